@@ -1,0 +1,2 @@
+// Exported functions of the C interface. Every function defined here is listed
+// in ../exports.txt; everything else in the library stays hidden.

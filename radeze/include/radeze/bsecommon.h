@@ -1,0 +1,22 @@
+// Definitions shared by every module of the base library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Code of an error, warning or notice: bit 31 marks an error, else bit 15 a
+// warning, else information; bits 24-27 hold the group, bits 16-23 the area
+// and the low 16 bits the code. Values 1-32767 are operating-system errors.
+using TPDFErrorCode = std::uint32_t;
+
+namespace ZAZ {
+
+// Public wrappers treat any pointer value below this as absent, so that small
+// integers passed by mistake through the C interface are never dereferenced.
+inline constexpr std::uintptr_t kMinValidPointer = 4096;
+
+inline bool IsValidPointer(const void* pointer) {
+    return reinterpret_cast<std::uintptr_t>(pointer) >= kMinValidPointer;
+}
+
+}  // namespace ZAZ
