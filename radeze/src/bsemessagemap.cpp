@@ -762,7 +762,7 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x8A040048, MSG("Error in DCT stream: Image too wide for this implementation.")},
     {0x8A040049, MSG("Error in DCT stream: Read from XMS failed.")},
     {0x8A04004A, MSG("Error in DCT stream: Write to XMS failed.")},
-    {0x8A04004B, MSG("Copyright (C) 2011, Thomas G. Lane, Guido Vollbeding.")},
+    {0x8A04004B, MSG("Copyright (C) 2011, the authors of the JPEG library.")},
     {0x8A04004C, MSG("8c  16-Jan-2011.")},
     {0x8A04004D, MSG("Error in DCT stream: Caution: quantization tables are too coarse for baseline JPEG.")},
     {0x8A04004E, MSG("Error in DCT stream: Adobe APP14 marker: version %d, flags 0x%04x 0x%04x, transform %d.")},
