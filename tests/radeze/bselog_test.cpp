@@ -173,25 +173,28 @@ TEST_F(LoggerTest, ConcurrentLoggingLookupsAndSinkChanges) {
     registry.SetDefaultLogLevel(Level::Info);
 
     constexpr int kThreads = 4;
-    constexpr int kRecords = 500;
-    std::atomic<bool> go{false};
+    constexpr int kAddedSinks = 64;
+    std::atomic<bool> done{false};
+    std::atomic<size_t> written{0};
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&, t] {
-            while (!go) std::this_thread::yield();
-            for (int i = 0; i < kRecords; ++i)
-                CVRN_LOG_INFO(t % 2 ? ZAZ::Logging::sz_Libdoc : ZAZ::Logging::sz_Libxml, "{}", i);
+            while (!done) {
+                CVRN_LOG_INFO(t % 2 ? ZAZ::Logging::sz_Libdoc : ZAZ::Logging::sz_Libxml, "{}", t);
+                ++written;
+            }
         });
     }
     std::vector<std::shared_ptr<CRecorder>> added;
-    go = true;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kAddedSinks; ++i) {
         added.push_back(std::make_shared<CRecorder>());
         registry.AddCallbackSink(added.back()->Callback());
+        std::this_thread::yield();
     }
+    done = true;
     for (auto& writer : writers) writer.join();
 
-    EXPECT_EQ(recorder.Count(), size_t{kThreads * kRecords});
+    EXPECT_EQ(recorder.Count(), written.load());
     EXPECT_EQ(registry.GetByName(ZAZ::Logging::sz_Libdoc), registry.GetByName(ZAZ::Logging::sz_Libdoc));
 }
 

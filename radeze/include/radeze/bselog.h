@@ -15,6 +15,8 @@
 // Write records with the macros at the end of this header, which add the
 // source file, line and function:
 //   CVRN_LOG_ERROR(ZAZ::Logging::sz_Radeze, "Error {:#08X} not reported.", code);
+// The format is checked at compile time, so it must be a literal; log a text
+// made at run time with "{}" as the format.
 // Nothing here throws into the caller: failures inside the sinks go to
 // spdlog's error handler.
 #pragma once
