@@ -29,7 +29,7 @@ unsigned short* zaz_wcsdup(const unsigned short* s) {
 unsigned long zaz_a2w(unsigned short* out, unsigned long outUnits, const char* text) {
     unsigned long needed = std::strlen(text) + 1;
     if (out == nullptr) return needed;
-    if (needed > outUnits) return 0;
+    if (needed > outUnits) needed = outUnits;
     for (unsigned long i = 0; i < needed; ++i) out[i] = static_cast<unsigned char>(text[i]);
     return needed;
 }
@@ -358,21 +358,43 @@ unsigned long CError::FormatMessage(unsigned short* buffer, unsigned long size) 
         CVRN_LOG_INFO(Logging::sz_Radeze, "Message {:#08X} not found.", GetErrorCode());
         return 0;
     }
-    const CErrorProperties& properties = GetProperties();
-    if (buffer == nullptr) {
-        unsigned long needed = zaz_wcslen(messageTemplate) + 1;
-        for (int i = properties.GetBegin(); i != properties.GetEnd(); i = properties.GetNext(i)) {
-            const CErrorProperty* property = properties.GetProperty(i);
-            if (!IsValidPointer(property)) {
-                needed += kNullTextLength;
-            } else if (const unsigned short* text = property->GetString(); text != nullptr) {
-                needed += zaz_wcslen(text);
-            }
-        }
-        return needed;
-    }
-    if (size == 0) return 0;
+    return FormatTemplate(messageTemplate, GetProperties(), buffer, size);
+}
 
+unsigned long CError::MeasureTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties) {
+    unsigned long needed = zaz_wcslen(messageTemplate) + 1;
+    for (int i = properties.GetBegin(); i != properties.GetEnd(); i = properties.GetNext(i)) {
+        const CErrorProperty* property = properties.GetProperty(i);
+        if (!IsValidPointer(property)) {
+            needed += kNullTextLength;
+        } else if (const unsigned short* text = property->GetString(); text != nullptr) {
+            needed += zaz_wcslen(text);
+        }
+    }
+    return needed;
+}
+
+// The property text for the placeholder name of nameLength characters at
+// name, or null when the "%" before it is an ordinary character. An entry
+// without a usable property reads "(null)".
+const unsigned short* CError::PlaceholderText(const unsigned short* name, int nameLength,
+                                              const CErrorProperties& properties, CErrorProperty*& property) {
+    property = nullptr;
+    if (nameLength < 0 || properties.empty()) return nullptr;
+    unsigned short wideName[kMaxPlaceholderName + 1];
+    std::memcpy(wideName, name, static_cast<std::size_t>(nameLength) * sizeof(unsigned short));
+    wideName[nameLength] = 0;
+    char narrowName[4 * (kMaxPlaceholderName + 1)];
+    if (zaz_w2a(narrowName, sizeof narrowName, wideName) == 0) return nullptr;
+    property = properties.Find(narrowName);
+    if (property == nullptr) return nullptr;
+    return IsValidPointer(property) ? property->GetString() : CErrorProperty::g_szNull;
+}
+
+unsigned long CError::FormatTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties,
+                                     unsigned short* buffer, unsigned long size) {
+    if (buffer == nullptr) return MeasureTemplate(messageTemplate, properties);
+    if (size == 0) return 0;
     CMessageWriter writer(buffer, size);
     const unsigned short* p = messageTemplate;
     while (*p != 0 && !writer.IsFull()) {
@@ -381,22 +403,10 @@ unsigned long CError::FormatMessage(unsigned short* buffer, unsigned long size) 
             continue;
         }
         const int nameLength = PlaceholderNameLength(p + 1);
-        const unsigned short* text = nullptr;
-        CErrorProperty* property = nullptr;
-        if (nameLength >= 0 && !properties.empty()) {
-            unsigned short name[kMaxPlaceholderName + 1];
-            std::memcpy(name, p + 1, nameLength * sizeof(unsigned short));
-            name[nameLength] = 0;
-            char narrowName[4 * (kMaxPlaceholderName + 1)];
-            if (zaz_w2a(narrowName, sizeof narrowName, name) != 0) {
-                property = properties.GetProperty(properties.GetIndex(narrowName));
-                if (property != nullptr) {
-                    text = IsValidPointer(property) ? property->GetString() : CErrorProperty::g_szNull;
-                }
-            }
-        }
+        CErrorProperty* property;
+        const unsigned short* text = PlaceholderText(p + 1, nameLength, properties, property);
         if (text == nullptr) {
-            writer.Put(*p++);  // not a placeholder: the "%" is an ordinary character
+            writer.Put(*p++);
             continue;
         }
         writer.Put(text);
@@ -442,7 +452,11 @@ unsigned long CErrnoError::FormatMessage(unsigned short* buffer, unsigned long s
     char work[kSystemTextSize] = {};
     const char* text = SystemText(strerror_r(number, work, sizeof work), work);
     if (text == nullptr || *text == 0) return 0;
-    return zaz_a2w(buffer, size, text);
+    const unsigned long written = zaz_a2w(buffer, size, text);
+    // A text longer than the buffer comes back cut and unterminated; end it
+    // in the last place, as every other message is cut.
+    if (buffer != nullptr && size != 0 && written == size) buffer[size - 1] = 0;
+    return written;
 }
 
 CErrnoError* CErrnoError::Clone() const { return new CErrnoError(*this); }

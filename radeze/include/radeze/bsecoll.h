@@ -300,6 +300,8 @@ public:
 
     // Number of live keys.
     int GetCount() const { return m_nLiveCount; }
+    // Number of slots: 0 before the first insertion, then 32 << k.
+    int GetTableSize() const { return m_nTableSize; }
     int GetBegin() const { return NextLive(0); }
     int GetNext(int index) const { return NextLive(index < 0 ? 0 : index + 1); }
     int GetEnd() const { return m_nEntryCount; }

@@ -233,10 +233,20 @@ public:
 
     // The message template of code, or null.
     static const unsigned short* GetTemplate(TPDFErrorCode code);
+    // Fills messageTemplate's "%name%" placeholders (names of at most 19
+    // characters) from properties, marking the properties placed as used; a
+    // placeholder without a property stays literal. Results as FormatMessage.
+    static unsigned long FormatTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties,
+                                        unsigned short* buffer, unsigned long size);
     // The static out-of-memory error (code 0x80308001, no properties).
     static CError* GetMemoryAllocateError();
 
     static CError* const m_pErrorMemoryAllocate;
+
+private:
+    static unsigned long MeasureTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties);
+    static const unsigned short* PlaceholderText(const unsigned short* name, int nameLength,
+                                                 const CErrorProperties& properties, CErrorProperty*& property);
 };
 
 // The error of an operating-system error number; its text is the system's
