@@ -5,54 +5,14 @@
 #include <new>
 #include <string.h>  // the GNU or XSI strerror_r, whichever the C library declares
 
-#include <cstdio>
-
+#include "radeze/bsecharset.h"
+#include "radeze/bsecrtl.h"
 #include "radeze/bselog.h"
 #include "radeze/bsemessagemap.h"
 
 namespace ZAZ {
 
 namespace {
-
-// Stand-ins for the C-runtime text routines (ASCII only) until those land.
-unsigned long zaz_wcslen(const unsigned short* s) {
-    unsigned long n = 0;
-    while (s != nullptr && s[n] != 0) ++n;
-    return n;
-}
-unsigned short* zaz_wcsdup(const unsigned short* s) {
-    std::size_t bytes = (zaz_wcslen(s) + 1) * 2;
-    auto* copy = static_cast<unsigned short*>(std::malloc(bytes));
-    if (copy != nullptr) std::memcpy(copy, s, bytes);
-    return copy;
-}
-unsigned long zaz_a2w(unsigned short* out, unsigned long outUnits, const char* text) {
-    unsigned long needed = std::strlen(text) + 1;
-    if (out == nullptr) return needed;
-    if (needed > outUnits) needed = outUnits;
-    for (unsigned long i = 0; i < needed; ++i) out[i] = static_cast<unsigned char>(text[i]);
-    return needed;
-}
-unsigned long zaz_w2a(char* out, unsigned long outSize, const unsigned short* text) {
-    unsigned long needed = zaz_wcslen(text) + 1;
-    if (out == nullptr) return needed;
-    if (needed > outSize) return 0;
-    for (unsigned long i = 0; i < needed; ++i) out[i] = static_cast<char>(text[i]);
-    return needed;
-}
-char* zaz_lltoa(long long value, char* buffer, int length, int) {
-    std::snprintf(buffer, length, "%lld", value);
-    return buffer;
-}
-char* zaz_ftoa(char* buffer, int size, int, int, double value) {
-    std::snprintf(buffer, size, "%.10g", value);
-    return buffer;
-}
-int zaz_swprintf(unsigned short* buffer, unsigned long size, const unsigned short*, const void* value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", value);
-    return static_cast<int>(zaz_a2w(buffer, size, text));
-}
 
 // Length of "(null)", counted for an entry without a usable property.
 constexpr unsigned long kNullTextLength = 6;
