@@ -121,8 +121,9 @@ int SignificantDigits(int exponent, int digits, int fractionDigits) {
     if (exponent >= kFirstWholeExponent)
         return exponent + 1;
     int count = digits <= 0 ? kDefaultDigits : std::min(std::max(exponent + 1, digits), kDefaultDigits);
+    // Widened, so that any fractionDigits a caller passes adds without overflow.
     if (fractionDigits >= 0)
-        count = std::min(count, exponent + 1 + fractionDigits);
+        count = static_cast<int>(std::min<long long>(count, 1LL + exponent + fractionDigits));
     return count;
 }
 
@@ -501,7 +502,7 @@ bool ScanReal(const TUnit*& text, const TDirective& directive, va_list& args) {
     for (; limit > 0; ++text, --limit) {
         if (*text == '.') {
             if (inFraction)
-                break;
+                return false;  // a second point makes the field malformed
             inFraction = true;
         } else if (!IsDigit(*text)) {
             break;

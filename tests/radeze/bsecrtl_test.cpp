@@ -150,6 +150,7 @@ TEST(FtoaTest, WritesPlainDecimalText) {
         {0.006, 0, 2, 64, "0"},  // no rounding up into kept positions
         {0.096, 0, 2, 64, "0.1"},
         {0.5, 0, 0, 64, "0"},
+        {0.5, 99, 2147483647, 64, "0.5"},
         {1.5, 0, 0, 64, "2"},
         {-1.5, 0, 0, 64, "-2"},
         {9.9999999999999, 0, -1, 64, "10"},  // rounding carries into a new digit
@@ -311,6 +312,10 @@ TEST(SwscanfTest, Directives) {
     EXPECT_EQ(zaz_swscanf(U(u"2.5"), U(u"%f"), &f), 1);
     EXPECT_FLOAT_EQ(f, 2.5f);
 
+    float g = 0;
+    EXPECT_EQ(zaz_swscanf(U(u"2.5 1.2.3"), U(u"%f %f"), &f, &g), 1);  // a second point stops
+    EXPECT_EQ(zaz_swscanf(U(u"12345.5"), U(u"%3f"), &f), 1);         // the width bounds the field
+    EXPECT_FLOAT_EQ(f, 123.0f);
     EXPECT_EQ(zaz_swscanf(U(u"x"), U(u"%d"), &i), 0);
     EXPECT_EQ(zaz_swscanf(U(u"1"), U(u"%q"), &i), -1);
     EXPECT_EQ(zaz_swscanf(U(u"a"), U(u"\\qa")), -1);
