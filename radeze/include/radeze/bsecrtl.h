@@ -76,9 +76,12 @@ int zaz_wcsnicmp(const unsigned short* a, const unsigned short* b, unsigned long
 // Decimal text of value without exponent, the form of every real number the
 // library writes. size counts bytes including the terminator; digits is the
 // wanted number of significant digits (0 or less: 12); fractionDigits the
-// largest number of digits after the point (-1: no limit). Zero, NaN and
+// largest number of digits after the point (-1: no limit); a value that has no
+// significant digit within that limit gives "0" (0.006 with 2 gives "0", it is
+// not rounded up to 0.01). At most 15 digits are significant. Zero, NaN and
 // magnitudes below 1.175e-38 give "0"; magnitudes above 3.403e38 are clamped
-// to it. A text that does not fit is cut at size - 1 bytes. Returns buffer,
+// to it. A text that does not fit is cut at size - 1 bytes, zeros after its
+// decimal point included (only a complete text loses them). Returns buffer,
 // or null (writing nothing) for a null buffer or a size below 1.
 char* zaz_ftoa(char* buffer, int size, int digits, int fractionDigits, double value);
 
