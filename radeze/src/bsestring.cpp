@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "radeze/bsecharset.h"
 #include "radeze/bsestringutils.h"
 
 namespace ZAZ {
@@ -56,6 +57,10 @@ void CBasicString<T>::Splice(unsigned long pos, unsigned long removeCount, const
         Splice(pos, removeCount, copy.m_buffer.data(), insertCount);
         return;
     }
+    // Positions beyond the text are caller errors; clamping them keeps such an
+    // error from writing outside the storage.
+    pos = std::min(pos, m_length);
+    removeCount = std::min(removeCount, m_length - pos);
     unsigned long newLength = AddUnits(m_length - removeCount, insertCount);
     Reserve(AddUnits(newLength, 1));
     T* units = m_buffer.data();
@@ -103,6 +108,7 @@ void CBasicString<T>::RemoveAllWhitespaceChars() {
 
 template <typename T>
 unsigned long CBasicString<T>::Find(const T* text, unsigned long start) const {
+    if (start > m_length) return npos;
     const T* units = m_buffer.data();
     const T* found = detail::FindText(units + start, text);
     return found ? static_cast<unsigned long>(found - units) : npos;
@@ -110,6 +116,7 @@ unsigned long CBasicString<T>::Find(const T* text, unsigned long start) const {
 
 template <typename T>
 unsigned long CBasicString<T>::Find(T unit, unsigned long start) const {
+    if (start > m_length) return npos;
     const T* units = m_buffer.data();
     const T* found = detail::FindUnit(units + start, unit);
     return found ? static_cast<unsigned long>(found - units) : npos;

@@ -1,7 +1,10 @@
 #include "radeze/bsestring.h"
 
+#include "radeze/bseerror.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -288,6 +291,40 @@ TEST(BasicString, DirectFillThenAdjustLength) {
     EXPECT_EQ(Text(s), "filled directly");
     s.AdjustLength(6);
     EXPECT_EQ(s.size(), 6u);
+}
+
+TEST(BasicString, PositionsBeyondTheTextAreClamped) {
+    String s("abc");
+    s.CutOut(10, 2);
+    s.Replace(5, 1, "x");
+    s.Insert(99, "yz", npos);
+    EXPECT_EQ(Text(s), "abcxyz");
+    s.Trim(50, npos);
+    EXPECT_TRUE(s.empty());
+    ExpectTerminated(s);
+    EXPECT_EQ(String("abc").Find("", 4), npos);
+    EXPECT_EQ(String("abc").Find('c', 4), npos);
+}
+
+TEST(BasicString, ImpossibleSizesThrowTheOutOfMemoryErrorAndKeepTheText) {
+    const std::function<void(String&)> edits[] = {
+        [](String& s) { s.EnsureCapacity(npos); },
+        [](String& s) { s.Append("x", npos - 1); },  // the sum must not wrap round
+        [](String& s) { s.Insert(1, "x", npos / 2); },
+    };
+    for (const auto& edit : edits) {
+        String s("text beyond the inline area");
+        unsigned long capacity = s.GetCapacity();
+        try {
+            edit(s);
+            ADD_FAILURE() << "no throw";
+        } catch (const ZAZ::CError* error) {
+            EXPECT_EQ(error, ZAZ::CError::GetMemoryAllocateError());
+        }
+        EXPECT_EQ(Text(s), "text beyond the inline area");
+        EXPECT_EQ(s.GetCapacity(), capacity);
+    }
+    EXPECT_THROW(String{npos}, const ZAZ::CError*);
 }
 
 TEST(StringAdapter, ConvertsBetweenWidths) {

@@ -6,8 +6,9 @@
 // reference count, no lock). Its text is always terminated by a zero unit and
 // its pointer is never null; an empty string needs no heap memory, and texts
 // of up to 7 bytes or 3 UTF-16 units stay inside the object. Positions and
-// counts are not checked against the length: they are the caller's to keep
-// within the text. `npos` as a count means "up to the terminator of the given
+// counts beyond the text are caller errors; edits clamp them to the text and
+// searches from beyond it find nothing, so they never touch memory outside
+// the string. `npos` as a count means "up to the terminator of the given
 // text", as a search result "not found". Memory exhaustion throws the static
 // out-of-memory error (`const ZAZ::CError*`) and leaves the string as it was;
 // nothing else throws.
@@ -19,7 +20,6 @@
 #include <type_traits>
 
 #include "radeze/bsebuffer.h"
-#include "radeze/bsecharset.h"
 #include "radeze/bsecrtl.h"
 
 namespace ZAZ {
