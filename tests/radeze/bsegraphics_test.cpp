@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <tuple>
+#include <vector>
 
 namespace ZAZ {
 namespace {
@@ -283,6 +288,351 @@ TEST(TransformMatrixTest, BitmapDimensions) {
         EXPECT_EQ(c.width, width);
         EXPECT_EQ(c.height, height);
     }
+}
+
+using TVertex = std::tuple<double, double, int>;
+
+std::vector<TVertex> Vertices(const CPath& path) {
+    std::vector<TVertex> vertices;
+    for (int i = 0; i < path.GetCount(); ++i) {
+        CVertex v;
+        path.GetAt(i, v);
+        vertices.emplace_back(v.x, v.y, v.type);
+    }
+    return vertices;
+}
+
+void ExpectBox(const CRect& expected, const CRect& actual) {
+    EXPECT_EQ(expected.left, actual.left);
+    EXPECT_EQ(expected.bottom, actual.bottom);
+    EXPECT_EQ(expected.right, actual.right);
+    EXPECT_EQ(expected.top, actual.top);
+}
+
+TEST(PathTest, SegmentsStartWhereTheyShould) {
+    CPath path;
+    path.MoveTo(1, 1);
+    path.MoveTo(3, 4);  // replaces the first move
+    path.LineTo(5, 6);
+    EXPECT_EQ((std::vector<TVertex>{{3, 4, 0}, {5, 6, 1}}), Vertices(path));
+
+    // After a closed subpath a line starts at the subpath's start, a curve at the closing point.
+    path.LineTo(5, 9);
+    path.CloseSubPath();
+    path.LineTo(0, 0);
+    path.CloseSubPath();
+    path.Bezier3To(1, 2, 3, 4, 5, 6);
+    path.CloseSubPath();
+    path.Bezier2To(7, 8, 9, 10);
+    EXPECT_EQ((std::vector<TVertex>{{3, 4, 0},
+                                    {5, 6, 1},
+                                    {5, 9, 0x81},
+                                    {3, 4, 0},
+                                    {0, 0, 0x81},
+                                    {0, 0, 0},
+                                    {1, 2, 3},
+                                    {3, 4, 3},
+                                    {5, 6, 0x83},
+                                    {5, 6, 0},
+                                    {7, 8, 2},
+                                    {9, 10, 2}}),
+              Vertices(path));
+
+    struct Case {
+        const char* name;
+        void (*build)(CPath&);
+        std::vector<TVertex> expected;
+    };
+    const Case cases[] = {
+        {"line on empty path", [](CPath& p) { p.LineTo(2, 3); }, {{2, 3, 0}, {2, 3, 1}}},
+        {"quadratic on empty path", [](CPath& p) { p.Bezier2To(1, 2, 3, 4); }, {{1, 2, 0}, {1, 2, 2}, {3, 4, 2}}},
+        {"cubic on empty path",
+         [](CPath& p) { p.Bezier3To(1, 2, 3, 4, 5, 6); },
+         {{1, 2, 0}, {1, 2, 3}, {3, 4, 3}, {5, 6, 3}}},
+        {"close on empty path", [](CPath& p) { p.CloseSubPath(); }, {}},
+        {"close after move", [](CPath& p) { p.MoveTo(2, 2); p.CloseSubPath(); }, {{2, 2, 0}, {2, 2, 0x81}}},
+        {"close twice", [](CPath& p) { p.LineTo(2, 2); p.CloseSubPath(); p.CloseSubPath(); }, {{2, 2, 0}, {2, 2, 0x81}}},
+        {"rectangle",
+         [](CPath& p) { p.Rectangle(0, 0, 10, 5); },
+         {{0, 0, 0}, {10, 0, 1}, {10, 5, 1}, {0, 5, 0x81}}},
+        {"rectangle replaces a trailing move",
+         [](CPath& p) { p.MoveTo(7, 7); p.Rectangle(CRect(1, 2, 3, 4)); },
+         {{1, 2, 0}, {3, 2, 1}, {3, 4, 1}, {1, 4, 0x81}}},
+        {"rectangle after a closed one",
+         [](CPath& p) { p.Rectangle(0, 0, 1, 1); p.Rectangle(5, 5, 1, 1); },
+         {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0x81}, {5, 5, 0}, {6, 5, 1}, {6, 6, 1}, {5, 6, 0x81}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPath p;
+        c.build(p);
+        EXPECT_EQ(c.expected, Vertices(p));
+    }
+}
+
+TEST(PathTest, ArrayAccessAndEquality) {
+    CPath path, same, other;
+    for (CPath* p : {&path, &same, &other})
+        p->Rectangle(0, 0, 10, 5);
+    EXPECT_TRUE(path == same);
+    CVertex v{9, 9, 9};
+    path.GetAt(-1, v);
+    EXPECT_EQ(TVertex(0, 0, 0), TVertex(v.x, v.y, v.type));
+    path.GetAt(path.GetCount(), v);
+    EXPECT_EQ(TVertex(0, 0, 0), TVertex(v.x, v.y, v.type));
+
+    other.Delete(3);
+    EXPECT_FALSE(path == other);
+    other.Add({0, 5, CVertex::eLineTo});
+    EXPECT_FALSE(path == other);  // same point, no closing bit
+    other.CloseSubPath();
+    EXPECT_TRUE(path == other);
+    other.Add({0, 0, CVertex::eMoveTo});
+    other.Delete(1);
+    EXPECT_FALSE(path == other);
+    other.Clear();
+    EXPECT_EQ(0, other.GetCount());
+    EXPECT_TRUE(other == CPath());
+}
+
+TEST(PathTest, BoundingBoxesIncludeControlPoints) {
+    CPath path;
+    path.MoveTo(0, 0);
+    path.Bezier3To(-5, 10, 20, -3, 8, 8);
+    path.Bezier2To(9, 12, 10, 9);
+    struct Case {
+        int first, last;
+        CRect expected;
+    };
+    const Case cases[] = {
+        {0, -1, {-5, -3, 20, 12}},
+        {1, 2, {-5, -3, 20, 10}},
+        {3, 3, {8, 8, 8, 8}},
+        {3, 1, {0, 0, 0, 0}},
+        {4, 10, {0, 0, 10, 12}},  // past the end reads the null vertex (0, 0)
+        {-3, 0, {0, 0, 0, 0}},
+        {INT_MIN, INT_MAX, {-5, -3, 20, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+        CRect box(1, 1, 1, 1);
+        path.GetBBox(box, c.first, c.last);
+        ExpectBox(c.expected, box);
+    }
+
+    CRect box;
+    path.GetBBox(box, CTransformMatrix(0, 2, -1, 0, 100, 0));  // (x, y) -> (100 - y, 2x)
+    ExpectBox({88, -10, 103, 40}, box);
+
+    const CPath empty;
+    box = CRect(1, 1, 1, 1);
+    empty.GetBBox(box);
+    ExpectBox({0, 0, 0, 0}, box);
+    box = CRect(1, 1, 1, 1);
+    empty.GetBBox(box, CTransformMatrix(1, 0, 0, 1, 5, 5));
+    ExpectBox({0, 0, 0, 0}, box);
+}
+
+void ExpectCorners(const std::array<CPoint, 4>& expected, const CQuadPoints& quad) {
+    const CPoint actual[] = {quad.p1, quad.p2, quad.p3, quad.p4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(expected[i].x, actual[i].x) << "corner " << i + 1;
+        EXPECT_EQ(expected[i].y, actual[i].y) << "corner " << i + 1;
+    }
+}
+
+const CQuadPoints kDiamond({0, -2}, {2, 0}, {0, 2}, {-2, 0});
+
+TEST(QuadPointsTest, ConstructionAndHull) {
+    const CQuadPoints fromRect(CRect(1, 2, 5, 4));
+    ExpectCorners({{{1, 2}, {5, 2}, {5, 4}, {1, 4}}}, fromRect);
+    ExpectBox({1, 2, 5, 4}, fromRect.hull);
+    EXPECT_EQ(8, fromRect.GetArea());
+
+    const CQuadPoints turned(CRect(0, 0, 4, 2), CTransformMatrix(0, 1, -1, 0, 0, 0));
+    ExpectCorners({{{0, 0}, {0, 4}, {-2, 4}, {-2, 0}}}, turned);
+    ExpectBox({-2, 0, 0, 4}, turned.hull);
+    EXPECT_EQ(8, turned.GetArea());
+
+    ExpectBox({-2, -2, 2, 2}, kDiamond.hull);
+    EXPECT_EQ(8, kDiamond.GetArea());
+    CQuadPoints moved = kDiamond;
+    moved.Transform(CTransformMatrix(1, 0, 0, 1, 10, 0));
+    ExpectBox({8, -2, 12, 2}, moved.hull);
+    moved.ReverseOrientation();
+    ExpectCorners({{{8, 0}, {10, 2}, {12, 0}, {10, -2}}}, moved);
+    EXPECT_EQ(0, CQuadPoints().GetArea());
+}
+
+TEST(QuadPointsTest, IsRectNeedsAxisParallelSides) {
+    struct Case {
+        const char* name;
+        CQuadPoints quad;
+        bool rect;
+    };
+    const Case cases[] = {
+        {"counter-clockwise", CQuadPoints(CRect(0, 0, 4, 2)), true},
+        {"clockwise from the top right", CQuadPoints({4, 2}, {4, 0}, {0, 0}, {0, 2}), true},
+        {"vertical first side", CQuadPoints({0, 0}, {0, 2}, {-4, 2}, {-4, 0}), true},
+        {"diamond", kDiamond, false},
+        {"sheared", CQuadPoints({0, 0}, {4, 0}, {5, 2}, {1, 2}), false},
+        {"trapezoid", CQuadPoints({0, 0}, {4, 0}, {3, 2}, {1, 2}), false},
+        {"bow-tie", CQuadPoints({0, 0}, {4, 2}, {4, 0}, {0, 2}), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rect, c.quad.IsRect()) << c.name;
+}
+
+TEST(QuadPointsTest, TopologyCodes) {
+    struct Case {
+        const char* name;
+        CQuadPoints quad;
+        CQuadPoints::TTopology code;
+    };
+    const Case cases[] = {
+        {"counter-clockwise", CQuadPoints(CRect(0, 0, 4, 2)), CQuadPoints::eCounterClockwise},
+        {"clockwise", CQuadPoints({0, 0}, {0, 2}, {4, 2}, {4, 0}), CQuadPoints::eClockwise},
+        {"bow-tie", CQuadPoints({0, 0}, {4, 2}, {4, 0}, {0, 2}), CQuadPoints::eSelfIntersecting},
+        {"turned bow-tie", CQuadPoints({0, 0}, {4, 0}, {0, 2}, {4, 2}), CQuadPoints::eSelfIntersectingTurned},
+        {"concave", CQuadPoints({0, 0}, {4, 0}, {1, 1}, {0, 4}), CQuadPoints::eConcave},
+        {"three collinear corners", CQuadPoints({0, 0}, {1, 0}, {2, 0}, {1, 5}), CQuadPoints::eDegenerate},
+        {"a corner twice", CQuadPoints({0, 0}, {0, 0}, {2, 2}, {0, 2}), CQuadPoints::eDegenerate},
+        {"all zero", CQuadPoints(), CQuadPoints::eDegenerate},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.code, c.quad.CalculateTopology()) << c.name;
+}
+
+TEST(QuadPointsTest, FixQuadOrdersEveryConvexPermutation) {
+    // Every order of the corners of a convex quadrilateral, bow-ties and
+    // clockwise ones included, becomes the same counter-clockwise outline.
+    for (const std::array<CPoint, 4>& shape : {std::array<CPoint, 4>{{{0, 0}, {4, 0}, {4, 2}, {0, 2}}},
+                                               std::array<CPoint, 4>{{{0, 0}, {6, 1}, {5, 4}, {1, 3}}}}) {
+        std::array<int, 4> order = {0, 1, 2, 3};
+        do {
+            SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2] << order[3]);
+            const CPoint a = shape[order[0]], b = shape[order[1]], c = shape[order[2]], d = shape[order[3]];
+            CQuadPoints quad(a, b, c, d);
+            const CRect hull = quad.hull;
+            ASSERT_TRUE(quad.FixQuad());
+            EXPECT_EQ(CQuadPoints::eCounterClockwise, quad.CalculateTopology());
+            const CQuadPoints outline(shape[0], shape[1], shape[2], shape[3]);
+            EXPECT_DOUBLE_EQ(outline.GetArea(), quad.GetArea());
+            ExpectBox(hull, quad.hull);
+
+            const std::optional<CQuadPoints> created = CQuadPoints::CreateRect(a, b, c, d);
+            ASSERT_TRUE(created);
+            ExpectCorners({{quad.p1, quad.p2, quad.p3, quad.p4}}, *created);
+            ExpectBox(hull, created->hull);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST(QuadPointsTest, FixQuadRefusesDegenerateAndConcave) {
+    for (const CQuadPoints& bad : {CQuadPoints({0, 0}, {1, 0}, {2, 0}, {1, 5}), CQuadPoints({0, 0}, {4, 0}, {1, 1}, {0, 4}),
+                                   CQuadPoints({0, 0}, {1, 0}, {1, 1e-7}, {0, 1e-7})}) {
+        CQuadPoints quad = bad;
+        EXPECT_FALSE(quad.FixQuad());
+        ExpectCorners({{bad.p1, bad.p2, bad.p3, bad.p4}}, quad);
+        EXPECT_FALSE(CQuadPoints::CreateRect(bad.p1, bad.p2, bad.p3, bad.p4));
+    }
+}
+
+TEST(QuadPointsTest, ContainsTestsSlantedEdges) {
+    struct Case {
+        CPoint point;
+        double tolerance;
+        bool contained;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0, true},        {{1.5, 1.5}, 0, false}, {{-1.5, -1.5}, 0, false}, {{1.5, -1.5}, 0, false},
+        {{-1.5, 1.5}, 0, false},  {{1.05, 1}, 0, false},  {{1.05, 1}, 0.1, true},   {{0.9, 0.9}, 0, true},
+        {{5, 5}, 0, false},       {{0, 1.9}, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.contained, kDiamond.OnContains(c.point, c.tolerance)) << c.point.x << ", " << c.point.y;
+
+    // Axis-parallel edges are left to the hull test.
+    EXPECT_TRUE(CQuadPoints(CRect(0, 0, 1, 1)).OnContains(CPoint(5, 5), 0));
+
+    EXPECT_TRUE(kDiamond.OnContains(CQuadPoints(CRect(-0.5, -0.5, 0.5, 0.5)), 0));
+    EXPECT_FALSE(kDiamond.OnContains(CQuadPoints(CRect(-0.5, -0.5, 1.5, 1.5)), 0));
+    EXPECT_FALSE(kDiamond.OnContains(CQuadPoints(CRect(-0.5, -0.5, 0.5, 2.5)), 0));  // outside the hull
+    EXPECT_FALSE(kDiamond.OnContains(CQuadPoints(CRect(-0.1, -0.1, 0.1, 2.05)), 0));
+    EXPECT_TRUE(kDiamond.OnContains(CQuadPoints(CRect(-0.1, -0.1, 0.1, 2.05)), 0.1));
+}
+
+TEST(QuadPointsTest, Intersects) {
+    const CQuadPoints square(CRect(0, 0, 2, 2));
+    struct Case {
+        const char* name;
+        CQuadPoints a, b;
+        bool intersect;
+    };
+    const Case cases[] = {
+        {"overlapping", square, CQuadPoints(CRect(1, 1, 3, 3)), true},
+        {"inside", square, CQuadPoints(CRect(0.5, 0.5, 1, 1)), true},
+        {"to the right", square, CQuadPoints(CRect(3, 0, 5, 2)), false},
+        {"above", square, CQuadPoints(CRect(0, 3, 2, 5)), false},
+        {"touching on the right", square, CQuadPoints(CRect(2, 0, 4, 2)), false},
+        {"touching on the left", square, CQuadPoints(CRect(-2, 0, 0, 2)), false},
+        {"hulls overlap, slanted edge separates", kDiamond, CQuadPoints(CRect(1.5, 1.5, 3, 3)), false},
+        {"over a slanted edge", kDiamond, CQuadPoints(CRect(0.5, 0.5, 3, 3)), true},
+        {"below a slanted edge", kDiamond, CQuadPoints(CRect(1.5, -3, 3, -1.5)), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.intersect, c.a.OnIntersects(c.b)) << c.name;
+        EXPECT_EQ(c.intersect, c.b.OnIntersects(c.a)) << c.name << ", reversed";
+    }
+}
+
+TEST(QuadPointsTest, DistanceFrom) {
+    const CQuadPoints rect(CRect(0, 0, 10, 5));
+    // The rectangle shortcut assumes p1 at the lower left; other starts take the general way.
+    const CQuadPoints fromTopRight({10, 5}, {0, 5}, {0, 0}, {10, 0});
+    struct Case {
+        const char* name;
+        const CQuadPoints& quad;
+        CPoint point;
+        double distance;
+    };
+    const Case cases[] = {
+        {"left and below", rect, {-3, -4}, 5},
+        {"left", rect, {-3, 2}, 3},
+        {"left and above", rect, {-3, 9}, 5},
+        {"right and below", rect, {13, -4}, 5},
+        {"right and above", rect, {13, 9}, 5},
+        {"right", rect, {12, 5}, 2},
+        {"below", rect, {4, -1}, 1},
+        {"above", rect, {4, 7}, 2},
+        {"inside", rect, {4, 2}, 0},
+        {"on the border", rect, {10, 5}, 0},
+        {"diamond: inside", kDiamond, {0.5, 0.5}, 0},
+        {"diamond: outside an edge", kDiamond, {2, 2}, std::sqrt(2.0)},
+        {"diamond: beyond a corner", kDiamond, {5, 0}, 3},
+        {"from the top right: left", fromTopRight, {-3, 2}, 3},
+        {"from the top right: right and above", fromTopRight, {13, 9}, 5},
+        {"from the top right: inside", fromTopRight, {4, 2}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.distance, c.quad.DistanceFrom(c.point)) << c.name;
+}
+
+TEST(QuadPointsTest, InflateRoundsOutward) {
+    CQuadPoints rect(CRect(0.2, 0.7, 9.5, 3.1));
+    rect.Inflate();
+    ExpectCorners({{{0, 0}, {10, 0}, {10, 4}, {0, 4}}}, rect);
+    ExpectBox({0, 0, 10, 4}, rect.hull);
+
+    // A rectangle given clockwise comes out counter-clockwise from the lower left.
+    CQuadPoints clockwise({9.5, 3.1}, {9.5, 0.7}, {0.2, 0.7}, {0.2, 3.1});
+    clockwise.Inflate();
+    ExpectCorners({{{0, 0}, {10, 0}, {10, 4}, {0, 4}}}, clockwise);
+
+    CQuadPoints slanted({0.2, 0.3}, {5.5, 0.7}, {6.4, 4.6}, {-1.5, 3.5});
+    slanted.Inflate();
+    ExpectCorners({{{0, 0}, {6, 1}, {7, 5}, {-2, 4}}}, slanted);
+    ExpectBox({-2, 0, 7, 5}, slanted.hull);
 }
 
 }  // namespace

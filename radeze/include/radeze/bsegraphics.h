@@ -1,13 +1,20 @@
 // Geometric value types of the whole library: points, rectangles and affine
-// transformation matrices in the PDF convention.
+// transformation matrices in the PDF convention; paths of lines and Bézier
+// curves; and quadrilaterals as PDF annotations use them.
 //
-// All are plain values of doubles, copied freely; none is reference-counted.
+// All are plain values, copied freely; none is reference-counted. Growing a
+// path may throw the static out-of-memory error as the library's arrays do.
 // A matrix (a, b, c, d, e, f) maps (x, y) to (a·x + c·y + e, b·x + d·y + f),
 // the row vector [x y 1] times [a b 0; c d 0; e f 1]. Operations that combine
 // matrices put the new transformation in front (it acts first on a point),
 // except RightMultiply. Nothing here allocates, throws or reports errors;
 // operations that can fail say so in their return value.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "radeze/bsecoll.h"
 
 namespace ZAZ {
 
@@ -119,6 +126,126 @@ public:
     double d = 1;
     double e = 0;
     double f = 0;
+};
+
+// One point of a path with the kind of segment it ends.
+struct CVertex {
+    enum TType : std::uint8_t {
+        eMoveTo = 0,
+        eLineTo = 1,
+        eBezier2 = 2,  // control point, end point
+        eBezier3 = 3,  // two control points, end point
+        eClose = 0x80,  // added to a type: the vertex closes its subpath
+    };
+
+    double x = 0;
+    double y = 0;
+    std::uint8_t type = eMoveTo;
+};
+
+// Vertices of moves, lines, quadratic and cubic Bézier curves and closed
+// subpaths. Indexes outside the path read CBasicArray<CVertex>::null.
+class CPath : public CBasicArray<CVertex> {
+public:
+    int GetCount() const { return size(); }
+    void GetAt(int i, CVertex& vertex) const { vertex = (*this)[i]; }
+    void Add(const CVertex& vertex) { push_back(vertex); }
+
+    // A move right after a move replaces it.
+    void MoveTo(double x, double y);
+    // Segments start with a move when the path is empty or its last subpath
+    // is closed: lines from the start of the closed subpath, curves from its
+    // closing point.
+    void LineTo(double x, double y);
+    void Bezier2To(double x1, double y1, double x2, double y2);
+    void Bezier3To(double x1, double y1, double x2, double y2, double x3, double y3);
+    // Marks the last vertex as closing; a lone move gets a closing line to itself.
+    void CloseSubPath();
+    // A closed subpath counter-clockwise from (x, y) (or the lower left corner).
+    void Rectangle(double x, double y, double width, double height);
+    void Rectangle(const CRect& rect);
+
+    // Bounds of vertices first to last (-1: the last vertex), control points
+    // included; (0, 0, 0, 0) when last < first. Indexes outside the path
+    // count as the null vertex (0, 0).
+    void GetBBox(CRect& rect, int first = 0, int last = -1) const;
+    // Bounds of all vertices transformed by matrix; (0, 0, 0, 0) when empty.
+    void GetBBox(CRect& rect, const CTransformMatrix& matrix) const;
+
+    // Same vertices, types and exactly equal coordinates.
+    bool operator==(const CPath& other) const;
+
+private:
+    bool LastClosesSubPath() const;
+    // Starts a curve at (x, y) on an empty path, else after a closed subpath at its closing point.
+    void BeginCurve(double x, double y);
+};
+
+// A quadrilateral p1 → p2 → p3 → p4 with its axis-aligned hull. The
+// operations expect counter-clockwise corners in a y-up system; FixQuad and
+// CreateRect establish that order.
+class CQuadPoints {
+public:
+    // Codes of CalculateTopology.
+    enum TTopology {
+        eClockwise = 0,
+        eCounterClockwise = 1,
+        eSelfIntersectingTurned = 2,  // the turns at p2 and p3 differ in sign
+        eSelfIntersecting = 3,        // the turns at p2 and p3 agree in sign
+        eConcave = 4,
+        eDegenerate = 5,
+    };
+
+    CQuadPoints() = default;
+    explicit CQuadPoints(const CRect& rect) { Set(rect); }
+    CQuadPoints(const CPoint& p1, const CPoint& p2, const CPoint& p3, const CPoint& p4) { Set(p1, p2, p3, p4); }
+    CQuadPoints(const CRect& rect, const CTransformMatrix& matrix) { Set(rect, matrix); }
+
+    // Corners from the lower left counter-clockwise; the hull is the rectangle.
+    void Set(const CRect& rect);
+    void Set(const CPoint& p1, const CPoint& p2, const CPoint& p3, const CPoint& p4);
+    // The rectangle's corners transformed by matrix.
+    void Set(const CRect& rect, const CTransformMatrix& matrix);
+    void SetHull();
+    void Transform(const CTransformMatrix& matrix);
+    // p4, p3, p2, p1.
+    void ReverseOrientation();
+
+    // A parallelogram with axis-parallel sides (exact comparisons).
+    bool IsRect() const;
+    double GetArea() const;
+    TTopology CalculateTopology() const;
+
+    // Whether the slanted edges admit the point; the caller tests the hull
+    // widened by tolerance first.
+    bool OnContains(const CPoint& point, double tolerance) const;
+    // Whether every corner of quad lies in the widened hull and passes the edge test.
+    bool OnContains(const CQuadPoints& quad, double tolerance) const;
+    // False when an edge of either quadrilateral separates them.
+    bool OnIntersects(const CQuadPoints& quad) const;
+    // 0 inside.
+    double DistanceFrom(const CPoint& point) const;
+    // Rounds the corners outward to whole numbers.
+    void Inflate();
+    // Reorders the corners counter-clockwise and convex when possible;
+    // false, unchanged, for degenerate and concave quadrilaterals.
+    bool FixQuad();
+    // The quadrilateral of the points ordered as FixQuad orders it, or
+    // nothing when they are degenerate or concave.
+    static std::optional<CQuadPoints> CreateRect(const CPoint& p1, const CPoint& p2, const CPoint& p3,
+                                                 const CPoint& p4);
+
+    CPoint p1, p2, p3, p4;
+    CRect hull;
+
+private:
+    // Corners with p1 lower left, p2 lower right, p3 upper right, p4 upper left.
+    bool IsUprightRect() const;
+    double DistanceFromUprightRect(const CPoint& point) const;
+    // The cross products of the edges at p2, p3, p4 and p1.
+    void GetTurns(double turns[4]) const;
+    // Whether one of this quadrilateral's edges has all of points on its outer side.
+    bool HasSeparatingEdge(const CPoint (&points)[4]) const;
 };
 
 }  // namespace ZAZ
