@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "radeze/bsecrtl.h"
+
 namespace ZAZ {
 
 namespace {
@@ -20,6 +22,11 @@ void DestroyQueue(CQueue<long>* queue) {
     std::free(queue);
 }
 }  // namespace
+
+namespace detail {
+void FoldCase(char* text) { strlwr(text); }
+void FoldCase(unsigned short* text) { zaz_wcslwr(text); }
+}  // namespace detail
 
 unsigned char CBasicMap::m_dummyForZeroSizedKey = 0;
 

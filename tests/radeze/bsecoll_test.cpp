@@ -230,6 +230,85 @@ TEST(StringMap, OwnsValueCopiesAndCopiesWithoutHoles) {
     EXPECT_EQ(wide.GetCount(), 0);
 }
 
+// --- Case-insensitive maps ---------------------------------------------
+
+TEST(CIPtrMap, FindsKeysInAnyCaseAndKeepsTheKeyAsWritten) {
+    int json = 1, html = 2, other = 3;
+    ZAZ::CCIPtrMap<char*, int*> headers;
+    const int row = headers.AddEntry("Content-Type", &json);
+    EXPECT_EQ(headers["content-type"], &json);
+    EXPECT_EQ(headers["CONTENT-TYPE"], &json);
+    EXPECT_STREQ(headers.GetKey(row), "Content-Type");
+
+    headers.AddEntry("Accept", &json);
+    EXPECT_EQ(headers.AddEntry("ACCEPT", &html), row + 1) << "the entry keeps its place";
+    EXPECT_EQ(headers.GetCount(), 2);
+    EXPECT_STREQ(headers.GetKey(row + 1), "ACCEPT");
+    EXPECT_EQ(headers["accept"], &html);
+
+    EXPECT_EQ(headers.Delete("X-Absent"), nullptr);
+    EXPECT_EQ(headers.GetCount(), 2);
+    headers.AddEntry("Host", &other);
+    EXPECT_EQ(headers.Delete("HOST"), &other);
+    std::vector<std::string> keys;
+    for (int i = headers.GetBegin(); i != headers.GetEnd(); i = headers.GetNext(i)) keys.emplace_back(headers.GetKey(i));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Content-Type", "ACCEPT"}));
+    EXPECT_EQ(headers.GetKey(7), nullptr);
+
+    // The 8-bit mapping folds Latin-1 capitals, independent of the locale.
+    headers.AddEntry("\xC9T\xC9", &other);
+    EXPECT_EQ(headers["\xE9t\xE9"], &other);
+}
+
+TEST(CIPtrMap, WideKeysFoldByTheCaseTable) {
+    const unsigned short written[] = {'S', 0x00C0, 0x03A3, 0}, lower[] = {'s', 0x00E0, 0x03C3, 0};
+    const unsigned short longKey[] = {'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a',
+                                      'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a',
+                                      'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 0};
+    int value = 0, longValue = 1;
+    ZAZ::CCIPtrMap<unsigned short*, int*> map;
+    map.AddEntry(written, &value);
+    map.AddEntry(longKey, &longValue);
+    EXPECT_EQ(map[lower], &value);
+    EXPECT_EQ(map.GetKey(0)[1], 0x00C0);
+    unsigned short longLower[41];
+    for (int i = 0; i < 41; ++i) longLower[i] = longKey[i] == 'A' ? 'a' : longKey[i];
+    EXPECT_EQ(map[longLower], &longValue) << "keys longer than the inline fold buffer";
+    map.Clear();
+    EXPECT_EQ(map[lower], nullptr);
+}
+
+struct CountedObject {
+    int references = 0;
+    CountedObject* OnAddRef() {
+        ++references;
+        return this;
+    }
+    void OnRelease() { --references; }
+};
+
+TEST(CIObjectMap, HoldsOneReferencePerValueUnderTheFoldedKey) {
+    CountedObject first, second;
+    {
+        ZAZ::CCIObjectMap<unsigned short*, CountedObject*> sections;
+        const unsigned short fonts[] = {'F', 'o', 'n', 't', 's', 0}, upper[] = {'F', 'O', 'N', 'T', 'S', 0};
+        sections.AddEntry(fonts, &first);
+        EXPECT_EQ(first.references, 1);
+        sections.AddEntry(upper, &first);
+        EXPECT_EQ(first.references, 1) << "re-adding the held object keeps it alive once";
+        sections.AddEntry(upper, &second);
+        EXPECT_EQ(first.references, 0);
+        EXPECT_EQ(second.references, 1);
+        EXPECT_EQ(sections.GetCount(), 1);
+        EXPECT_EQ(sections[fonts], &second);
+        EXPECT_EQ(sections.GetKey(0)[0], 'f') << "keys are held folded";
+        sections.AddEntry(nullptr, reinterpret_cast<CountedObject*>(8));  // never dereferenced
+        const unsigned short absent[] = {'x', 0};
+        EXPECT_EQ(sections[absent], nullptr);
+    }
+    EXPECT_EQ(second.references, 0) << "destruction releases every value";
+}
+
 // --- CBasicArray --------------------------------------------------------
 
 template <typename T>

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "radeze/bsebuffer.h"
+#include "radeze/bsecommon.h"
 
 namespace ZAZ {
 
@@ -354,16 +355,30 @@ public:
     void* Delete(const void* pointer) { return Delete(&pointer, sizeof pointer); }
 };
 
+namespace detail {
+// Row iteration that every typed map offers over its underlying map.
+class CMapBase {
+public:
+    int GetCount() const { return m_map.GetCount(); }
+    int GetBegin() const { return m_map.GetBegin(); }
+    int GetNext(int index) const { return m_map.GetNext(index); }
+    int GetEnd() const { return m_map.GetEnd(); }
+
+protected:
+    CBasicMap m_map;
+};
+}  // namespace detail
+
 template <typename K>
 class CStringMap;
 
 // Map from copied text keys to owned copies of text values. The key bytes
 // are the text with its terminator.
 template <typename C>
-class CStringMap<C*> {
+class CStringMap<C*> : public detail::CMapBase {
 public:
     CStringMap() = default;
-    CStringMap(const CStringMap& other) { CopyFrom(other); }
+    CStringMap(const CStringMap& other) : CMapBase() { CopyFrom(other); }
     CStringMap& operator=(const CStringMap& other) {
         if (this != &other) {
             Clear();
@@ -402,10 +417,6 @@ public:
         m_map.Clear();
     }
 
-    int GetCount() const { return m_map.GetCount(); }
-    int GetBegin() const { return m_map.GetBegin(); }
-    int GetNext(int index) const { return m_map.GetNext(index); }
-    int GetEnd() const { return m_map.GetEnd(); }
     const C* GetKey(int index) const { return static_cast<const C*>(m_map.GetKey(index)); }
     const C* GetValue(int index) const { return static_cast<const C*>(m_map.GetValue(index)); }
 
@@ -418,8 +429,6 @@ private:
             AddEntry(other.GetKey(i), other.GetValue(i));
         }
     }
-
-    CBasicMap m_map;
 };
 
 template <typename K, typename V>
@@ -427,7 +436,7 @@ class CPtrMap;
 
 // Map from copied text keys (with their terminator) to borrowed pointers.
 template <typename C, typename V>
-class CPtrMap<C*, V> {
+class CPtrMap<C*, V> : public detail::CMapBase {
     static_assert(std::is_pointer_v<V>, "CPtrMap values are pointers");
 
 public:
@@ -438,24 +447,18 @@ public:
     V Delete(const C* key) { return static_cast<V>(m_map.Delete(key, KeyBytes(key))); }
     void Clear() { m_map.Clear(); }
 
-    int GetCount() const { return m_map.GetCount(); }
-    int GetBegin() const { return m_map.GetBegin(); }
-    int GetNext(int index) const { return m_map.GetNext(index); }
-    int GetEnd() const { return m_map.GetEnd(); }
     const C* GetKey(int index) const { return static_cast<const C*>(m_map.GetKey(index)); }
     V GetValue(int index) const { return static_cast<V>(m_map.GetValue(index)); }
 
 private:
     static std::size_t KeyBytes(const C* key) { return (detail::TextLength(key) + 1) * sizeof(C); }
     static void* ToUntyped(V value) { return const_cast<void*>(static_cast<const void*>(value)); }
-
-    CBasicMap m_map;
 };
 
 // Map keyed by the bytes of a plain value (pointer or integer) to borrowed
 // pointers.
 template <typename K, typename V>
-class CValueKeyPtrMap {
+class CValueKeyPtrMap : public detail::CMapBase {
     static_assert(std::is_trivially_copyable_v<K>, "CValueKeyPtrMap keys are plain values");
     static_assert(std::is_pointer_v<V>, "CValueKeyPtrMap values are pointers");
 
@@ -468,10 +471,6 @@ public:
     V Delete(K key) { return static_cast<V>(m_map.Delete(&key, sizeof key)); }
     void Clear() { m_map.Clear(); }
 
-    int GetCount() const { return m_map.GetCount(); }
-    int GetBegin() const { return m_map.GetBegin(); }
-    int GetNext(int index) const { return m_map.GetNext(index); }
-    int GetEnd() const { return m_map.GetEnd(); }
     // The key of a live row; a zero key for holes and other indices.
     K GetKey(int index) const {
         K key{};
@@ -482,8 +481,205 @@ public:
 
 private:
     static void* ToUntyped(V value) { return const_cast<void*>(static_cast<const void*>(value)); }
+};
 
-    CBasicMap m_map;
+namespace detail {
+// Lower-cases text in place by the fixed case mappings of the base runtime
+// (strlwr for 8-bit text, zaz_wcslwr for UTF-16), never by the locale.
+void FoldCase(char* text);
+void FoldCase(unsigned short* text);
+
+// A lower-cased copy of a key (null reads as empty), kept inside the object
+// for the usual short keys.
+template <typename C>
+class CFoldedKey {
+public:
+    explicit CFoldedKey(const C* key) {
+        const std::size_t length = TextLength(key);
+        m_units.SetSize(length + 1);
+        if (length != 0) std::memcpy(m_units.data(), key, length * sizeof(C));
+        m_units[length] = 0;
+        FoldCase(m_units.data());
+    }
+    const C* data() const { return m_units.data(); }
+    // Key bytes of the underlying map: the text with its terminator.
+    std::size_t bytes() const { return m_units.size() * sizeof(C); }
+
+private:
+    CBuffer<C, false, 64 / sizeof(C)> m_units;
+};
+
+// Base of the maps whose keys are looked up folded to lower case.
+template <typename C>
+class CFoldedMapBase : public CMapBase {
+public:
+    int GetIndex(const C* key) const {
+        const CFoldedKey<C> folded(key);
+        return m_map.GetIndex(folded.data(), folded.bytes());
+    }
+};
+}  // namespace detail
+
+template <typename K, typename V>
+class CCIPtrMap;
+
+// Map from text keys looked up without regard to case to borrowed pointers.
+// The underlying map is keyed by the lower-cased key; each entry keeps the
+// key as it was last given. Iteration is in order of first insertion.
+template <typename C, typename V>
+class CCIPtrMap<C*, V> : public detail::CFoldedMapBase<C> {
+    static_assert(std::is_pointer_v<V>, "CCIPtrMap values are pointers");
+
+public:
+    using detail::CFoldedMapBase<C>::GetIndex;
+
+    CCIPtrMap() = default;
+    CCIPtrMap(const CCIPtrMap&) = delete;
+    CCIPtrMap& operator=(const CCIPtrMap&) = delete;
+    ~CCIPtrMap() { Clear(); }
+
+    // Stores value under key; an existing entry (in any letter case) keeps
+    // its place and takes the new key text and value. Returns the row.
+    int AddEntry(const C* key, V value) {
+        const detail::CFoldedKey<C> folded(key);
+        TRecord* record = NewRecord(key, value);
+        const int index = m_map.GetIndex(folded.data(), folded.bytes());
+        if (index >= 0) {
+            DestroyRecord(Record(index));
+            m_map.SetValue(index, record);
+            return index;
+        }
+        try {
+            return m_map.AddEntry(folded.data(), folded.bytes(), record);
+        } catch (...) {
+            DestroyRecord(record);
+            throw;
+        }
+    }
+
+    // The value stored under key in any letter case, or null.
+    V operator[](const C* key) const { return GetValue(GetIndex(key)); }
+
+    // Removes the key and returns its value; null when absent.
+    V Delete(const C* key) {
+        const detail::CFoldedKey<C> folded(key);
+        TRecord* record = static_cast<TRecord*>(m_map.Delete(folded.data(), folded.bytes()));
+        if (record == nullptr) return nullptr;
+        V value = record->value;
+        DestroyRecord(record);
+        return value;
+    }
+
+    void Clear() {
+        for (int i = m_map.GetBegin(); i != m_map.GetEnd(); i = m_map.GetNext(i)) DestroyRecord(Record(i));
+        m_map.Clear();
+    }
+
+    // The key as last stored, in its letter case; null outside live rows.
+    const C* GetKey(int index) const {
+        const TRecord* record = Record(index);
+        return record != nullptr ? record->key : nullptr;
+    }
+    V GetValue(int index) const {
+        const TRecord* record = Record(index);
+        return record != nullptr ? record->value : nullptr;
+    }
+
+private:
+    using detail::CFoldedMapBase<C>::m_map;
+
+    struct TRecord {
+        C* key;
+        V value;
+    };
+
+    static TRecord* NewRecord(const C* key, V value) {
+        C* copy = detail::DuplicateText(key != nullptr ? key : EmptyText());
+        TRecord* record;
+        try {
+            record = static_cast<TRecord*>(AllocateOrThrow(sizeof(TRecord)));
+        } catch (...) {
+            std::free(copy);
+            throw;
+        }
+        record->key = copy;
+        record->value = value;
+        return record;
+    }
+    static void DestroyRecord(TRecord* record) {
+        if (record == nullptr) return;
+        std::free(record->key);
+        std::free(record);
+    }
+    static const C* EmptyText() {
+        static const C empty[1] = {0};
+        return empty;
+    }
+    TRecord* Record(int index) const { return static_cast<TRecord*>(m_map.GetValue(index)); }
+};
+
+template <typename K, typename V>
+class CCIObjectMap;
+
+// Map from text keys folded to lower case to counted objects: the map holds
+// one reference to each value (pointers below 4096 are stored but never
+// referenced). Iteration is in order of first insertion and gives the folded
+// keys. V points to a class with OnAddRef and OnRelease.
+template <typename C, typename V>
+class CCIObjectMap<C*, V> : public detail::CFoldedMapBase<C> {
+    static_assert(std::is_pointer_v<V>, "CCIObjectMap values are object pointers");
+
+public:
+    using detail::CFoldedMapBase<C>::GetIndex;
+
+    CCIObjectMap() = default;
+    CCIObjectMap(const CCIObjectMap&) = delete;
+    CCIObjectMap& operator=(const CCIObjectMap&) = delete;
+    ~CCIObjectMap() { Clear(); }
+
+    // Takes a reference to object first, then releases the object it
+    // replaces; an existing key keeps its place. Returns the row.
+    int AddEntry(const C* key, V object) {
+        const detail::CFoldedKey<C> folded(key);
+        AddRef(object);
+        const int index = m_map.GetIndex(folded.data(), folded.bytes());
+        if (index >= 0) {
+            V old = GetValue(index);
+            m_map.SetValue(index, ToUntyped(object));
+            Release(old);
+            return index;
+        }
+        try {
+            return m_map.AddEntry(folded.data(), folded.bytes(), ToUntyped(object));
+        } catch (...) {
+            Release(object);
+            throw;
+        }
+    }
+
+    // The object stored under key in any letter case, or null.
+    V operator[](const C* key) const { return GetValue(GetIndex(key)); }
+
+    // Releases every value, then empties the map.
+    void Clear() {
+        for (int i = m_map.GetBegin(); i != m_map.GetEnd(); i = m_map.GetNext(i)) Release(GetValue(i));
+        m_map.Clear();
+    }
+
+    // The key folded to lower case.
+    const C* GetKey(int index) const { return static_cast<const C*>(m_map.GetKey(index)); }
+    V GetValue(int index) const { return static_cast<V>(m_map.GetValue(index)); }
+
+private:
+    using detail::CFoldedMapBase<C>::m_map;
+
+    static void* ToUntyped(V value) { return const_cast<void*>(static_cast<const void*>(value)); }
+    static void AddRef(V object) {
+        if (IsValidPointer(object)) object->OnAddRef();
+    }
+    static void Release(V object) {
+        if (IsValidPointer(object)) object->OnRelease();
+    }
 };
 
 template <typename T>
