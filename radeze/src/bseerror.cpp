@@ -207,9 +207,14 @@ CErrorProperty* CBoolErrorProperty::Clone() const { return new CBoolErrorPropert
 const unsigned short* CBoolErrorProperty::OnGetString() const { return m_bValue ? kTrueText : kFalseText; }
 
 CErrorProperties::CErrorProperties(const CErrorProperties& other) {
-    for (int i = other.GetBegin(); i != other.GetEnd(); i = other.GetNext(i)) {
-        const CErrorProperty* property = other.GetProperty(i);
-        if (IsValidPointer(property)) Add(other.GetName(i), property->Clone());
+    try {
+        for (int i = other.GetBegin(); i != other.GetEnd(); i = other.GetNext(i)) {
+            const CErrorProperty* property = other.GetProperty(i);
+            if (IsValidPointer(property)) Add(other.GetName(i), property->Clone());
+        }
+    } catch (...) {
+        Clear();  // the destructor does not run for a constructor that throws
+        throw;
     }
 }
 
