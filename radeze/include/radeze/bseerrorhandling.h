@@ -16,8 +16,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
+#include "radeze/bsecoll.h"
 #include "radeze/bsecommon.h"
 
 namespace ZAZ {
@@ -109,7 +109,8 @@ public:
 
     // Contexts registered for the current work add their information to every
     // wanted error, newest first. Not owned; duplicates allowed. Removing drops
-    // the first occurrence only.
+    // the first occurrence only. Registering throws the out-of-memory error
+    // when the array cannot grow.
     void AddContext(IErrorContext* context);
     void RemoveContext(IErrorContext* context);
 
@@ -133,13 +134,15 @@ protected:
     // handler has taken the error over, else the caller destroys it.
     virtual void DoReportError(CContextError* error, bool& keep) = 0;
 
-    bool IsWanted(TPDFErrorCode code);
+    // Records the code as the last and accumulated code; true when the
+    // threshold wants an error of that code.
+    bool RecordCode(TPDFErrorCode code);
 
     TPDFErrorCode m_lastCode = 0;
     std::uint32_t m_reportThreshold = kReportErrors;
     std::uint32_t m_accumulatedCodes = 0;
     IErrorObserver* m_pObserver = nullptr;
-    std::vector<IErrorContext*> m_contexts;
+    CBasicArray<IErrorContext*> m_contexts;  // room for one inline
     unsigned short m_messageBuffer[kMessageSize];
     int m_indentLevel = 0;
     bool m_bAtLineStart = true;
