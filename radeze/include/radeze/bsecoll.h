@@ -65,7 +65,8 @@ class CBasicArray {
     using Storage = CBufferStorage<false, 8>;
 
 public:
-    static inline T null{};
+    // One per thread, so that re-zeroing it never races with another thread.
+    static inline thread_local T null{};
 
     CBasicArray() = default;
     CBasicArray(const CBasicArray& other) : m_storage(other.m_storage), m_nCount(other.m_nCount) {}
@@ -89,12 +90,9 @@ public:
     }
 
     // A write through the reference of an index outside the array lands in
-    // `null`, which is zeroed again before it is handed out.
-    T& operator[](int i) {
-        if (!Contains(i)) return null = T{};
-        return data()[i];
-    }
-    const T& operator[](int i) const { return Contains(i) ? data()[i] : null; }
+    // `null`, which is zeroed again each time it is handed out.
+    T& operator[](int i) { return Contains(i) ? data()[i] : (null = T{}); }
+    const T& operator[](int i) const { return Contains(i) ? data()[i] : (null = T{}); }
 
     int size() const { return static_cast<int>(m_nCount); }
     T* begin() { return data(); }
