@@ -1,6 +1,7 @@
 // Definitions shared by every module of the base library.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,5 +19,17 @@ inline constexpr std::uintptr_t kMinValidPointer = 4096;
 inline bool IsValidPointer(const void* pointer) {
     return reinterpret_cast<std::uintptr_t>(pointer) >= kMinValidPointer;
 }
+
+// A version as major and minor number, compared major first; 0.0 means none.
+struct CMajorMinorVersion {
+    constexpr CMajorMinorVersion() = default;
+    constexpr CMajorMinorVersion(std::uint32_t majorNumber, std::uint32_t minorNumber)
+        : m_nMajor(majorNumber), m_nMinor(minorNumber) {}
+
+    friend constexpr auto operator<=>(const CMajorMinorVersion&, const CMajorMinorVersion&) = default;
+
+    std::uint32_t m_nMajor = 0;
+    std::uint32_t m_nMinor = 0;
+};
 
 }  // namespace ZAZ

@@ -1,0 +1,341 @@
+// Reference-counted objects and the pointers that own them.
+//
+// Every shared object derives from CObject, is created with new and destroys
+// itself when its last reference is released. A new object has count 0: the
+// first owner that stores it adds the first reference. CObjectPtr owns one
+// counted reference, COwnerPtr owns the one reference it was handed.
+//
+// Pointer values below 4096 (see IsValidPointer) may be stored in both pointer
+// templates but are never dereferenced: no reference is added or released on
+// them, and they are never converted between types through a virtual base.
+//
+// A derived object may be told when its count falls to 1 or 0
+// (OnRefCountChangeLow) and hand back a PreReleaseLock, which the release holds
+// until it is complete; SelfDestructionTracker hands out these locks per object
+// address. The class allocator throws the static out-of-memory error
+// (const CError*) when memory is exhausted.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "radeze/bsecommon.h"
+
+namespace ZAZ {
+
+// Root interface of every object and interface; always inherited virtually.
+// Objects are destroyed only by their own last release, never through this
+// interface, hence the protected non-virtual destructor.
+class IObject {
+public:
+    // Adds one reference and returns the object.
+    virtual IObject* OnAddRef() = 0;
+    // Gives back one reference; the last one destroys the object.
+    virtual void OnRelease() = 0;
+    virtual bool OnIsValid() const = 0;
+
+protected:
+    IObject() = default;
+    IObject(const IObject&) = default;
+    IObject& operator=(const IObject&) = default;
+    ~IObject() = default;
+};
+
+// A locked per-object mutex and the callback that unregisters the object from
+// its tracker. An empty lock holds neither. Destruction unlocks the mutex.
+class PreReleaseLock {
+public:
+    PreReleaseLock() noexcept = default;
+    // Stores both, then locks the mutex (std::system_error when that fails).
+    PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister);
+    PreReleaseLock(PreReleaseLock&& other) noexcept;
+    PreReleaseLock& operator=(PreReleaseLock&& other) noexcept;
+    PreReleaseLock(const PreReleaseLock&) = delete;
+    PreReleaseLock& operator=(const PreReleaseLock&) = delete;
+    ~PreReleaseLock();
+
+    // Whether the lock holds a mutex: only then may a hook touch its object.
+    explicit operator bool() const noexcept { return m_mutex != nullptr; }
+
+    // Calls the unregister callback, if any.
+    void unregisterObject();
+
+private:
+    void Unlock() noexcept;
+
+    std::shared_ptr<std::mutex> m_mutex;
+    std::function<void()> m_unregister;
+};
+
+// Gives each registered object address a mutex of its own, which serialises the
+// hooks of concurrent releases of that object with its destruction.
+//
+// Lock order: an object's mutex is always taken before the tracker mutex, never
+// while holding it, so a release that destroys an object (holding its mutex,
+// then unregistering) cannot deadlock with a lock() on the same address.
+class SelfDestructionTracker {
+public:
+    SelfDestructionTracker() = default;
+    SelfDestructionTracker(const SelfDestructionTracker&) = delete;
+    SelfDestructionTracker& operator=(const SelfDestructionTracker&) = delete;
+
+    // Gives p a new mutex unless it is registered already (the first stays).
+    void registerObject(const void* p);
+    void unregisterObject(const void* p);
+    // For a registered p: p's mutex, locked, with a callback that unregisters
+    // p. Empty when p is not registered, also when it was unregistered while
+    // this call waited for the mutex.
+    PreReleaseLock lock(const void* p);
+
+private:
+    std::shared_ptr<std::mutex> Find(const void* p);
+
+    std::mutex m_mutex;
+    std::unordered_map<const void*, std::shared_ptr<std::mutex>> m_map;
+};
+
+// Base of reference-counted objects.
+class CObject : public virtual IObject {
+public:
+    CObject() noexcept : m_nRefCount(0) {}
+    // A copy starts unreferenced, and assignment leaves the count alone.
+    CObject(const CObject&) noexcept : CObject() {}
+    CObject& operator=(const CObject&) noexcept { return *this; }
+
+    IObject* OnAddRef() override;
+    void OnRelease() override;
+    // The base version logs that it is not implemented and answers false.
+    bool OnIsValid() const override;
+    virtual int OnGetRefCount() const;
+    // Called by OnRelease when the count falls to 1 or below, with the count
+    // after the release; the returned lock is held until the release is done.
+    virtual PreReleaseLock OnRefCountChangeLow(int newCount);
+    // Logs a count that is not 0; never throws.
+    virtual ~CObject();
+
+    // False for a pointer value below 4096, else OnIsValid().
+    bool IsValid() const;
+
+    // Throw the static out-of-memory error (const CError*) on exhaustion.
+    static void* operator new(std::size_t size);
+    static void* operator new[](std::size_t size);
+    static void operator delete(void* p) noexcept;
+    static void operator delete[](void* p) noexcept;
+
+private:
+    int ReleaseToOne();
+
+    std::atomic<int> m_nRefCount;
+};
+
+namespace detail {
+
+// U* to T* without touching the object, so that values below 4096 survive a
+// conversion through a virtual base.
+template <class T, class U>
+T* ConvertObjectPointer(U* p) noexcept {
+    return IsValidPointer(p) ? static_cast<T*>(p) : reinterpret_cast<T*>(p);
+}
+
+template <class T>
+void AddRefObject(T* p) {
+    if (IsValidPointer(p))
+        const_cast<IObject*>(static_cast<const IObject*>(p))->OnAddRef();
+}
+
+template <class T>
+void ReleaseObject(T* p) {
+    if (IsValidPointer(p))
+        const_cast<IObject*>(static_cast<const IObject*>(p))->OnRelease();
+}
+
+}  // namespace detail
+
+// Shared pointer that owns one counted reference to its pointee.
+template <class T>
+class CObjectPtr {
+public:
+    CObjectPtr() noexcept = default;
+    CObjectPtr(std::nullptr_t) noexcept {}
+    template <class U>
+        requires std::convertible_to<U*, T*>
+    CObjectPtr(U* p) : m_pObject(detail::ConvertObjectPointer<T>(p)) {
+        detail::AddRefObject(m_pObject);
+    }
+    CObjectPtr(const CObjectPtr& other) : CObjectPtr(other.m_pObject) {}
+    template <class U>
+        requires std::convertible_to<U*, T*>
+    CObjectPtr(const CObjectPtr<U>& other) : CObjectPtr(other.Get()) {}
+    CObjectPtr(CObjectPtr&& other) noexcept : m_pObject(other.Detach()) {}
+    ~CObjectPtr() { detail::ReleaseObject(m_pObject); }
+
+    // Adds the new reference before giving back the old one, so assigning the
+    // current pointee never destroys it.
+    template <class U>
+        requires std::convertible_to<U*, T*>
+    CObjectPtr& operator=(U* p) {
+        T* added = detail::ConvertObjectPointer<T>(p);
+        detail::AddRefObject(added);
+        detail::ReleaseObject(std::exchange(m_pObject, added));
+        return *this;
+    }
+    CObjectPtr& operator=(std::nullptr_t) {
+        detail::ReleaseObject(std::exchange(m_pObject, nullptr));
+        return *this;
+    }
+    CObjectPtr& operator=(const CObjectPtr& other) { return *this = other.m_pObject; }
+    template <class U>
+        requires std::convertible_to<U*, T*>
+    CObjectPtr& operator=(const CObjectPtr<U>& other) {
+        return *this = other.Get();
+    }
+    CObjectPtr& operator=(CObjectPtr&& other) noexcept {
+        if (this != &other)
+            Attach(other.Detach());
+        return *this;
+    }
+
+    T* Get() const noexcept { return m_pObject; }
+    operator T*() const noexcept { return m_pObject; }
+    T* operator->() const noexcept { return m_pObject; }
+    T& operator*() const noexcept { return *m_pObject; }
+
+    // Takes over a reference the caller already owns, releasing the old one.
+    void Attach(T* p) noexcept { detail::ReleaseObject(std::exchange(m_pObject, p)); }
+    // Hands the held reference to the caller and leaves the pointer empty.
+    T* Detach() noexcept { return std::exchange(m_pObject, nullptr); }
+
+protected:
+    T* m_pObject = nullptr;
+};
+
+// Sole owner of the one reference it was given (it adds none), released when
+// the owner goes. Moving it, or pushing it into an owning queue, empties it.
+template <class T>
+class COwnerPtr {
+public:
+    static const COwnerPtr null;
+
+    COwnerPtr() noexcept = default;
+    explicit COwnerPtr(T* p) noexcept : m_pObject(p) {}
+    COwnerPtr(COwnerPtr&& other) noexcept : m_pObject(other.Detach()) {}
+    COwnerPtr& operator=(COwnerPtr&& other) noexcept {
+        if (this != &other)
+            detail::ReleaseObject(std::exchange(m_pObject, other.Detach()));
+        return *this;
+    }
+    COwnerPtr(const COwnerPtr&) = delete;
+    COwnerPtr& operator=(const COwnerPtr&) = delete;
+    ~COwnerPtr() { detail::ReleaseObject(m_pObject); }
+
+    T* Get() const noexcept { return m_pObject; }
+    operator T*() const noexcept { return m_pObject; }
+    T* operator->() const noexcept { return m_pObject; }
+    T& operator*() const noexcept { return *m_pObject; }
+
+    // Hands the owned reference to the caller and leaves the owner empty.
+    T* Detach() noexcept { return std::exchange(m_pObject, nullptr); }
+
+private:
+    T* m_pObject = nullptr;
+};
+
+template <class T>
+const COwnerPtr<T> COwnerPtr<T>::null{};
+
+template <class TListener>
+class CEventListener;
+
+// The listeners registered with an event source, not owned. The source fires
+// its events by walking GetEventListeners(); a handler that may detach
+// listeners should be fired over a copy of the list.
+template <class TListener>
+class CEventCaller {
+public:
+    CEventCaller() = default;
+    CEventCaller(const CEventCaller&) = delete;
+    CEventCaller& operator=(const CEventCaller&) = delete;
+    // Detaches every listener still registered, telling each of them.
+    ~CEventCaller() {
+        while (!m_aEventListeners.empty()) {
+            TListener* listener = m_aEventListeners.back();
+            m_aEventListeners.pop_back();
+            listener->OnRemoveFromCaller(this);
+        }
+    }
+
+    // Registers the listener unless it is registered already.
+    void AddEventListener(TListener* listener) {
+        if (!IsValidPointer(listener) || Contains(listener))
+            return;
+        listener->OnAddToCaller(this);
+        m_aEventListeners.push_back(listener);
+    }
+    // Detaches the listener if registered, keeping the order of the rest.
+    void RemoveEventListener(TListener* listener) {
+        if (!IsValidPointer(listener) || !Contains(listener))
+            return;
+        listener->OnRemoveFromCaller(this);
+        Erase(listener);
+    }
+
+    const std::vector<TListener*>& GetEventListeners() const noexcept { return m_aEventListeners; }
+
+private:
+    friend class CEventListener<TListener>;
+
+    bool Contains(const TListener* listener) const {
+        return std::find(m_aEventListeners.begin(), m_aEventListeners.end(), listener) !=
+               m_aEventListeners.end();
+    }
+    void Erase(const TListener* listener) { std::erase(m_aEventListeners, listener); }
+    // For a listener being destroyed: drops it without calling back into it.
+    void ForgetListener(const CEventListener<TListener>* listener) {
+        std::erase_if(m_aEventListeners, [listener](TListener* entry) {
+            return static_cast<const CEventListener<TListener>*>(entry) == listener;
+        });
+    }
+
+    std::vector<TListener*> m_aEventListeners;
+};
+
+// Base of a listener type TListener (which derives from it): knows the callers
+// it is registered with and leaves all of them when it is destroyed. Overrides
+// of the two hooks must call the base version, which keeps that list.
+template <class TListener>
+class CEventListener {
+public:
+    using TCaller = CEventCaller<TListener>;
+
+    CEventListener(const CEventListener&) = delete;
+    CEventListener& operator=(const CEventListener&) = delete;
+    virtual ~CEventListener() {
+        for (TCaller* caller : m_aCallers)
+            caller->ForgetListener(this);
+    }
+
+    // Records the caller unless it is recorded already.
+    virtual void OnAddToCaller(TCaller* caller) {
+        if (std::find(m_aCallers.begin(), m_aCallers.end(), caller) == m_aCallers.end())
+            m_aCallers.push_back(caller);
+    }
+    // Forgets the caller, keeping the order of the rest.
+    virtual void OnRemoveFromCaller(TCaller* caller) { std::erase(m_aCallers, caller); }
+
+protected:
+    CEventListener() = default;
+
+private:
+    std::vector<TCaller*> m_aCallers;
+};
+
+}  // namespace ZAZ

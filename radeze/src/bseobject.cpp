@@ -1,0 +1,164 @@
+#include "radeze/bseobject.h"
+
+#include <new>
+
+#include "radeze/bsebuffer.h"
+#include "radeze/bselog.h"
+
+namespace ZAZ {
+
+// ---------------------------------------------------------------- PreReleaseLock
+
+PreReleaseLock::PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister)
+    : m_mutex(std::move(mutex)), m_unregister(std::move(unregister)) {
+    if (m_mutex)
+        m_mutex->lock();
+}
+
+PreReleaseLock::PreReleaseLock(PreReleaseLock&& other) noexcept
+    : m_mutex(std::move(other.m_mutex)), m_unregister(std::move(other.m_unregister)) {}
+
+PreReleaseLock& PreReleaseLock::operator=(PreReleaseLock&& other) noexcept {
+    if (this != &other) {
+        Unlock();
+        m_mutex = std::move(other.m_mutex);
+        m_unregister = std::move(other.m_unregister);
+    }
+    return *this;
+}
+
+PreReleaseLock::~PreReleaseLock() { Unlock(); }
+
+void PreReleaseLock::unregisterObject() {
+    if (m_unregister)
+        m_unregister();
+}
+
+void PreReleaseLock::Unlock() noexcept {
+    if (m_mutex)
+        m_mutex->unlock();
+    m_unregister = nullptr;
+    m_mutex.reset();
+}
+
+// -------------------------------------------------------- SelfDestructionTracker
+
+void SelfDestructionTracker::registerObject(const void* p) {
+    try {
+        auto mutex = std::make_shared<std::mutex>();
+        std::lock_guard guard(m_mutex);
+        m_map.try_emplace(p, std::move(mutex));
+    } catch (const std::bad_alloc&) {
+        ThrowMemoryAllocateError();
+    }
+}
+
+void SelfDestructionTracker::unregisterObject(const void* p) {
+    std::lock_guard guard(m_mutex);
+    m_map.erase(p);
+}
+
+std::shared_ptr<std::mutex> SelfDestructionTracker::Find(const void* p) {
+    std::lock_guard guard(m_mutex);
+    auto entry = m_map.find(p);
+    return entry == m_map.end() ? nullptr : entry->second;
+}
+
+PreReleaseLock SelfDestructionTracker::lock(const void* p) {
+    // The object's mutex is locked without holding the tracker mutex (see the
+    // lock order in the header). While this call waited, the object may have
+    // been destroyed and unregistered, and its address even registered again
+    // by a new object: only the very mutex still registered for p counts.
+    std::shared_ptr<std::mutex> mutex = Find(p);
+    if (!mutex)
+        return {};
+    PreReleaseLock held(mutex, [this, p] { unregisterObject(p); });
+    if (Find(p) != mutex)
+        return {};
+    return held;
+}
+
+// ----------------------------------------------------------------------- CObject
+
+IObject* CObject::OnAddRef() {
+    m_nRefCount.fetch_add(1, std::memory_order_relaxed);
+    return this;
+}
+
+// A release that takes the count from 2 to 1 runs the hook while it still
+// holds its reference (ReleaseToOne): were the reference given back first, a
+// release to 0 in another thread could destroy the object before this thread
+// even reached the hook. Every other release decrements first. Decrements are
+// compare-and-swap steps so that the step from 2 is never taken blindly.
+void CObject::OnRelease() {
+    int oldCount = m_nRefCount.load(std::memory_order_relaxed);
+    for (;;) {
+        if (oldCount == 2) {
+            oldCount = ReleaseToOne();
+            break;
+        }
+        // Release publishes this owner's writes; acquire makes the writes of
+        // all former owners visible to the thread that destroys the object.
+        if (m_nRefCount.compare_exchange_weak(oldCount, oldCount - 1, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed))
+            break;
+    }
+    if (oldCount >= 2)
+        return;
+    if (oldCount <= 0)
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldCount);
+
+    PreReleaseLock lock = OnRefCountChangeLow(oldCount - 1);
+    if (oldCount == 1) {
+        // The mutex of the lock outlives the object, so a concurrent hook of
+        // this object waits until the destruction is complete.
+        lock.unregisterObject();
+        delete this;
+    }
+}
+
+// Returns the count before the decrement. The lock taken by the hook is given
+// back before returning, in case this turned out to be the last reference and
+// the caller's final hook takes the same mutex again.
+int CObject::ReleaseToOne() {
+    PreReleaseLock lock = OnRefCountChangeLow(1);
+    return m_nRefCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool CObject::OnIsValid() const {
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "ZAZ Object: IsValid() not implemented.");
+    return false;
+}
+
+int CObject::OnGetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
+
+PreReleaseLock CObject::OnRefCountChangeLow(int) { return {}; }
+
+CObject::~CObject() {
+    const int count = m_nRefCount.load(std::memory_order_relaxed);
+    if (count != 0)
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "m_nRefCount == {:d}", count);
+}
+
+bool CObject::IsValid() const { return IsValidPointer(this) && OnIsValid(); }
+
+namespace {
+
+void* AllocateObject(std::size_t size) {
+    void* p = ::operator new(size, std::nothrow);
+    if (!p)
+        ThrowMemoryAllocateError();
+    return p;
+}
+
+}  // namespace
+
+void* CObject::operator new(std::size_t size) { return AllocateObject(size); }
+
+void* CObject::operator new[](std::size_t size) { return AllocateObject(size); }
+
+void CObject::operator delete(void* p) noexcept { ::operator delete(p); }
+
+void CObject::operator delete[](void* p) noexcept { ::operator delete(p); }
+
+}  // namespace ZAZ

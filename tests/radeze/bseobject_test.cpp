@@ -1,0 +1,458 @@
+#include "radeze/bseobject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "radeze/bsecommon.h"
+#include "radeze/bselog.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ZAZ::CObject;
+using ZAZ::CObjectPtr;
+using ZAZ::COwnerPtr;
+using ZAZ::IObject;
+using ZAZ::PreReleaseLock;
+using ZAZ::SelfDestructionTracker;
+using ZAZ::Logging::CLogger;
+using ZAZ::Logging::Level;
+using ZAZ::Logging::LogMessage;
+
+// Counts its destructions, so that a test can tell "destroyed exactly once".
+class CCounted : public CObject {
+public:
+    explicit CCounted(int* destroyed = nullptr) : m_pDestroyed(destroyed) {}
+    CCounted(const CCounted&) = default;
+    CCounted& operator=(const CCounted&) = default;
+    ~CCounted() override {
+        if (m_pDestroyed)
+            ++*m_pDestroyed;
+    }
+    bool OnIsValid() const override { return true; }
+
+private:
+    int* m_pDestroyed;
+};
+
+class CDerived : public CCounted {
+public:
+    using CCounted::CCounted;
+};
+
+// Captures the error records of the "radeze" logger for one test.
+class ObjectLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CLogger::InitializeCallback([this](const LogMessage& message) {
+            std::lock_guard lock(m_mutex);
+            m_records.emplace_back(message.message);
+        });
+        CLogger::GetInstance().SetLogLevel(ZAZ::Logging::sz_Radeze, Level::Error);
+    }
+    void TearDown() override { CLogger::InitializeFromEnv(); }
+
+    std::vector<std::string> Records() {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_records;
+};
+
+TEST(ObjectTest, CountStartsAtZeroAndTheLastReleaseDestroysOnce) {
+    int destroyed = 0;
+    auto* object = new CCounted(&destroyed);
+    EXPECT_EQ(object->OnGetRefCount(), 0);
+    EXPECT_EQ(object->OnAddRef(), static_cast<IObject*>(object));
+    object->OnAddRef();
+    EXPECT_EQ(object->OnGetRefCount(), 2);
+    object->OnRelease();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(object->OnGetRefCount(), 1);
+    object->OnRelease();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ObjectTest, CopiesStartUnreferencedAndAssignmentKeepsTheCount) {
+    CObjectPtr<CCounted> source = new CCounted;
+    CObjectPtr<CCounted> extra = source;
+    CObjectPtr<CCounted> copy = new CCounted(*source);
+    EXPECT_EQ(copy->OnGetRefCount(), 1);
+    *copy = *source;
+    EXPECT_EQ(copy->OnGetRefCount(), 1);
+    EXPECT_EQ(source->OnGetRefCount(), 2);
+}
+
+TEST_F(ObjectLogTest, OverReleaseIsLoggedAndNeverDestroys) {
+    int destroyed = 0;
+    auto* object = new CCounted(&destroyed);
+    object->OnRelease();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(object->OnGetRefCount(), -1);
+    delete object;  // destruction with a count that is not 0 is logged too
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(Records(),
+              (std::vector<std::string>{"nOldCount == 0 (should be 1)", "m_nRefCount == -1"}));
+}
+
+TEST_F(ObjectLogTest, BaseValidityIsLoggedAsNotImplemented) {
+    struct CPlain : CObject {};
+    CObjectPtr<CPlain> plain = new CPlain;
+    EXPECT_FALSE(plain->IsValid());
+    EXPECT_EQ(Records(), std::vector<std::string>{"ZAZ Object: IsValid() not implemented."});
+    CObjectPtr<CCounted> counted = new CCounted;
+    EXPECT_TRUE(counted->IsValid());
+}
+
+// Records the hook calls and returns a lock on a mutex of the test, so that a
+// test can see that the lock is held across the destruction.
+class CHooked : public CCounted {
+public:
+    CHooked(std::vector<int>* calls, std::shared_ptr<std::mutex> mutex, int* unregistered)
+        : m_pCalls(calls), m_mutex(std::move(mutex)), m_pUnregistered(unregistered) {}
+    ~CHooked() override { s_mutexHeldAtDestruction = IsHeldElsewhere(*m_mutex); }
+
+    PreReleaseLock OnRefCountChangeLow(int newCount) override {
+        m_pCalls->push_back(newCount);
+        return PreReleaseLock(m_mutex, [this] { ++*m_pUnregistered; });
+    }
+
+    static inline bool s_mutexHeldAtDestruction = false;
+
+    // Asked from another thread: try_lock on a mutex the caller holds is undefined.
+    static bool IsHeldElsewhere(std::mutex& mutex) {
+        return std::async(std::launch::async, [&mutex] {
+                   if (!mutex.try_lock())
+                       return true;
+                   mutex.unlock();
+                   return false;
+               }).get();
+    }
+
+private:
+    std::vector<int>* m_pCalls;
+    std::shared_ptr<std::mutex> m_mutex;
+    int* m_pUnregistered;
+};
+
+TEST(ObjectTest, LowCountHookRunsAtOneAndZeroAndItsLockOutlivesTheObject) {
+    std::vector<int> calls;
+    auto mutex = std::make_shared<std::mutex>();
+    int unregistered = 0;
+    auto* object = new CHooked(&calls, mutex, &unregistered);
+    for (int i = 0; i < 3; ++i)
+        object->OnAddRef();
+    object->OnRelease();
+    EXPECT_TRUE(calls.empty());
+    object->OnRelease();
+    EXPECT_EQ(calls, std::vector<int>{1});
+    EXPECT_EQ(unregistered, 0);
+    EXPECT_FALSE(CHooked::IsHeldElsewhere(*mutex));  // the lock of a release to 1 is given back
+
+    CHooked::s_mutexHeldAtDestruction = false;
+    object->OnRelease();
+    EXPECT_EQ(calls, (std::vector<int>{1, 0}));
+    EXPECT_EQ(unregistered, 1);
+    EXPECT_TRUE(CHooked::s_mutexHeldAtDestruction);
+    EXPECT_FALSE(CHooked::IsHeldElsewhere(*mutex));
+}
+
+TEST(ObjectPtrTest, CopiesShareAndDestructionReleases) {
+    int destroyed = 0;
+    {
+        CObjectPtr<CCounted> first = new CCounted(&destroyed);
+        EXPECT_EQ(first->OnGetRefCount(), 1);
+        {
+            CObjectPtr<CCounted> second = first;
+            CObjectPtr<IObject> asInterface = second;
+            EXPECT_EQ(second.Get(), first.Get());
+            EXPECT_EQ(first->OnGetRefCount(), 3);
+        }
+        EXPECT_EQ(first->OnGetRefCount(), 1);
+        CObjectPtr<CCounted> moved = std::move(first);
+        EXPECT_EQ(first.Get(), nullptr);
+        EXPECT_EQ(moved->OnGetRefCount(), 1);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ObjectPtrTest, AssigningReleasesTheOldPointeeAndSelfAssignmentKeepsTheCount) {
+    int destroyed = 0;
+    CObjectPtr<CCounted> pointer = new CCounted(&destroyed);
+    CCounted* raw = pointer;
+    pointer = raw;
+    auto& alias = pointer;
+    pointer = alias;
+    EXPECT_EQ(raw->OnGetRefCount(), 1);
+    EXPECT_EQ(destroyed, 0);
+
+    pointer = new CDerived(&destroyed);
+    EXPECT_EQ(destroyed, 1);
+    pointer = nullptr;
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(ObjectPtrTest, DetachAndAttachHandOverTheReference) {
+    int destroyed = 0;
+    CObjectPtr<CCounted> pointer = new CCounted(&destroyed);
+    CCounted* raw = pointer.Detach();
+    EXPECT_EQ(pointer.Get(), nullptr);
+    EXPECT_EQ(raw->OnGetRefCount(), 1);
+    CObjectPtr<CCounted> adopter;
+    adopter.Attach(raw);
+    EXPECT_EQ(raw->OnGetRefCount(), 1);
+    adopter.Attach(nullptr);
+    EXPECT_EQ(destroyed, 1);
+}
+
+// Values below 4096 are stored but never dereferenced: a dereference would
+// crash (ASan reports it), including a conversion through the virtual base.
+TEST(ObjectPtrTest, SmallPointerValuesAreNeverDereferenced) {
+    for (std::uintptr_t value : {std::uintptr_t{1}, std::uintptr_t{8}, std::uintptr_t{4095}}) {
+        SCOPED_TRACE(value);
+        auto* small = reinterpret_cast<CCounted*>(value);
+        CObjectPtr<CCounted> pointer = small;
+        CObjectPtr<CCounted> copy = pointer;
+        CObjectPtr<IObject> converted = copy;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(converted.Get()), value);
+        copy = new CCounted;
+        copy = pointer;
+        EXPECT_EQ(copy.Get(), small);
+        COwnerPtr<CCounted> owner(small);
+    }
+}
+
+TEST(OwnerPtrTest, OwnsTheReferenceItIsHandedWithoutAddingOne) {
+    int destroyed = 0;
+    auto* object = new CCounted(&destroyed);
+    object->OnAddRef();
+    {
+        COwnerPtr<CCounted> owner(object);
+        EXPECT_EQ(object->OnGetRefCount(), 1);
+        COwnerPtr<CCounted> next(std::move(owner));
+        EXPECT_EQ(owner.Get(), nullptr);
+        EXPECT_EQ(next.Get(), object);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+
+    auto* kept = new CCounted(&destroyed);
+    kept->OnAddRef();
+    COwnerPtr<CCounted> owner(kept);
+    EXPECT_EQ(owner.Detach(), kept);
+    EXPECT_EQ(owner.Get(), nullptr);
+    CObjectPtr<CCounted> adopter;
+    adopter.Attach(kept);
+    EXPECT_EQ(COwnerPtr<IObject>::null.Get(), nullptr);
+}
+
+TEST(SelfDestructionTrackerTest, UnregisteredAddressesGiveEmptyLocks) {
+    SelfDestructionTracker tracker;
+    int object = 0;
+    PreReleaseLock lock = tracker.lock(&object);
+    EXPECT_FALSE(lock);
+    lock.unregisterObject();  // does nothing
+
+    tracker.registerObject(&object);
+    PreReleaseLock held = tracker.lock(&object);
+    EXPECT_TRUE(held);
+    held.unregisterObject();
+    held = PreReleaseLock();
+    EXPECT_FALSE(tracker.lock(&object));
+}
+
+TEST(SelfDestructionTrackerTest, SecondRegistrationKeepsTheFirstMutex) {
+    SelfDestructionTracker tracker;
+    int object = 0;
+    tracker.registerObject(&object);
+    PreReleaseLock held = tracker.lock(&object);
+    tracker.registerObject(&object);
+    // With the first mutex kept, another lock waits for the held one.
+    auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
+    held = PreReleaseLock();
+    EXPECT_TRUE(waiter.get());
+}
+
+TEST(SelfDestructionTrackerTest, LockWaitingThroughTheUnregisteringComesBackEmpty) {
+    SelfDestructionTracker tracker;
+    int object = 0;
+    tracker.registerObject(&object);
+    PreReleaseLock held = tracker.lock(&object);
+    auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
+    held.unregisterObject();
+    tracker.registerObject(&object);  // a new object at the same address
+    held = PreReleaseLock();
+    EXPECT_FALSE(waiter.get());
+}
+
+// Stalls the first hook call for a release to 1 until the test lets it go.
+class CStalling : public CCounted {
+public:
+    CStalling(int* destroyed, std::promise<void>& inHook, std::shared_future<void> go)
+        : CCounted(destroyed), m_inHook(inHook), m_go(std::move(go)) {}
+
+    PreReleaseLock OnRefCountChangeLow(int newCount) override {
+        if (newCount == 1 && !m_bStalled.exchange(true)) {
+            m_inHook.set_value();
+            m_go.wait_for(std::chrono::seconds(10));
+        }
+        return {};
+    }
+
+private:
+    std::promise<void>& m_inHook;
+    std::shared_future<void> m_go;
+    std::atomic<bool> m_bStalled = false;
+};
+
+// The object must outlive the hook of a release to 1 even when the last
+// reference goes in another thread meanwhile; the release that ends last
+// destroys it.
+TEST(ObjectTest, LastReleaseWaitsForTheHookOfAReleaseToOne) {
+    int destroyed = 0;
+    std::promise<void> inHook;
+    std::promise<void> go;
+    auto* object = new CStalling(&destroyed, inHook, go.get_future().share());
+    object->OnAddRef();
+    object->OnAddRef();
+    std::thread first([object] { object->OnRelease(); });
+    inHook.get_future().wait();
+    std::thread([object] { object->OnRelease(); }).join();
+    EXPECT_EQ(destroyed, 0);
+    go.set_value();
+    first.join();
+    EXPECT_EQ(destroyed, 1);
+}
+
+// An object whose low-count hook goes through a tracker, as the numbered PDF
+// objects do: the hook "unloads" (writes a member) when its lock holds a mutex.
+class CTracked : public CObject {
+public:
+    CTracked(SelfDestructionTracker& tracker, std::atomic<int>& destroyed, std::atomic<int>& emptyLocks)
+        : m_tracker(tracker), m_destroyed(destroyed), m_emptyLocks(emptyLocks) {
+        m_tracker.registerObject(this);
+    }
+    ~CTracked() override { ++m_destroyed; }
+
+    PreReleaseLock OnRefCountChangeLow(int newCount) override {
+        PreReleaseLock lock = m_tracker.lock(this);
+        if (!lock)
+            ++m_emptyLocks;
+        else if (newCount == 1)
+            m_value.clear();
+        return lock;
+    }
+
+private:
+    SelfDestructionTracker& m_tracker;
+    std::atomic<int>& m_destroyed;
+    std::atomic<int>& m_emptyLocks;
+    std::vector<int> m_value{1, 2, 3};
+};
+
+// Releases to 1 race with releases to 0 on every object. Neither may deadlock,
+// touch a destroyed object (ASan/TSan report it) or run a hook without the
+// object's lock; every object is destroyed exactly once.
+TEST(SelfDestructionTrackerTest, ConcurrentReleasesNeitherDeadlockNorTouchDestroyedObjects) {
+    constexpr int kThreads = 4;
+    constexpr int kObjects = 20000;
+    SelfDestructionTracker tracker;
+    std::atomic<int> destroyed = 0;
+    std::atomic<int> emptyLocks = 0;
+    std::vector<CTracked*> objects;
+    for (int i = 0; i < kObjects; ++i) {
+        objects.push_back(new CTracked(tracker, destroyed, emptyLocks));
+        for (int t = 0; t < kThreads; ++t)
+            objects.back()->OnAddRef();
+    }
+    // All threads meet before each object, so that its releases really race.
+    std::barrier meeting(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (CTracked* object : objects) {
+                meeting.arrive_and_wait();
+                object->OnRelease();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(destroyed.load(), kObjects);
+    EXPECT_EQ(emptyLocks.load(), 0);
+}
+
+// A listener type as the event sources of the library declare them.
+class CListener : public ZAZ::CEventListener<CListener> {
+public:
+    void OnAddToCaller(TCaller* caller) override {
+        ++m_nAdded;
+        CEventListener::OnAddToCaller(caller);
+    }
+    void OnRemoveFromCaller(TCaller* caller) override {
+        ++m_nRemoved;
+        CEventListener::OnRemoveFromCaller(caller);
+    }
+    int m_nAdded = 0;
+    int m_nRemoved = 0;
+};
+
+using CCaller = ZAZ::CEventCaller<CListener>;
+
+TEST(EventTest, AddingTwiceRegistersOnceAndRemovalKeepsTheOrder) {
+    CCaller caller;
+    CListener first, second, third;
+    for (CListener* listener : {&first, &second, &first, &third})
+        caller.AddEventListener(listener);
+    EXPECT_EQ(first.m_nAdded, 1);
+    caller.RemoveEventListener(&second);
+    caller.RemoveEventListener(&second);
+    EXPECT_EQ(second.m_nRemoved, 1);
+    EXPECT_EQ(caller.GetEventListeners(), (std::vector<CListener*>{&first, &third}));
+}
+
+TEST(EventTest, DestroyingEitherSideDetachesItFromTheOther) {
+    CListener survivor;
+    {
+        CCaller caller;
+        CCaller other;
+        {
+            CListener shortLived;
+            caller.AddEventListener(&shortLived);
+            other.AddEventListener(&shortLived);
+            caller.AddEventListener(&survivor);
+        }
+        EXPECT_EQ(caller.GetEventListeners(), std::vector<CListener*>{&survivor});
+        EXPECT_TRUE(other.GetEventListeners().empty());
+    }
+    // The caller told the survivor, which no longer refers to it: destroying
+    // the survivor afterwards must not touch the destroyed caller (ASan).
+    EXPECT_EQ(survivor.m_nRemoved, 1);
+}
+
+TEST(MajorMinorVersionTest, ComparesMajorFirstThenMinor) {
+    using ZAZ::CMajorMinorVersion;
+    EXPECT_EQ(CMajorMinorVersion(), CMajorMinorVersion(0, 0));
+    EXPECT_LT(CMajorMinorVersion(1, 7), CMajorMinorVersion(2, 0));
+    EXPECT_LT(CMajorMinorVersion(1, 4), CMajorMinorVersion(1, 7));
+    EXPECT_GT(CMajorMinorVersion(2, 0), CMajorMinorVersion(1, 9));
+    EXPECT_EQ(CMajorMinorVersion(1, 4).m_nMajor, 1u);
+    EXPECT_EQ(CMajorMinorVersion(1, 4).m_nMinor, 4u);
+}
+
+}  // namespace
