@@ -165,9 +165,17 @@ private:
     CBasicMap m_map;
 };
 
+class CTLSError;
+
 // Root of every error object.
 class IError : public CErrorAllocation {
 public:
+    // The calling thread's last error (radeze/bsethread.h).
+    static CTLSError s_lastError;
+    // Its message in the process's multibyte encoding, valid until the
+    // thread's next call.
+    static const char* GetLastErrorMessage();
+
     // Writes the terminated UTF-16 text into buffer (size at least 1) and
     // returns the characters written including the terminator (size when the
     // text was cut); with a null buffer, the size needed. 0 means no text.
