@@ -20,3 +20,19 @@ void* ReallocateOrThrow(void* block, std::size_t size) {
 }
 
 }  // namespace ZAZ
+
+namespace ZAZ {
+
+// The instances the library uses, compiled whole here so that every member
+// is checked even before a caller uses it.
+template class CBufferStorage<false, 4>;
+template class CBufferStorage<false, 8>;
+template class CBufferStorage<false, 20>;
+template class CBufferStorage<false, 256>;
+template class CBufferStorage<false, 512>;
+template class CBufferStorage<true, 4>;
+template class CBufferStorage<true, 8>;
+template class CBufferStorage<true, 32>;
+template class CBufferStorage<true, 128>;
+
+}  // namespace ZAZ

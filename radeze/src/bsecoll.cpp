@@ -296,4 +296,16 @@ std::uint64_t CPriorityQueue<long>::size(int priority) const {
     return queue != nullptr ? queue->size() : 0;
 }
 
+// The array, string-array and string-map instances in use, compiled whole
+// here so that every member is checked before a caller needs it.
+template class CBasicArray<void*>;
+template class CBasicArray<double>;
+template class CBasicArray<int>;
+template class CBasicArray<unsigned long>;
+template class CBasicArray<long long>;
+template class CStringArray<char*>;
+template class CStringArray<unsigned short*>;
+template class CStringMap<char*>;
+template class CStringMap<unsigned short*>;
+
 }  // namespace ZAZ
