@@ -161,4 +161,172 @@ void CObject::operator delete(void* p) noexcept { ::operator delete(p); }
 
 void CObject::operator delete[](void* p) noexcept { ::operator delete(p); }
 
+// -------------------------------------------------------------- CIObjectArray
+
+CIObjectArray::CIObjectArray(const CIObjectArray& other) : TBase(other) { AddRefAll(); }
+
+CIObjectArray& CIObjectArray::operator=(const CIObjectArray& other) {
+    other.AddRefAll();
+    ReleaseAll();
+    TBase::operator=(other);
+    return *this;
+}
+
+CIObjectArray& CIObjectArray::operator=(CIObjectArray&& other) noexcept {
+    if (this != &other) {
+        ReleaseAll();
+        TBase::operator=(std::move(other));
+    }
+    return *this;
+}
+
+void CIObjectArray::Add(IObject* object) {
+    detail::AddRefObject(object);
+    try {
+        TBase::Add(object);
+    } catch (...) {
+        detail::ReleaseObject(object);
+        throw;
+    }
+}
+
+void CIObjectArray::SetAt(int i, IObject* object) {
+    if (i < 0 || i >= size())
+        return;
+    detail::AddRefObject(object);
+    IObject*& slot = TBase::operator[](i);
+    detail::ReleaseObject(slot);
+    slot = object;
+}
+
+void CIObjectArray::Delete(int i) {
+    if (i < 0 || i >= size())
+        return;
+    detail::ReleaseObject(TBase::operator[](i));
+    TBase::Delete(i);
+}
+
+void CIObjectArray::SetSize(int n) {
+    for (int i = std::max(n, 0); i < size(); ++i)
+        detail::ReleaseObject(TBase::operator[](i));
+    TBase::SetSize(n);
+}
+
+void CIObjectArray::AddRefAll() const {
+    for (void* element : *this)
+        detail::AddRefObject(static_cast<IObject*>(element));
+}
+
+void CIObjectArray::ReleaseAll() const {
+    for (void* element : *this)
+        detail::ReleaseObject(static_cast<IObject*>(element));
+}
+
+// ----------------------------------------------------------------- IObjectSet
+
+int IObjectSet::AddEntry(IObject* object) {
+    if (const int index = GetIndex(object); index >= 0)
+        return index;
+    detail::AddRefObject(object);
+    try {
+        return CBasicPtrSet::AddEntry(object);
+    } catch (...) {
+        detail::ReleaseObject(object);
+        throw;
+    }
+}
+
+bool IObjectSet::Delete(IObject* object) {
+    if (!Contains(object))
+        return false;
+    CBasicPtrSet::Delete(object);
+    detail::ReleaseObject(object);
+    return true;
+}
+
+void IObjectSet::Clear() {
+    for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
+        detail::ReleaseObject(GetValue(i));
+    CBasicMap::Clear();
+}
+
+// ------------------------------------------------------ queues of object pointers
+
+namespace {
+
+// A queue element gains its reference only once the queue has taken it.
+bool ReferenceIfTaken(bool taken, IObject* object) {
+    if (taken)
+        detail::AddRefObject(object);
+    return taken;
+}
+
+bool HandOverIfTaken(bool taken, COwnerPtr<IObject>& owner) {
+    if (taken)
+        owner.Detach();
+    return taken;
+}
+
+long ToQueueValue(IObject* object) { return reinterpret_cast<long>(object); }
+IObject* FromQueueValue(long value) { return reinterpret_cast<IObject*>(value); }
+
+// Pops every element (null ones included) and releases it.
+template <class TQueue>
+void ReleaseEveryElement(TQueue& queue) {
+    while (!queue.empty())
+        detail::ReleaseObject(FromQueueValue(queue.Pop()));
+}
+
+}  // namespace
+
+bool CQueue<CObjectPtr<IObject>>::Push(IObject* object) {
+    return ReferenceIfTaken(CQueue<IObject*>::Push(object), object);
+}
+
+bool CQueue<CObjectPtr<IObject>>::PushFront(IObject* object) {
+    return ReferenceIfTaken(CQueue<IObject*>::PushFront(object), object);
+}
+
+CObjectPtr<IObject> CQueue<CObjectPtr<IObject>>::Pop() {
+    CObjectPtr<IObject> popped;
+    popped.Attach(CQueue<IObject*>::Pop());
+    return popped;
+}
+
+void CQueue<CObjectPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CQueue<long>&>(*this)); }
+
+bool CQueue<COwnerPtr<IObject>>::Push(COwnerPtr<IObject>& owner) {
+    return HandOverIfTaken(CQueue<IObject*>::Push(owner.Get()), owner);
+}
+
+bool CQueue<COwnerPtr<IObject>>::PushFront(COwnerPtr<IObject>& owner) {
+    return HandOverIfTaken(CQueue<IObject*>::PushFront(owner.Get()), owner);
+}
+
+COwnerPtr<IObject> CQueue<COwnerPtr<IObject>>::Pop() { return COwnerPtr<IObject>(CQueue<IObject*>::Pop()); }
+
+void CQueue<COwnerPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CQueue<long>&>(*this)); }
+
+bool CPriorityQueue<CObjectPtr<IObject>>::Push(IObject* object, int priority) {
+    return ReferenceIfTaken(CPriorityQueue<long>::Push(ToQueueValue(object), priority), object);
+}
+
+CObjectPtr<IObject> CPriorityQueue<CObjectPtr<IObject>>::Pop() {
+    CObjectPtr<IObject> popped;
+    popped.Attach(FromQueueValue(CPriorityQueue<long>::Pop()));
+    return popped;
+}
+
+void CPriorityQueue<CObjectPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CPriorityQueue<long>&>(*this)); }
+
+bool CPriorityQueue<COwnerPtr<IObject>>::Push(COwnerPtr<IObject>& owner, int priority) {
+    return HandOverIfTaken(CPriorityQueue<long>::Push(ToQueueValue(owner.Get()), priority), owner);
+}
+
+COwnerPtr<IObject> CPriorityQueue<COwnerPtr<IObject>>::Pop() {
+    return COwnerPtr<IObject>(FromQueueValue(CPriorityQueue<long>::Pop()));
+}
+
+void CPriorityQueue<COwnerPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CPriorityQueue<long>&>(*this)); }
+
 }  // namespace ZAZ

@@ -397,6 +397,228 @@ TEST(SelfDestructionTrackerTest, ConcurrentReleasesNeitherDeadlockNorTouchDestro
     EXPECT_EQ(emptyLocks.load(), 0);
 }
 
+// Objects that the test keeps alive with one reference each, so that a
+// collection's references show in the counts: Refs(i) - 1 is what others hold.
+class ObjectCollectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& object : m_objects)
+            object = new CCounted(&m_destroyed);
+    }
+    CCounted* At(int i) { return m_objects[i]; }
+    int Refs(int i) { return m_objects[i]->OnGetRefCount(); }
+    // A reference the test gives away (to an owner pointer).
+    COwnerPtr<IObject> OwnerOf(int i) {
+        At(i)->OnAddRef();
+        return COwnerPtr<IObject>(At(i));
+    }
+
+    int m_destroyed = 0;
+    CObjectPtr<CCounted> m_objects[3];
+};
+
+TEST_F(ObjectCollectionTest, ArrayHoldsOneReferencePerElement) {
+    {
+        ZAZ::CIObjectArray array;
+        array.Add(At(0));
+        array.Add(At(1));
+        array.Add(At(1));
+        EXPECT_EQ(Refs(0), 2);
+        EXPECT_EQ(Refs(1), 3);
+
+        array.SetAt(0, At(0));  // the element already there stays alive
+        EXPECT_EQ(Refs(0), 2);
+        array.SetAt(0, At(2));
+        EXPECT_EQ(Refs(0), 1);
+        EXPECT_EQ(Refs(2), 2);
+        array.SetAt(3, At(0));  // outside the array: nothing
+        EXPECT_EQ(Refs(0), 1);
+
+        array.Delete(1);
+        array.Delete(7);
+        EXPECT_EQ(Refs(1), 2);
+        EXPECT_EQ(array.size(), 2);
+        EXPECT_EQ(array[5], nullptr);
+        EXPECT_EQ(array.Insert(1), nullptr);
+        EXPECT_EQ(array.size(), 3);
+
+        array.SetSize(1);  // drops the null slot and the second At(1)
+        EXPECT_EQ(Refs(1), 1);
+        EXPECT_EQ(array[0], static_cast<IObject*>(At(2)));
+        array.Add(At(0));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Refs(i), 1) << i;
+    EXPECT_EQ(m_destroyed, 0);
+}
+
+TEST_F(ObjectCollectionTest, ArrayCopiesReferenceAndMovesHandOver) {
+    ZAZ::CIObjectArray array;
+    array.Add(At(0));
+    array.Add(At(1));
+    auto& self = array;
+    array = self;
+    EXPECT_EQ(Refs(0), 2);
+
+    ZAZ::CIObjectArray copy(array);
+    EXPECT_EQ(Refs(0), 3);
+    ZAZ::CIObjectArray other;
+    other.Add(At(0));
+    other.Add(At(2));
+    other = copy;  // shares At(0) with the source
+    EXPECT_EQ(Refs(0), 4);
+    EXPECT_EQ(Refs(2), 1);
+
+    ZAZ::CIObjectArray moved(std::move(copy));
+    EXPECT_EQ(copy.size(), 0);
+    EXPECT_EQ(Refs(1), 4);
+    other = std::move(moved);
+    EXPECT_EQ(Refs(1), 3);
+    other.Clear();
+    array.Clear();
+    EXPECT_EQ(Refs(0), 1);
+    EXPECT_EQ(Refs(1), 1);
+}
+
+TEST_F(ObjectCollectionTest, TypedArrayReadsOnlyItsOwnType) {
+    struct COther : CObject {};
+    CObjectPtr<COther> other = new COther;
+    ZAZ::CObjectArray<CCounted*> array;
+    array.Add(At(0));
+    array.CIObjectArray::Add(other);
+    EXPECT_EQ(array[0], At(0));
+    EXPECT_EQ(array[1], nullptr);
+    EXPECT_EQ(array[2], nullptr);
+    EXPECT_EQ(array.Find(At(0)), 0);
+    EXPECT_EQ(array.Find(At(1)), -1);
+}
+
+TEST_F(ObjectCollectionTest, SetReferencesEachMemberOnce) {
+    ZAZ::IObjectSet set;
+    const int row = set.AddEntry(At(0));
+    EXPECT_EQ(set.AddEntry(At(0)), row);
+    EXPECT_EQ(Refs(0), 2);
+    set.AddEntry(At(1));
+    EXPECT_TRUE(set.Delete(At(0)));
+    EXPECT_FALSE(set.Delete(At(0)));
+    EXPECT_FALSE(set.Delete(nullptr));
+    EXPECT_EQ(Refs(0), 1);
+    set.Clear();
+    EXPECT_EQ(Refs(1), 1);
+}
+
+template <class C>
+class ObjectMapTest : public ObjectCollectionTest {
+protected:
+    // The key as text of the map's unit type.
+    static std::basic_string<std::remove_const_t<C>> Key(const char* text) {
+        return {text, text + std::char_traits<char>::length(text)};
+    }
+};
+using KeyUnits = ::testing::Types<char, unsigned short>;
+TYPED_TEST_SUITE(ObjectMapTest, KeyUnits);
+
+TYPED_TEST(ObjectMapTest, TextKeyedMapReferencesValuesAndHandsThemBackOnDelete) {
+    const auto a = this->Key("a");
+    const auto b = this->Key("b");
+    {
+        ZAZ::CIObjectMap<TypeParam*> map;
+        const int row = map.AddEntry(a.c_str(), this->At(0));
+        map.AddEntry(b.c_str(), this->At(1));
+        EXPECT_EQ(this->Refs(0), 2);
+        EXPECT_EQ(map.AddEntry(a.c_str(), this->At(0)), row);
+        EXPECT_EQ(this->Refs(0), 2);
+        EXPECT_EQ(map.AddEntry(a.c_str(), this->At(2)), row);
+        EXPECT_EQ(this->Refs(0), 1);
+        EXPECT_EQ(map[a.c_str()], static_cast<IObject*>(this->At(2)));
+
+        ZAZ::CIObjectMap<TypeParam*> copy(map);
+        EXPECT_EQ(this->Refs(2), 3);
+        copy = copy;
+        EXPECT_EQ(this->Refs(2), 3);
+
+        CObjectPtr<IObject> removed = map.Delete(b.c_str());
+        EXPECT_EQ(removed.Get(), static_cast<IObject*>(this->At(1)));
+        EXPECT_EQ(this->Refs(1), 3);  // the copy's, the test's and the one handed back
+        EXPECT_EQ(map.Delete(b.c_str()).Get(), nullptr);
+        EXPECT_EQ(map[nullptr], nullptr);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(this->Refs(i), 1) << i;
+}
+
+TEST_F(ObjectCollectionTest, ValueKeyedMapReleasesReplacedAndClearedValues) {
+    {
+        ZAZ::CValueKeyIObjectMap<const void*> map;
+        map.AddEntry(this, At(0));
+        map.AddEntry(nullptr, At(1));
+        map.AddEntry(this, At(2));
+        EXPECT_EQ(Refs(0), 1);
+        EXPECT_EQ(Refs(2), 2);
+        EXPECT_EQ(map[this], static_cast<IObject*>(At(2)));
+    }
+    EXPECT_EQ(Refs(1), 1);
+    EXPECT_EQ(Refs(2), 1);
+}
+
+TEST_F(ObjectCollectionTest, PointerQueuesReferenceWhatTheyTakeAndReleaseOnClear) {
+    ZAZ::CQueue<CObjectPtr<IObject>> queue(3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(queue.Push(At(i)));
+    EXPECT_FALSE(queue.PushFront(At(0)));  // full: no reference taken
+    EXPECT_EQ(Refs(0), 2);
+    CObjectPtr<IObject> first = queue.Pop();
+    EXPECT_EQ(first.Get(), static_cast<IObject*>(At(0)));
+    EXPECT_EQ(Refs(0), 2);
+    first = nullptr;
+    queue.PushFront(At(0));
+    queue.Clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Refs(i), 1) << i;
+    EXPECT_EQ(queue.Pop().Get(), nullptr);
+
+    ZAZ::CPriorityQueue<CObjectPtr<IObject>> byPriority(2);
+    byPriority.Push(At(0), 0);
+    byPriority.Push(At(1), 5);
+    EXPECT_FALSE(byPriority.Push(At(2), 1));
+    EXPECT_EQ(Refs(2), 1);
+    EXPECT_EQ(byPriority.Pop().Get(), static_cast<IObject*>(At(1)));
+    EXPECT_EQ(Refs(1), 1);
+    byPriority.Clear();
+    EXPECT_EQ(Refs(0), 1);
+}
+
+TEST_F(ObjectCollectionTest, OwnerQueuesTakeTheOwnersReferenceOnlyWhenTheyAcceptIt) {
+    {
+        ZAZ::CQueue<COwnerPtr<IObject>> queue(1);
+        COwnerPtr<IObject> owner = OwnerOf(0);
+        EXPECT_TRUE(queue.Push(owner));
+        EXPECT_EQ(owner.Get(), nullptr);
+        COwnerPtr<IObject> refused = OwnerOf(1);
+        EXPECT_FALSE(queue.PushFront(refused));
+        EXPECT_EQ(refused.Get(), static_cast<IObject*>(At(1)));
+        EXPECT_EQ(Refs(0), 2);
+        COwnerPtr<IObject> popped = queue.Pop();
+        EXPECT_EQ(popped.Get(), static_cast<IObject*>(At(0)));
+        EXPECT_EQ(Refs(0), 2);
+        EXPECT_TRUE(queue.Push(popped));
+    }
+    EXPECT_EQ(Refs(0), 1);
+    EXPECT_EQ(Refs(1), 1);
+    {
+        ZAZ::CPriorityQueue<COwnerPtr<IObject>> queue(1);
+        COwnerPtr<IObject> owner = OwnerOf(2);
+        COwnerPtr<IObject> refused = OwnerOf(1);
+        EXPECT_TRUE(queue.Push(owner, 3));
+        EXPECT_FALSE(queue.Push(refused, 3));
+        EXPECT_EQ(owner.Get(), nullptr);
+        EXPECT_EQ(refused.Get(), static_cast<IObject*>(At(1)));
+        EXPECT_EQ(Refs(2), 2);
+    }
+    EXPECT_EQ(Refs(1), 1);
+    EXPECT_EQ(Refs(2), 1);
+}
+
 // A listener type as the event sources of the library declare them.
 class CListener : public ZAZ::CEventListener<CListener> {
 public:

@@ -14,6 +14,11 @@
 // until it is complete; SelfDestructionTracker hands out these locks per object
 // address. The class allocator throws the static out-of-memory error
 // (const CError*) when memory is exhausted.
+//
+// Object collections hold exactly one reference per stored element: taken when
+// it goes in, given back when it leaves, is overwritten, or the collection is
+// cleared or destroyed. Their allocation failures throw as the containers of
+// bsecoll.h do.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "radeze/bsecoll.h"
 #include "radeze/bsecommon.h"
 
 namespace ZAZ {
@@ -251,6 +257,289 @@ private:
 
 template <class T>
 const COwnerPtr<T> COwnerPtr<T>::null{};
+
+// ------------------------------------------------------------ object collections
+
+// Typed pointers over the untyped pointer array; the array owns nothing.
+template <class T>
+class CPtrArray : public CBasicArray<void*> {
+    static_assert(std::is_pointer_v<T>, "CPtrArray holds pointers");
+    using TBase = CBasicArray<void*>;
+
+public:
+    // Outside the array: the shared null element.
+    T& operator[](int i) { return reinterpret_cast<T&>(TBase::operator[](i)); }
+    T operator[](int i) const { return static_cast<T>(TBase::operator[](i)); }
+
+    void Add(T p) { push_back(ToUntyped(p)); }
+    // Opens a null element at i (0 <= i <= count) and returns it.
+    T& Insert(int i) {
+        TBase::Insert(i);
+        return (*this)[i];
+    }
+    // Index of the first element equal to p, or the count.
+    int Find(T p) const { return TBase::Find(ToUntyped(p)); }
+
+protected:
+    static void* ToUntyped(T p) { return const_cast<void*>(static_cast<const void*>(p)); }
+};
+
+// Array of object references, one per element.
+class CIObjectArray : protected CPtrArray<IObject*> {
+    using TBase = CPtrArray<IObject*>;
+
+public:
+    CIObjectArray() = default;
+    CIObjectArray(const CIObjectArray& other);
+    // Hands the elements over without touching their counts.
+    CIObjectArray(CIObjectArray&& other) noexcept = default;
+    // References the source's elements before releasing the own ones, so an
+    // element shared by both, or self-assignment, never destroys anything.
+    CIObjectArray& operator=(const CIObjectArray& other);
+    CIObjectArray& operator=(CIObjectArray&& other) noexcept;
+    ~CIObjectArray() { Clear(); }
+
+    using TBase::Find;
+    using TBase::size;
+
+    // The element at i; null outside the array.
+    IObject* operator[](int i) const { return TBase::operator[](i); }
+
+    void Add(IObject* object);
+    // References object before releasing the element it replaces. Indices
+    // outside the array change nothing.
+    void SetAt(int i, IObject* object);
+    // Opens a null slot at i (0 <= i <= count) and returns it: what the caller
+    // stores there must be a reference it hands over to the array.
+    IObject*& Insert(int i) { return TBase::Insert(i); }
+    // Releases and removes element i; other indices change nothing.
+    void Delete(int i);
+    // Releases the elements from n on; new elements are null.
+    void SetSize(int n);
+    void Clear() { SetSize(0); }
+
+private:
+    void AddRefAll() const;
+    void ReleaseAll() const;
+};
+
+// Object references read back as T (a pointer to an object class); a read
+// gives null outside the array, for a null slot and for an object of another
+// type.
+template <class T>
+class CObjectArray : public CIObjectArray {
+    static_assert(std::is_pointer_v<T>, "CObjectArray holds object pointers");
+
+public:
+    T operator[](int i) const {
+        IObject* object = CIObjectArray::operator[](i);
+        return IsValidPointer(object) ? dynamic_cast<T>(object) : nullptr;
+    }
+    void Add(T object) { CIObjectArray::Add(ToObject(object)); }
+    void SetAt(int i, T object) { CIObjectArray::SetAt(i, ToObject(object)); }
+    // Index of the first element that is object, or -1.
+    int Find(T object) const {
+        const int index = CIObjectArray::Find(ToObject(object));
+        return index < size() ? index : -1;
+    }
+
+private:
+    static IObject* ToObject(T object) {
+        return detail::ConvertObjectPointer<IObject>(const_cast<std::remove_const_t<std::remove_pointer_t<T>>*>(object));
+    }
+};
+
+// Set of objects keyed by their address, one reference per member.
+class IObjectSet : protected CBasicPtrSet {
+public:
+    IObjectSet() = default;
+    IObjectSet(const IObjectSet&) = delete;
+    IObjectSet& operator=(const IObjectSet&) = delete;
+    ~IObjectSet() { Clear(); }
+
+    using CBasicMap::GetBegin;
+    using CBasicMap::GetCount;
+    using CBasicMap::GetEnd;
+    using CBasicMap::GetNext;
+    using CBasicPtrSet::Contains;
+    using CBasicPtrSet::GetIndex;
+
+    IObject* GetValue(int index) const { return static_cast<IObject*>(CBasicMap::GetValue(index)); }
+
+    // The member's row index; a new member is referenced first.
+    int AddEntry(IObject* object);
+    // Releases a member and returns true; false when object is no member.
+    bool Delete(IObject* object);
+    void Clear();
+};
+
+template <class K>
+class CIObjectMap;
+
+// Map from copied text keys (their units with the terminator, compared exactly)
+// to object references, one per value. A key pointer below 4096 reads as the
+// empty text.
+template <class C>
+class CIObjectMap<C*> : public detail::CMapBase {
+public:
+    CIObjectMap() = default;
+    // The copy has the same rows (holes included) and references every value.
+    CIObjectMap(const CIObjectMap& other) : CMapBase(other) { AddRefAll(); }
+    CIObjectMap& operator=(const CIObjectMap& other) {
+        if (this != &other) {
+            Clear();
+            m_map = other.m_map;
+            AddRefAll();
+        }
+        return *this;
+    }
+    ~CIObjectMap() { Clear(); }
+
+    // References object before releasing the one it replaces; an existing key
+    // keeps its row. Returns the row index.
+    int AddEntry(const C* key, IObject* object) {
+        detail::AddRefObject(object);
+        const int index = GetIndex(key);
+        if (index >= 0) {
+            IObject* old = GetValue(index);
+            m_map.SetValue(index, object);
+            detail::ReleaseObject(old);
+            return index;
+        }
+        try {
+            return m_map.AddEntry(KeyText(key), KeyBytes(key), object);
+        } catch (...) {
+            detail::ReleaseObject(object);
+            throw;
+        }
+    }
+    // Removes the key; the result carries the map's former reference (empty
+    // when the key was absent).
+    CObjectPtr<IObject> Delete(const C* key) {
+        CObjectPtr<IObject> removed;
+        removed.Attach(static_cast<IObject*>(m_map.Delete(KeyText(key), KeyBytes(key))));
+        return removed;
+    }
+    void Clear() {
+        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
+            detail::ReleaseObject(GetValue(i));
+        m_map.Clear();
+    }
+
+    // The object under key, or null.
+    IObject* operator[](const C* key) const { return GetValue(GetIndex(key)); }
+    int GetIndex(const C* key) const { return m_map.GetIndex(KeyText(key), KeyBytes(key)); }
+    const C* GetKey(int index) const { return static_cast<const C*>(m_map.GetKey(index)); }
+    IObject* GetValue(int index) const { return static_cast<IObject*>(m_map.GetValue(index)); }
+
+private:
+    static const C* KeyText(const C* key) {
+        static const C empty[1] = {};
+        return IsValidPointer(key) ? key : empty;
+    }
+    static std::size_t KeyBytes(const C* key) { return (detail::TextLength(KeyText(key)) + 1) * sizeof(C); }
+
+    void AddRefAll() const {
+        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
+            detail::AddRefObject(GetValue(i));
+    }
+};
+
+// Map from the bytes of a plain key value (pointer, integer) to object
+// references, one per value.
+template <class K>
+class CValueKeyIObjectMap : protected CValueKeyPtrMap<K, IObject*> {
+    using TBase = CValueKeyPtrMap<K, IObject*>;
+
+public:
+    CValueKeyIObjectMap() = default;
+    CValueKeyIObjectMap(const CValueKeyIObjectMap&) = delete;
+    CValueKeyIObjectMap& operator=(const CValueKeyIObjectMap&) = delete;
+    virtual ~CValueKeyIObjectMap() { Clear(); }
+
+    using TBase::GetBegin;
+    using TBase::GetCount;
+    using TBase::GetEnd;
+    using TBase::GetIndex;
+    using TBase::GetKey;
+    using TBase::GetNext;
+    using TBase::GetValue;
+    using TBase::operator[];
+
+    // References object before releasing the one stored under key; returns
+    // the row index.
+    int AddEntry(K key, IObject* object) {
+        detail::AddRefObject(object);
+        IObject* old = (*this)[key];
+        int index;
+        try {
+            index = TBase::AddEntry(key, object);
+        } catch (...) {
+            detail::ReleaseObject(object);
+            throw;
+        }
+        detail::ReleaseObject(old);
+        return index;
+    }
+    void Clear() {
+        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
+            detail::ReleaseObject(GetValue(i));
+        TBase::Clear();
+    }
+};
+
+// Queue holding one reference per element. Push adds one only when the queue
+// takes the element (it is not full); Pop hands the queue's reference over.
+template <>
+class CQueue<CObjectPtr<IObject>> : public CQueue<IObject*> {
+public:
+    using CQueue<IObject*>::CQueue;
+    ~CQueue() override { Clear(); }
+
+    bool Push(IObject* object);
+    bool PushFront(IObject* object);
+    // Empty when the queue is empty.
+    CObjectPtr<IObject> Pop();
+    void Clear();
+};
+
+// Queue that owns the one reference of each element: a successful push
+// empties the owner, a refused one leaves it the object.
+template <>
+class CQueue<COwnerPtr<IObject>> : public CQueue<IObject*> {
+public:
+    using CQueue<IObject*>::CQueue;
+    ~CQueue() override { Clear(); }
+
+    bool Push(COwnerPtr<IObject>& owner);
+    bool PushFront(COwnerPtr<IObject>& owner);
+    COwnerPtr<IObject> Pop();
+    void Clear();
+};
+
+// The priority queues follow the two queues above: a reference, or the owner's
+// reference, is taken only when the element is accepted.
+template <>
+class CPriorityQueue<CObjectPtr<IObject>> : public CPriorityQueue<long> {
+public:
+    using CPriorityQueue<long>::CPriorityQueue;
+    ~CPriorityQueue() { Clear(); }
+
+    bool Push(IObject* object, int priority);
+    CObjectPtr<IObject> Pop();
+    void Clear();
+};
+
+template <>
+class CPriorityQueue<COwnerPtr<IObject>> : public CPriorityQueue<long> {
+public:
+    using CPriorityQueue<long>::CPriorityQueue;
+    ~CPriorityQueue() { Clear(); }
+
+    bool Push(COwnerPtr<IObject>& owner, int priority);
+    COwnerPtr<IObject> Pop();
+    void Clear();
+};
 
 template <class TListener>
 class CEventListener;
