@@ -1,5 +1,10 @@
 // Insert and lookup costs of the library's hash map, with the standard
 // unordered map doing the same work as the peer.
+//
+// Filling a fresh map of 100000 keys is dominated by first-touch page faults:
+// its row and slot arrays are large blocks that the C heap maps and unmaps
+// for every fill, while the peer's small nodes reuse heap pages. Run with
+// MALLOC_MMAP_THRESHOLD_ raised to compare the maps' own work.
 #include <benchmark/benchmark.h>
 
 #include <string>
