@@ -1,0 +1,446 @@
+// Buffered input and output streams and the buffered codec bases.
+#include "radeze/bsebufferedstream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "radeze/bselog.h"
+
+namespace ZAZ {
+
+namespace {
+
+// Decoded bytes read and thrown away per call while synchronising.
+constexpr unsigned long kDiscardChunk = 4096;
+
+}  // namespace
+
+CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source, bool bigEndian,
+                                           unsigned long size)
+    : CBufferedInputStream(static_cast<IByteStream*>(source), bigEndian) {
+    if (!HasStream() || !m_stream->IsValid())
+        return;
+    const unsigned long preferred = m_stream->GetPreferredBufferSize();
+    const unsigned long bufferSize = preferred == kNeutralBufferSize ? size : preferred;
+    m_buffer = new (std::nothrow) unsigned char[bufferSize];
+    if (m_buffer)
+        m_bufferSize = bufferSize;
+    m_readPointer = m_buffer;
+}
+
+CBufferedInputStream::CBufferedInputStream(IByteStream* source, bool bigEndian)
+    : CFilter(source, nullptr), m_bigEndian(bigEndian) {}
+
+CBufferedInputStream::~CBufferedInputStream() {
+    delete[] m_buffer;
+}
+
+bool CBufferedInputStream::OnIsValid() const {
+    return m_buffer != nullptr;
+}
+
+bool CBufferedInputStream::OnIsSeekable() const {
+    return HasStream() && m_stream->IsSeekable();
+}
+
+bool CBufferedInputStream::OnIsFile() const {
+    return HasStream() && m_stream->IsFile();
+}
+
+const char* CBufferedInputStream::OnGetFileName() const {
+    return HasStream() ? m_stream->GetFileName() : nullptr;
+}
+
+long long CBufferedInputStream::OnTell() const {
+    return m_position + (m_readPointer - m_buffer);
+}
+
+bool CBufferedInputStream::EndWindow() {
+    m_atEnd = true;
+    m_readPointer = GetWindowEnd();
+    return false;
+}
+
+bool CBufferedInputStream::OnFill() {
+    const long long next = m_position + static_cast<long long>(m_filled);
+    if (!HasStream() || !m_buffer)
+        return EndWindow();
+    // A seekable stream is positioned before every refill, so other readers
+    // of it cannot disturb this window.
+    if (m_stream->IsSeekable() && !m_stream->Seek(next))
+        return EndWindow();
+    const unsigned long got = m_stream->Read(m_buffer, m_bufferSize);
+    if (got == 0)
+        return EndWindow();
+    m_filled = got;
+    m_position = next;
+    m_readPointer = m_buffer;
+    m_atEnd = false;
+    return true;
+}
+
+unsigned long CBufferedInputStream::OnRead(unsigned char* buffer, unsigned long count) {
+    if (!buffer || count == 0)
+        return 0;
+    unsigned long done = 0;
+    while (done < count) {
+        if (m_readPointer == GetWindowEnd() && !OnFill())
+            break;
+        const unsigned long piece = std::min(static_cast<unsigned long>(GetWindowEnd() - m_readPointer), count - done);
+        std::memcpy(buffer + done, m_readPointer, piece);
+        m_readPointer += piece;
+        done += piece;
+    }
+    return done;
+}
+
+bool CBufferedInputStream::FillUpTo(long long target) {
+    while (target > m_position + static_cast<long long>(m_filled)) {
+        if (!OnFill())
+            return false;
+    }
+    m_readPointer = m_buffer + (target - m_position);
+    m_atEnd = false;
+    return true;
+}
+
+bool CBufferedInputStream::SeekOutsideWindow(long long target) {
+    // A stream that is read strictly in order cannot be positioned: go forward
+    // by reading, backward by starting over, so the window never shows bytes
+    // from another offset than the one it claims.
+    if (HasStream() && !m_stream->IsSeekable()) {
+        if (target < m_position && !OnReset())
+            return false;
+        return FillUpTo(target);
+    }
+    m_position = target;
+    m_filled = 0;
+    m_readPointer = m_buffer;
+    m_atEnd = false;
+    // Near the end, place the window so that it ends at the stream's end.
+    const auto size = static_cast<long long>(m_bufferSize);
+    if (m_length >= 0 && target > m_length - size) {
+        m_length = HasStream() ? m_stream->GetLength() : 0;
+        if (m_length >= 0 && m_position > m_length - size)
+            m_position = std::max(m_length - size, 0LL);
+    }
+    // A window that could be placed but holds nothing after the target still
+    // stands at the stream's end.
+    if (!OnFill() && m_filled == 0)
+        return false;
+    // Windows of a fixed layout (memory blocks) may end before the target;
+    // beyond the data the window stays at the end with the end flag set.
+    FillUpTo(target);
+    return true;
+}
+
+bool CBufferedInputStream::OnSeek(long long position) {
+    if (position == OnTell())
+        return true;
+    if (position == -1) {
+        m_length = HasStream() ? m_stream->GetLength() : 0;
+        if (m_length < 0) {
+            while (OnFill()) {
+            }
+            return true;
+        }
+        if (!OnSeek(m_length))
+            return false;
+        OnFill();
+        return true;
+    }
+    if (position < 0)
+        return false;
+    if (position == 0)
+        return OnReset();
+    if (position >= m_position && position < m_position + static_cast<long long>(m_filled)) {
+        m_readPointer = m_buffer + (position - m_position);
+        m_atEnd = false;
+        return true;
+    }
+    return SeekOutsideWindow(position);
+}
+
+bool CBufferedInputStream::OnSkip(unsigned long count) {
+    if (count == 0)
+        return true;
+    const long long tell = OnTell();
+    if (count == kSkipToEnd || count > static_cast<unsigned long>(LLONG_MAX - tell))
+        return OnSeek(-1);
+    const long long target = tell + static_cast<long long>(count);
+    if (target <= m_position + static_cast<long long>(m_filled)) {
+        m_readPointer += count;
+        return true;
+    }
+    if (OnIsSeekable())
+        return OnSeek(target);
+    return FillUpTo(target);
+}
+
+bool CBufferedInputStream::OnReset() {
+    m_atEnd = false;
+    m_readPointer = m_buffer;
+    bool restarted = true;
+    // A window that starts at 0 is kept, so re-reading the start costs no input.
+    if (m_position != 0) {
+        m_filled = 0;
+        if (HasStream() && !m_stream->IsSeekable())
+            restarted = m_stream->Reset();
+    }
+    m_position = 0;
+    return restarted;
+}
+
+unsigned long CBufferedInputStream::OnWrite(const unsigned char*, unsigned long) {
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "Writing to input stream.");
+    return 0;
+}
+
+int CBufferedInputStream::OnReadLine(char* buffer, int size) {
+    const int limit = size > 0 ? size - 1 : 0;
+    int stored = 0;
+    for (;;) {
+        if (m_readPointer == GetWindowEnd() && !OnFill())
+            break;
+        unsigned char* end = GetWindowEnd();
+        unsigned char* scan = m_readPointer;
+        while (scan != end && *scan != '\n' && *scan != '\r')
+            ++scan;
+        const int keep = static_cast<int>(std::min<long>(scan - m_readPointer, limit - stored));
+        if (keep > 0) {
+            std::memcpy(buffer + stored, m_readPointer, static_cast<size_t>(keep));
+            stored += keep;
+        }
+        m_readPointer = scan;
+        if (scan == end)
+            continue;
+        const unsigned char lineEnd = *m_readPointer++;
+        if (lineEnd == '\r' && (m_readPointer != GetWindowEnd() || OnFill()) && *m_readPointer == '\n')
+            ++m_readPointer;
+        break;
+    }
+    if (size > 0)
+        buffer[stored] = '\0';
+    return stored;
+}
+
+CMemoryInputStream::CMemoryInputStream(CMemoryStream* stream, bool bigEndian)
+    : CBufferedInputStream(stream, bigEndian), m_memoryStream(stream) {
+    m_length = -1;
+}
+
+CMemoryInputStream::~CMemoryInputStream() {
+    // The windows are the memory stream's blocks; it frees them.
+    m_buffer = nullptr;
+}
+
+bool CMemoryInputStream::OnIsValid() const {
+    return IsValidPointer(m_memoryStream) && m_memoryStream->IsValid();
+}
+
+bool CMemoryInputStream::OnFill() {
+    if (!IsValidPointer(m_memoryStream))
+        return EndWindow();
+    const CMemoryStream::CStorage& storage = *m_memoryStream->m_storage;
+    const unsigned long blockSize = storage.m_blockSize;
+    const auto next = static_cast<unsigned long>(m_position) + m_filled;
+    const unsigned long index = next / blockSize;
+    // Blocks allocated ahead of the data hold nothing to read.
+    const unsigned long dataBlocks = std::min(storage.m_blockCount, (storage.m_length + blockSize - 1) / blockSize);
+    if (index >= dataBlocks)
+        return EndWindow();
+    const unsigned long blockStart = index * blockSize;
+    m_buffer = storage.m_blocks[index];
+    m_bufferSize = blockSize;
+    m_filled = std::min(blockSize, storage.m_length - blockStart);
+    m_position = static_cast<long long>(blockStart);
+    m_readPointer = m_buffer + std::min(next - blockStart, m_filled);
+    m_atEnd = m_readPointer == GetWindowEnd();
+    return !m_atEnd;
+}
+
+CBufferedOutputStream::CBufferedOutputStream(IByteStream* target, bool bigEndian)
+    : CFilter(target, nullptr), m_bigEndian(bigEndian) {
+    if (!HasStream() || !m_stream->IsValid())
+        return;
+    m_position = -1;
+    const unsigned long bufferSize = m_stream->GetPreferredBufferSize();
+    m_buffer = new (std::nothrow) unsigned char[bufferSize];
+    if (m_buffer)
+        m_bufferSize = bufferSize;
+    m_writePointer = m_buffer;
+}
+
+CBufferedOutputStream::~CBufferedOutputStream() {
+    if (m_highWater != 0 || WrittenInBuffer() != 0)
+        OnFlush();
+    delete[] m_buffer;
+}
+
+bool CBufferedOutputStream::OnIsValid() const {
+    return m_buffer != nullptr;
+}
+
+bool CBufferedOutputStream::OnIsSeekable() const {
+    return HasStream() && m_stream->IsSeekable();
+}
+
+bool CBufferedOutputStream::OnIsFile() const {
+    return HasStream() && m_stream->IsFile();
+}
+
+const char* CBufferedOutputStream::OnGetFileName() const {
+    return HasStream() ? m_stream->GetFileName() : nullptr;
+}
+
+long long CBufferedOutputStream::BaseOffset() const {
+    long long base = m_position;
+    if (base == -1)
+        base = HasStream() ? m_stream->Tell() : 0;
+    return std::max(base, 0LL);
+}
+
+long long CBufferedOutputStream::OnTell() const {
+    return BaseOffset() + static_cast<long long>(WrittenInBuffer());
+}
+
+long long CBufferedOutputStream::OnGetLength() const {
+    const long long underlying = HasStream() ? m_stream->GetLength() : 0;
+    const long long buffered = BaseOffset() + static_cast<long long>(std::max(m_highWater, WrittenInBuffer()));
+    return std::max(underlying, buffered);
+}
+
+unsigned long CBufferedOutputStream::OnWrite(const unsigned char* data, unsigned long count) {
+    if (!data || count == 0)
+        return 0;
+    unsigned long done = 0;
+    while (done < count) {
+        if (m_writePointer == m_buffer + m_bufferSize && !OnFlush())
+            break;
+        const unsigned long room = static_cast<unsigned long>(m_buffer + m_bufferSize - m_writePointer);
+        const unsigned long piece = std::min(room, count - done);
+        std::memcpy(m_writePointer, data + done, piece);
+        m_writePointer += piece;
+        done += piece;
+    }
+    return done;
+}
+
+bool CBufferedOutputStream::OnFlush() {
+    if (!m_buffer)
+        return false;
+    m_highWater = std::max(m_highWater, WrittenInBuffer());
+    if (m_highWater == 0)
+        return true;
+    if (!HasStream()) {
+        if (m_position == -1)
+            m_position = 0;
+        return false;
+    }
+    if (m_position == -1)
+        m_position = std::max(m_stream->Tell(), 0LL);
+    if (m_stream->IsSeekable() && !m_stream->Seek(m_position))
+        return false;
+    // On failure the bytes stay buffered for a later flush.
+    if (!m_stream->WriteAll(m_buffer, m_highWater))
+        return false;
+    m_position += static_cast<long long>(m_highWater);
+    m_highWater = 0;
+    m_writePointer = m_buffer;
+    return true;
+}
+
+bool CBufferedOutputStream::OnSeek(long long position) {
+    if (position < 0)
+        return false;
+    m_highWater = std::max(m_highWater, WrittenInBuffer());
+    const long long offset = position - BaseOffset();
+    // Inside the bytes already buffered: nothing is written yet.
+    if (offset >= 0 && offset <= static_cast<long long>(m_highWater) &&
+        offset < static_cast<long long>(m_bufferSize)) {
+        m_writePointer = m_buffer + offset;
+        return true;
+    }
+    if (m_highWater != 0 && !OnFlush())
+        return false;
+    if (!HasStream() || !m_stream->IsSeekable())
+        return false;
+    m_position = position;
+    return true;
+}
+
+bool CBufferedOutputStream::OnSkip(unsigned long count) {
+    if (count == kSkipToEnd) {
+        const long long length = OnGetLength();
+        if (OnTell() == length)
+            return true;
+        if (!OnFlush())
+            return false;
+        m_position = length;
+        return true;
+    }
+    const long long tell = OnTell();
+    if (count > static_cast<unsigned long>(LLONG_MAX - tell))
+        return false;
+    return OnSeek(tell + static_cast<long long>(count));
+}
+
+// Moving the position field alone would send the bytes still buffered to
+// offset 0 at the next flush; going back is a seek like any other.
+bool CBufferedOutputStream::OnReset() {
+    return OnSeek(0);
+}
+
+unsigned long CBufferedOutputStream::OnRead(unsigned char*, unsigned long) {
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "Reading from output stream.");
+    return 0;
+}
+
+CBufferedDecodeFilter::CBufferedDecodeFilter(IByteStream* source, IErrorContext* context)
+    : CDecodeFilter(nullptr, context) {
+    if (!IsValidPointer(source) || !source->IsValid())
+        return;
+    m_input = new CBufferedInputStream(CObjectPtr<IByteStream>(source), false, kNeutralBufferSize);
+    m_stream = source;
+}
+
+bool CBufferedDecodeFilter::OnIsValid() const {
+    return IsValidPointer(m_input) && m_input->IsValid();
+}
+
+unsigned long CBufferedDecodeFilter::OnGetPreferredBufferSize() const {
+    return IsValidPointer(m_input) ? m_input->GetPreferredBufferSize() : 1;
+}
+
+bool CBufferedDecodeFilter::OnReset() {
+    m_endOfData = false;
+    m_position = 0;
+    return IsValidPointer(m_input) && m_input->Reset();
+}
+
+bool CBufferedDecodeFilter::OnSynchronize() {
+    unsigned char scratch[kDiscardChunk];
+    while (!m_endOfData) {
+        if (Read(scratch, sizeof scratch) == 0)
+            return false;
+    }
+    return true;
+}
+
+CBufferedEncodeFilter::CBufferedEncodeFilter(IByteStream* target, IErrorContext* context)
+    : CEncodeFilter(target, context) {
+    if (IsValidPointer(target) && target->IsValid())
+        m_output = new CBufferedOutputStream(target, false);
+}
+
+bool CBufferedEncodeFilter::OnIsValid() const {
+    return IsValidPointer(m_output) && m_output->IsValid();
+}
+
+unsigned long CBufferedEncodeFilter::OnGetPreferredBufferSize() const {
+    return IsValidPointer(m_output) ? m_output->GetPreferredBufferSize() : 1;
+}
+
+}  // namespace ZAZ
