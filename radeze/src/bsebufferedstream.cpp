@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,31 @@ namespace {
 
 // Decoded bytes read and thrown away per call while synchronising.
 constexpr unsigned long kDiscardChunk = 4096;
+
+// Whether any of the eight bytes at `bytes` is below `limit` (at most 128).
+bool HasByteBelow(const unsigned char* bytes, unsigned char limit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return ((word - kOnes * limit) & ~word & kHighBits) != 0;
+}
+
+// The first LF or CR in [from, end), or end. Text bytes lie above CR, so whole
+// words without a control byte are passed over at once.
+unsigned char* FindLineEnd(unsigned char* from, unsigned char* end) {
+    for (;;) {
+        while (end - from >= 8 && !HasByteBelow(from, '\r' + 1))
+            from += 8;
+        unsigned char* const stop = std::min(from + 8, end);
+        for (; from != stop; ++from) {
+            if (*from == '\n' || *from == '\r')
+                return from;
+        }
+        if (from == end)
+            return end;
+    }
+}
 
 }  // namespace
 
@@ -205,9 +231,7 @@ int CBufferedInputStream::OnReadLine(char* buffer, int size) {
         if (m_readPointer == GetWindowEnd() && !OnFill())
             break;
         unsigned char* end = GetWindowEnd();
-        unsigned char* scan = m_readPointer;
-        while (scan != end && *scan != '\n' && *scan != '\r')
-            ++scan;
+        unsigned char* scan = FindLineEnd(m_readPointer, end);
         const int keep = static_cast<int>(std::min<long>(scan - m_readPointer, limit - stored));
         if (keep > 0) {
             std::memcpy(buffer + stored, m_readPointer, static_cast<size_t>(keep));

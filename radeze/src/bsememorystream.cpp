@@ -199,16 +199,10 @@ IBasicStream<unsigned char>* CDupMemoryStream::OnDuplicate() {
     return IsValidPointer(m_original) ? m_original->Duplicate() : nullptr;
 }
 
-CBufferStream::CBufferStream(unsigned long capacity) {
-    m_buffer.SetSize(capacity, false);
-    m_buffer.SetSize(0, false);
-}
+CBufferStream::CBufferStream(unsigned long capacity) : m_buffer(0, capacity) {}
 
-CBufferStream::CBufferStream(const void* data, unsigned long size) {
-    m_buffer.SetSize(size, false);
-    if (size)
-        std::memcpy(m_buffer.data(), data, size);
-}
+CBufferStream::CBufferStream(const void* data, unsigned long size)
+    : m_buffer(CSlice<const unsigned char>(static_cast<const unsigned char*>(data), size)) {}
 
 CBufferStream::CBufferStream(TBuffer&& buffer) : m_buffer(std::move(buffer)) {}
 
@@ -217,7 +211,7 @@ bool CBufferStream::OnIsValid() const {
 }
 
 long long CBufferStream::OnGetLength() const {
-    return static_cast<long long>(m_buffer.GetCount());
+    return static_cast<long long>(m_buffer.size());
 }
 
 bool CBufferStream::OnIsSeekable() const {
@@ -262,7 +256,7 @@ unsigned long CBufferStream::OnRead(unsigned char* buffer, unsigned long count) 
     if (!buffer || count == 0)
         return 0;
     const auto start = static_cast<unsigned long>(m_position);
-    count = std::min(count, m_buffer.GetCount() - start);
+    count = std::min(count, m_buffer.size() - start);
     std::memcpy(buffer, m_buffer.data() + start, count);
     m_position += static_cast<long long>(count);
     return count;
@@ -272,10 +266,10 @@ unsigned long CBufferStream::OnWrite(const unsigned char* data, unsigned long co
     if (!data || count == 0)
         return 0;
     const auto start = static_cast<unsigned long>(m_position);
-    if (start + count > m_buffer.GetCount()) {
+    if (start + count > m_buffer.size()) {
         // The data may lie inside our own buffer, which growing can move.
         const unsigned char* oldBase = m_buffer.data();
-        const bool inside = data >= oldBase && data < oldBase + m_buffer.GetCount();
+        const bool inside = data >= oldBase && data < oldBase + m_buffer.size();
         const unsigned long dataOffset = inside ? static_cast<unsigned long>(data - oldBase) : 0;
         m_buffer.SetSize(start + count, false);
         if (inside)

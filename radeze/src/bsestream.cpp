@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 
-#include "radeze/bseerror.h"
 
 namespace ZAZ {
 
@@ -32,7 +31,7 @@ template <class T>
 std::unique_ptr<T[]> AllocateUnitsOrThrow(unsigned long count) {
     auto units = AllocateUnits<T>(count);
     if (!units)
-        throw CError::GetMemoryAllocateError();
+        ThrowMemoryAllocateError();
     return units;
 }
 

@@ -82,6 +82,29 @@ TEST(BufferedInputTest, LinesAcrossBufferBoundaries) {
     EXPECT_EQ(lines, (std::vector<std::string>{"abcdefg", "hi", "", "long line over buffers", "x"}));
 }
 
+TEST(BufferedInputTest, ManyLinesWithMixedEndingsAtSeveralBufferSizes) {
+    // Tabs are control bytes below CR that must not end a line. No line is
+    // empty: after a lone CR an empty LF line would read as one CR LF.
+    std::vector<std::string> expected;
+    std::string text;
+    const char* endings[] = {"\n", "\r\n", "\r"};
+    for (size_t n = 0; n < 500; ++n) {
+        std::string line(1 + n % 97, static_cast<char>('a' + n % 26));
+        if (n % 5 == 0)
+            line += "\tx";
+        expected.push_back(line);
+        text += line + endings[n % 3];
+    }
+    for (const unsigned long size : {8ul, 64ul, 8192ul}) {
+        const auto input = BufferedOver(MemoryOf(TBytes(text.begin(), text.end())), size);
+        char line[128];
+        std::vector<std::string> lines;
+        for (int length; (length = input->OnReadLine(line, sizeof line)) > 0 || !input->IsAtEnd();)
+            lines.emplace_back(line, static_cast<size_t>(length));
+        EXPECT_EQ(lines, expected) << "buffer " << size;
+    }
+}
+
 TEST(BufferedInputTest, LinesAreCutToTheCallersBuffer) {
     const std::string text = "ab\r\ncd\ref\n0123456789\nz";
     const auto input = BufferedOver(MemoryOf(TBytes(text.begin(), text.end())), 5);

@@ -194,7 +194,7 @@ TEST(BufferStreamTest, TakesOverTheCallersBuffer) {
     buffer.SetSize(data.size(), false);
     std::memcpy(buffer.data(), data.data(), data.size());
     const CObjectPtr<CBufferStream> stream(new CBufferStream(std::move(buffer)));
-    EXPECT_EQ(buffer.GetCount(), 0u);
+    EXPECT_EQ(buffer.size(), 0u);
     EXPECT_EQ(stream->GetLength(), 20);
     EXPECT_EQ(stream->Tell(), 0);
     EXPECT_EQ(ReadRest(stream), data);

@@ -18,7 +18,7 @@ TPtr MakeStream(TBytes data = {}) {
 }
 
 TBytes Contents(const TStreamBuffer<unsigned char>& buffer) {
-    return TBytes(buffer.data(), buffer.data() + buffer.GetCount());
+    return TBytes(buffer.data(), buffer.data() + buffer.size());
 }
 
 // Small non-null values stand for streams that callers failed to obtain; the
@@ -137,7 +137,7 @@ TEST(StreamInterfaceTest, ReadToEndOfKnownLength) {
     ASSERT_TRUE(stream->ReadToEnd(buffer));
     EXPECT_EQ(Contents(buffer), TBytes(stream->m_data.begin() + 100, stream->m_data.end()));
     ASSERT_TRUE(stream->ReadToEnd(buffer));
-    EXPECT_EQ(buffer.GetCount(), 0u);
+    EXPECT_EQ(buffer.size(), 0u);
 }
 
 TEST(StreamInterfaceTest, ReadToEndOfUnknownLengthReadsChunksUntilAShortOne) {
