@@ -3,6 +3,7 @@
 #include "radeze/bsememorystream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,8 @@ bool CMemoryStream::OnSkip(unsigned long count) {
         m_position = static_cast<long long>(m_storage->m_length);
         return true;
     }
+    if (count > static_cast<unsigned long>(LLONG_MAX - m_position))
+        return false;
     return OnSeek(m_position + static_cast<long long>(count));
 }
 
@@ -228,6 +231,8 @@ bool CBufferStream::OnSkip(unsigned long count) {
         m_position = OnGetLength();
         return true;
     }
+    if (count > static_cast<unsigned long>(LLONG_MAX - m_position))
+        return false;
     return OnSeek(m_position + static_cast<long long>(count));
 }
 
