@@ -221,8 +221,10 @@ TEST(BufferedInputTest, WritingIsRefused) {
     const TPtr<CMemoryStream> memory = MemoryOf(Pattern(10));
     const auto input = BufferedOver(memory);
     const unsigned char byte = 1;
+    const Testing::CLogCapture log;
     EXPECT_EQ(input->Write(&byte, 1), 0u);
     EXPECT_EQ(memory->GetLength(), 10);
+    EXPECT_EQ(log.Records(), std::vector<std::string>{"Writing to input stream."});
 }
 
 TEST(BufferedOutputTest, FirstFlushStartsWhereTheTargetStands) {
@@ -292,7 +294,9 @@ TEST(BufferedOutputTest, ManyBytesThroughWriteCharArriveWhole) {
         for (const unsigned char byte : data)
             ASSERT_TRUE(output->WriteChar(byte));
         unsigned char byte;
+        const Testing::CLogCapture log;
         EXPECT_EQ(output->Read(&byte, 1), 0u);
+        EXPECT_EQ(log.Records(), std::vector<std::string>{"Reading from output stream."});
     }
     EXPECT_EQ(Contents(memory), data);
 }

@@ -170,9 +170,13 @@ TEST(DecodeFilterTest, DecodeFilterIsReadOnlyAndEncodeFilterWriteOnly) {
     const TPtr<CInvertDecoder> decoder(new CInvertDecoder(stream));
     const TPtr<CNullEncoder> encoder(new CNullEncoder(stream));
     unsigned char bytes[4] = {};
-    EXPECT_EQ(decoder->Write(bytes, 4), 0u);
+    {
+        const Testing::CLogCapture log;
+        EXPECT_EQ(decoder->Write(bytes, 4), 0u);
+        EXPECT_EQ(encoder->Read(bytes, 4), 0u);
+        EXPECT_EQ(log.Records(), (std::vector<std::string>{"Writing to input stream.", "Reading from output stream."}));
+    }
     EXPECT_TRUE(stream->m_writeSizes.empty());
-    EXPECT_EQ(encoder->Read(bytes, 4), 0u);
     EXPECT_EQ(stream->m_reads, 0);
     EXPECT_FALSE(encoder->IsSeekable());
     EXPECT_EQ(encoder->Write(bytes, 4), 4u);

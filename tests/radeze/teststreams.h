@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "radeze/bselog.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
 
@@ -97,6 +99,25 @@ public:
     int m_reads = 0;
     int m_resets = 0;
     std::vector<unsigned long> m_writeSizes;
+};
+
+// Collects the records of the "radeze" logger at error level while it lives;
+// the registry is configured from the environment again afterwards.
+class CLogCapture {
+public:
+    CLogCapture() {
+        Logging::CLogger::InitializeCallback(
+            [this](const Logging::LogMessage& message) { m_records.emplace_back(message.message); });
+        Logging::CLogger::GetInstance().SetLogLevel(Logging::sz_Radeze, Logging::Level::Error);
+    }
+    ~CLogCapture() { Logging::CLogger::InitializeFromEnv(); }
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+    const std::vector<std::string>& Records() const { return m_records; }
+
+private:
+    std::vector<std::string> m_records;
 };
 
 }  // namespace ZAZ::Testing
