@@ -143,7 +143,14 @@ bool IStreamBase<T>::OnReadToEnd(TBuffer& buffer) {
     if (length >= 0 && position >= 0) {
         const unsigned long count = length > position ? length - position : 0;
         buffer.SetSize(count, true);
-        return this->ReadAll2(buffer.data(), count) == static_cast<long>(count);
+        const long got = this->ReadAll2(buffer.data(), count);
+        if (got == static_cast<long>(count))
+            return true;
+        // A short read keeps the full count; the missing tail must not hand
+        // out whatever the heap held.
+        const unsigned long filled = got > 0 ? static_cast<unsigned long>(got) : 0;
+        std::memset(buffer.data() + filled, 0, (count - filled) * sizeof(T));
+        return false;
     }
     // Length unknown: read chunk by chunk until one comes back short. A stream
     // that prefers no units at all still has to make progress.

@@ -140,6 +140,25 @@ TEST(StreamInterfaceTest, ReadToEndOfKnownLength) {
     EXPECT_EQ(buffer.size(), 0u);
 }
 
+TEST(StreamInterfaceTest, ReadToEndShortOfTheLengthFailsWithAZeroTail) {
+    // The stream claims 300 bytes but its reads fail after the first 100.
+    class CTruncatedStream : public CTestStream {
+    public:
+        using CTestStream::CTestStream;
+        long OnRead2(unsigned char* buffer, unsigned long count) override {
+            if (m_position >= 100)
+                return -1;
+            return CTestStream::OnRead2(buffer, std::min<unsigned long>(count, 100 - m_position));
+        }
+    };
+    const CObjectPtr<CTruncatedStream> stream(new CTruncatedStream(Pattern(300)));
+    stream->m_maxPerRead = 64;
+    TStreamBuffer<unsigned char> buffer;
+    EXPECT_FALSE(stream->ReadToEnd(buffer));
+    ASSERT_EQ(buffer.size(), 300u);
+    EXPECT_EQ(Contents(buffer), TBytes(300, 0));
+}
+
 TEST(StreamInterfaceTest, ReadToEndOfUnknownLengthReadsChunksUntilAShortOne) {
     const TPtr stream = MakeStream(Pattern(32));
     stream->m_lengthKnown = false;
