@@ -378,4 +378,24 @@ void CSignaledThread::OnLoop(void* param, bool& flag) {
     m_signal.Wait(CEvent::kInfinite);
 }
 
+// ---------------------------------------------------------------------------
+// Thread-safe objects
+
+IObject* CThreadSafeObject::OnAddRef() {
+    m_nOwnCount.fetch_add(1, std::memory_order_relaxed);
+    return this;
+}
+
+void CThreadSafeObject::OnRelease() {
+    // Acquire-release, so that the thread that destroys the object sees every
+    // write that other threads made before their releases.
+    const int count = m_nOwnCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0)
+        delete this;
+    else if (count < 0)
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "m_nRefCount == {:d}", count);
+}
+
+int CThreadSafeObject::OnGetRefCount() const { return m_nOwnCount.load(std::memory_order_relaxed); }
+
 }  // namespace ZAZ

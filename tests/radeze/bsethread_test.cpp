@@ -1,5 +1,7 @@
 #include "radeze/bsethread.h"
 
+#include "radeze/bselog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +31,17 @@ template <class F>
 void OnFreshThread(F body) {
     std::thread(body).join();
 }
+
+// The records of the "radeze" logger written while it lives.
+struct CRadezeRecords {
+    std::vector<std::string> texts;
+
+    CRadezeRecords() {
+        Logging::CLogger::InitializeCallback([this](const Logging::LogMessage& m) { texts.emplace_back(m.message); });
+        Logging::CLogger::GetInstance().SetLogLevel(Logging::sz_Radeze, Logging::Level::Error);
+    }
+    ~CRadezeRecords() { Logging::CLogger::InitializeFromEnv(); }
+};
 
 // An error that tells when it is destroyed.
 class CTrackedError : public CError {
@@ -376,7 +389,11 @@ TEST(Thread, StartsOnceAtATimeAndKeepsTheExitCode) {
     ASSERT_TRUE(thread.Start(ExitCode(-3)));
     EXPECT_EQ(LastErrorCode(), 0u);
 
-    EXPECT_FALSE(thread.Start(ExitCode(5)));
+    {
+        CRadezeRecords records;
+        EXPECT_FALSE(thread.Start(ExitCode(5)));
+        EXPECT_EQ(records.texts, std::vector<std::string>{"Thread cannot be started because it is already running."});
+    }
     EXPECT_EQ(LastErrorCode(), 0x8030FFFFu);
 
     thread.gate.Signal();
@@ -466,6 +483,52 @@ TEST(SignaledThread, StopWhileAsleepSkipsTheWork) {
     EXPECT_TRUE(thread.Wait());
     EXPECT_EQ(thread.iterations, 0);
     EXPECT_EQ(thread.stopped, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Thread-safe objects
+
+class CCountedObject : public CThreadSafeObject {
+public:
+    explicit CCountedObject(std::atomic<int>* destructions) : m_pDestructions(destructions) {}
+    ~CCountedObject() override { ++*m_pDestructions; }
+
+private:
+    std::atomic<int>* m_pDestructions;
+};
+
+TEST(ThreadSafeObject, LastReleaseFromAnyThreadDestroysOnce) {
+    std::atomic<int> destructions = 0;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        auto* object = new CCountedObject(&destructions);
+        object->OnAddRef();
+        object->OnAddRef();
+        std::barrier start(2);
+        auto release = [&] {
+            start.arrive_and_wait();
+            object->OnRelease();
+        };
+        std::thread first(release);
+        std::thread second(release);
+        first.join();
+        second.join();
+        ASSERT_EQ(destructions, round + 1);
+    }
+}
+
+TEST(ThreadSafeObject, ReleaseBelowZeroLeavesTheObject) {
+    std::atomic<int> destructions = 0;
+    auto* object = new CCountedObject(&destructions);
+    EXPECT_EQ(object->OnGetRefCount(), 0);
+    {
+        CRadezeRecords records;
+        object->OnRelease();
+        EXPECT_EQ(records.texts, std::vector<std::string>{"m_nRefCount == -1"});
+    }
+    EXPECT_EQ(object->OnGetRefCount(), -1);
+    EXPECT_EQ(destructions, 0);
+    delete object;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Concurrency primitives of the library, thin classes over POSIX threads:
 // a recursive critical section with its scoped monitor, a read-write section,
 // an event with manual or automatic reset and timed waits, thread-local slots
-// (among them the thread's last error) and threads with two looping variants.
+// (among them the thread's last error), threads with two looping variants and
+// the reference-counted base whose count is changed atomically.
 //
 // Every lock owns its system object through a pointer that stays null when the
 // system refused to create it; the operations then degrade as documented per
@@ -19,6 +20,7 @@
 
 #include "radeze/bsecommon.h"
 #include "radeze/bseerror.h"
+#include "radeze/bseobject.h"
 
 namespace ZAZ {
 
@@ -282,6 +284,20 @@ protected:
 
 private:
     CEvent m_signal;  // automatic reset: one iteration per signal
+};
+
+// Reference-counted object whose count may be changed from any thread. The
+// count of the CObject part is not used.
+class CThreadSafeObject : public CObject {
+public:
+    IObject* OnAddRef() override;
+    // The release to 0 destroys the object; one below 0 is logged and leaves
+    // the object alone.
+    void OnRelease() override;
+    int OnGetRefCount() const override;
+
+private:
+    std::atomic<int> m_nOwnCount{0};
 };
 
 }  // namespace ZAZ
