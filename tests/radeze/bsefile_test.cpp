@@ -1,0 +1,279 @@
+#include "radeze/bsefile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "bsefile_test_support.h"
+
+namespace ZAZ {
+namespace {
+
+using testing::CCollectingHandler;
+using testing::CEnvironmentValue;
+using testing::CLogCapture;
+using testing::CScratchFolder;
+using testing::FileProperty;
+using testing::LastError;
+
+std::string PathOf(const CFile& file) { return file.GetPath() ? file.GetPath() : "<null>"; }
+
+TEST(CFileText, StoredPathsDropOneTrailingSlash) {
+    EXPECT_EQ(PathOf(CFile("/tmp/", nullptr)), "/tmp");
+    EXPECT_EQ(PathOf(CFile("/", nullptr)), "/");
+    EXPECT_EQ(PathOf(CFile("a//", nullptr)), "a/");
+    EXPECT_EQ(CFile("", nullptr).GetPath(), nullptr);
+    EXPECT_FALSE(CFile(nullptr, nullptr));
+    EXPECT_EQ(PathOf(CFile(nullptr).Set("/abc/def", 4)), "/abc");
+}
+
+TEST(CFileText, EditsOnATableOfCases) {
+    struct Case {
+        const char* path;
+        CFile& (*edit)(CFile&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/", [](CFile& f) -> CFile& { return f.SetChild("a"); }, "/a"},
+        {"/x", [](CFile& f) -> CFile& { return f.SetChild("a"); }, "/x/a"},
+        {"", [](CFile& f) -> CFile& { return f.SetChild("a"); }, "a"},
+        {"/a", [](CFile& f) -> CFile& { return f.SetParent(); }, "/"},
+        {"a", [](CFile& f) -> CFile& { return f.SetParent(); }, "<null>"},
+        {"/a/b", [](CFile& f) -> CFile& { return f.SetParent(); }, "/a"},
+        {"a//b", [](CFile& f) -> CFile& { return f.SetParent(); }, "a"},
+        {"/d/a.tar.gz", [](CFile& f) -> CFile& { return f.SetBase(); }, "/d/a.tar"},
+        {"/d/.hidden", [](CFile& f) -> CFile& { return f.SetExtension("x"); }, "/d/.hidden.x"},
+        {"/d/name", [](CFile& f) -> CFile& { return f.AddNamePrefix("pre_"); }, "/d/pre_name"},
+        {"/d/longfilename.txt", [](CFile& f) -> CFile& { return f.ShortenName(8, false); }, "/d/long.txt"},
+        {"/d/longfilename", [](CFile& f) -> CFile& { return f.ShortenName(4, false); }, "/d/long"},
+        {"/d/short.txt", [](CFile& f) -> CFile& { return f.ShortenName(20, false); }, "/d/short.txt"},
+        {"/a/b", [](CFile& f) -> CFile& { return f.CombineWith("../c"); }, "/a/c"},
+        {"/a/b", [](CFile& f) -> CFile& { return f.CombineWith("/x/../y"); }, "/x/../y"},
+        {"/a/b", [](CFile& f) -> CFile& { return f.CombineWith("c/"); }, "/a/b/c"},
+        {"/a", [](CFile& f) -> CFile& { return f.CombineWith("../../.."); }, "/"},
+        // A relative base stays relative and keeps what it cannot cancel.
+        {"a", [](CFile& f) -> CFile& { return f.CombineWith("../b"); }, "b"},
+        {"a", [](CFile& f) -> CFile& { return f.CombineWith("../../b"); }, "../b"},
+        {"a", [](CFile& f) -> CFile& { return f.CombineWith(".."); }, "."},
+        {"/abs", [](CFile& f) -> CFile& { return f.MakeAbsolute(); }, "/abs"},
+    };
+    for (const Case& c : cases) {
+        CFile file(c.path, nullptr);
+        EXPECT_EQ(PathOf(c.edit(file)), c.expected) << c.path;
+    }
+}
+
+TEST(CFileText, ExtensionsNamesAndSubpaths) {
+    EXPECT_STREQ(CFile("/d/archive.tar.gz", nullptr).GetExtension(), "gz");
+    EXPECT_EQ(CFile("/d.x/file", nullptr).GetExtension(), nullptr);
+    EXPECT_EQ(CFile("/d/.hidden", nullptr).GetExtension(), nullptr);
+    EXPECT_EQ(CFile(".profile", nullptr).GetExtension(), nullptr);
+    EXPECT_TRUE(CFile("x.pdf", nullptr).HasExtension("PDF", true));
+    EXPECT_FALSE(CFile("x.pdf", nullptr).HasExtension("PDF", false));
+    EXPECT_FALSE(CFile("x.pdf", nullptr).HasExtension(nullptr, true));
+    EXPECT_TRUE(CFile("/d/x", nullptr).HasExtension(nullptr, false));
+    EXPECT_STREQ(CFile("/d/x", nullptr).GetName(), "x");
+    EXPECT_STREQ(CFile("x", nullptr).GetName(), "x");
+    EXPECT_EQ(CFile(nullptr).GetName(), nullptr);
+
+    const CFile base("/a/b", nullptr);
+    EXPECT_STREQ(CFile("/a/b/c/d", nullptr).GetSubpathFrom(base), "c/d");
+    EXPECT_STREQ(CFile("/a/b", nullptr).GetSubpathFrom(base), "");
+    EXPECT_EQ(CFile("/a/bc", nullptr).GetSubpathFrom(base), nullptr);
+    EXPECT_EQ(CFile("/a", nullptr).GetSubpathFrom(base), nullptr);
+}
+
+TEST(CFileText, RemoveNamePrefixMatchesWildcards) {
+    CFile file("/d/ab_name", nullptr);
+    EXPECT_TRUE(file.RemoveNamePrefix("??_"));
+    EXPECT_EQ(PathOf(file), "/d/name");
+    CFile shortName("/d/a", nullptr);
+    EXPECT_FALSE(shortName.RemoveNamePrefix("??_"));
+    EXPECT_EQ(PathOf(shortName), "/d/a");
+    EXPECT_FALSE(file.RemoveNamePrefix("x"));
+}
+
+TEST(CFileText, RemoveDotSegmentsOnATableOfCases) {
+    const struct {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"/a/b/../c", "/a/c"}, {"/a/./b", "/a/b"}, {"/a/b/..", "/a/"}, {"/..", "/"},
+        {"/a/b/.", "/a/b/"},   {"/../a", "/a"},    {"a//b", "a//b"},   {"./x", "x"},
+        {"../x", "../x"},      {"a/..", "."},      {"a/../..", ".."},  {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.input;
+        RemoveDotSegments(text.data());
+        EXPECT_STREQ(text.c_str(), c.expected) << c.input;
+    }
+    // Deep texts have no segment limit.
+    std::string deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "/d";
+    std::string climbed = deep;
+    for (int i = 0; i < 100; ++i)
+        climbed += "/..";
+    RemoveDotSegments(climbed.data());
+    EXPECT_EQ(std::strlen(climbed.c_str()), 201u);
+}
+
+TEST(CFileText, ShortenToBufferSizeKeepsTheNameReadable) {
+    const struct {
+        const char* path;
+        size_t size;
+        const char* expected;
+    } cases[] = {
+        {"/dir/name.txt", 64, "/dir/name.txt"},
+        {"/a/very/long/folder/name.txt", 17, "/a/v.../name.txt"},
+        {"/d/averyveryverylongname.txt", 16, "averyver....txt"},
+        {"/d/averyveryverylongname", 12, "averyver..."},
+        {"/long/folder/name", 7, "name"},
+    };
+    for (const auto& c : cases) {
+        char buffer[64];
+        ASSERT_EQ(CFile(c.path, nullptr).ShortenToBufferSize(buffer, c.size), buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.path;
+        EXPECT_LT(std::strlen(buffer), c.size);
+    }
+    EXPECT_EQ(CFile("/x", nullptr).ShortenToBufferSize(nullptr, 10), nullptr);
+}
+
+TEST(CFileEnvironment, TempAndHomeDirectoriesFollowTheEnvironment) {
+    {
+        CEnvironmentValue pdf("PDFTMPDIR", nullptr);
+        CEnvironmentValue tmp("TMP", std::string(400, 'x').c_str());
+        EXPECT_FALSE(CFile(nullptr).SetTempDirectory());
+    }
+    {
+        CEnvironmentValue pdf("PDFTMPDIR", nullptr);
+        CEnvironmentValue tmp("TMP", nullptr);
+        EXPECT_EQ(PathOf(CFile(nullptr).SetTempDirectory()), "/tmp");
+    }
+    {
+        CEnvironmentValue pdf("PDFTMPDIR", "/first/");
+        CEnvironmentValue tmp("TMP", "/second");
+        EXPECT_EQ(PathOf(CFile(nullptr).SetTempDirectory()), "/first");
+    }
+    {
+        CEnvironmentValue home("HOME", "");
+        EXPECT_FALSE(CFile(nullptr).SetUserHomeDirectory());
+    }
+    CEnvironmentValue home("HOME", nullptr);
+    EXPECT_TRUE(CFile(nullptr).SetUserHomeDirectory());  // from the password database
+}
+
+TEST(CFileEnvironment, MakeAbsolutePlacesRelativePathsBelowTheWorkingDirectory) {
+    CFile current(nullptr);
+    current.SetCurrentDirectory();
+    ASSERT_TRUE(current);
+    CFile relative("sub/../name", nullptr);
+    relative.MakeAbsolute();
+    EXPECT_EQ(PathOf(relative), PathOf(CFile(current, "name", nullptr)));
+}
+
+class CFileSystemTest : public ::testing::Test {
+protected:
+    CScratchFolder scratch;
+    CCollectingHandler handler;
+};
+
+TEST_F(CFileSystemTest, ExistsIsSilentAboutMissingFilesOnly) {
+    CLogCapture log;
+    CFile missing = scratch.At("missing", &handler);
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_EQ(LastError().GetErrorCode(), 0u);
+    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(handler.errors.empty());
+
+    testing::WriteText(scratch / "plain", "x");
+    CFile below = scratch.At("plain/child", &handler);
+    EXPECT_FALSE(below.Exists());
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOTDIR));
+    EXPECT_EQ(FileProperty(LastError()), scratch / "plain/child");
+    ASSERT_EQ(handler.errors.size(), 1u);
+    EXPECT_EQ(FileProperty(*handler.errors[0]), scratch / "plain/child");
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0], "stat failed with error 20 (" + scratch / "plain/child" + ")");
+
+    EXPECT_TRUE(scratch.At("plain", nullptr).Exists());
+    EXPECT_EQ(LastError().GetErrorCode(), 0u);
+}
+
+TEST_F(CFileSystemTest, QueriesOfAnEmptyPathFailAsInspections) {
+    CFile empty(&handler);
+    EXPECT_FALSE(empty.Exists());
+    EXPECT_FALSE(empty.IsDirectory());
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    EXPECT_EQ(FileProperty(LastError()), "stdin");
+    EXPECT_EQ(empty.GetLastWriteTime(), 0);
+}
+
+TEST_F(CFileSystemTest, CreateDirectoryMakesNestedFolders) {
+    CFile nested = scratch.At("a/b/c/d", &handler);
+    EXPECT_FALSE(nested.CreateDirectory(false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+
+    EXPECT_TRUE(nested.CreateDirectory(true));
+    EXPECT_EQ(LastError().GetErrorCode(), 0u);
+    EXPECT_TRUE(nested.IsDirectory());
+    EXPECT_GT(nested.GetLastWriteTime(), 0);
+
+    EXPECT_TRUE(nested.CreateDirectory(true));
+    handler.errors.clear();
+    EXPECT_FALSE(nested.CreateDirectory(false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
+    ASSERT_EQ(handler.errors.size(), 1u);
+
+    struct stat info;
+    ASSERT_EQ(stat(nested.GetPath(), &info), 0);
+    EXPECT_EQ(info.st_mode & (S_ISVTX | S_ISUID | S_ISGID), 0u);
+
+    testing::WriteText(scratch / "file", "x");
+    EXPECT_FALSE(scratch.At("file", nullptr).CreateDirectory(true));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
+    EXPECT_FALSE(CFile(nullptr).CreateDirectory(true));
+}
+
+TEST_F(CFileSystemTest, RemoveAndDelete) {
+    CFile folder = scratch.At("f", &handler);
+    ASSERT_TRUE(folder.CreateDirectory(false));
+    testing::WriteText(scratch / "f/x", "x");
+    EXPECT_FALSE(folder.RemoveDirectory());
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOTEMPTY));
+    EXPECT_TRUE(CFile(folder, "x", nullptr).Delete(false));
+    EXPECT_TRUE(folder.RemoveDirectory());
+    EXPECT_FALSE(folder.Exists());
+    EXPECT_FALSE(folder.Delete(false));
+    EXPECT_EQ(FileProperty(LastError()), scratch / "f");
+}
+
+TEST_F(CFileSystemTest, MoveToRefusesAnExistingTargetUnlessOverwriting) {
+    testing::WriteText(scratch / "from", "new");
+    testing::WriteText(scratch / "to", "old");
+    CFile from = scratch.At("from", &handler);
+    const CFile to = scratch.At("to", nullptr);
+    {
+        CLogCapture log;
+        EXPECT_FALSE(from.MoveTo(to, false, false));
+        EXPECT_TRUE(log.records.empty());
+    }
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
+    EXPECT_EQ(FileProperty(LastError()), scratch / "to");
+    ASSERT_EQ(handler.errors.size(), 1u);
+    EXPECT_EQ(testing::ReadText(scratch / "to"), "old");
+
+    EXPECT_TRUE(from.MoveTo(to, true, false));
+    EXPECT_EQ(testing::ReadText(scratch / "to"), "new");
+    EXPECT_FALSE(from.Exists());
+
+    EXPECT_FALSE(from.MoveTo(scratch.At("elsewhere", nullptr), false, false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    EXPECT_EQ(FileProperty(LastError()), scratch / "elsewhere");
+}
+
+}  // namespace
+}  // namespace ZAZ
