@@ -49,6 +49,14 @@ std::string ToMultibyte(const unsigned short* text) {
     return result;
 }
 
+std::u16string Widen(const char* text) {
+    const unsigned long needed = zaz_a2w(nullptr, 0, text);
+    std::u16string result(needed, u'\0');
+    const unsigned long written = zaz_a2w(reinterpret_cast<unsigned short*>(result.data()), needed, text);
+    result.resize(written > 0 ? written - 1 : 0);
+    return result;
+}
+
 // Formats a notice template into `text` (kNoticeSize units), always
 // terminated.
 void FormatNotice(unsigned short* text, const unsigned short* format, va_list arguments) {
@@ -70,6 +78,31 @@ void ForEachUnlistedProperty(const CContextError& error, TList list) {
             list(properties.GetName(i), text != nullptr ? text : CErrorProperty::g_szNull);
         }
     }
+}
+
+bool IsMultibyteEncoding(CStreamErrorHandler::TEncoding encoding) {
+    return encoding == 1 || encoding == 5;
+}
+
+// The bytes of `text` in one of the stream handler's encodings.
+std::string EncodeText(const std::u16string& text, CStreamErrorHandler::TEncoding encoding) {
+    const auto* units = reinterpret_cast<const unsigned short*>(text.c_str());
+    if (IsMultibyteEncoding(encoding))
+        return ToMultibyte(units);
+    if (encoding == CStreamErrorHandler::kEncodingUTF8) {
+        const unsigned long length = UTF16_to_UTF8(units, text.size(), nullptr, 0);
+        std::string bytes(length, '\0');
+        UTF16_to_UTF8(units, text.size(), bytes.data(), length);
+        return bytes;
+    }
+    // UTF-16 little-endian, also for encodings the handler does not know.
+    std::string bytes;
+    bytes.reserve(2 * text.size());
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -219,6 +252,111 @@ void CConsoleErrorHandler::DoReportError(CContextError* error, bool& keep) {
         });
     }
     m_bAtLineStart = true;
+}
+
+// --- CStreamErrorHandler ---------------------------------------------------
+
+CStreamErrorHandler::CStreamErrorHandler(IBasicStream<unsigned char>* stream, TEncoding encoding)
+    : m_encoding(encoding) {
+    if (!IsValidPointer(stream) || !stream->IsValid())
+        return;
+    m_pStream = stream;
+    // A byte-order mark at the start of the stream; the process's multibyte
+    // text has none.
+    if (stream->Tell() == 0 && !IsMultibyteEncoding(encoding))
+        Print(u"\uFEFF");
+}
+
+bool CStreamErrorHandler::CanPrint() const {
+    return m_pStream != nullptr && m_pStream->IsValid();
+}
+
+bool CStreamErrorHandler::Print(const std::u16string& text) {
+    const std::string bytes = EncodeText(text, m_encoding);
+    return m_pStream->WriteAll(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void CStreamErrorHandler::Indent() {
+    for (int level = 0; level < m_indentLevel; ++level)
+        Print(u"  ");
+}
+
+void CStreamErrorHandler::OnReport(TPDFErrorCode code, va_list arguments) {
+    const unsigned short* format = CError::GetTemplate(code);
+    if (!CanPrint() || format == nullptr)
+        return;
+    if (m_bAtLineStart)
+        Indent();
+    unsigned short text[kNoticeSize];
+    FormatNotice(text, format, arguments);
+    Print(AsUtf16(text));
+    m_bAtLineStart = EndsWithLineFeed(format);
+}
+
+void CStreamErrorHandler::DoReportError(CContextError* error, bool& keep) {
+    keep = false;
+    if (CanPrint())
+        PrintError(*error);
+}
+
+void CStreamErrorHandler::PrintError(CContextError& error) {
+    unsigned short message[kMessageSize] = {};
+    error.FormatMessage(message, kMessageSize);
+    char head[32];
+    std::snprintf(head, sizeof head, "0x%08X - %c - ", error.GetErrorCode(), LevelLetter(error.GetLevel()));
+    if (m_bAtLineStart)
+        Indent();
+    Print(Widen(head) + AsUtf16(message) + u"\n");
+    ForEachUnlistedProperty(error, [this](const char* name, const unsigned short* text) {
+        Indent();
+        Print(u"    - " + Widen(name) + u": " + AsUtf16(text) + u"\n");
+    });
+    m_bAtLineStart = true;
+}
+
+// --- CAPIErrorHandler ------------------------------------------------------
+
+CAPIErrorHandler::CAPIErrorHandler() : CStreamErrorHandler(nullptr, kEncodingUTF8) {}
+
+CAPIErrorHandler::~CAPIErrorHandler() {
+    delete m_pKeptError;
+}
+
+void CAPIErrorHandler::DoReportError(CContextError* error, bool& keep) {
+    if (m_bPrintErrors && CanPrint())
+        PrintError(*error);
+    delete m_pKeptError;
+    m_pKeptError = error;
+    keep = true;
+}
+
+const unsigned short* CAPIErrorHandler::GetLastErrorMessage() {
+    if (m_pKeptError != nullptr && m_pKeptError->GetErrorCode() == m_lastCode) {
+        m_lastMessage[0] = 0;
+        m_pKeptError->FormatMessage(m_lastMessage, kMessageSize);
+        return m_lastMessage;
+    }
+    if (!GetMessage(m_lastCode, m_lastMessage, kMessageSize))
+        return nullptr;
+    const std::u16string_view text = AsUtf16(m_lastMessage);
+    return text.find(u'%') == std::u16string_view::npos ? m_lastMessage : nullptr;
+}
+
+// --- CErrorContextPlug -----------------------------------------------------
+
+IErrorContext* CErrorContextPlug::Plug(IErrorContext* context) {
+    return std::exchange(m_pParent, context);
+}
+
+CErrorContextPlugGuard::CErrorContextPlugGuard(CErrorContextPlug* plug, IErrorContext* context)
+    : m_pPlug(plug) {
+    if (IsValidPointer(plug))
+        m_pPrevious = plug->Plug(context);
+}
+
+CErrorContextPlugGuard::~CErrorContextPlugGuard() {
+    if (IsValidPointer(m_pPlug.Get()))
+        m_pPlug->Plug(m_pPrevious);
 }
 
 // --- Guards ----------------------------------------------------------------

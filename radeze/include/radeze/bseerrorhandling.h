@@ -16,9 +16,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "radeze/bsecoll.h"
 #include "radeze/bsecommon.h"
+#include "radeze/bseobject.h"
+#include "radeze/bsestream.h"
 
 namespace ZAZ {
 
@@ -174,6 +177,63 @@ private:
     char m_szIndent[2 * kMaxIndentLevels + 1] = {};
 };
 
+// Prints to a byte stream, in the given text encoding. Without a usable stream
+// it prints nothing but tracks codes like any handler (a silent root of a
+// chain).
+class CStreamErrorHandler : public CErrorHandler {
+public:
+    // Text encodings of the output: 1 and 5 the process's multibyte text, 2
+    // UTF-8 (with a byte-order mark at the start of a stream), 3 UTF-16
+    // little-endian (likewise).
+    using TEncoding = int;
+    static constexpr TEncoding kEncodingUTF8 = 2;
+
+    // Holds a reference to the stream while the handler lives.
+    CStreamErrorHandler(IBasicStream<unsigned char>* stream, TEncoding encoding);
+
+    // Prints two blanks per indent level.
+    void Indent();
+
+protected:
+    void OnReport(TPDFErrorCode code, va_list arguments) override;
+    void DoReportError(CContextError* error, bool& keep) override;
+
+    bool CanPrint() const;
+    // The message line and the properties not placed into the message.
+    void PrintError(CContextError& error);
+
+private:
+    bool Print(const std::u16string& text);
+
+    CObjectPtr<IBasicStream<unsigned char>> m_pStream;
+    TEncoding m_encoding;
+};
+
+// The handler of the C interface: keeps the last error reported to it, and
+// prints it too when it has a stream.
+class CAPIErrorHandler : public CStreamErrorHandler {
+public:
+    CAPIErrorHandler();
+    ~CAPIErrorHandler() override;
+
+    void SetPrintErrors(bool print) { m_bPrintErrors = print; }
+    // The kept error (owned by the handler), or null.
+    const CContextError* GetKeptError() const { return m_pKeptError; }
+
+    // The text of the last error: the kept error's message when it is the last
+    // one, else the plain text of the last code. Null when there is no text or
+    // it still holds an unfilled placeholder. Valid until the next call.
+    const unsigned short* GetLastErrorMessage();
+
+protected:
+    void DoReportError(CContextError* error, bool& keep) override;
+
+private:
+    bool m_bPrintErrors = true;
+    CContextError* m_pKeptError = nullptr;
+    unsigned short m_lastMessage[kMessageSize];
+};
+
 // Drops every wanted error of the handler behind a context for its lifetime.
 // Suppressors must end in the reverse order of their creation.
 class CErrorSuppressor : public IErrorObserver {
@@ -202,6 +262,36 @@ public:
 private:
     CErrorHandler* m_pHandler;
     IErrorContext* m_pContext;
+};
+
+// A reference-counted context whose parent can be exchanged: documents are
+// created with a plug so that their errors go to the handler of the current
+// call.
+class CErrorContextPlug : public CBasicErrorContext, public CObject {
+public:
+    explicit CErrorContextPlug(IErrorContext* context) : CBasicErrorContext(context) {}
+
+    // Plugs `context` in and returns the context plugged in before.
+    IErrorContext* Plug(IErrorContext* context);
+
+    bool OnIsValid() const override { return true; }
+
+protected:
+    void OnAddContextInfo(CContextError*) override {}
+};
+
+// Plugs a context into a plug for the guard's lifetime, then plugs the
+// previous one back. Holds a reference to the plug.
+class CErrorContextPlugGuard {
+public:
+    CErrorContextPlugGuard(CErrorContextPlug* plug, IErrorContext* context);
+    ~CErrorContextPlugGuard();
+    CErrorContextPlugGuard(const CErrorContextPlugGuard&) = delete;
+    CErrorContextPlugGuard& operator=(const CErrorContextPlugGuard&) = delete;
+
+private:
+    CObjectPtr<CErrorContextPlug> m_pPlug;
+    IErrorContext* m_pPrevious = nullptr;
 };
 
 // Indents the handler's printed lines one step further for its lifetime.
