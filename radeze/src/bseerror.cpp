@@ -80,8 +80,9 @@ public:
     // A blank and the message of inner, cut to 511 characters; an inner error
     // of code 0 adds nothing, one without a text only the blank.
     void AppendInner(IError* inner) {
-        auto* context = dynamic_cast<CContextError*>(inner);
-        if (!IsValidPointer(inner) || (context != nullptr && context->GetErrorCode() == 0)) return;
+        if (!IsValidPointer(inner)) return;
+        const auto* context = dynamic_cast<const CContextError*>(inner);
+        if (context != nullptr && context->GetErrorCode() == 0) return;
         const unsigned short blank[] = {' ', 0};
         Append(blank);
         unsigned short message[kInnerMessageSize];

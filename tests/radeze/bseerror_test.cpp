@@ -230,6 +230,9 @@ TEST(ErrorJoin, TextsJoinAndAnInnerMessageFollowsABlank) {
     CError withInner(0x80300101, "error", {"Cannot open ", "a.pdf"}, &inner);
     EXPECT_EQ(Format(withInner), "Cannot open a.pdf The key Root is required but missing.");
 
+    CError smallPointer(0x80300101, "error", {"y"}, reinterpret_cast<ZAZ::IError*>(16));
+    EXPECT_EQ(Format(smallPointer), "y") << "an inner pointer below 4096 is absent";
+
     CError silent(0x80FFFFFE);
     CError withSilent(0x80300101, "error", {"x"}, &silent);
     EXPECT_EQ(Format(withSilent), "x ") << "an inner error without a text leaves the blank";
