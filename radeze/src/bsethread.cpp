@@ -271,7 +271,15 @@ const char* IError::GetLastErrorMessage() {
 
 CLastErrorSetter::~CLastErrorSetter() {
     IError* error = std::exchange(m_pPending, nullptr);
-    IError::s_lastError.Replace(error != nullptr ? error : NewSuccessError());
+    if (error == nullptr) {
+        // A destructor must not throw; out of memory, the slot is left empty,
+        // which reads as success just the same.
+        try {
+            error = NewSuccessError();
+        } catch (const CError*) {
+        }
+    }
+    IError::s_lastError.Replace(error);
 }
 
 CLastErrorSetter& CLastErrorSetter::operator=(TPDFErrorCode code) {

@@ -171,7 +171,8 @@ public:
     IError* operator->() { return GetOrCreate(); }
     operator IError*() { return GetOrCreate(); }
 
-    // Destroys the thread's last error and takes over `error` in its place.
+    // Destroys the thread's last error and takes over `error` in its place
+    // (null empties the slot).
     void Replace(IError* error);
     // Hands the thread's last error (a new success error when there is none)
     // to the caller and leaves the slot empty.
@@ -183,7 +184,7 @@ private:
 
 // Sets the thread's last error on every way out of a scope: to the pending
 // error if one was given, else to a new success error. A setter holds at most
-// one pending error.
+// one pending error: a second one replaces (and destroys) the first.
 class CLastErrorSetter {
 public:
     CLastErrorSetter() = default;
