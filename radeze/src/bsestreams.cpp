@@ -24,6 +24,17 @@ long long AdvanceSaturated(long long position, unsigned long long count) {
     return count >= room ? LLONG_MAX : position + static_cast<long long>(count);
 }
 
+// The bytes of a stream of `length` from `offset` on: -1 when the length is
+// not known, 0 (never negative) for an offset past the end.
+long long BytesFrom(long long length, long long offset) {
+    long long rest;
+    if (length < 0)
+        return -1;
+    if (__builtin_sub_overflow(length, offset, &rest))
+        return LLONG_MAX;
+    return std::max(rest, 0LL);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -33,9 +44,8 @@ CEmbeddedStream::CEmbeddedStream(IByteStream* stream, long long offset, long lon
     : CFilter(stream, nullptr), m_offset(offset) {
     if (!HasStream() || !m_stream->IsValid())
         return;
-    // m_length holds the underlying length here. A window that starts past
-    // the end of a stream of known length is empty, never of negative length.
-    const long long rest = m_length < 0 ? -1 : std::max(m_length - offset, 0LL);
+    // m_length holds the underlying length here.
+    const long long rest = BytesFrom(m_length, offset);
     if (length == 0)
         m_length = rest;
     else

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "radeze/bsememorystream.h"
@@ -36,6 +37,7 @@ TEST(EmbeddedStreamTest, WindowDeliversExactlyItsRange) {
     } const cases[] = {
         {100, 50, 50},   {600, 0, 400},  {600, 500, 400}, {0, 0, 1000},   {990, 20, 10},
         {1000, 0, 0},    {1000, 5, 0},   {1200, 0, 0},    {1200, 10, 0},  {0, 1000, 1000},
+        {LLONG_MAX, 0, 0}, {LLONG_MAX, 10, 0},
     };
     const TBytes data = Pattern(1000);
     const auto source = Memory(data);
