@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "radeze/bsecrtl.h"
 #include "radeze/bselog.h"
 
 namespace ZAZ {
@@ -41,7 +42,32 @@ unsigned char* FindLineEnd(unsigned char* from, unsigned char* end) {
     }
 }
 
+// Fields of numbers printed without a width: room for the digits of any
+// 32-bit value and the terminator.
+constexpr int kDecimalField = 12;
+constexpr int kHexField = 9;
+
 }  // namespace
+
+int TFormatDirective::FieldSize(int defaultField) const {
+    return m_width < 0 ? defaultField : std::min(m_width, kFieldSize - 1) + 1;
+}
+
+const char* TFormatDirective::FormatSigned(long long value, TField& field, int defaultField) const {
+    return zaz_lltoa(value, field, FieldSize(defaultField), m_flag == '0');
+}
+
+const char* TFormatDirective::FormatUnsigned(unsigned long long value, TField& field, int defaultField) const {
+    return zaz_ultoa(value, field, FieldSize(defaultField), m_flag == '0');
+}
+
+const char* TFormatDirective::FormatHex(unsigned long long value, TField& field, int defaultField) const {
+    return zaz_lltoh(value, field, FieldSize(defaultField), m_flag == '0');
+}
+
+const char* TFormatDirective::FormatReal(double value, TField& field) const {
+    return zaz_ftoa(field, kFieldSize, m_width, m_precision, value);
+}
 
 CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source, bool bigEndian,
                                            unsigned long size)
@@ -250,6 +276,32 @@ int CBufferedInputStream::OnReadLine(char* buffer, int size) {
     return stored;
 }
 
+int CBufferedInputStream::ReadShort() {
+    if (!IsValidPointer(this))
+        return -1;
+    const int a = ReadChar();
+    if (a < 0)
+        return -1;
+    const int b = ReadChar();
+    if (b < 0)
+        return -1;
+    return m_bigEndian ? a << 8 | b : b << 8 | a;
+}
+
+int CBufferedInputStream::ReadLong() {
+    if (!IsValidPointer(this))
+        return -1;
+    unsigned int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int c = ReadChar();
+        if (c < 0)
+            return -1;
+        const auto byte = static_cast<unsigned int>(c);
+        value = m_bigEndian ? value << 8 | byte : value | byte << (8 * i);
+    }
+    return static_cast<int>(value);
+}
+
 CMemoryInputStream::CMemoryInputStream(CMemoryStream* stream, bool bigEndian)
     : CBufferedInputStream(stream, bigEndian), m_memoryStream(stream) {
     m_length = -1;
@@ -420,6 +472,146 @@ bool CBufferedOutputStream::OnReset() {
 unsigned long CBufferedOutputStream::OnRead(unsigned char*, unsigned long) {
     CVRN_LOG_ERROR(Logging::sz_Radeze, "Reading from output stream.");
     return 0;
+}
+
+bool CBufferedOutputStream::WriteOrdered(unsigned long long value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (m_bigEndian ? bytes - 1 - i : i);
+        if (!WriteChar(static_cast<int>(value >> shift)))
+            return false;
+    }
+    return true;
+}
+
+bool CBufferedOutputStream::WriteShort(unsigned short value) {
+    return WriteOrdered(value, 2);
+}
+
+bool CBufferedOutputStream::WriteLong(unsigned int value) {
+    return WriteOrdered(value, 4);
+}
+
+bool CBufferedOutputStream::WriteInt64(long long value) {
+    return WriteOrdered(static_cast<unsigned long long>(value), 8);
+}
+
+bool CBufferedOutputStream::OnWriteString(const char* text) {
+    if (!text || !*text)
+        return true;
+    if (!IsValidPointer(this))
+        return false;
+    const unsigned long length = std::strlen(text);
+    // Qualified: the bytes go into this buffer even where a derived class
+    // gives OnWrite another meaning.
+    return CBufferedOutputStream::OnWrite(reinterpret_cast<const unsigned char*>(text), length) == length;
+}
+
+bool CBufferedOutputStream::OnWriteLine(const char* text) {
+    return IsValidPointer(this) && OnWriteString(text) && WriteChar('\n');
+}
+
+bool CBufferedOutputStream::FormatString(const char* format, ...) {
+    if (!IsValidPointer(this))
+        return false;
+    va_list arguments;
+    va_start(arguments, format);
+    const bool written = OnFormatString(format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+bool CBufferedOutputStream::OnFormatString(const char* format, va_list arguments) {
+    if (!format)
+        return true;
+    va_list rest;
+    va_copy(rest, arguments);
+    const char* p = format;
+    while (*p) {
+        const char c = *p++;
+        if (c == '\\') {
+            p = WriteEscape(p);
+        } else if (c != '%') {
+            WriteChar(c);
+        } else if (*p == '%') {
+            WriteChar(*p++);
+        } else {
+            TFormatDirective directive;
+            p = directive.Parse(p);
+            // A format cut off after its "%" ends at its terminator.
+            if (*p)
+                WriteConversion(*p++, directive, rest);
+        }
+    }
+    va_end(rest);
+    return true;
+}
+
+// p follows the backslash; returns the position after the escape.
+const char* CBufferedOutputStream::WriteEscape(const char* p) {
+    switch (*p) {
+        case '\0':
+            return p;
+        case 'b':
+            WriteChar('\b');
+            break;
+        case 'f':
+            WriteChar('\f');
+            break;
+        case 'n':
+            WriteChar('\n');
+            break;
+        case 'r':
+            WriteChar('\r');
+            break;
+        case 't':
+            WriteChar('\t');
+            break;
+        default:
+            if (*p >= '0' && *p <= '9') {
+                // Octal, though 8 and 9 are taken as digits too.
+                unsigned int value = 0;
+                for (; *p >= '0' && *p <= '9'; ++p)
+                    value = value * 8 + static_cast<unsigned int>(*p - '0');
+                WriteChar(static_cast<int>(value));
+                return p;
+            }
+            WriteChar(*p);
+    }
+    return p + 1;
+}
+
+void CBufferedOutputStream::WriteConversion(char letter, const TFormatDirective& directive, va_list& arguments) {
+    TFormatDirective::TField field;
+    switch (letter) {
+        case 'c':
+        case 'C':
+            WriteChar(va_arg(arguments, int));
+            break;
+        case 'd':
+        case 'i':
+            OnWriteString(directive.FormatSigned(va_arg(arguments, int), field, kDecimalField));
+            break;
+        case 'x':
+        case 'X':
+            OnWriteString(directive.FormatHex(va_arg(arguments, unsigned int), field, kHexField));
+            break;
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'E':
+        case 'G':
+            OnWriteString(directive.FormatReal(va_arg(arguments, double), field));
+            break;
+        case 's': {
+            const char* text = va_arg(arguments, const char*);
+            OnWriteString(text ? text : "(null)");
+            break;
+        }
+        default:
+            va_arg(arguments, int);
+            WriteChar('%');
+            WriteChar(letter);
+    }
 }
 
 CBufferedDecodeFilter::CBufferedDecodeFilter(IByteStream* source, IErrorContext* context)

@@ -16,13 +16,86 @@
 // over their source or a buffered output over their target. No errors are
 // reported by these classes; a stream whose buffer could not be set up is
 // invalid and reads or writes nothing.
+//
+// Both buffered streams also carry the byte-at-a-time formats: lines, 16- and
+// 32-bit integers in the byte order given at construction, and formatted text
+// in the library's own format language (TFormatDirective).
 #pragma once
+
+#include <cstdarg>
 
 #include "radeze/bsefilter.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bseobject.h"
 
 namespace ZAZ {
+
+// One conversion of the format language of the formatted writers, as it
+// follows a "%": an optional flag among ' ', '#', '+', '-' and '0' (only '0'
+// has an effect), width digits, a point with precision digits (a point alone
+// is precision 0) and an optional length letter 'l', 'L' or 'h'. Numbers are
+// produced into a field of kFieldSize bytes and never outside it.
+struct TFormatDirective {
+    static constexpr int kFieldSize = 80;
+    using TField = char[kFieldSize];
+
+    // Reads the directive at p and returns the position of the letter after
+    // it; a format ending there leaves p on its terminator.
+    template <class T>
+    const T* Parse(const T* p);
+
+    // An integer right-aligned in a field of width plus 1 bytes (the width
+    // capped at kFieldSize - 1), or of defaultField bytes without a width; a
+    // number with more digits than the field holds loses its leading ones.
+    // With the flag '0' the field is filled with zeros, a minus sign first.
+    const char* FormatSigned(long long value, TField& field, int defaultField) const;
+    const char* FormatUnsigned(unsigned long long value, TField& field, int defaultField) const;
+    // Upper-case hexadecimal digits.
+    const char* FormatHex(unsigned long long value, TField& field, int defaultField) const;
+    // zaz_ftoa with the width as significant digits and the precision as
+    // fraction digits.
+    const char* FormatReal(double value, TField& field) const;
+
+    char m_flag = 0;
+    int m_width = -1;      // -1: none given
+    int m_precision = -1;  // -1: no point
+    char m_length = 0;     // 'l', 'L', 'h' or 0
+
+private:
+    // Digits beyond this stop adding to a width or precision, so that a
+    // hostile format cannot overflow them.
+    static constexpr int kMaxNumber = 1000000;
+
+    int FieldSize(int defaultField) const;
+    template <class T>
+    static int ParseNumber(const T*& p);
+};
+
+template <class T>
+int TFormatDirective::ParseNumber(const T*& p) {
+    int value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value < kMaxNumber)
+            value = value * 10 + static_cast<int>(*p - '0');
+    }
+    return value;
+}
+
+template <class T>
+const T* TFormatDirective::Parse(const T* p) {
+    *this = TFormatDirective();
+    if (*p == ' ' || *p == '#' || *p == '+' || *p == '-' || *p == '0')
+        m_flag = static_cast<char>(*p++);
+    if (*p >= '0' && *p <= '9')
+        m_width = ParseNumber(p);
+    if (*p == '.') {
+        ++p;
+        m_precision = ParseNumber(p);
+    }
+    if (*p == 'l' || *p == 'L' || *p == 'h')
+        m_length = static_cast<char>(*p++);
+    return p;
+}
 
 class CBufferedInputStream : public CFilter {
 public:
@@ -48,6 +121,9 @@ public:
     void SetReadPointer(unsigned char* pointer) { m_readPointer = pointer; }
     // A refill found no more data.
     bool IsAtEnd() const { return m_atEnd; }
+    // Byte order of ReadShort and ReadLong.
+    bool IsBigEndian() const { return m_bigEndian; }
+    void SetBigEndian(bool bigEndian) { m_bigEndian = bigEndian; }
 
     bool OnIsValid() const override;
     bool OnIsSeekable() const override;
@@ -66,6 +142,11 @@ public:
     // how many were kept; the rest of an overlong line is dropped. An empty
     // line and the end of the data both give 0: IsAtEnd tells them apart.
     int OnReadLine(char* buffer, int size);
+    // The next two (four) bytes in the stream's byte order, or -1 when the
+    // data end first; bytes already taken stay consumed. ReadLong gives the
+    // 32-bit pattern, so a value with all bits set reads like the failure.
+    int ReadShort();
+    int ReadLong();
 
 protected:
     // Without a buffer of its own; the derived class provides the windows.
@@ -113,6 +194,27 @@ public:
     }
     // Hands the buffered bytes to the underlying stream.
     bool Flush() { return IsValidPointer(this) && OnFlush(); }
+    // Write 2, 4 or 8 bytes in the stream's byte order; false at once when a
+    // flush fails (bytes placed before stay buffered).
+    bool WriteShort(unsigned short value);
+    bool WriteLong(unsigned int value);
+    bool WriteInt64(long long value);
+    // The bytes of a terminated string without the terminator: true for a
+    // null or empty text, false when a flush fails.
+    bool OnWriteString(const char* text);
+    // The same followed by a line feed (only the line feed for a null text).
+    bool OnWriteLine(const char* text);
+    // Formatted writing. Backslash escapes are processed at run time: \\ \b
+    // \f \n \r \t, a backslash with digits (octal, the low byte written) and
+    // a backslash with any other byte (that byte). "%%" writes "%". Conversions
+    // (TFormatDirective): c/C the low byte of an int; d/i a 32-bit int, also
+    // with 'l'; x/X an unsigned int in upper-case hexadecimal; e/f/g/E/G a
+    // double; s a string, "(null)" for a null pointer; any other letter
+    // consumes an int and writes "%" and the letter. Digits without a width
+    // get fields of 12 (decimal) and 9 (hexadecimal) bytes. Flush failures
+    // are not reported: the result is true (false only for a missing stream).
+    bool FormatString(const char* format, ...);
+    bool OnFormatString(const char* format, va_list arguments);
 
     bool OnIsValid() const override;
     bool OnIsSeekable() const override;
@@ -130,6 +232,9 @@ public:
 protected:
     unsigned long WrittenInBuffer() const { return static_cast<unsigned long>(m_writePointer - m_buffer); }
     long long BaseOffset() const;
+    bool WriteOrdered(unsigned long long value, int bytes);
+    const char* WriteEscape(const char* p);
+    void WriteConversion(char letter, const TFormatDirective& directive, va_list& arguments);
 
     // m_position is where the first buffered byte goes, -1 until known. The
     // high-water mark keeps bytes written before a seek back in the buffer.
