@@ -27,6 +27,12 @@ constexpr int kPointerField = 2 * sizeof(void*) + 1;
 // Bytes of one code point in the widest multibyte locale, with room to spare.
 constexpr int kMaxConvertedBytes = 32;
 
+// Every locale the library runs in extends ASCII, so ASCII skips the
+// locale's converters.
+bool IsAscii(int c) {
+    return c >= 0 && c < 0x80;
+}
+
 bool IsSurrogate(unsigned short unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -191,6 +197,8 @@ int CTextInputStream::DecodeLocale() {
         const int byte = NextNonZeroByte();
         if (byte < 0)
             return -1;
+        if (count == 0 && IsAscii(byte))
+            return byte;
         bytes[count++] = static_cast<char>(byte);
         const unsigned long converted = zaz_a2w(units, kMaxLocaleBytes + 1, bytes);
         if (converted >= 3)
@@ -313,6 +321,8 @@ bool CTextOutputStream::EncodeConverted(const unsigned short* units, unsigned lo
         }
         return count > 0;
     }
+    if (m_encoding == CTextStream::eUTF8 && count == 1 && IsAscii(units[0]))
+        return PutByte(units[0]);
     char bytes[kMaxConvertedBytes];
     unsigned long length;
     if (m_encoding == CTextStream::eUTF8) {
@@ -348,11 +358,17 @@ bool CTextOutputStream::EncodeChar(int c) {
         return PutByte(c);
     if (m_encoding != CTextStream::eUTF8 && m_encoding != CTextStream::eUTF16)
         return false;
-    const char text[2] = {static_cast<char>(c), 0};
-    unsigned short units[3];
-    // The count includes the terminator.
-    const unsigned long converted = zaz_a2w(units, 3, text);
-    return converted >= 2 && EncodeConverted(units, converted - 1);
+    unsigned short units[3] = {static_cast<unsigned short>(c), 0, 0};
+    unsigned long count = 1;
+    if (!IsAscii(c)) {
+        const char text[2] = {static_cast<char>(c), 0};
+        // The count includes the terminator.
+        const unsigned long converted = zaz_a2w(units, 3, text);
+        if (converted < 2)
+            return false;
+        count = converted - 1;
+    }
+    return EncodeConverted(units, count);
 }
 
 template <class TEncode>
