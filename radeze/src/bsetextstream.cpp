@@ -411,7 +411,14 @@ bool CTextOutputStream::PutUnit(unsigned short unit) {
 // Unicode encodings a whole text is converted at once; only a text that
 // does not convert as a whole goes byte by byte.
 bool CTextOutputStream::PutText(const char* text) {
-    if (!IsLocaleEncoding(m_encoding)) {
+    const auto ascii = [](const char* t) {
+        for (; *t; ++t) {
+            if (!IsAscii(static_cast<unsigned char>(*t)))
+                return false;
+        }
+        return true;
+    };
+    if (!IsLocaleEncoding(m_encoding) && !ascii(text)) {
         CBuffer<unsigned short, false, 64> units(zaz_a2w(nullptr, 0, text));
         const unsigned long converted = zaz_a2w(units.data(), units.size(), text);
         if (converted > 0) {
