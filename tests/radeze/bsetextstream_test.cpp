@@ -213,8 +213,9 @@ TEST(TextInputStream, DetectsTheEncodingFromMarksAndContent) {
         CObjectPtr<CTestStream> source = Source(c.bytes);
         CObjectPtr<CTextInputStream> reader = Reader(source, c.named);
         EXPECT_EQ(reader->GetEncoding(), c.decided);
-        if (c.firstUnit != -2)
+        if (c.firstUnit != -2) {
             EXPECT_EQ(reader->OnReadChar(), c.firstUnit);
+        }
     }
 }
 
