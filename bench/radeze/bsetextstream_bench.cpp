@@ -55,9 +55,11 @@ void BM_TextPrintUtf8(benchmark::State& state) {
     for (auto _ : state) {
         CObjectPtr<CMemoryStream> target(new CMemoryStream(0, 8192));
         {
-            CObjectPtr<CTextOutputStream> writer(new CTextOutputStream(target, CTextStream::eUTF8, true, CTextStream::eCRLF));
+            CObjectPtr<CTextOutputStream> writer(
+                new CTextOutputStream(target, CTextStream::eUTF8, true, CTextStream::eCRLF));
             for (int i = 0; i < kLines; ++i)
-                writer->Print("Error 0x%08X in object %d: %s\n", 0x80300040u + i, i, "Unexpected end of stream.");
+                writer->Print("Error 0x%08X in object %d: %s\n", 0x80300040u + i, i,
+                              "Unexpected end of stream.");
         }
         bytes += target->GetLength();
     }

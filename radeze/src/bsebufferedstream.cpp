@@ -57,7 +57,8 @@ const char* TFormatDirective::FormatSigned(long long value, TField& field, int d
     return zaz_lltoa(value, field, FieldSize(defaultField), m_flag == '0');
 }
 
-const char* TFormatDirective::FormatUnsigned(unsigned long long value, TField& field, int defaultField) const {
+const char* TFormatDirective::FormatUnsigned(unsigned long long value, TField& field,
+                                              int defaultField) const {
     return zaz_ultoa(value, field, FieldSize(defaultField), m_flag == '0');
 }
 
@@ -580,7 +581,8 @@ const char* CBufferedOutputStream::WriteEscape(const char* p) {
     return p + 1;
 }
 
-void CBufferedOutputStream::WriteConversion(char letter, const TFormatDirective& directive, va_list& arguments) {
+void CBufferedOutputStream::WriteConversion(char letter, const TFormatDirective& directive,
+                                            va_list& arguments) {
     TFormatDirective::TField field;
     switch (letter) {
         case 'c':

@@ -45,7 +45,8 @@ bool IsLocaleEncoding(CTextStream::TEncoding encoding) {
 // off, which would otherwise make a valid text look invalid.
 std::size_t WithoutCutSequence(const unsigned char* sample, std::size_t length) {
     std::size_t lead = length;
-    for (int continuation = 0; continuation < 3 && lead > 0 && (sample[lead - 1] & 0xC0) == 0x80; ++continuation)
+    for (int continuation = 0; continuation < 3 && lead > 0 && (sample[lead - 1] & 0xC0) == 0x80;
+         ++continuation)
         --lead;
     if (lead == 0)
         return length;
@@ -56,7 +57,8 @@ std::size_t WithoutCutSequence(const unsigned char* sample, std::size_t length) 
 
 // Encoding of a sample by its zero bytes, else by whether it reads as UTF-8
 // with some characters of more than one byte. Sets bigEndian for UTF-16.
-CTextStream::TEncoding ClassifySample(CBuffer<unsigned char, false, 8>& sample, bool cutBySize, bool& bigEndian) {
+CTextStream::TEncoding ClassifySample(CBuffer<unsigned char, false, 8>& sample, bool cutBySize,
+                                      bool& bigEndian) {
     const std::size_t n = sample.size();
     std::size_t evenZeros = 0;
     std::size_t oddZeros = 0;
@@ -72,10 +74,12 @@ CTextStream::TEncoding ClassifySample(CBuffer<unsigned char, false, 8>& sample, 
         bigEndian = true;
         return CTextStream::eUTF16;
     }
-    std::size_t length = static_cast<std::size_t>(std::remove(sample.begin(), sample.end(), 0) - sample.begin());
+    std::size_t length =
+        static_cast<std::size_t>(std::remove(sample.begin(), sample.end(), 0) - sample.begin());
     if (cutBySize)
         length = WithoutCutSequence(sample.data(), length);
-    const unsigned long characters = length == 0 ? 0 : UTF8_to_UTF32(reinterpret_cast<const char*>(sample.data()), length, nullptr, 0);
+    const unsigned long characters =
+        length == 0 ? 0 : UTF8_to_UTF32(reinterpret_cast<const char*>(sample.data()), length, nullptr, 0);
     return characters > 2 && characters < length ? CTextStream::eUTF8 : CTextStream::eLocale;
 }
 
@@ -506,7 +510,8 @@ bool CTextOutputStream::WriteConversion(T letter, const TFormatDirective& direct
             return PutDigits(directive.FormatSigned(value, field, wide ? kDecimalField64 : kDecimalField));
         }
         case 'u': {
-            const unsigned long long value = wide ? va_arg(arguments, unsigned long long) : va_arg(arguments, unsigned int);
+            const unsigned long long value =
+                wide ? va_arg(arguments, unsigned long long) : va_arg(arguments, unsigned int);
             return PutDigits(directive.FormatUnsigned(value, field, wide ? kDecimalField64 : kDecimalField));
         }
         case 'x':

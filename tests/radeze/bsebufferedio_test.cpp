@@ -25,14 +25,16 @@ CObjectPtr<CBufferedInputStream> Input(TBytes bytes, unsigned long window, bool 
 TEST(BufferedInputIntegers, ReadInTheStreamsByteOrder) {
     for (unsigned long window : kWindows) {
         SCOPED_TRACE(testing::Message() << "window " << window);
-        CObjectPtr<CBufferedInputStream> big = Input({0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF}, window, true);
+        CObjectPtr<CBufferedInputStream> big =
+            Input({0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF}, window, true);
         EXPECT_EQ(big->ReadShort(), 0x1234);
         EXPECT_EQ(big->ReadLong(), 0x01020304);
         // Three bytes left: the long fails and takes them.
         EXPECT_EQ(big->ReadLong(), -1);
         EXPECT_EQ(big->ReadShort(), -1);
 
-        CObjectPtr<CBufferedInputStream> little = Input({0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0xFE}, window, false);
+        CObjectPtr<CBufferedInputStream> little =
+            Input({0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0xFE}, window, false);
         EXPECT_EQ(little->ReadShort(), 0x3412);
         EXPECT_EQ(little->ReadLong(), 0x04030201);
         EXPECT_EQ(little->ReadShort(), -1);
@@ -51,7 +53,8 @@ public:
     unsigned long OnWrite(const unsigned char*, unsigned long) override { return 0; }
 };
 
-TBytes Written(bool bigEndian, const std::function<void(CBufferedOutputStream*)>& write, unsigned long buffer = 3) {
+TBytes Written(bool bigEndian, const std::function<void(CBufferedOutputStream*)>& write,
+               unsigned long buffer = 3) {
     CObjectPtr<CTestStream> target = new CTestStream();
     target->m_preferred = buffer;
     {
@@ -113,7 +116,7 @@ __attribute__((no_sanitize("undefined"))) MissingAnswers AskMissing() {
     auto* output = reinterpret_cast<CBufferedOutputStream*>(16);
     auto* input = reinterpret_cast<CBufferedInputStream*>(16);
     return {output->OnWriteString(nullptr), output->OnWriteString("x"), output->OnWriteLine(""),
-            output->FormatString("x"), input->ReadShort(), input->ReadLong()};
+            output->FormatString("x"),      input->ReadShort(),         input->ReadLong()};
 }
 
 TEST(BufferedOutputStrings, MissingStream) {
@@ -143,7 +146,8 @@ TEST(BufferedOutputFormat, Conversions) {
         {"-2147483648", [](auto* o) { return o->FormatString("%i", -2147483647 - 1); }},
         {"0AFF FFFFFFFF", [](auto* o) { return o->FormatString("%02X%02x %x", 10, 255, 0xFFFFFFFFu); }},
         {"%u5", [](auto* o) { return o->FormatString("%u%d", 1, 5); }},
-        {"(null) text", [](auto* o) { return o->FormatString("%s %s", static_cast<const char*>(nullptr), "text"); }},
+        {"(null) text",
+         [](auto* o) { return o->FormatString("%s %s", static_cast<const char*>(nullptr), "text"); }},
         {"1", [](auto* o) { return o->FormatString("%ld", 0x700000001LL); }},
         {"AB", [](auto* o) { return o->FormatString("%c%C", 0x141, 'B'); }},
         {"2.5 0.12 100", [](auto* o) { return o->FormatString("%g %.2f %e", 2.5, 0.123, 100.0); }},
@@ -163,14 +167,10 @@ TEST(BufferedOutputFormat, EscapesAndCutFormats) {
         std::string expected;
     };
     const Case cases[] = {
-        {"a\\nb", "a\nb"},
-        {"\\\\\\b\\f\\r\\t", std::string("\\\b\f\r\t")},
-        {"\\12x", "\nx"},
-        {"\\101\\9", "A\x09"},
-        {"\\q", "q"},
-        {"\\0", std::string(1, '\0')},
-        {"end\\", "end"},
-        {"end%", "end"},
+        {"a\\nb", "a\nb"}, {"\\\\\\b\\f\\r\\t", std::string("\\\b\f\r\t")},
+        {"\\12x", "\nx"},  {"\\101\\9", "A\x09"},
+        {"\\q", "q"},      {"\\0", std::string(1, '\0')},
+        {"end\\", "end"},  {"end%", "end"},
         {"end%08", "end"},
     };
     for (const Case& c : cases) {

@@ -27,11 +27,13 @@ TBytes Encode(const std::u16string& text, TForm form) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (form == TForm::UTF16LE) {
-            out.insert(out.end(), {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)});
+            out.insert(out.end(),
+                       {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)});
             continue;
         }
         if (form == TForm::UTF16BE) {
-            out.insert(out.end(), {static_cast<unsigned char>(unit >> 8), static_cast<unsigned char>(unit & 0xFF)});
+            out.insert(out.end(),
+                       {static_cast<unsigned char>(unit >> 8), static_cast<unsigned char>(unit & 0xFF)});
             continue;
         }
         std::uint32_t c = unit;
@@ -40,13 +42,17 @@ TBytes Encode(const std::u16string& text, TForm form) {
         if (c < 0x80) {
             out.push_back(static_cast<unsigned char>(c));
         } else if (c < 0x800) {
-            out.insert(out.end(), {static_cast<unsigned char>(0xC0 | c >> 6), static_cast<unsigned char>(0x80 | (c & 0x3F))});
+            out.insert(out.end(), {static_cast<unsigned char>(0xC0 | c >> 6),
+                                   static_cast<unsigned char>(0x80 | (c & 0x3F))});
         } else if (c < 0x10000) {
-            out.insert(out.end(), {static_cast<unsigned char>(0xE0 | c >> 12), static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F)),
+            out.insert(out.end(), {static_cast<unsigned char>(0xE0 | c >> 12),
+                                   static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F)),
                                    static_cast<unsigned char>(0x80 | (c & 0x3F))});
         } else {
-            out.insert(out.end(), {static_cast<unsigned char>(0xF0 | c >> 18), static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F)),
-                                   static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F)), static_cast<unsigned char>(0x80 | (c & 0x3F))});
+            out.insert(out.end(), {static_cast<unsigned char>(0xF0 | c >> 18),
+                                   static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F)),
+                                   static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F)),
+                                   static_cast<unsigned char>(0x80 | (c & 0x3F))});
         }
     }
     return out;
@@ -113,8 +119,9 @@ CObjectPtr<CTestStream> Source(TBytes bytes, unsigned long window = kNeutralBuff
     return source;
 }
 
-CObjectPtr<CTextInputStream> Reader(CTestStream* source, CTextStream::TEncoding encoding, bool bigEndian = false,
-                                    int maxLineLength = 0, unsigned long sampleSize = kNeutralBufferSize) {
+CObjectPtr<CTextInputStream> Reader(CTestStream* source, CTextStream::TEncoding encoding,
+                                    bool bigEndian = false, int maxLineLength = 0,
+                                    unsigned long sampleSize = kNeutralBufferSize) {
     return new CTextInputStream(source, encoding, bigEndian, maxLineLength, sampleSize);
 }
 
@@ -165,19 +172,23 @@ TEST_F(TextInUtf8Locale, ReaderTakesEveryEncodingWithEveryLineEnding) {
         {"locale too", TForm::UTF8, false, CTextStream::eLocaleToo, false, CTextStream::eLocaleToo},
     };
     const CTextStream::TLineEnding endings[] = {CTextStream::eCRLF, CTextStream::eLF, CTextStream::eCR};
-    const auto lineEnd = [](CTextStream::TLineEnding ending) { return static_cast<CTextInputStream::TLineEnd>(ending); };
+    const auto lineEnd = [](CTextStream::TLineEnding ending) {
+        return static_cast<CTextInputStream::TLineEnd>(ending);
+    };
     for (const Case& c : cases) {
         for (CTextStream::TLineEnding ending : endings) {
             for (unsigned long window : {3ul, kNeutralBufferSize}) {
-                SCOPED_TRACE(testing::Message() << c.name << ", line ending " << ending << ", window " << window);
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", line ending " << ending << ", window " << window);
                 TBytes bytes = c.mark ? ByteOrderMark(c.form) : TBytes{};
                 const TBytes text = Encode(WithLineEnding(kText, LineEndingText(ending)), c.form);
                 bytes.insert(bytes.end(), text.begin(), text.end());
                 CObjectPtr<CTestStream> source = Source(bytes, window);
                 CObjectPtr<CTextInputStream> reader = Reader(source, c.named, c.bigEndian);
                 EXPECT_EQ(reader->GetEncoding(), c.decided);
-                const std::vector<TLine> expected = {
-                    {u"a\u00e4", lineEnd(ending)}, {u"\U0001F600b", lineEnd(ending)}, {u"c", CTextInputStream::eNoLineEnd}};
+                const std::vector<TLine> expected = {{u"a\u00e4", lineEnd(ending)},
+                                                     {u"\U0001F600b", lineEnd(ending)},
+                                                     {u"c", CTextInputStream::eNoLineEnd}};
                 EXPECT_EQ(ReadLines(reader), expected);
                 ASSERT_TRUE(reader->Reset());
                 EXPECT_EQ(ReadAll(reader), WithLineEnding(kText, LineEndingText(ending)));
@@ -197,10 +208,22 @@ TEST(TextInputStream, DetectsTheEncodingFromMarksAndContent) {
     const Case cases[] = {
         {"mark FF FE", {0xFF, 0xFE, 0x41, 0x00}, CTextStream::eDetect, CTextStream::eUTF16, 0x41},
         {"mark FE FF", {0xFE, 0xFF, 0x00, 0x41}, CTextStream::eDetect, CTextStream::eUTF16, 0x41},
-        {"mark EF BB BF over locale", {0xEF, 0xBB, 0xBF, 0x41}, CTextStream::eLocale, CTextStream::eUTF8, 0x41},
+        {"mark EF BB BF over locale",
+         {0xEF, 0xBB, 0xBF, 0x41},
+         CTextStream::eLocale,
+         CTextStream::eUTF8,
+         0x41},
         {"EF BB without BF", {0xEF, 0xBB, 0x41}, CTextStream::eUTF16, CTextStream::eUTF16, 0xBBEF},
-        {"zeros at odd offsets", {0x41, 0, 0x42, 0, 0x43, 0, 0x44, 0}, CTextStream::eDetect, CTextStream::eUTF16, 0x41},
-        {"zeros at even offsets", {0, 0x41, 0, 0x42, 0, 0x43, 0, 0x44}, CTextStream::eDetect, CTextStream::eUTF16, 0x41},
+        {"zeros at odd offsets",
+         {0x41, 0, 0x42, 0, 0x43, 0, 0x44, 0},
+         CTextStream::eDetect,
+         CTextStream::eUTF16,
+         0x41},
+        {"zeros at even offsets",
+         {0, 0x41, 0, 0x42, 0, 0x43, 0, 0x44},
+         CTextStream::eDetect,
+         CTextStream::eUTF16,
+         0x41},
         {"UTF-8 content", {0xC3, 0xA4, 'a', 'b', 'c'}, CTextStream::eDetect, CTextStream::eUTF8, 0xE4},
         {"ASCII", {'a', 'b', 'c', 'd'}, CTextStream::eDetect, CTextStream::eLocale, 'a'},
         {"two characters only", {0xC3, 0xA4, 'a'}, CTextStream::eDetect, CTextStream::eLocale, -2},
@@ -255,7 +278,8 @@ TEST(TextInputStream, KeepsTheCharacterAfterACarriageReturnInOrder) {
     const TBytes bytes = Encode(u"a\r\U0001F600b", TForm::UTF8);
     CObjectPtr<CTestStream> source = Source(bytes);
     CObjectPtr<CTextInputStream> reader = Reader(source, CTextStream::eUTF8);
-    const std::vector<TLine> expected = {{u"a", CTextInputStream::eLineEndCR}, {u"\U0001F600b", CTextInputStream::eNoLineEnd}};
+    const std::vector<TLine> expected = {{u"a", CTextInputStream::eLineEndCR},
+                                         {u"\U0001F600b", CTextInputStream::eNoLineEnd}};
     EXPECT_EQ(ReadLines(reader), expected);
 }
 
@@ -275,7 +299,8 @@ TEST(TextInputStream, LinesLongerThanTheInitialBufferGrowIt) {
     bytes.push_back('\n');
     CObjectPtr<CTestStream> source = Source(bytes);
     CObjectPtr<CTextInputStream> reader = Reader(source, CTextStream::eUTF8);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reader->OnReadLine())), std::u16string(5000, u'q'));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reader->OnReadLine())),
+              std::u16string(5000, u'q'));
     EXPECT_EQ(reader->GetLineEnd(), CTextInputStream::eLineEndLF);
 }
 
@@ -293,7 +318,10 @@ TEST_F(TextInUtf8Locale, ReaderOnMalformedInput) {
         {"zero bytes skipped", {'a', 0, 0xC3, 0, 0xA4, 0}, CTextStream::eUTF8, u"a\u00e4"},
         {"sequence cut by the end", {'a', 0xE2, 0x82}, CTextStream::eUTF8, u"a"},
         {"odd byte count", {0x41, 0x00, 0x42}, CTextStream::eUTF16, u"A"},
-        {"lone surrogates pass", {0x00, 0xDC, 0x00, 0x00}, CTextStream::eUTF16, std::u16string{u'\xDC00', u'\0'}},
+        {"lone surrogates pass",
+         {0x00, 0xDC, 0x00, 0x00},
+         CTextStream::eUTF16,
+         std::u16string{u'\xDC00', u'\0'}},
         {"locale: undecodable ends the text", {'a', 0xFF, 0xFF, 0xFF, 0xFF, 'b'}, CTextStream::eLocale, u"a"},
         {"locale: zero bytes skipped", {'a', 0, 'b'}, CTextStream::eLocale, u"ab"},
         {"unsupported encoding", {'a', 'b'}, static_cast<CTextStream::TEncoding>(4), u""},
@@ -378,7 +406,8 @@ TEST_F(TextInUtf8Locale, WriterMakesEveryEncodingWithEveryLineEnding) {
     for (const Case& c : cases) {
         for (int ending : {1, 2, 3, 0}) {
             for (bool mark : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "encoding " << c.encoding << ", line ending " << ending << ", mark " << mark);
+                SCOPED_TRACE(testing::Message()
+                             << "encoding " << c.encoding << ", line ending " << ending << ", mark " << mark);
                 TBytes expected = mark && c.hasMark ? ByteOrderMark(c.form) : TBytes{};
                 const auto lineEnding = static_cast<CTextStream::TLineEnding>(ending);
                 const TBytes text = Encode(WithLineEnding(kText, LineEndingText(lineEnding)), c.form);
@@ -390,17 +419,18 @@ TEST_F(TextInUtf8Locale, WriterMakesEveryEncodingWithEveryLineEnding) {
 }
 
 TEST(TextOutputStream, Utf16WithMarkAndCrLf) {
-    const TBytes bytes = Written(CTextStream::eUTF16, true, CTextStream::eCRLF, [](CTextOutputStream* writer) {
-        writer->OnPutWChar('a');
-        writer->OnPutWChar('\n');
-        writer->OnPutWChar('b');
-    });
+    const TBytes bytes =
+        Written(CTextStream::eUTF16, true, CTextStream::eCRLF, [](CTextOutputStream* writer) {
+            writer->OnPutWChar('a');
+            writer->OnPutWChar('\n');
+            writer->OnPutWChar('b');
+        });
     EXPECT_EQ(bytes, (TBytes{0xFF, 0xFE, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x62, 0x00}));
 }
 
 TEST(TextOutputStream, NoMarkInTheMiddleOfAStream) {
-    const TBytes bytes = Written(
-        CTextStream::eUTF8, true, CTextStream::eLF, [](CTextOutputStream* writer) { writer->OnPutWChar('x'); }, {'a', 'b'});
+    const TBytes bytes = Written(CTextStream::eUTF8, true, CTextStream::eLF,
+                                 [](CTextOutputStream* writer) { writer->OnPutWChar('x'); }, {'a', 'b'});
     EXPECT_EQ(AsString(bytes), "abx");
 }
 
@@ -438,24 +468,27 @@ TEST(TextOutputStream, EightBitCharacters) {
         // take it.
         writer->EncodeChar(0xE9);
     };
-    EXPECT_EQ(Written(CTextStream::eLocale, false, CTextStream::eCRLF, writeAnd), (TBytes{'a', '\r', '\n', 0xE9}));
+    EXPECT_EQ(Written(CTextStream::eLocale, false, CTextStream::eCRLF, writeAnd),
+              (TBytes{'a', '\r', '\n', 0xE9}));
     EXPECT_EQ(Written(CTextStream::eUTF8, false, CTextStream::eCRLF, writeAnd), (TBytes{'a', '\r', '\n'}));
     EXPECT_EQ(Written(CTextStream::eUTF16, false, CTextStream::eCR, writeAnd), (TBytes{'a', 0, '\r', 0}));
 }
 
 TEST(TextOutputStream, RawBytesPassUnchanged) {
-    const TBytes bytes = Written(CTextStream::eUTF16, false, CTextStream::eCRLF, [](CTextOutputStream* writer) {
-        writer->OnPutWChar('a');
-        const unsigned char raw[] = {'\n', 0xFF};
-        EXPECT_EQ(writer->Write(raw, 2), 2u);
-    });
+    const TBytes bytes =
+        Written(CTextStream::eUTF16, false, CTextStream::eCRLF, [](CTextOutputStream* writer) {
+            writer->OnPutWChar('a');
+            const unsigned char raw[] = {'\n', 0xFF};
+            EXPECT_EQ(writer->Write(raw, 2), 2u);
+        });
     EXPECT_EQ(bytes, (TBytes{'a', 0, '\n', 0xFF}));
 }
 
 TEST(TextOutputStream, InvalidTargetWritesNothing) {
     CObjectPtr<CTestStream> target = new CTestStream();
     target->m_valid = false;
-    CObjectPtr<CTextOutputStream> writer = new CTextOutputStream(target, CTextStream::eUTF8, true, CTextStream::eLF);
+    CObjectPtr<CTextOutputStream> writer =
+        new CTextOutputStream(target, CTextStream::eUTF8, true, CTextStream::eLF);
     EXPECT_FALSE(writer->IsValid());
     EXPECT_FALSE(writer->OnPutWChar('a'));
     EXPECT_FALSE(writer->Print("x"));
@@ -483,7 +516,8 @@ TEST(TextOutputStreamPrint, EightBitFormat) {
         {"0000BEEF DEADBEEF", [](CTextOutputStream* w) { return w->Print("%08X %x", 0xBEEFu, 0xDEADBEEFu); }},
         {"100%", [](CTextOutputStream* w) { return w->Print("%d%%", 100); }},
         {"-42 -042 23 7", [](CTextOutputStream* w) { return w->Print("%d %04d %2d %3d", -42, -42, 123, 7); }},
-        {"-9223372036854775807", [](CTextOutputStream* w) { return w->Print("%ld", -9223372036854775807LL); }},
+        {"-9223372036854775807",
+         [](CTextOutputStream* w) { return w->Print("%ld", -9223372036854775807LL); }},
         {"4294967295 18446744073709551615",
          [](CTextOutputStream* w) { return w->Print("%u %lu", 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFULL); }},
         {"1.5 0.33", [](CTextOutputStream* w) { return w->Print("%g %.2f", 1.5, 1.0 / 3); }},
@@ -503,7 +537,9 @@ TEST(TextOutputStreamPrint, SixteenBitFormat) {
     const std::u16string format = u"%s|%S|%c|%C|%08X|%%|\n";
     const std::u16string text = u"\u00e4\U0001F600";
     const std::string printed = Printed([&](CTextOutputStream* w) {
-        EXPECT_TRUE(w->Print(reinterpret_cast<const unsigned short*>(format.c_str()), reinterpret_cast<const unsigned short*>(text.c_str()), "n", 0x20AC, 'c', 0xABCu));
+        EXPECT_TRUE(w->Print(reinterpret_cast<const unsigned short*>(format.c_str()),
+                             reinterpret_cast<const unsigned short*>(text.c_str()), "n", 0x20AC, 'c',
+                             0xABCu));
     });
     EXPECT_EQ(printed, "\xC3\xA4\xF0\x9F\x98\x80|n|\xE2\x82\xAC|c|00000ABC|%|\r\n");
 }
@@ -511,13 +547,15 @@ TEST(TextOutputStreamPrint, SixteenBitFormat) {
 TEST(TextOutputStreamPrint, PointerIsWrittenWhole) {
     int object = 0;
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&object)));
+    std::snprintf(expected, sizeof expected, "%llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&object)));
     EXPECT_EQ(Printed([&](CTextOutputStream* w) { w->Print("%p", static_cast<void*>(&object)); }), expected);
 }
 
 TEST_F(TextInUtf8Locale, PrintKeepsNonAsciiEightBitText) {
     EXPECT_EQ(Printed([](CTextOutputStream* w) { w->Print("%s", "\xC3\xA4"); }), "\xC3\xA4");
-    EXPECT_EQ(Printed([](CTextOutputStream* w) { w->Print("%s", "\xC3\xA4"); }, CTextStream::eUTF16), std::string("\xE4\0", 2));
+    EXPECT_EQ(Printed([](CTextOutputStream* w) { w->Print("%s", "\xC3\xA4"); }, CTextStream::eUTF16),
+              std::string("\xE4\0", 2));
 }
 
 // Calls through a pointer below 4096 on purpose, which the sanitizer's type
@@ -530,7 +568,8 @@ __attribute__((no_sanitize("undefined"))) bool PrintThroughMissingWriter(bool wi
 TEST(TextOutputStreamPrint, MissingWriterAndFormat) {
     EXPECT_FALSE(PrintThroughMissingWriter(false));
     EXPECT_FALSE(PrintThroughMissingWriter(true));
-    EXPECT_EQ(Printed([](CTextOutputStream* w) { EXPECT_FALSE(w->Print(static_cast<const char*>(nullptr))); }), "");
+    EXPECT_EQ(
+        Printed([](CTextOutputStream* w) { EXPECT_FALSE(w->Print(static_cast<const char*>(nullptr))); }), "");
 }
 
 // A target that takes nothing, so every flush fails.
@@ -542,7 +581,8 @@ public:
 TEST(TextOutputStreamPrint, FailedWriteGivesFalse) {
     CObjectPtr<CFullStream> target = new CFullStream();
     target->m_preferred = 4;
-    CObjectPtr<CTextOutputStream> writer = new CTextOutputStream(target, CTextStream::eUTF8, false, CTextStream::eLF);
+    CObjectPtr<CTextOutputStream> writer =
+        new CTextOutputStream(target, CTextStream::eUTF8, false, CTextStream::eLF);
     EXPECT_TRUE(writer->Print("abcd"));
     EXPECT_FALSE(writer->Print("%s", "more than fits"));
 }

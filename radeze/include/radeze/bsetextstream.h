@@ -34,7 +34,7 @@ public:
         eDetect = 0,  // reading only: byte-order mark, else by content
         eLocale = 1,  // multibyte text of the process locale
         eUTF8 = 2,
-        eUTF16 = 3,  // read in the big-endian flag's order, written little-endian
+        eUTF16 = 3,      // read in the big-endian flag's order, written little-endian
         eLocaleToo = 5,  // as eLocale
     };
     // Any other value writes a line feed as nothing.
@@ -65,7 +65,8 @@ public:
     // Appends every remaining unit to text; true.
     bool OnReadAllText(CBasicString<unsigned short>& text);
     // Sets the encoding from up to sampleSize bytes read from the start of
-    // the stream; Reset starts reading the text again afterwards. True.
+    // the stream, leaving the input after them: call Reset before reading
+    // the text. True.
     bool DetectEncoding(unsigned long sampleSize);
 
     CTextStream::TEncoding GetEncoding() const { return m_encoding; }
@@ -101,6 +102,10 @@ private:
     TLineEnd m_lineEnd = eNoLineEnd;
 };
 
+// The units of the formats that CTextOutputStream::Print takes.
+template <class T>
+concept TPrintUnit = std::same_as<T, char> || std::same_as<T, unsigned short>;
+
 class CTextOutputStream : public CBufferedEncodeFilter {
 public:
     // With byteOrderMark set and the target at position 0, UTF-8 starts with
@@ -128,8 +133,7 @@ public:
     // pointer in hexadecimal; e/f/g/E/G a double; any other letter consumes
     // an int and writes "%" and the letter. False for a missing writer or a
     // null format, or when a write failed.
-    template <class T>
-        requires(std::same_as<T, char> || std::same_as<T, unsigned short>)
+    template <TPrintUnit T>
     bool Print(const T* format, ...);
     bool OnPrintV(const char* format, va_list arguments);
     bool OnPrintV(const unsigned short* format, va_list arguments);
@@ -164,8 +168,7 @@ private:
     unsigned short m_pendingSurrogate = 0;
 };
 
-template <class T>
-    requires(std::same_as<T, char> || std::same_as<T, unsigned short>)
+template <TPrintUnit T>
 bool CTextOutputStream::Print(const T* format, ...) {
     if (!IsValidPointer(this))
         return false;
