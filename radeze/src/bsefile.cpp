@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "radeze/bsecrtl.h"
+#include "radeze/bsefilefinder.h"
+#include "radeze/bsefilestream.h"
 #include "radeze/bsethread.h"
 
 namespace ZAZ {
@@ -378,12 +381,16 @@ CFile& CFile::SetUserHomeDirectory() {
     return *this;
 }
 
+const char* detail::GetTempDirectoryText() {
+    for (const char* name : {"PDFTMPDIR", "TMP"}) {
+        if (const char* folder = std::getenv(name))
+            return folder;
+    }
+    return "/tmp";
+}
+
 CFile& CFile::SetTempDirectory() {
-    const char* folder = std::getenv("PDFTMPDIR");
-    if (!folder)
-        folder = std::getenv("TMP");
-    if (!folder)
-        folder = "/tmp";
+    const char* folder = detail::GetTempDirectoryText();
     return *this = std::strlen(folder) < kTempDirectorySize ? folder : "";
 }
 
@@ -539,6 +546,156 @@ bool CFile::MoveTo(const CFile& target, bool overwrite, bool flag) {
     }
     detail::StoreLastSuccess();
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Compound operations
+
+namespace {
+
+// What a path itself is, a symbolic link not followed.
+enum class TEntry { eMissing, eFolder, eLink, eOther };
+
+TEntry GetEntryKind(const char* path) {
+    struct stat info;
+    if (!path || lstat(path, &info) != 0)
+        return TEntry::eMissing;
+    if (S_ISDIR(info.st_mode))
+        return TEntry::eFolder;
+    return S_ISLNK(info.st_mode) ? TEntry::eLink : TEntry::eOther;
+}
+
+bool IsLinkToFolder(const char* path) {
+    struct stat info;
+    return GetEntryKind(path) == TEntry::eLink && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsSameFile(const char* first, const char* second) {
+    struct stat a;
+    struct stat b;
+    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+TPDFErrorCode GetLastErrorCode() {
+    const auto* error = dynamic_cast<const CContextError*>(static_cast<IError*>(IError::s_lastError));
+    return error ? error->GetErrorCode() : 0;
+}
+
+}  // namespace
+
+bool CFile::DeleteRecursive(bool flag) {
+    if (m_path.empty()) {
+        detail::StoreLastSuccess();
+        return false;
+    }
+    if (GetEntryKind(m_path) != TEntry::eFolder)
+        return Delete(flag);
+    for (CFileFinder finder(*this, false, nullptr); finder.WasFound(); finder.FindNextFile()) {
+        if (!CFile(finder.GetFile()).DeleteRecursive(flag))
+            return false;
+    }
+    return RemoveDirectory();
+}
+
+bool CFile::CopyTo(const CFile& target, bool overwrite, bool /*flag*/) {
+    if (m_path.empty() || target.m_path.empty()) {
+        detail::StoreLastSuccess();
+        return false;
+    }
+    if (!overwrite && target.Exists())
+        return RefuseExisting(target);
+    if (IsSameFile(m_path, target.m_path)) {
+        // Truncating the target would destroy the source.
+        detail::ReportFileFailure(m_pContext, new CFileError(EINVAL, target.m_path, CFileError::kChange));
+        return false;
+    }
+    CObjectPtr<CFileStream> source = new CFileStream(m_path, CFileStream::eRead, m_pContext);
+    if (!source->IsValid())
+        return false;
+    CObjectPtr<CFileStream> copy = new CFileStream(target.m_path, CFileStream::eWrite, m_pContext);
+    return copy->IsValid() && copy->Copy(source, kCopyAll, false);
+}
+
+bool CFile::CopyRecursiveTo(const CFile& target, bool overwrite, bool merge) {
+    if (IsLinkToFolder(m_path))
+        return CopySymbolicLink(target, overwrite);
+    const TEntry targetKind = GetEntryKind(target.m_path);
+    if (GetEntryKind(m_path) != TEntry::eFolder) {
+        if (overwrite && targetKind == TEntry::eFolder && !CFile(target).DeleteRecursive(false))
+            return false;
+        return CopyTo(target, overwrite, false);
+    }
+    CFile folder(target);
+    if (targetKind != TEntry::eMissing && !(merge && targetKind == TEntry::eFolder)) {
+        if (!overwrite)
+            return RefuseExisting(target);
+        if (!folder.DeleteRecursive(false))
+            return false;
+    }
+    if (targetKind != TEntry::eFolder || !merge) {
+        if (!folder.CreateDirectory(false))
+            return false;
+    }
+    return CopyDirectoryInto(folder, overwrite, merge);
+}
+
+bool CFile::CopyDirectoryInto(const CFile& target, bool overwrite, bool merge) {
+    for (CFileFinder finder(*this, false, nullptr); finder.WasFound(); finder.FindNextFile()) {
+        CFile entry(finder.GetFile());
+        const CFile child(target, entry.GetName(), target.m_pContext);
+        if (!entry.CopyRecursiveTo(child, overwrite, merge))
+            return false;
+    }
+    detail::StoreLastSuccess();
+    return true;
+}
+
+bool CFile::CopySymbolicLink(const CFile& target, bool overwrite) {
+    char destination[PATH_MAX];
+    const ssize_t length = readlink(m_path, destination, sizeof destination - 1);
+    if (length < 0)
+        return FailCall(m_pContext, "CopyRecursiveTo", "readlink", errno, m_path, CFileError::kInspect);
+    destination[length] = '\0';
+    if (GetEntryKind(target.m_path) != TEntry::eMissing) {
+        if (!overwrite)
+            return RefuseExisting(target);
+        if (!CFile(target).DeleteRecursive(false))
+            return false;
+    }
+    if (symlink(destination, target.m_path) != 0)
+        return FailCall(m_pContext, "CopyRecursiveTo", "symlink", errno, target.m_path, CFileError::kChange);
+    detail::StoreLastSuccess();
+    return true;
+}
+
+CFile& CFile::MakeUnique(const char* pattern, bool keepExtension, int start) {
+    if (!Exists())
+        return *this;
+    CFileUniqueIterator candidates(*this, pattern, keepExtension, start);
+    bool free = static_cast<bool>(candidates.GetFile());
+    while (free && candidates.GetFile().Exists())
+        free = candidates.Next();
+    if (free)
+        m_path = candidates.GetFile().m_path;
+    else
+        m_path.Clear();
+    return *this;
+}
+
+bool CFile::MoveToUnique(CFile& target, const char* pattern, bool keepExtension, int start) {
+    if (MoveTo(target, false, false))
+        return true;
+    if (GetLastErrorCode() != EEXIST)
+        return false;
+    CFileUniqueIterator candidates(target, pattern, keepExtension, start);
+    bool moved = false;
+    for (bool more = static_cast<bool>(candidates.GetFile()); more; more = candidates.Next()) {
+        moved = MoveTo(candidates.GetFile(), false, false);
+        if (moved || GetLastErrorCode() != EEXIST)
+            break;
+    }
+    target = candidates.GetFile();
+    return moved;
 }
 
 }  // namespace ZAZ

@@ -15,6 +15,24 @@ bool FitsName(int written) {
     return written >= 0 && static_cast<size_t>(written) < CFileUniqueIterator::kNameSize;
 }
 
+// True when the pattern holds exactly one integer conversion and no other
+// conversion than "%%": anything else would read arguments that are not there.
+bool HasOneCounter(const char* pattern) {
+    int counters = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%' || *++p == '%')
+            continue;
+        p += std::strspn(p, "-+ #0");
+        p += std::strspn(p, "0123456789");
+        if (*p == '.')
+            p += 1 + std::strspn(p + 1, "0123456789");
+        if (*p == '\0' || !std::strchr("diouxX", *p))
+            return false;
+        ++counters;
+    }
+    return counters == 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,7 +122,7 @@ CFileUniqueIterator::CFileUniqueIterator(const CFile& file, const char* pattern,
     const char* format = pattern ? pattern : "";
     const int formatted = m_extension[0] != '\0' ? std::snprintf(m_format, kNameSize, "%s.%%s", format)
                                                   : std::snprintf(m_format, kNameSize, "%s", format);
-    m_bExhausted = !FitsName(base) || !FitsName(formatted);
+    m_bExhausted = !FitsName(base) || !FitsName(formatted) || !HasOneCounter(format);
     Next();
 }
 

@@ -12,12 +12,7 @@
 namespace ZAZ {
 namespace {
 
-using testing::CCollectingHandler;
-using testing::CEnvironmentValue;
-using testing::CLogCapture;
-using testing::CScratchFolder;
-using testing::FileProperty;
-using testing::LastError;
+using namespace filetest;
 
 std::string PathOf(const CFile& file) { return file.GetPath() ? file.GetPath() : "<null>"; }
 
@@ -189,7 +184,7 @@ TEST_F(CFileSystemTest, ExistsIsSilentAboutMissingFilesOnly) {
     EXPECT_TRUE(log.records.empty());
     EXPECT_TRUE(handler.errors.empty());
 
-    testing::WriteText(scratch / "plain", "x");
+    filetest::WriteText(scratch / "plain", "x");
     CFile below = scratch.At("plain/child", &handler);
     EXPECT_FALSE(below.Exists());
     EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOTDIR));
@@ -232,7 +227,7 @@ TEST_F(CFileSystemTest, CreateDirectoryMakesNestedFolders) {
     ASSERT_EQ(stat(nested.GetPath(), &info), 0);
     EXPECT_EQ(info.st_mode & (S_ISVTX | S_ISUID | S_ISGID), 0u);
 
-    testing::WriteText(scratch / "file", "x");
+    filetest::WriteText(scratch / "file", "x");
     EXPECT_FALSE(scratch.At("file", nullptr).CreateDirectory(true));
     EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
     EXPECT_FALSE(CFile(nullptr).CreateDirectory(true));
@@ -241,7 +236,7 @@ TEST_F(CFileSystemTest, CreateDirectoryMakesNestedFolders) {
 TEST_F(CFileSystemTest, RemoveAndDelete) {
     CFile folder = scratch.At("f", &handler);
     ASSERT_TRUE(folder.CreateDirectory(false));
-    testing::WriteText(scratch / "f/x", "x");
+    filetest::WriteText(scratch / "f/x", "x");
     EXPECT_FALSE(folder.RemoveDirectory());
     EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOTEMPTY));
     EXPECT_TRUE(CFile(folder, "x", nullptr).Delete(false));
@@ -252,8 +247,8 @@ TEST_F(CFileSystemTest, RemoveAndDelete) {
 }
 
 TEST_F(CFileSystemTest, MoveToRefusesAnExistingTargetUnlessOverwriting) {
-    testing::WriteText(scratch / "from", "new");
-    testing::WriteText(scratch / "to", "old");
+    filetest::WriteText(scratch / "from", "new");
+    filetest::WriteText(scratch / "to", "old");
     CFile from = scratch.At("from", &handler);
     const CFile to = scratch.At("to", nullptr);
     {
@@ -264,15 +259,141 @@ TEST_F(CFileSystemTest, MoveToRefusesAnExistingTargetUnlessOverwriting) {
     EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
     EXPECT_EQ(FileProperty(LastError()), scratch / "to");
     ASSERT_EQ(handler.errors.size(), 1u);
-    EXPECT_EQ(testing::ReadText(scratch / "to"), "old");
+    EXPECT_EQ(filetest::ReadText(scratch / "to"), "old");
 
     EXPECT_TRUE(from.MoveTo(to, true, false));
-    EXPECT_EQ(testing::ReadText(scratch / "to"), "new");
+    EXPECT_EQ(filetest::ReadText(scratch / "to"), "new");
     EXPECT_FALSE(from.Exists());
 
     EXPECT_FALSE(from.MoveTo(scratch.At("elsewhere", nullptr), false, false));
     EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
     EXPECT_EQ(FileProperty(LastError()), scratch / "elsewhere");
+}
+
+}  // namespace
+}  // namespace ZAZ
+
+namespace ZAZ {
+namespace {
+
+using namespace filetest;
+
+class CFileTreeTest : public ::testing::Test {
+protected:
+    // tree/a.txt, tree/sub/b.txt, tree/sub/deeper/c.txt
+    void SetUp() override {
+        ASSERT_TRUE(scratch.At("tree/sub/deeper").CreateDirectory(true));
+        WriteText(scratch / "tree/a.txt", "a");
+        WriteText(scratch / "tree/sub/b.txt", "b");
+        WriteText(scratch / "tree/sub/deeper/c.txt", "c");
+    }
+
+    CScratchFolder scratch;
+    CCollectingHandler handler;
+};
+
+TEST_F(CFileTreeTest, DeleteRecursiveRemovesTreesAndFiles) {
+    EXPECT_TRUE(scratch.At("tree/a.txt").DeleteRecursive(false));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "tree/a.txt"));
+    EXPECT_TRUE(scratch.At("tree").DeleteRecursive(false));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "tree"));
+    EXPECT_EQ(LastError().GetErrorCode(), 0u);
+    EXPECT_FALSE(scratch.At("tree", &handler).DeleteRecursive(false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+}
+
+TEST_F(CFileTreeTest, DeleteRecursiveRemovesLinksWithoutFollowingThem) {
+    ASSERT_TRUE(scratch.At("outside/keep").CreateDirectory(true));
+    WriteText(scratch / "outside/keep/precious.txt", "keep");
+    std::filesystem::create_directory_symlink(scratch / "outside", scratch / "tree/sub/link");
+    std::filesystem::create_directory_symlink(scratch / "outside", scratch / "toplink");
+
+    EXPECT_TRUE(scratch.At("tree").DeleteRecursive(false));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "tree"));
+    EXPECT_TRUE(scratch.At("toplink").DeleteRecursive(false));
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch / "toplink"));
+    EXPECT_EQ(ReadText(scratch / "outside/keep/precious.txt"), "keep");
+}
+
+TEST_F(CFileTreeTest, CopyToRefusesOrReplaces) {
+    WriteText(scratch / "target.txt", "old");
+    const CFile source = scratch.At("tree/a.txt", &handler);
+    EXPECT_FALSE(CFile(source).CopyTo(scratch.At("target.txt"), false, false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
+    EXPECT_EQ(FileProperty(LastError()), scratch / "target.txt");
+    EXPECT_EQ(ReadText(scratch / "target.txt"), "old");
+
+    EXPECT_TRUE(CFile(source).CopyTo(scratch.At("target.txt"), true, false));
+    EXPECT_EQ(ReadText(scratch / "target.txt"), "a");
+
+    // Neither a missing source nor the file itself truncates the target.
+    EXPECT_FALSE(scratch.At("missing", &handler).CopyTo(scratch.At("target.txt"), true, false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    EXPECT_FALSE(scratch.At("target.txt", &handler).CopyTo(scratch.At("target.txt"), true, false));
+    EXPECT_EQ(ReadText(scratch / "target.txt"), "a");
+}
+
+TEST_F(CFileTreeTest, CopyRecursiveToCopiesMergesAndRefuses) {
+    EXPECT_TRUE(scratch.At("tree").CopyRecursiveTo(scratch.At("copy"), false, false));
+    EXPECT_EQ(ReadText(scratch / "copy/sub/deeper/c.txt"), "c");
+    EXPECT_EQ(ReadText(scratch / "copy/a.txt"), "a");
+
+    ASSERT_TRUE(scratch.At("merged").CreateDirectory(false));
+    WriteText(scratch / "merged/own.txt", "own");
+    EXPECT_FALSE(scratch.At("tree", &handler).CopyRecursiveTo(scratch.At("merged"), false, false));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EEXIST));
+    EXPECT_EQ(FileProperty(LastError()), scratch / "merged");
+
+    EXPECT_TRUE(scratch.At("tree").CopyRecursiveTo(scratch.At("merged"), false, true));
+    EXPECT_EQ(ReadText(scratch / "merged/own.txt"), "own");
+    EXPECT_EQ(ReadText(scratch / "merged/sub/b.txt"), "b");
+
+    EXPECT_TRUE(scratch.At("tree").CopyRecursiveTo(scratch.At("merged"), true, false));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "merged/own.txt"));
+    EXPECT_EQ(ReadText(scratch / "merged/sub/b.txt"), "b");
+}
+
+TEST_F(CFileTreeTest, CopyRecursiveToCopiesFolderLinksAsLinks) {
+    // A cycle: tree/sub/loop leads back to tree.
+    std::filesystem::create_directory_symlink("../..", scratch / "tree/sub/deeper/loop");
+    EXPECT_TRUE(scratch.At("tree").CopyRecursiveTo(scratch.At("copy"), false, false));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "copy/sub/deeper/loop"));
+    EXPECT_EQ(std::filesystem::read_symlink(scratch / "copy/sub/deeper/loop"), "../..");
+    EXPECT_EQ(ReadText(scratch / "copy/sub/deeper/loop/a.txt"), "a");  // resolves inside the copy
+
+    // A link in the target is not merged into.
+    ASSERT_TRUE(scratch.At("outside").CreateDirectory(false));
+    ASSERT_TRUE(scratch.At("target").CreateDirectory(false));
+    std::filesystem::create_directory_symlink(scratch / "outside", scratch / "target/sub");
+    EXPECT_FALSE(scratch.At("tree").CopyRecursiveTo(scratch.At("target"), false, true));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "outside"));
+}
+
+TEST_F(CFileTreeTest, UniqueNamesSkipTakenNames) {
+    WriteText(scratch / "report.pdf", "0");
+    WriteText(scratch / "report-1.pdf", "1");
+    CFile unique = scratch.At("report.pdf");
+    unique.MakeUnique("-%d", true, 1);
+    EXPECT_EQ(std::string(unique.GetPath()), scratch / "report-2.pdf");
+
+    CFile free = scratch.At("free.pdf");
+    free.MakeUnique("-%d", true, 1);
+    EXPECT_EQ(std::string(free.GetPath()), scratch / "free.pdf");
+
+    CFile noCounter = scratch.At("report.pdf");
+    noCounter.MakeUnique("-x", true, 1);
+    EXPECT_FALSE(noCounter);
+
+    CFile target = scratch.At("report.pdf");
+    EXPECT_TRUE(scratch.At("tree/a.txt").MoveToUnique(target, "-%d", true, 1));
+    EXPECT_EQ(std::string(target.GetPath()), scratch / "report-2.pdf");
+    EXPECT_EQ(ReadText(scratch / "report-2.pdf"), "a");
+    EXPECT_EQ(LastError().GetErrorCode(), 0u);
+
+    CFile unchanged = scratch.At("elsewhere.pdf");
+    EXPECT_FALSE(scratch.At("missing").MoveToUnique(unchanged, "-%d", true, 1));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    EXPECT_EQ(std::string(unchanged.GetPath()), scratch / "elsewhere.pdf");
 }
 
 }  // namespace

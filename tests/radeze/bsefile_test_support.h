@@ -17,7 +17,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bsethread.h"
 
-namespace ZAZ::testing {
+namespace ZAZ::filetest {
 
 // A fresh folder below the system's temporary folder, removed with its
 // content (links are removed, not followed) when the test ends.
@@ -112,4 +112,4 @@ private:
     std::optional<std::string> m_old;
 };
 
-}  // namespace ZAZ::testing
+}  // namespace ZAZ::filetest

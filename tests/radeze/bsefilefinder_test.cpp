@@ -10,11 +10,7 @@
 namespace ZAZ {
 namespace {
 
-using testing::CCollectingHandler;
-using testing::CLogCapture;
-using testing::CScratchFolder;
-using testing::FileProperty;
-using testing::LastError;
+using namespace filetest;
 
 std::set<std::string> ListNames(const CFile& folder, bool filesOnly, const char* extension) {
     std::set<std::string> names;
@@ -27,7 +23,7 @@ class CFileFinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"a.pdf", "pdf", ".pdf", "a.PDF", "a.pdfx", "b.txt"})
-            testing::WriteText(scratch / name, "x");
+            filetest::WriteText(scratch / name, "x");
         ASSERT_TRUE(scratch.At("sub.pdf", nullptr).CreateDirectory(false));
     }
 
@@ -94,6 +90,16 @@ TEST(CFileUniqueIteratorTest, NumbersTheNameWithOrWithoutItsExtension) {
 
     CFileUniqueIterator appended(CFile("/d/report.pdf", nullptr), "-%d", false, 7);
     EXPECT_STREQ(appended.GetFile().GetPath(), "/d/report.pdf-7");
+}
+
+TEST(CFileUniqueIteratorTest, PatternsNeedExactlyOneIntegerConversion) {
+    const char* const patterns[] = {"-x", "-%d-%d", "%s", "%", "-%5.3ld", nullptr};
+    for (const char* pattern : patterns) {
+        CFileUniqueIterator iterator(CFile("/d/a.pdf", nullptr), pattern, true, 1);
+        EXPECT_FALSE(iterator.GetFile()) << (pattern ? pattern : "<null>");
+    }
+    CFileUniqueIterator padded(CFile("/d/a.pdf", nullptr), "_%%%03x", true, 10);
+    EXPECT_STREQ(padded.GetFile().GetPath(), "/d/a_%00a.pdf");
 }
 
 TEST(CFileUniqueIteratorTest, CandidatesTooLongForANameAreEmpty) {

@@ -10,6 +10,10 @@
 // logger and a clone of its error is reported to the file's context when there
 // is one. Missing files are not failures of Exists. Refusals decided here (an
 // existing target) carry code 17 (EEXIST) and are not logged.
+//
+// Recursive delete and copy never descend through a symbolic link: a link is
+// removed itself, a link to a folder is copied as a link, and a link in the
+// target tree is not merged into.
 #pragma once
 
 #include <sys/stat.h>
@@ -129,6 +133,25 @@ public:
     // refusal (17); with it the target is deleted first.
     bool MoveTo(const CFile& target, bool overwrite, bool flag);
 
+    // Compound operations.
+    // A folder is emptied entry by entry and then removed, anything else
+    // (a symbolic link included) deleted.
+    bool DeleteRecursive(bool flag);
+    // Copies the content of this file into target (created or truncated).
+    // A missing source leaves the target alone, and a file is not copied
+    // onto itself (22, EINVAL).
+    bool CopyTo(const CFile& target, bool overwrite, bool flag);
+    // Copies a file or a folder tree. An existing target folder is merged into
+    // with `merge`, else replaced with `overwrite`, else a refusal (17).
+    bool CopyRecursiveTo(const CFile& target, bool overwrite, bool merge);
+    // When the path exists, numbers it with `pattern` (one integer conversion,
+    // e.g. "-%d") from `start` on until the name is free. The path becomes
+    // empty when the names run out (too long, or not such a pattern).
+    CFile& MakeUnique(const char* pattern, bool keepExtension, int start);
+    // Moves to target, or to the first free numbered variant of it when target
+    // exists; target then holds the name tried last.
+    bool MoveToUnique(CFile& target, const char* pattern, bool keepExtension, int start);
+
 private:
     // Stores text under the trailing "/" rule.
     void Store(const char* text, size_t length);
@@ -138,6 +161,8 @@ private:
     // Runs a call that changes the file system on the path.
     bool Change(int (*call)(const char*), const char* function, const char* callName);
     bool RefuseExisting(const CFile& target) const;
+    bool CopyDirectoryInto(const CFile& target, bool overwrite, bool merge);
+    bool CopySymbolicLink(const CFile& target, bool overwrite);
 
     CBasicString<char> m_path;
     IErrorContext* m_pContext = nullptr;
@@ -150,6 +175,9 @@ private:
 void RemoveDotSegments(char* path);
 
 namespace detail {
+
+// PDFTMPDIR, else TMP, else "/tmp", as the environment holds it.
+const char* GetTempDirectoryText();
 
 // Removes "." and ".." segments of a terminated text in place and returns its
 // new length. Leading ".." of a relative text that cannot be cancelled stay;

@@ -55,7 +55,8 @@ private:
 
 // Numbered variants of a file name: for /d/report.pdf, the pattern "-%d",
 // the extension kept and start 1, /d/report-1.pdf, /d/report-2.pdf, ...
-// `pattern` is a printf format with one integer conversion. A candidate whose
+// `pattern` is a printf format with exactly one integer conversion (and
+// "%%"); with any other pattern every candidate is empty. A candidate whose
 // name would not fit in kNameSize-1 characters is empty, and so is every one
 // after it.
 class CFileUniqueIterator {

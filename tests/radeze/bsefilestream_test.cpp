@@ -1,0 +1,189 @@
+#include "radeze/bsefilestream.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "bsefile_test_support.h"
+
+namespace ZAZ {
+namespace {
+
+using namespace filetest;
+
+std::string ReadAll(IByteStream* stream, unsigned long count) {
+    std::string text(count, '\0');
+    text.resize(stream->Read(reinterpret_cast<unsigned char*>(text.data()), count));
+    return text;
+}
+
+unsigned long WriteText(IByteStream* stream, const std::string& text) {
+    return stream->Write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+class CFileStreamTest : public ::testing::Test {
+protected:
+    CScratchFolder scratch;
+    CCollectingHandler handler;
+};
+
+TEST_F(CFileStreamTest, OpeningAMissingFileReportsAndStoresTheError) {
+    CLogCapture log;
+    const std::string path = scratch / "missing.pdf";
+    CObjectPtr<CFileStream> stream = new CFileStream(path.c_str(), CFileStream::eRead, &handler);
+    EXPECT_FALSE(stream->IsValid());
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    EXPECT_EQ(FileProperty(LastError()), path);
+    ASSERT_EQ(handler.errors.size(), 1u);
+    EXPECT_NE(handler.errors[0].get(), &LastError());  // the context got a clone
+    EXPECT_EQ(handler.errors[0]->GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    EXPECT_EQ(FileProperty(*handler.errors[0]), path);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0], "Error 2 while opening file '" + path + "': " + std::strerror(ENOENT));
+    EXPECT_EQ(stream->Read(nullptr, 0), 0u);
+}
+
+TEST_F(CFileStreamTest, ReadsWritesAndPositions) {
+    const std::string path = scratch / "data";
+    {
+        CObjectPtr<CFileStream> out = new CFileStream(path.c_str(), CFileStream::eWrite, &handler);
+        ASSERT_TRUE(out->IsValid());
+        EXPECT_TRUE(out->IsSeekable());
+        EXPECT_EQ(WriteText(out, "hello world"), 11u);
+        EXPECT_EQ(out->GetLength(), 11);
+        EXPECT_STREQ(out->GetFileName(), path.c_str());
+    }
+    CObjectPtr<CFileStream> in = new CFileStream(path.c_str(), CFileStream::eRead, &handler);
+    EXPECT_EQ(ReadAll(in, 5), "hello");
+    EXPECT_EQ(in->Tell(), 5);
+    EXPECT_TRUE(in->Skip(1));
+    EXPECT_EQ(ReadAll(in, 100), "world");
+    EXPECT_EQ(ReadAll(in, 100), "");
+    EXPECT_EQ(in->Read2(nullptr, 0), 0);
+    EXPECT_EQ(LastError().GetErrorCode(), 0u);
+    EXPECT_TRUE(in->Reset());
+    EXPECT_TRUE(in->Skip(kSkipToEnd));
+    EXPECT_EQ(in->Tell(), 11);
+    EXPECT_FALSE(in->Seek(-1));
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EINVAL));
+    EXPECT_EQ(WriteText(in, "x"), 0u);  // opened for reading only
+    EXPECT_EQ(LastError().GetErrorCode(), static_cast<TPDFErrorCode>(EBADF));
+    EXPECT_TRUE(handler.errors.size() == 2u);
+
+    CObjectPtr<CFileStream> append = new CFileStream(path.c_str(), CFileStream::eAppend, nullptr);
+    EXPECT_EQ(WriteText(append, "!"), 1u);
+    EXPECT_EQ(filetest::ReadText(path), "hello world!");
+}
+
+TEST_F(CFileStreamTest, FoldersAndStandardStreams) {
+    CObjectPtr<CFileStream> folderRead = new CFileStream(scratch.Path().c_str(), CFileStream::eRead, &handler);
+    EXPECT_TRUE(folderRead->IsValid());
+    EXPECT_FALSE(folderRead->IsSeekable());
+    CObjectPtr<CFileStream> folderWrite = new CFileStream(scratch.Path().c_str(), CFileStream::eWrite, &handler);
+    EXPECT_FALSE(folderWrite->IsValid());
+
+    {
+        CObjectPtr<CFileStream> standardOutput = new CFileStream(nullptr, CFileStream::eWrite, nullptr);
+        EXPECT_TRUE(standardOutput->IsValid());
+        EXPECT_EQ(standardOutput->GetFileName(), nullptr);
+    }
+    EXPECT_NE(fcntl(1, F_GETFD), -1);  // still open
+    CObjectPtr<CFileStream> notOpen = new CFileStream(nullptr, CFileStream::eReadWrite, nullptr);
+    EXPECT_FALSE(notOpen->IsValid());
+}
+
+TEST_F(CFileStreamTest, DuplicatesKeepTheirOwnPositions) {
+    const std::string path = scratch / "shared";
+    filetest::WriteText(path, "0123456789");
+    CObjectPtr<CFileStream> parent = new CFileStream(path.c_str(), CFileStream::eRead, nullptr);
+    EXPECT_EQ(ReadAll(parent, 2), "01");
+    {
+        CObjectPtr<IByteStream> duplicate = parent->Duplicate();
+        ASSERT_TRUE(duplicate);
+        EXPECT_EQ(duplicate->Tell(), 2);
+        EXPECT_EQ(ReadAll(duplicate, 5), "23456");
+        EXPECT_EQ(ReadAll(parent, 3), "234");
+        CObjectPtr<IByteStream> second = duplicate->Duplicate();
+        EXPECT_EQ(ReadAll(second, 2), "78");
+        EXPECT_EQ(ReadAll(duplicate, 1), "7");
+    }
+    // Back in plain mode, Tell asks the descriptor: it stands at the
+    // parent's position.
+    EXPECT_EQ(parent->Tell(), 5);
+    EXPECT_EQ(ReadAll(parent, 100), "56789");
+}
+
+TEST_F(CFileStreamTest, TemporaryStreamsLiveInTheTemporaryFolder) {
+    const std::string tmpFolder = scratch / "t";
+    const struct {
+        const char* pdfTmpDir;
+        const char* tmp;
+        std::string expectedFolder;
+    } cases[] = {
+        {scratch.Path().c_str(), "/nonexistent", scratch.Path()},
+        {nullptr, tmpFolder.c_str(), tmpFolder},
+    };
+    ASSERT_EQ(mkdir(tmpFolder.c_str(), 0700), 0);
+    for (const auto& c : cases) {
+        CEnvironmentValue pdf("PDFTMPDIR", c.pdfTmpDir);
+        CEnvironmentValue tmp("TMP", c.tmp);
+        CObjectPtr<CTempFileStream> stream = new CTempFileStream();
+        ASSERT_TRUE(stream->IsValid());
+        EXPECT_FALSE(stream->IsFile());
+        EXPECT_EQ(stream->GetFileName(), nullptr);
+
+        std::string name;
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(c.expectedFolder)) {
+            if (entry.is_regular_file()) {
+                name = entry.path().filename().string();
+                ++count;
+            }
+        }
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(name.size(), 9u);
+        EXPECT_EQ(name.substr(0, 3), "qlc");
+        struct stat info;
+        ASSERT_EQ(stat((c.expectedFolder + "/" + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+        EXPECT_EQ(WriteText(stream, "payload"), 7u);
+        CObjectPtr<IByteStream> duplicate = stream->Duplicate();
+        EXPECT_EQ(ReadAll(duplicate, 100), "payload");
+        stream = nullptr;
+        EXPECT_TRUE(std::filesystem::exists(c.expectedFolder + "/" + name));  // the duplicate holds it
+        duplicate = nullptr;
+        EXPECT_FALSE(std::filesystem::exists(c.expectedFolder + "/" + name));
+    }
+}
+
+TEST_F(CFileStreamTest, TemporaryStreamsFailOnAnOverlongFolder) {
+    CLogCapture log;
+    CEnvironmentValue pdf("PDFTMPDIR", std::string(400, 'd').c_str());
+    CObjectPtr<CTempFileStream> stream = new CTempFileStream();
+    EXPECT_FALSE(stream->IsValid());
+    EXPECT_EQ(log.records, std::vector<std::string>{"Failed to create temporary file."});
+}
+
+TEST_F(CFileStreamTest, TempNamesAndPaths) {
+    char buffer[64];
+    ASSERT_TRUE(get_temp_file_name(buffer, sizeof buffer, scratch.Path().c_str(), "pre"));
+    EXPECT_EQ(std::string(buffer).substr(0, scratch.Path().size() + 4), scratch / "pre");
+    EXPECT_TRUE(std::filesystem::exists(buffer));
+    EXPECT_FALSE(get_temp_file_name(buffer, static_cast<int>(scratch.Path().size() + 10), scratch.Path().c_str(),
+                                    "pre"));
+
+    CEnvironmentValue pdf("PDFTMPDIR", "/some/folder");
+    EXPECT_TRUE(get_temp_path(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "/some/folder");
+    EXPECT_FALSE(get_temp_path(buffer, 12));
+    EXPECT_STREQ(buffer, "");
+}
+
+}  // namespace
+}  // namespace ZAZ
