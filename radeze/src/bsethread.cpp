@@ -1,10 +1,11 @@
 #include "radeze/bsethread.h"
 
 #include <errno.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -346,7 +347,9 @@ bool CThread::Wait() {
     return true;
 }
 
-void CThread::Sleep(int milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
+// Not usleep: its 32-bit microsecond count wraps after 71 minutes, and a
+// negative count must not become a long sleep.
+void CThread::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void* CThread::Entry(void* record) {
     const CThreadStart start = *static_cast<CThreadStart*>(record);

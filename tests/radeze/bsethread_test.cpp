@@ -377,6 +377,14 @@ protected:
 
 void* ExitCode(std::intptr_t code) { return reinterpret_cast<void*>(code); }
 
+TEST(Thread, SleepTakesMilliseconds) {
+    const auto start = Clock::now();
+    CThread::Sleep(-1);
+    EXPECT_LT(Clock::now() - start, 1s);
+    CThread::Sleep(20);
+    EXPECT_GE(Clock::now() - start, 20ms);
+}
+
 TEST(Thread, WaitWithoutThreadSucceeds) {
     CGatedThread thread;
     EXPECT_TRUE(thread.Wait());

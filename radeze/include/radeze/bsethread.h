@@ -233,6 +233,7 @@ public:
     bool Wait();
     int GetExitCode() const { return m_nExitCode; }
 
+    // Suspends the calling thread; a negative time does not sleep.
     static void Sleep(int milliseconds);
 
 protected:
