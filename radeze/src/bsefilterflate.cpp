@@ -1,0 +1,280 @@
+// Flate filters over zlib: the decoder inflates its source in blocks of the
+// source's preferred size, the encoder deflates into one output buffer of the
+// target's preferred size and writes it whenever it fills.
+#include "radeze/bsefilterflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "radeze/bsebuffer.h"
+#include "radeze/bseerrorhandling.h"
+
+namespace ZAZ {
+
+namespace {
+
+constexpr TPDFErrorCode kFlateErrorBase = 0x8A110000;
+constexpr unsigned long kDecoderPreferredBufferSize = 8192;
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 9;
+
+TPDFErrorCode FlateErrorCode(int zlibResult) {
+    return kFlateErrorBase | (static_cast<TPDFErrorCode>(static_cast<signed char>(zlibResult)) & 0x7FFF);
+}
+
+void ReportFlateError(IErrorContext* context, int zlibResult) {
+    IErrorContext::ReportError(context, new CFlateError(FlateErrorCode(zlibResult)));
+}
+
+// zlib counts in 32 bits; a larger request is served in part.
+uInt ZlibCount(unsigned long count) {
+    return static_cast<uInt>(std::min<unsigned long>(count, UINT_MAX));
+}
+
+std::unique_ptr<unsigned char[]> AllocateBuffer(unsigned long size) {
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
+    if (!buffer)
+        ThrowMemoryAllocateError();
+    return buffer;
+}
+
+}  // namespace
+
+CFlateError* CFlateError::Clone() const {
+    return new CFlateError(*this);
+}
+
+// --- Decoder ------------------------------------------------------------------
+
+CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* context, bool raw)
+    : CDecodeFilter(source, context) {
+    if (!HasStream() || !m_stream->IsValid())
+        return;
+    m_inputBufferSize = std::max<unsigned long>(ZlibCount(m_stream->GetPreferredBufferSize()), 1);
+    m_inputBuffer = AllocateBuffer(m_inputBufferSize);
+    m_zlib = std::make_unique<z_stream>();
+    m_lastResult = inflateInit2(m_zlib.get(), raw ? -kWindowBits : kWindowBits);
+    if (m_lastResult < 0) {
+        Report(m_lastResult);
+        m_zlib.reset();
+        m_endOfData = true;
+    }
+}
+
+CFlateDecodeFilter::~CFlateDecodeFilter() {
+    if (m_zlib)
+        inflateEnd(m_zlib.get());
+}
+
+bool CFlateDecodeFilter::OnIsValid() const {
+    return m_zlib && m_lastResult >= 0;
+}
+
+unsigned long CFlateDecodeFilter::OnGetPreferredBufferSize() const {
+    return kDecoderPreferredBufferSize;
+}
+
+void CFlateDecodeFilter::Report(int zlibResult) {
+    ReportFlateError(m_context, zlibResult);
+}
+
+bool CFlateDecodeFilter::FillInput() {
+    m_lastSourceRead = HasStream() ? m_stream->Read2(m_inputBuffer.get(), m_inputBufferSize) : -1;
+    if (m_lastSourceRead <= 0)
+        return false;
+    m_zlib->next_in = m_inputBuffer.get();
+    m_zlib->avail_in = static_cast<uInt>(m_lastSourceRead);
+    return true;
+}
+
+bool CFlateDecodeFilter::RecoverFromDamage(int result) {
+    if (result != Z_DATA_ERROR) {
+        Report(result);
+        return false;
+    }
+    // Data written with full flushes can be picked up again at the next
+    // flush point; zlib keeps searching for it as long as it is fed input.
+    if (inflateSync(m_zlib.get()) != Z_OK) {
+        Report(Z_DATA_ERROR);
+        m_searchingFlushPoint = true;
+    }
+    return true;
+}
+
+long CFlateDecodeFilter::OnRead2(unsigned char* buffer, unsigned long count) {
+    if (count == 0 || !buffer || m_endOfData)
+        return 0;
+    if (!m_zlib) {
+        m_lastSourceRead = -1;
+        return -1;
+    }
+    z_stream& zlib = *m_zlib;
+    zlib.next_out = buffer;
+    zlib.avail_out = ZlibCount(count);
+    const uInt window = zlib.avail_out;
+    while (zlib.avail_out != 0) {
+        if (zlib.avail_in == 0 && !m_sourceEnded && !FillInput()) {
+            if (m_lastSourceRead < 0)
+                return -1;
+            // zlib may still hold output of input it has already taken.
+            m_sourceEnded = true;
+        }
+        if (m_searchingFlushPoint) {
+            if (m_sourceEnded) {
+                m_endOfData = true;
+                break;
+            }
+            if (inflateSync(&zlib) != Z_OK)
+                continue;
+            m_searchingFlushPoint = false;
+        }
+        m_lastResult = inflate(&zlib, Z_SYNC_FLUSH);
+        if (m_lastResult == Z_OK)
+            continue;
+        if (m_lastResult == Z_BUF_ERROR && m_sourceEnded) {
+            // Data cut short delivers what it held, without a report.
+            m_lastResult = Z_OK;
+            m_endOfData = true;
+            break;
+        }
+        // Z_STREAM_END, Z_NEED_DICT (no dictionary can be supplied) or a
+        // failure that cannot be recovered from.
+        if (m_lastResult > 0 || !RecoverFromDamage(m_lastResult)) {
+            m_endOfData = true;
+            break;
+        }
+    }
+    const uInt produced = window - zlib.avail_out;
+    m_position += produced;
+    return static_cast<long>(produced);
+}
+
+unsigned long CFlateDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
+    const long got = OnRead2(buffer, count);
+    return got < 0 ? 0 : static_cast<unsigned long>(got);
+}
+
+bool CFlateDecodeFilter::OnReset() {
+    bool restarted = true;
+    if (m_zlib) {
+        m_zlib->avail_in = 0;
+        m_sourceEnded = false;
+        m_searchingFlushPoint = false;
+        m_lastResult = inflateReset(m_zlib.get());
+        if (m_lastResult != Z_OK) {
+            Report(m_lastResult);
+            restarted = false;
+        }
+    }
+    const bool sourceReset = CDecodeFilter::OnReset();
+    if (!restarted)
+        m_endOfData = true;
+    return restarted && sourceReset;
+}
+
+bool CFlateDecodeFilter::OnSynchronize() {
+    unsigned char scratch[4096];
+    while (!m_endOfData) {
+        if (OnRead(scratch, sizeof scratch) == 0)
+            return m_endOfData;
+    }
+    return true;
+}
+
+// --- Encoder ------------------------------------------------------------------
+
+CFlateEncodeFilter::CFlateEncodeFilter(IByteStream* target, IErrorContext* context, bool raw, bool fast)
+    : CEncodeFilter(target, context), m_zlib(std::make_unique<z_stream>()) {
+    if (!HasStream() || !m_stream->IsValid())
+        return;
+    m_lastResult = deflateInit2(m_zlib.get(), fast ? 1 : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                                raw ? -kWindowBits : kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+    if (m_lastResult < 0) {
+        Report(m_lastResult);
+        return;
+    }
+    m_initialized = true;
+    m_outputBufferSize = std::max<unsigned long>(ZlibCount(m_stream->GetPreferredBufferSize()), 1);
+    m_outputBuffer = AllocateBuffer(m_outputBufferSize);
+    m_zlib->next_out = m_outputBuffer.get();
+    m_zlib->avail_out = static_cast<uInt>(m_outputBufferSize);
+}
+
+CFlateEncodeFilter::~CFlateEncodeFilter() {
+    if (!m_initialized)
+        return;
+    try {
+        Finish();
+    } catch (...) {
+        try {
+            Report(Z_STREAM_ERROR);
+        } catch (...) {
+            // Nothing may leave a destructor; the error is lost.
+        }
+    }
+    const int result = deflateEnd(m_zlib.get());
+    if (result < 0) {
+        try {
+            Report(result);
+        } catch (...) {
+        }
+    }
+}
+
+bool CFlateEncodeFilter::OnIsValid() const {
+    return m_initialized && m_lastResult >= 0;
+}
+
+void CFlateEncodeFilter::Report(int zlibResult) {
+    ReportFlateError(m_context, zlibResult);
+}
+
+bool CFlateEncodeFilter::FlushFullOutput() {
+    if (m_zlib->avail_out != 0)
+        return true;
+    if (m_stream->Write(m_outputBuffer.get(), m_outputBufferSize) < m_outputBufferSize)
+        return false;
+    m_zlib->next_out = m_outputBuffer.get();
+    m_zlib->avail_out = static_cast<uInt>(m_outputBufferSize);
+    return true;
+}
+
+unsigned long CFlateEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
+    if (count == 0 || !data || !m_initialized)
+        return 0;
+    z_stream& zlib = *m_zlib;
+    zlib.next_in = const_cast<Bytef*>(data);
+    zlib.avail_in = ZlibCount(count);
+    const uInt offered = zlib.avail_in;
+    while (zlib.avail_in != 0 && FlushFullOutput()) {
+        m_lastResult = deflate(&zlib, Z_NO_FLUSH);
+        if (m_lastResult < 0) {
+            Report(m_lastResult);
+            break;
+        }
+    }
+    const uInt consumed = offered - zlib.avail_in;
+    zlib.avail_in = 0;
+    m_position += consumed;
+    return consumed;
+}
+
+void CFlateEncodeFilter::Finish() {
+    z_stream& zlib = *m_zlib;
+    zlib.avail_in = 0;
+    while (FlushFullOutput()) {
+        m_lastResult = deflate(&zlib, Z_FINISH);
+        if (m_lastResult < 0)
+            Report(m_lastResult);
+        if (m_lastResult < 0 || m_lastResult == Z_STREAM_END)
+            break;
+    }
+    const unsigned long pending = static_cast<unsigned long>(zlib.next_out - m_outputBuffer.get());
+    if (pending != 0)
+        m_stream->Write(m_outputBuffer.get(), pending);
+}
+
+}  // namespace ZAZ

@@ -1,0 +1,87 @@
+// Helpers shared by the tests of the codec filters: running bytes through an
+// encoder or a decoder, the codes a filter reported, and test inputs.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bsefile_test_support.h"
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bsefilter.h"
+#include "teststreams.h"
+
+namespace ZAZ::Testing {
+
+using TMakeEncoder = std::function<IByteStream*(IByteStream* target)>;
+using TMakeDecoder = std::function<IByteStream*(IByteStream* source)>;
+
+// Writes `input` through a new encoder in pieces of `piece` bytes and returns
+// what reached the target once the encoder was released.
+inline TBytes EncodeWith(const TMakeEncoder& make, const TBytes& input, size_t piece = 4096) {
+    const CObjectPtr<CTestStream> target(new CTestStream);
+    {
+        const CObjectPtr<IByteStream> encoder(make(target));
+        for (size_t at = 0; at < input.size(); at += piece) {
+            const unsigned long size = static_cast<unsigned long>(std::min(piece, input.size() - at));
+            EXPECT_EQ(encoder->Write(input.data() + at, size), size);
+        }
+    }
+    return target->m_data;
+}
+
+// Everything a new decoder delivers for `encoded`, read `piece` bytes at a time.
+inline TBytes DecodeWith(const TMakeDecoder& make, const TBytes& encoded, size_t piece = 1000) {
+    const CObjectPtr<CTestStream> source(new CTestStream(encoded));
+    const CObjectPtr<IByteStream> decoder(make(source));
+    return ReadRest(decoder, piece);
+}
+
+// The codes reported to a handler, in order.
+inline std::vector<TPDFErrorCode> ReportedCodes(const testing::CCollectingHandler& handler) {
+    std::vector<TPDFErrorCode> codes;
+    for (const auto& error : handler.errors)
+        codes.push_back(error->GetErrorCode());
+    return codes;
+}
+
+inline TBytes RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    TBytes bytes(size);
+    for (auto& byte : bytes)
+        byte = static_cast<unsigned char>(generator());
+    return bytes;
+}
+
+inline TBytes BytesOf(const std::string& text) { return TBytes(text.begin(), text.end()); }
+
+// Inputs every encoder must carry through unchanged.
+struct CRoundTripInput {
+    std::string name;
+    TBytes bytes;
+};
+
+inline std::vector<CRoundTripInput> RoundTripInputs() {
+    TBytes runs;
+    for (int run = 1; run < 300; run += 7)
+        runs.insert(runs.end(), static_cast<size_t>(run), static_cast<unsigned char>(run));
+    TBytes text;
+    for (int line = 0; text.size() < 100000; ++line) {
+        const std::string row = "BT /F1 12 Tf " + std::to_string(line % 97) + " 0 Td (Hello) Tj ET\n";
+        text.insert(text.end(), row.begin(), row.end());
+    }
+    return {
+        {"Empty", {}},
+        {"OneByte", {0x2A}},
+        {"Runs", runs},
+        {"Text", text},
+        {"Random", RandomBytes(20000, 1)},
+        {"OneMegabyte", Pattern(1 << 20)},
+    };
+}
+
+}  // namespace ZAZ::Testing
