@@ -13,7 +13,7 @@ using Testing::DecodeWith;
 using Testing::EncodeWith;
 using Testing::ReportedCodes;
 using Testing::TBytes;
-using testing::CCollectingHandler;
+using Testing::CCollectingHandler;
 
 constexpr TPDFErrorCode kDataError = 0x8A117FFD;
 
@@ -227,18 +227,10 @@ TEST(FlateFilterTest, MissingStreamsMoveNothing) {
 }
 
 TEST(FlateFilterTest, ArbitraryInputNeverCrashesOrHangs) {
-    const TBytes valid = Deflate(Testing::Pattern(30000));
-    std::mt19937 generator(42);
-    for (int round = 0; round < 300; ++round) {
-        TBytes damaged = round % 3 == 0 ? Testing::RandomBytes(generator() % 4000, round) : valid;
-        if (round % 3 != 0) {
-            for (int flips = 1 + static_cast<int>(generator() % 8); flips > 0; --flips)
-                damaged[generator() % damaged.size()] ^= static_cast<unsigned char>(1u << (generator() % 8));
-            damaged.resize(generator() % (damaged.size() + 1));
-        }
+    int round = 0;
+    for (const auto& input : Testing::DamagedInputs(Deflate(Testing::Pattern(30000)), 300, 42)) {
         CCollectingHandler handler;
-        const TBytes decoded = Inflate(damaged, &handler, round % 2 == 1, 1 + generator() % 5000);
-        EXPECT_LE(decoded.size(), 4u << 20);
+        EXPECT_LE(Inflate(input.bytes, &handler, ++round % 2 == 1, input.piece).size(), 4u << 20);
     }
 }
 

@@ -17,6 +17,7 @@
 
 namespace ZAZ::Testing {
 
+using CCollectingHandler = filetest::CCollectingHandler;
 using TMakeEncoder = std::function<IByteStream*(IByteStream* target)>;
 using TMakeDecoder = std::function<IByteStream*(IByteStream* source)>;
 
@@ -42,7 +43,7 @@ inline TBytes DecodeWith(const TMakeDecoder& make, const TBytes& encoded, size_t
 }
 
 // The codes reported to a handler, in order.
-inline std::vector<TPDFErrorCode> ReportedCodes(const testing::CCollectingHandler& handler) {
+inline std::vector<TPDFErrorCode> ReportedCodes(const CCollectingHandler& handler) {
     std::vector<TPDFErrorCode> codes;
     for (const auto& error : handler.errors)
         codes.push_back(error->GetErrorCode());
@@ -55,6 +56,29 @@ inline TBytes RandomBytes(size_t size, unsigned seed) {
     for (auto& byte : bytes)
         byte = static_cast<unsigned char>(generator());
     return bytes;
+}
+
+// Random byte strings, and copies of `valid` with bits flipped and the end
+// cut off, each paired with a read size: input a decoder must survive.
+struct CDamagedInput {
+    TBytes bytes;
+    size_t piece;
+};
+
+inline std::vector<CDamagedInput> DamagedInputs(const TBytes& valid, int count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::vector<CDamagedInput> inputs;
+    for (int round = 0; round < count; ++round) {
+        TBytes bytes = round % 3 == 0 ? RandomBytes(generator() % 5000, seed + round) : valid;
+        if (round % 3 != 0 && !bytes.empty()) {
+            for (int flips = 1 + static_cast<int>(generator() % 8); flips > 0; --flips)
+                bytes[generator() % bytes.size()] ^= static_cast<unsigned char>(1u << (generator() % 8));
+            if (round % 3 == 2)
+                bytes.resize(generator() % (bytes.size() + 1));
+        }
+        inputs.push_back({std::move(bytes), 1 + generator() % 5000});
+    }
+    return inputs;
 }
 
 inline TBytes BytesOf(const std::string& text) { return TBytes(text.begin(), text.end()); }

@@ -1,0 +1,107 @@
+// LZW filters: the variable-width (9 to 12 bit) LZW coding of PDF and TIFF,
+// with clear and end-of-data codes and early change. The decoder also reads
+// the old TIFF variant that packs codes least significant bit first.
+//
+// The decoder reports damaged data to its error context (0x80300019 when the
+// end-of-data code is missing, 0x8030001A for a code that cannot occur) and
+// delivers the bytes decoded before it; the encoder reports nothing. Encoded
+// data is complete once the encoder's last reference is released.
+#pragma once
+
+#include <cstdint>
+
+#include "radeze/bsebufferedstream.h"
+
+namespace ZAZ {
+
+// What a caller fills from DecodeParms; the decoder writes back the values it
+// actually used.
+class CLZWParameters {
+public:
+    CLZWParameters() = default;
+
+    // 1 widens the codes one code earlier than 0.
+    int m_earlyChange = 1;
+    // Bits of a literal (1 to 8): the clear code is 2 to that power.
+    int m_literalBits = 8;
+    // Codes packed least significant bit first (detected by the decoder).
+    bool m_leastSignificantBitFirst = false;
+};
+
+class CLZWDecodeFilter : public CBufferedDecodeFilter {
+public:
+    static constexpr int kTableSize = 4096;
+
+    // parameters may be null (the defaults); when given, they receive the
+    // effective values, among them the bit order found in the data. A literal
+    // width outside 1 to 8 is replaced by 8.
+    CLZWDecodeFilter(IByteStream* source, CLZWParameters* parameters, IErrorContext* context);
+    ~CLZWDecodeFilter() override;
+
+    bool OnReset() override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
+
+private:
+    void DetectBitOrder();
+    void RestartTable();
+    // The next code, or -1 when the data ended first.
+    int ReadCode();
+    // Decodes one code onto the output stack; false when the data ended.
+    bool DecodeCode();
+    // Pushes the string of code (or, for the code about to be defined, the
+    // previous string and its first byte) and returns its first byte.
+    unsigned char PushString(int code);
+    void Fail(TPDFErrorCode code);
+
+    CLZWParameters m_parameters;
+    int m_clearCode;
+    int m_endCode;
+    std::int16_t m_prefix[kTableSize] = {};
+    unsigned char m_suffix[kTableSize] = {};
+    unsigned char m_stack[kTableSize];
+    int m_stackSize = 0;
+    int m_width = 0;
+    int m_largestCode = 0;
+    int m_nextCode = 0;
+    int m_previousCode = -1;
+    std::uint32_t m_bits = 0;
+    int m_bitCount = 0;
+};
+
+class CLZWEncodeFilter : public CBufferedEncodeFilter {
+public:
+    static constexpr int kHashSize = 6143;
+
+    // parameters may be null (the defaults); the bit order is always most
+    // significant bit first.
+    CLZWEncodeFilter(IByteStream* target, CLZWParameters* parameters);
+    // Writes the last code and the end-of-data code.
+    ~CLZWEncodeFilter() override;
+
+    // Accepts every byte given (none without a target).
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
+
+private:
+    void Encode(unsigned char byte);
+    void StartTable();
+    void Emit(int code);
+    void WidenIfDue();
+    // The slot holding key or the empty slot where it belongs; -1 when its
+    // probe sequence holds neither.
+    int FindSlot(std::uint32_t key, int index) const;
+
+    CLZWParameters m_parameters;
+    int m_clearCode;
+    int m_endCode;
+    std::uint32_t m_hashKeys[kHashSize];
+    std::int16_t m_hashCodes[kHashSize];
+    int m_width = 0;
+    int m_largestCode = 0;
+    int m_nextCode = 0;
+    int m_prefix = -1;
+    std::uint32_t m_bits = 0;
+    int m_bitCount = 0;
+};
+
+}  // namespace ZAZ

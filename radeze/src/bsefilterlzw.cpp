@@ -1,0 +1,277 @@
+// LZW filters. The decoder expands each code once, through a stack that holds
+// the string back to front; the encoder finds strings through an open-
+// addressed hash table with double hashing.
+#include "radeze/bsefilterlzw.h"
+
+#include <algorithm>
+
+#include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
+
+namespace ZAZ {
+
+namespace {
+
+constexpr TPDFErrorCode kMissingEndCode = 0x80300019;
+constexpr TPDFErrorCode kInvalidCode = 0x8030001A;
+constexpr int kMaxWidth = 12;
+// Codes above it are never defined; a full table waits for a clear code.
+constexpr int kLastCode = 4094;
+constexpr int kDefaultLiteralBits = 8;
+constexpr unsigned long kDecoderPreferredBufferSize = 8192;
+
+// Literals are bytes, and the codes above them must fit in 12 bits.
+CLZWParameters Sanitized(const CLZWParameters* parameters) {
+    CLZWParameters result = IsValidPointer(parameters) ? *parameters : CLZWParameters();
+    if (result.m_literalBits < 1 || result.m_literalBits > 8)
+        result.m_literalBits = kDefaultLiteralBits;
+    return result;
+}
+
+int LargestCodeOf(int width) {
+    return (1 << width) - 1;
+}
+
+}  // namespace
+
+// --- Decoder ------------------------------------------------------------------
+
+CLZWDecodeFilter::CLZWDecodeFilter(IByteStream* source, CLZWParameters* parameters, IErrorContext* context)
+    : CBufferedDecodeFilter(source, context), m_parameters(Sanitized(parameters)) {
+    m_clearCode = 1 << m_parameters.m_literalBits;
+    m_endCode = m_clearCode + 1;
+    RestartTable();
+    DetectBitOrder();
+    if (IsValidPointer(parameters))
+        *parameters = m_parameters;
+}
+
+CLZWDecodeFilter::~CLZWDecodeFilter() = default;
+
+void CLZWDecodeFilter::DetectBitOrder() {
+    // Old TIFF writers packed codes least significant bit first; their
+    // leading clear code 256 shows as the bytes 00 and an odd byte, where the
+    // usual order starts with 80. A lone 00 counts as that start too.
+    int first = -1, second = -1;
+    if (IsValidPointer(m_input)) {
+        first = m_input->ReadChar();
+        second = m_input->ReadChar();
+        m_input->Reset();
+    }
+    m_parameters.m_leastSignificantBitFirst = m_clearCode == 256 && first == 0 && (second < 0 || second % 2 == 1);
+    if (m_parameters.m_leastSignificantBitFirst)
+        m_parameters.m_earlyChange = 0;
+}
+
+void CLZWDecodeFilter::RestartTable() {
+    m_previousCode = -1;
+    m_nextCode = m_endCode + 1;
+    m_width = m_parameters.m_literalBits + 1;
+    m_largestCode = LargestCodeOf(m_width);
+}
+
+bool CLZWDecodeFilter::OnReset() {
+    RestartTable();
+    m_bits = 0;
+    m_bitCount = 0;
+    m_stackSize = 0;
+    return CBufferedDecodeFilter::OnReset();
+}
+
+unsigned long CLZWDecodeFilter::OnGetPreferredBufferSize() const {
+    return kDecoderPreferredBufferSize;
+}
+
+void CLZWDecodeFilter::Fail(TPDFErrorCode code) {
+    m_endOfData = true;
+    IErrorContext::ReportError(m_context, new CError(code));
+}
+
+int CLZWDecodeFilter::ReadCode() {
+    while (m_bitCount < m_width) {
+        const int byte = m_input->ReadChar();
+        if (byte < 0)
+            return -1;
+        if (m_parameters.m_leastSignificantBitFirst)
+            m_bits |= static_cast<std::uint32_t>(byte) << m_bitCount;
+        else
+            m_bits = (m_bits << 8) | static_cast<std::uint32_t>(byte);
+        m_bitCount += 8;
+    }
+    const std::uint32_t mask = static_cast<std::uint32_t>(m_largestCode);
+    m_bitCount -= m_width;
+    if (m_parameters.m_leastSignificantBitFirst) {
+        const int code = static_cast<int>(m_bits & mask);
+        m_bits >>= m_width;
+        return code;
+    }
+    return static_cast<int>((m_bits >> m_bitCount) & mask);
+}
+
+unsigned char CLZWDecodeFilter::PushString(int code) {
+    int size = 0;
+    // The code about to be defined stands for the previous string followed by
+    // its own first byte, which goes to the bottom of the stack below.
+    const bool undefined = code == m_nextCode;
+    if (undefined) {
+        code = m_previousCode;
+        size = 1;
+    }
+    // Table codes always extend a lower code, so the walk ends at a literal;
+    // the size bound only guards the stack.
+    while (code > m_endCode && size < kTableSize - 1) {
+        m_stack[size++] = m_suffix[code];
+        code = m_prefix[code];
+    }
+    const unsigned char first = static_cast<unsigned char>(code);
+    m_stack[size++] = first;
+    if (undefined)
+        m_stack[0] = first;
+    m_stackSize = size;
+    return first;
+}
+
+bool CLZWDecodeFilter::DecodeCode() {
+    const int code = ReadCode();
+    if (code < 0) {
+        Fail(kMissingEndCode);
+        return false;
+    }
+    if (code == m_endCode) {
+        m_endOfData = true;
+        return false;
+    }
+    if (code == m_clearCode) {
+        RestartTable();
+        return true;
+    }
+    // The code about to be defined needs a previous string to build on.
+    if (code > m_nextCode || (code == m_nextCode && m_previousCode < 0)) {
+        Fail(kInvalidCode);
+        return false;
+    }
+    const unsigned char first = PushString(code);
+    if (m_previousCode >= 0 && m_nextCode <= kLastCode) {
+        m_prefix[m_nextCode] = static_cast<std::int16_t>(m_previousCode);
+        m_suffix[m_nextCode] = first;
+        ++m_nextCode;
+        if (m_nextCode > m_largestCode - m_parameters.m_earlyChange && m_width < kMaxWidth)
+            m_largestCode = LargestCodeOf(++m_width);
+    }
+    m_previousCode = code;
+    return true;
+}
+
+unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
+    if (!buffer || !IsValidPointer(m_input))
+        return 0;
+    unsigned long delivered = 0;
+    while (delivered < count) {
+        if (m_stackSize > 0) {
+            const unsigned long take = std::min<unsigned long>(count - delivered, m_stackSize);
+            for (unsigned long i = 0; i < take; ++i)
+                buffer[delivered++] = m_stack[--m_stackSize];
+            continue;
+        }
+        if (m_endOfData || !DecodeCode())
+            break;
+    }
+    m_position += static_cast<long long>(delivered);
+    return delivered;
+}
+
+// --- Encoder ------------------------------------------------------------------
+
+CLZWEncodeFilter::CLZWEncodeFilter(IByteStream* target, CLZWParameters* parameters)
+    : CBufferedEncodeFilter(target, nullptr), m_parameters(Sanitized(parameters)) {
+    m_clearCode = 1 << m_parameters.m_literalBits;
+    m_endCode = m_clearCode + 1;
+    m_width = m_parameters.m_literalBits + 1;
+    m_largestCode = LargestCodeOf(m_width);
+}
+
+CLZWEncodeFilter::~CLZWEncodeFilter() {
+    if (!IsValidPointer(m_output))
+        return;
+    if (m_prefix >= 0) {
+        Emit(m_prefix);
+        // The decoder defines one more entry on reading that code, and may
+        // widen before it reads the end-of-data code.
+        if (m_nextCode > m_endCode + 1)
+            WidenIfDue();
+    }
+    Emit(m_endCode);
+    if (m_bitCount > 0)
+        m_output->WriteChar(static_cast<int>(m_bits >> 24));
+}
+
+void CLZWEncodeFilter::StartTable() {
+    std::fill(std::begin(m_hashCodes), std::end(m_hashCodes), -1);
+    m_width = m_parameters.m_literalBits + 1;
+    m_largestCode = LargestCodeOf(m_width);
+    m_nextCode = m_endCode + 1;
+}
+
+void CLZWEncodeFilter::Emit(int code) {
+    m_bits |= static_cast<std::uint32_t>(code) << (32 - m_bitCount - m_width);
+    m_bitCount += m_width;
+    while (m_bitCount >= 8) {
+        m_output->WriteChar(static_cast<int>(m_bits >> 24));
+        m_bits <<= 8;
+        m_bitCount -= 8;
+    }
+}
+
+void CLZWEncodeFilter::WidenIfDue() {
+    if (m_nextCode > m_largestCode - m_parameters.m_earlyChange && m_width < kMaxWidth)
+        m_largestCode = LargestCodeOf(++m_width);
+}
+
+int CLZWEncodeFilter::FindSlot(std::uint32_t key, int index) const {
+    // The step sequence visits only part of the table, which a crafted input
+    // could fill; the probe count ends the search then.
+    for (int probes = 0; probes < kHashSize; ++probes) {
+        if (m_hashCodes[index] < 0 || m_hashKeys[index] == key)
+            return index;
+        index -= index == 0 ? 1 : kHashSize - index;
+        if (index < 0)
+            index += kHashSize;
+    }
+    return -1;
+}
+
+void CLZWEncodeFilter::Encode(unsigned char byte) {
+    if (m_prefix < 0) {
+        m_prefix = byte;
+        Emit(m_clearCode);
+        StartTable();
+        return;
+    }
+    const std::uint32_t key = static_cast<std::uint32_t>(m_prefix) | static_cast<std::uint32_t>(byte) << 12;
+    const int slot = FindSlot(key, m_prefix ^ (byte << 4));
+    if (slot >= 0 && m_hashCodes[slot] >= 0) {
+        m_prefix = m_hashCodes[slot];
+        return;
+    }
+    Emit(m_prefix);
+    m_prefix = byte;
+    if (m_nextCode > kLastCode || slot < 0) {
+        Emit(m_clearCode);
+        StartTable();
+        return;
+    }
+    WidenIfDue();
+    m_hashKeys[slot] = key;
+    m_hashCodes[slot] = static_cast<std::int16_t>(m_nextCode++);
+}
+
+unsigned long CLZWEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
+    if (!data || !IsValidPointer(m_output))
+        return 0;
+    for (unsigned long i = 0; i < count; ++i)
+        Encode(data[i]);
+    m_position += static_cast<long long>(count);
+    return count;
+}
+
+}  // namespace ZAZ

@@ -1,0 +1,238 @@
+#include "radeze/bsefilterlzw.h"
+
+#include <gtest/gtest.h>
+
+#include "codec_test_support.h"
+
+namespace ZAZ {
+namespace {
+
+using Testing::CTestStream;
+using Testing::ReportedCodes;
+using Testing::TBytes;
+using Testing::CCollectingHandler;
+
+constexpr TPDFErrorCode kMissingEndCode = 0x80300019;
+constexpr TPDFErrorCode kInvalidCode = 0x8030001A;
+constexpr int kClear = 256;
+constexpr int kEnd = 257;
+
+TBytes Encode(const TBytes& input, int earlyChange = 1, size_t piece = 4096) {
+    CLZWParameters parameters;
+    parameters.m_earlyChange = earlyChange;
+    return Testing::EncodeWith([&](IByteStream* target) { return new CLZWEncodeFilter(target, &parameters); },
+                               input, piece);
+}
+
+TBytes Decode(const TBytes& encoded, IErrorContext* context = nullptr, int earlyChange = 1, size_t piece = 1000) {
+    CLZWParameters parameters;
+    parameters.m_earlyChange = earlyChange;
+    return Testing::DecodeWith(
+        [&](IByteStream* source) { return new CLZWDecodeFilter(source, &parameters, context); }, encoded, piece);
+}
+
+// Packs codes of the given widths, most or least significant bit first.
+class CCodePacker {
+public:
+    explicit CCodePacker(bool leastSignificantFirst = false) : m_leastSignificantFirst(leastSignificantFirst) {}
+
+    CCodePacker& Put(int code, int width) {
+        for (int bit = 0; bit < width; ++bit) {
+            const int value = m_leastSignificantFirst ? (code >> bit) & 1 : (code >> (width - 1 - bit)) & 1;
+            if (m_bitCount % 8 == 0)
+                m_bytes.push_back(0);
+            const int shift = m_leastSignificantFirst ? m_bitCount % 8 : 7 - m_bitCount % 8;
+            m_bytes.back() = static_cast<unsigned char>(m_bytes.back() | value << shift);
+            ++m_bitCount;
+        }
+        return *this;
+    }
+    CCodePacker& Put(std::initializer_list<int> codes, int width = 9) {
+        for (const int code : codes)
+            Put(code, width);
+        return *this;
+    }
+    const TBytes& Bytes() const { return m_bytes; }
+
+private:
+    bool m_leastSignificantFirst;
+    TBytes m_bytes;
+    int m_bitCount = 0;
+};
+
+const TBytes kExampleInput = {45, 45, 45, 45, 45, 65, 45, 45, 45, 66};
+const TBytes kExampleEncoded = {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01};
+
+TEST(LZWFilterTest, ReferenceExampleEncodesAndDecodes) {
+    EXPECT_EQ(Encode(kExampleInput), kExampleEncoded);
+    EXPECT_EQ(Encode(kExampleInput, 1, 1), kExampleEncoded);
+    CCollectingHandler handler;
+    EXPECT_EQ(Decode(kExampleEncoded, &handler), kExampleInput);
+    EXPECT_EQ(Decode(kExampleEncoded, &handler, 1, 1), kExampleInput);
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+TEST(LZWFilterTest, RoundTripsEveryInputWithAndWithoutEarlyChange) {
+    for (const auto& input : Testing::RoundTripInputs()) {
+        for (const int earlyChange : {0, 1}) {
+            SCOPED_TRACE(input.name + " EarlyChange " + std::to_string(earlyChange));
+            CCollectingHandler handler;
+            EXPECT_EQ(Decode(Encode(input.bytes, earlyChange, 3001), &handler, earlyChange, 777), input.bytes);
+            EXPECT_TRUE(handler.errors.empty());
+        }
+    }
+}
+
+// Inputs that end just before, at and after the points where the codes widen
+// (this random data reaches them at 255, 771, 1818 and, after the table-full
+// clear code, 4197 bytes with EarlyChange 1, one byte later with 0): there the
+// decoder defines one last entry and widens before it reads the end code.
+TEST(LZWFilterTest, RoundTripsEndingWhereCodesWiden) {
+    const TBytes random = Testing::RandomBytes(4400, 5);
+    std::vector<size_t> sizes = {0, 1, 2, 3};
+    for (const size_t boundary : {255, 771, 1818, 4197})
+        for (size_t size = boundary - 2; size <= boundary + 2; ++size)
+            sizes.push_back(size);
+    for (const int earlyChange : {0, 1}) {
+        for (const size_t size : sizes) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, EarlyChange " + std::to_string(earlyChange));
+            const TBytes input(random.begin(), random.begin() + static_cast<long>(size));
+            CCollectingHandler handler;
+            EXPECT_EQ(Decode(Encode(input, earlyChange), &handler, earlyChange, 4096), input);
+            EXPECT_TRUE(handler.errors.empty());
+        }
+    }
+}
+
+TEST(LZWFilterTest, CodesWidenOneCodeEarlierWithEarlyChange) {
+    // Each literal after the first defines a table entry: the 255th literal
+    // finds the next free code at 511, the 256th at 512.
+    for (const int earlyChange : {0, 1}) {
+        const int firstWideLiteral = earlyChange == 1 ? 255 : 256;
+        CCodePacker packer;
+        packer.Put(kClear, 9);
+        TBytes expected;
+        int width = 9;
+        for (int n = 1; n <= 300; ++n) {
+            if (n == firstWideLiteral)
+                width = 10;
+            packer.Put(n % 256, width);
+            expected.push_back(static_cast<unsigned char>(n % 256));
+        }
+        packer.Put(kEnd, width);
+        CCollectingHandler handler;
+        EXPECT_EQ(Decode(packer.Bytes(), &handler, earlyChange), expected) << earlyChange;
+        EXPECT_TRUE(handler.errors.empty());
+    }
+}
+
+TEST(LZWFilterTest, CodeAboutToBeDefinedRepeatsThePreviousString) {
+    // 65 66 then 259 (the next free code): "AB" + "B" + "BB".
+    const TBytes encoded = CCodePacker().Put({kClear, 65, 66, 259, kEnd}).Bytes();
+    EXPECT_EQ(Decode(encoded), Testing::BytesOf("ABBB"));
+}
+
+TEST(LZWFilterTest, LeastSignificantBitFirstDataIsDetected) {
+    const TBytes encoded = CCodePacker(true).Put({kClear, 65, 66, 258, kEnd}).Bytes();
+    ASSERT_EQ(encoded[0], 0x00);
+    ASSERT_EQ(encoded[1] % 2, 1);
+    CLZWParameters parameters;  // asks for EarlyChange 1
+    const CObjectPtr<CTestStream> source(new CTestStream(encoded));
+    const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, &parameters, nullptr));
+    EXPECT_TRUE(parameters.m_leastSignificantBitFirst);
+    EXPECT_EQ(parameters.m_earlyChange, 0);
+    EXPECT_EQ(Testing::ReadRest(decoder), Testing::BytesOf("ABAB"));
+
+    struct Case {
+        TBytes source;
+        bool leastSignificantFirst;
+    };
+    for (const Case& c : {Case{{0x00}, true}, Case{{}, false}, Case{{0x00, 0x02}, false}, Case{kExampleEncoded, false}}) {
+        CLZWParameters detected;
+        detected.m_leastSignificantBitFirst = !c.leastSignificantFirst;
+        const CObjectPtr<CTestStream> other(new CTestStream(c.source));
+        const CObjectPtr<CLZWDecodeFilter> filter(new CLZWDecodeFilter(other, &detected, nullptr));
+        EXPECT_EQ(detected.m_leastSignificantBitFirst, c.leastSignificantFirst) << c.source.size();
+    }
+}
+
+TEST(LZWFilterTest, LiteralWidthOutsideOneToEightFallsBackToEight) {
+    CLZWParameters parameters;
+    parameters.m_literalBits = 12;
+    const CObjectPtr<CTestStream> source(new CTestStream(kExampleEncoded));
+    const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, &parameters, nullptr));
+    EXPECT_EQ(parameters.m_literalBits, 8);
+    EXPECT_EQ(Testing::ReadRest(decoder), kExampleInput);
+}
+
+TEST(LZWFilterTest, DamagedDataReportsOnceAndKeepsEarlierBytes) {
+    struct Case {
+        const char* name;
+        TBytes encoded;
+        TBytes expected;
+        TPDFErrorCode code;
+    };
+    const Case cases[] = {
+        {"missing end code", CCodePacker().Put({kClear, 65, 66, 258}).Bytes(), Testing::BytesOf("ABAB"),
+         kMissingEndCode},
+        {"empty source", {}, {}, kMissingEndCode},
+        {"code above the next free code", CCodePacker().Put({kClear, 65, 66, 260, 67, kEnd}).Bytes(),
+         Testing::BytesOf("AB"), kInvalidCode},
+        {"next free code after a clear", CCodePacker().Put({kClear, 65, kClear, 258, kEnd}).Bytes(),
+         Testing::BytesOf("A"), kInvalidCode},
+        {"next free code at the start", CCodePacker().Put({258, kEnd}).Bytes(), {}, kInvalidCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCollectingHandler handler;
+        const CObjectPtr<CTestStream> source(new CTestStream(c.encoded));
+        const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, nullptr, &handler));
+        EXPECT_EQ(Testing::ReadRest(decoder, 1), c.expected);
+        unsigned char byte;
+        EXPECT_EQ(decoder->Read(&byte, 1), 0u);
+        EXPECT_EQ(ReportedCodes(handler), std::vector<TPDFErrorCode>{c.code});
+    }
+}
+
+TEST(LZWFilterTest, EncoderWithoutDataWritesOnlyTheEndCode) {
+    EXPECT_EQ(Encode({}), (TBytes{0x80, 0x80}));
+    CCollectingHandler handler;
+    EXPECT_TRUE(Decode(Encode({}), &handler).empty());
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+TEST(LZWFilterTest, ResetDecodesAgainFromTheStart) {
+    const TBytes input = Testing::Pattern(50000);
+    const CObjectPtr<CTestStream> source(new CTestStream(Encode(input)));
+    const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, nullptr, nullptr));
+    EXPECT_EQ(decoder->GetPreferredBufferSize(), 8192u);
+    unsigned char head[12345];
+    ASSERT_EQ(decoder->Read(head, sizeof head), sizeof head);
+    EXPECT_EQ(decoder->Tell(), 12345);
+    EXPECT_TRUE(decoder->Reset());
+    EXPECT_EQ(decoder->Tell(), 0);
+    EXPECT_EQ(Testing::ReadRest(decoder), input);
+}
+
+TEST(LZWFilterTest, MissingStreamsMoveNothing) {
+    const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(nullptr, nullptr, nullptr));
+    unsigned char buffer[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(decoder->IsValid());
+    EXPECT_EQ(decoder->Read(buffer, 4), 0u);
+    const CObjectPtr<CLZWEncodeFilter> encoder(new CLZWEncodeFilter(nullptr, nullptr));
+    EXPECT_FALSE(encoder->IsValid());
+    EXPECT_EQ(encoder->Write(buffer, 4), 0u);
+}
+
+TEST(LZWFilterTest, ArbitraryInputNeverCrashesOrHangs) {
+    int round = 0;
+    for (const auto& input : Testing::DamagedInputs(Encode(Testing::RandomBytes(8000, 11)), 400, 7)) {
+        CCollectingHandler handler;
+        const TBytes decoded = Decode(input.bytes, &handler, ++round % 2, input.piece);
+        // No code stands for more than 4096 bytes.
+        EXPECT_LE(decoded.size(), input.bytes.size() * 8 * 4096 / 9);
+    }
+}
+
+}  // namespace
+}  // namespace ZAZ
