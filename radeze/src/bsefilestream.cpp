@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "radeze/bsecharset.h"
+#include "radeze/bsethread.h"
 
 namespace ZAZ {
 
@@ -272,6 +273,22 @@ CTempFileStream::CTempFileStream() : CDelegateFilter(nullptr, nullptr) {
         return;
     }
     m_stream = new CFileStream(descriptor, m_szName, CFileStream::eTemporary);
+}
+
+// ---------------------------------------------------------------------------
+// CFileLogErrorHandler
+
+CFileLogErrorHandler::CFileLogErrorHandler(const char* path, CTextStream::TEncoding encoding)
+    : CFileLogErrorHandler(new CFileStream(path, CFileStream::eWriteLog, nullptr), encoding) {}
+
+CFileLogErrorHandler::CFileLogErrorHandler(const CObjectPtr<CFileStream>& file, CTextStream::TEncoding encoding)
+    : CStreamErrorHandler(file.Get(), encoding) {
+    if (file->IsValid())
+        return;
+    // The open stored its failure as the thread's last error.
+    const auto* failure = dynamic_cast<const CContextError*>(static_cast<IError*>(IError::s_lastError));
+    if (failure && failure->GetErrorCode() != 0)
+        ReportError(this, failure->Clone());
 }
 
 bool get_temp_file_name(char* buffer, int size, const char* folder, const char* prefix) {

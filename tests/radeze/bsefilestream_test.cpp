@@ -187,3 +187,36 @@ TEST_F(CFileStreamTest, TempNamesAndPaths) {
 
 }  // namespace
 }  // namespace ZAZ
+
+namespace ZAZ {
+namespace {
+
+using namespace filetest;
+
+TEST(CFileLogErrorHandlerTest, PrintsIntoATruncatedFile) {
+    CScratchFolder scratch;
+    const std::string path = scratch / "errors.log";
+    filetest::WriteText(path, std::string(1000, 'x'));
+    {
+        CFileLogErrorHandler handler(path.c_str(), CTextStream::eUTF8);
+        IErrorContext::ReportError(&handler, new CFileError(ENOENT, "/some/file"));
+        EXPECT_EQ(handler.GetLastCode(), static_cast<TPDFErrorCode>(ENOENT));
+    }
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.find("xxxx"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
+    EXPECT_NE(text.find("/some/file"), std::string::npos) << text;
+}
+
+TEST(CFileLogErrorHandlerTest, AFolderThatDoesNotExistLeavesASilentHandler) {
+    CScratchFolder scratch;
+    const std::string path = scratch / "missing/errors.log";
+    CFileLogErrorHandler handler(path.c_str(), CTextStream::eUTF8);
+    EXPECT_EQ(handler.GetLastCode(), static_cast<TPDFErrorCode>(ENOENT));
+    IErrorContext::ReportError(&handler, new CFileError(EACCES, "/x"));
+    EXPECT_EQ(handler.GetLastCode(), static_cast<TPDFErrorCode>(EACCES));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace ZAZ

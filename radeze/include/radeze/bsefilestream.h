@@ -24,6 +24,7 @@
 #include "radeze/bsefilter.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
+#include "radeze/bsetextstream.h"
 
 namespace ZAZ {
 
@@ -126,6 +127,19 @@ public:
 
 private:
     char m_szName[kNameSize] = {};
+};
+
+// An error handler that prints into a log file, created or truncated, exactly
+// as CStreamErrorHandler prints. When the file cannot be opened, the open
+// failure is reported to the handler itself, which then prints nothing but
+// still tracks codes. The file stream has no error context of its own, so a
+// failing write cannot report back into the handler that is printing.
+class CFileLogErrorHandler : public CStreamErrorHandler {
+public:
+    CFileLogErrorHandler(const char* path, CTextStream::TEncoding encoding);
+
+private:
+    CFileLogErrorHandler(const CObjectPtr<CFileStream>& file, CTextStream::TEncoding encoding);
 };
 
 // Creates a new empty file folder/prefix + six unique characters (folder null:
