@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 
 #include "radeze/bsefilter.h"
 #include "radeze/bsememorystream.h"
@@ -110,6 +111,20 @@ public:
         if (m_readPointer == GetWindowEnd() && !OnFill())
             return -1;
         return *m_readPointer++;
+    }
+    // Moves past the next occurrence of byte; false when the data end first.
+    bool SkipPast(unsigned char byte) {
+        do {
+            unsigned char* end = GetWindowEnd();
+            if (m_readPointer == end)
+                continue;
+            if (auto* found = static_cast<unsigned char*>(std::memchr(m_readPointer, byte, end - m_readPointer))) {
+                m_readPointer = found + 1;
+                return true;
+            }
+            m_readPointer = end;
+        } while (OnFill());
+        return false;
     }
     // Replaces the window with the next bytes; false at the end of the data.
     bool Fill() { return IsValidPointer(this) && OnFill(); }

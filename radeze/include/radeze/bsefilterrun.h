@@ -1,0 +1,58 @@
+// RunLengthDecode: a length byte 0 to 127 announces that many plus one literal
+// bytes, 129 to 255 one byte repeated 257 minus the length times, 128 ends the
+// data.
+//
+// Neither filter reports errors. The decoder ends silently with its source and
+// completes a run cut off by it with 0xFF bytes. The encoder writes runs of at
+// most 128 bytes, two equal bytes already forming a repeat run, and the last
+// run with the end byte when its last reference is released.
+#pragma once
+
+#include "radeze/bsebufferedstream.h"
+
+namespace ZAZ {
+
+class CRunLengthDecodeFilter : public CBufferedDecodeFilter {
+public:
+    CRunLengthDecodeFilter(IByteStream* source, IErrorContext* context);
+    ~CRunLengthDecodeFilter() override;
+
+    bool OnReset() override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    // Scans the encoded bytes for the end byte without following the runs.
+    bool OnSynchronize() override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
+
+private:
+    // Reads the next length byte and sets up its run; false when the data end.
+    bool StartRun();
+
+    // The last length byte read; 0 before the first, -1 once the input ended.
+    int m_runState = 0;
+    int m_bytesLeft = 0;
+    unsigned char m_repeatByte = 0;
+};
+
+class CRunLengthEncodeFilter : public CBufferedEncodeFilter {
+public:
+    explicit CRunLengthEncodeFilter(IByteStream* target);
+    ~CRunLengthEncodeFilter() override;
+
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
+
+private:
+    static constexpr int kMaxRun = 128;
+
+    // Writes the first `count` pending bytes as one run of the current mode;
+    // false when the target took no more.
+    bool WriteRun(int count);
+    // Adds a byte to the pending run, writing the runs it completes; false
+    // when the target took no more.
+    bool Append(unsigned char byte);
+
+    unsigned char m_pending[kMaxRun];
+    int m_pendingCount = 0;
+    bool m_literal = false;
+};
+
+}  // namespace ZAZ

@@ -1,0 +1,140 @@
+#include "radeze/bsefilterrun.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZAZ {
+
+namespace {
+
+constexpr int kEndOfData = 128;
+// Stands in for bytes that a run announces but the source no longer holds.
+constexpr unsigned char kMissingByte = 0xFF;
+
+}  // namespace
+
+CRunLengthDecodeFilter::CRunLengthDecodeFilter(IByteStream* source, IErrorContext* context)
+    : CBufferedDecodeFilter(source, context) {}
+
+CRunLengthDecodeFilter::~CRunLengthDecodeFilter() = default;
+
+bool CRunLengthDecodeFilter::OnReset() {
+    m_runState = 0;
+    m_bytesLeft = 0;
+    m_repeatByte = 0;
+    return CBufferedDecodeFilter::OnReset();
+}
+
+unsigned long CRunLengthDecodeFilter::OnGetPreferredBufferSize() const {
+    return kNeutralBufferSize;
+}
+
+bool CRunLengthDecodeFilter::StartRun() {
+    const int length = m_input->ReadChar();
+    m_runState = length;
+    if (length < 0 || length == kEndOfData) {
+        m_endOfData = true;
+        return false;
+    }
+    if (length < kEndOfData) {
+        m_bytesLeft = length + 1;
+        return true;
+    }
+    const int repeat = m_input->ReadChar();
+    m_repeatByte = repeat < 0 ? kMissingByte : static_cast<unsigned char>(repeat);
+    m_bytesLeft = 257 - length;
+    return true;
+}
+
+unsigned long CRunLengthDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
+    if (!IsValidPointer(m_input) || !buffer)
+        return 0;
+    unsigned long delivered = 0;
+    while (delivered < count) {
+        if (m_bytesLeft == 0 && (m_endOfData || !StartRun()))
+            break;
+        const unsigned long take = std::min<unsigned long>(static_cast<unsigned long>(m_bytesLeft), count - delivered);
+        if (m_runState < kEndOfData) {
+            const unsigned long got = m_input->Read(buffer + delivered, take);
+            std::memset(buffer + delivered + got, kMissingByte, take - got);
+        } else {
+            std::memset(buffer + delivered, m_repeatByte, take);
+        }
+        delivered += take;
+        m_bytesLeft -= static_cast<int>(take);
+    }
+    m_position += static_cast<long long>(delivered);
+    return delivered;
+}
+
+bool CRunLengthDecodeFilter::OnSynchronize() {
+    if (m_endOfData)
+        return true;
+    if (!IsValidPointer(m_input))
+        return false;
+    m_endOfData = true;
+    return m_input->SkipPast(kEndOfData);
+}
+
+CRunLengthEncodeFilter::CRunLengthEncodeFilter(IByteStream* target) : CBufferedEncodeFilter(target, nullptr) {}
+
+CRunLengthEncodeFilter::~CRunLengthEncodeFilter() {
+    if (!IsValidPointer(m_output))
+        return;
+    if (m_pendingCount > 0)
+        WriteRun(m_pendingCount);
+    m_output->WriteChar(kEndOfData);
+}
+
+bool CRunLengthEncodeFilter::WriteRun(int count) {
+    if (m_literal || count == 1) {
+        if (!m_output->WriteChar(count - 1))
+            return false;
+        for (int i = 0; i < count; ++i)
+            m_output->WriteChar(m_pending[i]);
+        return true;
+    }
+    return m_output->WriteChar(257 - count) && m_output->WriteChar(m_pending[0]);
+}
+
+bool CRunLengthEncodeFilter::Append(unsigned char byte) {
+    m_pending[m_pendingCount++] = byte;
+    const int n = m_pendingCount;
+    if (n == 2)
+        m_literal = m_pending[0] != m_pending[1];
+    if (n < 2)
+        return true;
+    const bool equalsPrevious = m_pending[n - 1] == m_pending[n - 2];
+    if (m_literal && equalsPrevious) {
+        // The two equal bytes leave the literal run and begin a repeat run.
+        const bool written = WriteRun(n - 2);
+        m_pending[0] = m_pending[1] = byte;
+        m_pendingCount = 2;
+        m_literal = false;
+        return written;
+    }
+    if (!m_literal && !equalsPrevious) {
+        const bool written = WriteRun(n - 1);
+        m_pending[0] = byte;
+        m_pendingCount = 1;
+        return written;
+    }
+    if (n < kMaxRun)
+        return true;
+    m_pendingCount = 0;
+    return WriteRun(n);
+}
+
+unsigned long CRunLengthEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
+    if (!IsValidPointer(m_output) || !data)
+        return 0;
+    unsigned long handled = 0;
+    while (handled < count) {
+        if (!Append(data[handled++]))
+            break;
+    }
+    m_position += static_cast<long long>(handled);
+    return handled;
+}
+
+}  // namespace ZAZ
