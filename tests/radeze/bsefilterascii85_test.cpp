@@ -28,47 +28,47 @@ const PeerCase kPeerCases[] = {
     {{0x00}, "!!~>"},
     {{'A'}, "5l~>"},
     {{0xFF}, "rr~>"},
-    {ToBytes("Man "), "9jqo^~>"},
-    {ToBytes("Man is"), "9jqo^Bla~>"},
+    {BytesOf("Man "), "9jqo^~>"},
+    {BytesOf("Man is"), "9jqo^Bla~>"},
     {{0xFF, 0xFF, 0xFF, 0xFF}, "s8W-!~>"},
     {{0, 0, 0, 0, 1}, "z!<~>"},
     {{0, 0, 0, 0, 0, 0, 0, 0, 'x', 'y'}, "zzG^0~>"},
     {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
      "!\"gD26rdiCLmb9Tbh_^e~>"},
-    {ToBytes("hello world!"), "BOu!rD]j7BEbo80~>"},
+    {BytesOf("hello world!"), "BOu!rD]j7BEbo80~>"},
 };
 
 TEST(ASCII85FilterTest, EncodesAsThePeer) {
     for (const PeerCase& c : kPeerCases) {
-        EXPECT_EQ(ToText(EncodeAll(MakeEncoder, c.input)), c.encoded);
-        EXPECT_EQ(ToText(EncodeAll(MakeEncoder, c.input, 1)), c.encoded) << "byte by byte";
+        EXPECT_EQ(ToText(EncodeWith(MakeEncoder, c.input)), c.encoded);
+        EXPECT_EQ(ToText(EncodeWith(MakeEncoder, c.input, 1)), c.encoded) << "byte by byte";
     }
 }
 
 TEST(ASCII85FilterTest, AZeroGroupLeftAtTheEndIsWrittenInFull) {
     // The peer writes "z" here; both forms decode to the same bytes.
-    EXPECT_EQ(ToText(EncodeAll(MakeEncoder, TBytes(4, 0))), "!!!!!~>");
-    EXPECT_EQ(ToText(EncodeAll(MakeEncoder, TBytes(5, 0))), "z!!~>");
-    EXPECT_EQ(ToText(EncodeAll(MakeEncoder, TBytes(8, 0))), "z!!!!!~>");
+    EXPECT_EQ(ToText(EncodeWith(MakeEncoder, TBytes(4, 0))), "!!!!!~>");
+    EXPECT_EQ(ToText(EncodeWith(MakeEncoder, TBytes(5, 0))), "z!!~>");
+    EXPECT_EQ(ToText(EncodeWith(MakeEncoder, TBytes(8, 0))), "z!!!!!~>");
 }
 
 TEST(ASCII85FilterTest, Decodes) {
     const DecodeCase cases[] = {
-        {"9jqo^Bla~>", ToBytes("Man is"), {}},
-        {"9jq~>", ToBytes("Ma"), {}},
-        {"9j~>", ToBytes("M"), {}},
-        {"9jqo~>", ToBytes("Man"), {}},
+        {"9jqo^Bla~>", BytesOf("Man is"), {}},
+        {"9jq~>", BytesOf("Ma"), {}},
+        {"9j~>", BytesOf("M"), {}},
+        {"9jqo~>", BytesOf("Man"), {}},
         {"z~>", TBytes(4, 0), {}},
         {"zz!<~>", TBytes{0, 0, 0, 0, 0, 0, 0, 0, 1}, {}},
-        {" 9j\tq\r\no\x01^ B\fla ~>", ToBytes("Man is"), {}},
-        {"9jqoz^~>", ToBytes("Man "), {kZInsideGroup}},
+        {" 9j\tq\r\no\x01^ B\fla ~>", BytesOf("Man is"), {}},
+        {"9jqoz^~>", BytesOf("Man "), {kZInsideGroup}},
         {"9jqo^z~>", TBytes{'M', 'a', 'n', ' ', 0, 0, 0, 0}, {}},
-        {"9jvqo^~>", ToBytes("Man "), {kInvalidCharacter}},
-        {"9jqo^\x80~>", ToBytes("Man "), {kInvalidCharacter}},
-        {"9jqo^B~>", ToBytes("Man "), {kSingleDigitGroup}},
-        {"9jqo^Bla", ToBytes("Man "), {kMissingEnd}},
+        {"9jvqo^~>", BytesOf("Man "), {kInvalidCharacter}},
+        {"9jqo^\x80~>", BytesOf("Man "), {kInvalidCharacter}},
+        {"9jqo^B~>", BytesOf("Man "), {kSingleDigitGroup}},
+        {"9jqo^Bla", BytesOf("Man "), {kMissingEnd}},
         {"", {}, {kMissingEnd}},
-        {"9jqo^~>Bla~>", ToBytes("Man "), {}},
+        {"9jqo^~>Bla~>", BytesOf("Man "), {}},
         {"<~9jqo^~>", {}, {kSingleDigitGroup}},  // "<" is a digit, "~" ends the data
         {"s8W-!~>", {0xFF, 0xFF, 0xFF, 0xFF}, {}},
         // Past 2^32 - 1 the last digit is dropped and decoding goes on.
@@ -85,28 +85,29 @@ TEST(ASCII85FilterTest, SynchronizeConsumesTheEndMarker) {
         std::vector<TPDFErrorCode> codes;
     };
     for (const Case& c : {Case{"9jqo^Bl{a~>", true, {}}, Case{"9jqo^Bla", false, {kMissingEnd}}}) {
-        CRecordingErrorHandler handler;
-        const CObjectPtr<CTestStream> source(new CTestStream(ToBytes(c.encoded)));
+        CCollectingHandler handler;
+        const CObjectPtr<CTestStream> source(new CTestStream(BytesOf(c.encoded)));
         const CObjectPtr<CASCII85DecodeFilter> decoder(new CASCII85DecodeFilter(source, &handler));
         unsigned char byte;
         ASSERT_EQ(decoder->Read(&byte, 1), 1u);
         EXPECT_EQ(decoder->Synchronize(), c.found);
-        EXPECT_EQ(handler.m_codes, c.codes) << c.encoded;
+        EXPECT_EQ(ReportedCodes(handler), c.codes) << c.encoded;
         // The group in progress is still delivered; the scan skipped the rest.
-        EXPECT_EQ(ReadRest(decoder.Get()), ToBytes("an "));
+        EXPECT_EQ(ReadRest(decoder.Get()), BytesOf("an "));
         EXPECT_TRUE(decoder->Reset());
         EXPECT_EQ(ReadRest(decoder.Get()).size(), c.found ? 6u : 4u);
     }
 }
 
 TEST(ASCII85FilterTest, EncodedDataDecodesBack) {
-    for (const TBytes& input : RoundTripInputs()) {
-        const TBytes encoded = EncodeAll(MakeEncoder, input, 333);
-        CRecordingErrorHandler handler;
-        EXPECT_EQ(DecodeAll([&](IByteStream* source) { return new CASCII85DecodeFilter(source, &handler); }, encoded,
-                            4096, 1000),
-                  input);
-        EXPECT_TRUE(handler.m_codes.empty());
+    for (const auto& [name, input] : RoundTripInputs()) {
+        const TBytes encoded = EncodeWith(MakeEncoder, input, 333);
+        CCollectingHandler handler;
+        EXPECT_EQ(DecodeWith([&](IByteStream* source) { return new CASCII85DecodeFilter(source, &handler); }, encoded,
+                             4096),
+                  input)
+            << name;
+        EXPECT_TRUE(handler.errors.empty());
     }
 }
 

@@ -33,7 +33,7 @@ TEST(ASCIIHexFilterTest, SynchronizeScansForTheEndMarker) {
         bool found;
     };
     for (const Case& c : {Case{"4A G 6B>tail", true}, Case{"4A 6B", false}}) {
-        const CObjectPtr<CTestStream> source(new CTestStream(ToBytes(c.encoded)));
+        const CObjectPtr<CTestStream> source(new CTestStream(BytesOf(c.encoded)));
         const CObjectPtr<CASCIIHexDecodeFilter> decoder(new CASCIIHexDecodeFilter(source, nullptr));
         unsigned char byte;
         ASSERT_EQ(decoder->Read(&byte, 1), 1u);
@@ -44,7 +44,7 @@ TEST(ASCIIHexFilterTest, SynchronizeScansForTheEndMarker) {
 }
 
 TEST(ASCIIHexFilterTest, ResetReadsAgainFromTheStart) {
-    const CObjectPtr<CTestStream> source(new CTestStream(ToBytes("01 02 03>")));
+    const CObjectPtr<CTestStream> source(new CTestStream(BytesOf("01 02 03>")));
     const CObjectPtr<CASCIIHexDecodeFilter> decoder(new CASCIIHexDecodeFilter(source, nullptr));
     EXPECT_EQ(ReadRest(decoder.Get()), (TBytes{1, 2, 3}));
     EXPECT_TRUE(decoder->Reset());
@@ -54,23 +54,24 @@ TEST(ASCIIHexFilterTest, ResetReadsAgainFromTheStart) {
 
 TEST(ASCIIHexFilterTest, EncodesLinesOfEightyBytes) {
     const auto make = [](IByteStream* target) { return new CASCIIHexEncodeFilter(target); };
-    EXPECT_EQ(ToText(EncodeAll(make, {})), ">");
-    EXPECT_EQ(ToText(EncodeAll(make, {0x00, 0x4A, 0xFF})), "004AFF>");
-    const std::string encoded = ToText(EncodeAll(make, TBytes(81, 0xAB), 7));
+    EXPECT_EQ(ToText(EncodeWith(make, {})), ">");
+    EXPECT_EQ(ToText(EncodeWith(make, {0x00, 0x4A, 0xFF})), "004AFF>");
+    const std::string encoded = ToText(EncodeWith(make, TBytes(81, 0xAB), 7));
     EXPECT_EQ(encoded.size(), 160u + 1 + 2 + 1);
     EXPECT_EQ(encoded.find('\n'), 160u);
     EXPECT_EQ(encoded.substr(160), "\nAB>");
     // Exactly one full line ends with its line feed before the marker.
-    EXPECT_EQ(ToText(EncodeAll(make, TBytes(80, 0x01))).substr(158), "01\n>");
+    EXPECT_EQ(ToText(EncodeWith(make, TBytes(80, 0x01))).substr(158), "01\n>");
 }
 
 TEST(ASCIIHexFilterTest, EncodedDataDecodesBack) {
-    for (const TBytes& input : RoundTripInputs()) {
-        const TBytes encoded = EncodeAll([](IByteStream* target) { return new CASCIIHexEncodeFilter(target); }, input);
-        CRecordingErrorHandler handler;
-        EXPECT_EQ(DecodeAll([&](IByteStream* source) { return new CASCIIHexDecodeFilter(source, &handler); }, encoded),
-                  input);
-        EXPECT_TRUE(handler.m_codes.empty());
+    for (const auto& [name, input] : RoundTripInputs()) {
+        const TBytes encoded = EncodeWith([](IByteStream* target) { return new CASCIIHexEncodeFilter(target); }, input);
+        CCollectingHandler handler;
+        EXPECT_EQ(DecodeWith([&](IByteStream* source) { return new CASCIIHexDecodeFilter(source, &handler); }, encoded),
+                  input)
+            << name;
+        EXPECT_TRUE(handler.errors.empty());
     }
 }
 

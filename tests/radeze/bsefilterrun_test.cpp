@@ -34,12 +34,12 @@ TEST(RunLengthFilterTest, Decodes) {
     };
     for (const Case& c : cases) {
         for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}}) {
-            CRecordingErrorHandler handler;
-            EXPECT_EQ(DecodeAll([&](IByteStream* source) { return new CRunLengthDecodeFilter(source, &handler); },
-                                c.encoded, piece, piece),
+            CCollectingHandler handler;
+            EXPECT_EQ(DecodeInPieces([&](IByteStream* source) { return new CRunLengthDecodeFilter(source, &handler); },
+                                     c.encoded, piece),
                       c.decoded)
                 << c.name << " in pieces of " << piece;
-            EXPECT_TRUE(handler.m_codes.empty());
+            EXPECT_TRUE(handler.errors.empty());
         }
     }
 }
@@ -78,16 +78,17 @@ TEST(RunLengthFilterTest, EncodesRunsOfAtMost128) {
         {"130 distinct", distinct, Concat({{127}, first128, {1}, last2, {128}})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EncodeAll(MakeEncoder, c.input), c.encoded) << c.name;
-        EXPECT_EQ(EncodeAll(MakeEncoder, c.input, 1), c.encoded) << c.name << " byte by byte";
+        EXPECT_EQ(EncodeWith(MakeEncoder, c.input), c.encoded) << c.name;
+        EXPECT_EQ(EncodeWith(MakeEncoder, c.input, 1), c.encoded) << c.name << " byte by byte";
     }
 }
 
 TEST(RunLengthFilterTest, EncodedDataDecodesBack) {
-    for (const TBytes& input : RoundTripInputs()) {
-        const TBytes encoded = EncodeAll(MakeEncoder, input, 777);
-        EXPECT_EQ(DecodeAll([](IByteStream* source) { return new CRunLengthDecodeFilter(source, nullptr); }, encoded),
-                  input);
+    for (const auto& [name, input] : RoundTripInputs()) {
+        const TBytes encoded = EncodeWith(MakeEncoder, input, 777);
+        EXPECT_EQ(DecodeWith([](IByteStream* source) { return new CRunLengthDecodeFilter(source, nullptr); }, encoded),
+                  input)
+            << name;
     }
 }
 
