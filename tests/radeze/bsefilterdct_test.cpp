@@ -1,0 +1,151 @@
+#include "radeze/bsefilterdct.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "codec_test_support.h"
+
+namespace ZAZ {
+namespace {
+
+using namespace Testing;
+
+constexpr int kWidth = 24, kHeight = 16;
+constexpr size_t kRowSize = kWidth * 3;
+
+TBytes ReadFile(const char* name) {
+    std::ifstream file(std::string(CVRN_TEST_DATA_DIR "/dct/") + name, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(file), {});
+}
+
+// The fixture made by cjpeg, and the samples djpeg decodes from it.
+TBytes Jpeg() { return ReadFile("gradient.jpg"); }
+TBytes DjpegSamples() {
+    const TBytes ppm = ReadFile("gradient-djpeg.ppm");
+    return TBytes(ppm.end() - static_cast<long>(kRowSize * kHeight), ppm.end());
+}
+
+struct TDecoded {
+    TBytes samples;
+    CDCTParameters parameters;
+    std::vector<TPDFErrorCode> codes;
+};
+
+TDecoded Decode(const TBytes& jpeg, CDCTParameters parameters = {}, size_t piece = 4096) {
+    CCollectingHandler handler;
+    TDecoded result;
+    result.samples = DecodeWith(
+        [&](IByteStream* source) { return new CDCTDecodeFilter(source, &parameters, &handler, nullptr); }, jpeg, piece);
+    result.parameters = parameters;
+    result.codes = ReportedCodes(handler);
+    return result;
+}
+
+TEST(DCTFilterTest, DecodesTheSamplesDjpegGives) {
+    const TBytes jpeg = Jpeg();
+    TBytes withGarbage = BytesOf("leading garbage");
+    withGarbage.insert(withGarbage.end(), jpeg.begin(), jpeg.end());
+    for (const TBytes& data : {jpeg, withGarbage}) {
+        const TDecoded decoded = Decode(data, {}, kRowSize * 5);
+        EXPECT_EQ(decoded.samples, DjpegSamples());
+        EXPECT_TRUE(decoded.codes.empty());
+        EXPECT_EQ(decoded.parameters.m_width, kWidth);
+        EXPECT_EQ(decoded.parameters.m_height, kHeight);
+        EXPECT_EQ(decoded.parameters.m_components, 3);
+        EXPECT_EQ(decoded.parameters.m_colorSpace, 2);
+        EXPECT_EQ(decoded.parameters.m_colorTransform, 1);
+    }
+}
+
+TEST(DCTFilterTest, ReadsWholeRowsResetsAndTellsItsSizes) {
+    const CObjectPtr<CTestStream> source(new CTestStream(Jpeg()));
+    const CObjectPtr<CDCTDecodeFilter> decoder(new CDCTDecodeFilter(source, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(decoder->IsValid());
+    EXPECT_EQ(decoder->GetLength(), static_cast<long long>(kRowSize * kHeight));
+    EXPECT_EQ(decoder->GetPreferredBufferSize(), kRowSize * kHeight);
+    TBytes buffer(kRowSize * 2 + 10);
+    EXPECT_EQ(decoder->Read(buffer.data(), kRowSize - 1), 0u);
+    EXPECT_EQ(decoder->Read(buffer.data(), buffer.size()), kRowSize * 2);
+    EXPECT_TRUE(decoder->Reset());
+    EXPECT_EQ(decoder->Tell(), 0);
+    EXPECT_EQ(ReadRest(decoder, kRowSize * 3), DjpegSamples());
+}
+
+TEST(DCTFilterTest, TruncatedDataDeliverTheRowsBeforeTheCut) {
+    const TBytes jpeg = Jpeg();
+    const TDecoded decoded = Decode(TBytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 3 / 4)));
+    EXPECT_TRUE(decoded.codes.empty());
+    EXPECT_EQ(decoded.samples.size() % kRowSize, 0u);
+    EXPECT_LT(decoded.samples.size(), kRowSize * kHeight);
+}
+
+TEST(DCTFilterTest, ErrorsCarryTheLinkedLibrarysMessage) {
+    // The frame header's sample precision set to 7 bits.
+    TBytes jpeg = Jpeg();
+    const unsigned char startOfFrame[] = {0xFF, 0xC0};
+    const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+    ASSERT_NE(frame, jpeg.end());
+    frame[4] = 7;
+    const TDecoded decoded = Decode(jpeg);
+    ASSERT_EQ(decoded.codes.size(), 1u);
+    const TPDFErrorCode code = decoded.codes[0];
+    EXPECT_EQ(code, CDCTError::CodeOf(JERR_BAD_PRECISION));
+    unsigned short text[200];
+    ASSERT_TRUE(CErrorHandler::GetMessage(code, text, 200));
+    const std::string message(text, text + std::char_traits<unsigned short>::length(text));
+    EXPECT_EQ(message, "Error in DCT stream: Unsupported JPEG data precision %d.");
+    EXPECT_TRUE(decoded.samples.empty());
+}
+
+TEST(DCTFilterTest, MessagesMapByNameToTheTable) {
+    EXPECT_EQ(CDCTError::CodeOf(JERR_BAD_PRECISION), 0x8A040010u);
+    EXPECT_EQ(CDCTError::CodeOf(JERR_NO_SOI), 0x8A040037u);
+    EXPECT_EQ(CDCTError::CodeOf(JWRN_BOGUS_PROGRESSION), 0x03428976u);
+    EXPECT_EQ(CDCTError::CodeOf(JWRN_EXTRANEOUS_DATA), 0x03428977u);
+    EXPECT_EQ(CDCTError::CodeOf(JWRN_HUFF_BAD_CODE), 0x03428979u);
+    EXPECT_EQ(CDCTError::CodeOf(JWRN_NOT_SEQUENTIAL), 0x0342897Du);
+}
+
+TEST(DCTFilterTest, DamagedDataNeverCrash) {
+    for (const CDamagedInput& input : DamagedInputs(Jpeg(), 60, 11)) {
+        CDCTParameters parameters;
+        parameters.m_strict = true;
+        const TDecoded decoded = Decode(input.bytes, parameters, std::max(input.piece, kRowSize));
+        EXPECT_LE(decoded.samples.size(), kRowSize * kHeight);
+    }
+}
+
+TEST(DCTFilterTest, EncodedRowsDecodeBack) {
+    CDCTParameters parameters;
+    parameters.m_width = kWidth;
+    parameters.m_height = kHeight;
+    parameters.m_components = 3;
+    parameters.m_colorSpace = 2;
+    parameters.m_colorTransform = 1;
+    parameters.m_quality = 100;
+    parameters.m_xResolution = parameters.m_yResolution = 300;
+    CCollectingHandler handler;
+    const TBytes samples = DjpegSamples();
+    const TBytes jpeg = EncodeWith(
+        [&](IByteStream* target) { return new CDCTEncodeFilter(target, &parameters, &handler); }, samples, kRowSize * 3);
+    EXPECT_TRUE(handler.errors.empty());
+    const TDecoded decoded = Decode(jpeg);
+    EXPECT_TRUE(decoded.codes.empty());
+    ASSERT_EQ(decoded.samples.size(), samples.size());
+    // Lossy, with subsampled colour: close on average.
+    double difference = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        difference += std::abs(decoded.samples[i] - samples[i]);
+    EXPECT_LT(difference / static_cast<double>(samples.size()), 4.0);
+    EXPECT_EQ(decoded.parameters.m_xResolution, 300);
+    EXPECT_EQ(decoded.parameters.m_yResolution, 300);
+}
+
+}  // namespace
+}  // namespace ZAZ
