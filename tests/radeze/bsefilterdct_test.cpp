@@ -121,6 +121,61 @@ TEST(DCTFilterTest, DamagedDataNeverCrash) {
     }
 }
 
+bool HasMarker(const TBytes& jpeg, unsigned char marker) {
+    const unsigned char bytes[] = {0xFF, marker};
+    return std::search(jpeg.begin(), jpeg.end(), std::begin(bytes), std::end(bytes)) != jpeg.end();
+}
+
+// Rows of one flat colour under the given settings.
+TBytes EncodeFlat(int components, int colorSpace, int transform, double resolution) {
+    CDCTParameters parameters;
+    parameters.m_width = kWidth;
+    parameters.m_height = kHeight;
+    parameters.m_components = components;
+    parameters.m_colorSpace = colorSpace;
+    parameters.m_colorTransform = transform;
+    parameters.m_xResolution = parameters.m_yResolution = resolution;
+    return EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &parameters, nullptr); },
+                      TBytes(static_cast<size_t>(kWidth * kHeight * components), 0x80));
+}
+
+TEST(DCTFilterTest, EncoderWritesJfifOnlyWithAResolutionAndAdobeOnlyForYcck) {
+    constexpr unsigned char kJfif = 0xE0, kAdobe = 0xEE;
+    struct Case {
+        int components, colorSpace, transform;
+        double resolution;
+        bool jfif, adobe;
+    };
+    for (const Case& c : {Case{3, 2, 1, 300, true, false}, Case{3, 2, 1, 0, false, false},
+                          Case{4, 4, -1, 0, false, false}, Case{4, 4, 2, 0, false, true}}) {
+        const TBytes jpeg = EncodeFlat(c.components, c.colorSpace, c.transform, c.resolution);
+        EXPECT_EQ(HasMarker(jpeg, kJfif), c.jfif) << c.components << " " << c.transform << " " << c.resolution;
+        EXPECT_EQ(HasMarker(jpeg, kAdobe), c.adobe) << c.components << " " << c.transform << " " << c.resolution;
+        CDCTParameters parameters;
+        EXPECT_EQ(Decode(jpeg, parameters).samples.size(), static_cast<size_t>(kWidth * kHeight * c.components));
+    }
+}
+
+TEST(DCTFilterTest, RequestedTransformAppliesOnlyWithoutAdobeMarker) {
+    // Mid-grey in YCbCr is (128, 128, 128) in both readings; a red image is not.
+    CDCTParameters parameters;
+    parameters.m_width = kWidth;
+    parameters.m_height = kHeight;
+    parameters.m_components = 3;
+    parameters.m_colorSpace = 2;
+    parameters.m_colorTransform = 1;
+    TBytes red(kRowSize * kHeight);
+    for (size_t i = 0; i < red.size(); i += 3)
+        red[i] = 255;
+    const TBytes jpeg =
+        EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &parameters, nullptr); }, red);
+    CDCTParameters untouched, converted;
+    untouched.m_colorTransform = 0;
+    converted.m_colorTransform = 1;
+    EXPECT_GT(Decode(jpeg, converted).samples[0], 240);
+    EXPECT_LT(Decode(jpeg, untouched).samples[0], 120);  // the luma of red, read as R
+}
+
 TEST(DCTFilterTest, EncodedRowsDecodeBack) {
     CDCTParameters parameters;
     parameters.m_width = kWidth;
