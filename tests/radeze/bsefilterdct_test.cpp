@@ -126,17 +126,23 @@ bool HasMarker(const TBytes& jpeg, unsigned char marker) {
     return std::search(jpeg.begin(), jpeg.end(), std::begin(bytes), std::end(bytes)) != jpeg.end();
 }
 
-// Rows of one flat colour under the given settings.
-TBytes EncodeFlat(int components, int colorSpace, int transform, double resolution) {
-    CDCTParameters parameters;
-    parameters.m_width = kWidth;
-    parameters.m_height = kHeight;
-    parameters.m_components = components;
-    parameters.m_colorSpace = colorSpace;
-    parameters.m_colorTransform = transform;
-    parameters.m_xResolution = parameters.m_yResolution = resolution;
-    return EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &parameters, nullptr); },
-                      TBytes(static_cast<size_t>(kWidth * kHeight * components), 0x80));
+// Settings for rows of kWidth samples, kHeight rows.
+CDCTParameters RowSettings(int components, int colorSpace, int transform, double resolution = 0) {
+    CDCTParameters settings;
+    settings.m_width = kWidth;
+    settings.m_height = kHeight;
+    settings.m_components = components;
+    settings.m_colorSpace = colorSpace;
+    settings.m_colorTransform = transform;
+    settings.m_xResolution = settings.m_yResolution = resolution;
+    return settings;
+}
+
+TBytes Encode(CDCTParameters settings, const TBytes& samples, IErrorContext* context = nullptr) {
+    // Three whole rows at a time.
+    const size_t piece = static_cast<size_t>(settings.m_width * settings.m_components) * 3;
+    return EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &settings, context); }, samples,
+                      piece);
 }
 
 TEST(DCTFilterTest, EncoderWritesJfifOnlyWithAResolutionAndAdobeOnlyForYcck) {
@@ -148,7 +154,8 @@ TEST(DCTFilterTest, EncoderWritesJfifOnlyWithAResolutionAndAdobeOnlyForYcck) {
     };
     for (const Case& c : {Case{3, 2, 1, 300, true, false}, Case{3, 2, 1, 0, false, false},
                           Case{4, 4, -1, 0, false, false}, Case{4, 4, 2, 0, false, true}}) {
-        const TBytes jpeg = EncodeFlat(c.components, c.colorSpace, c.transform, c.resolution);
+        const TBytes jpeg = Encode(RowSettings(c.components, c.colorSpace, c.transform, c.resolution),
+                                   TBytes(static_cast<size_t>(kWidth * kHeight * c.components), 0x80));
         EXPECT_EQ(HasMarker(jpeg, kJfif), c.jfif) << c.components << " " << c.transform << " " << c.resolution;
         EXPECT_EQ(HasMarker(jpeg, kAdobe), c.adobe) << c.components << " " << c.transform << " " << c.resolution;
         CDCTParameters parameters;
@@ -157,18 +164,11 @@ TEST(DCTFilterTest, EncoderWritesJfifOnlyWithAResolutionAndAdobeOnlyForYcck) {
 }
 
 TEST(DCTFilterTest, RequestedTransformAppliesOnlyWithoutAdobeMarker) {
-    // Mid-grey in YCbCr is (128, 128, 128) in both readings; a red image is not.
-    CDCTParameters parameters;
-    parameters.m_width = kWidth;
-    parameters.m_height = kHeight;
-    parameters.m_components = 3;
-    parameters.m_colorSpace = 2;
-    parameters.m_colorTransform = 1;
+    // Red stored as YCbCr without any marker.
     TBytes red(kRowSize * kHeight);
     for (size_t i = 0; i < red.size(); i += 3)
         red[i] = 255;
-    const TBytes jpeg =
-        EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &parameters, nullptr); }, red);
+    const TBytes jpeg = Encode(RowSettings(3, 2, 1), red);
     CDCTParameters untouched, converted;
     untouched.m_colorTransform = 0;
     converted.m_colorTransform = 1;
@@ -177,18 +177,11 @@ TEST(DCTFilterTest, RequestedTransformAppliesOnlyWithoutAdobeMarker) {
 }
 
 TEST(DCTFilterTest, EncodedRowsDecodeBack) {
-    CDCTParameters parameters;
-    parameters.m_width = kWidth;
-    parameters.m_height = kHeight;
-    parameters.m_components = 3;
-    parameters.m_colorSpace = 2;
-    parameters.m_colorTransform = 1;
-    parameters.m_quality = 100;
-    parameters.m_xResolution = parameters.m_yResolution = 300;
+    CDCTParameters settings = RowSettings(3, 2, 1, 300);
+    settings.m_quality = 100;
     CCollectingHandler handler;
     const TBytes samples = DjpegSamples();
-    const TBytes jpeg = EncodeWith(
-        [&](IByteStream* target) { return new CDCTEncodeFilter(target, &parameters, &handler); }, samples, kRowSize * 3);
+    const TBytes jpeg = Encode(settings, samples, &handler);
     EXPECT_TRUE(handler.errors.empty());
     const TDecoded decoded = Decode(jpeg);
     EXPECT_TRUE(decoded.codes.empty());
