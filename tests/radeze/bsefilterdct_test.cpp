@@ -112,6 +112,26 @@ TEST(DCTFilterTest, MessagesMapByNameToTheTable) {
     EXPECT_EQ(CDCTError::CodeOf(JWRN_NOT_SEQUENTIAL), 0x0342897Du);
 }
 
+TEST(DCTFilterTest, DamageWarningsNeedTheStrictFlag) {
+    // Four bytes of the entropy-coded data replaced: djpeg warns of a bad
+    // Huffman code and decodes on.
+    TBytes jpeg = Jpeg();
+    const unsigned char startOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(startOfScan), std::end(startOfScan));
+    ASSERT_NE(scan, jpeg.end());
+    const auto data = scan + 2 + (scan[2] << 8 | scan[3]) + 20;
+    for (auto byte = data; byte != data + 4; ++byte)
+        *byte = *byte == 0xFE ? 0xFD : 0xFE;
+    CDCTParameters strict;
+    strict.m_strict = true;
+    for (const CDCTParameters& parameters : {CDCTParameters{}, strict}) {
+        const TDecoded decoded = Decode(jpeg, parameters);
+        EXPECT_EQ(decoded.samples.size(), kRowSize * kHeight);
+        EXPECT_EQ(decoded.codes, parameters.m_strict ? std::vector<TPDFErrorCode>{0x03428979}
+                                                     : std::vector<TPDFErrorCode>{});
+    }
+}
+
 TEST(DCTFilterTest, DamagedDataNeverCrash) {
     for (const CDamagedInput& input : DamagedInputs(Jpeg(), 60, 11)) {
         CDCTParameters parameters;
