@@ -256,8 +256,13 @@ void CConsoleErrorHandler::DoReportError(CContextError* error, bool& keep) {
 
 // --- CStreamErrorHandler ---------------------------------------------------
 
-CStreamErrorHandler::CStreamErrorHandler(IBasicStream<unsigned char>* stream, TEncoding encoding)
-    : m_encoding(encoding) {
+CStreamErrorHandler::CStreamErrorHandler(IBasicStream<unsigned char>* stream, TEncoding encoding) {
+    SetStream(stream, encoding);
+}
+
+void CStreamErrorHandler::SetStream(IBasicStream<unsigned char>* stream, TEncoding encoding) {
+    m_pStream = nullptr;
+    m_encoding = encoding;
     if (!IsValidPointer(stream) || !stream->IsValid())
         return;
     m_pStream = stream;

@@ -198,6 +198,10 @@ protected:
     void OnReport(TPDFErrorCode code, va_list arguments) override;
     void DoReportError(CContextError* error, bool& keep) override;
 
+    // Prints to `stream` from now on, as the constructor sets it up; for
+    // handlers that can open their stream only once constructed.
+    void SetStream(IBasicStream<unsigned char>* stream, TEncoding encoding);
+
     bool CanPrint() const;
     // The message line and the properties not placed into the message.
     void PrintError(CContextError& error);
@@ -206,7 +210,7 @@ private:
     bool Print(const std::u16string& text);
 
     CObjectPtr<IBasicStream<unsigned char>> m_pStream;
-    TEncoding m_encoding;
+    TEncoding m_encoding = kEncodingUTF8;
 };
 
 // The handler of the C interface: keeps the last error reported to it, and
