@@ -49,14 +49,6 @@ std::string ToMultibyte(const unsigned short* text) {
     return result;
 }
 
-std::u16string Widen(const char* text) {
-    const unsigned long needed = zaz_a2w(nullptr, 0, text);
-    std::u16string result(needed, u'\0');
-    const unsigned long written = zaz_a2w(reinterpret_cast<unsigned short*>(result.data()), needed, text);
-    result.resize(written > 0 ? written - 1 : 0);
-    return result;
-}
-
 // Formats a notice template into `text` (kNoticeSize units), always
 // terminated.
 void FormatNotice(unsigned short* text, const unsigned short* format, va_list arguments) {
@@ -78,31 +70,6 @@ void ForEachUnlistedProperty(const CContextError& error, TList list) {
             list(properties.GetName(i), text != nullptr ? text : CErrorProperty::g_szNull);
         }
     }
-}
-
-bool IsMultibyteEncoding(CStreamErrorHandler::TEncoding encoding) {
-    return encoding == 1 || encoding == 5;
-}
-
-// The bytes of `text` in one of the stream handler's encodings.
-std::string EncodeText(const std::u16string& text, CStreamErrorHandler::TEncoding encoding) {
-    const auto* units = reinterpret_cast<const unsigned short*>(text.c_str());
-    if (IsMultibyteEncoding(encoding))
-        return ToMultibyte(units);
-    if (encoding == CStreamErrorHandler::kEncodingUTF8) {
-        const unsigned long length = UTF16_to_UTF8(units, text.size(), nullptr, 0);
-        std::string bytes(length, '\0');
-        UTF16_to_UTF8(units, text.size(), bytes.data(), length);
-        return bytes;
-    }
-    // UTF-16 little-endian, also for encodings the handler does not know.
-    std::string bytes;
-    bytes.reserve(2 * text.size());
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -256,34 +223,32 @@ void CConsoleErrorHandler::DoReportError(CContextError* error, bool& keep) {
 
 // --- CStreamErrorHandler ---------------------------------------------------
 
-CStreamErrorHandler::CStreamErrorHandler(IBasicStream<unsigned char>* stream, TEncoding encoding) {
+CStreamErrorHandler::CStreamErrorHandler(IBasicStream<unsigned char>* stream,
+                                         CTextStream::TEncoding encoding) {
     SetStream(stream, encoding);
 }
 
-void CStreamErrorHandler::SetStream(IBasicStream<unsigned char>* stream, TEncoding encoding) {
-    m_pStream = nullptr;
-    m_encoding = encoding;
-    if (!IsValidPointer(stream) || !stream->IsValid())
-        return;
-    m_pStream = stream;
-    // A byte-order mark at the start of the stream; the process's multibyte
-    // text has none.
-    if (stream->Tell() == 0 && !IsMultibyteEncoding(encoding))
-        Print(u"\uFEFF");
+void CStreamErrorHandler::SetStream(IBasicStream<unsigned char>* stream, CTextStream::TEncoding encoding) {
+    if (IsValidPointer(stream) && stream->IsValid())
+        m_pTextStream = new CTextOutputStream(stream, encoding, true, CTextStream::eLF);
+    else
+        m_pTextStream = nullptr;
 }
 
 bool CStreamErrorHandler::CanPrint() const {
-    return m_pStream != nullptr && m_pStream->IsValid();
+    return m_pTextStream != nullptr && m_pTextStream->IsValid();
 }
 
-bool CStreamErrorHandler::Print(const std::u16string& text) {
-    const std::string bytes = EncodeText(text, m_encoding);
-    return m_pStream->WriteAll(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+void CStreamErrorHandler::Flush() {
+    if (CBufferedOutputStream* output = m_pTextStream->GetBufferedOutput())
+        output->Flush();
 }
 
 void CStreamErrorHandler::Indent() {
+    if (!CanPrint())
+        return;
     for (int level = 0; level < m_indentLevel; ++level)
-        Print(u"  ");
+        m_pTextStream->Print("  ");
 }
 
 void CStreamErrorHandler::OnReport(TPDFErrorCode code, va_list arguments) {
@@ -292,10 +257,9 @@ void CStreamErrorHandler::OnReport(TPDFErrorCode code, va_list arguments) {
         return;
     if (m_bAtLineStart)
         Indent();
-    unsigned short text[kNoticeSize];
-    FormatNotice(text, format, arguments);
-    Print(AsUtf16(text));
+    m_pTextStream->OnPrintV(format, arguments);
     m_bAtLineStart = EndsWithLineFeed(format);
+    Flush();
 }
 
 void CStreamErrorHandler::DoReportError(CContextError* error, bool& keep) {
@@ -307,21 +271,20 @@ void CStreamErrorHandler::DoReportError(CContextError* error, bool& keep) {
 void CStreamErrorHandler::PrintError(CContextError& error) {
     unsigned short message[kMessageSize] = {};
     error.FormatMessage(message, kMessageSize);
-    char head[32];
-    std::snprintf(head, sizeof head, "0x%08X - %c - ", error.GetErrorCode(), LevelLetter(error.GetLevel()));
     if (m_bAtLineStart)
         Indent();
-    Print(Widen(head) + AsUtf16(message) + u"\n");
+    m_pTextStream->Print("0x%08X - %c - %S\n", error.GetErrorCode(), LevelLetter(error.GetLevel()), message);
     ForEachUnlistedProperty(error, [this](const char* name, const unsigned short* text) {
         Indent();
-        Print(u"    - " + Widen(name) + u": " + AsUtf16(text) + u"\n");
+        m_pTextStream->Print("    - %s: %S\n", name, text);
     });
     m_bAtLineStart = true;
+    Flush();
 }
 
 // --- CAPIErrorHandler ------------------------------------------------------
 
-CAPIErrorHandler::CAPIErrorHandler() : CStreamErrorHandler(nullptr, kEncodingUTF8) {}
+CAPIErrorHandler::CAPIErrorHandler() : CStreamErrorHandler(nullptr, CTextStream::eUTF8) {}
 
 CAPIErrorHandler::~CAPIErrorHandler() {
     delete m_pKeptError;

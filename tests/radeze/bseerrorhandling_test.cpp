@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr TPDFErrorCode kHeaderWarning = 0x00418105;      // a template without 
 constexpr TPDFErrorCode kCompareNotice = 0x0A180008;      // "Comparing file %s with %s.\n"
 constexpr TPDFErrorCode kDctNotice = 0x03428976;          // "...component %d coefficient %d."
 constexpr TPDFErrorCode kNoSuchFile = 2;                  // ENOENT
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 const unsigned short* U16(const char16_t* text) {
     return reinterpret_cast<const unsigned short*>(text);
@@ -78,21 +80,27 @@ public:
 // A stream handler printing UTF-8 into memory.
 class StreamErrorHandlerTest : public testing::Test {
 protected:
-    // What was printed after the byte-order mark.
-    std::string Printed() {
+    // Everything written to the stream so far.
+    std::string Written() {
         const long long length = m_stream->Tell();
         std::string bytes(static_cast<size_t>(length), '\0');
         m_stream->Seek(0);
         m_stream->ReadAll(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
         m_stream->Seek(length);
-        EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
-        return bytes.substr(3);
+        return bytes;
+    }
+
+    // What was printed after the byte-order mark (which stays in the writer's
+    // buffer until something is printed).
+    std::string Printed() {
+        const std::string bytes = Written();
+        return bytes.starts_with(kByteOrderMark) ? bytes.substr(kByteOrderMark.size()) : bytes;
     }
 
     void Report(CContextError* error) { IErrorContext::ReportError(&m_handler, error); }
 
     CObjectPtr<CMemoryStream> m_stream{new CMemoryStream(0, 256)};
-    CStreamErrorHandler m_handler{m_stream, CStreamErrorHandler::kEncodingUTF8};
+    CStreamErrorHandler m_handler{m_stream, CTextStream::eUTF8};
 };
 
 TEST_F(StreamErrorHandlerTest, PrintsMessageLineThenPropertiesNotInTheMessage) {
@@ -102,7 +110,8 @@ TEST_F(StreamErrorHandlerTest, PrintsMessageLineThenPropertiesNotInTheMessage) {
     error->GetProperties().Add("note", static_cast<const char*>(nullptr));
     IErrorContext::ReportError(&parser, error);
 
-    EXPECT_EQ(Printed(),
+    EXPECT_EQ(Written(),
+              "\xEF\xBB\xBF"
               "0x80410604 - E - The key Gr\xC3\xB6\xC3\x9F"
               "e is required but missing.\n"
               "    - note: (null)\n"
@@ -131,7 +140,7 @@ TEST_F(StreamErrorHandlerTest, ThresholdsFilterByLevelAndTrackEveryCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.threshold << " " << c.code);
         m_stream = new CMemoryStream(0, 256);
-        CStreamErrorHandler handler(m_stream, CStreamErrorHandler::kEncodingUTF8);
+        CStreamErrorHandler handler(m_stream, CTextStream::eUTF8);
         handler.SetReportThreshold(c.threshold);
         IErrorContext::ReportError(&handler, kNoSuchFile == c.code ? static_cast<CContextError*>(new CErrnoError(c.code))
                                                                   : new CError(c.code));
@@ -216,7 +225,7 @@ TEST_F(StreamErrorHandlerTest, NoticesIndentOnlyAtLineStart) {
 }
 
 TEST(StreamErrorHandler, WithoutAStreamPrintsNothingButTracksCodes) {
-    CStreamErrorHandler handler(nullptr, CStreamErrorHandler::kEncodingUTF8);
+    CStreamErrorHandler handler(nullptr, CTextStream::eUTF8);
     IErrorContext::ReportError(&handler, KeyError(kKeyMissingError, "A"));
     IErrorContext::Report(&handler, kCompareNotice, U16(u"a"), U16(u"b"));
     EXPECT_EQ(handler.GetLastCode(), kKeyMissingError);
@@ -245,8 +254,8 @@ TEST(ErrorContext, ErrorsThatReachNoContextAreLoggedAndDropped) {
 }
 
 TEST(ErrorContextPlug, RoutesToThePluggedContextUntilReplaced) {
-    CStreamErrorHandler first(nullptr, CStreamErrorHandler::kEncodingUTF8);
-    CStreamErrorHandler second(nullptr, CStreamErrorHandler::kEncodingUTF8);
+    CStreamErrorHandler first(nullptr, CTextStream::eUTF8);
+    CStreamErrorHandler second(nullptr, CTextStream::eUTF8);
     CObjectPtr<CErrorContextPlug> plug(new CErrorContextPlug(&first));
 
     IErrorContext::ReportError(plug, new CError(kKeyMissingError));

@@ -16,12 +16,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "radeze/bsecoll.h"
 #include "radeze/bsecommon.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
+#include "radeze/bsetextstream.h"
 
 namespace ZAZ {
 
@@ -177,19 +177,14 @@ private:
     char m_szIndent[2 * kMaxIndentLevels + 1] = {};
 };
 
-// Prints to a byte stream, in the given text encoding. Without a usable stream
-// it prints nothing but tracks codes like any handler (a silent root of a
-// chain).
+// Prints to a byte stream through a text writer in the given encoding (with a
+// byte-order mark at the start of a stream, line feeds as line feeds). Without
+// a usable stream it prints nothing but tracks codes like any handler (a silent
+// root of a chain).
 class CStreamErrorHandler : public CErrorHandler {
 public:
-    // Text encodings of the output: 1 and 5 the process's multibyte text, 2
-    // UTF-8 (with a byte-order mark at the start of a stream), 3 UTF-16
-    // little-endian (likewise).
-    using TEncoding = int;
-    static constexpr TEncoding kEncodingUTF8 = 2;
-
-    // Holds a reference to the stream while the handler lives.
-    CStreamErrorHandler(IBasicStream<unsigned char>* stream, TEncoding encoding);
+    // The writer holds a reference to the stream while the handler lives.
+    CStreamErrorHandler(IBasicStream<unsigned char>* stream, CTextStream::TEncoding encoding);
 
     // Prints two blanks per indent level.
     void Indent();
@@ -200,17 +195,17 @@ protected:
 
     // Prints to `stream` from now on, as the constructor sets it up; for
     // handlers that can open their stream only once constructed.
-    void SetStream(IBasicStream<unsigned char>* stream, TEncoding encoding);
+    void SetStream(IBasicStream<unsigned char>* stream, CTextStream::TEncoding encoding);
 
     bool CanPrint() const;
-    // The message line and the properties not placed into the message.
+    // The message line and the properties not placed into the message, then
+    // a flush.
     void PrintError(CContextError& error);
 
 private:
-    bool Print(const std::u16string& text);
+    void Flush();
 
-    CObjectPtr<IBasicStream<unsigned char>> m_pStream;
-    TEncoding m_encoding = kEncodingUTF8;
+    CObjectPtr<CTextOutputStream> m_pTextStream;
 };
 
 // The handler of the C interface: keeps the last error reported to it, and
