@@ -1,0 +1,29 @@
+#!/bin/sh
+# Makes the small lossless JPEG 2000 fixtures from portable maps whose samples
+# the tests compute themselves: sample (x, y, c) = (x * 7 + y * 13 + c * 50) at
+# 8 bits, (x * 1031 + y * 2053 + c * 12345) mod 65536 at 16 bits.
+# Few resolution levels suit the tiny sizes. Needs python3 and opj_compress (Debian package libopenjp2-tools).
+set -e
+cd "$(dirname "$0")"
+python3 - <<'PY'
+def write(name, magic, w, h, comps, maxval):
+    out = bytearray(f"{magic}\n{w} {h}\n{maxval}\n".encode())
+    for y in range(h):
+        for x in range(w):
+            for c in range(comps):
+                if maxval == 255:
+                    out.append((x * 7 + y * 13 + c * 50) & 0xFF)
+                else:
+                    out += ((x * 1031 + y * 2053 + c * 12345) % 65536).to_bytes(2, "big")
+    open(name, "wb").write(out)
+write("gray8.pgm", "P5", 17, 11, 1, 255)
+write("rgb8.ppm", "P6", 17, 11, 3, 255)
+write("gray16.pgm", "P5", 13, 9, 1, 65535)
+write("rgb16.ppm", "P6", 13, 9, 3, 65535)
+PY
+for f in gray8.pgm rgb8.ppm gray16.pgm rgb16.ppm; do
+    opj_compress -i "$f" -o "${f%.*}.jp2" -n 3 >/dev/null
+done
+# The same RGB image as a raw codestream, cut into tiles of 8 x 4.
+opj_compress -i rgb8.ppm -o rgb8_tiled.j2k -t 8,4 -n 2 >/dev/null
+rm -f gray8.pgm rgb8.ppm gray16.pgm rgb16.ppm
