@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -275,6 +276,50 @@ TEST(JPXEncodeFilterTest, LowerQualityStillGivesTheWholeImage) {
     const Decoded d = Decode(lossy);
     ASSERT_EQ(d.samples.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_NEAR(d.samples[i], samples[i], 24) << i;
+}
+
+// Adds a channel definition box of (channel, type, association) triples to
+// the end of the header box, which our encoder places after the file type box.
+TBytes WithChannelDefs(TBytes file, const std::vector<std::array<unsigned, 3>>& definitions) {
+    constexpr std::size_t kHeaderBox = 32;
+    TBytes box{0, 0, 0, 0, 'c', 'd', 'e', 'f', 0, static_cast<unsigned char>(definitions.size())};
+    for (const auto& d : definitions)
+        for (unsigned v : d) {
+            box.push_back(static_cast<unsigned char>(v >> 8));
+            box.push_back(static_cast<unsigned char>(v));
+        }
+    box[3] = static_cast<unsigned char>(box.size());
+    const std::size_t headerLength = file[kHeaderBox + 2] * 256 + file[kHeaderBox + 3];
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(kHeaderBox + headerLength), box.begin(), box.end());
+    file[kHeaderBox + 3] = static_cast<unsigned char>(headerLength + box.size());
+    file[kHeaderBox + 2] = static_cast<unsigned char>((headerLength + box.size()) >> 8);
+    return file;
+}
+
+TEST(JPXDecodeFilterTest, OpacityChannelsAreFoundAndJudgedByTheFlags) {
+    CJPXParameters in = Describe(4, 4, 4, 8, CJPXParameters::kRGB);
+    const TBytes samples = Pattern(64);
+    const TBytes file = Encode(in, samples);
+    struct Case {
+        std::vector<std::array<unsigned, 3>> definitions;
+        int flags, expectedFlags, opacity;
+    };
+    const Case cases[] = {
+        {{{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}}, 0x1B, 0x1B, 3},
+        {{{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}}, 0x3F, 0x3F, 3},
+        {{{0, 0, 1}, {1, 0, 2}, {2, 1, 0}, {3, 2, 0}}, 0x3F, 0x1F, 3},
+        {{{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 1}}, 0x3F, 0x1F, 3},
+        // Without definitions the fourth channel's type is unspecified.
+        {{}, 0x3F, 0xBF, -1},
+    };
+    for (const Case& c : cases) {
+        CJPXParameters out;
+        out.m_flags = c.flags;
+        const Decoded d = Decode(c.definitions.empty() ? file : WithChannelDefs(file, c.definitions), &out);
+        EXPECT_EQ(d.samples, samples);
+        EXPECT_EQ(out.m_flags, c.expectedFlags);
+        EXPECT_EQ(out.m_opacityChannel, c.opacity);
+    }
 }
 
 TEST(JPXErrorTest, CodeComesFromTheKitResult) {

@@ -1,0 +1,142 @@
+#include "radeze/jp2kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace ZAZ {
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+
+TBytes LoadFixture(const std::string& name) {
+    std::ifstream file(std::string(CVRN_TEST_DATA_DIR) + "/jpx/" + name, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+unsigned long ReadBytes(unsigned char* buffer, unsigned long offset, unsigned long count, long parameter) {
+    const auto* data = reinterpret_cast<const TBytes*>(parameter);
+    if (offset >= data->size()) return 0;
+    unsigned long n = std::min<unsigned long>(count, data->size() - offset);
+    std::memcpy(buffer, data->data() + offset, n);
+    return n;
+}
+
+long WriteBytes(unsigned char* data, unsigned long offset, unsigned long count, long parameter) {
+    auto* out = reinterpret_cast<TBytes*>(parameter);
+    if (out->size() < offset + count) out->resize(offset + count);
+    std::memcpy(out->data() + offset, data, count);
+    return 0;
+}
+
+// Collects delivered samples of one-byte width as [row][column][component].
+struct Collected {
+    unsigned long columns = 0;
+    int components = 0;
+    TBytes samples;
+};
+
+long CollectSamples(unsigned char* samples, short component, unsigned long row, unsigned long x, unsigned long count,
+                    long parameter) {
+    auto* c = reinterpret_cast<Collected*>(parameter);
+    for (unsigned long j = 0; j < count; ++j) {
+        std::size_t at = (row * c->columns + x + j) * c->components + component;
+        if (c->samples.size() <= at) c->samples.resize(at + 1);
+        c->samples[at] = samples[j];
+    }
+    return 0;
+}
+
+long GrayRamp(unsigned char* buffer, short, unsigned long row, unsigned long x, unsigned long count, long) {
+    for (unsigned long j = 0; j < count; ++j) buffer[j] = static_cast<unsigned char>(row * 16 + x + j);
+    return 0;
+}
+
+TEST(JP2KitTest, RegionsOfATiledCodestreamCrossTileBorders) {
+    const TBytes data = LoadFixture("rgb8_tiled.j2k");
+    JP2_Decomp_Handle kit = nullptr;
+    ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes, reinterpret_cast<long>(&data)),
+              0);
+    Collected collected{10, 3, {}};
+    JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CollectSamples));
+    JP2_Decompress_SetProp(kit, JP2_Prop_Output_Parameter, reinterpret_cast<long>(&collected));
+    ASSERT_EQ(JP2_Decompress_Region(kit, {5, 3, 15, 10}), 0);
+    ASSERT_EQ(collected.samples.size(), 10u * 7 * 3);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(collected.samples[(y * 10 + x) * 3 + c],
+                          static_cast<unsigned char>((x + 5) * 7 + (y + 3) * 13 + c * 50));
+    EXPECT_EQ(JP2_Decompress_Region(kit, {0, 10, 17, 12}), JP2_Error_Invalid_Region);
+    std::int64_t value = 0;
+    EXPECT_EQ(JP2_Decompress_GetProp(kit, JP2_Prop_Colorspace, &value, 0, 0), 0);
+    EXPECT_EQ(value, JP2_Colorspace_RGB);  // three components without a file header
+    EXPECT_EQ(JP2_Decompress_GetProp(kit, JP2_Prop_Bits_Per_Sample, &value, 0, 3), JP2_Error_Invalid_Component_Index);
+    EXPECT_EQ(JP2_Decompress_GetProp(kit, 999, &value, 0, 0), JP2_Error_Invalid_Property_Key);
+    EXPECT_EQ(JP2_Decompress_End(kit), 0);
+}
+
+TEST(JP2KitTest, FileCarriesResolutionAndRawFormatHasNoBoxes) {
+    for (long format : {1L, 2L}) {
+        JP2_Comp_Handle comp = nullptr;
+        ASSERT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 1), 0);
+        TBytes file;
+        const long properties[][2] = {{JP2_Prop_Input_Callback, reinterpret_cast<long>(GrayRamp)},
+                                      {JP2_Prop_Write_Callback, reinterpret_cast<long>(WriteBytes)},
+                                      {JP2_Prop_Write_Parameter, reinterpret_cast<long>(&file)},
+                                      {JP2_Prop_Width, 16},
+                                      {JP2_Prop_Height, 8},
+                                      {JP2_Prop_Colorspace, JP2_Colorspace_Gray},
+                                      {JP2_Prop_Bits_Per_Sample, 8},
+                                      {JP2_Prop_File_Format, format}};
+        for (const auto& [key, value] : properties) ASSERT_EQ(JP2_Compress_SetProp(comp, key, value, -1, ~0UL), 0);
+        ASSERT_EQ(JP2_Compress_SetResolution(comp, 2400, 72, nullptr, 0, 0), 0);
+        ASSERT_EQ(JP2_Compress_Image(comp), 0);
+        JP2_Compress_End(comp);
+
+        EXPECT_EQ(file[0] == 0xFF && file[1] == 0x4F, format == 1);
+        JP2_Decomp_Handle kit = nullptr;
+        ASSERT_EQ(
+            JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes, reinterpret_cast<long>(&file)), 0);
+        unsigned long vertical = 0, horizontal = 0;
+        JP2_Decompress_GetResolution(kit, &vertical, &horizontal, nullptr, 0, 0);
+        EXPECT_EQ(vertical, format == 2 ? 2400u : 0u);
+        EXPECT_EQ(horizontal, format == 2 ? 72u : 0u);
+        Collected collected{16, 1, {}};
+        JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CollectSamples));
+        JP2_Decompress_SetProp(kit, JP2_Prop_Output_Parameter, reinterpret_cast<long>(&collected));
+        ASSERT_EQ(JP2_Decompress_Image(kit), 0);
+        for (std::size_t i = 0; i < collected.samples.size(); ++i) EXPECT_EQ(collected.samples[i], i);
+        JP2_Decompress_End(kit);
+    }
+}
+
+TEST(JP2KitTest, MissingPiecesGiveErrorResults) {
+    JP2_Comp_Handle comp = nullptr;
+    EXPECT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 0), JP2_Error_Invalid_Number_Of_Components);
+    ASSERT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(JP2_Compress_Image(comp), JP2_Error_Input_Callback_Undefined);
+    JP2_Compress_SetProp(comp, JP2_Prop_Input_Callback, reinterpret_cast<long>(GrayRamp), -1, ~0UL);
+    EXPECT_EQ(JP2_Compress_Image(comp), JP2_Error_Write_Callback_Undefined);
+    TBytes file;
+    JP2_Compress_SetProp(comp, JP2_Prop_Write_Callback, reinterpret_cast<long>(WriteBytes), -1, ~0UL);
+    JP2_Compress_SetProp(comp, JP2_Prop_Write_Parameter, reinterpret_cast<long>(&file), -1, ~0UL);
+    EXPECT_EQ(JP2_Compress_Image(comp), JP2_Error_Invalid_Width);
+    JP2_Compress_SetProp(comp, JP2_Prop_Width, 4, -1, ~0UL);
+    JP2_Compress_SetProp(comp, JP2_Prop_Height, 4, -1, ~0UL);
+    JP2_Compress_SetProp(comp, JP2_Prop_Bits_Per_Sample, 8, -1, ~0UL);
+    JP2_Compress_SetProp(comp, JP2_Prop_Colorspace, JP2_Colorspace_Gray + 1, -1, ~0UL);
+    EXPECT_EQ(JP2_Compress_Image(comp), JP2_Error_Missing_Palette);
+    EXPECT_TRUE(file.empty());
+    JP2_Compress_End(comp);
+    EXPECT_EQ(JP2_Decompress_GetProp(nullptr, JP2_Prop_Width, nullptr, 0, 0), JP2_Error_Invalid_Handle);
+    EXPECT_EQ(JP2_Decompress_Start(nullptr, nullptr, nullptr, nullptr, nullptr, ReadBytes, 0),
+              JP2_Error_Invalid_Pointer);
+}
+
+}  // namespace
+}  // namespace ZAZ
