@@ -1,0 +1,223 @@
+#include "radeze/bsefilterjbig2.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bsefile_test_support.h"
+#include "radeze/bseerrorhandling.h"
+#include "teststreams.h"
+
+namespace ZAZ::Testing {
+namespace {
+
+using filetest::CCollectingHandler;
+
+// The bytes of the page information segment that starts every coded page.
+constexpr size_t kPageInformationBytes = 30;
+
+struct TImageCase {
+    const char* name;
+    int width;
+    int height;
+    int kind;  // 0 white, 1 black, 2 text-like
+};
+
+// Packed rows as PDF reads them (0 = black), with white padding bits.
+TBytes MakeRows(const TImageCase& c) {
+    const size_t rowLength = (static_cast<size_t>(c.width) + 7) / 8;
+    TBytes rows(rowLength * c.height, c.kind == 1 ? 0x00 : 0xFF);
+    if (c.kind == 2) {
+        const TBytes ink = Pattern(rows.size(), 11);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = (i / rowLength) % 10 < 7 ? ink[i] : 0xFF;
+    }
+    if (c.width % 8 != 0)
+        for (size_t at = rowLength - 1; at < rows.size(); at += rowLength)
+            rows[at] |= static_cast<unsigned char>(0xFF >> (c.width % 8));
+    return rows;
+}
+
+TBytes Encode(const TBytes& rows, int width, int height, IErrorContext* context = nullptr) {
+    const CObjectPtr<CTestStream> target(new CTestStream);
+    {
+        CJBIG2Parameters parameters;
+        parameters.m_width = width;
+        parameters.m_height = height;
+        const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(target, &parameters, context));
+        EXPECT_EQ(encoder->Write(rows.data(), static_cast<unsigned long>(rows.size())), rows.size());
+    }
+    return target->m_data;
+}
+
+TBytes Decode(const TBytes& segments, CJBIG2Parameters& parameters, IErrorContext* context = nullptr,
+              size_t piece = 777) {
+    const CObjectPtr<CTestStream> source(new CTestStream(segments));
+    const CObjectPtr<CJBIG2DecodeFilter> decoder(new CJBIG2DecodeFilter(source, &parameters, context));
+    return ReadRest(decoder, piece);
+}
+
+const TImageCase kImages[] = {
+    {"blank", 64, 16, 0}, {"black", 40, 9, 1}, {"text", 300, 120, 2}, {"odd width", 17, 3, 2},
+    {"width 10", 10, 25, 2}, {"one pixel", 1, 1, 1},
+};
+
+TEST(JBIG2Filters, EncodedRowsDecodeToTheSameRows) {
+    for (const TImageCase& c : kImages) {
+        SCOPED_TRACE(c.name);
+        const TBytes rows = MakeRows(c);
+        CJBIG2Parameters parameters;
+        parameters.m_tag = 42;
+        EXPECT_EQ(Decode(Encode(rows, c.width, c.height), parameters), rows);
+        EXPECT_EQ(parameters.m_width, c.width);
+        EXPECT_EQ(parameters.m_height, c.height);
+        EXPECT_EQ(parameters.m_tag, 42);
+    }
+}
+
+TEST(JBIG2Filters, GlobalSegmentsEnterFirst) {
+    for (const TImageCase& c : kImages) {
+        SCOPED_TRACE(c.name);
+        const TBytes rows = MakeRows(c);
+        const TBytes segments = Encode(rows, c.width, c.height);
+        CJBIG2Parameters parameters;
+        parameters.m_globalSegments =
+            new CTestStream(TBytes(segments.begin(), segments.begin() + kPageInformationBytes));
+        EXPECT_EQ(Decode(TBytes(segments.begin() + kPageInformationBytes, segments.end()), parameters), rows);
+        EXPECT_EQ(parameters.m_width, c.width);
+    }
+}
+
+TEST(JBIG2Filters, DecoderReadsRowsOutAndResetsWithoutDecoding) {
+    const TImageCase c{"odd", 17, 3, 2};
+    const TBytes rows = MakeRows(c);
+    const CObjectPtr<CTestStream> globals(new CTestStream);
+    const CObjectPtr<CTestStream> source(new CTestStream(Encode(rows, c.width, c.height)));
+    CJBIG2Parameters parameters;
+    parameters.m_globalSegments = globals.Get();
+    const CObjectPtr<CJBIG2DecodeFilter> decoder(new CJBIG2DecodeFilter(source, &parameters, nullptr));
+    EXPECT_TRUE(decoder->IsValid());
+    EXPECT_EQ(decoder->GetPreferredBufferSize(), 9u);  // three rows of 3 bytes
+    EXPECT_EQ(ReadRest(decoder, 4), rows);
+    EXPECT_EQ(decoder->Tell(), 9);
+    unsigned char byte;
+    EXPECT_EQ(decoder->Read(&byte, 1), 0u);
+    // The source is not read again: a reset only rewinds the rows.
+    source->m_data.clear();
+    EXPECT_TRUE(decoder->Reset());
+    EXPECT_EQ(ReadRest(decoder), rows);
+    globals->m_canReset = false;
+    EXPECT_FALSE(decoder->Reset());
+}
+
+TEST(JBIG2Filters, PreferredBufferSizeHoldsWholeRows) {
+    const struct {
+        int width, height;
+        unsigned long expected;
+    } cases[] = {{0, 0, 8192}, {10, 0, 8192}, {10, 5, 10}, {17, 3, 9}, {8 * 1000, 100, 8000}, {8 * 9000, 2, 9000}};
+    for (const auto& c : cases) {
+        CJBIG2Parameters parameters;
+        parameters.m_width = c.width;
+        parameters.m_height = c.height;
+        const CObjectPtr<CTestStream> target(new CTestStream);
+        const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(target, &parameters, nullptr));
+        EXPECT_EQ(encoder->GetPreferredBufferSize(), c.expected) << c.width << "x" << c.height;
+    }
+}
+
+TEST(JBIG2Filters, DamagedStreamsReportOnceAndReadNothing) {
+    const TImageCase c{"text", 100, 40, 2};
+    const TBytes segments = Encode(MakeRows(c), c.width, c.height);
+    // A page of 2^20 by 2^13 pixels (a gigabyte) and one of 2^31 by 40.
+    TBytes hugePage = segments;
+    std::copy_n(TBytes{0, 0x10, 0, 0, 0, 0, 0x20, 0}.begin(), 8, hugePage.begin() + 11);
+    TBytes overflowingPage = segments;
+    overflowingPage[11] = 0x7F;
+    const struct {
+        const char* name;
+        TBytes bytes;
+    } cases[] = {
+        {"cut in the page information", TBytes(segments.begin(), segments.begin() + 20)},
+        {"empty", {}},
+        {"oversized page", hugePage},
+        {"overflowing page", overflowingPage},
+        {"garbage", Pattern(500)},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        CCollectingHandler handler;
+        CJBIG2Parameters parameters;
+        const CObjectPtr<CTestStream> source(new CTestStream(damaged.bytes));
+        const CObjectPtr<CJBIG2DecodeFilter> decoder(new CJBIG2DecodeFilter(source, &parameters, &handler));
+        EXPECT_FALSE(decoder->IsValid());
+        EXPECT_TRUE(ReadRest(decoder).empty());
+        EXPECT_FALSE(decoder->Reset() && decoder->IsValid());
+        EXPECT_TRUE(ReadRest(decoder).empty());
+        ASSERT_EQ(handler.errors.size(), 1u);
+        EXPECT_EQ(handler.errors[0]->GetErrorCode(), kJBIG2Error);
+        EXPECT_NE(handler.errors[0]->GetProperties().Find("msg"), nullptr);
+        EXPECT_EQ(parameters.m_width, 0);
+    }
+}
+
+TEST(JBIG2Filters, EncoderTakesWholeRowsOnly) {
+    const TImageCase c{"text", 20, 4, 2};
+    const TBytes rows = MakeRows(c);
+    const CObjectPtr<CTestStream> target(new CTestStream(TBytes{'x', 'y'}));
+    target->Seek(2);
+    {
+        CJBIG2Parameters parameters;
+        parameters.m_width = c.width;
+        parameters.m_height = c.height;
+        const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(target, &parameters, nullptr));
+        EXPECT_TRUE(encoder->IsValid());
+        EXPECT_EQ(encoder->Write(rows.data(), 2), 0u);     // less than a row
+        EXPECT_EQ(encoder->Write(rows.data(), 4), 3u);     // one and a half rows
+        EXPECT_EQ(encoder->Write(rows.data() + 3, 9), 9u);
+        EXPECT_EQ(encoder->Tell(), 12);
+        EXPECT_EQ(encoder->GetLength(), 12);
+        EXPECT_EQ(encoder->Write(rows.data(), 3), 0u);     // beyond the height: refused
+    }
+    // The document lands after what the target already held.
+    ASSERT_GT(target->m_data.size(), 2u);
+    EXPECT_EQ(target->m_data[0], 'x');
+    CJBIG2Parameters parameters;
+    EXPECT_EQ(Decode(TBytes(target->m_data.begin() + 2, target->m_data.end()), parameters), rows);
+}
+
+TEST(JBIG2Filters, KitMessagesAreReportedWithTheirLevel) {
+    CCollectingHandler handler;
+    const CObjectPtr<CTestStream> target(new CTestStream);
+    {
+        CJBIG2Parameters parameters;
+        parameters.m_width = -3;  // refused by the kit
+        parameters.m_height = 2;
+        const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(target, &parameters, &handler));
+    }
+    ASSERT_FALSE(handler.errors.empty());
+    for (const auto& error : handler.errors)
+        EXPECT_EQ(error->GetErrorCode(), kJBIG2Error);
+    EXPECT_TRUE(target->m_data.empty());
+}
+
+TEST(JBIG2Filters, ResolutionsReachThePageInPixelsPerMetre) {
+    const TImageCase c{"black", 8, 1, 1};
+    const TBytes segments = Encode(MakeRows(c), c.width, c.height);
+    // 300 dots per inch: 11811 pixels per metre, horizontally and vertically.
+    EXPECT_EQ(TBytes(segments.begin() + 19, segments.begin() + 27), (TBytes{0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23}));
+}
+
+TEST(JBIG2Filters, FiltersWithoutStreamsMoveNothing) {
+    CJBIG2Parameters parameters;
+    const CObjectPtr<CJBIG2DecodeFilter> decoder(new CJBIG2DecodeFilter(nullptr, &parameters, nullptr));
+    EXPECT_FALSE(decoder->IsValid());
+    EXPECT_TRUE(ReadRest(decoder).empty());
+    parameters.m_width = 8;
+    parameters.m_height = 1;
+    const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(nullptr, &parameters, nullptr));
+    EXPECT_FALSE(encoder->IsValid());
+}
+
+}  // namespace
+}  // namespace ZAZ::Testing
