@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "radeze/bsememorystream.h"
 #include "radeze/bsethread.h"
+#include "bsefile_test_support.h"
 #include "teststreams.h"
 
 namespace ZAZ {
@@ -13,10 +15,7 @@ namespace {
 
 using namespace Testing;
 
-TPDFErrorCode LastCode() {
-    const auto* error = dynamic_cast<const CContextError*>(static_cast<IError*>(IError::s_lastError));
-    return error ? error->GetErrorCode() : ~0u;
-}
+TPDFErrorCode LastCode() { return filetest::LastError().GetErrorCode(); }
 
 struct CDecoded {
     std::string body;
@@ -83,57 +82,38 @@ TEST(ChunkedDecodeFilterTest, OneReadNeverSpansTwoChunksAndTheEndRepeats) {
     EXPECT_EQ(decoder->Tell(), 5);
 }
 
-TEST(ChunkedDecodeFilterTest, RefusesMalformedSizeLines) {
+TEST(ChunkedDecodeFilterTest, RefusesBrokenBodies) {
+    constexpr TPDFErrorCode kInvalid = 0x80300044, kCut = 0x80300040;
     struct Case {
         const char* name;
         std::string wire;
         std::string bodyBefore;
+        TPDFErrorCode code;
     };
     const Case cases[] = {
-        {"not a number", "zz\r\nhello\r\n0\r\n\r\n", ""},
-        {"empty size line", "\r\nhello\r\n0\r\n\r\n", ""},
-        {"sign", "-5\r\nhello\r\n0\r\n\r\n", ""},
-        {"16 digits", "1000000000000000\r\nx\r\n", ""},
-        {"size overflowing 64 bits", "ffffffffffffffffff\r\nx\r\n", ""},
-        {"line longer than the line buffer", "5;" + std::string(200, 'e') + "\r\nhello\r\n0\r\n\r\n", ""},
-        {"malformed after a good chunk", "2\r\nok\r\nq\r\n", "ok"},
+        {"not a number", "zz\r\nhello\r\n0\r\n\r\n", "", kInvalid},
+        {"empty size line", "\r\nhello\r\n0\r\n\r\n", "", kInvalid},
+        {"sign", "-5\r\nhello\r\n0\r\n\r\n", "", kInvalid},
+        {"16 digits", "1000000000000000\r\nx\r\n", "", kInvalid},
+        {"size overflowing 64 bits", "ffffffffffffffffff\r\nx\r\n", "", kInvalid},
+        {"line longer than the line buffer", "5;" + std::string(200, 'e') + "\r\nhello\r\n0\r\n\r\n", "", kInvalid},
+        {"malformed after a good chunk", "2\r\nok\r\nq\r\n", "ok", kInvalid},
+        // 15 digits are a size: the data end long before it.
+        {"15 digits", "000fffffffffffffff\r\nabc", "abc", kCut},
+        {"end inside a chunk", "5\r\nhe", "he", kCut},
+        {"end inside a size line", "5\r\nhello\r\n3", "hello", kCut},
+        {"end inside the trailer", "0\r\nX-A: b\r\n", "", kCut},
+        {"nothing at all", "", "", kCut},
     };
     for (const Case& c : cases) {
         CLogCapture log;
         const CDecoded decoded = Decode(c.wire);
         EXPECT_EQ(decoded.body, c.bodyBefore) << c.name;
         EXPECT_EQ(decoded.last, -1) << c.name;
-        EXPECT_EQ(LastCode(), 0x80300044u) << c.name;
-        ASSERT_FALSE(log.Records().empty()) << c.name;
-        EXPECT_EQ(log.Records().front(), "Invalid chunk.") << c.name;
-    }
-}
-
-TEST(ChunkedDecodeFilterTest, FifteenDigitsAreAccepted) {
-    // The size is far beyond the data: the body ends early, not the size line.
-    const CDecoded decoded = Decode("000fffffffffffffff\r\nabc");
-    EXPECT_EQ(decoded.body, "abc");
-    EXPECT_EQ(decoded.last, -1);
-    EXPECT_EQ(LastCode(), 0x80300040u);
-}
-
-TEST(ChunkedDecodeFilterTest, ConnectionEndsInsideTheBody) {
-    struct Case {
-        const char* name;
-        std::string wire, body;
-    };
-    const Case cases[] = {
-        {"inside a chunk", "5\r\nhe", "he"},
-        {"inside a size line", "5\r\nhello\r\n3", "hello"},
-        {"inside the trailer", "0\r\nX-A: b\r\n", ""},
-        {"nothing at all", "", ""},
-    };
-    for (const Case& c : cases) {
-        CLogCapture log;
-        const CDecoded decoded = Decode(c.wire);
-        EXPECT_EQ(decoded.body, c.body) << c.name;
-        EXPECT_EQ(decoded.last, -1) << c.name;
-        EXPECT_EQ(LastCode(), 0x80300040u) << c.name;
+        EXPECT_EQ(LastCode(), c.code) << c.name;
+        // Releasing the decoder afterwards adds "Data left on stream close.".
+        EXPECT_EQ(std::count(log.Records().begin(), log.Records().end(), "Invalid chunk."), c.code == kInvalid)
+            << c.name;
     }
 }
 
