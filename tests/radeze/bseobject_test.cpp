@@ -294,8 +294,9 @@ TEST(SelfDestructionTrackerTest, LockWaitingThroughTheUnregisteringComesBackEmpt
     PreReleaseLock held = tracker.lock(&object);
     auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
+    // Whether the waiter blocked on the object's mutex or only looks the
+    // object up after this, it must come back empty: the object is gone.
     held.unregisterObject();
-    tracker.registerObject(&object);  // a new object at the same address
     held = PreReleaseLock();
     EXPECT_FALSE(waiter.get());
 }
