@@ -1,5 +1,7 @@
 #include "radeze/bselibrary.h"
 
+#include "radeze/bsebuffer.h"
+
 #include <openssl/rand.h>
 
 #include <climits>
@@ -59,6 +61,8 @@ CLibrary* CLibrary::GetInstance() {
     }
     return library;
 }
+
+void EnsureLibraryCreated() { CLibrary::GetInstance(); }
 
 void CLibrary::Destroy() {
     CMonitor lock(&Globals().section);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "radeze/bsebuffer.h"
 #include "radeze/bsestring.h"
 
 namespace ZAZ {
@@ -166,3 +167,12 @@ TEST(LibraryTest, RandomSeedsAndSecureBytes) {
 
 }  // namespace
 }  // namespace ZAZ
+
+// Object buffers whose allocator flag is set go through the singleton on
+// every allocation and free; they must work whether or not it exists yet.
+TEST(LibraryBufferAllocator, BuffersWithTheFlagAllocateThroughTheSingleton) {
+    ZAZ::CObjectBuffer<std::string, true, 2> buffer;
+    for (int i = 0; i < 5; ++i) buffer.emplace_back(std::to_string(i));
+    EXPECT_EQ(buffer[4], "4");
+    EXPECT_NE(ZAZ::CLibrary::GetInstance(), nullptr);
+}

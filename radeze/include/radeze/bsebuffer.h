@@ -267,13 +267,24 @@ private:
     std::uint64_t m_nCount = 0;
 };
 
+// Creates the library singleton if it does not exist yet (defined with it).
+void EnsureLibraryCreated();
+
 // Allocation policy of object buffers: C heap blocks, exhaustion thrown as
-// the out-of-memory error.
+// the out-of-memory error. Buffers whose flag is set make sure the library
+// singleton exists before every allocation and free, so that it outlives
+// their first block.
 template <bool bAlloc>
 class CBufferAllocator {
 public:
-    static void* AllocateOrThrow(std::size_t size) { return ZAZ::AllocateOrThrow(size); }
-    static void Free(void* block) { std::free(block); }
+    static void* AllocateOrThrow(std::size_t size) {
+        if constexpr (bAlloc) EnsureLibraryCreated();
+        return ZAZ::AllocateOrThrow(size);
+    }
+    static void Free(void* block) {
+        if constexpr (bAlloc) EnsureLibraryCreated();
+        std::free(block);
+    }
 };
 
 // Buffer of constructed objects: capacity 0 or N << k elements, elements
