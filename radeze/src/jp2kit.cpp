@@ -37,7 +37,7 @@ constexpr std::uint32_t kBoxCodestream = BoxType("jp2c");
 constexpr std::uint32_t kSignatureContent = 0x0D0A870A;
 constexpr unsigned char kCodestreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
 
-// Enumerated colour spaces of the colour specification box.
+// Enumerated colour spaces of the "colr" box.
 constexpr std::uint32_t kEnumCMYK = 12;
 constexpr std::uint32_t kEnumLab = 14;
 constexpr std::uint32_t kEnumSRGB = 16;

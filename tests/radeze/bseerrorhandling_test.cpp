@@ -10,6 +10,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
+#include "bsefile_test_support.h"
 
 namespace ZAZ {
 namespace {
@@ -64,18 +65,7 @@ public:
     std::vector<std::pair<TPDFErrorCode, int>> seen;
 };
 
-// Collects the records written to the "radeze" logger while it lives.
-class CLogCapture {
-public:
-    CLogCapture() {
-        Logging::CLogger::InitializeCallback(
-            [this](const Logging::LogMessage& record) { records.emplace_back(record.message); });
-        Logging::CLogger::GetInstance().SetLogLevel(Logging::sz_Radeze, Logging::Level::Info);
-    }
-    ~CLogCapture() { Logging::CLogger::InitializeFromEnv(); }
-
-    std::vector<std::string> records;
-};
+using filetest::CLogCapture;
 
 // A stream handler printing UTF-8 into memory.
 class StreamErrorHandlerTest : public testing::Test {

@@ -1,7 +1,7 @@
 // JPEG 2000 kit: reads and writes JP2 files and raw codestreams.
 //
 // The codestream coding is OpenJPEG's; this layer parses and writes the JP2
-// boxes itself (image header, colour specifications, palette, component
+// boxes itself (image header, colour boxes, palette, component
 // mapping, channel definitions, resolution), so the palette reaches the
 // caller as a table and the samples stay palette indices.
 //
@@ -117,7 +117,7 @@ struct JP2_Palette_Params {
     std::int64_t** values = nullptr;
 };
 
-// One colour specification: its colour-space code, precedence and
+// One "colr" box: its colour-space code, precedence and
 // approximation.
 struct JP2_Colorspec {
     std::int64_t colorspace;
