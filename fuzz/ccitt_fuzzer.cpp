@@ -3,8 +3,7 @@
 // row delivered must be whole, and nothing may be read or written out of
 // bounds.
 //
-// Build with clang (-fsanitize=fuzzer,address,undefined) against the radeze
-// sources and the libraries they link.
+// Built by the fuzz preset (see the README).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
