@@ -325,7 +325,12 @@ void CJPXDecodeFilter::StoreSamples(const unsigned char* samples, int component,
 
 unsigned long My_JP2_Read(unsigned char* buffer, unsigned long offset, unsigned long count, long filter) {
     auto* self = reinterpret_cast<CJPXDecodeFilter*>(filter);
-    if (!self->HasStream() || !self->m_stream->Seek(static_cast<long long>(offset))) return 0;
+    if (!self->HasStream()) return 0;
+    // A box length that points past the data must not seek there: a writable
+    // source would grow to that size.
+    const long long length = self->m_stream->GetLength();
+    if (length >= 0 && static_cast<unsigned long long>(offset) >= static_cast<unsigned long long>(length)) return 0;
+    if (!self->m_stream->Seek(static_cast<long long>(offset))) return 0;
     return self->m_stream->Read(buffer, count);
 }
 
