@@ -99,8 +99,7 @@ void FormatStamp(char (&stamp)[kStampBytes + 1]) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     ::gmtime_r(&now, &utc);
-    std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%SZ", &utc);
 }
 
 bool IsWithinAge(const char (&stamp)[kStampBytes + 1], const CTimeDiff& maxAge) {

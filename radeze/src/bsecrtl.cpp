@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "radeze/bsecommon.h"
+
 namespace {
 
 using TUnit = unsigned short;
@@ -217,16 +219,6 @@ void WriteDecimal(CCharSink& sink, const TDecimal& decimal) {
 
 bool IsDigit(TUnit unit) {
     return unit >= '0' && unit <= '9';
-}
-
-int HexValue(TUnit unit) {
-    if (IsDigit(unit))
-        return unit - '0';
-    if (unit >= 'A' && unit <= 'F')
-        return unit - 'A' + 10;
-    if (unit >= 'a' && unit <= 'f')
-        return unit - 'a' + 10;
-    return -1;
 }
 
 // Reads decimal digits into a number that stops growing at a bound far above
@@ -478,8 +470,8 @@ bool ScanHex(const TUnit*& text, const TDirective& directive, va_list& args) {
     text = SkipBlanks(text);
     const TUnit* start = text;
     std::uint64_t value = 0;
-    for (; limit > 0 && HexValue(*text) >= 0; ++text, --limit)
-        value = value * 16 + HexValue(*text);
+    for (; limit > 0 && ZAZ::HexDigitValue(*text) >= 0; ++text, --limit)
+        value = value * 16 + ZAZ::HexDigitValue(*text);
     if (text == start)
         return false;
     StoreInteger(directive, args, value);
@@ -726,8 +718,8 @@ double zaz_wtof(const unsigned short* s) {
 long zaz_wtol(const unsigned short* s) {
     unsigned long value = 0;
     if (s[0] == '0' && s[1] == 'x') {
-        for (s += 2; HexValue(*s) >= 0; ++s)
-            value = value * 16 + HexValue(*s);
+        for (s += 2; ZAZ::HexDigitValue(*s) >= 0; ++s)
+            value = value * 16 + ZAZ::HexDigitValue(*s);
         return static_cast<long>(value);
     }
     bool negative = *s == '-';

@@ -11,16 +11,6 @@ constexpr TPDFErrorCode kInvalidHexCharacter = 0x80300007;
 constexpr int kEndMarker = '>';
 constexpr int kDigitsPerLine = 160;
 
-// The value of a hexadecimal digit, or -1.
-int HexValue(int c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -36,7 +26,7 @@ unsigned long CASCIIHexDecodeFilter::OnRead(unsigned char* buffer, unsigned long
     int high = -1;  // the first digit of a pair, while its second is awaited
     while (!m_endOfData && delivered < count) {
         const int c = m_input->ReadChar();
-        const int value = HexValue(c);
+        const int value = HexDigitValue(c);
         if (value >= 0) {
             if (high < 0) {
                 high = value;

@@ -16,33 +16,23 @@ constexpr TPDFErrorCode kInvalidChunk = 0x80300044;
 
 void SetLastError(TPDFErrorCode code) { IError::s_lastError.Replace(new CError(code)); }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The chunk size at the start of a size line: optional white space and 0x,
 // then hexadecimal digits; whatever follows them (an extension) is ignored.
 // -1 without digits or with more significant digits than a count can hold.
 long long ParseChunkSize(const char* line) {
     while (*line == ' ' || *line == '\t')
         ++line;
-    if (line[0] == '0' && (line[1] == 'x' || line[1] == 'X') && HexDigit(line[2]) >= 0)
+    if (line[0] == '0' && (line[1] == 'x' || line[1] == 'X') && HexDigitValue(line[2]) >= 0)
         line += 2;
-    if (HexDigit(*line) < 0)
+    if (HexDigitValue(*line) < 0)
         return -1;
     while (*line == '0')
         ++line;
     long long size = 0;
-    for (int digits = 0; HexDigit(*line) >= 0; ++line, ++digits) {
+    for (int digits = 0; HexDigitValue(*line) >= 0; ++line, ++digits) {
         if (digits == CChunkedDecodeFilter::kMaxSizeDigits)
             return -1;
-        size = size * 16 + HexDigit(*line);
+        size = size * 16 + HexDigitValue(*line);
     }
     return size;
 }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "radeze/bsecommon.h"
+
 namespace ZAZ {
 
 namespace {
@@ -27,14 +29,6 @@ T LowerUnit(T c) {
     T pair[2] = {c, 0};
     detail::LowerText(pair);
     return pair[0];
-}
-
-template <typename T>
-int HexValue(T c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -135,8 +129,8 @@ unsigned long CStringTraits<T>::FromHex(unsigned char* dst, unsigned long dstSiz
     for (;;) {
         T first = reader.NextDigitUnit();
         if (first == 0) return count;
-        int high = HexValue(first);
-        int low = high < 0 ? -1 : HexValue(reader.NextDigitUnit());
+        int high = HexDigitValue(first);
+        int low = high < 0 ? -1 : HexDigitValue(reader.NextDigitUnit());
         if (low < 0) return 0;
         if (dst && count < dstSize) dst[count] = static_cast<unsigned char>(high * 16 + low);
         ++count;

@@ -20,6 +20,17 @@ inline bool IsValidPointer(const void* pointer) {
     return reinterpret_cast<std::uintptr_t>(pointer) >= kMinValidPointer;
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int HexDigitValue(int c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // A version as major and minor number, compared major first; 0.0 means none.
 struct CMajorMinorVersion {
     constexpr CMajorMinorVersion() = default;
