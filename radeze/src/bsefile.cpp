@@ -576,11 +576,6 @@ bool IsSameFile(const char* first, const char* second) {
     return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-TPDFErrorCode GetLastErrorCode() {
-    const auto* error = dynamic_cast<const CContextError*>(static_cast<IError*>(IError::s_lastError));
-    return error ? error->GetErrorCode() : 0;
-}
-
 }  // namespace
 
 bool CFile::DeleteRecursive(bool flag) {
@@ -685,13 +680,13 @@ CFile& CFile::MakeUnique(const char* pattern, bool keepExtension, int start) {
 bool CFile::MoveToUnique(CFile& target, const char* pattern, bool keepExtension, int start) {
     if (MoveTo(target, false, false))
         return true;
-    if (GetLastErrorCode() != EEXIST)
+    if (IError::s_lastError.GetErrorCode() != EEXIST)
         return false;
     CFileUniqueIterator candidates(target, pattern, keepExtension, start);
     bool moved = false;
     for (bool more = static_cast<bool>(candidates.GetFile()); more; more = candidates.Next()) {
         moved = MoveTo(candidates.GetFile(), false, false);
-        if (moved || GetLastErrorCode() != EEXIST)
+        if (moved || IError::s_lastError.GetErrorCode() != EEXIST)
             break;
     }
     target = candidates.GetFile();

@@ -251,6 +251,11 @@ IError* CTLSError::Detach() {
     return error;
 }
 
+TPDFErrorCode CTLSError::GetErrorCode() {
+    const auto* error = dynamic_cast<const CContextError*>(Get());
+    return error != nullptr ? error->GetErrorCode() : 0;
+}
+
 const char* IError::GetLastErrorMessage() {
     // Created at the thread's first call, freed when the thread ends; the
     // result stays valid until the thread's next call.

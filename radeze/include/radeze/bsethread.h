@@ -177,6 +177,8 @@ public:
     // Hands the thread's last error (a new success error when there is none)
     // to the caller and leaves the slot empty.
     IError* Detach();
+    // The code of the thread's last error; 0 for none or one without a code.
+    TPDFErrorCode GetErrorCode();
 
 private:
     IError* GetOrCreate();
