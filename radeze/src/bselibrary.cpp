@@ -1,11 +1,12 @@
 #include "radeze/bselibrary.h"
 
-#include "radeze/bsebuffer.h"
-
 #include <openssl/rand.h>
 
 #include <climits>
 #include <ctime>
+#include <optional>
+
+#include "radeze/bsebuffer.h"
 
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bselog.h"
@@ -174,6 +175,30 @@ const char* CLibrary::GetVersionA() const {
 const unsigned short* CLibrary::GetProducer() const {
     CMonitor lock(&Globals().section);
     return Globals().producer;
+}
+
+void CLibrary::SetProxy(const CUri* proxy) {
+    // Copied before locking, so a failed allocation cannot leave the section held.
+    std::optional<CUri> copy;
+    if (IsValidPointer(proxy))
+        copy = *proxy;
+    m_proxySection.EnterWrite();
+    if (copy)
+        m_proxy = std::move(*copy);
+    m_hasProxy = copy.has_value();
+    m_proxySection.LeaveWrite();
+}
+
+bool CLibrary::GetProxy(CUri& out) const {
+    struct CReadGuard {
+        explicit CReadGuard(CReadWriteSection& section) : section(section) { section.EnterRead(); }
+        ~CReadGuard() { section.LeaveRead(); }
+        CReadWriteSection& section;
+    } guard(m_proxySection);
+    if (!m_hasProxy)
+        return false;
+    out = m_proxy;
+    return true;
 }
 
 std::uint32_t CLibrary::GetRandSeed() const {

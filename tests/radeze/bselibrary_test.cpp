@@ -153,6 +153,22 @@ TEST(LibraryTest, TempDirectoryIsReadOnceFromTheEnvironment) {
     EXPECT_EQ(CLibrary::GetTempDirectory(), directory);
 }
 
+TEST(LibraryTest, ProxyIsReportedUntilCleared) {
+    CLibrary* library = CLibrary::GetInstance();
+    CUri out("http://untouched/");
+    EXPECT_FALSE(library->GetProxy(out));
+    EXPECT_EQ(out.GetText(), "http://untouched/");
+
+    const CUri proxy("http://proxy.example:3128/");
+    library->SetProxy(&proxy);
+    ASSERT_TRUE(library->GetProxy(out));
+    EXPECT_EQ(out.GetText(), "http://proxy.example:3128/");
+    EXPECT_EQ(out.GetAuthority()->GetPort(), 3128);
+
+    library->SetProxy(nullptr);
+    EXPECT_FALSE(library->GetProxy(out));
+}
+
 TEST(LibraryTest, RandomSeedsAndSecureBytes) {
     CLibrary& library = *CLibrary::GetInstance();
     // Seeds mix the clock with addresses; a thread's slot starts at 0.

@@ -1,6 +1,6 @@
 // The process-wide library object: identity of the product (name, version,
-// producer text), the temporary directory, random seeds and secure random
-// bytes, and the registry of optional modules that start lazily on first use.
+// producer text), the proxy address for outgoing HTTP connections, the
+// temporary directory, random seeds and secure random bytes, and the registry of optional modules that start lazily on first use.
 //
 // Everything is created on first use under one recursive critical section;
 // nothing runs at load. Getters of texts return null for unset texts; the
@@ -14,6 +14,7 @@
 #include "radeze/bsefile.h"
 #include "radeze/bsestring.h"
 #include "radeze/bsethread.h"
+#include "radeze/bseuri.h"
 
 namespace ZAZ {
 
@@ -75,6 +76,12 @@ public:
     // Never null: an empty text when nothing was set.
     const unsigned short* GetProducer() const;
 
+    // With a URI, stores a copy as the proxy; null stops reporting one (the
+    // stored URI stays). Readers never wait on module starts.
+    void SetProxy(const CUri* proxy);
+    // False (out untouched) when no proxy is set, else copies it into out.
+    bool GetProxy(CUri& out) const;
+
     // A fresh seed for rand_r, mixed from time, processor time and addresses.
     // Predictable: fit for identifiers, never for keys, salts or IVs.
     std::uint32_t GetRandSeed() const;
@@ -90,6 +97,9 @@ private:
 
     void Unlink(CLibraryHandle* handle);
 
+    bool m_hasProxy = false;
+    CUri m_proxy;
+    mutable CReadWriteSection m_proxySection;
     CTLSInteger<unsigned int> m_randomSeed;
     CLibraryHandle* m_pHead = nullptr;  // latest started module
 
