@@ -1,0 +1,530 @@
+#include "radeze/bseurl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "radeze/bsecharset.h"
+#include "radeze/bseerror.h"
+#include "radeze/bsefilestream.h"
+#include "radeze/bsehttp.h"
+#include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
+#include "radeze/bsestring.h"
+#include "radeze/bsestringutils.h"
+#include "radeze/bsethread.h"
+
+namespace ZAZ {
+
+namespace {
+
+constexpr TPDFErrorCode kConnectError = 0x8030001D;
+constexpr TPDFErrorCode kNoStatusError = 0x8030001E;
+constexpr TPDFErrorCode kRequestError = 0x8030001F;
+constexpr TPDFErrorCode kStatusError = 0x80300020;
+constexpr TPDFErrorCode kUnexpectedEnd = 0x80300040;
+// A base-runtime code whose message is the error's own text.
+constexpr TPDFErrorCode kOwnTextError = 0x80300101;
+
+constexpr char kHttpPrefix[] = "http://";
+constexpr size_t kHttpPrefixLength = sizeof(kHttpPrefix) - 1;
+constexpr size_t kLineSize = 4096;
+constexpr unsigned long kPieceSize = 4096;
+constexpr unsigned long kBlockSize = 8192;
+constexpr unsigned long kDataRequestHeaderSize = 1024;
+constexpr unsigned long kStreamRequestBufferSize = 8192;
+// Header and trailer lines beyond this count make an answer malformed, so a
+// peer cannot keep the reader busy forever without sending a body.
+constexpr int kMaxFieldLines = 1000;
+
+std::atomic<int> g_readTimeout{60};
+std::atomic<unsigned long long> g_maxBodySize{2ull << 30};
+
+const char* MethodName(CHTTP::TMethod method) {
+    switch (method) {
+    case CHTTP::eGet:
+        return "GET";
+    case CHTTP::ePost:
+        return "POST";
+    case CHTTP::ePut:
+        return "PUT";
+    }
+    return nullptr;
+}
+
+bool IsBreaking(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsBreakingOrBlank(unsigned char c) { return IsBreaking(c) || c == ' '; }
+
+// Text that can stand in a request line or a field name without changing
+// what the message says.
+bool IsCleanToken(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return IsBreakingOrBlank(c); });
+}
+
+bool IsCleanValue(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c != '\t' && IsBreaking(c); });
+}
+
+// The text with control characters and blanks percent-encoded, fit for a
+// message or a log line.
+std::string Showable(const char* text) {
+    std::string shown;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (IsBreakingOrBlank(c)) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+            shown += escaped;
+        } else {
+            shown += *p;
+        }
+    }
+    return shown;
+}
+
+// Digits of the base after optional blanks, saturating at the largest value;
+// nothing when no digit follows.
+std::optional<unsigned long long> ParseNumber(const char* text, int base) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    std::optional<unsigned long long> value;
+    for (int digit; (digit = HexDigitValue(*text)) >= 0 && digit < base; ++text) {
+        const unsigned long long previous = value.value_or(0);
+        value = previous > (ULLONG_MAX - digit) / base ? ULLONG_MAX : previous * base + digit;
+    }
+    return value;
+}
+
+// After a short read or a failed line: true when a read failed (a time-out or
+// a socket error) rather than the data ending.
+bool ReadFailed() {
+    const TPDFErrorCode code = IError::s_lastError.GetErrorCode();
+    return code != 0 && code != kUnexpectedEnd;
+}
+
+// Collects a body in memory and moves it into a temporary file once it grows
+// to the file threshold (at once when the announced length reaches it).
+class CBodySink {
+public:
+    explicit CBodySink(unsigned long long announced) {
+        if (announced >= CHTTP::kFileBodyThreshold)
+            m_stream = new CTempFileStream();
+        else
+            m_stream = new CMemoryStream(0ul, kBlockSize);
+        m_inFile = announced >= CHTTP::kFileBodyThreshold;
+    }
+
+    unsigned long long GetSize() const { return m_size; }
+
+    bool Append(const unsigned char* data, unsigned long count) {
+        if (!m_inFile && m_size + count >= CHTTP::kFileBodyThreshold && !MoveToFile())
+            return false;
+        if (!m_stream->WriteAll(data, count))
+            return false;
+        m_size += count;
+        return true;
+    }
+
+    // The body at its start; null when it could not be stored.
+    CObjectPtr<IByteStream> Finish() {
+        if (!m_stream->IsValid() || !m_stream->Reset())
+            return {};
+        return std::move(m_stream);
+    }
+
+private:
+    bool MoveToFile() {
+        CObjectPtr<IByteStream> file(new CTempFileStream());
+        if (!file->IsValid() || !m_stream->Reset() || !file->Copy(m_stream))
+            return false;
+        m_stream = file;
+        m_inFile = true;
+        return true;
+    }
+
+    CObjectPtr<IByteStream> m_stream;
+    unsigned long long m_size = 0;
+    bool m_inFile = false;
+};
+
+void LogChunkError(bool invalidSize) {
+    if (invalidSize)
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid chunk.");
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "Error while reading chunked transfer coding.");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CURL
+
+CURL::CURL(const char* name) {
+    if (name == nullptr)
+        return;
+    const char* rest = std::strncmp(name, kHttpPrefix, kHttpPrefixLength) == 0 ? name + kHttpPrefixLength : name;
+    const char* slash = std::strchr(rest, '/');
+    const char* at = std::strchr(rest, '@');
+    if (at != nullptr && (slash == nullptr || slash > at)) {
+        std::string decoded(static_cast<size_t>(at - rest), '\0');
+        decoded.resize(URLDecode(decoded.data(), rest, decoded.size()));
+        m_userInfo = std::move(decoded);
+        rest = at + 1;
+    }
+    const char* colon = std::strchr(rest, ':');
+    if (colon != nullptr && (slash == nullptr || slash > colon)) {
+        m_host.emplace(rest, colon);
+        const long port = std::strtol(colon + 1, nullptr, 10);
+        m_port = static_cast<int>(std::clamp<long>(port, INT_MIN, INT_MAX));
+    } else {
+        m_host.emplace(rest, slash != nullptr ? slash : rest + std::strlen(rest));
+        m_port = 80;
+    }
+    m_path.emplace(slash != nullptr ? slash : "/");
+}
+
+size_t CURL::URLDecode(char* out, const char* in, size_t count) {
+    size_t written = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (in[i] == '%' && i + 2 < count && HexDigitValue(in[i + 1]) >= 0 && HexDigitValue(in[i + 2]) >= 0) {
+            out[written++] = static_cast<char>(HexDigitValue(in[i + 1]) * 16 + HexDigitValue(in[i + 2]));
+            i += 2;
+        } else {
+            out[written++] = in[i];
+        }
+    }
+    return written;
+}
+
+bool CURL::IsURL(const unsigned short* name) {
+    if (name == nullptr)
+        return false;
+    const auto startsWith = [name](const char* prefix) {
+        size_t i = 0;
+        for (; prefix[i] != '\0'; ++i)
+            if (name[i] != static_cast<unsigned char>(prefix[i]))
+                return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+std::string CURL::WithoutUserInfo(const char* name) {
+    if (name == nullptr)
+        return {};
+    const size_t start = std::strncmp(name, kHttpPrefix, kHttpPrefixLength) == 0 ? kHttpPrefixLength : 0;
+    const std::string text(name);
+    const size_t at = text.find('@', start);
+    if (at == std::string::npos || text.find('/', start) < at)
+        return text;
+    return text.substr(0, start) + text.substr(at + 1);
+}
+
+const char* CURL::GetUrl() {
+    if (!m_host || m_host->empty())
+        m_url[0] = '\0';
+    else
+        std::snprintf(m_url, sizeof(m_url), "%s://%s%s", "http", m_host->c_str(), m_path->c_str());
+    return m_url;
+}
+
+// ---------------------------------------------------------------------------
+// CHTTP
+
+CHTTP::CHTTP() { SetField("User-Agent", CHTTP::kUserAgent); }
+
+bool CHTTP::SetField(const char* name, const char* value) {
+    if (name == nullptr || value == nullptr)
+        return false;
+    const auto field = std::find_if(m_fields.begin(), m_fields.end(), [name](const auto& f) { return f.first == name; });
+    if (field != m_fields.end())
+        field->second = value;
+    else
+        m_fields.emplace_back(name, value);
+    return true;
+}
+
+bool CHTTP::RemoveField(const char* name) {
+    if (name != nullptr)
+        std::erase_if(m_fields, [name](const auto& f) { return f.first == name; });
+    return true;
+}
+
+bool CHTTP::SetAuthorization(const char* field, const char* credentials) {
+    if (credentials == nullptr || std::strlen(credentials) > kMaxCredentials)
+        return false;
+    char encoded[(kMaxCredentials + 2) / 3 * 4 + 1];
+    base64encode(credentials, encoded);
+    return SetField(field, (std::string("Basic ") + encoded).c_str());
+}
+
+bool CHTTP::SetBasicAuthorization(const char* credentials) { return SetAuthorization("Authorization", credentials); }
+
+bool CHTTP::SetProxyAuthorization(const char* credentials) {
+    return SetAuthorization("Proxy-Authorization", credentials);
+}
+
+bool CHTTP::Connect(const char* host, int port, const char* proxyHost, int proxyPort, int readTimeout) {
+    if (host == nullptr)
+        return false;
+    SetField("Host", port == 80 ? host : fmt::format("{}:{}", host, port).c_str());
+    const char* target = proxyHost != nullptr ? proxyHost : host;
+    const int targetPort = proxyHost != nullptr ? proxyPort : port;
+    // A port outside the 16-bit range would be cut to another one.
+    if (targetPort < 0 || targetPort > 65535)
+        return false;
+    CTcpAddressResolver resolver(target, targetPort, CTcpAddress::eUnspecified);
+    if (!resolver.IsResolved())
+        return false;
+    for (; resolver.HasCurrent() && !IsConnected(); resolver.FindNext())
+        m_connection = new CTCPStream(resolver.GetAddress(), readTimeout);
+    return IsConnected();
+}
+
+bool CHTTP::GetRequestHeader(const char* path, TMethod method, unsigned long contentLength, char* buffer,
+                             unsigned long bufferSize) {
+    const char* methodName = MethodName(method);
+    if (methodName == nullptr)
+        return false;
+    if (method == eGet)
+        RemoveField("Content-Length");
+    else
+        SetField("Content-Length", std::to_string(contentLength).c_str());
+    const std::string target = path != nullptr ? path : "/";
+    if (target.empty() || !IsCleanToken(target))
+        return false;
+    std::string header = fmt::format("{} {} HTTP/1.1\r\n", methodName, target);
+    for (const auto& [name, value] : m_fields) {
+        if (name.empty() || !IsCleanToken(name) || name.find(':') != std::string::npos || !IsCleanValue(value))
+            return false;
+        header += fmt::format("{}: {}\r\n", name, value);
+    }
+    header += "\r\n";
+    if (buffer == nullptr || header.size() >= bufferSize)
+        return false;
+    std::memcpy(buffer, header.c_str(), header.size() + 1);
+    return true;
+}
+
+bool CHTTP::SendRequest(const char* path, TMethod method, const void* data, unsigned long size) {
+    if (method != eGet && data == nullptr)
+        return false;
+    const unsigned long dataSize = data != nullptr ? size : 0;
+    std::vector<char> buffer(kDataRequestHeaderSize + 1 + dataSize);
+    if (!GetRequestHeader(path, method, dataSize, buffer.data(), kDataRequestHeaderSize + 1))
+        return false;
+    const size_t headerSize = std::strlen(buffer.data());
+    if (dataSize != 0)
+        std::memcpy(buffer.data() + headerSize, data, dataSize);
+    return IsConnected() && m_connection->WriteAll(reinterpret_cast<const unsigned char*>(buffer.data()),
+                                                   static_cast<unsigned long>(headerSize + dataSize));
+}
+
+bool CHTTP::SendRequest(const char* path, TMethod method, IByteStream* body) {
+    if (!IsConnected() || !IsValidPointer(body) || !body->IsValid() || body->GetLength() < 0)
+        return false;
+    const long long length = body->GetLength();
+    char header[kStreamRequestBufferSize];
+    if (!GetRequestHeader(path, method, static_cast<unsigned long>(length), header, sizeof(header)) ||
+        !m_connection->WriteAll(reinterpret_cast<const unsigned char*>(header),
+                                static_cast<unsigned long>(std::strlen(header))) ||
+        !body->Reset())
+        return false;
+    unsigned char piece[kStreamRequestBufferSize];
+    for (unsigned long got; (got = body->Read(piece, sizeof(piece))) != 0;)
+        if (!m_connection->WriteAll(piece, got))
+            return false;
+    return true;
+}
+
+CObjectPtr<IByteStream> CHTTP::ReceiveResponse(int* status) {
+    *status = 0;
+    m_bodyRefused = false;
+    if (!IsConnected())
+        return {};
+    CObjectPtr<CTCPInputStream> input(new CTCPInputStream(m_connection));
+    char line[kLineSize];
+    if (!input->ReadLine(line, sizeof(line)) && ReadFailed())
+        return {};
+    if (line[0] == '\0') {
+        *status = 503;
+        return {};
+    }
+    int major = 0;
+    int minor = 0;
+    int code = 0;
+    char reason[101];
+    if (std::sscanf(line, "HTTP/%d.%d %d %100s", &major, &minor, &code, reason) != 4)
+        return {};
+    *status = code;
+
+    unsigned long long length = 0;
+    bool chunked = false;
+    if (!ReadHeaderFields(input, length, chunked))
+        return {};
+    if (!chunked && length == 0)
+        return {};
+    CObjectPtr<IByteStream> body = chunked ? ReadChunkedBody(input) : ReadSizedBody(input, length);
+    // A read that failed part-way (a time-out) is no answer at all.
+    if (!body && ReadFailed())
+        *status = 0;
+    return body;
+}
+
+bool CHTTP::ReadHeaderFields(CTCPInputStream* input, unsigned long long& length, bool& chunked) {
+    static constexpr char kLengthField[] = "content-length:";
+    char line[kLineSize];
+    for (int count = 0; count < kMaxFieldLines; ++count) {
+        if (!input->ReadLine(line, sizeof(line)))
+            return false;
+        if (line[0] == '\0')
+            return true;
+        std::string lowered(line);
+        StringUtils::ToLowercase(lowered);
+        if (length == 0 && lowered.starts_with(kLengthField))
+            length = ParseNumber(lowered.c_str() + sizeof(kLengthField) - 1, 10).value_or(0);
+        if (!chunked && lowered.find("transfer-encoding") != std::string::npos)
+            chunked = lowered.find("chunked") != std::string::npos;
+    }
+    return false;
+}
+
+CObjectPtr<IByteStream> CHTTP::ReadChunkedBody(CTCPInputStream* input) {
+    CBodySink sink(0);
+    char line[kLineSize];
+    unsigned char piece[kPieceSize];
+    for (;;) {
+        if (!input->ReadLine(line, sizeof(line)) && ReadFailed())
+            return {};
+        const std::optional<unsigned long long> size = ParseNumber(line, 16);
+        if (!size) {
+            LogChunkError(true);
+            return sink.Finish();
+        }
+        if (*size == 0)
+            break;
+        if (*size > m_maxBodySize - sink.GetSize()) {
+            m_bodyRefused = true;
+            return {};
+        }
+        for (unsigned long long left = *size; left > 0;) {
+            const unsigned long want = static_cast<unsigned long>(std::min<unsigned long long>(left, kPieceSize));
+            const unsigned long got = input->Read(piece, want);
+            if (got == 0 && ReadFailed())
+                return {};
+            if (got == 0) {
+                LogChunkError(false);
+                return sink.Finish();
+            }
+            if (!sink.Append(piece, got))
+                return {};
+            left -= got;
+        }
+        if (!input->ReadLine(line, sizeof(line)) && ReadFailed())
+            return {};
+    }
+    // Trailer fields up to the empty line, or the end of the connection.
+    for (int count = 0; count < kMaxFieldLines; ++count) {
+        if (!input->ReadLine(line, sizeof(line)))
+            return ReadFailed() ? CObjectPtr<IByteStream>() : sink.Finish();
+        if (line[0] == '\0')
+            return sink.Finish();
+    }
+    return {};
+}
+
+CObjectPtr<IByteStream> CHTTP::ReadSizedBody(CTCPInputStream* input, unsigned long long length) {
+    if (length > m_maxBodySize) {
+        m_bodyRefused = true;
+        return {};
+    }
+    CBodySink sink(length);
+    unsigned char piece[kPieceSize];
+    for (unsigned long long left = length; left > 0;) {
+        const unsigned long want = static_cast<unsigned long>(std::min<unsigned long long>(left, kPieceSize));
+        const unsigned long got = input->Read(piece, want);
+        if (got < want) {
+            // A body cut short by the end of the connection is kept as far as it came.
+            if (ReadFailed())
+                return {};
+            break;
+        }
+        if (!sink.Append(piece, got))
+            return {};
+        left -= got;
+    }
+    return sink.Finish();
+}
+
+// ---------------------------------------------------------------------------
+// CURLStream
+
+namespace {
+
+void ReportFailure(IErrorContext* context, TPDFErrorCode code, const char* name, long long number) {
+    const CStringAdapter<char, unsigned short> url(CURL::WithoutUserInfo(name).c_str());
+    IErrorContext::ReportError(context, new CError(code, "url", static_cast<const unsigned short*>(url), "code", number));
+}
+
+void ReportRequestFailure(IErrorContext* context, const std::string& host, const std::string& path) {
+    auto* error = new CError(kRequestError, "verb", "GET", "host", host.c_str());
+    error->GetProperties().Add("resource", path.c_str());
+    IErrorContext::ReportError(context, error);
+}
+
+// Fetches the body of an "http:" address; null after reporting the failure.
+CObjectPtr<IByteStream> Fetch(const char* name, CURL& url, IErrorContext* context) {
+    const std::string host = url.GetHost();
+    const std::string path = url.GetPath();
+    if (host.empty() || !IsCleanToken(host) || !IsCleanToken(path)) {
+        ReportRequestFailure(context, Showable(host.c_str()), Showable(path.c_str()));
+        return {};
+    }
+    CHTTP http;
+    if (!http.Connect(host.c_str(), url.GetPort(), nullptr, 80, CURLStream::GetReadTimeout())) {
+        IErrorContext::ReportError(context, new CError(kConnectError, "host", host.c_str(), "port", url.GetPort()));
+        return {};
+    }
+    const std::string* userInfo = url.GetUserInfo();
+    if ((userInfo != nullptr && !http.SetBasicAuthorization(userInfo->c_str())) ||
+        !http.SendRequest(path.c_str(), CHTTP::eGet, nullptr, 0)) {
+        ReportRequestFailure(context, host, path);
+        return {};
+    }
+    http.SetMaxBodySize(CURLStream::GetMaxBodySize());
+    int status = 0;
+    CObjectPtr<IByteStream> body = http.ReceiveResponse(&status);
+    if (status >= 200 && status <= 299 && body && body->IsValid())
+        return body;
+    if (http.BodyRefused()) {
+        const std::string text = fmt::format("The response to {} is larger than the limit of {} bytes.",
+                                             Showable(CURL::WithoutUserInfo(name).c_str()), CURLStream::GetMaxBodySize());
+        IErrorContext::ReportError(context, new CError(kOwnTextError, "error", text.c_str()));
+    } else if (status == 0) {
+        ReportFailure(context, kNoStatusError, name, IError::s_lastError.GetErrorCode());
+    } else {
+        ReportFailure(context, kStatusError, name, status);
+    }
+    return {};
+}
+
+}  // namespace
+
+IByteStream* CURLStream::Create(const char* name, IErrorContext* context) {
+    if (name == nullptr || std::strncmp(name, "http:", 5) != 0)
+        return new CFileStream(name, CFileStream::eRead, context);
+    CURL url(name);
+    CObjectPtr<IByteStream> body = Fetch(name, url, context);
+    return new CDelegateFilter(body, url.GetUrl());
+}
+
+void CURLStream::SetReadTimeout(int seconds) { g_readTimeout = seconds; }
+int CURLStream::GetReadTimeout() { return g_readTimeout; }
+void CURLStream::SetMaxBodySize(unsigned long long bytes) { g_maxBodySize = bytes; }
+unsigned long long CURLStream::GetMaxBodySize() { return g_maxBodySize; }
+
+}  // namespace ZAZ
