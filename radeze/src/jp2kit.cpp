@@ -55,6 +55,19 @@ constexpr std::uint64_t kStripBytes = 1 << 20;
 // decoding the same blocks twice.
 constexpr unsigned long kCodeBlockRows = 64;
 constexpr unsigned long kMaxPaletteEntries = 1024;
+// OpenJPEG builds coding parameters for every component of every tile when it
+// reads the main header, and a structure for every code-block of a tile when
+// it decodes the tile, before it looks at any coded data: a few bytes could
+// ask for billions of them. Grids beyond these limits are refused first.
+constexpr std::uint64_t kMaxTileComponents = 1 << 17;
+constexpr std::uint64_t kMaxCodeBlocksPerTile = 1 << 20;
+// The coding style flag for precinct sizes given per resolution.
+constexpr OPJ_UINT32 kCodingStylePrecincts = 0x01;
+// Every tile has a tile-part of at least its SOT segment and SOD marker.
+constexpr std::uint64_t kMinTileBytes = 14;
+// A strip holds at least one whole row, which OpenJPEG keeps as 32-bit
+// samples: 64 MB at this limit.
+constexpr std::uint64_t kMaxRowSamples = 1 << 24;
 
 std::uint32_t GetU32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -461,7 +474,66 @@ bool OpenCodestream(const JP2_Decomp& d, MemoryCursor& cursor, OpjSession& sessi
     return opj_read_header(session.stream, session.codec, &session.image);
 }
 
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// Checks the image size segment, which directly follows the start of the
+// codestream, before OpenJPEG builds anything from it.
+long CheckImageGrid(const Bytes& codestream) {
+    constexpr std::size_t kSizeSegmentEnd = 42;
+    if (codestream.size() < kSizeSegmentEnd || GetU16(codestream.data() + 2) != 0xFF51) return JP2_Error_Invalid_Header;
+    const unsigned char* p = codestream.data();
+    const std::uint64_t width = GetU32(p + 8), height = GetU32(p + 12), left = GetU32(p + 16);
+    const std::uint64_t tileWidth = GetU32(p + 24), tileHeight = GetU32(p + 28);
+    const std::uint64_t tileLeft = GetU32(p + 32), tileTop = GetU32(p + 36);
+    const unsigned components = GetU16(p + 40);
+    if (tileWidth == 0 || tileHeight == 0 || width <= tileLeft || height <= tileTop || width <= left)
+        return JP2_Error_Invalid_Header;
+    const std::uint64_t tiles = CeilDiv(width - tileLeft, tileWidth) * CeilDiv(height - tileTop, tileHeight);
+    if (tiles > codestream.size() / kMinTileBytes || tiles * components > kMaxTileComponents) {
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {} tiles of {} components refused for {} bytes", tiles,
+                      components, codestream.size());
+        return JP2_Error_Invalid_Header;
+    }
+    if ((width - left) * components > kMaxRowSamples) {
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: rows of {} samples refused", (width - left) * components);
+        return JP2_Error_Invalid_Width;
+    }
+    return JP2_Error_OK;
+}
+
+// Counts the code-blocks of one tile under the main header's coding style; a
+// code-block never spans precincts.
+long CheckCodeBlocks(opj_codec_t* codec, const opj_image_t& image) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info || !info->m_default_tile_info.tccp_info) {
+        opj_destroy_cstr_info(&info);
+        return JP2_Error_Failure_Malloc;
+    }
+    std::uint64_t blocks = 0;
+    for (OPJ_UINT32 c = 0; c < std::min(info->nbcomps, image.numcomps); ++c) {
+        const opj_tccp_info_t& style = info->m_default_tile_info.tccp_info[c];
+        std::uint64_t log2Width = style.cblkw, log2Height = style.cblkh;
+        const OPJ_UINT32 precinctSizes = style.csty & kCodingStylePrecincts ? style.numresolutions : 0;
+        for (OPJ_UINT32 r = 0; r < std::min<OPJ_UINT32>(precinctSizes, OPJ_J2K_MAXRLVLS); ++r) {
+            log2Width = std::min<std::uint64_t>(log2Width, style.prcw[r]);
+            log2Height = std::min<std::uint64_t>(log2Height, style.prch[r]);
+        }
+        const opj_image_comp_t& comp = image.comps[c];
+        const std::uint64_t columns = CeilDiv(std::min<std::uint64_t>(info->tdx, image.x1 - image.x0), comp.dx);
+        const std::uint64_t rows = CeilDiv(std::min<std::uint64_t>(info->tdy, image.y1 - image.y0), comp.dy);
+        blocks += (CeilDiv(columns, std::uint64_t(1) << std::min<std::uint64_t>(log2Width, 31)) *
+                   CeilDiv(rows, std::uint64_t(1) << std::min<std::uint64_t>(log2Height, 31)));
+    }
+    opj_destroy_cstr_info(&info);
+    if (blocks > kMaxCodeBlocksPerTile) {
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {} code-blocks in a tile refused", blocks);
+        return JP2_Error_Invalid_Header;
+    }
+    return JP2_Error_OK;
+}
+
 long ReadCodestreamHeader(JP2_Decomp& d) {
+    if (long result = CheckImageGrid(d.codestream); result < 0) return result;
     MemoryCursor cursor{d.codestream.data(), d.codestream.size()};
     OpjSession session;
     if (!OpenCodestream(d, cursor, session)) return JP2_Error_Invalid_Header;
@@ -479,7 +551,7 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
         if (c.dx == 0 || c.dy == 0) return JP2_Error_Invalid_Component_Dimensions;
         d.components.push_back({static_cast<int>(c.prec), c.sgnd != 0, c.dx, c.dy});
     }
-    return JP2_Error_OK;
+    return CheckCodeBlocks(session.codec, image);
 }
 
 // Colour channels a colour space has; -1 when the components all count.

@@ -138,5 +138,57 @@ TEST(JP2KitTest, MissingPiecesGiveErrorResults) {
               JP2_Error_Invalid_Pointer);
 }
 
+void PutBigEndian(TBytes& out, std::uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// A raw codestream of the given grid (64 x 64 code-blocks, one decomposition)
+// with `tiles` empty tile-parts.
+TBytes Codestream(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth, std::uint32_t tileHeight,
+                  unsigned components, unsigned tiles) {
+    TBytes out{0xFF, 0x4F, 0xFF, 0x51};
+    PutBigEndian(out, 38 + 3 * components, 2);
+    PutBigEndian(out, 0, 2);
+    for (std::uint32_t v : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) PutBigEndian(out, v, 4);
+    PutBigEndian(out, components, 2);
+    for (unsigned c = 0; c < components; ++c) out.insert(out.end(), {7, 1, 1});
+    out.insert(out.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 1, 4, 4, 0, 1});
+    out.insert(out.end(), {0xFF, 0x5C, 0, 7, 0x40, 0x48, 0x48, 0x48, 0x48});
+    for (unsigned t = 0; t < tiles; ++t) {
+        out.insert(out.end(), {0xFF, 0x90, 0, 10});
+        PutBigEndian(out, t, 2);
+        PutBigEndian(out, 14, 4);
+        out.insert(out.end(), {0, 1, 0xFF, 0x93});
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST(JP2KitTest, GridsThatWouldExhaustMemoryAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        TBytes codestream;
+        long expected;
+    };
+    const Case cases[] = {
+        {"many tiles in few bytes", Codestream(255, 257, 1, 1, 1, 1), JP2_Error_Invalid_Header},
+        {"every tile present", Codestream(64, 64, 8, 8, 1, 64), JP2_Error_OK},
+        {"tiles times components", Codestream(64, 64, 8, 8, 2100, 64), JP2_Error_Invalid_Header},
+        {"one row wider than a strip can hold", Codestream(2000000000, 3, 2000000000, 3, 3, 1),
+         JP2_Error_Invalid_Width},
+        {"code-blocks of one huge tile", Codestream(300000, 300000, 300000, 300000, 3, 1), JP2_Error_Invalid_Header},
+        {"one large tile", Codestream(30000, 30000, 30000, 30000, 3, 1), JP2_Error_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JP2_Decomp_Handle kit = nullptr;
+        EXPECT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes,
+                                       reinterpret_cast<long>(&c.codestream)),
+                  c.expected);
+        EXPECT_EQ(kit != nullptr, c.expected == JP2_Error_OK);
+        if (kit) JP2_Decompress_End(kit);
+    }
+}
+
 }  // namespace
 }  // namespace ZAZ
