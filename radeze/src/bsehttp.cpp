@@ -282,11 +282,12 @@ bool CHttpRequest::OnParseStartLine(const char* line) {
         m_target.Normalize(80, true);
     }
     if (tokenizer.FindNextToken()) {
-        int major = 0;
-        int minor = 0;
-        if (std::sscanf(tokenizer.GetToken(), "HTTP/%d.%d", &major, &minor) != 2)
+        // Unsigned as in the status line: absurd numbers wrap instead of overflowing.
+        unsigned int major = 0;
+        unsigned int minor = 0;
+        if (std::sscanf(tokenizer.GetToken(), "HTTP/%u.%u", &major, &minor) != 2)
             return FailFormat(kInvalid);
-        m_version = static_cast<unsigned int>(1000 * major + 100 * minor);
+        m_version = 1000 * major + 100 * minor;
     }
     if (tokenizer.FindNextToken())
         return FailFormat(kInvalid);

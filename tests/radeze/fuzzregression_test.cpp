@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fuzz/http_fuzz.h"
 #include "../../fuzz/jpx_fuzz.h"
 
 namespace ZAZ {
@@ -22,6 +23,7 @@ struct FuzzTarget {
 
 const FuzzTarget kTargets[] = {
     {"jpx", Fuzzing::FuzzJPXDecoding},
+    {"http", Fuzzing::FuzzHttpReading},
 };
 
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};
