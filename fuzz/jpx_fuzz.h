@@ -23,6 +23,9 @@ namespace ZAZ::Fuzzing {
 constexpr unsigned long long kMaxJPXFilterBytes = 4u << 20;
 // Side of the windows the kit path decodes.
 constexpr unsigned long kJPXWindowSide = 67;
+// Larger images, which the library accepts, are only described: decoding
+// costs a dozen bytes per sample of a tile and would slow the search down.
+constexpr std::int64_t kMaxJPXDecodedSamples = 1 << 22;
 
 struct JPXInput {
     const std::uint8_t* data;
@@ -98,6 +101,10 @@ inline void DecodeJPXWithKit(const JPXInput& input) {
     std::int64_t width = 0, height = 0;
     JP2_Decompress_GetProp(kit, JP2_Prop_Width, &width, 0, 0);
     JP2_Decompress_GetProp(kit, JP2_Prop_Height, &height, 0, 0);
+    if (width * height * static_cast<std::int64_t>(contract.sampleBytes.size()) > kMaxJPXDecodedSamples) {
+        JP2_Decompress_End(kit);
+        return;
+    }
     JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CheckJPXSamples));
     JP2_Decompress_SetProp(kit, JP2_Prop_Output_Parameter, reinterpret_cast<long>(&contract));
     const auto w = static_cast<unsigned long>(width), h = static_cast<unsigned long>(height);
@@ -114,7 +121,9 @@ inline void DecodeJPXWithFilter(const JPXInput& input) {
     const CObjectPtr<CJPXDecodeFilter> filter(new CJPXDecodeFilter(source, &parameters, nullptr));
     // Reading never grows the source, whatever offsets the boxes name.
     if (source->GetLength() != static_cast<long long>(input.size)) std::abort();
-    if (!filter->IsValid()) return;
+    if (!filter->IsValid() || std::int64_t(parameters.m_width) * parameters.m_height * parameters.m_components >
+                                   kMaxJPXDecodedSamples)
+        return;
     const unsigned long long rowSize =
         (static_cast<unsigned long long>(parameters.m_width) * parameters.m_components * parameters.m_bitsPerComponent +
          7) / 8;

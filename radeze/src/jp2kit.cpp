@@ -56,18 +56,22 @@ constexpr std::uint64_t kStripBytes = 1 << 20;
 constexpr unsigned long kCodeBlockRows = 64;
 constexpr unsigned long kMaxPaletteEntries = 1024;
 // OpenJPEG builds coding parameters for every component of every tile when it
-// reads the main header, and a structure for every code-block of a tile when
-// it decodes the tile, before it looks at any coded data: a few bytes could
-// ask for billions of them. Grids beyond these limits are refused first.
+// reads the main header, and, to decode any part of a tile, a structure for
+// each of its code-blocks and about a dozen bytes for each of its samples,
+// before it looks at any coded data: a few bytes could ask for billions of
+// them. Grids beyond these limits are refused first (a tile of the largest
+// size costs about 3 GB).
 constexpr std::uint64_t kMaxTileComponents = 1 << 17;
 constexpr std::uint64_t kMaxCodeBlocksPerTile = 1 << 20;
+constexpr std::uint64_t kMaxTileSamples = 1 << 28;
 // The coding style flag for precinct sizes given per resolution.
 constexpr OPJ_UINT32 kCodingStylePrecincts = 0x01;
 // Every tile has a tile-part of at least its SOT segment and SOD marker.
 constexpr std::uint64_t kMinTileBytes = 14;
-// A strip holds at least one whole row, which OpenJPEG keeps as 32-bit
-// samples: 64 MB at this limit.
-constexpr std::uint64_t kMaxRowSamples = 1 << 24;
+// A strip holds at least one whole row, and OpenJPEG decodes at least a
+// code-block's height of 32-bit samples: 64 MB for 64 rows at this limit,
+// which passes rows of 87000 colour pixels.
+constexpr std::uint64_t kMaxRowSamples = 1 << 18;
 
 std::uint32_t GetU32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -501,15 +505,15 @@ long CheckImageGrid(const Bytes& codestream) {
     return JP2_Error_OK;
 }
 
-// Counts the code-blocks of one tile under the main header's coding style; a
-// code-block never spans precincts.
-long CheckCodeBlocks(opj_codec_t* codec, const opj_image_t& image) {
+// Counts the samples and code-blocks of one tile under the main header's
+// coding style; a code-block never spans precincts.
+long CheckTileSize(opj_codec_t* codec, const opj_image_t& image) {
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
     if (!info || !info->m_default_tile_info.tccp_info) {
         opj_destroy_cstr_info(&info);
         return JP2_Error_Failure_Malloc;
     }
-    std::uint64_t blocks = 0;
+    std::uint64_t samples = 0, blocks = 0;
     for (OPJ_UINT32 c = 0; c < std::min(info->nbcomps, image.numcomps); ++c) {
         const opj_tccp_info_t& style = info->m_default_tile_info.tccp_info[c];
         std::uint64_t log2Width = style.cblkw, log2Height = style.cblkh;
@@ -521,12 +525,13 @@ long CheckCodeBlocks(opj_codec_t* codec, const opj_image_t& image) {
         const opj_image_comp_t& comp = image.comps[c];
         const std::uint64_t columns = CeilDiv(std::min<std::uint64_t>(info->tdx, image.x1 - image.x0), comp.dx);
         const std::uint64_t rows = CeilDiv(std::min<std::uint64_t>(info->tdy, image.y1 - image.y0), comp.dy);
+        samples += columns * rows;
         blocks += (CeilDiv(columns, std::uint64_t(1) << std::min<std::uint64_t>(log2Width, 31)) *
                    CeilDiv(rows, std::uint64_t(1) << std::min<std::uint64_t>(log2Height, 31)));
     }
     opj_destroy_cstr_info(&info);
-    if (blocks > kMaxCodeBlocksPerTile) {
-        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {} code-blocks in a tile refused", blocks);
+    if (samples > kMaxTileSamples || blocks > kMaxCodeBlocksPerTile) {
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: tiles of {} samples in {} code-blocks refused", samples, blocks);
         return JP2_Error_Invalid_Header;
     }
     return JP2_Error_OK;
@@ -551,7 +556,7 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
         if (c.dx == 0 || c.dy == 0) return JP2_Error_Invalid_Component_Dimensions;
         d.components.push_back({static_cast<int>(c.prec), c.sgnd != 0, c.dx, c.dy});
     }
-    return CheckCodeBlocks(session.codec, image);
+    return CheckTileSize(session.codec, image);
 }
 
 // Colour channels a colour space has; -1 when the components all count.

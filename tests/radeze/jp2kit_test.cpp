@@ -174,10 +174,10 @@ TEST(JP2KitTest, GridsThatWouldExhaustMemoryAreRefusedBeforeDecoding) {
         {"many tiles in few bytes", Codestream(255, 257, 1, 1, 1, 1), JP2_Error_Invalid_Header},
         {"every tile present", Codestream(64, 64, 8, 8, 1, 64), JP2_Error_OK},
         {"tiles times components", Codestream(64, 64, 8, 8, 2100, 64), JP2_Error_Invalid_Header},
-        {"one row wider than a strip can hold", Codestream(2000000000, 3, 2000000000, 3, 3, 1),
-         JP2_Error_Invalid_Width},
-        {"code-blocks of one huge tile", Codestream(300000, 300000, 300000, 300000, 3, 1), JP2_Error_Invalid_Header},
-        {"one large tile", Codestream(30000, 30000, 30000, 30000, 3, 1), JP2_Error_OK},
+        {"one row wider than a strip can hold", Codestream(100000, 3, 100000, 3, 3, 1), JP2_Error_Invalid_Width},
+        {"one wide row", Codestream(87000, 3, 87000, 3, 3, 1), JP2_Error_OK},
+        {"one huge tile", Codestream(50000, 50000, 50000, 50000, 1, 1), JP2_Error_Invalid_Header},
+        {"one large tile", Codestream(16000, 16000, 16000, 16000, 1, 1), JP2_Error_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
