@@ -1,7 +1,8 @@
 // Decoding a large JPEG 2000 image strip by strip through the filter, against
-// the kit decoding the whole image in one pass. The filter's heap between
-// reads should stay near one strip plus the codestream, while the one-pass
-// decode holds every sample as a 32-bit integer.
+// the kit decoding the whole image in one pass. Between reads the filter holds
+// one strip, the codestream and the decoder it keeps for a single-tile image
+// (a few times the codestream), while the one-pass decode holds every sample
+// as a 32-bit integer.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

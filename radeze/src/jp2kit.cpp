@@ -110,8 +110,8 @@ void RouteMessages(opj_codec_t* codec) {
 
 // A codestream held in memory, read by OpenJPEG through a cursor.
 struct MemoryCursor {
-    const unsigned char* data;
-    std::size_t size;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
     std::size_t position = 0;
 };
 
@@ -245,6 +245,12 @@ bool ParseBoxHeader(const unsigned char* header, std::size_t available, std::uin
     return true;
 }
 
+// An open codestream: OpenJPEG reads it through the cursor.
+struct DecodingSession {
+    MemoryCursor cursor;
+    OpjSession opj;
+};
+
 struct ComponentInfo {
     int depth;
     bool isSigned;
@@ -275,6 +281,12 @@ struct JP2_Decomp {
 
     JP2_Callback_Output output = nullptr;
     long outputParameter = 0;
+
+    // OpenJPEG decodes region after region of a single-tile image with one
+    // codec, reading the header once and keeping what later regions share;
+    // other images take a new codec for each region.
+    bool singleTile = false;
+    std::unique_ptr<DecodingSession> kept;
 };
 
 struct JP2_Comp {
@@ -462,6 +474,7 @@ long ReadFileBoxes(JP2_Decomp& d, const SourceReader& reader, std::vector<JP2_Ch
 }
 
 bool OpenCodestream(const JP2_Decomp& d, MemoryCursor& cursor, OpjSession& session) {
+    cursor = {d.codestream.data(), d.codestream.size()};
     session.codec = opj_create_decompress(OPJ_CODEC_J2K);
     if (!session.codec) return false;
     RouteMessages(session.codec);
@@ -507,7 +520,7 @@ long CheckImageGrid(const Bytes& codestream) {
 
 // Counts the samples and code-blocks of one tile under the main header's
 // coding style; a code-block never spans precincts.
-long CheckTileSize(opj_codec_t* codec, const opj_image_t& image) {
+long CheckTileSize(opj_codec_t* codec, const opj_image_t& image, bool& singleTile) {
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
     if (!info || !info->m_default_tile_info.tccp_info) {
         opj_destroy_cstr_info(&info);
@@ -529,6 +542,7 @@ long CheckTileSize(opj_codec_t* codec, const opj_image_t& image) {
         blocks += (CeilDiv(columns, std::uint64_t(1) << std::min<std::uint64_t>(log2Width, 31)) *
                    CeilDiv(rows, std::uint64_t(1) << std::min<std::uint64_t>(log2Height, 31)));
     }
+    singleTile = info->tw == 1 && info->th == 1;
     opj_destroy_cstr_info(&info);
     if (samples > kMaxTileSamples || blocks > kMaxCodeBlocksPerTile) {
         CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: tiles of {} samples in {} code-blocks refused", samples, blocks);
@@ -539,7 +553,7 @@ long CheckTileSize(opj_codec_t* codec, const opj_image_t& image) {
 
 long ReadCodestreamHeader(JP2_Decomp& d) {
     if (long result = CheckImageGrid(d.codestream); result < 0) return result;
-    MemoryCursor cursor{d.codestream.data(), d.codestream.size()};
+    MemoryCursor cursor;
     OpjSession session;
     if (!OpenCodestream(d, cursor, session)) return JP2_Error_Invalid_Header;
     const opj_image_t& image = *session.image;
@@ -556,7 +570,7 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
         if (c.dx == 0 || c.dy == 0) return JP2_Error_Invalid_Component_Dimensions;
         d.components.push_back({static_cast<int>(c.prec), c.sgnd != 0, c.dx, c.dy});
     }
-    return CheckTileSize(session.codec, image);
+    return CheckTileSize(session.codec, image, d.singleTile);
 }
 
 // Colour channels a colour space has; -1 when the components all count.
@@ -653,18 +667,23 @@ long DecodeRegion(JP2_Decomp& d, const JP2_Rect& region) {
     if (region.left >= region.right || region.right > d.width || region.top >= region.bottom ||
         region.bottom > d.height)
         return JP2_Error_Invalid_Region;
-    MemoryCursor cursor{d.codestream.data(), d.codestream.size()};
-    OpjSession session;
-    if (!OpenCodestream(d, cursor, session)) return JP2_Error_Invalid_Header;
-    if (!opj_set_decode_area(session.codec, session.image, static_cast<OPJ_INT32>(d.x0 + region.left),
+    std::unique_ptr<DecodingSession> session = std::move(d.kept);
+    if (!session) {
+        session = std::make_unique<DecodingSession>();
+        if (!OpenCodestream(d, session->cursor, session->opj)) return JP2_Error_Invalid_Header;
+    }
+    OpjSession& opj = session->opj;
+    if (!opj_set_decode_area(opj.codec, opj.image, static_cast<OPJ_INT32>(d.x0 + region.left),
                              static_cast<OPJ_INT32>(d.y0 + region.top), static_cast<OPJ_INT32>(d.x0 + region.right),
                              static_cast<OPJ_INT32>(d.y0 + region.bottom)))
         return JP2_Error_Invalid_Region;
-    if (!opj_decode(session.codec, session.stream, session.image) ||
-        !opj_end_decompress(session.codec, session.stream))
+    // A kept codec must not read to the end; a failed one is not kept.
+    if (!opj_decode(opj.codec, opj.stream, opj.image) || (!d.singleTile && !opj_end_decompress(opj.codec, opj.stream)))
         return JP2_Error_Invalid_Stream;
-    if (session.image->numcomps != d.components.size()) return JP2_Error_Invalid_Stream;
-    return DeliverRegion(d, *session.image, region);
+    if (opj.image->numcomps != d.components.size()) return JP2_Error_Invalid_Stream;
+    long result = DeliverRegion(d, *opj.image, region);
+    if (d.singleTile && result == JP2_Error_OK) d.kept = std::move(session);
+    return result;
 }
 
 // ---- Encoding ----

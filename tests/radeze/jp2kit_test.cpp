@@ -80,20 +80,33 @@ TEST(JP2KitTest, RegionsOfATiledCodestreamCrossTileBorders) {
     EXPECT_EQ(JP2_Decompress_End(kit), 0);
 }
 
+// An encoder of a gray ramp 16 samples wide (sample = row * 16 + column)
+// writing into file; null when a property is refused.
+JP2_Comp_Handle StartGrayRamp(TBytes& file, long height, long format) {
+    JP2_Comp_Handle comp = nullptr;
+    if (JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 1) != 0) return nullptr;
+    const long properties[][2] = {{JP2_Prop_Input_Callback, reinterpret_cast<long>(GrayRamp)},
+                                  {JP2_Prop_Write_Callback, reinterpret_cast<long>(WriteBytes)},
+                                  {JP2_Prop_Write_Parameter, reinterpret_cast<long>(&file)},
+                                  {JP2_Prop_Width, 16},
+                                  {JP2_Prop_Height, height},
+                                  {JP2_Prop_Colorspace, JP2_Colorspace_Gray},
+                                  {JP2_Prop_Bits_Per_Sample, 8},
+                                  {JP2_Prop_File_Format, format}};
+    for (const auto& [key, value] : properties) {
+        if (JP2_Compress_SetProp(comp, key, value, -1, ~0UL) != 0) {
+            JP2_Compress_End(comp);
+            return nullptr;
+        }
+    }
+    return comp;
+}
+
 TEST(JP2KitTest, FileCarriesResolutionAndRawFormatHasNoBoxes) {
     for (long format : {1L, 2L}) {
-        JP2_Comp_Handle comp = nullptr;
-        ASSERT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 1), 0);
         TBytes file;
-        const long properties[][2] = {{JP2_Prop_Input_Callback, reinterpret_cast<long>(GrayRamp)},
-                                      {JP2_Prop_Write_Callback, reinterpret_cast<long>(WriteBytes)},
-                                      {JP2_Prop_Write_Parameter, reinterpret_cast<long>(&file)},
-                                      {JP2_Prop_Width, 16},
-                                      {JP2_Prop_Height, 8},
-                                      {JP2_Prop_Colorspace, JP2_Colorspace_Gray},
-                                      {JP2_Prop_Bits_Per_Sample, 8},
-                                      {JP2_Prop_File_Format, format}};
-        for (const auto& [key, value] : properties) ASSERT_EQ(JP2_Compress_SetProp(comp, key, value, -1, ~0UL), 0);
+        JP2_Comp_Handle comp = StartGrayRamp(file, 8, format);
+        ASSERT_NE(comp, nullptr);
         ASSERT_EQ(JP2_Compress_SetResolution(comp, 2400, 72, nullptr, 0, 0), 0);
         ASSERT_EQ(JP2_Compress_Image(comp), 0);
         JP2_Compress_End(comp);
@@ -136,6 +149,33 @@ TEST(JP2KitTest, MissingPiecesGiveErrorResults) {
     EXPECT_EQ(JP2_Decompress_GetProp(nullptr, JP2_Prop_Width, nullptr, 0, 0), JP2_Error_Invalid_Handle);
     EXPECT_EQ(JP2_Decompress_Start(nullptr, nullptr, nullptr, nullptr, nullptr, ReadBytes, 0),
               JP2_Error_Invalid_Pointer);
+}
+
+TEST(JP2KitTest, RegionAfterRegionOfOneTileMatchTheImage) {
+    // One codec serves every region of a single-tile image, in any order.
+    TBytes file;
+    JP2_Comp_Handle comp = StartGrayRamp(file, 200, 2);
+    ASSERT_NE(comp, nullptr);
+    ASSERT_EQ(JP2_Compress_Image(comp), 0);
+    JP2_Compress_End(comp);
+
+    JP2_Decomp_Handle kit = nullptr;
+    ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes, reinterpret_cast<long>(&file)),
+              0);
+    JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CollectSamples));
+    for (const JP2_Rect region : {JP2_Rect{0, 0, 16, 70}, JP2_Rect{0, 70, 16, 140}, JP2_Rect{3, 140, 11, 200},
+                                  JP2_Rect{0, 0, 16, 10}, JP2_Rect{5, 100, 6, 101}}) {
+        SCOPED_TRACE(region.top);
+        Collected collected{region.right - region.left, 1, {}};
+        JP2_Decompress_SetProp(kit, JP2_Prop_Output_Parameter, reinterpret_cast<long>(&collected));
+        ASSERT_EQ(JP2_Decompress_Region(kit, region), 0);
+        ASSERT_EQ(collected.samples.size(), collected.columns * (region.bottom - region.top));
+        for (unsigned long y = region.top; y < region.bottom; ++y)
+            for (unsigned long x = region.left; x < region.right; ++x)
+                ASSERT_EQ(collected.samples[(y - region.top) * collected.columns + x - region.left],
+                          static_cast<unsigned char>(y * 16 + x));
+    }
+    JP2_Decompress_End(kit);
 }
 
 void PutBigEndian(TBytes& out, std::uint64_t value, int bytes) {

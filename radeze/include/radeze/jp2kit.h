@@ -144,7 +144,10 @@ struct JP2_Rect {
     unsigned long bottom;
 };
 
-// Reads the headers; the codestream is kept by the handle for later regions.
+// Reads the headers; the codestream is kept by the handle for later regions,
+// and so is the decoder of a single-tile image, which decodes each region
+// without reading the headers again. Images whose tile grid or rows would
+// take more memory than a sound image needs are refused here.
 // The four reserved arguments are for allocator hooks and must be null.
 long JP2_Decompress_Start(JP2_Decomp_Handle* handle, void* reserved1, void* reserved2, void* reserved3,
                           void* reserved4, JP2_Callback_Read read, long readParameter);
