@@ -51,6 +51,8 @@ constexpr int kMaxDepth = 31;
 constexpr unsigned long kReadChunk = 1 << 16;
 // Rows of a suggested region aim at this many bytes.
 constexpr std::uint64_t kStripBytes = 1 << 20;
+// Or, for a tiled image, one row of tiles up to this size.
+constexpr std::uint64_t kMaxTileRowStripBytes = 4 << 20;
 // Code blocks are 64 rows high by default; regions aligned to them avoid
 // decoding the same blocks twice.
 constexpr unsigned long kCodeBlockRows = 64;
@@ -286,6 +288,7 @@ struct JP2_Decomp {
     // codec, reading the header once and keeping what later regions share;
     // other images take a new codec for each region.
     bool singleTile = false;
+    std::uint32_t tileTop = 0, tileRows = 0;
     std::unique_ptr<DecodingSession> kept;
 };
 
@@ -520,7 +523,7 @@ long CheckImageGrid(const Bytes& codestream) {
 
 // Counts the samples and code-blocks of one tile under the main header's
 // coding style; a code-block never spans precincts.
-long CheckTileSize(opj_codec_t* codec, const opj_image_t& image, bool& singleTile) {
+long CheckTileSize(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) {
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
     if (!info || !info->m_default_tile_info.tccp_info) {
         opj_destroy_cstr_info(&info);
@@ -542,7 +545,9 @@ long CheckTileSize(opj_codec_t* codec, const opj_image_t& image, bool& singleTil
         blocks += (CeilDiv(columns, std::uint64_t(1) << std::min<std::uint64_t>(log2Width, 31)) *
                    CeilDiv(rows, std::uint64_t(1) << std::min<std::uint64_t>(log2Height, 31)));
     }
-    singleTile = info->tw == 1 && info->th == 1;
+    d.singleTile = info->tw == 1 && info->th == 1;
+    d.tileTop = info->ty0;
+    d.tileRows = info->tdy;
     opj_destroy_cstr_info(&info);
     if (samples > kMaxTileSamples || blocks > kMaxCodeBlocksPerTile) {
         CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: tiles of {} samples in {} code-blocks refused", samples, blocks);
@@ -570,7 +575,7 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
         if (c.dx == 0 || c.dy == 0) return JP2_Error_Invalid_Component_Dimensions;
         d.components.push_back({static_cast<int>(c.prec), c.sgnd != 0, c.dx, c.dy});
     }
-    return CheckTileSize(session.codec, image, d.singleTile);
+    return CheckTileSize(d, session.codec, image);
 }
 
 // Colour channels a colour space has; -1 when the components all count.
@@ -631,6 +636,14 @@ unsigned long SuggestedRows(const JP2_Decomp& d) {
     std::uint64_t rowBytes = std::max<std::uint64_t>(1, (d.width * bits + 7) / 8);
     std::uint64_t rows = std::max<std::uint64_t>(1, kStripBytes / rowBytes);
     if (rows >= kCodeBlockRows) rows -= rows % kCodeBlockRows;
+    // Each region takes a new codec for a tiled image: strips of whole tile
+    // rows decode no tile twice.
+    if (!d.singleTile && d.tileTop == d.y0 && d.tileRows > 0) {
+        if (rows >= d.tileRows)
+            rows -= rows % d.tileRows;
+        else if (d.tileRows * rowBytes <= kMaxTileRowStripBytes)
+            rows = d.tileRows;
+    }
     return static_cast<unsigned long>(std::min<std::uint64_t>(rows, d.height));
 }
 

@@ -230,5 +230,27 @@ TEST(JP2KitTest, GridsThatWouldExhaustMemoryAreRefusedBeforeDecoding) {
     }
 }
 
+TEST(JP2KitTest, StripsOfATiledImageHoldWholeTileRows) {
+    // Rows of 4096 bytes: a strip of about 1 MB has 256 rows.
+    struct Case {
+        std::uint32_t tileHeight;
+        unsigned tiles;
+        std::int64_t rows;
+    };
+    const Case cases[] = {{2048, 1, 256}, {100, 21, 200}, {300, 7, 300}, {1100, 2, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tileHeight);
+        const TBytes codestream = Codestream(4096, 2048, 4096, c.tileHeight, 1, c.tiles);
+        JP2_Decomp_Handle kit = nullptr;
+        ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes,
+                                       reinterpret_cast<long>(&codestream)),
+                  0);
+        std::int64_t rows = 0;
+        EXPECT_EQ(JP2_Decompress_GetProp(kit, JP2_Prop_Rows_Per_Strip, &rows, 0, 0), 0);
+        EXPECT_EQ(rows, c.rows);
+        JP2_Decompress_End(kit);
+    }
+}
+
 }  // namespace
 }  // namespace ZAZ
