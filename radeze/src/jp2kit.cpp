@@ -288,8 +288,10 @@ struct JP2_Decomp {
     // codec, reading the header once and keeping what later regions share;
     // other images take a new codec for each region.
     bool singleTile = false;
-    std::uint32_t tileTop = 0, tileRows = 0;
     std::unique_ptr<DecodingSession> kept;
+    // Where the tile grid starts and the height of its tiles, which strips
+    // of a tiled image follow.
+    std::uint32_t tileTop = 0, tileRows = 0;
 };
 
 struct JP2_Comp {
