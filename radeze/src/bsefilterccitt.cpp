@@ -42,7 +42,6 @@ constexpr unsigned kUncompressedSelector = 7;
 constexpr int kMaxPixelCodeZeros = 4;
 constexpr int kFiveWhiteZeros = 5;
 constexpr int kFirstExitZeros = 6;
-constexpr int kLastExitZeros = 10;
 
 // Fax files of old writers leave Columns 0 with a K above this value; the
 // width is then taken from the first row, and rows after the second carry no

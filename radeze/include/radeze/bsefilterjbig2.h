@@ -88,7 +88,6 @@ private:
     };
     std::unique_ptr<unsigned char[], TFree> m_image;
     unsigned long long m_imageSize = 0;
-    unsigned long long m_available = 0;
     unsigned long m_rowLength = 0;
     // The decoder's first fatal message while decoding.
     std::string m_fatalMessage;

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -149,7 +150,7 @@ namespace detail {
 // conversion through a virtual base.
 template <class T, class U>
 T* ConvertObjectPointer(U* p) noexcept {
-    return IsValidPointer(p) ? static_cast<T*>(p) : reinterpret_cast<T*>(p);
+    return IsValidPointer(p) ? static_cast<T*>(p) : reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(p));
 }
 
 template <class T>
