@@ -50,13 +50,13 @@ CFlateError* CFlateError::Clone() const {
 // --- Decoder ------------------------------------------------------------------
 
 CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* context, bool raw)
-    : CDecodeFilter(source, context) {
+    : CDecodeFilter(source, context), m_windowBits(raw ? -kWindowBits : kWindowBits) {
     if (!HasStream() || !m_stream->IsValid())
         return;
     m_inputBufferSize = std::max<unsigned long>(ZlibCount(m_stream->GetPreferredBufferSize()), 1);
     m_inputBuffer = AllocateBuffer(m_inputBufferSize);
     m_zlib = std::make_unique<z_stream>();
-    m_lastResult = inflateInit2(m_zlib.get(), raw ? -kWindowBits : kWindowBits);
+    m_lastResult = inflateInit2(m_zlib.get(), m_windowBits);
     if (m_lastResult < 0) {
         Report(m_lastResult);
         m_zlib.reset();
@@ -163,7 +163,9 @@ bool CFlateDecodeFilter::OnReset() {
         m_zlib->avail_in = 0;
         m_sourceEnded = false;
         m_searchingFlushPoint = false;
-        m_lastResult = inflateReset(m_zlib.get());
+        // The format is named again: searching for a flush point before the
+        // header was read switches zlib to raw data for good.
+        m_lastResult = inflateReset2(m_zlib.get(), m_windowBits);
         if (m_lastResult != Z_OK) {
             Report(m_lastResult);
             restarted = false;

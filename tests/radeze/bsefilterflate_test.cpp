@@ -179,6 +179,19 @@ TEST(FlateFilterTest, DamagedBlockResumesAtTheNextFlushPoint) {
     EXPECT_TRUE(handler.errors.empty());
 }
 
+// Without a readable header zlib goes on as if the data were raw; a reset
+// must bring back the format asked for, or the same data decode otherwise.
+TEST(FlateFilterTest, ResetAfterADamagedHeaderDecodesTheSameAgain) {
+    const TBytes second = Testing::BytesOf("second segment, readable after the damage");
+    TBytes encoded = DeflateWithFlushPoint(Testing::BytesOf("first segment"), second);
+    encoded[0] = 0x13;  // no such compression method
+    const CObjectPtr<CTestStream> source(new CTestStream(encoded));
+    const CObjectPtr<CFlateDecodeFilter> decoder(new CFlateDecodeFilter(source, nullptr, false));
+    EXPECT_EQ(Testing::ReadRest(decoder, 1), second);
+    EXPECT_TRUE(decoder->Reset());
+    EXPECT_EQ(Testing::ReadRest(decoder, 1), second);
+}
+
 TEST(FlateFilterTest, DamageWithoutFlushPointReportsDataError) {
     TBytes encoded = Deflate(Testing::Pattern(1000));
     encoded[2] |= 0x06;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fuzz/filters_fuzz.h"
 #include "../../fuzz/http_fuzz.h"
 #include "../../fuzz/jpx_fuzz.h"
 
@@ -24,6 +25,7 @@ struct FuzzTarget {
 const FuzzTarget kTargets[] = {
     {"jpx", Fuzzing::FuzzJPXDecoding},
     {"http", Fuzzing::FuzzHttpReading},
+    {"filters", Fuzzing::FuzzFilterDecoding},
 };
 
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};

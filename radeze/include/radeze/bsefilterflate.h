@@ -61,6 +61,8 @@ private:
     unsigned long m_inputBufferSize = 0;
     long long m_lastSourceRead = 0;
     std::unique_ptr<z_stream_s> m_zlib;
+    // Negative for raw deflate data, as zlib takes them.
+    int m_windowBits;
     int m_lastResult = 0;
     bool m_sourceEnded = false;
     // Looking for the next full-flush point after damaged data.
