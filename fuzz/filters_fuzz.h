@@ -120,7 +120,9 @@ inline unsigned long long ExerciseFilter(IByteStream& filter, unsigned long piec
     std::vector<unsigned char> first;
     const unsigned long long total = ReadUnits(filter, piece, kMaxFilterOutput, &first);
     CheckRepeatable(filter, piece, first, choice);
-    if (auto* decoder = dynamic_cast<CDecodeFilter*>(&filter)) {
+    // Only data read to their end within the cap are consumed once more.
+    auto* decoder = total < kMaxFilterOutput ? dynamic_cast<CDecodeFilter*>(&filter) : nullptr;
+    if (decoder) {
         decoder->Reset();
         decoder->Synchronize();
         decoder->Skip(kSkipToEnd);
