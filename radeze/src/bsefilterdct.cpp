@@ -272,6 +272,10 @@ bool ReadHeader(j_decompress_ptr info, int requestedTransform) {
 constexpr double kCentimetresPerInch = 2.54;
 // libjpeg needs a size to accept a header whose frame gives none.
 constexpr int kUnknownDimension = 65501;
+// Memory libjpeg may hold for one image. Progressive and multi-scan data keep
+// the coefficients of the whole image, which a header of a few bytes can make
+// tens of gigabytes; beyond this libjpeg fails, as it has no backing store.
+constexpr long kMaxDecoderMemory = 1l << 30;
 
 // Reports the error that ended the last libjpeg call, when the context has
 // a handler to take it.
@@ -321,6 +325,7 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
         const bool ok = Guarded(decoder.errors, [&decoder, width, height, this] {
             jpeg_create_decompress(&decoder.info);
             decoder.created = true;
+            decoder.info.mem->max_memory_to_use = kMaxDecoderMemory;
             decoder.info.image_width = static_cast<JDIMENSION>(width ? width : kUnknownDimension);
             decoder.info.image_height = static_cast<JDIMENSION>(height ? height : kUnknownDimension);
             if (decoder.tables) {

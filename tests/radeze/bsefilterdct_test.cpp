@@ -85,11 +85,16 @@ TEST(DCTFilterTest, TruncatedDataDeliverTheRowsBeforeTheCut) {
     EXPECT_LT(decoded.samples.size(), kRowSize * kHeight);
 }
 
+// The baseline frame header of a JPEG, or its end.
+TBytes::iterator FindStartOfFrame(TBytes& jpeg) {
+    const unsigned char startOfFrame[] = {0xFF, 0xC0};
+    return std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+}
+
 TEST(DCTFilterTest, ErrorsCarryTheLinkedLibrarysMessage) {
     // The frame header's sample precision set to 7 bits.
     TBytes jpeg = Jpeg();
-    const unsigned char startOfFrame[] = {0xFF, 0xC0};
-    const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+    const auto frame = FindStartOfFrame(jpeg);
     ASSERT_NE(frame, jpeg.end());
     frame[4] = 7;
     const TDecoded decoded = Decode(jpeg);
@@ -100,6 +105,20 @@ TEST(DCTFilterTest, ErrorsCarryTheLinkedLibrarysMessage) {
     ASSERT_TRUE(CErrorHandler::GetMessage(code, text, 200));
     const std::string message(text, text + std::char_traits<unsigned short>::length(text));
     EXPECT_EQ(message, "Error in DCT stream: Unsupported JPEG data precision %d.");
+    EXPECT_TRUE(decoded.samples.empty());
+}
+
+// A progressive frame keeps the coefficients of the whole image: 60000 x
+// 60000 samples would take gigabytes, so the header alone has to fail.
+TEST(DCTFilterTest, ProgressiveFrameBeyondTheMemoryLimitFails) {
+    TBytes jpeg = Jpeg();
+    const auto frame = FindStartOfFrame(jpeg);
+    ASSERT_NE(frame, jpeg.end());
+    frame[1] = 0xC2;
+    const unsigned char huge[] = {0xEA, 0x60, 0xEA, 0x60};
+    std::copy(std::begin(huge), std::end(huge), frame + 5);
+    const TDecoded decoded = Decode(jpeg);
+    EXPECT_EQ(decoded.codes, std::vector<TPDFErrorCode>{CDCTError::CodeOf(JERR_NO_BACKING_STORE)});
     EXPECT_TRUE(decoded.samples.empty());
 }
 
