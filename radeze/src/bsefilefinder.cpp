@@ -227,8 +227,14 @@ bool CSingleRootPath<T, Separator>::UnresolveAgainst(const CSingleRootPath& base
         result += Separator;
     }
     result += own + shared;
-    if (result[0ul] == Separator || (result.empty() && baseHasRest))
+    if (result[0ul] == Separator) {
+        // An empty first segment: behind "./" it reads neither as the root
+        // nor as a separator that normalising would fold away.
+        result.Prepend(Separator);
         result.Prepend(static_cast<T>('.'));
+    } else if (result.empty() && baseHasRest) {
+        result.Prepend(static_cast<T>('.'));
+    }
     m_text = std::move(result);
     return true;
 }

@@ -158,6 +158,9 @@ TEST(CSingleRootPathTest, ResolveAndUnresolveOnATableOfCases) {
         {"/a/b/c", "/a/b", "/a/b/c", "b/c"},
         {"/a/", "/a/b", "/a/", "."},
         {"q", "base", "q", "q"},
+        // An empty first segment stays one behind "./".
+        {"//x/y", "/b", "//x/y", ".//x/y"},
+        {"/a//x", "/a/b", "/a//x", ".//x"},
     };
     for (const auto& c : cases) {
         if (*c.path == '/') {  // the relative form leads back to the path
