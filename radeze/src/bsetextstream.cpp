@@ -37,6 +37,10 @@ bool IsSurrogate(unsigned short unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
+bool IsSurrogatePair(unsigned short high, unsigned short low) {
+    return high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF;
+}
+
 bool IsLocaleEncoding(CTextStream::TEncoding encoding) {
     return encoding == CTextStream::eLocale || encoding == CTextStream::eLocaleToo;
 }
@@ -352,8 +356,14 @@ bool CTextOutputStream::EncodeWChar(unsigned short unit) {
         const unsigned short single[2] = {unit, 0};
         return EncodeConverted(single, 1);
     }
-    const unsigned short pair[3] = {m_pendingSurrogate, unit, 0};
+    const unsigned short pending = m_pendingSurrogate;
     m_pendingSurrogate = 0;
+    if (!IsSurrogatePair(pending, unit)) {
+        // A surrogate without its partner cannot be written; the unit after
+        // it must not be lost with it.
+        return EncodeWChar(unit);
+    }
+    const unsigned short pair[3] = {pending, unit, 0};
     return EncodeConverted(pair, 2);
 }
 

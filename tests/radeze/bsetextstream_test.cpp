@@ -445,18 +445,27 @@ TEST(TextOutputStream, UnsupportedEncodingFallsBackToUtf16) {
 
 TEST(TextOutputStream, SurrogatesAreConvertedInPairs) {
     bool pairWritten = false;
-    bool brokenPair = true;
+    bool afterBrokenPair = false;
     const TBytes bytes = Written(CTextStream::eUTF8, false, CTextStream::eLF, [&](CTextOutputStream* writer) {
         // The high surrogate waits for its partner.
         EXPECT_TRUE(writer->EncodeWChar(0xD83D));
         pairWritten = writer->EncodeWChar(0xDE00);
-        // A high surrogate without a low one converts to nothing.
+        // A high surrogate without a low one converts to nothing, and the
+        // unit after it is written all the same.
         writer->EncodeWChar(0xD83D);
-        brokenPair = writer->EncodeWChar('z');
+        afterBrokenPair = writer->EncodeWChar('z');
+        // A lone low surrogate, and a high one before a line feed, likewise:
+        // the line ending stays (an INI file stored so lost its line breaks).
+        writer->EncodeWChar(0xDE00);
+        writer->EncodeWChar(0xD83D);
+        writer->OnPutWChar('\n');
+        writer->EncodeWChar(0xD83D);
+        writer->EncodeWChar(0xD83D);
+        writer->EncodeWChar(0xDE00);
     });
     EXPECT_TRUE(pairWritten);
-    EXPECT_FALSE(brokenPair);
-    EXPECT_EQ(bytes, (TBytes{0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_TRUE(afterBrokenPair);
+    EXPECT_EQ(bytes, (TBytes{0xF0, 0x9F, 0x98, 0x80, 'z', '\n', 0xF0, 0x9F, 0x98, 0x80}));
 }
 
 TEST(TextOutputStream, EightBitCharacters) {
