@@ -13,6 +13,7 @@
 #include "../../fuzz/filters_fuzz.h"
 #include "../../fuzz/http_fuzz.h"
 #include "../../fuzz/jpx_fuzz.h"
+#include "../../fuzz/text_fuzz.h"
 
 namespace ZAZ {
 namespace {
@@ -26,6 +27,7 @@ const FuzzTarget kTargets[] = {
     {"jpx", Fuzzing::FuzzJPXDecoding},
     {"http", Fuzzing::FuzzHttpReading},
     {"filters", Fuzzing::FuzzFilterDecoding},
+    {"text", Fuzzing::FuzzTextParsing},
 };
 
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};
