@@ -116,7 +116,8 @@ public:
     // One UTF-16 unit, or one 8-bit character of the process locale, in the
     // writer's encoding, a line feed included as it is. The locale encodings
     // and UTF-8 keep a surrogate until the next unit and convert the two
-    // together. False when nothing could be written.
+    // together; a surrogate without its partner is dropped, the unit after
+    // it written as usual. False when nothing could be written.
     bool EncodeWChar(unsigned short unit);
     bool EncodeChar(int c);
     // The same with a line feed written as the writer's line ending.
