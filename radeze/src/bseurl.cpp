@@ -111,12 +111,11 @@ bool ReadFailed() {
 // to the file threshold (at once when the announced length reaches it).
 class CBodySink {
 public:
-    explicit CBodySink(unsigned long long announced) {
-        if (announced >= CHTTP::kFileBodyThreshold)
+    explicit CBodySink(unsigned long long announced) : m_inFile(announced >= CHTTP::kFileBodyThreshold) {
+        if (m_inFile)
             m_stream = new CTempFileStream();
         else
             m_stream = new CMemoryStream(0ul, kBlockSize);
-        m_inFile = announced >= CHTTP::kFileBodyThreshold;
     }
 
     unsigned long long GetSize() const { return m_size; }
@@ -152,6 +151,19 @@ private:
     bool m_inFile = false;
 };
 
+// The address after its optional "http://".
+const char* SkipScheme(const char* name) {
+    return std::strncmp(name, kHttpPrefix, kHttpPrefixLength) == 0 ? name + kHttpPrefixLength : name;
+}
+
+// The "@" that ends the user information at the start of rest, or null: an
+// "@" counts only when no "/" comes before it.
+const char* FindUserInfoEnd(const char* rest) {
+    const char* at = std::strchr(rest, '@');
+    const char* slash = std::strchr(rest, '/');
+    return at != nullptr && (slash == nullptr || slash > at) ? at : nullptr;
+}
+
 void LogChunkError(bool invalidSize) {
     if (invalidSize)
         CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid chunk.");
@@ -166,10 +178,9 @@ void LogChunkError(bool invalidSize) {
 CURL::CURL(const char* name) {
     if (name == nullptr)
         return;
-    const char* rest = std::strncmp(name, kHttpPrefix, kHttpPrefixLength) == 0 ? name + kHttpPrefixLength : name;
+    const char* rest = SkipScheme(name);
     const char* slash = std::strchr(rest, '/');
-    const char* at = std::strchr(rest, '@');
-    if (at != nullptr && (slash == nullptr || slash > at)) {
+    if (const char* at = FindUserInfoEnd(rest)) {
         std::string decoded(static_cast<size_t>(at - rest), '\0');
         decoded.resize(URLDecode(decoded.data(), rest, decoded.size()));
         m_userInfo = std::move(decoded);
@@ -216,12 +227,9 @@ bool CURL::IsURL(const unsigned short* name) {
 std::string CURL::WithoutUserInfo(const char* name) {
     if (name == nullptr)
         return {};
-    const size_t start = std::strncmp(name, kHttpPrefix, kHttpPrefixLength) == 0 ? kHttpPrefixLength : 0;
-    const std::string text(name);
-    const size_t at = text.find('@', start);
-    if (at == std::string::npos || text.find('/', start) < at)
-        return text;
-    return text.substr(0, start) + text.substr(at + 1);
+    const char* rest = SkipScheme(name);
+    const char* at = FindUserInfoEnd(rest);
+    return at == nullptr ? std::string(name) : std::string(name, rest) + (at + 1);
 }
 
 const char* CURL::GetUrl() {
