@@ -13,8 +13,7 @@
 #include "radeze/bsememorystream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4)
-        return 0;
+    if (size < 4) return 0;
     ZAZ::CCCITTParameters parameters;
     const int ks[] = {-1, 0, 1, 4, 2000};
     parameters.m_k = ks[data[0] % 5];
@@ -37,10 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> buffer(bytesPerRow * 3 + 1);
     for (int reads = 0; reads < 10000; ++reads) {
         const unsigned long got = decoder->Read(buffer.data(), static_cast<unsigned long>(buffer.size()));
-        if (got == 0)
-            break;
-        if (got % bytesPerRow != 0)
-            std::abort();
+        if (got == 0) break;
+        if (got % bytesPerRow != 0) std::abort();
     }
     decoder->Synchronize();
     return 0;

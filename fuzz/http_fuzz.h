@@ -23,13 +23,11 @@ inline void ReadHttpMessage(CHttpMessage& message, const std::uint8_t* data, std
     CObjectPtr<IByteStream> bytes(new CBufferStream(data, static_cast<unsigned long>(size)));
     CObjectPtr<CTCPInputStream> input(new CTCPInputStream(bytes));
     IByteStream* body = message.Parse(input, true) ? message.GetBody() : nullptr;
-    if (body == nullptr)
-        return;
+    if (body == nullptr) return;
     unsigned char piece[4096];
     for (unsigned long total = 0; total < kMaxHttpBodyBytes;) {
         const long got = body->Read2(piece, sizeof(piece));
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         total += static_cast<unsigned long>(got);
     }
 }
@@ -47,21 +45,20 @@ inline void ReadAddress(const std::uint8_t* data, std::size_t size) {
 }
 
 inline int FuzzHttpReading(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     switch (data[0] % 3) {
-    case 0: {
-        CHttpResponse response;
-        ReadHttpMessage(response, data + 1, size - 1);
-        break;
-    }
-    case 1: {
-        CHttpRequest request;
-        ReadHttpMessage(request, data + 1, size - 1);
-        break;
-    }
-    default:
-        ReadAddress(data + 1, size - 1);
+        case 0: {
+            CHttpResponse response;
+            ReadHttpMessage(response, data + 1, size - 1);
+            break;
+        }
+        case 1: {
+            CHttpRequest request;
+            ReadHttpMessage(request, data + 1, size - 1);
+            break;
+        }
+        default:
+            ReadAddress(data + 1, size - 1);
     }
     return 0;
 }

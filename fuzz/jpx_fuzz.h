@@ -32,7 +32,8 @@ struct JPXInput {
     std::size_t size;
 };
 
-inline unsigned long ReadJPXInput(unsigned char* buffer, unsigned long offset, unsigned long count, long parameter) {
+inline unsigned long ReadJPXInput(unsigned char* buffer, unsigned long offset, unsigned long count,
+                                  long parameter) {
     const auto* input = reinterpret_cast<const JPXInput*>(parameter);
     if (offset >= input->size) return 0;
     const unsigned long n = static_cast<unsigned long>(std::min<std::size_t>(count, input->size - offset));
@@ -67,7 +68,8 @@ inline void QueryJPXDescription(JP2_Decomp_Handle kit, std::vector<int>& sampleB
     std::int64_t components = 0;
     JP2_Decompress_GetProp(kit, JP2_Prop_Components, &components, 0, 0);
     for (long c = 0; c < components; ++c) {
-        if (JP2_Decompress_GetProp(kit, JP2_Prop_Bits_Per_Sample, &value, 0, c) != 0 || value < 1) std::abort();
+        if (JP2_Decompress_GetProp(kit, JP2_Prop_Bits_Per_Sample, &value, 0, c) != 0 || value < 1)
+            std::abort();
         sampleBytes.push_back(static_cast<int>((value + 7) / 8));
     }
     const JP2_Palette_Params* palette = nullptr;
@@ -117,16 +119,19 @@ inline void DecodeJPXWithKit(const JPXInput& input) {
 inline void DecodeJPXWithFilter(const JPXInput& input) {
     CJPXParameters parameters;
     parameters.m_flags = CJPXParameters::kFlagCheckColourSpec | CJPXParameters::kFlagCheckChannels;
-    const CObjectPtr<CMemoryStream> source(new CMemoryStream(input.data, static_cast<unsigned long>(input.size)));
+    const CObjectPtr<CMemoryStream> source(
+        new CMemoryStream(input.data, static_cast<unsigned long>(input.size)));
     const CObjectPtr<CJPXDecodeFilter> filter(new CJPXDecodeFilter(source, &parameters, nullptr));
     // Reading never grows the source, whatever offsets the boxes name.
     if (source->GetLength() != static_cast<long long>(input.size)) std::abort();
-    if (!filter->IsValid() || std::int64_t(parameters.m_width) * parameters.m_height * parameters.m_components >
-                                   kMaxJPXDecodedSamples)
+    if (!filter->IsValid() ||
+        std::int64_t(parameters.m_width) * parameters.m_height * parameters.m_components >
+            kMaxJPXDecodedSamples)
         return;
-    const unsigned long long rowSize =
-        (static_cast<unsigned long long>(parameters.m_width) * parameters.m_components * parameters.m_bitsPerComponent +
-         7) / 8;
+    const unsigned long long rowSize = (static_cast<unsigned long long>(parameters.m_width) *
+                                            parameters.m_components * parameters.m_bitsPerComponent +
+                                        7) /
+                                       8;
     const unsigned long long imageSize = rowSize * static_cast<unsigned long long>(parameters.m_height);
     std::vector<unsigned char> buffer(std::max(1ul, std::min(filter->GetPreferredBufferSize(), 1ul << 16)));
     unsigned long long total = 0;

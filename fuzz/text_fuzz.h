@@ -64,8 +64,7 @@ struct TText {
     // Each byte widened to a unit, terminated at the first zero byte.
     TUnits Widened() const {
         TUnits units;
-        for (std::size_t i = 0; i < size && bytes[i] != 0; ++i)
-            units.push_back(bytes[i]);
+        for (std::size_t i = 0; i < size && bytes[i] != 0; ++i) units.push_back(bytes[i]);
         units.push_back(0);
         return units;
     }
@@ -87,19 +86,15 @@ inline bool IsStrictUtf8(const std::uint8_t* p, std::size_t n) {
     static constexpr unsigned kSmallest[] = {0, 0x80, 0x800, 0x10000};
     for (std::size_t i = 0; i < n;) {
         const unsigned lead = p[i];
-        if ((lead >= 0x80 && lead < 0xC2) || lead >= 0xF5)
-            return false;
+        if ((lead >= 0x80 && lead < 0xC2) || lead >= 0xF5) return false;
         const std::size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        if (extra >= n - i)
-            return false;
+        if (extra >= n - i) return false;
         unsigned value = extra == 0 ? lead : lead & (0x3F >> extra);
         for (std::size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
             value = value << 6 | (p[i + k] & 0x3F);
         }
-        if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000))
-            return false;
+        if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
         i += extra + 1;
     }
     return true;
@@ -107,8 +102,7 @@ inline bool IsStrictUtf8(const std::uint8_t* p, std::size_t n) {
 
 inline bool IsWellFormedUtf16(const TUnits& units) {
     for (std::size_t i = 0; i + 1 < units.size(); ++i) {
-        if (units[i] >= 0xDC00 && units[i] < 0xE000)
-            return false;
+        if (units[i] >= 0xDC00 && units[i] < 0xE000) return false;
         if (units[i] >= 0xD800 && units[i] < 0xDC00 && !(units[++i] >= 0xDC00 && units[i] < 0xE000))
             return false;
     }
@@ -132,7 +126,8 @@ std::vector<TDst> Convert(unsigned long (*convert)(const TSrc*, unsigned long, T
 // Decodes code point after code point to the end of the text, encoding each
 // again into `room` units.
 template <class TUnit>
-void WalkCodePoints(const TUnit* p, const TUnit* end, const TUnit* (*decode)(int*, const TUnit*, const TUnit*),
+void WalkCodePoints(const TUnit* p, const TUnit* end,
+                    const TUnit* (*decode)(int*, const TUnit*, const TUnit*),
                     TUnit* (*encode)(TUnit*, TUnit*, int), std::size_t room) {
     while (p < end) {
         int c;
@@ -165,8 +160,9 @@ inline void ConvertUtf(const TText& text) {
         Require(back.size() == terminated + 1 && std::memcmp(back.data(), narrow.c_str(), back.size()) == 0,
                 "UTF-8 to UTF-16 and back");
         const auto back32 = Convert(UTF32_to_UTF8, utf32.data(), static_cast<unsigned long>(utf32.size()));
-        Require(back32.size() == terminated + 1 && std::memcmp(back32.data(), narrow.c_str(), back32.size()) == 0,
-                "UTF-8 to UTF-32 and back");
+        Require(
+            back32.size() == terminated + 1 && std::memcmp(back32.data(), narrow.c_str(), back32.size()) == 0,
+            "UTF-8 to UTF-32 and back");
     }
     // Well-formed UTF-16 comes back unchanged through UTF-8 and UTF-32.
     const auto utf8 = Convert(UTF16_to_UTF8, units.data(), static_cast<unsigned long>(units.size()));
@@ -175,7 +171,8 @@ inline void ConvertUtf(const TText& text) {
     if (IsWellFormedUtf16(terminatedUnits)) {
         const auto back = Convert(UTF8_to_UTF16, utf8.data(), static_cast<unsigned long>(utf8.size()));
         Require(back == terminatedUnits, "UTF-16 to UTF-8 and back");
-        const auto back32 = Convert(UTF32_to_UTF16, utf32From16.data(), static_cast<unsigned long>(utf32From16.size()));
+        const auto back32 =
+            Convert(UTF32_to_UTF16, utf32From16.data(), static_cast<unsigned long>(utf32From16.size()));
         Require(back32 == terminatedUnits, "UTF-16 to UTF-32 and back");
     }
     Convert(UTF32_to_UTF16, wide.data(), static_cast<unsigned long>(wide.size()));
@@ -187,7 +184,8 @@ inline void ConvertUtf(const TText& text) {
 
     // The single-code-point routines, on the text as bytes and as units.
     const auto* bytes = reinterpret_cast<const unsigned char*>(narrow.data());
-    WalkCodePoints(bytes, bytes + narrow.size(), UTF8_to_UTF32_char, UTF32_to_UTF8_char, 1 + text.options % 4);
+    WalkCodePoints(bytes, bytes + narrow.size(), UTF8_to_UTF32_char, UTF32_to_UTF8_char,
+                   1 + text.options % 4);
     WalkCodePoints(units.data(), units.data() + units.size(), UTF16_to_UTF32_char, UTF32_to_UTF16_char,
                    1 + text.options % 2);
 }
@@ -225,20 +223,22 @@ inline void TranscodeBytes(const TText& text) {
     const CByteEncoding target(kEncodings[1 + text.options % 5]);
     const CByteEncoding fallback(kEncodings[text.options / 6 % 7]);
     const unsigned long piece = 4 + text.options % 5 * 13;
-    CObjectPtr<IBasicStream<unsigned char>> bytes(new CBufferStream(text.bytes, static_cast<unsigned long>(text.size)));
+    CObjectPtr<IBasicStream<unsigned char>> bytes(
+        new CBufferStream(text.bytes, static_cast<unsigned long>(text.size)));
     DetectStreamEncoding(bytes, 4 + text.options * 37);
     ReadAll(TranscodeStream(bytes, target, CByteEncoding(), fallback, &context), piece);
-    const CObjectPtr<IBasicStream<wchar_t>> characters = DecodeStream(bytes, CByteEncoding(), fallback, &context);
+    const CObjectPtr<IBasicStream<wchar_t>> characters =
+        DecodeStream(bytes, CByteEncoding(), fallback, &context);
     wchar_t buffer[17];
     while (IsValidPointer(characters.Get()) && characters->Read(buffer, 1 + text.options % 17) > 0) {
     }
 
     // Valid UTF-8 comes back unchanged through every other encoding form.
-    if (!IsStrictUtf8(text.bytes, text.size))
-        return;
+    if (!IsStrictUtf8(text.bytes, text.size)) return;
     const CByteEncoding utf8(0x0002);
     const auto there = ReadAll(TranscodeStream(bytes, target, utf8, CByteEncoding(), &context), piece);
-    CObjectPtr<IBasicStream<unsigned char>> middle(new CBufferStream(there.data(), static_cast<unsigned long>(there.size())));
+    CObjectPtr<IBasicStream<unsigned char>> middle(
+        new CBufferStream(there.data(), static_cast<unsigned long>(there.size())));
     const auto back = ReadAll(TranscodeStream(middle, utf8, target, CByteEncoding(), &context), piece);
     Require(back.size() == text.size && std::equal(back.begin(), back.end(), text.bytes),
             "UTF-8 transcoded there and back");
@@ -249,10 +249,9 @@ inline void TranscodeBytes(const TText& text) {
 inline void WriteAndReadBack(const TUnits& units, bool utf8) {
     CObjectPtr<CMemoryStream> stored(new CMemoryStream());
     {
-        CObjectPtr<CTextOutputStream> writer(
-            new CTextOutputStream(stored, utf8 ? CTextStream::eUTF8 : CTextStream::eUTF16, true, CTextStream::eLF));
-        for (std::size_t i = 0; i + 1 < units.size(); ++i)
-            writer->OnPutWChar(units[i]);
+        CObjectPtr<CTextOutputStream> writer(new CTextOutputStream(
+            stored, utf8 ? CTextStream::eUTF8 : CTextStream::eUTF16, true, CTextStream::eLF));
+        for (std::size_t i = 0; i + 1 < units.size(); ++i) writer->OnPutWChar(units[i]);
     }
     stored.Get()->Reset();
     CObjectPtr<CTextInputStream> reader(new CTextInputStream(stored, CTextStream::eDetect));
@@ -265,10 +264,10 @@ inline void WriteAndReadBack(const TUnits& units, bool utf8) {
         // A high surrogate pairs with a low one right after it.
         const bool paired = high ? i + 2 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000
                                  : low && i > 0 && units[i - 1] >= 0xD800 && units[i - 1] < 0xDC00;
-        if (!utf8 || (unit != 0 && ((!high && !low) || paired)))
-            expected.push_back(unit);
+        if (!utf8 || (unit != 0 && ((!high && !low) || paired))) expected.push_back(unit);
     }
-    Require(back.size() == expected.size() && std::equal(expected.begin(), expected.end(), static_cast<const unsigned short*>(back)),
+    Require(back.size() == expected.size() &&
+                std::equal(expected.begin(), expected.end(), static_cast<const unsigned short*>(back)),
             "text written reads back");
 }
 
@@ -280,7 +279,8 @@ inline void ReadTextLines(const TText& text) {
     const bool bigEndian = text.options / 5 % 2 != 0;
     const int maxLineLength = static_cast<int>(text.options / 10 % 3 * 5);
     CObjectPtr<IByteStream> bytes(new CBufferStream(text.bytes, static_cast<unsigned long>(text.size)));
-    CObjectPtr<CTextInputStream> reader(new CTextInputStream(bytes, encoding, bigEndian, maxLineLength, 1 + text.options * 11));
+    CObjectPtr<CTextInputStream> reader(
+        new CTextInputStream(bytes, encoding, bigEndian, maxLineLength, 1 + text.options * 11));
     // Every line but the last takes at least one unit of the text.
     std::size_t lines = 0;
     for (const unsigned short* line = reader->OnReadLine();
@@ -305,8 +305,7 @@ inline void ReadIni(const TText& text) {
         ini.Store(stored);
         stored.Get()->Reset();
         std::vector<unsigned char> out(static_cast<std::size_t>(stored->GetLength()));
-        if (!out.empty())
-            stored->ReadAll(out.data(), static_cast<unsigned long>(out.size()));
+        if (!out.empty()) stored->ReadAll(out.data(), static_cast<unsigned long>(out.size()));
         return out;
     };
     const auto first = store(*file);
@@ -349,8 +348,7 @@ inline void ParseDates(const TText& text) {
         const bool parsed16 = date16.Set(wide.data(), format, &conforming16);
         Require(parsed == parsed16 && conforming == conforming16 && SameDate(date, date16),
                 "8-bit and 16-bit dates parse alike");
-        if (!parsed)
-            continue;
+        if (!parsed) continue;
         char written[128];
         unsigned short written16[128];
         for (int g = CDate::eCompact; g <= CDate::eTIFF; ++g) {
@@ -362,8 +360,7 @@ inline void ParseDates(const TText& text) {
         date.GetTime();
         CDate(date).ToUTC();
         CDate(date).SetDayOfWeek();
-        if (!FieldsInRange(date) || format == CDate::eRFC1123)
-            continue;
+        if (!FieldsInRange(date) || format == CDate::eRFC1123) continue;
         // A date written in a form reads back as what it wrote.
         date.ToString(written, sizeof(written), format);
         CDate reread;
@@ -389,18 +386,19 @@ inline void ParseNumbers(const TText& text) {
         TUnits decimalUnits(decimal, decimal + std::strlen(decimal) + 1);
         Require(zaz_wtol(decimalUnits.data()) == integer, "zaz_lltoa text reads back through zaz_wtol");
         char formatted[64];
-        zaz_ftoa(formatted, static_cast<int>(1 + text.options % sizeof(formatted)), static_cast<int>(text.options % 17),
-                 static_cast<int>(text.options % 7) - 1, real);
+        zaz_ftoa(formatted, static_cast<int>(1 + text.options % sizeof(formatted)),
+                 static_cast<int>(text.options % 17), static_cast<int>(text.options % 7) - 1, real);
         zaz_ftoa(formatted, sizeof(formatted), 0, -1, real);
         const double magnitude = std::fabs(real);
         if (magnitude >= 1e-30 && magnitude <= 1e30) {
             TUnits realUnits(formatted, formatted + std::strlen(formatted) + 1);
             const double back = zaz_wtof(realUnits.data());
-            Require(std::fabs(back - real) <= 1e-9 * magnitude, "zaz_ftoa text reads back close to the value");
+            Require(std::fabs(back - real) <= 1e-9 * magnitude,
+                    "zaz_ftoa text reads back close to the value");
         }
         // The text is scanned, never used as the format.
         static const char16_t* const kFormats[] = {u"%d %x %f %lf", u"%hd,%ld;%lx %e", u"%c%C%8s%8S%u",
-                                                   u"\\t%i\\n%X%g", u"%3d%2x%4f%5lf", u"%s%S"};
+                                                   u"\\t%i\\n%X%g", u"%3d%2x%4f%5lf",  u"%s%S"};
         int i1 = 0, i2 = 0;
         long long l1 = 0;
         short h1 = 0;
@@ -412,21 +410,34 @@ inline void ParseNumbers(const TText& text) {
         std::vector<char> word8(source->size() + 1);
         const auto* format = reinterpret_cast<const unsigned short*>(kFormats[text.options % 6]);
         switch (text.options % 6) {
-        case 0: zaz_swscanf(s, format, &i1, &i2, &f1, &d1); break;
-        case 1: zaz_swscanf(s, format, &h1, &l1, &l1, &f1); break;
-        case 2: zaz_swscanf(s, format, &c1, &c2, word.data(), word8.data(), &i1); break;
-        case 3: zaz_swscanf(s, format, &i1, &i2, &f1); break;
-        case 4: zaz_swscanf(s, format, &i1, &i2, &f1, &d1); break;
-        default: zaz_swscanf(s, format, word.data(), word8.data());
+            case 0:
+                zaz_swscanf(s, format, &i1, &i2, &f1, &d1);
+                break;
+            case 1:
+                zaz_swscanf(s, format, &h1, &l1, &l1, &f1);
+                break;
+            case 2:
+                zaz_swscanf(s, format, &c1, &c2, word.data(), word8.data(), &i1);
+                break;
+            case 3:
+                zaz_swscanf(s, format, &i1, &i2, &f1);
+                break;
+            case 4:
+                zaz_swscanf(s, format, &i1, &i2, &f1, &d1);
+                break;
+            default:
+                zaz_swscanf(s, format, word.data(), word8.data());
         }
     }
     // The text as the arguments of a format, into a buffer that may be short.
     std::string narrow = text.Narrow();
     std::vector<unsigned short> printed(1 + text.options % 64);
-    const int length = zaz_swprintf(printed.data(), static_cast<unsigned long>(printed.size()),
-                                    reinterpret_cast<const unsigned short*>(u"[%s] %S %5d %lx"), units.data(),
-                                    narrow.c_str(), zaz_wtol(units.data()), static_cast<long long>(text.size));
-    Require(length >= 0 && static_cast<std::size_t>(length) <= printed.size(), "zaz_swprintf stays in its buffer");
+    const int length =
+        zaz_swprintf(printed.data(), static_cast<unsigned long>(printed.size()),
+                     reinterpret_cast<const unsigned short*>(u"[%s] %S %5d %lx"), units.data(),
+                     narrow.c_str(), zaz_wtol(units.data()), static_cast<long long>(text.size));
+    Require(length >= 0 && static_cast<std::size_t>(length) <= printed.size(),
+            "zaz_swprintf stays in its buffer");
     // The 8-bit and 16-bit string routines on the text and its halves.
     const std::string other = narrow.substr(narrow.size() / 2);
     stricmp(narrow.c_str(), other.c_str());
@@ -450,18 +461,21 @@ void DecodeHexAndBase64(const T* text, unsigned long units, unsigned options) {
     using CTraits = CStringTraits<T>;
     const unsigned long count = CTraits::FromHex(nullptr, 0, text, units);
     std::vector<unsigned char> bytes(count + 1);
-    Require(CTraits::FromHex(bytes.data(), count, text, units) == count, "hex decoding counts what it stores");
+    Require(CTraits::FromHex(bytes.data(), count, text, units) == count,
+            "hex decoding counts what it stores");
     CTraits::FromHex(bytes.data(), options % (count + 1), text, units);
     CTraits::FromHex(bytes.data(), count, text, units);
     bytes.resize(count);
     // Decoded bytes come back through their encoding.
     std::vector<T> hex(2 * count + 1);
-    Require(CTraits::ToHex(hex.data(), static_cast<unsigned long>(hex.size()), bytes.data(), count) == hex.size(),
-            "hex encoding writes what it needs");
+    Require(
+        CTraits::ToHex(hex.data(), static_cast<unsigned long>(hex.size()), bytes.data(), count) == hex.size(),
+        "hex encoding writes what it needs");
     std::vector<unsigned char> again(count + 1);
-    Require(CTraits::FromHex(again.data(), count, hex.data(), static_cast<unsigned long>(hex.size())) == count &&
-                std::equal(bytes.begin(), bytes.end(), again.begin()),
-            "hex encoded and decoded");
+    Require(
+        CTraits::FromHex(again.data(), count, hex.data(), static_cast<unsigned long>(hex.size())) == count &&
+            std::equal(bytes.begin(), bytes.end(), again.begin()),
+        "hex encoded and decoded");
 
     typename CTraits::CByteBuffer decoded;
     CTraits::FromBase64(decoded, text, units);
@@ -485,11 +499,9 @@ void Tokenize(const T* text, T separator, T quote, bool skipEmpty) {
     for (CTokenizer<T> tokenizer(text, separator, quote, true, skipEmpty); tokenizer.WasFound();
          tokenizer.FindNextToken()) {
     }
-    if (tokens.empty() || separator == 0 || separator == quote)
-        return;
+    if (tokens.empty() || separator == 0 || separator == quote) return;
     CConcatenator<T> joiner(separator, quote, false, false, true);
-    for (const auto& token : tokens)
-        joiner.AddToken(token);
+    for (const auto& token : tokens) joiner.AddToken(token);
     if (quote == 0 && tokens.size() == 1 && tokens[0].empty())
         return;  // "" reads back as one empty token only when quoted
     std::vector<CBasicString<T>> split;
@@ -508,7 +520,8 @@ inline void DecodeStrings(const TText& text) {
     const std::string narrow(reinterpret_cast<const char*>(text.bytes), text.size);
     const TUnits units = text.Units();
     const unsigned long cut = text.options * 5 % (text.size + 1);
-    DecodeHexAndBase64<char>(narrow.data(), text.options % 2 ? cut : static_cast<unsigned long>(text.size), text.options);
+    DecodeHexAndBase64<char>(narrow.data(), text.options % 2 ? cut : static_cast<unsigned long>(text.size),
+                             text.options);
     DecodeHexAndBase64<unsigned short>(units.data(), static_cast<unsigned long>(units.size()), text.options);
 
     // Separator and quote come from the first two bytes of the text.
@@ -520,9 +533,11 @@ inline void DecodeStrings(const TText& text) {
                              text.options % 2 != 0);
 
     CStringTraits<char>::CompareIgnoringSpaces(rest.c_str(), rest.c_str() + rest.size() / 2);
-    CStringTraits<unsigned short>::CompareIgnoringCase(units.data(), units.data() + units.size() / 2, text.options);
+    CStringTraits<unsigned short>::CompareIgnoringCase(units.data(), units.data() + units.size() / 2,
+                                                       text.options);
     std::vector<char> copy(1 + text.options % 16);
-    CStringTraits<char>::CopyAllExcept(copy.data(), rest.c_str(), static_cast<unsigned long>(copy.size()), ' ');
+    CStringTraits<char>::CopyAllExcept(copy.data(), rest.c_str(), static_cast<unsigned long>(copy.size()),
+                                       ' ');
     std::string edited = rest;
     StringUtils::Trim(edited);
     StringUtils::ToLowercase(edited);
@@ -545,7 +560,8 @@ CPathOf<T> Normalized(const T* text) {
 template <class T>
 void EditPaths(const std::vector<T>& path, const std::vector<T>& base, unsigned options) {
     const CPathOf<T> normal = Normalized(path.data());
-    Require(Normalized(static_cast<const T*>(normal)).GetText() == normal.GetText(), "normalising twice changes nothing");
+    Require(Normalized(static_cast<const T*>(normal)).GetText() == normal.GetText(),
+            "normalising twice changes nothing");
     const CPathOf<T> normalBase = Normalized(base.data());
 
     CPathOf<T> resolved(path.data());
@@ -593,23 +609,21 @@ inline void ResolvePaths(const TText& text) {
     CUri resolved(uri);
     resolved.ResolveAgainstBase(CUri(base.data()));
     resolved.Normalize(static_cast<int>(text.options), text.options % 2 != 0);
-    if (resolved.HasAuthority())
-        resolved.GetAuthority()->GetHostType();
+    if (resolved.HasAuthority()) resolved.GetAuthority()->GetHostType();
     CUriAuthority authority(base.data());
     authority.GetHostType();
     authority.Normalize(static_cast<int>(text.options));
 }
 
-constexpr void (*kRoutines[])(const TText&) = {ConvertUtf,  ConvertLocale, TranscodeBytes,
-                                               ReadTextLines, ReadIni,     ParseDates,
-                                               ParseNumbers, DecodeStrings, ResolvePaths};
+constexpr void (*kRoutines[])(const TText&) = {ConvertUtf,    ConvertLocale, TranscodeBytes,
+                                               ReadTextLines, ReadIni,       ParseDates,
+                                               ParseNumbers,  DecodeStrings, ResolvePaths};
 constexpr unsigned kRoutineCount = sizeof(kRoutines) / sizeof(kRoutines[0]);
 
 }  // namespace TextFuzz
 
 inline int FuzzTextParsing(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const TextFuzz::TText text{data + 1, size - 1, data[0] / TextFuzz::kRoutineCount};
     TextFuzz::kRoutines[data[0] % TextFuzz::kRoutineCount](text);
     return 0;

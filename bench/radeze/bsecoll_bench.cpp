@@ -38,7 +38,8 @@ void BasicMapLookup(benchmark::State& state) {
     ZAZ::CBasicMap map;
     for (const std::string& key : keys) map.AddEntry(key.data(), key.size() + 1, nullptr);
     for (auto _ : state) {
-        for (const std::string& key : keys) benchmark::DoNotOptimize(map.GetIndex(key.data(), key.size() + 1));
+        for (const std::string& key : keys)
+            benchmark::DoNotOptimize(map.GetIndex(key.data(), key.size() + 1));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -50,7 +51,8 @@ void BasicMapLookupAbsent(benchmark::State& state) {
     std::vector<std::string> absent;
     for (const std::string& key : keys) absent.push_back(key + "x");
     for (auto _ : state) {
-        for (const std::string& key : absent) benchmark::DoNotOptimize(map.GetIndex(key.data(), key.size() + 1));
+        for (const std::string& key : absent)
+            benchmark::DoNotOptimize(map.GetIndex(key.data(), key.size() + 1));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -27,8 +27,9 @@ const std::vector<unsigned char>& Plain() {
         std::vector<unsigned char> bytes;
         std::mt19937 generator(1);
         while (bytes.size() < kDataSize) {
-            const std::string line = std::to_string(generator() % 600) + " " + std::to_string(generator() % 800) +
-                                     " Td (" + std::to_string(generator()) + ") Tj\n";
+            const std::string line = std::to_string(generator() % 600) + " " +
+                                     std::to_string(generator() % 800) + " Td (" +
+                                     std::to_string(generator()) + ") Tj\n";
             bytes.insert(bytes.end(), line.begin(), line.end());
         }
         bytes.resize(kDataSize);
@@ -56,8 +57,7 @@ void BM_FlateFilterDecode(benchmark::State& state) {
         source->Reset();
         const CObjectPtr<CFlateDecodeFilter> decoder(new CFlateDecodeFilter(source, nullptr, false));
         size_t total = 0;
-        while (const unsigned long got = decoder->Read(chunk.data(), kChunk))
-            total += got;
+        while (const unsigned long got = decoder->Read(chunk.data(), kChunk)) total += got;
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataSize));
@@ -91,8 +91,7 @@ void BM_FlateFilterEncode(benchmark::State& state) {
         const CObjectPtr<CMemoryStream> target(new CMemoryStream(0, kChunk));
         {
             const CObjectPtr<CFlateEncodeFilter> encoder(new CFlateEncodeFilter(target, nullptr));
-            for (size_t at = 0; at < kDataSize; at += kChunk)
-                encoder->Write(Plain().data() + at, kChunk);
+            for (size_t at = 0; at < kDataSize; at += kChunk) encoder->Write(Plain().data() + at, kChunk);
         }
         benchmark::DoNotOptimize(target->GetLength());
     }

@@ -33,7 +33,8 @@ const std::vector<unsigned char>& File() {
         p.m_colorSpace = CJPXParameters::kRGB;
         std::vector<unsigned char> samples(std::size_t(kSide) * kSide * 3);
         for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<unsigned char>((i / 3 % kSide) / 8 + (i / 3 / kSide) / 8 + (i * 2654435761u >> 29));
+            samples[i] = static_cast<unsigned char>((i / 3 % kSide) / 8 + (i / 3 / kSide) / 8 +
+                                                    (i * 2654435761u >> 29));
         const CObjectPtr<CMemoryStream> target(new CMemoryStream());
         {
             const CObjectPtr<CJPXEncodeFilter> filter(new CJPXEncodeFilter(target, &p, nullptr));
@@ -48,7 +49,9 @@ const std::vector<unsigned char>& File() {
 }
 
 // Bytes in use on the heap now.
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
 
 void BM_JPXDecodeFilterStrips(benchmark::State& state) {
     const std::vector<unsigned char>& file = File();
@@ -79,8 +82,8 @@ unsigned long ReadMemory(unsigned char* buffer, unsigned long offset, unsigned l
     return n;
 }
 
-long StoreWhole(unsigned char* samples, short component, unsigned long row, unsigned long x, unsigned long count,
-                long parameter) {
+long StoreWhole(unsigned char* samples, short component, unsigned long row, unsigned long x,
+                unsigned long count, long parameter) {
     auto* image = reinterpret_cast<std::vector<unsigned char>*>(parameter);
     unsigned char* p = image->data() + (std::size_t(row) * kSide + x) * 3 + component;
     for (unsigned long j = 0; j < count; ++j, p += 3) *p = samples[j];
@@ -92,7 +95,8 @@ void BM_JP2KitWholeImage(benchmark::State& state) {
     std::vector<unsigned char> image(std::size_t(kSide) * kSide * 3);
     for (auto _ : state) {
         ZAZ::JP2_Decomp_Handle kit = nullptr;
-        ZAZ::JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadMemory, reinterpret_cast<long>(&file));
+        ZAZ::JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadMemory,
+                                  reinterpret_cast<long>(&file));
         ZAZ::JP2_Decompress_SetProp(kit, ZAZ::JP2_Prop_Output_Callback, reinterpret_cast<long>(StoreWhole));
         ZAZ::JP2_Decompress_SetProp(kit, ZAZ::JP2_Prop_Output_Parameter, reinterpret_cast<long>(&image));
         ZAZ::JP2_Decompress_Image(kit);

@@ -43,8 +43,7 @@ CObjectPtr<CBufferedInputStream> BufferedText() {
 template <class TInput>
 void ReadBytes(benchmark::State& state, TInput* input) {
     unsigned long sum = 0;
-    for (int c; (c = input->ReadChar()) >= 0;)
-        sum += static_cast<unsigned>(c);
+    for (int c; (c = input->ReadChar()) >= 0;) sum += static_cast<unsigned>(c);
     benchmark::DoNotOptimize(sum);
 }
 
@@ -74,8 +73,7 @@ void BM_BufferedReadLine(benchmark::State& state) {
     for (auto _ : state) {
         const auto input = BufferedText();
         long lines = 0;
-        while (input->OnReadLine(line, sizeof line) > 0 || !input->IsAtEnd())
-            ++lines;
+        while (input->OnReadLine(line, sizeof line) > 0 || !input->IsAtEnd()) ++lines;
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text()->GetLength()));
@@ -88,8 +86,7 @@ void BM_BufferedReadBlocks(benchmark::State& state) {
     unsigned char block[ZAZ::kNeutralBufferSize];
     for (auto _ : state) {
         const auto input = BufferedText();
-        while (input->Read(block, sizeof block) > 0)
-            benchmark::DoNotOptimize(block[0]);
+        while (input->Read(block, sizeof block) > 0) benchmark::DoNotOptimize(block[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text()->GetLength()));
 }

@@ -33,12 +33,24 @@ void AppendWords(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_StringAppendUnit(benchmark::State& state) { AppendUnits<String, char>(state); }
-void BM_StdStringAppendUnit(benchmark::State& state) { AppendUnits<std::string, char>(state); }
-void BM_WStringAppendUnit(benchmark::State& state) { AppendUnits<WString, unsigned short>(state); }
-void BM_StdU16StringAppendUnit(benchmark::State& state) { AppendUnits<std::u16string, char16_t>(state); }
-void BM_StringAppendText(benchmark::State& state) { AppendWords<String>(state); }
-void BM_StdStringAppendText(benchmark::State& state) { AppendWords<std::string>(state); }
+void BM_StringAppendUnit(benchmark::State& state) {
+    AppendUnits<String, char>(state);
+}
+void BM_StdStringAppendUnit(benchmark::State& state) {
+    AppendUnits<std::string, char>(state);
+}
+void BM_WStringAppendUnit(benchmark::State& state) {
+    AppendUnits<WString, unsigned short>(state);
+}
+void BM_StdU16StringAppendUnit(benchmark::State& state) {
+    AppendUnits<std::u16string, char16_t>(state);
+}
+void BM_StringAppendText(benchmark::State& state) {
+    AppendWords<String>(state);
+}
+void BM_StdStringAppendText(benchmark::State& state) {
+    AppendWords<std::string>(state);
+}
 
 void BM_StringCopyShort(benchmark::State& state) {
     const String source("short");

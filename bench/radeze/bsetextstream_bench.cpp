@@ -24,8 +24,7 @@ CMemoryStream* Utf8Text() {
         std::string line;
         for (unsigned long written = 0, n = 0; written < kDataSize; ++n) {
             line.assign(20 + n % 60, static_cast<char>('a' + n % 26));
-            if (n % 4 == 0)
-                line += "\xC3\xA4";
+            if (n % 4 == 0) line += "\xC3\xA4";
             line += n % 3 == 0 ? "\r\n" : "\n";
             memory->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size());
             written += line.size();
@@ -41,8 +40,7 @@ void BM_TextReadLinesUtf8(benchmark::State& state) {
         text->Reset();
         CObjectPtr<CTextInputStream> reader(new CTextInputStream(text, CTextStream::eUTF8, false, 0, 8192));
         unsigned long lines = 0;
-        while (!(*reader->OnReadLine() == 0 && reader->GetLineEnd() == CTextInputStream::eNoLineEnd))
-            ++lines;
+        while (!(*reader->OnReadLine() == 0 && reader->GetLineEnd() == CTextInputStream::eNoLineEnd)) ++lines;
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->GetLength()));

@@ -10,7 +10,9 @@ namespace {
 constexpr char kBase2NAlphabet[] = "0123456789ABCDEFGHJKLMNPQRSTUVWX";
 constexpr char kBase32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
-std::size_t ByteCount(std::uint64_t bits) { return static_cast<std::size_t>(bits / 8 + (bits % 8 != 0)); }
+std::size_t ByteCount(std::uint64_t bits) {
+    return static_cast<std::size_t>(bits / 8 + (bits % 8 != 0));
+}
 
 // Value of a digit for DecodeBase16, or -1 for a character to skip.
 int DigitValue(char c) {
@@ -23,7 +25,9 @@ int DigitValue(char c) {
 
 }  // namespace
 
-CBitString::CBitString(std::uint64_t bitLength) { SetLength(bitLength); }
+CBitString::CBitString(std::uint64_t bitLength) {
+    SetLength(bitLength);
+}
 
 CBitString::CBitString(const void* data, std::uint64_t bitLength) {
     SetLength(bitLength);
@@ -95,9 +99,13 @@ void CBitString::EncodeHexBase2N(unsigned N, std::string& out) const {
     if (N >= 1 && N <= 5) AppendDigits(N, kBase2NAlphabet, out);
 }
 
-void CBitString::EncodeBase32(CBasicString<char>& out) const { AppendDigits(5, kBase32Alphabet, out); }
+void CBitString::EncodeBase32(CBasicString<char>& out) const {
+    AppendDigits(5, kBase32Alphabet, out);
+}
 
-void CBitString::EncodeBase32(CBasicString<unsigned short>& out) const { AppendDigits(5, kBase32Alphabet, out); }
+void CBitString::EncodeBase32(CBasicString<unsigned short>& out) const {
+    AppendDigits(5, kBase32Alphabet, out);
+}
 
 void CBitString::DecodeBase16(const char* text) {
     if (!text) return;

@@ -14,7 +14,8 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 void* ReallocateOrThrow(void* block, std::size_t size) {
-    void* moved = size <= static_cast<std::size_t>(PTRDIFF_MAX) ? std::realloc(block, size == 0 ? 1 : size) : nullptr;
+    void* moved =
+        size <= static_cast<std::size_t>(PTRDIFF_MAX) ? std::realloc(block, size == 0 ? 1 : size) : nullptr;
     if (moved == nullptr) ThrowMemoryAllocateError();
     return moved;
 }

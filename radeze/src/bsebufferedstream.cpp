@@ -30,15 +30,12 @@ bool HasByteBelow(const unsigned char* bytes, unsigned char limit) {
 // words without a control byte are passed over at once.
 unsigned char* FindLineEnd(unsigned char* from, unsigned char* end) {
     for (;;) {
-        while (end - from >= 8 && !HasByteBelow(from, '\r' + 1))
-            from += 8;
+        while (end - from >= 8 && !HasByteBelow(from, '\r' + 1)) from += 8;
         unsigned char* const stop = std::min(from + 8, end);
         for (; from != stop; ++from) {
-            if (*from == '\n' || *from == '\r')
-                return from;
+            if (*from == '\n' || *from == '\r') return from;
         }
-        if (from == end)
-            return end;
+        if (from == end) return end;
     }
 }
 
@@ -58,7 +55,7 @@ const char* TFormatDirective::FormatSigned(long long value, TField& field, int d
 }
 
 const char* TFormatDirective::FormatUnsigned(unsigned long long value, TField& field,
-                                              int defaultField) const {
+                                             int defaultField) const {
     return zaz_ultoa(value, field, FieldSize(defaultField), m_flag == '0');
 }
 
@@ -73,13 +70,11 @@ const char* TFormatDirective::FormatReal(double value, TField& field) const {
 CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source, bool bigEndian,
                                            unsigned long size)
     : CBufferedInputStream(static_cast<IByteStream*>(source), bigEndian) {
-    if (!HasStream() || !m_stream->IsValid())
-        return;
+    if (!HasStream() || !m_stream->IsValid()) return;
     const unsigned long preferred = m_stream->GetPreferredBufferSize();
     const unsigned long bufferSize = preferred == kNeutralBufferSize ? size : preferred;
     m_buffer = new (std::nothrow) unsigned char[bufferSize];
-    if (m_buffer)
-        m_bufferSize = bufferSize;
+    if (m_buffer) m_bufferSize = bufferSize;
     m_readPointer = m_buffer;
 }
 
@@ -118,15 +113,12 @@ bool CBufferedInputStream::EndWindow() {
 
 bool CBufferedInputStream::OnFill() {
     const long long next = m_position + static_cast<long long>(m_filled);
-    if (!HasStream() || !m_buffer)
-        return EndWindow();
+    if (!HasStream() || !m_buffer) return EndWindow();
     // A seekable stream is positioned before every refill, so other readers
     // of it cannot disturb this window.
-    if (m_stream->IsSeekable() && !m_stream->Seek(next))
-        return EndWindow();
+    if (m_stream->IsSeekable() && !m_stream->Seek(next)) return EndWindow();
     const unsigned long got = m_stream->Read(m_buffer, m_bufferSize);
-    if (got == 0)
-        return EndWindow();
+    if (got == 0) return EndWindow();
     m_filled = got;
     m_position = next;
     m_readPointer = m_buffer;
@@ -135,13 +127,12 @@ bool CBufferedInputStream::OnFill() {
 }
 
 unsigned long CBufferedInputStream::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!buffer || count == 0)
-        return 0;
+    if (!buffer || count == 0) return 0;
     unsigned long done = 0;
     while (done < count) {
-        if (m_readPointer == GetWindowEnd() && !OnFill())
-            break;
-        const unsigned long piece = std::min(static_cast<unsigned long>(GetWindowEnd() - m_readPointer), count - done);
+        if (m_readPointer == GetWindowEnd() && !OnFill()) break;
+        const unsigned long piece =
+            std::min(static_cast<unsigned long>(GetWindowEnd() - m_readPointer), count - done);
         std::memcpy(buffer + done, m_readPointer, piece);
         m_readPointer += piece;
         done += piece;
@@ -151,8 +142,7 @@ unsigned long CBufferedInputStream::OnRead(unsigned char* buffer, unsigned long 
 
 bool CBufferedInputStream::FillUpTo(long long target) {
     while (target > m_position + static_cast<long long>(m_filled)) {
-        if (!OnFill())
-            return false;
+        if (!OnFill()) return false;
     }
     m_readPointer = m_buffer + (target - m_position);
     m_atEnd = false;
@@ -164,8 +154,7 @@ bool CBufferedInputStream::SeekOutsideWindow(long long target) {
     // by reading, backward by starting over, so the window never shows bytes
     // from another offset than the one it claims.
     if (HasStream() && !m_stream->IsSeekable()) {
-        if (target < m_position && !OnReset())
-            return false;
+        if (target < m_position && !OnReset()) return false;
         return FillUpTo(target);
     }
     m_position = target;
@@ -176,13 +165,11 @@ bool CBufferedInputStream::SeekOutsideWindow(long long target) {
     const auto size = static_cast<long long>(m_bufferSize);
     if (m_length >= 0 && target > m_length - size) {
         m_length = HasStream() ? m_stream->GetLength() : 0;
-        if (m_length >= 0 && m_position > m_length - size)
-            m_position = std::max(m_length - size, 0LL);
+        if (m_length >= 0 && m_position > m_length - size) m_position = std::max(m_length - size, 0LL);
     }
     // A window that could be placed but holds nothing after the target still
     // stands at the stream's end.
-    if (!OnFill() && m_filled == 0)
-        return false;
+    if (!OnFill() && m_filled == 0) return false;
     // Windows of a fixed layout (memory blocks) may end before the target;
     // beyond the data the window stays at the end with the end flag set.
     FillUpTo(target);
@@ -190,8 +177,7 @@ bool CBufferedInputStream::SeekOutsideWindow(long long target) {
 }
 
 bool CBufferedInputStream::OnSeek(long long position) {
-    if (position == OnTell())
-        return true;
+    if (position == OnTell()) return true;
     if (position == -1) {
         m_length = HasStream() ? m_stream->GetLength() : 0;
         if (m_length < 0) {
@@ -199,15 +185,12 @@ bool CBufferedInputStream::OnSeek(long long position) {
             }
             return true;
         }
-        if (!OnSeek(m_length))
-            return false;
+        if (!OnSeek(m_length)) return false;
         OnFill();
         return true;
     }
-    if (position < 0)
-        return false;
-    if (position == 0)
-        return OnReset();
+    if (position < 0) return false;
+    if (position == 0) return OnReset();
     if (position >= m_position && position < m_position + static_cast<long long>(m_filled)) {
         m_readPointer = m_buffer + (position - m_position);
         m_atEnd = false;
@@ -217,18 +200,15 @@ bool CBufferedInputStream::OnSeek(long long position) {
 }
 
 bool CBufferedInputStream::OnSkip(unsigned long count) {
-    if (count == 0)
-        return true;
+    if (count == 0) return true;
     const long long tell = OnTell();
-    if (count == kSkipToEnd || count > static_cast<unsigned long>(LLONG_MAX - tell))
-        return OnSeek(-1);
+    if (count == kSkipToEnd || count > static_cast<unsigned long>(LLONG_MAX - tell)) return OnSeek(-1);
     const long long target = tell + static_cast<long long>(count);
     if (target <= m_position + static_cast<long long>(m_filled)) {
         m_readPointer += count;
         return true;
     }
-    if (OnIsSeekable())
-        return OnSeek(target);
+    if (OnIsSeekable()) return OnSeek(target);
     return FillUpTo(target);
 }
 
@@ -239,8 +219,7 @@ bool CBufferedInputStream::OnReset() {
     // A window that starts at 0 is kept, so re-reading the start costs no input.
     if (m_position != 0) {
         m_filled = 0;
-        if (HasStream() && !m_stream->IsSeekable())
-            restarted = m_stream->Reset();
+        if (HasStream() && !m_stream->IsSeekable()) restarted = m_stream->Reset();
     }
     m_position = 0;
     return restarted;
@@ -255,8 +234,7 @@ int CBufferedInputStream::OnReadLine(char* buffer, int size) {
     const int limit = size > 0 ? size - 1 : 0;
     int stored = 0;
     for (;;) {
-        if (m_readPointer == GetWindowEnd() && !OnFill())
-            break;
+        if (m_readPointer == GetWindowEnd() && !OnFill()) break;
         unsigned char* end = GetWindowEnd();
         unsigned char* scan = FindLineEnd(m_readPointer, end);
         const int keep = static_cast<int>(std::min<long>(scan - m_readPointer, limit - stored));
@@ -265,38 +243,31 @@ int CBufferedInputStream::OnReadLine(char* buffer, int size) {
             stored += keep;
         }
         m_readPointer = scan;
-        if (scan == end)
-            continue;
+        if (scan == end) continue;
         const unsigned char lineEnd = *m_readPointer++;
         if (lineEnd == '\r' && (m_readPointer != GetWindowEnd() || OnFill()) && *m_readPointer == '\n')
             ++m_readPointer;
         break;
     }
-    if (size > 0)
-        buffer[stored] = '\0';
+    if (size > 0) buffer[stored] = '\0';
     return stored;
 }
 
 int CBufferedInputStream::ReadShort() {
-    if (!IsValidPointer(this))
-        return -1;
+    if (!IsValidPointer(this)) return -1;
     const int a = ReadChar();
-    if (a < 0)
-        return -1;
+    if (a < 0) return -1;
     const int b = ReadChar();
-    if (b < 0)
-        return -1;
+    if (b < 0) return -1;
     return m_bigEndian ? a << 8 | b : b << 8 | a;
 }
 
 int CBufferedInputStream::ReadLong() {
-    if (!IsValidPointer(this))
-        return -1;
+    if (!IsValidPointer(this)) return -1;
     unsigned int value = 0;
     for (int i = 0; i < 4; ++i) {
         const int c = ReadChar();
-        if (c < 0)
-            return -1;
+        if (c < 0) return -1;
         const auto byte = static_cast<unsigned int>(c);
         value = m_bigEndian ? value << 8 | byte : value | byte << (8 * i);
     }
@@ -318,16 +289,15 @@ bool CMemoryInputStream::OnIsValid() const {
 }
 
 bool CMemoryInputStream::OnFill() {
-    if (!IsValidPointer(m_memoryStream))
-        return EndWindow();
+    if (!IsValidPointer(m_memoryStream)) return EndWindow();
     const CMemoryStream::CStorage& storage = *m_memoryStream->m_storage;
     const unsigned long blockSize = storage.m_blockSize;
     const auto next = static_cast<unsigned long>(m_position) + m_filled;
     const unsigned long index = next / blockSize;
     // Blocks allocated ahead of the data hold nothing to read.
-    const unsigned long dataBlocks = std::min(storage.m_blockCount, (storage.m_length + blockSize - 1) / blockSize);
-    if (index >= dataBlocks)
-        return EndWindow();
+    const unsigned long dataBlocks =
+        std::min(storage.m_blockCount, (storage.m_length + blockSize - 1) / blockSize);
+    if (index >= dataBlocks) return EndWindow();
     const unsigned long blockStart = index * blockSize;
     m_buffer = storage.m_blocks[index];
     m_bufferSize = blockSize;
@@ -340,19 +310,16 @@ bool CMemoryInputStream::OnFill() {
 
 CBufferedOutputStream::CBufferedOutputStream(IByteStream* target, bool bigEndian)
     : CFilter(target, nullptr), m_bigEndian(bigEndian) {
-    if (!HasStream() || !m_stream->IsValid())
-        return;
+    if (!HasStream() || !m_stream->IsValid()) return;
     m_position = -1;
     const unsigned long bufferSize = m_stream->GetPreferredBufferSize();
     m_buffer = new (std::nothrow) unsigned char[bufferSize];
-    if (m_buffer)
-        m_bufferSize = bufferSize;
+    if (m_buffer) m_bufferSize = bufferSize;
     m_writePointer = m_buffer;
 }
 
 CBufferedOutputStream::~CBufferedOutputStream() {
-    if (m_highWater != 0 || WrittenInBuffer() != 0)
-        OnFlush();
+    if (m_highWater != 0 || WrittenInBuffer() != 0) OnFlush();
     delete[] m_buffer;
 }
 
@@ -374,8 +341,7 @@ const char* CBufferedOutputStream::OnGetFileName() const {
 
 long long CBufferedOutputStream::BaseOffset() const {
     long long base = m_position;
-    if (base == -1)
-        base = HasStream() ? m_stream->Tell() : 0;
+    if (base == -1) base = HasStream() ? m_stream->Tell() : 0;
     return std::max(base, 0LL);
 }
 
@@ -385,17 +351,16 @@ long long CBufferedOutputStream::OnTell() const {
 
 long long CBufferedOutputStream::OnGetLength() const {
     const long long underlying = HasStream() ? m_stream->GetLength() : 0;
-    const long long buffered = BaseOffset() + static_cast<long long>(std::max(m_highWater, WrittenInBuffer()));
+    const long long buffered =
+        BaseOffset() + static_cast<long long>(std::max(m_highWater, WrittenInBuffer()));
     return std::max(underlying, buffered);
 }
 
 unsigned long CBufferedOutputStream::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!data || count == 0)
-        return 0;
+    if (!data || count == 0) return 0;
     unsigned long done = 0;
     while (done < count) {
-        if (m_writePointer == m_buffer + m_bufferSize && !OnFlush())
-            break;
+        if (m_writePointer == m_buffer + m_bufferSize && !OnFlush()) break;
         const unsigned long room = static_cast<unsigned long>(m_buffer + m_bufferSize - m_writePointer);
         const unsigned long piece = std::min(room, count - done);
         std::memcpy(m_writePointer, data + done, piece);
@@ -406,23 +371,17 @@ unsigned long CBufferedOutputStream::OnWrite(const unsigned char* data, unsigned
 }
 
 bool CBufferedOutputStream::OnFlush() {
-    if (!m_buffer)
-        return false;
+    if (!m_buffer) return false;
     m_highWater = std::max(m_highWater, WrittenInBuffer());
-    if (m_highWater == 0)
-        return true;
+    if (m_highWater == 0) return true;
     if (!HasStream()) {
-        if (m_position == -1)
-            m_position = 0;
+        if (m_position == -1) m_position = 0;
         return false;
     }
-    if (m_position == -1)
-        m_position = std::max(m_stream->Tell(), 0LL);
-    if (m_stream->IsSeekable() && !m_stream->Seek(m_position))
-        return false;
+    if (m_position == -1) m_position = std::max(m_stream->Tell(), 0LL);
+    if (m_stream->IsSeekable() && !m_stream->Seek(m_position)) return false;
     // On failure the bytes stay buffered for a later flush.
-    if (!m_stream->WriteAll(m_buffer, m_highWater))
-        return false;
+    if (!m_stream->WriteAll(m_buffer, m_highWater)) return false;
     m_position += static_cast<long long>(m_highWater);
     m_highWater = 0;
     m_writePointer = m_buffer;
@@ -430,8 +389,7 @@ bool CBufferedOutputStream::OnFlush() {
 }
 
 bool CBufferedOutputStream::OnSeek(long long position) {
-    if (position < 0)
-        return false;
+    if (position < 0) return false;
     m_highWater = std::max(m_highWater, WrittenInBuffer());
     const long long offset = position - BaseOffset();
     // Inside the bytes already buffered: nothing is written yet.
@@ -440,10 +398,8 @@ bool CBufferedOutputStream::OnSeek(long long position) {
         m_writePointer = m_buffer + offset;
         return true;
     }
-    if (m_highWater != 0 && !OnFlush())
-        return false;
-    if (!HasStream() || !m_stream->IsSeekable())
-        return false;
+    if (m_highWater != 0 && !OnFlush()) return false;
+    if (!HasStream() || !m_stream->IsSeekable()) return false;
     m_position = position;
     return true;
 }
@@ -451,16 +407,13 @@ bool CBufferedOutputStream::OnSeek(long long position) {
 bool CBufferedOutputStream::OnSkip(unsigned long count) {
     if (count == kSkipToEnd) {
         const long long length = OnGetLength();
-        if (OnTell() == length)
-            return true;
-        if (!OnFlush())
-            return false;
+        if (OnTell() == length) return true;
+        if (!OnFlush()) return false;
         m_position = length;
         return true;
     }
     const long long tell = OnTell();
-    if (count > static_cast<unsigned long>(LLONG_MAX - tell))
-        return false;
+    if (count > static_cast<unsigned long>(LLONG_MAX - tell)) return false;
     return OnSeek(tell + static_cast<long long>(count));
 }
 
@@ -478,8 +431,7 @@ unsigned long CBufferedOutputStream::OnRead(unsigned char*, unsigned long) {
 bool CBufferedOutputStream::WriteOrdered(unsigned long long value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         const int shift = 8 * (m_bigEndian ? bytes - 1 - i : i);
-        if (!WriteChar(static_cast<int>(value >> shift)))
-            return false;
+        if (!WriteChar(static_cast<int>(value >> shift))) return false;
     }
     return true;
 }
@@ -497,10 +449,8 @@ bool CBufferedOutputStream::WriteInt64(long long value) {
 }
 
 bool CBufferedOutputStream::OnWriteString(const char* text) {
-    if (!text || !*text)
-        return true;
-    if (!IsValidPointer(this))
-        return false;
+    if (!text || !*text) return true;
+    if (!IsValidPointer(this)) return false;
     const unsigned long length = std::strlen(text);
     // Qualified: the bytes go into this buffer even where a derived class
     // gives OnWrite another meaning.
@@ -512,8 +462,7 @@ bool CBufferedOutputStream::OnWriteLine(const char* text) {
 }
 
 bool CBufferedOutputStream::FormatString(const char* format, ...) {
-    if (!IsValidPointer(this))
-        return false;
+    if (!IsValidPointer(this)) return false;
     va_list arguments;
     va_start(arguments, format);
     const bool written = OnFormatString(format, arguments);
@@ -522,8 +471,7 @@ bool CBufferedOutputStream::FormatString(const char* format, ...) {
 }
 
 bool CBufferedOutputStream::OnFormatString(const char* format, va_list arguments) {
-    if (!format)
-        return true;
+    if (!format) return true;
     va_list rest;
     va_copy(rest, arguments);
     const char* p = format;
@@ -539,8 +487,7 @@ bool CBufferedOutputStream::OnFormatString(const char* format, va_list arguments
             TFormatDirective directive;
             p = directive.Parse(p);
             // A format cut off after its "%" ends at its terminator.
-            if (*p)
-                WriteConversion(*p++, directive, rest);
+            if (*p) WriteConversion(*p++, directive, rest);
         }
     }
     va_end(rest);
@@ -571,8 +518,7 @@ const char* CBufferedOutputStream::WriteEscape(const char* p) {
             if (*p >= '0' && *p <= '9') {
                 // Octal, though 8 and 9 are taken as digits too.
                 unsigned int value = 0;
-                for (; *p >= '0' && *p <= '9'; ++p)
-                    value = value * 8 + static_cast<unsigned int>(*p - '0');
+                for (; *p >= '0' && *p <= '9'; ++p) value = value * 8 + static_cast<unsigned int>(*p - '0');
                 WriteChar(static_cast<int>(value));
                 return p;
             }
@@ -618,8 +564,7 @@ void CBufferedOutputStream::WriteConversion(char letter, const TFormatDirective&
 
 CBufferedDecodeFilter::CBufferedDecodeFilter(IByteStream* source, IErrorContext* context)
     : CDecodeFilter(nullptr, context) {
-    if (!IsValidPointer(source) || !source->IsValid())
-        return;
+    if (!IsValidPointer(source) || !source->IsValid()) return;
     m_input = new CBufferedInputStream(CObjectPtr<IByteStream>(source), false, kNeutralBufferSize);
     m_stream = source;
 }
@@ -641,16 +586,14 @@ bool CBufferedDecodeFilter::OnReset() {
 bool CBufferedDecodeFilter::OnSynchronize() {
     unsigned char scratch[kDiscardChunk];
     while (!m_endOfData) {
-        if (Read(scratch, sizeof scratch) == 0)
-            return false;
+        if (Read(scratch, sizeof scratch) == 0) return false;
     }
     return true;
 }
 
 CBufferedEncodeFilter::CBufferedEncodeFilter(IByteStream* target, IErrorContext* context)
     : CEncodeFilter(target, context) {
-    if (IsValidPointer(target) && target->IsValid())
-        m_output = new CBufferedOutputStream(target, false);
+    if (IsValidPointer(target) && target->IsValid()) m_output = new CBufferedOutputStream(target, false);
 }
 
 bool CBufferedEncodeFilter::OnIsValid() const {

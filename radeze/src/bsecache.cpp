@@ -109,7 +109,8 @@ bool IsWithinAge(const char (&stamp)[kStampBytes + 1], const CTimeDiff& maxAge) 
         return false;
     written.tm_year -= 1900;
     written.tm_mon -= 1;
-    const std::int64_t age = static_cast<std::int64_t>(std::time(nullptr)) - static_cast<std::int64_t>(::timegm(&written));
+    const std::int64_t age =
+        static_cast<std::int64_t>(std::time(nullptr)) - static_cast<std::int64_t>(::timegm(&written));
     return (age < 0 ? -age : age) <= maxAge.GetSeconds();
 }
 
@@ -168,7 +169,8 @@ CObjectPtr<IBasicStream<unsigned char>> CFileCache<bStamped>::Get(const char* ke
     {
         CDescriptor fd(OpenEntry(entry.GetPath(), O_RDONLY));
         struct stat info;
-        if (fd.Get() >= 0 && ::fstat(fd.Get(), &info) == 0 && static_cast<std::size_t>(info.st_size) >= kHeaderBytes &&
+        if (fd.Get() >= 0 && ::fstat(fd.Get(), &info) == 0 &&
+            static_cast<std::size_t>(info.st_size) >= kHeaderBytes &&
             (!bStamped || ReadAll(fd.Get(), stamp, kStampBytes)) && ReadAll(fd.Get(), stored, kDigestBytes)) {
             data.SetSize(static_cast<std::size_t>(info.st_size) - kHeaderBytes);
             read = ReadAll(fd.Get(), data.data(), data.size());
@@ -181,7 +183,8 @@ CObjectPtr<IBasicStream<unsigned char>> CFileCache<bStamped>::Get(const char* ke
         if (maxAge && !IsWithinAge(stamp, *maxAge)) return nullptr;
     }
     unsigned char digest[kDigestBytes];
-    if (!Sha1(data.data(), data.size(), digest) || std::memcmp(digest, stored, kDigestBytes) != 0) return nullptr;
+    if (!Sha1(data.data(), data.size(), digest) || std::memcmp(digest, stored, kDigestBytes) != 0)
+        return nullptr;
     return CObjectPtr<IBasicStream<unsigned char>>(new CBufferStream(std::move(data)));
 }
 
@@ -199,7 +202,8 @@ bool CFileCache<bStamped>::Clear() {
     while (const dirent* item = ::readdir(folder)) {
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
         struct stat entry;
-        if (::fstatat(dirFd, item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode)) continue;
+        if (::fstatat(dirFd, item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode))
+            continue;
         if (::unlinkat(dirFd, item->d_name, 0) != 0) all = false;
     }
     ::closedir(folder);

@@ -11,9 +11,13 @@ namespace {
 // enough to keep adding constant-time, often enough to bound the pile.
 constexpr std::uint16_t kAdditionsBeforeCleanupTest = 1024;
 
-std::int64_t NowInSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t NowInSeconds() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
-IObject* AsObject(CAPIObject* handle) { return detail::ConvertObjectPointer<IObject>(handle); }
+IObject* AsObject(CAPIObject* handle) {
+    return detail::ConvertObjectPointer<IObject>(handle);
+}
 
 // Visits the children in set order. The visitor may remove the child it is
 // given: a removal leaves a hole that the walk skips.
@@ -28,15 +32,17 @@ void ForEachChild(const IObjectSet& children, F&& visit) {
 std::int64_t CAPIObject::s_cleanupScheduledTime = 0;
 CReadWriteSection CAPIObject::s_cleanupScheduledSection;
 
-CAPIObject::CAPIObject(CAPIObject* parent) { SetParent(parent); }
+CAPIObject::CAPIObject(CAPIObject* parent) {
+    SetParent(parent);
+}
 
-CAPIObject::~CAPIObject() { DisconnectChildren(); }
+CAPIObject::~CAPIObject() {
+    DisconnectChildren();
+}
 
 bool CAPIObject::SetParent(CAPIObject* parent) {
-    if (m_pParent != nullptr)
-        return m_pParent == parent;
-    if (!IsValidPointer(parent))
-        return true;
+    if (m_pParent != nullptr) return m_pParent == parent;
+    if (!IsValidPointer(parent)) return true;
     m_pParent = parent;
     parent->DoAddChild(this);
     return true;
@@ -48,14 +54,14 @@ void CAPIObject::DisconnectChildren() {
 }
 
 bool CAPIObject::DoAddChild(CAPIObject* child) {
-    if (!IsValidPointer(child))
-        return false;
-    if (m_nAddedSinceCleanup++ > kAdditionsBeforeCleanupTest && IsCleanupDue())
-        RunCleanup();
+    if (!IsValidPointer(child)) return false;
+    if (m_nAddedSinceCleanup++ > kAdditionsBeforeCleanupTest && IsCleanupDue()) RunCleanup();
     return m_children.AddEntry(AsObject(child)) >= 0;
 }
 
-bool CAPIObject::DoRemoveChild(CAPIObject* child) { return m_children.Delete(AsObject(child)); }
+bool CAPIObject::DoRemoveChild(CAPIObject* child) {
+    return m_children.Delete(AsObject(child));
+}
 
 void CAPIObject::DoCloseChildren() {
     ForEachChild(m_children, [](CAPIObject* child) { child->DoClose(); });
@@ -64,8 +70,7 @@ void CAPIObject::DoCloseChildren() {
 unsigned CAPIObject::DoCleanupChildren() {
     unsigned removed = 0;
     ForEachChild(m_children, [&](CAPIObject* child) {
-        if (child->OnGetRefCount() != 1)
-            return;  // the caller still holds it
+        if (child->OnGetRefCount() != 1) return;  // the caller still holds it
         child->DoClose();
         child->m_pParent = nullptr;
         m_children.Delete(AsObject(child));  // the last reference: destroys it
@@ -86,13 +91,11 @@ bool CAPIObject::Close() {
 void CAPIObject::DisconnectParent() {
     // The link goes first: the parent's removal may release this object's
     // last reference.
-    if (CAPIObject* parent = std::exchange(m_pParent, nullptr))
-        parent->DoRemoveChild(this);
+    if (CAPIObject* parent = std::exchange(m_pParent, nullptr)) parent->DoRemoveChild(this);
 }
 
 void CAPIObject::CleanupChildren(bool force) {
-    if (force || IsCleanupDue())
-        RunCleanup();
+    if (force || IsCleanupDue()) RunCleanup();
 }
 
 void CAPIObject::ScheduleCleanup() {
@@ -121,18 +124,18 @@ bool CNativeStream::DoClose() {
     return true;
 }
 
-bool CNativeStream::OnIsValid() const { return IsValidPointer(m_pStream.Get()); }
+bool CNativeStream::OnIsValid() const {
+    return IsValidPointer(m_pStream.Get());
+}
 
 void CCAPIInitializer::Initialize() {
     CMonitor lock(&m_section);
-    if (m_nCount++ == 0)
-        OnInitialize();
+    if (m_nCount++ == 0) OnInitialize();
 }
 
 void CCAPIInitializer::Uninitialize() {
     CMonitor lock(&m_section);
-    if (m_nCount-- == 1)
-        OnUninitialize();
+    if (m_nCount-- == 1) OnUninitialize();
 }
 
 }  // namespace ZAZ

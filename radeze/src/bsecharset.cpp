@@ -35,15 +35,12 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t available, int* out) 
         return 1;
     }
     *out = kInvalid;
-    if (lead < 0xC0 || lead >= 0xF8)
-        return 1;
+    if (lead < 0xC0 || lead >= 0xF8) return 1;
     std::size_t extra = lead < 0xE0 ? 1 : (lead < 0xF0 ? 2 : 3);
-    if (available <= extra)
-        return available;
+    if (available <= extra) return available;
     int value = static_cast<int>(lead & (0x3F >> extra));
     for (std::size_t i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return i;
+        if ((p[i] & 0xC0) != 0x80) return i;
         value = (value << 6) | (p[i] & 0x3F);
     }
     *out = value;
@@ -57,8 +54,8 @@ std::size_t DecodeUtf16(const unsigned short* p, std::size_t available, int* out
         return 1;
     }
     if (IsHighSurrogate(unit) && available > 1 && IsLowSurrogate(p[1])) {
-        *out = static_cast<int>(((unit - kHighSurrogate) << 10) + (p[1] - kLowSurrogate)) +
-               kFirstSupplementary;
+        *out =
+            static_cast<int>(((unit - kHighSurrogate) << 10) + (p[1] - kLowSurrogate)) + kFirstSupplementary;
         return 2;
     }
     *out = kInvalid;
@@ -83,8 +80,7 @@ std::size_t DecodeStrict(const TSrc* p, std::size_t available, int* out) {
 // point is dropped).
 
 int EncodeUtf16(int c, unsigned short* units) {
-    if (c > kLastCodePoint)
-        return 0;
+    if (c > kLastCodePoint) return 0;
     if (c < kFirstSupplementary) {
         units[0] = static_cast<unsigned short>(c);
         return 1;
@@ -95,16 +91,14 @@ int EncodeUtf16(int c, unsigned short* units) {
 }
 
 int EncodeUtf8(int c, unsigned char* units) {
-    if (c > kLastCodePoint)
-        return 0;
+    if (c > kLastCodePoint) return 0;
     if (c < 0x80) {
         units[0] = static_cast<unsigned char>(c);
         return 1;
     }
     int count = c < 0x800 ? 2 : (c < kFirstSupplementary ? 3 : 4);
     static constexpr unsigned char kLeadMarks[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (int i = count - 1; i > 0; --i, c >>= 6)
-        units[i] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    for (int i = count - 1; i > 0; --i, c >>= 6) units[i] = static_cast<unsigned char>(0x80 | (c & 0x3F));
     units[0] = static_cast<unsigned char>(kLeadMarks[count] | c);
     return count;
 }
@@ -121,11 +115,9 @@ template <auto Encode, typename TUnit>
 TUnit* EncodeChar(TUnit* p, TUnit* end, int c) {
     TUnit units[4];
     int count = Encode(c, units);
-    if (end == nullptr || count == 0)
-        return p + count;
+    if (end == nullptr || count == 0) return p + count;
     if (end - p < count) {
-        if (count == 2 && end - p == 1)
-            *p = units[0];
+        if (count == 2 && end - p == 1) *p = units[0];
         return end;
     }
     std::memcpy(p, units, count * sizeof(TUnit));
@@ -141,10 +133,8 @@ public:
 
     bool Put(const TDst* units, int count) {
         if (m_dst != nullptr) {
-            if (m_capacity - m_count < static_cast<unsigned long>(count))
-                return false;
-            for (int i = 0; i < count; ++i)
-                m_dst[m_count + i] = units[i];
+            if (m_capacity - m_count < static_cast<unsigned long>(count)) return false;
+            for (int i = 0; i < count; ++i) m_dst[m_count + i] = units[i];
         }
         m_count += count;
         return true;
@@ -159,10 +149,9 @@ private:
 
 // Converts a whole text code point by code point (see the header's rules).
 template <typename TSrc, typename TDst, typename TDecode, typename TEncode>
-unsigned long ConvertText(const TSrc* src, unsigned long srcLength, TDst* dst,
-                          unsigned long dstLength, TDecode decode, TEncode encode) {
-    if (srcLength == 0 || (dst != nullptr && dstLength == 0))
-        return 0;
+unsigned long ConvertText(const TSrc* src, unsigned long srcLength, TDst* dst, unsigned long dstLength,
+                          TDecode decode, TEncode encode) {
+    if (srcLength == 0 || (dst != nullptr && dstLength == 0)) return 0;
     CUnitSink<TDst> sink(dst, dstLength);
     for (unsigned long i = 0; i < srcLength;) {
         if (src[i] == 0) {
@@ -171,12 +160,10 @@ unsigned long ConvertText(const TSrc* src, unsigned long srcLength, TDst* dst,
         }
         int c = 0;
         std::size_t used = decode(src + i, srcLength - i, &c);
-        if (used == 0)
-            return 0;
+        if (used == 0) return 0;
         i += used;
         TDst units[4];
-        if (!sink.Put(units, encode(c, units)))
-            return 0;
+        if (!sink.Put(units, encode(c, units))) return 0;
     }
     return sink.Count();
 }
@@ -206,8 +193,7 @@ private:
 
 // Ends out as an empty text when it can hold one.
 void WriteEmpty(char* out, unsigned long outSize) {
-    if (out != nullptr && outSize > 0)
-        *out = 0;
+    if (out != nullptr && outSize > 0) *out = 0;
 }
 
 }  // namespace
@@ -216,19 +202,15 @@ extern "C" {
 
 // ---- Single code points --------------------------------------------------------
 
-const unsigned short* UTF16_to_UTF32_char(int* out, const unsigned short* p,
-                                          const unsigned short* end) {
+const unsigned short* UTF16_to_UTF32_char(int* out, const unsigned short* p, const unsigned short* end) {
     *out = kInvalid;
-    if (p >= end)
-        return p;
+    if (p >= end) return p;
     return p + DecodeUtf16(p, static_cast<std::size_t>(end - p), out);
 }
 
-const unsigned char* UTF8_to_UTF32_char(int* out, const unsigned char* p,
-                                        const unsigned char* end) {
+const unsigned char* UTF8_to_UTF32_char(int* out, const unsigned char* p, const unsigned char* end) {
     *out = kInvalid;
-    if (p >= end)
-        return p;
+    if (p >= end) return p;
     return p + DecodeUtf8(p, static_cast<std::size_t>(end - p), out);
 }
 
@@ -261,17 +243,16 @@ unsigned long UTF32_to_UTF16(const wchar_t* src, unsigned long srcLength, unsign
 
 unsigned long UTF16_to_UTF32(const unsigned short* src, unsigned long srcLength, wchar_t* dst,
                              unsigned long dstLength) {
-    return ConvertText(src, srcLength, dst, dstLength, DecodeStrict<DecodeUtf16, unsigned short>, EncodeUtf32);
+    return ConvertText(src, srcLength, dst, dstLength, DecodeStrict<DecodeUtf16, unsigned short>,
+                       EncodeUtf32);
 }
 
-unsigned long UTF32_to_UTF8(const wchar_t* src, unsigned long srcLength, char* dst,
-                            unsigned long dstLength) {
-    return ConvertText(src, srcLength, reinterpret_cast<unsigned char*>(dst), dstLength,
-                       DecodeUtf32, EncodeUtf8);
+unsigned long UTF32_to_UTF8(const wchar_t* src, unsigned long srcLength, char* dst, unsigned long dstLength) {
+    return ConvertText(src, srcLength, reinterpret_cast<unsigned char*>(dst), dstLength, DecodeUtf32,
+                       EncodeUtf8);
 }
 
-unsigned long UTF8_to_UTF32(const char* src, unsigned long srcLength, wchar_t* dst,
-                            unsigned long dstLength) {
+unsigned long UTF8_to_UTF32(const char* src, unsigned long srcLength, wchar_t* dst, unsigned long dstLength) {
     return ConvertText(reinterpret_cast<const unsigned char*>(src), srcLength, dst, dstLength,
                        DecodeStrict<DecodeUtf8, unsigned char>, EncodeUtf32);
 }
@@ -280,23 +261,18 @@ unsigned long UTF8_to_UTF32(const char* src, unsigned long srcLength, wchar_t* d
 
 unsigned long zaz_a2w(unsigned short* out, unsigned long outUnits, const char* text) {
     if (text == nullptr) {
-        if (out != nullptr && outUnits > 0)
-            *out = 0;
+        if (out != nullptr && outUnits > 0) *out = 0;
         return 0;
     }
     std::size_t length = std::strlen(text);
-    if (out == nullptr || outUnits == 0)
-        return length + 1;
+    if (out == nullptr || outUnits == 0) return length + 1;
     // A text has no more characters than bytes: a larger scratch would stay unused.
     std::size_t capacity = std::min<std::size_t>(outUnits, length + 1);
     CWideScratch wide(capacity);
-    if (wide.Data() == nullptr)
-        return 0;
+    if (wide.Data() == nullptr) return 0;
     std::size_t converted = std::mbstowcs(wide.Data(), text, capacity);
-    if (converted == static_cast<std::size_t>(-1))
-        return 0;
-    if (converted < capacity)
-        ++converted;  // the terminator fitted
+    if (converted == static_cast<std::size_t>(-1)) return 0;
+    if (converted < capacity) ++converted;  // the terminator fitted
     return UTF32_to_UTF16(wide.Data(), converted, out, outUnits);
 }
 
@@ -316,10 +292,8 @@ unsigned long zaz_w2a(char* out, unsigned long outSize, const unsigned short* te
         WriteEmpty(out, outSize);
         return 0;
     }
-    if (out == nullptr)
-        return bytes + 1;
-    if (bytes == outSize)
-        return bytes;
+    if (out == nullptr) return bytes + 1;
+    if (bytes == outSize) return bytes;
     // wcstombs leaves the terminator out when it stops before a character
     // that does not fit; the count below promises one.
     out[bytes] = 0;

@@ -14,7 +14,9 @@ constexpr std::int32_t kEmptySlot = -1;
 
 // The queues of a priority queue come from the C heap so that exhaustion
 // throws the out-of-memory error like every other allocation here.
-CQueue<long>* NewQueue() { return new (AllocateOrThrow(sizeof(CQueue<long>))) CQueue<long>(); }
+CQueue<long>* NewQueue() {
+    return new (AllocateOrThrow(sizeof(CQueue<long>))) CQueue<long>();
+}
 
 void DestroyQueue(CQueue<long>* queue) {
     if (queue == nullptr) return;
@@ -24,15 +26,23 @@ void DestroyQueue(CQueue<long>* queue) {
 }  // namespace
 
 namespace detail {
-void FoldCase(char* text) { strlwr(text); }
-void FoldCase(unsigned short* text) { zaz_wcslwr(text); }
+void FoldCase(char* text) {
+    strlwr(text);
+}
+void FoldCase(unsigned short* text) {
+    zaz_wcslwr(text);
+}
 }  // namespace detail
 
 unsigned char CBasicMap::m_dummyForZeroSizedKey = 0;
 
-CBasicMap::CBasicMap(const CBasicMap& other) { CopyFrom(other); }
+CBasicMap::CBasicMap(const CBasicMap& other) {
+    CopyFrom(other);
+}
 
-CBasicMap::CBasicMap(CBasicMap&& other) noexcept { TakeFrom(other); }
+CBasicMap::CBasicMap(CBasicMap&& other) noexcept {
+    TakeFrom(other);
+}
 
 CBasicMap& CBasicMap::operator=(const CBasicMap& other) {
     if (this != &other) {
@@ -50,7 +60,9 @@ CBasicMap& CBasicMap::operator=(CBasicMap&& other) noexcept {
     return *this;
 }
 
-CBasicMap::~CBasicMap() { Clear(); }
+CBasicMap::~CBasicMap() {
+    Clear();
+}
 
 // One-at-a-time hash on signed 32-bit arithmetic: the right shifts keep the
 // sign, so that the slots (and with them the slot order of the table) are
@@ -147,10 +159,12 @@ int CBasicMap::NextLive(int index) const {
 // the given size; the rows stay where they are. On failure the map keeps its
 // previous table.
 void CBasicMap::SetTableSize(int slots) {
-    auto* index = static_cast<std::int32_t*>(AllocateOrThrow(sizeof(std::int32_t) * static_cast<std::size_t>(slots)));
+    auto* index =
+        static_cast<std::int32_t*>(AllocateOrThrow(sizeof(std::int32_t) * static_cast<std::size_t>(slots)));
     TEntry* entries;
     try {
-        entries = static_cast<TEntry*>(ReallocateOrThrow(m_pEntries, sizeof(TEntry) * static_cast<std::size_t>(slots / 2)));
+        entries = static_cast<TEntry*>(
+            ReallocateOrThrow(m_pEntries, sizeof(TEntry) * static_cast<std::size_t>(slots / 2)));
     } catch (...) {
         std::free(index);
         throw;
@@ -280,7 +294,8 @@ long CPriorityQueue<long>::Pop() {
 
 long CPriorityQueue<long>::Peek() const {
     for (int priority = m_queues.size() - 1; priority >= 0; --priority) {
-        if (const CQueue<long>* queue = m_queues[priority]; queue != nullptr && !queue->empty()) return queue->Peek();
+        if (const CQueue<long>* queue = m_queues[priority]; queue != nullptr && !queue->empty())
+            return queue->Peek();
     }
     return 0;
 }

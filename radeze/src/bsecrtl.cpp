@@ -17,19 +17,17 @@ using TUnit = unsigned short;
 unsigned char MapByteLower(unsigned char byte) {
     if ((byte >= 0x41 && byte <= 0x5A) || (byte >= 0xC0 && byte <= 0xDE))
         return static_cast<unsigned char>(byte + 0x20);
-    if (byte == 0x8A || byte == 0x8C || byte == 0x8E)
-        return static_cast<unsigned char>(byte + 0x10);
+    if (byte == 0x8A || byte == 0x8C || byte == 0x8E) return static_cast<unsigned char>(byte + 0x10);
     return byte;
 }
 
 // ASCII takes the short way: it is most of the text that keys and names hold.
 TUnit FoldUnit(TUnit unit) {
-    if (unit < 0x80)
-        return (unit >= 'A' && unit <= 'Z') ? static_cast<TUnit>(unit + 0x20) : unit;
+    if (unit < 0x80) return (unit >= 'A' && unit <= 'Z') ? static_cast<TUnit>(unit + 0x20) : unit;
     const TCaseFolding* end = g_aCaseFolding + g_nFoldings;
-    const TCaseFolding* entry = std::lower_bound(
-        g_aCaseFolding, end, unit,
-        [](const TCaseFolding& folding, TUnit key) { return folding.m_upper < key; });
+    const TCaseFolding* entry =
+        std::lower_bound(g_aCaseFolding, end, unit,
+                         [](const TCaseFolding& folding, TUnit key) { return folding.m_upper < key; });
     return (entry != end && entry->m_upper == unit) ? entry->m_folded : unit;
 }
 
@@ -42,11 +40,9 @@ int CompareMapped(const TChar* a, const TChar* b, unsigned long n, TFold fold) {
         if (left != right) {
             left = fold(*a);
             right = fold(*b);
-            if (left != right)
-                return left - right;
+            if (left != right) return left - right;
         }
-        if (left == 0)
-            return 0;
+        if (left == 0) return 0;
     }
     return 0;
 }
@@ -58,38 +54,30 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 // Writes magnitude right-aligned in base Base into a field of length units
 // whose last unit takes the terminator (see zaz_ltoa).
 template <unsigned Base, typename TChar>
-TChar* FormatInteger(TChar* buffer, int length, std::uint64_t magnitude, bool negative,
-                     bool zeroPad) {
-    if (buffer == nullptr || length < 1)
-        return nullptr;
+TChar* FormatInteger(TChar* buffer, int length, std::uint64_t magnitude, bool negative, bool zeroPad) {
+    if (buffer == nullptr || length < 1) return nullptr;
     TChar* text = buffer + length - 1;
     *text = 0;
     while (text > buffer) {
         *--text = static_cast<TChar>(kDigits[magnitude % Base]);
         magnitude /= Base;
-        if (magnitude == 0)
-            break;
+        if (magnitude == 0) break;
     }
     if (zeroPad) {
         TChar* fill = buffer;
-        if (negative && text > buffer)
-            *fill++ = '-';
-        while (fill < text)
-            *fill++ = '0';
+        if (negative && text > buffer) *fill++ = '-';
+        while (fill < text) *fill++ = '0';
         return buffer;
     }
-    if (negative && text > buffer)
-        *--text = '-';
+    if (negative && text > buffer) *--text = '-';
     return text;
 }
 
 // Magnitude of value, with the most negative value taken as the largest
 // positive one: the historical form of the long formatters.
 std::uint64_t ClampedMagnitude(long long value) {
-    if (value >= 0)
-        return static_cast<std::uint64_t>(value);
-    if (value == INT64_MIN)
-        return INT64_MAX;
+    if (value >= 0) return static_cast<std::uint64_t>(value);
+    if (value == INT64_MIN) return INT64_MAX;
     return static_cast<std::uint64_t>(-value);
 }
 
@@ -118,10 +106,8 @@ struct TDecimal {
 };
 
 int SignificantDigits(int exponent, int digits, int fractionDigits) {
-    if (exponent > kMostDigits - 1)
-        return kMostDigits;
-    if (exponent >= kFirstWholeExponent)
-        return exponent + 1;
+    if (exponent > kMostDigits - 1) return kMostDigits;
+    if (exponent >= kFirstWholeExponent) return exponent + 1;
     int count = digits <= 0 ? kDefaultDigits : std::min(std::max(exponent + 1, digits), kDefaultDigits);
     // Widened, so that any fractionDigits a caller passes adds without overflow.
     if (fractionDigits >= 0)
@@ -132,8 +118,7 @@ int SignificantDigits(int exponent, int digits, int fractionDigits) {
 TDecimal RoundToDecimal(double value, int digits, int fractionDigits) {
     TDecimal result;
     double magnitude = std::fabs(value);
-    if (magnitude == 0 || std::isnan(value) || magnitude < kSmallestMagnitude)
-        return result;
+    if (magnitude == 0 || std::isnan(value) || magnitude < kSmallestMagnitude) return result;
     int exponent = kLargestExponent;
     int count = kMostDigits;
     if (magnitude > kLargestMagnitude) {
@@ -141,12 +126,10 @@ TDecimal RoundToDecimal(double value, int digits, int fractionDigits) {
     } else {
         exponent = static_cast<int>(std::floor(std::log10(magnitude)));
         count = SignificantDigits(exponent, digits, fractionDigits);
-        if (count <= 0)
-            return result;
+        if (count <= 0) return result;
     }
     double rounded = std::round(magnitude * std::pow(10.0, count - 1 - exponent));
-    if (rounded == 0)
-        return result;
+    if (rounded == 0) return result;
     if (rounded >= std::pow(10.0, count)) {
         ++exponent;
         ++count;
@@ -170,16 +153,13 @@ public:
             *m_pos++ = c;
     }
     void Repeat(char c, int count) {
-        for (; count > 0; --count)
-            Put(c);
+        for (; count > 0; --count) Put(c);
     }
     // Terminates; a complete text loses the zeros that trail its decimal point.
     void Finish(bool hasPoint) {
         if (hasPoint && !m_cut) {
-            while (m_pos[-1] == '0')
-                --m_pos;
-            if (m_pos[-1] == '.')
-                --m_pos;
+            while (m_pos[-1] == '0') --m_pos;
+            if (m_pos[-1] == '.') --m_pos;
         }
         *m_pos = 0;
     }
@@ -198,12 +178,10 @@ void WriteDecimal(CCharSink& sink, const TDecimal& decimal) {
     }
     char digits[24];
     FormatInteger<10>(digits, decimal.count + 1, decimal.digits, false, true);
-    if (decimal.negative)
-        sink.Put('-');
+    if (decimal.negative) sink.Put('-');
     // Units before the decimal point: "0" alone for a value below 1.
     int wholeDigits = std::max(decimal.exponent + 1, 0);
-    if (wholeDigits == 0)
-        sink.Put('0');
+    if (wholeDigits == 0) sink.Put('0');
     for (int i = 0; i < decimal.count; ++i) {
         if (i == wholeDigits) {
             sink.Put('.');
@@ -226,8 +204,7 @@ bool IsDigit(TUnit unit) {
 unsigned long ReadCount(const TUnit*& p) {
     constexpr unsigned long kBound = 1000000;
     unsigned long value = 0;
-    for (; IsDigit(*p); ++p)
-        value = std::min(value * 10 + (*p - '0'), kBound);
+    for (; IsDigit(*p); ++p) value = std::min(value * 10 + (*p - '0'), kBound);
     return value;
 }
 
@@ -236,8 +213,7 @@ bool IsBlank(TUnit unit) {
 }
 
 const TUnit* SkipBlanks(const TUnit* p) {
-    while (IsBlank(*p))
-        ++p;
+    while (IsBlank(*p)) ++p;
     return p;
 }
 
@@ -248,19 +224,25 @@ int ReadEscape(const TUnit*& p, bool anyUnit) {
     TUnit unit = *p;
     if (IsDigit(unit)) {
         unsigned value = 0;
-        for (; IsDigit(*p); ++p)
-            value = value * 8 + (*p - '0');
+        for (; IsDigit(*p); ++p) value = value * 8 + (*p - '0');
         return static_cast<TUnit>(value);
     }
     ++p;
     switch (unit) {
-    case '\\': return '\\';
-    case 'b': return 0x08;
-    case 'f': return 0x0C;
-    case 'n': return 0x0A;
-    case 'r': return 0x0D;
-    case 't': return 0x09;
-    default: return anyUnit ? unit : -1;
+        case '\\':
+            return '\\';
+        case 'b':
+            return 0x08;
+        case 'f':
+            return 0x0C;
+        case 'n':
+            return 0x0A;
+        case 'r':
+            return 0x0D;
+        case 't':
+            return 0x09;
+        default:
+            return anyUnit ? unit : -1;
     }
 }
 
@@ -280,19 +262,16 @@ bool IsFlag(TUnit unit) {
 
 TDirective ReadDirective(const TUnit*& p) {
     TDirective directive;
-    if (IsFlag(*p))
-        directive.flag = *p++;
+    if (IsFlag(*p)) directive.flag = *p++;
     directive.width = ReadCount(p);
     if (*p == '.') {
         ++p;
         directive.hasPrecision = true;
         directive.precision = ReadCount(p);
     }
-    if (*p == 'l' || *p == 'L' || *p == 'h')
-        directive.length = *p++;
+    if (*p == 'l' || *p == 'L' || *p == 'h') directive.length = *p++;
     directive.conversion = *p;
-    if (*p != 0)
-        ++p;
+    if (*p != 0) ++p;
     return directive;
 }
 
@@ -305,17 +284,14 @@ public:
 
     bool IsFull() const { return m_count == m_size; }
     void Put(TUnit unit) {
-        if (!IsFull())
-            m_buffer[m_count++] = unit;
+        if (!IsFull()) m_buffer[m_count++] = unit;
     }
     template <typename TChar>
     void PutText(const TChar* text) {
-        for (; *text != 0 && !IsFull(); ++text)
-            Put(static_cast<TUnit>(*text));
+        for (; *text != 0 && !IsFull(); ++text) Put(static_cast<TUnit>(*text));
     }
     int Finish() {
-        if (!IsFull())
-            m_buffer[m_count] = 0;
+        if (!IsFull()) m_buffer[m_count] = 0;
         return static_cast<int>(m_count);
     }
 
@@ -336,8 +312,7 @@ constexpr int kPointerField = 16;
 constexpr int kRealField = 80;
 
 int FieldWidth(const TDirective& directive, int defaultWidth) {
-    if (directive.width == 0)
-        return defaultWidth;
+    if (directive.width == 0) return defaultWidth;
     return static_cast<int>(std::min(directive.width, kMaxField));
 }
 
@@ -355,8 +330,7 @@ void PutSigned(CUnitSink& sink, const TDirective& directive, va_list& args) {
 }
 
 std::uint64_t ReadUnsigned(const TDirective& directive, va_list& args) {
-    if (directive.length == 'l')
-        return va_arg(args, unsigned long long);
+    if (directive.length == 'l') return va_arg(args, unsigned long long);
     return va_arg(args, unsigned int);
 }
 
@@ -373,8 +347,8 @@ void PutHex(CUnitSink& sink, const TDirective& directive, va_list& args) {
 void PutReal(CUnitSink& sink, const TDirective& directive, va_list& args) {
     char field[kRealField];
     int fractionDigits = directive.hasPrecision ? static_cast<int>(directive.precision) : -1;
-    sink.PutText(zaz_ftoa(field, kRealField, static_cast<int>(directive.width), fractionDigits,
-                          va_arg(args, double)));
+    sink.PutText(
+        zaz_ftoa(field, kRealField, static_cast<int>(directive.width), fractionDigits, va_arg(args, double)));
 }
 
 void PutEightBitText(CUnitSink& sink, const char* text) {
@@ -384,34 +358,45 @@ void PutEightBitText(CUnitSink& sink, const char* text) {
 
 void PutConversion(CUnitSink& sink, const TDirective& directive, va_list& args) {
     switch (directive.conversion) {
-    case 'c':
-    case 'C': sink.Put(static_cast<TUnit>(va_arg(args, int))); break;
-    case 's': {
-        const TUnit* text = va_arg(args, const TUnit*);
-        if (text != nullptr)
-            sink.PutText(text);
-        break;
-    }
-    case 'S': PutEightBitText(sink, va_arg(args, const char*)); break;
-    case 'd':
-    case 'i': PutSigned(sink, directive, args); break;
-    case 'u': PutUnsigned(sink, directive, args); break;
-    case 'x':
-    case 'X': PutHex(sink, directive, args); break;
-    case 'p':
-        PutInteger<16>(sink, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false,
-                       kPointerField, true);
-        break;
-    case 'e':
-    case 'f':
-    case 'g':
-    case 'E':
-    case 'G': PutReal(sink, directive, args); break;
-    default:
-        (void)va_arg(args, void*);
-        sink.Put('%');
-        sink.Put(directive.conversion);
-        break;
+        case 'c':
+        case 'C':
+            sink.Put(static_cast<TUnit>(va_arg(args, int)));
+            break;
+        case 's': {
+            const TUnit* text = va_arg(args, const TUnit*);
+            if (text != nullptr) sink.PutText(text);
+            break;
+        }
+        case 'S':
+            PutEightBitText(sink, va_arg(args, const char*));
+            break;
+        case 'd':
+        case 'i':
+            PutSigned(sink, directive, args);
+            break;
+        case 'u':
+            PutUnsigned(sink, directive, args);
+            break;
+        case 'x':
+        case 'X':
+            PutHex(sink, directive, args);
+            break;
+        case 'p':
+            PutInteger<16>(sink, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false, kPointerField,
+                           true);
+            break;
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'E':
+        case 'G':
+            PutReal(sink, directive, args);
+            break;
+        default:
+            (void)va_arg(args, void*);
+            sink.Put('%');
+            sink.Put(directive.conversion);
+            break;
     }
 }
 
@@ -428,8 +413,7 @@ unsigned long FieldLimit(const TDirective& directive) {
 template <typename TChar>
 void ScanWord(const TUnit*& text, TChar* out, unsigned long limit) {
     text = SkipBlanks(text);
-    for (; *text > 32 && limit > 0; ++text, --limit)
-        *out++ = static_cast<TChar>(*text);
+    for (; *text > 32 && limit > 0; ++text, --limit) *out++ = static_cast<TChar>(*text);
     *out = 0;
 }
 
@@ -444,8 +428,7 @@ void StoreInteger(const TDirective& directive, va_list& args, std::uint64_t valu
 
 // An optional sign, counted in the field's limit; true for "-".
 bool ScanSign(const TUnit*& text, unsigned long& limit) {
-    if (limit == 0 || (*text != '-' && *text != '+'))
-        return false;
+    if (limit == 0 || (*text != '-' && *text != '+')) return false;
     --limit;
     return *text++ == '-';
 }
@@ -456,11 +439,9 @@ bool ScanDecimal(const TUnit*& text, const TDirective& directive, va_list& args)
     const TUnit* start = text;
     bool negative = ScanSign(text, limit);
     std::uint64_t value = 0;
-    for (; limit > 0 && IsDigit(*text); ++text, --limit)
-        value = value * 10 + (*text - '0');
+    for (; limit > 0 && IsDigit(*text); ++text, --limit) value = value * 10 + (*text - '0');
     // A lone sign still assigns (0); only a field with nothing in it stops.
-    if (text == start)
-        return false;
+    if (text == start) return false;
     StoreInteger(directive, args, negative ? 0 - value : value);
     return true;
 }
@@ -472,8 +453,7 @@ bool ScanHex(const TUnit*& text, const TDirective& directive, va_list& args) {
     std::uint64_t value = 0;
     for (; limit > 0 && ZAZ::HexDigitValue(*text) >= 0; ++text, --limit)
         value = value * 16 + ZAZ::HexDigitValue(*text);
-    if (text == start)
-        return false;
+    if (text == start) return false;
     StoreInteger(directive, args, value);
     return true;
 }
@@ -486,15 +466,13 @@ bool ScanReal(const TUnit*& text, const TDirective& directive, va_list& args) {
     unsigned long limit = FieldLimit(directive);
     text = SkipBlanks(text);
     bool negative = ScanSign(text, limit);
-    if (limit == 0 || (!IsDigit(*text) && *text != '.'))
-        return false;
+    if (limit == 0 || (!IsDigit(*text) && *text != '.')) return false;
     std::uint64_t mantissa = 0;
     int exponent = 0;
     bool inFraction = false;
     for (; limit > 0; ++text, --limit) {
         if (*text == '.') {
-            if (inFraction)
-                return false;  // a second point makes the field malformed
+            if (inFraction) return false;  // a second point makes the field malformed
             inFraction = true;
         } else if (!IsDigit(*text)) {
             break;
@@ -506,8 +484,7 @@ bool ScanReal(const TUnit*& text, const TDirective& directive, va_list& args) {
         }
     }
     double value = static_cast<double>(mantissa) * std::pow(10.0, exponent);
-    if (negative)
-        value = -value;
+    if (negative) value = -value;
     if (directive.length == 'l')
         *va_arg(args, double*) = value;
     else
@@ -520,21 +497,33 @@ enum class TScan { Assigned, Stop, Unsupported };
 
 TScan ScanConversion(const TUnit*& text, const TDirective& directive, va_list& args) {
     switch (directive.conversion) {
-    case 'c': *va_arg(args, TUnit*) = *text++; return TScan::Assigned;
-    case 'C': *va_arg(args, char*) = static_cast<char>(*text++); return TScan::Assigned;
-    case 's': ScanWord(text, va_arg(args, TUnit*), FieldLimit(directive)); return TScan::Assigned;
-    case 'S': ScanWord(text, va_arg(args, char*), FieldLimit(directive)); return TScan::Assigned;
-    case 'd':
-    case 'i':
-    case 'u': return ScanDecimal(text, directive, args) ? TScan::Assigned : TScan::Stop;
-    case 'x':
-    case 'X': return ScanHex(text, directive, args) ? TScan::Assigned : TScan::Stop;
-    case 'e':
-    case 'f':
-    case 'g':
-    case 'E':
-    case 'G': return ScanReal(text, directive, args) ? TScan::Assigned : TScan::Stop;
-    default: return TScan::Unsupported;
+        case 'c':
+            *va_arg(args, TUnit*) = *text++;
+            return TScan::Assigned;
+        case 'C':
+            *va_arg(args, char*) = static_cast<char>(*text++);
+            return TScan::Assigned;
+        case 's':
+            ScanWord(text, va_arg(args, TUnit*), FieldLimit(directive));
+            return TScan::Assigned;
+        case 'S':
+            ScanWord(text, va_arg(args, char*), FieldLimit(directive));
+            return TScan::Assigned;
+        case 'd':
+        case 'i':
+        case 'u':
+            return ScanDecimal(text, directive, args) ? TScan::Assigned : TScan::Stop;
+        case 'x':
+        case 'X':
+            return ScanHex(text, directive, args) ? TScan::Assigned : TScan::Stop;
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'E':
+        case 'G':
+            return ScanReal(text, directive, args) ? TScan::Assigned : TScan::Stop;
+        default:
+            return TScan::Unsupported;
     }
 }
 
@@ -546,31 +535,27 @@ extern "C" {
 
 char* strupr(char* text) {
     for (char* p = text; *p != 0; ++p) {
-        if (*p >= 'a' && *p <= 'z')
-            *p = static_cast<char>(*p - 0x20);
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 0x20);
     }
     return text;
 }
 
 char* strlwr(char* text) {
-    for (char* p = text; *p != 0; ++p)
-        *p = static_cast<char>(MapByteLower(static_cast<unsigned char>(*p)));
+    for (char* p = text; *p != 0; ++p) *p = static_cast<char>(MapByteLower(static_cast<unsigned char>(*p)));
     return text;
 }
 
 int stricmp(const char* a, const char* b) {
-    return CompareMapped(reinterpret_cast<const unsigned char*>(a),
-                         reinterpret_cast<const unsigned char*>(b), kNoLimit, MapByteLower);
+    return CompareMapped(reinterpret_cast<const unsigned char*>(a), reinterpret_cast<const unsigned char*>(b),
+                         kNoLimit, MapByteLower);
 }
 
 // ---- 16-bit string routines ------------------------------------------------
 
 unsigned long zaz_wcslen(const unsigned short* s) {
-    if (s == nullptr)
-        return 0;
+    if (s == nullptr) return 0;
     const unsigned short* p = s;
-    while (*p != 0)
-        ++p;
+    while (*p != 0) ++p;
     return static_cast<unsigned long>(p - s);
 }
 
@@ -584,36 +569,30 @@ int zaz_wcsncmp(const unsigned short* a, const unsigned short* b, unsigned long 
 
 unsigned short* zaz_wcsstr(const unsigned short* s, const unsigned short* sub) {
     unsigned long subLength = zaz_wcslen(sub);
-    if (subLength == 0)
-        return const_cast<unsigned short*>(s);
+    if (subLength == 0) return const_cast<unsigned short*>(s);
     for (const unsigned short* p = zaz_wcschr(s, sub[0]); p != nullptr; p = zaz_wcschr(p + 1, sub[0])) {
-        if (zaz_wcsncmp(p, sub, subLength) == 0)
-            return const_cast<unsigned short*>(p);
+        if (zaz_wcsncmp(p, sub, subLength) == 0) return const_cast<unsigned short*>(p);
     }
     return nullptr;
 }
 
 unsigned short* zaz_wcschr(const unsigned short* s, unsigned short c) {
-    if (c == 0)
-        return nullptr;
+    if (c == 0) return nullptr;
     for (; *s != 0; ++s) {
-        if (*s == c)
-            return const_cast<unsigned short*>(s);
+        if (*s == c) return const_cast<unsigned short*>(s);
     }
     return nullptr;
 }
 
 unsigned short* zaz_wcsrchr(const unsigned short* s, unsigned short c) {
     const unsigned short* found = nullptr;
-    for (const unsigned short* p = zaz_wcschr(s, c); p != nullptr; p = zaz_wcschr(p + 1, c))
-        found = p;
+    for (const unsigned short* p = zaz_wcschr(s, c); p != nullptr; p = zaz_wcschr(p + 1, c)) found = p;
     return const_cast<unsigned short*>(found);
 }
 
 unsigned short* zaz_wcspbrk(const unsigned short* s, const unsigned short* set) {
     for (; *s != 0; ++s) {
-        if (zaz_wcschr(set, *s) != nullptr)
-            return const_cast<unsigned short*>(s);
+        if (zaz_wcschr(set, *s) != nullptr) return const_cast<unsigned short*>(s);
     }
     return nullptr;
 }
@@ -625,10 +604,8 @@ unsigned short* zaz_wcscpy(unsigned short* d, const unsigned short* s) {
 
 unsigned short* zaz_wcsncpy(unsigned short* d, const unsigned short* s, unsigned long n) {
     unsigned long i = 0;
-    for (; i < n && s[i] != 0; ++i)
-        d[i] = s[i];
-    for (; i < n; ++i)
-        d[i] = 0;
+    for (; i < n && s[i] != 0; ++i) d[i] = s[i];
+    for (; i < n; ++i) d[i] = 0;
     return d;
 }
 
@@ -640,14 +617,12 @@ unsigned short* zaz_wcscat(unsigned short* d, const unsigned short* s) {
 unsigned short* zaz_wcsdup(const unsigned short* s) {
     std::size_t bytes = (zaz_wcslen(s) + 1) * sizeof(unsigned short);
     auto* copy = static_cast<unsigned short*>(std::malloc(bytes));
-    if (copy != nullptr)
-        std::memcpy(copy, s, bytes);
+    if (copy != nullptr) std::memcpy(copy, s, bytes);
     return copy;
 }
 
 unsigned short* zaz_wcslwr(unsigned short* s) {
-    for (unsigned short* p = s; *p != 0; ++p)
-        *p = FoldUnit(*p);
+    for (unsigned short* p = s; *p != 0; ++p) *p = FoldUnit(*p);
     return s;
 }
 
@@ -662,8 +637,7 @@ int zaz_wcsnicmp(const unsigned short* a, const unsigned short* b, unsigned long
 // ---- Number to text --------------------------------------------------------
 
 char* zaz_ftoa(char* buffer, int size, int digits, int fractionDigits, double value) {
-    if (buffer == nullptr || size < 1)
-        return nullptr;
+    if (buffer == nullptr || size < 1) return nullptr;
     CCharSink sink(buffer, size);
     WriteDecimal(sink, RoundToDecimal(value, digits, fractionDigits));
     return buffer;
@@ -697,20 +671,16 @@ unsigned short* zaz_ultow(unsigned long value, unsigned short* buffer, int lengt
 
 double zaz_wtof(const unsigned short* s) {
     bool negative = *s == '-';
-    if (negative)
-        ++s;
+    if (negative) ++s;
     // Whole digits collect exactly in an integer; past its range they go on
     // in floating point instead of wrapping round.
     std::uint64_t exact = 0;
-    for (; IsDigit(*s) && exact <= kMantissaBound; ++s)
-        exact = exact * 10 + (*s - '0');
+    for (; IsDigit(*s) && exact <= kMantissaBound; ++s) exact = exact * 10 + (*s - '0');
     double value = static_cast<double>(exact);
-    for (; IsDigit(*s); ++s)
-        value = value * 10 + (*s - '0');
+    for (; IsDigit(*s); ++s) value = value * 10 + (*s - '0');
     if (*s == '.') {
         double factor = 0.1;
-        for (++s; IsDigit(*s); ++s, factor /= 10)
-            value += (*s - '0') * factor;
+        for (++s; IsDigit(*s); ++s, factor /= 10) value += (*s - '0') * factor;
     }
     return negative ? -value : value;
 }
@@ -718,24 +688,19 @@ double zaz_wtof(const unsigned short* s) {
 long zaz_wtol(const unsigned short* s) {
     unsigned long value = 0;
     if (s[0] == '0' && s[1] == 'x') {
-        for (s += 2; ZAZ::HexDigitValue(*s) >= 0; ++s)
-            value = value * 16 + ZAZ::HexDigitValue(*s);
+        for (s += 2; ZAZ::HexDigitValue(*s) >= 0; ++s) value = value * 16 + ZAZ::HexDigitValue(*s);
         return static_cast<long>(value);
     }
     bool negative = *s == '-';
-    if (negative)
-        ++s;
-    for (; IsDigit(*s); ++s)
-        value = value * 10 + (*s - '0');
+    if (negative) ++s;
+    for (; IsDigit(*s); ++s) value = value * 10 + (*s - '0');
     return static_cast<long>(negative ? 0 - value : value);
 }
 
 // ---- Formatted 16-bit text -------------------------------------------------
 
-int zaz_vswprintf(unsigned short* buffer, unsigned long size, const unsigned short* format,
-                  va_list args) {
-    if (buffer == nullptr || size == 0)
-        return 0;
+int zaz_vswprintf(unsigned short* buffer, unsigned long size, const unsigned short* format, va_list args) {
+    if (buffer == nullptr || size == 0) return 0;
     va_list arguments;
     va_copy(arguments, args);
     CUnitSink sink(buffer, size);
@@ -743,8 +708,7 @@ int zaz_vswprintf(unsigned short* buffer, unsigned long size, const unsigned sho
     while (*p != 0 && !sink.IsFull()) {
         TUnit unit = *p++;
         if (unit == '\\') {
-            if (*p != 0)
-                sink.Put(static_cast<TUnit>(ReadEscape(p, true)));
+            if (*p != 0) sink.Put(static_cast<TUnit>(ReadEscape(p, true)));
         } else if (unit != '%') {
             sink.Put(unit);
         } else if (*p == '%') {
@@ -752,8 +716,7 @@ int zaz_vswprintf(unsigned short* buffer, unsigned long size, const unsigned sho
             ++p;
         } else {
             TDirective directive = ReadDirective(p);
-            if (directive.conversion != 0)
-                PutConversion(sink, directive, arguments);
+            if (directive.conversion != 0) PutConversion(sink, directive, arguments);
         }
     }
     va_end(arguments);
@@ -777,8 +740,7 @@ int zaz_vswscanf(const unsigned short* text, const unsigned short* format, va_li
         TUnit unit = *p++;
         int expected = unit;
         if (unit == '\\') {
-            if (*p == 0)
-                break;
+            if (*p == 0) break;
             expected = ReadEscape(p, false);
             if (expected < 0) {
                 assigned = -1;
@@ -788,18 +750,14 @@ int zaz_vswscanf(const unsigned short* text, const unsigned short* format, va_li
             ++p;
         } else if (unit == '%') {
             TDirective directive = ReadDirective(p);
-            if (directive.conversion == 0)
-                break;
+            if (directive.conversion == 0) break;
             TScan scan = ScanConversion(text, directive, arguments);
-            if (scan == TScan::Unsupported)
-                assigned = -1;
-            if (scan != TScan::Assigned)
-                break;
+            if (scan == TScan::Unsupported) assigned = -1;
+            if (scan != TScan::Assigned) break;
             ++assigned;
             continue;
         }
-        if (*text != expected)
-            break;
+        if (*text != expected) break;
         ++text;
     }
     va_end(arguments);
@@ -821,8 +779,7 @@ int __isnanf(float value) noexcept {
 }
 
 int __isinf(double value) noexcept {
-    if (!std::isinf(value))
-        return 0;
+    if (!std::isinf(value)) return 0;
     return value > 0 ? 1 : -1;
 }
 

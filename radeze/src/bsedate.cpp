@@ -47,8 +47,7 @@ long long DaysToMonth(long long year, long long month) {
 
 // 1 Sunday to 7 Saturday, 0 for a month outside 1 to 12.
 short DayOfWeek(short year, short month, short day) {
-    if (month < 1 || month > 12)
-        return 0;
+    if (month < 1 || month > 12) return 0;
     const long long days = DaysToMonth(year, month) + day - 1;
     return static_cast<short>(days - FloorDiv(days + 4, 7) * 7 + 4 + 1);
 }
@@ -88,21 +87,17 @@ public:
             m_next += 2;
             Deviate({CDate::eISO8601, CDate::eXMP});
         }
-        if (!ReadField(m_date.m_year, CDate::eYear, 4))
-            return false;
+        if (!ReadField(m_date.m_year, CDate::eYear, 4)) return false;
         Step step = AfterDateField();
         if (step == eField) {
-            if (!ReadField(m_date.m_month, CDate::eMonth))
-                return false;
+            if (!ReadField(m_date.m_month, CDate::eMonth)) return false;
             step = AfterDateField();
         }
         if (step == eField) {
-            if (!ReadField(m_date.m_day, CDate::eDay))
-                return false;
+            if (!ReadField(m_date.m_day, CDate::eDay)) return false;
             step = AfterDay();
         }
-        if (step == eField)
-            return ReadTime();
+        if (step == eField) return ReadTime();
         return step == eZone ? ReadZone() : EndOfDatePart();
     }
 
@@ -114,22 +109,19 @@ private:
 
     void Deviate(std::initializer_list<TFormat> forms) {
         for (TFormat form : forms)
-            if (form == m_format && m_conforming)
-                *m_conforming = false;
+            if (form == m_format && m_conforming) *m_conforming = false;
     }
     void DeviateAlways() { Deviate({m_format}); }
 
     void SkipSpace() {
-        while (IsSpace(Peek()))
-            ++m_next;
+        while (IsSpace(Peek())) ++m_next;
     }
 
     // Reads exactly `count` digits; false, having consumed nothing, otherwise.
     bool ReadDigits(int count, int& value) {
         int result = 0;
         for (int i = 0; i < count; ++i) {
-            if (!IsDigit(m_next[i]))
-                return false;
+            if (!IsDigit(m_next[i])) return false;
             result = result * 10 + (m_next[i] - '0');
         }
         m_next += count;
@@ -139,8 +131,7 @@ private:
 
     bool ReadField(short& field, unsigned bit, int digits = 2) {
         int value = 0;
-        if (!ReadDigits(digits, value))
-            return false;
+        if (!ReadDigits(digits, value)) return false;
         field = static_cast<short>(value);
         m_date.m_flags |= bit;
         return true;
@@ -154,8 +145,7 @@ private:
             return eField;
         }
         if (c == '-') {
-            if (m_format == CDate::ePDF)
-                return eZone;
+            if (m_format == CDate::ePDF) return eZone;
             ++m_next;
             return eField;
         }
@@ -200,18 +190,14 @@ private:
     }
 
     bool ReadTime() {
-        if (!ReadField(m_date.m_hour, CDate::eHour))
-            return false;
+        if (!ReadField(m_date.m_hour, CDate::eHour)) return false;
         if (!AfterTimeField()) {
             Deviate({CDate::eXMP});  // an hour alone is no XMP time
             return EndOfTime();
         }
-        if (!ReadField(m_date.m_minute, CDate::eMinute))
-            return false;
-        if (!AfterTimeField())
-            return EndOfTime();
-        if (!ReadField(m_date.m_second, CDate::eSecond))
-            return false;
+        if (!ReadField(m_date.m_minute, CDate::eMinute)) return false;
+        if (!AfterTimeField()) return EndOfTime();
+        if (!ReadField(m_date.m_second, CDate::eSecond)) return false;
         if (Peek() == '.') {
             Deviate({CDate::ePDF});
             ++m_next;
@@ -224,8 +210,7 @@ private:
     void ReadFraction() {
         int value = 0, digits = 0;
         for (; IsDigit(Peek()); ++m_next) {
-            if (digits == 3)
-                continue;
+            if (digits == 3) continue;
             value = value * 10 + (Peek() - '0');
             ++digits;
         }
@@ -235,15 +220,13 @@ private:
     }
 
     bool EndOfDatePart() {
-        if (AtEndOfPart())
-            return UseLocalOffset();
+        if (AtEndOfPart()) return UseLocalOffset();
         Deviate({CDate::eXMP});  // no zone without time in XMP
         return ReadZone();
     }
 
     bool EndOfTime() {
-        if (!AtEndOfPart())
-            return ReadZone();
+        if (!AtEndOfPart()) return ReadZone();
         Deviate({CDate::eXMP});  // a time needs a zone in XMP
         return UseLocalOffset();
     }
@@ -266,19 +249,16 @@ private:
         else
             DeviateAlways();  // the character is taken as the first hour digit
         int hours = 0;
-        if (!ReadDigits(2, hours))
-            return false;
+        if (!ReadDigits(2, hours)) return false;
         m_date.m_flags |= CDate::eOffsetHours;
         const ZoneRest rest = AfterZoneHours();
-        if (rest == eBadZone)
-            return false;
+        if (rest == eBadZone) return false;
         if (rest == eNoZoneMinutes) {
             SetOffset(negative, hours * 60);
             return Finish();
         }
         int minutes = 0;
-        if (!ReadDigits(2, minutes))
-            return false;
+        if (!ReadDigits(2, minutes)) return false;
         m_date.m_flags |= kOffsetBits;
         if (Peek() == '\'') {
             Deviate({CDate::eISO8601, CDate::eXMP});
@@ -295,12 +275,10 @@ private:
         if (Peek() == '\'') {
             Deviate({CDate::eISO8601, CDate::eXMP});
             ++m_next;
-            if (IsDigit(Peek()))
-                return eZoneMinutes;
+            if (IsDigit(Peek())) return eZoneMinutes;
         } else if (m_format == CDate::ePDF) {
             Deviate({CDate::ePDF});
-            if (IsDigit(Peek()))
-                return eZoneMinutes;
+            if (IsDigit(Peek())) return eZoneMinutes;
         }
         const C c = Peek();
         if (IsDigit(c)) {
@@ -321,8 +299,7 @@ private:
 
     bool Finish() {
         SkipSpace();
-        if (Peek() != 0)
-            DeviateAlways();
+        if (Peek() != 0) DeviateAlways();
         return true;
     }
 
@@ -339,16 +316,13 @@ template <class C>
 class CDateWriter {
 public:
     void Put(char c) {
-        if (m_length < m_text.size())
-            m_text[m_length++] = static_cast<C>(static_cast<unsigned char>(c));
+        if (m_length < m_text.size()) m_text[m_length++] = static_cast<C>(static_cast<unsigned char>(c));
     }
     void Put(const char* text) {
-        while (*text)
-            Put(*text++);
+        while (*text) Put(*text++);
     }
     void Put(const C* text, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i)
-            Put(static_cast<char>(text[i]));
+        for (std::size_t i = 0; i < length; ++i) Put(static_cast<char>(text[i]));
     }
     // As printf's "%0<width>d".
     void PutNumber(int value, int width) {
@@ -359,23 +333,18 @@ public:
             digits[count++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
         } while (magnitude != 0);
-        if (value < 0)
-            Put('-');
-        for (int pad = width - count - (value < 0 ? 1 : 0); pad > 0; --pad)
-            Put('0');
-        while (count > 0)
-            Put(digits[--count]);
+        if (value < 0) Put('-');
+        for (int pad = width - count - (value < 0 ? 1 : 0); pad > 0; --pad) Put('0');
+        while (count > 0) Put(digits[--count]);
     }
     void PutYear(short year) { PutNumber((year % 10000 + 10000) % 10000, 4); }
 
     // Copies the text with its terminator into buffer (see CDate::ToString).
     std::size_t CopyTo(C* buffer, std::size_t size) const {
         const std::size_t needed = m_length + 1;
-        if (!buffer || size == 0)
-            return needed;
+        if (!buffer || size == 0) return needed;
         const std::size_t copied = needed <= size ? m_length : size - 1;
-        for (std::size_t i = 0; i < copied; ++i)
-            buffer[i] = m_text[i];
+        for (std::size_t i = 0; i < copied; ++i) buffer[i] = m_text[i];
         buffer[copied] = 0;
         return needed <= size ? needed : 0;
     }
@@ -388,28 +357,22 @@ private:
 // The fields a form writes, from the presence flags.
 unsigned WrittenFields(unsigned flags, TFormat format) {
     unsigned written = flags | CDate::eYear;
-    if (written & CDate::eMillisecond)
-        written |= CDate::eSecond;
-    if (written & CDate::eSecond)
-        written |= CDate::eMinute;
-    if (written & CDate::eMinute)
-        written |= CDate::eHour;
+    if (written & CDate::eMillisecond) written |= CDate::eSecond;
+    if (written & CDate::eSecond) written |= CDate::eMinute;
+    if (written & CDate::eMinute) written |= CDate::eHour;
     const bool hasTime = written & CDate::eHour;
     if (hasTime)
         written |= CDate::eMonth | CDate::eDay;
     else if (written & CDate::eDay)
         written |= CDate::eMonth;
-    if (written & CDate::eOffsetMinutes)
-        written |= CDate::eOffsetHours;
+    if (written & CDate::eOffsetMinutes) written |= CDate::eOffsetHours;
 
     if (format == CDate::eISO8601 || format == CDate::eXMP) {
         written = hasTime ? written | kOffsetBits : written & ~kOffsetBits;
-        if (format == CDate::eXMP && hasTime)
-            written |= CDate::eMinute;
+        if (format == CDate::eXMP && hasTime) written |= CDate::eMinute;
     } else if (format == CDate::eISO8601Full) {
         written |= CDate::eMonth | CDate::eDay | CDate::eHour | CDate::eMinute | CDate::eSecond;
-        if (flags & kOffsetBits)
-            written |= kOffsetBits;
+        if (flags & kOffsetBits) written |= kOffsetBits;
     }
     return written;
 }
@@ -418,27 +381,22 @@ unsigned WrittenFields(unsigned flags, TFormat format) {
 template <class C>
 void PutFraction(CDateWriter<C>& out, int millisecond) {
     int width = 3;
-    for (; millisecond % 10 == 0; millisecond /= 10)
-        --width;
+    for (; millisecond % 10 == 0; millisecond /= 10) --width;
     out.PutNumber(millisecond, width);
 }
 
 template <class C>
 void PutZone(CDateWriter<C>& out, unsigned written, short offset, TFormat format) {
-    if (!(written & CDate::eOffsetHours))
-        return;
+    if (!(written & CDate::eOffsetHours)) return;
     if (offset == 0) {
         out.Put('Z');
         return;
     }
     out.Put(offset > 0 ? '+' : '-');
     out.PutNumber(std::abs(offset) / 60, 2);
-    if (format == CDate::ePDF)
-        out.Put('\'');
-    if (!(written & CDate::eOffsetMinutes))
-        return;
-    if (IsSeparatedForm(format))
-        out.Put(':');
+    if (format == CDate::ePDF) out.Put('\'');
+    if (!(written & CDate::eOffsetMinutes)) return;
+    if (IsSeparatedForm(format)) out.Put(':');
     out.PutNumber(std::abs(offset) % 60, 2);
 }
 
@@ -509,14 +467,11 @@ template <class C>
 void PutDate(CDateWriter<C>& out, const CDate& date, TFormat format) {
     const unsigned written = WrittenFields(date.GetFlags(), format);
     const bool separated = IsSeparatedForm(format);
-    if (format == CDate::ePDF)
-        out.Put("D:");
+    if (format == CDate::ePDF) out.Put("D:");
     out.PutYear(date.GetYear());
     const auto field = [&](unsigned bit, char separator, short value) {
-        if (!(written & bit))
-            return;
-        if (separator)
-            out.Put(separator);
+        if (!(written & bit)) return;
+        if (separator) out.Put(separator);
         out.PutNumber(value, 2);
     };
     field(CDate::eMonth, separated ? '-' : 0, date.GetMonth());
@@ -556,8 +511,7 @@ bool CDate::Set(short year, short month, short day, short hour, short minute, sh
     m_year = year;
     m_flags = eYear;
     const auto take = [this](short& field, short value, unsigned bit) {
-        if (value == -1)
-            return;
+        if (value == -1) return;
         field = value;
         m_flags |= bit;
     };
@@ -568,18 +522,15 @@ bool CDate::Set(short year, short month, short day, short hour, short minute, sh
     take(m_second, second, eSecond);
     take(m_millisecond, millisecond, eMillisecond);
     take(m_utcOffset, offset, kOffsetBits);
-    if (offset == -1)
-        m_utcOffset = LocalOffsetMinutesNow();
+    if (offset == -1) m_utcOffset = LocalOffsetMinutesNow();
     return true;
 }
 
 template <class C>
 bool CDate::Set(const C* text, TStringFormat format, bool* conforming) {
     *this = CDate();
-    if (!text || format == eRFC1123 || !IsKnownFormat(format))
-        return false;
-    if (conforming)
-        *conforming = true;
+    if (!text || format == eRFC1123 || !IsKnownFormat(format)) return false;
+    if (conforming) *conforming = true;
     SetDefaults();
     return CDateParser<C>(*this, text, format, conforming).Parse();
 }
@@ -595,8 +546,7 @@ bool CDate::IsValid() const {
 
 bool CDate::SetBrokenDown(const std::tm& fields, unsigned mask) {
     const int year = fields.tm_year + 1900;
-    if (year < SHRT_MIN || year > SHRT_MAX)
-        return false;
+    if (year < SHRT_MIN || year > SHRT_MAX) return false;
     const auto pick = [mask](unsigned bit, int value, int absent) {
         return static_cast<short>(mask & bit ? value : absent);
     };
@@ -621,12 +571,9 @@ bool CDate::SetUTC(const CTime* time, unsigned mask) {
 bool CDate::SetLocalTime(const CTime* time, unsigned mask) {
     const std::time_t t = time ? static_cast<std::time_t>(time->GetSeconds()) : Now();
     std::tm local{}, utc{};
-    if (!localtime_r(&t, &local) || !gmtime_r(&t, &utc) || !SetBrokenDown(local, mask))
-        return false;
-    if (!(mask & eYear))
-        m_year = static_cast<short>(utc.tm_year + 1900);
-    if (mask & kOffsetBits)
-        m_utcOffset = LocalOffsetMinutesNow();
+    if (!localtime_r(&t, &local) || !gmtime_r(&t, &utc) || !SetBrokenDown(local, mask)) return false;
+    if (!(mask & eYear)) m_year = static_cast<short>(utc.tm_year + 1900);
+    if (mask & kOffsetBits) m_utcOffset = LocalOffsetMinutesNow();
     return true;
 }
 
@@ -634,8 +581,7 @@ int CDate::GetLocalUTCOffset(const CTime* time, CTime* local) {
     const std::time_t t = time ? static_cast<std::time_t>(time->GetSeconds()) : Now();
     std::tm fields{};
     const int offset = localtime_r(&t, &fields) ? static_cast<int>(fields.tm_gmtoff) : 0;
-    if (local)
-        *local = CTime(static_cast<std::int64_t>(t) + offset);
+    if (local) *local = CTime(static_cast<std::int64_t>(t) + offset);
     return offset;
 }
 
@@ -655,8 +601,7 @@ void CDate::SetDayOfWeek() {
 
 template <class C>
 std::size_t CDate::ToString(C* buffer, std::size_t size, TStringFormat format) const {
-    if (!IsKnownFormat(format))
-        return 0;
+    if (!IsKnownFormat(format)) return 0;
     CDateWriter<C> out;
     if (format == eRFC1123)
         PutRFC1123(out, *this);
@@ -677,8 +622,7 @@ bool CStopWatch::Start() {
 }
 
 bool CStopWatch::Stop() {
-    if (m_running)
-        m_ticks += std::clock() - m_startTicks;
+    if (m_running) m_ticks += std::clock() - m_startTicks;
     m_running = false;
     return true;
 }

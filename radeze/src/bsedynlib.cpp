@@ -17,8 +17,7 @@ using CText = CBasicString<unsigned short>;
 constexpr unsigned long kMaxSystemMessage = 256;
 
 void AppendAscii(CText& text, const char* ascii) {
-    for (; *ascii != 0; ++ascii)
-        text += static_cast<unsigned short>(*ascii);
+    for (; *ascii != 0; ++ascii) text += static_cast<unsigned short>(*ascii);
 }
 
 // `Error loading "<name>": ` and the reason: the system's message for the
@@ -57,28 +56,29 @@ void* Open(const char* name) {
 }  // namespace
 
 CDynamicLibrary::CDynamicLibrary(const char* name) : m_pHandle(Open(name)) {
-    if (m_pHandle != nullptr)
-        return;
+    if (m_pHandle != nullptr) return;
     const int errorNumber = errno;  // before anything else can change it
     m_errorText = DescribeLoadFailure(name, errorNumber, dlerror());
     const CStringAdapter<unsigned short, char> record(m_errorText);
     CVRN_LOG_ERROR(Logging::sz_Radeze, "{}", static_cast<const char*>(record));
 }
 
-CDynamicLibrary::~CDynamicLibrary() { Unload(); }
+CDynamicLibrary::~CDynamicLibrary() {
+    Unload();
+}
 
-bool CDynamicLibrary::OnIsValid() const { return m_pHandle != nullptr; }
+bool CDynamicLibrary::OnIsValid() const {
+    return m_pHandle != nullptr;
+}
 
 void* CDynamicLibrary::GetSymbolAddress(const char* name) const {
     // Without a handle the system would search the whole process instead.
-    if (m_pHandle == nullptr || name == nullptr)
-        return nullptr;
+    if (m_pHandle == nullptr || name == nullptr) return nullptr;
     return dlsym(m_pHandle, name);
 }
 
 void CDynamicLibrary::Unload() {
-    if (m_pHandle != nullptr)
-        dlclose(m_pHandle);
+    if (m_pHandle != nullptr) dlclose(m_pHandle);
     m_pHandle = nullptr;
 }
 

@@ -1,9 +1,10 @@
 #include "radeze/bseerror.h"
 
+#include <string.h>  // the GNU or XSI strerror_r, whichever the C library declares
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string.h>  // the GNU or XSI strerror_r, whichever the C library declares
 
 #include "radeze/bsecharset.h"
 #include "radeze/bsecrtl.h"
@@ -134,11 +135,17 @@ int PlaceholderNameLength(const unsigned short* text) {
 
 }  // namespace
 
-void ThrowMemoryAllocateError() { throw static_cast<const CError*>(CError::GetMemoryAllocateError()); }
+void ThrowMemoryAllocateError() {
+    throw static_cast<const CError*>(CError::GetMemoryAllocateError());
+}
 
-void* CErrorAllocation::operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* CErrorAllocation::operator new(std::size_t size) {
+    return AllocateOrThrow(size);
+}
 
-void CErrorAllocation::operator delete(void* block) noexcept { std::free(block); }
+void CErrorAllocation::operator delete(void* block) noexcept {
+    std::free(block);
+}
 
 const unsigned short CErrorProperty::g_szNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
 
@@ -156,9 +163,13 @@ CStrErrorProperty::CStrErrorProperty(const CStrErrorProperty& other) : CErrorPro
     if (other.m_szValue != nullptr) m_szValue = DuplicateOrThrow(other.m_szValue);
 }
 
-CStrErrorProperty::~CStrErrorProperty() { std::free(m_szValue); }
+CStrErrorProperty::~CStrErrorProperty() {
+    std::free(m_szValue);
+}
 
-CErrorProperty* CStrErrorProperty::Clone() const { return new CStrErrorProperty(*this); }
+CErrorProperty* CStrErrorProperty::Clone() const {
+    return new CStrErrorProperty(*this);
+}
 
 const unsigned short* CStrErrorProperty::OnGetString() const {
     return m_szValue != nullptr ? m_szValue : g_szNull;
@@ -170,9 +181,13 @@ CIntErrorProperty::CIntErrorProperty(long long value) : m_nValue(value) {
               zaz_lltoa(value, digits, static_cast<int>(sizeof digits), 0));
 }
 
-CErrorProperty* CIntErrorProperty::Clone() const { return new CIntErrorProperty(*this); }
+CErrorProperty* CIntErrorProperty::Clone() const {
+    return new CIntErrorProperty(*this);
+}
 
-int CIntErrorProperty::OnGetInteger() const { return static_cast<int>(static_cast<std::uint32_t>(m_nValue)); }
+int CIntErrorProperty::OnGetInteger() const {
+    return static_cast<int>(static_cast<std::uint32_t>(m_nValue));
+}
 
 CRealErrorProperty::CRealErrorProperty(double value) : m_dValue(value) {
     constexpr int kTextSize = sizeof m_szText / sizeof m_szText[0];
@@ -181,7 +196,9 @@ CRealErrorProperty::CRealErrorProperty(double value) : m_dValue(value) {
     WidenInto(m_szText, kTextSize, text != nullptr ? text : "");
 }
 
-CErrorProperty* CRealErrorProperty::Clone() const { return new CRealErrorProperty(*this); }
+CErrorProperty* CRealErrorProperty::Clone() const {
+    return new CRealErrorProperty(*this);
+}
 
 // Truncated toward zero; values outside the 32-bit range saturate instead of
 // being undefined.
@@ -197,15 +214,21 @@ CPtrErrorProperty::CPtrErrorProperty(const void* value) : m_pValue(value) {
     m_szText[sizeof m_szText / sizeof m_szText[0] - 1] = 0;
 }
 
-CErrorProperty* CPtrErrorProperty::Clone() const { return new CPtrErrorProperty(*this); }
+CErrorProperty* CPtrErrorProperty::Clone() const {
+    return new CPtrErrorProperty(*this);
+}
 
 int CPtrErrorProperty::OnGetInteger() const {
     return static_cast<int>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(m_pValue)));
 }
 
-CErrorProperty* CBoolErrorProperty::Clone() const { return new CBoolErrorProperty(*this); }
+CErrorProperty* CBoolErrorProperty::Clone() const {
+    return new CBoolErrorProperty(*this);
+}
 
-const unsigned short* CBoolErrorProperty::OnGetString() const { return m_bValue ? kTrueText : kFalseText; }
+const unsigned short* CBoolErrorProperty::OnGetString() const {
+    return m_bValue ? kTrueText : kFalseText;
+}
 
 CErrorProperties::CErrorProperties(const CErrorProperties& other) {
     try {
@@ -228,7 +251,9 @@ CErrorProperties& CErrorProperties::operator=(const CErrorProperties& other) {
     return *this;
 }
 
-CErrorProperties::~CErrorProperties() { Clear(); }
+CErrorProperties::~CErrorProperties() {
+    Clear();
+}
 
 void CErrorProperties::Clear() {
     for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) {
@@ -261,7 +286,9 @@ void CErrorProperties::Add(const char* name, const unsigned short* value) {
     if (Find(name) == nullptr) Add(name, new CStrErrorProperty(value));
 }
 
-void CErrorProperties::Add(const char* name, int value) { Add(name, static_cast<long long>(value)); }
+void CErrorProperties::Add(const char* name, int value) {
+    Add(name, static_cast<long long>(value));
+}
 
 void CErrorProperties::Add(const char* name, long long value) {
     if (Find(name) == nullptr) Add(name, new CIntErrorProperty(value));
@@ -279,7 +306,9 @@ int CErrorProperties::GetIndex(const char* name) const {
     return name != nullptr ? m_map.GetIndex(name, std::strlen(name) + 1) : -1;
 }
 
-CErrorProperty* CErrorProperties::Find(const char* name) const { return GetProperty(GetIndex(name)); }
+CErrorProperty* CErrorProperties::Find(const char* name) const {
+    return GetProperty(GetIndex(name));
+}
 
 const char CError::g_szFile[] = "File";
 const char CError::g_szPageNo[] = "Page No.";
@@ -314,9 +343,13 @@ CError::CError(TPDFErrorCode code, const char* name, std::initializer_list<const
     GetProperties().Add(name, joined.c_str());
 }
 
-CError* CError::Clone() const { return new CError(*this); }
+CError* CError::Clone() const {
+    return new CError(*this);
+}
 
-const unsigned short* CError::GetTemplate(TPDFErrorCode code) { return FindMessageTemplate(code); }
+const unsigned short* CError::GetTemplate(TPDFErrorCode code) {
+    return FindMessageTemplate(code);
+}
 
 unsigned long CError::FormatMessage(unsigned short* buffer, unsigned long size) {
     const unsigned short* messageTemplate = GetTemplate(GetErrorCode());
@@ -327,7 +360,8 @@ unsigned long CError::FormatMessage(unsigned short* buffer, unsigned long size) 
     return FormatTemplate(messageTemplate, GetProperties(), buffer, size);
 }
 
-unsigned long CError::MeasureTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties) {
+unsigned long CError::MeasureTemplate(const unsigned short* messageTemplate,
+                                      const CErrorProperties& properties) {
     unsigned long needed = zaz_wcslen(messageTemplate) + 1;
     for (int i = properties.GetBegin(); i != properties.GetEnd(); i = properties.GetNext(i)) {
         const CErrorProperty* property = properties.GetProperty(i);
@@ -357,8 +391,9 @@ const unsigned short* CError::PlaceholderText(const unsigned short* name, int na
     return IsValidPointer(property) ? property->GetString() : CErrorProperty::g_szNull;
 }
 
-unsigned long CError::FormatTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties,
-                                     unsigned short* buffer, unsigned long size) {
+unsigned long CError::FormatTemplate(const unsigned short* messageTemplate,
+                                     const CErrorProperties& properties, unsigned short* buffer,
+                                     unsigned long size) {
     if (buffer == nullptr) return MeasureTemplate(messageTemplate, properties);
     if (size == 0) return 0;
     CMessageWriter writer(buffer, size);
@@ -398,8 +433,12 @@ namespace {
 // strerror_r comes in two forms: the GNU one returns the text (which may be a
 // static string instead of the buffer), the XSI one returns 0 and fills the
 // buffer. Overloading on the result type handles whichever is declared.
-[[maybe_unused]] const char* SystemText(char* result, const char*) { return result; }
-[[maybe_unused]] const char* SystemText(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* SystemText(char* result, const char*) {
+    return result;
+}
+[[maybe_unused]] const char* SystemText(int result, const char* buffer) {
+    return result == 0 ? buffer : nullptr;
+}
 
 // The GNU form invents "Unknown error N" for numbers the system does not
 // know; those have no text of their own.
@@ -425,6 +464,8 @@ unsigned long CErrnoError::FormatMessage(unsigned short* buffer, unsigned long s
     return written;
 }
 
-CErrnoError* CErrnoError::Clone() const { return new CErrnoError(*this); }
+CErrnoError* CErrnoError::Clone() const {
+    return new CErrnoError(*this);
+}
 
 }  // namespace ZAZ

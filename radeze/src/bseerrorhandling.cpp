@@ -41,8 +41,7 @@ bool EndsWithLineFeed(const unsigned short* text) {
 // represented.
 std::string ToMultibyte(const unsigned short* text) {
     const unsigned long needed = zaz_w2a(nullptr, 0, text);
-    if (needed == 0)
-        return {};
+    if (needed == 0) return {};
     std::string result(needed, '\0');
     zaz_w2a(result.data(), needed, text);
     result.resize(std::char_traits<char>::length(result.c_str()));
@@ -87,8 +86,7 @@ CErrorHandler* IErrorContext::GetErrorHandler(IErrorContext* context) {
 void IErrorContext::ReportError(IErrorContext* context, CContextError* error) {
     // A missing error is dropped here rather than given to contexts that would
     // add their information to it.
-    if (!IsValidPointer(error))
-        return;
+    if (!IsValidPointer(error)) return;
     if (IsValidPointer(context)) {
         context->OnReportError(error);
         return;
@@ -141,8 +139,7 @@ bool CErrorHandler::RecordCode(TPDFErrorCode code) {
 }
 
 void CErrorHandler::OnReportError(CContextError* error) {
-    if (!IsValidPointer(error))
-        return;
+    if (!IsValidPointer(error)) return;
     if (!RecordCode(error->GetErrorCode())) {
         delete error;
         return;
@@ -154,14 +151,12 @@ void CErrorHandler::OnReportError(CContextError* error) {
     }
     bool keep = true;
     DoReportError(error, keep);
-    if (!keep)
-        delete error;
+    if (!keep) delete error;
 }
 
 void CErrorHandler::OnAddContextInfo(CContextError* error) {
     for (int i = m_contexts.size(); i-- > 0;) {
-        if (IsValidPointer(m_contexts[i]))
-            m_contexts[i]->OnAddContextInfo(error);
+        if (IsValidPointer(m_contexts[i])) m_contexts[i]->OnAddContextInfo(error);
     }
 }
 
@@ -174,10 +169,8 @@ void CErrorHandler::RemoveContext(IErrorContext* context) {
 }
 
 bool CErrorHandler::GetMessage(TPDFErrorCode code, unsigned short* buffer, size_t size) {
-    if (!IsValidPointer(buffer) || size == 0)
-        return false;
-    if (IsSystemErrorNumber(code))
-        return CErrnoError(code).FormatMessage(buffer, size) > 0;
+    if (!IsValidPointer(buffer) || size == 0) return false;
+    if (IsSystemErrorNumber(code)) return CErrnoError(code).FormatMessage(buffer, size) > 0;
     return CError(code).FormatMessage(buffer, size) > 0;
 }
 
@@ -199,8 +192,7 @@ const char* CConsoleErrorHandler::GetIndent() {
 
 void CConsoleErrorHandler::OnReport(TPDFErrorCode code, va_list arguments) {
     const unsigned short* format = CError::GetTemplate(code);
-    if (format == nullptr)
-        return;
+    if (format == nullptr) return;
     unsigned short text[kNoticeSize];
     FormatNotice(text, format, arguments);
     std::fprintf(m_pOutput, "%s%s", m_bAtLineStart ? GetIndent() : "", ToMultibyte(text).c_str());
@@ -211,8 +203,8 @@ void CConsoleErrorHandler::DoReportError(CContextError* error, bool& keep) {
     keep = false;
     unsigned short message[kMessageSize] = {};
     error->FormatMessage(message, kMessageSize);
-    std::fprintf(m_pOutput, "%s0x%08X - %c - %s\n", m_bAtLineStart ? GetIndent() : "",
-                 error->GetErrorCode(), LevelLetter(error->GetLevel()), ToMultibyte(message).c_str());
+    std::fprintf(m_pOutput, "%s0x%08X - %c - %s\n", m_bAtLineStart ? GetIndent() : "", error->GetErrorCode(),
+                 LevelLetter(error->GetLevel()), ToMultibyte(message).c_str());
     if (m_bListProperties) {
         ForEachUnlistedProperty(*error, [this](const char* name, const unsigned short* text) {
             std::fprintf(m_pOutput, "%s    - %s: %s\n", GetIndent(), name, ToMultibyte(text).c_str());
@@ -240,23 +232,18 @@ bool CStreamErrorHandler::CanPrint() const {
 }
 
 void CStreamErrorHandler::Flush() {
-    if (CBufferedOutputStream* output = m_pTextStream->GetBufferedOutput())
-        output->Flush();
+    if (CBufferedOutputStream* output = m_pTextStream->GetBufferedOutput()) output->Flush();
 }
 
 void CStreamErrorHandler::Indent() {
-    if (!CanPrint())
-        return;
-    for (int level = 0; level < m_indentLevel; ++level)
-        m_pTextStream->Print("  ");
+    if (!CanPrint()) return;
+    for (int level = 0; level < m_indentLevel; ++level) m_pTextStream->Print("  ");
 }
 
 void CStreamErrorHandler::OnReport(TPDFErrorCode code, va_list arguments) {
     const unsigned short* format = CError::GetTemplate(code);
-    if (!CanPrint() || format == nullptr)
-        return;
-    if (m_bAtLineStart)
-        Indent();
+    if (!CanPrint() || format == nullptr) return;
+    if (m_bAtLineStart) Indent();
     m_pTextStream->OnPrintV(format, arguments);
     m_bAtLineStart = EndsWithLineFeed(format);
     Flush();
@@ -264,15 +251,13 @@ void CStreamErrorHandler::OnReport(TPDFErrorCode code, va_list arguments) {
 
 void CStreamErrorHandler::DoReportError(CContextError* error, bool& keep) {
     keep = false;
-    if (CanPrint())
-        PrintError(*error);
+    if (CanPrint()) PrintError(*error);
 }
 
 void CStreamErrorHandler::PrintError(CContextError& error) {
     unsigned short message[kMessageSize] = {};
     error.FormatMessage(message, kMessageSize);
-    if (m_bAtLineStart)
-        Indent();
+    if (m_bAtLineStart) Indent();
     m_pTextStream->Print("0x%08X - %c - %S\n", error.GetErrorCode(), LevelLetter(error.GetLevel()), message);
     ForEachUnlistedProperty(error, [this](const char* name, const unsigned short* text) {
         Indent();
@@ -291,8 +276,7 @@ CAPIErrorHandler::~CAPIErrorHandler() {
 }
 
 void CAPIErrorHandler::DoReportError(CContextError* error, bool& keep) {
-    if (m_bPrintErrors && CanPrint())
-        PrintError(*error);
+    if (m_bPrintErrors && CanPrint()) PrintError(*error);
     delete m_pKeptError;
     m_pKeptError = error;
     keep = true;
@@ -304,8 +288,7 @@ const unsigned short* CAPIErrorHandler::GetLastErrorMessage() {
         m_pKeptError->FormatMessage(m_lastMessage, kMessageSize);
         return m_lastMessage;
     }
-    if (!GetMessage(m_lastCode, m_lastMessage, kMessageSize))
-        return nullptr;
+    if (!GetMessage(m_lastCode, m_lastMessage, kMessageSize)) return nullptr;
     const std::u16string_view text = AsUtf16(m_lastMessage);
     return text.find(u'%') == std::u16string_view::npos ? m_lastMessage : nullptr;
 }
@@ -318,28 +301,24 @@ IErrorContext* CErrorContextPlug::Plug(IErrorContext* context) {
 
 CErrorContextPlugGuard::CErrorContextPlugGuard(CErrorContextPlug* plug, IErrorContext* context)
     : m_pPlug(plug) {
-    if (IsValidPointer(plug))
-        m_pPrevious = plug->Plug(context);
+    if (IsValidPointer(plug)) m_pPrevious = plug->Plug(context);
 }
 
 CErrorContextPlugGuard::~CErrorContextPlugGuard() {
-    if (IsValidPointer(m_pPlug.Get()))
-        m_pPlug->Plug(m_pPrevious);
+    if (IsValidPointer(m_pPlug.Get())) m_pPlug->Plug(m_pPrevious);
 }
 
 // --- Guards ----------------------------------------------------------------
 
 CErrorSuppressor::CErrorSuppressor(IErrorContext* context)
     : m_pHandler(IErrorContext::GetErrorHandler(context)) {
-    if (m_pHandler == nullptr)
-        return;
+    if (m_pHandler == nullptr) return;
     m_pPrevious = m_pHandler->GetObserver();
     m_pHandler->SetObserver(this);
 }
 
 CErrorSuppressor::~CErrorSuppressor() {
-    if (m_pHandler != nullptr)
-        m_pHandler->SetObserver(m_pPrevious);
+    if (m_pHandler != nullptr) m_pHandler->SetObserver(m_pPrevious);
 }
 
 void CErrorSuppressor::ErrorCallback(CContextError* error) {
@@ -348,23 +327,19 @@ void CErrorSuppressor::ErrorCallback(CContextError* error) {
 
 CDynamicContextGuard::CDynamicContextGuard(IErrorContext* context)
     : m_pHandler(IErrorContext::GetErrorHandler(context)), m_pContext(context) {
-    if (m_pHandler != nullptr)
-        m_pHandler->AddContext(context);
+    if (m_pHandler != nullptr) m_pHandler->AddContext(context);
 }
 
 CDynamicContextGuard::~CDynamicContextGuard() {
-    if (m_pHandler != nullptr)
-        m_pHandler->RemoveContext(m_pContext);
+    if (m_pHandler != nullptr) m_pHandler->RemoveContext(m_pContext);
 }
 
 CIndentOutput::CIndentOutput(CErrorHandler* handler) : m_pHandler(handler) {
-    if (IsValidPointer(m_pHandler))
-        m_pHandler->SetIndentLevel(m_pHandler->GetIndentLevel() + 1);
+    if (IsValidPointer(m_pHandler)) m_pHandler->SetIndentLevel(m_pHandler->GetIndentLevel() + 1);
 }
 
 CIndentOutput::~CIndentOutput() {
-    if (IsValidPointer(m_pHandler))
-        m_pHandler->SetIndentLevel(m_pHandler->GetIndentLevel() - 1);
+    if (IsValidPointer(m_pHandler)) m_pHandler->SetIndentLevel(m_pHandler->GetIndentLevel() - 1);
 }
 
 }  // namespace ZAZ

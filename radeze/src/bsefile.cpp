@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -31,16 +31,16 @@ constexpr size_t kPasswordBufferSize = 1024;
 // Environment values naming the temporary folder must be shorter than this.
 constexpr size_t kTempDirectorySize = 400;
 
-const char* TextOrEmpty(const char* text) { return text ? text : ""; }
+const char* TextOrEmpty(const char* text) {
+    return text ? text : "";
+}
 
 // Position of the extension dot in path, or null. The first character of the
 // path and of its last segment never count: .profile has no extension.
 const char* FindExtensionDot(const char* path) {
     for (size_t i = std::strlen(path); i-- > 1;) {
-        if (path[i] == '/' || path[i - 1] == '/')
-            return nullptr;
-        if (path[i] == '.')
-            return path + i;
+        if (path[i] == '/' || path[i - 1] == '/') return nullptr;
+        if (path[i] == '.') return path + i;
     }
     return nullptr;
 }
@@ -63,13 +63,16 @@ bool FailCall(IErrorContext* context, const char* function, const char* call, in
 
 namespace detail {
 
-void StoreLastError(IError* error) { IError::s_lastError.Replace(error); }
+void StoreLastError(IError* error) {
+    IError::s_lastError.Replace(error);
+}
 
-void StoreLastSuccess() { StoreLastError(new CError(0)); }
+void StoreLastSuccess() {
+    StoreLastError(new CError(0));
+}
 
 void ReportFileFailure(IErrorContext* context, CContextError* error) {
-    if (IsValidPointer(context))
-        IErrorContext::ReportError(context, error->Clone());
+    if (IsValidPointer(context)) IErrorContext::ReportError(context, error->Clone());
     StoreLastError(error);
 }
 
@@ -83,7 +86,9 @@ CFileError::CFileError(TPDFErrorCode code, const char* path, TAction action) : C
 // ---------------------------------------------------------------------------
 // Construction and the stored text
 
-CFile::CFile(const char* path, IErrorContext* context) : m_pContext(context) { *this = path; }
+CFile::CFile(const char* path, IErrorContext* context) : m_pContext(context) {
+    *this = path;
+}
 
 CFile::CFile(const CFile& parent, const char* name, IErrorContext* context) : m_pContext(context) {
     SetChildOf(parent, name);
@@ -94,7 +99,8 @@ CFile::CFile(const CFile& parent, const char* name1, const char* name2, IErrorCo
     SetChild(name2);
 }
 
-CFile::CFile(const CFile& parent, const char* name1, const char* name2, const char* name3, IErrorContext* context)
+CFile::CFile(const CFile& parent, const char* name1, const char* name2, const char* name3,
+             IErrorContext* context)
     : CFile(parent, name1, name2, context) {
     SetChild(name3);
 }
@@ -106,8 +112,7 @@ CFile& CFile::operator=(const char* path) {
 }
 
 CFile& CFile::operator=(const CFile& other) {
-    if (this != &other)
-        m_path = other.m_path;
+    if (this != &other) m_path = other.m_path;
     return *this;
 }
 
@@ -117,8 +122,7 @@ CFile& CFile::Set(const char* text, size_t length) {
 }
 
 void CFile::Store(const char* text, size_t length) {
-    if (length >= 2 && text[length - 1] == '/')
-        --length;
+    if (length >= 2 && text[length - 1] == '/') --length;
     if (length == 0)
         m_path.Clear();
     else
@@ -140,26 +144,21 @@ const char* CFile::GetExtension() const {
 
 bool CFile::HasExtension(const char* extension, bool ignoreCase) const {
     const char* own = GetExtension();
-    if (!own)
-        return extension == nullptr;
-    if (!extension)
-        return false;
+    if (!own) return extension == nullptr;
+    if (!extension) return false;
     return (ignoreCase ? stricmp(own, extension) : std::strcmp(own, extension)) == 0;
 }
 
 const char* CFile::GetSubpathFrom(const CFile& base) const {
     const size_t baseLength = base.m_path.size();
-    if (baseLength == 0 || !m_path.StartsWith(base.m_path))
-        return nullptr;
+    if (baseLength == 0 || !m_path.StartsWith(base.m_path)) return nullptr;
     const char* rest = static_cast<const char*>(m_path) + baseLength;
-    if (*rest == '\0')
-        return rest;
+    if (*rest == '\0') return rest;
     return *rest == '/' ? rest + 1 : nullptr;
 }
 
 char* CFile::ShortenToBufferSize(char* buffer, size_t size) const {
-    if (!buffer || size == 0)
-        return nullptr;
+    if (!buffer || size == 0) return nullptr;
     const size_t room = size - 1;
     const char* path = m_path;
     const char* name = FindName(path);
@@ -194,8 +193,7 @@ char* CFile::ShortenToBufferSize(char* buffer, size_t size) const {
 
 CFile& CFile::SetChildOf(const CFile& parent, const char* name) {
     TText text = parent.m_path;
-    if (!text.empty() && !text.EndsWith("/"))
-        text += '/';
+    if (!text.empty() && !text.EndsWith("/")) text += '/';
     text += TextOrEmpty(name);
     Store(text);
     return *this;
@@ -227,8 +225,7 @@ CFile& CFile::SetBaseOf(const CFile& other) {
 }
 
 CFile& CFile::AddExtension(const char* extension) {
-    if (m_path.empty())
-        return *this;
+    if (m_path.empty()) return *this;
     TText text = m_path;
     text += '.';
     text += TextOrEmpty(extension);
@@ -247,8 +244,7 @@ bool CFile::RemoveNamePrefix(const char* pattern) {
     const char* name = FindName(m_path);
     size_t matched = 0;
     for (const char* p = TextOrEmpty(pattern); *p; ++p, ++matched) {
-        if (name[matched] == '\0' || (*p != '?' && *p != name[matched]))
-            return false;
+        if (name[matched] == '\0' || (*p != '?' && *p != name[matched])) return false;
     }
     const TText rest = name + matched;
     SetParent();
@@ -260,26 +256,23 @@ CFile& CFile::ShortenName(size_t maxLength, bool /*flag*/) {
     const char* path = m_path;
     const char* name = FindName(path);
     const size_t nameLength = std::strlen(name);
-    if (nameLength <= maxLength)
-        return *this;
+    if (nameLength <= maxLength) return *this;
     const char* dot = FindExtensionDot(name);
     const size_t tail = dot ? std::strlen(dot) : 0;
     // A limit below the extension's own length cuts the name without it.
     const bool keepExtension = dot && maxLength >= tail;
-    TText text(path, static_cast<unsigned long>(name - path) + (keepExtension ? maxLength - tail : maxLength));
-    if (keepExtension)
-        text += dot;
+    TText text(path,
+               static_cast<unsigned long>(name - path) + (keepExtension ? maxLength - tail : maxLength));
+    if (keepExtension) text += dot;
     Store(text);
     return *this;
 }
 
 CFile& CFile::CombineWith(const char* text) {
     const char* added = TextOrEmpty(text);
-    if (*added == '/')
-        return *this = added;
+    if (*added == '/') return *this = added;
     TText combined = m_path;
-    if (!combined.empty() && !combined.EndsWith("/"))
-        combined += '/';
+    if (!combined.empty() && !combined.EndsWith("/")) combined += '/';
     combined += added;
     RemoveDotSegments(combined);
     combined.AdjustLength(TText::npos);
@@ -288,8 +281,7 @@ CFile& CFile::CombineWith(const char* text) {
 }
 
 CFile& CFile::MakeAbsolute() {
-    if (m_path.empty() || m_path[0ul] == '/')
-        return *this;
+    if (m_path.empty() || m_path[0ul] == '/') return *this;
     CFile absolute(m_pContext);
     absolute.SetCurrentDirectory();
     if (!absolute) {
@@ -313,8 +305,7 @@ size_t RemoveDotSegmentsInPlace(T* text, T separator, bool roomForSlash) {
     std::vector<size_t> starts;
     while (text[read] != 0) {
         size_t end = read;
-        while (text[end] != 0 && text[end] != separator)
-            ++end;
+        while (text[end] != 0 && text[end] != separator) ++end;
         const size_t length = end - read;
         const bool separated = text[end] == separator;
         const bool dot = length == 1 && text[read] == dotUnit;
@@ -325,15 +316,12 @@ size_t RemoveDotSegmentsInPlace(T* text, T separator, bool roomForSlash) {
         } else if (!dot && !(dotDot && absolute)) {
             // Ordinary segments, and the ".." that climb above a relative
             // start; nothing lies above the root of an absolute text.
-            if (!dotDot)
-                starts.push_back(write);
+            if (!dotDot) starts.push_back(write);
             std::memmove(text + write, text + read, length * sizeof(T));
             write += length;
-            if (separated || (dotDot && roomForSlash))
-                text[write++] = separator;  // may cover the terminator
+            if (separated || (dotDot && roomForSlash)) text[write++] = separator;  // may cover the terminator
         }
-        if (!separated)
-            break;
+        if (!separated) break;
         read = end + 1;
     }
     text[write] = 0;
@@ -369,8 +357,7 @@ CFile& CFile::SetCurrentDirectory() {
 }
 
 CFile& CFile::SetUserHomeDirectory() {
-    if (const char* home = std::getenv("HOME"))
-        return *this = home;
+    if (const char* home = std::getenv("HOME")) return *this = home;
     char buffer[kPasswordBufferSize];
     passwd entry{};
     passwd* found = nullptr;
@@ -383,8 +370,7 @@ CFile& CFile::SetUserHomeDirectory() {
 
 const char* detail::GetTempDirectoryText() {
     for (const char* name : {"PDFTMPDIR", "TMP"}) {
-        if (const char* folder = std::getenv(name))
-            return folder;
+        if (const char* folder = std::getenv(name)) return folder;
     }
     return "/tmp";
 }
@@ -442,18 +428,15 @@ bool CFile::CreateDirectory(bool withParents) {
     }
     const int code = errno;
     if (withParents && code == EEXIST) {
-        if (IsDirectory())
-            return true;
+        if (IsDirectory()) return true;
         return FailCall(m_pContext, "CreateDirectory", "mkdir", EEXIST, m_path, CFileError::kChange);
     }
-    if (withParents && code == ENOENT)
-        return CreateDirectoryWithParents();
+    if (withParents && code == ENOENT) return CreateDirectoryWithParents();
     return FailCall(m_pContext, "CreateDirectory", "mkdir", code, m_path, CFileError::kChange);
 }
 
 bool CFile::CreateDirectoryWithParents() {
-    if (!CreateParentDirectoryPath())
-        return false;
+    if (!CreateParentDirectoryPath()) return false;
     if (mkdir(m_path, kAllPermissions) != 0)
         return FailCall(m_pContext, "CreateDirectory", "mkdir", errno, m_path, CFileError::kChange);
     detail::StoreLastSuccess();
@@ -471,8 +454,7 @@ bool CFile::CreateParentDirectoryPath() {
     // Backward: find the deepest folder above the path that can be made.
     size_t forward = 1;
     for (size_t i = length; i-- > 1;) {
-        if (text[i] != '/')
-            continue;
+        if (text[i] != '/') continue;
         text[i] = '\0';
         const int result = mkdir(text, kAllPermissions);
         const int code = result == 0 ? 0 : errno;
@@ -488,13 +470,13 @@ bool CFile::CreateParentDirectoryPath() {
     }
     // Forward: make the folders below it one by one.
     for (size_t i = forward; i < length; ++i) {
-        if (text[i] != '/')
-            continue;
+        if (text[i] != '/') continue;
         text[i] = '\0';
         const int result = mkdir(text, kAllPermissions);
         const int code = result == 0 ? 0 : errno;
         if (result != 0) {
-            detail::LogFileError("CreateParentDirectoryPath", "mkdir failed with error {:d} ({})", code, text);
+            detail::LogFileError("CreateParentDirectoryPath", "mkdir failed with error {:d} ({})", code,
+                                 text);
             if (code != 0) {
                 detail::ReportFileFailure(m_pContext, new CFileError(code, m_path, CFileError::kChange));
                 return false;
@@ -517,9 +499,13 @@ bool CFile::Change(int (*call)(const char*), const char* function, const char* c
     return true;
 }
 
-bool CFile::RemoveDirectory() { return Change(rmdir, "RemoveDirectory", "rmdir"); }
+bool CFile::RemoveDirectory() {
+    return Change(rmdir, "RemoveDirectory", "rmdir");
+}
 
-bool CFile::Delete(bool /*flag*/) { return Change(std::remove, "Delete", "remove"); }
+bool CFile::Delete(bool /*flag*/) {
+    return Change(std::remove, "Delete", "remove");
+}
 
 bool CFile::RefuseExisting(const CFile& target) const {
     detail::ReportFileFailure(m_pContext, new CFileError(EEXIST, target.m_path, CFileError::kChange));
@@ -532,10 +518,8 @@ bool CFile::MoveTo(const CFile& target, bool overwrite, bool flag) {
         return false;
     }
     if (target.Exists()) {
-        if (!overwrite)
-            return RefuseExisting(target);
-        if (!CFile(target).Delete(flag))
-            return false;
+        if (!overwrite) return RefuseExisting(target);
+        if (!CFile(target).Delete(flag)) return false;
     }
     if (std::rename(m_path, target.m_path) != 0) {
         const int code = errno;
@@ -558,10 +542,8 @@ enum class TEntry { eMissing, eFolder, eLink, eOther };
 
 TEntry GetEntryKind(const char* path) {
     struct stat info;
-    if (!path || lstat(path, &info) != 0)
-        return TEntry::eMissing;
-    if (S_ISDIR(info.st_mode))
-        return TEntry::eFolder;
+    if (!path || lstat(path, &info) != 0) return TEntry::eMissing;
+    if (S_ISDIR(info.st_mode)) return TEntry::eFolder;
     return S_ISLNK(info.st_mode) ? TEntry::eLink : TEntry::eOther;
 }
 
@@ -583,11 +565,9 @@ bool CFile::DeleteRecursive(bool flag) {
         detail::StoreLastSuccess();
         return false;
     }
-    if (GetEntryKind(m_path) != TEntry::eFolder)
-        return Delete(flag);
+    if (GetEntryKind(m_path) != TEntry::eFolder) return Delete(flag);
     for (CFileFinder finder(*this, false, nullptr); finder.WasFound(); finder.FindNextFile()) {
-        if (!CFile(finder.GetFile()).DeleteRecursive(flag))
-            return false;
+        if (!CFile(finder.GetFile()).DeleteRecursive(flag)) return false;
     }
     return RemoveDirectory();
 }
@@ -597,39 +577,32 @@ bool CFile::CopyTo(const CFile& target, bool overwrite, bool /*flag*/) {
         detail::StoreLastSuccess();
         return false;
     }
-    if (!overwrite && target.Exists())
-        return RefuseExisting(target);
+    if (!overwrite && target.Exists()) return RefuseExisting(target);
     if (IsSameFile(m_path, target.m_path)) {
         // Truncating the target would destroy the source.
         detail::ReportFileFailure(m_pContext, new CFileError(EINVAL, target.m_path, CFileError::kChange));
         return false;
     }
     CObjectPtr<CFileStream> source = new CFileStream(m_path, CFileStream::eRead, m_pContext);
-    if (!source->IsValid())
-        return false;
+    if (!source->IsValid()) return false;
     CObjectPtr<CFileStream> copy = new CFileStream(target.m_path, CFileStream::eWrite, m_pContext);
     return copy->IsValid() && copy->Copy(source, kCopyAll, false);
 }
 
 bool CFile::CopyRecursiveTo(const CFile& target, bool overwrite, bool merge) {
-    if (IsLinkToFolder(m_path))
-        return CopySymbolicLink(target, overwrite);
+    if (IsLinkToFolder(m_path)) return CopySymbolicLink(target, overwrite);
     const TEntry targetKind = GetEntryKind(target.m_path);
     if (GetEntryKind(m_path) != TEntry::eFolder) {
-        if (overwrite && targetKind == TEntry::eFolder && !CFile(target).DeleteRecursive(false))
-            return false;
+        if (overwrite && targetKind == TEntry::eFolder && !CFile(target).DeleteRecursive(false)) return false;
         return CopyTo(target, overwrite, false);
     }
     CFile folder(target);
     if (targetKind != TEntry::eMissing && !(merge && targetKind == TEntry::eFolder)) {
-        if (!overwrite)
-            return RefuseExisting(target);
-        if (!folder.DeleteRecursive(false))
-            return false;
+        if (!overwrite) return RefuseExisting(target);
+        if (!folder.DeleteRecursive(false)) return false;
     }
     if (targetKind != TEntry::eFolder || !merge) {
-        if (!folder.CreateDirectory(false))
-            return false;
+        if (!folder.CreateDirectory(false)) return false;
     }
     return CopyDirectoryInto(folder, overwrite, merge);
 }
@@ -638,8 +611,7 @@ bool CFile::CopyDirectoryInto(const CFile& target, bool overwrite, bool merge) {
     for (CFileFinder finder(*this, false, nullptr); finder.WasFound(); finder.FindNextFile()) {
         CFile entry(finder.GetFile());
         const CFile child(target, entry.GetName(), target.m_pContext);
-        if (!entry.CopyRecursiveTo(child, overwrite, merge))
-            return false;
+        if (!entry.CopyRecursiveTo(child, overwrite, merge)) return false;
     }
     detail::StoreLastSuccess();
     return true;
@@ -652,10 +624,8 @@ bool CFile::CopySymbolicLink(const CFile& target, bool overwrite) {
         return FailCall(m_pContext, "CopyRecursiveTo", "readlink", errno, m_path, CFileError::kInspect);
     destination[length] = '\0';
     if (GetEntryKind(target.m_path) != TEntry::eMissing) {
-        if (!overwrite)
-            return RefuseExisting(target);
-        if (!CFile(target).DeleteRecursive(false))
-            return false;
+        if (!overwrite) return RefuseExisting(target);
+        if (!CFile(target).DeleteRecursive(false)) return false;
     }
     if (symlink(destination, target.m_path) != 0)
         return FailCall(m_pContext, "CopyRecursiveTo", "symlink", errno, target.m_path, CFileError::kChange);
@@ -664,12 +634,10 @@ bool CFile::CopySymbolicLink(const CFile& target, bool overwrite) {
 }
 
 CFile& CFile::MakeUnique(const char* pattern, bool keepExtension, int start) {
-    if (!Exists())
-        return *this;
+    if (!Exists()) return *this;
     CFileUniqueIterator candidates(*this, pattern, keepExtension, start);
     bool free = static_cast<bool>(candidates.GetFile());
-    while (free && candidates.GetFile().Exists())
-        free = candidates.Next();
+    while (free && candidates.GetFile().Exists()) free = candidates.Next();
     if (free)
         m_path = candidates.GetFile().m_path;
     else
@@ -678,16 +646,13 @@ CFile& CFile::MakeUnique(const char* pattern, bool keepExtension, int start) {
 }
 
 bool CFile::MoveToUnique(CFile& target, const char* pattern, bool keepExtension, int start) {
-    if (MoveTo(target, false, false))
-        return true;
-    if (IError::s_lastError.GetErrorCode() != EEXIST)
-        return false;
+    if (MoveTo(target, false, false)) return true;
+    if (IError::s_lastError.GetErrorCode() != EEXIST) return false;
     CFileUniqueIterator candidates(target, pattern, keepExtension, start);
     bool moved = false;
     for (bool more = static_cast<bool>(candidates.GetFile()); more; more = candidates.Next()) {
         moved = MoveTo(candidates.GetFile(), false, false);
-        if (moved || IError::s_lastError.GetErrorCode() != EEXIST)
-            break;
+        if (moved || IError::s_lastError.GetErrorCode() != EEXIST) break;
     }
     target = candidates.GetFile();
     return moved;

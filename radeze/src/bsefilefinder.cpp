@@ -20,14 +20,11 @@ bool FitsName(int written) {
 bool HasOneCounter(const char* pattern) {
     int counters = 0;
     for (const char* p = pattern; *p; ++p) {
-        if (*p != '%' || *++p == '%')
-            continue;
+        if (*p != '%' || *++p == '%') continue;
         p += std::strspn(p, "-+ #0");
         p += std::strspn(p, "0123456789");
-        if (*p == '.')
-            p += 1 + std::strspn(p + 1, "0123456789");
-        if (*p == '\0' || !std::strchr("diouxX", *p))
-            return false;
+        if (*p == '.') p += 1 + std::strspn(p + 1, "0123456789");
+        if (*p == '\0' || !std::strchr("diouxX", *p)) return false;
         ++counters;
     }
     return counters == 1;
@@ -72,8 +69,7 @@ CFileFinder::CFileFinder(const CFile& file) : m_file(file) {
 }
 
 CFileFinder::~CFileFinder() {
-    if (m_pListing)
-        closedir(m_pListing);
+    if (m_pListing) closedir(m_pListing);
 }
 
 bool CFileFinder::FindNextFile() {
@@ -83,11 +79,9 @@ bool CFileFinder::FindNextFile() {
 }
 
 bool CFileFinder::Matches(const char* name) const {
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-        return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
     const size_t wanted = m_extension.size();
-    if (wanted == 0)
-        return true;
+    if (wanted == 0) return true;
     const size_t length = std::strlen(name);
     return length >= wanted + 2 && name[length - wanted - 1] == '.' &&
            std::strcmp(name + length - wanted, m_extension) == 0;
@@ -95,11 +89,9 @@ bool CFileFinder::Matches(const char* name) const {
 
 bool CFileFinder::MoveToNext() {
     while (const dirent* entry = readdir(m_pListing)) {
-        if (!Matches(entry->d_name))
-            continue;
+        if (!Matches(entry->d_name)) continue;
         m_file.SetChildOf(m_directory, entry->d_name);
-        if (m_bFilesOnly && m_file.IsDirectory())
-            continue;
+        if (m_bFilesOnly && m_file.IsDirectory()) continue;
         return m_bFound = true;
     }
     return m_bFound = false;
@@ -108,7 +100,8 @@ bool CFileFinder::MoveToNext() {
 // ---------------------------------------------------------------------------
 // CFileUniqueIterator
 
-CFileUniqueIterator::CFileUniqueIterator(const CFile& file, const char* pattern, bool keepExtension, int start)
+CFileUniqueIterator::CFileUniqueIterator(const CFile& file, const char* pattern, bool keepExtension,
+                                         int start)
     : m_file(file), m_counter(start) {
     m_directory.SetParentOf(file);
     const char* extension = file.GetExtension();
@@ -121,7 +114,7 @@ CFileUniqueIterator::CFileUniqueIterator(const CFile& file, const char* pattern,
     m_baseLength = std::strlen(m_name);
     const char* format = pattern ? pattern : "";
     const int formatted = m_extension[0] != '\0' ? std::snprintf(m_format, kNameSize, "%s.%%s", format)
-                                                  : std::snprintf(m_format, kNameSize, "%s", format);
+                                                 : std::snprintf(m_format, kNameSize, "%s", format);
     m_bExhausted = !FitsName(base) || !FitsName(formatted) || !HasOneCounter(format);
     Next();
 }
@@ -151,8 +144,7 @@ const T* CSingleRootPath<T, Separator>::GetLastSegment() const {
     const T* text = m_text;
     const unsigned long size = m_text.size();
     for (unsigned long i = size; i-- > 0;) {
-        if (text[i] == Separator)
-            return text + i + 1;
+        if (text[i] == Separator) return text + i + 1;
     }
     return text;
 }
@@ -173,8 +165,7 @@ bool CSingleRootPath<T, Separator>::RemoveSegment(bool dropSeparator) {
 
 template <class T, T Separator>
 bool CSingleRootPath<T, Separator>::Normalize() {
-    if (m_text.empty())
-        return true;
+    if (m_text.empty()) return true;
     // Room for the separator that a final ".." of a relative path gains.
     m_text.EnsureCapacity(m_text.size() + 1);
     m_text.AdjustLength(detail::RemoveDotSegmentsInPlace<T>(m_text, Separator, true));
@@ -198,8 +189,7 @@ bool CSingleRootPath<T, Separator>::ResolveAgainst(const CSingleRootPath& base) 
 
 template <class T, T Separator>
 bool CSingleRootPath<T, Separator>::UnresolveAgainst(const CSingleRootPath& base) {
-    if (IsRelative() != base.IsRelative())
-        return true;
+    if (IsRelative() != base.IsRelative()) return true;
     const T* own = m_text;
     const T* other = base.m_text;
     const unsigned long ownSize = m_text.size();
@@ -207,18 +197,15 @@ bool CSingleRootPath<T, Separator>::UnresolveAgainst(const CSingleRootPath& base
     unsigned long i = 0;
     unsigned long shared = 0;  // just after the last separator both share
     for (; i < ownSize && i < otherSize && own[i] == other[i]; ++i) {
-        if (own[i] == Separator)
-            shared = i + 1;
+        if (own[i] == Separator) shared = i + 1;
     }
     // Where the base ends at a separator of this path, the base's last segment
     // is a file beside this path's segments, not a folder above them: the
     // result must climb from the base's folder, or resolving it would not
     // give this path back.
-    if (i == ownSize && i == otherSize)
-        shared = i;
+    if (i == ownSize && i == otherSize) shared = i;
     unsigned long climbs = 0;
-    for (unsigned long j = shared; j < otherSize; ++j)
-        climbs += other[j] == Separator ? 1 : 0;
+    for (unsigned long j = shared; j < otherSize; ++j) climbs += other[j] == Separator ? 1 : 0;
     const bool baseHasRest = shared < otherSize;
     CBasicString<T> result;
     for (unsigned long k = 0; k < climbs; ++k) {
@@ -241,31 +228,25 @@ bool CSingleRootPath<T, Separator>::UnresolveAgainst(const CSingleRootPath& base
 
 template <class T, T Separator>
 bool CSingleRootPath<T, Separator>::AppendSegment(const T* segment, bool asFolder, T replacement) {
-    if (IsFile())
-        m_text += Separator;
+    if (IsFile()) m_text += Separator;
     CBasicString<T> copy(segment);
     const unsigned long size = copy.size();
     T* units = copy;
     for (unsigned long i = 0; i < size; ++i) {
-        if (units[i] != Separator)
-            continue;
-        if (replacement == 0)
-            return false;
+        if (units[i] != Separator) continue;
+        if (replacement == 0) return false;
         units[i] = replacement;
     }
     m_text += copy;
-    if (asFolder)
-        m_text += Separator;
+    if (asFolder) m_text += Separator;
     return true;
 }
 
 template <class T, T Separator>
 bool CSingleRootPath<T, Separator>::AppendSubpath(const CSingleRootPath& subpath) {
-    if (!subpath.IsRelative())
-        return false;
+    if (!subpath.IsRelative()) return false;
     CSingleRootPath base(*this);
-    if (base.IsFile())
-        base.m_text += Separator;
+    if (base.IsFile()) base.m_text += Separator;
     m_text = subpath.m_text;
     return ResolveAgainst(base);
 }

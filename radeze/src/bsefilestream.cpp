@@ -22,7 +22,9 @@ constexpr mode_t kCreatePermissions = 0664;
 constexpr unsigned long kMessageSize = 256;
 constexpr const char* kTempPrefix = "qlc";
 
-bool IsStandardDescriptor(int descriptor) { return descriptor >= 0 && descriptor <= 2; }
+bool IsStandardDescriptor(int descriptor) {
+    return descriptor >= 0 && descriptor <= 2;
+}
 
 // Open flags and the standard descriptor used without a path; -1 flags for a
 // value that is no access mode.
@@ -34,34 +36,35 @@ struct TAccessMode {
 TAccessMode GetAccessMode(CFileStream::TAccess access) {
     constexpr int kCreate = O_RDWR | O_CREAT | O_TRUNC;
     switch (access) {
-    case CFileStream::eRead: return {O_RDONLY, 0};
-    case CFileStream::eWrite: return {kCreate, 1};
-    case CFileStream::eReadWrite: return {O_RDWR, -1};
-    case CFileStream::eWriteLog: return {kCreate, 2};
-    case CFileStream::eAppend: return {O_RDWR | O_CREAT | O_APPEND, -1};
-    case CFileStream::eTemporary: return {kCreate, -1};
+        case CFileStream::eRead:
+            return {O_RDONLY, 0};
+        case CFileStream::eWrite:
+            return {kCreate, 1};
+        case CFileStream::eReadWrite:
+            return {O_RDWR, -1};
+        case CFileStream::eWriteLog:
+            return {kCreate, 2};
+        case CFileStream::eAppend:
+            return {O_RDWR | O_CREAT | O_APPEND, -1};
+        case CFileStream::eTemporary:
+            return {kCreate, -1};
     }
     return {-1, -1};
 }
 
 // Creates folder/prefixXXXXXX exclusively and returns its descriptor, or -1.
 int CreateTempFile(char* buffer, int size, const char* folder, const char* prefix) {
-    if (!buffer || size <= 0)
-        return -1;
+    if (!buffer || size <= 0) return -1;
     buffer[0] = '\0';
     if (!folder) {
         folder = detail::GetTempDirectoryText();
-        if (std::strlen(folder) >= static_cast<size_t>(CTempFileStream::kNameSize))
-            return -1;
+        if (std::strlen(folder) >= static_cast<size_t>(CTempFileStream::kNameSize)) return -1;
     }
-    if (!prefix)
-        prefix = "";
-    if (std::strlen(folder) + std::strlen(prefix) + 7 >= static_cast<size_t>(size))
-        return -1;
+    if (!prefix) prefix = "";
+    if (std::strlen(folder) + std::strlen(prefix) + 7 >= static_cast<size_t>(size)) return -1;
     std::snprintf(buffer, static_cast<size_t>(size), "%s%c%sXXXXXX", folder, '/', prefix);
     const int descriptor = mkstemp(buffer);
-    if (descriptor < 0)
-        buffer[0] = '\0';
+    if (descriptor < 0) buffer[0] = '\0';
     return descriptor;
 }
 
@@ -85,12 +88,9 @@ CFileStream::CFileStream(int descriptor, const char* path, TAccess access)
 }
 
 CFileStream::~CFileStream() {
-    if (IsShared())
-        return;  // a duplicate: the first stream of the family closes
-    if (m_descriptor != -1 && !IsStandardDescriptor(m_descriptor))
-        close(m_descriptor);
-    if (m_access == eTemporary && m_file)
-        std::remove(m_file.GetPath());
+    if (IsShared()) return;  // a duplicate: the first stream of the family closes
+    if (m_descriptor != -1 && !IsStandardDescriptor(m_descriptor)) close(m_descriptor);
+    if (m_access == eTemporary && m_file) std::remove(m_file.GetPath());
     m_descriptor = -1;
 }
 
@@ -101,11 +101,9 @@ void CFileStream::Open(const char* path) {
         detail::StoreLastSuccess();
         return;
     }
-    if (mode.flags == -1)
-        return OpenFailed(EINVAL, path);
+    if (mode.flags == -1) return OpenFailed(EINVAL, path);
     const int descriptor = open(m_file.GetPath(), mode.flags, kCreatePermissions);
-    if (descriptor < 0)
-        return OpenFailed(errno, path);
+    if (descriptor < 0) return OpenFailed(errno, path);
     struct stat info;
     if (fstat(descriptor, &info) != 0) {
         const int code = errno;
@@ -142,11 +140,9 @@ void CFileStream::ReportFailure() const {
 
 long long CFileStream::OnGetLength() const {
     const off_t current = lseek(m_descriptor, 0, SEEK_CUR);
-    if (current < 0)
-        return -1;
+    if (current < 0) return -1;
     const off_t end = lseek(m_descriptor, 0, SEEK_END);
-    if (lseek(m_descriptor, current, SEEK_SET) < 0)
-        return -1;
+    if (lseek(m_descriptor, current, SEEK_SET) < 0) return -1;
     return end;
 }
 
@@ -160,21 +156,16 @@ bool CFileStream::OnReset() {
 
 bool CFileStream::OnSkip(unsigned long count) {
     if (count == kSkipToEnd) {
-        if (!IsShared())
-            return lseek(m_descriptor, 0, SEEK_END) >= 0;
+        if (!IsShared()) return lseek(m_descriptor, 0, SEEK_END) >= 0;
         const long long length = OnGetLength();
-        if (length < 0)
-            return false;
+        if (length < 0) return false;
         m_logicalPosition = length;
         return true;
     }
-    if (count > static_cast<unsigned long>(LLONG_MAX))
-        return false;
+    if (count > static_cast<unsigned long>(LLONG_MAX)) return false;
     const auto distance = static_cast<long long>(count);
-    if (!IsShared())
-        return lseek(m_descriptor, static_cast<off_t>(distance), SEEK_CUR) >= 0;
-    if (m_logicalPosition > LLONG_MAX - distance)
-        return false;
+    if (!IsShared()) return lseek(m_descriptor, static_cast<off_t>(distance), SEEK_CUR) >= 0;
+    if (m_logicalPosition > LLONG_MAX - distance) return false;
     m_logicalPosition += distance;
     return true;
 }
@@ -184,8 +175,7 @@ long long CFileStream::OnTell() const {
 }
 
 bool CFileStream::OnSeek(long long position) {
-    if (!IsShared())
-        return OnDoSeek(position);
+    if (!IsShared()) return OnDoSeek(position);
     m_logicalPosition = position;
     return true;
 }
@@ -199,18 +189,18 @@ bool CFileStream::OnDoSeek(long long position) {
     return true;
 }
 
-bool CFileStream::PositionShared() { return !IsShared() || OnDoSeek(m_logicalPosition); }
+bool CFileStream::PositionShared() {
+    return !IsShared() || OnDoSeek(m_logicalPosition);
+}
 
 long CFileStream::OnRead2(unsigned char* buffer, unsigned long count) {
-    if (!PositionShared())
-        return -1;
+    if (!PositionShared()) return -1;
     const ssize_t got = read(m_descriptor, buffer, count);
     if (got < 0) {
         ReportFailure();
         return -1;
     }
-    if (IsShared())
-        m_logicalPosition += got;
+    if (IsShared()) m_logicalPosition += got;
     detail::StoreLastSuccess();
     return static_cast<long>(got);
 }
@@ -221,20 +211,20 @@ unsigned long CFileStream::OnRead(unsigned char* buffer, unsigned long count) {
 }
 
 unsigned long CFileStream::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!PositionShared())
-        return 0;
+    if (!PositionShared()) return 0;
     const ssize_t written = write(m_descriptor, data, count);
     if (written < 0) {
         ReportFailure();
         return 0;
     }
-    if (IsShared())
-        m_logicalPosition += written;
+    if (IsShared()) m_logicalPosition += written;
     detail::StoreLastSuccess();
     return static_cast<unsigned long>(written);
 }
 
-IByteStream* CFileStream::OnDuplicate() { return new CDupFileStream(this); }
+IByteStream* CFileStream::OnDuplicate() {
+    return new CDupFileStream(this);
+}
 
 // ---------------------------------------------------------------------------
 // CDupFileStream
@@ -243,8 +233,7 @@ CDupFileStream::CDupFileStream(CFileStream* parent)
     : CFileStream(parent->m_descriptor, parent->m_access, parent->m_bSeekable), m_parent(parent) {
     m_file = parent->m_file;
     m_pContext = parent->m_pContext;
-    if (!parent->IsShared())
-        parent->m_logicalPosition = parent->OnTell();
+    if (!parent->IsShared()) parent->m_logicalPosition = parent->OnTell();
     m_logicalPosition = parent->m_logicalPosition;
     m_shareCount = ++parent->m_shareCount;
 }
@@ -281,31 +270,27 @@ CTempFileStream::CTempFileStream() : CDelegateFilter(nullptr, nullptr) {
 CFileLogErrorHandler::CFileLogErrorHandler(const char* path, CTextStream::TEncoding encoding)
     : CFileLogErrorHandler(new CFileStream(path, CFileStream::eWriteLog, nullptr), encoding) {}
 
-CFileLogErrorHandler::CFileLogErrorHandler(const CObjectPtr<CFileStream>& file, CTextStream::TEncoding encoding)
+CFileLogErrorHandler::CFileLogErrorHandler(const CObjectPtr<CFileStream>& file,
+                                           CTextStream::TEncoding encoding)
     : CStreamErrorHandler(file.Get(), encoding) {
-    if (file->IsValid())
-        return;
+    if (file->IsValid()) return;
     // The open stored its failure as the thread's last error.
     const auto* failure = dynamic_cast<const CContextError*>(static_cast<IError*>(IError::s_lastError));
-    if (failure && failure->GetErrorCode() != 0)
-        ReportError(this, failure->Clone());
+    if (failure && failure->GetErrorCode() != 0) ReportError(this, failure->Clone());
 }
 
 bool get_temp_file_name(char* buffer, int size, const char* folder, const char* prefix) {
     const int descriptor = CreateTempFile(buffer, size, folder, prefix);
-    if (descriptor < 0)
-        return false;
+    if (descriptor < 0) return false;
     close(descriptor);
     return true;
 }
 
 bool get_temp_path(char* buffer, int size) {
-    if (!buffer || size <= 0)
-        return false;
+    if (!buffer || size <= 0) return false;
     buffer[0] = '\0';
     const char* folder = detail::GetTempDirectoryText();
-    if (std::strlen(folder) >= static_cast<size_t>(size))
-        return false;
+    if (std::strlen(folder) >= static_cast<size_t>(size)) return false;
     std::strcpy(buffer, folder);
     return true;
 }

@@ -21,10 +21,8 @@ long long Advance(long long position, unsigned long count) {
 
 }  // namespace
 
-CFilter::CFilter(IByteStream* stream, IErrorContext* context)
-    : m_stream(stream), m_context(context) {
-    if (HasStream() && stream->IsValid())
-        m_length = stream->GetLength();
+CFilter::CFilter(IByteStream* stream, IErrorContext* context) : m_stream(stream), m_context(context) {
+    if (HasStream() && stream->IsValid()) m_length = stream->GetLength();
 }
 
 bool CFilter::OnIsValid() const {
@@ -41,8 +39,7 @@ long long CFilter::OnGetLength() const {
 
 bool CFilter::OnSkip(unsigned long count) {
     if (count == kSkipToEnd) {
-        if (m_length < 0)
-            return false;
+        if (m_length < 0) return false;
         m_position = m_length;
         return true;
     }
@@ -61,8 +58,7 @@ long long CFilter::OnTell() const {
 
 bool CFilter::OnSeek(long long position) {
     if (m_length < 0) {
-        if (position < 0)
-            return false;
+        if (position < 0) return false;
     } else if (position < 0) {
         position = std::max(m_length + position, 0LL);
     } else {
@@ -102,8 +98,7 @@ long long CDelegateFilter::OnGetLength() const {
 bool CDelegateFilter::OnSkip(unsigned long count) {
     if (count == kSkipToEnd) {
         const long long length = OnGetLength();
-        if (length < 0)
-            return false;
+        if (length < 0) return false;
         m_position = length;
         return true;
     }
@@ -121,22 +116,19 @@ bool CDelegateFilter::OnIsFile() const {
 }
 
 const char* CDelegateFilter::OnGetFileName() const {
-    if (m_fileName || !HasStream())
-        return m_fileName;
+    if (m_fileName || !HasStream()) return m_fileName;
     return m_stream->GetFileName();
 }
 
 unsigned long CDelegateFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!HasStream() || !m_stream->Seek(m_position))
-        return 0;
+    if (!HasStream() || !m_stream->Seek(m_position)) return 0;
     const unsigned long got = m_stream->Read(buffer, count);
     m_position = Advance(m_position, got);
     return got;
 }
 
 unsigned long CDelegateFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!HasStream() || !m_stream->Seek(m_position))
-        return 0;
+    if (!HasStream() || !m_stream->Seek(m_position)) return 0;
     const unsigned long written = m_stream->Write(data, count);
     m_position = Advance(m_position, written);
     return written;
@@ -163,26 +155,22 @@ bool CDecodeFilter::OnReset() {
 }
 
 bool CDecodeFilter::OnSeek(long long position) {
-    if (position < 0)
-        return false;
-    if (position >= m_position)
-        return OnSkip(static_cast<unsigned long>(position - m_position));
+    if (position < 0) return false;
+    if (position >= m_position) return OnSkip(static_cast<unsigned long>(position - m_position));
     // Decoding again from a source that could not start over would hand out
     // the wrong bytes, so a failed reset fails the seek.
     return OnReset() && OnSkip(static_cast<unsigned long>(position));
 }
 
 bool CDecodeFilter::OnSkip(unsigned long count) {
-    if (count == 0)
-        return true;
+    if (count == 0) return true;
     if (count == kSkipToEnd) {
         const bool synchronized = OnSynchronize();
         return HasStream() && m_stream->Skip(kSkipToEnd) && synchronized;
     }
     const unsigned long scratchSize = std::min(OnGetPreferredBufferSize(), count);
     const std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[scratchSize]);
-    if (!scratch)
-        return false;
+    if (!scratch) return false;
     while (count > 0) {
         const unsigned long got = Read(scratch.get(), std::min(scratchSize, count));
         if (got == 0) {

@@ -83,14 +83,12 @@ void CASCII85DecodeFilter::DecodeGroup() {
 }
 
 unsigned long CASCII85DecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!IsValidPointer(m_input) || !buffer)
-        return 0;
+    if (!IsValidPointer(m_input) || !buffer) return 0;
     unsigned long delivered = 0;
     while (delivered < count) {
         if (m_pending == 0) {
             DecodeGroup();
-            if (m_pending == 0)
-                break;
+            if (m_pending == 0) break;
         }
         buffer[delivered++] = static_cast<unsigned char>(m_value >> 24);
         m_value <<= 8;
@@ -101,10 +99,8 @@ unsigned long CASCII85DecodeFilter::OnRead(unsigned char* buffer, unsigned long 
 }
 
 bool CASCII85DecodeFilter::OnSynchronize() {
-    if (m_endOfData)
-        return true;
-    if (!IsValidPointer(m_input))
-        return false;
+    if (m_endOfData) return true;
+    if (!IsValidPointer(m_input)) return false;
     m_endOfData = true;
     if (!m_input->SkipPast(kEndMarker)) {
         IErrorContext::ReportError(m_context, new CError(kMissingEnd));
@@ -117,8 +113,7 @@ bool CASCII85DecodeFilter::OnSynchronize() {
 CASCII85EncodeFilter::CASCII85EncodeFilter(IByteStream* target) : CBufferedEncodeFilter(target, nullptr) {}
 
 CASCII85EncodeFilter::~CASCII85EncodeFilter() {
-    if (!IsValidPointer(m_output))
-        return;
+    if (!IsValidPointer(m_output)) return;
     if (m_bytes > 0) {
         m_value <<= 8 * (4 - m_bytes);
         WriteDigits(m_bytes + 1);
@@ -134,13 +129,11 @@ void CASCII85EncodeFilter::WriteDigits(int digits) {
         text[k] = static_cast<char>(value % 85 + kFirstDigit);
         value /= 85;
     }
-    for (int k = 0; k < digits; ++k)
-        m_output->WriteChar(text[k]);
+    for (int k = 0; k < digits; ++k) m_output->WriteChar(text[k]);
 }
 
 unsigned long CASCII85EncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!IsValidPointer(m_output) || !data)
-        return 0;
+    if (!IsValidPointer(m_output) || !data) return 0;
     for (unsigned long i = 0; i < count; ++i) {
         // A full group waits for the next byte: at the end it is written out
         // in five digits, never as "z".

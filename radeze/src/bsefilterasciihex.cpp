@@ -11,7 +11,6 @@ constexpr TPDFErrorCode kInvalidHexCharacter = 0x80300007;
 constexpr int kEndMarker = '>';
 constexpr int kDigitsPerLine = 160;
 
-
 }  // namespace
 
 CASCIIHexDecodeFilter::CASCIIHexDecodeFilter(IByteStream* source, IErrorContext* context)
@@ -20,8 +19,7 @@ CASCIIHexDecodeFilter::CASCIIHexDecodeFilter(IByteStream* source, IErrorContext*
 CASCIIHexDecodeFilter::~CASCIIHexDecodeFilter() = default;
 
 unsigned long CASCIIHexDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!IsValidPointer(m_input) || !buffer)
-        return 0;
+    if (!IsValidPointer(m_input) || !buffer) return 0;
     unsigned long delivered = 0;
     int high = -1;  // the first digit of a pair, while its second is awaited
     while (!m_endOfData && delivered < count) {
@@ -35,8 +33,7 @@ unsigned long CASCIIHexDecodeFilter::OnRead(unsigned char* buffer, unsigned long
                 high = -1;
             }
         } else if (c == kEndMarker) {
-            if (high >= 0)
-                buffer[delivered++] = static_cast<unsigned char>(high << 4);
+            if (high >= 0) buffer[delivered++] = static_cast<unsigned char>(high << 4);
             m_endOfData = true;
         } else if (c < 0) {
             m_endOfData = true;
@@ -50,10 +47,8 @@ unsigned long CASCIIHexDecodeFilter::OnRead(unsigned char* buffer, unsigned long
 }
 
 bool CASCIIHexDecodeFilter::OnSynchronize() {
-    if (m_endOfData)
-        return true;
-    if (!IsValidPointer(m_input))
-        return false;
+    if (m_endOfData) return true;
+    if (!IsValidPointer(m_input)) return false;
     m_endOfData = true;
     return m_input->SkipPast(kEndMarker);
 }
@@ -61,24 +56,20 @@ bool CASCIIHexDecodeFilter::OnSynchronize() {
 CASCIIHexEncodeFilter::CASCIIHexEncodeFilter(IByteStream* target) : CBufferedEncodeFilter(target, nullptr) {}
 
 CASCIIHexEncodeFilter::~CASCIIHexEncodeFilter() {
-    if (IsValidPointer(m_output))
-        m_output->WriteChar(kEndMarker);
+    if (IsValidPointer(m_output)) m_output->WriteChar(kEndMarker);
 }
 
 unsigned long CASCIIHexEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    if (!IsValidPointer(m_output) || !data)
-        return 0;
+    if (!IsValidPointer(m_output) || !data) return 0;
     unsigned long handled = 0;
     while (handled < count) {
         const unsigned char byte = data[handled++];
-        if (!m_output->WriteChar(kDigits[byte >> 4]) || !m_output->WriteChar(kDigits[byte & 0xF]))
-            break;
+        if (!m_output->WriteChar(kDigits[byte >> 4]) || !m_output->WriteChar(kDigits[byte & 0xF])) break;
         m_column += 2;
         if (m_column == kDigitsPerLine) {
             m_column = 0;
-            if (!m_output->WriteChar('\n'))
-                break;
+            if (!m_output->WriteChar('\n')) break;
         }
     }
     m_position += static_cast<long long>(handled);

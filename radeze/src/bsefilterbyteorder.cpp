@@ -21,8 +21,12 @@ namespace {
 template <class T>
 using TUnsignedUnit = std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint32_t>;
 
-inline std::uint16_t ReverseBytes(std::uint16_t value) { return __builtin_bswap16(value); }
-inline std::uint32_t ReverseBytes(std::uint32_t value) { return __builtin_bswap32(value); }
+inline std::uint16_t ReverseBytes(std::uint16_t value) {
+    return __builtin_bswap16(value);
+}
+inline std::uint32_t ReverseBytes(std::uint32_t value) {
+    return __builtin_bswap32(value);
+}
 
 // Reverses the bytes of each of `units` units of type T at bytes, whatever
 // their alignment.
@@ -44,7 +48,9 @@ N SaturatedProduct(N value, unsigned factor) {
 }
 
 // A source length or position in the units of the reader; -1 stays -1.
-long long ScaleDown(long long bytes, unsigned unitSize) { return bytes < 0 ? -1 : bytes / unitSize; }
+long long ScaleDown(long long bytes, unsigned unitSize) {
+    return bytes < 0 ? -1 : bytes / unitSize;
+}
 long long ScaleUp(long long units, unsigned unitSize) {
     return units < 0 ? -1 : SaturatedProduct(units, unitSize);
 }
@@ -72,21 +78,21 @@ constexpr unsigned long kUnalignedChunkUnits = 256;
 
 template <class T>
 CObjectPtr<CByteOrderDecodeReader<T>> CByteOrderDecodeReader<T>::Create(TByteOrder order,
-                                                                       IBasicStream<unsigned char>* source,
-                                                                       IErrorContext* context) {
+                                                                        IBasicStream<unsigned char>* source,
+                                                                        IErrorContext* context) {
     return CreateForOrder<CByteOrderDecodeReaderImpl, T, CByteOrderDecodeReader>(order, source, context);
 }
 
 template <class T>
 unsigned long CByteOrderDecodeReader<T>::ReadUnits(T* buffer, unsigned long count) {
     // Without room for one unit the pending bytes could not even be put back.
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     count = std::min(count, ULONG_MAX / kUnitSize);
     auto* bytes = reinterpret_cast<unsigned char*>(buffer);
     std::memcpy(bytes, m_pending, m_pendingCount);
     const unsigned long got =
-        this->HasSource() ? this->m_source->Read(bytes + m_pendingCount, count * kUnitSize - m_pendingCount) : 0;
+        this->HasSource() ? this->m_source->Read(bytes + m_pendingCount, count * kUnitSize - m_pendingCount)
+                          : 0;
     if (got == 0) {
         if (m_pendingCount > 0)
             IErrorContext::ReportError(this->m_context, new CError(kErrorUnexpectedEndOfStream));
@@ -111,23 +117,20 @@ bool CByteOrderDecodeReader<T>::OnIsSeekable() const {
 
 template <class T>
 bool CByteOrderDecodeReader<T>::OnReset() {
-    if (!this->HasSource() || !this->m_source->Reset())
-        return false;
+    if (!this->HasSource() || !this->m_source->Reset()) return false;
     m_pendingCount = 0;
     return true;
 }
 
 template <class T>
 bool CByteOrderDecodeReader<T>::OnSkip(unsigned long count) {
-    if (!this->HasSource())
-        return false;
+    if (!this->HasSource()) return false;
     // Skipping no unit keeps a pending part of the next one.
-    if (count == 0)
-        return true;
+    if (count == 0) return true;
     const unsigned long bytes =
-        count == kSkipToEnd ? kSkipToEnd : SaturatedProduct(count, kUnitSize) - static_cast<unsigned long>(m_pendingCount);
-    if (!this->m_source->Skip(bytes))
-        return false;
+        count == kSkipToEnd ? kSkipToEnd
+                            : SaturatedProduct(count, kUnitSize) - static_cast<unsigned long>(m_pendingCount);
+    if (!this->m_source->Skip(bytes)) return false;
     m_pendingCount = 0;
     return true;
 }
@@ -139,8 +142,7 @@ long long CByteOrderDecodeReader<T>::OnTell() const {
 
 template <class T>
 bool CByteOrderDecodeReader<T>::OnSeek(long long position) {
-    if (!this->HasSource() || !this->m_source->Seek(ScaleUp(position, kUnitSize)))
-        return false;
+    if (!this->HasSource() || !this->m_source->Seek(ScaleUp(position, kUnitSize))) return false;
     m_pendingCount = 0;
     return true;
 }
@@ -158,28 +160,28 @@ unsigned long CByteOrderDecodeReader<T>::OnWrite(const T*, unsigned long) {
 template <class T, TByteOrder order>
 unsigned long CByteOrderDecodeReaderImpl<T, order>::OnRead(T* buffer, unsigned long count) {
     const unsigned long units = this->ReadUnits(buffer, count);
-    if constexpr (order == eBigEndian)
-        ReverseUnits<T>(reinterpret_cast<unsigned char*>(buffer), units);
+    if constexpr (order == eBigEndian) ReverseUnits<T>(reinterpret_cast<unsigned char*>(buffer), units);
     return units;
 }
 
 // ---- encode reader --------------------------------------------------------------
 
 template <class T>
-CObjectPtr<CByteOrderEncodeReader<T>> CByteOrderEncodeReader<T>::Create(TByteOrder order, IBasicStream<T>* source,
-                                                                       IErrorContext* context) {
+CObjectPtr<CByteOrderEncodeReader<T>> CByteOrderEncodeReader<T>::Create(TByteOrder order,
+                                                                        IBasicStream<T>* source,
+                                                                        IErrorContext* context) {
     return CreateForOrder<CByteOrderEncodeReaderImpl, T, CByteOrderEncodeReader>(order, source, context);
 }
 
 template <class T>
 unsigned long CByteOrderEncodeReader<T>::ReadUnitBytes(unsigned char* buffer, unsigned long count) {
     const unsigned long units = count / kUnitSize;
-    if (!this->HasSource() || units == 0)
-        return 0;
+    if (!this->HasSource() || units == 0) return 0;
     if (reinterpret_cast<std::uintptr_t>(buffer) % alignof(T) == 0)
         return this->m_source->Read(reinterpret_cast<T*>(buffer), units) * kUnitSize;
     T chunk[kUnalignedChunkUnits];
-    const unsigned long bytes = this->m_source->Read(chunk, std::min(units, kUnalignedChunkUnits)) * kUnitSize;
+    const unsigned long bytes =
+        this->m_source->Read(chunk, std::min(units, kUnalignedChunkUnits)) * kUnitSize;
     std::memcpy(buffer, chunk, bytes);
     return bytes;
 }
@@ -216,7 +218,8 @@ bool CByteOrderEncodeReader<T>::OnSeek(long long) {
 
 template <class T>
 unsigned long CByteOrderEncodeReader<T>::OnGetPreferredBufferSize() const {
-    return this->HasSource() ? SaturatedProduct(this->m_source->GetPreferredBufferSize(), kUnitSize) : kUnitSize;
+    return this->HasSource() ? SaturatedProduct(this->m_source->GetPreferredBufferSize(), kUnitSize)
+                             : kUnitSize;
 }
 
 template <class T>
@@ -227,16 +230,14 @@ unsigned long CByteOrderEncodeReader<T>::OnWrite(const unsigned char*, unsigned 
 template <class T, TByteOrder order>
 void CByteOrderEncodeReaderImpl<T, order>::WriteElement(T unit, unsigned char* out) {
     auto value = std::bit_cast<TUnsignedUnit<T>>(unit);
-    if constexpr (order == eBigEndian)
-        value = ReverseBytes(value);
+    if constexpr (order == eBigEndian) value = ReverseBytes(value);
     std::memcpy(out, &value, sizeof value);
 }
 
 template <class T, TByteOrder order>
 unsigned long CByteOrderEncodeReaderImpl<T, order>::OnRead(unsigned char* buffer, unsigned long count) {
     const unsigned long bytes = this->ReadUnitBytes(buffer, count);
-    if constexpr (order == eBigEndian)
-        ReverseUnits<T>(buffer, bytes / sizeof(T));
+    if constexpr (order == eBigEndian) ReverseUnits<T>(buffer, bytes / sizeof(T));
     return bytes;
 }
 

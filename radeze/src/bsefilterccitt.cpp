@@ -59,18 +59,15 @@ int SaturatingAdd(int total, int run) {
 
 // Sets (or clears) count pixels from start on.
 void SetPixels(unsigned char* row, int start, int count, bool one) {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     const int end = start + count;
     unsigned char* first = row + (start >> 3);
     unsigned char* last = row + ((end - 1) >> 3);
     unsigned char headMask = static_cast<unsigned char>(0xFF >> (start & 7));
     const unsigned char tailMask = static_cast<unsigned char>(0xFF << (7 - ((end - 1) & 7)));
-    if (first == last)
-        headMask &= tailMask;
+    if (first == last) headMask &= tailMask;
     *first = one ? (*first | headMask) : (*first & ~headMask);
-    if (first == last)
-        return;
+    if (first == last) return;
     std::memset(first + 1, one ? 0xFF : 0x00, static_cast<size_t>(last - first - 1));
     *last = one ? (*last | tailMask) : (*last & ~tailMask);
 }
@@ -79,9 +76,9 @@ void SetPixels(unsigned char* row, int start, int count, bool one) {
 int NextChange(const unsigned char* row, int start, int columns, bool bit) {
     const unsigned char same = bit ? 0xFF : 0x00;
     for (int position = start; position < columns; position = (position & ~7) + 8) {
-        const unsigned differing = static_cast<unsigned char>((row[position >> 3] ^ same) & (0xFF >> (position & 7)));
-        if (differing != 0)
-            return std::min(columns, (position & ~7) + std::countl_zero(differing) - 24);
+        const unsigned differing =
+            static_cast<unsigned char>((row[position >> 3] ^ same) & (0xFF >> (position & 7)));
+        if (differing != 0) return std::min(columns, (position & ~7) + std::countl_zero(differing) - 24);
     }
     return columns;
 }
@@ -134,12 +131,10 @@ void CCCITTRowState::StartRows(const CCCITTParameters& parameters) {
 }
 
 unsigned long CCCITTRowState::RowsBufferSize() const {
-    if (m_bytesPerRow == 0 || m_bytesPerRow > kTargetBufferSize)
-        return m_bytesPerRow;
+    if (m_bytesPerRow == 0 || m_bytesPerRow > kTargetBufferSize) return m_bytesPerRow;
     unsigned long count = kTargetBufferSize / m_bytesPerRow;
     const int rows = m_parameters.m_rows;
-    if (rows > 0 && static_cast<unsigned long>(rows) < count)
-        count = static_cast<unsigned long>(rows);
+    if (rows > 0 && static_cast<unsigned long>(rows) < count) count = static_cast<unsigned long>(rows);
     return m_bytesPerRow * count;
 }
 
@@ -162,10 +157,8 @@ void CCCITTFaxDecodeFilter::TakeOverParameters(CCCITTParameters* parameters) {
     } else if (!given.m_endOfLine) {
         given.m_damagedRowsBeforeError = 0;
     }
-    if (given.m_endOfBlock)
-        given.m_rows = 0;
-    if (given.m_columns == 0 && given.m_k > kColumnDetectionK)
-        DetectColumns(parameters);
+    if (given.m_endOfBlock) given.m_rows = 0;
+    if (given.m_columns == 0 && given.m_k > kColumnDetectionK) DetectColumns(parameters);
     m_parameters = given;
 }
 
@@ -197,8 +190,7 @@ bool CCCITTFaxDecodeFilter::OnIsValid() const {
 }
 
 long long CCCITTFaxDecodeFilter::OnGetLength() const {
-    if (m_parameters.m_rows <= 0)
-        return -1;
+    if (m_parameters.m_rows <= 0) return -1;
     return static_cast<long long>(m_parameters.m_rows) * static_cast<long long>(m_bytesPerRow);
 }
 
@@ -213,16 +205,13 @@ unsigned long CCCITTFaxDecodeFilter::OnGetPreferredBufferSize() const {
 }
 
 bool CCCITTFaxDecodeFilter::OnSynchronize() {
-    if (m_endOfData)
-        return true;
-    if (!OnIsValid())
-        return false;
+    if (m_endOfData) return true;
+    if (!OnIsValid()) return false;
     if (m_parameters.m_endOfBlock) {
         // The EOLs of RTC or EOFB that row decoding has not consumed.
         const int eols = m_parameters.m_k < 0 ? 1 : kRtcEols - 1;
         for (int i = 0; i < eols; ++i) {
-            if (AtEolOrFill())
-                ConsumeEol();
+            if (AtEolOrFill()) ConsumeEol();
         }
     }
     m_endOfData = true;
@@ -239,8 +228,7 @@ int CCCITTFaxDecodeFilter::ReadByte() {
 bool CCCITTFaxDecodeFilter::NeedBits(int n) {
     while (m_bitCount < n) {
         const int byte = ReadByte();
-        if (byte < 0)
-            return false;
+        if (byte < 0) return false;
         m_bits |= static_cast<unsigned>(byte) << (24 - m_bitCount);
         m_bitCount += 8;
     }
@@ -262,8 +250,7 @@ bool CCCITTFaxDecodeFilter::EolFollows() {
 
 bool CCCITTFaxDecodeFilter::SkipToEol() {
     while (NeedBits(kEolBits)) {
-        if (PeekBits(kEolBits) <= kEol)
-            return true;
+        if (PeekBits(kEolBits) <= kEol) return true;
         DropBits(1);
     }
     return false;
@@ -276,8 +263,7 @@ bool CCCITTFaxDecodeFilter::ConsumeEol() {
             DropBits(kEolBits);
             return true;
         }
-        if (next != 0)
-            return false;
+        if (next != 0) return false;
         DropBits(1);
     }
     return false;
@@ -290,8 +276,7 @@ void CCCITTFaxDecodeFilter::Report(TPDFErrorCode code) {
 // Damaged one-dimensional rows are reported once, when the allowance given
 // by DamagedRowsBeforeError is used up.
 void CCCITTFaxDecodeFilter::ReportDamagedRow(TPDFErrorCode code) {
-    if (m_damagedRows == m_parameters.m_damagedRowsBeforeError)
-        Report(code);
+    if (m_damagedRows == m_parameters.m_damagedRowsBeforeError) Report(code);
     ++m_damagedRows;
 }
 
@@ -304,32 +289,31 @@ int CCCITTFaxDecodeFilter::DecodeRun(bool white) {
         NeedBits(width);
         const unsigned index = PeekBits(width);
         const T4::TRunCode& entry = white ? T4::g_White[index] : T4::g_Black[index];
-        if (entry.length > m_bitCount)
-            return kNoRun;
+        if (entry.length > m_bitCount) return kNoRun;
         switch (entry.kind) {
-        case T4::kExtendedMakeup:
-        case T4::kWhiteMakeup:
-        case T4::kBlackMakeup:
-            DropBits(entry.length);
-            total = SaturatingAdd(total, entry.run);
-            continue;
-        case T4::kWhiteTerminating:
-        case T4::kBlackTerminating:
-            DropBits(entry.length);
-            return SaturatingAdd(total, entry.run);
-        case T4::kEolPrefix:
-            // The row ends here; the next row's scan consumes the EOL.
-            return kNoRun;
-        default:
-            break;
+            case T4::kExtendedMakeup:
+            case T4::kWhiteMakeup:
+            case T4::kBlackMakeup:
+                DropBits(entry.length);
+                total = SaturatingAdd(total, entry.run);
+                continue;
+            case T4::kWhiteTerminating:
+            case T4::kBlackTerminating:
+                DropBits(entry.length);
+                return SaturatingAdd(total, entry.run);
+            case T4::kEolPrefix:
+                // The row ends here; the next row's scan consumes the EOL.
+                return kNoRun;
+            default:
+                break;
         }
         // Data cut short where a code or extension would need more bits end
         // the row without a report.
-        if (m_bitCount < kEolBits)
-            return kNoRun;
+        if (m_bitCount < kEolBits) return kNoRun;
         if (PeekBits(kExtensionPrefixBits) == kExtensionPrefix) {
             DropBits(kExtensionPrefixBits);
-            if (NeedBits(kExtensionSelectorBits) && PeekBits(kExtensionSelectorBits) == kUncompressedSelector) {
+            if (NeedBits(kExtensionSelectorBits) &&
+                PeekBits(kExtensionSelectorBits) == kUncompressedSelector) {
                 DropBits(kExtensionSelectorBits);
                 return kUncompressed;
             }
@@ -370,10 +354,8 @@ bool CCCITTFaxDecodeFilter::NextRunIsWhite() const {
 }
 
 void CCCITTFaxDecodeFilter::AddPixels(int& position, bool white, int count) {
-    if (count == 0)
-        return;
-    if (NextRunIsWhite() != white)
-        AddRun(position, 0);
+    if (count == 0) return;
+    if (NextRunIsWhite() != white) AddRun(position, 0);
     AddRun(position, count);
 }
 
@@ -383,17 +365,14 @@ bool CCCITTFaxDecodeFilter::DecodeUncompressed(int& position, bool twoDimensiona
         const unsigned next = PeekBits(kEolBits);
         const int zeros = next == 0 ? kEolBits : std::countl_zero(next) - (32 - kEolBits);
         int length = zeros + 1;
-        if (zeros >= kFirstExitZeros)
-            length = std::min(zeros + 2, kEolBits);
+        if (zeros >= kFirstExitZeros) length = std::min(zeros + 2, kEolBits);
         // Running out of data and reaching an EOL both leave the mode; the
         // run decoding that follows then ends the row.
-        if (length > m_bitCount || next == kEol)
-            return !twoDimensional;
+        if (length > m_bitCount || next == kEol) return !twoDimensional;
         if (zeros == kEolBits) {
             DropBits(kEolBits);
             Report(kTwoDimensionalExtension);
-            if (!SkipToEol())
-                m_endOfData = true;
+            if (!SkipToEol()) m_endOfData = true;
             return false;
         }
         DropBits(length);
@@ -406,12 +385,10 @@ bool CCCITTFaxDecodeFilter::DecodeUncompressed(int& position, bool twoDimensiona
             AddPixels(position, true, zeros - kFirstExitZeros);
             const bool nextWhite = ((next >> (kEolBits - length)) & 1) == 0;
             if (twoDimensional) {
-                if (!SkipToEol())
-                    m_endOfData = true;
+                if (!SkipToEol()) m_endOfData = true;
                 return false;
             }
-            if (NextRunIsWhite() != nextWhite)
-                AddRun(position, 0);
+            if (NextRunIsWhite() != nextWhite) AddRun(position, 0);
             return true;
         }
     }
@@ -420,11 +397,9 @@ bool CCCITTFaxDecodeFilter::DecodeUncompressed(int& position, bool twoDimensiona
 // --- Rows ---
 
 bool CCCITTFaxDecodeFilter::StartRow() {
-    if (!m_parameters.m_endOfLine && m_parameters.m_encodedByteAlign)
-        DropToByteBoundary();
+    if (!m_parameters.m_endOfLine && m_parameters.m_encodedByteAlign) DropToByteBoundary();
     NeedBits(kEolBits);
-    if (PeekBits(kEolBits) > kEol)
-        return true;
+    if (PeekBits(kEolBits) > kEol) return true;
     // Two EOLs in a row begin RTC or EOFB.
     const bool endOfBlock = !ConsumeEol() || EolFollows();
     if (endOfBlock && m_parameters.m_endOfLine) {
@@ -453,12 +428,10 @@ void CCCITTFaxDecodeFilter::DecodeOneDimensionalRow(int& position) {
     while (position < m_parameters.m_columns) {
         const int run = DecodeRun(NextRunIsWhite());
         if (run == kUncompressed) {
-            if (!DecodeUncompressed(position, false))
-                return;
+            if (!DecodeUncompressed(position, false)) return;
             continue;
         }
-        if (run < 0)
-            return;
+        if (run < 0) return;
         AddRun(position, run);
     }
 }
@@ -474,44 +447,43 @@ void CCCITTFaxDecodeFilter::DecodeTwoDimensionalRow(int& position) {
         reference.Find(a0, white, b1, b2);
         NeedBits(T4::kModeIndexBits);
         const T4::TModeCode& code = T4::g_2D[PeekBits(T4::kModeIndexBits)];
-        if (code.length > m_bitCount)
-            return;
+        if (code.length > m_bitCount) return;
         switch (code.mode) {
-        case T4::kPass:
-            DropBits(code.length);
-            if (b2 > a0) {
-                AddRun(position, b2 - position);
-                AddRun(position, 0);
-                a0 = position;
+            case T4::kPass:
+                DropBits(code.length);
+                if (b2 > a0) {
+                    AddRun(position, b2 - position);
+                    AddRun(position, 0);
+                    a0 = position;
+                }
+                break;
+            case T4::kVertical: {
+                DropBits(code.length);
+                const long long a1 = static_cast<long long>(b1) - code.offset;
+                if (a1 >= position) {
+                    AddRun(position, static_cast<int>(std::min<long long>(a1 - position, INT_MAX)));
+                    a0 = position;
+                }
+                break;
             }
-            break;
-        case T4::kVertical: {
-            DropBits(code.length);
-            const long long a1 = static_cast<long long>(b1) - code.offset;
-            if (a1 >= position) {
-                AddRun(position, static_cast<int>(std::min<long long>(a1 - position, INT_MAX)));
-                a0 = position;
+            case T4::kHorizontal: {
+                DropBits(code.length);
+                const int first = DecodeRun(white);
+                const int second = first < 0 ? first : DecodeRun(!white);
+                if (second < 0) {
+                    m_endOfData = true;
+                    return;
+                }
+                if (first != 0 || second != 0) {
+                    AddRun(position, first);
+                    AddRun(position, second);
+                    a0 = position;
+                }
+                break;
             }
-            break;
-        }
-        case T4::kHorizontal: {
-            DropBits(code.length);
-            const int first = DecodeRun(white);
-            const int second = first < 0 ? first : DecodeRun(!white);
-            if (second < 0) {
-                m_endOfData = true;
+            default:
+                DecodeModeExtension(position);
                 return;
-            }
-            if (first != 0 || second != 0) {
-                AddRun(position, first);
-                AddRun(position, second);
-                a0 = position;
-            }
-            break;
-        }
-        default:
-            DecodeModeExtension(position);
-            return;
         }
     }
 }
@@ -532,25 +504,20 @@ void CCCITTFaxDecodeFilter::DecodeModeExtension(int& position) {
             Report(kTwoDimensionalExtension);
         return;
     }
-    if (EolFollows())
-        return;
+    if (EolFollows()) return;
     Report(kInvalidTwoDimensionalCode);
-    if (!SkipToEol())
-        m_endOfData = true;
+    if (!SkipToEol()) m_endOfData = true;
 }
 
 bool CCCITTFaxDecodeFilter::CompleteRow(int position) {
-    if (!m_parameters.m_endOfLine && m_parameters.m_rowAlign)
-        DropToByteBoundary();
+    if (!m_parameters.m_endOfLine && m_parameters.m_rowAlign) DropToByteBoundary();
     const int columns = m_parameters.m_columns;
-    if (position >= columns)
-        return true;
+    if (position >= columns) return true;
     if (m_coding.size() == 0) {
         m_endOfData = true;
         return false;
     }
-    if (!NextRunIsWhite())
-        AddRun(position, 0);
+    if (!NextRunIsWhite()) AddRun(position, 0);
     AddRun(position, columns - position);
     return true;
 }
@@ -562,24 +529,19 @@ void CCCITTFaxDecodeFilter::WriteRow(unsigned char* row) const {
     int position = 0;
     for (size_t i = 0; i < m_coding.size() && position < columns; ++i) {
         const int run = std::min(m_coding[i], columns - position);
-        if (i % 2 == 1)
-            SetPixels(row, position, run, blackIs1);
+        if (i % 2 == 1) SetPixels(row, position, run, blackIs1);
         position += run;
     }
-    if (columns % 8 != 0)
-        row[m_bytesPerRow - 1] &= static_cast<unsigned char>(0xFF << (8 - columns % 8));
+    if (columns % 8 != 0) row[m_bytesPerRow - 1] &= static_cast<unsigned char>(0xFF << (8 - columns % 8));
 }
 
 unsigned long CCCITTFaxDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (buffer == nullptr || count == 0 || !OnIsValid())
-        return 0;
+    if (buffer == nullptr || count == 0 || !OnIsValid()) return 0;
     unsigned long written = 0;
     while (count - written >= m_bytesPerRow) {
-        if (m_endOfData || (m_parameters.m_rows > 0 && m_rowsDecoded == m_parameters.m_rows))
-            break;
+        if (m_endOfData || (m_parameters.m_rows > 0 && m_rowsDecoded == m_parameters.m_rows)) break;
         bool twoDimensional = false;
-        if (!StartRow() || !ChooseTwoDimensional(twoDimensional))
-            break;
+        if (!StartRow() || !ChooseTwoDimensional(twoDimensional)) break;
         m_coding.SetSize(0);
         int position = 0;
         if (twoDimensional)
@@ -587,15 +549,13 @@ unsigned long CCCITTFaxDecodeFilter::OnRead(unsigned char* buffer, unsigned long
         else
             DecodeOneDimensionalRow(position);
         ++m_rowsDecoded;
-        if (!CompleteRow(position))
-            break;
+        if (!CompleteRow(position)) break;
         WriteRow(buffer + written);
         written += m_bytesPerRow;
         std::swap(m_reference, m_coding);
     }
     // A caller that reads short of a row gets black, never stale bytes.
-    if (written < count)
-        std::memset(buffer + written, BlackByte(), count - written);
+    if (written < count) std::memset(buffer + written, BlackByte(), count - written);
     m_position += static_cast<long long>(written);
     return written;
 }
@@ -615,15 +575,12 @@ CCCITTFaxEncodeFilter::CCCITTFaxEncodeFilter(IByteStream* target, CCCITTParamete
 CCCITTFaxEncodeFilter::~CCCITTFaxEncodeFilter() {
     Align();
     int eols = m_parameters.m_endOfLine ? 1 : 0;
-    if (m_parameters.m_endOfBlock)
-        eols = m_parameters.m_k < 0 ? kEofbEols : kRtcEols;
+    if (m_parameters.m_endOfBlock) eols = m_parameters.m_k < 0 ? kEofbEols : kRtcEols;
     for (int i = 0; i < eols; ++i) {
         PutEol();
-        if (m_parameters.m_k > 0)
-            PutBits(1, 1);
+        if (m_parameters.m_k > 0) PutBits(1, 1);
     }
-    if (m_bitCount > 0)
-        PutBits(0, 8 - m_bitCount);
+    if (m_bitCount > 0) PutBits(0, 8 - m_bitCount);
 }
 
 bool CCCITTFaxEncodeFilter::OnIsValid() const {
@@ -636,23 +593,20 @@ unsigned long CCCITTFaxEncodeFilter::OnGetPreferredBufferSize() const {
 }
 
 void CCCITTFaxEncodeFilter::PutBits(unsigned code, int length) {
-    if (length == 0)
-        return;
+    if (length == 0) return;
     m_bits |= code << (32 - m_bitCount - length);
     m_bitCount += length;
     const bool hasOutput = IsValidPointer(m_output.Get());
     while (m_bitCount >= 8) {
         const unsigned byte = m_bits >> 24;
-        if (hasOutput)
-            m_output->WriteChar(m_parameters.m_lsbFirst ? g_swapbits[byte] : byte);
+        if (hasOutput) m_output->WriteChar(m_parameters.m_lsbFirst ? g_swapbits[byte] : byte);
         m_bits <<= 8;
         m_bitCount -= 8;
     }
 }
 
 void CCCITTFaxEncodeFilter::Align() {
-    if (!m_parameters.m_encodedByteAlign && !m_parameters.m_rowAlign)
-        return;
+    if (!m_parameters.m_encodedByteAlign && !m_parameters.m_rowAlign) return;
     // With EOLs, row alignment places the EOL's last bit on the boundary.
     const int target = m_parameters.m_rowAlign && m_parameters.m_endOfLine ? 4 : 0;
     PutBits(0, (target - m_bitCount + 8) % 8);
@@ -663,8 +617,7 @@ void CCCITTFaxEncodeFilter::PutEol() {
 }
 
 void CCCITTFaxEncodeFilter::ReadRow(const unsigned char* row, bool blackIs1) {
-    if (m_coding.size() > 0)
-        std::swap(m_reference, m_coding);
+    if (m_coding.size() > 0) std::swap(m_reference, m_coding);
     m_coding.SetSize(0);
     const int columns = m_parameters.m_columns;
     bool whiteBit = !blackIs1;
@@ -678,8 +631,7 @@ void CCCITTFaxEncodeFilter::ReadRow(const unsigned char* row, bool blackIs1) {
 void CCCITTFaxEncodeFilter::EncodeRun(int run, bool white) {
     const auto& makeup = white ? T4::g_MakeupW : T4::g_MakeupB;
     const T4::TCode& largest = makeup[makeup.size() - 1];
-    for (; run >= T4::kLargestMakeup; run -= T4::kLargestMakeup)
-        PutBits(largest.code, largest.length);
+    for (; run >= T4::kLargestMakeup; run -= T4::kLargestMakeup) PutBits(largest.code, largest.length);
     if (run >= T4::kMakeupStep) {
         const T4::TCode& code = makeup[static_cast<size_t>(run / T4::kMakeupStep - 1)];
         PutBits(code.code, code.length);
@@ -690,8 +642,7 @@ void CCCITTFaxEncodeFilter::EncodeRun(int run, bool white) {
 }
 
 void CCCITTFaxEncodeFilter::EncodeOneDimensional() {
-    for (size_t i = 0; i < m_coding.size(); ++i)
-        EncodeRun(m_coding[i], i % 2 == 0);
+    for (size_t i = 0; i < m_coding.size(); ++i) EncodeRun(m_coding[i], i % 2 == 0);
 }
 
 void CCCITTFaxEncodeFilter::EncodeTwoDimensional() {
@@ -729,14 +680,12 @@ void CCCITTFaxEncodeFilter::EncodeTwoDimensional() {
 }
 
 unsigned long CCCITTFaxEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (data == nullptr || m_bytesPerRow == 0)
-        return 0;
+    if (data == nullptr || m_bytesPerRow == 0) return 0;
     unsigned long accepted = 0;
     for (; count - accepted >= m_bytesPerRow; accepted += m_bytesPerRow) {
         ReadRow(data + accepted, m_parameters.m_blackIs1);
         Align();
-        if (m_parameters.m_endOfLine)
-            PutEol();
+        if (m_parameters.m_endOfLine) PutEol();
         const int k = m_parameters.m_k;
         bool twoDimensional = k < 0;
         if (k > 0) {

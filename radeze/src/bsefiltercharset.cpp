@@ -29,8 +29,7 @@ CByteEncoding::operator const char*() const {
         {"UTF-16", "UTF-16 (LE)", "UTF-16 (BE)"},
         {"UTF-32", "UTF-32 (LE)", "UTF-32 (BE)"},
     };
-    if (m_kind == eUTF8)
-        return "UTF-8";
+    if (m_kind == eUTF8) return "UTF-8";
     const int row = m_kind == eUTF16 ? 1 : m_kind == eUTF32 ? 2 : 0;
     const int column = m_order == eLittleEndian ? 1 : m_order == eBigEndian ? 2 : 0;
     return kNames[row][column];
@@ -53,34 +52,24 @@ bool StartsWith(const unsigned char* bytes, unsigned long count, std::initialize
 // The encoding named by a byte-order mark at the start of count bytes.
 CByteEncoding EncodingOfMark(const unsigned char* bytes, unsigned long count) {
     if (count >= 4) {
-        if (StartsWith(bytes, count, {0xFF, 0xFE, 0x00, 0x00}))
-            return kUTF32LE;
-        if (StartsWith(bytes, count, {0x00, 0x00, 0xFE, 0xFF}))
-            return kUTF32BE;
+        if (StartsWith(bytes, count, {0xFF, 0xFE, 0x00, 0x00})) return kUTF32LE;
+        if (StartsWith(bytes, count, {0x00, 0x00, 0xFE, 0xFF})) return kUTF32BE;
     }
-    if (StartsWith(bytes, count, {0xFF, 0xFE}))
-        return kUTF16LE;
-    if (StartsWith(bytes, count, {0xFE, 0xFF}))
-        return kUTF16BE;
-    if (StartsWith(bytes, count, {0xEF, 0xBB, 0xBF}))
-        return kUTF8;
+    if (StartsWith(bytes, count, {0xFF, 0xFE})) return kUTF16LE;
+    if (StartsWith(bytes, count, {0xFE, 0xFF})) return kUTF16BE;
+    if (StartsWith(bytes, count, {0xEF, 0xBB, 0xBF})) return kUTF8;
     return {};
 }
 
 // UTF-16 or UTF-32 by where the zero bytes fall.
 CByteEncoding EncodingOfZeros(const unsigned char* bytes, unsigned long count) {
     unsigned long zeros[4] = {};
-    for (unsigned long i = 0; i < count; ++i)
-        zeros[i % 4] += bytes[i] == 0;
+    for (unsigned long i = 0; i < count; ++i) zeros[i % 4] += bytes[i] == 0;
     const unsigned long eighth = count / 8, sixteenth = count / 16, quarter = count / 4;
-    if (zeros[0] < sixteenth && zeros[2] > eighth && zeros[3] > eighth)
-        return kUTF32LE;
-    if (zeros[0] > eighth && zeros[1] > eighth && zeros[3] < sixteenth)
-        return kUTF32BE;
-    if (zeros[0] + zeros[2] < eighth && zeros[1] + zeros[3] > quarter)
-        return kUTF16LE;
-    if (zeros[0] + zeros[2] > quarter && zeros[1] + zeros[3] < eighth)
-        return kUTF16BE;
+    if (zeros[0] < sixteenth && zeros[2] > eighth && zeros[3] > eighth) return kUTF32LE;
+    if (zeros[0] > eighth && zeros[1] > eighth && zeros[3] < sixteenth) return kUTF32BE;
+    if (zeros[0] + zeros[2] < eighth && zeros[1] + zeros[3] > quarter) return kUTF16LE;
+    if (zeros[0] + zeros[2] > quarter && zeros[1] + zeros[3] < eighth) return kUTF16BE;
     return {};
 }
 
@@ -89,14 +78,12 @@ CByteEncoding EncodingOfZeros(const unsigned char* bytes, unsigned long count) {
 // they may be the cut-off start of one.
 CByteEncoding EncodingOfSequences(unsigned char* bytes, unsigned long count) {
     const unsigned char* end = std::remove(bytes, bytes + count, 0);
-    if (end - bytes <= 3)
-        return {};
+    if (end - bytes <= 3) return {};
     bool multibyte = false;
     for (const unsigned char* p = bytes; p < end - 3;) {
         int character;
         const unsigned char* next = UTF8_to_UTF32_char(&character, p, end);
-        if (character == -1)
-            return {};
+        if (character == -1) return {};
         multibyte |= next - p >= 2;
         p = next;
     }
@@ -106,42 +93,37 @@ CByteEncoding EncodingOfSequences(unsigned char* bytes, unsigned long count) {
 // Resets the source of a charset reader; on success its pending units go.
 template <class TUnit, class TPending>
 bool ResetWithPending(IBasicStream<TUnit>* source, TPending& pending, std::size_t& start) {
-    if (!IsValidPointer(source) || !source->Reset())
-        return false;
+    if (!IsValidPointer(source) || !source->Reset()) return false;
     pending.SetSize(0);
     start = 0;
     return true;
 }
 
-bool IsUsable(const IStreamBase<unsigned char>* stream) { return IsValidPointer(stream) && stream->IsValid(); }
+bool IsUsable(const IStreamBase<unsigned char>* stream) {
+    return IsValidPointer(stream) && stream->IsValid();
+}
 
 }  // namespace
 
 CByteEncoding DetectStreamEncoding(IBasicStream<unsigned char>* stream, unsigned long maxBytes) {
-    if (!IsUsable(stream))
-        return {};
+    if (!IsUsable(stream)) return {};
     maxBytes = std::max(maxBytes, 4ul);
     CBuffer<unsigned char, false, 0> buffer(maxBytes);
     unsigned char* bytes = buffer.data();
     stream->Reset();
     unsigned long count = stream->ReadAll(bytes, 4);
-    if (const CByteEncoding marked = EncodingOfMark(bytes, count); marked.HasKind())
-        return marked;
+    if (const CByteEncoding marked = EncodingOfMark(bytes, count); marked.HasKind()) return marked;
 
     const unsigned long step = std::max(stream->GetPreferredBufferSize(), 1ul);
     unsigned long limit = std::min(maxBytes, step);
     for (;;) {
-        while (count >= limit && limit < maxBytes)
-            limit = std::min(maxBytes, limit + step);
-        if (count >= limit)
-            break;
+        while (count >= limit && limit < maxBytes) limit = std::min(maxBytes, limit + step);
+        if (count >= limit) break;
         const unsigned long got = stream->Read(bytes + count, limit - count);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         count += got;
     }
-    if (const CByteEncoding zeros = EncodingOfZeros(bytes, count); zeros.HasKind())
-        return zeros;
+    if (const CByteEncoding zeros = EncodingOfZeros(bytes, count); zeros.HasKind()) return zeros;
     return EncodingOfSequences(bytes, count);
 }
 
@@ -149,8 +131,7 @@ CByteEncoding DetectStreamEncoding(IBasicStream<unsigned char>* stream, unsigned
 
 CObjectPtr<IBasicStream<wchar_t>> DecodeStream(IBasicStream<unsigned char>* stream, CByteEncoding encoding,
                                                CByteEncoding fallback, IErrorContext* context) {
-    if (!IsUsable(stream))
-        return nullptr;
+    if (!IsUsable(stream)) return nullptr;
     if (!encoding.HasKind()) {
         const CByteEncoding detected = DetectStreamEncoding(stream, 1024);
         encoding = detected.HasKind() ? detected : fallback;
@@ -173,8 +154,7 @@ CObjectPtr<IBasicStream<wchar_t>> DecodeStream(IBasicStream<unsigned char>* stre
 
 CObjectPtr<IBasicStream<unsigned char>> EncodeStream(IBasicStream<wchar_t>* stream, CByteEncoding encoding,
                                                      IErrorContext* context) {
-    if (!IsValidPointer(stream) || !stream->IsValid())
-        return nullptr;
+    if (!IsValidPointer(stream) || !stream->IsValid()) return nullptr;
     switch (encoding.GetKind()) {
         case CByteEncoding::eUTF8:
             return new CUtf8EncodeReader(stream, context);
@@ -189,20 +169,17 @@ CObjectPtr<IBasicStream<unsigned char>> EncodeStream(IBasicStream<wchar_t>* stre
     }
 }
 
-CObjectPtr<IBasicStream<unsigned char>> TranscodeStream(IBasicStream<unsigned char>* stream, CByteEncoding target,
-                                                        CByteEncoding source, CByteEncoding fallback,
-                                                        IErrorContext* context) {
-    if (!IsUsable(stream) || !target.HasKind())
-        return nullptr;
+CObjectPtr<IBasicStream<unsigned char>> TranscodeStream(IBasicStream<unsigned char>* stream,
+                                                        CByteEncoding target, CByteEncoding source,
+                                                        CByteEncoding fallback, IErrorContext* context) {
+    if (!IsUsable(stream) || !target.HasKind()) return nullptr;
     if (!source.HasKind()) {
         const CByteEncoding detected = DetectStreamEncoding(stream, 1024);
         source = detected.HasKind() ? detected : fallback;
-        if (!source.HasKind())
-            return nullptr;
+        if (!source.HasKind()) return nullptr;
     }
     stream->Reset();
-    if (source == target)
-        return stream;
+    if (source == target) return stream;
     return EncodeStream(DecodeStream(stream, source, fallback, context), target, context);
 }
 
@@ -222,8 +199,9 @@ bool CCharsetDecodeReader<U>::Refill(std::size_t needed) {
         std::max<std::size_t>(this->HasSource() ? this->m_source->GetPreferredBufferSize() : 1, needed);
     m_pending.SetSize(room);
     const unsigned long got =
-        this->HasSource() ? this->m_source->Read(m_pending.data() + pending, static_cast<unsigned long>(room - pending))
-                          : 0;
+        this->HasSource()
+            ? this->m_source->Read(m_pending.data() + pending, static_cast<unsigned long>(room - pending))
+            : 0;
     m_pending.SetSize(pending + got);
     return got > 0;
 }
@@ -231,12 +209,13 @@ bool CCharsetDecodeReader<U>::Refill(std::size_t needed) {
 template <class U>
 template <class TCodec>
 unsigned long CCharsetDecodeReader<U>::DecodeInto(wchar_t* out, unsigned long count) {
-    auto nextWidth = [this] { return Pending() == 0 ? 1 : std::max<std::size_t>(TCodec::Width(m_pending[m_start]), 1); };
+    auto nextWidth = [this] {
+        return Pending() == 0 ? 1 : std::max<std::size_t>(TCodec::Width(m_pending[m_start]), 1);
+    };
     while (Pending() < nextWidth()) {
         if (!Refill(nextWidth())) {
             // The end of the text, or of a source that cut a sequence short.
-            if (Pending() > 0)
-                IErrorContext::ReportError(this->m_context, new CError(TCodec::kError));
+            if (Pending() > 0) IErrorContext::ReportError(this->m_context, new CError(TCodec::kError));
             return 0;
         }
     }
@@ -263,7 +242,9 @@ struct CUtf8Codec {
     static const unsigned char* Decode(int* out, const unsigned char* p, const unsigned char* end) {
         return UTF8_to_UTF32_char(out, p, end);
     }
-    static unsigned char* Encode(unsigned char* p, unsigned char* end, int c) { return UTF32_to_UTF8_char(p, end, c); }
+    static unsigned char* Encode(unsigned char* p, unsigned char* end, int c) {
+        return UTF32_to_UTF8_char(p, end, c);
+    }
 };
 
 struct CUtf16Codec {
@@ -303,13 +284,12 @@ unsigned long CCharsetEncodeReader<T>::EncodeInto(T* out, unsigned long count) {
         if (m_start == m_pending.size()) {
             // Characters that encode to nothing must not make an empty read
             // look like the end of the text.
-            if (written > 0 || !this->HasSource())
-                return written;
+            if (written > 0 || !this->HasSource()) return written;
             m_pending.SetSize(std::max(this->m_source->GetPreferredBufferSize(), 1ul));
-            m_pending.SetSize(this->m_source->Read(m_pending.data(), static_cast<unsigned long>(m_pending.size())));
+            m_pending.SetSize(
+                this->m_source->Read(m_pending.data(), static_cast<unsigned long>(m_pending.size())));
             m_start = 0;
-            if (m_pending.size() == 0)
-                return 0;
+            if (m_pending.size() == 0) return 0;
         }
         const wchar_t character = m_pending[m_start];
         if (static_cast<std::uint32_t>(character) > 0x10FFFF) {
@@ -318,8 +298,7 @@ unsigned long CCharsetEncodeReader<T>::EncodeInto(T* out, unsigned long count) {
         }
         T* const at = out + written;
         const std::size_t length = static_cast<std::size_t>(TCodec::Encode(at, nullptr, character) - at);
-        if (length > count - written)
-            return written;
+        if (length > count - written) return written;
         TCodec::Encode(at, out + count, character);
         written += static_cast<unsigned long>(length);
         ++m_start;

@@ -25,54 +25,151 @@ struct TMessageNumber {
     int table;
 };
 constexpr TMessageNumber kMessageNumbers[] = {
-    {JMSG_NOMESSAGE, 0}, {JERR_BAD_ALIGN_TYPE, 1}, {JERR_BAD_ALLOC_CHUNK, 2}, {JERR_BAD_BUFFER_MODE, 3},
-    {JERR_BAD_COMPONENT_ID, 4}, {JERR_BAD_CROP_SPEC, 5}, {JERR_BAD_DCT_COEF, 6}, {JERR_BAD_HUFF_TABLE, 9},
-    {JERR_BAD_IN_COLORSPACE, 10}, {JERR_BAD_J_COLORSPACE, 11}, {JERR_BAD_LENGTH, 12}, {JERR_BAD_LIB_VERSION, 13},
-    {JERR_BAD_MCU_SIZE, 14}, {JERR_BAD_POOL_ID, 15}, {JERR_BAD_PRECISION, 16}, {JERR_BAD_PROGRESSION, 17},
-    {JERR_BAD_PROG_SCRIPT, 18}, {JERR_BAD_SAMPLING, 19}, {JERR_BAD_SCAN_SCRIPT, 20}, {JERR_BAD_STATE, 21},
-    {JERR_BAD_STRUCT_SIZE, 22}, {JERR_BAD_VIRTUAL_ACCESS, 23}, {JERR_BUFFER_SIZE, 24}, {JERR_CANT_SUSPEND, 25},
-    {JERR_CCIR601_NOTIMPL, 26}, {JERR_COMPONENT_COUNT, 27}, {JERR_CONVERSION_NOTIMPL, 28}, {JERR_DAC_INDEX, 29},
-    {JERR_DAC_VALUE, 30}, {JERR_DHT_INDEX, 31}, {JERR_DQT_INDEX, 32}, {JERR_EMPTY_IMAGE, 33}, {JERR_EMS_READ, 34},
-    {JERR_EMS_WRITE, 35}, {JERR_EOI_EXPECTED, 36}, {JERR_FILE_READ, 37}, {JERR_FILE_WRITE, 38},
-    {JERR_FRACT_SAMPLE_NOTIMPL, 39}, {JERR_HUFF_CLEN_OVERFLOW, 40}, {JERR_HUFF_MISSING_CODE, 41},
-    {JERR_IMAGE_TOO_BIG, 42}, {JERR_INPUT_EMPTY, 43}, {JERR_INPUT_EOF, 44}, {JERR_MISMATCHED_QUANT_TABLE, 45},
-    {JERR_MISSING_DATA, 46}, {JERR_MODE_CHANGE, 47}, {JERR_NOT_COMPILED, 49}, {JERR_NO_ARITH_TABLE, 50},
-    {JERR_NO_BACKING_STORE, 51}, {JERR_NO_HUFF_TABLE, 52}, {JERR_NO_IMAGE, 53}, {JERR_NO_QUANT_TABLE, 54},
-    {JERR_NO_SOI, 55}, {JERR_OUT_OF_MEMORY, 56}, {JERR_QUANT_COMPONENTS, 57}, {JERR_QUANT_FEW_COLORS, 58},
-    {JERR_QUANT_MANY_COLORS, 59}, {JERR_SOF_DUPLICATE, 61}, {JERR_SOF_NO_SOS, 62}, {JERR_SOF_UNSUPPORTED, 63},
-    {JERR_SOI_DUPLICATE, 64}, {JERR_TFILE_READ, 66}, {JERR_TFILE_SEEK, 67}, {JERR_TFILE_WRITE, 68},
-    {JERR_TOO_LITTLE_DATA, 69}, {JERR_UNKNOWN_MARKER, 70}, {JERR_VIRTUAL_BUG, 71}, {JERR_WIDTH_OVERFLOW, 72},
-    {JERR_XMS_READ, 73}, {JERR_XMS_WRITE, 74}, {JTRC_16BIT_TABLES, 77}, {JTRC_ADOBE, 78}, {JTRC_APP0, 79},
-    {JTRC_APP14, 80}, {JTRC_DAC, 81}, {JTRC_DHT, 82}, {JTRC_DQT, 83}, {JTRC_DRI, 84}, {JTRC_EMS_CLOSE, 85},
-    {JTRC_EMS_OPEN, 86}, {JTRC_EOI, 87}, {JTRC_HUFFBITS, 88}, {JTRC_JFIF, 89}, {JTRC_JFIF_BADTHUMBNAILSIZE, 90},
-    {JTRC_JFIF_EXTENSION, 91}, {JTRC_JFIF_THUMBNAIL, 92}, {JTRC_MISC_MARKER, 93}, {JTRC_PARMLESS_MARKER, 94},
-    {JTRC_QUANTVALS, 95}, {JTRC_QUANT_3_NCOLORS, 96}, {JTRC_QUANT_NCOLORS, 97}, {JTRC_QUANT_SELECTED, 98},
-    {JTRC_RECOVERY_ACTION, 99}, {JTRC_RST, 100}, {JTRC_SMOOTH_NOTIMPL, 101}, {JTRC_SOF, 102},
-    {JTRC_SOF_COMPONENT, 103}, {JTRC_SOI, 104}, {JTRC_SOS, 105}, {JTRC_SOS_COMPONENT, 106}, {JTRC_SOS_PARAMS, 107},
-    {JTRC_THUMB_JPEG, 110}, {JTRC_THUMB_PALETTE, 111}, {JTRC_THUMB_RGB, 112}, {JTRC_UNKNOWN_IDS, 113},
-    {JTRC_XMS_CLOSE, 114}, {JTRC_XMS_OPEN, 115}, {JWRN_ADOBE_XFORM, 116}, {JWRN_ARITH_BAD_CODE, 117},
-    {JWRN_BOGUS_PROGRESSION, 118}, {JWRN_EXTRANEOUS_DATA, 119}, {JWRN_HIT_MARKER, 120}, {JWRN_HUFF_BAD_CODE, 121},
-    {JWRN_JFIF_MAJOR, 122}, {JWRN_JPEG_EOF, 123}, {JWRN_MUST_RESYNC, 124}, {JWRN_NOT_SEQUENTIAL, 125},
-    {JWRN_TOO_MUCH_DATA, 126}, {JERR_BAD_DCTSIZE, 7}, {JERR_BAD_DROP_SAMPLING, 8}, {JERR_TFILE_CREATE, 65},
-    {JTRC_TFILE_CLOSE, 108}, {JTRC_TFILE_OPEN, 109},
+    {JMSG_NOMESSAGE, 0},
+    {JERR_BAD_ALIGN_TYPE, 1},
+    {JERR_BAD_ALLOC_CHUNK, 2},
+    {JERR_BAD_BUFFER_MODE, 3},
+    {JERR_BAD_COMPONENT_ID, 4},
+    {JERR_BAD_CROP_SPEC, 5},
+    {JERR_BAD_DCT_COEF, 6},
+    {JERR_BAD_HUFF_TABLE, 9},
+    {JERR_BAD_IN_COLORSPACE, 10},
+    {JERR_BAD_J_COLORSPACE, 11},
+    {JERR_BAD_LENGTH, 12},
+    {JERR_BAD_LIB_VERSION, 13},
+    {JERR_BAD_MCU_SIZE, 14},
+    {JERR_BAD_POOL_ID, 15},
+    {JERR_BAD_PRECISION, 16},
+    {JERR_BAD_PROGRESSION, 17},
+    {JERR_BAD_PROG_SCRIPT, 18},
+    {JERR_BAD_SAMPLING, 19},
+    {JERR_BAD_SCAN_SCRIPT, 20},
+    {JERR_BAD_STATE, 21},
+    {JERR_BAD_STRUCT_SIZE, 22},
+    {JERR_BAD_VIRTUAL_ACCESS, 23},
+    {JERR_BUFFER_SIZE, 24},
+    {JERR_CANT_SUSPEND, 25},
+    {JERR_CCIR601_NOTIMPL, 26},
+    {JERR_COMPONENT_COUNT, 27},
+    {JERR_CONVERSION_NOTIMPL, 28},
+    {JERR_DAC_INDEX, 29},
+    {JERR_DAC_VALUE, 30},
+    {JERR_DHT_INDEX, 31},
+    {JERR_DQT_INDEX, 32},
+    {JERR_EMPTY_IMAGE, 33},
+    {JERR_EMS_READ, 34},
+    {JERR_EMS_WRITE, 35},
+    {JERR_EOI_EXPECTED, 36},
+    {JERR_FILE_READ, 37},
+    {JERR_FILE_WRITE, 38},
+    {JERR_FRACT_SAMPLE_NOTIMPL, 39},
+    {JERR_HUFF_CLEN_OVERFLOW, 40},
+    {JERR_HUFF_MISSING_CODE, 41},
+    {JERR_IMAGE_TOO_BIG, 42},
+    {JERR_INPUT_EMPTY, 43},
+    {JERR_INPUT_EOF, 44},
+    {JERR_MISMATCHED_QUANT_TABLE, 45},
+    {JERR_MISSING_DATA, 46},
+    {JERR_MODE_CHANGE, 47},
+    {JERR_NOT_COMPILED, 49},
+    {JERR_NO_ARITH_TABLE, 50},
+    {JERR_NO_BACKING_STORE, 51},
+    {JERR_NO_HUFF_TABLE, 52},
+    {JERR_NO_IMAGE, 53},
+    {JERR_NO_QUANT_TABLE, 54},
+    {JERR_NO_SOI, 55},
+    {JERR_OUT_OF_MEMORY, 56},
+    {JERR_QUANT_COMPONENTS, 57},
+    {JERR_QUANT_FEW_COLORS, 58},
+    {JERR_QUANT_MANY_COLORS, 59},
+    {JERR_SOF_DUPLICATE, 61},
+    {JERR_SOF_NO_SOS, 62},
+    {JERR_SOF_UNSUPPORTED, 63},
+    {JERR_SOI_DUPLICATE, 64},
+    {JERR_TFILE_READ, 66},
+    {JERR_TFILE_SEEK, 67},
+    {JERR_TFILE_WRITE, 68},
+    {JERR_TOO_LITTLE_DATA, 69},
+    {JERR_UNKNOWN_MARKER, 70},
+    {JERR_VIRTUAL_BUG, 71},
+    {JERR_WIDTH_OVERFLOW, 72},
+    {JERR_XMS_READ, 73},
+    {JERR_XMS_WRITE, 74},
+    {JTRC_16BIT_TABLES, 77},
+    {JTRC_ADOBE, 78},
+    {JTRC_APP0, 79},
+    {JTRC_APP14, 80},
+    {JTRC_DAC, 81},
+    {JTRC_DHT, 82},
+    {JTRC_DQT, 83},
+    {JTRC_DRI, 84},
+    {JTRC_EMS_CLOSE, 85},
+    {JTRC_EMS_OPEN, 86},
+    {JTRC_EOI, 87},
+    {JTRC_HUFFBITS, 88},
+    {JTRC_JFIF, 89},
+    {JTRC_JFIF_BADTHUMBNAILSIZE, 90},
+    {JTRC_JFIF_EXTENSION, 91},
+    {JTRC_JFIF_THUMBNAIL, 92},
+    {JTRC_MISC_MARKER, 93},
+    {JTRC_PARMLESS_MARKER, 94},
+    {JTRC_QUANTVALS, 95},
+    {JTRC_QUANT_3_NCOLORS, 96},
+    {JTRC_QUANT_NCOLORS, 97},
+    {JTRC_QUANT_SELECTED, 98},
+    {JTRC_RECOVERY_ACTION, 99},
+    {JTRC_RST, 100},
+    {JTRC_SMOOTH_NOTIMPL, 101},
+    {JTRC_SOF, 102},
+    {JTRC_SOF_COMPONENT, 103},
+    {JTRC_SOI, 104},
+    {JTRC_SOS, 105},
+    {JTRC_SOS_COMPONENT, 106},
+    {JTRC_SOS_PARAMS, 107},
+    {JTRC_THUMB_JPEG, 110},
+    {JTRC_THUMB_PALETTE, 111},
+    {JTRC_THUMB_RGB, 112},
+    {JTRC_UNKNOWN_IDS, 113},
+    {JTRC_XMS_CLOSE, 114},
+    {JTRC_XMS_OPEN, 115},
+    {JWRN_ADOBE_XFORM, 116},
+    {JWRN_ARITH_BAD_CODE, 117},
+    {JWRN_BOGUS_PROGRESSION, 118},
+    {JWRN_EXTRANEOUS_DATA, 119},
+    {JWRN_HIT_MARKER, 120},
+    {JWRN_HUFF_BAD_CODE, 121},
+    {JWRN_JFIF_MAJOR, 122},
+    {JWRN_JPEG_EOF, 123},
+    {JWRN_MUST_RESYNC, 124},
+    {JWRN_NOT_SEQUENTIAL, 125},
+    {JWRN_TOO_MUCH_DATA, 126},
+    {JERR_BAD_DCTSIZE, 7},
+    {JERR_BAD_DROP_SAMPLING, 8},
+    {JERR_TFILE_CREATE, 65},
+    {JTRC_TFILE_CLOSE, 108},
+    {JTRC_TFILE_OPEN, 109},
 };
 
 // The warnings of common damage, reported only with the strict flag.
 TPDFErrorCode DamageWarningCode(int tableNumber) {
     switch (tableNumber) {
-    case 118: return 0x03428976;
-    case 119: return 0x03428977;
-    case 121: return 0x03428979;
-    case 125: return 0x0342897D;
-    default: return 0;
+        case 118:
+            return 0x03428976;
+        case 119:
+            return 0x03428977;
+        case 121:
+            return 0x03428979;
+        case 125:
+            return 0x0342897D;
+        default:
+            return 0;
     }
 }
 
 int TableNumber(int messageCode) {
     static const std::unordered_map<int, int> numbers = [] {
         std::unordered_map<int, int> map;
-        for (const TMessageNumber& pair : kMessageNumbers)
-            map.emplace(pair.linked, pair.table);
+        for (const TMessageNumber& pair : kMessageNumbers) map.emplace(pair.linked, pair.table);
         return map;
     }();
     const auto found = numbers.find(messageCode);
@@ -90,8 +187,7 @@ TPDFErrorCode CDCTError::CodeOf(int messageCode) {
 }
 
 CDCTError* CDCTError::Create(jpeg_common_struct* info) {
-    if (!info || !info->err)
-        return nullptr;
+    if (!info || !info->err) return nullptr;
     auto* error = new CDCTError(CodeOf(info->err->msg_code));
     static_assert(sizeof error->m_text >= JMSG_LENGTH_MAX);
     info->err->format_message(info, error->m_text);
@@ -104,13 +200,10 @@ CDCTError* CDCTError::Clone() const {
 
 unsigned long CDCTError::FormatMessage(unsigned short* buffer, unsigned long size) {
     const unsigned long needed = static_cast<unsigned long>(std::strlen(m_text)) + 1;
-    if (!buffer)
-        return needed;
-    if (size == 0)
-        return 0;
+    if (!buffer) return needed;
+    if (size == 0) return 0;
     const unsigned long written = std::min(needed, size);
-    for (unsigned long i = 0; i + 1 < written; ++i)
-        buffer[i] = static_cast<unsigned char>(m_text[i]);
+    for (unsigned long i = 0; i + 1 < written; ++i) buffer[i] = static_cast<unsigned char>(m_text[i]);
     buffer[written - 1] = 0;
     return written;
 }
@@ -134,16 +227,13 @@ TErrorState& StateOf(j_common_ptr info) {
 
 void OutputMessage(j_common_ptr info) {
     TErrorState& state = StateOf(info);
-    if (IsValidPointer(state.context))
-        IErrorContext::ReportError(state.context, CDCTError::Create(info));
+    if (IsValidPointer(state.context)) IErrorContext::ReportError(state.context, CDCTError::Create(info));
 }
 
 void EmitMessage(j_common_ptr info, int level) {
     TErrorState& state = StateOf(info);
-    if (level >= 0 || !IsValidPointer(state.context))
-        return;
-    if (state.strict || !DamageWarningCode(TableNumber(info->err->msg_code)))
-        OutputMessage(info);
+    if (level >= 0 || !IsValidPointer(state.context)) return;
+    if (state.strict || !DamageWarningCode(TableNumber(info->err->msg_code))) OutputMessage(info);
     ++info->err->num_warnings;
 }
 
@@ -157,8 +247,7 @@ void EmitMessage(j_common_ptr info, int level) {
 }
 
 void ErrorExit(j_common_ptr info) {
-    if (info->err->msg_code != JERR_TOO_LITTLE_DATA)
-        ErrorExitJump(info);
+    if (info->err->msg_code != JERR_TOO_LITTLE_DATA) ErrorExitJump(info);
 }
 
 void InstallErrorHooks(TErrorState& state, j_common_ptr info, IErrorContext* context, bool strict) {
@@ -175,8 +264,7 @@ void InstallErrorHooks(TErrorState& state, j_common_ptr info, IErrorContext* con
 // false when libjpeg ended it with an error.
 template <class TCall>
 bool Guarded(TErrorState& state, TCall call) {
-    if (setjmp(state.jump))
-        return false;
+    if (setjmp(state.jump)) return false;
     call();
     return true;
 }
@@ -189,7 +277,8 @@ struct TSource {
 
 void HandOver(TSource& source) {
     source.manager.next_input_byte = source.input->GetReadPointer();
-    source.manager.bytes_in_buffer = static_cast<size_t>(source.input->GetWindowEnd() - source.input->GetReadPointer());
+    source.manager.bytes_in_buffer =
+        static_cast<size_t>(source.input->GetWindowEnd() - source.input->GetReadPointer());
 }
 
 TSource& SourceOf(j_decompress_ptr info) {
@@ -199,8 +288,7 @@ TSource& SourceOf(j_decompress_ptr info) {
 void InitSource(j_decompress_ptr info) {
     TSource& source = SourceOf(info);
     // Bytes before the first marker are not part of the data.
-    if (source.input->SkipPast(0xFF))
-        source.input->SetReadPointer(source.input->GetReadPointer() - 1);
+    if (source.input->SkipPast(0xFF)) source.input->SetReadPointer(source.input->GetReadPointer() - 1);
     HandOver(source);
 }
 
@@ -208,23 +296,22 @@ void InitSource(j_decompress_ptr info) {
 boolean FillInputBuffer(j_decompress_ptr info) {
     TSource& source = SourceOf(info);
     source.input->SetReadPointer(source.input->GetWindowEnd());
-    if (!source.input->Fill())
-        return FALSE;
+    if (!source.input->Fill()) return FALSE;
     HandOver(source);
     return source.manager.bytes_in_buffer > 0;
 }
 
 void SkipInputData(j_decompress_ptr info, long count) {
     TSource& source = SourceOf(info);
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     if (static_cast<size_t>(count) <= source.manager.bytes_in_buffer) {
         source.manager.next_input_byte += count;
         source.manager.bytes_in_buffer -= static_cast<size_t>(count);
         return;
     }
     source.input->SetReadPointer(source.input->GetWindowEnd());
-    source.input->Skip(static_cast<unsigned long>(count) - static_cast<unsigned long>(source.manager.bytes_in_buffer));
+    source.input->Skip(static_cast<unsigned long>(count) -
+                       static_cast<unsigned long>(source.manager.bytes_in_buffer));
     HandOver(source);
 }
 
@@ -252,10 +339,8 @@ void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
 
 // Reads the header with the colour interpretation the caller asked for.
 bool ReadHeader(j_decompress_ptr info, int requestedTransform) {
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
-        return false;
-    if (info->saw_Adobe_marker || requestedTransform < 0)
-        return true;
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+    if (info->saw_Adobe_marker || requestedTransform < 0) return true;
     const bool transformed = requestedTransform != 0;
     if (info->num_components == 3) {
         info->jpeg_color_space = transformed ? JCS_YCbCr : JCS_RGB;
@@ -290,9 +375,9 @@ void ReportPending(TErrorState& state, IErrorContext* context) {
 
 // As many whole rows as fit into the neutral buffer size, at least one.
 unsigned long PreferredSize(unsigned long rowSize, int height) {
-    if (rowSize > kNeutralBufferSize)
-        return rowSize;
-    return rowSize * std::min<unsigned long>(kNeutralBufferSize / rowSize, static_cast<unsigned long>(std::max(height, 0)));
+    if (rowSize > kNeutralBufferSize) return rowSize;
+    return rowSize * std::min<unsigned long>(kNeutralBufferSize / rowSize,
+                                             static_cast<unsigned long>(std::max(height, 0)));
 }
 
 }  // namespace
@@ -304,23 +389,23 @@ struct TDCTDecoder {
     bool created = false;
 
     ~TDCTDecoder() {
-        if (created)
-            jpeg_destroy_decompress(&info);
+        if (created) jpeg_destroy_decompress(&info);
     }
 };
 
 CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* parameters, IErrorContext* context,
                                    IByteStream* tables)
     : CBufferedDecodeFilter(source, context) {
-    if (parameters)
-        m_parameters = *parameters;
+    if (parameters) m_parameters = *parameters;
     m_requestedTransform = m_parameters.m_colorTransform;
     if (IsValidPointer(m_input)) {
         m_decoder = std::make_unique<TDCTDecoder>();
         TDCTDecoder& decoder = *m_decoder;
-        InstallErrorHooks(decoder.errors, reinterpret_cast<j_common_ptr>(&decoder.info), context, m_parameters.m_strict);
+        InstallErrorHooks(decoder.errors, reinterpret_cast<j_common_ptr>(&decoder.info), context,
+                          m_parameters.m_strict);
         if (IsValidPointer(tables) && tables->IsValid())
-            decoder.tables = new CBufferedInputStream(CObjectPtr<IByteStream>(tables), false, kNeutralBufferSize);
+            decoder.tables =
+                new CBufferedInputStream(CObjectPtr<IByteStream>(tables), false, kNeutralBufferSize);
         const int width = m_parameters.m_width, height = m_parameters.m_height;
         const bool ok = Guarded(decoder.errors, [&decoder, width, height, this] {
             jpeg_create_decompress(&decoder.info);
@@ -339,22 +424,21 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
         else
             RecordHeader();
     }
-    if (parameters)
-        *parameters = m_parameters;
+    if (parameters) *parameters = m_parameters;
 }
 
 CDCTDecodeFilter::~CDCTDecodeFilter() {
-    if (!m_decoder)
-        return;
+    if (!m_decoder) return;
     TDCTDecoder& decoder = *m_decoder;
     // A decoder left before its last row has nothing to finish.
     const bool complete = decoder.info.output_scanline >= decoder.info.output_height;
-    if (!Guarded(decoder.errors, [&decoder, complete] {
-            if (complete)
-                jpeg_finish_decompress(&decoder.info);
-            else
-                jpeg_abort_decompress(&decoder.info);
-        }) &&
+    if (!Guarded(decoder.errors,
+                 [&decoder, complete] {
+                     if (complete)
+                         jpeg_finish_decompress(&decoder.info);
+                     else
+                         jpeg_abort_decompress(&decoder.info);
+                 }) &&
         m_position != 0)
         Fail();
 }
@@ -375,13 +459,13 @@ void CDCTDecodeFilter::RecordHeader() {
     m_parameters.m_width = static_cast<int>(info.output_width);
     m_parameters.m_height = static_cast<int>(info.output_height);
     m_parameters.m_components = info.output_components;
-    m_rowSize = static_cast<unsigned long>(info.output_width) * static_cast<unsigned long>(info.output_components);
+    m_rowSize =
+        static_cast<unsigned long>(info.output_width) * static_cast<unsigned long>(info.output_components);
     m_parameters.m_colorSpace = info.out_color_space >= JCS_UNKNOWN && info.out_color_space <= JCS_YCCK
                                     ? static_cast<int>(info.out_color_space)
                                     : 0;
     m_parameters.m_colorTransform = info.num_components == 3 ? 1 : 0;
-    if (info.saw_Adobe_marker)
-        m_parameters.m_colorTransform = info.Adobe_transform;
+    if (info.saw_Adobe_marker) m_parameters.m_colorTransform = info.Adobe_transform;
     m_parameters.m_xResolution = m_parameters.m_yResolution = 0;
     if (info.saw_JFIF_marker) {
         const double scale = info.density_unit == 2 ? kCentimetresPerInch : 1;
@@ -393,8 +477,7 @@ void CDCTDecodeFilter::RecordHeader() {
 }
 
 void CDCTDecodeFilter::Fail() {
-    if (m_decoder)
-        ReportPending(m_decoder->errors, m_context);
+    if (m_decoder) ReportPending(m_decoder->errors, m_context);
     m_decoder.reset();
     m_endOfData = true;
 }
@@ -404,7 +487,9 @@ bool CDCTDecodeFilter::OnIsValid() const {
 }
 
 long long CDCTDecodeFilter::OnGetLength() const {
-    return m_decoder ? static_cast<long long>(m_decoder->info.output_height) * static_cast<long long>(m_rowSize) : 0;
+    return m_decoder
+               ? static_cast<long long>(m_decoder->info.output_height) * static_cast<long long>(m_rowSize)
+               : 0;
 }
 
 unsigned long CDCTDecodeFilter::OnGetPreferredBufferSize() const {
@@ -412,8 +497,7 @@ unsigned long CDCTDecodeFilter::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CDCTDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!buffer || count == 0 || !m_decoder || m_endOfData || count < m_rowSize || m_rowSize == 0)
-        return 0;
+    if (!buffer || count == 0 || !m_decoder || m_endOfData || count < m_rowSize || m_rowSize == 0) return 0;
     TDCTDecoder& decoder = *m_decoder;
     const unsigned long wanted = count / m_rowSize;
     unsigned long rows = 0;
@@ -440,14 +524,11 @@ unsigned long CDCTDecodeFilter::OnRead(unsigned char* buffer, unsigned long coun
 }
 
 bool CDCTDecodeFilter::OnReset() {
-    if (!m_decoder)
-        return false;
-    if (m_decoder->info.output_scanline == 0 && !m_endOfData)
-        return true;
+    if (!m_decoder) return false;
+    if (m_decoder->info.output_scanline == 0 && !m_endOfData) return true;
     TDCTDecoder& decoder = *m_decoder;
     jpeg_abort_decompress(&decoder.info);
-    if (!CBufferedDecodeFilter::OnReset())
-        return false;
+    if (!CBufferedDecodeFilter::OnReset()) return false;
     PointSource(&decoder.info, m_input.Get());
     if (!StartDecompress()) {
         Fail();
@@ -484,8 +565,7 @@ bool PassOn(TDestination& destination, size_t count) {
 // FALSE suspends libjpeg when the target takes no more.
 boolean EmptyOutputBuffer(j_compress_ptr info) {
     TDestination& destination = DestinationOf(info);
-    if (!PassOn(destination, sizeof destination.buffer))
-        return FALSE;
+    if (!PassOn(destination, sizeof destination.buffer)) return FALSE;
     InitDestination(info);
     return TRUE;
 }
@@ -540,20 +620,18 @@ struct TDCTEncoder {
     bool created = false;
 
     ~TDCTEncoder() {
-        if (created)
-            jpeg_destroy_compress(&info);
+        if (created) jpeg_destroy_compress(&info);
     }
 };
 
 CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* parameters, IErrorContext* context)
     : CBufferedEncodeFilter(target, context) {
-    if (parameters)
-        m_parameters = *parameters;
-    if (!IsValidPointer(m_output))
-        return;
+    if (parameters) m_parameters = *parameters;
+    if (!IsValidPointer(m_output)) return;
     m_encoder = std::make_unique<TDCTEncoder>();
     TDCTEncoder& encoder = *m_encoder;
-    InstallErrorHooks(encoder.errors, reinterpret_cast<j_common_ptr>(&encoder.info), context, m_parameters.m_strict);
+    InstallErrorHooks(encoder.errors, reinterpret_cast<j_common_ptr>(&encoder.info), context,
+                      m_parameters.m_strict);
     m_rowSize = static_cast<unsigned long>(std::max(m_parameters.m_width, 0)) *
                 static_cast<unsigned long>(std::max(m_parameters.m_components, 0));
     const CDCTParameters& settings = m_parameters;
@@ -568,16 +646,13 @@ CDCTEncodeFilter::CDCTEncodeFilter(IByteStream* target, CDCTParameters* paramete
 }
 
 CDCTEncodeFilter::~CDCTEncodeFilter() {
-    if (!m_encoder)
-        return;
+    if (!m_encoder) return;
     TDCTEncoder& encoder = *m_encoder;
-    if (!Guarded(encoder.errors, [&encoder] { jpeg_finish_compress(&encoder.info); }))
-        Fail();
+    if (!Guarded(encoder.errors, [&encoder] { jpeg_finish_compress(&encoder.info); })) Fail();
 }
 
 void CDCTEncodeFilter::Fail() {
-    if (m_encoder)
-        ReportPending(m_encoder->errors, m_context);
+    if (m_encoder) ReportPending(m_encoder->errors, m_context);
     m_encoder.reset();
 }
 
@@ -590,21 +665,18 @@ unsigned long CDCTEncodeFilter::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CDCTEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!data || count == 0 || !m_encoder || m_rowSize == 0 || count < m_rowSize)
-        return 0;
+    if (!data || count == 0 || !m_encoder || m_rowSize == 0 || count < m_rowSize) return 0;
     TDCTEncoder& encoder = *m_encoder;
     const unsigned long wanted = count / m_rowSize, rowSize = m_rowSize;
     unsigned long rows = 0;
     const bool ok = Guarded(encoder.errors, [&encoder, data, wanted, rowSize, &rows] {
         while (rows < wanted) {
             JSAMPROW row = const_cast<JSAMPROW>(data + rows * rowSize);
-            if (jpeg_write_scanlines(&encoder.info, &row, 1) != 1)
-                break;
+            if (jpeg_write_scanlines(&encoder.info, &row, 1) != 1) break;
             ++rows;
         }
     });
-    if (!ok)
-        Fail();
+    if (!ok) Fail();
     const unsigned long taken = rows * rowSize;
     m_position += static_cast<long long>(taken);
     return taken;

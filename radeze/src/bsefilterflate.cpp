@@ -36,8 +36,7 @@ uInt ZlibCount(unsigned long count) {
 
 std::unique_ptr<unsigned char[]> AllocateBuffer(unsigned long size) {
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
-    if (!buffer)
-        ThrowMemoryAllocateError();
+    if (!buffer) ThrowMemoryAllocateError();
     return buffer;
 }
 
@@ -51,8 +50,7 @@ CFlateError* CFlateError::Clone() const {
 
 CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* context, bool raw)
     : CDecodeFilter(source, context), m_windowBits(raw ? -kWindowBits : kWindowBits) {
-    if (!HasStream() || !m_stream->IsValid())
-        return;
+    if (!HasStream() || !m_stream->IsValid()) return;
     m_inputBufferSize = std::max<unsigned long>(ZlibCount(m_stream->GetPreferredBufferSize()), 1);
     m_inputBuffer = AllocateBuffer(m_inputBufferSize);
     m_zlib = std::make_unique<z_stream>();
@@ -65,8 +63,7 @@ CFlateDecodeFilter::CFlateDecodeFilter(IByteStream* source, IErrorContext* conte
 }
 
 CFlateDecodeFilter::~CFlateDecodeFilter() {
-    if (m_zlib)
-        inflateEnd(m_zlib.get());
+    if (m_zlib) inflateEnd(m_zlib.get());
 }
 
 bool CFlateDecodeFilter::OnIsValid() const {
@@ -83,8 +80,7 @@ void CFlateDecodeFilter::Report(int zlibResult) {
 
 bool CFlateDecodeFilter::FillInput() {
     m_lastSourceRead = HasStream() ? m_stream->Read2(m_inputBuffer.get(), m_inputBufferSize) : -1;
-    if (m_lastSourceRead <= 0)
-        return false;
+    if (m_lastSourceRead <= 0) return false;
     m_zlib->next_in = m_inputBuffer.get();
     m_zlib->avail_in = static_cast<uInt>(m_lastSourceRead);
     return true;
@@ -105,8 +101,7 @@ bool CFlateDecodeFilter::RecoverFromDamage(int result) {
 }
 
 long CFlateDecodeFilter::OnRead2(unsigned char* buffer, unsigned long count) {
-    if (count == 0 || !buffer || m_endOfData)
-        return 0;
+    if (count == 0 || !buffer || m_endOfData) return 0;
     if (!m_zlib) {
         m_lastSourceRead = -1;
         return -1;
@@ -117,8 +112,7 @@ long CFlateDecodeFilter::OnRead2(unsigned char* buffer, unsigned long count) {
     const uInt window = zlib.avail_out;
     while (zlib.avail_out != 0) {
         if (zlib.avail_in == 0 && !m_sourceEnded && !FillInput()) {
-            if (m_lastSourceRead < 0)
-                return -1;
+            if (m_lastSourceRead < 0) return -1;
             // zlib may still hold output of input it has already taken.
             m_sourceEnded = true;
         }
@@ -127,13 +121,11 @@ long CFlateDecodeFilter::OnRead2(unsigned char* buffer, unsigned long count) {
                 m_endOfData = true;
                 break;
             }
-            if (inflateSync(&zlib) != Z_OK)
-                continue;
+            if (inflateSync(&zlib) != Z_OK) continue;
             m_searchingFlushPoint = false;
         }
         m_lastResult = inflate(&zlib, Z_SYNC_FLUSH);
-        if (m_lastResult == Z_OK)
-            continue;
+        if (m_lastResult == Z_OK) continue;
         if (m_lastResult == Z_BUF_ERROR && m_sourceEnded) {
             // Data cut short delivers what it held, without a report.
             m_lastResult = Z_OK;
@@ -172,16 +164,14 @@ bool CFlateDecodeFilter::OnReset() {
         }
     }
     const bool sourceReset = CDecodeFilter::OnReset();
-    if (!restarted)
-        m_endOfData = true;
+    if (!restarted) m_endOfData = true;
     return restarted && sourceReset;
 }
 
 bool CFlateDecodeFilter::OnSynchronize() {
     unsigned char scratch[4096];
     while (!m_endOfData) {
-        if (OnRead(scratch, sizeof scratch) == 0)
-            return m_endOfData;
+        if (OnRead(scratch, sizeof scratch) == 0) return m_endOfData;
     }
     return true;
 }
@@ -190,8 +180,7 @@ bool CFlateDecodeFilter::OnSynchronize() {
 
 CFlateEncodeFilter::CFlateEncodeFilter(IByteStream* target, IErrorContext* context, bool raw, bool fast)
     : CEncodeFilter(target, context), m_zlib(std::make_unique<z_stream>()) {
-    if (!HasStream() || !m_stream->IsValid())
-        return;
+    if (!HasStream() || !m_stream->IsValid()) return;
     m_lastResult = deflateInit2(m_zlib.get(), fast ? 1 : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
                                 raw ? -kWindowBits : kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
     if (m_lastResult < 0) {
@@ -206,8 +195,7 @@ CFlateEncodeFilter::CFlateEncodeFilter(IByteStream* target, IErrorContext* conte
 }
 
 CFlateEncodeFilter::~CFlateEncodeFilter() {
-    if (!m_initialized)
-        return;
+    if (!m_initialized) return;
     try {
         Finish();
     } catch (...) {
@@ -235,18 +223,15 @@ void CFlateEncodeFilter::Report(int zlibResult) {
 }
 
 bool CFlateEncodeFilter::FlushFullOutput() {
-    if (m_zlib->avail_out != 0)
-        return true;
-    if (m_stream->Write(m_outputBuffer.get(), m_outputBufferSize) < m_outputBufferSize)
-        return false;
+    if (m_zlib->avail_out != 0) return true;
+    if (m_stream->Write(m_outputBuffer.get(), m_outputBufferSize) < m_outputBufferSize) return false;
     m_zlib->next_out = m_outputBuffer.get();
     m_zlib->avail_out = static_cast<uInt>(m_outputBufferSize);
     return true;
 }
 
 unsigned long CFlateEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (count == 0 || !data || !m_initialized)
-        return 0;
+    if (count == 0 || !data || !m_initialized) return 0;
     z_stream& zlib = *m_zlib;
     zlib.next_in = const_cast<Bytef*>(data);
     zlib.avail_in = ZlibCount(count);
@@ -269,14 +254,11 @@ void CFlateEncodeFilter::Finish() {
     zlib.avail_in = 0;
     while (FlushFullOutput()) {
         m_lastResult = deflate(&zlib, Z_FINISH);
-        if (m_lastResult < 0)
-            Report(m_lastResult);
-        if (m_lastResult < 0 || m_lastResult == Z_STREAM_END)
-            break;
+        if (m_lastResult < 0) Report(m_lastResult);
+        if (m_lastResult < 0 || m_lastResult == Z_STREAM_END) break;
     }
     const unsigned long pending = static_cast<unsigned long>(zlib.next_out - m_outputBuffer.get());
-    if (pending != 0)
-        m_stream->Write(m_outputBuffer.get(), pending);
+    if (pending != 0) m_stream->Write(m_outputBuffer.get(), pending);
 }
 
 }  // namespace ZAZ

@@ -8,8 +8,7 @@ namespace ZAZ {
 CInvertDecodeFilter::CInvertDecodeFilter(IByteStream* source) : CBufferedDecodeFilter(source, nullptr) {}
 
 unsigned long CInvertDecodeFilter::OnRead(unsigned char* data, unsigned long size) {
-    if (data == nullptr || size == 0 || !IsValidPointer(m_input.Get()))
-        return 0;
+    if (data == nullptr || size == 0 || !IsValidPointer(m_input.Get())) return 0;
     unsigned long stored = 0;
     while (stored < size) {
         const unsigned char* next = m_input->GetReadPointer();
@@ -22,8 +21,7 @@ unsigned long CInvertDecodeFilter::OnRead(unsigned char* data, unsigned long siz
         }
         const unsigned long count =
             std::min(static_cast<unsigned long>(m_input->GetWindowEnd() - next), size - stored);
-        for (unsigned long i = 0; i < count; ++i)
-            data[stored + i] = static_cast<unsigned char>(~next[i]);
+        for (unsigned long i = 0; i < count; ++i) data[stored + i] = static_cast<unsigned char>(~next[i]);
         m_input->SetReadPointer(m_input->GetReadPointer() + count);
         stored += count;
     }
@@ -34,11 +32,9 @@ unsigned long CInvertDecodeFilter::OnRead(unsigned char* data, unsigned long siz
 CInvertEncodeFilter::CInvertEncodeFilter(IByteStream* target) : CBufferedEncodeFilter(target, nullptr) {}
 
 unsigned long CInvertEncodeFilter::OnWrite(const unsigned char* data, unsigned long size) {
-    if (data == nullptr || size == 0 || !IsValidPointer(m_output.Get()))
-        return 0;
+    if (data == nullptr || size == 0 || !IsValidPointer(m_output.Get())) return 0;
     unsigned long stored = 0;
-    while (stored < size && m_output->WriteChar(static_cast<unsigned char>(~data[stored])))
-        ++stored;
+    while (stored < size && m_output->WriteChar(static_cast<unsigned char>(~data[stored]))) ++stored;
     m_position += static_cast<long long>(stored);
     return stored;
 }

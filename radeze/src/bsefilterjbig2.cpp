@@ -1,12 +1,12 @@
 #include "radeze/bsefilterjbig2.h"
 
+#include <jbig2.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#include <jbig2.h>
 
 #include "radeze/bseerrorhandling.h"
 
@@ -35,8 +35,7 @@ void* DecoderReallocate(Jbig2Allocator*, void* block, size_t size) {
 Jbig2Allocator g_decoderAllocator = {DecoderAllocate, DecoderFree, DecoderReallocate};
 
 void OnDecoderMessage(void* data, const char* message, Jbig2Severity severity, uint32_t) {
-    if (severity == JBIG2_SEVERITY_FATAL)
-        static_cast<CJBIG2DecodeFilter*>(data)->NoteFatal(message);
+    if (severity == JBIG2_SEVERITY_FATAL) static_cast<CJBIG2DecodeFilter*>(data)->NoteFatal(message);
 }
 
 // The decoder's context and page, released whichever way decoding ends.
@@ -45,10 +44,8 @@ struct TDecoderSession {
     Jbig2Image* page = nullptr;
 
     ~TDecoderSession() {
-        if (page)
-            jbig2_release_page(context, page);
-        if (context)
-            jbig2_ctx_free(context);
+        if (page) jbig2_release_page(context, page);
+        if (context) jbig2_ctx_free(context);
     }
 };
 
@@ -58,10 +55,8 @@ unsigned long RowLength(long long width) {
 
 // A whole number of rows, about 8192 bytes, no more than the page.
 unsigned long RowsBufferSize(unsigned long rowLength, int height) {
-    if (rowLength == 0)
-        return kPieceSize;
-    if (rowLength > kPieceSize)
-        return rowLength;
+    if (rowLength == 0) return kPieceSize;
+    if (rowLength > kPieceSize) return rowLength;
     const unsigned long rows = kPieceSize / rowLength;
     return rowLength * (height > 0 ? std::min(rows, static_cast<unsigned long>(height)) : rows);
 }
@@ -71,15 +66,13 @@ void* KitAllocate(size_t size, void*) {
 }
 
 JB2_Error KitRelease(void* block, void*) {
-    if (!block)
-        return cJB2_Error_Invalid_Pointer;
+    if (!block) return cJB2_Error_Invalid_Pointer;
     std::free(block);
     return cJB2_Error_OK;
 }
 
 void KitMessage(const char* text, long level, void* user) {
-    if (!text || !*text || !user)
-        return;
+    if (!text || !*text || !user) return;
     auto* filter = static_cast<CJBIG2EncodeFilter*>(user);
     if (level == cJB2_Message_Warning)
         filter->Report(kJBIG2Warning, text);
@@ -88,8 +81,7 @@ void KitMessage(const char* text, long level, void* user) {
 }
 
 size_t KitWrite(const unsigned char* bytes, size_t offset, size_t size, void* user) {
-    if (!user || !bytes)
-        return 0;
+    if (!user || !bytes) return 0;
     return static_cast<CJBIG2EncodeFilter*>(user)->WriteAt(bytes, offset, size);
 }
 
@@ -100,20 +92,18 @@ long long PixelsPerMetre(double dotsPerInch) {
 }  // namespace
 
 CJBIG2Error::CJBIG2Error(TPDFErrorCode code, const char* message) : CError(code) {
-    if (message)
-        GetProperties().Add("msg", message);
+    if (message) GetProperties().Add("msg", message);
 }
 
 CJBIG2Error* CJBIG2Error::Clone() const {
     return new CJBIG2Error(*this);
 }
 
-CJBIG2DecodeFilter::CJBIG2DecodeFilter(IByteStream* source, CJBIG2Parameters* parameters, IErrorContext* context)
+CJBIG2DecodeFilter::CJBIG2DecodeFilter(IByteStream* source, CJBIG2Parameters* parameters,
+                                       IErrorContext* context)
     : CBufferedDecodeFilter(source, context) {
-    if (IsValidPointer(parameters))
-        m_parameters = *parameters;
-    if (!IsValidPointer(m_input))
-        return;
+    if (IsValidPointer(parameters)) m_parameters = *parameters;
+    if (!IsValidPointer(m_input)) return;
     const char* failure = nullptr;
     try {
         failure = DecodePage();
@@ -126,15 +116,13 @@ CJBIG2DecodeFilter::CJBIG2DecodeFilter(IByteStream* source, CJBIG2Parameters* pa
         IErrorContext::ReportError(m_context, new CJBIG2Error(kJBIG2Error, failure));
         return;
     }
-    if (IsValidPointer(parameters))
-        *parameters = m_parameters;
+    if (IsValidPointer(parameters)) *parameters = m_parameters;
 }
 
 CJBIG2DecodeFilter::~CJBIG2DecodeFilter() = default;
 
 void CJBIG2DecodeFilter::NoteFatal(const char* message) {
-    if (m_fatal)
-        return;
+    if (m_fatal) return;
     m_fatal = true;
     try {
         m_fatalMessage = message ? message : "";
@@ -146,10 +134,9 @@ void CJBIG2DecodeFilter::NoteFatal(const char* message) {
 
 const char* CJBIG2DecodeFilter::DecodePage() {
     TDecoderSession session;
-    session.context = jbig2_ctx_new_imp(&g_decoderAllocator, JBIG2_OPTIONS_EMBEDDED, nullptr, OnDecoderMessage,
-                                        this, JBIG2_VERSION_MAJOR, JBIG2_VERSION_MINOR);
-    if (!session.context)
-        return "couldn't allocate JBIG2 context";
+    session.context = jbig2_ctx_new_imp(&g_decoderAllocator, JBIG2_OPTIONS_EMBEDDED, nullptr,
+                                        OnDecoderMessage, this, JBIG2_VERSION_MAJOR, JBIG2_VERSION_MINOR);
+    if (!session.context) return "couldn't allocate JBIG2 context";
     // Global segments and page segments enter the one context, globals first.
     const char* failure = nullptr;
     if (IsValidPointer(m_parameters.m_globalSegments.Get()) &&
@@ -161,10 +148,8 @@ const char* CJBIG2DecodeFilter::DecodePage() {
         failure = "couldn't complete the page";
     else if (!(session.page = jbig2_page_out(session.context)) || m_fatal)
         failure = "couldn't retrieve the completed image";
-    if (failure && m_fatal)
-        return m_fatalMessage.empty() ? "fatal error" : m_fatalMessage.c_str();
-    if (!failure)
-        TakePage(*session.page);
+    if (failure && m_fatal) return m_fatalMessage.empty() ? "fatal error" : m_fatalMessage.c_str();
+    if (!failure) TakePage(*session.page);
     return failure;
 }
 
@@ -174,18 +159,15 @@ bool CJBIG2DecodeFilter::FeedDecoder(Jbig2Ctx* decoder, IByteStream* stream) {
     unsigned long got;
     do {
         got = stream->Read(piece, kPieceSize);
-        if (got > 0 && jbig2_data_in(decoder, piece, got) < 0)
-            return false;
-        if (m_fatal)
-            return false;
+        if (got > 0 && jbig2_data_in(decoder, piece, got) < 0) return false;
+        if (m_fatal) return false;
     } while (got == kPieceSize);
     return true;
 }
 
 void CJBIG2DecodeFilter::TakePage(const Jbig2Image& page) {
     // The decoder's own allocation limit keeps both sizes far below these.
-    if (page.width > INT_MAX || page.height > INT_MAX)
-        ThrowMemoryAllocateError();
+    if (page.width > INT_MAX || page.height > INT_MAX) ThrowMemoryAllocateError();
     m_parameters.m_width = static_cast<int>(page.width);
     m_parameters.m_height = static_cast<int>(page.height);
     m_rowLength = RowLength(page.width);
@@ -195,8 +177,7 @@ void CJBIG2DecodeFilter::TakePage(const Jbig2Image& page) {
     // jbig2dec marks black with 1; PDF's gray samples read 0 as black.
     for (uint32_t y = 0; y < page.height; ++y, row += m_rowLength) {
         const uint8_t* from = page.data + static_cast<size_t>(y) * page.stride;
-        for (unsigned long i = 0; i < m_rowLength; ++i)
-            row[i] = static_cast<unsigned char>(~from[i]);
+        for (unsigned long i = 0; i < m_rowLength; ++i) row[i] = static_cast<unsigned char>(~from[i]);
     }
     m_readPointer = m_image.get();
 }
@@ -218,8 +199,7 @@ unsigned long CJBIG2DecodeFilter::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CJBIG2DecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!buffer || count == 0)
-        return 0;
+    if (!buffer || count == 0) return 0;
     const unsigned long long left = m_image ? m_imageSize - static_cast<unsigned long long>(m_position) : 0;
     if (m_endOfData || left == 0) {
         m_endOfData = true;
@@ -229,22 +209,19 @@ unsigned long CJBIG2DecodeFilter::OnRead(unsigned char* buffer, unsigned long co
     std::memcpy(buffer, m_readPointer, copied);
     m_readPointer += copied;
     m_position += static_cast<long long>(copied);
-    if (static_cast<unsigned long long>(m_position) == m_imageSize)
-        m_endOfData = true;
+    if (static_cast<unsigned long long>(m_position) == m_imageSize) m_endOfData = true;
     return copied;
 }
 
-CJBIG2EncodeFilter::CJBIG2EncodeFilter(IByteStream* target, CJBIG2Parameters* parameters, IErrorContext* context)
+CJBIG2EncodeFilter::CJBIG2EncodeFilter(IByteStream* target, CJBIG2Parameters* parameters,
+                                       IErrorContext* context)
     : CBufferedEncodeFilter(target, context) {
     m_kit.reset(new (std::nothrow) TKitState);
-    if (!m_kit)
-        ThrowMemoryAllocateError();
-    if (IsValidPointer(parameters))
-        m_parameters = *parameters;
+    if (!m_kit) ThrowMemoryAllocateError();
+    if (IsValidPointer(parameters)) m_parameters = *parameters;
     m_rowLength = RowLength(m_parameters.m_width);
     m_row.reset(new (std::nothrow) unsigned char[std::max(m_rowLength, 1ul)]);
-    if (!m_row)
-        ThrowMemoryAllocateError();
+    if (!m_row) ThrowMemoryAllocateError();
     m_kit->lastResult =
         JB2_Compress_Start(&m_kit->handle, KitAllocate, this, KitRelease, this, KitMessage, this);
     if (m_kit->lastResult < 0) {
@@ -276,8 +253,7 @@ void CJBIG2EncodeFilter::Configure() {
 }
 
 CJBIG2EncodeFilter::~CJBIG2EncodeFilter() {
-    if (m_kit)
-        Finish();
+    if (m_kit) Finish();
 }
 
 void CJBIG2EncodeFilter::Finish() {
@@ -300,16 +276,14 @@ unsigned long CJBIG2EncodeFilter::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CJBIG2EncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!m_kit || !data || m_rowLength == 0)
-        return 0;
+    if (!m_kit || !data || m_rowLength == 0) return 0;
     unsigned long accepted = 0;
     while (count - accepted >= m_rowLength) {
         // The kit takes 1 as black.
         for (unsigned long i = 0; i < m_rowLength; ++i)
             m_row[i] = static_cast<unsigned char>(~data[accepted + i]);
         m_kit->lastResult = JB2_Compress_Line(m_kit->handle, m_row.get());
-        if (m_kit->lastResult < 0)
-            break;
+        if (m_kit->lastResult < 0) break;
         accepted += m_rowLength;
     }
     m_position += static_cast<long long>(accepted);

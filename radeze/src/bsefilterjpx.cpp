@@ -40,18 +40,32 @@ unsigned long PreferredBufferSize(unsigned long long rowSize, int height) {
 
 int LibraryColourSpace(std::int64_t kitCode) {
     switch (kitCode) {
-        case 10: case 11: return CJPXParameters::kGray;
-        case 20: case 21: case 30: case 31: return CJPXParameters::kRGB;
-        case 50: case 51: return CJPXParameters::kCMYK;
-        case 60: case 61: return CJPXParameters::kLab;
-        case 40: case 41: return CJPXParameters::kICC;
+        case 10:
+        case 11:
+            return CJPXParameters::kGray;
+        case 20:
+        case 21:
+        case 30:
+        case 31:
+            return CJPXParameters::kRGB;
+        case 50:
+        case 51:
+            return CJPXParameters::kCMYK;
+        case 60:
+        case 61:
+            return CJPXParameters::kLab;
+        case 40:
+        case 41:
+            return CJPXParameters::kICC;
         default:
             CVRN_LOG_ERROR(Logging::sz_Radeze, "JPEG2000 data: Unsupported color space.");
             return CJPXParameters::kGray;
     }
 }
 
-int SampleBytes(int depth) { return (depth + 7) / 8; }
+int SampleBytes(int depth) {
+    return (depth + 7) / 8;
+}
 
 std::uint64_t GetSample(const unsigned char* p, int width) {
     std::uint64_t value = 0;
@@ -99,7 +113,9 @@ void Report(IErrorContext* context, long kitResult) {
 CJPXError::CJPXError(long kitResult)
     : CError(kJPXErrorBase | (static_cast<TPDFErrorCode>(static_cast<std::int8_t>(kitResult)) & 0x7FFF)) {}
 
-CJPXError* CJPXError::Clone() const { return new CJPXError(*this); }
+CJPXError* CJPXError::Clone() const {
+    return new CJPXError(*this);
+}
 
 // ---- Decoder ----
 
@@ -155,7 +171,8 @@ void CJPXDecodeFilter::BuildLookupTable(const JP2_Palette_Params& palette) {
     const long entries = palette.entries;
     const long columns = palette.columns;
     bool plainBytes = true;
-    for (long g = 0; g < columns; ++g) plainBytes = plainBytes && palette.depths[g] == 8 && !palette.isSigned[g];
+    for (long g = 0; g < columns; ++g)
+        plainBytes = plainBytes && palette.depths[g] == 8 && !palette.isSigned[g];
     m_parameters.m_lookupTable = std::make_unique<unsigned char[]>(entries * columns);
     unsigned char* table = m_parameters.m_lookupTable.get();
     for (long e = 0; e < entries; ++e) {
@@ -192,7 +209,8 @@ void CJPXDecodeFilter::CheckChannels() {
     CJPXParameters& p = m_parameters;
     const JP2_Channel_Def* definitions = nullptr;
     long count = 0;
-    if (JP2_Decompress_GetChannelDefs(m_kit, &definitions, &count) != 0) p.m_flags |= CJPXParameters::kFlagUnsupported;
+    if (JP2_Decompress_GetChannelDefs(m_kit, &definitions, &count) != 0)
+        p.m_flags |= CJPXParameters::kFlagUnsupported;
     const JP2_Palette_Params* palette = nullptr;
     JP2_Decompress_GetPalette(m_kit, &palette);
     int previousDepth = -1;
@@ -254,7 +272,9 @@ bool CJPXDecodeFilter::PrepareStrip() {
     return true;
 }
 
-bool CJPXDecodeFilter::OnIsValid() const { return m_kit != nullptr; }
+bool CJPXDecodeFilter::OnIsValid() const {
+    return m_kit != nullptr;
+}
 
 bool CJPXDecodeFilter::OnReset() {
     m_readPosition = m_stripSize = 0;
@@ -267,8 +287,8 @@ unsigned long CJPXDecodeFilter::OnGetPreferredBufferSize() const {
 
 bool CJPXDecodeFilter::DecodeNextStrip() {
     unsigned long long firstRow = static_cast<unsigned long long>(m_position) / m_rowSize;
-    unsigned long long rows = std::min<unsigned long long>(m_strip.size() / m_rowSize,
-                                                            m_parameters.m_height - firstRow);
+    unsigned long long rows =
+        std::min<unsigned long long>(m_strip.size() / m_rowSize, m_parameters.m_height - firstRow);
     if (rows == 0) return false;
     std::fill(m_strip.begin(), m_strip.end(), 0);  // packed samples are ORed in
     JP2_Rect region{0, static_cast<unsigned long>(firstRow), static_cast<unsigned long>(m_parameters.m_width),
@@ -299,8 +319,8 @@ unsigned long CJPXDecodeFilter::OnRead(unsigned char* buffer, unsigned long size
     return copied;
 }
 
-void CJPXDecodeFilter::StoreSamples(const unsigned char* samples, int component, unsigned long row, unsigned long x,
-                                    unsigned long count) {
+void CJPXDecodeFilter::StoreSamples(const unsigned char* samples, int component, unsigned long row,
+                                    unsigned long x, unsigned long count) {
     const int components = m_parameters.m_components;
     const int depth = m_parameters.m_bitsPerComponent;
     if (component < 0 || component >= components || (row + 1) * m_rowSize > m_strip.size()) return;
@@ -319,7 +339,8 @@ void CJPXDecodeFilter::StoreSamples(const unsigned char* samples, int component,
     }
     for (unsigned long j = 0; j < count; ++j) {
         std::uint64_t value = Rescale(GetSample(samples + j * width, width), sourceDepth, depth);
-        PutBits(target, (static_cast<unsigned long long>(x + j) * components + component) * depth, value, depth);
+        PutBits(target, (static_cast<unsigned long long>(x + j) * components + component) * depth, value,
+                depth);
     }
 }
 
@@ -329,13 +350,14 @@ unsigned long My_JP2_Read(unsigned char* buffer, unsigned long offset, unsigned 
     // A box length that points past the data must not seek there: a writable
     // source would grow to that size.
     const long long length = self->m_stream->GetLength();
-    if (length >= 0 && static_cast<unsigned long long>(offset) >= static_cast<unsigned long long>(length)) return 0;
+    if (length >= 0 && static_cast<unsigned long long>(offset) >= static_cast<unsigned long long>(length))
+        return 0;
     if (!self->m_stream->Seek(static_cast<long long>(offset))) return 0;
     return self->m_stream->Read(buffer, count);
 }
 
-long My_JP2_Output(unsigned char* samples, short component, unsigned long row, unsigned long x, unsigned long count,
-                   long filter) {
+long My_JP2_Output(unsigned char* samples, short component, unsigned long row, unsigned long x,
+                   unsigned long count, long filter) {
     reinterpret_cast<CJPXDecodeFilter*>(filter)->StoreSamples(samples, component, row, x, count);
     return 0;
 }
@@ -350,7 +372,8 @@ CJPXEncodeFilter::CJPXEncodeFilter(IByteStream* target, CJPXParameters* paramete
     m_rowSize = RowSize(m_parameters);
     if (m_parameters.m_height <= 0) return;
     try {
-        m_image.resize(static_cast<std::size_t>(m_rowSize * static_cast<unsigned long long>(m_parameters.m_height)));
+        m_image.resize(
+            static_cast<std::size_t>(m_rowSize * static_cast<unsigned long long>(m_parameters.m_height)));
     } catch (const std::exception&) {
         Report(m_context, JP2_Error_Failure_Malloc);
     }
@@ -365,7 +388,9 @@ CJPXEncodeFilter::~CJPXEncodeFilter() {
     }
 }
 
-bool CJPXEncodeFilter::OnIsValid() const { return !m_image.empty(); }
+bool CJPXEncodeFilter::OnIsValid() const {
+    return !m_image.empty();
+}
 
 unsigned long CJPXEncodeFilter::OnGetPreferredBufferSize() const {
     return PreferredBufferSize(m_rowSize, m_parameters.m_height);
@@ -382,7 +407,9 @@ unsigned long CJPXEncodeFilter::OnWrite(const unsigned char* data, unsigned long
     return static_cast<unsigned long>(n);
 }
 
-void CJPXEncodeFilter::ReportKitError(long result) { Report(m_context, result); }
+void CJPXEncodeFilter::ReportKitError(long result) {
+    Report(m_context, result);
+}
 
 long CJPXEncodeFilter::SetUp(JP2_Comp_Handle kit) {
     const CJPXParameters& p = m_parameters;
@@ -402,7 +429,8 @@ long CJPXEncodeFilter::SetUp(JP2_Comp_Handle kit) {
     if (p.m_quality < 100) {
         if (long result = JP2_Compress_SetProp(kit, JP2_Prop_Rate_Control, 0, -1, 0xFFFFFFFF); result != 0)
             return result;
-        if (long result = JP2_Compress_SetProp(kit, JP2_Prop_Quality, p.m_quality, -1, 0xFFFFFFFF); result != 0)
+        if (long result = JP2_Compress_SetProp(kit, JP2_Prop_Quality, p.m_quality, -1, 0xFFFFFFFF);
+            result != 0)
             return result;
     }
     return JP2_Compress_SetProp(kit, JP2_Prop_File_Format, 2, -1, 0xFFFFFFFF);
@@ -445,7 +473,8 @@ void CJPXEncodeFilter::Code() {
     std::fill(m_image.begin() + static_cast<std::ptrdiff_t>(m_written), m_image.end(), 0);
     if (m_targetStart < 0) m_targetStart = HasStream() ? m_stream->Tell() : 0;
     JP2_Comp_Handle kit = nullptr;
-    long result = JP2_Compress_Start(&kit, nullptr, nullptr, nullptr, nullptr, static_cast<short>(p.m_components));
+    long result =
+        JP2_Compress_Start(&kit, nullptr, nullptr, nullptr, nullptr, static_cast<short>(p.m_components));
     if (result != 0) {
         ReportKitError(result);
         return;
@@ -463,12 +492,13 @@ void CJPXEncodeFilter::Code() {
     m_image.shrink_to_fit();
 }
 
-long My_JP2_Input(unsigned char* buffer, short component, unsigned long row, unsigned long x, unsigned long count,
-                  long filter) {
+long My_JP2_Input(unsigned char* buffer, short component, unsigned long row, unsigned long x,
+                  unsigned long count, long filter) {
     auto* self = reinterpret_cast<CJPXEncodeFilter*>(filter);
     const int components = self->m_parameters.m_components;
     const int depth = self->m_parameters.m_bitsPerComponent;
-    if (component < 0 || component >= components || row >= static_cast<unsigned long>(self->m_parameters.m_height))
+    if (component < 0 || component >= components ||
+        row >= static_cast<unsigned long>(self->m_parameters.m_height))
         return JP2_Error_Invalid_Component_Index;
     const unsigned char* source = self->m_image.data() + row * self->m_rowSize;
     if (depth == 8) {
@@ -478,9 +508,10 @@ long My_JP2_Input(unsigned char* buffer, short component, unsigned long row, uns
     }
     const int width = SampleBytes(depth);
     for (unsigned long j = 0; j < count; ++j)
-        PutSample(buffer + j * width,
-                  GetBits(source, (static_cast<unsigned long long>(x + j) * components + component) * depth, depth),
-                  width);
+        PutSample(
+            buffer + j * width,
+            GetBits(source, (static_cast<unsigned long long>(x + j) * components + component) * depth, depth),
+            width);
     return 0;
 }
 

@@ -23,8 +23,7 @@ constexpr unsigned long kDecoderPreferredBufferSize = 8192;
 // Literals are bytes, and the codes above them must fit in 12 bits.
 CLZWParameters Sanitized(const CLZWParameters* parameters) {
     CLZWParameters result = IsValidPointer(parameters) ? *parameters : CLZWParameters();
-    if (result.m_literalBits < 1 || result.m_literalBits > 8)
-        result.m_literalBits = kDefaultLiteralBits;
+    if (result.m_literalBits < 1 || result.m_literalBits > 8) result.m_literalBits = kDefaultLiteralBits;
     return result;
 }
 
@@ -42,8 +41,7 @@ CLZWDecodeFilter::CLZWDecodeFilter(IByteStream* source, CLZWParameters* paramete
     m_endCode = m_clearCode + 1;
     RestartTable();
     DetectBitOrder();
-    if (IsValidPointer(parameters))
-        *parameters = m_parameters;
+    if (IsValidPointer(parameters)) *parameters = m_parameters;
 }
 
 CLZWDecodeFilter::~CLZWDecodeFilter() = default;
@@ -58,9 +56,9 @@ void CLZWDecodeFilter::DetectBitOrder() {
         second = m_input->ReadChar();
         m_input->Reset();
     }
-    m_parameters.m_leastSignificantBitFirst = m_clearCode == 256 && first == 0 && (second < 0 || second % 2 == 1);
-    if (m_parameters.m_leastSignificantBitFirst)
-        m_parameters.m_earlyChange = 0;
+    m_parameters.m_leastSignificantBitFirst =
+        m_clearCode == 256 && first == 0 && (second < 0 || second % 2 == 1);
+    if (m_parameters.m_leastSignificantBitFirst) m_parameters.m_earlyChange = 0;
 }
 
 void CLZWDecodeFilter::RestartTable() {
@@ -90,8 +88,7 @@ void CLZWDecodeFilter::Fail(TPDFErrorCode code) {
 int CLZWDecodeFilter::ReadCode() {
     while (m_bitCount < m_width) {
         const int byte = m_input->ReadChar();
-        if (byte < 0)
-            return -1;
+        if (byte < 0) return -1;
         if (m_parameters.m_leastSignificantBitFirst)
             m_bits |= static_cast<std::uint32_t>(byte) << m_bitCount;
         else
@@ -125,8 +122,7 @@ unsigned char CLZWDecodeFilter::PushString(int code) {
     }
     const unsigned char first = static_cast<unsigned char>(code);
     m_stack[size++] = first;
-    if (undefined)
-        m_stack[0] = first;
+    if (undefined) m_stack[0] = first;
     m_stackSize = size;
     return first;
 }
@@ -163,18 +159,15 @@ bool CLZWDecodeFilter::DecodeCode() {
 }
 
 unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!buffer || !IsValidPointer(m_input))
-        return 0;
+    if (!buffer || !IsValidPointer(m_input)) return 0;
     unsigned long delivered = 0;
     while (delivered < count) {
         if (m_stackSize > 0) {
             const unsigned long take = std::min<unsigned long>(count - delivered, m_stackSize);
-            for (unsigned long i = 0; i < take; ++i)
-                buffer[delivered++] = m_stack[--m_stackSize];
+            for (unsigned long i = 0; i < take; ++i) buffer[delivered++] = m_stack[--m_stackSize];
             continue;
         }
-        if (m_endOfData || !DecodeCode())
-            break;
+        if (m_endOfData || !DecodeCode()) break;
     }
     m_position += static_cast<long long>(delivered);
     return delivered;
@@ -191,18 +184,15 @@ CLZWEncodeFilter::CLZWEncodeFilter(IByteStream* target, CLZWParameters* paramete
 }
 
 CLZWEncodeFilter::~CLZWEncodeFilter() {
-    if (!IsValidPointer(m_output))
-        return;
+    if (!IsValidPointer(m_output)) return;
     if (m_prefix >= 0) {
         Emit(m_prefix);
         // The decoder defines one more entry on reading that code, and may
         // widen before it reads the end-of-data code.
-        if (m_nextCode > m_endCode + 1)
-            WidenIfDue();
+        if (m_nextCode > m_endCode + 1) WidenIfDue();
     }
     Emit(m_endCode);
-    if (m_bitCount > 0)
-        m_output->WriteChar(static_cast<int>(m_bits >> 24));
+    if (m_bitCount > 0) m_output->WriteChar(static_cast<int>(m_bits >> 24));
 }
 
 void CLZWEncodeFilter::StartTable() {
@@ -231,11 +221,9 @@ int CLZWEncodeFilter::FindSlot(std::uint32_t key, int index) const {
     // The step sequence visits only part of the table, which a crafted input
     // could fill; the probe count ends the search then.
     for (int probes = 0; probes < kHashSize; ++probes) {
-        if (m_hashCodes[index] < 0 || m_hashKeys[index] == key)
-            return index;
+        if (m_hashCodes[index] < 0 || m_hashKeys[index] == key) return index;
         index -= index == 0 ? 1 : kHashSize - index;
-        if (index < 0)
-            index += kHashSize;
+        if (index < 0) index += kHashSize;
     }
     return -1;
 }
@@ -266,10 +254,8 @@ void CLZWEncodeFilter::Encode(unsigned char byte) {
 }
 
 unsigned long CLZWEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!data || !IsValidPointer(m_output))
-        return 0;
-    for (unsigned long i = 0; i < count; ++i)
-        Encode(data[i]);
+    if (!data || !IsValidPointer(m_output)) return 0;
+    for (unsigned long i = 0; i < count; ++i) Encode(data[i]);
     m_position += static_cast<long long>(count);
     return count;
 }

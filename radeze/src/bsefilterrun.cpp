@@ -47,13 +47,12 @@ bool CRunLengthDecodeFilter::StartRun() {
 }
 
 unsigned long CRunLengthDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!IsValidPointer(m_input) || !buffer)
-        return 0;
+    if (!IsValidPointer(m_input) || !buffer) return 0;
     unsigned long delivered = 0;
     while (delivered < count) {
-        if (m_bytesLeft == 0 && (m_endOfData || !StartRun()))
-            break;
-        const unsigned long take = std::min<unsigned long>(static_cast<unsigned long>(m_bytesLeft), count - delivered);
+        if (m_bytesLeft == 0 && (m_endOfData || !StartRun())) break;
+        const unsigned long take =
+            std::min<unsigned long>(static_cast<unsigned long>(m_bytesLeft), count - delivered);
         if (m_runState < kEndOfData) {
             const unsigned long got = m_input->Read(buffer + delivered, take);
             std::memset(buffer + delivered + got, kMissingByte, take - got);
@@ -68,30 +67,25 @@ unsigned long CRunLengthDecodeFilter::OnRead(unsigned char* buffer, unsigned lon
 }
 
 bool CRunLengthDecodeFilter::OnSynchronize() {
-    if (m_endOfData)
-        return true;
-    if (!IsValidPointer(m_input))
-        return false;
+    if (m_endOfData) return true;
+    if (!IsValidPointer(m_input)) return false;
     m_endOfData = true;
     return m_input->SkipPast(kEndOfData);
 }
 
-CRunLengthEncodeFilter::CRunLengthEncodeFilter(IByteStream* target) : CBufferedEncodeFilter(target, nullptr) {}
+CRunLengthEncodeFilter::CRunLengthEncodeFilter(IByteStream* target)
+    : CBufferedEncodeFilter(target, nullptr) {}
 
 CRunLengthEncodeFilter::~CRunLengthEncodeFilter() {
-    if (!IsValidPointer(m_output))
-        return;
-    if (m_pendingCount > 0)
-        WriteRun(m_pendingCount);
+    if (!IsValidPointer(m_output)) return;
+    if (m_pendingCount > 0) WriteRun(m_pendingCount);
     m_output->WriteChar(kEndOfData);
 }
 
 bool CRunLengthEncodeFilter::WriteRun(int count) {
     if (m_literal || count == 1) {
-        if (!m_output->WriteChar(count - 1))
-            return false;
-        for (int i = 0; i < count; ++i)
-            m_output->WriteChar(m_pending[i]);
+        if (!m_output->WriteChar(count - 1)) return false;
+        for (int i = 0; i < count; ++i) m_output->WriteChar(m_pending[i]);
         return true;
     }
     return m_output->WriteChar(257 - count) && m_output->WriteChar(m_pending[0]);
@@ -100,10 +94,8 @@ bool CRunLengthEncodeFilter::WriteRun(int count) {
 bool CRunLengthEncodeFilter::Append(unsigned char byte) {
     m_pending[m_pendingCount++] = byte;
     const int n = m_pendingCount;
-    if (n == 2)
-        m_literal = m_pending[0] != m_pending[1];
-    if (n < 2)
-        return true;
+    if (n == 2) m_literal = m_pending[0] != m_pending[1];
+    if (n < 2) return true;
     const bool equalsPrevious = m_pending[n - 1] == m_pending[n - 2];
     if (m_literal && equalsPrevious) {
         // The two equal bytes leave the literal run and begin a repeat run.
@@ -119,19 +111,16 @@ bool CRunLengthEncodeFilter::Append(unsigned char byte) {
         m_pendingCount = 1;
         return written;
     }
-    if (n < kMaxRun)
-        return true;
+    if (n < kMaxRun) return true;
     m_pendingCount = 0;
     return WriteRun(n);
 }
 
 unsigned long CRunLengthEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!IsValidPointer(m_output) || !data)
-        return 0;
+    if (!IsValidPointer(m_output) || !data) return 0;
     unsigned long handled = 0;
     while (handled < count) {
-        if (!Append(data[handled++]))
-            break;
+        if (!Append(data[handled++])) break;
     }
     m_position += static_cast<long long>(handled);
     return handled;

@@ -27,8 +27,7 @@ void Extend(CRect& box, double x, double y) {
 template <std::size_t N>
 CRect BoundingBox(const CPoint (&points)[N]) {
     CRect box(points[0].x, points[0].y, points[0].x, points[0].y);
-    for (const CPoint& p : points)
-        Extend(box, p.x, p.y);
+    for (const CPoint& p : points) Extend(box, p.x, p.y);
     return box;
 }
 
@@ -43,8 +42,7 @@ int NormalizeDegrees(int degrees) {
 // beyond integer range or is not a number.
 std::optional<long long> PixelCoordinate(double value) {
     const double shifted = std::trunc(value + 32768.0);
-    if (!(std::fabs(shifted) <= INT_MAX))
-        return std::nullopt;
+    if (!(std::fabs(shifted) <= INT_MAX)) return std::nullopt;
     return static_cast<long long>(shifted);
 }
 
@@ -52,8 +50,7 @@ std::optional<long long> PixelCoordinate(double value) {
 int PixelSpan(const CPoint& from, const CPoint& to) {
     const auto x0 = PixelCoordinate(from.x), y0 = PixelCoordinate(from.y);
     const auto x1 = PixelCoordinate(to.x), y1 = PixelCoordinate(to.y);
-    if (!x0 || !y0 || !x1 || !y1)
-        return 0;
+    if (!x0 || !y0 || !x1 || !y1) return 0;
     const long long span = std::max(std::llabs(*x1 - *x0), std::llabs(*y1 - *y0)) + 1;
     return span <= INT_MAX ? static_cast<int>(span) : 0;
 }
@@ -61,12 +58,10 @@ int PixelSpan(const CPoint& from, const CPoint& to) {
 // Angle of a matrix axis from its two components: `along` the component that
 // a pure rotation keeps as cosine, `across` the sine component.
 double AxisAngle(double along, double across, bool negate) {
-    double angle = std::fabs(along) > 1e-6 ? std::atan(std::fabs(across) / std::fabs(along))
-                                           : std::numbers::pi / 2;
-    if (negate)
-        angle = -angle;
-    if (along < 0)
-        angle = std::numbers::pi - angle;
+    double angle =
+        std::fabs(along) > 1e-6 ? std::atan(std::fabs(across) / std::fabs(along)) : std::numbers::pi / 2;
+    if (negate) angle = -angle;
+    if (along < 0) angle = std::numbers::pi - angle;
     return angle;
 }
 
@@ -79,18 +74,23 @@ double CPoint::Distance(const CPoint& other) const {
 }
 
 void CRect::Normalize() {
-    if (left > right)
-        std::swap(left, right);
-    if (bottom > top)
-        std::swap(bottom, top);
+    if (left > right) std::swap(left, right);
+    if (bottom > top) std::swap(bottom, top);
 }
 
 CTransformMatrix::CTransformMatrix(int degrees, const CRect& box) {
     switch (NormalizeDegrees(degrees)) {
-        case 90: *this = {0, -1, 1, 0, 0, box.right}; break;
-        case 180: *this = {-1, 0, 0, -1, box.right, box.top}; break;
-        case 270: *this = {0, 1, -1, 0, box.top, 0}; break;
-        default: break;
+        case 90:
+            *this = {0, -1, 1, 0, 0, box.right};
+            break;
+        case 180:
+            *this = {-1, 0, 0, -1, box.right, box.top};
+            break;
+        case 270:
+            *this = {0, 1, -1, 0, box.top, 0};
+            break;
+        default:
+            break;
     }
 }
 
@@ -100,8 +100,7 @@ bool CTransformMatrix::IsIdentity() const {
 
 bool CTransformMatrix::IsSimple() const {
     const auto zero = [](double v) { return std::fabs(v) < s_dEpsilon; };
-    return (!zero(a) && !zero(d) && zero(b) && zero(c)) ||
-           (zero(a) && zero(d) && !zero(b) && !zero(c));
+    return (!zero(a) && !zero(d) && zero(b) && zero(c)) || (zero(a) && zero(d) && !zero(b) && !zero(c));
 }
 
 bool CTransformMatrix::IsValid() const {
@@ -109,13 +108,11 @@ bool CTransformMatrix::IsValid() const {
 }
 
 void CTransformMatrix::Transform(CPoint* points, int count) const {
-    for (int i = 0; i < count; ++i)
-        points[i] = Apply(*this, points[i].x, points[i].y);
+    for (int i = 0; i < count; ++i) points[i] = Apply(*this, points[i].x, points[i].y);
 }
 
 void CTransformMatrix::Transform(CRect& rect) const {
-    if (IsIdentity())
-        return;
+    if (IsIdentity()) return;
     const CPoint corners[] = {Apply(*this, rect.left, rect.bottom), Apply(*this, rect.right, rect.bottom),
                               Apply(*this, rect.right, rect.top), Apply(*this, rect.left, rect.top)};
     rect = BoundingBox(corners);
@@ -136,7 +133,8 @@ void CTransformMatrix::Scale(double sx, double sy) {
 void CTransformMatrix::Rotate(int degrees) {
     const double oldA = a, oldB = b;
     switch (const int normalized = NormalizeDegrees(degrees)) {
-        case 0: break;
+        case 0:
+            break;
         case 90:
             a = c, b = d;
             c = -oldA, d = -oldB;
@@ -148,7 +146,9 @@ void CTransformMatrix::Rotate(int degrees) {
             a = -c, b = -d;
             c = oldA, d = oldB;
             break;
-        default: Rotate(normalized * std::numbers::pi / 180); break;
+        default:
+            Rotate(normalized * std::numbers::pi / 180);
+            break;
     }
 }
 
@@ -188,8 +188,7 @@ void CTransformMatrix::RightMultiply(const CTransformMatrix& m) {
 
 bool CTransformMatrix::Invert() {
     const double det = a * d - b * c;
-    if (!(std::fabs(det) > s_dEpsilon))
-        return false;
+    if (!(std::fabs(det) > s_dEpsilon)) return false;
     *this = {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
     return true;
 }
@@ -198,22 +197,18 @@ bool CTransformMatrix::GetBitmapDimensions(const CRect& rect, int& width, int& h
     const CPoint origin = Apply(*this, rect.left, rect.bottom);
     width = PixelSpan(origin, Apply(*this, rect.right, rect.bottom));
     height = PixelSpan(origin, Apply(*this, rect.left, rect.top));
-    if (width != 0)
-        return true;
+    if (width != 0) return true;
     width = 1;
-    if (height == 0)
-        height = 1;
+    if (height == 0) height = 1;
     return false;
 }
 
 CTransformMatrix::TOrientation CTransformMatrix::GetOrientation() const {
     if (std::fabs(b) > std::fabs(d)) {
-        if (b < 0)
-            return c < 0 ? eLeftTop : eRightTop;
+        if (b < 0) return c < 0 ? eLeftTop : eRightTop;
         return c < 0 ? eLeftBottom : eRightBottom;
     }
-    if (a < 0)
-        return d < 0 ? eBottomRight : eTopRight;
+    if (a < 0) return d < 0 ? eBottomRight : eTopRight;
     return d < 0 ? eBottomLeft : eTopLeft;
 }
 
@@ -309,8 +304,7 @@ void CPath::Bezier3To(double x1, double y1, double x2, double y2, double x3, dou
 }
 
 void CPath::CloseSubPath() {
-    if (GetCount() == 0)
-        return;
+    if (GetCount() == 0) return;
     CVertex& last = (*this)[GetCount() - 1];
     if (last.type != CVertex::eMoveTo)
         last.type |= CVertex::eClose;
@@ -336,8 +330,7 @@ void CPath::Rectangle(const CRect& rect) {
 
 void CPath::GetBBox(CRect& rect, int first, int last) const {
     const int count = GetCount();
-    if (last == -1)
-        last = count - 1;
+    if (last == -1) last = count - 1;
     if (last < first) {
         rect = CRect();
         return;
@@ -346,8 +339,7 @@ void CPath::GetBBox(CRect& rect, int first, int last) const {
     for (int i = std::max(first, 0); i <= std::min(last, count - 1); ++i)
         Extend(box, (*this)[i].x, (*this)[i].y);
     // Indexes outside the path read as the null vertex; one look at it is enough.
-    if (first < 0 || last >= count)
-        Extend(box, null.x, null.y);
+    if (first < 0 || last >= count) Extend(box, null.x, null.y);
     rect = box;
 }
 
@@ -365,12 +357,10 @@ void CPath::GetBBox(CRect& rect, const CTransformMatrix& matrix) const {
 }
 
 bool CPath::operator==(const CPath& other) const {
-    if (GetCount() != other.GetCount())
-        return false;
+    if (GetCount() != other.GetCount()) return false;
     for (int i = 0; i < GetCount(); ++i) {
         const CVertex &v = (*this)[i], &w = other[i];
-        if (v.type != w.type || v.x != w.x || v.y != w.y)
-            return false;
+        if (v.type != w.type || v.x != w.x || v.y != w.y) return false;
     }
     return true;
 }
@@ -420,8 +410,7 @@ void CQuadPoints::SetHull() {
 }
 
 void CQuadPoints::Transform(const CTransformMatrix& matrix) {
-    for (CPoint* p : {&p1, &p2, &p3, &p4})
-        matrix.Transform(p, 1);
+    for (CPoint* p : {&p1, &p2, &p3, &p4}) matrix.Transform(p, 1);
     SetHull();
 }
 
@@ -458,15 +447,18 @@ CQuadPoints::TTopology CQuadPoints::CalculateTopology() const {
     GetTurns(turns);
     int positive = 0;
     for (double turn : turns) {
-        if (!(std::fabs(turn) >= kTurnEpsilon))
-            return eDegenerate;
+        if (!(std::fabs(turn) >= kTurnEpsilon)) return eDegenerate;
         positive += turn > 0;
     }
     switch (positive) {
-        case 4: return eCounterClockwise;
-        case 0: return eClockwise;
-        case 2: return (turns[0] > 0) == (turns[1] > 0) ? eSelfIntersecting : eSelfIntersectingTurned;
-        default: return eConcave;
+        case 4:
+            return eCounterClockwise;
+        case 0:
+            return eClockwise;
+        case 2:
+            return (turns[0] > 0) == (turns[1] > 0) ? eSelfIntersecting : eSelfIntersectingTurned;
+        default:
+            return eConcave;
     }
 }
 
@@ -477,19 +469,23 @@ bool CQuadPoints::FixQuad() {
         return true;
     };
     switch (CalculateTopology()) {
-        case eCounterClockwise: return true;
-        case eClockwise: return order(d, c, b, a);
-        case eSelfIntersecting: return Turn(c, b, a) < 0 ? order(d, b, c, a) : order(a, c, b, d);
-        case eSelfIntersectingTurned: return Turn(d, b, c) < 0 ? order(a, b, d, c) : order(c, d, b, a);
-        default: return false;
+        case eCounterClockwise:
+            return true;
+        case eClockwise:
+            return order(d, c, b, a);
+        case eSelfIntersecting:
+            return Turn(c, b, a) < 0 ? order(d, b, c, a) : order(a, c, b, d);
+        case eSelfIntersectingTurned:
+            return Turn(d, b, c) < 0 ? order(a, b, d, c) : order(c, d, b, a);
+        default:
+            return false;
     }
 }
 
 std::optional<CQuadPoints> CQuadPoints::CreateRect(const CPoint& p1, const CPoint& p2, const CPoint& p3,
                                                    const CPoint& p4) {
     CQuadPoints quad(p1, p2, p3, p4);
-    if (!quad.FixQuad())
-        return std::nullopt;
+    if (!quad.FixQuad()) return std::nullopt;
     return quad;
 }
 
@@ -503,12 +499,10 @@ bool CQuadPoints::OnContains(const CPoint& point, double tolerance) const {
         const double m = (w.y - v.y) / (w.x - v.x);
         if (v.x < w.x) {
             const double x = m > 0 ? point.x - t : point.x + t;
-            if (v.y + m * (x - v.x) - t > point.y)
-                return false;
+            if (v.y + m * (x - v.x) - t > point.y) return false;
         } else {
             const double x = m > 0 ? point.x + t : point.x - t;
-            if (point.y >= v.y + m * (x - v.x) + t)
-                return false;
+            if (point.y >= v.y + m * (x - v.x) + t) return false;
         }
     }
     return true;
@@ -518,16 +512,13 @@ bool CQuadPoints::OnContains(const CQuadPoints& quad, double tolerance) const {
     for (const CPoint& p : {quad.p1, quad.p2, quad.p3, quad.p4}) {
         const bool inHull = p.x >= hull.left - tolerance && p.x <= hull.right + tolerance &&
                             p.y >= hull.bottom - tolerance && p.y <= hull.top + tolerance;
-        if (!inHull || !OnContains(p, tolerance))
-            return false;
+        if (!inHull || !OnContains(p, tolerance)) return false;
     }
     return true;
 }
 
 bool CQuadPoints::HasSeparatingEdge(const CPoint (&points)[4]) const {
-    const auto all = [&points](auto&& predicate) {
-        return std::all_of(points, points + 4, predicate);
-    };
+    const auto all = [&points](auto&& predicate) { return std::all_of(points, points + 4, predicate); };
     const CPoint corners[] = {p1, p2, p3, p4, p1};
     for (int i = 0; i < 4; ++i) {
         const CPoint &v = corners[i], &w = corners[i + 1];
@@ -550,54 +541,50 @@ bool CQuadPoints::HasSeparatingEdge(const CPoint (&points)[4]) const {
             else
                 separates = all([&](const CPoint& p) { return p.y >= m * p.x + k; });
         }
-        if (separates)
-            return true;
+        if (separates) return true;
     }
     return false;
 }
 
 bool CQuadPoints::OnIntersects(const CQuadPoints& quad) const {
-    return !HasSeparatingEdge({quad.p1, quad.p2, quad.p3, quad.p4}) && !quad.HasSeparatingEdge({p1, p2, p3, p4});
+    return !HasSeparatingEdge({quad.p1, quad.p2, quad.p3, quad.p4}) &&
+           !quad.HasSeparatingEdge({p1, p2, p3, p4});
 }
 
 double CQuadPoints::DistanceFromUprightRect(const CPoint& point) const {
     const double x = point.x, y = point.y;
     const bool inHull = x >= hull.left && x <= hull.right && y >= hull.bottom && y <= hull.top;
-    if (inHull && OnContains(point, 0))
-        return 0;
+    if (inHull && OnContains(point, 0)) return 0;
     if (x < p1.x || x > p3.x) {
         const bool left = x < p1.x;
-        if (y >= p1.y && y <= p3.y)
-            return left ? p1.x - x : x - p3.x;
+        if (y >= p1.y && y <= p3.y) return left ? p1.x - x : x - p3.x;
         const CPoint& corner = y < p1.y ? (left ? p1 : p2) : (left ? p4 : p3);
         return point.Distance(corner);
     }
-    if (y < p1.y)
-        return p1.y - y;
+    if (y < p1.y) return p1.y - y;
     return y > p3.y ? y - p3.y : 0;
 }
 
 double CQuadPoints::DistanceFrom(const CPoint& point) const {
-    if (IsUprightRect())
-        return DistanceFromUprightRect(point);
+    if (IsUprightRect()) return DistanceFromUprightRect(point);
     const CPoint corners[] = {p1, p2, p3, p4, p1};
     double nearest = -1;
     for (int i = 0; i < 4; ++i) {
         const CPoint &v = corners[i], &w = corners[i + 1];
         const double cross = Cross(w.x - v.x, w.y - v.y, point.x - v.x, point.y - v.y);
-        if (!(cross < 0))
-            continue;  // the point is not outside this edge
-        const double edge = SquaredDistance(v, w), toV = SquaredDistance(point, v), toW = SquaredDistance(point, w);
+        if (!(cross < 0)) continue;  // the point is not outside this edge
+        const double edge = SquaredDistance(v, w), toV = SquaredDistance(point, v),
+                     toW = SquaredDistance(point, w);
         const double candidate = edge > toV && edge > toW ? cross * cross / edge : std::min(toV, toW);
-        if (nearest < 0 || candidate < nearest)
-            nearest = candidate;
+        if (nearest < 0 || candidate < nearest) nearest = candidate;
     }
     return nearest < 0 ? 0 : std::sqrt(nearest);
 }
 
 void CQuadPoints::Inflate() {
     if (IsRect()) {
-        Set(CRect(std::floor(hull.left), std::floor(hull.bottom), std::ceil(hull.right), std::ceil(hull.top)));
+        Set(CRect(std::floor(hull.left), std::floor(hull.bottom), std::ceil(hull.right),
+                  std::ceil(hull.top)));
         return;
     }
     const auto outward = [](double value, double low, double high) {

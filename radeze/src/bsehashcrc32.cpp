@@ -16,8 +16,7 @@ bool CHashCRC32::ContinueHash(const void* data, std::size_t length) {
 
 bool CHashCRC32::EndHash(unsigned char* out) {
     if (out) {
-        for (int i = 0; i < 4; ++i)
-            out[i] = static_cast<unsigned char>(m_crc >> (8 * i));
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(m_crc >> (8 * i));
     }
     return true;
 }

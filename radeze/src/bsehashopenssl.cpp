@@ -32,7 +32,9 @@ const EVP_MD* RipeMd160() {
 
 CHashOpenSSL::CHashOpenSSL(const EVP_MD* algorithm) : m_context(EVP_MD_CTX_new()), m_algorithm(algorithm) {}
 
-CHashOpenSSL::~CHashOpenSSL() { EVP_MD_CTX_free(m_context); }
+CHashOpenSSL::~CHashOpenSSL() {
+    EVP_MD_CTX_free(m_context);
+}
 
 std::size_t CHashOpenSSL::GetHashSize() const {
     const int size = m_algorithm ? EVP_MD_get_size(m_algorithm) : 0;
@@ -45,8 +47,7 @@ bool CHashOpenSSL::BeginHash() {
 }
 
 bool CHashOpenSSL::ContinueHash(const void* data, std::size_t length) {
-    if (m_started && EVP_DigestUpdate(m_context, data, length) != 1)
-        m_started = false;
+    if (m_started && EVP_DigestUpdate(m_context, data, length) != 1) m_started = false;
     return m_started;
 }
 

@@ -24,7 +24,9 @@ constexpr int kLineSize = 4096;
 constexpr long long kDeflateThreshold = 64;
 constexpr unsigned long kChunkSize = 8192;
 
-void SetLastError(TPDFErrorCode code) { IError::s_lastError.Replace(new CError(code)); }
+void SetLastError(TPDFErrorCode code) {
+    IError::s_lastError.Replace(new CError(code));
+}
 
 bool FailFormat(const char* record) {
     CVRN_LOG_ERROR(Logging::sz_Radeze, "{}", record);
@@ -32,7 +34,9 @@ bool FailFormat(const char* record) {
     return false;
 }
 
-char* CopyText(const char* text) { return strdup(text != nullptr ? text : ""); }
+char* CopyText(const char* text) {
+    return strdup(text != nullptr ? text : "");
+}
 
 std::string Lowered(const char* text) {
     std::string lowered = text != nullptr ? text : "";
@@ -40,39 +44,44 @@ std::string Lowered(const char* text) {
     return lowered;
 }
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 const char* const kMethodNames[] = {"OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE", "CONNECT"};
 
 }  // namespace
 
 CHttpMessage::CHttpMessage(IByteStream* body, const char* contentType) : m_body(body) {
-    if (contentType != nullptr)
-        SetHeaderField("Content-Type", contentType);
+    if (contentType != nullptr) SetHeaderField("Content-Type", contentType);
 }
 
-CHttpMessage::~CHttpMessage() { ClearHeader(); }
+CHttpMessage::~CHttpMessage() {
+    ClearHeader();
+}
 
-void CHttpMessage::RemoveHeaderField(const char* name) { std::free(m_fields.Delete(name)); }
+void CHttpMessage::RemoveHeaderField(const char* name) {
+    std::free(m_fields.Delete(name));
+}
 
 void CHttpMessage::SetHeaderField(const char* name, const char* value) {
     RemoveHeaderField(name);
     m_fields.AddEntry(name, CopyText(value));
 }
 
-const char* CHttpMessage::GetHeaderField(const char* name) const { return m_fields[name]; }
+const char* CHttpMessage::GetHeaderField(const char* name) const {
+    return m_fields[name];
+}
 
 void CHttpMessage::AppendToHeaderField(const char* name, const char* value) {
     const char* old = GetHeaderField(name);
-    if (old == nullptr)
-        return SetHeaderField(name, value);
+    if (old == nullptr) return SetHeaderField(name, value);
     SetHeaderField(name, (std::string(old) + ", " + (value != nullptr ? value : "")).c_str());
 }
 
 void CHttpMessage::PrependToHeaderField(const char* name, const char* value) {
     const char* old = GetHeaderField(name);
-    if (old == nullptr)
-        return SetHeaderField(name, value);
+    if (old == nullptr) return SetHeaderField(name, value);
     SetHeaderField(name, (std::string(value != nullptr ? value : "") + ", " + old).c_str());
 }
 
@@ -93,40 +102,32 @@ std::string CHttpMessage::VersionText() const {
 
 bool CHttpMessage::Parse(CTCPInputStream* input, bool readBody) {
     Clear();
-    if (!ParseStartLine(input) || !ParseHeader(input) || !CreateBody(input, readBody))
-        return false;
+    if (!ParseStartLine(input) || !ParseHeader(input) || !CreateBody(input, readBody)) return false;
     SetLastError(0);
     return true;
 }
 
 bool CHttpMessage::ParseStartLine(CTCPInputStream* input) {
     char line[kLineSize];
-    if (!input->ReadLine(line, sizeof line))
-        return false;
-    if (line[0] == '\0')
-        return FailFormat("Empty line or EOF instead of message start line.");
+    if (!input->ReadLine(line, sizeof line)) return false;
+    if (line[0] == '\0') return FailFormat("Empty line or EOF instead of message start line.");
     return OnParseStartLine(line);
 }
 
 bool CHttpMessage::ParseHeader(CTCPInputStream* input) {
     char line[kLineSize];
-    if (!input->ReadLine(line, sizeof line))
-        return false;
+    if (!input->ReadLine(line, sizeof line)) return false;
     while (line[0] != '\0') {
         const char* colon = std::strchr(line, ':');
-        if (colon == nullptr)
-            return FailFormat("HTTP header line missing ':'.");
+        if (colon == nullptr) return FailFormat("HTTP header line missing ':'.");
         std::string name(line, static_cast<size_t>(colon - line));
         StringUtils::Trim(name);
         std::string value(colon + 1);
         for (;;) {
-            if (!input->ReadLine(line, sizeof line))
-                return false;
-            if (!IsBlankOrTab(line[0]))
-                break;
+            if (!input->ReadLine(line, sizeof line)) return false;
+            if (!IsBlankOrTab(line[0])) break;
             const char* continuation = line;
-            while (IsBlankOrTab(*continuation))
-                ++continuation;
+            while (IsBlankOrTab(*continuation)) ++continuation;
             value += ' ';
             value += continuation;
         }
@@ -152,12 +153,9 @@ bool CHttpMessage::CreateBody(CTCPInputStream* input, bool readBody) {
     const char* codings = GetHeaderField("Transfer-Encoding");
     const char* length = GetHeaderField("Content-Length");
     const bool announced = codings != nullptr || length != nullptr;
-    if (!readBody || specified == 0 || (specified == 2 && !announced))
-        return true;
-    if (codings != nullptr)
-        return ParseTransferCodings(input, codings);
-    if (length != nullptr)
-        return ParseContentLength(input, length);
+    if (!readBody || specified == 0 || (specified == 2 && !announced)) return true;
+    if (codings != nullptr) return ParseTransferCodings(input, codings);
+    if (length != nullptr) return ParseContentLength(input, length);
     CVRN_LOG_WARN(Logging::sz_Radeze, "Deprecated: Message length defined by EOS.");
     m_body = input;
     return true;
@@ -166,11 +164,13 @@ bool CHttpMessage::CreateBody(CTCPInputStream* input, bool readBody) {
 bool CHttpMessage::ParseTransferCodings(CTCPInputStream* input, const char* codings) {
     CObjectPtr<IByteStream> body(input);
     bool first = true;
-    for (CTokenizer<char> tokenizer(codings, ',', '\0', true, false); tokenizer.WasFound(); tokenizer.FindNextToken()) {
+    for (CTokenizer<char> tokenizer(codings, ',', '\0', true, false); tokenizer.WasFound();
+         tokenizer.FindNextToken()) {
         const CBasicString<char>& coding = tokenizer.GetToken();
         if (coding.Contains("chunked")) {
             if (!first) {
-                CVRN_LOG_ERROR(Logging::sz_Radeze, "Transfer-Encoding 'chunked' must be the last one in the filter chain.");
+                CVRN_LOG_ERROR(Logging::sz_Radeze,
+                               "Transfer-Encoding 'chunked' must be the last one in the filter chain.");
                 SetLastError(kHttpFormatError);
                 return false;
             }
@@ -179,7 +179,8 @@ bool CHttpMessage::ParseTransferCodings(CTCPInputStream* input, const char* codi
             body = new CFlateDecodeFilter(body, nullptr);
             m_deflateTransferCoding = true;
         } else if (!coding.Contains("identity")) {
-            CVRN_LOG_ERROR(Logging::sz_Radeze, "Unsupported Transfer-Encoding '{}'.", static_cast<const char*>(coding));
+            CVRN_LOG_ERROR(Logging::sz_Radeze, "Unsupported Transfer-Encoding '{}'.",
+                           static_cast<const char*>(coding));
             SetLastError(kHttpFormatError);
             return false;
         }
@@ -201,11 +202,10 @@ bool CHttpMessage::ParseContentLength(CTCPInputStream* input, const char* value)
     return true;
 }
 
-bool CHttpMessage::SetFramingFields(int& bodySpecified, CObjectPtr<IByteStream>& bodyOutput, IByteStream* output) {
-    if (m_body != nullptr && !m_body->IsValid())
-        return false;
-    if (bodySpecified == 2)
-        bodySpecified = m_body != nullptr ? 1 : 0;
+bool CHttpMessage::SetFramingFields(int& bodySpecified, CObjectPtr<IByteStream>& bodyOutput,
+                                    IByteStream* output) {
+    if (m_body != nullptr && !m_body->IsValid()) return false;
+    if (bodySpecified == 2) bodySpecified = m_body != nullptr ? 1 : 0;
     if (bodySpecified == 0) {
         RemoveHeaderField("Transfer-Encoding");
         RemoveHeaderField("Content-Length");
@@ -229,21 +229,19 @@ bool CHttpMessage::SetFramingFields(int& bodySpecified, CObjectPtr<IByteStream>&
 }
 
 bool CHttpMessage::Generate(IByteStream* output, bool writeBody) {
-    CObjectPtr<CTextOutputStream> text(new CTextOutputStream(output, CTextStream::eUTF8, false, CTextStream::eCRLF));
+    CObjectPtr<CTextOutputStream> text(
+        new CTextOutputStream(output, CTextStream::eUTF8, false, CTextStream::eCRLF));
     std::string startLine;
-    if (!OnGenerateStartLine(startLine))
-        return false;
+    if (!OnGenerateStartLine(startLine)) return false;
     if (!text->Print("%s\n", startLine.c_str())) {
         CVRN_LOG_ERROR(Logging::sz_Radeze, "Error writing start line.");
         return false;
     }
     int bodySpecified = IsBodySpecified();
     CObjectPtr<IByteStream> bodyOutput(text.Get());
-    if (!SetFramingFields(bodySpecified, bodyOutput, text))
-        return false;
+    if (!SetFramingFields(bodySpecified, bodyOutput, text)) return false;
     SetHeaderField("Connection", m_closeConnection ? "close" : "keep-alive");
-    if (m_acceptsDeflate)
-        SetHeaderField("TE", "deflate");
+    if (m_acceptsDeflate) SetHeaderField("TE", "deflate");
     bool printed = true;
     for (int i = m_fields.GetBegin(); printed && i != m_fields.GetEnd(); i = m_fields.GetNext(i))
         printed = text->Print("%s: %s\n", m_fields.GetKey(i), m_fields.GetValue(i));
@@ -266,15 +264,12 @@ const char* CHttpRequest::GetMethodName() const {
 bool CHttpRequest::OnParseStartLine(const char* line) {
     constexpr const char* kInvalid = "Invalid start line in request.";
     CTokenizer<char> tokenizer(line, ' ', '\0', false, false);  // the first token is current
-    if (!tokenizer.WasFound())
-        return FailFormat(kInvalid);
+    if (!tokenizer.WasFound()) return FailFormat(kInvalid);
     m_method = eNone;
     for (int i = eOptions; i <= eConnect; ++i) {
-        if (tokenizer.GetToken() == kMethodNames[i - 1])
-            m_method = static_cast<TMethod>(i);
+        if (tokenizer.GetToken() == kMethodNames[i - 1]) m_method = static_cast<TMethod>(i);
     }
-    if (!tokenizer.FindNextToken())
-        return FailFormat(kInvalid);
+    if (!tokenizer.FindNextToken()) return FailFormat(kInvalid);
     if (m_method == eConnect) {
         m_target = CUri(nullptr, tokenizer.GetToken(), nullptr, nullptr, nullptr);
     } else {
@@ -285,19 +280,16 @@ bool CHttpRequest::OnParseStartLine(const char* line) {
         // Unsigned as in the status line: absurd numbers wrap instead of overflowing.
         unsigned int major = 0;
         unsigned int minor = 0;
-        if (std::sscanf(tokenizer.GetToken(), "HTTP/%u.%u", &major, &minor) != 2)
-            return FailFormat(kInvalid);
+        if (std::sscanf(tokenizer.GetToken(), "HTTP/%u.%u", &major, &minor) != 2) return FailFormat(kInvalid);
         m_version = 1000 * major + 100 * minor;
     }
-    if (tokenizer.FindNextToken())
-        return FailFormat(kInvalid);
+    if (tokenizer.FindNextToken()) return FailFormat(kInvalid);
     return true;
 }
 
 bool CHttpRequest::OnGenerateStartLine(std::string& line) {
     const char* method = GetMethodName();
-    if (method == nullptr)
-        return false;
+    if (method == nullptr) return false;
     std::string target;
     if (m_method == eConnect) {
         target = m_target.HasAuthority() ? m_target.GetAuthority()->GetText() : "";
@@ -360,17 +352,14 @@ const char* CHttpResponse::GetDefaultReason(TStatus status) {
         {505, "HTTP Version not supported"},
     };
     for (const auto& entry : kReasons) {
-        if (entry.status == status)
-            return entry.reason;
+        if (entry.status == status) return entry.reason;
     }
     return nullptr;
 }
 
 bool CHttpResponse::SetStatus(TStatus status, const char* reason) {
-    if (reason == nullptr)
-        reason = GetDefaultReason(status);
-    if (reason == nullptr)
-        return false;
+    if (reason == nullptr) reason = GetDefaultReason(status);
+    if (reason == nullptr) return false;
     m_status = status;
     m_reason = reason;
     return true;
@@ -395,7 +384,8 @@ bool CHttpResponse::OnGenerateStartLine(std::string& line) {
     return true;
 }
 
-CHttpBodyFilter::CHttpBodyFilter(IByteStream* inner, long long offset, long long length) : CFilter(inner, nullptr) {
+CHttpBodyFilter::CHttpBodyFilter(IByteStream* inner, long long offset, long long length)
+    : CFilter(inner, nullptr) {
     const long long innerLength = HasStream() && m_stream->IsValid() ? m_stream->GetLength() : -1;
     bool valid = innerLength >= 0 || (offset >= -1 && length >= -1);
     if (offset < 0) {
@@ -410,11 +400,12 @@ CHttpBodyFilter::CHttpBodyFilter(IByteStream* inner, long long offset, long long
         m_length = length >= 0 ? length : length + (innerLength - offset) + 1;
     }
     m_offset = offset;
-    if (!valid)
-        m_stream = nullptr;
+    if (!valid) m_stream = nullptr;
 }
 
-bool CHttpBodyFilter::OnIsSeekable() const { return HasStream() && m_stream->IsSeekable(); }
+bool CHttpBodyFilter::OnIsSeekable() const {
+    return HasStream() && m_stream->IsSeekable();
+}
 
 long CHttpBodyFilter::OnRead2(unsigned char* buffer, unsigned long count) {
     if (buffer == nullptr || count == 0) {
@@ -427,18 +418,14 @@ long CHttpBodyFilter::OnRead2(unsigned char* buffer, unsigned long count) {
             SetLastError(0);
             return 0;
         }
-        if (static_cast<unsigned long long>(left) < count)
-            count = static_cast<unsigned long>(left);
+        if (static_cast<unsigned long long>(left) < count) count = static_cast<unsigned long>(left);
     }
-    if (!HasStream())
-        return -1;
+    if (!HasStream()) return -1;
     m_stream->Seek(m_offset + m_position);
     const long read = m_stream->Read2(buffer, count);
-    if (read < 0)
-        return -1;
+    if (read < 0) return -1;
     if (read == 0) {
-        if (m_length < 0)
-            return 0;
+        if (m_length < 0) return 0;
         SetLastError(kUnexpectedEndError);
         return -1;
     }
@@ -453,14 +440,11 @@ unsigned long CHttpBodyFilter::OnRead(unsigned char* buffer, unsigned long count
 }
 
 unsigned long CHttpBodyFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (data == nullptr || count == 0 || !HasStream())
-        return 0;
-    if (m_stream->IsSeekable() && !m_stream->Seek(m_offset + m_position))
-        return 0;
+    if (data == nullptr || count == 0 || !HasStream()) return 0;
+    if (m_stream->IsSeekable() && !m_stream->Seek(m_offset + m_position)) return 0;
     const unsigned long written = m_stream->Write(data, count);
     m_position += static_cast<long long>(written);
-    if (m_position > m_length)
-        m_length = m_position;
+    if (m_position > m_length) m_length = m_position;
     return written;
 }
 

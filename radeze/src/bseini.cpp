@@ -23,28 +23,24 @@ bool IsBlank(unsigned short unit) {
 }
 
 unsigned short* SkipBlanks(unsigned short* text) {
-    while (IsBlank(*text))
-        ++text;
+    while (IsBlank(*text)) ++text;
     return text;
 }
 
 // Terminates [begin, end) after dropping its trailing blanks.
 void TerminateTrimmed(unsigned short* begin, unsigned short* end) {
-    while (end > begin && end[-1] <= 32)
-        --end;
+    while (end > begin && end[-1] <= 32) --end;
     *end = 0;
 }
 
 unsigned short* Find(unsigned short* text, unsigned short unit) {
-    while (*text != 0 && *text != unit)
-        ++text;
+    while (*text != 0 && *text != unit) ++text;
     return *text == unit ? text : nullptr;
 }
 
 unsigned short* CopyUnits(const unsigned short* value, unsigned long count) {
     auto* copy = static_cast<unsigned short*>(AllocateOrThrow((count + 1) * sizeof(unsigned short)));
-    if (count != 0)
-        std::memcpy(copy, value, count * sizeof(unsigned short));
+    if (count != 0) std::memcpy(copy, value, count * sizeof(unsigned short));
     copy[count] = 0;
     return copy;
 }
@@ -62,12 +58,9 @@ CIniFile::CSection::~CSection() {
 
 bool CIniFile::CSection::GetBoolValue(const unsigned short* key, bool defaultValue) const {
     const unsigned short* value = IsValidPointer(this) ? (*this)[key] : nullptr;
-    if (value == nullptr)
-        return defaultValue;
-    if (zaz_wcsicmp(value, Units(u"TRUE")) == 0)
-        return true;
-    if (zaz_wcsicmp(value, Units(u"FALSE")) == 0)
-        return false;
+    if (value == nullptr) return defaultValue;
+    if (zaz_wcsicmp(value, Units(u"TRUE")) == 0) return true;
+    if (zaz_wcsicmp(value, Units(u"FALSE")) == 0) return false;
     return defaultValue;
 }
 
@@ -80,7 +73,8 @@ void CIniFile::CSection::AddEntry(const unsigned short* key, const unsigned shor
     AddEntry(key, value, value == nullptr ? 0 : zaz_wcslen(value));
 }
 
-void CIniFile::CSection::AddEntry(const unsigned short* key, const unsigned short* value, unsigned long count) {
+void CIniFile::CSection::AddEntry(const unsigned short* key, const unsigned short* value,
+                                  unsigned long count) {
     Replace(key, CopyUnits(value, value == nullptr ? 0 : count));
 }
 
@@ -109,11 +103,10 @@ CObjectPtr<CIniFile> CIniFile::Create(IByteStream* stream, CTextStream::TEncodin
 }
 
 bool CIniFile::Load(IByteStream* stream, CTextStream::TEncoding encoding) {
-    if (!IsValidPointer(stream) || !stream->IsValid())
-        return true;
-    const CObjectPtr<CTextInputStream> reader(new CTextInputStream(stream, encoding, false, 0, kNeutralBufferSize));
-    if (!reader->IsValid())
-        return true;
+    if (!IsValidPointer(stream) || !stream->IsValid()) return true;
+    const CObjectPtr<CTextInputStream> reader(
+        new CTextInputStream(stream, encoding, false, 0, kNeutralBufferSize));
+    if (!reader->IsValid()) return true;
     CObjectPtr<CSection> current;
     // Without a length limit only the end of the text ends a line without a
     // line end.
@@ -125,24 +118,20 @@ bool CIniFile::Load(IByteStream* stream, CTextStream::TEncoding encoding) {
 
 void CIniFile::ParseLine(unsigned short* line, CObjectPtr<CSection>& current) {
     unsigned short* text = SkipBlanks(line);
-    if (*text == 0 || *text == ';')
-        return;
+    if (*text == 0 || *text == ';') return;
     if (*text == '[') {
         unsigned short* close = Find(text + 1, ']');
-        if (close == nullptr)
-            return;
+        if (close == nullptr) return;
         *close = 0;
         current = new CSection();
         m_sections.AddEntry(text + 1, current.Get());
         return;
     }
     unsigned short* equals = Find(text, '=');
-    if (equals == nullptr || !current)
-        return;
+    if (equals == nullptr || !current) return;
     unsigned short* value = SkipBlanks(equals + 1);
     TerminateTrimmed(value, value + zaz_wcslen(value));
-    if (*value == 0)
-        return;
+    if (*value == 0) return;
     TerminateTrimmed(text, equals);
     current->AddEntry(text, value);
 }
@@ -150,8 +139,7 @@ void CIniFile::ParseLine(unsigned short* line, CObjectPtr<CSection>& current) {
 bool CIniFile::Store(IByteStream* stream) const {
     const CObjectPtr<CTextOutputStream> writer(
         new CTextOutputStream(stream, CTextStream::eUTF8, true, CTextStream::eLF));
-    if (!writer->IsValid())
-        return false;
+    if (!writer->IsValid()) return false;
     for (int i = m_sections.GetBegin(); i != m_sections.GetEnd(); i = m_sections.GetNext(i)) {
         writer->Print(Units(u"[%s]\n"), m_sections.GetKey(i));
         const auto& entries = m_sections.GetValue(i)->GetEntries();

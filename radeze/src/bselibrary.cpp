@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "radeze/bsebuffer.h"
-
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bselog.h"
 
@@ -63,7 +62,9 @@ CLibrary* CLibrary::GetInstance() {
     return library;
 }
 
-void EnsureLibraryCreated() { CLibrary::GetInstance(); }
+void EnsureLibraryCreated() {
+    CLibrary::GetInstance();
+}
 
 void CLibrary::Destroy() {
     CMonitor lock(&Globals().section);
@@ -180,11 +181,9 @@ const unsigned short* CLibrary::GetProducer() const {
 void CLibrary::SetProxy(const CUri* proxy) {
     // Copied before locking, so a failed allocation cannot leave the section held.
     std::optional<CUri> copy;
-    if (IsValidPointer(proxy))
-        copy = *proxy;
+    if (IsValidPointer(proxy)) copy = *proxy;
     m_proxySection.EnterWrite();
-    if (copy)
-        m_proxy = std::move(*copy);
+    if (copy) m_proxy = std::move(*copy);
     m_hasProxy = copy.has_value();
     m_proxySection.LeaveWrite();
 }
@@ -195,8 +194,7 @@ bool CLibrary::GetProxy(CUri& out) const {
         ~CReadGuard() { section.LeaveRead(); }
         CReadWriteSection& section;
     } guard(m_proxySection);
-    if (!m_hasProxy)
-        return false;
+    if (!m_hasProxy) return false;
     out = m_proxy;
     return true;
 }

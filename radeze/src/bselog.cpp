@@ -1,15 +1,15 @@
 #include "radeze/bselog.h"
 
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
 #include <array>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <utility>
-
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace ZAZ::Logging {
 
@@ -61,8 +61,7 @@ std::optional<Level> ParseLevelWord(std::string_view word) {
         {"off", Level::Off},
     }};
     for (const auto& [text, level] : kWords) {
-        if (text == word)
-            return level;
+        if (text == word) return level;
     }
     return std::nullopt;
 }
@@ -109,16 +108,13 @@ void CLogger::InitializeFromEnv() {
 std::shared_ptr<spdlog::logger> CLogger::GetByName(std::string_view name) {
     {
         std::shared_lock lock(m_mutex);
-        if (auto found = m_loggers.find(name); found != m_loggers.end())
-            return found->second;
+        if (auto found = m_loggers.find(name); found != m_loggers.end()) return found->second;
     }
     std::unique_lock lock(m_mutex);
     // Another thread may have created it between the two locks.
-    if (auto found = m_loggers.find(name); found != m_loggers.end())
-        return found->second;
+    if (auto found = m_loggers.find(name); found != m_loggers.end()) return found->second;
 
-    auto logger = std::make_shared<spdlog::logger>(std::string(name),
-                                                   std::make_shared<CFanOutSink>(m_sinks));
+    auto logger = std::make_shared<spdlog::logger>(std::string(name), std::make_shared<CFanOutSink>(m_sinks));
     logger->set_level(ToSpdlog(ConfiguredLevelUnlocked(name)));
     logger->flush_on(spdlog::level::off);
     m_loggers.emplace(std::string(name), logger);
@@ -169,8 +165,7 @@ void CLogger::Reset() {
 
 void CLogger::Flush() {
     std::unique_lock lock(m_mutex);
-    for (auto& [name, logger] : m_loggers)
-        logger->flush();
+    for (auto& [name, logger] : m_loggers) logger->flush();
 }
 
 void CLogger::ResetUnlocked() {
@@ -183,16 +178,14 @@ void CLogger::ResetUnlocked() {
 void CLogger::ConfigureFromEnvUnlocked() {
     ResetUnlocked();
     const char* output = std::getenv("CVRN_LOG_OUTPUT");
-    if (output == nullptr)
-        output = std::getenv("PDF_TRACE_OUTPUT");
+    if (output == nullptr) output = std::getenv("PDF_TRACE_OUTPUT");
     // A log file that cannot be opened leaves the set-up as if none were
     // named, so the operation that first asked for a logger is not disturbed.
     if (output != nullptr && AddFileSinkUnlocked(output))
         m_defaultLevel = Level::Info;
     else
         AddSinkUnlocked(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(), kConsolePattern);
-    if (const char* config = std::getenv("CVRN_LOG"))
-        ApplyConfigUnlocked(config);
+    if (const char* config = std::getenv("CVRN_LOG")) ApplyConfigUnlocked(config);
 }
 
 // Items "name:level" separated by commas; malformed items and unknown level
@@ -204,11 +197,9 @@ void CLogger::ApplyConfigUnlocked(std::string_view config) {
         config = comma == std::string_view::npos ? std::string_view() : config.substr(comma + 1);
 
         const size_t colon = item.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            continue;
+        if (colon == std::string_view::npos || colon == 0) continue;
         const std::optional<Level> level = ParseLevelWord(item.substr(colon + 1));
-        if (!level)
-            continue;
+        if (!level) continue;
         const std::string_view name = item.substr(0, colon);
         if (name == kDefaultLevelName)
             m_defaultLevel = *level;
@@ -230,8 +221,7 @@ void CLogger::AddSinkUnlocked(spdlog::sink_ptr sink, const std::string& pattern)
     // Only the loggers filter by level.
     sink->set_level(spdlog::level::trace);
     sink->set_pattern(pattern);
-    for (auto& [name, logger] : m_loggers)
-        FanOutOf(*logger).add_sink(sink);
+    for (auto& [name, logger] : m_loggers) FanOutOf(*logger).add_sink(sink);
     m_sinks.push_back(std::move(sink));
 }
 
@@ -247,8 +237,7 @@ bool CLogger::AddFileSinkUnlocked(const std::string& path) {
 }
 
 Level CLogger::ConfiguredLevelUnlocked(std::string_view name) const {
-    if (auto found = m_levels.find(name); found != m_levels.end())
-        return found->second;
+    if (auto found = m_levels.find(name); found != m_levels.end()) return found->second;
     return m_defaultLevel;
 }
 

@@ -12,24 +12,19 @@
 namespace ZAZ {
 
 CMemoryStream::CStorage::~CStorage() {
-    for (unsigned long i = 0; i < m_blockCount; ++i)
-        delete[] m_blocks[i];
+    for (unsigned long i = 0; i < m_blockCount; ++i) delete[] m_blocks[i];
     std::free(m_blocks);
 }
 
 bool CMemoryStream::CStorage::EnsureBlocks(unsigned long count) {
-    if (count <= m_blockCount)
-        return true;
-    if (count > SIZE_MAX / sizeof(unsigned char*))
-        return false;
+    if (count <= m_blockCount) return true;
+    if (count > SIZE_MAX / sizeof(unsigned char*)) return false;
     auto* table = static_cast<unsigned char**>(std::realloc(m_blocks, count * sizeof(unsigned char*)));
-    if (!table)
-        return false;
+    if (!table) return false;
     m_blocks = table;
     while (m_blockCount < count) {
         unsigned char* block = new (std::nothrow) unsigned char[m_blockSize];
-        if (!block)
-            return false;
+        if (!block) return false;
         m_blocks[m_blockCount++] = block;
     }
     return true;
@@ -73,8 +68,7 @@ bool CMemoryStream::OnSkip(unsigned long count) {
         m_position = static_cast<long long>(m_storage->m_length);
         return true;
     }
-    if (count > static_cast<unsigned long>(LLONG_MAX - m_position))
-        return false;
+    if (count > static_cast<unsigned long>(LLONG_MAX - m_position)) return false;
     return OnSeek(m_position + static_cast<long long>(count));
 }
 
@@ -84,12 +78,10 @@ long long CMemoryStream::OnTell() const {
 
 bool CMemoryStream::OnSeek(long long position) {
     const auto length = static_cast<long long>(m_storage->m_length);
-    if (position < 0)
-        position = std::max(length + position, 0LL);
+    if (position < 0) position = std::max(length + position, 0LL);
     if (position > length) {
         CStorage& storage = *m_storage;
-        if (!storage.EnsureBlocks(position / storage.m_blockSize + 1))
-            return false;
+        if (!storage.EnsureBlocks(position / storage.m_blockSize + 1)) return false;
         // The gap reads as zeros: fresh blocks hold whatever the heap held.
         for (unsigned long offset = storage.m_length; offset < static_cast<unsigned long>(position);) {
             const unsigned long inBlock = offset % storage.m_blockSize;
@@ -110,8 +102,7 @@ unsigned long CMemoryStream::OnGetPreferredBufferSize() const {
 
 unsigned long CMemoryStream::OnRead(unsigned char* buffer, unsigned long count) {
     const CStorage& storage = *m_storage;
-    if (!storage.m_blocks || count == 0 || !buffer)
-        return 0;
+    if (!storage.m_blocks || count == 0 || !buffer) return 0;
     const auto start = static_cast<unsigned long>(m_position);
     count = std::min(count, storage.m_length - start);
     for (unsigned long done = 0; done < count;) {
@@ -127,15 +118,13 @@ unsigned long CMemoryStream::OnRead(unsigned char* buffer, unsigned long count) 
 
 unsigned long CMemoryStream::OnWrite(const unsigned char* data, unsigned long count) {
     CStorage& storage = *m_storage;
-    if (!data || count == 0)
-        return 0;
+    if (!data || count == 0) return 0;
     const auto start = static_cast<unsigned long>(m_position);
     unsigned long done = 0;
     while (done < count) {
         const unsigned long offset = start + done;
         const unsigned long index = offset / storage.m_blockSize;
-        if (!storage.EnsureBlocks(index + 1))
-            break;
+        if (!storage.EnsureBlocks(index + 1)) break;
         const unsigned long inBlock = offset % storage.m_blockSize;
         const unsigned long piece = std::min(storage.m_blockSize - inBlock, count - done);
         std::memcpy(storage.m_blocks[index] + inBlock, data + done, piece);
@@ -158,8 +147,7 @@ IBasicStream<unsigned char>* CMemoryStream::OnDuplicate() {
     return new CDupMemoryStream(m_storage, this);
 }
 
-bool CMemoryStream::MatchesAt(unsigned long offset, const unsigned char* pattern,
-                              unsigned long size) const {
+bool CMemoryStream::MatchesAt(unsigned long offset, const unsigned char* pattern, unsigned long size) const {
     const CStorage& storage = *m_storage;
     for (unsigned long done = 0; done < size;) {
         const unsigned long at = offset + done;
@@ -174,8 +162,7 @@ bool CMemoryStream::MatchesAt(unsigned long offset, const unsigned char* pattern
 
 long CMemoryStream::OnFind(const unsigned char* pattern, unsigned long size) const {
     const CStorage& storage = *m_storage;
-    if (!pattern || size == 0 || size > storage.m_length)
-        return -1;
+    if (!pattern || size == 0 || size > storage.m_length) return -1;
     const unsigned long lastStart = storage.m_length - size;
     // Candidates are found block by block with memchr on the first byte.
     for (unsigned long offset = 0; offset <= lastStart;) {
@@ -188,8 +175,7 @@ long CMemoryStream::OnFind(const unsigned char* pattern, unsigned long size) con
             continue;
         }
         offset += static_cast<unsigned long>(static_cast<const unsigned char*>(hit) - (block + inBlock));
-        if (MatchesAt(offset, pattern, size))
-            return static_cast<long>(offset);
+        if (MatchesAt(offset, pattern, size)) return static_cast<long>(offset);
         ++offset;
     }
     return -1;
@@ -231,8 +217,7 @@ bool CBufferStream::OnSkip(unsigned long count) {
         m_position = OnGetLength();
         return true;
     }
-    if (count > static_cast<unsigned long>(LLONG_MAX - m_position))
-        return false;
+    if (count > static_cast<unsigned long>(LLONG_MAX - m_position)) return false;
     return OnSeek(m_position + static_cast<long long>(count));
 }
 
@@ -242,8 +227,7 @@ long long CBufferStream::OnTell() const {
 
 bool CBufferStream::OnSeek(long long position) {
     const long long length = OnGetLength();
-    if (position < 0)
-        position = std::max(length + position, 0LL);
+    if (position < 0) position = std::max(length + position, 0LL);
     if (position > length) {
         m_buffer.SetSize(static_cast<unsigned long>(position), false);
         // Fresh capacity holds old heap contents; the gap must read as zeros.
@@ -258,8 +242,7 @@ unsigned long CBufferStream::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CBufferStream::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!buffer || count == 0)
-        return 0;
+    if (!buffer || count == 0) return 0;
     const auto start = static_cast<unsigned long>(m_position);
     count = std::min(count, m_buffer.size() - start);
     std::memcpy(buffer, m_buffer.data() + start, count);
@@ -268,8 +251,7 @@ unsigned long CBufferStream::OnRead(unsigned char* buffer, unsigned long count) 
 }
 
 unsigned long CBufferStream::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!data || count == 0)
-        return 0;
+    if (!data || count == 0) return 0;
     const auto start = static_cast<unsigned long>(m_position);
     if (start + count > m_buffer.size()) {
         // The data may lie inside our own buffer, which growing can move.
@@ -277,8 +259,7 @@ unsigned long CBufferStream::OnWrite(const unsigned char* data, unsigned long co
         const bool inside = data >= oldBase && data < oldBase + m_buffer.size();
         const unsigned long dataOffset = inside ? static_cast<unsigned long>(data - oldBase) : 0;
         m_buffer.SetSize(start + count, false);
-        if (inside)
-            data = m_buffer.data() + dataOffset;
+        if (inside) data = m_buffer.data() + dataOffset;
     }
     std::memmove(m_buffer.data() + start, data, count);
     m_position += static_cast<long long>(count);

@@ -11,8 +11,7 @@ namespace ZAZ {
 
 PreReleaseLock::PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister)
     : m_mutex(std::move(mutex)), m_unregister(std::move(unregister)) {
-    if (m_mutex)
-        m_mutex->lock();
+    if (m_mutex) m_mutex->lock();
 }
 
 PreReleaseLock::PreReleaseLock(PreReleaseLock&& other) noexcept
@@ -27,16 +26,16 @@ PreReleaseLock& PreReleaseLock::operator=(PreReleaseLock&& other) noexcept {
     return *this;
 }
 
-PreReleaseLock::~PreReleaseLock() { Unlock(); }
+PreReleaseLock::~PreReleaseLock() {
+    Unlock();
+}
 
 void PreReleaseLock::unregisterObject() {
-    if (m_unregister)
-        m_unregister();
+    if (m_unregister) m_unregister();
 }
 
 void PreReleaseLock::Unlock() noexcept {
-    if (m_mutex)
-        m_mutex->unlock();
+    if (m_mutex) m_mutex->unlock();
     m_unregister = nullptr;
     m_mutex.reset();
 }
@@ -70,11 +69,9 @@ PreReleaseLock SelfDestructionTracker::lock(const void* p) {
     // been destroyed and unregistered, and its address even registered again
     // by a new object: only the very mutex still registered for p counts.
     std::shared_ptr<std::mutex> mutex = Find(p);
-    if (!mutex)
-        return {};
+    if (!mutex) return {};
     PreReleaseLock held(mutex, [this, p] { unregisterObject(p); });
-    if (Find(p) != mutex)
-        return {};
+    if (Find(p) != mutex) return {};
     return held;
 }
 
@@ -103,10 +100,8 @@ void CObject::OnRelease() {
                                               std::memory_order_relaxed))
             break;
     }
-    if (oldCount >= 2)
-        return;
-    if (oldCount <= 0)
-        CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldCount);
+    if (oldCount >= 2) return;
+    if (oldCount <= 0) CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldCount);
 
     PreReleaseLock lock = OnRefCountChangeLow(oldCount - 1);
     if (oldCount == 1) {
@@ -130,40 +125,54 @@ bool CObject::OnIsValid() const {
     return false;
 }
 
-int CObject::OnGetRefCount() const { return m_nRefCount.load(std::memory_order_relaxed); }
+int CObject::OnGetRefCount() const {
+    return m_nRefCount.load(std::memory_order_relaxed);
+}
 
-PreReleaseLock CObject::OnRefCountChangeLow(int) { return {}; }
+PreReleaseLock CObject::OnRefCountChangeLow(int) {
+    return {};
+}
 
 CObject::~CObject() {
     const int count = m_nRefCount.load(std::memory_order_relaxed);
-    if (count != 0)
-        CVRN_LOG_ERROR(Logging::sz_Radeze, "m_nRefCount == {:d}", count);
+    if (count != 0) CVRN_LOG_ERROR(Logging::sz_Radeze, "m_nRefCount == {:d}", count);
 }
 
-bool CObject::IsValid() const { return IsValidPointer(this) && OnIsValid(); }
+bool CObject::IsValid() const {
+    return IsValidPointer(this) && OnIsValid();
+}
 
 namespace {
 
 void* AllocateObject(std::size_t size) {
     void* p = ::operator new(size, std::nothrow);
-    if (!p)
-        ThrowMemoryAllocateError();
+    if (!p) ThrowMemoryAllocateError();
     return p;
 }
 
 }  // namespace
 
-void* CObject::operator new(std::size_t size) { return AllocateObject(size); }
+void* CObject::operator new(std::size_t size) {
+    return AllocateObject(size);
+}
 
-void* CObject::operator new[](std::size_t size) { return AllocateObject(size); }
+void* CObject::operator new[](std::size_t size) {
+    return AllocateObject(size);
+}
 
-void CObject::operator delete(void* p) noexcept { ::operator delete(p); }
+void CObject::operator delete(void* p) noexcept {
+    ::operator delete(p);
+}
 
-void CObject::operator delete[](void* p) noexcept { ::operator delete(p); }
+void CObject::operator delete[](void* p) noexcept {
+    ::operator delete(p);
+}
 
 // -------------------------------------------------------------- CIObjectArray
 
-CIObjectArray::CIObjectArray(const CIObjectArray& other) : TBase(other) { AddRefAll(); }
+CIObjectArray::CIObjectArray(const CIObjectArray& other) : TBase(other) {
+    AddRefAll();
+}
 
 CIObjectArray& CIObjectArray::operator=(const CIObjectArray& other) {
     other.AddRefAll();
@@ -191,8 +200,7 @@ void CIObjectArray::Add(IObject* object) {
 }
 
 void CIObjectArray::SetAt(int i, IObject* object) {
-    if (i < 0 || i >= size())
-        return;
+    if (i < 0 || i >= size()) return;
     detail::AddRefObject(object);
     IObject*& slot = TBase::operator[](i);
     detail::ReleaseObject(slot);
@@ -200,33 +208,28 @@ void CIObjectArray::SetAt(int i, IObject* object) {
 }
 
 void CIObjectArray::Delete(int i) {
-    if (i < 0 || i >= size())
-        return;
+    if (i < 0 || i >= size()) return;
     detail::ReleaseObject(TBase::operator[](i));
     TBase::Delete(i);
 }
 
 void CIObjectArray::SetSize(int n) {
-    for (int i = std::max(n, 0); i < size(); ++i)
-        detail::ReleaseObject(TBase::operator[](i));
+    for (int i = std::max(n, 0); i < size(); ++i) detail::ReleaseObject(TBase::operator[](i));
     TBase::SetSize(n);
 }
 
 void CIObjectArray::AddRefAll() const {
-    for (void* element : *this)
-        detail::AddRefObject(static_cast<IObject*>(element));
+    for (void* element : *this) detail::AddRefObject(static_cast<IObject*>(element));
 }
 
 void CIObjectArray::ReleaseAll() const {
-    for (void* element : *this)
-        detail::ReleaseObject(static_cast<IObject*>(element));
+    for (void* element : *this) detail::ReleaseObject(static_cast<IObject*>(element));
 }
 
 // ----------------------------------------------------------------- IObjectSet
 
 int IObjectSet::AddEntry(IObject* object) {
-    if (const int index = GetIndex(object); index >= 0)
-        return index;
+    if (const int index = GetIndex(object); index >= 0) return index;
     detail::AddRefObject(object);
     try {
         return CBasicPtrSet::AddEntry(object);
@@ -237,16 +240,14 @@ int IObjectSet::AddEntry(IObject* object) {
 }
 
 bool IObjectSet::Delete(IObject* object) {
-    if (!Contains(object))
-        return false;
+    if (!Contains(object)) return false;
     CBasicPtrSet::Delete(object);
     detail::ReleaseObject(object);
     return true;
 }
 
 void IObjectSet::Clear() {
-    for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
-        detail::ReleaseObject(GetValue(i));
+    for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) detail::ReleaseObject(GetValue(i));
     CBasicMap::Clear();
 }
 
@@ -256,25 +257,26 @@ namespace {
 
 // A queue element gains its reference only once the queue has taken it.
 bool ReferenceIfTaken(bool taken, IObject* object) {
-    if (taken)
-        detail::AddRefObject(object);
+    if (taken) detail::AddRefObject(object);
     return taken;
 }
 
 bool HandOverIfTaken(bool taken, COwnerPtr<IObject>& owner) {
-    if (taken)
-        owner.Detach();
+    if (taken) owner.Detach();
     return taken;
 }
 
-long ToQueueValue(IObject* object) { return reinterpret_cast<long>(object); }
-IObject* FromQueueValue(long value) { return reinterpret_cast<IObject*>(value); }
+long ToQueueValue(IObject* object) {
+    return reinterpret_cast<long>(object);
+}
+IObject* FromQueueValue(long value) {
+    return reinterpret_cast<IObject*>(value);
+}
 
 // Pops every element (null ones included) and releases it.
 template <class TQueue>
 void ReleaseEveryElement(TQueue& queue) {
-    while (!queue.empty())
-        detail::ReleaseObject(FromQueueValue(queue.Pop()));
+    while (!queue.empty()) detail::ReleaseObject(FromQueueValue(queue.Pop()));
 }
 
 }  // namespace
@@ -293,7 +295,9 @@ CObjectPtr<IObject> CQueue<CObjectPtr<IObject>>::Pop() {
     return popped;
 }
 
-void CQueue<CObjectPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CQueue<long>&>(*this)); }
+void CQueue<CObjectPtr<IObject>>::Clear() {
+    ReleaseEveryElement(static_cast<CQueue<long>&>(*this));
+}
 
 bool CQueue<COwnerPtr<IObject>>::Push(COwnerPtr<IObject>& owner) {
     return HandOverIfTaken(CQueue<IObject*>::Push(owner.Get()), owner);
@@ -303,9 +307,13 @@ bool CQueue<COwnerPtr<IObject>>::PushFront(COwnerPtr<IObject>& owner) {
     return HandOverIfTaken(CQueue<IObject*>::PushFront(owner.Get()), owner);
 }
 
-COwnerPtr<IObject> CQueue<COwnerPtr<IObject>>::Pop() { return COwnerPtr<IObject>(CQueue<IObject*>::Pop()); }
+COwnerPtr<IObject> CQueue<COwnerPtr<IObject>>::Pop() {
+    return COwnerPtr<IObject>(CQueue<IObject*>::Pop());
+}
 
-void CQueue<COwnerPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CQueue<long>&>(*this)); }
+void CQueue<COwnerPtr<IObject>>::Clear() {
+    ReleaseEveryElement(static_cast<CQueue<long>&>(*this));
+}
 
 bool CPriorityQueue<CObjectPtr<IObject>>::Push(IObject* object, int priority) {
     return ReferenceIfTaken(CPriorityQueue<long>::Push(ToQueueValue(object), priority), object);
@@ -317,7 +325,9 @@ CObjectPtr<IObject> CPriorityQueue<CObjectPtr<IObject>>::Pop() {
     return popped;
 }
 
-void CPriorityQueue<CObjectPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CPriorityQueue<long>&>(*this)); }
+void CPriorityQueue<CObjectPtr<IObject>>::Clear() {
+    ReleaseEveryElement(static_cast<CPriorityQueue<long>&>(*this));
+}
 
 bool CPriorityQueue<COwnerPtr<IObject>>::Push(COwnerPtr<IObject>& owner, int priority) {
     return HandOverIfTaken(CPriorityQueue<long>::Push(ToQueueValue(owner.Get()), priority), owner);
@@ -327,6 +337,8 @@ COwnerPtr<IObject> CPriorityQueue<COwnerPtr<IObject>>::Pop() {
     return COwnerPtr<IObject>(FromQueueValue(CPriorityQueue<long>::Pop()));
 }
 
-void CPriorityQueue<COwnerPtr<IObject>>::Clear() { ReleaseEveryElement(static_cast<CPriorityQueue<long>&>(*this)); }
+void CPriorityQueue<COwnerPtr<IObject>>::Clear() {
+    ReleaseEveryElement(static_cast<CPriorityQueue<long>&>(*this));
+}
 
 }  // namespace ZAZ

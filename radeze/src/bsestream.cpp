@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 
-
 namespace ZAZ {
 
 namespace {
@@ -15,10 +14,8 @@ namespace {
 // Bulk transfers between two streams use their common block size; the neutral
 // size gives way to a real preference, and two real ones to the smaller.
 unsigned long ChooseChunkSize(unsigned long source, unsigned long target) {
-    if (source == target || target == kNeutralBufferSize)
-        return source;
-    if (source == kNeutralBufferSize)
-        return target;
+    if (source == target || target == kNeutralBufferSize) return source;
+    if (source == kNeutralBufferSize) return target;
     return std::min(source, target);
 }
 
@@ -30,8 +27,7 @@ std::unique_ptr<T[]> AllocateUnits(unsigned long count) {
 template <class T>
 std::unique_ptr<T[]> AllocateUnitsOrThrow(unsigned long count) {
     auto units = AllocateUnits<T>(count);
-    if (!units)
-        ThrowMemoryAllocateError();
+    if (!units) ThrowMemoryAllocateError();
     return units;
 }
 
@@ -41,8 +37,7 @@ template <class T>
 bool IStreamBase<T>::OnWriteAll(const T* data, unsigned long count) {
     while (count > 0) {
         const unsigned long written = OnWrite(data, count);
-        if (written == 0)
-            return false;
+        if (written == 0) return false;
         data += written;
         count -= written;
     }
@@ -54,10 +49,8 @@ long IStreamBase<T>::OnReadAll2(T* buffer, unsigned long count) {
     unsigned long total = 0;
     while (total < count) {
         const long got = OnRead2(buffer + total, count - total);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
+        if (got < 0) return -1;
+        if (got == 0) break;
         total += static_cast<unsigned long>(got);
     }
     return static_cast<long>(total);
@@ -71,28 +64,21 @@ unsigned long IStreamBase<T>::OnReadAll(T* buffer, unsigned long count) {
 
 template <class T>
 bool IStreamBase<T>::OnCopy(TStream* source, long long count, bool pad) {
-    if (!IsValidPointer(source) || !source->IsValid())
-        return false;
-    const unsigned long chunk =
-        ChooseChunkSize(source->GetPreferredBufferSize(), OnGetPreferredBufferSize());
-    if (chunk == 0)
-        return false;
+    if (!IsValidPointer(source) || !source->IsValid()) return false;
+    const unsigned long chunk = ChooseChunkSize(source->GetPreferredBufferSize(), OnGetPreferredBufferSize());
+    if (chunk == 0) return false;
     const auto buffer = AllocateUnits<T>(chunk);
-    if (!buffer)
-        return false;
+    if (!buffer) return false;
     while (count > 0) {
         const unsigned long want = std::min<unsigned long long>(chunk, count);
         long got = source->Read2(buffer.get(), want);
-        if (got < 0)
-            return false;
+        if (got < 0) return false;
         if (got == 0) {
-            if (!pad)
-                return true;
+            if (!pad) return true;
             std::memset(buffer.get(), 0, want * sizeof(T));
             got = static_cast<long>(want);
         }
-        if (!this->WriteAll(buffer.get(), static_cast<unsigned long>(got)))
-            return false;
+        if (!this->WriteAll(buffer.get(), static_cast<unsigned long>(got))) return false;
         count -= got;
     }
     return true;
@@ -100,8 +86,7 @@ bool IStreamBase<T>::OnCopy(TStream* source, long long count, bool pad) {
 
 template <class T>
 int IStreamBase<T>::OnCompare(TStream* other) {
-    if (!IsValidPointer(other) || !other->IsValid())
-        return this->OnIsValid() ? 1 : 0;
+    if (!IsValidPointer(other) || !other->IsValid()) return this->OnIsValid() ? 1 : 0;
     const unsigned long sizeA = OnGetPreferredBufferSize();
     const unsigned long sizeB = other->GetPreferredBufferSize();
     const auto bufferA = AllocateUnitsOrThrow<T>(sizeA);
@@ -114,14 +99,12 @@ int IStreamBase<T>::OnCompare(TStream* other) {
         if (a == 0) {
             a = OnRead(bufferA.get(), sizeA);
             offsetA = 0;
-            if (b != 0 && a == 0)
-                break;
+            if (b != 0 && a == 0) break;
         }
         if (b == 0) {
             b = other->Read(bufferB.get(), sizeB);
             offsetB = 0;
-            if (a == 0 || b == 0)
-                break;
+            if (a == 0 || b == 0) break;
         }
         const unsigned long m = std::min(a, b);
         if (result == 0)
@@ -131,8 +114,7 @@ int IStreamBase<T>::OnCompare(TStream* other) {
         a -= m;
         b -= m;
     }
-    if (result == 0)
-        result = a > b ? 1 : (a < b ? -1 : 0);
+    if (result == 0) result = a > b ? 1 : (a < b ? -1 : 0);
     return result;
 }
 
@@ -144,8 +126,7 @@ bool IStreamBase<T>::OnReadToEnd(TBuffer& buffer) {
         const unsigned long count = length > position ? length - position : 0;
         buffer.SetSize(count, true);
         const long got = this->ReadAll2(buffer.data(), count);
-        if (got == static_cast<long>(count))
-            return true;
+        if (got == static_cast<long>(count)) return true;
         // A short read keeps the full count; the missing tail must not hand
         // out whatever the heap held.
         const unsigned long filled = got > 0 ? static_cast<unsigned long>(got) : 0;
@@ -155,15 +136,13 @@ bool IStreamBase<T>::OnReadToEnd(TBuffer& buffer) {
     // Length unknown: read chunk by chunk until one comes back short. A stream
     // that prefers no units at all still has to make progress.
     unsigned long chunk = OnGetPreferredBufferSize();
-    if (chunk == 0)
-        chunk = kNeutralBufferSize;
+    if (chunk == 0) chunk = kNeutralBufferSize;
     unsigned long total = 0;
     buffer.SetSize(0, false);
     for (;;) {
         buffer.SetSize(total + chunk, false);
         const long got = this->ReadAll2(buffer.data() + total, chunk);
-        if (got < 0)
-            return false;
+        if (got < 0) return false;
         total += static_cast<unsigned long>(got);
         if (static_cast<unsigned long>(got) < chunk) {
             buffer.SetSize(total, true);

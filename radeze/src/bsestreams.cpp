@@ -28,10 +28,8 @@ long long AdvanceSaturated(long long position, unsigned long long count) {
 // not known, 0 (never negative) for an offset past the end.
 long long BytesFrom(long long length, long long offset) {
     long long rest;
-    if (length < 0)
-        return -1;
-    if (__builtin_sub_overflow(length, offset, &rest))
-        return LLONG_MAX;
+    if (length < 0) return -1;
+    if (__builtin_sub_overflow(length, offset, &rest)) return LLONG_MAX;
     return std::max(rest, 0LL);
 }
 
@@ -42,8 +40,7 @@ long long BytesFrom(long long length, long long offset) {
 
 CEmbeddedStream::CEmbeddedStream(IByteStream* stream, long long offset, long long length)
     : CFilter(stream, nullptr), m_offset(offset) {
-    if (!HasStream() || !m_stream->IsValid())
-        return;
+    if (!HasStream() || !m_stream->IsValid()) return;
     // m_length holds the underlying length here.
     const long long rest = BytesFrom(m_length, offset);
     if (length == 0)
@@ -62,30 +59,23 @@ unsigned long CEmbeddedStream::OnRead(unsigned char* buffer, unsigned long count
 }
 
 long CEmbeddedStream::OnRead2(unsigned char* buffer, unsigned long count) {
-    if (buffer == nullptr || count == 0)
-        return 0;
+    if (buffer == nullptr || count == 0) return 0;
     if (m_length >= 0) {
-        if (m_position >= m_length)
-            return 0;
+        if (m_position >= m_length) return 0;
         count = std::min(count, static_cast<unsigned long>(m_length - m_position));
     }
-    if (!HasStream() || !m_stream->Seek(Advance(m_offset, m_position)))
-        return -1;
+    if (!HasStream() || !m_stream->Seek(Advance(m_offset, m_position))) return -1;
     const long got = m_stream->Read2(buffer, count);
-    if (got > 0)
-        m_position += got;
+    if (got > 0) m_position += got;
     return got;
 }
 
 unsigned long CEmbeddedStream::OnWrite(const unsigned char* data, unsigned long count) {
-    if (data == nullptr || count == 0 || !HasStream())
-        return 0;
-    if (m_stream->IsSeekable() && !m_stream->Seek(Advance(m_offset, m_position)))
-        return 0;
+    if (data == nullptr || count == 0 || !HasStream()) return 0;
+    if (m_stream->IsSeekable() && !m_stream->Seek(Advance(m_offset, m_position))) return 0;
     const unsigned long written = m_stream->Write(data, count);
     m_position = Advance(m_position, written);
-    if (m_position > m_length)
-        m_length = m_position;
+    if (m_position > m_length) m_length = m_position;
     return written;
 }
 
@@ -93,25 +83,20 @@ unsigned long CEmbeddedStream::OnWrite(const unsigned char* data, unsigned long 
 // CCompoundStream
 
 CCompoundStream::CCompoundStream(const char* separator) {
-    if (separator != nullptr)
-        m_separator = new CMemoryStream(separator, std::strlen(separator));
+    if (separator != nullptr) m_separator = new CMemoryStream(separator, std::strlen(separator));
 }
 
 bool CCompoundStream::OnAddStream(IByteStream* stream, int index) {
-    if (!IsValidPointer(stream) || !stream->IsValid())
-        return false;
+    if (!IsValidPointer(stream) || !stream->IsValid()) return false;
     size_t element = m_elements.size();
     if (index != -1) {
-        if (index < 0)
-            return false;
+        if (index < 0) return false;
         element = m_separator ? 2 * static_cast<size_t>(index) : static_cast<size_t>(index);
-        if (element >= m_elements.size())
-            return false;
+        if (element >= m_elements.size()) return false;
     }
     InsertElements(element, stream);
     GrowLength(stream);
-    if (!m_current)
-        OnReset();
+    if (!m_current) OnReset();
     return true;
 }
 
@@ -120,11 +105,9 @@ void CCompoundStream::InsertElements(size_t element, IByteStream* stream) {
     CObjectPtr<IByteStream> added[2];
     size_t count = 0;
     const bool appending = element == m_elements.size();
-    if (appending && m_separator && !m_elements.empty())
-        added[count++] = m_separator.Get();
+    if (appending && m_separator && !m_elements.empty()) added[count++] = m_separator.Get();
     added[count++] = stream;
-    if (!appending && m_separator)
-        added[count++] = m_separator.Get();
+    if (!appending && m_separator) added[count++] = m_separator.Get();
     m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(element), added, added + count);
 
     // Elements inserted before the one being read move it back: reading goes
@@ -132,24 +115,21 @@ void CCompoundStream::InsertElements(size_t element, IByteStream* stream) {
     if (m_current && element < m_nextIndex) {
         m_nextIndex += count;
         long long inserted = std::max(stream->GetLength(), 0LL);
-        if (count == 2)
-            inserted += m_separator->GetLength();
+        if (count == 2) inserted += m_separator->GetLength();
         m_partStart += inserted;
         m_position += inserted;
     }
 }
 
 void CCompoundStream::GrowLength(IByteStream* stream) {
-    if (m_length < 0)
-        return;
+    if (m_length < 0) return;
     const long long length = stream->GetLength();
     if (length < 0) {
         m_length = -1;
         return;
     }
     m_length += length;
-    if (m_separator && m_elements.size() > 1)
-        m_length += m_separator->GetLength();
+    if (m_separator && m_elements.size() > 1) m_length += m_separator->GetLength();
 }
 
 void CCompoundStream::EnterNextElement(long long partStart) {
@@ -180,44 +160,36 @@ bool CCompoundStream::OnReset() {
     m_position = 0;
     m_current = nullptr;
     m_nextIndex = 0;
-    if (m_elements.empty())
-        return true;
+    if (m_elements.empty()) return true;
     m_current = m_elements[0];
     m_nextIndex = 1;
     return m_current->Reset();
 }
 
 bool CCompoundStream::OnSkip(unsigned long count) {
-    if (count == 0)
-        return true;
-    if (!m_current)
-        return false;
-    if (count == kSkipToEnd)
-        return SkipToEnd();
+    if (count == 0) return true;
+    if (!m_current) return false;
+    if (count == kSkipToEnd) return SkipToEnd();
     unsigned long long rest = count;
     for (;;) {
         const long long left = CurrentLeft();
-        if (left < 0 || rest < static_cast<unsigned long long>(left))
-            break;
+        if (left < 0 || rest < static_cast<unsigned long long>(left)) break;
         if (m_nextIndex >= m_elements.size()) {
             // The end of the last part is still a place to stand.
-            if (rest == static_cast<unsigned long long>(left))
-                break;
+            if (rest == static_cast<unsigned long long>(left)) break;
             return false;
         }
         m_position += left;
         EnterNextElement(m_position);
         rest -= static_cast<unsigned long long>(left);
     }
-    if (!m_current->Skip(rest))
-        return false;
+    if (!m_current->Skip(rest)) return false;
     m_position = Advance(m_position, rest);
     return true;
 }
 
 bool CCompoundStream::SkipToEnd() {
-    if (m_length < 0)
-        return false;
+    if (m_length < 0) return false;
     return OnSeek(m_length);
 }
 
@@ -226,20 +198,16 @@ long long CCompoundStream::OnTell() const {
 }
 
 bool CCompoundStream::OnSeek(long long position) {
-    if (m_elements.empty() || position < 0)
-        return false;
-    if (position == 0)
-        return OnReset();
-    if (position >= m_position)
-        return OnSkip(static_cast<unsigned long>(position - m_position));
+    if (m_elements.empty() || position < 0) return false;
+    if (position == 0) return OnReset();
+    if (position >= m_position) return OnSkip(static_cast<unsigned long>(position - m_position));
     if (position < m_partStart) {
         OnReset();
         return OnSkip(static_cast<unsigned long>(position));
     }
     m_position = position;
     const long long within = position - m_partStart;
-    if (m_current->IsSeekable())
-        return m_current->Seek(within);
+    if (m_current->IsSeekable()) return m_current->Seek(within);
     return m_current->Reset() && m_current->Skip(static_cast<unsigned long>(within));
 }
 
@@ -248,8 +216,7 @@ unsigned long CCompoundStream::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CCompoundStream::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!m_current || buffer == nullptr)
-        return 0;
+    if (!m_current || buffer == nullptr) return 0;
     unsigned long total = 0;
     while (total < count) {
         const unsigned long got = m_current->Read(buffer + total, count - total);
@@ -257,8 +224,7 @@ unsigned long CCompoundStream::OnRead(unsigned char* buffer, unsigned long count
             total += got;
             continue;
         }
-        if (m_nextIndex >= m_elements.size())
-            break;
+        if (m_nextIndex >= m_elements.size()) break;
         EnterNextElement(Advance(m_position, total));
     }
     m_position = Advance(m_position, total);
@@ -281,8 +247,7 @@ const char* CCompoundStream::OnGetFileName() const {
 // CInterleaverStream
 
 bool CInterleaverStream::OnAddStream(IByteStream* stream, unsigned long size) {
-    if (!IsValidPointer(stream) || size != 8 || !stream->IsValid())
-        return false;
+    if (!IsValidPointer(stream) || size != 8 || !stream->IsValid()) return false;
     m_streams.emplace_back(stream);
     if (m_length >= 0) {
         const long long length = stream->GetLength();
@@ -292,8 +257,8 @@ bool CInterleaverStream::OnAddStream(IByteStream* stream, unsigned long size) {
 }
 
 bool CInterleaverStream::OnIsValid() const {
-    return !m_streams.empty() &&
-           std::all_of(m_streams.begin(), m_streams.end(), [](const auto& stream) { return stream->IsValid(); });
+    return !m_streams.empty() && std::all_of(m_streams.begin(), m_streams.end(),
+                                             [](const auto& stream) { return stream->IsValid(); });
 }
 
 long long CInterleaverStream::OnGetLength() const {
@@ -306,7 +271,8 @@ bool CInterleaverStream::OnIsSeekable() const {
 
 bool CInterleaverStream::OnReset() {
     m_position = 0;
-    return std::all_of(m_streams.begin(), m_streams.end(), [](const auto& stream) { return stream->Reset(); });
+    return std::all_of(m_streams.begin(), m_streams.end(),
+                       [](const auto& stream) { return stream->Reset(); });
 }
 
 bool CInterleaverStream::OnSkip(unsigned long) {
@@ -328,8 +294,7 @@ unsigned long CInterleaverStream::OnGetPreferredBufferSize() const {
 
 unsigned long CInterleaverStream::OnRead(unsigned char* buffer, unsigned long count) {
     const unsigned long streams = m_streams.size();
-    if (streams == 0 || buffer == nullptr)
-        return 0;
+    if (streams == 0 || buffer == nullptr) return 0;
     const unsigned long share = count / streams;
     m_scratch.SetMinimalSize(share);
     m_delivered.SetSize(streams);
@@ -337,17 +302,14 @@ unsigned long CInterleaverStream::OnRead(unsigned char* buffer, unsigned long co
     unsigned long largest = 0;
     for (unsigned long i = 0; i < streams; ++i) {
         const unsigned long got = std::min(m_streams[i]->Read(m_scratch.data(), share), share);
-        for (unsigned long j = 0; j < got; ++j)
-            buffer[streams * j + i] = m_scratch[j];
-        if (i > 0 && got != largest)
-            CVRN_LOG_ERROR(Logging::sz_Radeze, "Inconsistent sub-stream lengths.");
+        for (unsigned long j = 0; j < got; ++j) buffer[streams * j + i] = m_scratch[j];
+        if (i > 0 && got != largest) CVRN_LOG_ERROR(Logging::sz_Radeze, "Inconsistent sub-stream lengths.");
         delivered[i] = got;
         largest = std::max(largest, got);
     }
     // A sub-stream that delivered less leaves its places empty, never stale.
     for (unsigned long i = 0; i < streams; ++i) {
-        for (unsigned long j = delivered[i]; j < largest; ++j)
-            buffer[streams * j + i] = 0;
+        for (unsigned long j = delivered[i]; j < largest; ++j) buffer[streams * j + i] = 0;
     }
     m_position = Advance(m_position, streams * largest);
     return streams * largest;
@@ -380,8 +342,7 @@ CCachedInputStream::CCachedInputStream(const CObjectPtr<IByteStream>& source) : 
 }
 
 CCachedInputStream::~CCachedInputStream() {
-    for (unsigned long long i = 0; i < m_blockCount; ++i)
-        std::free(m_blocks[i]);
+    for (unsigned long long i = 0; i < m_blockCount; ++i) std::free(m_blocks[i]);
     std::free(m_blocks);
 }
 
@@ -396,8 +357,7 @@ void CCachedInputStream::CacheBlocks(unsigned long long blocks) {
     // request over a short source costs nothing.
     while (m_blockCount < blocks && !m_sourceEnded) {
         AppendBlock();
-        if (!FillBlock(m_blockCount - 1))
-            std::free(m_blocks[--m_blockCount]);
+        if (!FillBlock(m_blockCount - 1)) std::free(m_blocks[--m_blockCount]);
     }
 }
 
@@ -423,8 +383,7 @@ bool CCachedInputStream::FillBlock(unsigned long long index) {
     unsigned long long filled = 0;
     while (positioned && filled < m_blockSize) {
         const unsigned long got = m_source->Read(block + filled, m_blockSize - filled);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         filled += got;
         m_cached += got;
     }
@@ -454,8 +413,7 @@ bool CCachedInputStream::OnReset() {
 
 bool CCachedInputStream::OnSkip(unsigned long count) {
     if (count == kSkipToEnd) {
-        if (m_length < 0)
-            return false;
+        if (m_length < 0) return false;
         m_position = m_length;
         return true;
     }
@@ -486,18 +444,15 @@ unsigned long CCachedInputStream::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CCachedInputStream::OnRead(unsigned char* buffer, unsigned long count) {
-    if (buffer == nullptr || count == 0)
-        return 0;
+    if (buffer == nullptr || count == 0) return 0;
     unsigned long long wanted = count;
     if (m_length >= 0) {
-        if (m_position >= m_length)
-            return 0;
+        if (m_position >= m_length) return 0;
         wanted = std::min(wanted, static_cast<unsigned long long>(m_length - m_position));
     }
     const unsigned long long start = static_cast<unsigned long long>(m_position);
     CacheBlocks(BlocksFor(static_cast<unsigned long long>(AdvanceSaturated(m_position, wanted))));
-    if (m_cached <= start)
-        return 0;
+    if (m_cached <= start) return 0;
     const unsigned long long total = std::min(wanted, m_cached - start);
     for (unsigned long long copied = 0; copied < total;) {
         const unsigned long long offset = start + copied;

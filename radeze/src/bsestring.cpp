@@ -49,7 +49,8 @@ void CBasicString<T>::Clear() {
 }
 
 template <typename T>
-void CBasicString<T>::Splice(unsigned long pos, unsigned long removeCount, const T* text, unsigned long insertCount) {
+void CBasicString<T>::Splice(unsigned long pos, unsigned long removeCount, const T* text,
+                             unsigned long insertCount) {
     if (insertCount != 0 && Holds(text)) {
         // Growing may move the block and shifting the tail may move the text:
         // work from a copy.

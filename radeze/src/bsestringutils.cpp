@@ -13,8 +13,12 @@ namespace {
 
 // 8-bit units count as signed values in the skip and comparison rules, so
 // the bytes 0x80-0xFF sort below the blanks.
-int SignedValue(char c) { return static_cast<signed char>(c); }
-int SignedValue(unsigned short c) { return c; }
+int SignedValue(char c) {
+    return static_cast<signed char>(c);
+}
+int SignedValue(unsigned short c) {
+    return c;
+}
 
 // Units passed over between the digits of hexadecimal and Base64 text:
 // control units and the space (and, in 8-bit text, the bytes 0x80-0xFF).
@@ -39,7 +43,8 @@ constexpr unsigned long kBase64GroupsPerLine = kBase64LineCharacters / 4;
 constexpr std::array<signed char, 128> MakeBase64Values() {
     std::array<signed char, 128> values{};
     for (auto& value : values) value = -1;
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
     return values;
 }
 constexpr std::array<signed char, 128> kBase64Values = MakeBase64Values();
@@ -109,7 +114,8 @@ void CStringTraits<T>::CopyAllExcept(T* dst, const T* src, unsigned long dstUnit
 }
 
 template <typename T>
-unsigned long CStringTraits<T>::ToHex(T* dst, unsigned long dstUnits, const unsigned char* data, unsigned long n) {
+unsigned long CStringTraits<T>::ToHex(T* dst, unsigned long dstUnits, const unsigned char* data,
+                                      unsigned long n) {
     unsigned long needed = 2 * n + 1;
     if (!dst) return needed;
     if (dstUnits < needed) return 0;
@@ -204,7 +210,8 @@ CTokenizer<T>::CTokenizer(const T* text, T separator, T quote, bool reverse, boo
 
 template <typename T>
 CTokenizer<T>::CTokenizer(const T* text, const T* separators, T quote, bool reverse, bool skipEmpty)
-    : CTokenizer(text, CSlice<const T>(separators, detail::TextLength(separators)), quote, reverse, skipEmpty) {}
+    : CTokenizer(text, CSlice<const T>(separators, detail::TextLength(separators)), quote, reverse,
+                 skipEmpty) {}
 
 template <typename T>
 bool CTokenizer<T>::IsDelimiter(T c) const {
@@ -267,15 +274,19 @@ bool CTokenizer<T>::FindNextToken() {
 
 template <typename T>
 CConcatenator<T>::CConcatenator(T separator, T quote, bool prepend, bool skipEmpty, bool quoteEmpty)
-    : m_separator(separator), m_quote(quote), m_bPrepend(prepend), m_bSkipEmpty(skipEmpty), m_bQuoteEmpty(quoteEmpty) {}
+    : m_separator(separator),
+      m_quote(quote),
+      m_bPrepend(prepend),
+      m_bSkipEmpty(skipEmpty),
+      m_bQuoteEmpty(quoteEmpty) {}
 
 template <typename T>
 CBasicString<T> CConcatenator<T>::Encode(const T* token) const {
     bool hasQuote = m_quote != 0 && detail::FindUnit(token, m_quote);
     // An 8-bit search for a zero separator finds the terminator, so then
     // every token is quoted; a 16-bit one never finds it.
-    bool enclose = m_quote != 0 &&
-                   (hasQuote || detail::FindUnit(token, m_separator) || (*token == 0 && m_bQuoteEmpty));
+    bool enclose =
+        m_quote != 0 && (hasQuote || detail::FindUnit(token, m_separator) || (*token == 0 && m_bQuoteEmpty));
     CBasicString<T> encoded;
     if (enclose) encoded += m_quote;
     if (hasQuote) {
@@ -309,7 +320,9 @@ bool CConcatenator<T>::AddToken(const T* token) {
 }
 
 namespace {
-bool IsLocaleSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsLocaleSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 }  // namespace
 
 void StringUtils::Trim(std::string& text) {
@@ -318,7 +331,9 @@ void StringUtils::Trim(std::string& text) {
     text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), IsLocaleSpace));
 }
 
-void StringUtils::ToLowercase(std::string& text) { strlwr(text.data()); }
+void StringUtils::ToLowercase(std::string& text) {
+    strlwr(text.data());
+}
 
 void StringUtils::RemoveWhitespace(std::string& text) {
     text.erase(std::remove_if(text.begin(), text.end(), IsLocaleSpace), text.end());

@@ -28,7 +28,9 @@ constexpr unsigned long kAddressTextSize = 64;
 // its own in the listener's backlog.
 constexpr int kMaxPairAccepts = 8;
 
-void SetSuccess() { IError::s_lastError.Replace(new CError(0)); }
+void SetSuccess() {
+    IError::s_lastError.Replace(new CError(0));
+}
 
 // Stores errno as the last error and returns its number.
 int SetErrnoError() {
@@ -44,36 +46,41 @@ std::string SystemText(int number) {
 
 struct CAddressText {
     explicit CAddressText(const CTcpAddress& address) {
-        if (address.GetAddressString(text, sizeof(text)) == 0)
-            std::strcpy(text, "unknown");
+        if (address.GetAddressString(text, sizeof(text)) == 0) std::strcpy(text, "unknown");
     }
     char text[kAddressTextSize];
 };
 
-bool IsIpFamily(int family) { return family == AF_INET || family == AF_INET6; }
+bool IsIpFamily(int family) {
+    return family == AF_INET || family == AF_INET6;
+}
 
 }  // namespace
 
 // ---- Addresses ------------------------------------------------------------
 
-CTcpAddress::CTcpAddress() { std::memset(&m_storage, 0, sizeof(m_storage)); }
+CTcpAddress::CTcpAddress() {
+    std::memset(&m_storage, 0, sizeof(m_storage));
+}
 
 CTcpAddress::CTcpAddress(TFamily family, int port) : CTcpAddress() {
-    if (!IsIpFamily(family))
-        return;
+    if (!IsIpFamily(family)) return;
     m_storage.ss_family = static_cast<sa_family_t>(family);
     SetPort(port);
 }
 
-bool CTcpAddress::IsValid() const { return m_socketsAvailable && IsIpFamily(m_storage.ss_family); }
+bool CTcpAddress::IsValid() const {
+    return m_socketsAvailable && IsIpFamily(m_storage.ss_family);
+}
 
-CTcpAddress::TFamily CTcpAddress::GetFamily() const { return static_cast<TFamily>(m_storage.ss_family); }
+CTcpAddress::TFamily CTcpAddress::GetFamily() const {
+    return static_cast<TFamily>(m_storage.ss_family);
+}
 
 int CTcpAddress::GetPort() const {
     SetSuccess();
     const auto* address = static_cast<const sockaddr*>(*this);
-    if (m_storage.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    if (m_storage.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
     if (m_storage.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
     return 0;
@@ -88,18 +95,15 @@ void CTcpAddress::SetPort(int port) {
 }
 
 int CTcpAddress::GetSize() const {
-    if (m_storage.ss_family == AF_INET)
-        return sizeof(sockaddr_in);
-    if (m_storage.ss_family == AF_INET6)
-        return sizeof(sockaddr_in6);
+    if (m_storage.ss_family == AF_INET) return sizeof(sockaddr_in);
+    if (m_storage.ss_family == AF_INET6) return sizeof(sockaddr_in6);
     CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid address family, cannot determine size of address.");
     return 0;
 }
 
 unsigned long CTcpAddress::GetAddressString(char* buffer, unsigned long size) const {
     SetSuccess();
-    if (!IsValidPointer(buffer) || size == 0)
-        return 0;
+    if (!IsValidPointer(buffer) || size == 0) return 0;
     const auto* address = static_cast<const sockaddr*>(*this);
     if (getnameinfo(address, sizeof(m_storage), buffer, size, nullptr, 0, NI_NUMERICHOST) == 0)
         return std::strlen(buffer) + 1;
@@ -108,7 +112,8 @@ unsigned long CTcpAddress::GetAddressString(char* buffer, unsigned long size) co
         host = &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
     else if (m_storage.ss_family == AF_INET)
         host = &reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
-    if (host == nullptr || inet_ntop(m_storage.ss_family, host, buffer, static_cast<socklen_t>(size)) == nullptr)
+    if (host == nullptr ||
+        inet_ntop(m_storage.ss_family, host, buffer, static_cast<socklen_t>(size)) == nullptr)
         return 0;
     return std::strlen(buffer) + 1;
 }
@@ -123,13 +128,10 @@ void CTcpAddress::Assign(const sockaddr* address, size_t length) {
 unsigned long CTcpAddressResolver::CError::FormatMessage(unsigned short* buffer, unsigned long size) {
     const char* text = gai_strerror(static_cast<int>(GetErrorCode()));
     const unsigned long needed = std::strlen(text) + 1;
-    if (!IsValidPointer(buffer))
-        return needed;
-    if (size == 0)
-        return 0;
+    if (!IsValidPointer(buffer)) return needed;
+    if (size == 0) return 0;
     unsigned long i = 0;
-    for (; i + 1 < size && text[i] != '\0'; ++i)
-        buffer[i] = static_cast<unsigned char>(text[i]);
+    for (; i + 1 < size && text[i] != '\0'; ++i) buffer[i] = static_cast<unsigned char>(text[i]);
     buffer[i] = 0;
     return i + 1;
 }
@@ -149,8 +151,8 @@ CTcpAddressResolver::CTcpAddressResolver(const char* host, int port, CTcpAddress
     m_list = nullptr;
     const int systemError = errno;
     auto* error = new CError(result);
-    CVRN_LOG_ERROR(Logging::sz_Radeze, "Resolving host '{}' failed with error {:d}: {}", host ? host : "", result,
-                   gai_strerror(result));
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "Resolving host '{}' failed with error {:d}: {}", host ? host : "",
+                   result, gai_strerror(result));
     if (result != EAI_SYSTEM) {
         IError::s_lastError.Replace(error);
         return;
@@ -162,8 +164,7 @@ CTcpAddressResolver::CTcpAddressResolver(const char* host, int port, CTcpAddress
 }
 
 CTcpAddressResolver::~CTcpAddressResolver() {
-    if (m_list != nullptr)
-        freeaddrinfo(m_list);
+    if (m_list != nullptr) freeaddrinfo(m_list);
 }
 
 void CTcpAddressResolver::TakeCurrent(int port) {
@@ -173,8 +174,7 @@ void CTcpAddressResolver::TakeCurrent(int port) {
 
 bool CTcpAddressResolver::Reset() {
     const int port = m_address.GetPort();
-    if (m_list == nullptr)
-        return false;
+    if (m_list == nullptr) return false;
     m_current = m_list;
     TakeCurrent(port);
     return true;
@@ -182,11 +182,9 @@ bool CTcpAddressResolver::Reset() {
 
 bool CTcpAddressResolver::FindNext() {
     const int port = m_address.GetPort();
-    if (m_current == nullptr)
-        return false;
+    if (m_current == nullptr) return false;
     m_current = m_current->ai_next;
-    if (m_current != nullptr)
-        TakeCurrent(port);
+    if (m_current != nullptr) TakeCurrent(port);
     return m_current != nullptr;
 }
 
@@ -202,11 +200,12 @@ CTcpBase::CTcpBase(CTcpAddress::TFamily family) : m_handle(socket(family, SOCK_S
 CTcpBase::CTcpBase(int handle) : m_handle(handle) {}
 
 CTcpBase::~CTcpBase() {
-    if (m_handle != -1)
-        Close();
+    if (m_handle != -1) Close();
 }
 
-bool CTcpBase::OnIsValid() const { return m_socketsAvailable && m_handle != -1; }
+bool CTcpBase::OnIsValid() const {
+    return m_socketsAvailable && m_handle != -1;
+}
 
 bool CTcpBase::SetBlocking(bool blocking) {
     int nonBlocking = blocking ? 0 : 1;
@@ -231,8 +230,8 @@ bool CTcpBase::GetAddress(CTcpAddress& address) const {
 bool CTcpBase::Close() {
     if (close(m_handle) != 0) {
         const int number = SetErrnoError();
-        CVRN_LOG_ERROR(Logging::sz_Radeze, "[{:d}] Closing socket failed with error {:d}: {}", m_handle, number,
-                       SystemText(number));
+        CVRN_LOG_ERROR(Logging::sz_Radeze, "[{:d}] Closing socket failed with error {:d}: {}", m_handle,
+                       number, SystemText(number));
         return false;
     }
     m_handle = -1;
@@ -245,22 +244,17 @@ bool CTcpBase::Close() {
 int CTcpSelect::Add(const CTcpBase& socket, int events) {
     pollfd entry{};
     entry.fd = socket.GetHandle();
-    if (events & eRead)
-        entry.events |= POLLRDNORM;
-    if (events & eWrite)
-        entry.events |= POLLWRNORM;
+    if (events & eRead) entry.events |= POLLRDNORM;
+    if (events & eWrite) entry.events |= POLLWRNORM;
     m_entries.push_back(entry);
     return static_cast<int>(m_entries.size() - 1);
 }
 
 bool CTcpSelect::HasEvent(long index, int events) const {
-    if (index < 0 || static_cast<size_t>(index) >= m_entries.size())
-        return false;
+    if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) return false;
     const short returned = m_entries[index].revents;
-    if ((events & eRead) && !(returned & POLLRDNORM))
-        return false;
-    if (events & eWrite)
-        return (returned & POLLWRNORM) != 0;
+    if ((events & eRead) && !(returned & POLLRDNORM)) return false;
+    if (events & eWrite) return (returned & POLLWRNORM) != 0;
     return true;
 }
 
@@ -278,8 +272,7 @@ int CTcpSelect::Select(int seconds) {
 
 CTCPStream::CTCPStream(const CTcpAddress& address, int readTimeout)
     : CTcpBase(address.GetFamily()), m_readTimeout(readTimeout) {
-    if (m_handle == -1)
-        return;
+    if (m_handle == -1) return;
     const CAddressText text(address);
     if (connect(m_handle, static_cast<const sockaddr*>(address), address.GetSize()) == 0) {
         m_connected = true;
@@ -293,9 +286,12 @@ CTCPStream::CTCPStream(const CTcpAddress& address, int readTimeout)
     IError::s_lastError.Replace(new CErrnoError(static_cast<TPDFErrorCode>(number)));
 }
 
-CTCPStream::CTCPStream(int handle, int readTimeout) : CTcpBase(handle), m_connected(true), m_readTimeout(readTimeout) {}
+CTCPStream::CTCPStream(int handle, int readTimeout)
+    : CTcpBase(handle), m_connected(true), m_readTimeout(readTimeout) {}
 
-bool CTCPStream::OnIsValid() const { return m_connected && CTcpBase::OnIsValid(); }
+bool CTCPStream::OnIsValid() const {
+    return m_connected && CTcpBase::OnIsValid();
+}
 
 int CTCPStream::SelectRead(int seconds) {
     CTcpSelect select;
@@ -310,8 +306,7 @@ int CTCPStream::SelectRead(int seconds) {
 }
 
 bool CTCPStream::PeekEOS() {
-    if (m_readTimeout >= 0 && SelectRead(m_readTimeout) <= 0)
-        return false;
+    if (m_readTimeout >= 0 && SelectRead(m_readTimeout) <= 0) return false;
     unsigned char byte;
     const ssize_t result = recv(m_handle, &byte, 1, MSG_PEEK);
     if (result < 0) {
@@ -345,8 +340,7 @@ long CTCPStream::OnRead2(unsigned char* buffer, unsigned long count) {
     }
     if (m_readTimeout >= 0) {
         const int ready = SelectRead(m_readTimeout);
-        if (ready < 0)
-            return -1;
+        if (ready < 0) return -1;
         if (ready == 0) {
             CVRN_LOG_ERROR(Logging::sz_Radeze, "[{:d}] Timeout during read.", m_handle);
             IError::s_lastError.Replace(new CErrnoError(ETIMEDOUT));
@@ -355,8 +349,7 @@ long CTCPStream::OnRead2(unsigned char* buffer, unsigned long count) {
     }
     const ssize_t got = recv(m_handle, buffer, std::min(count, kMaxTransfer), 0);
     if (got >= 0) {
-        if (got == 0)
-            m_endOfStream = true;
+        if (got == 0) m_endOfStream = true;
         SetSuccess();
         return static_cast<long>(got);
     }
@@ -403,18 +396,19 @@ bool CTCPInputStream::OnFill() {
 
 long CTCPInputStream::OnRead2(unsigned char* data, unsigned long size) {
     if (m_readPosition >= m_count) {
-        if (!OnFill())
-            return -1;
-        if (m_count == 0)
-            return 0;
+        if (!OnFill()) return -1;
+        if (m_count == 0) return 0;
     }
-    const unsigned long piece = static_cast<unsigned long>(std::min<long long>(size, m_count - m_readPosition));
+    const unsigned long piece =
+        static_cast<unsigned long>(std::min<long long>(size, m_count - m_readPosition));
     std::memcpy(data, m_buffer + m_readPosition, piece);
     m_readPosition += piece;
     return static_cast<long>(piece);
 }
 
-unsigned long CTCPInputStream::OnRead(unsigned char* data, unsigned long size) { return OnReadAll(data, size); }
+unsigned long CTCPInputStream::OnRead(unsigned char* data, unsigned long size) {
+    return OnReadAll(data, size);
+}
 
 unsigned long CTCPInputStream::OnWrite(const unsigned char*, unsigned long) {
     CVRN_LOG_ERROR(Logging::sz_Radeze, "ERROR: Writing to input stream not allowed.");
@@ -428,18 +422,15 @@ long long CTCPInputStream::OnTell() const {
 
 int CTCPInputStream::NextByte() {
     if (m_readPosition >= m_count) {
-        if (!OnFill())
-            return -2;
-        if (m_count == 0)
-            return -1;
+        if (!OnFill()) return -2;
+        if (m_count == 0) return -1;
     }
     return m_buffer[m_readPosition++];
 }
 
 bool CTCPInputStream::ReadLine(char* buffer, int size) {
     if (size < 2) {
-        if (size == 1)
-            buffer[0] = '\0';
+        if (size == 1) buffer[0] = '\0';
         SetSuccess();
         return true;
     }
@@ -449,8 +440,7 @@ bool CTCPInputStream::ReadLine(char* buffer, int size) {
         const int byte = NextByte();
         if (byte < 0) {
             // The failing read has left its error; the end of the data needs one.
-            if (byte == -1)
-                IError::s_lastError.Replace(new CError(kUnexpectedEnd));
+            if (byte == -1) IError::s_lastError.Replace(new CError(kUnexpectedEnd));
             break;
         }
         if (byte != '\r') {
@@ -471,18 +461,15 @@ bool CTCPInputStream::ReadLine(char* buffer, int size) {
             --m_readPosition;
     }
     buffer[stored] = '\0';
-    if (stored == size - 1)
-        complete = true;
-    if (complete)
-        SetSuccess();
+    if (stored == size - 1) complete = true;
+    if (complete) SetSuccess();
     return complete;
 }
 
 // ---- Listener -------------------------------------------------------------
 
 CTcpListener::CTcpListener(const CTcpAddress& address, int backlog) : CTcpBase(address.GetFamily()) {
-    if (m_handle == -1)
-        return;
+    if (m_handle == -1) return;
     const CAddressText text(address);
     if (address.GetFamily() == CTcpAddress::eIPv6) {
         const int off = 0;
@@ -536,15 +523,12 @@ bool SameEndpoint(const CTcpAddress& a, const CTcpAddress& b) {
 // endpoint are dropped; ours is already queued, so accepting does not block.
 bool AcceptOwnConnection(CTcpListener& listener, const CTCPStream& first, CObjectPtr<CTCPStream>& second) {
     CTcpAddress own;
-    if (!first.GetAddress(own) || !listener.SetBlocking(false))
-        return false;
+    if (!first.GetAddress(own) || !listener.SetBlocking(false)) return false;
     for (int attempt = 0; attempt < kMaxPairAccepts; ++attempt) {
         CTcpAddress peer;
         second = listener.Accept(peer);
-        if (!second)
-            return false;
-        if (SameEndpoint(peer, own))
-            return second->SetBlocking(true);
+        if (!second) return false;
+        if (SameEndpoint(peer, own)) return second->SetBlocking(true);
     }
     IError::s_lastError.Replace(new CErrnoError(ECONNREFUSED));
     return false;
@@ -556,22 +540,19 @@ bool CTCPStream::CreatePair(CObjectPtr<CTCPStream>& first, CObjectPtr<CTCPStream
     CTcpAddressResolver resolver("localhost", 0, CTcpAddress::eUnspecified);
     CObjectPtr<CTcpListener> listener(new CTcpListener(resolver.GetAddress(), 5));
     CTcpAddress local;
-    if (!listener->IsValid() || !listener->GetAddress(local))
-        return false;
+    if (!listener->IsValid() || !listener->GetAddress(local)) return false;
     first = new CTCPStream(local, -1);
     if (!first->IsValid()) {
         first = nullptr;
         return false;
     }
-    if (AcceptOwnConnection(*listener, *first, second) && second->IsValid())
-        return true;
+    if (AcceptOwnConnection(*listener, *first, second) && second->IsValid()) return true;
     second = nullptr;
     return false;
 }
 
 CTcpEvent::CTcpEvent() {
-    if (CTCPStream::CreatePair(m_writer, m_reader))
-        m_reader->SetBlocking(false);
+    if (CTCPStream::CreatePair(m_writer, m_reader)) m_reader->SetBlocking(false);
 }
 
 bool CTcpEvent::Signal() {
@@ -580,17 +561,20 @@ bool CTcpEvent::Signal() {
 }
 
 bool CTcpEvent::Reset() {
-    if (!m_reader)
-        return false;
+    if (!m_reader) return false;
     unsigned char drain[32];
     while (m_reader->Read(drain, sizeof(drain)) != 0) {
     }
     return false;
 }
 
-bool CTcpEvent::Wait() { return m_reader && m_reader->SelectRead(-1) > 0; }
+bool CTcpEvent::Wait() {
+    return m_reader && m_reader->SelectRead(-1) > 0;
+}
 
-int CTcpEvent::GetID() const { return m_reader ? m_reader->GetHandle() : -1; }
+int CTcpEvent::GetID() const {
+    return m_reader ? m_reader->GetHandle() : -1;
+}
 
 CTcpEvent::operator CTcpBase&() {
     // Without a pair: a socket without handle, which a poll set ignores.

@@ -52,8 +52,7 @@ std::size_t WithoutCutSequence(const unsigned char* sample, std::size_t length) 
     for (int continuation = 0; continuation < 3 && lead > 0 && (sample[lead - 1] & 0xC0) == 0x80;
          ++continuation)
         --lead;
-    if (lead == 0)
-        return length;
+    if (lead == 0) return length;
     const unsigned char first = sample[lead - 1];
     const std::size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
     return length - (lead - 1) < needed ? lead - 1 : length;
@@ -67,8 +66,7 @@ CTextStream::TEncoding ClassifySample(CBuffer<unsigned char, false, 8>& sample, 
     std::size_t evenZeros = 0;
     std::size_t oddZeros = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (sample[i] == 0)
-            ++(i % 2 == 0 ? evenZeros : oddZeros);
+        if (sample[i] == 0) ++(i % 2 == 0 ? evenZeros : oddZeros);
     }
     if (evenZeros < n / 8 && oddZeros > n / 4) {
         bigEndian = false;
@@ -80,8 +78,7 @@ CTextStream::TEncoding ClassifySample(CBuffer<unsigned char, false, 8>& sample, 
     }
     std::size_t length =
         static_cast<std::size_t>(std::remove(sample.begin(), sample.end(), 0) - sample.begin());
-    if (cutBySize)
-        length = WithoutCutSequence(sample.data(), length);
+    if (cutBySize) length = WithoutCutSequence(sample.data(), length);
     const unsigned long characters =
         length == 0 ? 0 : UTF8_to_UTF32(reinterpret_cast<const char*>(sample.data()), length, nullptr, 0);
     return characters > 2 && characters < length ? CTextStream::eUTF8 : CTextStream::eLocale;
@@ -98,8 +95,7 @@ CTextInputStream::CTextInputStream(IByteStream* stream, CTextStream::TEncoding e
       m_encoding(encoding),
       m_maxLineLength(maxLineLength),
       m_sampleSize(sampleSize) {
-    if (IsValidPointer(m_input.Get()))
-        m_input->SetBigEndian(bigEndian);
+    if (IsValidPointer(m_input.Get())) m_input->SetBigEndian(bigEndian);
     CTextInputStream::OnReset();
 }
 
@@ -128,14 +124,12 @@ bool CTextInputStream::ReadByteOrderMark() {
         m_encoding = CTextStream::eUTF8;
         return true;
     }
-    if (m_encoding == CTextStream::eDetect)
-        DetectEncoding(m_sampleSize);
+    if (m_encoding == CTextStream::eDetect) DetectEncoding(m_sampleSize);
     return m_input->Reset();
 }
 
 bool CTextInputStream::DetectEncoding(unsigned long sampleSize) {
-    if (!IsValidPointer(m_input.Get()))
-        return true;
+    if (!IsValidPointer(m_input.Get())) return true;
     m_input->Reset();
     const unsigned long piece = std::clamp(m_input->GetPreferredBufferSize(), 1ul, kMaxSamplePiece);
     CBuffer<unsigned char, false, 8> sample;
@@ -145,8 +139,7 @@ bool CTextInputStream::DetectEncoding(unsigned long sampleSize) {
         sample.SetSize(read + wanted);
         const unsigned long got = m_input->Read(sample.data() + read, wanted);
         read += got;
-        if (got < wanted)
-            break;
+        if (got < wanted) break;
     }
     sample.SetSize(read);
     bool bigEndian = m_input->IsBigEndian();
@@ -160,8 +153,7 @@ unsigned long CTextInputStream::OnRead(unsigned char*, unsigned long) {
 }
 
 void CTextInputStream::PushPending(int unit) {
-    if (m_pendingTop < kMaxPending - 1)
-        m_pending[++m_pendingTop] = static_cast<unsigned short>(unit);
+    if (m_pendingTop < kMaxPending - 1) m_pending[++m_pendingTop] = static_cast<unsigned short>(unit);
 }
 
 int CTextInputStream::NextNonZeroByte() {
@@ -173,10 +165,8 @@ int CTextInputStream::NextNonZeroByte() {
 }
 
 int CTextInputStream::OnReadChar() {
-    if (m_pendingTop >= 0)
-        return m_lastUnit = m_pending[m_pendingTop--];
-    if (m_lastUnit < 0 || !IsValidPointer(m_input.Get()))
-        return m_lastUnit = -1;
+    if (m_pendingTop >= 0) return m_lastUnit = m_pending[m_pendingTop--];
+    if (m_lastUnit < 0 || !IsValidPointer(m_input.Get())) return m_lastUnit = -1;
     switch (m_encoding) {
         case CTextStream::eLocale:
         case CTextStream::eLocaleToo:
@@ -191,8 +181,7 @@ int CTextInputStream::OnReadChar() {
         default:
             m_lastUnit = -1;
     }
-    if (m_lastUnit < 0)
-        m_endOfData = true;
+    if (m_lastUnit < 0) m_endOfData = true;
     return m_lastUnit;
 }
 
@@ -203,16 +192,12 @@ int CTextInputStream::DecodeLocale() {
     unsigned short units[kMaxLocaleBytes + 1];
     for (int count = 0; count < kMaxLocaleBytes;) {
         const int byte = NextNonZeroByte();
-        if (byte < 0)
-            return -1;
-        if (count == 0 && IsAscii(byte))
-            return byte;
+        if (byte < 0) return -1;
+        if (count == 0 && IsAscii(byte)) return byte;
         bytes[count++] = static_cast<char>(byte);
         const unsigned long converted = zaz_a2w(units, kMaxLocaleBytes + 1, bytes);
-        if (converted >= 3)
-            PushPending(units[1]);
-        if (converted >= 2)
-            return units[0];
+        if (converted >= 3) PushPending(units[1]);
+        if (converted >= 2) return units[0];
     }
     return -1;
 }
@@ -221,8 +206,7 @@ int CTextInputStream::DecodeLocale() {
 // sequence is handed out as the unit of the same value.
 int CTextInputStream::DecodeUTF8() {
     const int lead = NextNonZeroByte();
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
     int following;
     int codePoint;
     if ((lead & 0xE0) == 0xC0) {
@@ -239,12 +223,10 @@ int CTextInputStream::DecodeUTF8() {
     }
     while (following-- > 0) {
         const int byte = NextNonZeroByte();
-        if (byte < 0)
-            return -1;
+        if (byte < 0) return -1;
         codePoint = codePoint << 6 | (byte & 0x3F);
     }
-    if (codePoint < 0x10000)
-        return codePoint;
+    if (codePoint < 0x10000) return codePoint;
     codePoint -= 0x10000;
     PushPending(0xDC00 | (codePoint & 0x3FF));
     return 0xD800 + (codePoint >> 10);
@@ -255,8 +237,7 @@ unsigned short* CTextInputStream::OnReadLine() {
     m_line.SetSize(0);
     for (;;) {
         const int unit = OnReadChar();
-        if (unit < 0)
-            break;
+        if (unit < 0) break;
         if (unit == '\n') {
             m_lineEnd = eLineEndLF;
             break;
@@ -266,23 +247,20 @@ unsigned short* CTextInputStream::OnReadLine() {
             if (next == '\n') {
                 m_lineEnd = eLineEndCRLF;
             } else {
-                if (next >= 0)
-                    PushPending(next);
+                if (next >= 0) PushPending(next);
                 m_lineEnd = eLineEndCR;
             }
             break;
         }
         m_line.push_back(static_cast<unsigned short>(unit));
-        if (m_maxLineLength > 0 && m_line.size() >= static_cast<std::size_t>(m_maxLineLength))
-            break;
+        if (m_maxLineLength > 0 && m_line.size() >= static_cast<std::size_t>(m_maxLineLength)) break;
     }
     m_line.push_back(0);
     return m_line.data();
 }
 
 bool CTextInputStream::OnReadAllText(CBasicString<unsigned short>& text) {
-    for (int unit = OnReadChar(); unit >= 0; unit = OnReadChar())
-        text += static_cast<unsigned short>(unit);
+    for (int unit = OnReadChar(); unit >= 0; unit = OnReadChar()) text += static_cast<unsigned short>(unit);
     return true;
 }
 
@@ -291,15 +269,13 @@ bool CTextInputStream::OnReadAllText(CBasicString<unsigned short>& text) {
 CTextOutputStream::CTextOutputStream(IByteStream* stream, CTextStream::TEncoding encoding, bool byteOrderMark,
                                      CTextStream::TLineEnding lineEnding)
     : CBufferedEncodeFilter(stream, nullptr), m_encoding(encoding), m_lineEnding(lineEnding) {
-    if (!IsValidPointer(m_output.Get()))
-        return;
+    if (!IsValidPointer(m_output.Get())) return;
     if (!IsLocaleEncoding(encoding) && encoding != CTextStream::eUTF8 && encoding != CTextStream::eUTF16) {
         CVRN_LOG_ERROR(Logging::sz_Radeze, "Encoding not supported.");
         m_encoding = CTextStream::eUTF16;
     }
     // A writer started in the middle of a stream writes no mark.
-    if (!byteOrderMark || stream->Tell() != 0)
-        return;
+    if (!byteOrderMark || stream->Tell() != 0) return;
     if (m_encoding == CTextStream::eUTF8)
         PutBytes("\xEF\xBB\xBF", 3);
     else if (m_encoding == CTextStream::eUTF16)
@@ -314,8 +290,7 @@ unsigned long CTextOutputStream::OnWrite(const unsigned char* data, unsigned lon
 
 bool CTextOutputStream::PutBytes(const char* bytes, unsigned long count) {
     for (unsigned long i = 0; i < count; ++i) {
-        if (!PutByte(static_cast<unsigned char>(bytes[i])))
-            return false;
+        if (!PutByte(static_cast<unsigned char>(bytes[i]))) return false;
     }
     return true;
 }
@@ -324,13 +299,11 @@ bool CTextOutputStream::PutBytes(const char* bytes, unsigned long count) {
 bool CTextOutputStream::EncodeConverted(const unsigned short* units, unsigned long count) {
     if (m_encoding == CTextStream::eUTF16) {
         for (unsigned long i = 0; i < count; ++i) {
-            if (!PutByte(units[i] & 0xFF) || !PutByte(units[i] >> 8))
-                return false;
+            if (!PutByte(units[i] & 0xFF) || !PutByte(units[i] >> 8)) return false;
         }
         return count > 0;
     }
-    if (m_encoding == CTextStream::eUTF8 && count == 1 && IsAscii(units[0]))
-        return PutByte(units[0]);
+    if (m_encoding == CTextStream::eUTF8 && count == 1 && IsAscii(units[0])) return PutByte(units[0]);
     char bytes[kMaxConvertedBytes];
     unsigned long length;
     if (m_encoding == CTextStream::eUTF8) {
@@ -344,10 +317,8 @@ bool CTextOutputStream::EncodeConverted(const unsigned short* units, unsigned lo
 }
 
 bool CTextOutputStream::EncodeWChar(unsigned short unit) {
-    if (m_encoding == CTextStream::eUTF16)
-        return EncodeConverted(&unit, 1);
-    if (!IsLocaleEncoding(m_encoding) && m_encoding != CTextStream::eUTF8)
-        return false;
+    if (m_encoding == CTextStream::eUTF16) return EncodeConverted(&unit, 1);
+    if (!IsLocaleEncoding(m_encoding) && m_encoding != CTextStream::eUTF8) return false;
     if (IsSurrogate(unit) && m_pendingSurrogate == 0) {
         m_pendingSurrogate = unit;
         return true;
@@ -368,18 +339,15 @@ bool CTextOutputStream::EncodeWChar(unsigned short unit) {
 }
 
 bool CTextOutputStream::EncodeChar(int c) {
-    if (IsLocaleEncoding(m_encoding))
-        return PutByte(c);
-    if (m_encoding != CTextStream::eUTF8 && m_encoding != CTextStream::eUTF16)
-        return false;
+    if (IsLocaleEncoding(m_encoding)) return PutByte(c);
+    if (m_encoding != CTextStream::eUTF8 && m_encoding != CTextStream::eUTF16) return false;
     unsigned short units[3] = {static_cast<unsigned short>(c), 0, 0};
     unsigned long count = 1;
     if (!IsAscii(c)) {
         const char text[2] = {static_cast<char>(c), 0};
         // The count includes the terminator.
         const unsigned long converted = zaz_a2w(units, 3, text);
-        if (converted < 2)
-            return false;
+        if (converted < 2) return false;
         count = converted - 1;
     }
     return EncodeConverted(units, count);
@@ -402,14 +370,12 @@ bool CTextOutputStream::WriteLineEnding(TEncode encode) {
 }
 
 bool CTextOutputStream::OnPutWChar(unsigned short unit) {
-    if (unit != '\n')
-        return EncodeWChar(unit);
+    if (unit != '\n') return EncodeWChar(unit);
     return WriteLineEnding([this](unsigned short u) { return EncodeWChar(u); });
 }
 
 bool CTextOutputStream::OnWriteChar(int c) {
-    if (c != '\n')
-        return EncodeChar(c);
+    if (c != '\n') return EncodeChar(c);
     return WriteLineEnding([this](int u) { return EncodeChar(u); });
 }
 
@@ -427,8 +393,7 @@ bool CTextOutputStream::PutUnit(unsigned short unit) {
 bool CTextOutputStream::PutText(const char* text) {
     const auto ascii = [](const char* t) {
         for (; *t; ++t) {
-            if (!IsAscii(static_cast<unsigned char>(*t)))
-                return false;
+            if (!IsAscii(static_cast<unsigned char>(*t))) return false;
         }
         return true;
     };
@@ -437,28 +402,24 @@ bool CTextOutputStream::PutText(const char* text) {
         const unsigned long converted = zaz_a2w(units.data(), units.size(), text);
         if (converted > 0) {
             bool written = true;
-            for (unsigned long i = 0; i + 1 < converted; ++i)
-                written = OnPutWChar(units[i]) && written;
+            for (unsigned long i = 0; i + 1 < converted; ++i) written = OnPutWChar(units[i]) && written;
             return written;
         }
     }
     bool written = true;
-    for (; *text; ++text)
-        written = PutUnit(*text) && written;
+    for (; *text; ++text) written = PutUnit(*text) && written;
     return written;
 }
 
 bool CTextOutputStream::PutText(const unsigned short* text) {
     bool written = true;
-    for (; *text; ++text)
-        written = OnPutWChar(*text) && written;
+    for (; *text; ++text) written = OnPutWChar(*text) && written;
     return written;
 }
 
 bool CTextOutputStream::PutDigits(const char* digits) {
     bool written = true;
-    for (; *digits; ++digits)
-        written = EncodeChar(static_cast<unsigned char>(*digits)) && written;
+    for (; *digits; ++digits) written = EncodeChar(static_cast<unsigned char>(*digits)) && written;
     return written;
 }
 
@@ -472,8 +433,7 @@ bool CTextOutputStream::OnPrintV(const unsigned short* format, va_list arguments
 
 template <class T>
 bool CTextOutputStream::PrintFormat(const T* format, va_list arguments) {
-    if (!format)
-        return false;
+    if (!format) return false;
     va_list rest;
     va_copy(rest, arguments);
     bool written = true;
@@ -488,8 +448,7 @@ bool CTextOutputStream::PrintFormat(const T* format, va_list arguments) {
             TFormatDirective directive;
             p = directive.Parse(p);
             // A format cut off after its "%" ends at its terminator.
-            if (*p)
-                written = WriteConversion(*p++, directive, rest) && written;
+            if (*p) written = WriteConversion(*p++, directive, rest) && written;
         }
     }
     va_end(rest);

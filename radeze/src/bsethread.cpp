@@ -20,7 +20,9 @@ constexpr TPDFErrorCode kUnknownFatalError = 0x8030FFFF;
 constexpr TPDFErrorCode kLastErrnoCode = 0x7FFF;
 constexpr unsigned long kMessageUnits = 512;
 
-IError* NewSuccessError() { return new CError(0); }
+IError* NewSuccessError() {
+    return new CError(0);
+}
 
 }  // namespace
 
@@ -29,12 +31,10 @@ IError* NewSuccessError() { return new CError(0); }
 
 CCriticalSection::CCriticalSection() {
     pthread_mutexattr_t attributes;
-    if (pthread_mutexattr_init(&attributes) != 0)
-        return;
+    if (pthread_mutexattr_init(&attributes) != 0) return;
     m_pMutex = new (std::nothrow) pthread_mutex_t;
-    if (m_pMutex != nullptr &&
-        (pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) != 0 ||
-         pthread_mutex_init(m_pMutex, &attributes) != 0)) {
+    if (m_pMutex != nullptr && (pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) != 0 ||
+                                pthread_mutex_init(m_pMutex, &attributes) != 0)) {
         delete m_pMutex;
         m_pMutex = nullptr;
     }
@@ -42,24 +42,25 @@ CCriticalSection::CCriticalSection() {
 }
 
 CCriticalSection::~CCriticalSection() {
-    if (m_pMutex == nullptr)
-        return;
+    if (m_pMutex == nullptr) return;
     pthread_mutex_destroy(m_pMutex);
     delete m_pMutex;
 }
 
-bool CCriticalSection::Enter() { return m_pMutex != nullptr && pthread_mutex_lock(m_pMutex) == 0; }
+bool CCriticalSection::Enter() {
+    return m_pMutex != nullptr && pthread_mutex_lock(m_pMutex) == 0;
+}
 
-bool CCriticalSection::Leave() { return m_pMutex != nullptr && pthread_mutex_unlock(m_pMutex) == 0; }
+bool CCriticalSection::Leave() {
+    return m_pMutex != nullptr && pthread_mutex_unlock(m_pMutex) == 0;
+}
 
 CMonitor::CMonitor(CCriticalSection* section) : m_pSection(section) {
-    if (IsValidPointer(m_pSection))
-        m_pSection->Enter();
+    if (IsValidPointer(m_pSection)) m_pSection->Enter();
 }
 
 CMonitor::~CMonitor() {
-    if (IsValidPointer(m_pSection))
-        m_pSection->Leave();
+    if (IsValidPointer(m_pSection)) m_pSection->Leave();
 }
 
 // ---------------------------------------------------------------------------
@@ -67,27 +68,33 @@ CMonitor::~CMonitor() {
 
 CReadWriteSection::CReadWriteSection() {
     m_pLock = new (std::nothrow) pthread_rwlock_t;
-    if (m_pLock != nullptr && pthread_rwlock_init(m_pLock, nullptr) == 0)
-        return;
+    if (m_pLock != nullptr && pthread_rwlock_init(m_pLock, nullptr) == 0) return;
     delete m_pLock;
     m_pLock = nullptr;
     CVRN_LOG_ERROR(Logging::sz_Radeze, "Initialization failed.");
 }
 
 CReadWriteSection::~CReadWriteSection() {
-    if (m_pLock == nullptr)
-        return;
+    if (m_pLock == nullptr) return;
     pthread_rwlock_destroy(m_pLock);
     delete m_pLock;
 }
 
-bool CReadWriteSection::EnterRead() { return m_pLock == nullptr || pthread_rwlock_rdlock(m_pLock) == 0; }
+bool CReadWriteSection::EnterRead() {
+    return m_pLock == nullptr || pthread_rwlock_rdlock(m_pLock) == 0;
+}
 
-bool CReadWriteSection::LeaveRead() { return m_pLock == nullptr || pthread_rwlock_unlock(m_pLock) == 0; }
+bool CReadWriteSection::LeaveRead() {
+    return m_pLock == nullptr || pthread_rwlock_unlock(m_pLock) == 0;
+}
 
-bool CReadWriteSection::EnterWrite() { return m_pLock == nullptr || pthread_rwlock_wrlock(m_pLock) == 0; }
+bool CReadWriteSection::EnterWrite() {
+    return m_pLock == nullptr || pthread_rwlock_wrlock(m_pLock) == 0;
+}
 
-bool CReadWriteSection::LeaveWrite() { return m_pLock == nullptr || pthread_rwlock_unlock(m_pLock) == 0; }
+bool CReadWriteSection::LeaveWrite() {
+    return m_pLock == nullptr || pthread_rwlock_unlock(m_pLock) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // Events
@@ -113,8 +120,7 @@ CEvent::CEvent(bool manualReset) : m_bManualReset(manualReset) {
 }
 
 CEvent::~CEvent() {
-    if (m_pCondition == nullptr)
-        return;
+    if (m_pCondition == nullptr) return;
     pthread_cond_destroy(m_pCondition);
     delete m_pCondition;
 }
@@ -125,9 +131,9 @@ bool CEvent::Signal() {
     m_section.Leave();
     // Woken outside the section, so that a waiter does not wake into a held
     // mutex. Without a condition nobody can be asleep on it.
-    if (m_pCondition == nullptr)
-        return false;
-    const int result = m_bManualReset ? pthread_cond_broadcast(m_pCondition) : pthread_cond_signal(m_pCondition);
+    if (m_pCondition == nullptr) return false;
+    const int result =
+        m_bManualReset ? pthread_cond_broadcast(m_pCondition) : pthread_cond_signal(m_pCondition);
     return result == 0;
 }
 
@@ -139,8 +145,7 @@ bool CEvent::Reset() {
 }
 
 bool CEvent::Wait(int milliseconds) {
-    if (milliseconds == kInfinite)
-        return WaitUntil(nullptr);
+    if (milliseconds == kInfinite) return WaitUntil(nullptr);
     // A negative limit would make a deadline the system rejects.
     timeval now;
     gettimeofday(&now, nullptr);
@@ -153,8 +158,9 @@ bool CEvent::WaitUntil(const timespec* deadline) {
     // The section's mutex is entered exactly once here, so the wait releases
     // it fully. Spurious wake-ups loop back to the flag.
     while (!m_bSignalled && m_pCondition != nullptr && m_section.m_pMutex != nullptr) {
-        const int result = deadline == nullptr ? pthread_cond_wait(m_pCondition, m_section.m_pMutex)
-                                               : pthread_cond_timedwait(m_pCondition, m_section.m_pMutex, deadline);
+        const int result = deadline == nullptr
+                               ? pthread_cond_wait(m_pCondition, m_section.m_pMutex)
+                               : pthread_cond_timedwait(m_pCondition, m_section.m_pMutex, deadline);
         // A timeout ends the wait without looking at the flag again; so does
         // any other failure, which would otherwise repeat forever.
         if (result != 0) {
@@ -163,8 +169,7 @@ bool CEvent::WaitUntil(const timespec* deadline) {
         }
     }
     const bool signalled = m_bSignalled;
-    if (!m_bManualReset)
-        m_bSignalled = false;
+    if (!m_bManualReset) m_bSignalled = false;
     m_section.Leave();
     return signalled;
 }
@@ -183,8 +188,7 @@ CTLSBase::CTLSBase(void (*threadEnd)(void*)) {
 
 CTLSBase::~CTLSBase() {
     pthread_key_t* key = m_pKey.exchange(nullptr, std::memory_order_acq_rel);
-    if (key == nullptr)
-        return;
+    if (key == nullptr) return;
     pthread_key_delete(*key);
     delete key;
 }
@@ -204,7 +208,9 @@ bool CTLSBase::Set(void* value) {
 
 namespace {
 
-void DestroyThreadError(void* error) { delete static_cast<IError*>(error); }
+void DestroyThreadError(void* error) {
+    delete static_cast<IError*>(error);
+}
 
 // Stands for success when the slot cannot store anything; never destroyed,
 // so it is valid whenever the slot hands it out.
@@ -225,28 +231,23 @@ CTLSError::~CTLSError() {
 }
 
 IError* CTLSError::GetOrCreate() {
-    if (IError* error = Get())
-        return error;
+    if (IError* error = Get()) return error;
     IError* error = NewSuccessError();
-    if (Set(error))
-        return error;
+    if (Set(error)) return error;
     delete error;
     return KeylessSuccessError();
 }
 
 void CTLSError::Replace(IError* error) {
     IError* previous = Get();
-    if (previous == error)
-        return;
-    if (!Set(error))
-        delete error;
+    if (previous == error) return;
+    if (!Set(error)) delete error;
     delete previous;
 }
 
 IError* CTLSError::Detach() {
     IError* error = Get();
-    if (error == nullptr)
-        return NewSuccessError();
+    if (error == nullptr) return NewSuccessError();
     Set(nullptr);
     return error;
 }
@@ -269,8 +270,7 @@ const char* IError::GetLastErrorMessage() {
     wide[0] = 0;
     s_lastError->FormatMessage(wide.data(), kMessageUnits);
     const unsigned long needed = zaz_w2a(nullptr, 0, wide.data());
-    if (needed > narrow.size())
-        narrow.resize(needed);
+    if (needed > narrow.size()) narrow.resize(needed);
     zaz_w2a(narrow.data(), narrow.size(), wide.data());
     return narrow.data();
 }
@@ -296,13 +296,14 @@ CLastErrorSetter& CLastErrorSetter::operator=(TPDFErrorCode code) {
     return *this;
 }
 
-void CLastErrorSetter::Propagate() { SetPending(IError::s_lastError.Detach()); }
+void CLastErrorSetter::Propagate() {
+    SetPending(IError::s_lastError.Detach());
+}
 
 // A second pending error replaces the first instead of leaking it.
 void CLastErrorSetter::SetPending(IError* error) {
     IError* previous = std::exchange(m_pPending, error);
-    if (previous != error)
-        delete previous;
+    if (previous != error) delete previous;
 }
 
 // ---------------------------------------------------------------------------
@@ -318,7 +319,9 @@ struct CThreadStart {
 
 }  // namespace
 
-CThread::~CThread() { Wait(); }
+CThread::~CThread() {
+    Wait();
+}
 
 bool CThread::Start(void* param) {
     if (m_pThread != nullptr) {
@@ -328,7 +331,8 @@ bool CThread::Start(void* param) {
     }
     auto* thread = new (std::nothrow) pthread_t;
     auto* start = new (std::nothrow) CThreadStart{this, param};
-    const int result = thread == nullptr || start == nullptr ? ENOMEM : pthread_create(thread, nullptr, Entry, start);
+    const int result =
+        thread == nullptr || start == nullptr ? ENOMEM : pthread_create(thread, nullptr, Entry, start);
     if (result != 0) {
         delete thread;
         delete start;
@@ -341,11 +345,9 @@ bool CThread::Start(void* param) {
 }
 
 bool CThread::Wait() {
-    if (m_pThread == nullptr)
-        return true;
+    if (m_pThread == nullptr) return true;
     void* result = nullptr;
-    if (pthread_join(*m_pThread, &result) != 0)
-        return false;
+    if (pthread_join(*m_pThread, &result) != 0) return false;
     m_nExitCode = static_cast<int>(reinterpret_cast<std::intptr_t>(result));
     delete m_pThread;
     m_pThread = nullptr;
@@ -354,7 +356,9 @@ bool CThread::Wait() {
 
 // Not usleep: its 32-bit microsecond count wraps after 71 minutes, and a
 // negative count must not become a long sleep.
-void CThread::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void CThread::Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 void* CThread::Entry(void* record) {
     const CThreadStart start = *static_cast<CThreadStart*>(record);
@@ -365,16 +369,14 @@ void* CThread::Entry(void* record) {
 
 bool CLoopingThread::Stop(bool cancel) {
     m_bStopping.store(true, std::memory_order_release);
-    if (cancel)
-        m_bCanceling.store(true, std::memory_order_release);
+    if (cancel) m_bCanceling.store(true, std::memory_order_release);
     OnStop();
     return true;
 }
 
 int CLoopingThread::OnRun(void* param) {
     bool flag = false;
-    while (!IsStopping())
-        OnLoop(param, flag);
+    while (!IsStopping()) OnLoop(param, flag);
     OnStopped();
     return 0;
 }
@@ -412,6 +414,8 @@ void CThreadSafeObject::OnRelease() {
         CVRN_LOG_ERROR(Logging::sz_Radeze, "m_nRefCount == {:d}", count);
 }
 
-int CThreadSafeObject::OnGetRefCount() const { return m_nOwnCount.load(std::memory_order_relaxed); }
+int CThreadSafeObject::OnGetRefCount() const {
+    return m_nOwnCount.load(std::memory_order_relaxed);
+}
 
 }  // namespace ZAZ

@@ -26,8 +26,7 @@ bool ReadIPv4Group(const char*& p) {
     int value = 0;
     int digits = 0;
     while (std::isdigit(static_cast<unsigned char>(*p))) {
-        if (++digits > 3)
-            return false;
+        if (++digits > 3) return false;
         value = value * 10 + (*p++ - '0');
     }
     return digits > 0 && value <= 255;
@@ -35,17 +34,17 @@ bool ReadIPv4Group(const char*& p) {
 
 bool IsIPv4Address(const char* p) {
     for (int group = 0; group < 4; ++group) {
-        if (group > 0 && *p++ != '.')
-            return false;
-        if (!ReadIPv4Group(p))
-            return false;
+        if (group > 0 && *p++ != '.') return false;
+        if (!ReadIPv4Group(p)) return false;
     }
     return *p == '\0';
 }
 
 }  // namespace
 
-CUriAuthority::CUriAuthority(const char* text) : m_text(text != nullptr ? text : "") { Parse(); }
+CUriAuthority::CUriAuthority(const char* text) : m_text(text != nullptr ? text : "") {
+    Parse();
+}
 
 CUriAuthority::CUriAuthority(const char* host, int port, const char* userInfo)
     : m_host(host != nullptr ? host : ""), m_port(port), m_userInfo(userInfo != nullptr ? userInfo : "") {
@@ -80,16 +79,13 @@ void CUriAuthority::Parse() {
 
 void CUriAuthority::Generate() {
     m_text.clear();
-    if (!m_userInfo.empty())
-        m_text = m_userInfo + "@";
+    if (!m_userInfo.empty()) m_text = m_userInfo + "@";
     m_text += m_host;
-    if (m_port != 0)
-        m_text += ":" + std::to_string(m_port);
+    if (m_port != 0) m_text += ":" + std::to_string(m_port);
 }
 
 void CUriAuthority::Normalize(int defaultPort) {
-    if (m_port == defaultPort)
-        m_port = 0;
+    if (m_port == defaultPort) m_port = 0;
     StringUtils::ToLowercase(m_host);
     Generate();
 }
@@ -101,23 +97,21 @@ void CUriAuthority::Clear() {
 }
 
 CUriAuthority::THostType CUriAuthority::GetHostType() const {
-    if (!m_host.empty() && m_host[0] == '[')
-        return eIPLiteral;
+    if (!m_host.empty() && m_host[0] == '[') return eIPLiteral;
     return IsIPv4Address(m_host.c_str()) ? eIPv4Address : eRegisteredName;
 }
 
-CUri::CUri(const char* text) : m_text(text != nullptr ? text : "") { Parse(); }
+CUri::CUri(const char* text) : m_text(text != nullptr ? text : "") {
+    Parse();
+}
 
-CUri::CUri(const char* scheme, const char* authority, const char* path, const char* query, const char* fragment)
+CUri::CUri(const char* scheme, const char* authority, const char* path, const char* query,
+           const char* fragment)
     : m_path(path != nullptr ? path : "") {
-    if (scheme != nullptr)
-        m_scheme = scheme;
-    if (authority != nullptr)
-        m_authority.emplace(authority);
-    if (query != nullptr)
-        m_query = query;
-    if (fragment != nullptr)
-        m_fragment = fragment;
+    if (scheme != nullptr) m_scheme = scheme;
+    if (authority != nullptr) m_authority.emplace(authority);
+    if (query != nullptr) m_query = query;
+    if (fragment != nullptr) m_fragment = fragment;
     Generate();
 }
 
@@ -160,15 +154,11 @@ void CUri::Parse() {
 
 void CUri::Generate() {
     std::string text;
-    if (m_scheme)
-        text += *m_scheme + ":";
-    if (m_authority)
-        text += "//" + m_authority->GetText();
+    if (m_scheme) text += *m_scheme + ":";
+    if (m_authority) text += "//" + m_authority->GetText();
     text += static_cast<const char*>(m_path);
-    if (m_query)
-        text += "?" + *m_query;
-    if (m_fragment)
-        text += "#" + *m_fragment;
+    if (m_query) text += "?" + *m_query;
+    if (m_fragment) text += "#" + *m_fragment;
     m_text = std::move(text);
 }
 
@@ -184,24 +174,21 @@ bool CUri::ResolveAgainstBase(const CUri& base) {
     }
     m_authority = base.m_authority;
     if (!m_path.GetText().empty()) {
-        const bool underRoot = m_authority && !m_authority->GetText().empty() && base.m_path.GetText().empty();
+        const bool underRoot =
+            m_authority && !m_authority->GetText().empty() && base.m_path.GetText().empty();
         m_path.ResolveAgainst(underRoot ? TPath("/") : base.m_path);
     } else {
         m_path = base.m_path;
-        if (!m_query)
-            m_query = base.m_query;
+        if (!m_query) m_query = base.m_query;
     }
     Generate();
     return true;
 }
 
 void CUri::Normalize(int defaultPort, bool rootPathForEmpty) {
-    if (m_scheme)
-        StringUtils::ToLowercase(*m_scheme);
-    if (m_authority)
-        m_authority->Normalize(defaultPort);
-    if (rootPathForEmpty && m_path.GetText().empty())
-        m_path = "/";
+    if (m_scheme) StringUtils::ToLowercase(*m_scheme);
+    if (m_authority) m_authority->Normalize(defaultPort);
+    if (rootPathForEmpty && m_path.GetText().empty()) m_path = "/";
     m_path.Normalize();
     Generate();
 }

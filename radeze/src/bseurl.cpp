@@ -1,13 +1,13 @@
 #include "radeze/bseurl.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
@@ -47,18 +47,22 @@ std::atomic<unsigned long long> g_maxBodySize{2ull << 30};
 
 const char* MethodName(CHTTP::TMethod method) {
     switch (method) {
-    case CHTTP::eGet:
-        return "GET";
-    case CHTTP::ePost:
-        return "POST";
-    case CHTTP::ePut:
-        return "PUT";
+        case CHTTP::eGet:
+            return "GET";
+        case CHTTP::ePost:
+            return "POST";
+        case CHTTP::ePut:
+            return "PUT";
     }
     return nullptr;
 }
 
-bool IsBreaking(unsigned char c) { return c < 0x20 || c == 0x7F; }
-bool IsBreakingOrBlank(unsigned char c) { return IsBreaking(c) || c == ' '; }
+bool IsBreaking(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+bool IsBreakingOrBlank(unsigned char c) {
+    return IsBreaking(c) || c == ' ';
+}
 
 // Text that can stand in a request line or a field name without changing
 // what the message says.
@@ -90,8 +94,7 @@ std::string Showable(const char* text) {
 // Digits of the base after optional blanks, saturating at the largest value;
 // nothing when no digit follows.
 std::optional<unsigned long long> ParseNumber(const char* text, int base) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
+    while (*text == ' ' || *text == '\t') ++text;
     std::optional<unsigned long long> value;
     for (int digit; (digit = HexDigitValue(*text)) >= 0 && digit < base; ++text) {
         const unsigned long long previous = value.value_or(0);
@@ -121,26 +124,22 @@ public:
     unsigned long long GetSize() const { return m_size; }
 
     bool Append(const unsigned char* data, unsigned long count) {
-        if (!m_inFile && m_size + count >= CHTTP::kFileBodyThreshold && !MoveToFile())
-            return false;
-        if (!m_stream->WriteAll(data, count))
-            return false;
+        if (!m_inFile && m_size + count >= CHTTP::kFileBodyThreshold && !MoveToFile()) return false;
+        if (!m_stream->WriteAll(data, count)) return false;
         m_size += count;
         return true;
     }
 
     // The body at its start; null when it could not be stored.
     CObjectPtr<IByteStream> Finish() {
-        if (!m_stream->IsValid() || !m_stream->Reset())
-            return {};
+        if (!m_stream->IsValid() || !m_stream->Reset()) return {};
         return std::move(m_stream);
     }
 
 private:
     bool MoveToFile() {
         CObjectPtr<IByteStream> file(new CTempFileStream());
-        if (!file->IsValid() || !m_stream->Reset() || !file->Copy(m_stream))
-            return false;
+        if (!file->IsValid() || !m_stream->Reset() || !file->Copy(m_stream)) return false;
         m_stream = file;
         m_inFile = true;
         return true;
@@ -165,8 +164,7 @@ const char* FindUserInfoEnd(const char* rest) {
 }
 
 void LogChunkError(bool invalidSize) {
-    if (invalidSize)
-        CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid chunk.");
+    if (invalidSize) CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid chunk.");
     CVRN_LOG_ERROR(Logging::sz_Radeze, "Error while reading chunked transfer coding.");
 }
 
@@ -176,8 +174,7 @@ void LogChunkError(bool invalidSize) {
 // CURL
 
 CURL::CURL(const char* name) {
-    if (name == nullptr)
-        return;
+    if (name == nullptr) return;
     const char* rest = SkipScheme(name);
     const char* slash = std::strchr(rest, '/');
     if (const char* at = FindUserInfoEnd(rest)) {
@@ -212,21 +209,18 @@ size_t CURL::URLDecode(char* out, const char* in, size_t count) {
 }
 
 bool CURL::IsURL(const unsigned short* name) {
-    if (name == nullptr)
-        return false;
+    if (name == nullptr) return false;
     const auto startsWith = [name](const char* prefix) {
         size_t i = 0;
         for (; prefix[i] != '\0'; ++i)
-            if (name[i] != static_cast<unsigned char>(prefix[i]))
-                return false;
+            if (name[i] != static_cast<unsigned char>(prefix[i])) return false;
         return true;
     };
     return startsWith("http://") || startsWith("https://");
 }
 
 std::string CURL::WithoutUserInfo(const char* name) {
-    if (name == nullptr)
-        return {};
+    if (name == nullptr) return {};
     const char* rest = SkipScheme(name);
     const char* at = FindUserInfoEnd(rest);
     return at == nullptr ? std::string(name) : std::string(name, rest) + (at + 1);
@@ -243,12 +237,14 @@ const char* CURL::GetUrl() {
 // ---------------------------------------------------------------------------
 // CHTTP
 
-CHTTP::CHTTP() { SetField("User-Agent", CHTTP::kUserAgent); }
+CHTTP::CHTTP() {
+    SetField("User-Agent", CHTTP::kUserAgent);
+}
 
 bool CHTTP::SetField(const char* name, const char* value) {
-    if (name == nullptr || value == nullptr)
-        return false;
-    const auto field = std::find_if(m_fields.begin(), m_fields.end(), [name](const auto& f) { return f.first == name; });
+    if (name == nullptr || value == nullptr) return false;
+    const auto field =
+        std::find_if(m_fields.begin(), m_fields.end(), [name](const auto& f) { return f.first == name; });
     if (field != m_fields.end())
         field->second = value;
     else
@@ -257,37 +253,34 @@ bool CHTTP::SetField(const char* name, const char* value) {
 }
 
 bool CHTTP::RemoveField(const char* name) {
-    if (name != nullptr)
-        std::erase_if(m_fields, [name](const auto& f) { return f.first == name; });
+    if (name != nullptr) std::erase_if(m_fields, [name](const auto& f) { return f.first == name; });
     return true;
 }
 
 bool CHTTP::SetAuthorization(const char* field, const char* credentials) {
-    if (credentials == nullptr || std::strlen(credentials) > kMaxCredentials)
-        return false;
+    if (credentials == nullptr || std::strlen(credentials) > kMaxCredentials) return false;
     char encoded[(kMaxCredentials + 2) / 3 * 4 + 1];
     base64encode(credentials, encoded);
     return SetField(field, (std::string("Basic ") + encoded).c_str());
 }
 
-bool CHTTP::SetBasicAuthorization(const char* credentials) { return SetAuthorization("Authorization", credentials); }
+bool CHTTP::SetBasicAuthorization(const char* credentials) {
+    return SetAuthorization("Authorization", credentials);
+}
 
 bool CHTTP::SetProxyAuthorization(const char* credentials) {
     return SetAuthorization("Proxy-Authorization", credentials);
 }
 
 bool CHTTP::Connect(const char* host, int port, const char* proxyHost, int proxyPort, int readTimeout) {
-    if (host == nullptr)
-        return false;
+    if (host == nullptr) return false;
     SetField("Host", port == 80 ? host : fmt::format("{}:{}", host, port).c_str());
     const char* target = proxyHost != nullptr ? proxyHost : host;
     const int targetPort = proxyHost != nullptr ? proxyPort : port;
     // A port outside the 16-bit range would be cut to another one.
-    if (targetPort < 0 || targetPort > 65535)
-        return false;
+    if (targetPort < 0 || targetPort > 65535) return false;
     CTcpAddressResolver resolver(target, targetPort, CTcpAddress::eUnspecified);
-    if (!resolver.IsResolved())
-        return false;
+    if (!resolver.IsResolved()) return false;
     for (; resolver.HasCurrent() && !IsConnected(); resolver.FindNext())
         m_connection = new CTCPStream(resolver.GetAddress(), readTimeout);
     return IsConnected();
@@ -296,45 +289,39 @@ bool CHTTP::Connect(const char* host, int port, const char* proxyHost, int proxy
 bool CHTTP::GetRequestHeader(const char* path, TMethod method, unsigned long contentLength, char* buffer,
                              unsigned long bufferSize) {
     const char* methodName = MethodName(method);
-    if (methodName == nullptr)
-        return false;
+    if (methodName == nullptr) return false;
     if (method == eGet)
         RemoveField("Content-Length");
     else
         SetField("Content-Length", std::to_string(contentLength).c_str());
     const std::string target = path != nullptr ? path : "/";
-    if (target.empty() || !IsCleanToken(target))
-        return false;
+    if (target.empty() || !IsCleanToken(target)) return false;
     std::string header = fmt::format("{} {} HTTP/1.1\r\n", methodName, target);
     for (const auto& [name, value] : m_fields) {
-        if (name.empty() || !IsCleanToken(name) || name.find(':') != std::string::npos || !IsCleanValue(value))
+        if (name.empty() || !IsCleanToken(name) || name.find(':') != std::string::npos ||
+            !IsCleanValue(value))
             return false;
         header += fmt::format("{}: {}\r\n", name, value);
     }
     header += "\r\n";
-    if (buffer == nullptr || header.size() >= bufferSize)
-        return false;
+    if (buffer == nullptr || header.size() >= bufferSize) return false;
     std::memcpy(buffer, header.c_str(), header.size() + 1);
     return true;
 }
 
 bool CHTTP::SendRequest(const char* path, TMethod method, const void* data, unsigned long size) {
-    if (method != eGet && data == nullptr)
-        return false;
+    if (method != eGet && data == nullptr) return false;
     const unsigned long dataSize = data != nullptr ? size : 0;
     std::vector<char> buffer(kDataRequestHeaderSize + 1 + dataSize);
-    if (!GetRequestHeader(path, method, dataSize, buffer.data(), kDataRequestHeaderSize + 1))
-        return false;
+    if (!GetRequestHeader(path, method, dataSize, buffer.data(), kDataRequestHeaderSize + 1)) return false;
     const size_t headerSize = std::strlen(buffer.data());
-    if (dataSize != 0)
-        std::memcpy(buffer.data() + headerSize, data, dataSize);
+    if (dataSize != 0) std::memcpy(buffer.data() + headerSize, data, dataSize);
     return IsConnected() && m_connection->WriteAll(reinterpret_cast<const unsigned char*>(buffer.data()),
                                                    static_cast<unsigned long>(headerSize + dataSize));
 }
 
 bool CHTTP::SendRequest(const char* path, TMethod method, IByteStream* body) {
-    if (!IsConnected() || !IsValidPointer(body) || !body->IsValid() || body->GetLength() < 0)
-        return false;
+    if (!IsConnected() || !IsValidPointer(body) || !body->IsValid() || body->GetLength() < 0) return false;
     const long long length = body->GetLength();
     char header[kStreamRequestBufferSize];
     if (!GetRequestHeader(path, method, static_cast<unsigned long>(length), header, sizeof(header)) ||
@@ -344,20 +331,17 @@ bool CHTTP::SendRequest(const char* path, TMethod method, IByteStream* body) {
         return false;
     unsigned char piece[kStreamRequestBufferSize];
     for (unsigned long got; (got = body->Read(piece, sizeof(piece))) != 0;)
-        if (!m_connection->WriteAll(piece, got))
-            return false;
+        if (!m_connection->WriteAll(piece, got)) return false;
     return true;
 }
 
 CObjectPtr<IByteStream> CHTTP::ReceiveResponse(int* status) {
     *status = 0;
     m_bodyRefused = false;
-    if (!IsConnected())
-        return {};
+    if (!IsConnected()) return {};
     CObjectPtr<CTCPInputStream> input(new CTCPInputStream(m_connection));
     char line[kLineSize];
-    if (!input->ReadLine(line, sizeof(line)) && ReadFailed())
-        return {};
+    if (!input->ReadLine(line, sizeof(line)) && ReadFailed()) return {};
     if (line[0] == '\0') {
         *status = 503;
         return {};
@@ -366,20 +350,16 @@ CObjectPtr<IByteStream> CHTTP::ReceiveResponse(int* status) {
     int minor = 0;
     int code = 0;
     char reason[101];
-    if (std::sscanf(line, "HTTP/%d.%d %d %100s", &major, &minor, &code, reason) != 4)
-        return {};
+    if (std::sscanf(line, "HTTP/%d.%d %d %100s", &major, &minor, &code, reason) != 4) return {};
     *status = code;
 
     unsigned long long length = 0;
     bool chunked = false;
-    if (!ReadHeaderFields(input, length, chunked))
-        return {};
-    if (!chunked && length == 0)
-        return {};
+    if (!ReadHeaderFields(input, length, chunked)) return {};
+    if (!chunked && length == 0) return {};
     CObjectPtr<IByteStream> body = chunked ? ReadChunkedBody(input) : ReadSizedBody(input, length);
     // A read that failed part-way (a time-out) is no answer at all.
-    if (!body && ReadFailed())
-        *status = 0;
+    if (!body && ReadFailed()) *status = 0;
     return body;
 }
 
@@ -387,10 +367,8 @@ bool CHTTP::ReadHeaderFields(CTCPInputStream* input, unsigned long long& length,
     static constexpr char kLengthField[] = "content-length:";
     char line[kLineSize];
     for (int count = 0; count < kMaxFieldLines; ++count) {
-        if (!input->ReadLine(line, sizeof(line)))
-            return false;
-        if (line[0] == '\0')
-            return true;
+        if (!input->ReadLine(line, sizeof(line))) return false;
+        if (line[0] == '\0') return true;
         std::string lowered(line);
         StringUtils::ToLowercase(lowered);
         if (length == 0 && lowered.starts_with(kLengthField))
@@ -406,41 +384,36 @@ CObjectPtr<IByteStream> CHTTP::ReadChunkedBody(CTCPInputStream* input) {
     char line[kLineSize];
     unsigned char piece[kPieceSize];
     for (;;) {
-        if (!input->ReadLine(line, sizeof(line)) && ReadFailed())
-            return {};
+        if (!input->ReadLine(line, sizeof(line)) && ReadFailed()) return {};
         const std::optional<unsigned long long> size = ParseNumber(line, 16);
         if (!size) {
             LogChunkError(true);
             return sink.Finish();
         }
-        if (*size == 0)
-            break;
+        if (*size == 0) break;
         if (*size > m_maxBodySize - sink.GetSize()) {
             m_bodyRefused = true;
             return {};
         }
         for (unsigned long long left = *size; left > 0;) {
-            const unsigned long want = static_cast<unsigned long>(std::min<unsigned long long>(left, kPieceSize));
+            const unsigned long want =
+                static_cast<unsigned long>(std::min<unsigned long long>(left, kPieceSize));
             const unsigned long got = input->Read(piece, want);
-            if (got == 0 && ReadFailed())
-                return {};
+            if (got == 0 && ReadFailed()) return {};
             if (got == 0) {
                 LogChunkError(false);
                 return sink.Finish();
             }
-            if (!sink.Append(piece, got))
-                return {};
+            if (!sink.Append(piece, got)) return {};
             left -= got;
         }
-        if (!input->ReadLine(line, sizeof(line)) && ReadFailed())
-            return {};
+        if (!input->ReadLine(line, sizeof(line)) && ReadFailed()) return {};
     }
     // Trailer fields up to the empty line, or the end of the connection.
     for (int count = 0; count < kMaxFieldLines; ++count) {
         if (!input->ReadLine(line, sizeof(line)))
             return ReadFailed() ? CObjectPtr<IByteStream>() : sink.Finish();
-        if (line[0] == '\0')
-            return sink.Finish();
+        if (line[0] == '\0') return sink.Finish();
     }
     return {};
 }
@@ -457,12 +430,10 @@ CObjectPtr<IByteStream> CHTTP::ReadSizedBody(CTCPInputStream* input, unsigned lo
         const unsigned long got = input->Read(piece, want);
         if (got < want) {
             // A body cut short by the end of the connection is kept as far as it came.
-            if (ReadFailed())
-                return {};
+            if (ReadFailed()) return {};
             break;
         }
-        if (!sink.Append(piece, got))
-            return {};
+        if (!sink.Append(piece, got)) return {};
         left -= got;
     }
     return sink.Finish();
@@ -475,7 +446,8 @@ namespace {
 
 void ReportFailure(IErrorContext* context, TPDFErrorCode code, const char* name, long long number) {
     const CStringAdapter<char, unsigned short> url(CURL::WithoutUserInfo(name).c_str());
-    IErrorContext::ReportError(context, new CError(code, "url", static_cast<const unsigned short*>(url), "code", number));
+    IErrorContext::ReportError(
+        context, new CError(code, "url", static_cast<const unsigned short*>(url), "code", number));
 }
 
 void ReportRequestFailure(IErrorContext* context, const std::string& host, const std::string& path) {
@@ -494,7 +466,8 @@ CObjectPtr<IByteStream> Fetch(const char* name, CURL& url, IErrorContext* contex
     }
     CHTTP http;
     if (!http.Connect(host.c_str(), url.GetPort(), nullptr, 80, CURLStream::GetReadTimeout())) {
-        IErrorContext::ReportError(context, new CError(kConnectError, "host", host.c_str(), "port", url.GetPort()));
+        IErrorContext::ReportError(context,
+                                   new CError(kConnectError, "host", host.c_str(), "port", url.GetPort()));
         return {};
     }
     const std::string* userInfo = url.GetUserInfo();
@@ -506,11 +479,11 @@ CObjectPtr<IByteStream> Fetch(const char* name, CURL& url, IErrorContext* contex
     http.SetMaxBodySize(CURLStream::GetMaxBodySize());
     int status = 0;
     CObjectPtr<IByteStream> body = http.ReceiveResponse(&status);
-    if (status >= 200 && status <= 299 && body && body->IsValid())
-        return body;
+    if (status >= 200 && status <= 299 && body && body->IsValid()) return body;
     if (http.BodyRefused()) {
-        const std::string text = fmt::format("The response to {} is larger than the limit of {} bytes.",
-                                             Showable(CURL::WithoutUserInfo(name).c_str()), CURLStream::GetMaxBodySize());
+        const std::string text =
+            fmt::format("The response to {} is larger than the limit of {} bytes.",
+                        Showable(CURL::WithoutUserInfo(name).c_str()), CURLStream::GetMaxBodySize());
         IErrorContext::ReportError(context, new CError(kOwnTextError, "error", text.c_str()));
     } else if (status == 0) {
         ReportFailure(context, kNoStatusError, name, IError::s_lastError.GetErrorCode());
@@ -530,9 +503,17 @@ IByteStream* CURLStream::Create(const char* name, IErrorContext* context) {
     return new CDelegateFilter(body, url.GetUrl());
 }
 
-void CURLStream::SetReadTimeout(int seconds) { g_readTimeout = seconds; }
-int CURLStream::GetReadTimeout() { return g_readTimeout; }
-void CURLStream::SetMaxBodySize(unsigned long long bytes) { g_maxBodySize = bytes; }
-unsigned long long CURLStream::GetMaxBodySize() { return g_maxBodySize; }
+void CURLStream::SetReadTimeout(int seconds) {
+    g_readTimeout = seconds;
+}
+int CURLStream::GetReadTimeout() {
+    return g_readTimeout;
+}
+void CURLStream::SetMaxBodySize(unsigned long long bytes) {
+    g_maxBodySize = bytes;
+}
+unsigned long long CURLStream::GetMaxBodySize() {
+    return g_maxBodySize;
+}
 
 }  // namespace ZAZ

@@ -25,7 +25,7 @@ CUuid::CUuid() {
     unsigned char bytes[kUuidBits / 8];
     if (!CLibrary::GetInstance()->GetSecureRandomBytes(bytes, sizeof(bytes))) return;
     CBitString bits(bytes, kUuidBits);
-    bits.Set(64, 2, 0b10);   // RFC 4122 variant
+    bits.Set(64, 2, 0b10);    // RFC 4122 variant
     bits.Set(48, 4, 0b0100);  // version 4
     m_text = CanonicalText(bits);
 }

@@ -16,8 +16,7 @@ struct TMemory {
 
     void* Allocate(size_t size) const { return alloc(size, allocUser); }
     void Release(void* block) const {
-        if (block)
-            release(block, releaseUser);
+        if (block) release(block, releaseUser);
     }
 };
 
@@ -83,8 +82,7 @@ public:
                 m_c += entry.qe;
             else
                 m_a = entry.qe;
-            if (entry.switchMps)
-                mps = static_cast<unsigned char>(1 - mps);
+            if (entry.switchMps) mps = static_cast<unsigned char>(1 - mps);
             index = entry.nextLps;
         }
         Renormalise();
@@ -94,14 +92,12 @@ public:
     void Flush() {
         const unsigned int limit = m_c + m_a;
         m_c |= 0xFFFF;
-        if (m_c >= limit)
-            m_c -= 0x8000;
+        if (m_c >= limit) m_c -= 0x8000;
         m_c <<= m_ct;
         ByteOut();
         m_c <<= m_ct;
         ByteOut();
-        if (m_out.back() != 0xFF)
-            m_out.push_back(0xFF);
+        if (m_out.back() != 0xFF) m_out.push_back(0xFF);
         m_out.push_back(0xAC);
         m_out.erase(m_out.begin() + static_cast<std::ptrdiff_t>(m_start));
     }
@@ -111,8 +107,7 @@ private:
         do {
             m_a <<= 1;
             m_c <<= 1;
-            if (--m_ct == 0)
-                ByteOut();
+            if (--m_ct == 0) ByteOut();
         } while ((m_a & 0x8000) == 0);
     }
 
@@ -150,8 +145,7 @@ public:
         : m_page(page), m_width(width), m_height(height), m_rowBytes(rowBytes) {}
 
     int Pixel(long long y, long long x) const {
-        if (y < 0 || x < 0 || x >= m_width || y >= m_height)
-            return 0;
+        if (y < 0 || x < 0 || x >= m_width || y >= m_height) return 0;
         const unsigned char byte = m_page[static_cast<size_t>(y) * m_rowBytes + static_cast<size_t>(x >> 3)];
         return (byte >> (7 - (x & 7))) & 1;
     }
@@ -173,10 +167,8 @@ void CodeGenericRegion(const CPageRows& rows, TBytes& out) {
     CMQEncoder coder(out, 1u << 16);
     for (long long y = 0; y < rows.Height(); ++y) {
         unsigned int twoUp = 0, oneUp = 0, current = 0;
-        for (long long x = -2; x <= 2; ++x)
-            twoUp = (twoUp << 1) | rows.Pixel(y - 2, x);
-        for (long long x = -3; x <= 3; ++x)
-            oneUp = (oneUp << 1) | rows.Pixel(y - 1, x);
+        for (long long x = -2; x <= 2; ++x) twoUp = (twoUp << 1) | rows.Pixel(y - 2, x);
+        for (long long x = -3; x <= 3; ++x) oneUp = (oneUp << 1) | rows.Pixel(y - 1, x);
         for (long long x = 0; x < rows.Width(); ++x) {
             const int pixel = rows.Pixel(y, x);
             coder.Encode(current | (oneUp << 4) | (twoUp << 11), pixel);
@@ -189,8 +181,7 @@ void CodeGenericRegion(const CPageRows& rows, TBytes& out) {
 }
 
 void PutUint32(TBytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
 // A segment header with no referred-to segments and a one-byte page
@@ -219,8 +210,7 @@ struct JB2_Compress_Context {
     uint32_t rowsGiven = 0;
 
     void Tell(const char* text, long level) const {
-        if (message)
-            message(text, level, messageUser);
+        if (message) message(text, level, messageUser);
     }
     JB2_Error Fail(JB2_Error code, const char* text) const {
         Tell(text, cJB2_Message_Error);
@@ -241,8 +231,7 @@ JB2_Error AllocatePage(JB2_Compress_Context& context) {
     context.rowBytes = (static_cast<size_t>(context.width) + 7) / 8;
     const size_t size = context.rowBytes * context.height;
     context.page = static_cast<unsigned char*>(context.memory.Allocate(size));
-    if (!context.page)
-        return context.Fail(cJB2_Error_Failure_Malloc, "Not enough memory for the page.");
+    if (!context.page) return context.Fail(cJB2_Error_Failure_Malloc, "Not enough memory for the page.");
     std::memset(context.page, 0, size);
     return cJB2_Error_OK;
 }
@@ -283,12 +272,10 @@ TBytes CodePage(const JB2_Compress_Context& context) {
 
 JB2_Error FinishCompression(JB2_Compress_Context& context, JB2_Handle_Document* document) {
     if (!context.page) {
-        if (const JB2_Error result = AllocatePage(context); result != cJB2_Error_OK)
-            return result;
+        if (const JB2_Error result = AllocatePage(context); result != cJB2_Error_OK) return result;
     }
     void* block = context.memory.Allocate(sizeof(JB2_Document_Context));
-    if (!block)
-        return context.Fail(cJB2_Error_Failure_Malloc, "Not enough memory for the document.");
+    if (!block) return context.Fail(cJB2_Error_Failure_Malloc, "Not enough memory for the document.");
     try {
         *document = new (block) JB2_Document_Context{context.memory, CodePage(context)};
     } catch (const std::bad_alloc&) {
@@ -303,35 +290,41 @@ JB2_Error FinishCompression(JB2_Compress_Context& context, JB2_Handle_Document* 
 JB2_Error JB2_Compress_Start(JB2_Handle_Compress* handle, JB2_Callback_Alloc alloc, void* allocUser,
                              JB2_Callback_Free release, void* releaseUser, JB2_Callback_Message message,
                              void* messageUser) {
-    if (!handle)
-        return cJB2_Error_Invalid_Pointer;
+    if (!handle) return cJB2_Error_Invalid_Pointer;
     *handle = nullptr;
-    if (!alloc || !release)
-        return cJB2_Error_Invalid_Pointer;
+    if (!alloc || !release) return cJB2_Error_Invalid_Pointer;
     const TMemory memory{alloc, allocUser, release, releaseUser};
     void* block = memory.Allocate(sizeof(JB2_Compress_Context));
-    if (!block)
-        return cJB2_Error_Failure_Malloc;
+    if (!block) return cJB2_Error_Failure_Malloc;
     *handle = new (block) JB2_Compress_Context{memory, message, messageUser};
     return cJB2_Error_OK;
 }
 
 JB2_Error JB2_Compress_Set_Property(JB2_Handle_Compress handle, unsigned long property, long long value) {
-    if (!handle)
-        return cJB2_Error_Invalid_Pointer;
+    if (!handle) return cJB2_Error_Invalid_Pointer;
     uint32_t* target = nullptr;
     switch (property) {
-    case cJB2_Prop_Page_Width: target = &handle->width; break;
-    case cJB2_Prop_Page_Height: target = &handle->height; break;
-    case cJB2_Prop_Page_Resolution_X: target = &handle->resolutionX; break;
-    case cJB2_Prop_Page_Resolution_Y: target = &handle->resolutionY; break;
-    case cJB2_Prop_Symbol_Threshold:
-    case cJB2_Prop_Symbol_Refinement:
-    case cJB2_Prop_Symbol_Refinement_Template:
-    case cJB2_Prop_Text_Region:
-    case cJB2_Prop_Text_Region_Strip:
-    case cJB2_Prop_Generic_Template: return cJB2_Error_OK;
-    default: return handle->Fail(cJB2_Error_Invalid_Parameter, "Unknown property.");
+        case cJB2_Prop_Page_Width:
+            target = &handle->width;
+            break;
+        case cJB2_Prop_Page_Height:
+            target = &handle->height;
+            break;
+        case cJB2_Prop_Page_Resolution_X:
+            target = &handle->resolutionX;
+            break;
+        case cJB2_Prop_Page_Resolution_Y:
+            target = &handle->resolutionY;
+            break;
+        case cJB2_Prop_Symbol_Threshold:
+        case cJB2_Prop_Symbol_Refinement:
+        case cJB2_Prop_Symbol_Refinement_Template:
+        case cJB2_Prop_Text_Region:
+        case cJB2_Prop_Text_Region_Strip:
+        case cJB2_Prop_Generic_Template:
+            return cJB2_Error_OK;
+        default:
+            return handle->Fail(cJB2_Error_Invalid_Parameter, "Unknown property.");
     }
     if (handle->page)
         return handle->Fail(cJB2_Error_Invalid_State, "The page cannot change after the first row.");
@@ -342,11 +335,9 @@ JB2_Error JB2_Compress_Set_Property(JB2_Handle_Compress handle, unsigned long pr
 }
 
 JB2_Error JB2_Compress_Line(JB2_Handle_Compress handle, const unsigned char* row) {
-    if (!handle || !row)
-        return cJB2_Error_Invalid_Pointer;
+    if (!handle || !row) return cJB2_Error_Invalid_Pointer;
     if (!handle->page) {
-        if (const JB2_Error result = AllocatePage(*handle); result != cJB2_Error_OK)
-            return result;
+        if (const JB2_Error result = AllocatePage(*handle); result != cJB2_Error_OK) return result;
     }
     if (handle->rowsGiven >= handle->height)
         return handle->Fail(cJB2_Error_Invalid_State, "More rows than the page height.");
@@ -355,8 +346,7 @@ JB2_Error JB2_Compress_Line(JB2_Handle_Compress handle, const unsigned char* row
 }
 
 JB2_Error JB2_Compress_End(JB2_Handle_Compress* handle, JB2_Handle_Document* document) {
-    if (!handle || !*handle || !document)
-        return cJB2_Error_Invalid_Pointer;
+    if (!handle || !*handle || !document) return cJB2_Error_Invalid_Pointer;
     *document = nullptr;
     JB2_Compress_Context* context = *handle;
     const JB2_Error result = FinishCompression(*context, document);
@@ -370,17 +360,14 @@ JB2_Error JB2_Compress_End(JB2_Handle_Compress* handle, JB2_Handle_Document* doc
 
 JB2_Error JB2_Document_Export_Document(JB2_Handle_Document document, JB2_Callback_Write write, void* user,
                                        long organisation) {
-    if (!document || !write)
-        return cJB2_Error_Invalid_Pointer;
-    if (organisation != cJB2_Export_Embedded)
-        return cJB2_Error_Unsupported;
+    if (!document || !write) return cJB2_Error_Invalid_Pointer;
+    if (organisation != cJB2_Export_Embedded) return cJB2_Error_Unsupported;
     const size_t size = document->segments.size();
     return write(document->segments.data(), 0, size, user) == size ? cJB2_Error_OK : cJB2_Error_Missing_Data;
 }
 
 JB2_Error JB2_Document_End(JB2_Handle_Document* document) {
-    if (!document || !*document)
-        return cJB2_Error_Invalid_Pointer;
+    if (!document || !*document) return cJB2_Error_Invalid_Pointer;
     const TMemory memory = (*document)->memory;
     (*document)->~JB2_Document_Context();
     memory.Release(*document);

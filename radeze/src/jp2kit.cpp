@@ -1,13 +1,13 @@
 #include "radeze/jp2kit.h"
 
+#include <openjpeg.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
-
-#include <openjpeg.h>
 
 #include "radeze/bselog.h"
 
@@ -78,7 +78,9 @@ constexpr std::uint64_t kMaxRowSamples = 1 << 18;
 std::uint32_t GetU32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
-unsigned GetU16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
+unsigned GetU16(const unsigned char* p) {
+    return (unsigned(p[0]) << 8) | p[1];
+}
 
 void PutU32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
@@ -88,7 +90,9 @@ void PutU16(Bytes& out, unsigned v) {
     out.push_back(static_cast<unsigned char>(v));
 }
 
-int SampleBytes(int depth) { return (depth + 7) / 8; }
+int SampleBytes(int depth) {
+    return (depth + 7) / 8;
+}
 
 void PutSample(unsigned char* p, std::uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i, value >>= 8) p[i] = static_cast<unsigned char>(value);
@@ -100,8 +104,12 @@ std::uint64_t GetSample(const unsigned char* p, int width) {
 }
 
 // OpenJPEG's messages go to our log; failures reach the caller as results.
-void LogOpjError(const char* message, void*) { CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {}", message); }
-void LogOpjWarning(const char* message, void*) { CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {}", message); }
+void LogOpjError(const char* message, void*) {
+    CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {}", message);
+}
+void LogOpjWarning(const char* message, void*) {
+    CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: {}", message);
+}
 void IgnoreOpjInfo(const char*, void*) {}
 
 void RouteMessages(opj_codec_t* codec) {
@@ -129,7 +137,8 @@ OPJ_SIZE_T CursorRead(void* buffer, OPJ_SIZE_T count, void* user) {
 OPJ_OFF_T CursorSkip(OPJ_OFF_T count, void* user) {
     auto* cursor = static_cast<MemoryCursor*>(user);
     if (count < 0) return -1;
-    cursor->position += std::min<std::size_t>(static_cast<std::size_t>(count), cursor->size - cursor->position);
+    cursor->position +=
+        std::min<std::size_t>(static_cast<std::size_t>(count), cursor->size - cursor->position);
     return count;
 }
 OPJ_BOOL CursorSeek(OPJ_OFF_T position, void* user) {
@@ -192,7 +201,8 @@ public:
     bool ReadExactly(std::uint64_t offset, unsigned char* buffer, unsigned long count) const {
         unsigned long done = 0;
         while (done < count) {
-            unsigned long n = m_read(buffer + done, static_cast<unsigned long>(offset + done), count - done, m_parameter);
+            unsigned long n =
+                m_read(buffer + done, static_cast<unsigned long>(offset + done), count - done, m_parameter);
             if (n == 0 || n > count - done) return false;
             done += n;
         }
@@ -204,7 +214,8 @@ public:
     bool ReadRange(std::uint64_t offset, std::uint64_t length, bool toEnd, Bytes& out) const {
         unsigned char chunk[kReadChunk];
         while (toEnd || length > 0) {
-            unsigned long want = toEnd ? kReadChunk : static_cast<unsigned long>(std::min<std::uint64_t>(length, kReadChunk));
+            unsigned long want =
+                toEnd ? kReadChunk : static_cast<unsigned long>(std::min<std::uint64_t>(length, kReadChunk));
             unsigned long n = m_read(chunk, static_cast<unsigned long>(offset), want, m_parameter);
             if (n > want) return false;
             if (n == 0) return toEnd;
@@ -320,12 +331,18 @@ namespace {
 
 long ColourFromEnumerated(std::uint32_t enumerated) {
     switch (enumerated) {
-        case kEnumGray: return JP2_Colorspace_Gray;
-        case kEnumSRGB: return JP2_Colorspace_RGB;
-        case kEnumSYCC: return JP2_Colorspace_YCC;
-        case kEnumCMYK: return JP2_Colorspace_CMYK;
-        case kEnumLab: return JP2_Colorspace_Lab;
-        default: return JP2_Colorspace_Unknown;
+        case kEnumGray:
+            return JP2_Colorspace_Gray;
+        case kEnumSRGB:
+            return JP2_Colorspace_RGB;
+        case kEnumSYCC:
+            return JP2_Colorspace_YCC;
+        case kEnumCMYK:
+            return JP2_Colorspace_CMYK;
+        case kEnumLab:
+            return JP2_Colorspace_Lab;
+        default:
+            return JP2_Colorspace_Unknown;
     }
 }
 
@@ -373,8 +390,8 @@ bool ParsePalette(JP2_Decomp& d, const unsigned char* p, std::size_t n) {
         }
     }
     for (auto& column : d.paletteValues) d.paletteColumns.push_back(column.data());
-    d.palette = {static_cast<long>(entries), static_cast<long>(columns), d.paletteDepths.data(), d.paletteSigned.get(),
-                 d.paletteColumns.data()};
+    d.palette = {static_cast<long>(entries), static_cast<long>(columns), d.paletteDepths.data(),
+                 d.paletteSigned.get(), d.paletteColumns.data()};
     return true;
 }
 
@@ -428,18 +445,28 @@ bool ParseHeaderBoxes(JP2_Decomp& d, const Bytes& content, std::vector<JP2_Chann
     while (offset < content.size()) {
         BoxHeader box;
         std::size_t headerSize = 0;
-        if (!ParseBoxHeader(content.data() + offset, content.size() - offset, offset, box, headerSize)) return false;
+        if (!ParseBoxHeader(content.data() + offset, content.size() - offset, offset, box, headerSize))
+            return false;
         std::uint64_t length = box.toEnd ? content.size() - box.contentStart : box.contentLength;
         if (box.contentStart + length > content.size()) return false;
         const unsigned char* p = content.data() + box.contentStart;
         std::size_t n = static_cast<std::size_t>(length);
         bool ok = true;
         switch (box.type) {
-            case kBoxColour: ok = ParseColour(d, p, n); break;
-            case kBoxPalette: ok = ParsePalette(d, p, n); break;
-            case kBoxChannelDefs: ok = defs.empty() && ParseChannelDefs(p, n, defs, channels); break;
-            case kBoxResolution: ParseResolution(d, p, n); break;
-            default: break;  // image header, component mapping and others: the codestream says the same
+            case kBoxColour:
+                ok = ParseColour(d, p, n);
+                break;
+            case kBoxPalette:
+                ok = ParsePalette(d, p, n);
+                break;
+            case kBoxChannelDefs:
+                ok = defs.empty() && ParseChannelDefs(p, n, defs, channels);
+                break;
+            case kBoxResolution:
+                ParseResolution(d, p, n);
+                break;
+            default:
+                break;  // image header, component mapping and others: the codestream says the same
         }
         if (!ok) return false;
         offset = box.contentStart + n;
@@ -460,7 +487,8 @@ long ReadFileBoxes(JP2_Decomp& d, const SourceReader& reader, std::vector<JP2_Ch
         BoxHeader box;
         std::size_t headerSize = 0;
         if (!reader.ReadExactly(offset, header, 8)) return JP2_Error_Invalid_Stream;
-        if (GetU32(header) == 1 && !reader.ReadExactly(offset + 8, header + 8, 8)) return JP2_Error_Invalid_Stream;
+        if (GetU32(header) == 1 && !reader.ReadExactly(offset + 8, header + 8, 8))
+            return JP2_Error_Invalid_Stream;
         if (!ParseBoxHeader(header, sizeof header, offset, box, headerSize)) return JP2_Error_Invalid_Header;
         if (box.type == kBoxCodestream) {
             reader.ReadRange(box.contentStart, box.contentLength, box.toEnd, d.codestream);
@@ -496,13 +524,16 @@ bool OpenCodestream(const JP2_Decomp& d, MemoryCursor& cursor, OpjSession& sessi
     return opj_read_header(session.stream, session.codec, &session.image);
 }
 
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
+    return (a + b - 1) / b;
+}
 
 // Checks the image size segment, which directly follows the start of the
 // codestream, before OpenJPEG builds anything from it.
 long CheckImageGrid(const Bytes& codestream) {
     constexpr std::size_t kSizeSegmentEnd = 42;
-    if (codestream.size() < kSizeSegmentEnd || GetU16(codestream.data() + 2) != 0xFF51) return JP2_Error_Invalid_Header;
+    if (codestream.size() < kSizeSegmentEnd || GetU16(codestream.data() + 2) != 0xFF51)
+        return JP2_Error_Invalid_Header;
     const unsigned char* p = codestream.data();
     const std::uint64_t width = GetU32(p + 8), height = GetU32(p + 12), left = GetU32(p + 16);
     const std::uint64_t tileWidth = GetU32(p + 24), tileHeight = GetU32(p + 28);
@@ -517,7 +548,8 @@ long CheckImageGrid(const Bytes& codestream) {
         return JP2_Error_Invalid_Header;
     }
     if ((width - left) * components > kMaxRowSamples) {
-        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: rows of {} samples refused", (width - left) * components);
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: rows of {} samples refused",
+                      (width - left) * components);
         return JP2_Error_Invalid_Width;
     }
     return JP2_Error_OK;
@@ -541,7 +573,8 @@ long CheckTileSize(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) 
             log2Height = std::min<std::uint64_t>(log2Height, style.prch[r]);
         }
         const opj_image_comp_t& comp = image.comps[c];
-        const std::uint64_t columns = CeilDiv(std::min<std::uint64_t>(info->tdx, image.x1 - image.x0), comp.dx);
+        const std::uint64_t columns =
+            CeilDiv(std::min<std::uint64_t>(info->tdx, image.x1 - image.x0), comp.dx);
         const std::uint64_t rows = CeilDiv(std::min<std::uint64_t>(info->tdy, image.y1 - image.y0), comp.dy);
         samples += columns * rows;
         blocks += (CeilDiv(columns, std::uint64_t(1) << std::min<std::uint64_t>(log2Width, 31)) *
@@ -552,7 +585,8 @@ long CheckTileSize(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) 
     d.tileRows = info->tdy;
     opj_destroy_cstr_info(&info);
     if (samples > kMaxTileSamples || blocks > kMaxCodeBlocksPerTile) {
-        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: tiles of {} samples in {} code-blocks refused", samples, blocks);
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: tiles of {} samples in {} code-blocks refused", samples,
+                      blocks);
         return JP2_Error_Invalid_Header;
     }
     return JP2_Error_OK;
@@ -583,12 +617,16 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
 // Colour channels a colour space has; -1 when the components all count.
 int ColourChannels(long colorspace) {
     switch (colorspace) {
-        case JP2_Colorspace_Gray: return 1;
+        case JP2_Colorspace_Gray:
+            return 1;
         case JP2_Colorspace_RGB:
         case JP2_Colorspace_YCC:
-        case JP2_Colorspace_Lab: return 3;
-        case JP2_Colorspace_CMYK: return 4;
-        default: return -1;
+        case JP2_Colorspace_Lab:
+            return 3;
+        case JP2_Colorspace_CMYK:
+            return 4;
+        default:
+            return -1;
     }
 }
 
@@ -601,7 +639,8 @@ void ResolveColourSpace(JP2_Decomp& d) {
 
 // One definition per codestream component: the file's where it has one,
 // else colour for the colour space's channels and unspecified for the rest.
-void ResolveChannelDefs(JP2_Decomp& d, const std::vector<JP2_Channel_Def>& defs, const std::vector<unsigned>& channels) {
+void ResolveChannelDefs(JP2_Decomp& d, const std::vector<JP2_Channel_Def>& defs,
+                        const std::vector<unsigned>& channels) {
     int colour = d.paletteValues.empty() ? ColourChannels(d.colorspace) : 1;
     for (std::size_t i = 0; i < d.components.size(); ++i) {
         bool isColour = colour < 0 || i < static_cast<std::size_t>(colour);
@@ -689,11 +728,13 @@ long DecodeRegion(JP2_Decomp& d, const JP2_Rect& region) {
     }
     OpjSession& opj = session->opj;
     if (!opj_set_decode_area(opj.codec, opj.image, static_cast<OPJ_INT32>(d.x0 + region.left),
-                             static_cast<OPJ_INT32>(d.y0 + region.top), static_cast<OPJ_INT32>(d.x0 + region.right),
+                             static_cast<OPJ_INT32>(d.y0 + region.top),
+                             static_cast<OPJ_INT32>(d.x0 + region.right),
                              static_cast<OPJ_INT32>(d.y0 + region.bottom)))
         return JP2_Error_Invalid_Region;
     // A kept codec must not read to the end; a failed one is not kept.
-    if (!opj_decode(opj.codec, opj.stream, opj.image) || (!d.singleTile && !opj_end_decompress(opj.codec, opj.stream)))
+    if (!opj_decode(opj.codec, opj.stream, opj.image) ||
+        (!d.singleTile && !opj_end_decompress(opj.codec, opj.stream)))
         return JP2_Error_Invalid_Stream;
     if (opj.image->numcomps != d.components.size()) return JP2_Error_Invalid_Stream;
     long result = DeliverRegion(d, *opj.image, region);
@@ -705,12 +746,18 @@ long DecodeRegion(JP2_Decomp& d, const JP2_Rect& region) {
 
 std::uint32_t EnumeratedFromColour(long colorspace) {
     switch (colorspace) {
-        case JP2_Colorspace_Gray: return kEnumGray;
-        case JP2_Colorspace_RGB: return kEnumSRGB;
-        case JP2_Colorspace_YCC: return kEnumSYCC;
-        case JP2_Colorspace_CMYK: return kEnumCMYK;
-        case JP2_Colorspace_Lab: return kEnumLab;
-        default: return 0;
+        case JP2_Colorspace_Gray:
+            return kEnumGray;
+        case JP2_Colorspace_RGB:
+            return kEnumSRGB;
+        case JP2_Colorspace_YCC:
+            return kEnumSYCC;
+        case JP2_Colorspace_CMYK:
+            return kEnumCMYK;
+        case JP2_Colorspace_Lab:
+            return kEnumLab;
+        default:
+            return 0;
     }
 }
 
@@ -767,7 +814,8 @@ void PutPaletteBoxes(const JP2_Comp& c, BoxWriter& writer, Bytes& out) {
         for (std::size_t k = 0; k < columns; ++k) {
             int width = SampleBytes(c.paletteDepths[k]);
             out.resize(out.size() + width);
-            PutSample(out.data() + out.size() - width, static_cast<std::uint64_t>(c.paletteValues[k][e]), width);
+            PutSample(out.data() + out.size() - width, static_cast<std::uint64_t>(c.paletteValues[k][e]),
+                      width);
         }
     }
     writer.End(box);
@@ -787,7 +835,8 @@ long BuildFileHeader(const JP2_Comp& c, std::size_t codestreamSize, Bytes& out) 
     if (base == JP2_Colorspace_ICC) return JP2_Error_Use_SetICC_Function;
     std::uint32_t enumerated = EnumeratedFromColour(base);
     if (enumerated == 0 || c.colorspace % 10 > 1) return JP2_Error_Invalid_Colorspace;
-    if (withPalette != !c.paletteValues.empty()) return withPalette ? JP2_Error_Missing_Palette : JP2_Error_Invalid_Palette;
+    if (withPalette != !c.paletteValues.empty())
+        return withPalette ? JP2_Error_Missing_Palette : JP2_Error_Invalid_Palette;
     BoxWriter writer(out);
     PutU32(out, 12);
     PutU32(out, kBoxSignature);
@@ -900,7 +949,8 @@ long EncodeCodestream(const JP2_Comp& c, MemorySink& sink) {
     session.codec = opj_create_compress(OPJ_CODEC_J2K);
     if (!session.codec) return JP2_Error_Failure_Malloc;
     RouteMessages(session.codec);
-    if (!opj_setup_encoder(session.codec, &parameters, session.image)) return JP2_Error_Invalid_Property_Value;
+    if (!opj_setup_encoder(session.codec, &parameters, session.image))
+        return JP2_Error_Invalid_Property_Value;
     session.stream = opj_stream_create(kReadChunk, OPJ_FALSE);
     if (!session.stream) return JP2_Error_Failure_Malloc;
     opj_stream_set_user_data(session.stream, &sink, nullptr);
@@ -915,7 +965,8 @@ long EncodeCodestream(const JP2_Comp& c, MemorySink& sink) {
 
 long WriteOut(const JP2_Comp& c, const Bytes& header, Bytes& codestream) {
     // The write callback takes a mutable pointer; the header is ours to lend.
-    if (!header.empty() && c.write(const_cast<unsigned char*>(header.data()), 0, header.size(), c.writeParameter) != 0)
+    if (!header.empty() &&
+        c.write(const_cast<unsigned char*>(header.data()), 0, header.size(), c.writeParameter) != 0)
         return JP2_Error_Failure_Write;
     if (c.write(codestream.data(), header.size(), codestream.size(), c.writeParameter) != 0)
         return JP2_Error_Failure_Write;
@@ -953,17 +1004,28 @@ long JP2_Decompress_GetProp(JP2_Decomp_Handle d, long key, std::int64_t* value, 
     if (!d) return JP2_Error_Invalid_Handle;
     if (!value) return JP2_Error_Invalid_Pointer;
     switch (key) {
-        case JP2_Prop_Width: *value = d->width; break;
-        case JP2_Prop_Height: *value = d->height; break;
-        case JP2_Prop_Components: *value = static_cast<std::int64_t>(d->components.size()); break;
+        case JP2_Prop_Width:
+            *value = d->width;
+            break;
+        case JP2_Prop_Height:
+            *value = d->height;
+            break;
+        case JP2_Prop_Components:
+            *value = static_cast<std::int64_t>(d->components.size());
+            break;
         case JP2_Prop_Bits_Per_Sample:
             if (component < 0 || static_cast<std::size_t>(component) >= d->components.size())
                 return JP2_Error_Invalid_Component_Index;
             *value = d->components[component].depth;
             break;
-        case JP2_Prop_Rows_Per_Strip: *value = SuggestedRows(*d); break;
-        case JP2_Prop_Colorspace: *value = d->colorspace; break;
-        default: return JP2_Error_Invalid_Property_Key;
+        case JP2_Prop_Rows_Per_Strip:
+            *value = SuggestedRows(*d);
+            break;
+        case JP2_Prop_Colorspace:
+            *value = d->colorspace;
+            break;
+        default:
+            return JP2_Error_Invalid_Property_Key;
     }
     return JP2_Error_OK;
 }
@@ -971,9 +1033,14 @@ long JP2_Decompress_GetProp(JP2_Decomp_Handle d, long key, std::int64_t* value, 
 long JP2_Decompress_SetProp(JP2_Decomp_Handle d, long key, long value) {
     if (!d) return JP2_Error_Invalid_Handle;
     switch (key) {
-        case JP2_Prop_Output_Callback: d->output = reinterpret_cast<JP2_Callback_Output>(value); break;
-        case JP2_Prop_Output_Parameter: d->outputParameter = value; break;
-        default: return JP2_Error_Invalid_Property_Key;
+        case JP2_Prop_Output_Callback:
+            d->output = reinterpret_cast<JP2_Callback_Output>(value);
+            break;
+        case JP2_Prop_Output_Parameter:
+            d->outputParameter = value;
+            break;
+        default:
+            return JP2_Error_Invalid_Property_Key;
     }
     return JP2_Error_OK;
 }
@@ -1001,8 +1068,8 @@ long JP2_Decompress_GetChannelDefs(JP2_Decomp_Handle d, const JP2_Channel_Def** 
     return JP2_Error_OK;
 }
 
-long JP2_Decompress_GetResolution(JP2_Decomp_Handle d, unsigned long* vertical, unsigned long* horizontal, void*, long,
-                                  long) {
+long JP2_Decompress_GetResolution(JP2_Decomp_Handle d, unsigned long* vertical, unsigned long* horizontal,
+                                  void*, long, long) {
     if (!d) return JP2_Error_Invalid_Handle;
     if (!vertical || !horizontal) return JP2_Error_Invalid_Pointer;
     *vertical = d->resolutionV;
@@ -1048,18 +1115,41 @@ long JP2_Compress_Start(JP2_Comp_Handle* handle, void*, void*, void*, void*, sho
 long JP2_Compress_SetProp(JP2_Comp_Handle c, long key, long value, long, unsigned long) {
     if (!c) return JP2_Error_Invalid_Handle;
     switch (key) {
-        case JP2_Prop_Width: c->width = static_cast<unsigned long>(value); break;
-        case JP2_Prop_Height: c->height = static_cast<unsigned long>(value); break;
-        case JP2_Prop_Bits_Per_Sample: c->depth = static_cast<int>(value); break;
-        case JP2_Prop_Colorspace: c->colorspace = value; break;
-        case JP2_Prop_File_Format: c->fileFormat = value; break;
-        case JP2_Prop_Quality: c->quality = value; break;
-        case JP2_Prop_Rate_Control: c->qualityControl = value == 0; break;
-        case JP2_Prop_Input_Callback: c->input = reinterpret_cast<JP2_Callback_Input>(value); break;
-        case JP2_Prop_Input_Parameter: c->inputParameter = value; break;
-        case JP2_Prop_Write_Callback: c->write = reinterpret_cast<JP2_Callback_Write>(value); break;
-        case JP2_Prop_Write_Parameter: c->writeParameter = value; break;
-        default: return JP2_Error_Invalid_Property_Key;
+        case JP2_Prop_Width:
+            c->width = static_cast<unsigned long>(value);
+            break;
+        case JP2_Prop_Height:
+            c->height = static_cast<unsigned long>(value);
+            break;
+        case JP2_Prop_Bits_Per_Sample:
+            c->depth = static_cast<int>(value);
+            break;
+        case JP2_Prop_Colorspace:
+            c->colorspace = value;
+            break;
+        case JP2_Prop_File_Format:
+            c->fileFormat = value;
+            break;
+        case JP2_Prop_Quality:
+            c->quality = value;
+            break;
+        case JP2_Prop_Rate_Control:
+            c->qualityControl = value == 0;
+            break;
+        case JP2_Prop_Input_Callback:
+            c->input = reinterpret_cast<JP2_Callback_Input>(value);
+            break;
+        case JP2_Prop_Input_Parameter:
+            c->inputParameter = value;
+            break;
+        case JP2_Prop_Write_Callback:
+            c->write = reinterpret_cast<JP2_Callback_Write>(value);
+            break;
+        case JP2_Prop_Write_Parameter:
+            c->writeParameter = value;
+            break;
+        default:
+            return JP2_Error_Invalid_Property_Key;
     }
     return JP2_Error_OK;
 }
@@ -1074,7 +1164,8 @@ long JP2_Compress_SetLAB(JP2_Comp_Handle c, const JP2_LAB_Values* lab) {
 
 long JP2_Compress_SetPalette(JP2_Comp_Handle c, const JP2_Palette_Params* palette) {
     if (!c) return JP2_Error_Invalid_Handle;
-    if (!palette || !palette->depths || !palette->isSigned || !palette->values) return JP2_Error_Invalid_Pointer;
+    if (!palette || !palette->depths || !palette->isSigned || !palette->values)
+        return JP2_Error_Invalid_Pointer;
     if (palette->entries < 1 || palette->entries > long(kMaxPaletteEntries) || palette->columns < 1 ||
         palette->columns > 255)
         return JP2_Error_Invalid_Palette;
@@ -1093,8 +1184,8 @@ long JP2_Compress_SetPalette(JP2_Comp_Handle c, const JP2_Palette_Params* palett
     });
 }
 
-long JP2_Compress_SetResolution(JP2_Comp_Handle c, unsigned long vertical, unsigned long horizontal, void*, long,
-                                long) {
+long JP2_Compress_SetResolution(JP2_Comp_Handle c, unsigned long vertical, unsigned long horizontal, void*,
+                                long, long) {
     if (!c) return JP2_Error_Invalid_Handle;
     if (vertical > 0xFFFFFFFFUL || horizontal > 0xFFFFFFFFUL) return JP2_Error_Invalid_Resolution;
     c->resolutionV = vertical;

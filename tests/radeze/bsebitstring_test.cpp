@@ -71,7 +71,8 @@ TEST(BitStringTest, EncodesCompleteGroupsOnly) {
         {16, 5, "MF6"},  // 10101 01111 00110 -> 21, 15, 6
         {16, 0, ""},     {16, 6, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Encode(CBitString(bytes, c.length), c.n), c.text) << c.length << "/" << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(Encode(CBitString(bytes, c.length), c.n), c.text) << c.length << "/" << c.n;
 
     CBasicString<char> narrow;
     CBitString(bytes, 12).EncodeBase32(narrow);

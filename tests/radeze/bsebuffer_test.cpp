@@ -24,17 +24,27 @@ TEST(BufferStorage, ComputeSizeKeepsInlineThenDoublesFrom32) {
         std::size_t inlineBytes, request, expected;
     };
     const Case cases[] = {
-        {4, 0, 4},    {4, 4, 4},     {4, 5, 32},        {8, 8, 8},       {8, 9, 32},    {20, 21, 32},
+        {4, 0, 4},       {4, 4, 4},        {4, 5, 32},  {8, 8, 8},       {8, 9, 32},      {20, 21, 32},
         {256, 257, 512}, {512, 513, 1024}, {8, 33, 64}, {8, 1000, 1024}, {8, 1024, 1024},
     };
     for (const Case& c : cases) {
         std::size_t got = 0;
         switch (c.inlineBytes) {
-        case 4: got = CBufferStorage<false, 4>::ComputeSize(c.request); break;
-        case 8: got = CBufferStorage<false, 8>::ComputeSize(c.request); break;
-        case 20: got = CBufferStorage<false, 20>::ComputeSize(c.request); break;
-        case 256: got = CBufferStorage<false, 256>::ComputeSize(c.request); break;
-        case 512: got = CBufferStorage<false, 512>::ComputeSize(c.request); break;
+            case 4:
+                got = CBufferStorage<false, 4>::ComputeSize(c.request);
+                break;
+            case 8:
+                got = CBufferStorage<false, 8>::ComputeSize(c.request);
+                break;
+            case 20:
+                got = CBufferStorage<false, 20>::ComputeSize(c.request);
+                break;
+            case 256:
+                got = CBufferStorage<false, 256>::ComputeSize(c.request);
+                break;
+            case 512:
+                got = CBufferStorage<false, 512>::ComputeSize(c.request);
+                break;
         }
         EXPECT_EQ(got, c.expected) << "N=" << c.inlineBytes << " n=" << c.request;
     }

@@ -30,8 +30,7 @@ TPtr<CBufferedInputStream> BufferedOver(IByteStream* source, unsigned long size 
 
 TBytes ReadBytewise(CBufferedInputStream* input) {
     TBytes bytes;
-    for (int c; (c = input->ReadChar()) >= 0;)
-        bytes.push_back(static_cast<unsigned char>(c));
+    for (int c; (c = input->ReadChar()) >= 0;) bytes.push_back(static_cast<unsigned char>(c));
     return bytes;
 }
 
@@ -74,8 +73,7 @@ TEST(BufferedInputTest, LinesAcrossBufferBoundaries) {
     std::vector<std::string> lines;
     while (true) {
         const int length = input->OnReadLine(line, sizeof line);
-        if (length == 0 && input->IsAtEnd())
-            break;
+        if (length == 0 && input->IsAtEnd()) break;
         ASSERT_EQ(static_cast<size_t>(length), std::strlen(line));
         lines.emplace_back(line);
     }
@@ -90,8 +88,7 @@ TEST(BufferedInputTest, ManyLinesWithMixedEndingsAtSeveralBufferSizes) {
     const char* endings[] = {"\n", "\r\n", "\r"};
     for (size_t n = 0; n < 500; ++n) {
         std::string line(1 + n % 97, static_cast<char>('a' + n % 26));
-        if (n % 5 == 0)
-            line += "\tx";
+        if (n % 5 == 0) line += "\tx";
         expected.push_back(line);
         text += line + endings[n % 3];
     }
@@ -206,8 +203,7 @@ TEST(BufferedInputTest, MemoryInputWindowsAreTheBlocks) {
     const TBytes data = Pattern(20000);
     const TPtr<CMemoryInputStream> input(new CMemoryInputStream(MemoryOf(data), false));
     std::vector<long> windows;
-    while (input->Fill())
-        windows.push_back(input->GetWindowEnd() - input->GetReadPointer());
+    while (input->Fill()) windows.push_back(input->GetWindowEnd() - input->GetReadPointer());
     EXPECT_EQ(windows, (std::vector<long>{8192, 8192, 3616}));
 
     ASSERT_TRUE(input->Seek(9000));
@@ -291,8 +287,7 @@ TEST(BufferedOutputTest, ManyBytesThroughWriteCharArriveWhole) {
     const TBytes data = Pattern(3 * kNeutralBufferSize + 11);
     {
         const TPtr<CBufferedOutputStream> output(new CBufferedOutputStream(memory, false));
-        for (const unsigned char byte : data)
-            ASSERT_TRUE(output->WriteChar(byte));
+        for (const unsigned char byte : data) ASSERT_TRUE(output->WriteChar(byte));
         unsigned char byte;
         const Testing::CLogCapture log;
         EXPECT_EQ(output->Read(&byte, 1), 0u);
@@ -332,15 +327,14 @@ public:
 
 class CXorEncoder : public CBufferedEncodeFilter {
 public:
-    CXorEncoder(IByteStream* target, unsigned char key) : CBufferedEncodeFilter(target, nullptr), m_key(key) {}
+    CXorEncoder(IByteStream* target, unsigned char key)
+        : CBufferedEncodeFilter(target, nullptr), m_key(key) {}
     ~CXorEncoder() override {
-        if (IsValidPointer(m_output))
-            m_output->WriteChar(kTrailer ^ m_key);
+        if (IsValidPointer(m_output)) m_output->WriteChar(kTrailer ^ m_key);
     }
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
         for (unsigned long i = 0; i < count; ++i) {
-            if (!m_output->WriteChar(data[i] ^ m_key))
-                return i;
+            if (!m_output->WriteChar(data[i] ^ m_key)) return i;
             ++m_position;
         }
         return count;
@@ -362,8 +356,7 @@ TEST(BufferedFilterTest, StackedEncodersFinishWhenTheLastReferenceGoes) {
 
     outer = nullptr;
     TBytes expected;
-    for (const unsigned char byte : data)
-        expected.push_back(byte ^ 0xFF);
+    for (const unsigned char byte : data) expected.push_back(byte ^ 0xFF);
     expected.push_back(CXorEncoder::kTrailer ^ 0xFF);  // outer trailer through both
     expected.push_back(CXorEncoder::kTrailer ^ 0x0F);  // inner trailer
     EXPECT_EQ(Contents(target), expected);

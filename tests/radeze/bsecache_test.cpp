@@ -18,7 +18,8 @@ using filetest::CEnvironmentValue;
 std::string ReadAll(const CObjectPtr<IBasicStream<unsigned char>>& stream) {
     std::string out;
     unsigned char chunk[64];
-    while (unsigned long got = stream->Read(chunk, sizeof(chunk))) out.append(reinterpret_cast<char*>(chunk), got);
+    while (unsigned long got = stream->Read(chunk, sizeof(chunk)))
+        out.append(reinterpret_cast<char*>(chunk), got);
     return out;
 }
 

@@ -49,7 +49,9 @@ private:
 
 using THandlePtr = CObjectPtr<CTestHandle>;
 
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 class CAPIObjectTest : public ::testing::Test {
 protected:
@@ -63,8 +65,7 @@ protected:
     // n children of parent that the caller still holds.
     std::vector<THandlePtr> MakeChildren(CAPIObject* parent, int n) {
         std::vector<THandlePtr> children;
-        for (int i = 0; i < n; ++i)
-            children.push_back(Make(parent));
+        for (int i = 0; i < n; ++i) children.push_back(Make(parent));
         return children;
     }
 
@@ -250,8 +251,7 @@ TEST_F(CAPIObjectTest, ChildrenReleasedOnOtherThreadsAreDestroyedOnceByTheParent
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
 
     EXPECT_EQ(root->DoCleanupChildren(), 400u);
     EXPECT_EQ(m_record.destroyed, 400);
@@ -290,8 +290,7 @@ protected:
 
 private:
     void Enter(bool expectUp, std::atomic<int>& calls) {
-        if (m_bInside.exchange(true) || m_bUp != expectUp)
-            failed = true;
+        if (m_bInside.exchange(true) || m_bUp != expectUp) failed = true;
         m_bUp = !expectUp;
         std::this_thread::yield();
         ++calls;
@@ -309,7 +308,7 @@ TEST(CCAPIInitializerTest, HooksRunOnTheFirstInitializeAndTheBalancingUninitiali
     };
     // The third Uninitialize is unbalanced and takes the count to -1: the next
     // Initialize only brings it back to 0, the one after that initialises.
-    const Step steps[] = {{true, 1, 0},  {true, 1, 0},  {false, 1, 0}, {false, 1, 1},
+    const Step steps[] = {{true, 1, 0},  {true, 1, 0}, {false, 1, 0}, {false, 1, 1},
                           {false, 1, 1}, {true, 1, 1}, {true, 2, 1}};
     CCountingInitializer counter;
     for (const Step& step : steps) {
@@ -331,8 +330,7 @@ TEST(CCAPIInitializerTest, ConcurrentCallsAreSerialised) {
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
 
     EXPECT_FALSE(counter.failed);
     EXPECT_GE(counter.initialized, 1);

@@ -34,14 +34,14 @@ TEST(UtfTextTest, Utf8ToUtf16) {
         {{0x41, 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 0x00}, 3, {0x41, 0xE9}},
         {{0x41, 0x00, 0x42}, 3, {0x41, 0}},
         {{0xEF, 0xBF, 0xBF, 0x00}, kToTerminator, {0xFFFF, 0}},
-        {{0xC0, 0x80, 0x00}, kToTerminator, {0, 0}},              // overlong forms are accepted
-        {{0xED, 0xA0, 0x80, 0x00}, kToTerminator, {0xD800, 0}},   // so are surrogate values
+        {{0xC0, 0x80, 0x00}, kToTerminator, {0, 0}},                       // overlong forms are accepted
+        {{0xED, 0xA0, 0x80, 0x00}, kToTerminator, {0xD800, 0}},            // so are surrogate values
         {{0xF7, 0xBF, 0xBF, 0xBF, 0x41, 0x00}, kToTerminator, {0x41, 0}},  // beyond U+10FFFF: dropped
-        {{0x41, 0x80, 0x00}, kToTerminator, {}},                  // continuation byte as lead
-        {{0xF8, 0x80, 0x80, 0x80, 0x80, 0x00}, kToTerminator, {}},  // five-byte lead
-        {{0xC3, 0x00}, kToTerminator, {}},                        // missing continuation
+        {{0x41, 0x80, 0x00}, kToTerminator, {}},                           // continuation byte as lead
+        {{0xF8, 0x80, 0x80, 0x80, 0x80, 0x00}, kToTerminator, {}},         // five-byte lead
+        {{0xC3, 0x00}, kToTerminator, {}},                                 // missing continuation
         {{0xE2, 0x82, 0x41, 0x00}, kToTerminator, {}},
-        {{0xC3, 0xA9}, 1, {}},                                    // cut by the source length
+        {{0xC3, 0xA9}, 1, {}},  // cut by the source length
         {{0x41}, 0, {}},
     };
     for (const Case& c : cases) {
@@ -61,7 +61,8 @@ TEST(UtfTextTest, Utf16ToUtf8AndUtf32) {
         Units32 utf32;
     };
     const Case cases[] = {
-        {{0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0}, std::string("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 11),
+        {{0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0},
+         std::string("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 11),
          {0x41, 0xE9, 0x20AC, 0x1F600, 0}},
         {{0}, std::string(1, '\0'), {0}},
         {{0xDBFF, 0xDFFF, 0}, std::string("\xF4\x8F\xBF\xBF", 5), {0x10FFFF, 0}},
@@ -117,8 +118,7 @@ TEST(UtfTextTest, DestinationMustHoldTheWholeText) {
 TEST(UtfTextTest, EveryCodePointSurvivesTheRoundTrip) {
     Units32 all;
     for (wchar_t c = 1; c <= 0x10FFFF; ++c) {
-        if (c < 0xD800 || c > 0xDFFF)
-            all.push_back(c);
+        if (c < 0xD800 || c > 0xDFFF) all.push_back(c);
     }
     all.push_back(0);
     unsigned long bytes = UTF32_to_UTF8(all.data(), kToTerminator, nullptr, 0);
@@ -148,7 +148,7 @@ TEST(UtfCharTest, Utf8DecoderIsLenient) {
         {{0xC0, 0x80}, 0, 2},
         {{0xBF, 0x41}, -1, 1},
         {{0xFF, 0x41}, -1, 1},
-        {{0xE2, 0x82}, -1, 2},        // runs past end
+        {{0xE2, 0x82}, -1, 2},              // runs past end
         {{0xF0, 0x9F, 0x41, 0x41}, -1, 2},  // missing continuation: the good bytes are used
         {{0xC3, 0x41}, -1, 1},
     };
@@ -226,8 +226,7 @@ const unsigned short* U(const char16_t* text) {
 
 TEST(LocaleTextTest, MeasuresAndConvertsInTheCurrentLocale) {
     CLocaleGuard guard("C.UTF-8");
-    if (!guard.IsActive())
-        GTEST_SKIP() << "C.UTF-8 is not available";
+    if (!guard.IsActive()) GTEST_SKIP() << "C.UTF-8 is not available";
 
     EXPECT_EQ(zaz_a2w(nullptr, 0, "h\xC3\xA9llo"), 7u);
     unsigned short wide[8];

@@ -13,7 +13,9 @@ using ZAZ::CBasicMap;
 
 // --- CBasicMap ---------------------------------------------------------
 
-void* Value(std::intptr_t v) { return reinterpret_cast<void*>(v); }
+void* Value(std::intptr_t v) {
+    return reinterpret_cast<void*>(v);
+}
 
 std::vector<std::string> Keys(const CBasicMap& map) {
     std::vector<std::string> keys;
@@ -64,15 +66,18 @@ TEST(BasicMap, IterationCountsAndGrowthFollowTheInsertionHistory) {
         {"empty", {}, {}, 0, 0, 0},
         {"re-added key moves to the end",
          {{'+', "a", 1}, {'+', "b", 2}, {'+', "c", 3}, {'-', "b", 0}, {'+', "b", 4}},
-         {"a", "c", "b"}, 3, 4, 32},
+         {"a", "c", "b"},
+         3,
+         4,
+         32},
         {"existing key keeps its row", {{'+', "a", 1}, {'+', "b", 2}, {'+', "a", 3}}, {"a", "b"}, 2, 2, 32},
         {"absent delete changes nothing", {{'+', "a", 1}, {'-', "zz", 0}}, {"a"}, 1, 1, 32},
         {"zero-length key", {{'+', "", 5}, {'+', "x", 6}}, {"", "x"}, 2, 2, 32},
         {"16 keys fit 32 slots", AddNumbered(0, 16), Numbered(0, 16), 16, 16, 32},
         {"17th key doubles", AddNumbered(0, 17), Numbered(0, 17), 17, 17, 64},
         {"holes count against the load",
-         Concat(Concat(AddNumbered(0, 16), DeleteNumbered(0, 16)), AddNumbered(16, 17)), Numbered(16, 17), 1, 17,
-         64},
+         Concat(Concat(AddNumbered(0, 16), DeleteNumbered(0, 16)), AddNumbered(16, 17)), Numbered(16, 17), 1,
+         17, 64},
         {"delete everything", Concat(AddNumbered(0, 3), DeleteNumbered(0, 3)), {}, 0, 3, 32},
         {"many keys", AddNumbered(0, 1000), Numbered(0, 1000), 1000, 1000, 2048},
     };
@@ -160,7 +165,8 @@ TEST(BasicMap, CopyKeepsRowsAndHolesAndMoveEmptiesTheSource) {
 TEST(BasicMap, BinaryKeysWithSharedPrefixesStayDistinct) {
     CBasicMap map;
     std::vector<std::string> keys;
-    for (int i = 0; i < 300; ++i) keys.push_back(std::string(static_cast<std::size_t>(i % 7), '\0') + std::to_string(i));
+    for (int i = 0; i < 300; ++i)
+        keys.push_back(std::string(static_cast<std::size_t>(i % 7), '\0') + std::to_string(i));
     for (std::size_t i = 0; i < keys.size(); ++i) map.AddEntry(keys[i].data(), keys[i].size(), Value(i + 1));
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const int index = map.GetIndex(keys[i].data(), keys[i].size());
@@ -251,7 +257,8 @@ TEST(CIPtrMap, FindsKeysInAnyCaseAndKeepsTheKeyAsWritten) {
     headers.AddEntry("Host", &other);
     EXPECT_EQ(headers.Delete("HOST"), &other);
     std::vector<std::string> keys;
-    for (int i = headers.GetBegin(); i != headers.GetEnd(); i = headers.GetNext(i)) keys.emplace_back(headers.GetKey(i));
+    for (int i = headers.GetBegin(); i != headers.GetEnd(); i = headers.GetNext(i))
+        keys.emplace_back(headers.GetKey(i));
     EXPECT_EQ(keys, (std::vector<std::string>{"Content-Type", "ACCEPT"}));
     EXPECT_EQ(headers.GetKey(7), nullptr);
 
@@ -262,9 +269,9 @@ TEST(CIPtrMap, FindsKeysInAnyCaseAndKeepsTheKeyAsWritten) {
 
 TEST(CIPtrMap, WideKeysFoldByTheCaseTable) {
     const unsigned short written[] = {'S', 0x00C0, 0x03A3, 0}, lower[] = {'s', 0x00E0, 0x03C3, 0};
-    const unsigned short longKey[] = {'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a',
-                                      'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a',
-                                      'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 0};
+    const unsigned short longKey[] = {'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a',
+                                      'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a',
+                                      'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 'A', 'a', 0};
     int value = 0, longValue = 1;
     ZAZ::CCIPtrMap<unsigned short*, int*> map;
     map.AddEntry(written, &value);

@@ -29,8 +29,8 @@ TEST(CaseFoldingTest, TableHoldsTheUnicode51SimpleFoldingsOfThePlane) {
     for (unsigned i = 1; i < g_nFoldings; ++i)
         ASSERT_LT(g_aCaseFolding[i - 1].m_upper, g_aCaseFolding[i].m_upper) << i;
 
-    std::vector<unsigned short> units = {0x41, 0xB5, 0x17F, 0x1E9E, 0x1F88, 0xFF21,
-                                         0x524, 0x2C70, 0xA660, 0x5A, 0x7A, 0x20, 0};
+    std::vector<unsigned short> units = {0x41,   0xB5,   0x17F, 0x1E9E, 0x1F88, 0xFF21, 0x524,
+                                         0x2C70, 0xA660, 0x5A,  0x7A,   0x20,   0};
     zaz_wcslwr(units.data());
     EXPECT_EQ(std::u16string(units.begin(), units.end() - 1),
               Units({0x61, 0x3BC, 0x73, 0xDF, 0x1F80, 0xFF41, 0x524, 0x2C70, 0xA660, 0x7A, 0x7A, 0x20}));
@@ -64,8 +64,13 @@ TEST(CaseFoldingTest, CaseInsensitiveComparisonFoldsBothSides) {
 }
 
 TEST(ByteCaseTest, FixedMappingIndependentOfLocale) {
-    char bytes[] = {0x41, static_cast<char>(0xC0), static_cast<char>(0xD7), static_cast<char>(0x8A),
-                    static_cast<char>(0x9F), 0x7A, 0};
+    char bytes[] = {0x41,
+                    static_cast<char>(0xC0),
+                    static_cast<char>(0xD7),
+                    static_cast<char>(0x8A),
+                    static_cast<char>(0x9F),
+                    0x7A,
+                    0};
     EXPECT_EQ(strlwr(bytes), bytes);
     EXPECT_EQ(std::string(bytes), std::string("\x61\xE0\xF7\x9A\x9F\x7A"));
 
@@ -175,8 +180,8 @@ TEST(FtoaTest, WritesPlainDecimalText) {
         char buffer[65];
         std::fill(std::begin(buffer), std::end(buffer), 'Z');
         EXPECT_EQ(zaz_ftoa(buffer, c.size, c.digits, c.fractionDigits, c.value), buffer);
-        EXPECT_STREQ(buffer, c.expected) << c.value << " digits " << c.digits << " fraction "
-                                         << c.fractionDigits << " size " << c.size;
+        EXPECT_STREQ(buffer, c.expected)
+            << c.value << " digits " << c.digits << " fraction " << c.fractionDigits << " size " << c.size;
         EXPECT_EQ(buffer[c.size], 'Z') << "wrote past the size for " << c.value;
     }
 }
@@ -205,8 +210,7 @@ TEST(IntegerFormatTest, RightAlignedFieldsWithOptionalZeroFill) {
     EXPECT_STREQ(zaz_lltoh(0xFEDCBA9876543210ULL, buffer, 32, 0), "FEDCBA9876543210");
     EXPECT_STREQ(zaz_ltoa(std::numeric_limits<long>::min(), buffer, 32, 0), "-9223372036854775807");
     EXPECT_STREQ(zaz_lltoa(std::numeric_limits<long long>::min(), buffer, 32, 0), "-9223372036854775808");
-    EXPECT_STREQ(zaz_ultoa(std::numeric_limits<unsigned long>::max(), buffer, 32, 0),
-                 "18446744073709551615");
+    EXPECT_STREQ(zaz_ultoa(std::numeric_limits<unsigned long>::max(), buffer, 32, 0), "18446744073709551615");
 
     unsigned short wide[8];
     EXPECT_EQ(Text(zaz_ultow(907, wide, 8, 0)), u"907");
@@ -224,20 +228,19 @@ TEST(TextToNumberTest, WtolAndWtof) {
         {u"0x1A", 26}, {u"0xfF", 255}, {u"0X1A", 0}, {u"-17abc", -17}, {u"+5", 0},
         {u"", 0},      {u"-", 0},      {u"x", 0},    {u"42 ", 42},     {u"0x", 0},
     };
-    for (const LongCase& c : longs)
-        EXPECT_EQ(zaz_wtol(U(c.text)), c.expected) << &c - longs;
+    for (const LongCase& c : longs) EXPECT_EQ(zaz_wtol(U(c.text)), c.expected) << &c - longs;
 
     struct RealCase {
         const char16_t* text;
         double expected;
     };
     const RealCase reals[] = {
-        {u"-2.50", -2.5}, {u"3", 3},         {u".5", 0.5},         {u"1e5", 1},
-        {u"+1", 0},       {u"abc", 0},       {u"12.25.7", 12.25},
-        {u"123456789012345678901234", 1.2345678901234568e23},  // beyond 64 bits: no wrap
+        {u"-2.50", -2.5},    {u"3", 3},
+        {u".5", 0.5},        {u"1e5", 1},
+        {u"+1", 0},          {u"abc", 0},
+        {u"12.25.7", 12.25}, {u"123456789012345678901234", 1.2345678901234568e23},  // beyond 64 bits: no wrap
     };
-    for (const RealCase& c : reals)
-        EXPECT_DOUBLE_EQ(zaz_wtof(U(c.text)), c.expected) << &c - reals;
+    for (const RealCase& c : reals) EXPECT_DOUBLE_EQ(zaz_wtof(U(c.text)), c.expected) << &c - reals;
 }
 
 // ---- Formatted text ------------------------------------------------------------------
@@ -263,7 +266,8 @@ TEST(SwprintfTest, Directives) {
     EXPECT_EQ(format(U(u"[%s][%s][%S][%S]"), U(u"w\u00E9"), nullptr, "ab", nullptr), u"[w\u00E9][][ab][]");
     EXPECT_EQ(format(U(u"%S"), eight), Units({'a', 0xFFE9}));
     EXPECT_EQ(format(U(u"%c%C"), 0x10041, 'z'), u"Az");
-    EXPECT_EQ(format(U(u"%f|%g|%.1e|%3f"), 1.0 / 3, 1.5e20, 0.25, 1234.5678), u"0.333333333333|150000000000000000000|0.3|1235");
+    EXPECT_EQ(format(U(u"%f|%g|%.1e|%3f"), 1.0 / 3, 1.5e20, 0.25, 1234.5678),
+              u"0.333333333333|150000000000000000000|0.3|1235");
     EXPECT_EQ(format(U(u"100%% %q|%d"), 99, 5), u"100% %q|5");  // an unknown conversion consumes one argument
     EXPECT_EQ(format(U(u"\\101B\\\\\\t\\n\\z")), u"AB\\\t\nz");
     EXPECT_EQ(format(U(u"\\9")), u"\t");  // 8 and 9 count as such in the octal value
@@ -314,7 +318,7 @@ TEST(SwscanfTest, Directives) {
 
     float g = 0;
     EXPECT_EQ(zaz_swscanf(U(u"2.5 1.2.3"), U(u"%f %f"), &f, &g), 1);  // a second point stops
-    EXPECT_EQ(zaz_swscanf(U(u"12345.5"), U(u"%3f"), &f), 1);         // the width bounds the field
+    EXPECT_EQ(zaz_swscanf(U(u"12345.5"), U(u"%3f"), &f), 1);          // the width bounds the field
     EXPECT_FLOAT_EQ(f, 123.0f);
     EXPECT_EQ(zaz_swscanf(U(u"x"), U(u"%d"), &i), 0);
     EXPECT_EQ(zaz_swscanf(U(u"1"), U(u"%q"), &i), -1);

@@ -55,8 +55,7 @@ std::string Written(const CDate& date, TFormat format) {
     auto buffer = std::make_unique<C[]>(size);
     EXPECT_EQ(size, date.ToString(buffer.get(), size, format));
     std::string text;
-    for (std::size_t i = 0; i + 1 < size; ++i)
-        text += static_cast<char>(buffer[i]);
+    for (std::size_t i = 0; i + 1 < size; ++i) text += static_cast<char>(buffer[i]);
     EXPECT_EQ(0, buffer[size - 1]);
     return text;
 }
@@ -90,7 +89,8 @@ const ParseCase kParseCases[] = {
     {"D:20240305140709+01'00", CDate::ePDF, true, true, 2024, 3, 5, 14, 7, 9, 0, 60, kSeconds | kZone},
     {"D:20240305140709-08'00'", CDate::ePDF, true, true, 2024, 3, 5, 14, 7, 9, 0, -480, kSeconds | kZone},
     {"D:20240305140709Z", CDate::ePDF, true, true, 2024, 3, 5, 14, 7, 9, 0, 0, kSeconds | kZone},
-    {"D:20240305140709+01'", CDate::ePDF, true, true, 2024, 3, 5, 14, 7, 9, 0, 60, kSeconds | CDate::eOffsetHours},
+    {"D:20240305140709+01'", CDate::ePDF, true, true, 2024, 3, 5, 14, 7, 9, 0, 60,
+     kSeconds | CDate::eOffsetHours},
     {"D:2024", CDate::ePDF, true, true, 2024, 1, 1, 0, 0, 0, 0, kLocal, kYear},
     {"D:202403", CDate::ePDF, true, true, 2024, 3, 1, 0, 0, 0, 0, kLocal, kYear | kMonth},
     {"D:2024-05'00", CDate::ePDF, true, true, 2024, 1, 1, 0, 0, 0, 0, -300, kYear | kZone},
@@ -104,8 +104,10 @@ const ParseCase kParseCases[] = {
     {"D:20240305140709Z00'00'", CDate::ePDF, true, false, 2024, 3, 5, 14, 7, 9, 0, 0, kSeconds | kZone},
     {"D:20240305140709 garbage", CDate::ePDF, true, false, 2024, 3, 5, 14, 7, 9, 0, kLocal, kSeconds},
     // In the PDF form a "-" after the year starts a zone, so ISO text reads oddly but safely.
-    {"2024-03-05T14:07:09+01:00", CDate::ePDF, true, false, 2024, 1, 1, 0, 0, 0, 0, -180, kYear | CDate::eOffsetHours},
-    {"D:20241340256199", CDate::ePDF, true, true, 2024, 13, 40, 25, 61, 99, 0, kLocal, kSeconds},  // no range checks
+    {"2024-03-05T14:07:09+01:00", CDate::ePDF, true, false, 2024, 1, 1, 0, 0, 0, 0, -180,
+     kYear | CDate::eOffsetHours},
+    {"D:20241340256199", CDate::ePDF, true, true, 2024, 13, 40, 25, 61, 99, 0, kLocal,
+     kSeconds},  // no range checks
     {"D:20240305140709+01''", CDate::ePDF, false},
     {"D:2024030514070", CDate::ePDF, false},
     {"D:20240305140709+1", CDate::ePDF, false},
@@ -118,15 +120,19 @@ const ParseCase kParseCases[] = {
     {"   ", CDate::ePDF, false},
     // ISO 8601
     {"2024-03-05T14:07:09+01:00", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 0, 60, kSeconds | kZone},
-    {"2024-03-05T14:07:09.25-05:30", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 250, -330, kSeconds | kMs | kZone},
-    {"2024-03-05T14:07:09.123456Z", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 123, 0, kSeconds | kMs | kZone},
-    {"2024-03-05T14:07:09.Z", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 0, 0, kSeconds | kMs | kZone},
+    {"2024-03-05T14:07:09.25-05:30", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 250, -330,
+     kSeconds | kMs | kZone},
+    {"2024-03-05T14:07:09.123456Z", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 123, 0,
+     kSeconds | kMs | kZone},
+    {"2024-03-05T14:07:09.Z", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 0, 0,
+     kSeconds | kMs | kZone},
     {"2024-03-05", CDate::eISO8601, true, true, 2024, 3, 5, 0, 0, 0, 0, kLocal, kDate},
     {"2024", CDate::eISO8601, true, true, 2024, 1, 1, 0, 0, 0, 0, kLocal, kYear},
     {"2024-03-05T14:07:09", CDate::eISO8601, true, true, 2024, 3, 5, 14, 7, 9, 0, kLocal, kSeconds},
     {"D:2024-03-05", CDate::eISO8601, true, false, 2024, 3, 5, 0, 0, 0, 0, kLocal, kDate},
     {"20240305140709Z", CDate::eISO8601, true, false, 2024, 3, 5, 14, 7, 9, 0, 0, kSeconds | kZone},
-    {"2024-03-05T14:07:09+01'00'", CDate::eISO8601, true, false, 2024, 3, 5, 14, 7, 9, 0, 60, kSeconds | kZone},
+    {"2024-03-05T14:07:09+01'00'", CDate::eISO8601, true, false, 2024, 3, 5, 14, 7, 9, 0, 60,
+     kSeconds | kZone},
     {"2024-03-05T14:07:09+0100", CDate::eISO8601, true, false, 2024, 3, 5, 14, 7, 9, 0, 60, kSeconds | kZone},
     {"2024-03-05 14:07:09", CDate::eISO8601, true, false, 2024, 3, 5, 0, 0, 0, 0, kLocal, kDate},
     {"2024:03:05 14:07:09", CDate::eISO8601, false},
@@ -144,7 +150,8 @@ const ParseCase kParseCases[] = {
     {"2024-03-05T1407Z", CDate::eXMP, true, false, 2024, 3, 5, 14, 7, 0, 0, 0, kMinutes | kZone},
     // Complete ISO, display, TIFF and compact
     {"2024-03-05T00:00:00", CDate::eISO8601Full, true, true, 2024, 3, 5, 0, 0, 0, 0, kLocal, kSeconds},
-    {"2024-03-05 14:07:09.250+01:00", CDate::eDisplay, true, true, 2024, 3, 5, 14, 7, 9, 250, 60, kSeconds | kMs | kZone},
+    {"2024-03-05 14:07:09.250+01:00", CDate::eDisplay, true, true, 2024, 3, 5, 14, 7, 9, 250, 60,
+     kSeconds | kMs | kZone},
     {"2024-03-05 14:07:09Z", CDate::eDisplay, true, true, 2024, 3, 5, 14, 7, 9, 0, 0, kSeconds | kZone},
     {"2024:03:05 14:07:09", CDate::eTIFF, true, true, 2024, 3, 5, 14, 7, 9, 0, kLocal, kSeconds},
     {"2024.03.05", CDate::eTIFF, true, true, 2024, 3, 5, 0, 0, 0, 0, kLocal, kDate},
@@ -159,14 +166,13 @@ const ParseCase kParseCases[] = {
 
 template <class C>
 void CheckParse(const ParseCase& c) {
-    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" in form " << c.format << " with "
-                                    << sizeof(C) << "-byte text");
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" in form " << c.format << " with " << sizeof(C)
+                                    << "-byte text");
     const auto text = ExactCopy<C>(c.text);
     CDate date(1999, 9, 9, 9, 9, 9, 9, 9);
     bool conforming = !c.conforming;
     ASSERT_EQ(c.ok, date.Set(text.get(), c.format, &conforming));
-    if (!c.ok)
-        return;
+    if (!c.ok) return;
     EXPECT_EQ(c.conforming, conforming);
     EXPECT_EQ(c.year, date.GetYear());
     EXPECT_EQ(c.month, date.GetMonth());
@@ -393,8 +399,9 @@ TEST_F(DateTest, SetTakesFieldsAndMarksThem) {
 
 TEST_F(DateTest, GetTimeAppliesTheOffsetAndCarriesFields) {
     EXPECT_EQ(1709647629, CDate(2024, 3, 5, 14, 7, 9, -1, 0).GetTime().GetSeconds());
-    EXPECT_EQ(3600, (CDate(2024, 3, 5, 14, 7, 9, -1, 0).GetTime() - CDate(2024, 3, 5, 14, 7, 9, -1, 60).GetTime())
-                        .GetSeconds());
+    EXPECT_EQ(3600,
+              (CDate(2024, 3, 5, 14, 7, 9, -1, 0).GetTime() - CDate(2024, 3, 5, 14, 7, 9, -1, 60).GetTime())
+                  .GetSeconds());
     EXPECT_EQ(0, CDate(1970, 1, 1, 5, 30, 0, -1, 330).GetTime().GetSeconds());
     EXPECT_EQ(-86400, CDate(1969, 12, 31, 0, 0, 0, -1, 0).GetTime().GetSeconds());
     // Out-of-range fields carry over as the C calendar functions carry them.
@@ -455,7 +462,7 @@ TEST_F(DateTest, DayOfWeek) {
         short year, month, day, dayOfWeek;
     };
     const Case cases[] = {
-        {2024, 3, 5, 3}, {2000, 2, 29, 3}, {1900, 1, 1, 2}, {1969, 12, 31, 4},
+        {2024, 3, 5, 3}, {2000, 2, 29, 3}, {1900, 1, 1, 2},  {1969, 12, 31, 4},
         {1970, 1, 1, 5}, {1600, 3, 1, 4},  {2024, 13, 1, 0}, {2024, 0, 1, 0},
     };
     for (const Case& c : cases) {

@@ -10,9 +10,9 @@
 
 namespace {
 
+using ZAZ::CErrnoError;
 using ZAZ::CError;
 using ZAZ::CErrorProperties;
-using ZAZ::CErrnoError;
 
 using U16 = std::basic_string<unsigned short>;
 
@@ -39,7 +39,8 @@ TEST(ErrorLevel, FollowsTheErrorAndWarningBits) {
         TPDFErrorCode code;
         int level;
     };
-    for (const Case& c : {Case{0, 0}, Case{0x00300030, 0}, Case{0x00418000, 1}, Case{0x80308001, 2}, Case{0x80008000, 2}}) {
+    for (const Case& c :
+         {Case{0, 0}, Case{0x00300030, 0}, Case{0x00418000, 1}, Case{0x80308001, 2}, Case{0x80008000, 2}}) {
         EXPECT_EQ(CError(c.code).GetLevel(), c.level) << std::hex << c.code;
     }
     CErrnoError osError(2);
@@ -55,8 +56,10 @@ TEST(ErrorFormat, TemplatesGetTheirPropertiesSubstituted) {
     };
     const Case cases[] = {
         {0x00000000, [](CErrorProperties&) {}, "The operation was completed successfully."},
-        {0x00418604, [](CErrorProperties& p) { p.Add("key", "Root"); }, "The key Root is required but missing."},
-        {0x00300030, [](CErrorProperties& p) { p.Add("name", Wide("Job").c_str()); }, "Task 'Job' scheduled."},
+        {0x00418604, [](CErrorProperties& p) { p.Add("key", "Root"); },
+         "The key Root is required but missing."},
+        {0x00300030, [](CErrorProperties& p) { p.Add("name", Wide("Job").c_str()); },
+         "Task 'Job' scheduled."},
         {0x8030001D,
          [](CErrorProperties& p) {
              p.Add("host", "example.org");
@@ -82,11 +85,13 @@ TEST(ErrorFormat, TemplatesGetTheirPropertiesSubstituted) {
          "The image's resolution on page no. 3 must be in the configured range."},
         {0x80300101, [](CErrorProperties& p) { p.Add("error", true); }, "true"},
         {0x80300101, [](CErrorProperties& p) { p.Add("error", 2.5); }, "2.5"},
-        {0x80300101, [](CErrorProperties& p) { p.Add("error", static_cast<const char*>(nullptr)); }, "(null)"},
+        {0x80300101, [](CErrorProperties& p) { p.Add("error", static_cast<const char*>(nullptr)); },
+         "(null)"},
         // Placeholders without a property stay literal, both "%" included.
         {0x00410305, [](CErrorProperties&) {}, "The object %obj% is empty (null)."},
         {0x00410305, [](CErrorProperties& p) { p.Add("other", 1); }, "The object %obj% is empty (null)."},
-        {0x0A188011, [](CErrorProperties& p) { p.Add("dp", 9); }, "Different file size: %n1% <-> %n2% (%dn% bytes, 9%)."},
+        {0x0A188011, [](CErrorProperties& p) { p.Add("dp", 9); },
+         "Different file size: %n1% <-> %n2% (%dn% bytes, 9%)."},
         // "%02x, recovery action %" would be a name of 21 characters: not a placeholder.
         {0x8A040063, [](CErrorProperties& p) { p.Add("02x, recovery action ", "no"); },
          "Error in DCT stream: At marker 0x%02x, recovery action %d."},

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "bsefile_test_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
-#include "bsefile_test_support.h"
 
 namespace ZAZ {
 namespace {
@@ -44,9 +44,7 @@ public:
         : CBasicErrorContext(parent), m_name(name), m_value(value) {}
 
 protected:
-    void OnAddContextInfo(CContextError* error) override {
-        error->GetProperties().Add(m_name, m_value);
-    }
+    void OnAddContextInfo(CContextError* error) override { error->GetProperties().Add(m_name, m_value); }
 
 private:
     const char* m_name;
@@ -122,8 +120,10 @@ TEST_F(StreamErrorHandlerTest, ThresholdsFilterByLevelAndTrackEveryCode) {
         {CErrorHandler::kReportWarnings, kEmptyObjectInfo, "", kEmptyObjectInfo},
         {CErrorHandler::kReportAll, kEmptyObjectInfo, "0x00410305 - I - The object %obj% is empty (null).\n",
          kEmptyObjectInfo},
-        {CErrorHandler::kReportErrors, kNoSuchFile, "0x00000002 - E - No such file or directory\n", 0x80000000},
-        {CErrorHandler::kReportWarnings, kNoSuchFile, "0x00000002 - E - No such file or directory\n", 0x80000000},
+        {CErrorHandler::kReportErrors, kNoSuchFile, "0x00000002 - E - No such file or directory\n",
+         0x80000000},
+        {CErrorHandler::kReportWarnings, kNoSuchFile, "0x00000002 - E - No such file or directory\n",
+         0x80000000},
         {0xF0000000, kNoSuchFile, "", 0x80000000},
         {0xF0000000, kKeyMissingError, "", kKeyMissingError},
     };
@@ -132,8 +132,9 @@ TEST_F(StreamErrorHandlerTest, ThresholdsFilterByLevelAndTrackEveryCode) {
         m_stream = new CMemoryStream(0, 256);
         CStreamErrorHandler handler(m_stream, CTextStream::eUTF8);
         handler.SetReportThreshold(c.threshold);
-        IErrorContext::ReportError(&handler, kNoSuchFile == c.code ? static_cast<CContextError*>(new CErrnoError(c.code))
-                                                                  : new CError(c.code));
+        IErrorContext::ReportError(&handler, kNoSuchFile == c.code
+                                                 ? static_cast<CContextError*>(new CErrnoError(c.code))
+                                                 : new CError(c.code));
         EXPECT_EQ(Printed(), c.printed);
         EXPECT_EQ(handler.GetLastCode(), c.code);
         EXPECT_EQ(handler.GetAccumulatedCodes(), c.accumulated);
@@ -155,7 +156,8 @@ TEST_F(StreamErrorHandlerTest, ContextsAddInformationBeforeTheNewestObserverTake
     IErrorContext::ReportError(&m_handler, KeyError(kKeyMissingError, "B"));
     IErrorContext::ReportError(&parser, KeyError(kKeyMissingWarning, "C"));  // not wanted
 
-    EXPECT_EQ(newer.seen, (std::vector<std::pair<TPDFErrorCode, int>>{{kKeyMissingError, 7}, {kKeyMissingError, 5}}));
+    EXPECT_EQ(newer.seen,
+              (std::vector<std::pair<TPDFErrorCode, int>>{{kKeyMissingError, 7}, {kKeyMissingError, 5}}));
     EXPECT_TRUE(older.seen.empty());
     EXPECT_EQ(m_handler.GetLastCode(), kKeyMissingWarning);
     EXPECT_EQ(Printed(), "");
@@ -196,7 +198,8 @@ TEST_F(StreamErrorHandlerTest, InnerDynamicGuardRemovesTheFirstRegistration) {
         Report(new CError(kKeyMissingError));  // a, b, a: the newest a adds first
     }
     Report(new CError(kKeyMissingError));  // b, a remain: a is still newest
-    EXPECT_EQ(recorder.seen, (std::vector<std::pair<TPDFErrorCode, int>>{{kKeyMissingError, 1}, {kKeyMissingError, 1}}));
+    EXPECT_EQ(recorder.seen,
+              (std::vector<std::pair<TPDFErrorCode, int>>{{kKeyMissingError, 1}, {kKeyMissingError, 1}}));
 }
 
 TEST_F(StreamErrorHandlerTest, NoticesIndentOnlyAtLineStart) {

@@ -1,7 +1,6 @@
 #include "radeze/bsefile.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -14,7 +13,9 @@ namespace {
 
 using namespace filetest;
 
-std::string PathOf(const CFile& file) { return file.GetPath() ? file.GetPath() : "<null>"; }
+std::string PathOf(const CFile& file) {
+    return file.GetPath() ? file.GetPath() : "<null>";
+}
 
 TEST(CFileText, StoredPathsDropOneTrailingSlash) {
     EXPECT_EQ(PathOf(CFile("/tmp/", nullptr)), "/tmp");
@@ -107,11 +108,9 @@ TEST(CFileText, RemoveDotSegmentsOnATableOfCases) {
     }
     // Deep texts have no segment limit.
     std::string deep;
-    for (int i = 0; i < 200; ++i)
-        deep += "/d";
+    for (int i = 0; i < 200; ++i) deep += "/d";
     std::string climbed = deep;
-    for (int i = 0; i < 100; ++i)
-        climbed += "/..";
+    for (int i = 0; i < 100; ++i) climbed += "/..";
     RemoveDotSegments(climbed.data());
     EXPECT_EQ(std::strlen(climbed.c_str()), 201u);
 }

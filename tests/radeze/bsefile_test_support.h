@@ -41,7 +41,9 @@ private:
     std::string m_path;
 };
 
-inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 inline std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -55,11 +57,9 @@ inline const CContextError& LastError() {
 // The "File" property of an error, or "<none>".
 inline std::string FileProperty(const CContextError& error) {
     const CErrorProperty* file = error.GetProperties().Find(CError::g_szFile);
-    if (!file)
-        return "<none>";
+    if (!file) return "<none>";
     std::string text;
-    for (const unsigned short* unit = file->GetString(); *unit; ++unit)
-        text += static_cast<char>(*unit);
+    for (const unsigned short* unit = file->GetString(); *unit; ++unit) text += static_cast<char>(*unit);
     return text;
 }
 
@@ -93,8 +93,7 @@ public:
 class CEnvironmentValue {
 public:
     CEnvironmentValue(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
+        if (const char* old = std::getenv(name)) m_old = old;
         if (value)
             setenv(name, value, 1);
         else

@@ -124,16 +124,18 @@ TEST(CFileUniqueIteratorTest, CandidatesTooLongForANameAreEmpty) {
 using CPath = CSingleRootPath<char, '/'>;
 using CPath16 = CSingleRootPath<unsigned short, static_cast<unsigned short>('/')>;
 
-std::string Text(const CPath& path) { return static_cast<const char*>(path); }
+std::string Text(const CPath& path) {
+    return static_cast<const char*>(path);
+}
 
 TEST(CSingleRootPathTest, NormalizeOnATableOfCases) {
     const struct {
         const char* input;
         const char* expected;
     } cases[] = {
-        {"/a/b/../c", "/a/c"}, {"a/./b", "a/b"}, {"../x/../y", "../y"}, {"/..", "/"},
-        {"a/..", "./"},        {"a//b", "a//b"}, {"", ""},              {"x/../..", "../"},
-        {"./", "./"},          {"/a/.", "/a/"},  {"../..", "../../"},
+        {"/a/b/../c", "/a/c"}, {"a/./b", "a/b"}, {"../x/../y", "../y"}, {"/..", "/"}, {"a/..", "./"},
+        {"a//b", "a//b"},      {"", ""},         {"x/../..", "../"},    {"./", "./"}, {"/a/.", "/a/"},
+        {"../..", "../../"},
     };
     for (const auto& c : cases) {
         CPath path(c.input);

@@ -1,8 +1,7 @@
 #include "radeze/bsefilestream.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +80,12 @@ TEST_F(CFileStreamTest, ReadsWritesAndPositions) {
 }
 
 TEST_F(CFileStreamTest, FoldersAndStandardStreams) {
-    CObjectPtr<CFileStream> folderRead = new CFileStream(scratch.Path().c_str(), CFileStream::eRead, &handler);
+    CObjectPtr<CFileStream> folderRead =
+        new CFileStream(scratch.Path().c_str(), CFileStream::eRead, &handler);
     EXPECT_TRUE(folderRead->IsValid());
     EXPECT_FALSE(folderRead->IsSeekable());
-    CObjectPtr<CFileStream> folderWrite = new CFileStream(scratch.Path().c_str(), CFileStream::eWrite, &handler);
+    CObjectPtr<CFileStream> folderWrite =
+        new CFileStream(scratch.Path().c_str(), CFileStream::eWrite, &handler);
     EXPECT_FALSE(folderWrite->IsValid());
 
     {
@@ -175,8 +176,8 @@ TEST_F(CFileStreamTest, TempNamesAndPaths) {
     ASSERT_TRUE(get_temp_file_name(buffer, sizeof buffer, scratch.Path().c_str(), "pre"));
     EXPECT_EQ(std::string(buffer).substr(0, scratch.Path().size() + 4), scratch / "pre");
     EXPECT_TRUE(std::filesystem::exists(buffer));
-    EXPECT_FALSE(get_temp_file_name(buffer, static_cast<int>(scratch.Path().size() + 10), scratch.Path().c_str(),
-                                    "pre"));
+    EXPECT_FALSE(get_temp_file_name(buffer, static_cast<int>(scratch.Path().size() + 10),
+                                    scratch.Path().c_str(), "pre"));
 
     CEnvironmentValue pdf("PDFTMPDIR", "/some/folder");
     EXPECT_TRUE(get_temp_path(buffer, sizeof buffer));

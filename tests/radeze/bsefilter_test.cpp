@@ -33,8 +33,7 @@ public:
     explicit CInvertDecoder(IByteStream* source) : CDecodeFilter(source, nullptr) {}
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
         const unsigned long got = HasStream() ? m_stream->Read(buffer, count) : 0;
-        for (unsigned long i = 0; i < got; ++i)
-            buffer[i] = static_cast<unsigned char>(~buffer[i]);
+        for (unsigned long i = 0; i < got; ++i) buffer[i] = static_cast<unsigned char>(~buffer[i]);
         m_position += static_cast<long long>(got);
         m_endOfData = got == 0;
         return got;
@@ -174,7 +173,8 @@ TEST(DecodeFilterTest, DecodeFilterIsReadOnlyAndEncodeFilterWriteOnly) {
         const Testing::CLogCapture log;
         EXPECT_EQ(decoder->Write(bytes, 4), 0u);
         EXPECT_EQ(encoder->Read(bytes, 4), 0u);
-        EXPECT_EQ(log.Records(), (std::vector<std::string>{"Writing to input stream.", "Reading from output stream."}));
+        EXPECT_EQ(log.Records(),
+                  (std::vector<std::string>{"Writing to input stream.", "Reading from output stream."}));
     }
     EXPECT_TRUE(stream->m_writeSizes.empty());
     EXPECT_EQ(stream->m_reads, 0);

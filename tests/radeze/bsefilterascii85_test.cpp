@@ -15,7 +15,9 @@ constexpr TPDFErrorCode kSingleDigitGroup = 0x80300004;
 constexpr TPDFErrorCode kInvalidCharacter = 0x80300005;
 constexpr TPDFErrorCode kMissingEnd = 0x80300006;
 
-CASCII85EncodeFilter* MakeEncoder(IByteStream* target) { return new CASCII85EncodeFilter(target); }
+CASCII85EncodeFilter* MakeEncoder(IByteStream* target) {
+    return new CASCII85EncodeFilter(target);
+}
 
 // Expected texts from Python's base64.a85encode(input, adobe=True), without
 // its leading "<~", which this encoder does not write.
@@ -74,8 +76,9 @@ TEST(ASCII85FilterTest, Decodes) {
         // Past 2^32 - 1 the last digit is dropped and decoding goes on.
         {"uuuuu9jqo^~>", {0x03, 0x1C, 0x84, 0xB0, 'M', 'a', 'n', ' '}, {kGroupTooLarge}},
     };
-    ExpectDecodes([](IByteStream* source, IErrorContext* context) { return new CASCII85DecodeFilter(source, context); },
-                  cases);
+    ExpectDecodes(
+        [](IByteStream* source, IErrorContext* context) { return new CASCII85DecodeFilter(source, context); },
+        cases);
 }
 
 TEST(ASCII85FilterTest, SynchronizeConsumesTheEndMarker) {
@@ -103,8 +106,8 @@ TEST(ASCII85FilterTest, EncodedDataDecodesBack) {
     for (const auto& [name, input] : RoundTripInputs()) {
         const TBytes encoded = EncodeWith(MakeEncoder, input, 333);
         CCollectingHandler handler;
-        EXPECT_EQ(DecodeWith([&](IByteStream* source) { return new CASCII85DecodeFilter(source, &handler); }, encoded,
-                             4096),
+        EXPECT_EQ(DecodeWith([&](IByteStream* source) { return new CASCII85DecodeFilter(source, &handler); },
+                             encoded, 4096),
                   input)
             << name;
         EXPECT_TRUE(handler.errors.empty());

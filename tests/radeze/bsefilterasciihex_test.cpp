@@ -23,8 +23,9 @@ TEST(ASCIIHexFilterTest, DecodesDigitsAndEndMarker) {
         {"4A>6B", {0x4A}, {}},
         {"", {}, {}},
     };
-    ExpectDecodes(
-        [](IByteStream* source, IErrorContext* context) { return new CASCIIHexDecodeFilter(source, context); }, cases);
+    ExpectDecodes([](IByteStream* source,
+                     IErrorContext* context) { return new CASCIIHexDecodeFilter(source, context); },
+                  cases);
 }
 
 TEST(ASCIIHexFilterTest, SynchronizeScansForTheEndMarker) {
@@ -66,9 +67,11 @@ TEST(ASCIIHexFilterTest, EncodesLinesOfEightyBytes) {
 
 TEST(ASCIIHexFilterTest, EncodedDataDecodesBack) {
     for (const auto& [name, input] : RoundTripInputs()) {
-        const TBytes encoded = EncodeWith([](IByteStream* target) { return new CASCIIHexEncodeFilter(target); }, input);
+        const TBytes encoded =
+            EncodeWith([](IByteStream* target) { return new CASCIIHexEncodeFilter(target); }, input);
         CCollectingHandler handler;
-        EXPECT_EQ(DecodeWith([&](IByteStream* source) { return new CASCIIHexDecodeFilter(source, &handler); }, encoded),
+        EXPECT_EQ(DecodeWith([&](IByteStream* source) { return new CASCIIHexDecodeFilter(source, &handler); },
+                             encoded),
                   input)
             << name;
         EXPECT_TRUE(handler.errors.empty());

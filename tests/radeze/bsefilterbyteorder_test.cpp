@@ -110,8 +110,7 @@ TEST(ByteOrderReaderTest, BytesOfAnIncompleteUnitWaitForTheNextRead) {
     source->m_maxPerRead = 1;
     auto reader = CByteOrderDecodeReader<wchar_t>::Create(eBigEndian, source, &handler);
     wchar_t unit = 0;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(reader->Read(&unit, 1), 0u) << "byte " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reader->Read(&unit, 1), 0u) << "byte " << i;
     EXPECT_EQ(reader->Read(&unit, 1), 1u);
     EXPECT_EQ(unit, 0x12345678);
     EXPECT_TRUE(handler.errors.empty());

@@ -74,12 +74,14 @@ TBytes Decode(const TBytes& coded, CCCITTParameters parameters, IErrorContext* c
 TBytes Encode(const TBytes& rows, CCCITTParameters parameters) {
     const CObjectPtr<CTestStream> target(new CTestStream);
     {
-        const CObjectPtr<CCCITTFaxEncodeFilter> encoder(new CCCITTFaxEncodeFilter(target, &parameters, nullptr));
+        const CObjectPtr<CCCITTFaxEncodeFilter> encoder(
+            new CCCITTFaxEncodeFilter(target, &parameters, nullptr));
         const size_t bytesPerRow = (static_cast<size_t>(parameters.m_columns) + 7) / 8;
         size_t at = 0;
         while (at < rows.size()) {
             const size_t piece = std::min(rows.size() - at, bytesPerRow * 3 / 2);
-            const unsigned long accepted = encoder->Write(rows.data() + at, static_cast<unsigned long>(piece));
+            const unsigned long accepted =
+                encoder->Write(rows.data() + at, static_cast<unsigned long>(piece));
             EXPECT_EQ(accepted, piece / bytesPerRow * bytesPerRow);
             at += accepted;
         }
@@ -101,12 +103,9 @@ TBytes Bits(const std::string& text) {
     TBytes bytes;
     int count = 0;
     for (const char c : text) {
-        if (c != '0' && c != '1')
-            continue;
-        if (count % 8 == 0)
-            bytes.push_back(0);
-        if (c == '1')
-            bytes.back() |= static_cast<unsigned char>(0x80 >> (count % 8));
+        if (c != '0' && c != '1') continue;
+        if (count % 8 == 0) bytes.push_back(0);
+        if (c == '1') bytes.back() |= static_cast<unsigned char>(0x80 >> (count % 8));
         ++count;
     }
     return bytes;
@@ -123,10 +122,10 @@ struct CFixture {
 TEST(CCITTFaxDecodeTest, DecodesTheStripsOfOtherCodersToTheirImage) {
     const CImage image = ReadPbm(DataPath("ccitt/text.pbm"));
     const CFixture fixtures[] = {
-        {"mh.g3", 0, true},       // modified Huffman rows after EOLs, RTC
-        {"g3-1d.bin", 0, true},   // the same in a TIFF strip, without RTC
-        {"g3-2d.bin", 1, true},   // tagged one- and two-dimensional rows
-        {"g4.bin", -1, false},    // Group 4 ending in EOFB
+        {"mh.g3", 0, true},      // modified Huffman rows after EOLs, RTC
+        {"g3-1d.bin", 0, true},  // the same in a TIFF strip, without RTC
+        {"g3-2d.bin", 1, true},  // tagged one- and two-dimensional rows
+        {"g4.bin", -1, false},   // Group 4 ending in EOFB
     };
     for (const CFixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.file);
@@ -140,8 +139,7 @@ TEST(CCITTFaxDecodeTest, DecodesTheStripsOfOtherCodersToTheirImage) {
         }
         // Least significant bit first, as fax modems send the bytes.
         TBytes reversed = coded;
-        for (auto& byte : reversed)
-            byte = g_swapbits[byte];
+        for (auto& byte : reversed) byte = g_swapbits[byte];
         parameters.m_lsbFirst = true;
         EXPECT_EQ(Decode(reversed, parameters), image.rows);
     }
@@ -178,8 +176,10 @@ std::vector<CTestImage> TestImages() {
         {"Checker", 13, 10, [](int x, int y) { return (x + y) % 2 == 0; }},
         {"TextLike", 203, 40,
          [](int x, int y) { return (y % 10 > 2) && ((x / 3 + y / 2) % 7 < 2 || (x * 7 + y * 3) % 23 == 0); }},
-        {"LongRuns", 6007, 5, [](int x, int y) { return (x > 2600 * (y % 2) && x < 2600 * (y % 2) + 2700) || x == 6006; }},
-        {"Diagonals", 97, 30, [](int x, int y) { return std::abs(x - 2 * y) < 3 || std::abs(x + y - 90) < 2; }},
+        {"LongRuns", 6007, 5,
+         [](int x, int y) { return (x > 2600 * (y % 2) && x < 2600 * (y % 2) + 2700) || x == 6006; }},
+        {"Diagonals", 97, 30,
+         [](int x, int y) { return std::abs(x - 2 * y) < 3 || std::abs(x + y - 90) < 2; }},
     };
 }
 
@@ -205,14 +205,10 @@ TEST(CCITTFaxRoundTripTest, EveryCodingAndFramingDecodesBackExactly) {
         bool endOfLine, encodedByteAlign, rowAlign, endOfBlock;
     };
     const CFraming framings[] = {
-        {"Plain", false, false, false, true},
-        {"NoEndOfBlock", false, false, false, false},
-        {"EndOfLine", true, false, false, true},
-        {"EndOfLineOnly", true, false, false, false},
-        {"EncodedByteAlign", false, true, false, true},
-        {"EolByteAlign", true, true, false, true},
-        {"RowAlign", false, false, true, true},
-        {"RowAlignWithEols", true, false, true, false},
+        {"Plain", false, false, false, true},           {"NoEndOfBlock", false, false, false, false},
+        {"EndOfLine", true, false, false, true},        {"EndOfLineOnly", true, false, false, false},
+        {"EncodedByteAlign", false, true, false, true}, {"EolByteAlign", true, true, false, true},
+        {"RowAlign", false, false, true, true},         {"RowAlignWithEols", true, false, true, false},
     };
     for (const CTestImage& image : TestImages()) {
         for (const int k : {-1, 0, 1, 4}) {
@@ -225,8 +221,7 @@ TEST(CCITTFaxRoundTripTest, EveryCodingAndFramingDecodesBackExactly) {
                     parameters.m_encodedByteAlign = framing.encodedByteAlign;
                     parameters.m_rowAlign = framing.rowAlign;
                     parameters.m_endOfBlock = framing.endOfBlock;
-                    if (!framing.endOfBlock)
-                        parameters.m_rows = image.height;
+                    if (!framing.endOfBlock) parameters.m_rows = image.height;
                     const TBytes coded = Encode(Rows(image, blackIs1, true), parameters);
                     CCollectingHandler handler;
                     EXPECT_EQ(Decode(coded, parameters, &handler), Rows(image, blackIs1, false));
@@ -254,7 +249,8 @@ TEST(CCITTFaxDecodeTest, SingleWhiteRunAndTheEndAfterIt) {
     for (const bool blackIs1 : {false, true}) {
         CCCITTParameters parameters = Parameters(0, 8, blackIs1);
         const CObjectPtr<CTestStream> source(new CTestStream({0x98}));
-        const CObjectPtr<CCCITTFaxDecodeFilter> decoder(new CCCITTFaxDecodeFilter(source, &parameters, nullptr));
+        const CObjectPtr<CCCITTFaxDecodeFilter> decoder(
+            new CCCITTFaxDecodeFilter(source, &parameters, nullptr));
         unsigned char rows[4] = {0x55, 0x55, 0x55, 0x55};
         ASSERT_EQ(decoder->Read(rows, sizeof rows), 1u);
         const unsigned char white = blackIs1 ? 0x00 : 0xFF;
@@ -365,7 +361,8 @@ TEST(CCITTFaxDecodeTest, DamagedRowsAreReportedAfterTheAllowance) {
     const std::string eol = "000000000001 ";
     const std::string damaged = "0111 0000000001 ";
     const std::string white8 = "10011 ";
-    const TBytes coded = Bits(eol + damaged + eol + damaged + eol + white8 + eol + damaged + eol + damaged + eol);
+    const TBytes coded =
+        Bits(eol + damaged + eol + damaged + eol + white8 + eol + damaged + eol + damaged + eol);
     for (const bool endOfLine : {true, false}) {
         SCOPED_TRACE(endOfLine ? "EndOfLine" : "no EndOfLine");
         CCCITTParameters parameters = Parameters(0, 8);
@@ -393,7 +390,10 @@ TEST(CCITTFaxDecodeTest, CorruptTwoDimensionalDataIsReported) {
         {"Extension", "010 0000001 010 000000000001 0001", {0xFF, 0xFF}, {kTwoDimensionalExtension}},
         // VL3 places white 5; a broken black run in horizontal mode ends the
         // data after this row, so the valid row after it is not read.
-        {"BrokenHorizontal", "0000010 001 0000000001 000000000001 0001", {0xFF}, {kInvalidOneDimensionalCode}},
+        {"BrokenHorizontal",
+         "0000010 001 0000000001 000000000001 0001",
+         {0xFF},
+         {kInvalidOneDimensionalCode}},
     };
     for (const CCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -412,8 +412,8 @@ TEST(CCITTFaxDecodeTest, TruncatedDataDeliversTheRowsDecodedWithoutReport) {
         for (const size_t cut : {size_t{1}, coded.size() / 3, coded.size() - 10}) {
             SCOPED_TRACE("K=" + std::to_string(k) + " cut at " + std::to_string(cut));
             CCollectingHandler handler;
-            const TBytes decoded = Decode(TBytes(coded.begin(), coded.begin() + static_cast<long>(cut)), parameters,
-                                          &handler);
+            const TBytes decoded =
+                Decode(TBytes(coded.begin(), coded.begin() + static_cast<long>(cut)), parameters, &handler);
             ASSERT_EQ(decoded.size() % 26, 0u);
             ASSERT_LE(decoded.size(), rows.size());
             // All rows but the last are exact; the last may have been cut.
@@ -484,14 +484,12 @@ TEST(CCITTFaxEncodeTest, EndOfBlockAndTagBits) {
     EXPECT_EQ(Encode(blankRow, Parameters(-1, 8)), Bits("1 000000000001 000000000001"));
     // K = 0: white 8, then RTC.
     std::string rtc;
-    for (int i = 0; i < 6; ++i)
-        rtc += "000000000001 ";
+    for (int i = 0; i < 6; ++i) rtc += "000000000001 ";
     EXPECT_EQ(Encode(blankRow, Parameters(0, 8)), Bits("10011 " + rtc));
     // K = 2: rows 0 and 2 carry tag 1 and white 8, row 1 tag 0 and V0; each
     // EOL of the RTC is followed by a 1.
     std::string taggedRtc;
-    for (int i = 0; i < 6; ++i)
-        taggedRtc += "000000000001 1 ";
+    for (int i = 0; i < 6; ++i) taggedRtc += "000000000001 1 ";
     EXPECT_EQ(Encode(TBytes(3, 0x00), Parameters(2, 8)), Bits("1 10011 0 1 1 10011 " + taggedRtc));
 }
 
@@ -523,7 +521,8 @@ TEST(CCITTFaxEncodeTest, AcceptsWholeRowsOnly) {
     parameters.m_rows = 3;
     const TBytes data(3, 0x00);
     {
-        const CObjectPtr<CCCITTFaxEncodeFilter> encoder(new CCCITTFaxEncodeFilter(target, &parameters, nullptr));
+        const CObjectPtr<CCCITTFaxEncodeFilter> encoder(
+            new CCCITTFaxEncodeFilter(target, &parameters, nullptr));
         EXPECT_TRUE(encoder->IsValid());
         EXPECT_EQ(encoder->GetPreferredBufferSize(), 6u);
         EXPECT_EQ(encoder->Write(data.data(), 3), 2u);

@@ -46,8 +46,10 @@ const SampleText kSamples[] = {
      {"4772c3bcc39f652c20e4b896e7958c2120f09f98800a",
       "47007200fc00df0065002c002000164e4c75210020003dd800de0a00",
       "0047007200fc00df0065002c00204e16754c00210020d83dde00000a",
-      "4700000072000000fc000000df000000650000002c00000020000000164e00004c750000210000002000000000f601000a000000",
-      "0000004700000072000000fc000000df000000650000002c0000002000004e160000754c00000021000000200001f6000000000a"}},
+      "4700000072000000fc000000df000000650000002c00000020000000164e00004c750000210000002000000000f601000a0000"
+      "00",
+      "0000004700000072000000fc000000df000000650000002c0000002000004e160000754c00000021000000200001f600000000"
+      "0a"}},
     {"MarkThenLastCodePoint",  // U+FEFF "Aé€" U+10FFFF
      {"efbbbf41c3a9e282acf48fbfbf", "fffe4100e900ac20ffdbffdf", "feff004100e920acdbffdfff",
       "fffe000041000000e9000000ac200000ffff1000", "0000feff00000041000000e9000020ac0010ffff"}},
@@ -96,7 +98,8 @@ TEST(TranscodeTest, FallbackOnlyWhenNothingIsDetected) {
               (TBytes{0, 'h', 0, 'e', 0, 'l', 0, 'l', 0, 'o'}));
     EXPECT_EQ(Transcode(ascii, kUTF16BE, kNotStated, 100), (TBytes{'n', 'u', 'l', 'l'}));
     // A mark outweighs the fallback.
-    EXPECT_EQ(Transcode({0xFE, 0xFF, 0, 'h'}, kUTF8, kNotStated, 100, kUTF32LE), (TBytes{0xEF, 0xBB, 0xBF, 'h'}));
+    EXPECT_EQ(Transcode({0xFE, 0xFF, 0, 'h'}, kUTF8, kNotStated, 100, kUTF32LE),
+              (TBytes{0xEF, 0xBB, 0xBF, 'h'}));
 }
 
 TEST(TranscodeTest, UnusableArgumentsGiveNothing) {
@@ -167,9 +170,9 @@ TEST(DetectEncodingTest, ReadsAtMostMaxBytes) {
 
 TEST(ByteEncodingTest, DisplayNames) {
     const std::pair<unsigned short, std::string> cases[] = {
-        {0x0002, "UTF-8"},        {0x0103, "UTF-16 (LE)"}, {0x0203, "UTF-16 (BE)"}, {0x0003, "UTF-16"},
-        {0x0104, "UTF-32 (LE)"},  {0x0204, "UTF-32 (BE)"}, {0x0304, "UTF-32"},      {0x0000, "unkown"},
-        {0x0107, "unkown (LE)"},  {0x0201, "unkown (BE)"},
+        {0x0002, "UTF-8"},       {0x0103, "UTF-16 (LE)"}, {0x0203, "UTF-16 (BE)"}, {0x0003, "UTF-16"},
+        {0x0104, "UTF-32 (LE)"}, {0x0204, "UTF-32 (BE)"}, {0x0304, "UTF-32"},      {0x0000, "unkown"},
+        {0x0107, "unkown (LE)"}, {0x0201, "unkown (BE)"},
     };
     for (const auto& [value, name] : cases)
         EXPECT_EQ(static_cast<const char*>(CByteEncoding(value)), name) << value;
@@ -253,7 +256,8 @@ TEST(CharsetReaderTest, EncodeNeedsRoomForTheWholeCharacter) {
 }
 
 TEST(CharsetReaderTest, EncodePassesOverValuesThatAreNoCodePoints) {
-    CObjectPtr<CUnitStream<wchar_t>> source = new CUnitStream<wchar_t>({0x110000, -1, 'a', 0xD800, 0x7FFFFFFF});
+    CObjectPtr<CUnitStream<wchar_t>> source =
+        new CUnitStream<wchar_t>({0x110000, -1, 'a', 0xD800, 0x7FFFFFFF});
     source->m_maxPerRead = 2;  // the first read holds no code point at all
     CObjectPtr<CUtf8EncodeReader> reader = new CUtf8EncodeReader(source, nullptr);
     EXPECT_EQ(ReadAllUnits<unsigned char>(reader, 8), (TBytes{'a', 0xED, 0xA0, 0x80}));

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "bsefile_test_support.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bsethread.h"
-#include "bsefile_test_support.h"
 #include "teststreams.h"
 
 namespace ZAZ {
@@ -15,7 +15,9 @@ namespace {
 
 using namespace Testing;
 
-TPDFErrorCode LastCode() { return filetest::LastError().GetErrorCode(); }
+TPDFErrorCode LastCode() {
+    return filetest::LastError().GetErrorCode();
+}
 
 struct CDecoded {
     std::string body;
@@ -33,8 +35,7 @@ CDecoded Decode(const std::string& wire, size_t perRead = 4096, unsigned long pi
     std::string buffer(piece, '\0');
     for (int reads = 0; reads < 100000; ++reads) {
         result.last = decoder->Read2(reinterpret_cast<unsigned char*>(buffer.data()), piece);
-        if (result.last <= 0)
-            break;
+        if (result.last <= 0) break;
         result.body.append(buffer.data(), result.last);
     }
     return result;
@@ -96,7 +97,8 @@ TEST(ChunkedDecodeFilterTest, RefusesBrokenBodies) {
         {"sign", "-5\r\nhello\r\n0\r\n\r\n", "", kInvalid},
         {"16 digits", "1000000000000000\r\nx\r\n", "", kInvalid},
         {"size overflowing 64 bits", "ffffffffffffffffff\r\nx\r\n", "", kInvalid},
-        {"line longer than the line buffer", "5;" + std::string(200, 'e') + "\r\nhello\r\n0\r\n\r\n", "", kInvalid},
+        {"line longer than the line buffer", "5;" + std::string(200, 'e') + "\r\nhello\r\n0\r\n\r\n", "",
+         kInvalid},
         {"malformed after a good chunk", "2\r\nok\r\nq\r\n", "ok", kInvalid},
         // 15 digits are a size: the data end long before it.
         {"15 digits", "000fffffffffffffff\r\nabc", "abc", kCut},
@@ -112,7 +114,8 @@ TEST(ChunkedDecodeFilterTest, RefusesBrokenBodies) {
         EXPECT_EQ(decoded.last, -1) << c.name;
         EXPECT_EQ(LastCode(), c.code) << c.name;
         // Releasing the decoder afterwards adds "Data left on stream close.".
-        EXPECT_EQ(std::count(log.Records().begin(), log.Records().end(), "Invalid chunk."), c.code == kInvalid)
+        EXPECT_EQ(std::count(log.Records().begin(), log.Records().end(), "Invalid chunk."),
+                  c.code == kInvalid)
             << c.name;
     }
 }

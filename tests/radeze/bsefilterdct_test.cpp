@@ -1,13 +1,12 @@
 #include "radeze/bsefilterdct.h"
 
 #include <gtest/gtest.h>
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include "codec_test_support.h"
 
@@ -25,7 +24,9 @@ TBytes ReadFile(const char* name) {
 }
 
 // The fixture made by cjpeg, and the samples djpeg decodes from it.
-TBytes Jpeg() { return ReadFile("gradient.jpg"); }
+TBytes Jpeg() {
+    return ReadFile("gradient.jpg");
+}
 TBytes DjpegSamples() {
     const TBytes ppm = ReadFile("gradient-djpeg.ppm");
     return TBytes(ppm.end() - static_cast<long>(kRowSize * kHeight), ppm.end());
@@ -41,7 +42,8 @@ TDecoded Decode(const TBytes& jpeg, CDCTParameters parameters = {}, size_t piece
     CCollectingHandler handler;
     TDecoded result;
     result.samples = DecodeWith(
-        [&](IByteStream* source) { return new CDCTDecodeFilter(source, &parameters, &handler, nullptr); }, jpeg, piece);
+        [&](IByteStream* source) { return new CDCTDecodeFilter(source, &parameters, &handler, nullptr); },
+        jpeg, piece);
     result.parameters = parameters;
     result.codes = ReportedCodes(handler);
     return result;
@@ -79,7 +81,8 @@ TEST(DCTFilterTest, ReadsWholeRowsResetsAndTellsItsSizes) {
 
 TEST(DCTFilterTest, TruncatedDataDeliverTheRowsBeforeTheCut) {
     const TBytes jpeg = Jpeg();
-    const TDecoded decoded = Decode(TBytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 3 / 4)));
+    const TDecoded decoded =
+        Decode(TBytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 3 / 4)));
     EXPECT_TRUE(decoded.codes.empty());
     EXPECT_EQ(decoded.samples.size() % kRowSize, 0u);
     EXPECT_LT(decoded.samples.size(), kRowSize * kHeight);
@@ -139,8 +142,7 @@ TEST(DCTFilterTest, DamageWarningsNeedTheStrictFlag) {
     const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(startOfScan), std::end(startOfScan));
     ASSERT_NE(scan, jpeg.end());
     const auto data = scan + 2 + (scan[2] << 8 | scan[3]) + 20;
-    for (auto byte = data; byte != data + 4; ++byte)
-        *byte = *byte == 0xFE ? 0xFD : 0xFE;
+    for (auto byte = data; byte != data + 4; ++byte) *byte = *byte == 0xFE ? 0xFD : 0xFE;
     CDCTParameters strict;
     strict.m_strict = true;
     for (const CDCTParameters& parameters : {CDCTParameters{}, strict}) {
@@ -180,8 +182,8 @@ CDCTParameters RowSettings(int components, int colorSpace, int transform, double
 TBytes Encode(CDCTParameters settings, const TBytes& samples, IErrorContext* context = nullptr) {
     // Three whole rows at a time.
     const size_t piece = static_cast<size_t>(settings.m_width * settings.m_components) * 3;
-    return EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &settings, context); }, samples,
-                      piece);
+    return EncodeWith([&](IByteStream* target) { return new CDCTEncodeFilter(target, &settings, context); },
+                      samples, piece);
 }
 
 TEST(DCTFilterTest, EncoderWritesJfifOnlyWithAResolutionAndAdobeOnlyForYcck) {
@@ -195,18 +197,20 @@ TEST(DCTFilterTest, EncoderWritesJfifOnlyWithAResolutionAndAdobeOnlyForYcck) {
                           Case{4, 4, -1, 0, false, false}, Case{4, 4, 2, 0, false, true}}) {
         const TBytes jpeg = Encode(RowSettings(c.components, c.colorSpace, c.transform, c.resolution),
                                    TBytes(static_cast<size_t>(kWidth * kHeight * c.components), 0x80));
-        EXPECT_EQ(HasMarker(jpeg, kJfif), c.jfif) << c.components << " " << c.transform << " " << c.resolution;
-        EXPECT_EQ(HasMarker(jpeg, kAdobe), c.adobe) << c.components << " " << c.transform << " " << c.resolution;
+        EXPECT_EQ(HasMarker(jpeg, kJfif), c.jfif)
+            << c.components << " " << c.transform << " " << c.resolution;
+        EXPECT_EQ(HasMarker(jpeg, kAdobe), c.adobe)
+            << c.components << " " << c.transform << " " << c.resolution;
         CDCTParameters parameters;
-        EXPECT_EQ(Decode(jpeg, parameters).samples.size(), static_cast<size_t>(kWidth * kHeight * c.components));
+        EXPECT_EQ(Decode(jpeg, parameters).samples.size(),
+                  static_cast<size_t>(kWidth * kHeight * c.components));
     }
 }
 
 TEST(DCTFilterTest, RequestedTransformAppliesOnlyWithoutAdobeMarker) {
     // Red stored as YCbCr without any marker.
     TBytes red(kRowSize * kHeight);
-    for (size_t i = 0; i < red.size(); i += 3)
-        red[i] = 255;
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = 255;
     const TBytes jpeg = Encode(RowSettings(3, 2, 1), red);
     CDCTParameters untouched, converted;
     untouched.m_colorTransform = 0;
@@ -227,8 +231,7 @@ TEST(DCTFilterTest, EncodedRowsDecodeBack) {
     ASSERT_EQ(decoded.samples.size(), samples.size());
     // Lossy, with subsampled colour: close on average.
     double difference = 0;
-    for (size_t i = 0; i < samples.size(); ++i)
-        difference += std::abs(decoded.samples[i] - samples[i]);
+    for (size_t i = 0; i < samples.size(); ++i) difference += std::abs(decoded.samples[i] - samples[i]);
     EXPECT_LT(difference / static_cast<double>(samples.size()), 4.0);
     EXPECT_EQ(decoded.parameters.m_xResolution, 300);
     EXPECT_EQ(decoded.parameters.m_yResolution, 300);

@@ -8,12 +8,12 @@
 namespace ZAZ {
 namespace {
 
+using Testing::CCollectingHandler;
 using Testing::CTestStream;
 using Testing::DecodeWith;
 using Testing::EncodeWith;
 using Testing::ReportedCodes;
 using Testing::TBytes;
-using Testing::CCollectingHandler;
 
 constexpr TPDFErrorCode kDataError = 0x8A117FFD;
 
@@ -22,17 +22,19 @@ TBytes Deflate(const TBytes& input, bool raw = false, bool fast = false, size_t 
                       input, piece);
 }
 
-TBytes Inflate(const TBytes& encoded, IErrorContext* context = nullptr, bool raw = false, size_t piece = 1000) {
-    return DecodeWith([&](IByteStream* source) { return new CFlateDecodeFilter(source, context, raw); }, encoded,
-                      piece);
+TBytes Inflate(const TBytes& encoded, IErrorContext* context = nullptr, bool raw = false,
+               size_t piece = 1000) {
+    return DecodeWith([&](IByteStream* source) { return new CFlateDecodeFilter(source, context, raw); },
+                      encoded, piece);
 }
 
 // zlib called directly, as the independent peer.
 TBytes ZlibCompress(const TBytes& input) {
     uLongf size = compressBound(static_cast<uLong>(input.size()));
     TBytes out(size);
-    EXPECT_EQ(compress2(out.data(), &size, input.data(), static_cast<uLong>(input.size()), Z_DEFAULT_COMPRESSION),
-              Z_OK);
+    EXPECT_EQ(
+        compress2(out.data(), &size, input.data(), static_cast<uLong>(input.size()), Z_DEFAULT_COMPRESSION),
+        Z_OK);
     out.resize(size);
     return out;
 }
@@ -101,8 +103,7 @@ TEST(FlateFilterTest, EncoderCountsAcceptedBytesAndWritesWholeBuffers) {
         EXPECT_EQ(encoder->GetLength(), 5000);
     }
     ASSERT_FALSE(target->m_writeSizes.empty());
-    for (size_t i = 0; i + 1 < target->m_writeSizes.size(); ++i)
-        EXPECT_EQ(target->m_writeSizes[i], 512u);
+    for (size_t i = 0; i + 1 < target->m_writeSizes.size(); ++i) EXPECT_EQ(target->m_writeSizes[i], 512u);
     EXPECT_EQ(Inflate(target->m_data), input);
 }
 
@@ -155,7 +156,8 @@ TEST(FlateFilterTest, TruncatedDataDeliversWhatItHeldWithoutReport) {
         for (size_t cut = 0; cut < encoded.size(); ++cut) {
             SCOPED_TRACE(cut);
             CCollectingHandler handler;
-            const CObjectPtr<CTestStream> source(new CTestStream(TBytes(encoded.begin(), encoded.begin() + cut)));
+            const CObjectPtr<CTestStream> source(
+                new CTestStream(TBytes(encoded.begin(), encoded.begin() + cut)));
             const CObjectPtr<CFlateDecodeFilter> decoder(new CFlateDecodeFilter(source, &handler, raw));
             const TBytes decoded = Testing::ReadRest(decoder, 5);
             ASSERT_LE(decoded.size(), input.size());

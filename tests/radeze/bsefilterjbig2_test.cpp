@@ -1,9 +1,9 @@
 #include "radeze/bsefilterjbig2.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bsefile_test_support.h"
 #include "radeze/bseerrorhandling.h"
@@ -30,8 +30,7 @@ TBytes MakeRows(const TImageCase& c) {
     TBytes rows(rowLength * c.height, c.kind == 1 ? 0x00 : 0xFF);
     if (c.kind == 2) {
         const TBytes ink = Pattern(rows.size(), 11);
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = (i / rowLength) % 10 < 7 ? ink[i] : 0xFF;
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = (i / rowLength) % 10 < 7 ? ink[i] : 0xFF;
     }
     if (c.width % 8 != 0)
         for (size_t at = rowLength - 1; at < rows.size(); at += rowLength)
@@ -59,8 +58,8 @@ TBytes Decode(const TBytes& segments, CJBIG2Parameters& parameters, IErrorContex
 }
 
 const TImageCase kImages[] = {
-    {"blank", 64, 16, 0}, {"black", 40, 9, 1}, {"text", 300, 120, 2}, {"odd width", 17, 3, 2},
-    {"width 10", 10, 25, 2}, {"one pixel", 1, 1, 1},
+    {"blank", 64, 16, 0},    {"black", 40, 9, 1},     {"text", 300, 120, 2},
+    {"odd width", 17, 3, 2}, {"width 10", 10, 25, 2}, {"one pixel", 1, 1, 1},
 };
 
 TEST(JBIG2Filters, EncodedRowsDecodeToTheSameRows) {
@@ -115,7 +114,8 @@ TEST(JBIG2Filters, PreferredBufferSizeHoldsWholeRows) {
     const struct {
         int width, height;
         unsigned long expected;
-    } cases[] = {{0, 0, 8192}, {10, 0, 8192}, {10, 5, 10}, {17, 3, 9}, {8 * 1000, 100, 8000}, {8 * 9000, 2, 9000}};
+    } cases[] = {{0, 0, 8192}, {10, 0, 8192},         {10, 5, 10},
+                 {17, 3, 9},   {8 * 1000, 100, 8000}, {8 * 9000, 2, 9000}};
     for (const auto& c : cases) {
         CJBIG2Parameters parameters;
         parameters.m_width = c.width;
@@ -172,12 +172,12 @@ TEST(JBIG2Filters, EncoderTakesWholeRowsOnly) {
         parameters.m_height = c.height;
         const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(target, &parameters, nullptr));
         EXPECT_TRUE(encoder->IsValid());
-        EXPECT_EQ(encoder->Write(rows.data(), 2), 0u);     // less than a row
-        EXPECT_EQ(encoder->Write(rows.data(), 4), 3u);     // one and a half rows
+        EXPECT_EQ(encoder->Write(rows.data(), 2), 0u);  // less than a row
+        EXPECT_EQ(encoder->Write(rows.data(), 4), 3u);  // one and a half rows
         EXPECT_EQ(encoder->Write(rows.data() + 3, 9), 9u);
         EXPECT_EQ(encoder->Tell(), 12);
         EXPECT_EQ(encoder->GetLength(), 12);
-        EXPECT_EQ(encoder->Write(rows.data(), 3), 0u);     // beyond the height: refused
+        EXPECT_EQ(encoder->Write(rows.data(), 3), 0u);  // beyond the height: refused
     }
     // The document lands after what the target already held.
     ASSERT_GT(target->m_data.size(), 2u);
@@ -196,8 +196,7 @@ TEST(JBIG2Filters, KitMessagesAreReportedWithTheirLevel) {
         const CObjectPtr<CJBIG2EncodeFilter> encoder(new CJBIG2EncodeFilter(target, &parameters, &handler));
     }
     ASSERT_FALSE(handler.errors.empty());
-    for (const auto& error : handler.errors)
-        EXPECT_EQ(error->GetErrorCode(), kJBIG2Error);
+    for (const auto& error : handler.errors) EXPECT_EQ(error->GetErrorCode(), kJBIG2Error);
     EXPECT_TRUE(target->m_data.empty());
 }
 
@@ -205,7 +204,8 @@ TEST(JBIG2Filters, ResolutionsReachThePageInPixelsPerMetre) {
     const TImageCase c{"black", 8, 1, 1};
     const TBytes segments = Encode(MakeRows(c), c.width, c.height);
     // 300 dots per inch: 11811 pixels per metre, horizontally and vertically.
-    EXPECT_EQ(TBytes(segments.begin() + 19, segments.begin() + 27), (TBytes{0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23}));
+    EXPECT_EQ(TBytes(segments.begin() + 19, segments.begin() + 27),
+              (TBytes{0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23}));
 }
 
 TEST(JBIG2Filters, FiltersWithoutStreamsMoveNothing) {

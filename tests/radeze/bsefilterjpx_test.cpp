@@ -64,9 +64,8 @@ Decoded Decode(const TBytes& data, CJPXParameters* parameters = nullptr) {
     CCollectingContext context;
     Decoded result;
     {
-        const CObjectPtr<CJPXDecodeFilter> filter(
-            new CJPXDecodeFilter(new CMemoryStream(data.data(), static_cast<unsigned long>(data.size())), parameters,
-                                 &context));
+        const CObjectPtr<CJPXDecodeFilter> filter(new CJPXDecodeFilter(
+            new CMemoryStream(data.data(), static_cast<unsigned long>(data.size())), parameters, &context));
         result.valid = filter->IsValid();
         result.samples = ReadRest(filter, 777);
     }
@@ -75,7 +74,8 @@ Decoded Decode(const TBytes& data, CJPXParameters* parameters = nullptr) {
 }
 
 // Codes samples with the encoder; the file is complete when it returns.
-TBytes Encode(CJPXParameters& parameters, const TBytes& samples, std::vector<TPDFErrorCode>* errors = nullptr) {
+TBytes Encode(CJPXParameters& parameters, const TBytes& samples,
+              std::vector<TPDFErrorCode>* errors = nullptr) {
     CCollectingContext context;
     const CObjectPtr<CMemoryStream> target(new CMemoryStream());
     {
@@ -129,8 +129,8 @@ TEST(JPXDecodeFilterTest, LosslessFilesFromAnotherEncoderGiveTheirSamples) {
 
 TEST(JPXDecodeFilterTest, ResetReadsTheRowsAgain) {
     const TBytes data = LoadFixture("rgb8.jp2");
-    const CObjectPtr<CJPXDecodeFilter> filter(
-        new CJPXDecodeFilter(new CMemoryStream(data.data(), static_cast<unsigned long>(data.size())), nullptr, nullptr));
+    const CObjectPtr<CJPXDecodeFilter> filter(new CJPXDecodeFilter(
+        new CMemoryStream(data.data(), static_cast<unsigned long>(data.size())), nullptr, nullptr));
     const TBytes first = ReadRest(filter, 100);
     EXPECT_EQ(filter->Tell(), 17 * 11 * 3);
     ASSERT_TRUE(filter->Reset());
@@ -140,7 +140,8 @@ TEST(JPXDecodeFilterTest, ResetReadsTheRowsAgain) {
 }
 
 TEST(JPXDecodeFilterTest, DataThatIsNotJpeg2000IsRefused) {
-    const std::string texts[] = {"", "%PDF-1.7 not an image at all", std::string("\0\0\0\x0CjP  \r\n\x87\n", 12)};
+    const std::string texts[] = {"", "%PDF-1.7 not an image at all",
+                                 std::string("\0\0\0\x0CjP  \r\n\x87\n", 12)};
     for (const std::string& text : texts) {
         const Decoded d = Decode(TBytes(text.begin(), text.end()));
         EXPECT_FALSE(d.valid);
@@ -161,21 +162,18 @@ TEST(JPXDecodeFilterTest, TruncatedFilesNeverGiveMoreThanTheImage) {
                 EXPECT_FALSE(d.errors.empty()) << name << " cut at " << size;
                 continue;
             }
-            EXPECT_LE(d.samples.size(), static_cast<std::size_t>(p.m_width) * p.m_height * p.m_components * 2);
+            EXPECT_LE(d.samples.size(),
+                      static_cast<std::size_t>(p.m_width) * p.m_height * p.m_components * 2);
         }
     }
 }
 
 TEST(JPXEncodeFilterTest, LosslessFilesDecodeToTheSamplesWritten) {
     const ImageCase cases[] = {
-        {"gray 8", 40, 30, 1, 8, CJPXParameters::kGray},
-        {"rgb 8", 33, 17, 3, 8, CJPXParameters::kRGB},
-        {"cmyk 8", 9, 70, 4, 8, CJPXParameters::kCMYK},
-        {"rgb 16", 21, 5, 3, 16, CJPXParameters::kRGB},
-        {"gray 1", 10, 7, 1, 1, CJPXParameters::kGray},
-        {"gray 4", 13, 3, 1, 4, CJPXParameters::kGray},
-        {"lab 8", 16, 16, 3, 8, CJPXParameters::kLab},
-        {"one pixel", 1, 1, 3, 8, CJPXParameters::kRGB},
+        {"gray 8", 40, 30, 1, 8, CJPXParameters::kGray}, {"rgb 8", 33, 17, 3, 8, CJPXParameters::kRGB},
+        {"cmyk 8", 9, 70, 4, 8, CJPXParameters::kCMYK},  {"rgb 16", 21, 5, 3, 16, CJPXParameters::kRGB},
+        {"gray 1", 10, 7, 1, 1, CJPXParameters::kGray},  {"gray 4", 13, 3, 1, 4, CJPXParameters::kGray},
+        {"lab 8", 16, 16, 3, 8, CJPXParameters::kLab},   {"one pixel", 1, 1, 3, 8, CJPXParameters::kRGB},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +288,8 @@ TBytes WithChannelDefs(TBytes file, const std::vector<std::array<unsigned, 3>>& 
         }
     box[3] = static_cast<unsigned char>(box.size());
     const std::size_t headerLength = file[kHeaderBox + 2] * 256 + file[kHeaderBox + 3];
-    file.insert(file.begin() + static_cast<std::ptrdiff_t>(kHeaderBox + headerLength), box.begin(), box.end());
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(kHeaderBox + headerLength), box.begin(),
+                box.end());
     file[kHeaderBox + 3] = static_cast<unsigned char>(headerLength + box.size());
     file[kHeaderBox + 2] = static_cast<unsigned char>((headerLength + box.size()) >> 8);
     return file;

@@ -7,10 +7,10 @@
 namespace ZAZ {
 namespace {
 
+using Testing::CCollectingHandler;
 using Testing::CTestStream;
 using Testing::ReportedCodes;
 using Testing::TBytes;
-using Testing::CCollectingHandler;
 
 constexpr TPDFErrorCode kMissingEndCode = 0x80300019;
 constexpr TPDFErrorCode kInvalidCode = 0x8030001A;
@@ -24,23 +24,25 @@ TBytes Encode(const TBytes& input, int earlyChange = 1, size_t piece = 4096) {
                                input, piece);
 }
 
-TBytes Decode(const TBytes& encoded, IErrorContext* context = nullptr, int earlyChange = 1, size_t piece = 1000) {
+TBytes Decode(const TBytes& encoded, IErrorContext* context = nullptr, int earlyChange = 1,
+              size_t piece = 1000) {
     CLZWParameters parameters;
     parameters.m_earlyChange = earlyChange;
     return Testing::DecodeWith(
-        [&](IByteStream* source) { return new CLZWDecodeFilter(source, &parameters, context); }, encoded, piece);
+        [&](IByteStream* source) { return new CLZWDecodeFilter(source, &parameters, context); }, encoded,
+        piece);
 }
 
 // Packs codes of the given widths, most or least significant bit first.
 class CCodePacker {
 public:
-    explicit CCodePacker(bool leastSignificantFirst = false) : m_leastSignificantFirst(leastSignificantFirst) {}
+    explicit CCodePacker(bool leastSignificantFirst = false)
+        : m_leastSignificantFirst(leastSignificantFirst) {}
 
     CCodePacker& Put(int code, int width) {
         for (int bit = 0; bit < width; ++bit) {
             const int value = m_leastSignificantFirst ? (code >> bit) & 1 : (code >> (width - 1 - bit)) & 1;
-            if (m_bitCount % 8 == 0)
-                m_bytes.push_back(0);
+            if (m_bitCount % 8 == 0) m_bytes.push_back(0);
             const int shift = m_leastSignificantFirst ? m_bitCount % 8 : 7 - m_bitCount % 8;
             m_bytes.back() = static_cast<unsigned char>(m_bytes.back() | value << shift);
             ++m_bitCount;
@@ -48,8 +50,7 @@ public:
         return *this;
     }
     CCodePacker& Put(std::initializer_list<int> codes, int width = 9) {
-        for (const int code : codes)
-            Put(code, width);
+        for (const int code : codes) Put(code, width);
         return *this;
     }
     const TBytes& Bytes() const { return m_bytes; }
@@ -77,7 +78,8 @@ TEST(LZWFilterTest, RoundTripsEveryInputWithAndWithoutEarlyChange) {
         for (const int earlyChange : {0, 1}) {
             SCOPED_TRACE(input.name + " EarlyChange " + std::to_string(earlyChange));
             CCollectingHandler handler;
-            EXPECT_EQ(Decode(Encode(input.bytes, earlyChange, 3001), &handler, earlyChange, 777), input.bytes);
+            EXPECT_EQ(Decode(Encode(input.bytes, earlyChange, 3001), &handler, earlyChange, 777),
+                      input.bytes);
             EXPECT_TRUE(handler.errors.empty());
         }
     }
@@ -91,8 +93,7 @@ TEST(LZWFilterTest, RoundTripsEndingWhereCodesWiden) {
     const TBytes random = Testing::RandomBytes(4400, 5);
     std::vector<size_t> sizes = {0, 1, 2, 3};
     for (const size_t boundary : {255, 771, 1818, 4197})
-        for (size_t size = boundary - 2; size <= boundary + 2; ++size)
-            sizes.push_back(size);
+        for (size_t size = boundary - 2; size <= boundary + 2; ++size) sizes.push_back(size);
     for (const int earlyChange : {0, 1}) {
         for (const size_t size : sizes) {
             SCOPED_TRACE(std::to_string(size) + " bytes, EarlyChange " + std::to_string(earlyChange));
@@ -114,8 +115,7 @@ TEST(LZWFilterTest, CodesWidenOneCodeEarlierWithEarlyChange) {
         TBytes expected;
         int width = 9;
         for (int n = 1; n <= 300; ++n) {
-            if (n == firstWideLiteral)
-                width = 10;
+            if (n == firstWideLiteral) width = 10;
             packer.Put(n % 256, width);
             expected.push_back(static_cast<unsigned char>(n % 256));
         }
@@ -147,7 +147,8 @@ TEST(LZWFilterTest, LeastSignificantBitFirstDataIsDetected) {
         TBytes source;
         bool leastSignificantFirst;
     };
-    for (const Case& c : {Case{{0x00}, true}, Case{{}, false}, Case{{0x00, 0x02}, false}, Case{kExampleEncoded, false}}) {
+    for (const Case& c :
+         {Case{{0x00}, true}, Case{{}, false}, Case{{0x00, 0x02}, false}, Case{kExampleEncoded, false}}) {
         CLZWParameters detected;
         detected.m_leastSignificantBitFirst = !c.leastSignificantFirst;
         const CObjectPtr<CTestStream> other(new CTestStream(c.source));

@@ -35,16 +35,17 @@ TBytes Decode(const TBytes& data, const CPredictionParameters& parameters, size_
 
 TEST(PredictionFilterTest, PngRowsChooseTheirOwnAlgorithm) {
     const TBytes rows = {
-        2, 1,  2,  3,   // Up above the all-zero row: as read
-        1, 10, 5,  5,   // Sub
-        2, 1,  1,  1,   // Up
-        3, 0,  0,  0,   // Average, without overflow of a + b
-        4, 1,  1,  1,   // Paeth
-        0, 7,  8,  9,   // None
-        5, 3,  3,  3,   // unknown: kept as read
-        2, 1,  1,  1,   // Up from the row kept as read
+        2, 1,  2, 3,  // Up above the all-zero row: as read
+        1, 10, 5, 5,  // Sub
+        2, 1,  1, 1,  // Up
+        3, 0,  0, 0,  // Average, without overflow of a + b
+        4, 1,  1, 1,  // Paeth
+        0, 7,  8, 9,  // None
+        5, 3,  3, 3,  // unknown: kept as read
+        2, 1,  1, 1,  // Up from the row kept as read
     };
-    const TBytes expected = {1, 2, 3, 10, 15, 20, 11, 16, 21, 5, 10, 15, 6, 11, 16, 7, 8, 9, 3, 3, 3, 4, 4, 4};
+    const TBytes expected = {1, 2,  3,  10, 15, 20, 11, 16, 21, 5, 10, 15,
+                             6, 11, 16, 7,  8,  9,  3,  3,  3,  4, 4,  4};
     for (int predictor = 10; predictor <= 15; ++predictor) {
         Testing::CLogCapture log;
         EXPECT_EQ(Decode(rows, Parameters(predictor, 1, 3)), expected) << predictor;
@@ -59,7 +60,8 @@ TEST(PredictionFilterTest, PngAverageAndPaethUseWholePixels) {
         3, 100, 0,   255, 255,  // Average: 200 + 250 needs more than a byte
         4, 1,   1,   1,   1,    // Paeth
     };
-    EXPECT_EQ(Decode(rows, Parameters(12, 2, 2)), (TBytes{200, 100, 250, 60, 200, 50, 224, 54, 201, 51, 225, 55}));
+    EXPECT_EQ(Decode(rows, Parameters(12, 2, 2)),
+              (TBytes{200, 100, 250, 60, 200, 50, 224, 54, 201, 51, 225, 55}));
 }
 
 TEST(PredictionFilterTest, PaethChoosesLeftThenAboveOnTies) {
@@ -87,7 +89,8 @@ TEST(PredictionFilterTest, CrossReferenceStreamWrittenByQpdf) {
     const size_t length = std::stoul(dictionary.substr(dictionary.find("/Length") + 8));
     const size_t data = pdf.find('\n', xref + dictionary.size()) + 1;
 
-    const CObjectPtr<CTestStream> source(new CTestStream(TBytes(pdf.begin() + data, pdf.begin() + data + length)));
+    const CObjectPtr<CTestStream> source(
+        new CTestStream(TBytes(pdf.begin() + data, pdf.begin() + data + length)));
     const CObjectPtr<CFlateDecodeFilter> flate(new CFlateDecodeFilter(source, nullptr, false));
     CPredictionParameters parameters = Parameters(12, 1, 4);
     const CObjectPtr<CPredictionDecodeFilter> predictor(new CPredictionDecodeFilter(flate, &parameters));
@@ -102,7 +105,8 @@ TEST(PredictionFilterTest, CrossReferenceStreamWrittenByQpdf) {
         if (entry[0] == 1)
             listed += "uncompressed; offset = " + std::to_string(field2) + "\n";
         else
-            listed += "compressed; stream = " + std::to_string(field2) + ", index = " + std::to_string(entry[3]) + "\n";
+            listed += "compressed; stream = " + std::to_string(field2) +
+                      ", index = " + std::to_string(entry[3]) + "\n";
     }
     EXPECT_EQ(entries[0], 0);
     EXPECT_EQ(listed, expected.str());
@@ -126,14 +130,20 @@ TEST(PredictionFilterTest, TiffUndoesHorizontalDifferences) {
          2,
          {0x00, 0xFF, 0, 1, 0xFF, 0xFF, 0x00, 0x01, 0, 1, 0x00, 0x02},
          {0x00, 0xFF, 0, 1, 0xFF, 0xFF, 0x01, 0x00, 0, 2, 0x00, 0x01}},
-        {"16 bits, 1 colour", 16, 1, 3, {0x12, 0x34, 0x00, 0x01, 0x00, 0x01}, {0x12, 0x34, 0x12, 0x35, 0x12, 0x36}},
+        {"16 bits, 1 colour",
+         16,
+         1,
+         3,
+         {0x12, 0x34, 0x00, 0x01, 0x00, 0x01},
+         {0x12, 0x34, 0x12, 0x35, 0x12, 0x36}},
         {"1 bit, 1 colour", 1, 1, 8, {0x80}, {0xFF}},
         {"1 bit, 1 colour, 12 columns", 1, 1, 12, {0x80, 0x80, 0x80, 0x00}, {0xFF, 0x00, 0xFF, 0xF0}},
         {"1 bit, 2 colours", 1, 2, 4, {0x90}, {0xBF}},
         {"1 bit, 1 column", 1, 1, 1, {0x80, 0x00}, {0x80, 0x00}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Decode(c.raw, Parameters(2, c.colors, c.columns, c.bitsPerComponent), 3), c.expected) << c.name;
+        EXPECT_EQ(Decode(c.raw, Parameters(2, c.colors, c.columns, c.bitsPerComponent), 3), c.expected)
+            << c.name;
     }
 }
 
@@ -148,7 +158,8 @@ TEST(PredictionFilterTest, UnsupportedParametersLogAndDeliverNothing) {
         {Parameters(12, 0, 4), nullptr},
         {Parameters(12, -2, -4), nullptr},
         {Parameters(2, -1, -8, 8), nullptr},
-        {Parameters(12, INT_MAX, INT_MAX, 16), "PDF Predictor: a row of 4611686014132420609 samples of 16 bits is too long."},
+        {Parameters(12, INT_MAX, INT_MAX, 16),
+         "PDF Predictor: a row of 4611686014132420609 samples of 16 bits is too long."},
     };
     for (const Case& c : cases) {
         Testing::CLogCapture log;

@@ -9,12 +9,13 @@ namespace {
 
 using namespace Testing;
 
-CRunLengthEncodeFilter* MakeEncoder(IByteStream* target) { return new CRunLengthEncodeFilter(target); }
+CRunLengthEncodeFilter* MakeEncoder(IByteStream* target) {
+    return new CRunLengthEncodeFilter(target);
+}
 
 TBytes Concat(std::initializer_list<TBytes> parts) {
     TBytes result;
-    for (const TBytes& part : parts)
-        result.insert(result.end(), part.begin(), part.end());
+    for (const TBytes& part : parts) result.insert(result.end(), part.begin(), part.end());
     return result;
 }
 
@@ -29,14 +30,16 @@ TEST(RunLengthFilterTest, Decodes) {
         {"missing end byte", {0, 'A', 0xFF, 'B'}, {'A', 'B', 'B'}},
         {"literal cut short", {4, 'A', 'B'}, {'A', 'B', 0xFF, 0xFF, 0xFF}},
         {"repeat byte missing", {0xFD}, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"longest runs", Concat({{127}, Pattern(128), {129, 7, 0x80}}), Concat({Pattern(128), TBytes(128, 7)})},
+        {"longest runs", Concat({{127}, Pattern(128), {129, 7, 0x80}}),
+         Concat({Pattern(128), TBytes(128, 7)})},
         {"empty", {}, {}},
     };
     for (const Case& c : cases) {
         for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}}) {
             CCollectingHandler handler;
-            EXPECT_EQ(DecodeInPieces([&](IByteStream* source) { return new CRunLengthDecodeFilter(source, &handler); },
-                                     c.encoded, piece),
+            EXPECT_EQ(DecodeInPieces(
+                          [&](IByteStream* source) { return new CRunLengthDecodeFilter(source, &handler); },
+                          c.encoded, piece),
                       c.decoded)
                 << c.name << " in pieces of " << piece;
             EXPECT_TRUE(handler.errors.empty());
@@ -67,7 +70,8 @@ TEST(RunLengthFilterTest, EncodesRunsOfAtMost128) {
         TBytes input, encoded;
     };
     const TBytes distinct = Pattern(130);
-    const TBytes first128(distinct.begin(), distinct.begin() + 128), last2(distinct.begin() + 128, distinct.end());
+    const TBytes first128(distinct.begin(), distinct.begin() + 128),
+        last2(distinct.begin() + 128, distinct.end());
     const Case cases[] = {
         {"empty", {}, {128}},
         {"single byte", {'A'}, {0, 'A', 128}},
@@ -86,7 +90,8 @@ TEST(RunLengthFilterTest, EncodesRunsOfAtMost128) {
 TEST(RunLengthFilterTest, EncodedDataDecodesBack) {
     for (const auto& [name, input] : RoundTripInputs()) {
         const TBytes encoded = EncodeWith(MakeEncoder, input, 777);
-        EXPECT_EQ(DecodeWith([](IByteStream* source) { return new CRunLengthDecodeFilter(source, nullptr); }, encoded),
+        EXPECT_EQ(DecodeWith([](IByteStream* source) { return new CRunLengthDecodeFilter(source, nullptr); },
+                             encoded),
                   input)
             << name;
     }

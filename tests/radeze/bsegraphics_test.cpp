@@ -34,8 +34,7 @@ CPoint Mapped(const CTransformMatrix& m, CPoint p) {
 TEST(TransformMatrixTest, QuarterTurnsAreExact) {
     const CTransformMatrix start(1.1, 0.3, -2.7, 0.9, 5, 6);
     CTransformMatrix m = start;
-    for (int i = 0; i < 4; ++i)
-        m.Rotate(90);
+    for (int i = 0; i < 4; ++i) m.Rotate(90);
     ExpectSame(start, m);
 
     for (const auto& [turn, same] : {std::pair{-90, 270}, {450, 90}, {-720, 0}, {180, -180}}) {
@@ -68,8 +67,8 @@ TEST(TransformMatrixTest, PageTurnMatrices) {
         CTransformMatrix expected;
     };
     const Case cases[] = {
-        {0, {1, 0, 0, 1, 0, 0}},        {90, {0, -1, 1, 0, 0, 612}},    {180, {-1, 0, 0, -1, 612, 792}},
-        {270, {0, 1, -1, 0, 792, 0}},   {-90, {0, 1, -1, 0, 792, 0}},   {450, {0, -1, 1, 0, 0, 612}},
+        {0, {1, 0, 0, 1, 0, 0}},      {90, {0, -1, 1, 0, 0, 612}},  {180, {-1, 0, 0, -1, 612, 792}},
+        {270, {0, 1, -1, 0, 792, 0}}, {-90, {0, 1, -1, 0, 792, 0}}, {450, {0, -1, 1, 0, 0, 612}},
         {45, {1, 0, 0, 1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -140,13 +139,9 @@ TEST(TransformMatrixTest, Invert) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {{2, 0, 0, 4, 10, -8}, true},
-        {{1, 2, 3, 4, 5, 6}, true},
-        {{0, -1, 1, 0, 0, 612}, true},
+        {{2, 0, 0, 4, 10, -8}, true},      {{1, 2, 3, 4, 5, 6}, true},  {{0, -1, 1, 0, 0, 612}, true},
         {{1e-8, 0, 0, 1e-8, 1, 1}, false},  // determinant 1e-16
-        {{1, 2, 2, 4, 0, 0}, false},
-        {{0, 0, 0, 0, 0, 0}, false},
-        {{nan, 0, 0, 1, 0, 0}, false},
+        {{1, 2, 2, 4, 0, 0}, false},       {{0, 0, 0, 0, 0, 0}, false}, {{nan, 0, 0, 1, 0, 0}, false},
     };
     for (const Case& c : cases) {
         CTransformMatrix m = c.m;
@@ -167,12 +162,9 @@ TEST(TransformMatrixTest, Predicates) {
         bool identity, simple, valid;
     };
     const Case cases[] = {
-        {{1, 0, 0, 1, 0, 0}, true, true, true},
-        {{2, 0, 0, -3, 4, 5}, false, true, true},
-        {{0, 1, -1, 0, 0, 0}, false, true, true},
-        {{1, 1e-16, 0, 1, 0, 0}, false, true, true},
-        {{1, 0.5, 0, 1, 0, 0}, false, false, true},
-        {{0, 1, 0, 0, 0, 0}, false, false, false},
+        {{1, 0, 0, 1, 0, 0}, true, true, true},     {{2, 0, 0, -3, 4, 5}, false, true, true},
+        {{0, 1, -1, 0, 0, 0}, false, true, true},   {{1, 1e-16, 0, 1, 0, 0}, false, true, true},
+        {{1, 0.5, 0, 1, 0, 0}, false, false, true}, {{0, 1, 0, 0, 0, 0}, false, false, false},
         {{1, 0, 0, 1, nan, 0}, false, true, false},
     };
     for (const Case& c : cases) {
@@ -215,7 +207,7 @@ TEST(TransformMatrixTest, RectTransforms) {
 
 TEST(TransformMatrixTest, OrientationCodesRoundTrip) {
     const CTransformMatrix table[] = {
-        {1, 0, 0, 1, 0, 0},  {-1, 0, 0, 1, 1, 0},  {-1, 0, 0, -1, 1, 1}, {1, 0, 0, -1, 0, 1},
+        {1, 0, 0, 1, 0, 0},   {-1, 0, 0, 1, 1, 0}, {-1, 0, 0, -1, 1, 1}, {1, 0, 0, -1, 0, 1},
         {0, -1, -1, 0, 1, 1}, {0, -1, 1, 0, 0, 1}, {0, 1, 1, 0, 0, 0},   {0, 1, -1, 0, 1, 0},
     };
     for (int code = 1; code <= 8; ++code) {
@@ -345,21 +337,40 @@ TEST(PathTest, SegmentsStartWhereTheyShould) {
     };
     const Case cases[] = {
         {"line on empty path", [](CPath& p) { p.LineTo(2, 3); }, {{2, 3, 0}, {2, 3, 1}}},
-        {"quadratic on empty path", [](CPath& p) { p.Bezier2To(1, 2, 3, 4); }, {{1, 2, 0}, {1, 2, 2}, {3, 4, 2}}},
+        {"quadratic on empty path",
+         [](CPath& p) { p.Bezier2To(1, 2, 3, 4); },
+         {{1, 2, 0}, {1, 2, 2}, {3, 4, 2}}},
         {"cubic on empty path",
          [](CPath& p) { p.Bezier3To(1, 2, 3, 4, 5, 6); },
          {{1, 2, 0}, {1, 2, 3}, {3, 4, 3}, {5, 6, 3}}},
         {"close on empty path", [](CPath& p) { p.CloseSubPath(); }, {}},
-        {"close after move", [](CPath& p) { p.MoveTo(2, 2); p.CloseSubPath(); }, {{2, 2, 0}, {2, 2, 0x81}}},
-        {"close twice", [](CPath& p) { p.LineTo(2, 2); p.CloseSubPath(); p.CloseSubPath(); }, {{2, 2, 0}, {2, 2, 0x81}}},
+        {"close after move",
+         [](CPath& p) {
+             p.MoveTo(2, 2);
+             p.CloseSubPath();
+         },
+         {{2, 2, 0}, {2, 2, 0x81}}},
+        {"close twice",
+         [](CPath& p) {
+             p.LineTo(2, 2);
+             p.CloseSubPath();
+             p.CloseSubPath();
+         },
+         {{2, 2, 0}, {2, 2, 0x81}}},
         {"rectangle",
          [](CPath& p) { p.Rectangle(0, 0, 10, 5); },
          {{0, 0, 0}, {10, 0, 1}, {10, 5, 1}, {0, 5, 0x81}}},
         {"rectangle replaces a trailing move",
-         [](CPath& p) { p.MoveTo(7, 7); p.Rectangle(CRect(1, 2, 3, 4)); },
+         [](CPath& p) {
+             p.MoveTo(7, 7);
+             p.Rectangle(CRect(1, 2, 3, 4));
+         },
          {{1, 2, 0}, {3, 2, 1}, {3, 4, 1}, {1, 4, 0x81}}},
         {"rectangle after a closed one",
-         [](CPath& p) { p.Rectangle(0, 0, 1, 1); p.Rectangle(5, 5, 1, 1); },
+         [](CPath& p) {
+             p.Rectangle(0, 0, 1, 1);
+             p.Rectangle(5, 5, 1, 1);
+         },
          {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0x81}, {5, 5, 0}, {6, 5, 1}, {6, 6, 1}, {5, 6, 0x81}}},
     };
     for (const Case& c : cases) {
@@ -372,8 +383,7 @@ TEST(PathTest, SegmentsStartWhereTheyShould) {
 
 TEST(PathTest, ArrayAccessAndEquality) {
     CPath path, same, other;
-    for (CPath* p : {&path, &same, &other})
-        p->Rectangle(0, 0, 10, 5);
+    for (CPath* p : {&path, &same, &other}) p->Rectangle(0, 0, 10, 5);
     EXPECT_TRUE(path == same);
     CVertex v{9, 9, 9};
     path.GetAt(-1, v);
@@ -405,13 +415,10 @@ TEST(PathTest, BoundingBoxesIncludeControlPoints) {
         CRect expected;
     };
     const Case cases[] = {
-        {0, -1, {-5, -3, 20, 12}},
-        {1, 2, {-5, -3, 20, 10}},
-        {3, 3, {8, 8, 8, 8}},
-        {3, 1, {0, 0, 0, 0}},
+        {0, -1, {-5, -3, 20, 12}}, {1, 2, {-5, -3, 20, 10}},
+        {3, 3, {8, 8, 8, 8}},      {3, 1, {0, 0, 0, 0}},
         {4, 10, {0, 0, 10, 12}},  // past the end reads the null vertex (0, 0)
-        {-3, 0, {0, 0, 0, 0}},
-        {INT_MIN, INT_MAX, {-5, -3, 20, 12}},
+        {-3, 0, {0, 0, 0, 0}},     {INT_MIN, INT_MAX, {-5, -3, 20, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
@@ -479,8 +486,7 @@ TEST(QuadPointsTest, IsRectNeedsAxisParallelSides) {
         {"trapezoid", CQuadPoints({0, 0}, {4, 0}, {3, 2}, {1, 2}), false},
         {"bow-tie", CQuadPoints({0, 0}, {4, 2}, {4, 0}, {0, 2}), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.rect, c.quad.IsRect()) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(c.rect, c.quad.IsRect()) << c.name;
 }
 
 TEST(QuadPointsTest, TopologyCodes) {
@@ -499,8 +505,7 @@ TEST(QuadPointsTest, TopologyCodes) {
         {"a corner twice", CQuadPoints({0, 0}, {0, 0}, {2, 2}, {0, 2}), CQuadPoints::eDegenerate},
         {"all zero", CQuadPoints(), CQuadPoints::eDegenerate},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.code, c.quad.CalculateTopology()) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(c.code, c.quad.CalculateTopology()) << c.name;
 }
 
 TEST(QuadPointsTest, FixQuadOrdersEveryConvexPermutation) {
@@ -529,8 +534,9 @@ TEST(QuadPointsTest, FixQuadOrdersEveryConvexPermutation) {
 }
 
 TEST(QuadPointsTest, FixQuadRefusesDegenerateAndConcave) {
-    for (const CQuadPoints& bad : {CQuadPoints({0, 0}, {1, 0}, {2, 0}, {1, 5}), CQuadPoints({0, 0}, {4, 0}, {1, 1}, {0, 4}),
-                                   CQuadPoints({0, 0}, {1, 0}, {1, 1e-7}, {0, 1e-7})}) {
+    for (const CQuadPoints& bad :
+         {CQuadPoints({0, 0}, {1, 0}, {2, 0}, {1, 5}), CQuadPoints({0, 0}, {4, 0}, {1, 1}, {0, 4}),
+          CQuadPoints({0, 0}, {1, 0}, {1, 1e-7}, {0, 1e-7})}) {
         CQuadPoints quad = bad;
         EXPECT_FALSE(quad.FixQuad());
         ExpectCorners({{bad.p1, bad.p2, bad.p3, bad.p4}}, quad);
@@ -545,9 +551,9 @@ TEST(QuadPointsTest, ContainsTestsSlantedEdges) {
         bool contained;
     };
     const Case cases[] = {
-        {{0, 0}, 0, true},        {{1.5, 1.5}, 0, false}, {{-1.5, -1.5}, 0, false}, {{1.5, -1.5}, 0, false},
-        {{-1.5, 1.5}, 0, false},  {{1.05, 1}, 0, false},  {{1.05, 1}, 0.1, true},   {{0.9, 0.9}, 0, true},
-        {{5, 5}, 0, false},       {{0, 1.9}, 0, true},
+        {{0, 0}, 0, true},       {{1.5, 1.5}, 0, false}, {{-1.5, -1.5}, 0, false}, {{1.5, -1.5}, 0, false},
+        {{-1.5, 1.5}, 0, false}, {{1.05, 1}, 0, false},  {{1.05, 1}, 0.1, true},   {{0.9, 0.9}, 0, true},
+        {{5, 5}, 0, false},      {{0, 1.9}, 0, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.contained, kDiamond.OnContains(c.point, c.tolerance)) << c.point.x << ", " << c.point.y;
@@ -614,8 +620,7 @@ TEST(QuadPointsTest, DistanceFrom) {
         {"from the top right: right and above", fromTopRight, {13, 9}, 5},
         {"from the top right: inside", fromTopRight, {4, 2}, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(c.distance, c.quad.DistanceFrom(c.point)) << c.name;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.distance, c.quad.DistanceFrom(c.point)) << c.name;
 }
 
 TEST(QuadPointsTest, InflateRoundsOutward) {

@@ -52,8 +52,8 @@ const DigestCase kDigestCases[] = {
     {"MD5",
      Make<CHashMD5>,
      16,
-     {"d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72", "8215ef0796a20bcaaae116d3876c664a",
-      "7707d6ae4e027c70eea2a935c2296f21"}},
+     {"d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72",
+      "8215ef0796a20bcaaae116d3876c664a", "7707d6ae4e027c70eea2a935c2296f21"}},
     {"SHA1",
      Make<CHashSHA1>,
      20,
@@ -83,13 +83,17 @@ const DigestCase kDigestCases[] = {
     {"SHA512",
      Make<CHashSHA512>,
      64,
-     {"cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd"
+     {"cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931"
+      "bd"
       "47417a81a538327af927da3e",
-      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423"
+      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d44"
+      "23"
       "643ce80e2a9ac94fa54ca49f",
-      "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea57789ca031ad85c7"
+      "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea57789ca031ad85"
+      "c7"
       "a71dd70354ec631238ca3445",
-      "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c5c"
+      "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c"
+      "5c"
       "2c49aa2e4eadb217ad8cc09b"}},
     {"RipeMd160",
      Make<CHashRipeMd160>,
@@ -113,13 +117,17 @@ const DigestCase kDigestCases[] = {
     {"SHA3_512",
      Make<CHashSHA3_512>,
      64,
-     {"a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a615b2123af1f5f94c11e3e9402c3ac558f500199d"
+     {"a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a615b2123af1f5f94c11e3e9402c3ac558f50019"
+      "9d"
       "95b6d3e301758586281dcd26",
-      "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e3934057340b4c"
+      "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e3934057340b"
+      "4c"
       "f408d5a56592f8274eec53f0",
-      "04a371e84ecfb5b8b77cb48610fca8182dd457ce6f326a0fd3d7ec2f1e91636dee691fbe0c985302ba1b0d8dc78c086346b533b4"
+      "04a371e84ecfb5b8b77cb48610fca8182dd457ce6f326a0fd3d7ec2f1e91636dee691fbe0c985302ba1b0d8dc78c086346b533"
+      "b4"
       "9c030d99a27daf1139d6e75e",
-      "3c3a876da14034ab60627c077bb98f7e120a2a5370212dffb3385a18d4f38859ed311d0a9d5141ce9cc5c66ee689b266a8aa18ac"
+      "3c3a876da14034ab60627c077bb98f7e120a2a5370212dffb3385a18d4f38859ed311d0a9d5141ce9cc5c66ee689b266a8aa18"
+      "ac"
       "e8282a0e0db596c90b0a7b87"}},
 };
 
@@ -130,8 +138,7 @@ TEST_P(OpenSSLDigestTest, StandardVectorsInARowOnOneObject) {
     auto hash = c.make();
     EXPECT_EQ(hash->GetHashSize(), c.size);
     const std::string* messages[] = {&kEmpty, &kAbc, &k448Bits, &kMillionA};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Digest(*hash, *messages[i]), c.expected[i]) << "message " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Digest(*hash, *messages[i]), c.expected[i]) << "message " << i;
 }
 
 TEST_P(OpenSSLDigestTest, StreamInSmallReadsEqualsTheBlock) {

@@ -115,12 +115,12 @@ TEST(HttpMessage, TransferCodings) {
         bool deflate;
     } cases[] = {
         {"deflate, chunked", true, true}, {"chunked, deflate", false, true}, {"gzip", false, false},
-        {"chunked,", false, false},       {"identity", true, false},          {"chunked", true, false},
+        {"chunked,", false, false},       {"identity", true, false},         {"chunked", true, false},
     };
     for (const auto& c : cases) {
         CHttpResponse response;
-        CObjectPtr<CTCPInputStream> input = Connection(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: ") + c.codings +
-                                                       "\r\nContent-Length: 3\r\n\r\n");
+        CObjectPtr<CTCPInputStream> input = Connection(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: ") +
+                                                       c.codings + "\r\nContent-Length: 3\r\n\r\n");
         EXPECT_EQ(response.Parse(input, true), c.ok) << c.codings;
         EXPECT_EQ(response.GetDeflateTransferCoding(), c.deflate) << c.codings;
         if (c.ok)
@@ -133,7 +133,8 @@ TEST(HttpMessage, TransferCodings) {
     ASSERT_TRUE(identity.Parse(input, true));
     EXPECT_EQ(identity.GetBody(), static_cast<IByteStream*>(input.Get()));
     CHttpResponse deflated;
-    ASSERT_TRUE(deflated.Parse(Connection("HTTP/1.1 200 OK\r\nTransfer-Encoding: deflate, chunked\r\n\r\n"), true));
+    ASSERT_TRUE(
+        deflated.Parse(Connection("HTTP/1.1 200 OK\r\nTransfer-Encoding: deflate, chunked\r\n\r\n"), true));
     EXPECT_NE(dynamic_cast<CFlateDecodeFilter*>(deflated.GetBody()), nullptr);
     const auto logged = [&log](const char* record) {
         return std::find(log.Records().begin(), log.Records().end(), record) != log.Records().end();

@@ -57,15 +57,14 @@ TEST(IniFileTest, LinesAreTakenByTheRules) {
         "x=1\n"
         "[Sec\n"
         "y=2");
-    for (const char16_t* name : {u"fonts", u"FONTS", u"Fonts"})
-        ASSERT_NE(file->GetSection(U(name)), nullptr);
+    for (const char16_t* name : {u"fonts", u"FONTS", u"Fonts"}) ASSERT_NE(file->GetSection(U(name)), nullptr);
     const CIniFile::CSection& fonts = *file->GetSection(U(u"fonts"));
     struct Case {
         std::u16string key, value;
     } const cases[] = {
-        {u"ARIAL", u"arial.ttf"}, {u"Empty", u"<absent>"}, {u"NoEquals", u"<absent>"},
-        {u"a", u"b=c"}, {u"#hash", u"value ; kept;"}, {u"", u"empty key"}, {u"dup", u"second"},
-        {u"orphan", u"<absent>"}, {u"; comment", u"<absent>"},
+        {u"ARIAL", u"arial.ttf"}, {u"Empty", u"<absent>"},      {u"NoEquals", u"<absent>"},
+        {u"a", u"b=c"},           {u"#hash", u"value ; kept;"}, {u"", u"empty key"},
+        {u"dup", u"second"},      {u"orphan", u"<absent>"},     {u"; comment", u"<absent>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Value(fonts[U(c.key)]), c.value) << std::string(c.key.begin(), c.key.end());
@@ -74,8 +73,7 @@ TEST(IniFileTest, LinesAreTakenByTheRules) {
     const auto& entries = fonts.GetEntries();
     EXPECT_EQ(entries.GetCount(), 5);
     int last = entries.GetBegin();
-    for (int i = last; i != entries.GetEnd(); i = entries.GetNext(i))
-        last = i;
+    for (int i = last; i != entries.GetEnd(); i = entries.GetNext(i)) last = i;
     EXPECT_EQ(Value(entries.GetKey(last)), u"DUP");
 
     // A header keeps its spaces; one without "]" leaves the section as it was.
@@ -107,7 +105,7 @@ TEST(IniFileTest, TypedValues) {
         std::u16string key;
         bool expectedWithFalse, expectedWithTrue;
     } const bools[] = {
-        {u"t1", true, true}, {u"t2", true, true}, {u"f", false, false},
+        {u"t1", true, true},   {u"t2", true, true},   {u"f", false, false},
         {u"yes", false, true}, {u"one", false, true}, {u"absent", false, true},
     };
     for (const BoolCase& c : bools) {
@@ -118,8 +116,7 @@ TEST(IniFileTest, TypedValues) {
         std::u16string key;
         int expected;
     } const ints[] = {{u"i1", 42}, {u"i2", -7}, {u"i3", 31}, {u"i4", 12}, {u"i5", 0}, {u"absent", 99}};
-    for (const IntCase& c : ints)
-        EXPECT_EQ(v->GetIntValue(U(c.key), 99), c.expected);
+    for (const IntCase& c : ints) EXPECT_EQ(v->GetIntValue(U(c.key), 99), c.expected);
 }
 
 TEST(IniFileTest, StoreWritesUtf8AndRoundTrips) {
@@ -127,8 +124,7 @@ TEST(IniFileTest, StoreWritesUtf8AndRoundTrips) {
     EXPECT_EQ(Stored(*file), kBom + "[fonts]\nArial=x\n");
 
     // UTF-16 input with a mark; non-ASCII text survives the trip to UTF-8.
-    const std::string utf16 =
-        std::string("\xFF\xFE", 2) + std::string("[\0S\0]\0\n\0K\0=\0\xE4\0\n\0", 16);
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("[\0S\0]\0\n\0K\0=\0\xE4\0\n\0", 16);
     const auto wide = CIniFile::Create(Stream(utf16), CTextStream::eDetect);
     const std::string stored = Stored(*wide);
     EXPECT_EQ(stored, kBom + "[s]\nK=\xC3\xA4\n");
@@ -146,8 +142,7 @@ TEST(IniFileTest, NamesAndValuesOfAnyLength) {
     const std::u16string wideKey(key.begin(), key.end());
     EXPECT_EQ(Value((*section)[U(wideKey)]), std::u16string(value.begin(), value.end()));
     std::string folded = name;
-    for (char& c : folded)
-        c = 'n';
+    for (char& c : folded) c = 'n';
     EXPECT_EQ(Stored(*file), kBom + "[" + folded + "]\n" + key + "=" + value + "\n");
 }
 

@@ -139,7 +139,8 @@ TEST(LibraryTest, ProductIdentityAndProducerText) {
     } cases[] = {{"App", "2.0", "App 2.0"}, {"App", nullptr, "App"}, {"", "2.0", "2.0"}};
     for (const Case& c : cases) {
         W version = c.version ? Wide(c.version) : W();
-        CLibrary::SetProducer(Wide(c.name), c.version ? static_cast<const unsigned short*>(version) : nullptr);
+        CLibrary::SetProducer(Wide(c.name),
+                              c.version ? static_cast<const unsigned short*>(version) : nullptr);
         EXPECT_EQ(W(library.GetProducer()), Wide(c.producer)) << c.name;
     }
 }

@@ -1,8 +1,7 @@
 #include "radeze/bselog.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,19 +61,23 @@ TEST_F(LoggerTest, ConfigurationStringSetsLevelsPerNameAndDefault) {
         {"*:info,zidive:off,c_api:warn",
          {{"radeze", Level::Info}, {"zidive", Level::Off}, {"c_api", Level::Warning}}},
         {"*:trace,libxml:debug,libsig:critical,libxmp:error",
-         {{"radeze", Level::Trace}, {"libxml", Level::Debug}, {"libsig", Level::Critical},
+         {{"radeze", Level::Trace},
+          {"libxml", Level::Debug},
+          {"libsig", Level::Critical},
           {"libxmp", Level::Error}}},
         // Later items for the same name win.
         {"zidive:info,zidive:error,*:off,*:warn", {{"zidive", Level::Error}, {"x", Level::Warning}}},
         // "warning" is not a level word, words are case-sensitive, nothing is trimmed.
-        {"zidive:warning,radeze:INFO,c_api: info", {{"zidive", Level::Critical},
-                                                    {"radeze", Level::Critical},
-                                                    {"c_api", Level::Critical}}},
+        {"zidive:warning,radeze:INFO,c_api: info",
+         {{"zidive", Level::Critical}, {"radeze", Level::Critical}, {"c_api", Level::Critical}}},
         {" zidive:info", {{"zidive", Level::Critical}, {" zidive", Level::Info}}},
         // Items without colon, name or word, empty items, extra colons.
         {",zidive,:info,radeze:,,c_api:info:x,libdoc:info,",
-         {{"zidive", Level::Critical}, {"radeze", Level::Critical}, {"c_api", Level::Critical},
-          {"", Level::Critical}, {"libdoc", Level::Info}}},
+         {{"zidive", Level::Critical},
+          {"radeze", Level::Critical},
+          {"c_api", Level::Critical},
+          {"", Level::Critical},
+          {"libdoc", Level::Info}}},
     };
     for (const Case& c : cases) {
         CLogger::InitializeFromString(c.config);
@@ -219,8 +222,7 @@ int RunChild(const std::vector<std::string>& settings, const std::string& consol
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        if (!text.starts_with("CVRN_LOG") && !text.starts_with("PDF_TRACE_OUTPUT="))
-            env.emplace_back(text);
+        if (!text.starts_with("CVRN_LOG") && !text.starts_with("PDF_TRACE_OUTPUT=")) env.emplace_back(text);
     }
     env.insert(env.end(), settings.begin(), settings.end());
     std::vector<char*> envp;
@@ -234,8 +236,8 @@ int RunChild(const std::vector<std::string>& settings, const std::string& consol
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, console.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
@@ -296,8 +298,7 @@ TEST_F(LogEnvironment, OutputFileGetsInfoAndAboveFilteredPerLoggerAndAppended) {
     const std::vector<std::string> settings = {"CVRN_LOG_OUTPUT=" + log,
                                                "PDF_TRACE_OUTPUT=" + Path("unused.log"),
                                                "CVRN_LOG=zidive:error,c_api:off"};
-    for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(RunChild(settings, Path("console")), 0);
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(RunChild(settings, Path("console")), 0);
 
     const std::vector<std::string> once = {"radeze info radeze info", "radeze warning radeze warning",
                                            "radeze error radeze error", "zidive error zidive error"};

@@ -65,8 +65,7 @@ TEST_P(MemoryStreamSizeTest, CopyAndCompareAcrossBlocks) {
     source->Reset();
     copy->Reset();
     EXPECT_EQ(source->Compare(copy), 0);
-    if (data.empty())
-        return;
+    if (data.empty()) return;
     // Change the last byte: the comparison must notice it wherever it lies.
     const unsigned char changed = data.back() ^ 0x01;
     copy->Seek(-1);

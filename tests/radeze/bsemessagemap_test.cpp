@@ -43,7 +43,7 @@ TEST(MessageMap, KnownCodesGiveTheirExactTemplates) {
     const Case cases[] = {
         {0x00000000, u"The operation was completed successfully."},  // first row
         {0x8A1B0003, u"Annotation is invalid."},                     // last row
-        {0x0A1B8002, u"Signature annotation was not copied."},        // last without bit 31
+        {0x0A1B8002, u"Signature annotation was not copied."},       // last without bit 31
         {0x80300002, u"The value represented by a group of 5 characters is greater than 2^32 - 1."},
         {0x80308001, u"Memory allocation error."},
         {0x8030FFFF, u"Unknown fatal error."},
@@ -73,10 +73,10 @@ TEST(MessageMap, SearchFindsEveryRow) {
 
 TEST(MessageMap, CodesWithoutRowsAreNotFound) {
     const TPDFErrorCode missing[] = {
-        1, 2, 0x7FFF,  // operating-system error numbers
-        0x80300001,    // between two rows
-        0x0A1B8003,    // just past the last code without bit 31
-        0x8A1B0004,    // past the last row
+        1,          2, 0x7FFF,  // operating-system error numbers
+        0x80300001,             // between two rows
+        0x0A1B8003,             // just past the last code without bit 31
+        0x8A1B0004,             // past the last row
         0xFFFFFFFF,
     };
     for (TPDFErrorCode code : missing) {

@@ -35,8 +35,7 @@ public:
     CCounted(const CCounted&) = default;
     CCounted& operator=(const CCounted&) = default;
     ~CCounted() override {
-        if (m_pDestroyed)
-            ++*m_pDestroyed;
+        if (m_pDestroyed) ++*m_pDestroyed;
     }
     bool OnIsValid() const override { return true; }
 
@@ -103,8 +102,7 @@ TEST_F(ObjectLogTest, OverReleaseIsLoggedAndNeverDestroys) {
     EXPECT_EQ(object->OnGetRefCount(), -1);
     delete object;  // destruction with a count that is not 0 is logged too
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(Records(),
-              (std::vector<std::string>{"nOldCount == 0 (should be 1)", "m_nRefCount == -1"}));
+    EXPECT_EQ(Records(), (std::vector<std::string>{"nOldCount == 0 (should be 1)", "m_nRefCount == -1"}));
 }
 
 TEST_F(ObjectLogTest, BaseValidityIsLoggedAsNotImplemented) {
@@ -133,12 +131,13 @@ public:
 
     // Asked from another thread: try_lock on a mutex the caller holds is undefined.
     static bool IsHeldElsewhere(std::mutex& mutex) {
-        return std::async(std::launch::async, [&mutex] {
-                   if (!mutex.try_lock())
-                       return true;
-                   mutex.unlock();
-                   return false;
-               }).get();
+        return std::async(std::launch::async,
+                          [&mutex] {
+                              if (!mutex.try_lock()) return true;
+                              mutex.unlock();
+                              return false;
+                          })
+            .get();
     }
 
 private:
@@ -152,8 +151,7 @@ TEST(ObjectTest, LowCountHookRunsAtOneAndZeroAndItsLockOutlivesTheObject) {
     auto mutex = std::make_shared<std::mutex>();
     int unregistered = 0;
     auto* object = new CHooked(&calls, mutex, &unregistered);
-    for (int i = 0; i < 3; ++i)
-        object->OnAddRef();
+    for (int i = 0; i < 3; ++i) object->OnAddRef();
     object->OnRelease();
     EXPECT_TRUE(calls.empty());
     object->OnRelease();
@@ -378,8 +376,7 @@ TEST(SelfDestructionTrackerTest, ConcurrentReleasesNeitherDeadlockNorTouchDestro
     std::vector<CTracked*> objects;
     for (int i = 0; i < kObjects; ++i) {
         objects.push_back(new CTracked(tracker, destroyed, emptyLocks));
-        for (int t = 0; t < kThreads; ++t)
-            objects.back()->OnAddRef();
+        for (int t = 0; t < kThreads; ++t) objects.back()->OnAddRef();
     }
     // All threads meet before each object, so that its releases really race.
     std::barrier meeting(kThreads);
@@ -392,8 +389,7 @@ TEST(SelfDestructionTrackerTest, ConcurrentReleasesNeitherDeadlockNorTouchDestro
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(destroyed.load(), kObjects);
     EXPECT_EQ(emptyLocks.load(), 0);
 }
@@ -403,8 +399,7 @@ TEST(SelfDestructionTrackerTest, ConcurrentReleasesNeitherDeadlockNorTouchDestro
 class ObjectCollectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto& object : m_objects)
-            object = new CCounted(&m_destroyed);
+        for (auto& object : m_objects) object = new CCounted(&m_destroyed);
     }
     CCounted* At(int i) { return m_objects[i]; }
     int Refs(int i) { return m_objects[i]->OnGetRefCount(); }
@@ -448,8 +443,7 @@ TEST_F(ObjectCollectionTest, ArrayHoldsOneReferencePerElement) {
         EXPECT_EQ(array[0], static_cast<IObject*>(At(2)));
         array.Add(At(0));
     }
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Refs(i), 1) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Refs(i), 1) << i;
     EXPECT_EQ(m_destroyed, 0);
 }
 
@@ -544,8 +538,7 @@ TYPED_TEST(ObjectMapTest, TextKeyedMapReferencesValuesAndHandsThemBackOnDelete) 
         EXPECT_EQ(map.Delete(b.c_str()).Get(), nullptr);
         EXPECT_EQ(map[nullptr], nullptr);
     }
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(this->Refs(i), 1) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(this->Refs(i), 1) << i;
 }
 
 TEST_F(ObjectCollectionTest, ValueKeyedMapReleasesReplacedAndClearedValues) {
@@ -564,8 +557,7 @@ TEST_F(ObjectCollectionTest, ValueKeyedMapReleasesReplacedAndClearedValues) {
 
 TEST_F(ObjectCollectionTest, PointerQueuesReferenceWhatTheyTakeAndReleaseOnClear) {
     ZAZ::CQueue<CObjectPtr<IObject>> queue(3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(queue.Push(At(i)));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.Push(At(i)));
     EXPECT_FALSE(queue.PushFront(At(0)));  // full: no reference taken
     EXPECT_EQ(Refs(0), 2);
     CObjectPtr<IObject> first = queue.Pop();
@@ -574,8 +566,7 @@ TEST_F(ObjectCollectionTest, PointerQueuesReferenceWhatTheyTakeAndReleaseOnClear
     first = nullptr;
     queue.PushFront(At(0));
     queue.Clear();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Refs(i), 1) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Refs(i), 1) << i;
     EXPECT_EQ(queue.Pop().Get(), nullptr);
 
     ZAZ::CPriorityQueue<CObjectPtr<IObject>> byPriority(2);
@@ -640,8 +631,7 @@ using CCaller = ZAZ::CEventCaller<CListener>;
 TEST(EventTest, AddingTwiceRegistersOnceAndRemovalKeepsTheOrder) {
     CCaller caller;
     CListener first, second, third;
-    for (CListener* listener : {&first, &second, &first, &third})
-        caller.AddEventListener(listener);
+    for (CListener* listener : {&first, &second, &first, &third}) caller.AddEventListener(listener);
     EXPECT_EQ(first.m_nAdded, 1);
     caller.RemoveEventListener(&second);
     caller.RemoveEventListener(&second);

@@ -37,13 +37,27 @@ __attribute__((no_sanitize("undefined"))) MissingAnswers AskMissing(IBasicStream
     auto* missing = reinterpret_cast<IBasicStream<unsigned char>*>(std::uintptr_t{64});
     unsigned char byte = 0;
     TStreamBuffer<unsigned char> buffer;
-    return {missing->IsValid(),          missing->IsSeekable(),      missing->Reset(),
-            missing->Skip(1),            missing->Seek(0),           missing->IsFile(),
-            missing->Copy(valid),        missing->WriteAll(&byte, 1), missing->ReadToEnd(buffer),
-            missing->GetLength(),        missing->Tell(),            missing->Read(&byte, 1),
-            missing->Write(&byte, 1),    missing->ReadAll(&byte, 1), missing->GetPreferredBufferSize(),
-            missing->Read2(&byte, 1),    missing->ReadAll2(&byte, 1), missing->GetFileName(),
-            missing->Duplicate(),        missing->Compare(missing),  missing->Compare(valid)};
+    return {missing->IsValid(),
+            missing->IsSeekable(),
+            missing->Reset(),
+            missing->Skip(1),
+            missing->Seek(0),
+            missing->IsFile(),
+            missing->Copy(valid),
+            missing->WriteAll(&byte, 1),
+            missing->ReadToEnd(buffer),
+            missing->GetLength(),
+            missing->Tell(),
+            missing->Read(&byte, 1),
+            missing->Write(&byte, 1),
+            missing->ReadAll(&byte, 1),
+            missing->GetPreferredBufferSize(),
+            missing->Read2(&byte, 1),
+            missing->ReadAll2(&byte, 1),
+            missing->GetFileName(),
+            missing->Duplicate(),
+            missing->Compare(missing),
+            missing->Compare(valid)};
 }
 
 TEST(StreamInterfaceTest, WrappersOnMissingStreamReturnFixedValues) {
@@ -82,8 +96,7 @@ TEST(StreamInterfaceTest, CopyPadsWithZerosOnlyWhenAsked) {
         const TPtr target = MakeStream();
         EXPECT_TRUE(target->Copy(source, 25, pad));
         TBytes expected = ten;
-        if (pad)
-            expected.resize(25, 0);
+        if (pad) expected.resize(25, 0);
         EXPECT_EQ(target->m_data, expected) << "pad " << pad;
     }
 }
@@ -146,8 +159,7 @@ TEST(StreamInterfaceTest, ReadToEndShortOfTheLengthFailsWithAZeroTail) {
     public:
         using CTestStream::CTestStream;
         long OnRead2(unsigned char* buffer, unsigned long count) override {
-            if (m_position >= 100)
-                return -1;
+            if (m_position >= 100) return -1;
             return CTestStream::OnRead2(buffer, std::min<unsigned long>(count, 100 - m_position));
         }
     };

@@ -35,9 +35,8 @@ TEST(EmbeddedStreamTest, WindowDeliversExactlyItsRange) {
     struct Case {
         long long offset, length, expected;
     } const cases[] = {
-        {100, 50, 50},   {600, 0, 400},  {600, 500, 400}, {0, 0, 1000},   {990, 20, 10},
-        {1000, 0, 0},    {1000, 5, 0},   {1200, 0, 0},    {1200, 10, 0},  {0, 1000, 1000},
-        {LLONG_MAX, 0, 0}, {LLONG_MAX, 10, 0},
+        {100, 50, 50}, {600, 0, 400}, {600, 500, 400}, {0, 0, 1000},    {990, 20, 10},     {1000, 0, 0},
+        {1000, 5, 0},  {1200, 0, 0},  {1200, 10, 0},   {0, 1000, 1000}, {LLONG_MAX, 0, 0}, {LLONG_MAX, 10, 0},
     };
     const TBytes data = Pattern(1000);
     const auto source = Memory(data);
@@ -155,7 +154,8 @@ TEST(CompoundStreamTest, WindowsWithoutSeparatorGiveTheirBytes) {
     EXPECT_EQ(ReadRest(compound, 128), expected);
     for (long long position : {550, 299, 300, 10, 600}) {
         ASSERT_TRUE(compound->Seek(position));
-        EXPECT_EQ(ReadRest(compound), Slice(expected, static_cast<size_t>(position), 600 - static_cast<size_t>(position)));
+        EXPECT_EQ(ReadRest(compound),
+                  Slice(expected, static_cast<size_t>(position), 600 - static_cast<size_t>(position)));
     }
 }
 
@@ -271,7 +271,7 @@ TEST(CachedInputStreamTest, ForwardOnlySourceIsReadOnceAndSoughtFreely) {
         long long seek, expectedPosition;
         bool result;
     } const cases[] = {
-        {100, 100, true}, {9999, 9999, true}, {-10, 9990, true}, {4096, 4096, true},
+        {100, 100, true},     {9999, 9999, true},   {-10, 9990, true}, {4096, 4096, true},
         {10000, 10000, true}, {20000, 10000, true}, {0, 0, true},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,12 @@
 #include "radeze/bsestring.h"
 
-#include "radeze/bseerror.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "radeze/bseerror.h"
 
 namespace {
 
@@ -15,9 +15,13 @@ using String = CBasicString<char>;
 using WString = CBasicString<unsigned short>;
 constexpr unsigned long npos = String::npos;
 
-const unsigned short* W(const char16_t* text) { return reinterpret_cast<const unsigned short*>(text); }
+const unsigned short* W(const char16_t* text) {
+    return reinterpret_cast<const unsigned short*>(text);
+}
 
-std::string Text(const String& s) { return std::string(static_cast<const char*>(s), s.size()); }
+std::string Text(const String& s) {
+    return std::string(static_cast<const char*>(s), s.size());
+}
 std::u16string Text(const WString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(s)), s.size());
 }
@@ -216,8 +220,8 @@ TEST(BasicString, FindAndTests) {
         unsigned long expected;
     };
     const Case cases[] = {
-        {"abcdef", "", 3, 3},       {"abcdef", "z", 0, npos},   {"abcabc", "bc", 0, 1},
-        {"abcabc", "bc", 2, 4},     {"abcabc", "abcabcd", 0, npos}, {"", "", 0, 0},
+        {"abcdef", "", 3, 3},     {"abcdef", "z", 0, npos},       {"abcabc", "bc", 0, 1},
+        {"abcabc", "bc", 2, 4},   {"abcabc", "abcabcd", 0, npos}, {"", "", 0, 0},
         {"abcabc", "c", 6, npos},
     };
     for (const Case& c : cases) {

@@ -13,11 +13,17 @@ using ZAZ::CTokenizer;
 using Traits = CStringTraits<char>;
 using WTraits = CStringTraits<unsigned short>;
 
-const unsigned short* W(const char16_t* text) { return reinterpret_cast<const unsigned short*>(text); }
+const unsigned short* W(const char16_t* text) {
+    return reinterpret_cast<const unsigned short*>(text);
+}
 
-std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 TEST(StringTraits, WhitespaceIsExactlyFourUnits) {
     for (int c = 0; c < 0x100; ++c) {
@@ -36,12 +42,13 @@ TEST(StringTraits, CompareIgnoringCase) {
         int sign;
     };
     const Case cases[] = {
-        {"Hello", "hELLO", 5, 0},  {"Hello", "hELLO", 99, 0}, {"abc", "ABD", 3, -1}, {"abc", "ABD", 2, 0},
-        {"abc", "AB", 3, 1},       {"ab", "ABC", 3, -1},      {"ab", "ABC", 2, 0},   {"x", "y", 0, 0},
-        {"", "", 5, 0},            {"[", "a", 1, -1},  // '[' sorts before every letter once folded
+        {"Hello", "hELLO", 5, 0}, {"Hello", "hELLO", 99, 0}, {"abc", "ABD", 3, -1}, {"abc", "ABD", 2, 0},
+        {"abc", "AB", 3, 1},      {"ab", "ABC", 3, -1},      {"ab", "ABC", 2, 0},   {"x", "y", 0, 0},
+        {"", "", 5, 0},           {"[", "a", 1, -1},  // '[' sorts before every letter once folded
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Sign(Traits::CompareIgnoringCase(c.a, c.b, c.n)), c.sign) << c.a << " / " << c.b << " " << c.n;
+        EXPECT_EQ(Sign(Traits::CompareIgnoringCase(c.a, c.b, c.n)), c.sign)
+            << c.a << " / " << c.b << " " << c.n;
         std::u16string a = Widen(c.a), b = Widen(c.b);
         EXPECT_EQ(Sign(WTraits::CompareIgnoringCase(W(a.c_str()), W(b.c_str()), c.n)), c.sign)
             << c.a << " / " << c.b << " " << c.n << " (16-bit)";
@@ -62,13 +69,14 @@ TEST(StringTraits, CompareIgnoringSpaces) {
         int sign;
     };
     const Case cases[] = {
-        {"a b c", "abc", 0}, {"  abc  ", "abc", 0}, {"", "   ", 0}, {"a\tb", "ab", -1},
-        {"abd", "a b c", 1}, {"ab", "abc", -1},
+        {"a b c", "abc", 0}, {"  abc  ", "abc", 0}, {"", "   ", 0},
+        {"a\tb", "ab", -1},  {"abd", "a b c", 1},   {"ab", "abc", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(Traits::CompareIgnoringSpaces(c.a, c.b)), c.sign) << c.a << " / " << c.b;
         std::u16string a = Widen(c.a), b = Widen(c.b);
-        EXPECT_EQ(Sign(WTraits::CompareIgnoringSpaces(W(a.c_str()), W(b.c_str()))), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(Sign(WTraits::CompareIgnoringSpaces(W(a.c_str()), W(b.c_str()))), c.sign)
+            << c.a << " / " << c.b;
     }
     // 8-bit units are signed here, 16-bit units unsigned.
     EXPECT_LT(Traits::CompareIgnoringSpaces("\xE9", "a"), 0);
@@ -112,10 +120,13 @@ TEST(StringTraits, FromHex) {
         {" 0a B1\n c", 9, {}},  // the lone digit c makes the whole text bad
         {"0g", 2, {}},
         {"g0", 2, {}},
-        {"0", 1, {}},                       // a missing second digit
-        {"0a\0ff", 5, {0x0A}},              // a zero unit ends the text
-        {"0aff", 2, {0x0A}},                // so does the unit count
-        {"0a\xE9\x80" "ff", 6, {0x0A, 0xFF}},  // high bytes are skipped in 8-bit text
+        {"0", 1, {}},           // a missing second digit
+        {"0a\0ff", 5, {0x0A}},  // a zero unit ends the text
+        {"0aff", 2, {0x0A}},    // so does the unit count
+        {"0a\xE9\x80"
+         "ff",
+         6,
+         {0x0A, 0xFF}},  // high bytes are skipped in 8-bit text
         {"", 0, {}},
         {"  \t", 3, {}},
     };
@@ -131,7 +142,11 @@ TEST(StringTraits, FromHex) {
     EXPECT_EQ(one[0], 0x11);
     // In 16-bit text units above 0x7F are not skipped.
     unsigned char bytes[4];
-    EXPECT_EQ(WTraits::FromHex(bytes, 4, W(u"0a\x00E9" u"ff"), 5), 0u);
+    EXPECT_EQ(WTraits::FromHex(bytes, 4,
+                               W(u"0a\x00E9"
+                                 u"ff"),
+                               5),
+              0u);
     EXPECT_EQ(WTraits::FromHex(bytes, 4, W(u" 0A\r\nfF"), 7), 2u);
     EXPECT_EQ(bytes[1], 0xFF);
 }
@@ -181,17 +196,11 @@ TEST(StringTraits, FromBase64) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"YW Jj\n", true, "abc"},
-        {"YQ==", true, "a"},
-        {"YWI=", true, "ab"},
-        {"YWJjZA", true, "abcd"},
-        {"YWJjZ", true, "abc"},  // a lone leftover sextet gives nothing
-        {"", true, ""},
-        {"YQ==YWJj", true, "a"},  // the pad ends the input
-        {"Y*", false, ""},
-        {"YWJj*", false, "abc"},  // complete groups before the bad unit stay
-        {"YWJjY-", false, "abc"},
-        {"\xE9YWJj\x80", true, "abc"},  // high bytes are skipped in 8-bit text
+        {"YW Jj\n", true, "abc"}, {"YQ==", true, "a"},           {"YWI=", true, "ab"},
+        {"YWJjZA", true, "abcd"}, {"YWJjZ", true, "abc"},         // a lone leftover sextet gives nothing
+        {"", true, ""},           {"YQ==YWJj", true, "a"},        // the pad ends the input
+        {"Y*", false, ""},        {"YWJj*", false, "abc"},        // complete groups before the bad unit stay
+        {"YWJjY-", false, "abc"}, {"\xE9YWJj\x80", true, "abc"},  // high bytes are skipped in 8-bit text
     };
     for (const Case& c : cases) {
         Traits::CByteBuffer out;
@@ -267,7 +276,8 @@ TEST(Tokenizer, SplitsOnTablesOfCases) {
         EXPECT_EQ(Tokens(tokenizer), c.tokens) << '"' << c.text << "\" reverse " << c.reverse;
 
         std::u16string text = Widen(c.text), separators = Widen(c.separators);
-        CTokenizer<unsigned short> wide(W(text.c_str()), W(separators.c_str()), c.quote, c.reverse, c.skipEmpty);
+        CTokenizer<unsigned short> wide(W(text.c_str()), W(separators.c_str()), c.quote, c.reverse,
+                                        c.skipEmpty);
         std::vector<std::u16string> expected;
         for (const std::string& token : c.tokens) expected.push_back(Widen(token));
         EXPECT_EQ(Tokens(wide), expected) << '"' << c.text << "\" (16-bit)";

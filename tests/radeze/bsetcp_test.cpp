@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "radeze/bsethread.h"
 #include "bsefile_test_support.h"
+#include "radeze/bsethread.h"
 #include "teststreams.h"
 
 namespace ZAZ {
@@ -16,9 +16,13 @@ namespace {
 
 using namespace Testing;
 
-TPDFErrorCode LastCode() { return filetest::LastError().GetErrorCode(); }
+TPDFErrorCode LastCode() {
+    return filetest::LastError().GetErrorCode();
+}
 
-constexpr TPDFErrorCode Errno(int number) { return static_cast<TPDFErrorCode>(number); }
+constexpr TPDFErrorCode Errno(int number) {
+    return static_cast<TPDFErrorCode>(number);
+}
 
 std::string AddressText(const CTcpAddress& address) {
     char text[64];
@@ -42,8 +46,7 @@ struct CLoopbackServer {
         CObjectPtr<CTCPStream> served(listener->Accept(peer));
         EXPECT_TRUE(client->IsValid());
         EXPECT_TRUE(served && served->IsValid());
-        if (served)
-            served->SetReadTimeout(5);
+        if (served) served->SetReadTimeout(5);
         return {client, served};
     }
 
@@ -78,7 +81,8 @@ TEST(TcpAddressTest, OtherFamiliesMakeAnEmptyAddress) {
     address.SetPort(99);
     EXPECT_EQ(address.GetPort(), 0);
     EXPECT_EQ(address.GetSize(), 0);
-    EXPECT_EQ(log.Records(), std::vector<std::string>{"Invalid address family, cannot determine size of address."});
+    EXPECT_EQ(log.Records(),
+              std::vector<std::string>{"Invalid address family, cannot determine size of address."});
     char text[64];
     EXPECT_EQ(address.GetAddressString(text, sizeof(text)), 0u);
 }
@@ -193,7 +197,10 @@ TEST(TcpInputStreamTest, ReadLineFollowsTheCrLfRules) {
         {"empty line", "\r\nx\r\n", 128, {{"", true}, {"x", true}}},
         {"end inside a line", "abc", 128, {{"abc", false}}},
         {"CR at the end", "abc\r", 128, {{"abc", true}, {"", false}}},
-        {"long line is cut", longLine + "\r\n", 128, {{longLine.substr(0, 127), true}, {longLine.substr(0, 73), true}}},
+        {"long line is cut",
+         longLine + "\r\n",
+         128,
+         {{longLine.substr(0, 127), true}, {longLine.substr(0, 73), true}}},
         {"only the CR fits", "ab\rd\r\n", 4, {{"ab\r", true}, {"d", true}}},
         {"size below 2", "abc\r\n", 1, {{"", true}, {"", true}}},
     };
@@ -228,8 +235,8 @@ TEST(TcpStreamTest, ReadTimeOutFires) {
         unsigned char buffer[8];
         EXPECT_EQ(client->Read2(buffer, sizeof(buffer)), -1);
         EXPECT_EQ(LastCode(), Errno(ETIMEDOUT));
-        EXPECT_EQ(log.Records(),
-                  std::vector<std::string>{"[" + std::to_string(client->GetConnectionId()) + "] Timeout during read."});
+        EXPECT_EQ(log.Records(), std::vector<std::string>{"[" + std::to_string(client->GetConnectionId()) +
+                                                          "] Timeout during read."});
         EXPECT_FALSE(client->PeekEOS());  // waits no longer than the time-out either
     }
 }
@@ -241,8 +248,7 @@ TEST(TcpStreamTest, WritingToAClosedPeerFailsWithoutASignal) {
     served = nullptr;
     const std::vector<unsigned char> data(65536, 'w');
     unsigned long written = 1;
-    for (int i = 0; i < 100 && written != 0; ++i)
-        written = client->Write(data.data(), data.size());
+    for (int i = 0; i < 100 && written != 0; ++i) written = client->Write(data.data(), data.size());
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(LastCode() == Errno(EPIPE) || LastCode() == Errno(ECONNRESET)) << LastCode();
     ASSERT_FALSE(log.Records().empty());
@@ -263,8 +269,9 @@ TEST(TcpStreamTest, RefusedConnectionIsInvalid) {
     EXPECT_EQ(client->Read2(buffer, 4), -1);
     EXPECT_EQ(client->Write(buffer, 4), 0u);
     ASSERT_EQ(log.Records().size(), 1u);
-    EXPECT_NE(log.Records()[0].find("] Connection to [127.0.0.1]:" + std::to_string(address.GetPort()) + " failed"),
-              std::string::npos);
+    EXPECT_NE(
+        log.Records()[0].find("] Connection to [127.0.0.1]:" + std::to_string(address.GetPort()) + " failed"),
+        std::string::npos);
 }
 
 TEST(TcpListenerTest, PortInUseAndNothingPending) {
@@ -275,9 +282,10 @@ TEST(TcpListenerTest, PortInUseAndNothingPending) {
         EXPECT_FALSE(second->IsValid());
         EXPECT_EQ(LastCode(), Errno(EADDRINUSE));
         ASSERT_EQ(log.Records().size(), 1u);
-        EXPECT_NE(log.Records()[0].find("] Listening on [127.0.0.1]:" + std::to_string(server.address.GetPort()) +
-                                        " failed with error " + std::to_string(EADDRINUSE)),
-                  std::string::npos);
+        EXPECT_NE(
+            log.Records()[0].find("] Listening on [127.0.0.1]:" + std::to_string(server.address.GetPort()) +
+                                  " failed with error " + std::to_string(EADDRINUSE)),
+            std::string::npos);
     }
     CLogCapture log;
     ASSERT_TRUE(server.listener->SetBlocking(false));
@@ -343,8 +351,7 @@ TEST(TcpEventTest, SignalWaitAndReset) {
     event.Reset();
     EXPECT_EQ(select.Select(0), 0);
 
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(event.Signal());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(event.Signal());
     EXPECT_EQ(select.Select(5), 1);
     event.Reset();
     EXPECT_EQ(select.Select(0), 0);

@@ -131,8 +131,7 @@ std::vector<TLine> ReadLines(CTextInputStream* reader) {
     std::vector<TLine> lines;
     for (;;) {
         const std::u16string line(reinterpret_cast<const char16_t*>(reader->OnReadLine()));
-        if (line.empty() && reader->GetLineEnd() == CTextInputStream::eNoLineEnd)
-            return lines;
+        if (line.empty() && reader->GetLineEnd() == CTextInputStream::eNoLineEnd) return lines;
         lines.emplace_back(line, reader->GetLineEnd());
     }
 }
@@ -400,8 +399,7 @@ TEST_F(TextInUtf8Locale, WriterMakesEveryEncodingWithEveryLineEnding) {
         {CTextStream::eLocaleToo, TForm::UTF8, false},
     };
     const auto writeText = [](CTextOutputStream* writer) {
-        for (char16_t unit : kText)
-            EXPECT_TRUE(writer->OnPutWChar(unit));
+        for (char16_t unit : kText) EXPECT_TRUE(writer->OnPutWChar(unit));
     };
     for (const Case& c : cases) {
         for (int ending : {1, 2, 3, 0}) {

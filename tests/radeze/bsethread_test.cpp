@@ -1,7 +1,5 @@
 #include "radeze/bsethread.h"
 
-#include "radeze/bselog.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "radeze/bselog.h"
 
 namespace ZAZ {
 namespace {
@@ -37,7 +37,8 @@ struct CRadezeRecords {
     std::vector<std::string> texts;
 
     CRadezeRecords() {
-        Logging::CLogger::InitializeCallback([this](const Logging::LogMessage& m) { texts.emplace_back(m.message); });
+        Logging::CLogger::InitializeCallback(
+            [this](const Logging::LogMessage& m) { texts.emplace_back(m.message); });
         Logging::CLogger::GetInstance().SetLogLevel(Logging::sz_Radeze, Logging::Level::Error);
     }
     ~CRadezeRecords() { Logging::CLogger::InitializeFromEnv(); }
@@ -68,7 +69,10 @@ TEST(LastError, EachThreadReadsItsOwn) {
     std::barrier bothSet(2);
     auto failWith = [&](TPDFErrorCode code) {
         return [&bothSet, code] {
-            { CLastErrorSetter setter; setter = code; }
+            {
+                CLastErrorSetter setter;
+                setter = code;
+            }
             bothSet.arrive_and_wait();  // the other thread has set its own
             EXPECT_EQ(LastErrorCode(), code);
         };
@@ -88,12 +92,9 @@ TEST(LastError, SetterStoresTheErrorOfItsCode) {
         int level;
     };
     const Case cases[] = {
-        {"unassigned", false, 0, false, 0},
-        {"success", true, 0, false, 0},
-        {"errno", true, 2, true, 2},
-        {"largest errno", true, 0x7FFF, true, 2},
-        {"warning", true, 0x8000, false, 1},
-        {"error", true, 0x8030FFFF, false, 2},
+        {"unassigned", false, 0, false, 0},  {"success", true, 0, false, 0},
+        {"errno", true, 2, true, 2},         {"largest errno", true, 0x7FFF, true, 2},
+        {"warning", true, 0x8000, false, 1}, {"error", true, 0x8030FFFF, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,27 +104,36 @@ TEST(LastError, SetterStoresTheErrorOfItsCode) {
         }
         {
             CLastErrorSetter setter;
-            if (c.assign)
-                setter = c.code;
+            if (c.assign) setter = c.code;
         }
         EXPECT_EQ(LastErrorCode(), c.code);
-        EXPECT_EQ(dynamic_cast<CErrnoError*>(static_cast<IError*>(IError::s_lastError)) != nullptr, c.errnoError);
+        EXPECT_EQ(dynamic_cast<CErrnoError*>(static_cast<IError*>(IError::s_lastError)) != nullptr,
+                  c.errnoError);
         EXPECT_EQ(IError::s_lastError->GetLevel(), c.level);
     }
 }
 
 TEST(LastError, ErrnoErrorCarriesTheSystemText) {
-    { CLastErrorSetter setter; setter = 2; }
+    {
+        CLastErrorSetter setter;
+        setter = 2;
+    }
     EXPECT_STREQ(IError::GetLastErrorMessage(), std::strerror(2));
 }
 
 TEST(LastError, EveryStoreDestroysThePreviousError) {
     bool firstDestroyed = false;
     bool secondDestroyed = false;
-    { CLastErrorSetter setter; setter = new CTrackedError(0x8030FFFF, &firstDestroyed); }
+    {
+        CLastErrorSetter setter;
+        setter = new CTrackedError(0x8030FFFF, &firstDestroyed);
+    }
     EXPECT_FALSE(firstDestroyed);
     EXPECT_EQ(LastErrorCode(), 0x8030FFFFu);
-    { CLastErrorSetter setter; setter = new CTrackedError(0, &secondDestroyed); }
+    {
+        CLastErrorSetter setter;
+        setter = new CTrackedError(0, &secondDestroyed);
+    }
     EXPECT_TRUE(firstDestroyed);
     IError::s_lastError.Replace(new CError(0));
     EXPECT_TRUE(secondDestroyed);
@@ -155,21 +165,33 @@ TEST(LastError, PropagateKeepsTheErrorOfTheFailingCode) {
 
     // With nothing stored, propagating keeps success.
     OnFreshThread([] {
-        { CLastErrorSetter setter; setter.Propagate(); }
+        {
+            CLastErrorSetter setter;
+            setter.Propagate();
+        }
         EXPECT_EQ(LastErrorCode(), 0u);
     });
 }
 
 TEST(LastError, MessageIsCutByTheFormatting) {
     const std::string longKey(600, 'k');
-    { CLastErrorSetter setter; setter = new CError(0x00418604, "key", longKey.c_str()); }
+    {
+        CLastErrorSetter setter;
+        setter = new CError(0x00418604, "key", longKey.c_str());
+    }
     EXPECT_EQ(std::strlen(IError::GetLastErrorMessage()), 511u);
 }
 
 TEST(LastError, ErrorWithoutTextGivesAnEmptyMessage) {
-    { CLastErrorSetter setter; setter = 0; }
+    {
+        CLastErrorSetter setter;
+        setter = 0;
+    }
     ASSERT_STRNE(IError::GetLastErrorMessage(), "");
-    { CLastErrorSetter setter; setter = 0x0030FEDC; }  // no template
+    {
+        CLastErrorSetter setter;
+        setter = 0x0030FEDC;
+    }  // no template
     EXPECT_STREQ(IError::GetLastErrorMessage(), "");
 }
 
@@ -202,7 +224,9 @@ TEST(CriticalSection, SameThreadReentersAndMustLeaveAsOften) {
     EXPECT_TRUE(acquired);
 }
 
-TEST(CriticalSection, MonitorWithoutSectionDoesNothing) { CMonitor monitor(nullptr); }
+TEST(CriticalSection, MonitorWithoutSectionDoesNothing) {
+    CMonitor monitor(nullptr);
+}
 
 TEST(ReadWriteSection, ReadersShareAndExcludeWriters) {
     CReadWriteSection section;
@@ -226,8 +250,7 @@ TEST(ReadWriteSection, ReadersShareAndExcludeWriters) {
     std::this_thread::sleep_for(kSettle);
     EXPECT_FALSE(writerIn) << "a writer entered while a reader held the section";
     EXPECT_TRUE(section.LeaveRead());
-    while (!writerIn)
-        std::this_thread::yield();
+    while (!writerIn) std::this_thread::yield();
 
     std::atomic<bool> lateReaderIn = false;
     std::thread lateReader = Contender(lateReaderIn, [&] {
@@ -276,12 +299,10 @@ TEST(Event, WaitWithoutTimeReportsTheState) {
 int WakeThreeWaiters(CEvent& event, int limit) {
     std::atomic<int> woken = 0;
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i)
-        waiters.emplace_back([&] { woken += event.Wait(limit) ? 1 : 0; });
+    for (int i = 0; i < 3; ++i) waiters.emplace_back([&] { woken += event.Wait(limit) ? 1 : 0; });
     std::this_thread::sleep_for(kSettle);
     EXPECT_TRUE(event.Signal());
-    for (std::thread& waiter : waiters)
-        waiter.join();
+    for (std::thread& waiter : waiters) waiter.join();
     return woken;
 }
 
@@ -375,7 +396,9 @@ protected:
     }
 };
 
-void* ExitCode(std::intptr_t code) { return reinterpret_cast<void*>(code); }
+void* ExitCode(std::intptr_t code) {
+    return reinterpret_cast<void*>(code);
+}
 
 TEST(Thread, SleepTakesMilliseconds) {
     const auto start = Clock::now();
@@ -393,14 +416,18 @@ TEST(Thread, WaitWithoutThreadSucceeds) {
 
 TEST(Thread, StartsOnceAtATimeAndKeepsTheExitCode) {
     CGatedThread thread;
-    { CLastErrorSetter setter; setter = 2; }
+    {
+        CLastErrorSetter setter;
+        setter = 2;
+    }
     ASSERT_TRUE(thread.Start(ExitCode(-3)));
     EXPECT_EQ(LastErrorCode(), 0u);
 
     {
         CRadezeRecords records;
         EXPECT_FALSE(thread.Start(ExitCode(5)));
-        EXPECT_EQ(records.texts, std::vector<std::string>{"Thread cannot be started because it is already running."});
+        EXPECT_EQ(records.texts,
+                  std::vector<std::string>{"Thread cannot be started because it is already running."});
     }
     EXPECT_EQ(LastErrorCode(), 0x8030FFFFu);
 
@@ -438,8 +465,7 @@ protected:
 TEST(LoopingThread, LoopsUntilStoppedAndKeepsCancellation) {
     CCountingLoop thread;
     ASSERT_TRUE(thread.Start(nullptr));
-    while (thread.loops < 3)
-        std::this_thread::yield();
+    while (thread.loops < 3) std::this_thread::yield();
     EXPECT_TRUE(thread.Stop(true));
     EXPECT_TRUE(thread.Stop(false));
     EXPECT_TRUE(thread.IsStopping());

@@ -121,7 +121,8 @@ TEST(UriParse, ComponentPresenceAndRoundTrip) {
         {"C:\\dir", "C", nullptr, "\\dir", nullptr, nullptr},
         {"x:#f?g#h", "x", nullptr, "", nullptr, "f?g#h"},
     };
-    auto expectOptional = [](const std::optional<std::string>& actual, const char* expected, const char* text) {
+    auto expectOptional = [](const std::optional<std::string>& actual, const char* expected,
+                             const char* text) {
         if (expected == nullptr)
             EXPECT_FALSE(actual.has_value()) << text;
         else
@@ -131,8 +132,7 @@ TEST(UriParse, ComponentPresenceAndRoundTrip) {
         CUri uri(c.text);
         expectOptional(uri.GetScheme(), c.scheme, c.text);
         std::optional<std::string> authority;
-        if (uri.HasAuthority())
-            authority = uri.GetAuthority()->GetText();
+        if (uri.HasAuthority()) authority = uri.GetAuthority()->GetText();
         expectOptional(authority, c.authority, c.text);
         EXPECT_EQ(uri.GetPath().GetText(), c.path) << c.text;
         expectOptional(uri.GetQuery(), c.query, c.text);
@@ -187,14 +187,13 @@ TEST(UriAuthority, HostTypes) {
         const char* host;
         CUriAuthority::THostType type;
     } cases[] = {
-        {"1.2.3.4", CUriAuthority::eIPv4Address},     {"010.0.0.1", CUriAuthority::eIPv4Address},
-        {"256.1.1.1", CUriAuthority::eRegisteredName}, {"1.2.3", CUriAuthority::eRegisteredName},
-        {"1.2.3.4.5", CUriAuthority::eRegisteredName}, {"1.2.3.4a", CUriAuthority::eRegisteredName},
+        {"1.2.3.4", CUriAuthority::eIPv4Address},       {"010.0.0.1", CUriAuthority::eIPv4Address},
+        {"256.1.1.1", CUriAuthority::eRegisteredName},  {"1.2.3", CUriAuthority::eRegisteredName},
+        {"1.2.3.4.5", CUriAuthority::eRegisteredName},  {"1.2.3.4a", CUriAuthority::eRegisteredName},
         {"0001.2.3.4", CUriAuthority::eRegisteredName}, {"", CUriAuthority::eRegisteredName},
-        {"1..2.3", CUriAuthority::eRegisteredName},    {"[::1]", CUriAuthority::eIPLiteral},
+        {"1..2.3", CUriAuthority::eRegisteredName},     {"[::1]", CUriAuthority::eIPLiteral},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CUriAuthority(c.host, 0, nullptr).GetHostType(), c.type) << c.host;
+    for (const auto& c : cases) EXPECT_EQ(CUriAuthority(c.host, 0, nullptr).GetHostType(), c.type) << c.host;
 }
 
 }  // namespace

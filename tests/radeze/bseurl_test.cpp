@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "radeze/bsestring.h"
 #include "bsefile_test_support.h"
+#include "radeze/bsestring.h"
 
 namespace ZAZ {
 namespace {
@@ -23,8 +23,7 @@ constexpr TPDFErrorCode kBodyLimitError = 0x80300101;
 
 std::string Narrow(const unsigned short* text) {
     std::string narrow;
-    for (; text != nullptr && *text != 0; ++text)
-        narrow += static_cast<char>(*text);
+    for (; text != nullptr && *text != 0; ++text) narrow += static_cast<char>(*text);
     return narrow;
 }
 
@@ -80,14 +79,12 @@ public:
 
 private:
     void Join() {
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_thread.joinable()) m_thread.join();
     }
     void Serve(const std::string& answer, bool holdOpen) {
         CTcpAddress peer;
         CObjectPtr<CTCPStream> connection(m_listener->Accept(peer));
-        if (!connection)
-            return;
+        if (!connection) return;
         connection->SetReadTimeout(20);
         unsigned char byte;
         while (m_request.find("\r\n\r\n") == std::string::npos && connection->Read(&byte, 1) == 1)
@@ -124,8 +121,7 @@ protected:
     std::string FailedFetch(const std::string& name, TPDFErrorCode code) {
         CObjectPtr<IByteStream> stream = Fetch(name);
         EXPECT_FALSE(stream->IsValid()) << name;
-        if (handler.errors.empty())
-            return "<no error>";
+        if (handler.errors.empty()) return "<no error>";
         CContextError& error = OnlyError();
         EXPECT_EQ(error.GetErrorCode(), code) << name;
         std::string message = Message(error);
@@ -196,14 +192,16 @@ TEST(HttpClientTest, BuildsRequestHeaders) {
     CHTTP http;
     char buffer[512];
     ASSERT_TRUE(http.GetRequestHeader(nullptr, CHTTP::eGet, 99, buffer, sizeof(buffer)));
-    EXPECT_EQ(std::string(buffer), std::string("GET / HTTP/1.1\r\nUser-Agent: ") + CHTTP::kUserAgent + "\r\n\r\n");
+    EXPECT_EQ(std::string(buffer),
+              std::string("GET / HTTP/1.1\r\nUser-Agent: ") + CHTTP::kUserAgent + "\r\n\r\n");
 
     EXPECT_TRUE(http.SetField("X-A", "1"));
     EXPECT_TRUE(http.SetBasicAuthorization("user:pass"));
     EXPECT_TRUE(http.SetField("X-A", "2"));  // keeps its place
     ASSERT_TRUE(http.GetRequestHeader("/up", CHTTP::ePost, 12, buffer, sizeof(buffer)));
-    EXPECT_EQ(std::string(buffer), std::string("POST /up HTTP/1.1\r\nUser-Agent: ") + CHTTP::kUserAgent +
-                                       "\r\nX-A: 2\r\nAuthorization: Basic dXNlcjpwYXNz\r\nContent-Length: 12\r\n\r\n");
+    EXPECT_EQ(std::string(buffer),
+              std::string("POST /up HTTP/1.1\r\nUser-Agent: ") + CHTTP::kUserAgent +
+                  "\r\nX-A: 2\r\nAuthorization: Basic dXNlcjpwYXNz\r\nContent-Length: 12\r\n\r\n");
     const size_t size = std::strlen(buffer);
     EXPECT_FALSE(http.GetRequestHeader("/up", CHTTP::ePost, 12, buffer, size));
     EXPECT_TRUE(http.GetRequestHeader("/up", CHTTP::ePost, 12, buffer, size + 1));
@@ -224,7 +222,8 @@ TEST(HttpClientTest, BuildsRequestHeaders) {
 }
 
 TEST_F(UrlStreamTest, BodyWithLengthAndTheExactRequest) {
-    CLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 11\r\nContent-Type: application/pdf\r\n\r\n%PDF-1.7\nxy");
+    CLoopbackServer server(
+        "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nContent-Type: application/pdf\r\n\r\n%PDF-1.7\nxy");
     CObjectPtr<IByteStream> stream = Fetch(server.Url("/doc.pdf?a=1", "u%3Ax:p@"));
     ASSERT_TRUE(stream->IsValid());
     EXPECT_TRUE(handler.errors.empty());
@@ -236,7 +235,8 @@ TEST_F(UrlStreamTest, BodyWithLengthAndTheExactRequest) {
 }
 
 TEST_F(UrlStreamTest, ChunkedBody) {
-    CLoopbackServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n");
+    CLoopbackServer server(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n");
     CObjectPtr<IByteStream> stream = Fetch(server.Url("/"));
     ASSERT_TRUE(stream->IsValid());
     EXPECT_EQ(stream->GetLength(), 5);
@@ -284,11 +284,14 @@ TEST_F(UrlStreamTest, StatusesAndMalformedAnswersAreReported) {
          "Server returned HTTP status code 301 for URL "},
         {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", kStatusError,
          "Server returned HTTP status code 404 for URL "},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", kStatusError, "Server returned HTTP status code 200 for URL "},
-        {"HTTP/1.1 200 OK\r\n\r\nbody until the end", kStatusError, "Server returned HTTP status code 200 for URL "},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", kStatusError,
+         "Server returned HTTP status code 200 for URL "},
+        {"HTTP/1.1 200 OK\r\n\r\nbody until the end", kStatusError,
+         "Server returned HTTP status code 200 for URL "},
         {"", kStatusError, "Server returned HTTP status code 503 for URL "},
         {"HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", kNoStatusError, "TCP failed to send "},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", kStatusError, "Server returned HTTP status code 200 for URL "},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", kStatusError,
+         "Server returned HTTP status code 200 for URL "},
     };
     for (const auto& c : cases) {
         CLoopbackServer server(c.answer);
@@ -379,9 +382,11 @@ TEST_F(UrlStreamTest, CutAndInvalidChunksKeepWhatArrived) {
         const char* body;
         std::vector<std::string> records;
     } cases[] = {
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n", "abc",
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n",
+         "abc",
          {"Invalid chunk.", "Error while reading chunked transfer coding."}},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", "abc",
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc",
+         "abc",
          {"Error while reading chunked transfer coding."}},
         // A piece of a sized body cut short by the end of the connection is dropped.
         {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nabc", "", {}},

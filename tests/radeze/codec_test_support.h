@@ -2,13 +2,13 @@
 // encoder or a decoder, the codes a filter reported, and test inputs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bsefile_test_support.h"
 #include "radeze/bseerrorhandling.h"
@@ -45,16 +45,14 @@ inline TBytes DecodeWith(const TMakeDecoder& make, const TBytes& encoded, size_t
 // The codes reported to a handler, in order.
 inline std::vector<TPDFErrorCode> ReportedCodes(const CCollectingHandler& handler) {
     std::vector<TPDFErrorCode> codes;
-    for (const auto& error : handler.errors)
-        codes.push_back(error->GetErrorCode());
+    for (const auto& error : handler.errors) codes.push_back(error->GetErrorCode());
     return codes;
 }
 
 inline TBytes RandomBytes(size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     TBytes bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<unsigned char>(generator());
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(generator());
     return bytes;
 }
 
@@ -73,15 +71,16 @@ inline std::vector<CDamagedInput> DamagedInputs(const TBytes& valid, int count, 
         if (round % 3 != 0 && !bytes.empty()) {
             for (int flips = 1 + static_cast<int>(generator() % 8); flips > 0; --flips)
                 bytes[generator() % bytes.size()] ^= static_cast<unsigned char>(1u << (generator() % 8));
-            if (round % 3 == 2)
-                bytes.resize(generator() % (bytes.size() + 1));
+            if (round % 3 == 2) bytes.resize(generator() % (bytes.size() + 1));
         }
         inputs.push_back({std::move(bytes), 1 + generator() % 5000});
     }
     return inputs;
 }
 
-inline TBytes BytesOf(const std::string& text) { return TBytes(text.begin(), text.end()); }
+inline TBytes BytesOf(const std::string& text) {
+    return TBytes(text.begin(), text.end());
+}
 
 // Inputs every encoder must carry through unchanged.
 struct CRoundTripInput {

@@ -10,7 +10,9 @@
 
 namespace ZAZ::Testing {
 
-inline std::string ToText(const TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string ToText(const TBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Everything a new decoder delivers for `encoded` when the source hands out
 // and the decoder is read `piece` bytes at a time.
@@ -34,8 +36,8 @@ void ExpectDecodes(TMake make, const DecodeCase (&cases)[N]) {
     for (const DecodeCase& c : cases) {
         for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}}) {
             CCollectingHandler handler;
-            const TBytes decoded =
-                DecodeInPieces([&](IByteStream* source) { return make(source, &handler); }, BytesOf(c.encoded), piece);
+            const TBytes decoded = DecodeInPieces([&](IByteStream* source) { return make(source, &handler); },
+                                                  BytesOf(c.encoded), piece);
             EXPECT_EQ(decoded, c.decoded) << c.encoded << " in pieces of " << piece;
             EXPECT_EQ(ReportedCodes(handler), c.codes) << c.encoded << " in pieces of " << piece;
         }

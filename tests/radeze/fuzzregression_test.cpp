@@ -33,7 +33,8 @@ const FuzzTarget kTargets[] = {
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzRegressionTest, KeptInputsRunCleanly) {
-    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz" / GetParam().folder;
+    const std::filesystem::path folder =
+        std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz" / GetParam().folder;
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
@@ -46,7 +47,9 @@ TEST_P(FuzzRegressionTest, KeptInputsRunCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressionTest, testing::ValuesIn(kTargets),
-                         [](const testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.folder); });
+                         [](const testing::TestParamInfo<FuzzTarget>& info) {
+                             return std::string(info.param.folder);
+                         });
 
 }  // namespace
 }  // namespace ZAZ

@@ -1,11 +1,11 @@
 #include "radeze/jb2kit.h"
 
+#include <gtest/gtest.h>
+#include <jbig2.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <jbig2.h>
 
 namespace {
 
@@ -21,10 +21,8 @@ struct TKitSession {
     }
     ~TKitSession() {
         JB2_Handle_Document document = nullptr;
-        if (handle)
-            JB2_Compress_End(&handle, &document);
-        if (document)
-            JB2_Document_End(&document);
+        if (handle) JB2_Compress_End(&handle, &document);
+        if (document) JB2_Document_End(&document);
     }
 
     static void* Allocate(size_t size, void*) { return std::malloc(size); }
@@ -37,8 +35,7 @@ struct TKitSession {
     }
     static size_t Write(const unsigned char* bytes, size_t offset, size_t size, void* user) {
         TBytes& out = static_cast<TKitSession*>(user)->output;
-        if (out.size() < offset + size)
-            out.resize(offset + size);
+        if (out.size() < offset + size) out.resize(offset + size);
         std::copy(bytes, bytes + size, out.begin() + static_cast<std::ptrdiff_t>(offset));
         return size;
     }
@@ -69,7 +66,8 @@ TBytes DecodeWithJbig2dec(const TBytes& segments, int& width, int& height) {
             height = static_cast<int>(image->height);
             const size_t rowBytes = (image->width + 7) / 8;
             for (uint32_t y = 0; y < image->height; ++y)
-                page.insert(page.end(), image->data + y * image->stride, image->data + y * image->stride + rowBytes);
+                page.insert(page.end(), image->data + y * image->stride,
+                            image->data + y * image->stride + rowBytes);
             jbig2_release_page(context, image);
         }
     }
@@ -80,8 +78,7 @@ TBytes DecodeWithJbig2dec(const TBytes& segments, int& width, int& height) {
 // Clears the bits past the width, which the coder ignores.
 void ClearPadding(TBytes& page, int width) {
     const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-    if (width % 8 == 0)
-        return;
+    if (width % 8 == 0) return;
     for (size_t at = rowBytes - 1; at < page.size(); at += rowBytes)
         page[at] &= static_cast<unsigned char>(0xFF << (8 - width % 8));
 }
@@ -108,7 +105,7 @@ TBytes MakePage(const TKitCase& c) {
 
 TEST(JB2Kit, PagesDecodeExactlyWithJbig2dec) {
     const TKitCase cases[] = {
-        {"blank", 64, 20, 0},   {"black", 64, 20, 1},   {"text", 200, 90, 7},   {"odd width", 13, 37, 5},
+        {"blank", 64, 20, 0},   {"black", 64, 20, 1},     {"text", 200, 90, 7}, {"odd width", 13, 37, 5},
         {"one pixel", 1, 1, 1}, {"one column", 1, 50, 3}, {"wide", 1001, 3, 9},
     };
     for (const TKitCase& c : cases) {
@@ -150,8 +147,7 @@ TEST(JB2Kit, RefusalsAreCodedAndTold) {
     EXPECT_EQ(JB2_Compress_Set_Property(kit.handle, cJB2_Prop_Page_Height, 2), cJB2_Error_Invalid_State);
     EXPECT_EQ(JB2_Compress_Line(kit.handle, nullptr), cJB2_Error_Invalid_Pointer);
     ASSERT_EQ(kit.messages.size(), 5u);
-    for (const auto& message : kit.messages)
-        EXPECT_EQ(message.second, cJB2_Message_Error);
+    for (const auto& message : kit.messages) EXPECT_EQ(message.second, cJB2_Message_Error);
 }
 
 }  // namespace

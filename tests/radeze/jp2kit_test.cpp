@@ -40,8 +40,8 @@ struct Collected {
     TBytes samples;
 };
 
-long CollectSamples(unsigned char* samples, short component, unsigned long row, unsigned long x, unsigned long count,
-                    long parameter) {
+long CollectSamples(unsigned char* samples, short component, unsigned long row, unsigned long x,
+                    unsigned long count, long parameter) {
     auto* c = reinterpret_cast<Collected*>(parameter);
     for (unsigned long j = 0; j < count; ++j) {
         std::size_t at = (row * c->columns + x + j) * c->components + component;
@@ -59,7 +59,8 @@ long GrayRamp(unsigned char* buffer, short, unsigned long row, unsigned long x, 
 TEST(JP2KitTest, RegionsOfATiledCodestreamCrossTileBorders) {
     const TBytes data = LoadFixture("rgb8_tiled.j2k");
     JP2_Decomp_Handle kit = nullptr;
-    ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes, reinterpret_cast<long>(&data)),
+    ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes,
+                                   reinterpret_cast<long>(&data)),
               0);
     Collected collected{10, 3, {}};
     JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CollectSamples));
@@ -75,7 +76,8 @@ TEST(JP2KitTest, RegionsOfATiledCodestreamCrossTileBorders) {
     std::int64_t value = 0;
     EXPECT_EQ(JP2_Decompress_GetProp(kit, JP2_Prop_Colorspace, &value, 0, 0), 0);
     EXPECT_EQ(value, JP2_Colorspace_RGB);  // three components without a file header
-    EXPECT_EQ(JP2_Decompress_GetProp(kit, JP2_Prop_Bits_Per_Sample, &value, 0, 3), JP2_Error_Invalid_Component_Index);
+    EXPECT_EQ(JP2_Decompress_GetProp(kit, JP2_Prop_Bits_Per_Sample, &value, 0, 3),
+              JP2_Error_Invalid_Component_Index);
     EXPECT_EQ(JP2_Decompress_GetProp(kit, 999, &value, 0, 0), JP2_Error_Invalid_Property_Key);
     EXPECT_EQ(JP2_Decompress_End(kit), 0);
 }
@@ -113,8 +115,9 @@ TEST(JP2KitTest, FileCarriesResolutionAndRawFormatHasNoBoxes) {
 
         EXPECT_EQ(file[0] == 0xFF && file[1] == 0x4F, format == 1);
         JP2_Decomp_Handle kit = nullptr;
-        ASSERT_EQ(
-            JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes, reinterpret_cast<long>(&file)), 0);
+        ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes,
+                                       reinterpret_cast<long>(&file)),
+                  0);
         unsigned long vertical = 0, horizontal = 0;
         JP2_Decompress_GetResolution(kit, &vertical, &horizontal, nullptr, 0, 0);
         EXPECT_EQ(vertical, format == 2 ? 2400u : 0u);
@@ -130,7 +133,8 @@ TEST(JP2KitTest, FileCarriesResolutionAndRawFormatHasNoBoxes) {
 
 TEST(JP2KitTest, MissingPiecesGiveErrorResults) {
     JP2_Comp_Handle comp = nullptr;
-    EXPECT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 0), JP2_Error_Invalid_Number_Of_Components);
+    EXPECT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 0),
+              JP2_Error_Invalid_Number_Of_Components);
     ASSERT_EQ(JP2_Compress_Start(&comp, nullptr, nullptr, nullptr, nullptr, 1), 0);
     EXPECT_EQ(JP2_Compress_Image(comp), JP2_Error_Input_Callback_Undefined);
     JP2_Compress_SetProp(comp, JP2_Prop_Input_Callback, reinterpret_cast<long>(GrayRamp), -1, ~0UL);
@@ -160,7 +164,8 @@ TEST(JP2KitTest, RegionAfterRegionOfOneTileMatchTheImage) {
     JP2_Compress_End(comp);
 
     JP2_Decomp_Handle kit = nullptr;
-    ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes, reinterpret_cast<long>(&file)),
+    ASSERT_EQ(JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes,
+                                   reinterpret_cast<long>(&file)),
               0);
     JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CollectSamples));
     for (const JP2_Rect region : {JP2_Rect{0, 0, 16, 70}, JP2_Rect{0, 70, 16, 140}, JP2_Rect{3, 140, 11, 200},
@@ -179,13 +184,14 @@ TEST(JP2KitTest, RegionAfterRegionOfOneTileMatchTheImage) {
 }
 
 void PutBigEndian(TBytes& out, std::uint64_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
 // A raw codestream of the given grid (64 x 64 code-blocks, one decomposition)
 // with `tiles` empty tile-parts.
-TBytes Codestream(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth, std::uint32_t tileHeight,
-                  unsigned components, unsigned tiles) {
+TBytes Codestream(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                  std::uint32_t tileHeight, unsigned components, unsigned tiles) {
     TBytes out{0xFF, 0x4F, 0xFF, 0x51};
     PutBigEndian(out, 38 + 3 * components, 2);
     PutBigEndian(out, 0, 2);
@@ -214,7 +220,8 @@ TEST(JP2KitTest, GridsThatWouldExhaustMemoryAreRefusedBeforeDecoding) {
         {"many tiles in few bytes", Codestream(255, 257, 1, 1, 1, 1), JP2_Error_Invalid_Header},
         {"every tile present", Codestream(64, 64, 8, 8, 1, 64), JP2_Error_OK},
         {"tiles times components", Codestream(64, 64, 8, 8, 2100, 64), JP2_Error_Invalid_Header},
-        {"one row wider than a strip can hold", Codestream(100000, 3, 100000, 3, 3, 1), JP2_Error_Invalid_Width},
+        {"one row wider than a strip can hold", Codestream(100000, 3, 100000, 3, 3, 1),
+         JP2_Error_Invalid_Width},
         {"one wide row", Codestream(87000, 3, 87000, 3, 3, 1), JP2_Error_OK},
         {"one huge tile", Codestream(50000, 50000, 50000, 50000, 1, 1), JP2_Error_Invalid_Header},
         {"one large tile", Codestream(16000, 16000, 16000, 16000, 1, 1), JP2_Error_OK},

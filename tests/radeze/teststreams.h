@@ -18,8 +18,7 @@ using TBytes = std::vector<unsigned char>;
 // Bytes that differ from their neighbours and from block to block.
 inline TBytes Pattern(size_t size, unsigned seed = 7) {
     TBytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>((i * 31 + seed + i / 251) & 0xFF);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed + i / 251) & 0xFF);
     return bytes;
 }
 
@@ -40,12 +39,13 @@ public:
     using IBasicStream<unsigned char>::IsValid;
 
     bool OnIsValid() const override { return m_valid; }
-    long long OnGetLength() const override { return m_lengthKnown ? static_cast<long long>(m_data.size()) : -1; }
+    long long OnGetLength() const override {
+        return m_lengthKnown ? static_cast<long long>(m_data.size()) : -1;
+    }
     bool OnIsSeekable() const override { return m_seekable; }
     bool OnReset() override {
         ++m_resets;
-        if (!m_canReset)
-            return false;
+        if (!m_canReset) return false;
         m_position = 0;
         return true;
     }
@@ -55,8 +55,7 @@ public:
     }
     long long OnTell() const override { return static_cast<long long>(m_position); }
     bool OnSeek(long long position) override {
-        if (!m_seekable || position < 0)
-            return false;
+        if (!m_seekable || position < 0) return false;
         m_position = std::min<size_t>(static_cast<size_t>(position), m_data.size());
         return true;
     }
@@ -67,20 +66,16 @@ public:
     }
     long OnRead2(unsigned char* buffer, unsigned long count) override {
         ++m_reads;
-        if (m_failReads)
-            return -1;
+        if (m_failReads) return -1;
         const size_t got = std::min({static_cast<size_t>(count), m_data.size() - m_position, m_maxPerRead});
-        if (got)
-            std::memcpy(buffer, m_data.data() + m_position, got);
+        if (got) std::memcpy(buffer, m_data.data() + m_position, got);
         m_position += got;
         return static_cast<long>(got);
     }
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
         m_writeSizes.push_back(count);
-        if (m_position + count > m_data.size())
-            m_data.resize(m_position + count);
-        if (count)
-            std::memcpy(m_data.data() + m_position, data, count);
+        if (m_position + count > m_data.size()) m_data.resize(m_position + count);
+        if (count) std::memcpy(m_data.data() + m_position, data, count);
         m_position += count;
         return count;
     }

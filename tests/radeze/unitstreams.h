@@ -20,7 +20,9 @@ public:
     using IBasicStream<T>::IsValid;
 
     bool OnIsValid() const override { return true; }
-    long long OnGetLength() const override { return m_lengthKnown ? static_cast<long long>(m_units.size()) : -1; }
+    long long OnGetLength() const override {
+        return m_lengthKnown ? static_cast<long long>(m_units.size()) : -1;
+    }
     bool OnIsSeekable() const override { return false; }
     bool OnReset() override {
         m_position = 0;
@@ -32,8 +34,7 @@ public:
     unsigned long OnGetPreferredBufferSize() const override { return m_preferred; }
     unsigned long OnRead(T* buffer, unsigned long count) override {
         const size_t got = std::min({static_cast<size_t>(count), m_units.size() - m_position, m_maxPerRead});
-        if (got)
-            std::memcpy(buffer, m_units.data() + m_position, got * sizeof(T));
+        if (got) std::memcpy(buffer, m_units.data() + m_position, got * sizeof(T));
         m_position += got;
         return static_cast<unsigned long>(got);
     }

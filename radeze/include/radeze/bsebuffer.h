@@ -191,7 +191,7 @@ namespace detail {
 // fails as an allocation would.
 inline std::size_t ElementBytes(std::size_t count, std::size_t width) {
     return count > std::numeric_limits<std::size_t>::max() / width ? std::numeric_limits<std::size_t>::max()
-                                                                    : count * width;
+                                                                   : count * width;
 }
 }  // namespace detail
 
@@ -351,7 +351,8 @@ private:
     static std::size_t GrowthCapacity(std::size_t n) {
         std::size_t capacity = N;
         while (capacity < n) {
-            if (capacity > std::numeric_limits<std::size_t>::max() / 2) return std::numeric_limits<std::size_t>::max();
+            if (capacity > std::numeric_limits<std::size_t>::max() / 2)
+                return std::numeric_limits<std::size_t>::max();
             capacity *= 2;
         }
         return capacity;

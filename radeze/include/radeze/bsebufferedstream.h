@@ -76,8 +76,7 @@ template <class T>
 int TFormatDirective::ParseNumber(const T*& p) {
     int value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value < kMaxNumber)
-            value = value * 10 + static_cast<int>(*p - '0');
+        if (value < kMaxNumber) value = value * 10 + static_cast<int>(*p - '0');
     }
     return value;
 }
@@ -85,16 +84,13 @@ int TFormatDirective::ParseNumber(const T*& p) {
 template <class T>
 const T* TFormatDirective::Parse(const T* p) {
     *this = TFormatDirective();
-    if (*p == ' ' || *p == '#' || *p == '+' || *p == '-' || *p == '0')
-        m_flag = static_cast<char>(*p++);
-    if (*p >= '0' && *p <= '9')
-        m_width = ParseNumber(p);
+    if (*p == ' ' || *p == '#' || *p == '+' || *p == '-' || *p == '0') m_flag = static_cast<char>(*p++);
+    if (*p >= '0' && *p <= '9') m_width = ParseNumber(p);
     if (*p == '.') {
         ++p;
         m_precision = ParseNumber(p);
     }
-    if (*p == 'l' || *p == 'L' || *p == 'h')
-        m_length = static_cast<char>(*p++);
+    if (*p == 'l' || *p == 'L' || *p == 'h') m_length = static_cast<char>(*p++);
     return p;
 }
 
@@ -108,17 +104,16 @@ public:
 
     // The next byte, or -1 at the end of the data.
     int ReadChar() {
-        if (m_readPointer == GetWindowEnd() && !OnFill())
-            return -1;
+        if (m_readPointer == GetWindowEnd() && !OnFill()) return -1;
         return *m_readPointer++;
     }
     // Moves past the next occurrence of byte; false when the data end first.
     bool SkipPast(unsigned char byte) {
         do {
             unsigned char* end = GetWindowEnd();
-            if (m_readPointer == end)
-                continue;
-            if (auto* found = static_cast<unsigned char*>(std::memchr(m_readPointer, byte, end - m_readPointer))) {
+            if (m_readPointer == end) continue;
+            if (auto* found =
+                    static_cast<unsigned char*>(std::memchr(m_readPointer, byte, end - m_readPointer))) {
                 m_readPointer = found + 1;
                 return true;
             }
@@ -202,8 +197,7 @@ public:
     // Writes the low byte of c; false (the byte dropped) when a needed flush
     // fails.
     bool WriteChar(int c) {
-        if (m_writePointer == m_buffer + m_bufferSize && !OnFlush())
-            return false;
+        if (m_writePointer == m_buffer + m_bufferSize && !OnFlush()) return false;
         *m_writePointer++ = static_cast<unsigned char>(c);
         return true;
     }

@@ -43,7 +43,7 @@ public:
     const CFile& GetFolder() const { return m_folder; }
 
 private:
-    CFile m_base;    // home or temporary directory; the levels below it are checked
+    CFile m_base;  // home or temporary directory; the levels below it are checked
     CFile m_folder;
     CReadWriteSection m_section;
 };

@@ -18,8 +18,7 @@ extern "C" {
 // after the units used. A surrogate pair gives its code point (2 units); a
 // high surrogate not followed by a low one before end, and a lone low
 // surrogate, give -1 (1 unit).
-const unsigned short* UTF16_to_UTF32_char(int* out, const unsigned short* p,
-                                          const unsigned short* end);
+const unsigned short* UTF16_to_UTF32_char(int* out, const unsigned short* p, const unsigned short* end);
 
 // Encodes c at p and returns the position after the units written. A null end
 // writes nothing and only measures. c above 0x10FFFF writes nothing (result p);
@@ -32,8 +31,7 @@ unsigned short* UTF32_to_UTF16_char(unsigned short* p, unsigned short* end, int 
 // 0x1FFFFF are accepted. -1 for an invalid lead byte (1 byte used), a sequence
 // running past end (everything up to end used) or a missing continuation byte
 // (the bytes before it used).
-const unsigned char* UTF8_to_UTF32_char(int* out, const unsigned char* p,
-                                        const unsigned char* end);
+const unsigned char* UTF8_to_UTF32_char(int* out, const unsigned char* p, const unsigned char* end);
 
 // Encodes c at p in the shortest form and returns the position after the bytes
 // written. A null end writes nothing and only measures. c above 0x10FFFF
@@ -61,10 +59,8 @@ unsigned long UTF32_to_UTF16(const wchar_t* src, unsigned long srcLength, unsign
                              unsigned long dstLength);
 unsigned long UTF16_to_UTF32(const unsigned short* src, unsigned long srcLength, wchar_t* dst,
                              unsigned long dstLength);
-unsigned long UTF32_to_UTF8(const wchar_t* src, unsigned long srcLength, char* dst,
-                            unsigned long dstLength);
-unsigned long UTF8_to_UTF32(const char* src, unsigned long srcLength, wchar_t* dst,
-                            unsigned long dstLength);
+unsigned long UTF32_to_UTF8(const wchar_t* src, unsigned long srcLength, char* dst, unsigned long dstLength);
+unsigned long UTF8_to_UTF32(const char* src, unsigned long srcLength, wchar_t* dst, unsigned long dstLength);
 
 // ---- Process locale (LC_CTYPE through mbstowcs and wcstombs) -----------------
 

@@ -70,7 +70,8 @@ public:
 
     CBasicArray() = default;
     CBasicArray(const CBasicArray& other) : m_storage(other.m_storage), m_nCount(other.m_nCount) {}
-    CBasicArray(CBasicArray&& other) noexcept : m_storage(std::move(other.m_storage)), m_nCount(other.m_nCount) {
+    CBasicArray(CBasicArray&& other) noexcept
+        : m_storage(std::move(other.m_storage)), m_nCount(other.m_nCount) {
         other.m_nCount = 0;
     }
     CBasicArray& operator=(const CBasicArray& other) {
@@ -105,7 +106,8 @@ public:
     void SetSize(int n) {
         std::size_t count = n < 0 ? 0 : static_cast<std::size_t>(n);
         m_storage.SetMinimalSize(count * sizeof(T), true);
-        if (count > m_nCount) std::memset(static_cast<void*>(data() + m_nCount), 0, (count - m_nCount) * sizeof(T));
+        if (count > m_nCount)
+            std::memset(static_cast<void*>(data() + m_nCount), 0, (count - m_nCount) * sizeof(T));
         m_nCount = count;
     }
 
@@ -251,7 +253,8 @@ public:
     int Find(const C* text) const {
         for (int i = 0; i < m_array.size(); ++i) {
             const C* element = m_array[i];
-            if ((element == nullptr) == (text == nullptr) && detail::CompareTexts(element, text) == 0) return i;
+            if ((element == nullptr) == (text == nullptr) && detail::CompareTexts(element, text) == 0)
+                return i;
         }
         return m_array.size();
     }
@@ -347,7 +350,9 @@ public:
     using CBasicMap::Delete;
     using CBasicMap::GetIndex;
 
-    int AddEntry(const void* pointer) { return AddEntry(&pointer, sizeof pointer, const_cast<void*>(pointer)); }
+    int AddEntry(const void* pointer) {
+        return AddEntry(&pointer, sizeof pointer, const_cast<void*>(pointer));
+    }
     int GetIndex(const void* pointer) const { return GetIndex(&pointer, sizeof pointer); }
     bool Contains(const void* pointer) const { return GetIndex(pointer) >= 0; }
     void* Delete(const void* pointer) { return Delete(&pointer, sizeof pointer); }
@@ -411,7 +416,8 @@ public:
     void Delete(const C* key) { std::free(m_map.Delete(key, KeyBytes(key))); }
 
     void Clear() {
-        for (int i = m_map.GetBegin(); i != m_map.GetEnd(); i = m_map.GetNext(i)) std::free(m_map.GetValue(i));
+        for (int i = m_map.GetBegin(); i != m_map.GetEnd(); i = m_map.GetNext(i))
+            std::free(m_map.GetValue(i));
         m_map.Clear();
     }
 
@@ -693,7 +699,8 @@ public:
         TNode* next;
     };
 
-    explicit CQueue(std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max()) : m_nMaxSize(maxSize) {}
+    explicit CQueue(std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max())
+        : m_nMaxSize(maxSize) {}
     CQueue(const CQueue&) = delete;
     CQueue& operator=(const CQueue&) = delete;
     virtual ~CQueue() { Clear(); }

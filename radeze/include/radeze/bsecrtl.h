@@ -125,8 +125,7 @@ long zaz_wtol(const unsigned short* s);
 // Returns the units written without the terminator, or size when the output
 // filled the buffer: then the buffer holds NO terminator. 0 for a null buffer
 // or a size of 0.
-int zaz_vswprintf(unsigned short* buffer, unsigned long size, const unsigned short* format,
-                  va_list args);
+int zaz_vswprintf(unsigned short* buffer, unsigned long size, const unsigned short* format, va_list args);
 int zaz_swprintf(unsigned short* buffer, unsigned long size, const unsigned short* format, ...);
 
 // scanf on 16-bit text. Format units must match the text; the escapes "\n",

@@ -68,14 +68,14 @@ public:
 
     // Text forms; callers pass the numbers, so they are fixed.
     enum TStringFormat {
-        eCompact = 0,       // 20240305140709+0100
-        eISO8601 = 1,       // 2024-03-05T14:07:09+01:00, 2024-03-05
-        eXMP = 2,           // as ISO 8601, a time has hours and minutes and a zone
-        ePDF = 3,           // D:20240305140709+01'00
-        eISO8601Full = 4,   // 2024-03-05T00:00:00, zone only when present
-        eDisplay = 5,       // 2024-03-05 14:07:09.250+01:00
-        eRFC1123 = 6,       // Tue, 05 Mar 2024 14:07:09 GMT (written only)
-        eTIFF = 7,          // read 2024:03:05 14:07:09, written as eCompact
+        eCompact = 0,      // 20240305140709+0100
+        eISO8601 = 1,      // 2024-03-05T14:07:09+01:00, 2024-03-05
+        eXMP = 2,          // as ISO 8601, a time has hours and minutes and a zone
+        ePDF = 3,          // D:20240305140709+01'00
+        eISO8601Full = 4,  // 2024-03-05T00:00:00, zone only when present
+        eDisplay = 5,      // 2024-03-05 14:07:09.250+01:00
+        eRFC1123 = 6,      // Tue, 05 Mar 2024 14:07:09 GMT (written only)
+        eTIFF = 7,         // read 2024:03:05 14:07:09, written as eCompact
     };
 
     // Every field 0 and no presence bits: an invalid date.

@@ -157,7 +157,9 @@ public:
     int GetNext(int index) const { return m_map.GetNext(index); }
     int GetEnd() const { return m_map.GetEnd(); }
     const char* GetName(int index) const { return static_cast<const char*>(m_map.GetKey(index)); }
-    CErrorProperty* GetProperty(int index) const { return static_cast<CErrorProperty*>(m_map.GetValue(index)); }
+    CErrorProperty* GetProperty(int index) const {
+        return static_cast<CErrorProperty*>(m_map.GetValue(index));
+    }
 
 private:
     void Clear();
@@ -223,14 +225,16 @@ public:
     // The same, followed by a blank and the message of inner when inner is
     // given and its code is not 0. inner stays the caller's.
     CError(TPDFErrorCode code, const char* name, std::initializer_list<const char*> texts, IError* inner);
-    CError(TPDFErrorCode code, const char* name, std::initializer_list<const unsigned short*> texts, IError* inner);
+    CError(TPDFErrorCode code, const char* name, std::initializer_list<const unsigned short*> texts,
+           IError* inner);
 
     template <typename V1>
     CError(TPDFErrorCode code, const char* name1, V1 value1) : CContextError(code) {
         GetProperties().Add(name1, value1);
     }
     template <typename V1, typename V2>
-    CError(TPDFErrorCode code, const char* name1, V1 value1, const char* name2, V2 value2) : CContextError(code) {
+    CError(TPDFErrorCode code, const char* name1, V1 value1, const char* name2, V2 value2)
+        : CContextError(code) {
         GetProperties().Add(name1, value1);
         GetProperties().Add(name2, value2);
     }
@@ -244,17 +248,20 @@ public:
     // Fills messageTemplate's "%name%" placeholders (names of at most 19
     // characters) from properties, marking the properties placed as used; a
     // placeholder without a property stays literal. Results as FormatMessage.
-    static unsigned long FormatTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties,
-                                        unsigned short* buffer, unsigned long size);
+    static unsigned long FormatTemplate(const unsigned short* messageTemplate,
+                                        const CErrorProperties& properties, unsigned short* buffer,
+                                        unsigned long size);
     // The static out-of-memory error (code 0x80308001, no properties).
     static CError* GetMemoryAllocateError();
 
     static CError* const m_pErrorMemoryAllocate;
 
 private:
-    static unsigned long MeasureTemplate(const unsigned short* messageTemplate, const CErrorProperties& properties);
+    static unsigned long MeasureTemplate(const unsigned short* messageTemplate,
+                                         const CErrorProperties& properties);
     static const unsigned short* PlaceholderText(const unsigned short* name, int nameLength,
-                                                 const CErrorProperties& properties, CErrorProperty*& property);
+                                                 const CErrorProperties& properties,
+                                                 CErrorProperty*& property);
 };
 
 // The error of an operating-system error number; its text is the system's

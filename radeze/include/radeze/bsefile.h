@@ -16,12 +16,11 @@
 // target tree is not merged into.
 #pragma once
 
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <utility>
-
-#include <spdlog/spdlog.h>
 
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
@@ -51,7 +50,8 @@ public:
     // parent/name, parent/name1/name2, parent/name1/name2/name3.
     CFile(const CFile& parent, const char* name, IErrorContext* context);
     CFile(const CFile& parent, const char* name1, const char* name2, IErrorContext* context);
-    CFile(const CFile& parent, const char* name1, const char* name2, const char* name3, IErrorContext* context);
+    CFile(const CFile& parent, const char* name1, const char* name2, const char* name3,
+          IErrorContext* context);
     virtual ~CFile() = default;
 
     // Replace the path only; the own context stays.
@@ -185,7 +185,6 @@ const char* GetTempDirectoryText();
 // the very end gains its separator too.
 template <class T>
 size_t RemoveDotSegmentsInPlace(T* text, T separator, bool roomForSlash);
-
 
 // Replaces the calling thread's last error by `error`, taken over.
 void StoreLastError(IError* error);

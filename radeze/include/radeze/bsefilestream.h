@@ -32,12 +32,12 @@ class CFileStream : public CObject, public IBasicStream<unsigned char> {
 public:
     //                   open flags               without a path
     enum TAccess : std::int32_t {
-        eRead = 1,        // O_RDONLY                 standard input
-        eWrite = 2,       // O_RDWR|O_CREAT|O_TRUNC   standard output
-        eReadWrite = 3,   // O_RDWR                   not open
-        eWriteLog = 4,    // O_RDWR|O_CREAT|O_TRUNC   standard error
-        eAppend = 5,      // O_RDWR|O_CREAT|O_APPEND  not open
-        eTemporary = 8,   // O_RDWR|O_CREAT|O_TRUNC   not open; removed at the end
+        eRead = 1,       // O_RDONLY                 standard input
+        eWrite = 2,      // O_RDWR|O_CREAT|O_TRUNC   standard output
+        eReadWrite = 3,  // O_RDWR                   not open
+        eWriteLog = 4,   // O_RDWR|O_CREAT|O_TRUNC   standard error
+        eAppend = 5,     // O_RDWR|O_CREAT|O_APPEND  not open
+        eTemporary = 8,  // O_RDWR|O_CREAT|O_TRUNC   not open; removed at the end
     };
 
     // Files are created with the permissions 0664 less the umask. A folder is

@@ -77,9 +77,9 @@ CObjectPtr<IBasicStream<unsigned char>> EncodeStream(IBasicStream<wchar_t>* stre
 // kind is 0, else fallback; equal source and target give the stream itself.
 // Empty for a missing or invalid stream, a target of kind 0 or an encoding
 // that cannot be had.
-CObjectPtr<IBasicStream<unsigned char>> TranscodeStream(IBasicStream<unsigned char>* stream, CByteEncoding target,
-                                                        CByteEncoding source, CByteEncoding fallback,
-                                                        IErrorContext* context);
+CObjectPtr<IBasicStream<unsigned char>> TranscodeStream(IBasicStream<unsigned char>* stream,
+                                                        CByteEncoding target, CByteEncoding source,
+                                                        CByteEncoding fallback, IErrorContext* context);
 
 // Hooks shared by the charset readers: no length, position, skipping, seeking
 // or writing.

@@ -68,7 +68,8 @@ public:
     // `parameters` (may be null) receives what the header says; its colour
     // transform, when 0 or more, says how data without an Adobe marker are to
     // be read. `tables` (may be null) holds JPEG tables read before the data.
-    CDCTDecodeFilter(IByteStream* source, CDCTParameters* parameters, IErrorContext* context, IByteStream* tables);
+    CDCTDecodeFilter(IByteStream* source, CDCTParameters* parameters, IErrorContext* context,
+                     IByteStream* tables);
     ~CDCTDecodeFilter() override;
 
     bool OnIsValid() const override;

@@ -152,10 +152,10 @@ private:
 
 // Callbacks handed to the kit; the last argument is the filter.
 unsigned long My_JP2_Read(unsigned char* buffer, unsigned long offset, unsigned long count, long filter);
-long My_JP2_Output(unsigned char* samples, short component, unsigned long row, unsigned long x, unsigned long count,
-                   long filter);
-long My_JP2_Input(unsigned char* buffer, short component, unsigned long row, unsigned long x, unsigned long count,
-                  long filter);
+long My_JP2_Output(unsigned char* samples, short component, unsigned long row, unsigned long x,
+                   unsigned long count, long filter);
+long My_JP2_Input(unsigned char* buffer, short component, unsigned long row, unsigned long x,
+                  unsigned long count, long filter);
 long My_JP2_Write(unsigned char* data, unsigned long offset, unsigned long count, long filter);
 
 }  // namespace ZAZ

@@ -133,8 +133,8 @@ struct CVertex {
     enum TType : std::uint8_t {
         eMoveTo = 0,
         eLineTo = 1,
-        eBezier2 = 2,  // control point, end point
-        eBezier3 = 3,  // two control points, end point
+        eBezier2 = 2,   // control point, end point
+        eBezier3 = 3,   // two control points, end point
         eClose = 0x80,  // added to a type: the vertex closes its subpath
     };
 
@@ -198,7 +198,9 @@ public:
 
     CQuadPoints() = default;
     explicit CQuadPoints(const CRect& rect) { Set(rect); }
-    CQuadPoints(const CPoint& p1, const CPoint& p2, const CPoint& p3, const CPoint& p4) { Set(p1, p2, p3, p4); }
+    CQuadPoints(const CPoint& p1, const CPoint& p2, const CPoint& p3, const CPoint& p4) {
+        Set(p1, p2, p3, p4);
+    }
     CQuadPoints(const CRect& rect, const CTransformMatrix& matrix) { Set(rect, matrix); }
 
     // Corners from the lower left counter-clockwise; the hull is the rectangle.

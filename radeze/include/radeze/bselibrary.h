@@ -1,6 +1,7 @@
 // The process-wide library object: identity of the product (name, version,
 // producer text), the proxy address for outgoing HTTP connections, the
-// temporary directory, random seeds and secure random bytes, and the registry of optional modules that start lazily on first use.
+// temporary directory, random seeds and secure random bytes, and the registry of optional modules that start
+// lazily on first use.
 //
 // Everything is created on first use under one recursive critical section;
 // nothing runs at load. Getters of texts return null for unset texts; the
@@ -31,7 +32,9 @@ public:
     virtual ~CLibraryHandle() = default;
 
     // True once a start succeeded and the module was not destroyed since.
-    bool IsStarted() const { return m_bInitialized.load(std::memory_order_acquire) && m_bSucceeded.load(std::memory_order_acquire); }
+    bool IsStarted() const {
+        return m_bInitialized.load(std::memory_order_acquire) && m_bSucceeded.load(std::memory_order_acquire);
+    }
 
 private:
     friend class CLibrary;

@@ -21,6 +21,9 @@
 // spdlog's error handler.
 #pragma once
 
+#include <spdlog/common.h>
+#include <spdlog/logger.h>
+
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -28,9 +31,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <spdlog/common.h>
-#include <spdlog/logger.h>
 
 namespace ZAZ::Logging {
 
@@ -144,12 +144,11 @@ private:
 // file, line and function. The arguments are evaluated only when the logger
 // passes the level. Records below info are not compiled in, hence no debug or
 // trace macros.
-#define CVRN_LOG_AT_(library, level, ...)                                                   \
-    do {                                                                                    \
-        const auto cvrnLogger_ = ::ZAZ::Logging::CLogger::GetInstance().GetByName(library); \
-        if (cvrnLogger_->should_log(level))                                                 \
-            cvrnLogger_->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION},     \
-                             level, __VA_ARGS__);                                           \
+#define CVRN_LOG_AT_(library, level, ...)                                                                    \
+    do {                                                                                                     \
+        const auto cvrnLogger_ = ::ZAZ::Logging::CLogger::GetInstance().GetByName(library);                  \
+        if (cvrnLogger_->should_log(level))                                                                  \
+            cvrnLogger_->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, level, __VA_ARGS__); \
     } while (false)
 
 #define CVRN_LOG_INFO(library, ...) CVRN_LOG_AT_(library, ::spdlog::level::info, __VA_ARGS__)

@@ -155,14 +155,12 @@ T* ConvertObjectPointer(U* p) noexcept {
 
 template <class T>
 void AddRefObject(T* p) {
-    if (IsValidPointer(p))
-        const_cast<IObject*>(static_cast<const IObject*>(p))->OnAddRef();
+    if (IsValidPointer(p)) const_cast<IObject*>(static_cast<const IObject*>(p))->OnAddRef();
 }
 
 template <class T>
 void ReleaseObject(T* p) {
-    if (IsValidPointer(p))
-        const_cast<IObject*>(static_cast<const IObject*>(p))->OnRelease();
+    if (IsValidPointer(p)) const_cast<IObject*>(static_cast<const IObject*>(p))->OnRelease();
 }
 
 }  // namespace detail
@@ -174,22 +172,19 @@ public:
     CObjectPtr() noexcept = default;
     CObjectPtr(std::nullptr_t) noexcept {}
     template <class U>
-        requires std::convertible_to<U*, T*>
-    CObjectPtr(U* p) : m_pObject(detail::ConvertObjectPointer<T>(p)) {
+    requires std::convertible_to<U*, T*> CObjectPtr(U* p) : m_pObject(detail::ConvertObjectPointer<T>(p)) {
         detail::AddRefObject(m_pObject);
     }
     CObjectPtr(const CObjectPtr& other) : CObjectPtr(other.m_pObject) {}
     template <class U>
-        requires std::convertible_to<U*, T*>
-    CObjectPtr(const CObjectPtr<U>& other) : CObjectPtr(other.Get()) {}
+    requires std::convertible_to<U*, T*> CObjectPtr(const CObjectPtr<U>& other) : CObjectPtr(other.Get()) {}
     CObjectPtr(CObjectPtr&& other) noexcept : m_pObject(other.Detach()) {}
     ~CObjectPtr() { detail::ReleaseObject(m_pObject); }
 
     // Adds the new reference before giving back the old one, so assigning the
     // current pointee never destroys it.
     template <class U>
-        requires std::convertible_to<U*, T*>
-    CObjectPtr& operator=(U* p) {
+    requires std::convertible_to<U*, T*> CObjectPtr& operator=(U* p) {
         T* added = detail::ConvertObjectPointer<T>(p);
         detail::AddRefObject(added);
         detail::ReleaseObject(std::exchange(m_pObject, added));
@@ -201,13 +196,11 @@ public:
     }
     CObjectPtr& operator=(const CObjectPtr& other) { return *this = other.m_pObject; }
     template <class U>
-        requires std::convertible_to<U*, T*>
-    CObjectPtr& operator=(const CObjectPtr<U>& other) {
+    requires std::convertible_to<U*, T*> CObjectPtr& operator=(const CObjectPtr<U>& other) {
         return *this = other.Get();
     }
     CObjectPtr& operator=(CObjectPtr&& other) noexcept {
-        if (this != &other)
-            Attach(other.Detach());
+        if (this != &other) Attach(other.Detach());
         return *this;
     }
 
@@ -236,8 +229,7 @@ public:
     explicit COwnerPtr(T* p) noexcept : m_pObject(p) {}
     COwnerPtr(COwnerPtr&& other) noexcept : m_pObject(other.Detach()) {}
     COwnerPtr& operator=(COwnerPtr&& other) noexcept {
-        if (this != &other)
-            detail::ReleaseObject(std::exchange(m_pObject, other.Detach()));
+        if (this != &other) detail::ReleaseObject(std::exchange(m_pObject, other.Detach()));
         return *this;
     }
     COwnerPtr(const COwnerPtr&) = delete;
@@ -346,7 +338,8 @@ public:
 
 private:
     static IObject* ToObject(T object) {
-        return detail::ConvertObjectPointer<IObject>(const_cast<std::remove_const_t<std::remove_pointer_t<T>>*>(object));
+        return detail::ConvertObjectPointer<IObject>(
+            const_cast<std::remove_const_t<std::remove_pointer_t<T>>*>(object));
     }
 };
 
@@ -422,8 +415,7 @@ public:
         return removed;
     }
     void Clear() {
-        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
-            detail::ReleaseObject(GetValue(i));
+        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) detail::ReleaseObject(GetValue(i));
         m_map.Clear();
     }
 
@@ -441,8 +433,7 @@ private:
     static std::size_t KeyBytes(const C* key) { return (detail::TextLength(KeyText(key)) + 1) * sizeof(C); }
 
     void AddRefAll() const {
-        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
-            detail::AddRefObject(GetValue(i));
+        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) detail::AddRefObject(GetValue(i));
     }
 };
 
@@ -483,8 +474,7 @@ public:
         return index;
     }
     void Clear() {
-        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i))
-            detail::ReleaseObject(GetValue(i));
+        for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) detail::ReleaseObject(GetValue(i));
         TBase::Clear();
     }
 };
@@ -565,15 +555,13 @@ public:
 
     // Registers the listener unless it is registered already.
     void AddEventListener(TListener* listener) {
-        if (!IsValidPointer(listener) || Contains(listener))
-            return;
+        if (!IsValidPointer(listener) || Contains(listener)) return;
         listener->OnAddToCaller(this);
         m_aEventListeners.push_back(listener);
     }
     // Detaches the listener if registered, keeping the order of the rest.
     void RemoveEventListener(TListener* listener) {
-        if (!IsValidPointer(listener) || !Contains(listener))
-            return;
+        if (!IsValidPointer(listener) || !Contains(listener)) return;
         listener->OnRemoveFromCaller(this);
         Erase(listener);
     }
@@ -609,8 +597,7 @@ public:
     CEventListener(const CEventListener&) = delete;
     CEventListener& operator=(const CEventListener&) = delete;
     virtual ~CEventListener() {
-        for (TCaller* caller : m_aCallers)
-            caller->ForgetListener(this);
+        for (TCaller* caller : m_aCallers) caller->ForgetListener(this);
     }
 
     // Records the caller unless it is recorded already.

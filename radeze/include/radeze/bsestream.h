@@ -71,8 +71,7 @@ public:
     }
     // Only the sign is meaningful; a missing stream orders before a valid one.
     int Compare(TStream* other) {
-        if (!IsValidPointer(this))
-            return IsValidPointer(other) ? -1 : 0;
+        if (!IsValidPointer(this)) return IsValidPointer(other) ? -1 : 0;
         return OnCompare(other);
     }
     bool WriteAll(const T* data, unsigned long count) {
@@ -96,9 +95,7 @@ public:
     virtual bool OnSeek(long long position) = 0;
     virtual unsigned long OnGetPreferredBufferSize() const = 0;
     virtual unsigned long OnRead(T* buffer, unsigned long count) = 0;
-    virtual long OnRead2(T* buffer, unsigned long count) {
-        return static_cast<long>(OnRead(buffer, count));
-    }
+    virtual long OnRead2(T* buffer, unsigned long count) { return static_cast<long>(OnRead(buffer, count)); }
     virtual unsigned long OnWrite(const T* data, unsigned long count) = 0;
     virtual bool OnIsFile() const = 0;
     virtual const char* OnGetFileName() const = 0;

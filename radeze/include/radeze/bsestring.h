@@ -27,23 +27,37 @@ namespace ZAZ {
 namespace detail {
 // The C-string routines of both unit widths under one name, so that the
 // templates below stay free of width switches.
-inline std::size_t TextLength(const char* text) { return std::strlen(text); }
-inline std::size_t TextLength(const unsigned short* text) { return zaz_wcslen(text); }
-inline int CompareText(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n); }
+inline std::size_t TextLength(const char* text) {
+    return std::strlen(text);
+}
+inline std::size_t TextLength(const unsigned short* text) {
+    return zaz_wcslen(text);
+}
+inline int CompareText(const char* a, const char* b, std::size_t n) {
+    return std::strncmp(a, b, n);
+}
 inline int CompareText(const unsigned short* a, const unsigned short* b, std::size_t n) {
     return zaz_wcsncmp(a, b, n);
 }
 // The 8-bit search finds the terminator for a zero unit; the 16-bit one never does.
-inline const char* FindUnit(const char* text, char unit) { return std::strchr(text, unit); }
+inline const char* FindUnit(const char* text, char unit) {
+    return std::strchr(text, unit);
+}
 inline const unsigned short* FindUnit(const unsigned short* text, unsigned short unit) {
     return zaz_wcschr(text, unit);
 }
-inline const char* FindText(const char* text, const char* sub) { return std::strstr(text, sub); }
+inline const char* FindText(const char* text, const char* sub) {
+    return std::strstr(text, sub);
+}
 inline const unsigned short* FindText(const unsigned short* text, const unsigned short* sub) {
     return zaz_wcsstr(text, sub);
 }
-inline void LowerText(char* text) { strlwr(text); }
-inline void LowerText(unsigned short* text) { zaz_wcslwr(text); }
+inline void LowerText(char* text) {
+    strlwr(text);
+}
+inline void LowerText(unsigned short* text) {
+    zaz_wcslwr(text);
+}
 }  // namespace detail
 
 template <typename T>
@@ -151,7 +165,8 @@ public:
     bool EndsWith(const T* text) const;
 
     bool operator==(const CBasicString& s) const {
-        return m_length == s.m_length && detail::CompareText(m_buffer.data(), s.m_buffer.data(), m_length) == 0;
+        return m_length == s.m_length &&
+               detail::CompareText(m_buffer.data(), s.m_buffer.data(), m_length) == 0;
     }
     bool operator!=(const CBasicString& s) const { return !(*this == s); }
     bool operator==(const T* text) const { return CompareWith(text) == 0; }
@@ -211,7 +226,9 @@ private:
         return detail::CompareText(m_buffer.data(), text, count) == 0;
     }
     int CompareWith(const CBasicString& s) const;
-    int CompareWith(const T* text) const { return detail::CompareText(m_buffer.data(), text, AddUnits(m_length, 1)); }
+    int CompareWith(const T* text) const {
+        return detail::CompareText(m_buffer.data(), text, AddUnits(m_length, 1));
+    }
 
     // Element count = units reserved, terminator included (never below 1).
     CBuffer<T, false, 8 / sizeof(T)> m_buffer;

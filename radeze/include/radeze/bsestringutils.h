@@ -43,7 +43,8 @@ public:
     // textUnits units, skipping control units and blanks before each digit,
     // up to a zero unit. Returns the number of bytes, of which the first
     // dstSize are stored (a null dst only counts), or 0 for malformed text.
-    static unsigned long FromHex(unsigned char* dst, unsigned long dstSize, const T* text, unsigned long textUnits);
+    static unsigned long FromHex(unsigned char* dst, unsigned long dstSize, const T* text,
+                                 unsigned long textUnits);
     // Replaces out with the padded Base64 text of the data, in lines of 64
     // characters joined by line feeds; no terminator is added.
     static void ToBase64(CTextBuffer& out, const unsigned char* data, unsigned long n);

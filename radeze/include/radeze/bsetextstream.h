@@ -171,8 +171,7 @@ private:
 
 template <TPrintUnit T>
 bool CTextOutputStream::Print(const T* format, ...) {
-    if (!IsValidPointer(this))
-        return false;
+    if (!IsValidPointer(this)) return false;
     va_list arguments;
     va_start(arguments, format);
     const bool written = OnPrintV(format, arguments);

@@ -138,8 +138,7 @@ private:
 
 // One unsigned integer per thread, 0 until the thread stores one.
 template <class T>
-    requires std::unsigned_integral<T> && (sizeof(T) <= sizeof(void*))
-class CTLSInteger : public CTLSBase {
+requires std::unsigned_integral<T> &&(sizeof(T) <= sizeof(void*)) class CTLSInteger : public CTLSBase {
 public:
     T Get() const { return static_cast<T>(reinterpret_cast<std::uintptr_t>(CTLSBase::Get())); }
     void Set(T value) { CTLSBase::Set(reinterpret_cast<void*>(static_cast<std::uintptr_t>(value))); }
@@ -199,8 +198,7 @@ public:
     CLastErrorSetter& operator=(TPDFErrorCode code);
     // Takes over an error object of any class.
     template <class E>
-        requires std::derived_from<E, IError>
-    CLastErrorSetter& operator=(E* error) {
+    requires std::derived_from<E, IError> CLastErrorSetter& operator=(E* error) {
         SetPending(error);
         return *this;
     }

@@ -60,7 +60,8 @@ public:
     CUri(const char* text = nullptr);
     // Each optional component is present when its pointer is not null; a null
     // path is the empty path. The text is generated.
-    CUri(const char* scheme, const char* authority, const char* path, const char* query, const char* fragment);
+    CUri(const char* scheme, const char* authority, const char* path, const char* query,
+         const char* fragment);
 
     CUri& operator=(const char* text);
 

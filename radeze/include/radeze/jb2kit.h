@@ -33,10 +33,10 @@ inline constexpr long cJB2_Message_Warning = 11;
 inline constexpr long cJB2_Message_Error = 91;
 
 // Property numbers of JB2_Compress_Set_Property.
-inline constexpr unsigned long cJB2_Prop_Page_Width = 11;          // pixels
-inline constexpr unsigned long cJB2_Prop_Page_Height = 12;         // pixels
-inline constexpr unsigned long cJB2_Prop_Page_Resolution_X = 13;   // pixels per metre
-inline constexpr unsigned long cJB2_Prop_Page_Resolution_Y = 14;   // pixels per metre
+inline constexpr unsigned long cJB2_Prop_Page_Width = 11;         // pixels
+inline constexpr unsigned long cJB2_Prop_Page_Height = 12;        // pixels
+inline constexpr unsigned long cJB2_Prop_Page_Resolution_X = 13;  // pixels per metre
+inline constexpr unsigned long cJB2_Prop_Page_Resolution_Y = 14;  // pixels per metre
 // Settings of symbol and refinement coding. The generic-region coder has no
 // use for them; they are accepted so that callers tuning a symbol coder work
 // unchanged.

@@ -70,7 +70,7 @@ enum JP2_Property : long {
     JP2_Prop_Write_Parameter = 43,
     JP2_Prop_Output_Callback = 50,
     JP2_Prop_Output_Parameter = 51,
-    JP2_Prop_Quality = 64,      // encoder: 0..99 lossy quality
+    JP2_Prop_Quality = 64,       // encoder: 0..99 lossy quality
     JP2_Prop_Rate_Control = 71,  // encoder: 0 selects quality control
 };
 
@@ -96,11 +96,12 @@ enum : std::int64_t {
 
 using JP2_Callback_Read = unsigned long (*)(unsigned char* buffer, unsigned long offset, unsigned long count,
                                             long parameter);
-using JP2_Callback_Write = long (*)(unsigned char* data, unsigned long offset, unsigned long count, long parameter);
-using JP2_Callback_Output = long (*)(unsigned char* samples, short component, unsigned long row, unsigned long x,
-                                     unsigned long count, long parameter);
-using JP2_Callback_Input = long (*)(unsigned char* buffer, short component, unsigned long row, unsigned long x,
-                                    unsigned long count, long parameter);
+using JP2_Callback_Write = long (*)(unsigned char* data, unsigned long offset, unsigned long count,
+                                    long parameter);
+using JP2_Callback_Output = long (*)(unsigned char* samples, short component, unsigned long row,
+                                     unsigned long x, unsigned long count, long parameter);
+using JP2_Callback_Input = long (*)(unsigned char* buffer, short component, unsigned long row,
+                                    unsigned long x, unsigned long count, long parameter);
 
 struct JP2_Decomp;
 struct JP2_Comp;
@@ -152,16 +153,18 @@ struct JP2_Rect {
 long JP2_Decompress_Start(JP2_Decomp_Handle* handle, void* reserved1, void* reserved2, void* reserved3,
                           void* reserved4, JP2_Callback_Read read, long readParameter);
 // component selects a component for per-component keys (bits per sample).
-long JP2_Decompress_GetProp(JP2_Decomp_Handle handle, long key, std::int64_t* value, long tile, long component);
+long JP2_Decompress_GetProp(JP2_Decomp_Handle handle, long key, std::int64_t* value, long tile,
+                            long component);
 long JP2_Decompress_SetProp(JP2_Decomp_Handle handle, long key, long value);
 // The palette stays the handle's; *palette is null without one.
 long JP2_Decompress_GetPalette(JP2_Decomp_Handle handle, const JP2_Palette_Params** palette);
 long JP2_Decompress_GetColorSpec(JP2_Decomp_Handle handle, long* count, const JP2_Colorspec** records);
 // One definition per codestream component (defaults where the file has none).
-long JP2_Decompress_GetChannelDefs(JP2_Decomp_Handle handle, const JP2_Channel_Def** definitions, long* count);
+long JP2_Decompress_GetChannelDefs(JP2_Decomp_Handle handle, const JP2_Channel_Def** definitions,
+                                   long* count);
 // Pixels per inch; 0 when the file does not say.
-long JP2_Decompress_GetResolution(JP2_Decomp_Handle handle, unsigned long* vertical, unsigned long* horizontal,
-                                  void* reserved, long reserved2, long reserved3);
+long JP2_Decompress_GetResolution(JP2_Decomp_Handle handle, unsigned long* vertical,
+                                  unsigned long* horizontal, void* reserved, long reserved2, long reserved3);
 // The embedded ICC profile, null with size 0 when there is none.
 long JP2_Decompress_GetICC(JP2_Decomp_Handle handle, const unsigned char** profile, unsigned long* size);
 // Decodes the rows of region and hands them to the output callback; rows are
@@ -171,8 +174,8 @@ long JP2_Decompress_Region(JP2_Decomp_Handle handle, JP2_Rect region);
 long JP2_Decompress_Image(JP2_Decomp_Handle handle);
 long JP2_Decompress_End(JP2_Decomp_Handle handle);
 
-long JP2_Compress_Start(JP2_Comp_Handle* handle, void* reserved1, void* reserved2, void* reserved3, void* reserved4,
-                        short components);
+long JP2_Compress_Start(JP2_Comp_Handle* handle, void* reserved1, void* reserved2, void* reserved3,
+                        void* reserved4, short components);
 // tile and component are accepted for every tile and component (-1).
 long JP2_Compress_SetProp(JP2_Comp_Handle handle, long key, long value, long tile, unsigned long component);
 long JP2_Compress_SetLAB(JP2_Comp_Handle handle, const JP2_LAB_Values* lab);

@@ -19,9 +19,9 @@ namespace T4 {
 
 // What a run-table entry found.
 enum TRunKind : unsigned char {
-    kNoCode = 0,         // no valid run code begins here
-    kEolPrefix = 1,      // eleven zero bits: the start of an EOL
-    kExtendedMakeup = 2, // 1792 to 2560, the same for both colours
+    kNoCode = 0,          // no valid run code begins here
+    kEolPrefix = 1,       // eleven zero bits: the start of an EOL
+    kExtendedMakeup = 2,  // 1792 to 2560, the same for both colours
     kWhiteMakeup = 3,
     kBlackMakeup = 4,
     kWhiteTerminating = 5,
