@@ -7,6 +7,10 @@ function(cvrn_library name folder)
   target_include_directories(${name}
     PUBLIC ${folder}/include
     PRIVATE ${folder}/src)
+  # The private headers, for the folder's tests and fuzz harnesses only.
+  add_library(${name}_internal INTERFACE)
+  target_include_directories(${name}_internal INTERFACE ${folder}/src)
+  target_link_libraries(${name}_internal INTERFACE ${name})
 endfunction()
 
 # One GoogleTest binary per library folder, from tests/<name>/*_test.cpp.
@@ -16,7 +20,7 @@ function(cvrn_library_tests name)
     return()
   endif()
   add_executable(${name}_tests ${sources})
-  target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE ${name}_internal GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     CVRN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name}_tests

@@ -76,6 +76,12 @@ void ReportFileFailure(IErrorContext* context, CContextError* error) {
     StoreLastError(error);
 }
 
+void WriteFileError(const char* function, std::string_view format, Logging::TLogArgs args) {
+    const auto logger = Logging::CLogger::GetInstance().GetByName(Logging::sz_Radeze);
+    if (logger->ShouldLog(Logging::Level::Error))
+        logger->Write(Logging::Level::Error, {__FILE__, __LINE__, function}, format, args);
+}
+
 }  // namespace detail
 
 CFileError::CFileError(TPDFErrorCode code, const char* path, TAction action) : CErrnoError(code) {

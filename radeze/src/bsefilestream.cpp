@@ -123,7 +123,7 @@ void CFileStream::Open(const char* path) {
 void CFileStream::OpenFailed(int code, const char* path) {
     auto* error = new CFileError(static_cast<TPDFErrorCode>(code), m_file.GetPath());
     const auto logger = Logging::CLogger::GetInstance().GetByName(Logging::sz_Radeze);
-    if (logger->should_log(spdlog::level::err)) {
+    if (logger->ShouldLog(Logging::Level::Error)) {
         unsigned short text[kMessageSize] = {};
         error->FormatMessage(text, kMessageSize);
         char converted[4 * kMessageSize] = {};

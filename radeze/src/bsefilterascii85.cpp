@@ -1,7 +1,7 @@
 #include "radeze/bsefilterascii85.h"
 
 #include "radeze/bseerror.h"
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
 

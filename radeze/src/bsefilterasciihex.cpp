@@ -1,7 +1,7 @@
 #include "radeze/bsefilterasciihex.h"
 
 #include "radeze/bseerror.h"
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "radeze/bseerror.h"
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "radeze/bseerror.h"
-#include "radeze/bseerrorhandling.h"
-#include "radeze/t4tables.h"
+#include "radeze/bseerrorcontext.h"
+#include "t4tables.h"
 
 namespace ZAZ {
 

@@ -6,7 +6,7 @@
 
 #include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
 

@@ -10,7 +10,7 @@
 #include <jerror.h>
 // clang-format on
 
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
 

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "radeze/bsebuffer.h"
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
 

@@ -8,9 +8,15 @@
 #include <cstring>
 #include <new>
 
-#include "radeze/bseerrorhandling.h"
+#include "jb2kit.h"
+#include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
+
+struct CJBIG2EncodeFilter::TKitState {
+    long long lastResult = 0;
+    JB2_Handle_Compress handle = nullptr;
+};
 
 namespace {
 

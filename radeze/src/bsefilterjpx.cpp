@@ -5,7 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "radeze/bseerrorhandling.h"
+#include "jp2kit.h"
+#include "radeze/bseerrorcontext.h"
 #include "radeze/bselog.h"
 
 namespace ZAZ {

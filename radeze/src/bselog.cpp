@@ -1,5 +1,8 @@
 #include "radeze/bselog.h"
 
+#include <fmt/args.h>
+#include <fmt/format.h>
+#include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
@@ -42,12 +45,66 @@ private:
 // guards its list with its own lock, while spdlog's logger does not.
 using CFanOutSink = spdlog::sinks::dist_sink_mt;
 
-CFanOutSink& FanOutOf(spdlog::logger& logger) {
-    return static_cast<CFanOutSink&>(*logger.sinks().front());
-}
-
 spdlog::level::level_enum ToSpdlog(Level level) {
     return static_cast<spdlog::level::level_enum>(level);
+}
+
+// The registry's loggers: an spdlog logger behind the library's interface.
+class CSpdLogger final : public CNamedLogger {
+public:
+    CSpdLogger(std::string name, std::shared_ptr<CFanOutSink> fanOut)
+        : m_logger(std::move(name), std::move(fanOut)) {}
+
+    spdlog::logger& Get() { return m_logger; }
+    const spdlog::logger& Get() const { return m_logger; }
+    CFanOutSink& FanOut() { return static_cast<CFanOutSink&>(*m_logger.sinks().front()); }
+
+private:
+    spdlog::logger m_logger;
+};
+
+CSpdLogger& Implementation(CNamedLogger& logger) {
+    return static_cast<CSpdLogger&>(logger);
+}
+
+const CSpdLogger& Implementation(const CNamedLogger& logger) {
+    return static_cast<const CSpdLogger&>(logger);
+}
+
+void PushArg(fmt::dynamic_format_arg_store<fmt::format_context>& store, const LogArg& arg) {
+    switch (arg.GetKind()) {
+        case LogArg::Kind::Signed:
+            store.push_back(arg.GetSigned());
+            break;
+        case LogArg::Kind::Unsigned:
+            store.push_back(arg.GetUnsigned());
+            break;
+        case LogArg::Kind::Floating:
+            store.push_back(arg.GetFloating());
+            break;
+        case LogArg::Kind::Boolean:
+            store.push_back(arg.GetSigned() != 0);
+            break;
+        case LogArg::Kind::Character:
+            store.push_back(static_cast<char>(arg.GetSigned()));
+            break;
+        case LogArg::Kind::Text:
+            store.push_back(arg.GetText());
+            break;
+        case LogArg::Kind::Pointer:
+            store.push_back(arg.GetPointer());
+            break;
+    }
+}
+
+std::string FormatRecord(std::string_view format, TLogArgs args) {
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const LogArg& arg : args) PushArg(store, arg);
+    try {
+        return fmt::vformat(format, store);
+    } catch (const fmt::format_error&) {
+        return std::string(format) + " [bad log format]";
+    }
 }
 
 std::optional<Level> ParseLevelWord(std::string_view word) {
@@ -68,9 +125,46 @@ std::optional<Level> ParseLevelWord(std::string_view word) {
 
 }  // namespace
 
-CLogger::CLogger() {
+bool CNamedLogger::ShouldLog(Level level) const noexcept {
+    return Implementation(*this).Get().should_log(ToSpdlog(level));
+}
+
+Level CNamedLogger::GetLevel() const noexcept {
+    return static_cast<Level>(Implementation(*this).Get().level());
+}
+
+void CNamedLogger::Write(Level level, const SourceLocation& where, std::string_view message) noexcept {
+    Implementation(*this).Get().log(spdlog::source_loc{where.file, where.line, where.function},
+                                    ToSpdlog(level), "{}", message);
+}
+
+void CNamedLogger::Write(Level level, const SourceLocation& where, std::string_view format,
+                         TLogArgs args) noexcept {
+    try {
+        Write(level, where, FormatRecord(format, args));
+    } catch (const std::bad_alloc&) {
+        Write(level, where, format);
+    }
+}
+
+struct CLogger::CSinks {
+    std::vector<spdlog::sink_ptr> list;
+
+    // Only the loggers filter by level.
+    void Add(spdlog::sink_ptr sink, const std::string& pattern,
+             TNameMap<std::shared_ptr<CNamedLogger>>& loggers) {
+        sink->set_level(spdlog::level::trace);
+        sink->set_pattern(pattern);
+        for (auto& [name, logger] : loggers) Implementation(*logger).FanOut().add_sink(sink);
+        list.push_back(std::move(sink));
+    }
+};
+
+CLogger::CLogger() : m_sinks(std::make_unique<CSinks>()) {
     ConfigureFromEnvUnlocked();
 }
+
+CLogger::~CLogger() = default;
 
 CLogger& CLogger::GetInstance() {
     static CLogger s_instance;
@@ -81,21 +175,21 @@ void CLogger::Initialize() {
     CLogger& self = GetInstance();
     std::unique_lock lock(self.m_mutex);
     self.ResetUnlocked();
-    self.AddSinkUnlocked(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(), kConsolePattern);
+    self.AddConsoleSinkUnlocked();
 }
 
 void CLogger::InitializeCallback(const TLogCallback& fn) {
     CLogger& self = GetInstance();
     std::unique_lock lock(self.m_mutex);
     self.ResetUnlocked();
-    self.AddSinkUnlocked(std::make_shared<CCallbackSink>(fn), kCallbackPattern);
+    self.AddCallbackSinkUnlocked(fn);
 }
 
 void CLogger::InitializeFromString(const std::string& config) {
     CLogger& self = GetInstance();
     std::unique_lock lock(self.m_mutex);
     self.ResetUnlocked();
-    self.AddSinkUnlocked(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(), kConsolePattern);
+    self.AddConsoleSinkUnlocked();
     self.ApplyConfigUnlocked(config);
 }
 
@@ -105,7 +199,7 @@ void CLogger::InitializeFromEnv() {
     self.ConfigureFromEnvUnlocked();
 }
 
-std::shared_ptr<spdlog::logger> CLogger::GetByName(std::string_view name) {
+std::shared_ptr<CNamedLogger> CLogger::GetByName(std::string_view name) {
     {
         std::shared_lock lock(m_mutex);
         if (auto found = m_loggers.find(name); found != m_loggers.end()) return found->second;
@@ -114,17 +208,17 @@ std::shared_ptr<spdlog::logger> CLogger::GetByName(std::string_view name) {
     // Another thread may have created it between the two locks.
     if (auto found = m_loggers.find(name); found != m_loggers.end()) return found->second;
 
-    auto logger = std::make_shared<spdlog::logger>(std::string(name), std::make_shared<CFanOutSink>(m_sinks));
-    logger->set_level(ToSpdlog(ConfiguredLevelUnlocked(name)));
-    logger->flush_on(spdlog::level::off);
+    auto logger =
+        std::make_shared<CSpdLogger>(std::string(name), std::make_shared<CFanOutSink>(m_sinks->list));
+    logger->Get().set_level(ToSpdlog(ConfiguredLevelUnlocked(name)));
+    logger->Get().flush_on(spdlog::level::off);
     m_loggers.emplace(std::string(name), logger);
     return logger;
 }
 
 Level CLogger::GetLogLevel(std::string_view name) {
     std::shared_lock lock(m_mutex);
-    if (auto found = m_loggers.find(name); found != m_loggers.end())
-        return static_cast<Level>(found->second->level());
+    if (auto found = m_loggers.find(name); found != m_loggers.end()) return found->second->GetLevel();
     return ConfiguredLevelUnlocked(name);
 }
 
@@ -145,7 +239,7 @@ Level CLogger::GetDefaultLogLevel() {
 
 void CLogger::AddConsoleSink() {
     std::unique_lock lock(m_mutex);
-    AddSinkUnlocked(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(), kConsolePattern);
+    AddConsoleSinkUnlocked();
 }
 
 bool CLogger::AddFileSink(const std::string& path) {
@@ -155,7 +249,7 @@ bool CLogger::AddFileSink(const std::string& path) {
 
 void CLogger::AddCallbackSink(const TLogCallback& fn) {
     std::unique_lock lock(m_mutex);
-    AddSinkUnlocked(std::make_shared<CCallbackSink>(fn), kCallbackPattern);
+    AddCallbackSinkUnlocked(fn);
 }
 
 void CLogger::Reset() {
@@ -165,14 +259,14 @@ void CLogger::Reset() {
 
 void CLogger::Flush() {
     std::unique_lock lock(m_mutex);
-    for (auto& [name, logger] : m_loggers) logger->flush();
+    for (auto& [name, logger] : m_loggers) Implementation(*logger).Get().flush();
 }
 
 void CLogger::ResetUnlocked() {
     m_defaultLevel = Level::Critical;
     m_loggers.clear();
     m_levels.clear();
-    m_sinks.clear();
+    m_sinks->list.clear();
 }
 
 void CLogger::ConfigureFromEnvUnlocked() {
@@ -184,7 +278,7 @@ void CLogger::ConfigureFromEnvUnlocked() {
     if (output != nullptr && AddFileSinkUnlocked(output))
         m_defaultLevel = Level::Info;
     else
-        AddSinkUnlocked(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(), kConsolePattern);
+        AddConsoleSinkUnlocked();
     if (const char* config = std::getenv("CVRN_LOG")) ApplyConfigUnlocked(config);
 }
 
@@ -214,15 +308,15 @@ void CLogger::SetLogLevelUnlocked(std::string_view name, Level level) {
     else
         m_levels.emplace(std::string(name), level);
     if (auto found = m_loggers.find(name); found != m_loggers.end())
-        found->second->set_level(ToSpdlog(level));
+        Implementation(*found->second).Get().set_level(ToSpdlog(level));
 }
 
-void CLogger::AddSinkUnlocked(spdlog::sink_ptr sink, const std::string& pattern) {
-    // Only the loggers filter by level.
-    sink->set_level(spdlog::level::trace);
-    sink->set_pattern(pattern);
-    for (auto& [name, logger] : m_loggers) FanOutOf(*logger).add_sink(sink);
-    m_sinks.push_back(std::move(sink));
+void CLogger::AddConsoleSinkUnlocked() {
+    m_sinks->Add(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(), kConsolePattern, m_loggers);
+}
+
+void CLogger::AddCallbackSinkUnlocked(const TLogCallback& fn) {
+    m_sinks->Add(std::make_shared<CCallbackSink>(fn), kCallbackPattern, m_loggers);
 }
 
 bool CLogger::AddFileSinkUnlocked(const std::string& path) {
@@ -232,7 +326,7 @@ bool CLogger::AddFileSinkUnlocked(const std::string& path) {
     } catch (const spdlog::spdlog_ex&) {
         return false;
     }
-    AddSinkUnlocked(std::move(sink), kFilePattern);
+    m_sinks->Add(std::move(sink), kFilePattern, m_loggers);
     return true;
 }
 

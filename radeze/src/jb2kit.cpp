@@ -1,4 +1,4 @@
-#include "radeze/jb2kit.h"
+#include "jb2kit.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // The fax code tables, built by the compiler from the code lists of the
 // modified Huffman and modified READ codings, so that the lookup tables and
 // the encoding tables cannot disagree.
-#include "radeze/t4tables.h"
+#include "t4tables.h"
 
 #include <array>
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codec_test_support.h"
-#include "radeze/t4tables.h"
+#include "t4tables.h"
 
 namespace ZAZ {
 namespace {

@@ -27,6 +27,8 @@ using ZAZ::Logging::CLogger;
 using ZAZ::Logging::Level;
 using ZAZ::Logging::LogMessage;
 
+const ZAZ::Logging::SourceLocation kHere{__FILE__, __LINE__, "test"};
+
 // Collects what a callback sink receives.
 struct CRecorder {
     std::mutex mutex;
@@ -97,12 +99,14 @@ TEST_F(LoggerTest, CallbackReceivesSubstitutedMessagesThatPassTheLoggerLevel) {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Error {:#08X} not reported.", 0x8001u);
     CVRN_LOG_WARN(ZAZ::Logging::sz_Zidive, "page {:d} of {}", 3, "doc");
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Radeze, "below the default");  // default is critical
+    CVRN_LOG_WARN(ZAZ::Logging::sz_Zidive, "{:d} of {}", "not a number");
 
-    ASSERT_EQ(recorder.records.size(), 2u);
+    ASSERT_EQ(recorder.records.size(), 3u);
     EXPECT_EQ(recorder.records[0].first, "Error 0X008001 not reported.");
     EXPECT_EQ(recorder.records[0].second, Level::Info);
     EXPECT_EQ(recorder.records[1].first, "page 3 of doc");
     EXPECT_EQ(recorder.records[1].second, Level::Warning);
+    EXPECT_EQ(recorder.records[2].first, "{:d} of {} [bad log format]");
 }
 
 TEST_F(LoggerTest, ArgumentsOfFilteredRecordsAreNotEvaluated) {
@@ -124,11 +128,11 @@ TEST_F(LoggerTest, LevelsOfExistingAndLaterLoggers) {
     EXPECT_EQ(registry.GetDefaultLogLevel(), Level::Info);
     EXPECT_EQ(registry.GetLogLevel("existing"), Level::Critical) << "default changes only later loggers";
     EXPECT_EQ(registry.GetLogLevel("later"), Level::Info);
-    EXPECT_EQ(registry.GetByName("later")->level(), spdlog::level::info);
+    EXPECT_EQ(registry.GetByName("later")->GetLevel(), Level::Info);
 
     registry.SetLogLevel("existing", Level::Error);
     EXPECT_EQ(registry.GetLogLevel("existing"), Level::Error);
-    EXPECT_EQ(existing->level(), spdlog::level::err);
+    EXPECT_EQ(existing->GetLevel(), Level::Error);
 }
 
 TEST_F(LoggerTest, SinkAddedLaterReachesExistingAndNewLoggers) {
@@ -139,8 +143,8 @@ TEST_F(LoggerTest, SinkAddedLaterReachesExistingAndNewLoggers) {
     const auto before = registry.GetByName("before");
 
     registry.AddCallbackSink(second.Callback());
-    before->info("one");
-    registry.GetByName("after")->info("two");
+    before->Write(Level::Info, kHere, "one");
+    registry.GetByName("after")->Write(Level::Info, kHere, "two");
 
     EXPECT_EQ(first.Count(), 2u);
     EXPECT_EQ(second.Count(), 2u);
@@ -154,7 +158,7 @@ TEST_F(LoggerTest, ResetForgetsLoggersButHandedOutOnesKeepTheirSinks) {
     const auto kept = registry.GetByName("kept");
 
     registry.Reset();
-    kept->info("still delivered");
+    kept->Write(Level::Info, kHere, "still delivered");
     EXPECT_EQ(recorder.Count(), 1u);
     EXPECT_EQ(registry.GetDefaultLogLevel(), Level::Critical);
     EXPECT_EQ(registry.GetLogLevel("kept"), Level::Critical);

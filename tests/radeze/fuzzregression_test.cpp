@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/filters_fuzz.h"
-#include "../../fuzz/http_fuzz.h"
-#include "../../fuzz/jpx_fuzz.h"
-#include "../../fuzz/text_fuzz.h"
+#include "filters_fuzz.h"
+#include "http_fuzz.h"
+#include "jpx_fuzz.h"
+#include "text_fuzz.h"
 
 namespace ZAZ {
 namespace {

@@ -1,4 +1,4 @@
-#include "radeze/jb2kit.h"
+#include "jb2kit.h"
 
 #include <gtest/gtest.h>
 #include <jbig2.h>

@@ -1,4 +1,4 @@
-#include "radeze/jp2kit.h"
+#include "jp2kit.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,6 @@
 // target tree is not merged into.
 #pragma once
 
-#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -196,12 +195,11 @@ void ReportFileFailure(IErrorContext* context, CContextError* error);
 
 // An error-level record on the "radeze" logger whose source function is the
 // public operation that failed.
+void WriteFileError(const char* function, std::string_view format, Logging::TLogArgs args);
+
 template <class... Args>
-void LogFileError(const char* function, spdlog::format_string_t<Args...> format, Args&&... args) {
-    const auto logger = Logging::CLogger::GetInstance().GetByName(Logging::sz_Radeze);
-    if (logger->should_log(spdlog::level::err))
-        logger->log(spdlog::source_loc{__FILE__, __LINE__, function}, spdlog::level::err, format,
-                    std::forward<Args>(args)...);
+void LogFileError(const char* function, std::string_view format, const Args&... args) {
+    WriteFileError(function, format, {Logging::LogArg(args)...});
 }
 
 }  // namespace detail

@@ -22,7 +22,6 @@
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
-#include "radeze/jb2kit.h"
 
 struct _Jbig2Ctx;
 struct _Jbig2Image;
@@ -113,10 +112,7 @@ public:
     size_t WriteAt(const unsigned char* bytes, size_t offset, size_t size);
 
 private:
-    struct TKitState {
-        long long lastResult = 0;
-        JB2_Handle_Compress handle = nullptr;
-    };
+    struct TKitState;  // the coder's handle and last result
 
     void Configure();
     void Finish();

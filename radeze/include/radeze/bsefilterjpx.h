@@ -20,9 +20,13 @@
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
-#include "radeze/jp2kit.h"
 
 namespace ZAZ {
+
+// The coding kit's handles and palette, known only to the filters' sources.
+struct JP2_Decomp;
+struct JP2_Comp;
+struct JP2_Palette_Params;
 
 class CJPXParameters {
 public:
@@ -111,7 +115,7 @@ private:
                       unsigned long count);
 
     CJPXParameters m_parameters;
-    JP2_Decomp_Handle m_kit = nullptr;
+    JP2_Decomp* m_kit = nullptr;
     long m_lastResult = 0;
     std::vector<unsigned char> m_strip;
     std::vector<int> m_depths;  // per component, as the kit delivers them
@@ -138,9 +142,9 @@ private:
     friend long My_JP2_Write(unsigned char*, unsigned long, unsigned long, long);
 
     void Code();
-    long SetUp(JP2_Comp_Handle kit);
-    long SetLab(JP2_Comp_Handle kit);
-    long SetPalette(JP2_Comp_Handle kit);
+    long SetUp(JP2_Comp* kit);
+    long SetLab(JP2_Comp* kit);
+    long SetPalette(JP2_Comp* kit);
     void ReportKitError(long result);
 
     CJPXParameters m_parameters;

@@ -15,16 +15,16 @@
 // Write records with the macros at the end of this header, which add the
 // source file, line and function:
 //   CVRN_LOG_ERROR(ZAZ::Logging::sz_Radeze, "Error {:#08X} not reported.", code);
-// The format is checked at compile time, so it must be a literal; log a text
-// made at run time with "{}" as the format.
-// Nothing here throws into the caller: failures inside the sinks go to
-// spdlog's error handler.
+// The format takes "{}" fields with the usual format specifications; a format
+// that does not fit its arguments is written as it stands, followed by
+// " [bad log format]". Arguments are numbers, characters, texts and pointers.
+// Nothing here throws into the caller: failures inside the sinks go to the
+// sink library's error handler.
 #pragma once
 
-#include <spdlog/common.h>
-#include <spdlog/logger.h>
-
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -34,16 +34,15 @@
 
 namespace ZAZ::Logging {
 
-// The values are those of spdlog's level enumeration. A logger passes a record
-// whose level is at least its own; Off passes nothing.
+// A logger passes a record whose level is at least its own; Off passes nothing.
 enum class Level : int {
-    Trace = spdlog::level::trace,
-    Debug = spdlog::level::debug,
-    Info = spdlog::level::info,
-    Warning = spdlog::level::warn,
-    Error = spdlog::level::err,
-    Critical = spdlog::level::critical,
-    Off = spdlog::level::off,
+    Trace = 0,
+    Debug = 1,
+    Info = 2,
+    Warning = 3,
+    Error = 4,
+    Critical = 5,
+    Off = 6,
 };
 
 // Logger names of the libraries of the product.
@@ -63,6 +62,72 @@ struct LogMessage {
 };
 
 using TLogCallback = std::function<void(const LogMessage&)>;
+
+// Where a record was written.
+struct SourceLocation {
+    const char* file;
+    int line;
+    const char* function;
+};
+
+// One argument of a record, referring to the caller's value (texts are not
+// copied): it lives only for the call that writes the record.
+class LogArg {
+public:
+    enum class Kind { Signed, Unsigned, Floating, Boolean, Character, Text, Pointer };
+
+    LogArg(int value) : m_kind(Kind::Signed), m_signed(value) {}
+    LogArg(long value) : m_kind(Kind::Signed), m_signed(value) {}
+    LogArg(long long value) : m_kind(Kind::Signed), m_signed(value) {}
+    LogArg(unsigned value) : m_kind(Kind::Unsigned), m_unsigned(value) {}
+    LogArg(unsigned long value) : m_kind(Kind::Unsigned), m_unsigned(value) {}
+    LogArg(unsigned long long value) : m_kind(Kind::Unsigned), m_unsigned(value) {}
+    LogArg(double value) : m_kind(Kind::Floating), m_floating(value) {}
+    LogArg(bool value) : m_kind(Kind::Boolean), m_signed(value) {}
+    LogArg(char value) : m_kind(Kind::Character), m_signed(value) {}
+    LogArg(const char* value) : m_kind(Kind::Text), m_text(value ? value : "") {}
+    LogArg(std::string_view value) : m_kind(Kind::Text), m_text(value) {}
+    LogArg(const std::string& value) : m_kind(Kind::Text), m_text(value) {}
+    LogArg(const void* value) : m_kind(Kind::Pointer), m_pointer(value) {}
+
+    Kind GetKind() const { return m_kind; }
+    long long GetSigned() const { return m_signed; }
+    unsigned long long GetUnsigned() const { return m_unsigned; }
+    double GetFloating() const { return m_floating; }
+    std::string_view GetText() const { return m_text; }
+    const void* GetPointer() const { return m_pointer; }
+
+private:
+    Kind m_kind;
+    union {
+        long long m_signed;
+        unsigned long long m_unsigned;
+        double m_floating;
+        const void* m_pointer;
+    };
+    std::string_view m_text;
+};
+
+using TLogArgs = std::initializer_list<LogArg>;
+
+// A named logger handed out by the registry. It keeps its sinks when the
+// registry is reset; the registry's sink library stays behind this interface.
+class CNamedLogger {
+public:
+    CNamedLogger(const CNamedLogger&) = delete;
+    CNamedLogger& operator=(const CNamedLogger&) = delete;
+
+    bool ShouldLog(Level level) const noexcept;
+    Level GetLevel() const noexcept;
+    // Writes `message` as it stands.
+    void Write(Level level, const SourceLocation& where, std::string_view message) noexcept;
+    // Substitutes `args` into `format` and writes the result.
+    void Write(Level level, const SourceLocation& where, std::string_view format, TLogArgs args) noexcept;
+
+protected:
+    CNamedLogger() = default;
+    ~CNamedLogger() = default;
+};
 
 class CLogger {
 public:
@@ -84,7 +149,7 @@ public:
 
     // The logger of that name, created on first request with the sinks and the
     // level configured at that moment. Never null.
-    std::shared_ptr<spdlog::logger> GetByName(std::string_view name);
+    std::shared_ptr<CNamedLogger> GetByName(std::string_view name);
 
     // Level of the existing logger of that name, else the level configured for
     // the name, else the default. Lets sites skip preparing costly arguments.
@@ -119,7 +184,10 @@ private:
     template <class T>
     using TNameMap = std::unordered_map<std::string, T, CNameHash, std::equal_to<>>;
 
+    struct CSinks;
+
     CLogger();
+    ~CLogger();
 
     // The *Unlocked operations expect the caller to hold the lock: the write
     // lock for those that change anything.
@@ -127,15 +195,16 @@ private:
     void ConfigureFromEnvUnlocked();
     void ApplyConfigUnlocked(std::string_view config);
     void SetLogLevelUnlocked(std::string_view name, Level level);
-    void AddSinkUnlocked(spdlog::sink_ptr sink, const std::string& pattern);
+    void AddConsoleSinkUnlocked();
+    void AddCallbackSinkUnlocked(const TLogCallback& fn);
     bool AddFileSinkUnlocked(const std::string& path);
     Level ConfiguredLevelUnlocked(std::string_view name) const;
 
     std::shared_mutex m_mutex;
-    TNameMap<std::shared_ptr<spdlog::logger>> m_loggers;
+    TNameMap<std::shared_ptr<CNamedLogger>> m_loggers;
     TNameMap<Level> m_levels;
     Level m_defaultLevel = Level::Critical;
-    std::vector<spdlog::sink_ptr> m_sinks;
+    std::unique_ptr<CSinks> m_sinks;
 };
 
 }  // namespace ZAZ::Logging
@@ -144,13 +213,14 @@ private:
 // file, line and function. The arguments are evaluated only when the logger
 // passes the level. Records below info are not compiled in, hence no debug or
 // trace macros.
-#define CVRN_LOG_AT_(library, level, ...)                                                                    \
-    do {                                                                                                     \
-        const auto cvrnLogger_ = ::ZAZ::Logging::CLogger::GetInstance().GetByName(library);                  \
-        if (cvrnLogger_->should_log(level))                                                                  \
-            cvrnLogger_->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, level, __VA_ARGS__); \
+#define CVRN_LOG_AT_(library, level, format, ...)                                                           \
+    do {                                                                                                    \
+        const auto cvrnLogger_ = ::ZAZ::Logging::CLogger::GetInstance().GetByName(library);                 \
+        if (cvrnLogger_->ShouldLog(level))                                                                  \
+            cvrnLogger_->Write(level, ::ZAZ::Logging::SourceLocation{__FILE__, __LINE__, __func__}, format, \
+                               {__VA_ARGS__});                                                              \
     } while (false)
 
-#define CVRN_LOG_INFO(library, ...) CVRN_LOG_AT_(library, ::spdlog::level::info, __VA_ARGS__)
-#define CVRN_LOG_WARN(library, ...) CVRN_LOG_AT_(library, ::spdlog::level::warn, __VA_ARGS__)
-#define CVRN_LOG_ERROR(library, ...) CVRN_LOG_AT_(library, ::spdlog::level::err, __VA_ARGS__)
+#define CVRN_LOG_INFO(library, ...) CVRN_LOG_AT_(library, ::ZAZ::Logging::Level::Info, __VA_ARGS__)
+#define CVRN_LOG_WARN(library, ...) CVRN_LOG_AT_(library, ::ZAZ::Logging::Level::Warning, __VA_ARGS__)
+#define CVRN_LOG_ERROR(library, ...) CVRN_LOG_AT_(library, ::ZAZ::Logging::Level::Error, __VA_ARGS__)
