@@ -1,0 +1,46 @@
+// Text helpers shared by the XML tests: UTF-8 test strings to the library's
+// UTF-16 units and back.
+#pragma once
+
+#include <string>
+
+#include "radeze/bsecharset.h"
+#include "radeze/bsecrtl.h"
+
+namespace XML::Testing {
+
+// UTF-16 text converted from UTF-8, handed to the library as its units.
+class WideText {
+public:
+    explicit WideText(const std::string& text) : m_units(text.size() + 1, u'\0') {
+        const unsigned long units = text.empty() ? 1
+                                                 : UTF8_to_UTF16(text.c_str(), ~0ul, data(),
+                                                                 static_cast<unsigned long>(m_units.size()));
+        m_units.resize(units > 0 ? units - 1 : 0);
+    }
+    const unsigned short* c_str() const { return reinterpret_cast<const unsigned short*>(m_units.c_str()); }
+    operator const unsigned short*() const { return c_str(); }
+    unsigned short* data() { return reinterpret_cast<unsigned short*>(m_units.data()); }
+
+private:
+    std::u16string m_units;
+};
+
+inline WideText Wide(const std::string& text) {
+    return WideText(text);
+}
+
+inline std::string Narrow(const unsigned short* text) {
+    if (text == nullptr) return "(null)";
+    std::string narrow(zaz_wcslen(text) * 3 + 1, '\0');
+    const unsigned long bytes =
+        UTF16_to_UTF8(text, ~0ul, narrow.data(), static_cast<unsigned long>(narrow.size()));
+    narrow.resize(bytes > 0 ? bytes - 1 : 0);
+    return narrow;
+}
+
+inline std::string Narrow(const char16_t* text) {
+    return Narrow(reinterpret_cast<const unsigned short*>(text));
+}
+
+}  // namespace XML::Testing
