@@ -77,32 +77,54 @@ PreReleaseLock SelfDestructionTracker::lock(const void* p) {
 
 // ----------------------------------------------------------------------- CObject
 
+namespace {
+
+// Added to the count while the release that took it from 2 to 1 runs the hook
+// for that fall. Until that release clears it, the object stays alive even if
+// the count reaches 0 meanwhile: the flagging release then destroys it. Far
+// above any real count; a count below 0 (an over-release) never carries it.
+constexpr int kHookAtOneRunning = 1 << 30;
+
+int CountOf(int value) {
+    return value >= kHookAtOneRunning ? value - kHookAtOneRunning : value;
+}
+
+}  // namespace
+
 IObject* CObject::OnAddRef() {
     m_nRefCount.fetch_add(1, std::memory_order_relaxed);
     return this;
 }
 
-// A release that takes the count from 2 to 1 runs the hook while it still
-// holds its reference (ReleaseToOne): were the reference given back first, a
-// release to 0 in another thread could destroy the object before this thread
-// even reached the hook. Every other release decrements first. Decrements are
-// compare-and-swap steps so that the step from 2 is never taken blindly.
+// The fall from 2 to 1 is decided by the same compare-and-swap that makes it,
+// so an AddRef arriving in between turns it into a plain step from 3 to 2 and
+// the hook for 1 never runs on a count that is not 1. A fall to 1 while the
+// hook for an earlier fall still runs is covered by that hook.
 void CObject::OnRelease() {
-    int oldCount = m_nRefCount.load(std::memory_order_relaxed);
-    for (;;) {
-        if (oldCount == 2) {
-            oldCount = ReleaseToOne();
-            break;
-        }
-        // Release publishes this owner's writes; acquire makes the writes of
-        // all former owners visible to the thread that destroys the object.
-        if (m_nRefCount.compare_exchange_weak(oldCount, oldCount - 1, std::memory_order_acq_rel,
-                                              std::memory_order_relaxed))
-            break;
+    int oldValue = m_nRefCount.load(std::memory_order_relaxed);
+    // Release publishes this owner's writes; acquire makes the writes of all
+    // former owners visible to the thread that destroys the object.
+    while (!m_nRefCount.compare_exchange_weak(oldValue, oldValue == 2 ? 1 + kHookAtOneRunning : oldValue - 1,
+                                              std::memory_order_acq_rel, std::memory_order_relaxed)) {
     }
-    if (oldCount >= 2) return;
-    if (oldCount <= 0) CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldCount);
+    if (oldValue == 2) {
+        if (RunHookAtOne() == 0) ReleaseLast(1);
+        return;
+    }
+    if (oldValue >= 2) return;
+    if (oldValue <= 0) CVRN_LOG_ERROR(Logging::sz_Radeze, "nOldCount == {:d} (should be 1)", oldValue);
+    ReleaseLast(oldValue);
+}
 
+// Returns the count once the hook is done. Its lock is given back before
+// returning, in case the count reached 0 meanwhile and the final hook takes
+// the same mutex again.
+int CObject::RunHookAtOne() {
+    PreReleaseLock lock = OnRefCountChangeLow(1);
+    return m_nRefCount.fetch_sub(kHookAtOneRunning, std::memory_order_acq_rel) - kHookAtOneRunning;
+}
+
+void CObject::ReleaseLast(int oldCount) {
     PreReleaseLock lock = OnRefCountChangeLow(oldCount - 1);
     if (oldCount == 1) {
         // The mutex of the lock outlives the object, so a concurrent hook of
@@ -112,21 +134,13 @@ void CObject::OnRelease() {
     }
 }
 
-// Returns the count before the decrement. The lock taken by the hook is given
-// back before returning, in case this turned out to be the last reference and
-// the caller's final hook takes the same mutex again.
-int CObject::ReleaseToOne() {
-    PreReleaseLock lock = OnRefCountChangeLow(1);
-    return m_nRefCount.fetch_sub(1, std::memory_order_acq_rel);
-}
-
 bool CObject::OnIsValid() const {
     CVRN_LOG_ERROR(Logging::sz_Radeze, "ZAZ Object: IsValid() not implemented.");
     return false;
 }
 
 int CObject::OnGetRefCount() const {
-    return m_nRefCount.load(std::memory_order_relaxed);
+    return CountOf(m_nRefCount.load(std::memory_order_relaxed));
 }
 
 PreReleaseLock CObject::OnRefCountChangeLow(int) {
@@ -175,10 +189,8 @@ CIObjectArray::CIObjectArray(const CIObjectArray& other) : TBase(other) {
 }
 
 CIObjectArray& CIObjectArray::operator=(const CIObjectArray& other) {
-    other.AddRefAll();
-    ReleaseAll();
-    TBase::operator=(other);
-    return *this;
+    CIObjectArray copy(other);  // a failure here leaves this array untouched
+    return *this = std::move(copy);
 }
 
 CIObjectArray& CIObjectArray::operator=(CIObjectArray&& other) noexcept {

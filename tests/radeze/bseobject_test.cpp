@@ -13,9 +13,37 @@
 #include <vector>
 
 #include "radeze/bsecommon.h"
+#include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 
+// Memory exhaustion on demand: this test binary is linked with malloc and
+// realloc wrapped (tests/CMakeLists.txt), and the containers take their heap
+// blocks from them.
 namespace {
+thread_local bool t_bFailAllocations = false;
+}
+
+extern "C" {
+void* __real_malloc(std::size_t size);
+void* __real_realloc(void* block, std::size_t size);
+void* __wrap_malloc(std::size_t size) {
+    return t_bFailAllocations ? nullptr : __real_malloc(size);
+}
+void* __wrap_realloc(void* block, std::size_t size) {
+    return t_bFailAllocations ? nullptr : __real_realloc(block, size);
+}
+}
+
+namespace {
+
+// While it lives, every allocation of this thread through malloc fails.
+class CExhaustedMemory {
+public:
+    CExhaustedMemory() { t_bFailAllocations = true; }
+    CExhaustedMemory(const CExhaustedMemory&) = delete;
+    CExhaustedMemory& operator=(const CExhaustedMemory&) = delete;
+    ~CExhaustedMemory() { t_bFailAllocations = false; }
+};
 
 using namespace std::chrono_literals;
 using ZAZ::CObject;
@@ -165,6 +193,39 @@ TEST(ObjectTest, LowCountHookRunsAtOneAndZeroAndItsLockOutlivesTheObject) {
     EXPECT_EQ(unregistered, 1);
     EXPECT_TRUE(CHooked::s_mutexHeldAtDestruction);
     EXPECT_FALSE(CHooked::IsHeldElsewhere(*mutex));
+}
+
+// Records the count each hook call is told and the count it finds; takes a
+// reference inside its first hook for 1, as a holder racing with the release
+// would.
+class CCountChecking : public CCounted {
+public:
+    using CCounted::CCounted;
+
+    PreReleaseLock OnRefCountChangeLow(int newCount) override {
+        m_calls.push_back({newCount, OnGetRefCount()});
+        if (newCount == 1 && m_bAddRefOnce) {
+            m_bAddRefOnce = false;
+            OnAddRef();
+        }
+        return {};
+    }
+
+    std::vector<std::pair<int, int>> m_calls;
+    bool m_bAddRefOnce = true;
+};
+
+TEST(ObjectTest, LowCountHookRunsOnlyOnceTheCountHasFallen) {
+    int destroyed = 0;
+    auto* object = new CCountChecking(&destroyed);
+    object->OnAddRef();
+    object->OnAddRef();
+    object->OnRelease();
+    EXPECT_EQ(object->m_calls, (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(object->OnGetRefCount(), 2) << "the reference taken in the hook counts";
+    object->OnRelease();
+    object->OnRelease();
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(ObjectPtrTest, CopiesShareAndDestructionReleases) {
@@ -473,6 +534,21 @@ TEST_F(ObjectCollectionTest, ArrayCopiesReferenceAndMovesHandOver) {
     array.Clear();
     EXPECT_EQ(Refs(0), 1);
     EXPECT_EQ(Refs(1), 1);
+}
+
+TEST_F(ObjectCollectionTest, ArrayAssignmentThatRunsOutOfMemoryChangesNothing) {
+    ZAZ::CIObjectArray source;
+    for (int i = 0; i < 40; ++i) source.Add(At(0));  // more than the inline storage holds
+    ZAZ::CIObjectArray target;
+    target.Add(At(1));
+    {
+        CExhaustedMemory exhausted;
+        EXPECT_THROW(target = source, const ZAZ::CError*);
+    }
+    EXPECT_EQ(target.size(), 1);
+    EXPECT_EQ(target[0], static_cast<IObject*>(At(1)));
+    EXPECT_EQ(Refs(0), 41);
+    EXPECT_EQ(Refs(1), 2);
 }
 
 TEST_F(ObjectCollectionTest, TypedArrayReadsOnlyItsOwnType) {

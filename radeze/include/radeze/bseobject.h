@@ -139,7 +139,8 @@ public:
     static void operator delete[](void* p) noexcept;
 
 private:
-    int ReleaseToOne();
+    int RunHookAtOne();
+    void ReleaseLast(int oldCount);
 
     std::atomic<int> m_nRefCount;
 };
@@ -286,8 +287,9 @@ public:
     CIObjectArray(const CIObjectArray& other);
     // Hands the elements over without touching their counts.
     CIObjectArray(CIObjectArray&& other) noexcept = default;
-    // References the source's elements before releasing the own ones, so an
-    // element shared by both, or self-assignment, never destroys anything.
+    // Copies and references the source's elements before releasing the own
+    // ones, so an element shared by both, or self-assignment, never destroys
+    // anything, and a failed copy leaves this array as it was.
     CIObjectArray& operator=(const CIObjectArray& other);
     CIObjectArray& operator=(CIObjectArray&& other) noexcept;
     ~CIObjectArray() { Clear(); }
