@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 
@@ -50,7 +51,7 @@ TEST(BasicString, EmptyAndReservedStrings) {
     EXPECT_TRUE(fromNull.empty());
 }
 
-TEST(BasicString, OutOfRangeIndexGivesSharedZero) {
+TEST(BasicString, OutOfRangeIndexGivesAZeroOfThisThread) {
     String s("abc");
     EXPECT_EQ(s[0], 'a');
     EXPECT_EQ(s[2ul], 'c');
@@ -61,6 +62,13 @@ TEST(BasicString, OutOfRangeIndexGivesSharedZero) {
     const WString w(W(u"xy"));
     EXPECT_EQ(w[1], u'y');
     EXPECT_EQ(&w[2], &WString::m_null);
+
+    s[7] = 'x';  // not allowed, but must not reach another string
+    EXPECT_EQ(String("q")[5], 0);
+    EXPECT_EQ(String("q")[-5ul], 0);
+    const char* mine = &s[3];
+    EXPECT_TRUE(std::async(std::launch::async, [mine] { return &String("q")[9] != mine; }).get())
+        << "each thread has its own";
 }
 
 TEST(BasicString, InlineUpToSevenBytesThenPowerOfTwoBlocks) {

@@ -68,8 +68,10 @@ class CBasicString {
 public:
     static constexpr unsigned long npos = ~0UL;
 
-    // The zero unit that out-of-range indexing returns; shared, never written.
-    static inline T m_null = 0;
+    // The zero unit that out-of-range indexing returns: one per thread, and
+    // zeroed again at every hand-out, so a write through it reaches no other
+    // string and no other thread.
+    static inline thread_local T m_null = 0;
 
     CBasicString() : m_buffer(1) { Terminate(); }
     // An empty string with room for capacity units before the terminator.
@@ -91,10 +93,12 @@ public:
     // For a direct fill of the reserved units; AdjustLength must follow.
     operator T*() { return m_buffer.data(); }
 
-    const T& operator[](unsigned long i) const { return i < m_length ? m_buffer.data()[i] : m_null; }
-    T& operator[](unsigned long i) { return i < m_length ? m_buffer.data()[i] : m_null; }
-    const T& operator[](int i) const { return i >= 0 ? (*this)[static_cast<unsigned long>(i)] : m_null; }
-    T& operator[](int i) { return i >= 0 ? (*this)[static_cast<unsigned long>(i)] : m_null; }
+    const T& operator[](unsigned long i) const { return i < m_length ? m_buffer.data()[i] : (m_null = 0); }
+    T& operator[](unsigned long i) { return i < m_length ? m_buffer.data()[i] : (m_null = 0); }
+    const T& operator[](int i) const {
+        return i >= 0 ? (*this)[static_cast<unsigned long>(i)] : (m_null = 0);
+    }
+    T& operator[](int i) { return i >= 0 ? (*this)[static_cast<unsigned long>(i)] : (m_null = 0); }
 
     unsigned long GetCapacity() const { return m_buffer.size() - 1; }
     void EnsureCapacity(unsigned long n) { Reserve(AddUnits(n, 1)); }
