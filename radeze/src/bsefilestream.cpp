@@ -22,6 +22,17 @@ constexpr mode_t kCreatePermissions = 0664;
 constexpr unsigned long kMessageSize = 256;
 constexpr const char* kTempPrefix = "qlc";
 
+// A signal that interrupts a read or write before any byte moved is no
+// failure of the file: the call is made again.
+template <class TCall>
+ssize_t RetryInterrupted(TCall call) {
+    ssize_t result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 bool IsStandardDescriptor(int descriptor) {
     return descriptor >= 0 && descriptor <= 2;
 }
@@ -195,7 +206,7 @@ bool CFileStream::PositionShared() {
 
 long CFileStream::OnRead2(unsigned char* buffer, unsigned long count) {
     if (!PositionShared()) return -1;
-    const ssize_t got = read(m_descriptor, buffer, count);
+    const ssize_t got = RetryInterrupted([&] { return read(m_descriptor, buffer, count); });
     if (got < 0) {
         ReportFailure();
         return -1;
@@ -212,7 +223,7 @@ unsigned long CFileStream::OnRead(unsigned char* buffer, unsigned long count) {
 
 unsigned long CFileStream::OnWrite(const unsigned char* data, unsigned long count) {
     if (!PositionShared()) return 0;
-    const ssize_t written = write(m_descriptor, data, count);
+    const ssize_t written = RetryInterrupted([&] { return write(m_descriptor, data, count); });
     if (written < 0) {
         ReportFailure();
         return 0;

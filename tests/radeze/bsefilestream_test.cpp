@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "bsefile_test_support.h"
 
@@ -193,6 +198,73 @@ namespace ZAZ {
 namespace {
 
 using namespace filetest;
+
+// Interrupts the blocking calls of the creating thread with a signal whose
+// handler does not ask for a restart, until the test unblocks them.
+class CInterrupter {
+public:
+    CInterrupter() {
+        struct sigaction action = {};
+        action.sa_handler = [](int) {};
+        ::sigaction(SIGUSR1, &action, &m_previous);
+        m_thread = std::thread([this, target = ::pthread_self()] {
+            while (!m_bStop) {
+                ::pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    CInterrupter(const CInterrupter&) = delete;
+    CInterrupter& operator=(const CInterrupter&) = delete;
+    ~CInterrupter() {
+        m_bStop = true;
+        m_thread.join();
+        ::sigaction(SIGUSR1, &m_previous, nullptr);
+    }
+
+private:
+    struct sigaction m_previous = {};
+    std::atomic<bool> m_bStop = false;
+    std::thread m_thread;
+};
+
+TEST_F(CFileStreamTest, ASignalDuringABlockedReadOrWriteIsNoFailure) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    CObjectPtr<CFileStream> reader = new CFileStream(fds[0], CFileStream::eRead, false);
+    CObjectPtr<CFileStream> writer = new CFileStream(fds[1], CFileStream::eWrite, false);
+
+    // The peer unblocks the reader a while later.
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::write(fds[1], "r", 1), 1);
+    });
+    {
+        CInterrupter interrupter;
+        EXPECT_EQ(ReadAll(reader, 1), "r");
+    }
+    peer.join();
+
+    // A full pipe blocks the writer until the peer drains it.
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const std::string fill(4096, 'f');
+    for (std::size_t size : {fill.size(), std::size_t{1}}) {
+        while (::write(fds[1], fill.data(), size) > 0) {
+        }
+    }
+    ::fcntl(fds[1], F_SETFL, 0);
+    peer = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char drain[4096];
+        while (::read(fds[0], drain, sizeof drain) == sizeof drain) {
+        }
+    });
+    {
+        CInterrupter interrupter;
+        EXPECT_EQ(WriteText(writer, "w"), 1u);
+    }
+    peer.join();
+}
 
 TEST(CFileLogErrorHandlerTest, PrintsIntoATruncatedFile) {
     CScratchFolder scratch;
