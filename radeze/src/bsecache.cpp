@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::size_t kStampBytes = 15;
 constexpr std::size_t kDigestBytes = 20;
+// Name pattern of an entry being written, renamed to its key once complete.
+constexpr const char* kPendingEntry = "/.entry-XXXXXX";
+
+// A key names one file of the folder: never a path, the folder itself or its
+// parent. Dots elsewhere are fine ("a.der").
+bool IsEntryName(const char* key) {
+    return key && *key && std::strcmp(key, ".") != 0 && std::strcmp(key, "..") != 0 && !std::strchr(key, '/');
+}
 
 // A folder of the user that no one else can prepare, replace or read.
 bool IsPrivateDirectory(const char* path) {
@@ -131,24 +139,30 @@ CFileCache<bStamped>::CFileCache(const char* name) {
     if (m_base) m_folder = CFile(m_base, top, "Caches", name, nullptr);
 }
 
+// The entry is written under a temporary name and renamed over the key, so
+// that readers (in any process) see the older entry or the whole new one,
+// and a failed write leaves the older entry alone.
 template <bool bStamped>
 bool CFileCache<bStamped>::Add(const char* key, const void* data, std::size_t length) {
-    if (!PreparePrivateFolder(m_base, m_folder)) return false;
+    if (!IsEntryName(key) || !PreparePrivateFolder(m_base, m_folder)) return false;
     char stamp[kStampBytes + 1] = {};
     if constexpr (bStamped) FormatStamp(stamp);
     unsigned char digest[kDigestBytes];
     if (!Sha1(data, length, digest)) return false;
 
     const CFile entry(m_folder, key, nullptr);
+    std::string pending = std::string(m_folder.GetPath()) + kPendingEntry;
     m_section.EnterWrite();
     bool written = false;
     {
-        CDescriptor fd(OpenEntry(entry.GetPath(), O_WRONLY | O_CREAT | O_TRUNC));
+        CDescriptor fd(::mkostemp(pending.data(), O_CLOEXEC));
         if (fd.Get() < 0) {
             detail::LogFileError("Add", "Unable to add data to cache: {}", entry.GetPath());
         } else {
             written = (!bStamped || WriteAll(fd.Get(), stamp, kStampBytes)) &&
-                      WriteAll(fd.Get(), digest, kDigestBytes) && WriteAll(fd.Get(), data, length);
+                      WriteAll(fd.Get(), digest, kDigestBytes) && WriteAll(fd.Get(), data, length) &&
+                      ::rename(pending.c_str(), entry.GetPath()) == 0;
+            if (!written) ::unlink(pending.c_str());
         }
     }
     m_section.LeaveWrite();
@@ -157,7 +171,7 @@ bool CFileCache<bStamped>::Add(const char* key, const void* data, std::size_t le
 
 template <bool bStamped>
 CObjectPtr<IBasicStream<unsigned char>> CFileCache<bStamped>::Get(const char* key, const CTimeDiff* maxAge) {
-    if (!PreparePrivateFolder(m_base, m_folder)) return nullptr;
+    if (!IsEntryName(key) || !PreparePrivateFolder(m_base, m_folder)) return nullptr;
     const CFile entry(m_folder, key, nullptr);
     constexpr std::size_t kHeaderBytes = (bStamped ? kStampBytes : 0) + kDigestBytes;
     char stamp[kStampBytes + 1] = {};

@@ -1,9 +1,12 @@
 #include "radeze/bsecache.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bsefile_test_support.h"
@@ -87,7 +90,8 @@ TEST_F(FileCacheTest, LinksAndOpenFoldersAreRefused) {
     std::ofstream(outside) << "untouched";
     fs::create_symlink(outside, folder + "/link");
     EXPECT_FALSE(cache.Get("link", nullptr));
-    EXPECT_FALSE(cache.Add("link", "data", 4));
+    EXPECT_TRUE(cache.Add("link", "data", 4));  // replaces the link itself
+    EXPECT_FALSE(fs::is_symlink(folder + "/link"));
     std::ifstream in(outside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
 
@@ -104,6 +108,57 @@ TEST_F(FileCacheTest, LinksAndOpenFoldersAreRefused) {
     fs::create_directory_symlink(scratch / "elsewhere", scratch / ".calvorin/Caches/Linked");
     EXPECT_FALSE(linked.Add("k", "data", 4));
     EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
+}
+
+TEST_F(FileCacheTest, KeysMustNameAFileOfTheFolder) {
+    CFileCache<false> sibling("Other");
+    ASSERT_TRUE(sibling.Add("x", "foreign", 7));
+    CFileCache<false> cache("Test");
+    for (const char* key : {"../x", "../Other/x", "sub/x", "/x", ".", "..", ""}) {
+        EXPECT_FALSE(cache.Add(key, "data", 4)) << key;
+        EXPECT_FALSE(cache.Get(key, nullptr)) << key;
+    }
+    EXPECT_FALSE(cache.Add(nullptr, "data", 4));
+    EXPECT_FALSE(fs::exists(scratch / ".calvorin/Caches/x"));
+    EXPECT_TRUE(cache.Add("..a.b.", "data", 4)) << "dots inside a name are fine";
+    EXPECT_TRUE(cache.Get("..a.b.", nullptr));
+}
+
+// Lowers the file size limit of the process while it lives; a write beyond it
+// fails (with the signal it raises ignored).
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+    ~CFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous = {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+TEST_F(FileCacheTest, AFailedAddKeepsTheOlderEntryAndLeavesNoPart) {
+    CFileCache<true> cache("Test");
+    ASSERT_TRUE(cache.Add("k", "older", 5));
+    {
+        CFileSizeLimit limit(100);
+        const std::string larger(1000, 'n');
+        EXPECT_FALSE(cache.Add("k", larger.data(), larger.size()));
+    }
+    auto kept = cache.Get("k", nullptr);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(ReadAll(kept), "older");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileCacheTest, ClearDeletesFilesButNotFolders) {

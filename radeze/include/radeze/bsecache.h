@@ -7,7 +7,10 @@
 // without a home directory. Every level must be a real directory (no link)
 // owned by the user and closed to others (mode 0700); where that cannot be
 // had there is no cache: Add fails and Get finds nothing. Entries are opened
-// without following links.
+// without following links, and written whole under a temporary name before
+// they replace the older entry. A key must be a plain file name: empty keys,
+// "." and "..", and keys holding "/" are refused (Add fails, Get finds
+// nothing).
 #pragma once
 
 #include <cstddef>
@@ -29,8 +32,8 @@ public:
     CFileCache& operator=(const CFileCache&) = delete;
     virtual ~CFileCache() = default;
 
-    // Stores data under key (a safe file name), replacing an older entry.
-    // True when the whole entry was written.
+    // Stores data under key, replacing an older entry. True when the whole
+    // entry was written; on failure the older entry stays.
     bool Add(const char* key, const void* data, std::size_t length);
     // A new memory stream at position 0 with the data of a valid entry, or
     // empty. Stamped entries further than maxAge from now (either way) are
