@@ -82,10 +82,13 @@ bool CChunkedDecodeFilter::ReadSizeLine() {
 
 bool CChunkedDecodeFilter::SkipTrailer() {
     char line[kLineSize];
-    do {
+    for (int lines = 0; lines < kMaxTrailerLines; ++lines) {
         if (!Source()->ReadLine(line, kLineSize)) return false;
-    } while (line[0] != '\0');
-    return true;
+        if (line[0] == '\0') return true;
+    }
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid chunk.");
+    SetLastError(kInvalidChunk);
+    return false;
 }
 
 long CChunkedDecodeFilter::OnRead2(unsigned char* data, unsigned long size) {

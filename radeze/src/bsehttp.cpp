@@ -20,6 +20,10 @@ namespace {
 constexpr TPDFErrorCode kHttpFormatError = 0x80300022;
 constexpr TPDFErrorCode kUnexpectedEndError = 0x80300040;
 constexpr int kLineSize = 4096;
+// A header beyond these bounds is refused, so a peer cannot make the reader
+// store or copy without end; both lie far above what servers send (and accept).
+constexpr int kMaxHeaderLines = 1000;
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 // A body of unknown length above this size is sent deflated.
 constexpr long long kDeflateThreshold = 64;
 constexpr unsigned long kChunkSize = 8192;
@@ -116,7 +120,15 @@ bool CHttpMessage::ParseStartLine(CTCPInputStream* input) {
 
 bool CHttpMessage::ParseHeader(CTCPInputStream* input) {
     char line[kLineSize];
-    if (!input->ReadLine(line, sizeof line)) return false;
+    int lines = 0;
+    std::size_t bytes = 0;
+    const auto readLine = [&] {
+        if (!input->ReadLine(line, sizeof line)) return false;
+        bytes += std::strlen(line);
+        if (++lines <= kMaxHeaderLines && bytes <= kMaxHeaderBytes) return true;
+        return FailFormat("HTTP header too large.");
+    };
+    if (!readLine()) return false;
     while (line[0] != '\0') {
         const char* colon = std::strchr(line, ':');
         if (colon == nullptr) return FailFormat("HTTP header line missing ':'.");
@@ -124,7 +136,7 @@ bool CHttpMessage::ParseHeader(CTCPInputStream* input) {
         StringUtils::Trim(name);
         std::string value(colon + 1);
         for (;;) {
-            if (!input->ReadLine(line, sizeof line)) return false;
+            if (!readLine()) return false;
             if (!IsBlankOrTab(line[0])) break;
             const char* continuation = line;
             while (IsBlankOrTab(*continuation)) ++continuation;
@@ -192,7 +204,8 @@ bool CHttpMessage::ParseTransferCodings(CTCPInputStream* input, const char* codi
 
 bool CHttpMessage::ParseContentLength(CTCPInputStream* input, const char* value) {
     long long length = 0;
-    if (std::sscanf(value, "%lld", &length) != 1) {
+    // A negative length would leave the body open to the end of the connection.
+    if (std::sscanf(value, "%lld", &length) != 1 || length < 0) {
         CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid content length value '{}'.", value);
         SetLastError(kHttpFormatError);
         return false;

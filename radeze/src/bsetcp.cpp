@@ -270,20 +270,45 @@ int CTcpSelect::Select(int seconds) {
 
 // ---- Connection streams ---------------------------------------------------
 
-CTCPStream::CTCPStream(const CTcpAddress& address, int readTimeout)
+CTCPStream::CTCPStream(const CTcpAddress& address, int readTimeout, int connectTimeout)
     : CTcpBase(address.GetFamily()), m_readTimeout(readTimeout) {
     if (m_handle == -1) return;
     const CAddressText text(address);
-    if (connect(m_handle, static_cast<const sockaddr*>(address), address.GetSize()) == 0) {
+    const int number = ConnectTo(address, connectTimeout);
+    if (number == 0) {
         m_connected = true;
         SetSuccess();
         return;
     }
-    const int number = SetErrnoError();
     CVRN_LOG_ERROR(Logging::sz_Radeze, "[{:d}] Connection to [{}]:{:d} failed with error {:d}: {}", m_handle,
                    text.text, address.GetPort(), number, SystemText(number));
     // GetPort set success; the connect failure stays the last error.
     IError::s_lastError.Replace(new CErrnoError(static_cast<TPDFErrorCode>(number)));
+}
+
+// 0 when connected, else the system error number (ETIMEDOUT when the time
+// passed first). A limited attempt connects without blocking and waits for
+// the outcome; the socket blocks again afterwards.
+int CTCPStream::ConnectTo(const CTcpAddress& address, int seconds) {
+    const auto* target = static_cast<const sockaddr*>(address);
+    if (seconds < 0) return connect(m_handle, target, address.GetSize()) == 0 ? 0 : errno;
+    const auto lastErrorNumber = [] { return static_cast<int>(IError::s_lastError.GetErrorCode()); };
+    if (!SetBlocking(false)) return lastErrorNumber();
+    int number = connect(m_handle, target, address.GetSize()) == 0 ? 0 : errno;
+    if (number == EINPROGRESS) {
+        CTcpSelect select;
+        select.Add(*this, CTcpSelect::eWrite);
+        const int ready = select.Select(seconds);
+        socklen_t length = sizeof number;
+        if (ready == 0)
+            number = ETIMEDOUT;
+        else if (ready < 0)
+            number = lastErrorNumber();
+        else if (getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &number, &length) != 0)
+            number = errno;
+    }
+    if (!SetBlocking(true) && number == 0) number = lastErrorNumber();
+    return number;
 }
 
 CTCPStream::CTCPStream(int handle, int readTimeout)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ constexpr TPDFErrorCode kNoStatusError = 0x8030001E;
 constexpr TPDFErrorCode kRequestError = 0x8030001F;
 constexpr TPDFErrorCode kStatusError = 0x80300020;
 constexpr TPDFErrorCode kUnexpectedEnd = 0x80300040;
+constexpr TPDFErrorCode kInvalidChunk = 0x80300044;
 // A base-runtime code whose message is the error's own text.
 constexpr TPDFErrorCode kOwnTextError = 0x80300101;
 
@@ -38,12 +40,13 @@ constexpr unsigned long kPieceSize = 4096;
 constexpr unsigned long kBlockSize = 8192;
 constexpr unsigned long kDataRequestHeaderSize = 1024;
 constexpr unsigned long kStreamRequestBufferSize = 8192;
-// Header and trailer lines beyond this count make an answer malformed, so a
-// peer cannot keep the reader busy forever without sending a body.
-constexpr int kMaxFieldLines = 1000;
+
+using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_readTimeout{60};
 std::atomic<unsigned long long> g_maxBodySize{2ull << 30};
+std::atomic<int> g_connectTimeout{CURLStream::kDefaultConnectTimeout};
+std::atomic<int> g_fetchTimeout{CURLStream::kDefaultFetchTimeout};
 
 const char* MethodName(CHTTP::TMethod method) {
     switch (method) {
@@ -91,24 +94,61 @@ std::string Showable(const char* text) {
     return shown;
 }
 
-// Digits of the base after optional blanks, saturating at the largest value;
-// nothing when no digit follows.
-std::optional<unsigned long long> ParseNumber(const char* text, int base) {
-    while (*text == ' ' || *text == '\t') ++text;
-    std::optional<unsigned long long> value;
-    for (int digit; (digit = HexDigitValue(*text)) >= 0 && digit < base; ++text) {
-        const unsigned long long previous = value.value_or(0);
-        value = previous > (ULLONG_MAX - digit) / base ? ULLONG_MAX : previous * base + digit;
-    }
-    return value;
-}
-
-// After a short read or a failed line: true when a read failed (a time-out or
-// a socket error) rather than the data ending.
+// After a short read or a failed line: true when a read failed (a time-out, a
+// socket error, a malformed answer) rather than the data ending or turning
+// into something that is no chunk.
 bool ReadFailed() {
     const TPDFErrorCode code = IError::s_lastError.GetErrorCode();
-    return code != 0 && code != kUnexpectedEnd;
+    return code != 0 && code != kUnexpectedEnd && code != kInvalidChunk;
 }
+
+// Seconds a wait may last: the limit (negative: none) cut to the time left
+// before the deadline, rounded up; nothing once the deadline has passed.
+std::optional<int> WaitWithin(int limit, const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return limit;
+    const Clock::duration left = *deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return std::nullopt;
+    const long long seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+    const int capped = static_cast<int>(std::min<long long>(seconds, INT_MAX));
+    return limit < 0 ? capped : std::min(limit, capped);
+}
+
+void SetTimedOut() {
+    IError::s_lastError.Replace(new CErrnoError(ETIMEDOUT));
+}
+
+// The connection as the reader of the answer sees it: every read waits at
+// most the read time-out and never past the deadline of the exchange.
+class CDeadlineReader : public CFilter {
+public:
+    CDeadlineReader(CTCPStream* connection, int readTimeout, std::optional<Clock::time_point> deadline)
+        : CFilter(connection, nullptr),
+          m_connection(connection),
+          m_readTimeout(readTimeout),
+          m_deadline(deadline) {}
+
+    bool OnIsSeekable() const override { return false; }
+    long OnRead2(unsigned char* buffer, unsigned long count) override {
+        const std::optional<int> wait = WaitWithin(m_readTimeout, m_deadline);
+        if (!wait) {
+            CVRN_LOG_ERROR(Logging::sz_Radeze, "The answer did not arrive within the time limit.");
+            SetTimedOut();
+            return -1;
+        }
+        m_connection->SetReadTimeout(*wait);
+        return m_connection->Read2(buffer, count);
+    }
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
+        const long got = OnRead2(buffer, count);
+        return got < 0 ? 0 : static_cast<unsigned long>(got);
+    }
+    unsigned long OnWrite(const unsigned char*, unsigned long) override { return 0; }
+
+private:
+    CTCPStream* m_connection;  // referenced by the base
+    int m_readTimeout;
+    std::optional<Clock::time_point> m_deadline;
+};
 
 // Collects a body in memory and moves it into a temporary file once it grows
 // to the file threshold (at once when the announced length reaches it).
@@ -161,11 +201,6 @@ const char* FindUserInfoEnd(const char* rest) {
     const char* at = std::strchr(rest, '@');
     const char* slash = std::strchr(rest, '/');
     return at != nullptr && (slash == nullptr || slash > at) ? at : nullptr;
-}
-
-void LogChunkError(bool invalidSize) {
-    if (invalidSize) CVRN_LOG_ERROR(Logging::sz_Radeze, "Invalid chunk.");
-    CVRN_LOG_ERROR(Logging::sz_Radeze, "Error while reading chunked transfer coding.");
 }
 
 }  // namespace
@@ -272,17 +307,31 @@ bool CHTTP::SetProxyAuthorization(const char* credentials) {
     return SetAuthorization("Proxy-Authorization", credentials);
 }
 
+void CHTTP::SetTimeLimit(int seconds) {
+    if (seconds < 0)
+        m_deadline.reset();
+    else
+        m_deadline = Clock::now() + std::chrono::seconds(seconds);
+}
+
 bool CHTTP::Connect(const char* host, int port, const char* proxyHost, int proxyPort, int readTimeout) {
     if (host == nullptr) return false;
     SetField("Host", port == 80 ? host : fmt::format("{}:{}", host, port).c_str());
+    m_readTimeout = readTimeout;
     const char* target = proxyHost != nullptr ? proxyHost : host;
     const int targetPort = proxyHost != nullptr ? proxyPort : port;
     // A port outside the 16-bit range would be cut to another one.
     if (targetPort < 0 || targetPort > 65535) return false;
     CTcpAddressResolver resolver(target, targetPort, CTcpAddress::eUnspecified);
     if (!resolver.IsResolved()) return false;
-    for (; resolver.HasCurrent() && !IsConnected(); resolver.FindNext())
-        m_connection = new CTCPStream(resolver.GetAddress(), readTimeout);
+    for (; resolver.HasCurrent() && !IsConnected(); resolver.FindNext()) {
+        const std::optional<int> wait = WaitWithin(m_connectTimeout, m_deadline);
+        if (!wait) {
+            SetTimedOut();
+            return false;
+        }
+        m_connection = new CTCPStream(resolver.GetAddress(), readTimeout, *wait);
+    }
     return IsConnected();
 }
 
@@ -339,102 +388,49 @@ CObjectPtr<IByteStream> CHTTP::ReceiveResponse(int* status) {
     *status = 0;
     m_bodyRefused = false;
     if (!IsConnected()) return {};
-    CObjectPtr<CTCPInputStream> input(new CTCPInputStream(m_connection));
+    CObjectPtr<CTCPInputStream> input(
+        new CTCPInputStream(new CDeadlineReader(m_connection, m_readTimeout, m_deadline)));
     char line[kLineSize];
     if (!input->ReadLine(line, sizeof(line)) && ReadFailed()) return {};
     if (line[0] == '\0') {
         *status = 503;
         return {};
     }
-    int major = 0;
-    int minor = 0;
-    int code = 0;
-    char reason[101];
-    if (std::sscanf(line, "HTTP/%d.%d %d %100s", &major, &minor, &code, reason) != 4) return {};
-    *status = code;
-
-    unsigned long long length = 0;
-    bool chunked = false;
-    if (!ReadHeaderFields(input, length, chunked)) return {};
-    if (!chunked && length == 0) return {};
-    CObjectPtr<IByteStream> body = chunked ? ReadChunkedBody(input) : ReadSizedBody(input, length);
+    CHttpResponse response;
+    if (!response.OnParseStartLine(line)) return {};
+    *status = response.GetStatus();
+    CObjectPtr<IByteStream> body;
+    if (response.ParseHeader(input) && response.CreateBody(input, true)) body = ReadBody(response, input);
     // A read that failed part-way (a time-out) is no answer at all.
     if (!body && ReadFailed()) *status = 0;
     return body;
 }
 
-bool CHTTP::ReadHeaderFields(CTCPInputStream* input, unsigned long long& length, bool& chunked) {
-    static constexpr char kLengthField[] = "content-length:";
-    char line[kLineSize];
-    for (int count = 0; count < kMaxFieldLines; ++count) {
-        if (!input->ReadLine(line, sizeof(line))) return false;
-        if (line[0] == '\0') return true;
-        std::string lowered(line);
-        StringUtils::ToLowercase(lowered);
-        if (length == 0 && lowered.starts_with(kLengthField))
-            length = ParseNumber(lowered.c_str() + sizeof(kLengthField) - 1, 10).value_or(0);
-        if (!chunked && lowered.find("transfer-encoding") != std::string::npos)
-            chunked = lowered.find("chunked") != std::string::npos;
-    }
-    return false;
-}
-
-CObjectPtr<IByteStream> CHTTP::ReadChunkedBody(CTCPInputStream* input) {
-    CBodySink sink(0);
-    char line[kLineSize];
-    unsigned char piece[kPieceSize];
-    for (;;) {
-        if (!input->ReadLine(line, sizeof(line)) && ReadFailed()) return {};
-        const std::optional<unsigned long long> size = ParseNumber(line, 16);
-        if (!size) {
-            LogChunkError(true);
-            return sink.Finish();
-        }
-        if (*size == 0) break;
-        if (*size > m_maxBodySize - sink.GetSize()) {
-            m_bodyRefused = true;
-            return {};
-        }
-        for (unsigned long long left = *size; left > 0;) {
-            const unsigned long want =
-                static_cast<unsigned long>(std::min<unsigned long long>(left, kPieceSize));
-            const unsigned long got = input->Read(piece, want);
-            if (got == 0 && ReadFailed()) return {};
-            if (got == 0) {
-                LogChunkError(false);
-                return sink.Finish();
-            }
-            if (!sink.Append(piece, got)) return {};
-            left -= got;
-        }
-        if (!input->ReadLine(line, sizeof(line)) && ReadFailed()) return {};
-    }
-    // Trailer fields up to the empty line, or the end of the connection.
-    for (int count = 0; count < kMaxFieldLines; ++count) {
-        if (!input->ReadLine(line, sizeof(line)))
-            return ReadFailed() ? CObjectPtr<IByteStream>() : sink.Finish();
-        if (line[0] == '\0') return sink.Finish();
-    }
-    return {};
-}
-
-CObjectPtr<IByteStream> CHTTP::ReadSizedBody(CTCPInputStream* input, unsigned long long length) {
-    if (length > m_maxBodySize) {
+CObjectPtr<IByteStream> CHTTP::ReadBody(const CHttpResponse& response, const IByteStream* connection) {
+    IByteStream* body = response.GetBody();
+    // Without a length or chunks only the end of the connection would end it.
+    if (body == nullptr || body == connection) return {};
+    const bool coded = response.GetHeaderField("Transfer-Encoding") != nullptr;
+    const long long announced = coded ? 0 : body->GetLength();
+    if (announced == 0 && !coded) return {};
+    if (static_cast<unsigned long long>(announced) > m_maxBodySize) {
         m_bodyRefused = true;
         return {};
     }
-    CBodySink sink(length);
+    CBodySink sink(static_cast<unsigned long long>(announced));
     unsigned char piece[kPieceSize];
-    for (unsigned long long left = length; left > 0;) {
-        const unsigned long want = static_cast<unsigned long>(std::min<unsigned long long>(left, kPieceSize));
-        const unsigned long got = input->Read(piece, want);
-        if (got < want) {
-            // A body cut short by the end of the connection is kept as far as it came.
+    for (long got; (got = body->Read2(piece, sizeof(piece))) != 0;) {
+        if (got < 0) {
             if (ReadFailed()) return {};
+            // Cut short or malformed: what arrived is kept.
+            if (coded) CVRN_LOG_ERROR(Logging::sz_Radeze, "Error while reading chunked transfer coding.");
             break;
         }
-        if (!sink.Append(piece, got)) return {};
-        left -= got;
+        if (static_cast<unsigned long long>(got) > m_maxBodySize - sink.GetSize()) {
+            m_bodyRefused = true;
+            return {};
+        }
+        if (!sink.Append(piece, static_cast<unsigned long>(got))) return {};
     }
     return sink.Finish();
 }
@@ -465,6 +461,8 @@ CObjectPtr<IByteStream> Fetch(const char* name, CURL& url, IErrorContext* contex
         return {};
     }
     CHTTP http;
+    http.SetTimeLimit(CURLStream::GetFetchTimeout());
+    http.SetConnectTimeout(CURLStream::GetConnectTimeout());
     if (!http.Connect(host.c_str(), url.GetPort(), nullptr, 80, CURLStream::GetReadTimeout())) {
         IErrorContext::ReportError(context,
                                    new CError(kConnectError, "host", host.c_str(), "port", url.GetPort()));
@@ -514,6 +512,18 @@ void CURLStream::SetMaxBodySize(unsigned long long bytes) {
 }
 unsigned long long CURLStream::GetMaxBodySize() {
     return g_maxBodySize;
+}
+void CURLStream::SetConnectTimeout(int seconds) {
+    g_connectTimeout = seconds;
+}
+int CURLStream::GetConnectTimeout() {
+    return g_connectTimeout;
+}
+void CURLStream::SetFetchTimeout(int seconds) {
+    g_fetchTimeout = seconds;
+}
+int CURLStream::GetFetchTimeout() {
+    return g_fetchTimeout;
 }
 
 }  // namespace ZAZ

@@ -157,6 +157,29 @@ TEST(HttpMessage, ChunkedAndLengthBodiesReadFromConnection) {
     EXPECT_FALSE(sized.Parse(Connection("HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n"), true));
     EXPECT_EQ(LastErrorCode(), kFormatError);
     EXPECT_EQ(log.Records().at(0), "Invalid content length value 'x'.");
+    // A negative length would read to the end of the connection.
+    EXPECT_FALSE(sized.Parse(Connection("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc"), true));
+    EXPECT_EQ(LastErrorCode(), kFormatError);
+}
+
+TEST(HttpMessage, EndlessHeadersAndTrailersAreRefused) {
+    std::string lines;
+    for (int i = 0; i < 1001; ++i) lines += "X: 1\r\n";
+    CHttpResponse response;
+    EXPECT_FALSE(response.Parse(Connection("HTTP/1.1 200 OK\r\n" + lines + "\r\n"), true));
+    EXPECT_EQ(LastErrorCode(), kFormatError);
+    std::string large = "HTTP/1.1 200 OK\r\n";
+    while (large.size() < 300 * 1024) large += "X-Long: " + std::string(4000, 'v') + "\r\n";
+    EXPECT_FALSE(response.Parse(Connection(large + "\r\n"), true));
+    EXPECT_EQ(LastErrorCode(), kFormatError);
+
+    CHttpResponse chunked;
+    ASSERT_TRUE(chunked.Parse(
+        Connection("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n" + lines), true));
+    unsigned char piece[8];
+    EXPECT_EQ(chunked.GetBody()->Read2(piece, sizeof piece), 1);
+    EXPECT_EQ(chunked.GetBody()->Read2(piece, sizeof piece), -1);
+    EXPECT_EQ(LastErrorCode(), 0x80300044u);
 }
 
 TEST(HttpMessage, WhenABodyIsRead) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bsefile_test_support.h"
 #include "radeze/bsestring.h"
@@ -54,16 +58,19 @@ std::string ChunkedBody(const std::string& data, size_t chunkSize) {
 
 // A server on 127.0.0.1 that takes one connection, reads the request header
 // and answers with fixed bytes. When `holdOpen`, it answers nothing and waits
-// for the client to close.
+// for the client to close. With a pause, it sends the answer a byte at a
+// time, pausing between bytes, until the client leaves.
 class CLoopbackServer {
 public:
-    explicit CLoopbackServer(std::string answer, bool holdOpen = false) {
+    explicit CLoopbackServer(std::string answer, bool holdOpen = false,
+                             std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
         CTcpAddressResolver resolver("127.0.0.1", 0, CTcpAddress::eIPv4);
         m_listener = new CTcpListener(resolver.GetAddress(), 5);
         CTcpAddress address;
         EXPECT_TRUE(m_listener->IsValid() && m_listener->GetAddress(address));
         m_port = address.GetPort();
-        m_thread = std::thread([this, answer = std::move(answer), holdOpen] { Serve(answer, holdOpen); });
+        m_thread = std::thread(
+            [this, answer = std::move(answer), holdOpen, pause] { Serve(answer, holdOpen, pause); });
     }
     ~CLoopbackServer() { Join(); }
 
@@ -81,7 +88,7 @@ private:
     void Join() {
         if (m_thread.joinable()) m_thread.join();
     }
-    void Serve(const std::string& answer, bool holdOpen) {
+    void Serve(const std::string& answer, bool holdOpen, std::chrono::milliseconds pause) {
         CTcpAddress peer;
         CObjectPtr<CTCPStream> connection(m_listener->Accept(peer));
         if (!connection) return;
@@ -94,7 +101,14 @@ private:
             }
             return;
         }
-        connection->WriteAll(reinterpret_cast<const unsigned char*>(answer.data()), answer.size());
+        if (pause.count() == 0) {
+            connection->WriteAll(reinterpret_cast<const unsigned char*>(answer.data()), answer.size());
+            return;
+        }
+        for (const char c : answer) {
+            if (connection->Write(reinterpret_cast<const unsigned char*>(&c), 1) != 1) return;
+            std::this_thread::sleep_for(pause);
+        }
     }
 
     CObjectPtr<CTcpListener> m_listener;
@@ -108,6 +122,8 @@ protected:
     void TearDown() override {
         CURLStream::SetReadTimeout(60);
         CURLStream::SetMaxBodySize(2ull << 30);
+        CURLStream::SetConnectTimeout(CURLStream::kDefaultConnectTimeout);
+        CURLStream::SetFetchTimeout(CURLStream::kDefaultFetchTimeout);
     }
     // Fetches the name; the stream, valid or not.
     CObjectPtr<IByteStream> Fetch(const std::string& name) {
@@ -359,12 +375,75 @@ TEST_F(UrlStreamTest, ConnectionFailureAndSilentServer) {
               "TCP failed to send " + silent.Url("/") + " (error code " + std::to_string(ETIMEDOUT) + ").");
 }
 
+TEST_F(UrlStreamTest, AnEmptyReasonPhraseIsAStatusLine) {
+    CLoopbackServer server("HTTP/1.1 200 \r\nContent-Length: 2\r\n\r\nok");
+    CObjectPtr<IByteStream> stream = Fetch(server.Url("/"));
+    ASSERT_TRUE(stream->IsValid());
+    EXPECT_EQ(ReadAllText(stream), "ok");
+}
+
+// Runs the fetch on a thread of its own and waits for it at most a while,
+// so that a fetch that ignores its limits fails the test instead of
+// stalling it; unblock ends such a fetch.
+bool FinishesWithin(std::chrono::seconds bound, const std::function<void()>& fetch,
+                    const std::function<void()>& unblock) {
+    std::packaged_task<void()> task(fetch);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    const bool inTime = done.wait_for(bound) == std::future_status::ready;
+    if (!inTime) unblock();
+    thread.join();
+    return inTime;
+}
+
+TEST_F(UrlStreamTest, ConnectingWaitsOnlyAsLongAsAllowed) {
+    // A listener whose queue is full drops further connection requests, as a
+    // host that never answers would.
+    CTcpAddressResolver resolver("127.0.0.1", 0, CTcpAddress::eIPv4);
+    CObjectPtr<CTcpListener> listener(new CTcpListener(resolver.GetAddress(), 0));
+    CTcpAddress address;
+    ASSERT_TRUE(listener->GetAddress(address));
+    std::vector<CObjectPtr<CTCPStream>> queued;
+    for (int i = 0; i < 8; ++i) {
+        queued.emplace_back(new CTCPStream(address, -1, 1));
+        if (!queued.back()->IsValid()) break;
+    }
+    ASSERT_EQ(IError::s_lastError.GetErrorCode(), static_cast<TPDFErrorCode>(ETIMEDOUT));
+
+    CURLStream::SetConnectTimeout(1);
+    const std::string url = "http://127.0.0.1:" + std::to_string(address.GetPort()) + "/";
+    std::string message;
+    EXPECT_TRUE(FinishesWithin(
+        std::chrono::seconds(20), [&] { message = FailedFetch(url, kConnectError); },
+        [&] { listener = nullptr; }));
+    EXPECT_EQ(message,
+              "Failed to establish TCP connection to 127.0.0.1:" + std::to_string(address.GetPort()) + ".");
+}
+
+// Answers sent a byte at a time (each read waits far less than its own
+// time-out) would take about ten seconds; the fetch must end after one.
+TEST_F(UrlStreamTest, AFetchEndsAtItsTimeLimit) {
+    CURLStream::SetFetchTimeout(1);
+    const std::string answers[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'),
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + ChunkedBody(std::string(30, 'x'), 1),
+    };
+    for (const std::string& answer : answers) {
+        CLoopbackServer server(answer, false, std::chrono::milliseconds(50));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(
+            FailedFetch(server.Url("/"), kNoStatusError),
+            "TCP failed to send " + server.Url("/") + " (error code " + std::to_string(ETIMEDOUT) + ").");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
 TEST_F(UrlStreamTest, BodiesAboveTheLimitAreRefused) {
     CURLStream::SetMaxBodySize(10);
     const char* answers[] = {
         "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world",
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nhello \r\n5\r\nworld\r\n0\r\n\r\n",
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nb\r\nhello world\r\n0\r\n\r\n",
     };
     for (const char* answer : answers) {
         CLoopbackServer server(answer);
@@ -384,12 +463,11 @@ TEST_F(UrlStreamTest, CutAndInvalidChunksKeepWhatArrived) {
     } cases[] = {
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n",
          "abc",
-         {"Invalid chunk.", "Error while reading chunked transfer coding."}},
+         {"Invalid chunk.", "Error while reading chunked transfer coding.", "Data left on stream close."}},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc",
          "abc",
-         {"Error while reading chunked transfer coding."}},
-        // A piece of a sized body cut short by the end of the connection is dropped.
-        {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nabc", "", {}},
+         {"Error while reading chunked transfer coding.", "Data left on stream close."}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nabc", "abc", {}},
     };
     for (const auto& c : cases) {
         log.records.clear();

@@ -27,6 +27,9 @@ public:
     static constexpr int kLineSize = 128;
     // More digits could overflow the 64-bit count of bytes left.
     static constexpr int kMaxSizeDigits = 15;
+    // A longer trailer is refused as malformed, so that a peer cannot keep
+    // the reader busy without end after the body.
+    static constexpr int kMaxTrailerLines = 1000;
 
     // Takes a reference to source.
     CChunkedDecodeFilter(CTCPInputStream* source, IErrorContext* context);

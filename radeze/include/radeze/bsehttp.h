@@ -141,6 +141,10 @@ protected:
     bool OnGenerateStartLine(std::string& line) override;
 
 private:
+    // The client reads the status line itself: an answer of nothing at all
+    // means something else to it than a malformed line.
+    friend class CHTTP;
+
     TStatus m_status = 0;
     std::string m_reason;
 };

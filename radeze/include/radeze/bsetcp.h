@@ -165,9 +165,11 @@ public:
 // A connected TCP stream. Not seekable; reads return what has arrived.
 class CTCPStream : public CTcpBase, public INetworkStream {
 public:
-    // Connects with a blocking connect; invalid (with the error as last
-    // error) when that fails. readTimeout as in SetReadTimeout.
-    CTCPStream(const CTcpAddress& address, int readTimeout);
+    // Connects, waiting at most connectTimeout seconds (negative: as long as
+    // the system tries); invalid (with the error as last error, ETIMEDOUT
+    // when the time ran out) when that fails. readTimeout as in
+    // SetReadTimeout.
+    CTCPStream(const CTcpAddress& address, int readTimeout, int connectTimeout = -1);
     // Wraps a connected handle.
     CTCPStream(int handle, int readTimeout);
 
@@ -207,6 +209,8 @@ public:
     const char* OnGetFileName() const override { return nullptr; }
 
 private:
+    int ConnectTo(const CTcpAddress& address, int seconds);
+
     bool m_connected = false;
     bool m_endOfStream = false;
     int m_readTimeout;

@@ -2,12 +2,13 @@
 // request for an "http:" address (no TLS, no redirects, no proxy on this road).
 //
 // Addresses come from documents, so they are untrusted: a host or path holding
-// control characters or blanks is refused before anything is sent, reads of
-// the answer wait a bounded time, bodies are capped, and the user information
-// of an address (which may hold a password) never appears in an error, a log
-// record or the last error.
+// control characters or blanks is refused before anything is sent, connecting,
+// each read of the answer and the whole fetch wait a bounded time, bodies are
+// capped, and the user information of an address (which may hold a password)
+// never appears in an error, a log record or the last error.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilter.h"
+#include "radeze/bsehttp.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsetcp.h"
 
@@ -82,6 +84,14 @@ public:
     bool SetBasicAuthorization(const char* credentials);
     bool SetProxyAuthorization(const char* credentials);
 
+    // Seconds each connection attempt may wait for the peer; negative (the
+    // default) leaves it to the system.
+    void SetConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    // From now on, connecting and receiving must end within seconds (negative,
+    // the default: no limit); a wait still going on then fails as a time-out
+    // (ETIMEDOUT).
+    void SetTimeLimit(int seconds);
+
     // Sets "Host" and connects to the proxy when one is given, else to the
     // host; tries every resolved address. readTimeout in seconds, -1 for none.
     // A connection already open stays in use.
@@ -98,10 +108,11 @@ public:
     bool SendRequest(const char* path, TMethod method, IByteStream* body);
 
     // Reads the answer. status: the status code, 503 when the peer sent
-    // nothing, 0 when no status line could be read or a read failed part-way
-    // (the thread's last error says why). Returns the body (Content-Length or chunked) positioned at
-    // its start, or null. A body cut short by the end of the connection is
-    // returned as far as it came.
+    // nothing, 0 when no status line could be read, the header was malformed
+    // or a read failed part-way (the thread's last error says why). Returns
+    // the body (Content-Length or chunked, decoded) positioned at its start,
+    // or null. A body cut short by the end of the connection, or by a
+    // malformed chunk, is returned as far as it came.
     CObjectPtr<IByteStream> ReceiveResponse(int* status);
 
     // Bodies above this many bytes are refused: ReceiveResponse gives null
@@ -113,11 +124,12 @@ private:
     bool IsConnected() const { return m_connection && m_connection->IsValid(); }
     bool SetAuthorization(const char* field, const char* credentials);
     bool SendHeaderAndData(const char* path, TMethod method, const void* data, unsigned long size);
-    bool ReadHeaderFields(CTCPInputStream* input, unsigned long long& length, bool& chunked);
-    CObjectPtr<IByteStream> ReadChunkedBody(CTCPInputStream* input);
-    CObjectPtr<IByteStream> ReadSizedBody(CTCPInputStream* input, unsigned long long length);
+    CObjectPtr<IByteStream> ReadBody(const CHttpResponse& response, const IByteStream* connection);
 
     CObjectPtr<CTCPStream> m_connection;
+    int m_readTimeout = -1;
+    int m_connectTimeout = -1;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::vector<std::pair<std::string, std::string>> m_fields;
     unsigned long long m_maxBodySize = ~0ull;
     bool m_bodyRefused = false;
@@ -132,12 +144,24 @@ public:
     // is invalid and the error went to the context. Null only when out of memory.
     static IByteStream* Create(const char* name, IErrorContext* context);
 
+    // Seconds a connection attempt may wait for the peer (the system's own
+    // limit is about two minutes) and seconds within which the whole fetch
+    // must be done, so that a peer that never answers, or sends its answer a
+    // byte at a time, cannot hold the caller for long. Both settable;
+    // negative means no limit.
+    static constexpr int kDefaultConnectTimeout = 20;
+    static constexpr int kDefaultFetchTimeout = 300;
+
     // Limits of every fetch: seconds a read of the answer may wait (default
-    // 60) and the largest body accepted (default 2 GiB).
+    // 60), the largest body accepted (default 2 GiB), and the two above.
     static void SetReadTimeout(int seconds);
     static int GetReadTimeout();
     static void SetMaxBodySize(unsigned long long bytes);
     static unsigned long long GetMaxBodySize();
+    static void SetConnectTimeout(int seconds);
+    static int GetConnectTimeout();
+    static void SetFetchTimeout(int seconds);
+    static int GetFetchTimeout();
 };
 
 }  // namespace ZAZ
