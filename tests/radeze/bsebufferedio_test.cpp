@@ -77,6 +77,18 @@ TEST(BufferedOutputIntegers, WriteInTheStreamsByteOrder) {
               (TBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}));
 }
 
+TEST(BufferedOutputIntegers, ByteOrderSwitchesMidStream) {
+    const TBytes bytes = Written(false, [](CBufferedOutputStream* output) {
+        output->WriteShort(0x0102);
+        output->SetBigEndian(true);
+        EXPECT_TRUE(output->IsBigEndian());
+        output->WriteLong(0x01020304);
+        output->SetBigEndian(false);
+        output->WriteShort(0x0102);
+    });
+    EXPECT_EQ(bytes, (TBytes{2, 1, 1, 2, 3, 4, 2, 1}));
+}
+
 TEST(BufferedOutputIntegers, FailedFlushStopsTheValue) {
     CObjectPtr<CFullStream> target = new CFullStream();
     target->m_preferred = 2;

@@ -208,6 +208,10 @@ public:
     bool WriteShort(unsigned short value);
     bool WriteLong(unsigned int value);
     bool WriteInt64(long long value);
+    // Byte order of WriteShort, WriteLong and WriteInt64; a writer of a
+    // format may switch it for the values it writes and leave it so.
+    bool IsBigEndian() const { return m_bigEndian; }
+    void SetBigEndian(bool bigEndian) { m_bigEndian = bigEndian; }
     // The bytes of a terminated string without the terminator: true for a
     // null or empty text, false when a flush fails.
     bool OnWriteString(const char* text);
