@@ -12,6 +12,8 @@ packages=(
   libspdlog-dev libfmt-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # tests: fonts and the references they are checked against
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core python3-fonttools fontconfig
 )
 
 missing=()

@@ -1,0 +1,93 @@
+// The sfnt path that ttf_fuzzer feeds and the regression test replays: the
+// table directory is attached to a container as a font reader does, the
+// modelled tables are parsed, every loca entry and the font's names are
+// asked for, every table is rebuilt from its fields and parsed again. A
+// rebuilt hmtx of another size than its layout gives aborts; so does
+// anything the sanitizers see.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "zidive/ttf.h"
+
+namespace TTF::Fuzzing {
+
+inline std::uint32_t ReadU32(const std::uint8_t* data) {
+    return static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16 |
+           static_cast<std::uint32_t>(data[2]) << 8 | data[3];
+}
+
+// Attaches each table record of an sfnt file whose bytes lie inside the data
+// (the others are left out): the modelled tables to their members, any other
+// to a plain table the directory owns. A later record of a tag replaces the
+// earlier one. False when the data holds no whole table directory.
+inline bool AttachTables(CTTF& font, const std::uint8_t* data, std::size_t size) {
+    if (size < 12) return false;
+    const std::size_t numTables = static_cast<std::size_t>(data[4] << 8 | data[5]);
+    if ((size - 12) / 16 < numTables) return false;
+    for (std::size_t i = 0; i < numTables; ++i) {
+        const std::uint8_t* record = data + 12 + 16 * i;
+        const std::uint32_t tag = ReadU32(record);
+        const std::uint32_t offset = ReadU32(record + 8);
+        const std::uint32_t length = ReadU32(record + 12);
+        if (offset > size || length > size - offset) continue;
+        CTable* table = font.GetKnownTable(tag);
+        const bool owned = table == nullptr;
+        if (owned) table = new CTable;
+        table->Alloc(0);
+        table->Alloc(length);
+        if (length != 0) std::memcpy(table->m_pData, data + offset, length);
+        font.AddTable(tag, table);
+        for (CDirectoryEntry& entry : font.m_aDirectory) {
+            if (entry.tag == tag) {
+                entry.m_bOwned = owned;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// The modelled tables in the order the metric tables need.
+inline std::array<CTable*, 8> ModelledTables(CTTF& font) {
+    return {&font.m_head, &font.m_hhea, &font.m_maxp, &font.m_hmtx,
+            &font.m_name, &font.m_os2,  &font.m_vhea, &font.m_vmtx};
+}
+
+inline void LoadModelledTables(CTTF& font) {
+    for (CTable* table : ModelledTables(font)) table->OnLoad(&font);
+}
+
+// hmtx holds a long metric for every glyph up to the usable count and a side
+// bearing for every other glyph.
+inline std::uint32_t ExpectedHmtxLength(const CTTF& font) {
+    const unsigned glyphs = font.m_maxp.numGlyphs;
+    return 2 * (std::clamp<unsigned>(font.m_hhea.numberOfHMetrics, glyphs ? 1 : 0, glyphs) + glyphs);
+}
+
+inline int FuzzSfntReading(const std::uint8_t* data, std::size_t size) {
+    CTTF font;
+    if (!AttachTables(font, data, size)) return 0;
+    LoadModelledTables(font);
+
+    ZAZ::CBasicString<unsigned short> family, style, fontName;
+    ZAZ::CStringArray<unsigned short*> others;
+    font.m_name.GetFontNames(family, style, fontName, others);
+    for (std::uint32_t glyph = 0; glyph <= font.m_maxp.numGlyphs; ++glyph)
+        font.m_loca.GetLength(font, static_cast<std::uint16_t>(glyph));
+
+    for (CTable* table : ModelledTables(font)) {
+        table->Alloc(0);
+        table->OnStore(&font);
+    }
+    if (font.m_hmtx.m_nLength != ExpectedHmtxLength(font)) std::abort();
+    LoadModelledTables(font);
+    return 0;
+}
+
+}  // namespace TTF::Fuzzing

@@ -1,0 +1,75 @@
+// Builds sfnt data for the font tests and loads it into a container the way a
+// font reader does: the tables attached through AddTable, then parsed.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ttf_fuzz.h"
+#include "zidive/ttf.h"
+
+namespace TTF::Testing {
+
+using TBytes = std::vector<unsigned char>;
+
+// Big-endian writer for table bytes.
+struct CBytesWriter {
+    TBytes bytes;
+
+    CBytesWriter& U16(unsigned value) {
+        bytes.push_back(static_cast<unsigned char>(value >> 8));
+        bytes.push_back(static_cast<unsigned char>(value));
+        return *this;
+    }
+    CBytesWriter& U32(std::uint32_t value) {
+        U16(value >> 16);
+        return U16(value & 0xFFFF);
+    }
+    CBytesWriter& Text(const std::string& text) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    CBytesWriter& Zeros(std::size_t n) {
+        bytes.resize(bytes.size() + n);
+        return *this;
+    }
+};
+
+inline void SetBytes(CTable& table, const TBytes& bytes) {
+    table.Alloc(0);
+    table.Alloc(static_cast<std::uint32_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(table.m_pData, bytes.data(), bytes.size());
+    table.m_nPos = 0;
+}
+
+inline TBytes GetBytes(const CTable& table) {
+    return TBytes(table.m_pData, table.m_pData + table.m_nLength);
+}
+
+// Attaches the tables of an sfnt file and parses the modelled ones, as the
+// fuzz target does. False when the data holds no whole table directory.
+inline bool LoadFont(CTTF& font, const TBytes& file) {
+    if (!Fuzzing::AttachTables(font, file.data(), file.size())) return false;
+    Fuzzing::LoadModelledTables(font);
+    return true;
+}
+
+// An sfnt file of the given tables in that order, checksums left 0.
+inline TBytes MakeFont(const std::vector<std::pair<std::uint32_t, TBytes>>& tables) {
+    CBytesWriter file;
+    file.U32(0x00010000).U16(static_cast<unsigned>(tables.size())).U16(0).U16(0).U16(0);
+    std::uint32_t offset = static_cast<std::uint32_t>(12 + 16 * tables.size());
+    for (const auto& [tag, bytes] : tables) {
+        file.U32(tag).U32(0).U32(offset).U32(static_cast<std::uint32_t>(bytes.size()));
+        offset += static_cast<std::uint32_t>((bytes.size() + 3) & ~std::size_t{3});
+    }
+    for (const auto& [tag, bytes] : tables) {
+        file.bytes.insert(file.bytes.end(), bytes.begin(), bytes.end());
+        file.Zeros((4 - bytes.size() % 4) % 4);
+    }
+    return file.bytes;
+}
+
+}  // namespace TTF::Testing

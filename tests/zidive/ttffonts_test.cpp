@@ -1,0 +1,354 @@
+// The head, metric and name tables of the fonts Debian installs
+// (fonts-dejavu-core, fonts-liberation2, the largest of fonts-noto-core), read
+// and rebuilt, against what fontTools (python3-fonttools) and fc-scan
+// (fontconfig) report for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ttf_support.h"
+#include "zidive/ttf.h"
+
+namespace TTF {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::GetBytes;
+using Testing::TBytes;
+using CText = ZAZ::CBasicString<unsigned short>;
+
+// Noto has hundreds of fonts: its largest few stand for the rest.
+constexpr std::size_t kNotoFonts = 3;
+
+std::vector<std::string> InstalledFonts() {
+    std::vector<std::string> fonts;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& file : fs::directory_iterator(folder)) {
+            if (file.path().extension() == ".ttf") fonts.push_back(file.path());
+        }
+    }
+    std::vector<fs::path> noto;
+    if (fs::is_directory("/usr/share/fonts/truetype/noto")) {
+        for (const auto& file : fs::directory_iterator("/usr/share/fonts/truetype/noto")) {
+            if (file.path().extension() == ".ttf") noto.push_back(file.path());
+        }
+    }
+    std::sort(noto.begin(), noto.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
+    for (std::size_t i = 0; i < std::min(kNotoFonts, noto.size()); ++i) fonts.push_back(noto[i]);
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[65536];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+TBytes ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(const std::vector<unsigned char>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+// Our reading in the form of the fontTools script.
+class CDump {
+public:
+    template <class T>
+    void Field(const char* table, const char* name, T value) {
+        m_lines.push_back(std::string(table) + "." + name + " " + std::to_string(value));
+    }
+
+    void Head(const CHead& h) {
+        Field("head", "version", h.version);
+        Field("head", "fontRevision", h.fontRevision);
+        Field("head", "checkSumAdjustment", h.checkSumAdjustment);
+        Field("head", "magicNumber", h.magicNumber);
+        Field("head", "flags", h.flags);
+        Field("head", "unitsPerEm", h.unitsPerEm);
+        Field("head", "created", std::uint64_t{h.created[0]} << 32 | h.created[1]);
+        Field("head", "modified", std::uint64_t{h.modified[0]} << 32 | h.modified[1]);
+        for (auto [name, value] :
+             {std::pair{"xMin", h.xMin}, {"yMin", h.yMin}, {"xMax", h.xMax}, {"yMax", h.yMax}})
+            Field("head", name, value);
+        Field("head", "macStyle", h.macStyle);
+        Field("head", "lowestRecPPEM", h.lowestRecPPEM);
+        Field("head", "fontDirectionHint", h.fontDirectionHint);
+        Field("head", "indexToLocFormat", h.indexToLocFormat);
+        Field("head", "glyphDataFormat", h.glyphDataFormat);
+    }
+
+    void Hhea(const Chhea& h) {
+        Field("hhea", "version", h.version);
+        for (auto [name, value] :
+             {std::pair{"ascent", h.ascender}, {"descent", h.descender}, {"lineGap", h.lineGap}})
+            Field("hhea", name, value);
+        Field("hhea", "advanceWidthMax", h.advanceWidthMax);
+        for (auto [name, value] : {std::pair{"minLeftSideBearing", h.minLeftSideBearing},
+                                   {"minRightSideBearing", h.minRightSideBearing},
+                                   {"xMaxExtent", h.xMaxExtent},
+                                   {"caretSlopeRise", h.caretSlopeRise},
+                                   {"caretSlopeRun", h.caretSlopeRun},
+                                   {"caretOffset", h.caretOffset},
+                                   {"reserved0", h.reserved[0]},
+                                   {"reserved1", h.reserved[1]},
+                                   {"reserved2", h.reserved[2]},
+                                   {"reserved3", h.reserved[3]},
+                                   {"metricDataFormat", h.metricDataFormat}})
+            Field("hhea", name, value);
+        Field("hhea", "numberOfHMetrics", h.numberOfHMetrics);
+    }
+
+    void Maxp(const Cmaxp& m) {
+        Field("maxp", "version", m.version);
+        for (auto [name, value] : {std::pair{"numGlyphs", m.numGlyphs},
+                                   {"maxPoints", m.maxPoints},
+                                   {"maxContours", m.maxContours},
+                                   {"maxCompositePoints", m.maxCompositePoints},
+                                   {"maxCompositeContours", m.maxCompositeContours},
+                                   {"maxZones", m.maxZones},
+                                   {"maxTwilightPoints", m.maxTwilightPoints},
+                                   {"maxStorage", m.maxStorage},
+                                   {"maxFunctionDefs", m.maxFunctionDefs},
+                                   {"maxInstructionDefs", m.maxInstructionDefs},
+                                   {"maxStackElements", m.maxStackElements},
+                                   {"maxSizeOfInstructions", m.maxSizeOfInstructions},
+                                   {"maxComponentElements", m.maxComponentElements},
+                                   {"maxComponentDepth", m.maxComponentDepth}})
+            Field("maxp", name, value);
+    }
+
+    void Os2(const COS_2& o) {
+        Field("OS/2", "version", o.version);
+        Field("OS/2", "xAvgCharWidth", o.xAvgCharWidth);
+        Field("OS/2", "usWeightClass", o.usWeightClass);
+        Field("OS/2", "usWidthClass", o.usWidthClass);
+        Field("OS/2", "fsType", o.fsType);
+        for (auto [name, value] : {std::pair{"ySubscriptXSize", o.ySubscriptXSize},
+                                   {"ySubscriptYSize", o.ySubscriptYSize},
+                                   {"ySubscriptXOffset", o.ySubscriptXOffset},
+                                   {"ySubscriptYOffset", o.ySubscriptYOffset},
+                                   {"ySuperscriptXSize", o.ySuperscriptXSize},
+                                   {"ySuperscriptYSize", o.ySuperscriptYSize},
+                                   {"ySuperscriptXOffset", o.ySuperscriptXOffset},
+                                   {"ySuperscriptYOffset", o.ySuperscriptYOffset},
+                                   {"yStrikeoutSize", o.yStrikeoutSize},
+                                   {"yStrikeoutPosition", o.yStrikeoutPosition},
+                                   {"sFamilyClass", o.sFamilyClass}})
+            Field("OS/2", name, value);
+        std::string panose = "OS/2.panose";
+        for (unsigned char b : o.panose) panose += " " + std::to_string(b);
+        m_lines.push_back(panose);
+        for (auto [name, value] : {std::pair{"ulUnicodeRange1", o.ulUnicodeRange1},
+                                   {"ulUnicodeRange2", o.ulUnicodeRange2},
+                                   {"ulUnicodeRange3", o.ulUnicodeRange3},
+                                   {"ulUnicodeRange4", o.ulUnicodeRange4}})
+            Field("OS/2", name, value);
+        m_lines.push_back("OS/2.achVendID " + Hex({o.achVendID, o.achVendID + 4}));
+        for (auto [name, value] : {std::pair<const char*, long>{"fsSelection", o.fsSelection},
+                                   {"usFirstCharIndex", o.usFirstCharIndex},
+                                   {"usLastCharIndex", o.usLastCharIndex},
+                                   {"sTypoAscender", o.sTypoAscender},
+                                   {"sTypoDescender", o.sTypoDescender},
+                                   {"sTypoLineGap", o.sTypoLineGap},
+                                   {"usWinAscent", o.usWinAscent},
+                                   {"usWinDescent", o.usWinDescent},
+                                   {"ulCodePageRange1", o.ulCodePageRange1},
+                                   {"ulCodePageRange2", o.ulCodePageRange2},
+                                   {"sxHeight", o.sxHeight},
+                                   {"sCapHeight", o.sCapHeight},
+                                   {"usDefaultChar", o.usDefaultChar},
+                                   {"usBreakChar", o.usBreakChar},
+                                   {"usMaxContext", o.usMaxContext}})
+            Field("OS/2", name, value);
+    }
+
+    void Hmtx(const Chmtx& h) {
+        for (int i = 0; i < h.GetSize(); ++i)
+            m_lines.push_back("hmtx " + std::to_string(i) + " " + std::to_string(h.m_pEntries[i].advance) +
+                              " " + std::to_string(h.m_pEntries[i].sideBearing));
+    }
+
+    void Name(const CName& n) {
+        for (const CNameRecord& r : n.m_records) {
+            std::vector<unsigned char> bytes;
+            for (std::size_t i = 0; i + 1 < r.string.size(); ++i) {
+                if (r.platformID != kPlatformMacintosh)
+                    bytes.push_back(static_cast<unsigned char>(r.string[i] >> 8));
+                bytes.push_back(static_cast<unsigned char>(r.string[i]));
+            }
+            m_lines.push_back("name " + std::to_string(r.platformID) + " " + std::to_string(r.encodingID) +
+                              " " + std::to_string(r.languageID) + " " + std::to_string(r.nameID) + " " +
+                              Hex(bytes));
+        }
+    }
+
+    std::vector<std::string> m_lines;
+};
+
+std::vector<std::string> Dump(const std::string& path, const CTTF& font) {
+    CDump dump;
+    dump.m_lines.push_back("== " + path);
+    dump.Head(font.m_head);
+    dump.Hhea(font.m_hhea);
+    dump.Maxp(font.m_maxp);
+    if (font.GetTable(MakeTag('O', 'S', '/', '2'))) dump.Os2(font.m_os2);
+    dump.Hmtx(font.m_hmtx);
+    dump.Name(font.m_name);
+    return dump.m_lines;
+}
+
+void ExpectSameLines(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    EXPECT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
+        if (ours[i] != theirs[i]) {
+            ADD_FAILURE() << "first difference: ours \"" << ours[i] << "\", fontTools \"" << theirs[i]
+                          << "\"";
+            return;
+        }
+    }
+}
+
+// Rebuilding a table from its fields gives the bytes it was read from; OS/2
+// beyond version 4 keeps its first 96 bytes, the rest is not modelled.
+void ExpectRebuiltBytes(CTTF& font, CTable& table, const char* tag) {
+    SCOPED_TRACE(tag);
+    const TBytes original = GetBytes(table);
+    table.Alloc(0);
+    ASSERT_TRUE(table.OnStore(&font));
+    const TBytes rebuilt = GetBytes(table);
+    if (&table == &font.m_os2 && font.m_os2.version >= 5) {
+        ASSERT_GE(original.size(), rebuilt.size());
+        EXPECT_TRUE(std::equal(rebuilt.begin(), rebuilt.end(), original.begin()));
+    } else {
+        EXPECT_EQ(rebuilt, original);
+    }
+}
+
+std::string Text(const CText& text) {
+    std::string utf8;
+    for (unsigned long i = 0; i < text.size(); ++i) {
+        const unsigned u = text[i];
+        if (u < 0x80) {
+            utf8 += static_cast<char>(u);
+        } else if (u < 0x800) {
+            utf8 += static_cast<char>(0xC0 | u >> 6);
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | u >> 12);
+            utf8 += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::vector<std::string> Split(const std::string& list) {
+    std::vector<std::string> items;
+    std::istringstream stream(list);
+    for (std::string item; std::getline(stream, item, ',');) items.push_back(item);
+    return items;
+}
+
+bool Contains(const std::vector<std::string>& items, const std::string& item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+TEST(TtfInstalledFonts, TablesMatchFontToolsAndRebuildUnchanged) {
+    const std::vector<std::string> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    std::string command = "/usr/bin/python3 " + Quoted(CVRN_TEST_DATA_DIR "/ttf/fonttools_dump.py");
+    for (const std::string& path : fonts) command += " " + Quoted(path);
+    const std::vector<std::string> reference = Lines(RunCommand(command + " 2>/dev/null"));
+    if (reference.empty()) GTEST_SKIP() << "python3-fonttools is not installed";
+
+    auto next = reference.begin();
+    for (const std::string& path : fonts) {
+        SCOPED_TRACE(path);
+        const auto end =
+            std::find_if(next + 1, reference.end(), [](const std::string& l) { return l[0] == '='; });
+        const std::vector<std::string> theirs(next, end);
+        next = end;
+
+        CTTF font;
+        ASSERT_TRUE(Testing::LoadFont(font, ReadFile(path)));
+        ExpectSameLines(Dump(path, font), theirs);
+
+        for (auto [table, tag] : {std::pair<CTable*, const char*>{&font.m_head, "head"},
+                                  {&font.m_hhea, "hhea"},
+                                  {&font.m_maxp, "maxp"},
+                                  {&font.m_os2, "OS/2"},
+                                  {&font.m_hmtx, "hmtx"}})
+            ExpectRebuiltBytes(font, *table, tag);
+
+        // Names are stored one string per record: the table reads back to
+        // the same records.
+        const std::vector<std::string> names = Dump(path, font);
+        font.m_name.Alloc(0);
+        ASSERT_TRUE(font.m_name.OnStore(&font));
+        ASSERT_TRUE(font.m_name.OnLoad(&font));
+        ExpectSameLines(Dump(path, font), names);
+    }
+}
+
+TEST(TtfInstalledFonts, FontNamesMatchFcScan) {
+    const std::vector<std::string> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    std::string command = "fc-scan --format '%{family}\\t%{style}\\t%{postscriptname}\\n'";
+    for (const std::string& path : fonts) command += " " + Quoted(path);
+    const std::vector<std::string> scan = Lines(RunCommand(command + " 2>/dev/null"));
+    if (scan.size() != fonts.size()) GTEST_SKIP() << "fc-scan (fontconfig) is not installed";
+
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        SCOPED_TRACE(fonts[i]);
+        std::vector<std::string> expected;
+        std::istringstream fields(scan[i]);
+        for (std::string field; std::getline(fields, field, '\t');) expected.push_back(field);
+        ASSERT_EQ(expected.size(), 3u);
+
+        CTTF font;
+        ASSERT_TRUE(Testing::LoadFont(font, ReadFile(fonts[i])));
+        CText family, style, fontName;
+        ZAZ::CStringArray<unsigned short*> others;
+        ASSERT_TRUE(font.m_name.GetFontNames(family, style, fontName, others));
+        EXPECT_PRED2(Contains, Split(expected[0]), Text(family));
+        EXPECT_PRED2(Contains, Split(expected[1]), Text(style));
+        EXPECT_EQ(Text(fontName), expected[2]);
+    }
+}
+
+}  // namespace
+}  // namespace TTF

@@ -1,0 +1,911 @@
+#include "zidive/ttf.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "radeze/bsebuffer.h"
+#include "radeze/bselog.h"
+#include "radeze/bsestringutils.h"
+
+namespace TTF {
+
+namespace {
+
+using ZAZ::Logging::sz_Zidive;
+
+template <class T>
+int ThreeWay(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Unicode of each Mac OS Roman code through the PDF glyph names of that
+// encoding; 0 where the encoding names no glyph. Code 202 is "space".
+constexpr std::uint16_t kMacRomanUnicode[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0020,
+    0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D,
+    0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A,
+    0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053, 0x0054,
+    0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061,
+    0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E,
+    0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B,
+    0x007C, 0x007D, 0x007E, 0,
+    // 128
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
+    // 160
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0,
+    0x00C6, 0x00D8, 0, 0x00B1, 0, 0, 0x00A5, 0x00B5, 0, 0, 0, 0, 0, 0x00AA, 0x00BA, 0, 0x00E6, 0x00F8,
+    // 192
+    0x00BF, 0x00A1, 0x00AC, 0, 0x0192, 0, 0, 0x00AB, 0x00BB, 0x2026, 0x0020, 0x00C0, 0x00C3, 0x00D5, 0x0152,
+    0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0, 0x00FF, 0x0178, 0x2044, 0x00A4, 0x2039,
+    0x203A, 0xFB01, 0xFB02,
+    // 224
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF,
+    0x00CC, 0x00D3, 0x00D4, 0, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+    0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+// The Mac Roman code of a Unicode value, or -1: U+00A0 is code 202 (the
+// space glyph's second code), U+00AD falls back to the hyphen.
+int EncodeMacRoman(unsigned short unicode) {
+    if (unicode == 0x00A0) return 202;
+    if (unicode == 0x00AD) unicode = 0x002D;
+    if (unicode == 0) return -1;
+    for (int code = 0; code < 256; ++code) {
+        if (kMacRomanUnicode[code] == unicode && code != 202) return code;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// --- CTable ---
+
+CTable::~CTable() {
+    std::free(m_pData);
+}
+
+bool CTable::OnStore(CTTF*) {
+    return false;
+}
+
+bool CTable::OnLoad(CTTF*) {
+    return false;
+}
+
+void CTable::Init() {
+    m_pData = nullptr;
+    m_nPos = 0;
+    m_nLength = 0;
+}
+
+void CTable::Clear() {
+    std::free(m_pData);
+    Init();
+}
+
+void CTable::Alloc(std::uint32_t n) {
+    if (n == m_nLength) return;
+    if (n == 0) {
+        std::free(m_pData);
+        m_pData = nullptr;
+        m_nLength = 0;
+        return;
+    }
+    // A block of 4 GB rounds up past 32 bits: keep the size in 64 bits.
+    const std::uint64_t capacity = (static_cast<std::uint64_t>(n) + 3) & ~std::uint64_t{3};
+    auto* data = static_cast<unsigned char*>(std::realloc(m_pData, capacity));
+    if (!data) ZAZ::ThrowMemoryAllocateError();
+    if (m_nLength < capacity) std::memset(data + m_nLength, 0, capacity - m_nLength);
+    m_pData = data;
+    m_nLength = n;
+}
+
+int CTable::GetByte() {
+    if (m_nPos < m_nLength) return m_pData[m_nPos++];
+    if (m_nPos != kPastEnd) {
+        CVRN_LOG_ERROR(sz_Zidive, "GetByte() beyond table length");
+        m_nPos = kPastEnd;
+    }
+    return 0;
+}
+
+std::uint16_t CTable::GetUShort() {
+    const int high = GetByte();
+    return static_cast<std::uint16_t>(high << 8 | GetByte());
+}
+
+std::uint32_t CTable::GetULong() {
+    const std::uint32_t high = GetUShort();
+    return high << 16 | GetUShort();
+}
+
+void CTable::PutByte(unsigned char byte) {
+    if (m_nPos < m_nLength) {
+        m_pData[m_nPos++] = byte;
+        return;
+    }
+    CVRN_LOG_ERROR(sz_Zidive, "PutByte() beyond table length");
+}
+
+void CTable::PutUShort(std::uint16_t value) {
+    PutByte(static_cast<unsigned char>(value >> 8));
+    PutByte(static_cast<unsigned char>(value));
+}
+
+void CTable::PutULong(std::uint32_t value) {
+    PutUShort(static_cast<std::uint16_t>(value >> 16));
+    PutUShort(static_cast<std::uint16_t>(value));
+}
+
+void CDirectoryEntry::Clear() {
+    if (m_pObject) {
+        if (m_bOwned) {
+            delete m_pObject;
+        } else {
+            m_pObject->Clear();
+        }
+    }
+    m_pObject = nullptr;
+}
+
+// --- head, hhea, vhea, maxp, OS/2 ---
+
+namespace {
+
+std::int16_t GetShort(CTable& table) {
+    return static_cast<std::int16_t>(table.GetUShort());
+}
+
+void PutShort(CTable& table, std::int16_t value) {
+    table.PutUShort(static_cast<std::uint16_t>(value));
+}
+
+void GetBytes(CTable& table, unsigned char* bytes, int count) {
+    for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(table.GetByte());
+}
+
+void PutBytes(CTable& table, const unsigned char* bytes, int count) {
+    for (int i = 0; i < count; ++i) table.PutByte(bytes[i]);
+}
+
+// Replaces the table's bytes by `size` zero bytes to be written from the
+// start.
+void StartStore(CTable& table, std::uint32_t size) {
+    table.Alloc(0);
+    table.Alloc(size);
+    table.m_nPos = 0;
+}
+
+}  // namespace
+
+bool CHead::OnLoad(CTTF*) {
+    if (m_nLength == 0) {
+        unitsPerEm = 0;
+        return false;
+    }
+    m_nPos = 0;
+    version = GetULong();
+    fontRevision = GetULong();
+    checkSumAdjustment = GetULong();
+    magicNumber = GetULong();
+    flags = GetUShort();
+    unitsPerEm = GetUShort();
+    for (std::uint32_t& half : created) half = GetULong();
+    for (std::uint32_t& half : modified) half = GetULong();
+    xMin = GetShort(*this);
+    yMin = GetShort(*this);
+    xMax = GetShort(*this);
+    yMax = GetShort(*this);
+    macStyle = GetUShort();
+    lowestRecPPEM = GetUShort();
+    fontDirectionHint = GetShort(*this);
+    indexToLocFormat = GetShort(*this);
+    glyphDataFormat = GetShort(*this);
+    return true;
+}
+
+bool CHead::OnStore(CTTF*) {
+    StartStore(*this, 54);
+    PutULong(version);
+    PutULong(fontRevision);
+    PutULong(checkSumAdjustment);
+    PutULong(magicNumber);
+    PutUShort(flags);
+    PutUShort(unitsPerEm);
+    for (std::uint32_t half : created) PutULong(half);
+    for (std::uint32_t half : modified) PutULong(half);
+    PutShort(*this, xMin);
+    PutShort(*this, yMin);
+    PutShort(*this, xMax);
+    PutShort(*this, yMax);
+    PutUShort(macStyle);
+    PutUShort(lowestRecPPEM);
+    PutShort(*this, fontDirectionHint);
+    PutShort(*this, indexToLocFormat);
+    PutShort(*this, glyphDataFormat);
+    return true;
+}
+
+bool CMetricsHeader::OnLoad(CTTF*) {
+    if (m_nLength == 0) {
+        numberOfHMetrics = 0;
+        return false;
+    }
+    m_nPos = 0;
+    version = GetULong();
+    for (std::int16_t* field : {&ascender, &descender, &lineGap}) *field = GetShort(*this);
+    advanceWidthMax = GetUShort();
+    for (std::int16_t* field :
+         {&minLeftSideBearing, &minRightSideBearing, &xMaxExtent, &caretSlopeRise, &caretSlopeRun,
+          &caretOffset, &reserved[0], &reserved[1], &reserved[2], &reserved[3], &metricDataFormat})
+        *field = GetShort(*this);
+    numberOfHMetrics = GetUShort();
+    return true;
+}
+
+bool CMetricsHeader::OnStore(CTTF*) {
+    StartStore(*this, 36);
+    PutULong(version);
+    for (std::int16_t field : {ascender, descender, lineGap}) PutShort(*this, field);
+    PutUShort(advanceWidthMax);
+    for (std::int16_t field :
+         {minLeftSideBearing, minRightSideBearing, xMaxExtent, caretSlopeRise, caretSlopeRun, caretOffset,
+          reserved[0], reserved[1], reserved[2], reserved[3], metricDataFormat})
+        PutShort(*this, field);
+    PutUShort(numberOfHMetrics);
+    return true;
+}
+
+bool Cvhea::OnStore(CTTF* font) {
+    if (numberOfHMetrics != 0) return CMetricsHeader::OnStore(font);
+    Clear();
+    return false;
+}
+
+bool Cmaxp::OnLoad(CTTF*) {
+    if (m_nLength == 0) {
+        numGlyphs = 0;
+        return false;
+    }
+    m_nPos = 0;
+    version = GetULong();
+    numGlyphs = GetUShort();
+    if (version == kVersion05) return true;
+    if (version != kVersion10) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid maxp version {:#08X}.", version);
+        // A short table with a version up to 1.0 (signed) is taken as 0.5.
+        if (m_nLength < 32 && static_cast<std::int32_t>(version) <= static_cast<std::int32_t>(kVersion10)) {
+            version = kVersion05;
+            return true;
+        }
+        version = kVersion10;
+    }
+    for (std::uint16_t* field :
+         {&maxPoints, &maxContours, &maxCompositePoints, &maxCompositeContours, &maxZones, &maxTwilightPoints,
+          &maxStorage, &maxFunctionDefs, &maxInstructionDefs, &maxStackElements, &maxSizeOfInstructions,
+          &maxComponentElements, &maxComponentDepth})
+        *field = GetUShort();
+    return true;
+}
+
+bool Cmaxp::OnStore(CTTF*) {
+    const bool full = version == kVersion10;
+    StartStore(*this, full ? 32 : 6);
+    PutULong(version);
+    PutUShort(numGlyphs);
+    if (!full) return true;
+    for (std::uint16_t field :
+         {maxPoints, maxContours, maxCompositePoints, maxCompositeContours, maxZones, maxTwilightPoints,
+          maxStorage, maxFunctionDefs, maxInstructionDefs, maxStackElements, maxSizeOfInstructions,
+          maxComponentElements, maxComponentDepth})
+        PutUShort(field);
+    return true;
+}
+
+namespace {
+
+// OS/2 table lengths: fields after the first 68 bytes come in groups that
+// tables of versions 0, 1 and 2 to 4 end after.
+constexpr std::uint32_t kOs2Version0Length = 78;
+constexpr std::uint32_t kOs2Version1Length = 86;
+constexpr std::uint32_t kOs2Version2Length = 96;
+
+}  // namespace
+
+bool COS_2::OnLoad(CTTF*) {
+    if (m_nLength == 0) return false;
+    m_nPos = 0;
+    version = GetUShort();
+    xAvgCharWidth = GetShort(*this);
+    usWeightClass = GetUShort();
+    usWidthClass = GetUShort();
+    fsType = GetUShort();
+    for (std::int16_t* field : {&ySubscriptXSize, &ySubscriptYSize, &ySubscriptXOffset, &ySubscriptYOffset,
+                                &ySuperscriptXSize, &ySuperscriptYSize, &ySuperscriptXOffset,
+                                &ySuperscriptYOffset, &yStrikeoutSize, &yStrikeoutPosition, &sFamilyClass})
+        *field = GetShort(*this);
+    GetBytes(*this, panose, sizeof panose);
+    for (std::uint32_t* field : {&ulUnicodeRange1, &ulUnicodeRange2, &ulUnicodeRange3, &ulUnicodeRange4})
+        *field = GetULong();
+    GetBytes(*this, achVendID, sizeof achVendID);
+    fsSelection = GetUShort();
+    usFirstCharIndex = GetUShort();
+    usLastCharIndex = GetUShort();
+    sTypoAscender = sTypoDescender = sTypoLineGap = sxHeight = sCapHeight = 0;
+    usWinAscent = usWinDescent = usDefaultChar = usBreakChar = usMaxContext = 0;
+    ulCodePageRange1 = ulCodePageRange2 = 0;
+    if (m_nLength >= kOs2Version0Length) {
+        sTypoAscender = GetShort(*this);
+        sTypoDescender = GetShort(*this);
+        sTypoLineGap = GetShort(*this);
+        usWinAscent = GetUShort();
+        usWinDescent = GetUShort();
+    }
+    if (m_nLength >= kOs2Version1Length) {
+        ulCodePageRange1 = GetULong();
+        ulCodePageRange2 = GetULong();
+    }
+    if (m_nLength >= kOs2Version2Length) {
+        sxHeight = GetShort(*this);
+        sCapHeight = GetShort(*this);
+        usDefaultChar = GetUShort();
+        usBreakChar = GetUShort();
+        usMaxContext = GetUShort();
+    }
+    return true;
+}
+
+bool COS_2::OnStore(CTTF*) {
+    const std::uint32_t size =
+        version == 0 ? kOs2Version0Length : (version == 1 ? kOs2Version1Length : kOs2Version2Length);
+    StartStore(*this, size);
+    PutUShort(version);
+    PutShort(*this, xAvgCharWidth);
+    PutUShort(usWeightClass);
+    PutUShort(usWidthClass);
+    PutUShort(fsType);
+    for (std::int16_t field : {ySubscriptXSize, ySubscriptYSize, ySubscriptXOffset, ySubscriptYOffset,
+                               ySuperscriptXSize, ySuperscriptYSize, ySuperscriptXOffset, ySuperscriptYOffset,
+                               yStrikeoutSize, yStrikeoutPosition, sFamilyClass})
+        PutShort(*this, field);
+    PutBytes(*this, panose, sizeof panose);
+    for (std::uint32_t field : {ulUnicodeRange1, ulUnicodeRange2, ulUnicodeRange3, ulUnicodeRange4})
+        PutULong(field);
+    PutBytes(*this, achVendID, sizeof achVendID);
+    PutUShort(fsSelection);
+    PutUShort(usFirstCharIndex);
+    PutUShort(usLastCharIndex);
+    PutShort(*this, sTypoAscender);
+    PutShort(*this, sTypoDescender);
+    PutShort(*this, sTypoLineGap);
+    PutUShort(usWinAscent);
+    PutUShort(usWinDescent);
+    if (size < kOs2Version1Length) return true;
+    PutULong(ulCodePageRange1);
+    PutULong(ulCodePageRange2);
+    if (size < kOs2Version2Length) return true;
+    PutShort(*this, sxHeight);
+    PutShort(*this, sCapHeight);
+    PutUShort(usDefaultChar);
+    PutUShort(usBreakChar);
+    PutUShort(usMaxContext);
+    return true;
+}
+
+// --- hmtx, vmtx ---
+
+CMetricTable::~CMetricTable() {
+    std::free(m_pEntries);
+}
+
+void CMetricTable::SetSize(int n) {
+    if (n <= 0) {
+        std::free(m_pEntries);
+        m_pEntries = nullptr;
+        m_nEntries = 0;
+        return;
+    }
+    auto* entries =
+        static_cast<CMetric*>(std::realloc(m_pEntries, sizeof(CMetric) * static_cast<std::size_t>(n)));
+    if (!entries) ZAZ::ThrowMemoryAllocateError();
+    if (n > m_nEntries) std::fill(entries + m_nEntries, entries + n, CMetric{});
+    m_pEntries = entries;
+    m_nEntries = n;
+}
+
+bool CMetricTable::OnLoad(CTTF* font) {
+    SetSize(0);
+    if (m_nLength == 0) return false;
+    SetSize(font->m_maxp.numGlyphs);
+    const int longMetrics = UsableLongMetrics(*font, m_nEntries);
+    SetLongMetrics(*font, static_cast<std::uint16_t>(longMetrics));
+    if (longMetrics > 0) ReadEntries(longMetrics);
+    return true;
+}
+
+void CMetricTable::ReadEntries(int longMetrics) {
+    m_nPos = 0;
+    CMetric last;
+    int i = 0;
+    for (; i < longMetrics && m_nPos < m_nLength; ++i) {
+        last.advance = GetUShort();
+        last.sideBearing = GetShort(*this);
+        m_pEntries[i] = last;
+    }
+    for (; i < m_nEntries; ++i) {
+        if (m_nPos < m_nLength) last.sideBearing = GetShort(*this);
+        m_pEntries[i] = last;
+    }
+}
+
+bool CMetricTable::OnStore(CTTF* font) {
+    const int numGlyphs = font->m_maxp.numGlyphs;
+    const int longMetrics = UsableLongMetrics(*font, numGlyphs);
+    StartStore(*this, static_cast<std::uint32_t>(2 * (longMetrics + numGlyphs)));
+    for (int i = 0; i < numGlyphs; ++i) {
+        // Glyphs beyond the entries held (maxp raised without SetSize) get 0.
+        const CMetric entry = i < m_nEntries ? m_pEntries[i] : CMetric{};
+        if (i < longMetrics) PutUShort(entry.advance);
+        PutShort(*this, entry.sideBearing);
+    }
+    return true;
+}
+
+std::uint16_t Chmtx::GetLongMetrics(const CTTF& font) const {
+    return font.m_hhea.numberOfHMetrics;
+}
+
+void Chmtx::SetLongMetrics(CTTF&, std::uint16_t) const {}
+
+int Chmtx::UsableLongMetrics(const CTTF& font, int numGlyphs) const {
+    return std::clamp<int>(GetLongMetrics(font), std::min(1, numGlyphs), numGlyphs);
+}
+
+std::uint16_t Cvmtx::GetLongMetrics(const CTTF& font) const {
+    return font.m_vhea.numberOfHMetrics;
+}
+
+void Cvmtx::SetLongMetrics(CTTF& font, std::uint16_t count) const {
+    font.m_vhea.numberOfHMetrics = count;
+}
+
+int Cvmtx::UsableLongMetrics(const CTTF& font, int numGlyphs) const {
+    return std::min<int>(GetLongMetrics(font), numGlyphs);
+}
+
+// --- name ---
+
+namespace {
+
+// The decoded strings of one name table stay below this many bytes in all:
+// records may share their bytes in the file, so 65,535 records could each
+// decode the whole table. Real tables hold some kilobytes.
+constexpr std::size_t kMaxNameStringBytes = 16u << 20;
+
+constexpr std::uint32_t kNameHeaderSize = 6;
+constexpr std::uint32_t kNameRecordSize = 12;
+// The strings must start at a 16-bit offset behind the records.
+constexpr std::size_t kMaxStoredNameRecords = (0xFFFF - kNameHeaderSize) / kNameRecordSize;
+
+std::uint16_t NormalisedPlatform(std::uint16_t platform) {
+    return platform == kPlatformUnicode || platform == kPlatformMacintosh || platform == kPlatformWindows
+               ? platform
+               : static_cast<std::uint16_t>(kPlatformIso);
+}
+
+bool IsMacintosh(const CNameRecord& record) {
+    return record.platformID == kPlatformMacintosh;
+}
+
+}  // namespace
+
+bool CName::OnLoad(CTTF*) {
+    m_records.clear();
+    count = 0;
+    if (m_nLength == 0) return false;
+    m_nPos = 0;
+    format = GetUShort();
+    const std::uint16_t announced = GetUShort();
+    stringOffset = GetUShort();
+    // Records beyond the table's end cannot be read: reserve only for those
+    // that fit.
+    m_records.reserve(std::min<std::uint32_t>(announced, m_nLength / kNameRecordSize + 1));
+    for (std::uint16_t i = 0; i < announced; ++i) {
+        CNameRecord record;
+        record.platformID = NormalisedPlatform(GetUShort());
+        record.encodingID = GetUShort();
+        record.languageID = GetUShort();
+        record.nameID = static_cast<NameId>(GetUShort());
+        record.length = GetUShort();
+        record.offset = GetUShort();
+        m_records.push_back(std::move(record));
+        if (m_nPos >= m_nLength) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid name table, no names.");
+            m_records.clear();
+            return true;
+        }
+    }
+    DropRecordsOutside();
+    ReadStrings();
+    count = static_cast<std::uint16_t>(m_records.size());
+    return true;
+}
+
+void CName::DropRecordsOutside() {
+    const auto outside = [this](const CNameRecord& record) { return record.offset >= m_nLength; };
+    const auto kept = std::remove_if(m_records.begin(), m_records.end(), outside);
+    if (kept == m_records.end()) return;
+    CVRN_LOG_ERROR(sz_Zidive, "Name record offset points outside of name table.");
+    m_records.erase(kept, m_records.end());
+}
+
+void CName::ReadStrings() {
+    std::size_t decoded = 0;
+    for (CNameRecord& record : m_records) {
+        const std::uint32_t start = std::uint32_t{stringOffset} + record.offset;
+        // Bytes past the table read as 0, which ends the text anyway: decode
+        // only those present, so a string costs no more than the table holds.
+        const std::uint32_t present = start < m_nLength ? m_nLength - start : 0;
+        const std::uint32_t bytes = std::min<std::uint32_t>(record.length, present);
+        const std::uint32_t units = IsMacintosh(record) ? bytes : bytes / 2;
+        decoded += bytes;
+        if (decoded > kMaxNameStringBytes) {
+            CVRN_LOG_ERROR(sz_Zidive, "Name table strings exceed {} bytes; the rest are left empty.",
+                           static_cast<unsigned long>(kMaxNameStringBytes));
+            record.string.assign(1, 0);
+            continue;
+        }
+        record.string.resize(units + 1);
+        m_nPos = start;
+        for (std::uint32_t i = 0; i < units; ++i)
+            record.string[i] = IsMacintosh(record) ? static_cast<unsigned short>(GetByte()) : GetUShort();
+        record.string[units] = 0;
+    }
+}
+
+bool CName::OnStore(CTTF*) {
+    if (m_records.size() > kMaxStoredNameRecords) {
+        CVRN_LOG_ERROR(sz_Zidive, "Name table holds too many records; {} are left out.",
+                       static_cast<unsigned long>(m_records.size() - kMaxStoredNameRecords));
+        m_records.resize(kMaxStoredNameRecords);
+    }
+    count = static_cast<std::uint16_t>(m_records.size());
+    stringOffset = static_cast<std::uint16_t>(kNameHeaderSize + kNameRecordSize * count);
+    // Offsets are the running sum of the lengths. When that passes what a
+    // 16-bit offset reaches, records with equal bytes share them instead.
+    std::vector<std::uint16_t> offsets(count);
+    std::uint32_t storage = 0;
+    for (int i = 0; i < count; ++i) storage += m_records[i].length;
+    const bool share = storage > 0xFFFF;
+    std::map<std::pair<bool, std::vector<unsigned short>>, std::uint16_t> written;
+    storage = 0;
+    for (int i = 0; i < count; ++i) {
+        CNameRecord& record = m_records[i];
+        if (share) {
+            auto [place, added] = written.try_emplace({IsMacintosh(record), record.string}, 0);
+            if (!added && m_records[place->second].length == record.length) {
+                offsets[i] = m_records[place->second].offset;
+                record.offset = offsets[i];
+                continue;
+            }
+            place->second = static_cast<std::uint16_t>(i);
+        }
+        if (storage + record.length > 0xFFFF) {
+            CVRN_LOG_ERROR(sz_Zidive, "Name table strings exceed 65535 bytes; name {} is written empty.",
+                           static_cast<int>(record.nameID));
+            record.length = 0;
+        }
+        record.offset = static_cast<std::uint16_t>(storage);
+        offsets[i] = record.offset;
+        storage += record.length;
+    }
+    StartStore(*this, stringOffset + storage);
+    PutUShort(format);
+    PutUShort(count);
+    PutUShort(stringOffset);
+    for (int i = 0; i < count; ++i) {
+        const CNameRecord& record = m_records[i];
+        PutUShort(record.platformID);
+        PutUShort(record.encodingID);
+        PutUShort(record.languageID);
+        PutUShort(static_cast<std::uint16_t>(record.nameID));
+        PutUShort(record.length);
+        PutUShort(record.offset);
+    }
+    WriteStrings(offsets);
+    return true;
+}
+
+void CName::WriteStrings(const std::vector<std::uint16_t>& offsets) {
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const CNameRecord& record = m_records[i];
+        m_nPos = std::uint32_t{stringOffset} + offsets[i];
+        const std::size_t units = IsMacintosh(record) ? record.length : record.length / 2u;
+        // A string shorter than its length (cut off by the table's end) is
+        // padded with zeros, as it read.
+        for (std::size_t u = 0; u < units; ++u) {
+            const unsigned short unit = u + 1 < record.string.size() ? record.string[u] : 0;
+            if (IsMacintosh(record)) {
+                PutByte(static_cast<unsigned char>(unit));
+            } else {
+                PutUShort(unit);
+            }
+        }
+    }
+}
+
+const unsigned short* CName::GetName(NameId id, PlatformId platform) const {
+    for (const CNameRecord& record : m_records) {
+        if (record.nameID == id && record.platformID == platform && record.languageID == kLanguageEnglishUs)
+            return record.GetString();
+    }
+    return nullptr;
+}
+
+void CName::AddName(PlatformEncoding pe, NameId id, const unsigned short* text) {
+    if (!text) return;
+    const std::size_t n = zaz_wcslen(text);
+    CNameRecord record;
+    record.platformID = static_cast<std::uint16_t>(pe & 0xFFFF);
+    record.encodingID = static_cast<std::uint16_t>(pe >> 16);
+    record.nameID = id;
+    record.string.assign(text, text + n + 1);
+    if (IsMacintosh(record)) {
+        record.languageID = kLanguageMacEnglish;
+        record.length = static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF));
+        for (std::size_t i = 0; i < n; ++i)
+            record.string[i] = static_cast<unsigned short>(EncodeMacRoman(record.string[i]));
+    } else {
+        record.languageID = record.platformID == kPlatformWindows ? kLanguageEnglishUs : 0;
+        record.length = static_cast<std::uint16_t>(std::min<std::size_t>(2 * n, 0xFFFE));
+    }
+    m_records.push_back(std::move(record));
+    count = static_cast<std::uint16_t>(std::min<std::size_t>(m_records.size(), 0xFFFF));
+}
+
+namespace {
+
+using CText = ZAZ::CBasicString<unsigned short>;
+
+const unsigned short kRegular[] = {'R', 'e', 'g', 'u', 'l', 'a', 'r', 0};
+const unsigned short kNormal[] = {'N', 'o', 'r', 'm', 'a', 'l', 0};
+
+bool TakesPartInFontNames(const CNameRecord& record) {
+    switch (record.platformID) {
+        case kPlatformMacintosh:
+            return record.encodingID == 0;
+        case kPlatformUnicode:
+            return true;
+        case kPlatformWindows:
+            return record.encodingID <= 1;
+        default:
+            return false;
+    }
+}
+
+bool HasPreferredLanguage(const CNameRecord& record) {
+    return record.languageID ==
+           (record.platformID == kPlatformWindows ? kLanguageEnglishUs : kLanguageMacEnglish);
+}
+
+// The record's text as Unicode.
+CText Decode(const CNameRecord& record) {
+    CText text;
+    if (record.string.empty()) return text;
+    if (!IsMacintosh(record)) return CText(record.string.data());
+    // A code without a Unicode value ends the text like a 0 unit.
+    for (const unsigned short* unit = record.string.data(); *unit != 0 && *unit < 256; ++unit) {
+        if (kMacRomanUnicode[*unit] == 0) break;
+        text += kMacRomanUnicode[*unit];
+    }
+    return text;
+}
+
+bool IsText(const CText& text, const unsigned short* expected) {
+    return zaz_wcscmp(text, expected) == 0;
+}
+
+int CompareIgnoringSpaces(const unsigned short* a, const unsigned short* b) {
+    return ZAZ::CStringTraits<unsigned short>::CompareIgnoringSpaces(a, b);
+}
+
+void RemoveRepeatedNames(const CText& fontName, ZAZ::CStringArray<unsigned short*>& names) {
+    std::qsort(names.begin(), static_cast<std::size_t>(names.size()), sizeof(unsigned short*),
+               compare_ignoring_spaces);
+    for (int i = 0; i < names.size();) {
+        const bool repeated = (i + 1 < names.size() && CompareIgnoringSpaces(names[i], names[i + 1]) == 0) ||
+                              CompareIgnoringSpaces(names[i], fontName) == 0;
+        if (repeated) {
+            names.Delete(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+bool CName::GetFontNames(CText& family, CText& style, CText& fontName,
+                         ZAZ::CStringArray<unsigned short*>& otherNames) const {
+    family.Clear();
+    style.Clear();
+    fontName.Clear();
+    otherNames.Clear();
+    std::vector<const CNameRecord*> records;
+    for (const CNameRecord& record : m_records) {
+        if (TakesPartInFontNames(record)) records.push_back(&record);
+    }
+    for (const CNameRecord* record : records) {
+        if (record->nameID != kFontSubfamily) continue;
+        style = Decode(*record);
+        if (!style.empty() && HasPreferredLanguage(*record)) break;
+    }
+    for (const CNameRecord* record : records) {
+        if (record->nameID != kPostScriptName) continue;
+        const CText text = Decode(*record);
+        if (text.empty()) continue;
+        if (fontName.empty() && HasPreferredLanguage(*record)) {
+            fontName = text;
+        } else {
+            otherNames.Add(text);
+        }
+    }
+    const bool plainStyle = style.empty() || IsText(style, kRegular) || IsText(style, kNormal);
+    for (const CNameRecord* record : records) {
+        if (record->nameID != kFontFamily && record->nameID != kFullName) continue;
+        CText text = Decode(*record);
+        if (text.empty()) continue;
+        if (record->nameID == kFullName) {
+            otherNames.Add(text);
+            continue;
+        }
+        const bool preferred = HasPreferredLanguage(*record);
+        if (family.empty() && preferred) family = text;
+        if (!plainStyle) {
+            text += static_cast<unsigned short>(',');
+            text += style;
+        }
+        if (fontName.empty() && preferred) {
+            fontName = text;
+        } else {
+            otherNames.Add(text);
+        }
+    }
+    RemoveRepeatedNames(fontName, otherNames);
+    if (fontName.empty() && otherNames.size() > 0) {
+        fontName = otherNames[0];
+        otherNames.Delete(0);
+    }
+    return !fontName.empty();
+}
+
+// --- loca ---
+
+std::uint32_t CTTF_loca::GetOffset(const CTTF& font, std::uint16_t gid) {
+    const bool longEntries = font.m_head.indexToLocFormat != 0;
+    const std::uint32_t width = longEntries ? 4 : 2;
+    std::uint32_t position = width * gid;
+    if (position >= m_nLength) {
+        // Past the end: the last whole entry (none in a table shorter than
+        // one entry, which reads 0).
+        if (m_nLength < width) return 0;
+        position = (m_nLength & ~(width - 1)) - width;
+    }
+    m_nPos = position;
+    return longEntries ? GetULong() : 2u * GetUShort();
+}
+
+std::uint32_t CTTF_loca::GetLength(const CTTF& font, std::uint16_t gid) {
+    const std::uint32_t start = GetOffset(font, gid);
+    return GetOffset(font, static_cast<std::uint16_t>(gid + 1)) - start;
+}
+
+void CTTF_loca::PutOffset(const CTTF& font, std::uint32_t offset) {
+    if (font.m_head.indexToLocFormat != 0) {
+        PutULong(offset);
+    } else {
+        PutUShort(static_cast<std::uint16_t>(offset / 2));
+    }
+}
+
+// --- comparators ---
+
+int compare_tag(const void* a, const void* b) {
+    return ThreeWay(static_cast<const CDirectoryEntry*>(a)->tag, static_cast<const CDirectoryEntry*>(b)->tag);
+}
+
+int compare_offset(const void* a, const void* b) {
+    const auto* left = static_cast<const CGlyphLocation*>(a);
+    const auto* right = static_cast<const CGlyphLocation*>(b);
+    const int byOffset = ThreeWay(left->offset, right->offset);
+    return byOffset != 0 ? byOffset : ThreeWay(left->glyph, right->glyph);
+}
+
+int compare_glyph(const void* a, const void* b) {
+    return ThreeWay(static_cast<const CGlyphLocation*>(a)->glyph,
+                    static_cast<const CGlyphLocation*>(b)->glyph);
+}
+
+int compare_range(const void* a, const void* b) {
+    return ThreeWay(static_cast<const CCodeRange*>(a)->last, static_cast<const CCodeRange*>(b)->last);
+}
+
+int compare_ignoring_spaces(const void* a, const void* b) {
+    const int difference = CompareIgnoringSpaces(*static_cast<const unsigned short* const*>(a),
+                                                 *static_cast<const unsigned short* const*>(b));
+    return ThreeWay(difference, 0);
+}
+
+// --- CTTF ---
+
+CTTF::CTTF()
+    : m_aKnownTables{{MakeTag('c', 'm', 'a', 'p'), &m_cmap}, {MakeTag('h', 'e', 'a', 'd'), &m_head},
+                     {MakeTag('h', 'h', 'e', 'a'), &m_hhea}, {MakeTag('h', 'm', 't', 'x'), &m_hmtx},
+                     {MakeTag('m', 'a', 'x', 'p'), &m_maxp}, {MakeTag('n', 'a', 'm', 'e'), &m_name},
+                     {MakeTag('O', 'S', '/', '2'), &m_os2},  {MakeTag('p', 'o', 's', 't'), &m_post},
+                     {MakeTag('g', 'l', 'y', 'f'), &m_glyf}, {MakeTag('l', 'o', 'c', 'a'), &m_loca},
+                     {MakeTag('c', 'v', 't', ' '), &m_cvt},  {MakeTag('p', 'r', 'e', 'p'), &m_prep},
+                     {MakeTag('f', 'p', 'g', 'm'), &m_fpgm}, {MakeTag('v', 'h', 'e', 'a'), &m_vhea},
+                     {MakeTag('v', 'm', 't', 'x'), &m_vmtx}} {}
+
+CTTF::~CTTF() {
+    for (CDirectoryEntry& entry : m_aDirectory) {
+        if (entry.m_bOwned) delete entry.m_pObject;
+    }
+}
+
+CDirectoryEntry* CTTF::FindEntry(std::uint32_t tag) {
+    for (CDirectoryEntry& entry : m_aDirectory) {
+        if (entry.tag == tag) return &entry;
+    }
+    return nullptr;
+}
+
+CTable* CTTF::GetTable(std::uint32_t tag) const {
+    const CDirectoryEntry* entry = const_cast<CTTF*>(this)->FindEntry(tag);
+    return entry ? entry->m_pObject : nullptr;
+}
+
+void CTTF::AddTable(std::uint32_t tag, CTable* table) {
+    CDirectoryEntry* entry = FindEntry(tag);
+    if (!entry) {
+        entry = &m_aDirectory.emplace_back();
+    } else if (entry->m_bOwned && entry->m_pObject != table) {
+        delete entry->m_pObject;
+    }
+    *entry = CDirectoryEntry{};
+    entry->tag = tag;
+    entry->length = table->m_nLength;
+    entry->m_pObject = table;
+}
+
+void CTTF::RemoveTable(std::uint32_t tag) {
+    CDirectoryEntry* entry = FindEntry(tag);
+    if (!entry) return;
+    entry->Clear();
+    m_aDirectory.erase(m_aDirectory.begin() + (entry - m_aDirectory.data()));
+}
+
+std::uint32_t CTTF::CalcTableChecksum(const CTable* table) {
+    std::uint32_t sum = 0;
+    const std::uint64_t words = (static_cast<std::uint64_t>(table->m_nLength) + 3) / 4;
+    const unsigned char* p = table->m_pData;
+    for (std::uint64_t i = 0; i < words; ++i, p += 4)
+        sum += static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+               static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    return sum;
+}
+
+CTable* CTTF::GetKnownTable(std::uint32_t tag) const {
+    for (const CKnownTable& known : m_aKnownTables) {
+        if (known.tag == tag) return known.table;
+    }
+    return nullptr;
+}
+
+}  // namespace TTF
