@@ -54,8 +54,8 @@ inline bool AttachTables(CTTF& font, const std::uint8_t* data, std::size_t size)
 }
 
 // The modelled tables in the order the metric tables need.
-inline std::array<CTable*, 8> ModelledTables(CTTF& font) {
-    return {&font.m_head, &font.m_hhea, &font.m_maxp, &font.m_hmtx,
+inline std::array<CTable*, 9> ModelledTables(CTTF& font) {
+    return {&font.m_cmap, &font.m_head, &font.m_hhea, &font.m_maxp, &font.m_hmtx,
             &font.m_name, &font.m_os2,  &font.m_vhea, &font.m_vmtx};
 }
 

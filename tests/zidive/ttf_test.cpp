@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -501,6 +502,144 @@ TEST(TtfDamagedFonts, LoadWithinBounds) {
         }
         EXPECT_EQ(font.m_hmtx.m_nLength, Fuzzing::ExpectedHmtxLength(font));
     }
+}
+
+// cmap: one encoding record per (platform, encoding, subtable bytes).
+struct CMapSpec {
+    unsigned platform, encoding;
+    TBytes subtable;
+};
+
+TBytes CMapTable(const std::vector<CMapSpec>& records) {
+    CBytesWriter table;
+    table.U16(0).U16(static_cast<unsigned>(records.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(4 + 8 * records.size());
+    for (const CMapSpec& r : records) {
+        table.U16(r.platform).U16(r.encoding).U32(offset);
+        offset += static_cast<std::uint32_t>(r.subtable.size());
+    }
+    for (const CMapSpec& r : records)
+        table.bytes.insert(table.bytes.end(), r.subtable.begin(), r.subtable.end());
+    return table.bytes;
+}
+
+// A format 4 subtable of the segments (start, end, delta), without glyph
+// array; the header fields are those a store writes.
+TBytes Format4(const std::vector<std::array<unsigned, 3>>& segments, unsigned searchRange,
+               unsigned selector) {
+    const unsigned n = static_cast<unsigned>(segments.size());
+    CBytesWriter t;
+    t.U16(4).U16(16 + 8 * n).U16(0).U16(2 * n).U16(searchRange).U16(selector).U16(2 * n - searchRange);
+    for (const auto& s : segments) t.U16(s[1]);
+    t.U16(0);
+    for (const auto& s : segments) t.U16(s[0]);
+    for (const auto& s : segments) t.U16(s[2]);
+    for (std::size_t i = 0; i < n; ++i) t.U16(0);
+    return t.bytes;
+}
+
+TEST(TtfCMap, RecordsAndSubtablesRoundTrip) {
+    CLogCapture log;
+    TBytes format0 = CBytesWriter().U16(0).U16(262).U16(0).bytes;
+    format0.resize(262, 0);
+    format0[6 + 65] = 36;
+    const TBytes format6 = CBytesWriter().U16(6).U16(14).U16(0).U16(32).U16(2).U16(3).U16(4).bytes;
+    const TBytes format12 = CBytesWriter().U16(12).U16(0).U32(28).U32(0).U32(1).U32(32).U32(32).U32(3).bytes;
+    const TBytes format4 = Format4({{32, 33, 0xFFE2}, {0xFFFF, 0xFFFF, 1}}, 4, 1);
+    CTTF font;
+    SetBytes(font.m_cmap,
+             CMapTable({{1, 0, format0}, {3, 10, format12}, {3, 1, format4}, {0x7000, 6, format6}}));
+    ASSERT_TRUE(font.m_cmap.OnLoad(&font));
+    ASSERT_EQ(font.m_cmap.numTables, 4);
+    EXPECT_EQ(font.m_cmap.m_records[1].format, 12);
+    EXPECT_EQ(font.m_cmap.m_records[3].platformID, 2);
+    EXPECT_EQ(font.m_cmap.m_records[3].glyphIdArray, (std::vector<std::uint16_t>{3, 4}));
+
+    font.m_cmap.Alloc(0);
+    ASSERT_TRUE(font.m_cmap.OnStore(&font));
+    EXPECT_EQ(log.Count("Unable to serialize format 12 cmap."), 1);
+    EXPECT_EQ(GetBytes(font.m_cmap), CMapTable({{1, 0, format0}, {3, 1, format4}, {2, 6, format6}}));
+}
+
+TEST(TtfCMap, Format4GainsItsClosingSegmentAndHeader) {
+    CTTF font;
+    SetBytes(font.m_cmap, CMapTable({{3, 1, Format4({{32, 40, 0}, {50, 60, 0}, {70, 80, 0}}, 0, 0)}}));
+    ASSERT_TRUE(font.m_cmap.OnLoad(&font));
+    const CEncodingRecord& record = font.m_cmap.m_records[0];
+    EXPECT_EQ(record.segCountX2, 8);
+    EXPECT_EQ(record.endCode[3], 0xFFFF);
+    font.m_cmap.Alloc(0);
+    font.m_cmap.OnStore(&font);
+    EXPECT_EQ(
+        GetBytes(font.m_cmap),
+        CMapTable({{3, 1, Format4({{32, 40, 0}, {50, 60, 0}, {70, 80, 0}, {0xFFFF, 0xFFFF, 1}}, 8, 2)}}));
+
+    // Three segments: searchRange 4, entrySelector 1, rangeShift 2.
+    SetBytes(font.m_cmap,
+             CMapTable({{3, 1, Format4({{32, 40, 0}, {50, 60, 0}, {0xFFFF, 0xFFFF, 1}}, 0, 0)}}));
+    ASSERT_TRUE(font.m_cmap.OnLoad(&font));
+    font.m_cmap.Alloc(0);
+    font.m_cmap.OnStore(&font);
+    EXPECT_EQ(GetBytes(font.m_cmap),
+              CMapTable({{3, 1, Format4({{32, 40, 0}, {50, 60, 0}, {0xFFFF, 0xFFFF, 1}}, 4, 1)}}));
+}
+
+TEST(TtfCMap, DamagedTablesLoadWithinBounds) {
+    CLogCapture log;
+    CTTF font;
+    // The only record ends at the table's end.
+    SetBytes(font.m_cmap, CBytesWriter().U16(0).U16(1).U16(3).U16(1).U32(12).bytes);
+    EXPECT_TRUE(font.m_cmap.OnLoad(&font));
+    EXPECT_EQ(font.m_cmap.numTables, 0);
+    EXPECT_EQ(log.Count("Invalid cmap table, no cmaps."), 1);
+
+    // Offsets near 4 GB are outside, not wrapped into the table.
+    const TBytes format6 = CBytesWriter().U16(6).U16(12).U16(0).U16(65).U16(1).U16(7).bytes;
+    TBytes table = CMapTable({{3, 1, format6}, {1, 0, format6}, {0, 3, format6}});
+    for (std::size_t at : {8u, 16u}) table[at] = table[at + 1] = table[at + 2] = 0xFF;
+    table[11] = 0xFE;
+    table[19] = 0xF0;
+    SetBytes(font.m_cmap, table);
+    EXPECT_TRUE(font.m_cmap.OnLoad(&font));
+    ASSERT_EQ(font.m_cmap.numTables, 1);
+    EXPECT_EQ(font.m_cmap.m_records[0].platformID, 0);
+    EXPECT_EQ(log.Count("Encoding offset points outside of cmap table."), 1);
+
+    // Format 2 subheaders past the subtable's length: none, no glyph array.
+    CBytesWriter format2;
+    format2.U16(2).U16(600).U16(0);
+    for (int i = 0; i < 256; ++i) format2.U16(i == 0x81 ? 8 * 200 : 0);
+    SetBytes(font.m_cmap, CMapTable({{3, 1, format2.bytes}}));
+    EXPECT_TRUE(font.m_cmap.OnLoad(&font));
+    EXPECT_EQ(font.m_cmap.m_records[0].subHeaderCount, 0);
+    EXPECT_TRUE(font.m_cmap.m_records[0].glyphIdArray.empty());
+
+    // Format 4 cut off inside its start codes: the segments read so far.
+    TBytes cut = CMapTable({{3, 1, Format4({{32, 40, 0}, {50, 60, 0}, {70, 80, 0}}, 4, 1)}});
+    cut.resize(4 + 8 + 14 + 6 + 2 + 2);
+    SetBytes(font.m_cmap, cut);
+    EXPECT_TRUE(font.m_cmap.OnLoad(&font));
+    EXPECT_EQ(font.m_cmap.m_records[0].segCountX2, 4);
+    EXPECT_EQ(font.m_cmap.m_records[0].glyphCount, 0);
+}
+
+TEST(TtfCMap, OverflowsAreReported) {
+    CLogCapture log;
+    CTTF font;
+    CEncodingRecord byteCodes;
+    byteCodes.format = 0;
+    byteCodes.glyphIdArray.assign(256, 0);
+    byteCodes.glyphIdArray[65] = 300;
+    CEncodingRecord huge;
+    huge.format = 6;
+    huge.glyphCount = 40000;
+    font.m_cmap.m_records = {byteCodes, huge};
+    font.m_cmap.numTables = 2;
+    ASSERT_TRUE(font.m_cmap.OnStore(&font));
+    EXPECT_EQ(log.Count("Byte overflow in format 0 cmap (CID 65, GID 300)."), 1);
+    EXPECT_EQ(log.Count("exceeds 65535 bytes"), 1);
+    EXPECT_EQ(font.m_cmap.m_nLength, 4u + 8 + 262);
+    EXPECT_EQ(font.m_cmap.m_pData[12 + 6 + 65], 44);
 }
 
 TEST(TtfLoca, EntriesFollowTheIndexFormat) {

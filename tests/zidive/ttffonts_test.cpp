@@ -1,4 +1,4 @@
-// The head, metric and name tables of the fonts Debian installs
+// The head, metric, name and cmap tables of the fonts Debian installs
 // (fonts-dejavu-core, fonts-liberation2, the largest of fonts-noto-core), read
 // and rebuilt, against what fontTools (python3-fonttools) and fc-scan
 // (fontconfig) report for them.
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,21 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
         text += digits[b & 15];
     }
     return text;
+}
+
+// What a fontTools script prints for the fonts, split at its "== path"
+// lines: one block per font, or none when the script cannot run.
+std::vector<std::vector<std::string>> FontToolsReference(const char* script,
+                                                         const std::vector<std::string>& fonts) {
+    std::string command = "/usr/bin/python3 " + Quoted(std::string(CVRN_TEST_DATA_DIR "/ttf/") + script);
+    for (const std::string& path : fonts) command += " " + Quoted(path);
+    const std::vector<std::string> lines = Lines(RunCommand(command + " 2>/dev/null"));
+    std::vector<std::vector<std::string>> blocks;
+    for (const std::string& line : lines) {
+        if (line.rfind("== ", 0) == 0) blocks.emplace_back();
+        if (!blocks.empty()) blocks.back().push_back(line);
+    }
+    return blocks;
 }
 
 // Our reading in the form of the fontTools script.
@@ -290,19 +306,13 @@ bool Contains(const std::vector<std::string>& items, const std::string& item) {
 TEST(TtfInstalledFonts, TablesMatchFontToolsAndRebuildUnchanged) {
     const std::vector<std::string> fonts = InstalledFonts();
     if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
-    std::string command = "/usr/bin/python3 " + Quoted(CVRN_TEST_DATA_DIR "/ttf/fonttools_dump.py");
-    for (const std::string& path : fonts) command += " " + Quoted(path);
-    const std::vector<std::string> reference = Lines(RunCommand(command + " 2>/dev/null"));
-    if (reference.empty()) GTEST_SKIP() << "python3-fonttools is not installed";
+    const std::vector<std::vector<std::string>> reference = FontToolsReference("fonttools_dump.py", fonts);
+    if (reference.size() != fonts.size()) GTEST_SKIP() << "python3-fonttools is not installed";
 
-    auto next = reference.begin();
-    for (const std::string& path : fonts) {
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const std::string& path = fonts[i];
+        const std::vector<std::string>& theirs = reference[i];
         SCOPED_TRACE(path);
-        const auto end =
-            std::find_if(next + 1, reference.end(), [](const std::string& l) { return l[0] == '='; });
-        const std::vector<std::string> theirs(next, end);
-        next = end;
-
         CTTF font;
         ASSERT_TRUE(Testing::LoadFont(font, ReadFile(path)));
         ExpectSameLines(Dump(path, font), theirs);
@@ -321,6 +331,67 @@ TEST(TtfInstalledFonts, TablesMatchFontToolsAndRebuildUnchanged) {
         ASSERT_TRUE(font.m_name.OnStore(&font));
         ASSERT_TRUE(font.m_name.OnLoad(&font));
         ExpectSameLines(Dump(path, font), names);
+    }
+}
+
+// The codes a subtable of format 0, 4 or 6 maps to glyphs other than 0; in
+// format 4 the first segment holding a code decides.
+std::map<unsigned, unsigned> Mapping(const CEncodingRecord& r) {
+    std::map<unsigned, unsigned> codes;
+    const auto add = [&codes](unsigned code, unsigned glyph) {
+        if (glyph != 0) codes.emplace(code, glyph);
+    };
+    if (r.format == 0) {
+        for (unsigned c = 0; c < r.glyphIdArray.size(); ++c) add(c, r.glyphIdArray[c]);
+    } else if (r.format == 6) {
+        for (unsigned j = 0; j < r.glyphCount; ++j) add(r.firstCode + j, r.glyphIdArray[j]);
+    } else if (r.format == 4) {
+        const unsigned segments = r.segCountX2 / 2u;
+        for (unsigned i = 0; i < segments; ++i) {
+            for (unsigned c = r.startCode[i]; c <= r.endCode[i]; ++c) {
+                if (codes.count(c)) continue;
+                if (r.idRangeOffset[i] == 0) {
+                    add(c, (c + r.idDelta[i]) & 0xFFFF);
+                    continue;
+                }
+                const unsigned index = (c + i + r.idRangeOffset[i] / 2 - segments - r.startCode[i]) & 0xFFFF;
+                const unsigned entry = index < r.glyphCount ? r.glyphIdArray[index] : 0;
+                add(c, entry == 0 ? 0 : (entry + r.idDelta[i]) & 0xFFFF);
+            }
+        }
+    }
+    return codes;
+}
+
+std::vector<std::string> DumpCMap(const std::string& path, const CCMap& cmap) {
+    std::vector<std::string> lines{"== " + path};
+    for (const CEncodingRecord& r : cmap.m_records) {
+        if (r.format != 0 && r.format != 4 && r.format != 6) continue;
+        lines.push_back("cmap " + std::to_string(r.platformID) + " " + std::to_string(r.encodingID) + " " +
+                        std::to_string(r.format));
+        for (auto [code, glyph] : Mapping(r))
+            lines.push_back(std::to_string(code) + " " + std::to_string(glyph));
+    }
+    return lines;
+}
+
+TEST(TtfInstalledFonts, CharacterMapsMatchFontToolsAndRebuild) {
+    const std::vector<std::string> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    const std::vector<std::vector<std::string>> reference = FontToolsReference("fonttools_cmap.py", fonts);
+    if (reference.size() != fonts.size()) GTEST_SKIP() << "python3-fonttools is not installed";
+
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const std::string& path = fonts[i];
+        const std::vector<std::string>& theirs = reference[i];
+        SCOPED_TRACE(path);
+        CTTF font;
+        ASSERT_TRUE(Testing::LoadFont(font, ReadFile(path)));
+        ExpectSameLines(DumpCMap(path, font.m_cmap), theirs);
+        font.m_cmap.Alloc(0);
+        ASSERT_TRUE(font.m_cmap.OnStore(&font));
+        ASSERT_TRUE(font.m_cmap.OnLoad(&font));
+        ExpectSameLines(DumpCMap(path, font.m_cmap), theirs);
     }
 }
 

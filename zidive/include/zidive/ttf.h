@@ -342,6 +342,66 @@ private:
     void WriteStrings(const std::vector<std::uint16_t>& offsets);
 };
 
+// One cmap encoding record with its subtable, in the arrays of the file
+// layout. Counts and arrays are kept apart: stores read the arrays only as far
+// as they reach (0 beyond).
+struct CEncodingRecord {
+    // A record of this format is sorted last and not written.
+    static constexpr std::uint16_t kInvalidFormat = 0xFFFF;
+
+    struct CSubHeader {
+        std::uint16_t firstCode = 0;
+        std::uint16_t entryCount = 0;
+        std::int16_t idDelta = 0;
+        std::uint16_t idRangeOffset = 0;
+    };
+
+    // Frees the arrays.
+    void Clear();
+
+    std::uint16_t platformID = kPlatformWindows;
+    std::uint16_t encodingID = 1;
+    std::uint32_t offset = 0;  // recomputed on store
+    std::uint16_t format = 0;
+    std::uint16_t length = 0;  // recomputed on store; 0: not written
+    std::uint16_t language = 0;
+    std::vector<std::uint16_t> glyphIdArray;   // format 0: 256 entries
+    std::vector<std::uint16_t> subHeaderKeys;  // format 2: 256 entries
+    std::uint16_t segCountX2 = 0;
+    std::uint16_t searchRange = 0;
+    std::uint16_t entrySelector = 0;
+    std::uint16_t rangeShift = 0;
+    std::vector<std::uint16_t> endCode;
+    std::uint16_t reservedPad = 0;
+    std::vector<std::uint16_t> startCode;
+    std::vector<std::uint16_t> idDelta;
+    std::vector<std::uint16_t> idRangeOffset;
+    std::uint16_t firstCode = 0;
+    std::uint16_t glyphCount = 0;  // formats 2 and 4: glyphIdArray entries; format 6: entryCount
+    std::vector<CSubHeader> subHeaders;
+    std::uint16_t subHeaderCount = 0;
+};
+
+// The cmap table: encoding records of subtable formats 0, 2, 4 and 6 read and
+// written; other formats are kept without mapping and not written.
+class CCMap : public CTable {
+public:
+    bool OnLoad(CTTF* font) override;
+    bool OnStore(CTTF* font) override;
+
+    std::uint16_t version = 0;
+    std::uint16_t numTables = 0;  // the records held
+    std::vector<CEncodingRecord> m_records;
+
+private:
+    void ReadSubtable(CEncodingRecord& record);
+    void ReadFormat2(CEncodingRecord& record);
+    void ReadFormat4(CEncodingRecord& record);
+    void ReadWords(std::vector<std::uint16_t>& words, std::size_t count);
+    void WriteSubtable(const CEncodingRecord& record);
+    void WriteWords(const std::vector<std::uint16_t>& words, std::size_t count);
+};
+
 // The loca table; its entry width follows head indexToLocFormat: 16-bit
 // entries hold the offset / 2, 32-bit ones the offset.
 class CTTF_loca : public CTable {
@@ -372,6 +432,7 @@ struct CCodeRange {
 int compare_tag(const void* a, const void* b);              // CDirectoryEntry by tag
 int compare_offset(const void* a, const void* b);           // CGlyphLocation by offset, then glyph
 int compare_glyph(const void* a, const void* b);            // CGlyphLocation by glyph
+int compare_cmap(const void* a, const void* b);             // CEncodingRecord, kInvalidFormat last
 int compare_range(const void* a, const void* b);            // CCodeRange by last code
 int compare_ignoring_spaces(const void* a, const void* b);  // unsigned short* texts, blanks skipped
 
@@ -400,7 +461,7 @@ public:
 
     std::uint32_t m_iVersion = 0;
 
-    CTable m_cmap;
+    CCMap m_cmap;
     CHead m_head;
     Chhea m_hhea;
     Chmtx m_hmtx;
