@@ -591,13 +591,50 @@ bool CBufferedDecodeFilter::OnSynchronize() {
     return true;
 }
 
+// The output stream of a buffered encoder: a flush that fails fails the
+// encoder, and every write after it fails too.
+class CBufferedEncodeFilter::COutput : public CBufferedOutputStream {
+public:
+    COutput(IByteStream* target, CBufferedEncodeFilter& owner)
+        : CBufferedOutputStream(target, false), m_owner(owner) {}
+    ~COutput() override {
+        // The base's last flush must not send the bytes held back.
+        if (m_dropping) {
+            m_highWater = 0;
+            m_writePointer = m_buffer;
+        }
+    }
+
+    bool OnFlush() override {
+        if (!m_dropping && CBufferedOutputStream::OnFlush()) return true;
+        // Part of the bytes may have reached the target already: sending them
+        // again would repeat them there. A full buffer brings every later
+        // write here.
+        m_dropping = true;
+        m_highWater = 0;
+        m_writePointer = m_buffer + m_bufferSize;
+        m_owner.FailTarget();
+        return false;
+    }
+
+private:
+    CBufferedEncodeFilter& m_owner;
+    // Follows the owner's failed state, for the destructor.
+    bool m_dropping = false;
+};
+
 CBufferedEncodeFilter::CBufferedEncodeFilter(IByteStream* target, IErrorContext* context)
     : CEncodeFilter(target, context) {
-    if (IsValidPointer(target) && target->IsValid()) m_output = new CBufferedOutputStream(target, false);
+    if (IsValidPointer(target) && target->IsValid()) m_output = new COutput(target, *this);
+}
+
+CBufferedEncodeFilter::~CBufferedEncodeFilter() {
+    // The output's own last flush could no longer fail this filter.
+    if (IsValidPointer(m_output)) m_output->Flush();
 }
 
 bool CBufferedEncodeFilter::OnIsValid() const {
-    return IsValidPointer(m_output) && m_output->IsValid();
+    return IsValidPointer(m_output) && m_output->IsValid() && CEncodeFilter::OnIsValid();
 }
 
 unsigned long CBufferedEncodeFilter::OnGetPreferredBufferSize() const {

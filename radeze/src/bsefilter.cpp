@@ -8,11 +8,15 @@
 #include <memory>
 #include <new>
 
+#include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
 #include "radeze/bselog.h"
 
 namespace ZAZ {
 
 namespace {
+
+constexpr TPDFErrorCode kWriteFailed = 0x80300061;
 
 // Position arithmetic without checks wraps instead of overflowing.
 long long Advance(long long position, unsigned long count) {
@@ -192,6 +196,27 @@ unsigned long CDecodeFilter::OnWrite(const unsigned char*, unsigned long) {
 }
 
 CEncodeFilter::CEncodeFilter(IByteStream* target, IErrorContext* context) : CFilter(target, context) {}
+
+bool CEncodeFilter::OnIsValid() const {
+    return !m_failed && CFilter::OnIsValid();
+}
+
+bool CEncodeFilter::WriteToTarget(const unsigned char* data, unsigned long count) {
+    if (m_failed) return false;
+    if (count == 0 || (HasStream() && m_stream->WriteAll(data, count))) return true;
+    FailTarget();
+    return false;
+}
+
+void CEncodeFilter::FailTarget() {
+    if (m_failed) return;
+    m_failed = true;
+    // Called from destructors too, which nothing may leave.
+    try {
+        IErrorContext::ReportError(m_context, new CError(kWriteFailed));
+    } catch (...) {
+    }
+}
 
 bool CEncodeFilter::OnIsSeekable() const {
     return false;

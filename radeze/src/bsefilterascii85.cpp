@@ -134,7 +134,8 @@ void CASCII85EncodeFilter::WriteDigits(int digits) {
 
 unsigned long CASCII85EncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
     if (!IsValidPointer(m_output) || !data) return 0;
-    for (unsigned long i = 0; i < count; ++i) {
+    unsigned long i = 0;
+    for (; i < count && !HasFailed(); ++i) {
         // A full group waits for the next byte: at the end it is written out
         // in five digits, never as "z".
         if (m_bytes == 4) {
@@ -148,8 +149,8 @@ unsigned long CASCII85EncodeFilter::OnWrite(const unsigned char* data, unsigned 
         m_value = m_value << 8 | data[i];
         ++m_bytes;
     }
-    m_position += static_cast<long long>(count);
-    return count;
+    m_position += static_cast<long long>(i);
+    return i;
 }
 
 }  // namespace ZAZ

@@ -63,7 +63,7 @@ unsigned long CASCIIHexEncodeFilter::OnWrite(const unsigned char* data, unsigned
     static constexpr char kDigits[] = "0123456789ABCDEF";
     if (!IsValidPointer(m_output) || !data) return 0;
     unsigned long handled = 0;
-    while (handled < count) {
+    while (handled < count && !HasFailed()) {
         const unsigned char byte = data[handled++];
         if (!m_output->WriteChar(kDigits[byte >> 4]) || !m_output->WriteChar(kDigits[byte & 0xF])) break;
         m_column += 2;

@@ -682,7 +682,7 @@ void CCCITTFaxEncodeFilter::EncodeTwoDimensional() {
 unsigned long CCCITTFaxEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
     if (data == nullptr || m_bytesPerRow == 0) return 0;
     unsigned long accepted = 0;
-    for (; count - accepted >= m_bytesPerRow; accepted += m_bytesPerRow) {
+    for (; count - accepted >= m_bytesPerRow && !HasFailed(); accepted += m_bytesPerRow) {
         ReadRow(data + accepted, m_parameters.m_blackIs1);
         Align();
         if (m_parameters.m_endOfLine) PutEol();

@@ -657,7 +657,7 @@ void CDCTEncodeFilter::Fail() {
 }
 
 bool CDCTEncodeFilter::OnIsValid() const {
-    return m_encoder != nullptr;
+    return m_encoder != nullptr && CBufferedEncodeFilter::OnIsValid();
 }
 
 unsigned long CDCTEncodeFilter::OnGetPreferredBufferSize() const {

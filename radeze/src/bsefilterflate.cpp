@@ -206,7 +206,8 @@ CFlateEncodeFilter::~CFlateEncodeFilter() {
         }
     }
     const int result = deflateEnd(m_zlib.get());
-    if (result < 0) {
+    // Data cut off by a failed target were reported as that.
+    if (result < 0 && !HasFailed()) {
         try {
             Report(result);
         } catch (...) {
@@ -215,7 +216,7 @@ CFlateEncodeFilter::~CFlateEncodeFilter() {
 }
 
 bool CFlateEncodeFilter::OnIsValid() const {
-    return m_initialized && m_lastResult >= 0;
+    return m_initialized && m_lastResult >= 0 && CEncodeFilter::OnIsValid();
 }
 
 void CFlateEncodeFilter::Report(int zlibResult) {
@@ -224,14 +225,14 @@ void CFlateEncodeFilter::Report(int zlibResult) {
 
 bool CFlateEncodeFilter::FlushFullOutput() {
     if (m_zlib->avail_out != 0) return true;
-    if (m_stream->Write(m_outputBuffer.get(), m_outputBufferSize) < m_outputBufferSize) return false;
+    if (!WriteToTarget(m_outputBuffer.get(), m_outputBufferSize)) return false;
     m_zlib->next_out = m_outputBuffer.get();
     m_zlib->avail_out = static_cast<uInt>(m_outputBufferSize);
     return true;
 }
 
 unsigned long CFlateEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
-    if (count == 0 || !data || !m_initialized) return 0;
+    if (count == 0 || !data || !m_initialized || HasFailed()) return 0;
     z_stream& zlib = *m_zlib;
     zlib.next_in = const_cast<Bytef*>(data);
     zlib.avail_in = ZlibCount(count);
@@ -257,8 +258,7 @@ void CFlateEncodeFilter::Finish() {
         if (m_lastResult < 0) Report(m_lastResult);
         if (m_lastResult < 0 || m_lastResult == Z_STREAM_END) break;
     }
-    const unsigned long pending = static_cast<unsigned long>(zlib.next_out - m_outputBuffer.get());
-    if (pending != 0) m_stream->Write(m_outputBuffer.get(), pending);
+    WriteToTarget(m_outputBuffer.get(), static_cast<unsigned long>(zlib.next_out - m_outputBuffer.get()));
 }
 
 }  // namespace ZAZ

@@ -34,7 +34,8 @@ CInvertEncodeFilter::CInvertEncodeFilter(IByteStream* target) : CBufferedEncodeF
 unsigned long CInvertEncodeFilter::OnWrite(const unsigned char* data, unsigned long size) {
     if (data == nullptr || size == 0 || !IsValidPointer(m_output.Get())) return 0;
     unsigned long stored = 0;
-    while (stored < size && m_output->WriteChar(static_cast<unsigned char>(~data[stored]))) ++stored;
+    while (stored < size && !HasFailed() && m_output->WriteChar(static_cast<unsigned char>(~data[stored])))
+        ++stored;
     m_position += static_cast<long long>(stored);
     return stored;
 }

@@ -255,9 +255,10 @@ void CLZWEncodeFilter::Encode(unsigned char byte) {
 
 unsigned long CLZWEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
     if (!data || !IsValidPointer(m_output)) return 0;
-    for (unsigned long i = 0; i < count; ++i) Encode(data[i]);
-    m_position += static_cast<long long>(count);
-    return count;
+    unsigned long i = 0;
+    for (; i < count && !HasFailed(); ++i) Encode(data[i]);
+    m_position += static_cast<long long>(i);
+    return i;
 }
 
 }  // namespace ZAZ

@@ -119,7 +119,7 @@ bool CRunLengthEncodeFilter::Append(unsigned char byte) {
 unsigned long CRunLengthEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
     if (!IsValidPointer(m_output) || !data) return 0;
     unsigned long handled = 0;
-    while (handled < count) {
+    while (handled < count && !HasFailed()) {
         if (!Append(data[handled++])) break;
     }
     m_position += static_cast<long long>(handled);

@@ -3,8 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "codec_test_support.h"
+#include "radeze/bsefilterascii85.h"
+#include "radeze/bsefilterasciihex.h"
+#include "radeze/bsefilterccitt.h"
+#include "radeze/bsefilterchunked.h"
+#include "radeze/bsefilterdct.h"
+#include "radeze/bsefilterflate.h"
+#include "radeze/bsefilterinvert.h"
+#include "radeze/bsefilterjbig2.h"
+#include "radeze/bsefilterjpx.h"
+#include "radeze/bsefilterlzw.h"
+#include "radeze/bsefilterrun.h"
 #include "radeze/bsememorystream.h"
+#include "radeze/bsetextstream.h"
 #include "teststreams.h"
 
 namespace ZAZ {
@@ -181,6 +195,140 @@ TEST(DecodeFilterTest, DecodeFilterIsReadOnlyAndEncodeFilterWriteOnly) {
     EXPECT_FALSE(encoder->IsSeekable());
     EXPECT_EQ(encoder->Write(bytes, 4), 4u);
     EXPECT_EQ(encoder->GetLength(), 4);
+}
+
+// Every encoder of the library, each with input it takes in full.
+struct TEncoderCase {
+    const char* name;
+    std::function<IByteStream*(IByteStream* target, IErrorContext* context)> make;
+    // What a failing target is reported as.
+    TPDFErrorCode failure;
+};
+
+constexpr TPDFErrorCode kWriteFailed = 0x80300061;
+constexpr TPDFErrorCode kJPXWriteFailed = 0x8A057FFD;
+// 40,000 bytes: 200 rows of 200 grey samples, 500 rows of 640 pixels at one bit.
+constexpr int kImageSide = 200;
+constexpr int kBitmapWidth = 640;
+constexpr int kBitmapHeight = 500;
+
+const TEncoderCase kEncoders[] = {
+    {"Flate", [](IByteStream* t, IErrorContext* c) { return new CFlateEncodeFilter(t, c); }, kWriteFailed},
+    {"LZW", [](IByteStream* t, IErrorContext*) { return new CLZWEncodeFilter(t, nullptr); }, kWriteFailed},
+    {"ASCII85", [](IByteStream* t, IErrorContext*) { return new CASCII85EncodeFilter(t); }, kWriteFailed},
+    {"ASCIIHex", [](IByteStream* t, IErrorContext*) { return new CASCIIHexEncodeFilter(t); }, kWriteFailed},
+    {"RunLength", [](IByteStream* t, IErrorContext*) { return new CRunLengthEncodeFilter(t); }, kWriteFailed},
+    {"Invert", [](IByteStream* t, IErrorContext*) { return new CInvertEncodeFilter(t); }, kWriteFailed},
+    {"Chunked", [](IByteStream* t, IErrorContext*) { return new CChunkedEncodeFilter(t, 1000); },
+     kWriteFailed},
+    {"Text",
+     [](IByteStream* t, IErrorContext*) {
+         return new CTextOutputStream(t, CTextStream::eUTF8, false, CTextStream::eLF);
+     },
+     kWriteFailed},
+    {"CCITT",
+     [](IByteStream* t, IErrorContext* c) {
+         CCCITTParameters parameters;
+         parameters.m_k = -1;
+         parameters.m_columns = kBitmapWidth;
+         return new CCCITTFaxEncodeFilter(t, &parameters, c);
+     },
+     kWriteFailed},
+    {"JBIG2",
+     [](IByteStream* t, IErrorContext* c) {
+         CJBIG2Parameters parameters;
+         parameters.m_width = kBitmapWidth;
+         parameters.m_height = kBitmapHeight;
+         return new CJBIG2EncodeFilter(t, &parameters, c);
+     },
+     kWriteFailed},
+    {"DCT",
+     [](IByteStream* t, IErrorContext* c) {
+         CDCTParameters parameters;
+         parameters.m_width = parameters.m_height = kImageSide;
+         parameters.m_components = 1;
+         parameters.m_colorSpace = 1;
+         return new CDCTEncodeFilter(t, &parameters, c);
+     },
+     kWriteFailed},
+    {"JPX",
+     [](IByteStream* t, IErrorContext* c) {
+         CJPXParameters parameters;
+         parameters.m_width = parameters.m_height = kImageSide;
+         parameters.m_components = 1;
+         parameters.m_bitsPerComponent = 8;
+         return new CJPXEncodeFilter(t, &parameters, c);
+     },
+     kJPXWriteFailed},
+};
+
+struct TEncoded {
+    TBytes output;
+    // The codes reported, to the context or (by encoders without one) through
+    // the log.
+    std::vector<TPDFErrorCode> reports;
+    unsigned long accepted = 0;
+    // Whether the filter still called itself valid after the last write.
+    bool validAfterWrites = false;
+    // Whether the target had failed by then.
+    bool failedDuringWrites = false;
+};
+
+TEncoded EncodeThrough(const TEncoderCase& encoder, const TBytes& input, size_t maxPerWrite,
+                       size_t capacity) {
+    const TPtr<CTestStream> target(new CTestStream);
+    target->m_maxPerWrite = maxPerWrite;
+    target->m_writeCapacity = capacity;
+    Testing::CCollectingHandler handler;
+    TEncoded result;
+    {
+        const Testing::CLogCapture log(Logging::Level::Info);
+        {
+            const TPtr<IByteStream> filter(encoder.make(target, &handler));
+            // Image encoders take whole rows of what they are offered.
+            while (result.accepted < input.size()) {
+                const auto piece =
+                    static_cast<unsigned long>(std::min<size_t>(4096, input.size() - result.accepted));
+                const unsigned long taken = filter->Write(input.data() + result.accepted, piece);
+                if (taken == 0) break;
+                result.accepted += taken;
+            }
+            result.validAfterWrites = filter->IsValid();
+            result.failedDuringWrites = target->m_written == capacity;
+        }
+        for (const std::string& record : log.Records())
+            if (record.find("80300061") != std::string::npos) result.reports.push_back(kWriteFailed);
+    }
+    for (const TPDFErrorCode code : Testing::ReportedCodes(handler)) result.reports.push_back(code);
+    result.output = target->m_data;
+    return result;
+}
+
+TEST(EncodeFilterTest, EveryEncoderWritesWholeThroughShortWritesAndReportsAFailedTargetOnce) {
+    const TBytes input = Testing::RandomBytes(40000, 17);
+    constexpr size_t kUnlimited = ~size_t{0};
+    constexpr size_t kShortWrite = 300;
+    constexpr size_t kCapacity = 1000;
+    for (const TEncoderCase& encoder : kEncoders) {
+        SCOPED_TRACE(encoder.name);
+        const TEncoded whole = EncodeThrough(encoder, input, kUnlimited, kUnlimited);
+        ASSERT_GT(whole.output.size(), 2 * kCapacity);
+        EXPECT_TRUE(whole.reports.empty());
+        EXPECT_EQ(whole.accepted, input.size());
+
+        const TEncoded piecemeal = EncodeThrough(encoder, input, kShortWrite, kUnlimited);
+        EXPECT_EQ(piecemeal.output, whole.output);
+        EXPECT_TRUE(piecemeal.reports.empty());
+
+        const TEncoded failed = EncodeThrough(encoder, input, kShortWrite, kCapacity);
+        // What reached the target is the start of the data, nothing repeated.
+        EXPECT_EQ(failed.output, TBytes(whole.output.begin(), whole.output.begin() + kCapacity));
+        EXPECT_EQ(failed.reports, std::vector<TPDFErrorCode>{encoder.failure});
+        if (failed.failedDuringWrites) {
+            EXPECT_FALSE(failed.validAfterWrites);
+            EXPECT_LT(failed.accepted, input.size());
+        }
+    }
 }
 
 }  // namespace

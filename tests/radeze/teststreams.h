@@ -31,7 +31,8 @@ inline TBytes ReadRest(IBasicStream<unsigned char>* stream, size_t piece = 1000)
 }
 
 // A byte stream over a vector with configurable answers: preferred size,
-// whether the length is known, seekability, short reads and read failures.
+// whether the length is known, seekability, short reads and read failures,
+// short writes and a capacity after which writes take nothing.
 class CTestStream : public CObject, public IBasicStream<unsigned char> {
 public:
     explicit CTestStream(TBytes data = {}) : m_data(std::move(data)) {}
@@ -74,6 +75,9 @@ public:
     }
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
         m_writeSizes.push_back(count);
+        count = static_cast<unsigned long>(
+            std::min({static_cast<size_t>(count), m_maxPerWrite, m_writeCapacity - m_written}));
+        m_written += count;
         if (m_position + count > m_data.size()) m_data.resize(m_position + count);
         if (count) std::memcpy(m_data.data() + m_position, data, count);
         m_position += count;
@@ -86,6 +90,10 @@ public:
     size_t m_position = 0;
     unsigned long m_preferred = kNeutralBufferSize;
     size_t m_maxPerRead = ~size_t{0};
+    size_t m_maxPerWrite = ~size_t{0};
+    // Bytes taken in all, and how many it takes before every write fails.
+    size_t m_written = 0;
+    size_t m_writeCapacity = ~size_t{0};
     bool m_valid = true;
     bool m_lengthKnown = true;
     bool m_seekable = true;
@@ -96,14 +104,15 @@ public:
     std::vector<unsigned long> m_writeSizes;
 };
 
-// Collects the records of the "radeze" logger at error level while it lives;
-// the registry is configured from the environment again afterwards.
+// Collects the records of the "radeze" logger at the level given (error by
+// default) while it lives; the registry is configured from the environment
+// again afterwards.
 class CLogCapture {
 public:
-    CLogCapture() {
+    explicit CLogCapture(Logging::Level level = Logging::Level::Error) {
         Logging::CLogger::InitializeCallback(
             [this](const Logging::LogMessage& message) { m_records.emplace_back(message.message); });
-        Logging::CLogger::GetInstance().SetLogLevel(Logging::sz_Radeze, Logging::Level::Error);
+        Logging::CLogger::GetInstance().SetLogLevel(Logging::sz_Radeze, level);
     }
     ~CLogCapture() { Logging::CLogger::InitializeFromEnv(); }
     CLogCapture(const CLogCapture&) = delete;

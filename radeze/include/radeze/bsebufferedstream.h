@@ -273,17 +273,23 @@ protected:
 };
 
 // Base of encoders that write their output through a buffered output stream;
-// the derived destructor writes its closing bytes into it, and releasing the
-// output afterwards flushes them into the target.
+// the derived destructor writes its closing bytes into it, and this base then
+// flushes them into the target. A flush the target does not take whole fails
+// the filter (see CEncodeFilter): the buffered bytes are dropped and every
+// later write of the output stream fails.
 class CBufferedEncodeFilter : public CEncodeFilter {
 public:
     CBufferedEncodeFilter(IByteStream* target, IErrorContext* context);
+    ~CBufferedEncodeFilter() override;
 
     bool OnIsValid() const override;
     unsigned long OnGetPreferredBufferSize() const override;
 
 protected:
     CObjectPtr<CBufferedOutputStream> m_output;
+
+private:
+    class COutput;
 };
 
 }  // namespace ZAZ

@@ -5,9 +5,11 @@
 // A filter holds a reference to its underlying stream for its whole life;
 // stacking filters means passing one as the underlying stream of the next.
 // An encode filter writes its closing bytes when its last reference is
-// released, so encoded data is complete only then. The bases report no errors
-// of their own; derived codecs report malformed data to the error context given
-// at construction (kept without a reference). Writing to a decode filter and
+// released, so encoded data is complete only then. A target that stops taking
+// bytes fails an encode filter for good: that is reported once (0x80300061)
+// to the error context, and the filter is invalid from then on. Otherwise the
+// bases report no errors of their own; derived codecs report malformed data to
+// the error context given at construction (kept without a reference). Writing to a decode filter and
 // reading from an encode filter log an error on the "radeze" logger and do
 // nothing.
 #pragma once
@@ -103,10 +105,24 @@ class CEncodeFilter : public CFilter {
 public:
     CEncodeFilter(IByteStream* target, IErrorContext* context);
 
+    // False once the target has failed.
+    bool OnIsValid() const override;
     bool OnIsSeekable() const override;
     // The number of bytes accepted so far.
     long long OnGetLength() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
+
+protected:
+    // Writes all the bytes to the target, in as many calls as it needs; false
+    // when it stops taking them, and at once after any earlier failure.
+    bool WriteToTarget(const unsigned char* data, unsigned long count);
+    // The target has failed: reported the first time, nothing is written
+    // after it (bytes the target took in part cannot be sent again).
+    void FailTarget();
+    bool HasFailed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
 };
 
 }  // namespace ZAZ

@@ -77,15 +77,16 @@ public:
     // Completes the compressed data on the target; never throws.
     ~CFlateEncodeFilter() override;
 
-    // False without a target or after a zlib call failed.
+    // False without a target, after a zlib call failed or once the target
+    // stopped taking bytes.
     bool OnIsValid() const override;
     // The input bytes accepted; fewer than count when the target stops taking
-    // compressed bytes or zlib fails.
+    // compressed bytes or zlib fails, none after that.
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
 
 private:
     void Finish();
-    // Hands a full output buffer to the target; false when it took less.
+    // Hands a full output buffer to the target whole; false when it failed.
     bool FlushFullOutput();
     void Report(int zlibResult);
 

@@ -79,7 +79,7 @@ public:
     // Writes the last code and the end-of-data code.
     ~CLZWEncodeFilter() override;
 
-    // Accepts every byte given (none without a target).
+    // Accepts every byte given until the target fails (none without a target).
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
 
 private:
