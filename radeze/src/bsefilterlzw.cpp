@@ -20,10 +20,12 @@ constexpr int kLastCode = 4094;
 constexpr int kDefaultLiteralBits = 8;
 constexpr unsigned long kDecoderPreferredBufferSize = 8192;
 
-// Literals are bytes, and the codes above them must fit in 12 bits.
+// Literals are bytes, and the codes above them must fit in 12 bits. An early
+// change outside 0 and 1 would let codes outgrow the width they are written in.
 CLZWParameters Sanitized(const CLZWParameters* parameters) {
     CLZWParameters result = IsValidPointer(parameters) ? *parameters : CLZWParameters();
     if (result.m_literalBits < 1 || result.m_literalBits > 8) result.m_literalBits = kDefaultLiteralBits;
+    result.m_earlyChange = std::clamp(result.m_earlyChange, 0, 1);
     return result;
 }
 

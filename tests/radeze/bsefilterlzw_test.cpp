@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "codec_test_support.h"
 
 namespace ZAZ {
@@ -123,6 +125,21 @@ TEST(LZWFilterTest, CodesWidenOneCodeEarlierWithEarlyChange) {
         CCollectingHandler handler;
         EXPECT_EQ(Decode(packer.Bytes(), &handler, earlyChange), expected) << earlyChange;
         EXPECT_TRUE(handler.errors.empty());
+    }
+}
+
+TEST(LZWFilterTest, EarlyChangeOutsideZeroAndOneIsClamped) {
+    // Past 511 codes, so that every code width is used.
+    const TBytes input = Testing::RandomBytes(3000, 9);
+    for (const auto& [given, effective] : {std::pair{-1, 0}, std::pair{-7, 0}, std::pair{2, 1}}) {
+        SCOPED_TRACE("EarlyChange " + std::to_string(given));
+        EXPECT_EQ(Encode(input, given), Encode(input, effective));
+        CLZWParameters parameters;
+        parameters.m_earlyChange = given;
+        const CObjectPtr<CTestStream> source(new CTestStream(Encode(input, effective)));
+        const CObjectPtr<CLZWDecodeFilter> decoder(new CLZWDecodeFilter(source, &parameters, nullptr));
+        EXPECT_EQ(parameters.m_earlyChange, effective);
+        EXPECT_EQ(Testing::ReadRest(decoder), input);
     }
 }
 

@@ -20,7 +20,8 @@ class CLZWParameters {
 public:
     CLZWParameters() = default;
 
-    // 1 widens the codes one code earlier than 0.
+    // 1 widens the codes one code earlier than 0; the filters take values
+    // below 0 as 0 and above 1 as 1.
     int m_earlyChange = 1;
     // Bits of a literal (1 to 8): the clear code is 2 to that power.
     int m_literalBits = 8;
