@@ -8,8 +8,6 @@ namespace ZAZ {
 namespace {
 
 constexpr int kEndOfData = 128;
-// Stands in for bytes that a run announces but the source no longer holds.
-constexpr unsigned char kMissingByte = 0xFF;
 
 }  // namespace
 
@@ -31,8 +29,9 @@ unsigned long CRunLengthDecodeFilter::OnGetPreferredBufferSize() const {
 
 bool CRunLengthDecodeFilter::StartRun() {
     const int length = m_input->ReadChar();
+    if (length < 0) return EndOfInput();
     m_runState = length;
-    if (length < 0 || length == kEndOfData) {
+    if (length == kEndOfData) {
         m_endOfData = true;
         return false;
     }
@@ -41,9 +40,17 @@ bool CRunLengthDecodeFilter::StartRun() {
         return true;
     }
     const int repeat = m_input->ReadChar();
-    m_repeatByte = repeat < 0 ? kMissingByte : static_cast<unsigned char>(repeat);
+    if (repeat < 0) return EndOfInput();
+    m_repeatByte = static_cast<unsigned char>(repeat);
     m_bytesLeft = 257 - length;
     return true;
+}
+
+bool CRunLengthDecodeFilter::EndOfInput() {
+    m_runState = -1;
+    m_bytesLeft = 0;
+    m_endOfData = true;
+    return false;
 }
 
 unsigned long CRunLengthDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
@@ -55,12 +62,18 @@ unsigned long CRunLengthDecodeFilter::OnRead(unsigned char* buffer, unsigned lon
             std::min<unsigned long>(static_cast<unsigned long>(m_bytesLeft), count - delivered);
         if (m_runState < kEndOfData) {
             const unsigned long got = m_input->Read(buffer + delivered, take);
-            std::memset(buffer + delivered + got, kMissingByte, take - got);
+            delivered += got;
+            m_bytesLeft -= static_cast<int>(got);
+            // A literal run cut off by the end of the data ends there.
+            if (got < take) {
+                EndOfInput();
+                break;
+            }
         } else {
             std::memset(buffer + delivered, m_repeatByte, take);
+            delivered += take;
+            m_bytesLeft -= static_cast<int>(take);
         }
-        delivered += take;
-        m_bytesLeft -= static_cast<int>(take);
     }
     m_position += static_cast<long long>(delivered);
     return delivered;

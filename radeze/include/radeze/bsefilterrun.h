@@ -2,8 +2,8 @@
 // bytes, 129 to 255 one byte repeated 257 minus the length times, 128 ends the
 // data.
 //
-// Neither filter reports errors. The decoder ends silently with its source and
-// completes a run cut off by it with 0xFF bytes. The encoder writes runs of at
+// Neither filter reports errors. The decoder ends silently with its source,
+// delivering the bytes of a run cut off by it that the source still held. The encoder writes runs of at
 // most 128 bytes, two equal bytes already forming a repeat run, and the last
 // run with the end byte when its last reference is released.
 #pragma once
@@ -26,6 +26,8 @@ public:
 private:
     // Reads the next length byte and sets up its run; false when the data end.
     bool StartRun();
+    // The source has ended: so does the data. Always false.
+    bool EndOfInput();
 
     // The last length byte read; 0 before the first, -1 once the input ended.
     int m_runState = 0;
