@@ -1,5 +1,7 @@
 #include "radeze/bsefilterascii85.h"
 
+#include <cstdint>
+
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorcontext.h"
 
@@ -16,8 +18,6 @@ constexpr TPDFErrorCode kMissingEnd = 0x80300006;
 constexpr int kFirstDigit = '!';
 constexpr int kLastDigit = 'u';
 constexpr int kEndMarker = '~';
-// The largest value that can be multiplied by 85 within 32 bits.
-constexpr std::uint32_t kLargestBeforeDigit = 50529027;
 
 }  // namespace
 
@@ -33,11 +33,15 @@ bool CASCII85DecodeFilter::OnReset() {
     return CBufferedDecodeFilter::OnReset();
 }
 
+// Group values are worked out in 64 bits, so no digit can wrap them unseen.
+void CASCII85DecodeFilter::SetValue(std::uint64_t value) {
+    if (value > UINT32_MAX) IErrorContext::ReportError(m_context, new CError(kGroupTooLarge));
+    // A group too large is taken modulo 2^32, as other readers decode it.
+    m_value = static_cast<std::uint32_t>(value);
+}
+
 void CASCII85DecodeFilter::AddDigit(int digit) {
-    if (m_value > kLargestBeforeDigit)
-        IErrorContext::ReportError(m_context, new CError(kGroupTooLarge));
-    else
-        m_value = m_value * 85 + static_cast<std::uint32_t>(digit);
+    SetValue(std::uint64_t{m_value} * 85 + static_cast<std::uint64_t>(digit));
     if (++m_digits == 5) {
         m_pending = 4;
         m_digits = 0;
@@ -47,15 +51,14 @@ void CASCII85DecodeFilter::AddDigit(int digit) {
 void CASCII85DecodeFilter::FinishPartialGroup() {
     // The missing digits count as "u", the group yields one byte less than
     // the digits read.
-    static constexpr std::uint32_t kScale[] = {0, 0, 614125, 7225, 85};
+    static constexpr std::uint64_t kScale[] = {0, 0, 614125, 7225, 85};
     if (m_digits == 1) {
         IErrorContext::ReportError(m_context, new CError(kSingleDigitGroup));
     } else if (m_digits > 1) {
-        m_value = m_value * kScale[m_digits] + kScale[m_digits] - 1;
+        SetValue(std::uint64_t{m_value} * kScale[m_digits] + kScale[m_digits] - 1);
         m_pending = m_digits - 1;
     }
     m_digits = 0;
-    m_input->ReadChar();  // normally ">"
     m_endOfData = true;
 }
 
@@ -73,9 +76,10 @@ void CASCII85DecodeFilter::DecodeGroup() {
             }
         } else if (c == kEndMarker) {
             FinishPartialGroup();
+            m_input->ReadChar();  // normally ">"
         } else if (c < 0) {
             IErrorContext::ReportError(m_context, new CError(kMissingEnd));
-            m_endOfData = true;
+            FinishPartialGroup();
         } else if (c > ' ') {
             IErrorContext::ReportError(m_context, new CError(kInvalidCharacter));
         }

@@ -68,13 +68,17 @@ TEST(ASCII85FilterTest, Decodes) {
         {"9jvqo^~>", BytesOf("Man "), {kInvalidCharacter}},
         {"9jqo^\x80~>", BytesOf("Man "), {kInvalidCharacter}},
         {"9jqo^B~>", BytesOf("Man "), {kSingleDigitGroup}},
-        {"9jqo^Bla", BytesOf("Man "), {kMissingEnd}},
+        // Without "~>" the last group is completed as "~>" would complete it.
+        {"9jqo^Bla", BytesOf("Man is"), {kMissingEnd}},
+        {"9jqo^B", BytesOf("Man "), {kMissingEnd, kSingleDigitGroup}},
         {"", {}, {kMissingEnd}},
         {"9jqo^~>Bla~>", BytesOf("Man "), {}},
         {"<~9jqo^~>", {}, {kSingleDigitGroup}},  // "<" is a digit, "~" ends the data
         {"s8W-!~>", {0xFF, 0xFF, 0xFF, 0xFF}, {}},
-        // Past 2^32 - 1 the last digit is dropped and decoding goes on.
-        {"uuuuu9jqo^~>", {0x03, 0x1C, 0x84, 0xB0, 'M', 'a', 'n', ' '}, {kGroupTooLarge}},
+        // Past 2^32 - 1 a group is taken modulo 2^32 and decoding goes on.
+        {"s8W-\"~>", {0, 0, 0, 0}, {kGroupTooLarge}},
+        {"uuuuu9jqo^~>", {0x08, 0x78, 0x0E, 0xC4, 'M', 'a', 'n', ' '}, {kGroupTooLarge}},
+        {"uuuu~>", {0x08, 0x78, 0x0E}, {kGroupTooLarge}},
     };
     ExpectDecodes(
         [](IByteStream* source, IErrorContext* context) { return new CASCII85DecodeFilter(source, context); },
@@ -98,7 +102,7 @@ TEST(ASCII85FilterTest, SynchronizeConsumesTheEndMarker) {
         // The group in progress is still delivered; the scan skipped the rest.
         EXPECT_EQ(ReadRest(decoder.Get()), BytesOf("an "));
         EXPECT_TRUE(decoder->Reset());
-        EXPECT_EQ(ReadRest(decoder.Get()).size(), c.found ? 6u : 4u);
+        EXPECT_EQ(ReadRest(decoder.Get()), BytesOf("Man is"));
     }
 }
 

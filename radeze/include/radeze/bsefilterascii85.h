@@ -3,8 +3,10 @@
 //
 // The decoder skips whitespace and control characters and reports malformed
 // data to its error context (codes 0x80300002 to 0x80300006): invalid
-// characters and a misplaced "z" are skipped, a one-digit final group and a
-// missing "~>" end the data. No leading "<~" is recognised. The encoder writes
+// characters and a misplaced "z" are skipped, a group above 2^32 - 1 is taken
+// modulo 2^32, a one-digit final group yields nothing, and data without "~>"
+// end with their last group completed as "~>" would. No leading "<~" is
+// recognised. The encoder writes
 // no line breaks, and the last group with "~>" when its last reference is
 // released.
 #pragma once
@@ -30,6 +32,9 @@ private:
     // Reads characters until bytes are pending or the data end.
     void DecodeGroup();
     void AddDigit(int digit);
+    // Stores a group value, reporting one above 2^32 - 1.
+    void SetValue(std::uint64_t value);
+    // Completes the digits read so far and ends the data.
     void FinishPartialGroup();
 
     // The digits' value, later the decoded bytes, most significant first.
