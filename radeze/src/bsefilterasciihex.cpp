@@ -32,15 +32,15 @@ unsigned long CASCIIHexDecodeFilter::OnRead(unsigned char* buffer, unsigned long
                 buffer[delivered++] = static_cast<unsigned char>(high << 4 | value);
                 high = -1;
             }
-        } else if (c == kEndMarker) {
-            if (high >= 0) buffer[delivered++] = static_cast<unsigned char>(high << 4);
-            m_endOfData = true;
-        } else if (c < 0) {
-            m_endOfData = true;
-        } else if (c > ' ') {
-            IErrorContext::ReportError(m_context, new CError(kInvalidHexCharacter));
-            m_endOfData = true;
+            continue;
         }
+        if (c >= 0 && c <= ' ') continue;
+        // ">", the end of the source or an invalid character ends the data; a
+        // lone last digit counts as followed by 0 however they end.
+        if (c > ' ' && c != kEndMarker)
+            IErrorContext::ReportError(m_context, new CError(kInvalidHexCharacter));
+        if (high >= 0) buffer[delivered++] = static_cast<unsigned char>(high << 4);
+        m_endOfData = true;
     }
     m_position += static_cast<long long>(delivered);
     return delivered;

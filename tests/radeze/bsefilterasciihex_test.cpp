@@ -17,8 +17,10 @@ TEST(ASCIIHexFilterTest, DecodesDigitsAndEndMarker) {
         {"7>", {0x70}, {}},
         {" 4\t a\r\n6\x01\x1f B >", {0x4A, 0x6B}, {}},
         {"4A6B", {0x4A, 0x6B}, {}},
-        {"4A6", {0x4A}, {}},
-        {"4A6G6B>", {0x4A}, {kInvalidHexCharacter}},
+        // A lone last digit counts as followed by 0 however the data end.
+        {"4A6", {0x4A, 0x60}, {}},
+        {"4A6 \n", {0x4A, 0x60}, {}},
+        {"4A6G6B>", {0x4A, 0x60}, {kInvalidHexCharacter}},
         {"4AG", {0x4A}, {kInvalidHexCharacter}},
         {"4A>6B", {0x4A}, {}},
         {"", {}, {}},

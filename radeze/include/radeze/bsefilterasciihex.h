@@ -2,7 +2,8 @@
 //
 // The decoder skips whitespace and control characters, reports a character
 // that is no digit (0x80300007) to its error context and ends the data there;
-// data without ">" ends silently with the source. The encoder writes upper-case
+// data without ">" ends silently with the source. However the data end, an
+// odd last digit counts as followed by 0. The encoder writes upper-case
 // digits, a line feed after every 80 bytes, and ">" when its last reference is
 // released.
 #pragma once
