@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
+#include <vector>
 
 #include "jb2kit.h"
 #include "radeze/bseerrorcontext.h"
@@ -39,6 +41,140 @@ void* DecoderReallocate(Jbig2Allocator*, void* block, size_t size) {
 }
 
 Jbig2Allocator g_decoderAllocator = {DecoderAllocate, DecoderFree, DecoderReallocate};
+
+// The coded data of a page (with its global segments) are read whole before
+// the decoder sees them; more than the largest page it may allocate cannot be
+// a page it could decode.
+constexpr size_t kMaxCodedBytes = kMaxDecoderBlock;
+
+// Segment types the screen below looks into.
+constexpr unsigned kSymbolDictionary = 0;
+constexpr unsigned kImmediateLosslessGenericRegion = 38;
+constexpr unsigned kEndOfFile = 51;
+constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+// jbig2dec sets up every symbol a dictionary announces before it decodes
+// any. No encoder spends less than a bit of coded data on a new symbol (with
+// Huffman coding, none can), so more symbols than bits are refused.
+constexpr uint64_t kMaxNewSymbolsPerCodedByte = 8;
+
+uint32_t ReadUint32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// A segment header of the embedded organisation, read from coded data that
+// may end anywhere.
+struct TSegmentHeader {
+    uint32_t number = 0;
+    unsigned type = 0;
+    std::vector<uint32_t> referred;
+    uint32_t dataLength = 0;
+    // Bytes from the start of the header to the start of the data.
+    size_t size = 0;
+
+    // False when the data end inside the header.
+    bool Read(const unsigned char* p, size_t available) {
+        if (available < 6) return false;
+        number = ReadUint32(p);
+        const unsigned flags = p[4];
+        type = flags & 0x3F;
+        size_t at = 5;
+        uint32_t count = p[at] >> 5;
+        if (count == 7) {
+            if (available < at + 4) return false;
+            count = ReadUint32(p + at) & 0x1FFFFFFF;
+            at += 4 + (static_cast<size_t>(count) + 8) / 8;
+        } else {
+            at += 1;
+        }
+        const size_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+        const size_t pageSize = flags & 0x40 ? 4 : 1;
+        if (available < at || (available - at) / numberSize < count) return false;
+        if (available - at - count * numberSize < pageSize + 4) return false;
+        referred.clear();
+        for (uint32_t i = 0; i < count; ++i, at += numberSize) {
+            uint32_t value = 0;
+            for (size_t k = 0; k < numberSize; ++k) value = value << 8 | p[at + k];
+            referred.push_back(value);
+        }
+        at += pageSize;
+        dataLength = ReadUint32(p + at);
+        size = at + 4;
+        return true;
+    }
+};
+
+// Where the data of an immediate generic region of unknown length end, as
+// the decoder finds them: after the end marker of its coding and the row
+// count; 0 when the data hold no end.
+size_t GenericRegionLength(const unsigned char* data, size_t size) {
+    constexpr size_t kRegionHeader = 18;  // region information and flags
+    if (size < kRegionHeader) return 0;
+    const bool mmr = data[17] & 1;
+    const size_t start = kRegionHeader + (mmr ? 0 : (data[17] >> 1 & 3) == 0 ? 8 : 2);
+    const unsigned char marker[2] = {static_cast<unsigned char>(mmr ? 0x00 : 0xFF),
+                                     static_cast<unsigned char>(mmr ? 0x00 : 0xAC)};
+    for (size_t at = start; at + 6 <= size; ++at)
+        if (data[at] == marker[0] && data[at + 1] == marker[1]) return at + 6;
+    return 0;
+}
+
+// Whether the symbol counts of a symbol dictionary's data fit: new symbols
+// by the coded data present, exported ones by the symbols it may choose
+// from. Data too short to hold the counts are refused by the decoder itself.
+bool SymbolCountsFit(const unsigned char* data, size_t size, uint64_t inputSymbols, uint32_t& exported) {
+    exported = 0;
+    if (size < 2) return true;
+    const unsigned flags = static_cast<unsigned>(data[0]) << 8 | data[1];
+    const bool huffman = flags & 0x01;
+    const bool refinement = flags & 0x02;
+    const unsigned genericTemplate = flags >> 10 & 3;
+    const unsigned refinementTemplate = flags >> 12 & 1;
+    const size_t counts = 2 +
+                          (huffman                ? 0
+                           : genericTemplate == 0 ? 8
+                                                  : 2) +
+                          (refinement && refinementTemplate == 0 ? 4 : 0);
+    if (size < counts + 8) return true;
+    exported = ReadUint32(data + counts);
+    const uint32_t fresh = ReadUint32(data + counts + 4);
+    const uint64_t coded = size - counts - 8;
+    return fresh <= coded * kMaxNewSymbolsPerCodedByte && exported <= inputSymbols + fresh;
+}
+
+// Looks through the segment headers before the decoder is given the data:
+// the text of a refusal, or null.
+const char* ScreenSegments(const unsigned char* data, size_t size) {
+    std::map<uint32_t, uint32_t> exportedBy;  // of the dictionaries seen
+    TSegmentHeader header;
+    for (size_t at = 0; at < size && header.Read(data + at, size - at);) {
+        const unsigned char* body = data + at + header.size;
+        const size_t available = size - at - header.size;
+        size_t length = header.dataLength;
+        if (header.dataLength == kUnknownLength) {
+            // Only this region type may leave its length open; after any
+            // other the decoder reads nothing more.
+            if (header.type != kImmediateLosslessGenericRegion) return nullptr;
+            length = GenericRegionLength(body, available);
+            if (length == 0) return nullptr;
+        }
+        const size_t present = std::min(length, available);
+        if (header.type == kSymbolDictionary) {
+            uint64_t inputSymbols = 0;
+            for (const uint32_t referred : header.referred) {
+                const auto found = exportedBy.find(referred);
+                if (found != exportedBy.end()) inputSymbols += found->second;
+            }
+            uint32_t exported;
+            if (!SymbolCountsFit(body, present, inputSymbols, exported))
+                return "symbol dictionary announces more symbols than its data hold";
+            exportedBy[header.number] = exported;
+        }
+        if (header.type == kEndOfFile) return nullptr;
+        at += header.size + present;
+    }
+    return nullptr;
+}
 
 void OnDecoderMessage(void* data, const char* message, Jbig2Severity severity, uint32_t) {
     if (severity == JBIG2_SEVERITY_FATAL) static_cast<CJBIG2DecodeFilter*>(data)->NoteFatal(message);
@@ -144,11 +280,14 @@ const char* CJBIG2DecodeFilter::DecodePage() {
                                         OnDecoderMessage, this, JBIG2_VERSION_MAJOR, JBIG2_VERSION_MINOR);
     if (!session.context) return "couldn't allocate JBIG2 context";
     // Global segments and page segments enter the one context, globals first.
-    const char* failure = nullptr;
+    std::vector<unsigned char> coded;
     if (IsValidPointer(m_parameters.m_globalSegments.Get()) &&
-        !FeedDecoder(session.context, m_parameters.m_globalSegments.Get()))
-        failure = "couldn't process the data input";
-    else if (!FeedDecoder(session.context, m_input.Get()))
+        !ReadCoded(m_parameters.m_globalSegments.Get(), coded))
+        return "couldn't process the data input";
+    if (!ReadCoded(m_input.Get(), coded)) return "couldn't process the data input";
+    if (const char* refusal = ScreenSegments(coded.data(), coded.size())) return refusal;
+    const char* failure = nullptr;
+    if (!FeedDecoder(session.context, coded))
         failure = "couldn't process the data input";
     else if (jbig2_complete_page(session.context) < 0 || m_fatal)
         failure = "couldn't complete the page";
@@ -159,15 +298,25 @@ const char* CJBIG2DecodeFilter::DecodePage() {
     return failure;
 }
 
-bool CJBIG2DecodeFilter::FeedDecoder(Jbig2Ctx* decoder, IByteStream* stream) {
-    unsigned char piece[kPieceSize];
+bool CJBIG2DecodeFilter::ReadCoded(IByteStream* stream, std::vector<unsigned char>& coded) {
     stream->Seek(0);
     unsigned long got;
     do {
-        got = stream->Read(piece, kPieceSize);
-        if (got > 0 && jbig2_data_in(decoder, piece, got) < 0) return false;
-        if (m_fatal) return false;
-    } while (got == kPieceSize);
+        const size_t start = coded.size();
+        if (start > kMaxCodedBytes - kPieceSize) return false;
+        coded.resize(start + kPieceSize);
+        got = stream->Read(coded.data() + start, kPieceSize);
+        coded.resize(start + got);
+    } while (got > 0);
+    return true;
+}
+
+bool CJBIG2DecodeFilter::FeedDecoder(Jbig2Ctx* decoder, const std::vector<unsigned char>& coded) {
+    // In pieces, so the decoder holds no more than a segment at a time.
+    for (size_t at = 0; at < coded.size(); at += kPieceSize) {
+        const size_t piece = std::min<size_t>(kPieceSize, coded.size() - at);
+        if (jbig2_data_in(decoder, coded.data() + at, piece) < 0 || m_fatal) return false;
+    }
     return true;
 }
 

@@ -161,6 +161,55 @@ TEST(JBIG2Filters, DamagedStreamsReportOnceAndReadNothing) {
     }
 }
 
+// A symbol dictionary segment (number 3) announcing `newSymbols` and
+// `exported` symbols, over the coded data of fifteen 1 x 1 symbols: Huffman
+// coded, one height class, an uncompressed collective bitmap, all exported.
+TBytes SymbolDictionary(uint32_t newSymbols, uint32_t exported) {
+    TBytes segment = {0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 18, 0x00, 0x01};
+    for (const uint32_t count : {exported, newSymbols})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            segment.push_back(static_cast<unsigned char>(count >> shift));
+    const TBytes coded = {0x40, 0x00, 0x7E, 0x00, 0xAA, 0xAA, 0x03, 0xC0};
+    segment.insert(segment.end(), coded.begin(), coded.end());
+    return segment;
+}
+
+TEST(JBIG2Filters, SymbolCountsBeyondTheDataAreRefusedBeforeDecoding) {
+    const TImageCase c{"blank", 16, 4, 0};
+    const TBytes rows = MakeRows(c);
+    const TBytes page = Encode(rows, c.width, c.height);
+    const struct {
+        const char* name;
+        uint32_t newSymbols, exported;
+        bool refused;
+    } cases[] = {
+        {"as many as coded", 15, 15, false},
+        // Millions of symbols in 8 bytes: the decoder would set them all up first.
+        {"more new symbols than bits", 6750208, 5, true},
+        {"more exported than there are", 15, 16, true},
+        {"exported without any", 0, 0x7FFFFFFF, true},
+    };
+    for (const auto& d : cases) {
+        SCOPED_TRACE(d.name);
+        TBytes segments(page.begin(), page.begin() + kPageInformationBytes);
+        const TBytes dictionary = SymbolDictionary(d.newSymbols, d.exported);
+        segments.insert(segments.end(), dictionary.begin(), dictionary.end());
+        segments.insert(segments.end(), page.begin() + kPageInformationBytes, page.end());
+        CCollectingHandler handler;
+        CJBIG2Parameters parameters;
+        EXPECT_EQ(Decode(segments, parameters, &handler), d.refused ? TBytes{} : rows);
+        if (!d.refused) {
+            EXPECT_TRUE(handler.errors.empty());
+            continue;
+        }
+        ASSERT_EQ(handler.errors.size(), 1u);
+        const CErrorProperty* message = handler.errors[0]->GetProperties().Find("msg");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(message->GetString())),
+                  u"symbol dictionary announces more symbols than its data hold");
+    }
+}
+
 TEST(JBIG2Filters, EncoderTakesWholeRowsOnly) {
     const TImageCase c{"text", 20, 4, 2};
     const TBytes rows = MakeRows(c);

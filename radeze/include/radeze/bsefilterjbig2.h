@@ -7,9 +7,11 @@
 //
 // The decoder decodes the whole page when it is constructed (through
 // jbig2dec) and then only hands out its rows; a reset delivers the same rows
-// again without decoding. A page that cannot be decoded is reported once as
-// 0x8A030015 with the decoder's message; the filter is then invalid and reads
-// nothing.
+// again without decoding. Before decoding it refuses a symbol dictionary that
+// announces more new symbols than its coded data could hold, or more exported
+// symbols than it has. A page that cannot be decoded is reported once as
+// 0x8A030015 with the decoder's message (or the refusal's); the filter is then
+// invalid and reads nothing.
 //
 // The encoder accepts whole rows only (a shorter rest is not taken) and writes
 // the coded page to its target when its last reference is released. The
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
@@ -74,8 +77,11 @@ public:
     void NoteFatal(const char* message);
 
 private:
-    // Feeds one stream to the decoder; false on failure.
-    bool FeedDecoder(_Jbig2Ctx* decoder, IByteStream* stream);
+    // Appends a stream's bytes to the coded data; false when they grow too
+    // large.
+    bool ReadCoded(IByteStream* stream, std::vector<unsigned char>& coded);
+    // Hands the coded data to the decoder; false on failure.
+    bool FeedDecoder(_Jbig2Ctx* decoder, const std::vector<unsigned char>& coded);
     // Decodes the page into m_image; the failure text, or null on success.
     const char* DecodePage();
     void TakePage(const _Jbig2Image& page);
