@@ -9,7 +9,7 @@
 #include <new>
 
 #include "radeze/bseerror.h"
-#include "radeze/bseerrorhandling.h"
+#include "radeze/bseerrorcontext.h"
 #include "radeze/bselog.h"
 
 namespace ZAZ {
