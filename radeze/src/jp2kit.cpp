@@ -251,10 +251,26 @@ bool ParseBoxHeader(const unsigned char* header, std::size_t available, std::uin
         length = (std::uint64_t(GetU32(header + 8)) << 32) | GetU32(header + 12);
         headerSize = 16;
     }
+    if (offset > UINT64_MAX - headerSize) return false;
     box.contentStart = offset + headerSize;
     box.toEnd = length == 0;
     if (!box.toEnd && length < headerSize) return false;
     box.contentLength = box.toEnd ? 0 : length - headerSize;
+    return true;
+}
+
+// The box at offset among the size bytes of data, with the length of its
+// content; offset moves on to the next box. False when the box does not fit
+// in the data. Lengths are compared by subtraction, since a 64-bit length
+// would wrap a sum.
+bool NextBox(const unsigned char* data, std::size_t size, std::size_t& offset, BoxHeader& box,
+             std::size_t& length) {
+    std::size_t headerSize = 0;
+    if (!ParseBoxHeader(data + offset, size - offset, offset, box, headerSize)) return false;
+    const std::size_t room = size - static_cast<std::size_t>(box.contentStart);
+    if (!box.toEnd && box.contentLength > room) return false;
+    length = box.toEnd ? room : static_cast<std::size_t>(box.contentLength);
+    offset = static_cast<std::size_t>(box.contentStart) + length;
     return true;
 }
 
@@ -418,14 +434,11 @@ unsigned long ResolutionInInches(unsigned numerator, unsigned denominator, int e
 }
 
 void ParseResolution(JP2_Decomp& d, const unsigned char* p, std::size_t n) {
-    std::size_t offset = 0;
     bool haveDisplay = false;
-    while (offset < n) {
+    for (std::size_t offset = 0; offset < n;) {
         BoxHeader box;
-        std::size_t headerSize = 0;
-        if (!ParseBoxHeader(p + offset, n - offset, offset, box, headerSize)) return;
-        std::uint64_t length = box.toEnd ? n - box.contentStart : box.contentLength;
-        if (box.contentStart + length > n) return;
+        std::size_t length = 0;
+        if (!NextBox(p, n, offset, box, length)) return;
         const unsigned char* q = p + box.contentStart;
         bool display = box.type == kBoxDisplayRes;
         if ((display || (box.type == kBoxCaptureRes && !haveDisplay)) && length >= 10) {
@@ -433,7 +446,6 @@ void ParseResolution(JP2_Decomp& d, const unsigned char* p, std::size_t n) {
             d.resolutionH = ResolutionInInches(GetU16(q + 4), GetU16(q + 6), static_cast<std::int8_t>(q[9]));
             haveDisplay = haveDisplay || display;
         }
-        offset = box.contentStart + length;
     }
 }
 
@@ -441,16 +453,11 @@ void ParseResolution(JP2_Decomp& d, const unsigned char* p, std::size_t n) {
 // the codestream's components are known.
 bool ParseHeaderBoxes(JP2_Decomp& d, const Bytes& content, std::vector<JP2_Channel_Def>& defs,
                       std::vector<unsigned>& channels) {
-    std::size_t offset = 0;
-    while (offset < content.size()) {
+    for (std::size_t offset = 0; offset < content.size();) {
         BoxHeader box;
-        std::size_t headerSize = 0;
-        if (!ParseBoxHeader(content.data() + offset, content.size() - offset, offset, box, headerSize))
-            return false;
-        std::uint64_t length = box.toEnd ? content.size() - box.contentStart : box.contentLength;
-        if (box.contentStart + length > content.size()) return false;
+        std::size_t n = 0;
+        if (!NextBox(content.data(), content.size(), offset, box, n)) return false;
         const unsigned char* p = content.data() + box.contentStart;
-        std::size_t n = static_cast<std::size_t>(length);
         bool ok = true;
         switch (box.type) {
             case kBoxColour:
@@ -469,7 +476,6 @@ bool ParseHeaderBoxes(JP2_Decomp& d, const Bytes& content, std::vector<JP2_Chann
                 break;  // image header, component mapping and others: the codestream says the same
         }
         if (!ok) return false;
-        offset = box.contentStart + n;
     }
     return true;
 }
@@ -502,6 +508,9 @@ long ReadFileBoxes(JP2_Decomp& d, const SourceReader& reader, std::vector<JP2_Ch
             d.hasHeader = true;
         }
         if (box.toEnd) return JP2_Error_Invalid_Stream;
+        // A length that would wrap round to an earlier offset is refused: every
+        // next box lies further on.
+        if (box.contentLength > UINT64_MAX - box.contentStart) return JP2_Error_Invalid_Header;
         offset = box.contentStart + box.contentLength;
     }
 }
