@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -66,6 +67,15 @@ constexpr unsigned long kMaxPaletteEntries = 1024;
 constexpr std::uint64_t kMaxTileComponents = 1 << 17;
 constexpr std::uint64_t kMaxCodeBlocksPerTile = 1 << 20;
 constexpr std::uint64_t kMaxTileSamples = 1 << 28;
+// OpenJPEG walks every packet of each tile it decodes (every layer of every
+// precinct of every resolution of every component), a fraction of a
+// microsecond apiece, whether or not the data hold them: a COD segment of a
+// dozen bytes can ask for billions. A packet takes at least one byte, so a
+// sound codestream holds fewer packets than bytes; the budget for all tiles
+// allows eight per byte, with a floor, so that codestreams whose later layers
+// were cut off still pass.
+constexpr std::uint64_t kPacketsPerCodestreamByte = 8;
+constexpr std::uint64_t kMinPacketBudget = 1 << 16;
 // The coding style flag for precinct sizes given per resolution.
 constexpr OPJ_UINT32 kCodingStylePrecincts = 0x01;
 // Every tile has a tile-part of at least its SOT segment and SOD marker.
@@ -564,39 +574,331 @@ long CheckImageGrid(const Bytes& codestream) {
     return JP2_Error_OK;
 }
 
-// Counts the samples and code-blocks of one tile under the main header's
-// coding style; a code-block never spans precincts.
-long CheckTileSize(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) {
+// ---- Decoding: what the tile-part headers set ----
+
+constexpr unsigned kMarkerSOT = 0xFF90;
+constexpr unsigned kMarkerSOD = 0xFF93;
+constexpr unsigned kMarkerEOC = 0xFFD9;
+constexpr unsigned kMarkerCOD = 0xFF52;
+constexpr unsigned kMarkerCOC = 0xFF53;
+constexpr std::size_t kSOTSegmentSize = 12;
+constexpr std::size_t kSOTLengthOffset = 6;
+// Precincts span 2^15 samples unless the coding style gives their sizes.
+constexpr std::uint8_t kDefaultPrecinctLog2 = 15;
+
+// The markers OpenJPEG knows, with whether it reads them in a tile-part
+// header. Behind any other marker it looks two bytes on, and on, until it
+// meets one it knows; the walks below do the same, so that they find every
+// segment OpenJPEG will read.
+struct KnownMarker {
+    unsigned code;
+    bool inTilePartHeader;
+};
+constexpr KnownMarker kKnownMarkers[] = {
+    {0xFF50, false},     {0xFF51, false}, {kMarkerCOD, true}, {kMarkerCOC, true}, {0xFF55, false},
+    {0xFF57, false},     {0xFF58, true},  {0xFF59, false},    {0xFF5C, true},     {0xFF5D, true},
+    {0xFF5E, true},      {0xFF5F, true},  {0xFF60, false},    {0xFF61, true},     {0xFF63, false},
+    {0xFF64, true},      {0xFF74, true},  {0xFF75, true},     {0xFF77, true},     {0xFF78, false},
+    {kMarkerSOT, false}, {0xFF91, false},
+};
+
+const KnownMarker* FindKnownMarker(unsigned code) {
+    for (const KnownMarker& known : kKnownMarkers)
+        if (known.code == code) return &known;
+    return nullptr;
+}
+
+// The coding style of a tile-component: the quality layers (a COC segment
+// gives none), resolutions, and the code-block and precinct sizes as powers
+// of two.
+struct CodingStyle {
+    std::uint32_t layers = 0;
+    std::uint32_t resolutions = 1;
+    std::uint32_t log2BlockWidth = 6, log2BlockHeight = 6;
+    std::uint8_t log2PrecinctWidth[OPJ_J2K_MAXRLVLS] = {};
+    std::uint8_t log2PrecinctHeight[OPJ_J2K_MAXRLVLS] = {};
+};
+
+// The styles one tile's headers set: by COD for every component, by COC for
+// one.
+struct TileStyles {
+    std::unique_ptr<CodingStyle> all;
+    std::map<unsigned, CodingStyle> components;
+};
+
+// Reads the part a COD and a COC segment share, from the number of
+// decomposition levels on; false when the segment is short (OpenJPEG then
+// refuses it).
+bool ReadStyleParameters(const unsigned char* p, std::size_t n, bool precinctSizes, CodingStyle& style) {
+    if (n < 5) return false;
+    style.resolutions = std::min<std::uint32_t>(p[0] + 1u, OPJ_J2K_MAXRLVLS);
+    style.log2BlockWidth = (p[1] & 0x0F) + 2u;
+    style.log2BlockHeight = (p[2] & 0x0F) + 2u;
+    if (precinctSizes && n < 5 + std::size_t(style.resolutions)) return false;
+    for (std::uint32_t r = 0; r < style.resolutions; ++r) {
+        style.log2PrecinctWidth[r] = precinctSizes ? p[5 + r] & 0x0F : kDefaultPrecinctLog2;
+        style.log2PrecinctHeight[r] = precinctSizes ? p[5 + r] >> 4 : kDefaultPrecinctLog2;
+    }
+    return true;
+}
+
+void ReadStyleSegment(unsigned marker, const unsigned char* p, std::size_t n, unsigned components,
+                      TileStyles& styles) {
+    CodingStyle style;
+    if (marker == kMarkerCOD) {
+        if (n < 4 || !ReadStyleParameters(p + 4, n - 4, (p[0] & kCodingStylePrecincts) != 0, style)) return;
+        style.layers = GetU16(p + 2);
+        styles.all = std::make_unique<CodingStyle>(style);
+        return;
+    }
+    const std::size_t indexBytes = components > 256 ? 2 : 1;
+    if (n < indexBytes + 1) return;
+    const unsigned component = indexBytes == 2 ? GetU16(p) : p[0];
+    const bool precinctSizes = (p[indexBytes] & kCodingStylePrecincts) != 0;
+    if (component < components &&
+        ReadStyleParameters(p + indexBytes + 1, n - indexBytes - 1, precinctSizes, style))
+        styles.components[component] = style;
+}
+
+// The tiles present in the tile-parts, with the styles their headers set.
+struct TileParts {
+    std::map<std::uint32_t, TileStyles> tiles;
+};
+
+// Position of the first known marker two bytes on from position, or of the
+// data's end.
+std::size_t SkipToKnownMarker(const Bytes& data, std::size_t position) {
+    do position += 2;
+    while (position + 2 <= data.size() && !FindKnownMarker(GetU16(data.data() + position)));
+    return position;
+}
+
+enum class WalkStep { Next, CutShort, Broken };
+
+// Reads the marker segments of a tile-part header from position up to and
+// past the SOD marker.
+WalkStep ReadTilePartHeader(const Bytes& data, std::size_t& position, unsigned components,
+                            TileStyles& styles) {
+    for (;;) {
+        if (position + 2 > data.size()) return WalkStep::CutShort;
+        const unsigned marker = GetU16(data.data() + position);
+        if (marker == kMarkerSOD) {
+            position += 2;
+            return WalkStep::Next;
+        }
+        if (marker < 0xFF00) return WalkStep::Broken;
+        const KnownMarker* known = FindKnownMarker(marker);
+        if (!known) {
+            position = SkipToKnownMarker(data, position);
+            continue;
+        }
+        if (!known->inTilePartHeader) return WalkStep::Broken;
+        if (position + 4 > data.size()) return WalkStep::CutShort;
+        const std::size_t length = GetU16(data.data() + position + 2);
+        if (length < 2) return WalkStep::Broken;
+        if (length > data.size() - position - 2) return WalkStep::CutShort;
+        if (marker == kMarkerCOD || marker == kMarkerCOC)
+            ReadStyleSegment(marker, data.data() + position + 4, length - 2, components, styles);
+        position += 2 + length;
+    }
+}
+
+// Walks the tile-parts from the first SOT marker at position to the end of
+// the codestream.
+TileParts WalkTileParts(const Bytes& data, std::size_t position, std::uint64_t tiles, unsigned components) {
+    TileParts parts;
+    while (position + 2 <= data.size()) {
+        unsigned marker = GetU16(data.data() + position);
+        if (marker == kMarkerEOC) return parts;
+        if (marker != kMarkerSOT && marker >= 0xFF00 && !FindKnownMarker(marker)) {
+            position = SkipToKnownMarker(data, position);
+            continue;
+        }
+        if (marker != kMarkerSOT) return parts;
+        const std::size_t start = position;
+        if (data.size() - start < kSOTSegmentSize) return parts;
+        const std::uint32_t tile = GetU16(data.data() + start + 4);
+        const std::uint64_t length = GetU32(data.data() + start + kSOTLengthOffset);
+        position = start + kSOTSegmentSize;
+        TileStyles styles;
+        const WalkStep step = ReadTilePartHeader(data, position, components, styles);
+        if (step == WalkStep::Broken || (length != 0 && length < position - start)) return parts;
+        if (step == WalkStep::CutShort) return parts;
+        if (tile < tiles) {
+            TileStyles& kept = parts.tiles[tile];
+            if (styles.all) kept.all = std::move(styles.all);
+            for (auto& [component, style] : styles.components) kept.components[component] = style;
+        }
+        if (length == 0 || length > data.size() - start) return parts;
+        position = start + static_cast<std::size_t>(length);
+    }
+    return parts;
+}
+
+// Precincts of one resolution of a tile-component along one axis, the
+// tile-component spanning [start, end) at full resolution.
+std::uint64_t PrecinctsAlong(std::uint64_t start, std::uint64_t end, std::uint32_t reduction,
+                             std::uint32_t log2Precinct) {
+    const auto ceilShift = [](std::uint64_t v, std::uint32_t shift) {
+        return shift >= 63 ? std::uint64_t(v != 0) : (v + (std::uint64_t(1) << shift) - 1) >> shift;
+    };
+    start = ceilShift(start, reduction);
+    end = ceilShift(end, reduction);
+    return end > start ? ceilShift(end, log2Precinct) - (start >> log2Precinct) : 0;
+}
+
+// What decoding a tile costs OpenJPEG before it looks at coded data.
+struct TileCost {
+    std::uint64_t samples = 0;
+    std::uint64_t codeBlocks = 0;
+    std::uint64_t packets = 0;
+};
+
+// The grid of tiles as the image size segment gives it.
+struct TileGrid {
+    std::uint64_t left, top, right, bottom;
+    std::uint64_t tileLeft, tileTop, tileWidth, tileHeight;
+    std::uint64_t across, down;
+};
+
+// The cost of tile under the largest of the styles that may apply to each
+// component: the main header's, and those the tile's own headers set (which
+// of them OpenJPEG takes depends on their order, so all count).
+TileCost CostOfTile(const TileGrid& grid, std::uint32_t tile, const opj_image_t& image,
+                    const std::vector<CodingStyle>& mainStyles, const TileStyles& own) {
+    const std::uint64_t p = tile % grid.across, q = tile / grid.across;
+    const std::uint64_t x0 = std::max(grid.tileLeft + p * grid.tileWidth, grid.left);
+    const std::uint64_t x1 = std::min(grid.tileLeft + (p + 1) * grid.tileWidth, grid.right);
+    const std::uint64_t y0 = std::max(grid.tileTop + q * grid.tileHeight, grid.top);
+    const std::uint64_t y1 = std::min(grid.tileTop + (q + 1) * grid.tileHeight, grid.bottom);
+    TileCost cost;
+    std::uint64_t precincts = 0;
+    std::uint32_t layers = mainStyles.empty() ? 1 : mainStyles[0].layers;
+    if (own.all) layers = std::max(layers, own.all->layers);
+    for (std::size_t c = 0; c < mainStyles.size(); ++c) {
+        const opj_image_comp_t& comp = image.comps[c];
+        const std::uint64_t cx0 = CeilDiv(x0, comp.dx), cx1 = CeilDiv(x1, comp.dx);
+        const std::uint64_t cy0 = CeilDiv(y0, comp.dy), cy1 = CeilDiv(y1, comp.dy);
+        cost.samples += (cx1 - cx0) * (cy1 - cy0);
+        std::uint64_t mostPrecincts = 0, mostBlocks = 0;
+        const auto weigh = [&](const CodingStyle& style) {
+            std::uint64_t sum = 0;
+            std::uint32_t log2Width = style.log2BlockWidth, log2Height = style.log2BlockHeight;
+            for (std::uint32_t r = 0; r < style.resolutions; ++r) {
+                const std::uint32_t reduction = style.resolutions - 1 - r;
+                sum += PrecinctsAlong(cx0, cx1, reduction, style.log2PrecinctWidth[r]) *
+                       PrecinctsAlong(cy0, cy1, reduction, style.log2PrecinctHeight[r]);
+                log2Width = std::min<std::uint32_t>(log2Width, style.log2PrecinctWidth[r]);
+                log2Height = std::min<std::uint32_t>(log2Height, style.log2PrecinctHeight[r]);
+            }
+            mostPrecincts = std::max(mostPrecincts, sum);
+            // A code-block never spans precincts.
+            mostBlocks = std::max(mostBlocks, CeilDiv(cx1 - cx0, std::uint64_t(1) << log2Width) *
+                                                  CeilDiv(cy1 - cy0, std::uint64_t(1) << log2Height));
+        };
+        weigh(mainStyles[c]);
+        if (own.all) weigh(*own.all);
+        if (auto it = own.components.find(static_cast<unsigned>(c)); it != own.components.end())
+            weigh(it->second);
+        precincts += mostPrecincts;
+        cost.codeBlocks += mostBlocks;
+    }
+    // Products beyond any budget saturate.
+    layers = std::max<std::uint32_t>(layers, 1);
+    cost.packets = precincts > UINT64_MAX / layers ? UINT64_MAX : precincts * layers;
+    return cost;
+}
+
+// The main header's coding style of each component, as OpenJPEG read it.
+bool ReadMainStyles(opj_codec_t* codec, const opj_image_t& image, std::vector<CodingStyle>& styles) {
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
     if (!info || !info->m_default_tile_info.tccp_info) {
         opj_destroy_cstr_info(&info);
-        return JP2_Error_Failure_Malloc;
+        return false;
     }
-    std::uint64_t samples = 0, blocks = 0;
     for (OPJ_UINT32 c = 0; c < std::min(info->nbcomps, image.numcomps); ++c) {
-        const opj_tccp_info_t& style = info->m_default_tile_info.tccp_info[c];
-        std::uint64_t log2Width = style.cblkw, log2Height = style.cblkh;
-        const OPJ_UINT32 precinctSizes = style.csty & kCodingStylePrecincts ? style.numresolutions : 0;
-        for (OPJ_UINT32 r = 0; r < std::min<OPJ_UINT32>(precinctSizes, OPJ_J2K_MAXRLVLS); ++r) {
-            log2Width = std::min<std::uint64_t>(log2Width, style.prcw[r]);
-            log2Height = std::min<std::uint64_t>(log2Height, style.prch[r]);
+        const opj_tccp_info_t& read = info->m_default_tile_info.tccp_info[c];
+        CodingStyle style;
+        style.layers = info->m_default_tile_info.numlayers;
+        style.resolutions = std::clamp<std::uint32_t>(read.numresolutions, 1, OPJ_J2K_MAXRLVLS);
+        style.log2BlockWidth = read.cblkw;
+        style.log2BlockHeight = read.cblkh;
+        const bool precinctSizes = (read.csty & kCodingStylePrecincts) != 0;
+        for (std::uint32_t r = 0; r < style.resolutions; ++r) {
+            style.log2PrecinctWidth[r] =
+                static_cast<std::uint8_t>(precinctSizes ? std::min(read.prcw[r], 15u) : kDefaultPrecinctLog2);
+            style.log2PrecinctHeight[r] =
+                static_cast<std::uint8_t>(precinctSizes ? std::min(read.prch[r], 15u) : kDefaultPrecinctLog2);
         }
-        const opj_image_comp_t& comp = image.comps[c];
-        const std::uint64_t columns =
-            CeilDiv(std::min<std::uint64_t>(info->tdx, image.x1 - image.x0), comp.dx);
-        const std::uint64_t rows = CeilDiv(std::min<std::uint64_t>(info->tdy, image.y1 - image.y0), comp.dy);
-        samples += columns * rows;
-        blocks += (CeilDiv(columns, std::uint64_t(1) << std::min<std::uint64_t>(log2Width, 31)) *
-                   CeilDiv(rows, std::uint64_t(1) << std::min<std::uint64_t>(log2Height, 31)));
+        styles.push_back(style);
     }
-    d.singleTile = info->tw == 1 && info->th == 1;
-    d.tileTop = info->ty0;
-    d.tileRows = info->tdy;
     opj_destroy_cstr_info(&info);
-    if (samples > kMaxTileSamples || blocks > kMaxCodeBlocksPerTile) {
-        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: tiles of {} samples in {} code-blocks refused", samples,
-                      blocks);
-        return JP2_Error_Invalid_Header;
+    return true;
+}
+
+// Where the main header ends and the first tile-part begins, found as
+// OpenJPEG finds it; 0 when it is not found.
+std::size_t FirstTilePart(const Bytes& data) {
+    constexpr std::size_t kSizeSegmentLength = 4;
+    std::size_t position = kSizeSegmentLength + GetU16(data.data() + kSizeSegmentLength);
+    while (position + 2 <= data.size()) {
+        const unsigned marker = GetU16(data.data() + position);
+        if (marker == kMarkerSOT) return position;
+        if (marker < 0xFF00 || position + 4 > data.size()) return 0;
+        if (FindKnownMarker(marker))
+            position += 2 + GetU16(data.data() + position + 2);
+        else
+            position = SkipToKnownMarker(data, position);
+    }
+    return 0;
+}
+
+TileGrid GridOf(const Bytes& codestream) {
+    const unsigned char* p = codestream.data();
+    TileGrid grid{GetU32(p + 16),
+                  GetU32(p + 20),
+                  GetU32(p + 8),
+                  GetU32(p + 12),
+                  GetU32(p + 32),
+                  GetU32(p + 36),
+                  GetU32(p + 24),
+                  GetU32(p + 28),
+                  0,
+                  0};
+    grid.across = CeilDiv(grid.right - grid.tileLeft, grid.tileWidth);
+    grid.down = CeilDiv(grid.bottom - grid.tileTop, grid.tileHeight);
+    return grid;
+}
+
+// Walks the tile-parts and weighs every tile present under the styles that
+// apply to it, before anything is decoded.
+long CheckTiles(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) {
+    std::vector<CodingStyle> mainStyles;
+    if (!ReadMainStyles(codec, image, mainStyles)) return JP2_Error_Failure_Malloc;
+    const TileGrid grid = GridOf(d.codestream);
+    d.singleTile = grid.across == 1 && grid.down == 1;
+    d.tileTop = static_cast<std::uint32_t>(grid.tileTop);
+    d.tileRows = static_cast<std::uint32_t>(grid.tileHeight);
+    // OpenJPEG read the main header up to a tile-part: one not found here
+    // could hide its cost.
+    const std::size_t firstTilePart = FirstTilePart(d.codestream);
+    if (firstTilePart == 0) return JP2_Error_Invalid_Header;
+    const TileParts parts = WalkTileParts(d.codestream, firstTilePart, grid.across * grid.down,
+                                          static_cast<unsigned>(mainStyles.size()));
+    const std::uint64_t packetBudget =
+        std::max(kMinPacketBudget, kPacketsPerCodestreamByte * std::uint64_t(d.codestream.size()));
+    std::uint64_t packets = 0;
+    for (const auto& [tile, styles] : parts.tiles) {
+        const TileCost cost = CostOfTile(grid, tile, image, mainStyles, styles);
+        if (cost.samples > kMaxTileSamples || cost.codeBlocks > kMaxCodeBlocksPerTile ||
+            cost.packets > packetBudget - packets) {
+            CVRN_LOG_INFO(
+                Logging::sz_Radeze,
+                "JPEG 2000: tile {} of {} samples in {} code-blocks and {} packets refused for {} bytes",
+                tile, cost.samples, cost.codeBlocks, cost.packets, d.codestream.size());
+            return JP2_Error_Invalid_Header;
+        }
+        packets += cost.packets;
     }
     return JP2_Error_OK;
 }
@@ -620,7 +922,7 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
         if (c.dx == 0 || c.dy == 0) return JP2_Error_Invalid_Component_Dimensions;
         d.components.push_back({static_cast<int>(c.prec), c.sgnd != 0, c.dx, c.dy});
     }
-    return CheckTileSize(d, session.codec, image);
+    return CheckTiles(d, session.codec, image);
 }
 
 // Colour channels a colour space has; -1 when the components all count.

@@ -188,23 +188,42 @@ void PutBigEndian(TBytes& out, std::uint64_t value, int bytes) {
         out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-// A raw codestream of the given grid (64 x 64 code-blocks, one decomposition)
-// with `tiles` empty tile-parts.
+// Quality layers and decomposition levels of a codestream, set in the main
+// header or in the first tile-part's header (the main header then has one of
+// each).
+struct Layering {
+    unsigned layers = 1;
+    unsigned levels = 1;
+    bool inTilePart = false;
+};
+
+void PutCodingStyle(TBytes& out, unsigned layers, unsigned levels) {
+    out.insert(out.end(), {0xFF, 0x52, 0, 12, 0, 0});
+    PutBigEndian(out, layers, 2);
+    out.insert(out.end(), {0, static_cast<unsigned char>(levels), 4, 4, 0, 1});
+}
+
+// A raw codestream of the given grid (64 x 64 code-blocks) with `tiles`
+// empty tile-parts.
 TBytes Codestream(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
-                  std::uint32_t tileHeight, unsigned components, unsigned tiles) {
+                  std::uint32_t tileHeight, unsigned components, unsigned tiles, Layering layering = {}) {
     TBytes out{0xFF, 0x4F, 0xFF, 0x51};
     PutBigEndian(out, 38 + 3 * components, 2);
     PutBigEndian(out, 0, 2);
     for (std::uint32_t v : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) PutBigEndian(out, v, 4);
     PutBigEndian(out, components, 2);
     for (unsigned c = 0; c < components; ++c) out.insert(out.end(), {7, 1, 1});
-    out.insert(out.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 1, 4, 4, 0, 1});
+    const bool inTilePart = layering.inTilePart;
+    PutCodingStyle(out, inTilePart ? 1 : layering.layers, inTilePart ? 1 : layering.levels);
     out.insert(out.end(), {0xFF, 0x5C, 0, 7, 0x40, 0x48, 0x48, 0x48, 0x48});
     for (unsigned t = 0; t < tiles; ++t) {
+        const bool withStyle = inTilePart && t == 0;
         out.insert(out.end(), {0xFF, 0x90, 0, 10});
         PutBigEndian(out, t, 2);
-        PutBigEndian(out, 14, 4);
-        out.insert(out.end(), {0, 1, 0xFF, 0x93});
+        PutBigEndian(out, withStyle ? 28 : 14, 4);
+        out.insert(out.end(), {0, 1});
+        if (withStyle) PutCodingStyle(out, layering.layers, layering.levels);
+        out.insert(out.end(), {0xFF, 0x93});
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
@@ -225,6 +244,12 @@ TEST(JP2KitTest, GridsThatWouldExhaustMemoryAreRefusedBeforeDecoding) {
         {"one wide row", Codestream(87000, 3, 87000, 3, 3, 1), JP2_Error_OK},
         {"one huge tile", Codestream(50000, 50000, 50000, 50000, 1, 1), JP2_Error_Invalid_Header},
         {"one large tile", Codestream(16000, 16000, 16000, 16000, 1, 1), JP2_Error_OK},
+        // Packets: layers x resolutions x components x precincts.
+        {"many layers", Codestream(8, 8, 8, 8, 8, 1, {65535, 32}), JP2_Error_Invalid_Header},
+        {"many layers in a tile-part header", Codestream(8, 8, 8, 8, 8, 1, {65535, 32, true}),
+         JP2_Error_Invalid_Header},
+        {"layers of many tiles", Codestream(64, 64, 8, 8, 1, 64, {1000, 1}), JP2_Error_Invalid_Header},
+        {"several layers", Codestream(64, 64, 64, 64, 3, 1, {20, 5, true}), JP2_Error_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
