@@ -1,6 +1,6 @@
 // Feeds arbitrary data to the CCITT fax decoder. The first four bytes choose
-// the parameters (K, Columns and the flags), the rest is the coded data; every
-// row delivered must be whole, and nothing may be read or written out of
+// the parameters (K, Columns and the flags), the rest is the coded data; the
+// rows delivered must be whole, and nothing may be read or written out of
 // bounds.
 //
 // Built by the fuzz preset (see the README).
@@ -34,10 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         new ZAZ::CCCITTFaxDecodeFilter(source, &parameters, nullptr));
     const unsigned long bytesPerRow = parameters.m_columns > 0 ? (parameters.m_columns + 7) / 8 : 1;
     std::vector<unsigned char> buffer(bytesPerRow * 3 + 1);
+    // Reads end inside rows; the data end after a whole row.
+    unsigned long long total = 0;
     for (int reads = 0; reads < 10000; ++reads) {
         const unsigned long got = decoder->Read(buffer.data(), static_cast<unsigned long>(buffer.size()));
-        if (got == 0) break;
-        if (got % bytesPerRow != 0) std::abort();
+        if (got == 0) {
+            if (total % bytesPerRow != 0) std::abort();
+            break;
+        }
+        total += got;
     }
     decoder->Synchronize();
     return 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "bserowcarry.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorcontext.h"
 #include "t4tables.h"
@@ -47,6 +48,12 @@ constexpr int kFirstExitZeros = 6;
 // width is then taken from the first row, and rows after the second carry no
 // tag bit.
 constexpr int kColumnDetectionK = 1099;
+
+// The widest row decoded. One coded bit can complete a whole row, so the
+// width bounds the output a few bytes of hostile data can demand; this one is
+// seven times the widest large-format scan (a 60-inch sheet at 600 dpi is
+// 36,000 pixels) and keeps a row at 32 KiB.
+constexpr int kMaxColumns = 1 << 18;
 
 constexpr unsigned long kTargetBufferSize = 8192;
 // RTC repeats the EOL six times, EOFB twice.
@@ -142,11 +149,13 @@ unsigned long CCCITTRowState::RowsBufferSize() const {
 
 CCCITTFaxDecodeFilter::CCCITTFaxDecodeFilter(IByteStream* source, CCCITTParameters* parameters,
                                              IErrorContext* context)
-    : CBufferedDecodeFilter(source, context) {
+    : CBufferedDecodeFilter(source, context), m_carry(new CRowCarry) {
     if (IsValidPointer(m_input.Get()) && m_input->IsValid() && IsValidPointer(parameters))
         TakeOverParameters(parameters);
     Restart();
 }
+
+CCCITTFaxDecodeFilter::~CCCITTFaxDecodeFilter() = default;
 
 void CCCITTFaxDecodeFilter::TakeOverParameters(CCCITTParameters* parameters) {
     CCCITTParameters& given = *parameters;
@@ -181,12 +190,14 @@ void CCCITTFaxDecodeFilter::DetectColumns(CCCITTParameters* parameters) {
 
 void CCCITTFaxDecodeFilter::Restart() {
     StartRows(m_parameters);
+    m_carry->Clear();
     m_rowsDecoded = 0;
     m_damagedRows = 0;
 }
 
 bool CCCITTFaxDecodeFilter::OnIsValid() const {
-    return CBufferedDecodeFilter::OnIsValid() && m_parameters.m_columns > 0;
+    return CBufferedDecodeFilter::OnIsValid() && m_parameters.m_columns > 0 &&
+           m_parameters.m_columns <= kMaxColumns;
 }
 
 long long CCCITTFaxDecodeFilter::OnGetLength() const {
@@ -535,26 +546,32 @@ void CCCITTFaxDecodeFilter::WriteRow(unsigned char* row) const {
     if (columns % 8 != 0) row[m_bytesPerRow - 1] &= static_cast<unsigned char>(0xFF << (8 - columns % 8));
 }
 
+bool CCCITTFaxDecodeFilter::DecodeRow(unsigned char* row) {
+    if (m_endOfData || (m_parameters.m_rows > 0 && m_rowsDecoded == m_parameters.m_rows)) return false;
+    bool twoDimensional = false;
+    if (!StartRow() || !ChooseTwoDimensional(twoDimensional)) return false;
+    m_coding.SetSize(0);
+    int position = 0;
+    if (twoDimensional)
+        DecodeTwoDimensionalRow(position);
+    else
+        DecodeOneDimensionalRow(position);
+    ++m_rowsDecoded;
+    if (!CompleteRow(position)) return false;
+    WriteRow(row);
+    std::swap(m_reference, m_coding);
+    return true;
+}
+
 unsigned long CCCITTFaxDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
     if (buffer == nullptr || count == 0 || !OnIsValid()) return 0;
-    unsigned long written = 0;
-    while (count - written >= m_bytesPerRow) {
-        if (m_endOfData || (m_parameters.m_rows > 0 && m_rowsDecoded == m_parameters.m_rows)) break;
-        bool twoDimensional = false;
-        if (!StartRow() || !ChooseTwoDimensional(twoDimensional)) break;
-        m_coding.SetSize(0);
-        int position = 0;
-        if (twoDimensional)
-            DecodeTwoDimensionalRow(position);
-        else
-            DecodeOneDimensionalRow(position);
-        ++m_rowsDecoded;
-        if (!CompleteRow(position)) break;
-        WriteRow(buffer + written);
-        written += m_bytesPerRow;
-        std::swap(m_reference, m_coding);
-    }
-    // A caller that reads short of a row gets black, never stale bytes.
+    const unsigned long written =
+        m_carry->Read(buffer, count, m_bytesPerRow, [this](unsigned char* rows, unsigned long wanted) {
+            unsigned long decoded = 0;
+            while (decoded < wanted && DecodeRow(rows + decoded * m_bytesPerRow)) ++decoded;
+            return decoded;
+        });
+    // A caller that reads past the end gets black, never stale bytes.
     if (written < count) std::memset(buffer + written, BlackByte(), count - written);
     m_position += static_cast<long long>(written);
     return written;

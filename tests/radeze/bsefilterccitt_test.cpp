@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -262,18 +263,28 @@ TEST(CCITTFaxDecodeTest, SingleWhiteRunAndTheEndAfterIt) {
     }
 }
 
-TEST(CCITTFaxDecodeTest, ReadShorterThanARowDeliversNothingAndFillsBlack) {
+TEST(CCITTFaxDecodeTest, ReadPastTheEndFillsBlack) {
     const CTestImage image = TestImages()[0];
     CCCITTParameters parameters = Parameters(0, image.width, false);
-    const CObjectPtr<CTestStream> source(new CTestStream(Encode(Rows(image, false, false), parameters)));
+    const TBytes rows = Rows(image, false, false);
+    const CObjectPtr<CTestStream> source(new CTestStream(Encode(rows, parameters)));
     const CObjectPtr<CCCITTFaxDecodeFilter> decoder(new CCCITTFaxDecodeFilter(source, &parameters, nullptr));
-    TBytes buffer(215, 0x55);
-    EXPECT_EQ(decoder->Read(buffer.data(), 215), 0u);
-    EXPECT_EQ(buffer, TBytes(215, 0x00));
-    buffer.assign(216 * 2 + 100, 0x55);
-    EXPECT_EQ(decoder->Read(buffer.data(), static_cast<unsigned long>(buffer.size())), 432u);
-    EXPECT_EQ(TBytes(buffer.begin(), buffer.begin() + 432), TBytes(432, 0xFF));
-    EXPECT_EQ(TBytes(buffer.begin() + 432, buffer.end()), TBytes(100, 0x00));
+    TBytes buffer(215);
+    ASSERT_EQ(decoder->Read(buffer.data(), 215), 215u);
+    EXPECT_EQ(buffer, TBytes(rows.begin(), rows.begin() + 215));
+    buffer.assign(rows.size() + 100, 0x55);
+    const unsigned long rest = static_cast<unsigned long>(rows.size() - 215);
+    ASSERT_EQ(decoder->Read(buffer.data(), static_cast<unsigned long>(buffer.size())), rest);
+    EXPECT_EQ(TBytes(buffer.begin(), buffer.begin() + rest), TBytes(rows.begin() + 215, rows.end()));
+    EXPECT_EQ(TBytes(buffer.begin() + rest, buffer.end()), TBytes(315, 0x00));
+}
+
+TEST(CCITTFaxDecodeTest, ReadsSeeksAndSkipsEndInsideRows) {
+    const CImage image = ReadPbm(DataPath("ccitt/text.pbm"));
+    CCCITTParameters parameters = Parameters(-1, image.width);
+    const CObjectPtr<CTestStream> source(new CTestStream(ReadFile(DataPath("ccitt/g4.bin"))));
+    const CObjectPtr<CCCITTFaxDecodeFilter> decoder(new CCCITTFaxDecodeFilter(source, &parameters, nullptr));
+    Testing::ExpectReadsInsideRows(decoder, image.rows);
 }
 
 TEST(CCITTFaxDecodeTest, RowsLimitResetLengthAndBufferSize) {
@@ -327,18 +338,25 @@ TEST(CCITTFaxDecodeTest, ParametersAreNormalisedInPlace) {
     EXPECT_EQ(group3.m_rows, 5);
 }
 
-TEST(CCITTFaxDecodeTest, InvalidWithoutSourceOrColumns) {
+TEST(CCITTFaxDecodeTest, InvalidWithoutSourceOrWithColumnsOutOfRange) {
     CCCITTParameters parameters;
     const CObjectPtr<CCCITTFaxDecodeFilter> orphan(new CCCITTFaxDecodeFilter(nullptr, &parameters, nullptr));
     EXPECT_FALSE(orphan->IsValid());
     unsigned char buffer[300];
     EXPECT_EQ(orphan->Read(buffer, sizeof buffer), 0u);
 
-    parameters.m_columns = 0;
+    // No columns, or more than the widest row decoded.
     const CObjectPtr<CTestStream> source(new CTestStream({0x98}));
-    const CObjectPtr<CCCITTFaxDecodeFilter> narrow(new CCCITTFaxDecodeFilter(source, &parameters, nullptr));
-    EXPECT_FALSE(narrow->IsValid());
-    EXPECT_EQ(narrow->Read(buffer, sizeof buffer), 0u);
+    for (const int columns : {0, (1 << 18) + 1, INT_MAX}) {
+        parameters.m_columns = columns;
+        const CObjectPtr<CCCITTFaxDecodeFilter> decoder(
+            new CCCITTFaxDecodeFilter(source, &parameters, nullptr));
+        EXPECT_FALSE(decoder->IsValid()) << columns;
+        EXPECT_EQ(decoder->Read(buffer, sizeof buffer), 0u);
+    }
+    parameters.m_columns = 1 << 18;
+    EXPECT_TRUE(CObjectPtr<CCCITTFaxDecodeFilter>(new CCCITTFaxDecodeFilter(source, &parameters, nullptr))
+                    ->IsValid());
 }
 
 TEST(CCITTFaxDecodeTest, PassCodeOverWhiteReferenceFillsTheRow) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bsefile_test_support.h"
+#include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilter.h"
 #include "teststreams.h"
@@ -76,6 +77,28 @@ inline std::vector<CDamagedInput> DamagedInputs(const TBytes& valid, int count, 
         inputs.push_back({std::move(bytes), 1 + generator() % 5000});
     }
     return inputs;
+}
+
+// A decoder that produces whole rows, read in pieces, sought and skipped to
+// offsets inside rows, delivers what it delivers read whole (`expected`); so
+// does a buffered input stream placed on it, which seeks it to its windows.
+inline void ExpectReadsInsideRows(IByteStream* decoder, const TBytes& expected) {
+    ASSERT_GT(expected.size(), 40u);
+    const auto from = [&expected](long offset) { return TBytes(expected.begin() + offset, expected.end()); };
+    EXPECT_EQ(ReadRest(decoder, 7), expected);
+    ASSERT_TRUE(decoder->Seek(25));
+    EXPECT_EQ(decoder->Tell(), 25);
+    EXPECT_EQ(ReadRest(decoder), from(25));
+    ASSERT_TRUE(decoder->Reset());
+    unsigned char head[3];
+    ASSERT_EQ(decoder->Read(head, 3), 3u);
+    ASSERT_TRUE(decoder->Skip(30));
+    EXPECT_EQ(ReadRest(decoder), from(33));
+    ASSERT_TRUE(decoder->Reset());
+    const CObjectPtr<CBufferedInputStream> buffered(
+        new CBufferedInputStream(CObjectPtr<IByteStream>(decoder), false, kNeutralBufferSize));
+    ASSERT_TRUE(buffered->Seek(25));
+    EXPECT_EQ(ReadRest(buffered), from(25));
 }
 
 inline TBytes BytesOf(const std::string& text) {

@@ -10,15 +10,19 @@
 //
 // The decoder reports damaged data to its error context (codes 0x80300009 to
 // 0x8030000D) and goes on decoding; rows cut short are completed with white.
-// It never delivers part of a row: a read smaller than one row delivers 0
-// bytes (and fills the buffer with black). The encoder reports nothing; its
-// data is complete only once its last reference is released.
+// Reads and seeks may end inside a row: the rest of that row is kept for the
+// next read. The encoder reports nothing; its data is complete only once its
+// last reference is released.
 #pragma once
+
+#include <memory>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bsebufferedstream.h"
 
 namespace ZAZ {
+
+class CRowCarry;
 
 // Decode parameters of the fax codings, with the defaults of their PDF keys.
 class CCCITTParameters {
@@ -77,8 +81,9 @@ public:
     // an end-of-block pattern Rows is ignored) and, for K above 1099 with
     // Columns 0, Columns is taken from the first row.
     CCCITTFaxDecodeFilter(IByteStream* source, CCCITTParameters* parameters, IErrorContext* context);
+    ~CCCITTFaxDecodeFilter() override;
 
-    // Columns > 0 and a readable source.
+    // Columns > 0, no wider than the decoder's limit, and a readable source.
     bool OnIsValid() const override;
     // Rows × bytes per row when Rows is fixed, else -1.
     long long OnGetLength() const override;
@@ -86,8 +91,9 @@ public:
     // A whole number of rows near 8192 bytes (at least one row).
     unsigned long OnGetPreferredBufferSize() const override;
     bool OnSynchronize() override;
-    // Whole decoded rows; the part of the buffer they leave is filled with
-    // black. Returns the bytes of the rows.
+    // Decoded rows, the last one possibly in part; the part of the buffer
+    // left at the end of the data is filled with black. Returns the bytes
+    // delivered.
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
 
 private:
@@ -123,6 +129,8 @@ private:
     // True when run decoding goes on after uncompressed mode.
     bool DecodeUncompressed(int& position, bool twoDimensional);
 
+    // Decodes the next row into `row`; false at the end of the rows.
+    bool DecodeRow(unsigned char* row);
     // False when the data ended before a row could start.
     bool StartRow();
     bool ChooseTwoDimensional(bool& twoDimensional);
@@ -135,6 +143,7 @@ private:
 
     long long m_rowsDecoded = 0;
     long long m_damagedRows = 0;
+    std::unique_ptr<CRowCarry> m_carry;
 };
 
 class CCCITTFaxEncodeFilter : public CBufferedEncodeFilter, private CCCITTRowState {
