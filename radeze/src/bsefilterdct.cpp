@@ -3,13 +3,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
 
+#include "bserowcarry.h"
 #include "radeze/bseerrorcontext.h"
 
 namespace ZAZ {
@@ -166,16 +166,15 @@ TPDFErrorCode DamageWarningCode(int tableNumber) {
     }
 }
 
+// A plain search: it runs inside libjpeg's calls, where nothing may allocate
+// or throw, and only once per message.
 int TableNumber(int messageCode) {
-    static const std::unordered_map<int, int> numbers = [] {
-        std::unordered_map<int, int> map;
-        for (const TMessageNumber& pair : kMessageNumbers) map.emplace(pair.linked, pair.table);
-        return map;
-    }();
-    const auto found = numbers.find(messageCode);
+    for (const TMessageNumber& pair : kMessageNumbers) {
+        if (pair.linked == messageCode) return pair.table;
+    }
     // Messages the table does not know get a code outside it; their own text
     // still travels with the error.
-    return found == numbers.end() ? 0x7FFF : found->second;
+    return 0x7FFF;
 }
 
 }  // namespace
@@ -210,24 +209,59 @@ unsigned long CDCTError::FormatMessage(unsigned short* buffer, unsigned long siz
 
 namespace {
 
+// A message as libjpeg raised it. No C++ exception may cross libjpeg's
+// frames, so messages are only noted there; they are made into errors and
+// reported once the libjpeg call is left.
+struct TMessage {
+    int code;
+    decltype(jpeg_error_mgr::msg_parm) parameters;
+};
+
+// Warnings noted during one libjpeg call. Damaged data may warn for every
+// block; the first few say what is wrong, the rest of the call's are dropped.
+constexpr int kMaxWarningsPerCall = 8;
+
 // What the error hooks need; the first member of both libjpeg contexts.
 struct TErrorState {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    j_common_ptr info = nullptr;
     IErrorContext* context = nullptr;
     bool strict = false;
-    CDCTError* pending = nullptr;  // the error that ended the last call
-
-    ~TErrorState() { delete pending; }
+    TMessage warnings[kMaxWarningsPerCall];
+    int warningCount = 0;
+    bool failed = false;
+    TMessage error;  // the error that ended the last call, while `failed`
 };
 
 TErrorState& StateOf(j_common_ptr info) {
     return *static_cast<TErrorState*>(info->client_data);
 }
 
+TMessage CurrentMessage(j_common_ptr info) {
+    return {info->err->msg_code, info->err->msg_parm};
+}
+
+// Reports `message` in libjpeg's words; without memory for them, by its code.
+void Deliver(TErrorState& state, const TMessage& message, IErrorContext* context) {
+    state.info->err->msg_code = message.code;
+    state.info->err->msg_parm = message.parameters;
+    CDCTError* error = nullptr;
+    try {
+        error = CDCTError::Create(state.info);
+    } catch (...) {
+        // Out of memory: the code alone still says what happened.
+    }
+    if (error)
+        IErrorContext::ReportError(context, error);
+    else
+        IErrorContext::Report(context, CDCTError::CodeOf(message.code));
+}
+
 void OutputMessage(j_common_ptr info) {
     TErrorState& state = StateOf(info);
-    if (IsValidPointer(state.context)) IErrorContext::ReportError(state.context, CDCTError::Create(info));
+    if (IsValidPointer(state.context) && state.warningCount < kMaxWarningsPerCall)
+        state.warnings[state.warningCount++] = CurrentMessage(info);
 }
 
 void EmitMessage(j_common_ptr info, int level) {
@@ -242,7 +276,8 @@ void EmitMessage(j_common_ptr info, int level) {
 // Too few rows at the end is no error here.
 [[noreturn]] void ErrorExitJump(j_common_ptr info) {
     TErrorState& state = StateOf(info);
-    state.pending = CDCTError::Create(info);
+    state.failed = true;
+    state.error = CurrentMessage(info);
     std::longjmp(state.jump, 1);
 }
 
@@ -257,28 +292,44 @@ void InstallErrorHooks(TErrorState& state, j_common_ptr info, IErrorContext* con
     state.manager.output_message = OutputMessage;
     state.context = context;
     state.strict = strict;
+    state.info = info;
     info->client_data = &state;
 }
 
-// Runs `call` (plain libjpeg calls, nothing to destroy on the way out);
-// false when libjpeg ended it with an error.
 template <class TCall>
-bool Guarded(TErrorState& state, TCall call) {
+bool RunGuarded(TErrorState& state, TCall call) {
     if (setjmp(state.jump)) return false;
     call();
     return true;
+}
+
+// Runs `call` (plain libjpeg calls, nothing to destroy on the way out) and
+// reports the warnings it raised; false when libjpeg ended it with an error.
+template <class TCall>
+bool Guarded(TErrorState& state, TCall call) {
+    const bool ok = RunGuarded(state, call);
+    for (int i = 0; i < state.warningCount; ++i) Deliver(state, state.warnings[i], state.context);
+    state.warningCount = 0;
+    return ok;
 }
 
 // Hands the unread part of a buffered input's window to libjpeg.
 struct TSource {
     jpeg_source_mgr manager;
     CBufferedInputStream* input;
+    bool started;  // bytes of the data have been handed over
+    bool ended;    // libjpeg reads the end marker put in for missing data
 };
+
+// What libjpeg reads where the data end early: an end-of-image marker.
+constexpr JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
 
 void HandOver(TSource& source) {
     source.manager.next_input_byte = source.input->GetReadPointer();
     source.manager.bytes_in_buffer =
         static_cast<size_t>(source.input->GetWindowEnd() - source.input->GetReadPointer());
+    source.started = source.started || source.manager.bytes_in_buffer > 0;
+    source.ended = false;
 }
 
 TSource& SourceOf(j_decompress_ptr info) {
@@ -289,16 +340,26 @@ void InitSource(j_decompress_ptr info) {
     TSource& source = SourceOf(info);
     // Bytes before the first marker are not part of the data.
     if (source.input->SkipPast(0xFF)) source.input->SetReadPointer(source.input->GetReadPointer() - 1);
+    source.started = false;
     HandOver(source);
 }
 
-// FALSE suspends libjpeg: the data ended, which reads as the end of the rows.
+// Never suspends. Data that end early end as if the image ended there, with
+// a warning: libjpeg then completes the rows the data lack, as its own
+// sources have it do. Data without a single byte are an error.
 boolean FillInputBuffer(j_decompress_ptr info) {
     TSource& source = SourceOf(info);
     source.input->SetReadPointer(source.input->GetWindowEnd());
-    if (!source.input->Fill()) return FALSE;
-    HandOver(source);
-    return source.manager.bytes_in_buffer > 0;
+    if (source.input->Fill()) {
+        HandOver(source);
+        return TRUE;
+    }
+    if (!source.started) ERREXIT(info, JERR_INPUT_EMPTY);
+    WARNMS(info, JWRN_JPEG_EOF);
+    source.manager.next_input_byte = kEndOfImage;
+    source.manager.bytes_in_buffer = sizeof kEndOfImage;
+    source.ended = true;
+    return TRUE;
 }
 
 void SkipInputData(j_decompress_ptr info, long count) {
@@ -317,7 +378,8 @@ void SkipInputData(j_decompress_ptr info, long count) {
 
 void TermSource(j_decompress_ptr info) {
     TSource& source = SourceOf(info);
-    source.input->SetReadPointer(const_cast<unsigned char*>(source.manager.next_input_byte));
+    if (!source.ended)
+        source.input->SetReadPointer(const_cast<unsigned char*>(source.manager.next_input_byte));
 }
 
 void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
@@ -335,6 +397,7 @@ void PointSource(j_decompress_ptr info, CBufferedInputStream* input) {
     source.input = input;
     source.manager.next_input_byte = nullptr;
     source.manager.bytes_in_buffer = 0;
+    source.started = source.ended = false;
 }
 
 // Reads the header with the colour interpretation the caller asked for.
@@ -365,12 +428,8 @@ constexpr long kMaxDecoderMemory = 1l << 30;
 // Reports the error that ended the last libjpeg call, when the context has
 // a handler to take it.
 void ReportPending(TErrorState& state, IErrorContext* context) {
-    CDCTError* error = state.pending;
-    state.pending = nullptr;
-    if (error && IErrorContext::GetErrorHandler(context))
-        IErrorContext::ReportError(context, error);
-    else
-        delete error;
+    if (state.failed && IErrorContext::GetErrorHandler(context)) Deliver(state, state.error, context);
+    state.failed = false;
 }
 
 // As many whole rows as fit into the neutral buffer size, at least one.
@@ -395,7 +454,7 @@ struct TDCTDecoder {
 
 CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* parameters, IErrorContext* context,
                                    IByteStream* tables)
-    : CBufferedDecodeFilter(source, context) {
+    : CBufferedDecodeFilter(source, context), m_carry(new CRowCarry) {
     if (parameters) m_parameters = *parameters;
     m_requestedTransform = m_parameters.m_colorTransform;
     if (IsValidPointer(m_input)) {
@@ -497,16 +556,24 @@ unsigned long CDCTDecodeFilter::OnGetPreferredBufferSize() const {
 }
 
 unsigned long CDCTDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
-    if (!buffer || count == 0 || !m_decoder || m_endOfData || count < m_rowSize || m_rowSize == 0) return 0;
+    if (!buffer || count == 0) return 0;
+    const unsigned long delivered =
+        m_carry->Read(buffer, count, m_rowSize,
+                      [this](unsigned char* rows, unsigned long wanted) { return DecodeRows(rows, wanted); });
+    m_position += static_cast<long long>(delivered);
+    return delivered;
+}
+
+unsigned long CDCTDecodeFilter::DecodeRows(unsigned char* buffer, unsigned long wanted) {
+    if (!m_decoder || m_endOfData) return 0;
     TDCTDecoder& decoder = *m_decoder;
-    const unsigned long wanted = count / m_rowSize;
     unsigned long rows = 0;
     bool ended = false;
     const unsigned long rowSize = m_rowSize;
     const bool ok = Guarded(decoder.errors, [&decoder, buffer, wanted, rowSize, &rows, &ended] {
         while (rows < wanted && !ended) {
             JSAMPROW row = buffer + rows * rowSize;
-            // No row means the data ended early.
+            // The source never suspends; no row would mean it did.
             if (jpeg_read_scanlines(&decoder.info, &row, 1) != 1)
                 ended = true;
             else
@@ -518,16 +585,18 @@ unsigned long CDCTDecodeFilter::OnRead(unsigned char* buffer, unsigned long coun
         Fail();
     else if (ended)
         m_endOfData = true;
-    const unsigned long delivered = rows * m_rowSize;
-    m_position += static_cast<long long>(delivered);
-    return delivered;
+    return rows;
 }
 
 bool CDCTDecodeFilter::OnReset() {
     if (!m_decoder) return false;
+    m_carry->Clear();
     if (m_decoder->info.output_scanline == 0 && !m_endOfData) return true;
     TDCTDecoder& decoder = *m_decoder;
-    jpeg_abort_decompress(&decoder.info);
+    if (!Guarded(decoder.errors, [&decoder] { jpeg_abort_decompress(&decoder.info); })) {
+        Fail();
+        return false;
+    }
     if (!CBufferedDecodeFilter::OnReset()) return false;
     PointSource(&decoder.info, m_input.Get());
     if (!StartDecompress()) {

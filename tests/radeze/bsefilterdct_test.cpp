@@ -23,13 +23,20 @@ TBytes ReadFile(const char* name) {
     return TBytes(std::istreambuf_iterator<char>(file), {});
 }
 
+// The samples of a binary PPM that djpeg wrote (a header of three lines).
+TBytes PpmSamples(const char* name) {
+    const TBytes ppm = ReadFile(name);
+    auto samples = ppm.begin();
+    for (int lines = 0; lines < 3 && samples != ppm.end(); ++samples) lines += *samples == '\n';
+    return TBytes(samples, ppm.end());
+}
+
 // The fixture made by cjpeg, and the samples djpeg decodes from it.
 TBytes Jpeg() {
     return ReadFile("gradient.jpg");
 }
 TBytes DjpegSamples() {
-    const TBytes ppm = ReadFile("gradient-djpeg.ppm");
-    return TBytes(ppm.end() - static_cast<long>(kRowSize * kHeight), ppm.end());
+    return PpmSamples("gradient-djpeg.ppm");
 }
 
 struct TDecoded {
@@ -65,33 +72,69 @@ TEST(DCTFilterTest, DecodesTheSamplesDjpegGives) {
     }
 }
 
-TEST(DCTFilterTest, ReadsWholeRowsResetsAndTellsItsSizes) {
+TEST(DCTFilterTest, ReadsRowsResetsAndTellsItsSizes) {
     const CObjectPtr<CTestStream> source(new CTestStream(Jpeg()));
     const CObjectPtr<CDCTDecodeFilter> decoder(new CDCTDecodeFilter(source, nullptr, nullptr, nullptr));
     ASSERT_TRUE(decoder->IsValid());
     EXPECT_EQ(decoder->GetLength(), static_cast<long long>(kRowSize * kHeight));
     EXPECT_EQ(decoder->GetPreferredBufferSize(), kRowSize * kHeight);
     TBytes buffer(kRowSize * 2 + 10);
-    EXPECT_EQ(decoder->Read(buffer.data(), kRowSize - 1), 0u);
-    EXPECT_EQ(decoder->Read(buffer.data(), buffer.size()), kRowSize * 2);
+    EXPECT_EQ(decoder->Read(buffer.data(), buffer.size()), buffer.size());
     EXPECT_TRUE(decoder->Reset());
     EXPECT_EQ(decoder->Tell(), 0);
     EXPECT_EQ(ReadRest(decoder, kRowSize * 3), DjpegSamples());
 }
 
-TEST(DCTFilterTest, TruncatedDataDeliverTheRowsBeforeTheCut) {
-    const TBytes jpeg = Jpeg();
-    const TDecoded decoded =
-        Decode(TBytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 3 / 4)));
-    EXPECT_TRUE(decoded.codes.empty());
-    EXPECT_EQ(decoded.samples.size() % kRowSize, 0u);
-    EXPECT_LT(decoded.samples.size(), kRowSize * kHeight);
+TEST(DCTFilterTest, ReadsSeeksAndSkipsEndInsideRows) {
+    const CObjectPtr<CTestStream> source(new CTestStream(Jpeg()));
+    const CObjectPtr<CDCTDecodeFilter> decoder(new CDCTDecodeFilter(source, nullptr, nullptr, nullptr));
+    ExpectReadsInsideRows(decoder, DjpegSamples());
+}
+
+// Data cut inside their scans end as djpeg ends them: with the premature end
+// reported and the full height, the rows the data lack completed by libjpeg.
+TEST(DCTFilterTest, DataCutShortDeliverTheFullHeightAsDjpegDoes) {
+    for (const std::string mode : {"baseline", "progressive"}) {
+        SCOPED_TRACE(mode);
+        const TDecoded decoded = Decode(ReadFile(("cut-" + mode + ".jpg").c_str()));
+        EXPECT_EQ(decoded.samples, PpmSamples(("cut-" + mode + "-djpeg.ppm").c_str()));
+        EXPECT_EQ(decoded.parameters.m_height, 48);
+        EXPECT_EQ(decoded.codes, (std::vector<TPDFErrorCode>{CDCTError::CodeOf(JWRN_JPEG_EOF),
+                                                             CDCTError::CodeOf(JWRN_HIT_MARKER)}));
+    }
 }
 
 // The baseline frame header of a JPEG, or its end.
 TBytes::iterator FindStartOfFrame(TBytes& jpeg) {
     const unsigned char startOfFrame[] = {0xFF, 0xC0};
     return std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+}
+
+TEST(DCTFilterTest, DataWithoutAnImageAreAnError) {
+    const TBytes jpeg = Jpeg();
+    const unsigned char startOfScan[] = {0xFF, 0xDA};
+    const TBytes headers(jpeg.begin(), std::search(jpeg.begin(), jpeg.end(), startOfScan, startOfScan + 2));
+    TBytes notJpeg = BytesOf("GIF89a");
+    notJpeg.insert(notJpeg.end(), {0xFF, 0x00, 0x01});
+    struct Case {
+        const char* name;
+        TBytes data;
+        std::vector<TPDFErrorCode> codes;
+    };
+    const Case cases[] = {
+        {"empty", {}, {CDCTError::CodeOf(JERR_INPUT_EMPTY)}},
+        {"no marker", BytesOf("no image here"), {CDCTError::CodeOf(JERR_INPUT_EMPTY)}},
+        {"not a JPEG", notJpeg, {CDCTError::CodeOf(JERR_NO_SOI)}},
+        {"no scan", headers, {CDCTError::CodeOf(JWRN_JPEG_EOF), CDCTError::CodeOf(JERR_SOF_NO_SOS)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCollectingHandler handler;
+        const CObjectPtr<CTestStream> source(new CTestStream(c.data));
+        const CObjectPtr<CDCTDecodeFilter> decoder(new CDCTDecodeFilter(source, nullptr, &handler, nullptr));
+        EXPECT_FALSE(decoder->IsValid());
+        EXPECT_EQ(ReportedCodes(handler), c.codes);
+    }
 }
 
 TEST(DCTFilterTest, ErrorsCarryTheLinkedLibrarysMessage) {

@@ -1,15 +1,18 @@
 // DCTDecode: JPEG data through libjpeg.
 //
 // CDCTDecodeFilter reads the header at construction, fills the caller's
-// CDCTParameters with what it found and then delivers whole rows of samples.
+// CDCTParameters with what it found and then delivers the rows of samples;
+// reads and seeks may end inside a row.
 // CDCTEncodeFilter takes whole rows described by the parameters and writes
 // baseline JPEG data; the data end with the filter's last reference.
 //
 // libjpeg's errors are reported to the error context as CDCTError (only when
 // the context has a handler) and make the filter invalid for good: reads and
 // writes give 0. Its warnings are reported as they come, the common damage
-// warnings only with the strict flag. Data that end early are not an error:
-// the rows decoded so far are delivered. Nothing is thrown.
+// warnings only with the strict flag. Data that end early end as if the image
+// ended there: the premature end is reported as a warning and libjpeg
+// completes the rows the data lack, so the full height is delivered. Data
+// without a single scan are an error. Nothing is thrown.
 #pragma once
 
 #include <memory>
@@ -20,6 +23,8 @@
 struct jpeg_common_struct;
 
 namespace ZAZ {
+
+class CRowCarry;
 
 struct CDCTParameters {
     CDCTParameters() = default;
@@ -77,10 +82,11 @@ public:
     bool OnReset() override;
     unsigned long OnGetPreferredBufferSize() const override;
     bool OnSynchronize() override { return true; }
-    // Whole rows only; 0 for a buffer smaller than a row.
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
 
 private:
+    // Decodes up to `wanted` rows into `buffer`; the rows decoded.
+    unsigned long DecodeRows(unsigned char* buffer, unsigned long wanted);
     bool StartDecompress();
     void RecordHeader();
     // Reports the pending libjpeg error and drops libjpeg's state.
@@ -90,6 +96,7 @@ private:
     int m_requestedTransform;
     std::unique_ptr<TDCTDecoder> m_decoder;
     unsigned long m_rowSize = 0;
+    std::unique_ptr<CRowCarry> m_carry;
 };
 
 class CDCTEncodeFilter : public CBufferedEncodeFilter {
