@@ -1,9 +1,10 @@
 // The sfnt path that ttf_fuzzer feeds and the regression test replays: the
 // table directory is attached to a container as a font reader does, the
-// modelled tables are parsed, every loca entry and the font's names are
-// asked for, every table is rebuilt from its fields and parsed again. A
-// rebuilt hmtx of another size than its layout gives aborts; so does
-// anything the sanitizers see.
+// modelled tables are parsed, the font's names are asked for, every glyph is
+// loaded where loca places it and written again, every table is rebuilt from
+// its fields and parsed again. A rebuilt hmtx of another size than its
+// layout, or a written glyph that loads differently, aborts; so does anything
+// the sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -70,6 +71,29 @@ inline std::uint32_t ExpectedHmtxLength(const CTTF& font) {
     return 2 * (std::clamp<unsigned>(font.m_hhea.numberOfHMetrics, glyphs ? 1 : 0, glyphs) + glyphs);
 }
 
+// Loads every glyph where loca places it, writes it into another glyf table
+// and loads it back: a glyph that loaded must load again with as many points
+// and components.
+inline void RewriteGlyphs(CTTF& font) {
+    CGlyf rewritten;
+    for (std::uint32_t glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+        font.m_glyf.m_nPos = font.m_loca.GetOffset(font, static_cast<std::uint16_t>(glyph));
+        font.m_loca.GetLength(font, static_cast<std::uint16_t>(glyph));
+        if (!font.m_glyf.OnLoad(&font)) continue;
+        const int points = font.m_glyf.GetPointCount();
+        const std::size_t components = font.m_glyf.components.size();
+        const std::uint32_t start = rewritten.m_nPos;
+        rewritten.Copy(font.m_glyf);
+        if (!rewritten.OnStore(&font)) continue;
+        const std::uint32_t next = rewritten.m_nPos;
+        rewritten.m_nPos = start;
+        if (!rewritten.OnLoad(&font) || rewritten.GetPointCount() != points ||
+            rewritten.components.size() != components)
+            std::abort();
+        rewritten.m_nPos = next;
+    }
+}
+
 inline int FuzzSfntReading(const std::uint8_t* data, std::size_t size) {
     CTTF font;
     if (!AttachTables(font, data, size)) return 0;
@@ -78,8 +102,7 @@ inline int FuzzSfntReading(const std::uint8_t* data, std::size_t size) {
     ZAZ::CBasicString<unsigned short> family, style, fontName;
     ZAZ::CStringArray<unsigned short*> others;
     font.m_name.GetFontNames(family, style, fontName, others);
-    for (std::uint32_t glyph = 0; glyph <= font.m_maxp.numGlyphs; ++glyph)
-        font.m_loca.GetLength(font, static_cast<std::uint16_t>(glyph));
+    RewriteGlyphs(font);
 
     for (CTable* table : ModelledTables(font)) {
         table->Alloc(0);

@@ -642,6 +642,127 @@ TEST(TtfCMap, OverflowsAreReported) {
     EXPECT_EQ(font.m_cmap.m_pData[12 + 6 + 65], 44);
 }
 
+// A glyf table holding the bytes, read from the start.
+CGlyf& GlyfOf(CTTF& font, const TBytes& bytes) {
+    SetBytes(font.m_glyf, bytes);
+    return font.m_glyf;
+}
+
+// The bytes one glyph stores into an empty table.
+TBytes Stored(CGlyf& glyph) {
+    CTTF font;
+    font.m_glyf.Copy(glyph);
+    EXPECT_TRUE(font.m_glyf.OnStore(&font));
+    glyph.Copy(font.m_glyf);
+    return GetBytes(font.m_glyf);
+}
+
+TEST(TtfGlyf, EmptyShortAndDamagedGlyphs) {
+    CLogCapture log;
+    CTTF font;
+    CGlyf& glyf = GlyfOf(font, TBytes(9));
+    glyf.m_nPos = 9;
+    EXPECT_TRUE(glyf.OnLoad(&font));
+    glyf.m_nPos = 0;
+    EXPECT_FALSE(glyf.OnLoad(&font));
+    EXPECT_TRUE(log.m_messages.empty());
+
+    struct Case {
+        const char* what;
+        TBytes bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"end points going back", CBytesWriter().U16(2).Zeros(8).U16(3).U16(2).U16(0).U16(0).bytes,
+         "Invalid end points."},
+        {"contours past the data", CBytesWriter().U16(30000).Zeros(8).U16(3).bytes,
+         "numberOfContours exceeds the glyph data."},
+        {"contours below -1", CBytesWriter().U16(0xFFFE).Zeros(8).bytes, "Invalid numberOfContours."},
+        {"repeats past the points", CBytesWriter().U16(1).Zeros(8).U16(2).U16(0).U16(0x0809).bytes,
+         "Invalid repeat count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlyfOf(font, c.bytes);
+        EXPECT_FALSE(glyf.OnLoad(&font));
+        EXPECT_EQ(glyf.numberOfContours, 0);
+        EXPECT_TRUE(glyf.endPtsOfContours.empty());
+        EXPECT_EQ(log.Count(c.message), 1);
+    }
+
+    // Equal end points are fine; a glyph cut off reads zeros for the rest.
+    GlyfOf(font, CBytesWriter().U16(3).Zeros(8).U16(3).U16(3).U16(7).U16(0).U16(0x0107).bytes);
+    EXPECT_TRUE(glyf.OnLoad(&font));
+    EXPECT_EQ(glyf.GetPointCount(), 8);
+    EXPECT_EQ(glyf.flags.size(), 8u);
+}
+
+TEST(TtfGlyf, SimpleGlyphsStoreCompactFlagsAndPad) {
+    CGlyf glyph;
+    glyph.numberOfContours = 1;
+    glyph.endPtsOfContours = {2};
+    glyph.flags = {1, 1, 0};
+    glyph.x = {0, 100, 100};
+    glyph.y = {0, 0, -200};
+    // Flags: both same; x short positive, y same; x same, y short negative.
+    EXPECT_EQ(Stored(glyph),
+              (TBytes{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0x31, 0x33, 0x14, 100, 200, 0}));
+
+    // A y delta of -300 takes a word; 300 equal flags take two runs.
+    glyph.y = {0, 0, -300};
+    EXPECT_EQ(Stored(glyph)[16], 0x10);
+    glyph.endPtsOfContours = {299};
+    glyph.flags.assign(300, 1);
+    glyph.x.assign(300, 0);
+    glyph.y.assign(300, 0);
+    const TBytes runs = Stored(glyph);
+    EXPECT_EQ(TBytes(runs.begin() + 14, runs.end()), (TBytes{0x39, 255, 0x39, 43, 0, 0}));
+    CTTF font;
+    GlyfOf(font, runs);
+    ASSERT_TRUE(font.m_glyf.OnLoad(&font));
+    EXPECT_EQ(font.m_glyf.flags, std::vector<unsigned char>(300, 0x31));
+}
+
+TEST(TtfGlyf, CompositesKeepPointMatchingAndFlags) {
+    // A point-matching component (bit 1 clear) with byte arguments 3 and 200,
+    // scaled, keeping bits 2, 11 and 12; then an offset component with a 2x2
+    // transform and instructions.
+    const TBytes bytes = CBytesWriter()
+                             .U16(0xFFFF)
+                             .Zeros(8)
+                             .U16(0x1824 | 0x0008)
+                             .U16(7)
+                             .U16(0x03C8)
+                             .U16(0x2000)
+                             .U16(0x0183)
+                             .U16(9)
+                             .U16(0xFFFF)
+                             .U16(0x0001)
+                             .U16(0x4000)
+                             .U16(0x0100)
+                             .U16(0)
+                             .U16(0x4000)
+                             .U16(1)
+                             .Text("\xB0")
+                             .Zeros(3)
+                             .bytes;
+    CTTF font;
+    CGlyf& glyf = GlyfOf(font, bytes);
+    ASSERT_TRUE(glyf.OnLoad(&font));
+    ASSERT_EQ(glyf.components.size(), 2u);
+    EXPECT_EQ(glyf.components[0].argument1, 3);
+    EXPECT_EQ(glyf.components[0].argument2, 200);
+    EXPECT_EQ(glyf.components[1].argument1, -1);
+    EXPECT_EQ(glyf.instructions, (std::vector<unsigned char>{0xB0}));
+    EXPECT_EQ(Stored(glyf), bytes);
+
+    // A matched point beyond 255 takes words.
+    glyf.components[0].argument2 = 300;
+    const TBytes words = Stored(glyf);
+    EXPECT_EQ(words[10], 0x18);
+    EXPECT_EQ(words[11], 0x2D);
+}
+
 TEST(TtfLoca, EntriesFollowTheIndexFormat) {
     CTTF font;
     SetBytes(font.m_loca, CBytesWriter().U16(0).U16(10).U16(30).U16(0xFFFF).bytes);

@@ -1,4 +1,4 @@
-// The head, metric, name and cmap tables of the fonts Debian installs
+// The head, metric, name, cmap and glyf tables of the fonts Debian installs
 // (fonts-dejavu-core, fonts-liberation2, the largest of fonts-noto-core), read
 // and rebuilt, against what fontTools (python3-fonttools) and fc-scan
 // (fontconfig) report for them.
@@ -392,6 +392,57 @@ TEST(TtfInstalledFonts, CharacterMapsMatchFontToolsAndRebuild) {
         ASSERT_TRUE(font.m_cmap.OnStore(&font));
         ASSERT_TRUE(font.m_cmap.OnLoad(&font));
         ExpectSameLines(DumpCMap(path, font.m_cmap), theirs);
+    }
+}
+
+// The parts of a glyph that writing keeps: component flags other than those
+// the fields decide, and the on-curve bit of points.
+std::string Describe(const CGlyf& g) {
+    std::ostringstream text;
+    text << g.numberOfContours << " " << g.xMin << " " << g.yMin << " " << g.xMax << " " << g.yMax << " i"
+         << g.instructionLength << ":";
+    for (unsigned char b : g.instructions) text << " " << int{b};
+    text << " e:";
+    for (auto e : g.endPtsOfContours) text << " " << e;
+    text << " p:";
+    for (std::size_t i = 0; i < g.flags.size(); ++i)
+        text << " " << (g.flags[i] & 1) << "," << g.x[i] << "," << g.y[i];
+    text << " c:";
+    for (const CComponent& c : g.components) {
+        text << " "
+             << (c.flags & ~(CGlyf::kArgsAreWords | CGlyf::kHaveScale | CGlyf::kMoreComponents |
+                             CGlyf::kHaveXYScale | CGlyf::kHaveTwoByTwo | CGlyf::kHaveInstructions))
+             << "," << c.glyphIndex << "," << c.argument1 << "," << c.argument2 << "," << c.a << "," << c.b
+             << "," << c.c << "," << c.d;
+    }
+    return text.str();
+}
+
+TEST(TtfInstalledFonts, EveryGlyphLoadsAndRewritesUnchanged) {
+    const std::vector<std::string> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    for (const std::string& path : fonts) {
+        SCOPED_TRACE(path);
+        CTTF font;
+        ASSERT_TRUE(Testing::LoadFont(font, ReadFile(path)));
+        CGlyf rewritten;
+        for (unsigned glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+            SCOPED_TRACE(glyph);
+            font.m_glyf.m_nPos = font.m_loca.GetOffset(font, static_cast<std::uint16_t>(glyph));
+            const bool empty = font.m_loca.GetLength(font, static_cast<std::uint16_t>(glyph)) == 0;
+            if (empty) continue;
+            ASSERT_TRUE(font.m_glyf.OnLoad(&font));
+            const std::string original = Describe(font.m_glyf);
+            const std::uint32_t start = rewritten.m_nPos;
+            rewritten.Copy(font.m_glyf);
+            ASSERT_TRUE(rewritten.OnStore(&font));
+            ASSERT_EQ(rewritten.m_nPos % 4, 0u);
+            const std::uint32_t next = rewritten.m_nPos;
+            rewritten.m_nPos = start;
+            ASSERT_TRUE(rewritten.OnLoad(&font));
+            ASSERT_EQ(Describe(rewritten), original);
+            rewritten.m_nPos = next;
+        }
     }
 }
 
