@@ -302,6 +302,23 @@ void CErrorProperties::Add(const char* name, bool value) {
     if (Find(name) == nullptr) Add(name, new CBoolErrorProperty(value));
 }
 
+void CErrorProperties::Set(const char* name, CErrorProperty* property) {
+    const int index = GetIndex(name);
+    if (index < 0) {
+        Add(name, property);
+        return;
+    }
+    delete GetProperty(index);
+    m_map.SetValue(index, property);
+}
+
+bool CErrorProperties::Remove(const char* name) {
+    if (name == nullptr) return false;
+    auto* property = static_cast<CErrorProperty*>(m_map.Delete(name, std::strlen(name) + 1));
+    delete property;
+    return property != nullptr;
+}
+
 int CErrorProperties::GetIndex(const char* name) const {
     return name != nullptr ? m_map.GetIndex(name, std::strlen(name) + 1) : -1;
 }

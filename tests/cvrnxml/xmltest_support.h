@@ -44,3 +44,62 @@ inline std::string Narrow(const char16_t* text) {
 }
 
 }  // namespace XML::Testing
+
+#include <cstdarg>
+#include <vector>
+
+#include "cvrnxml/xmldocument.h"
+#include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bsememorystream.h"
+
+namespace XML::Testing {
+
+// One error that reached the collecting handler.
+struct CollectedError {
+    TPDFErrorCode code;
+    std::string path;  // "XPath", empty without
+    std::string message;
+    int line = 0, column = 0;
+};
+
+// Keeps the code, node path and position of every error reported to it.
+class CCollectingHandler : public ZAZ::CErrorHandler {
+public:
+    CCollectingHandler() { SetReportThreshold(kReportAll); }
+    std::vector<CollectedError> errors;
+
+protected:
+    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
+        const ZAZ::CErrorProperties& properties = error->GetProperties();
+        CollectedError collected{error->GetErrorCode(), {}, {}};
+        if (const ZAZ::CErrorProperty* path = properties.Find("XPath"))
+            collected.path = Narrow(path->GetString());
+        if (const ZAZ::CErrorProperty* message = properties.Find("message"))
+            collected.message = Narrow(message->GetString());
+        if (const ZAZ::CErrorProperty* line = properties.Find("line")) collected.line = line->GetInteger();
+        if (const ZAZ::CErrorProperty* column = properties.Find("column"))
+            collected.column = column->GetInteger();
+        errors.push_back(collected);
+        keep = false;
+    }
+    void OnReport(TPDFErrorCode, va_list) override {}
+};
+
+inline ZAZ::CObjectPtr<CDocument> ParseText(const std::string& xml, ZAZ::IErrorContext* context = nullptr,
+                                            bool keepBlanks = true, CUriPool* pool = nullptr) {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
+        new ZAZ::CMemoryStream(xml.data(), static_cast<unsigned long>(xml.size())));
+    return ZAZ::CObjectPtr<CDocument>(new CDocument(stream, nullptr, keepBlanks, pool, context));
+}
+
+inline std::string Serialized(const CNode& node) {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream);
+    node.Serialize(stream);
+    std::string bytes(static_cast<std::size_t>(stream->GetLength()), '\0');
+    stream->Reset();
+    stream->Read(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    return bytes;
+}
+
+}  // namespace XML::Testing

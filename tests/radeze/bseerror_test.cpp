@@ -192,6 +192,21 @@ TEST(ErrorProperties, FirstValueWinsAndKindsGiveTheirTexts) {
     EXPECT_EQ(names, (std::vector<std::string>{"n", "big", "yes", "real"}));
 }
 
+TEST(ErrorProperties, SetReplacesInPlaceAndRemoveDeletes) {
+    CErrorProperties properties;
+    properties.Add("a", 1);
+    properties.Add("b", 2);
+    properties.Set("a", new ZAZ::CIntErrorProperty(10));
+    properties.Set("c", new ZAZ::CIntErrorProperty(3));
+    EXPECT_TRUE(properties.Remove("b"));
+    EXPECT_FALSE(properties.Remove("b"));
+    EXPECT_FALSE(properties.Remove(nullptr));
+    std::vector<std::string> rows;
+    for (int i = properties.GetBegin(); i != properties.GetEnd(); i = properties.GetNext(i))
+        rows.push_back(std::string(properties.GetName(i)) + "=" + Narrow(properties.GetProperty(i)->GetString()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"a=10", "c=3"}));
+}
+
 TEST(ErrorClone, CopiesPropertiesWithTheirUsedFlagsExceptStrings) {
     CError error(0x0A188011);
     error.GetProperties().Add("n1", "one");

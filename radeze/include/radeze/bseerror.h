@@ -109,6 +109,7 @@ class CPtrErrorProperty : public CErrorProperty {
 public:
     explicit CPtrErrorProperty(const void* value);
     CErrorProperty* Clone() const override;
+    const void* GetPointer() const { return m_pValue; }
     int OnGetInteger() const override;
     const unsigned short* OnGetString() const override { return m_szText; }
 
@@ -145,6 +146,11 @@ public:
     void Add(const char* name, bool value);
     // Takes ownership of property; it is destroyed when the name is taken.
     void Add(const char* name, CErrorProperty* property);
+    // Takes ownership of property, which replaces (in place) the property of
+    // that name or is added at the end.
+    void Set(const char* name, CErrorProperty* property);
+    // Destroys the property of that name; false when there is none.
+    bool Remove(const char* name);
 
     // The property of that name, or null.
     CErrorProperty* Find(const char* name) const;
