@@ -49,6 +49,19 @@ CNode* MakeWrapper(xmlNodePtr node) {
     }
 }
 
+// libxml2 frees the declarations of a document type through its tables,
+// without telling the deregistration hook, so they get no wrapper and the
+// navigation passes over them.
+bool IsDeclaration(xmlNodePtr node) {
+    return node->type == XML_ELEMENT_DECL || node->type == XML_ATTRIBUTE_DECL ||
+           node->type == XML_ENTITY_DECL;
+}
+
+xmlNodePtr SkipDeclarations(xmlNodePtr node, bool forward) {
+    while (node != nullptr && IsDeclaration(node)) node = forward ? node->next : node->prev;
+    return node;
+}
+
 // Nodes whose text content is no content of theirs.
 bool HasNoContent(xmlNodePtr node) {
     return node->type == XML_DOCUMENT_NODE || node->type == XML_DOCUMENT_TYPE_NODE ||
@@ -108,7 +121,7 @@ CNode* CNode::NodeFromHandle(void* handle) {
     const auto node = static_cast<xmlNodePtr>(handle);
     if (node == nullptr) return nullptr;
     if (node->_private != nullptr) return static_cast<CNode*>(node->_private);
-    return MakeWrapper(node);
+    return IsDeclaration(node) ? nullptr : MakeWrapper(node);
 }
 
 int CNode::Accept(IVisitor& visitor) {
@@ -192,19 +205,19 @@ CNode* CNode::_GetParent() const {
 }
 
 CNode* CNode::_GetFirstChild() const {
-    return Wrap(NodeOf(this)->children);
+    return Wrap(SkipDeclarations(NodeOf(this)->children, true));
 }
 
 CNode* CNode::_GetLastChild() const {
-    return Wrap(xmlGetLastChild(NodeOf(this)));
+    return Wrap(SkipDeclarations(xmlGetLastChild(NodeOf(this)), false));
 }
 
 CNode* CNode::_GetPreviousSibling() const {
-    return Wrap(NodeOf(this)->prev);
+    return Wrap(SkipDeclarations(NodeOf(this)->prev, false));
 }
 
 CNode* CNode::_GetNextSibling() const {
-    return Wrap(NodeOf(this)->next);
+    return Wrap(SkipDeclarations(NodeOf(this)->next, true));
 }
 
 CDocument* CNode::_GetOwnerDocument() const {

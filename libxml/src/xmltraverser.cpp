@@ -17,9 +17,11 @@ int CTraverser::Traverse(CNode& node) {
     return node.Accept(*this);
 }
 
+// Each loop holds the node it visits, so a visit that frees or drops it ends
+// the loop instead of reading a destroyed wrapper.
 int CTraverser::VisitNode(CNode& node) {
-    for (CNode* child = node.IsValid() ? node._GetFirstChild() : nullptr;
-         child != nullptr && child->IsValid();) {
+    ZAZ::CObjectPtr<CNode> child(node.IsValid() ? node._GetFirstChild() : nullptr);
+    while (child != nullptr && child->IsValid()) {
         const int result = child->Accept(*this);
         if (result != 0) return result - 1;
         if (!child->IsValid()) return 0;
@@ -29,8 +31,8 @@ int CTraverser::VisitNode(CNode& node) {
 }
 
 int CTraverser::Visit(CElement& element) {
-    for (CAttr* attribute = element.IsValid() ? element._GetFirstAttribute() : nullptr;
-         attribute != nullptr && attribute->IsValid();) {
+    ZAZ::CObjectPtr<CAttr> attribute(element.IsValid() ? element._GetFirstAttribute() : nullptr);
+    while (attribute != nullptr && attribute->IsValid()) {
         const int result = attribute->Accept(*this);
         if (result != 0) return result - 1;
         if (!attribute->IsValid()) break;

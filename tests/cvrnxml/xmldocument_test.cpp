@@ -317,9 +317,10 @@ TEST(XmlHostileInputTest, ExternalFilesAndAddressesAreNeverRead) {
     for (const std::string& xml : documents) {
         SCOPED_TRACE(xml);
         const auto document = ParseText(xml);
-        if (document->IsValid())
+        if (document->IsValid()) {
             EXPECT_EQ(Narrow(document->GetDocumentElement()->GetTextContent()).find("SECRET"),
                       std::string::npos);
+        }
         EXPECT_EQ(Serialized(*document).find("SECRET"), std::string::npos);
     }
     fcntl(listener, F_SETFL, O_NONBLOCK);
