@@ -79,7 +79,9 @@ CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source
 }
 
 CBufferedInputStream::CBufferedInputStream(IByteStream* source, bool bigEndian)
-    : CFilter(source, nullptr), m_bigEndian(bigEndian) {}
+    : CFilter(source, nullptr), m_bigEndian(bigEndian) {
+    m_passesBytesThrough = true;
+}
 
 CBufferedInputStream::~CBufferedInputStream() {
     delete[] m_buffer;
@@ -91,14 +93,6 @@ bool CBufferedInputStream::OnIsValid() const {
 
 bool CBufferedInputStream::OnIsSeekable() const {
     return HasStream() && m_stream->IsSeekable();
-}
-
-bool CBufferedInputStream::OnIsFile() const {
-    return HasStream() && m_stream->IsFile();
-}
-
-const char* CBufferedInputStream::OnGetFileName() const {
-    return HasStream() ? m_stream->GetFileName() : nullptr;
 }
 
 long long CBufferedInputStream::OnTell() const {
@@ -310,6 +304,7 @@ bool CMemoryInputStream::OnFill() {
 
 CBufferedOutputStream::CBufferedOutputStream(IByteStream* target, bool bigEndian)
     : CFilter(target, nullptr), m_bigEndian(bigEndian) {
+    m_passesBytesThrough = true;
     if (!HasStream() || !m_stream->IsValid()) return;
     m_position = -1;
     const unsigned long bufferSize = m_stream->GetPreferredBufferSize();
@@ -329,14 +324,6 @@ bool CBufferedOutputStream::OnIsValid() const {
 
 bool CBufferedOutputStream::OnIsSeekable() const {
     return HasStream() && m_stream->IsSeekable();
-}
-
-bool CBufferedOutputStream::OnIsFile() const {
-    return HasStream() && m_stream->IsFile();
-}
-
-const char* CBufferedOutputStream::OnGetFileName() const {
-    return HasStream() ? m_stream->GetFileName() : nullptr;
 }
 
 long long CBufferedOutputStream::BaseOffset() const {

@@ -77,15 +77,17 @@ unsigned long CFilter::OnGetPreferredBufferSize() const {
 }
 
 bool CFilter::OnIsFile() const {
-    return false;
+    return m_passesBytesThrough && HasStream() && m_stream->IsFile();
 }
 
 const char* CFilter::OnGetFileName() const {
-    return nullptr;
+    return m_passesBytesThrough && HasStream() ? m_stream->GetFileName() : nullptr;
 }
 
 CDelegateFilter::CDelegateFilter(IByteStream* stream, const char* name)
-    : CFilter(stream, nullptr), m_fileName(name ? strdup(name) : nullptr) {}
+    : CFilter(stream, nullptr), m_fileName(name ? strdup(name) : nullptr) {
+    m_passesBytesThrough = true;
+}
 
 CDelegateFilter::~CDelegateFilter() {
     std::free(m_fileName);
@@ -115,13 +117,8 @@ bool CDelegateFilter::OnSeek(long long position) {
     return true;
 }
 
-bool CDelegateFilter::OnIsFile() const {
-    return HasStream() && m_stream->IsFile();
-}
-
 const char* CDelegateFilter::OnGetFileName() const {
-    if (m_fileName || !HasStream()) return m_fileName;
-    return m_stream->GetFileName();
+    return m_fileName ? m_fileName : CFilter::OnGetFileName();
 }
 
 unsigned long CDelegateFilter::OnRead(unsigned char* buffer, unsigned long count) {

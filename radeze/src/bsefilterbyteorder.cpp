@@ -152,11 +152,6 @@ unsigned long CByteOrderDecodeReader<T>::OnGetPreferredBufferSize() const {
     return this->HasSource() ? this->m_source->GetPreferredBufferSize() / kUnitSize : 0;
 }
 
-template <class T>
-unsigned long CByteOrderDecodeReader<T>::OnWrite(const T*, unsigned long) {
-    return 0;
-}
-
 template <class T, TByteOrder order>
 unsigned long CByteOrderDecodeReaderImpl<T, order>::OnRead(T* buffer, unsigned long count) {
     const unsigned long units = this->ReadUnits(buffer, count);
@@ -202,11 +197,6 @@ bool CByteOrderEncodeReader<T>::OnReset() {
 }
 
 template <class T>
-bool CByteOrderEncodeReader<T>::OnSkip(unsigned long) {
-    return false;
-}
-
-template <class T>
 long long CByteOrderEncodeReader<T>::OnTell() const {
     return this->HasSource() ? ScaleUp(this->m_source->Tell(), kUnitSize) : 0;
 }
@@ -220,11 +210,6 @@ template <class T>
 unsigned long CByteOrderEncodeReader<T>::OnGetPreferredBufferSize() const {
     return this->HasSource() ? SaturatedProduct(this->m_source->GetPreferredBufferSize(), kUnitSize)
                              : kUnitSize;
-}
-
-template <class T>
-unsigned long CByteOrderEncodeReader<T>::OnWrite(const unsigned char*, unsigned long) {
-    return 0;
 }
 
 template <class T, TByteOrder order>

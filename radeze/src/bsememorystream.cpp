@@ -63,15 +63,6 @@ bool CMemoryStream::OnReset() {
     return true;
 }
 
-bool CMemoryStream::OnSkip(unsigned long count) {
-    if (count == kSkipToEnd) {
-        m_position = static_cast<long long>(m_storage->m_length);
-        return true;
-    }
-    if (count > static_cast<unsigned long>(LLONG_MAX - m_position)) return false;
-    return OnSeek(m_position + static_cast<long long>(count));
-}
-
 long long CMemoryStream::OnTell() const {
     return m_position;
 }
@@ -133,14 +124,6 @@ unsigned long CMemoryStream::OnWrite(const unsigned char* data, unsigned long co
     m_position += static_cast<long long>(done);
     storage.m_length = std::max(storage.m_length, static_cast<unsigned long>(m_position));
     return done;
-}
-
-bool CMemoryStream::OnIsFile() const {
-    return false;
-}
-
-const char* CMemoryStream::OnGetFileName() const {
-    return nullptr;
 }
 
 IBasicStream<unsigned char>* CMemoryStream::OnDuplicate() {
@@ -212,15 +195,6 @@ bool CBufferStream::OnReset() {
     return true;
 }
 
-bool CBufferStream::OnSkip(unsigned long count) {
-    if (count == kSkipToEnd) {
-        m_position = OnGetLength();
-        return true;
-    }
-    if (count > static_cast<unsigned long>(LLONG_MAX - m_position)) return false;
-    return OnSeek(m_position + static_cast<long long>(count));
-}
-
 long long CBufferStream::OnTell() const {
     return m_position;
 }
@@ -264,14 +238,6 @@ unsigned long CBufferStream::OnWrite(const unsigned char* data, unsigned long co
     std::memmove(m_buffer.data() + start, data, count);
     m_position += static_cast<long long>(count);
     return count;
-}
-
-bool CBufferStream::OnIsFile() const {
-    return false;
-}
-
-const char* CBufferStream::OnGetFileName() const {
-    return nullptr;
 }
 
 }  // namespace ZAZ

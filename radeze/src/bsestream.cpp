@@ -34,6 +34,15 @@ std::unique_ptr<T[]> AllocateUnitsOrThrow(unsigned long count) {
 }  // namespace
 
 template <class T>
+bool IStreamBase<T>::OnSkip(unsigned long count) {
+    const long long from = count == kSkipToEnd ? OnGetLength() : OnTell();
+    if (from < 0) return false;
+    if (count == kSkipToEnd) return OnSeek(from);
+    if (count > static_cast<unsigned long>(LLONG_MAX - from)) return false;
+    return OnSeek(from + static_cast<long long>(count));
+}
+
+template <class T>
 bool IStreamBase<T>::OnWriteAll(const T* data, unsigned long count) {
     while (count > 0) {
         const unsigned long written = OnWrite(data, count);

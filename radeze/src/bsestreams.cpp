@@ -231,18 +231,6 @@ unsigned long CCompoundStream::OnRead(unsigned char* buffer, unsigned long count
     return total;
 }
 
-unsigned long CCompoundStream::OnWrite(const unsigned char*, unsigned long) {
-    return 0;
-}
-
-bool CCompoundStream::OnIsFile() const {
-    return false;
-}
-
-const char* CCompoundStream::OnGetFileName() const {
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // CInterleaverStream
 
@@ -273,10 +261,6 @@ bool CInterleaverStream::OnReset() {
     m_position = 0;
     return std::all_of(m_streams.begin(), m_streams.end(),
                        [](const auto& stream) { return stream->Reset(); });
-}
-
-bool CInterleaverStream::OnSkip(unsigned long) {
-    return false;
 }
 
 long long CInterleaverStream::OnTell() const {
@@ -313,18 +297,6 @@ unsigned long CInterleaverStream::OnRead(unsigned char* buffer, unsigned long co
     }
     m_position = Advance(m_position, streams * largest);
     return streams * largest;
-}
-
-unsigned long CInterleaverStream::OnWrite(const unsigned char*, unsigned long) {
-    return 0;
-}
-
-bool CInterleaverStream::OnIsFile() const {
-    return false;
-}
-
-const char* CInterleaverStream::OnGetFileName() const {
-    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -463,18 +435,6 @@ unsigned long CCachedInputStream::OnRead(unsigned char* buffer, unsigned long co
     }
     m_position += static_cast<long long>(total);
     return total;
-}
-
-unsigned long CCachedInputStream::OnWrite(const unsigned char*, unsigned long) {
-    return 0;
-}
-
-bool CCachedInputStream::OnIsFile() const {
-    return false;
-}
-
-const char* CCachedInputStream::OnGetFileName() const {
-    return nullptr;
 }
 
 }  // namespace ZAZ

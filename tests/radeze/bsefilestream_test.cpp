@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "bsefile_test_support.h"
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsefilterflate.h"
 
 namespace ZAZ {
 namespace {
@@ -82,6 +84,25 @@ TEST_F(CFileStreamTest, ReadsWritesAndPositions) {
     CObjectPtr<CFileStream> append = new CFileStream(path.c_str(), CFileStream::eAppend, nullptr);
     EXPECT_EQ(WriteText(append, "!"), 1u);
     EXPECT_EQ(filetest::ReadText(path), "hello world!");
+}
+
+// Buffers and independent cursors show the file below them; a filter that
+// changes the bytes is no file, whatever it reads from.
+TEST_F(CFileStreamTest, OnlyPassThroughStreamsShowTheFile) {
+    const std::string path = scratch / "data";
+    const CObjectPtr<CFileStream> file = new CFileStream(path.c_str(), CFileStream::eWrite, &handler);
+    const CObjectPtr<IByteStream> passing[] = {
+        new CBufferedInputStream(CObjectPtr<IByteStream>(file), false),
+        new CBufferedOutputStream(file, false),
+        new CDelegateFilter(file, nullptr),
+    };
+    for (const auto& stream : passing) {
+        EXPECT_TRUE(stream->IsFile());
+        EXPECT_STREQ(stream->GetFileName(), path.c_str());
+    }
+    const CObjectPtr<IByteStream> decoder = new CFlateDecodeFilter(file, nullptr);
+    EXPECT_FALSE(decoder->IsFile());
+    EXPECT_EQ(decoder->GetFileName(), nullptr);
 }
 
 TEST_F(CFileStreamTest, FoldersAndStandardStreams) {

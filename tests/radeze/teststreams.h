@@ -83,8 +83,6 @@ public:
         m_position += count;
         return count;
     }
-    bool OnIsFile() const override { return false; }
-    const char* OnGetFileName() const override { return nullptr; }
 
     TBytes m_data;
     size_t m_position = 0;

@@ -28,7 +28,6 @@ public:
         m_position = 0;
         return true;
     }
-    bool OnSkip(unsigned long) override { return false; }
     long long OnTell() const override { return static_cast<long long>(m_position); }
     bool OnSeek(long long) override { return false; }
     unsigned long OnGetPreferredBufferSize() const override { return m_preferred; }
@@ -38,9 +37,6 @@ public:
         m_position += got;
         return static_cast<unsigned long>(got);
     }
-    unsigned long OnWrite(const T*, unsigned long) override { return 0; }
-    bool OnIsFile() const override { return false; }
-    const char* OnGetFileName() const override { return nullptr; }
 
     std::vector<T> m_units;
     size_t m_position = 0;

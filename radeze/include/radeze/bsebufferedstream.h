@@ -141,8 +141,6 @@ public:
     bool OnReset() override;
     long long OnTell() const override;
     bool OnSeek(long long position) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
     virtual bool OnFill();
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
@@ -236,8 +234,6 @@ public:
     bool OnReset() override;
     long long OnTell() const override;
     bool OnSeek(long long position) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
     virtual bool OnFlush();

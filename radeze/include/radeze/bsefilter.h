@@ -39,6 +39,8 @@ public:
     long long OnTell() const override;
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
+    // The stream's answers when the filter passes its bytes through
+    // unchanged; otherwise not a file.
     bool OnIsFile() const override;
     const char* OnGetFileName() const override;
 
@@ -53,6 +55,9 @@ protected:
     long long m_position = 0;
     long long m_length = 0;
     IErrorContext* m_context;
+    // Set by filters that pass the bytes through unchanged (buffering,
+    // independent cursors), which show their stream's file.
+    bool m_passesBytesThrough = false;
 };
 
 // An independent cursor on a shared stream: every read and write first moves
@@ -67,7 +72,7 @@ public:
     long long OnGetLength() const override;
     bool OnSkip(unsigned long count) override;
     bool OnSeek(long long position) override;
-    bool OnIsFile() const override;
+    // Its own name when it has one, else the stream's.
     const char* OnGetFileName() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;

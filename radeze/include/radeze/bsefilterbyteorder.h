@@ -42,8 +42,6 @@ public:
 
     // The source is present and valid.
     bool OnIsValid() const override { return HasSource() && m_source->IsValid(); }
-    bool OnIsFile() const override { return false; }
-    const char* OnGetFileName() const override { return nullptr; }
 
 protected:
     bool HasSource() const { return IsValidPointer(m_source.Get()); }
@@ -79,7 +77,6 @@ public:
     long long OnTell() const override;
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
-    unsigned long OnWrite(const T* data, unsigned long count) override;
 
 protected:
     static constexpr unsigned kUnitSize = sizeof(T);
@@ -110,11 +107,9 @@ public:
     long long OnGetLength() const override;
     bool OnIsSeekable() const override;
     bool OnReset() override;
-    bool OnSkip(unsigned long count) override;
     long long OnTell() const override;
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
-    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
 
 protected:
     static constexpr unsigned kUnitSize = sizeof(T);

@@ -90,10 +90,8 @@ public:
 
     long long OnGetLength() const override { return -1; }
     bool OnIsSeekable() const override { return false; }
-    bool OnSkip(unsigned long) override { return false; }
     long long OnTell() const override { return -1; }
     bool OnSeek(long long) override { return false; }
-    unsigned long OnWrite(const T*, unsigned long) override { return 0; }
     // Half the source's; 0 without a source.
     unsigned long OnGetPreferredBufferSize() const override {
         return this->HasSource() ? this->m_source->GetPreferredBufferSize() / 2 : 0;

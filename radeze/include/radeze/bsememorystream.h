@@ -56,14 +56,11 @@ public:
     long long OnGetLength() const override;
     bool OnIsSeekable() const override;
     bool OnReset() override;
-    bool OnSkip(unsigned long count) override;
     long long OnTell() const override;
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
     IBasicStream<unsigned char>* OnDuplicate() override;
 
     // Offset of the first occurrence of the pattern in the whole stream
@@ -111,14 +108,11 @@ public:
     long long OnGetLength() const override;
     bool OnIsSeekable() const override;
     bool OnReset() override;
-    bool OnSkip(unsigned long count) override;
     long long OnTell() const override;
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
 
 private:
     long long m_position = 0;

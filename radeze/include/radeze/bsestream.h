@@ -90,15 +90,19 @@ public:
     virtual long long OnGetLength() const = 0;
     virtual bool OnIsSeekable() const = 0;
     virtual bool OnReset() = 0;
-    virtual bool OnSkip(unsigned long count) = 0;
+    // By default a Seek from the current position; a skip to the end seeks to
+    // the length.
+    virtual bool OnSkip(unsigned long count);
     virtual long long OnTell() const = 0;
     virtual bool OnSeek(long long position) = 0;
     virtual unsigned long OnGetPreferredBufferSize() const = 0;
     virtual unsigned long OnRead(T* buffer, unsigned long count) = 0;
     virtual long OnRead2(T* buffer, unsigned long count) { return static_cast<long>(OnRead(buffer, count)); }
-    virtual unsigned long OnWrite(const T* data, unsigned long count) = 0;
-    virtual bool OnIsFile() const = 0;
-    virtual const char* OnGetFileName() const = 0;
+    // Streams that take no data write nothing; streams not backed by a named
+    // file say so.
+    virtual unsigned long OnWrite(const T*, unsigned long) { return 0; }
+    virtual bool OnIsFile() const { return false; }
+    virtual const char* OnGetFileName() const { return nullptr; }
     virtual TStream* OnDuplicate() { return nullptr; }
 
     // Composite operations built on the primitives above.

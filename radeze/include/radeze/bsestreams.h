@@ -71,9 +71,6 @@ public:
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
-    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
 
 private:
     void InsertElements(size_t element, IByteStream* stream);
@@ -108,7 +105,6 @@ public:
     long long OnGetLength() const override;
     bool OnIsSeekable() const override;
     bool OnReset() override;
-    bool OnSkip(unsigned long count) override;
     long long OnTell() const override;
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
@@ -116,9 +112,6 @@ public:
     // times the most any delivered. Sub-streams that delivered fewer leave
     // zero bytes in their places; the inconsistency is logged.
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
-    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
 
 private:
     std::vector<CObjectPtr<IByteStream>> m_streams;
@@ -152,9 +145,6 @@ public:
     bool OnSeek(long long position) override;
     unsigned long OnGetPreferredBufferSize() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
-    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
-    bool OnIsFile() const override;
-    const char* OnGetFileName() const override;
 
 private:
     // Reads the source on until `blocks` blocks are cached or it ends.

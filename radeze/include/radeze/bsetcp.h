@@ -196,7 +196,6 @@ public:
     long long OnGetLength() const override { return -1; }
     bool OnIsSeekable() const override { return false; }
     bool OnReset() override { return false; }
-    bool OnSkip(unsigned long) override { return false; }
     long long OnTell() const override { return -1; }
     bool OnSeek(long long) override { return false; }
     unsigned long OnGetPreferredBufferSize() const override { return 8192; }
@@ -205,8 +204,6 @@ public:
     long OnRead2(unsigned char* buffer, unsigned long count) override;
     // One send; the count accepted, 0 on failure.
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
-    bool OnIsFile() const override { return false; }
-    const char* OnGetFileName() const override { return nullptr; }
 
 private:
     int ConnectTo(const CTcpAddress& address, int seconds);
