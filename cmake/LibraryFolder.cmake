@@ -13,7 +13,11 @@ function(cvrn_library name folder)
   target_link_libraries(${name}_internal INTERFACE ${name})
 endfunction()
 
-# One GoogleTest binary per library folder, from tests/<name>/*_test.cpp.
+# One GoogleTest binary per library folder, from tests/<name>/*_test.cpp, with
+# GoogleTest and the common standard headers precompiled. CTest runs it as
+# CVRN_TEST_SHARDS processes, each taking its share of the tests through
+# GoogleTest's sharding variables; with CVRN_TEST_DISCOVERY every test is
+# registered on its own instead (ctest -N lists them, ctest -R picks them).
 function(cvrn_library_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp)
   if(NOT sources)
@@ -23,7 +27,27 @@ function(cvrn_library_tests name)
   target_link_libraries(${name}_tests PRIVATE ${name}_internal GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     CVRN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${name}_tests
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+  target_precompile_headers(${name}_tests PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <cstdint> <cstring> <memory> <string> <string_view> <vector>)
+  # Leaves the precompiled header's time stamp out, so that ccache can reuse
+  # it. Tests assign and move objects to themselves on purpose.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name}_tests PRIVATE
+      "SHELL:-Xclang -fno-pch-timestamp" -Wno-self-assign-overloaded -Wno-self-move)
+  endif()
+
+  if(CVRN_TEST_DISCOVERY)
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  math(EXPR last "${CVRN_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}.shard${index} COMMAND ${name}_tests
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.shard${index} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${CVRN_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()

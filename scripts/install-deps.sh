@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  cmake ninja-build g++ pkg-config ccache
+  # toolchain; clang with its sanitizer and libFuzzer runtimes builds the CI's
+  # tests and fuzz targets, clang-format checks the formatting
+  cmake ninja-build g++ pkg-config ccache git
+  clang libclang-rt-14-dev clang-format
   # libraries the library links
   libssl-dev zlib1g-dev libjpeg-dev libpng-dev libxml2-dev liblcms2-dev
   libheif-dev libde265-dev libjbig2dec0-dev libopenjp2-7-dev

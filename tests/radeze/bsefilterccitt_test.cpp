@@ -24,7 +24,6 @@ using Testing::ReportedCodes;
 using Testing::TBytes;
 
 constexpr TPDFErrorCode kLineTooLong = 0x80300009;
-constexpr TPDFErrorCode kOneDimensionalExtension = 0x8030000A;
 constexpr TPDFErrorCode kInvalidOneDimensionalCode = 0x8030000B;
 constexpr TPDFErrorCode kTwoDimensionalExtension = 0x8030000C;
 constexpr TPDFErrorCode kInvalidTwoDimensionalCode = 0x8030000D;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ccitt_fuzz.h"
 #include "filters_fuzz.h"
 #include "http_fuzz.h"
 #include "jpx_fuzz.h"
@@ -24,10 +25,9 @@ struct FuzzTarget {
 };
 
 const FuzzTarget kTargets[] = {
-    {"jpx", Fuzzing::FuzzJPXDecoding},
-    {"http", Fuzzing::FuzzHttpReading},
-    {"filters", Fuzzing::FuzzFilterDecoding},
-    {"text", Fuzzing::FuzzTextParsing},
+    {"jpx", Fuzzing::FuzzJPXDecoding},        {"http", Fuzzing::FuzzHttpReading},
+    {"filters", Fuzzing::FuzzFilterDecoding}, {"text", Fuzzing::FuzzTextParsing},
+    {"ccitt", Fuzzing::FuzzCCITTDecoding},
 };
 
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};

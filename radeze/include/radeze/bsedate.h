@@ -67,7 +67,7 @@ public:
     };
 
     // Text forms; callers pass the numbers, so they are fixed.
-    enum TStringFormat {
+    enum TStringFormat : int {
         eCompact = 0,      // 20240305140709+0100
         eISO8601 = 1,      // 2024-03-05T14:07:09+01:00, 2024-03-05
         eXMP = 2,          // as ISO 8601, a time has hours and minutes and a zone

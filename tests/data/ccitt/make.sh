@@ -11,6 +11,7 @@
 #
 # The TIFFs are written min-is-white, so the fax white runs are the image's
 # white pixels and the decoded rows (BlackIs1) equal the PBM rows.
+# Debian packages it needs: netpbm libtiff-tools (apt-get install netpbm libtiff-tools).
 set -eu
 cd "$(dirname "$0")"
 work=$(mktemp -d)

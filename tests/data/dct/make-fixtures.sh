@@ -8,6 +8,7 @@
 #       quarters of its bytes, inside the coded data
 #   cut-*-djpeg.ppm   what djpeg decodes from those: the full height, with a
 #       premature-end warning
+# Debian packages it needs: libjpeg-turbo-progs python3 (apt-get install libjpeg-turbo-progs python3).
 set -e
 cd "$(dirname "$0")"
 work=$(mktemp -d)

@@ -2,6 +2,7 @@
 # Makes xref_stream.pdf, a PDF whose cross-reference stream was written by qpdf
 # (Flate with PNG predictor 12), and xref_stream.txt, the entries qpdf lists for
 # it. Needs python3 and qpdf; run it from any folder.
+# Debian packages it needs: qpdf python3 (apt-get install qpdf python3).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -3,6 +3,7 @@
 # the tests compute themselves: sample (x, y, c) = (x * 7 + y * 13 + c * 50) at
 # 8 bits, (x * 1031 + y * 2053 + c * 12345) mod 65536 at 16 bits.
 # Few resolution levels suit the tiny sizes. Needs python3 and opj_compress (Debian package libopenjp2-tools).
+# Debian packages it needs: libopenjp2-tools python3 (apt-get install libopenjp2-tools python3).
 set -e
 cd "$(dirname "$0")"
 python3 - <<'PY'
