@@ -1,0 +1,8 @@
+/* Compiled as C99 with -pedantic -Werror: the public C header must stay plain C. */
+#include "calvorin_gantrel_c.h"
+
+TQlx_ErrorCode cvrn_header_check(TQlxPdf_Document* document);
+
+TQlx_ErrorCode cvrn_header_check(TQlxPdf_Document* document) {
+    return document == NULL ? 3 : 0;
+}
