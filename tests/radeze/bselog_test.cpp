@@ -226,7 +226,11 @@ int RunChild(const std::vector<std::string>& settings, const std::string& consol
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        if (!text.starts_with("CVRN_LOG") && !text.starts_with("PDF_TRACE_OUTPUT=")) env.emplace_back(text);
+        // The child runs its one test whatever shard of the tests the parent runs.
+        const bool sharding =
+            text.starts_with("GTEST_TOTAL_SHARDS=") || text.starts_with("GTEST_SHARD_INDEX=");
+        if (!text.starts_with("CVRN_LOG") && !text.starts_with("PDF_TRACE_OUTPUT=") && !sharding)
+            env.emplace_back(text);
     }
     env.insert(env.end(), settings.begin(), settings.end());
     std::vector<char*> envp;
