@@ -90,14 +90,16 @@ CObjectPtr CObject::OnGetValueObject() {
     return CObjectPtr();
 }
 
+// An absent object is never called through: a member call on a null or small
+// pointer is undefined even though the member would answer for it.
 CObjectPtr CObjectPtr::CProxy::operator[](const char* key) const {
-    return m_pObject->GetEntry(key);
+    return ZAZ::IsValidPointer(m_pObject) ? m_pObject->GetEntry(key) : CObjectPtr();
 }
 CObjectPtr CObjectPtr::CProxy::operator[](int index) const {
-    return m_pObject->GetAt(index);
+    return ZAZ::IsValidPointer(m_pObject) ? m_pObject->GetAt(index) : CObjectPtr();
 }
 CObjectPtr CObjectPtr::CProxy::GetValueObject() const {
-    return m_pObject->GetValueObject();
+    return ZAZ::IsValidPointer(m_pObject) ? m_pObject->GetValueObject() : CObjectPtr();
 }
 
 void CObjectPtr::CProxy::ReportError(ZAZ::CContextError* error) const {
