@@ -203,7 +203,8 @@ TEST(ErrorProperties, SetReplacesInPlaceAndRemoveDeletes) {
     EXPECT_FALSE(properties.Remove(nullptr));
     std::vector<std::string> rows;
     for (int i = properties.GetBegin(); i != properties.GetEnd(); i = properties.GetNext(i))
-        rows.push_back(std::string(properties.GetName(i)) + "=" + Narrow(properties.GetProperty(i)->GetString()));
+        rows.push_back(std::string(properties.GetName(i)) + "=" +
+                       Narrow(properties.GetProperty(i)->GetString()));
     EXPECT_EQ(rows, (std::vector<std::string>{"a=10", "c=3"}));
 }
 
