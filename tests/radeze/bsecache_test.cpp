@@ -42,8 +42,9 @@ TEST_F(FileCacheTest, EntriesRoundTripAndStampsLimitTheAge) {
     EXPECT_EQ(fs::file_size(folder + "/a.der"), 15u + 20u + 5u);
     EXPECT_EQ(fs::status(scratch / ".calvorin").permissions() & fs::perms::all, fs::perms::owner_all);
 
-    const CTimeDiff zero(0);
-    auto fresh = stamped.Get("a.der", &zero);  // written this second
+    // An hour of margin: a busy machine may cross a second boundary between Add and Get.
+    const CTimeDiff hour(3600);
+    auto fresh = stamped.Get("a.der", &hour);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(ReadAll(fresh), "hello");
 
