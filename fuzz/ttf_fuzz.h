@@ -73,12 +73,21 @@ inline std::uint32_t ExpectedHmtxLength(const CTTF& font) {
 
 // Loads every glyph where loca places it, writes it into another glyf table
 // and loads it back: a glyph that loaded must load again with as many points
-// and components.
+// and components. Only glyphs with bytes of their own are loaded, in file
+// order, as the integrity check leaves them: loca entries that all point at
+// one 600-byte glyph of 65,536 points would otherwise parse it 65,535 times.
 inline void RewriteGlyphs(CTTF& font) {
     CGlyf rewritten;
+    std::uint32_t end = 0;
     for (std::uint32_t glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
-        font.m_glyf.m_nPos = font.m_loca.GetOffset(font, static_cast<std::uint16_t>(glyph));
-        font.m_loca.GetLength(font, static_cast<std::uint16_t>(glyph));
+        const auto gid = static_cast<std::uint16_t>(glyph);
+        const std::uint32_t offset = font.m_loca.GetOffset(font, gid);
+        const std::uint32_t length = font.m_loca.GetLength(font, gid);
+        if (length == 0 || offset < end ||
+            length > font.m_glyf.m_nLength - std::min(offset, font.m_glyf.m_nLength))
+            continue;
+        end = offset + length;
+        font.m_glyf.m_nPos = offset;
         if (!font.m_glyf.OnLoad(&font)) continue;
         const int points = font.m_glyf.GetPointCount();
         const std::size_t components = font.m_glyf.components.size();
