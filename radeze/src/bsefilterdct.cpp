@@ -462,9 +462,12 @@ CDCTDecodeFilter::CDCTDecodeFilter(IByteStream* source, CDCTParameters* paramete
         TDCTDecoder& decoder = *m_decoder;
         InstallErrorHooks(decoder.errors, reinterpret_cast<j_common_ptr>(&decoder.info), context,
                           m_parameters.m_strict);
-        if (IsValidPointer(tables) && tables->IsValid())
+        if (IsValidPointer(tables) && tables->IsValid()) {
             decoder.tables =
                 new CBufferedInputStream(CObjectPtr<IByteStream>(tables), false, kNeutralBufferSize);
+            // An empty tables stream holds no tables (and no premature end).
+            if (!decoder.tables->Fill()) decoder.tables = nullptr;
+        }
         const int width = m_parameters.m_width, height = m_parameters.m_height;
         const bool ok = Guarded(decoder.errors, [&decoder, width, height, this] {
             jpeg_create_decompress(&decoder.info);

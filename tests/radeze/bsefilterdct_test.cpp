@@ -110,6 +110,21 @@ TBytes::iterator FindStartOfFrame(TBytes& jpeg) {
     return std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
 }
 
+// The data's own tables, or none, read before the data.
+TEST(DCTFilterTest, TablesStreamComesFirstAndMayBeEmpty) {
+    TBytes jpeg = Jpeg();
+    TBytes tables(jpeg.begin(), FindStartOfFrame(jpeg));
+    tables.insert(tables.end(), {0xFF, 0xD9});
+    for (const TBytes& given : {tables, TBytes{}}) {
+        CCollectingHandler handler;
+        const CObjectPtr<CTestStream> source(new CTestStream(jpeg)), tablesSource(new CTestStream(given));
+        const CObjectPtr<CDCTDecodeFilter> decoder(
+            new CDCTDecodeFilter(source, nullptr, &handler, tablesSource));
+        EXPECT_EQ(ReadRest(decoder), DjpegSamples()) << given.size();
+        EXPECT_TRUE(handler.errors.empty()) << given.size();
+    }
+}
+
 TEST(DCTFilterTest, DataWithoutAnImageAreAnError) {
     const TBytes jpeg = Jpeg();
     const unsigned char startOfScan[] = {0xFF, 0xDA};
