@@ -14,6 +14,10 @@ using TFormat = CDate::TStringFormat;
 
 constexpr unsigned kOffsetBits = CDate::eOffsetHours | CDate::eOffsetMinutes;
 constexpr int kSecondsPerDay = 86400;
+// Zone offsets lie within a day: a wider one (such as "+99'99") could not be
+// written back in two-digit hours, so it makes the text no date.
+constexpr int kMaxZoneHours = 23;
+constexpr int kMaxZoneMinutes = 59;
 
 bool IsKnownFormat(int format) {
     return format >= CDate::eCompact && format <= CDate::eTIFF;
@@ -249,7 +253,7 @@ private:
         else
             DeviateAlways();  // the character is taken as the first hour digit
         int hours = 0;
-        if (!ReadDigits(2, hours)) return false;
+        if (!ReadDigits(2, hours) || hours > kMaxZoneHours) return false;
         m_date.m_flags |= CDate::eOffsetHours;
         const ZoneRest rest = AfterZoneHours();
         if (rest == eBadZone) return false;
@@ -258,7 +262,7 @@ private:
             return Finish();
         }
         int minutes = 0;
-        if (!ReadDigits(2, minutes)) return false;
+        if (!ReadDigits(2, minutes) || minutes > kMaxZoneMinutes) return false;
         m_date.m_flags |= kOffsetBits;
         if (Peek() == '\'') {
             Deviate({CDate::eISO8601, CDate::eXMP});

@@ -219,6 +219,17 @@ TEST_F(DateTest, FailedParsesReportAndNullTextIsRefused) {
     EXPECT_TRUE(date.Set("D:2024", CDate::ePDF));
 }
 
+TEST_F(DateTest, ZoneOffsetsBeyondADayAreNoDate) {
+    // "+99'99" was read as 100 hours 39 minutes, written as "+100'39", and not read back.
+    CDate date;
+    for (const char* text : {"D:20240305140709+99'99", "D:20240305140709-24'00", "D:20240305140709+01'60"})
+        EXPECT_FALSE(date.Set(text, CDate::ePDF)) << text;
+    ASSERT_TRUE(date.Set("D:20240305140709-23'59", CDate::ePDF));
+    char written[40] = {};
+    date.ToString(written, sizeof written, CDate::ePDF);
+    EXPECT_STREQ(written, "D:20240305140709-23'59");
+}
+
 TEST_F(DateTest, CanonicalTextsConformAndRoundTrip) {
     struct Case {
         TFormat format;

@@ -1,17 +1,11 @@
-// Replays every input the fuzz targets once failed on, kept under
-// tests/data/fuzz/<target>/, through the same path the fuzz target takes, so
-// the ordinary sanitizer build guards the fixes. A path aborts on a broken
-// promise; the sanitizers report the rest.
+// Replays the inputs the base library's fuzz targets once failed on.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "ccitt_fuzz.h"
 #include "filters_fuzz.h"
+#include "fuzz_replay.h"
 #include "http_fuzz.h"
 #include "jpx_fuzz.h"
 #include "text_fuzz.h"
@@ -33,17 +27,8 @@ const FuzzTarget kTargets[] = {
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzRegressionTest, KeptInputsRunCleanly) {
-    const std::filesystem::path folder =
-        std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz" / GetParam().folder;
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
-        EXPECT_EQ(GetParam().run(data.data(), data.size()), 0);
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
+    Fuzzing::ReplayKeptInputs(std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz" / GetParam().folder,
+                              GetParam().run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressionTest, testing::ValuesIn(kTargets),

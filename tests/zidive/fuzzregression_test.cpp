@@ -1,0 +1,23 @@
+// Replays the inputs the PDF library's fuzz targets once failed on, kept under
+// tests/data/fuzz/<target>/.
+#include <gtest/gtest.h>
+
+#include "fuzz_replay.h"
+#include "pdftext_fuzz.h"
+#include "ttf_fuzz.h"
+
+namespace PDF {
+namespace {
+
+const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz";
+
+TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "ttf", TTF::Fuzzing::FuzzSfntReading);
+}
+
+}  // namespace
+}  // namespace PDF
