@@ -70,8 +70,9 @@ public:
 
     // The zero unit that out-of-range indexing returns: one per thread, and
     // zeroed again at every hand-out, so a write through it reaches no other
-    // string and no other thread.
-    static inline thread_local T m_null = 0;
+    // string and no other thread. Constant-initialised, so no thread-local
+    // initialisation call is made on access (a sanitizer build called a null one).
+    static inline constinit thread_local T m_null = 0;
 
     CBasicString() : m_buffer(1) { Terminate(); }
     // An empty string with room for capacity units before the terminator.
