@@ -100,6 +100,18 @@ std::vector<std::vector<std::string>> FontToolsReference(const char* script,
     return blocks;
 }
 
+// Each installed font with its block of a fontTools script's output; none
+// (and the test skipped) without the fonts or python3-fonttools.
+using FontReferences = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+void FontsWithReference(const char* script, FontReferences& pairs) {
+    const std::vector<std::string> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    std::vector<std::vector<std::string>> reference = FontToolsReference(script, fonts);
+    if (reference.size() != fonts.size()) GTEST_SKIP() << "python3-fonttools is not installed";
+    for (std::size_t i = 0; i < fonts.size(); ++i) pairs.emplace_back(fonts[i], std::move(reference[i]));
+}
+
 // Our reading in the form of the fontTools script.
 class CDump {
 public:
@@ -304,14 +316,9 @@ bool Contains(const std::vector<std::string>& items, const std::string& item) {
 }
 
 TEST(TtfInstalledFonts, TablesMatchFontToolsAndRebuildUnchanged) {
-    const std::vector<std::string> fonts = InstalledFonts();
-    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
-    const std::vector<std::vector<std::string>> reference = FontToolsReference("fonttools_dump.py", fonts);
-    if (reference.size() != fonts.size()) GTEST_SKIP() << "python3-fonttools is not installed";
-
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        const std::string& path = fonts[i];
-        const std::vector<std::string>& theirs = reference[i];
+    FontReferences fonts;
+    FontsWithReference("fonttools_dump.py", fonts);
+    for (const auto& [path, theirs] : fonts) {
         SCOPED_TRACE(path);
         CTTF font;
         ASSERT_TRUE(Testing::LoadFont(font, ReadFile(path)));
@@ -376,14 +383,9 @@ std::vector<std::string> DumpCMap(const std::string& path, const CCMap& cmap) {
 }
 
 TEST(TtfInstalledFonts, CharacterMapsMatchFontToolsAndRebuild) {
-    const std::vector<std::string> fonts = InstalledFonts();
-    if (fonts.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
-    const std::vector<std::vector<std::string>> reference = FontToolsReference("fonttools_cmap.py", fonts);
-    if (reference.size() != fonts.size()) GTEST_SKIP() << "python3-fonttools is not installed";
-
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        const std::string& path = fonts[i];
-        const std::vector<std::string>& theirs = reference[i];
+    FontReferences fonts;
+    FontsWithReference("fonttools_cmap.py", fonts);
+    for (const auto& [path, theirs] : fonts) {
         SCOPED_TRACE(path);
         CTTF font;
         ASSERT_TRUE(Testing::LoadFont(font, ReadFile(path)));
