@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   # tests: fonts and the references they are checked against
   fonts-dejavu-core fonts-liberation2 fonts-noto-core python3-fonttools fontconfig
+  # tests: RDF graphs are compared with rdflib, RDF/XML is read by rapper
+  python3-rdflib raptor2-utils
 )
 
 missing=()

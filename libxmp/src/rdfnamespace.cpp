@@ -5,17 +5,11 @@
 #include "radeze/bsecrtl.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsestring.h"
+#include "rdftext.h"
 
 namespace RDF {
 
 namespace {
-
-// A malloc copy; the out-of-memory error when there is no room.
-unsigned short* CopyText(const unsigned short* text) {
-    unsigned short* copy = XML::wcsndup(text, zaz_wcslen(text));
-    if (copy == nullptr) throw ZAZ::CError::GetMemoryAllocateError();
-    return copy;
-}
 
 template <class TMap>
 void FreeValues(TMap& map) {

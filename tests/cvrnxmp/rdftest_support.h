@@ -1,0 +1,120 @@
+// Helpers shared by the RDF tests: a graph printed as N-Triples, and the
+// comparison of two graphs for isomorphism by python3-rdflib (through
+// data/rdf/isomorphic.py), which also reads RDF/XML, so a written packet can
+// be compared with the graph it came from.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "../cvrnxml/xmltest_support.h"
+#include "cvrnxmp/rdfgraph.h"
+
+namespace RDF::Testing {
+
+// N-Triples escapes of UTF-8 text: in literals the quote, the backslash and
+// the control characters; in IRIs also what an IRI may not hold.
+inline std::string Escaped(const std::string& text, bool iri) {
+    static const std::string kNotInIri = "<>\"{}|^`\\";
+    std::string out;
+    for (unsigned char c : text) {
+        if (!iri && c == '"') {
+            out += "\\\"";
+        } else if (!iri && c == '\\') {
+            out += "\\\\";
+        } else if (!iri && c == '\n') {
+            out += "\\n";
+        } else if (!iri && c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 ||
+                   (iri && (c == ' ' || kNotInIri.find(static_cast<char>(c)) != std::string::npos))) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The graph's statements, one line each: named resources first, then the
+// anonymous ones, each with its properties in order. Blank nodes are _:b
+// and the resource's position among the anonymous resources.
+inline std::string NTriples(const CGraph& graph) {
+    using XML::Testing::Narrow;
+    std::map<const CResource*, int> blank;
+    for (int i = graph.GetAnonResourceBegin(); i != graph.GetAnonResourceEnd();
+         i = graph.GetAnonResourceNext(i))
+        blank[graph.GetAnonResourceValue(i)] = i;
+    auto name = [&](const CResource* resource) {
+        if (resource->_GetUriRef() == nullptr) return "_:b" + std::to_string(blank.at(resource));
+        return "<" + Escaped(Narrow(resource->_GetUriRef()->_GetString()), true) + ">";
+    };
+    auto object = [&](CNode* node) {
+        if (auto* resource = dynamic_cast<CResource*>(node)) return name(resource);
+        const auto* literal = dynamic_cast<CLiteral*>(node);
+        std::string text = "\"" + Escaped(Narrow(literal->_GetContent()), false) + "\"";
+        if (auto* typed = dynamic_cast<CTypedLiteral*>(node))
+            return text + "^^<" + Escaped(Narrow(typed->_GetType()->_GetString()), true) + ">";
+        const auto* plain = dynamic_cast<CPlainLiteral*>(node);
+        if (plain->_GetLang() != nullptr && *plain->_GetLang() != 0) text += "@" + Narrow(plain->_GetLang());
+        return text;
+    };
+    std::string out;
+    auto statements = [&](const CResource* resource) {
+        for (int i = resource->GetPropertyBegin(); i != resource->GetPropertyEnd();
+             i = resource->GetPropertyNext(i)) {
+            const CProperty* property = resource->GetPropertyValue(i);
+            out += name(resource) + " <" + Escaped(Narrow(property->_GetPredicate()->_GetString()), true) +
+                   "> " + object(property->_GetObject()) + " .\n";
+        }
+    };
+    for (int i = graph.GetResourceBegin(); i != graph.GetResourceEnd(); i = graph.GetResourceNext(i))
+        statements(graph.GetResourceValue(i));
+    for (int i = graph.GetAnonResourceBegin(); i != graph.GetAnonResourceEnd();
+         i = graph.GetAnonResourceNext(i))
+        statements(graph.GetAnonResourceValue(i));
+    return out;
+}
+
+// What the isomorphism check found.
+enum class TIsomorphism { eSame, eDifferent, eUnavailable };
+
+struct IsomorphismResult {
+    TIsomorphism verdict;
+    std::string report;  // the statements each side has alone, or the error
+};
+
+// Compares two graphs given as files: N-Triples for ".nt", RDF/XML read
+// against base otherwise. eUnavailable when python3-rdflib is missing.
+inline IsomorphismResult Isomorphic(const std::string& first, const std::string& second,
+                                    const std::string& base = "") {
+    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/rdf/isomorphic.py' ";
+    if (!base.empty()) command += "--base '" + base + "' ";
+    command += "'" + first + "' '" + second + "' 2>&1";
+    IsomorphismResult result{TIsomorphism::eUnavailable, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.report.append(buffer, n);
+    const int status = pclose(pipe);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.verdict = code == 0    ? TIsomorphism::eSame
+                     : code == 77 ? TIsomorphism::eUnavailable
+                                  : TIsomorphism::eDifferent;
+    return result;
+}
+
+// The text in a new file of the test's temporary directory; its path.
+inline std::string WriteTempFile(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+}  // namespace RDF::Testing
