@@ -17,15 +17,29 @@ namespace {
 using Testing::Memory;
 using Testing::ReadAll;
 
-// A dictionary value that keeps the codes reported to it.
+// A dictionary value that keeps the codes reported to it, under a handler
+// that wants errors; it may play a numbered object.
 class CRecordingObject : public CDictionaryObject {
 public:
+    explicit CRecordingObject(int number = 0) : m_number(number) {}
+
+    ZAZ::CErrorHandler* OnGetErrorHandler() override { return &m_handler; }
     void OnReportError(ZAZ::CContextError* error) override {
         m_codes.push_back(error->GetErrorCode());
         delete error;
     }
+    int OnGetObjNumber() const override { return m_number; }
+
     std::vector<TPDFErrorCode> m_codes;
+    Testing::CRecordingHandler m_handler;
+
+private:
+    int m_number;
 };
+
+CRecordingObject& Recording(const CObjectPtr& object) {
+    return *static_cast<CRecordingObject*>(object.Get());
+}
 
 CObjectPtr Dictionary(std::initializer_list<std::pair<const char*, CObjectPtr>> entries) {
     const CObjectPtr dictionary(new CDictionaryObject);
@@ -165,7 +179,7 @@ TEST(FilterFactory, BadInputDecodesWithoutCrashing) {
     // Damaged data is reported to the stream object; what came before is
     // delivered.
     const CObjectPtr object(new CRecordingObject);
-    auto& codes = static_cast<CRecordingObject*>(object.Get())->m_codes;
+    auto& codes = Recording(object).m_codes;
     const CByteStreamPtr decoded = DecodeChain("\x78\x9C\xFF\xFF\xFF\xFF", {"Fl"}, {}, object);
     EXPECT_EQ(ReadAll(decoded), "");
     EXPECT_EQ(codes.size(), 1u);
@@ -174,6 +188,206 @@ TEST(FilterFactory, BadInputDecodesWithoutCrashing) {
     const CByteStreamPtr hex = DecodeChain("41 4G 42", {"AHx"}, {}, object);
     EXPECT_EQ(ReadAll(hex), "A@");
     EXPECT_EQ(codes.size(), 2u);
+}
+
+// ---------------------------------------------------------------- image filters
+
+// A name that plays a numbered object.
+class CNumberedName : public CNameObject {
+public:
+    CNumberedName(const char* name, int number) : CNameObject(name), m_number(number) {}
+    int OnGetObjNumber() const override { return m_number; }
+
+private:
+    int m_number;
+};
+
+CObjectPtr Image(int width, int height, int bits, const CObjectPtr& colorSpace, int number = 0) {
+    const CObjectPtr image(new CRecordingObject(number));
+    image->AddEntry("Width", Integer(width));
+    image->AddEntry("Height", Integer(height));
+    image->AddEntry("BitsPerComponent", Integer(bits));
+    image->AddEntry("ColorSpace", colorSpace);
+    return image;
+}
+
+// What the encoder of name makes of samples for image; empty when the factory
+// refuses.
+std::string EncodeImage(const char* name, const CObjectPtr& image, const std::string& samples,
+                        CObjectPtr& parms) {
+    const CByteStreamPtr stored(new ZAZ::CMemoryStream);
+    {
+        const CByteStreamPtr encoder = CFilter::CreateEncodeFilter(stored, name, image, parms);
+        if (!encoder || !encoder->IsValid()) return "";
+        encoder->WriteAll(reinterpret_cast<const unsigned char*>(samples.data()),
+                          static_cast<unsigned long>(samples.size()));
+    }
+    stored->Reset();
+    return ReadAll(stored);
+}
+
+std::string EncodeImage(const char* name, const CObjectPtr& image, const std::string& samples) {
+    CObjectPtr parms;
+    return EncodeImage(name, image, samples, parms);
+}
+
+TEST(FilterFactory, FaxRowCountFollowsTheImageOnlyWithoutEndOfBlock) {
+    const CObjectPtr image = Image(8, 3, 1, Name("DeviceGray"));
+    const auto length = [&](const CObjectPtr& parms) {
+        return CFilter::CreateDecodeFilter(Memory(std::string(1, '\0')), "CCF", image, parms)->GetLength();
+    };
+    EXPECT_EQ(length(Dictionary({{"Columns", Integer(8)}, {"EndOfBlock", new CBooleanObject(false)}})), 3);
+    EXPECT_EQ(length(Dictionary({{"Columns", Integer(8)}})), -1);
+    EXPECT_EQ(length(Dictionary({{"Columns", Integer(8)}, {"Rows", Integer(2)}})), -1);
+
+    // Written rows decode back; the given parameters are kept as they are.
+    const std::string rows("\xF0\x0F\xAA", 3);
+    CObjectPtr parms = Dictionary({{"K", Integer(-1)}, {"Columns", Integer(8)}});
+    const CObjectPtr given = parms;
+    const std::string coded = EncodeImage("CCITTFaxDecode", image, rows, parms);
+    EXPECT_EQ(parms, given);
+    EXPECT_EQ(ReadAll(DecodeChain(coded, {"CCF"}, {parms}, image)), rows);
+}
+
+TEST(FilterFactory, JpegColourTransformComesFromParametersOrColourSpace) {
+    std::string red;
+    for (int i = 0; i < 64; ++i) red.append("\xFF\x00\x00", 3);
+    const std::string jpeg = EncodeImage("DCTDecode", Image(8, 8, 8, Name("DeviceRGB")), red);
+    ASSERT_FALSE(jpeg.empty());
+    const CObjectPtr emptyParms;
+    const struct {
+        const char* label;
+        CObjectPtr image;
+        CObjectPtr parms;
+        bool red;
+        size_t reports;
+    } cases[] = {
+        {"RGB image", Image(8, 8, 8, Name("DeviceRGB"), 7), emptyParms, true, 0},
+        {"direct RGB image", Image(8, 8, 8, Name("DeviceRGB")), emptyParms, true, 0},
+        {"parameters without transform", Image(8, 8, 8, Name("DeviceRGB"), 7), Dictionary({}), true, 0},
+        {"transform 0", Image(8, 8, 8, Name("DeviceRGB"), 7), Dictionary({{"ColorTransform", Integer(0)}}),
+         false, 0},
+        {"CMYK image", Image(8, 8, 8, Name("DeviceCMYK"), 7), emptyParms, false, 0},
+        {"no colour space", Image(8, 8, 8, nullptr, 7), emptyParms, true, 0},
+        {"colour space is the image", Image(8, 8, 8, new CNumberedName("DeviceRGB", 7), 7), emptyParms, false,
+         1},
+        {"direct image without colour space", Image(8, 8, 8, nullptr), emptyParms, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string pixels = ReadAll(DecodeChain(jpeg, {"DCT"}, {c.parms}, c.image));
+        ASSERT_EQ(pixels.size(), red.size());
+        const bool isRed =
+            static_cast<unsigned char>(pixels[0]) > 200 && static_cast<unsigned char>(pixels[1]) < 60;
+        EXPECT_EQ(isRed, c.red);
+        EXPECT_EQ(Recording(c.image).m_codes.size(), c.reports);
+        if (c.reports) {
+            EXPECT_EQ(Recording(c.image).m_codes[0], 0x83410617u);
+        }
+    }
+}
+
+TEST(FilterFactory, JpegEncoderRefusesWhatItCannotCode) {
+    const CObjectPtr twoColorants(new CArrayObject);
+    twoColorants->Add(Name("DeviceN"));
+    const CObjectPtr names(new CArrayObject);
+    names->Add(Name("Cyan"));
+    names->Add(Name("Black"));
+    twoColorants->Add(names);
+    CObjectPtr parms = Dictionary({{"Quality", Integer(50)}});
+    for (const CObjectPtr& image :
+         {Image(2, 2, 16, Name("DeviceGray")), Image(2, 2, 8, twoColorants), Image(2, 2, 8, Name("Pattern"))})
+        EXPECT_EQ(CFilter::CreateEncodeFilter(Memory(""), "DCTDecode", image, parms), nullptr);
+    EXPECT_NE(CFilter::CreateEncodeFilter(Memory(""), "DCTDecode", Image(2, 2, 8, Name("G")), parms),
+              nullptr);
+    EXPECT_NE(parms, nullptr);
+}
+
+// A global-segments stream: a dictionary that answers its decoded bytes.
+class CGlobalsObject : public CDictionaryObject {
+public:
+    explicit CGlobalsObject(std::string bytes) : m_bytes(std::move(bytes)) {}
+    bool OnIsStream() override { return true; }
+    CByteStreamPtr OnGetDecodedStream() override { return Memory(m_bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+TEST(FilterFactory, JbigGlobalsEncodedAsImagesAreRefused) {
+    const std::string rows(2 * 2, '\xFF');
+    const CObjectPtr image = Image(16, 2, 1, Name("DeviceGray"));
+    CObjectPtr encodeParms = Dictionary({});
+    const std::string page = EncodeImage("JBIG2Decode", image, rows, encodeParms);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(encodeParms, nullptr);
+
+    // Global segments that are no JBIG2 data break the page.
+    const CObjectPtr broken(new CGlobalsObject("not a segment"));
+    EXPECT_FALSE(
+        DecodeChain(page, {"JBIG2Decode"}, {Dictionary({{"JBIG2Globals", broken}})}, image)->IsValid());
+    Recording(image).m_codes.clear();
+
+    // Refused, they are not read: the page decodes on its own.
+    for (const CObjectPtr& filter : {Name("DCTDecode"), CObjectPtr(new CArrayObject)}) {
+        if (filter->IsArray()) {
+            filter->Add(Name("FlateDecode"));
+            filter->Add(Name("JPXDecode"));
+        }
+        const CObjectPtr globals(new CGlobalsObject("not a segment"));
+        globals->AddEntry("Filter", filter);
+        const CByteStreamPtr decoded =
+            DecodeChain(page, {"JBIG2Decode"}, {Dictionary({{"JBIG2Globals", globals}})}, image);
+        EXPECT_EQ(ReadAll(decoded), rows);
+    }
+    EXPECT_EQ(Recording(image).m_codes, std::vector<TPDFErrorCode>(2, 0x80410609));
+
+    // A handler that wants no errors hears nothing.
+    const CObjectPtr quiet = Image(16, 2, 1, Name("DeviceGray"));
+    Recording(quiet).m_handler.SetReportThreshold(0xFFFFFFFF);
+    const CObjectPtr globals(new CGlobalsObject(""));
+    globals->AddEntry("Filter", Name("JBIG2Decode"));
+    DecodeChain(page, {"JBIG2Decode"}, {Dictionary({{"JBIG2Globals", globals}})}, quiet);
+    EXPECT_TRUE(Recording(quiet).m_codes.empty());
+}
+
+TEST(FilterFactory, JpegTwoThousandPaletteCompletesTheImageDictionary) {
+    std::string palette;
+    for (int i = 0; i < 16; ++i) palette += {static_cast<char>(i * 16), static_cast<char>(255 - i), '\x40'};
+    const CObjectPtr indexed(new CArrayObject);
+    indexed->Add(Name("Indexed"));
+    indexed->Add(Name("DeviceRGB"));
+    indexed->Add(Integer(15));
+    indexed->Add(new CStringObject(reinterpret_cast<const unsigned char*>(palette.data()), 48));
+    std::string indices;
+    for (int i = 0; i < 16; ++i) indices += static_cast<char>(i);
+    const std::string coded = EncodeImage("JPXDecode", Image(4, 4, 8, indexed), indices);
+    ASSERT_FALSE(coded.empty());
+
+    const CObjectPtr bare(new CRecordingObject);
+    const CByteStreamPtr decoded = DecodeChain(coded, {"JPXDecode"}, {}, bare);
+    ASSERT_TRUE(decoded->IsValid());
+    EXPECT_EQ(ReadAll(decoded), indices);
+    const CObjectPtr colorSpace = bare->GetEntry("ColorSpace");
+    ASSERT_TRUE(colorSpace && colorSpace->IsArray());
+    EXPECT_TRUE(colorSpace->GetAt(0)->NameIs("Indexed"));
+    EXPECT_TRUE(colorSpace->GetAt(1)->NameIs("DeviceRGB"));
+    EXPECT_EQ(colorSpace->GetAt(2)->GetIntegerValue(), 15);
+    const CString& lookup = colorSpace->GetAt(3)->GetStringValue();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lookup.GetData()), lookup.GetLength()), palette);
+    EXPECT_EQ(bare->GetEntry("BitsPerComponent")->GetIntegerValue(), 8);
+    EXPECT_TRUE(Recording(bare).m_codes.empty());
+
+    // An image that has both keeps them.
+    const CObjectPtr described = Image(4, 4, 8, Name("DeviceGray"));
+    DecodeChain(coded, {"JPXDecode"}, {}, described);
+    EXPECT_TRUE(described->GetEntry("ColorSpace")->NameIs("DeviceGray"));
+
+    // Data that is no JPEG 2000 is reported and gives an invalid filter.
+    const CObjectPtr broken(new CRecordingObject);
+    EXPECT_FALSE(DecodeChain("not a codestream", {"JPXDecode"}, {}, broken)->IsValid());
+    EXPECT_FALSE(Recording(broken).m_codes.empty());
+    EXPECT_EQ(broken->GetEntry("ColorSpace"), nullptr);
 }
 
 }  // namespace

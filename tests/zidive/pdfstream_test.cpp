@@ -21,20 +21,6 @@ namespace {
 using Testing::Memory;
 using Testing::ReadAll;
 
-// Keeps the codes reported to it, wanted or not.
-class CRecordingHandler : public ZAZ::CErrorHandler {
-public:
-    CRecordingHandler() { SetReportThreshold(kReportAll); }
-    std::vector<TPDFErrorCode> m_codes;
-
-protected:
-    void OnReport(TPDFErrorCode, va_list) override {}
-    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
-        m_codes.push_back(error->GetErrorCode());
-        keep = false;
-    }
-};
-
 TEST(StreamValue, EveryKindIsAStreamWithoutDictionary) {
     const CObjectPtr owner(new CDictionaryObject);
     const CObjectPtr kinds[] = {
@@ -83,7 +69,7 @@ TEST(StreamValue, FileStreamOpensItsPathOnEveryRequest) {
     }
     std::filesystem::remove(path);
 
-    CRecordingHandler handler;
+    Testing::CRecordingHandler handler;
     const CObjectPtr missing(new CFileStreamObject(path.c_str(), &handler));
     const CByteStreamPtr none = missing->GetStream();
     EXPECT_FALSE(none->IsValid());

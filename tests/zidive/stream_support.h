@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/pdfobject.h"
 
@@ -20,5 +22,19 @@ inline std::string ReadAll(IByteStream* stream) {
         bytes.append(reinterpret_cast<const char*>(buffer), got);
     return bytes;
 }
+
+// Keeps the codes that reach it; wants every error by default.
+class CRecordingHandler : public ZAZ::CErrorHandler {
+public:
+    CRecordingHandler() { SetReportThreshold(kReportAll); }
+    std::vector<TPDFErrorCode> m_codes;
+
+protected:
+    void OnReport(TPDFErrorCode, va_list) override {}
+    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
+        m_codes.push_back(error->GetErrorCode());
+        keep = false;
+    }
+};
 
 }  // namespace PDF::Testing

@@ -1,13 +1,27 @@
 #include "zidive/pdffilter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilterascii85.h"
 #include "radeze/bsefilterasciihex.h"
+#include "radeze/bsefilterccitt.h"
+#include "radeze/bsefilterdct.h"
 #include "radeze/bsefilterflate.h"
+#include "radeze/bsefilterjbig2.h"
+#include "radeze/bsefilterjpx.h"
 #include "radeze/bsefilterlzw.h"
 #include "radeze/bsefilterprediction.h"
 #include "radeze/bsefilterrun.h"
+#include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/pdfcolorspace.h"
+#include "zidive/pdfcontainers.h"
+#include "zidive/pdfdocument.h"
+#include "zidive/pdfimage.h"
 
 namespace PDF {
 namespace {
@@ -63,6 +77,42 @@ int IntegerEntry(const CObjectPtr& dictionary, const char* key, int absent) {
     return value ? value->GetIntegerValue() : absent;
 }
 
+bool BooleanEntry(const CObjectPtr& dictionary, const char* key, bool absent) {
+    const CObjectPtr value = Entry(dictionary, key);
+    return value ? value->GetBooleanValue() : absent;
+}
+
+// Reports to the stream object; without one the error is logged as not
+// reported.
+void Report(const CObjectPtr& object, ZAZ::CContextError* error) {
+    object.GetProxy().ReportError(error);
+}
+
+// The image's colour-space value.
+CObjectPtr ColorSpaceValue(const CObjectPtr& object) {
+    const CObjectPtr value = Entry(object, "ColorSpace");
+    return value ? value : Entry(object, "CS");
+}
+
+// The fax parameters; DamagedRowsBeforeError only matters for decoding.
+ZAZ::CCCITTParameters FaxParameters(const CObjectPtr& parms, const CObjectPtr& object, bool decoding) {
+    ZAZ::CCCITTParameters fax;
+    fax.m_k = IntegerEntry(parms, "K", 0);
+    fax.m_columns = IntegerEntry(parms, "Columns", 1728);
+    fax.m_rows = IntegerEntry(parms, "Rows", 0);
+    if (decoding) fax.m_damagedRowsBeforeError = IntegerEntry(parms, "DamagedRowsBeforeError", 0);
+    fax.m_blackIs1 = BooleanEntry(parms, "BlackIs1", false);
+    fax.m_encodedByteAlign = BooleanEntry(parms, "EncodedByteAlign", false);
+    fax.m_endOfLine = BooleanEntry(parms, "EndOfLine", false);
+    fax.m_endOfBlock = BooleanEntry(parms, "EndOfBlock", true);
+    fax.m_rowAlign = false;
+    fax.m_lsbFirst = false;
+    // Without a fixed row count, data without an end-of-block pattern end
+    // after the image's rows.
+    if (fax.m_rows == 0 && !(decoding && fax.m_endOfBlock)) fax.m_rows = CImage(object).GetHeight();
+    return fax;
+}
+
 // ---------------------------------------------------------------- decoding
 
 // A prediction filter over decoded when parms name a predictor other than 1.
@@ -85,6 +135,131 @@ CByteStreamPtr DecodeLZW(IByteStream* source, const CObjectPtr& object, const CO
     return WithPredictor(new ZAZ::CLZWDecodeFilter(source, &lzw, object.Get()), parms);
 }
 
+constexpr TPDFErrorCode kInvalidColorSpace = 0x83410617;
+constexpr TPDFErrorCode kProhibitedValue = 0x80410609;
+constexpr TPDFErrorCode kJPXError = 0x8041061B;
+constexpr TPDFErrorCode kJPXWarning = 0x0041861B;
+
+// The colour transform of JPEG data without an Adobe marker, from the image's
+// colour space: 1 for three components or when there is no colour space, 0
+// otherwise. An image whose colour space is the image itself is reported.
+int DefaultColorTransform(const CObjectPtr& object) {
+    const CObjectPtr value = ColorSpaceValue(object);
+    const int valueNumber = value ? value->GetObjNumber() : 0;
+    // A direct colour-space value can never be the image itself.
+    const bool direct = value && valueNumber == 0;
+    if (!direct && valueNumber == (object ? object->GetObjNumber() : 0)) {
+        Report(object, new ZAZ::CError(kInvalidColorSpace));
+        return 0;
+    }
+    // No file has a document yet: the colour space is made in a document of
+    // its own.
+    CDocument document(nullptr);
+    const ZAZ::CObjectPtr<CColorSpace> colorSpace = CColorSpace::Create(&document, value);
+    return !colorSpace || colorSpace->GetComponentsPerPixel() == 3 ? 1 : 0;
+}
+
+CByteStreamPtr DecodeDCT(IByteStream* source, const CObjectPtr& object, const CObjectPtr& parms) {
+    ZAZ::CDCTParameters dct;
+    if (parms) {
+        if (const CObjectPtr transform = Entry(parms, "ColorTransform"))
+            dct.m_colorTransform = transform->GetIntegerValue();
+    } else {
+        dct.m_colorTransform = DefaultColorTransform(object);
+    }
+    dct.m_width = IntegerEntry(object, "Width", 0);
+    dct.m_height = IntegerEntry(object, "Height", 0);
+    return new ZAZ::CDCTDecodeFilter(source, &dct, object.Get(), nullptr);
+}
+
+bool IsProhibitedGlobalsFilter(const CObjectPtr& filter) {
+    const auto prohibited = [](const CObjectPtr& name) {
+        return name &&
+               (name->NameIs("JBIG2Decode") || name->NameIs("JPXDecode") || name->NameIs("DCTDecode"));
+    };
+    if (prohibited(filter)) return true;
+    const int size = filter && filter->IsArray() ? filter->GetSize() : 0;
+    for (int i = 0; i < size; ++i)
+        if (prohibited(filter->GetAt(i))) return true;
+    return false;
+}
+
+// Global segments encoded as images are refused; the report goes out only
+// when the object's handler wants errors.
+void RefuseGlobals(const CObjectPtr& object) {
+    if (!object) {
+        CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "No error context.");
+        return;
+    }
+    const ZAZ::CErrorHandler* handler = object->GetErrorHandler();
+    if (handler == nullptr || handler->GetReportThreshold() > ZAZ::CErrorHandler::kReportErrors) return;
+    Report(object, new ZAZ::CError(kProhibitedValue, "key", "Filter", "val",
+                                   "/JBIG2Decode, /JPXDecode, or /DCTDecode"));
+}
+
+// The decoder takes no more coded bytes than this: copying one byte more lets
+// it refuse larger global segments rather than read them cut short.
+constexpr long long kMaxGlobalSegmentBytes = 128ll << 20;
+
+CByteStreamPtr DecodeJBIG2(IByteStream* source, const CObjectPtr& object, const CObjectPtr& parms) {
+    ZAZ::CJBIG2Parameters jbig2;
+    const CObjectPtr globals = Entry(parms, "JBIG2Globals");
+    if (globals && globals->IsStream()) {
+        if (IsProhibitedGlobalsFilter(globals->GetEntry("Filter"))) {
+            RefuseGlobals(object);
+        } else if (const CByteStreamPtr decoded = globals->GetDecodedStream();
+                   decoded && decoded->IsValid()) {
+            const CByteStreamPtr copy(new ZAZ::CMemoryStream(0ul, 8192));
+            copy->Copy(decoded, kMaxGlobalSegmentBytes + 1);
+            copy->Reset();
+            jbig2.m_globalSegments = copy;
+        }
+    }
+    return new ZAZ::CJBIG2DecodeFilter(source, &jbig2, object.Get());
+}
+
+void ReportJPXFindings(const CObjectPtr& object, int flags) {
+    const bool smaskInData = IntegerEntry(object, "SMaskInData", 0) != 0;
+    if (!(flags & ZAZ::CJPXParameters::kFlagSameDepth) || !(flags & ZAZ::CJPXParameters::kFlagDepthInRange) ||
+        (!(flags & ZAZ::CJPXParameters::kFlagOpacity) && smaskInData))
+        Report(object, new ZAZ::CError(kJPXError));
+    if (flags & ZAZ::CJPXParameters::kFlagUnsupported) Report(object, new ZAZ::CError(kJPXError));
+    if (flags & ZAZ::CJPXParameters::kFlagUnspecifiedChannel) Report(object, new ZAZ::CError(kJPXWarning));
+}
+
+// Gives an image dictionary without them the colour space and the bits per
+// component that the data describe.
+void CompleteImageDictionary(const CObjectPtr& object, const ZAZ::CJPXParameters& jpx) {
+    static constexpr const char* kDeviceNames[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+    if (!object) return;
+    if (!ColorSpaceValue(object) && jpx.m_colorSpace >= ZAZ::CJPXParameters::kGray &&
+        jpx.m_colorSpace <= ZAZ::CJPXParameters::kCMYK) {
+        CObjectPtr device(new CNameObject(kDeviceNames[jpx.m_colorSpace]));
+        if (jpx.m_paletteEntries > 0 && jpx.m_lookupTable) {
+            const CObjectPtr indexed(new CArrayObject);
+            indexed->Add(new CNameObject("Indexed"));
+            indexed->Add(device);
+            indexed->Add(new CIntegerObject(jpx.m_paletteEntries - 1));
+            indexed->Add(
+                new CStringObject(jpx.m_lookupTable.get(), jpx.m_paletteEntries * jpx.m_paletteColumns));
+            device = indexed;
+        }
+        object->AddEntry("ColorSpace", device);
+    }
+    if (!Entry(object, "BitsPerComponent") && !Entry(object, "BPC") && jpx.m_bitsPerComponent != 0)
+        object->AddEntry("BitsPerComponent", new CIntegerObject(jpx.m_bitsPerComponent));
+}
+
+CByteStreamPtr DecodeJPX(IByteStream* source, const CObjectPtr& object) {
+    ZAZ::CJPXParameters jpx;
+    jpx.m_flags = ZAZ::CJPXParameters::kFlagCheckColourSpec | ZAZ::CJPXParameters::kFlagCheckChannels;
+    CByteStreamPtr filter(new ZAZ::CJPXDecodeFilter(source, &jpx, object.Get()));
+    ReportJPXFindings(object, jpx.m_flags);
+    // Data that could not be read describe nothing to complete.
+    if (filter->IsValid()) CompleteImageDictionary(object, jpx);
+    return filter;
+}
+
 CByteStreamPtr DecodeCrypt(IByteStream* source, const CObjectPtr& parms) {
     const CObjectPtr name = Entry(parms, "Name");
     if (name && !name->NameIs("Identity")) return nullptr;
@@ -94,6 +269,107 @@ CByteStreamPtr DecodeCrypt(IByteStream* source, const CObjectPtr& parms) {
 }
 
 // ---------------------------------------------------------------- encoding
+
+CByteStreamPtr EncodeDCT(IByteStream* sink, const CObjectPtr& object, const CObjectPtr& parms) {
+    CImage image(object);
+    const int bits = image.GetBitsPerComponent();
+    if (bits != 8) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "DCT filter does not support {:d} bits per component.", bits);
+        return nullptr;
+    }
+    const CColorSpace* colorSpace = image.GetColorSpace();
+    ZAZ::CDCTParameters dct;
+    dct.m_width = image.GetWidth();
+    dct.m_height = image.GetHeight();
+    dct.m_components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
+    dct.m_quality = IntegerEntry(parms, "Quality", 75);
+    switch (dct.m_components) {
+        case 1:
+            dct.m_colorSpace = 1;
+            break;
+        case 3:
+            dct.m_colorSpace = 2;
+            dct.m_colorTransform = 1;
+            break;
+        case 4:
+            dct.m_colorSpace = 4;
+            break;
+        default:
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "DCT filter does not support {:d} components.",
+                           dct.m_components);
+            return nullptr;
+    }
+    CByteStreamPtr filter(new ZAZ::CDCTEncodeFilter(sink, &dct, object.Get()));
+    return filter->IsValid() ? filter : nullptr;
+}
+
+CByteStreamPtr EncodeJBIG2(IByteStream* sink, const CObjectPtr& object) {
+    const CImage image(object);
+    ZAZ::CJBIG2Parameters jbig2;
+    jbig2.m_width = image.GetWidth();
+    jbig2.m_height = image.GetHeight();
+    jbig2.m_resolutionX = image.GetXDPI();
+    jbig2.m_resolutionY = image.GetYDPI();
+    return new ZAZ::CJBIG2EncodeFilter(sink, &jbig2, object.Get());
+}
+
+// The JPEG 2000 colour-space code of a colour space of that many components.
+int JPXKindOf(const CColorSpace* colorSpace, int components) {
+    switch (components) {
+        case 1:
+            return ZAZ::CJPXParameters::kGray;
+        case 3:
+            return ZAZ::CJPXParameters::kRGB;
+        case 4:
+            return ZAZ::CJPXParameters::kCMYK;
+        default:
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                           "Unsupported color space for JXP filter: Type={:d}, nComponents={:d}.",
+                           colorSpace != nullptr ? static_cast<int>(colorSpace->GetType()) : -1, components);
+            return ZAZ::CJPXParameters::kGray;
+    }
+}
+
+// The a and b ranges of a Lab space; -100 to 100 where its Range lacks them.
+void SetLabRange(const CColorSpace& lab, ZAZ::CJPXParameters& jpx) {
+    const CObjectPtr range = Entry(lab.GetDictionary(), "Range");
+    jpx.m_labRange[0] = 0;
+    jpx.m_labRange[1] = 100;
+    for (int i = 0; i < 4; ++i) {
+        const CObjectPtr bound = range.GetProxy()[i];
+        jpx.m_labRange[2 + i] = bound ? bound->GetIntegerValue() : (i % 2 == 0 ? -100 : 100);
+    }
+}
+
+void SetJPXColorSpace(const CColorSpace* colorSpace, ZAZ::CJPXParameters& jpx) {
+    if (colorSpace != nullptr && colorSpace->GetType() == CColorSpace::eLab) {
+        jpx.m_colorSpace = ZAZ::CJPXParameters::kLab;
+        SetLabRange(*colorSpace, jpx);
+    } else if (colorSpace != nullptr && colorSpace->GetType() == CColorSpace::eIndexed) {
+        const CColorSpace* base = colorSpace->GetBase();
+        const std::vector<unsigned char>& lookup = colorSpace->GetLookup();
+        jpx.m_paletteColumns = base->GetComponentsPerPixel();
+        jpx.m_paletteEntries = static_cast<int>(lookup.size()) / jpx.m_paletteColumns;
+        jpx.m_lookupTable.reset(new unsigned char[lookup.size()]);
+        std::copy(lookup.begin(), lookup.end(), jpx.m_lookupTable.get());
+        jpx.m_colorSpace = JPXKindOf(base, jpx.m_paletteColumns);
+    } else {
+        jpx.m_colorSpace = JPXKindOf(colorSpace, jpx.m_components);
+    }
+}
+
+CByteStreamPtr EncodeJPX(IByteStream* sink, const CObjectPtr& object, const CObjectPtr& parms) {
+    CImage image(object);
+    const CColorSpace* colorSpace = image.GetColorSpace();
+    ZAZ::CJPXParameters jpx;
+    jpx.m_width = image.GetWidth();
+    jpx.m_height = image.GetHeight();
+    jpx.m_bitsPerComponent = image.GetBitsPerComponent();
+    jpx.m_components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
+    jpx.m_quality = IntegerEntry(parms, "Quality", 100);
+    SetJPXColorSpace(colorSpace, jpx);
+    return new ZAZ::CJPXEncodeFilter(sink, &jpx, object.Get());
+}
 
 }  // namespace
 
@@ -112,11 +388,22 @@ CByteStreamPtr CFilter::CreateDecodeFilter(IByteStream* source, const char* name
             return DecodeLZW(source, object, parms);
         case TFilterKind::eFlate:
             return WithPredictor(new ZAZ::CFlateDecodeFilter(source, context, false), parms);
+        case TFilterKind::eCCITTFax: {
+            ZAZ::CCCITTParameters fax = FaxParameters(parms, object, true);
+            return new ZAZ::CCCITTFaxDecodeFilter(source, &fax, context);
+        }
+        case TFilterKind::eDCT:
+            return DecodeDCT(source, object, parms);
+        case TFilterKind::eJBIG2:
+            return DecodeJBIG2(source, object, parms);
+        case TFilterKind::eJPX:
+            return DecodeJPX(source, object);
         case TFilterKind::eCrypt:
             return DecodeCrypt(source, parms);
-        default:
-            return nullptr;
+        case TFilterKind::eUnknown:
+            break;
     }
+    return nullptr;
 }
 
 CByteStreamPtr CFilter::CreateEncodeFilter(IByteStream* sink, const char* name, const CObjectPtr& object,
@@ -138,9 +425,22 @@ CByteStreamPtr CFilter::CreateEncodeFilter(IByteStream* sink, const char* name, 
         case TFilterKind::eFlate:
             parms = nullptr;
             return new ZAZ::CFlateEncodeFilter(sink, object.Get(), false, false);
-        default:
-            return nullptr;
+        case TFilterKind::eCCITTFax: {
+            ZAZ::CCCITTParameters fax = FaxParameters(parms, object, false);
+            return new ZAZ::CCCITTFaxEncodeFilter(sink, &fax, object.Get());
+        }
+        case TFilterKind::eDCT:
+            return EncodeDCT(sink, object, parms);
+        case TFilterKind::eJBIG2:
+            parms = nullptr;
+            return EncodeJBIG2(sink, object);
+        case TFilterKind::eJPX:
+            return EncodeJPX(sink, object, parms);
+        case TFilterKind::eCrypt:
+        case TFilterKind::eUnknown:
+            break;
     }
+    return nullptr;
 }
 
 bool CFilter::IsAbbreviation(const char* name) {
