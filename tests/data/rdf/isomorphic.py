@@ -8,19 +8,30 @@
 import sys
 
 try:
-    from rdflib import Graph
+    from rdflib import Graph, Literal
     from rdflib.compare import graph_diff, isomorphic, to_isomorphic
 except ImportError:
     sys.exit(77)
 
 
+def lowercase_language(term):
+    if isinstance(term, Literal) and term.language:
+        return Literal(str(term), lang=term.language.lower())
+    return term
+
+
+# Language tags compare without regard to case: both graphs get them in
+# lower case.
 def load(path, base):
     graph = Graph()
     if path.endswith(".nt"):
         graph.parse(path, format="nt")
     else:
         graph.parse(path, format="xml", publicID=base)
-    return graph
+    folded = Graph()
+    for subject, predicate, obj in graph:
+        folded.add((subject, predicate, lowercase_language(obj)))
+    return folded
 
 
 args = sys.argv[1:]
