@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,51 @@ TEST(FilterFactory, ChainsDecodeWhatTheyEncode) {
         ASSERT_TRUE(decoded && decoded->IsValid());
         EXPECT_EQ(ReadAll(decoded), data);
     }
+}
+
+// A parameters word of the fixture manifest: "-", or Key=value,... with
+// integer or boolean values.
+CObjectPtr ManifestParameters(const std::string& word) {
+    if (word == "-") return nullptr;
+    const CObjectPtr parms(new CDictionaryObject);
+    std::istringstream entries(word);
+    for (std::string entry; std::getline(entries, entry, ',');) {
+        const size_t equals = entry.find('=');
+        const std::string key = entry.substr(0, equals), value = entry.substr(equals + 1);
+        parms->AddEntry(key.c_str(), value == "true" || value == "false"
+                                         ? CObjectPtr(new CBooleanObject(value == "true"))
+                                         : Integer(std::stoi(value)));
+    }
+    return parms;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every stream of files that qpdf wrote decodes to what qpdf decodes from it.
+TEST(FilterFactory, DecodesStreamsAsQpdfDoes) {
+    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "pdfstreams";
+    std::ifstream manifest(folder / "manifest.txt");
+    int streams = 0;
+    for (std::string line; std::getline(manifest, line); ++streams) {
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        std::string name, word;
+        words >> name;
+        std::vector<std::string> filters;
+        while (words >> word && word != "|") filters.push_back(word);
+        std::vector<CObjectPtr> parms;
+        while (words >> word) parms.push_back(ManifestParameters(word));
+        std::vector<const char*> names;
+        for (const std::string& filter : filters) names.push_back(filter.c_str());
+
+        const CByteStreamPtr decoded = DecodeChain(FileBytes(folder / (name + ".raw")), names, parms);
+        ASSERT_TRUE(decoded && decoded->IsValid());
+        EXPECT_EQ(ReadAll(decoded), FileBytes(folder / (name + ".out")));
+    }
+    EXPECT_EQ(streams, 23);
 }
 
 TEST(FilterFactory, PredictorIsStackedOnlyForAPredictorOtherThanOne) {
