@@ -55,11 +55,12 @@ public:
     IByteStream* OnGetStream() override;
 
 private:
-    CFile* m_file;
-    int m_objNumber;
-    int m_genNumber;
-    long long m_offset;
-    long long m_length;
+    // The window reads them once files hand out their byte stream.
+    [[maybe_unused]] CFile* m_file;
+    [[maybe_unused]] int m_objNumber;
+    [[maybe_unused]] int m_genNumber;
+    [[maybe_unused]] long long m_offset;
+    [[maybe_unused]] long long m_length;
 };
 
 class CFileStreamObject : public CObject {
