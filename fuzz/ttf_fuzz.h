@@ -1,10 +1,12 @@
 // The sfnt path that ttf_fuzzer feeds and the regression test replays: the
 // table directory is attached to a container as a font reader does, the
-// modelled tables are parsed, the font's names are asked for, every glyph is
-// loaded where loca places it and written again, every table is rebuilt from
-// its fields and parsed again. A rebuilt hmtx of another size than its
-// layout, or a written glyph that loads differently, aborts; so does anything
-// the sanitizers see.
+// modelled tables are parsed and the font is checked and repaired, the
+// font's names are asked for, every glyph is loaded where loca places it and
+// written again, every table is rebuilt from its fields and parsed again. A
+// font the check passes whose loca and glyf disagree, a rebuilt hmtx of
+// another size than its layout, a written glyph that loads differently or
+// glyph names that change by a rebuild abort; so does anything the
+// sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zidive/ttf.h"
 
@@ -26,13 +30,16 @@ inline std::uint32_t ReadU32(const std::uint8_t* data) {
 // Attaches each table record of an sfnt file whose bytes lie inside the data
 // (the others are left out): the modelled tables to their members, any other
 // to a plain table the directory owns. A later record of a tag replaces the
-// earlier one. False when the data holds no whole table directory.
-inline bool AttachTables(CTTF& font, const std::uint8_t* data, std::size_t size) {
-    if (size < 12) return false;
-    const std::size_t numTables = static_cast<std::size_t>(data[4] << 8 | data[5]);
-    if ((size - 12) / 16 < numTables) return false;
+// earlier one. The directory starts at `directory` (a font of a collection);
+// table offsets count from the start of the data. False when the data holds
+// no whole table directory.
+inline bool AttachTables(CTTF& font, const std::uint8_t* data, std::size_t size, std::size_t directory = 0) {
+    if (size < 12 || directory > size - 12) return false;
+    const std::size_t numTables = static_cast<std::size_t>(data[directory + 4] << 8 | data[directory + 5]);
+    if ((size - directory - 12) / 16 < numTables) return false;
+    font.m_iVersion = ReadU32(data + directory);
     for (std::size_t i = 0; i < numTables; ++i) {
-        const std::uint8_t* record = data + 12 + 16 * i;
+        const std::uint8_t* record = data + directory + 12 + 16 * i;
         const std::uint32_t tag = ReadU32(record);
         const std::uint32_t offset = ReadU32(record + 8);
         const std::uint32_t length = ReadU32(record + 12);
@@ -55,9 +62,9 @@ inline bool AttachTables(CTTF& font, const std::uint8_t* data, std::size_t size)
 }
 
 // The modelled tables in the order the metric tables need.
-inline std::array<CTable*, 9> ModelledTables(CTTF& font) {
+inline std::array<CTable*, 10> ModelledTables(CTTF& font) {
     return {&font.m_cmap, &font.m_head, &font.m_hhea, &font.m_maxp, &font.m_hmtx,
-            &font.m_name, &font.m_os2,  &font.m_vhea, &font.m_vmtx};
+            &font.m_name, &font.m_os2,  &font.m_post, &font.m_vhea, &font.m_vmtx};
 }
 
 inline void LoadModelledTables(CTTF& font) {
@@ -103,22 +110,53 @@ inline void RewriteGlyphs(CTTF& font) {
     }
 }
 
+// After a passed check with the glyph check, loca places every glyph inside
+// glyf in ascending order, and each glyph with bytes loads.
+inline void ExpectLocatedGlyphs(CTTF& font) {
+    std::uint32_t end = 0;
+    for (std::uint32_t glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+        const auto gid = static_cast<std::uint16_t>(glyph);
+        const std::uint32_t offset = font.m_loca.GetOffset(font, gid);
+        const std::uint32_t length = font.m_loca.GetLength(font, gid);
+        if (offset < end || length > font.m_glyf.m_nLength - std::min(offset, font.m_glyf.m_nLength))
+            std::abort();
+        end = offset + length;
+        if (length == 0) continue;
+        font.m_glyf.m_nPos = offset;
+        if (!font.m_glyf.OnLoad(&font) || font.m_glyf.m_nPos == CTable::kPastEnd) std::abort();
+    }
+}
+
+// The post table's name of each glyph, null as empty.
+inline std::vector<std::string> GlyphNames(CTTF& font) {
+    std::vector<std::string> names;
+    for (std::uint32_t glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+        const char* name = font.m_post.GetName(font, static_cast<std::uint16_t>(glyph));
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
 inline int FuzzSfntReading(const std::uint8_t* data, std::size_t size) {
     CTTF font;
     if (!AttachTables(font, data, size)) return 0;
     LoadModelledTables(font);
+    if (font.CheckIntegrity(true) && font.m_iVersion != MakeTag('O', 'T', 'T', 'O'))
+        ExpectLocatedGlyphs(font);
 
     ZAZ::CBasicString<unsigned short> family, style, fontName;
     ZAZ::CStringArray<unsigned short*> others;
     font.m_name.GetFontNames(family, style, fontName, others);
     RewriteGlyphs(font);
 
+    const std::vector<std::string> names = GlyphNames(font);
     for (CTable* table : ModelledTables(font)) {
         table->Alloc(0);
         table->OnStore(&font);
     }
     if (font.m_hmtx.m_nLength != ExpectedHmtxLength(font)) std::abort();
     LoadModelledTables(font);
+    if (GlyphNames(font) != names) std::abort();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bselog.h"
 #include "ttf_fuzz.h"
 #include "zidive/ttf.h"
 
@@ -37,6 +38,25 @@ struct CBytesWriter {
     }
 };
 
+// Records the messages of the font library while alive.
+class CLogCapture {
+public:
+    CLogCapture() {
+        ZAZ::Logging::CLogger::InitializeCallback(
+            [this](const ZAZ::Logging::LogMessage& record) { m_messages.emplace_back(record.message); });
+        ZAZ::Logging::CLogger::GetInstance().SetLogLevel(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Info);
+    }
+    ~CLogCapture() { ZAZ::Logging::CLogger::GetInstance().Reset(); }
+
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& message : m_messages) n += message.find(text) != std::string::npos;
+        return n;
+    }
+
+    std::vector<std::string> m_messages;
+};
+
 inline void SetBytes(CTable& table, const TBytes& bytes) {
     table.Alloc(0);
     table.Alloc(static_cast<std::uint32_t>(bytes.size()));
@@ -48,10 +68,11 @@ inline TBytes GetBytes(const CTable& table) {
     return TBytes(table.m_pData, table.m_pData + table.m_nLength);
 }
 
-// Attaches the tables of an sfnt file and parses the modelled ones, as the
-// fuzz target does. False when the data holds no whole table directory.
-inline bool LoadFont(CTTF& font, const TBytes& file) {
-    if (!Fuzzing::AttachTables(font, file.data(), file.size())) return false;
+// Attaches the tables of an sfnt file (of the font whose directory starts at
+// `directory` in a collection) and parses the modelled ones, as the fuzz
+// target does. False when the data holds no whole table directory.
+inline bool LoadFont(CTTF& font, const TBytes& file, std::size_t directory = 0) {
+    if (!Fuzzing::AttachTables(font, file.data(), file.size(), directory)) return false;
     Fuzzing::LoadModelledTables(font);
     return true;
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "radeze/bselog.h"
 #include "ttf_support.h"
 
 namespace TTF {
@@ -21,24 +20,7 @@ using Testing::SetBytes;
 using Testing::TBytes;
 using CText = ZAZ::CBasicString<unsigned short>;
 
-// Records the messages of the font library while alive.
-class CLogCapture {
-public:
-    CLogCapture() {
-        ZAZ::Logging::CLogger::InitializeCallback(
-            [this](const ZAZ::Logging::LogMessage& record) { m_messages.emplace_back(record.message); });
-        ZAZ::Logging::CLogger::GetInstance().SetLogLevel(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Info);
-    }
-    ~CLogCapture() { ZAZ::Logging::CLogger::GetInstance().Reset(); }
-
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& message : m_messages) n += message.find(text) != std::string::npos;
-        return n;
-    }
-
-    std::vector<std::string> m_messages;
-};
+using Testing::CLogCapture;
 
 std::vector<unsigned short> Utf16(const std::string& text) {
     std::vector<unsigned short> units;

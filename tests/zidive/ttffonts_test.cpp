@@ -1,6 +1,7 @@
-// The head, metric, name, cmap and glyf tables of the fonts Debian installs
-// (fonts-dejavu-core, fonts-liberation2, the largest of fonts-noto-core), read
-// and rebuilt, against what fontTools (python3-fonttools) and fc-scan
+// The head, metric, name, cmap, glyf and post tables of the fonts Debian
+// installs (fonts-dejavu-core, fonts-liberation2, the largest of
+// fonts-noto-core, the collection of fonts-wqy-zenhei), read, checked and
+// rebuilt, against what fontTools (python3-fonttools) and fc-scan
 // (fontconfig) report for them.
 #include <gtest/gtest.h>
 
@@ -445,6 +446,92 @@ TEST(TtfInstalledFonts, EveryGlyphLoadsAndRewritesUnchanged) {
             ASSERT_EQ(Describe(rewritten), original);
             rewritten.m_nPos = next;
         }
+    }
+}
+
+// A font of a file: the whole file, or one font of a collection.
+struct CFace {
+    std::string path;
+    std::size_t directory = 0;
+    std::string label;  // the path, with "#index" for a font of a collection
+};
+
+// The file's bytes, read once for the fonts of one collection.
+const TBytes& FileOf(const CFace& face) {
+    static std::string path;
+    static TBytes bytes;
+    if (path != face.path) {
+        bytes = ReadFile(face.path);
+        path = face.path;
+    }
+    return bytes;
+}
+
+// The installed fonts and each font of the collections of fonts-wqy-zenhei.
+std::vector<CFace> InstalledFaces() {
+    std::vector<CFace> faces;
+    for (const std::string& path : InstalledFonts()) faces.push_back({path, 0, path});
+    const char* folder = "/usr/share/fonts/truetype/wqy";
+    if (!fs::is_directory(folder)) return faces;
+    for (const auto& file : fs::directory_iterator(folder)) {
+        if (file.path().extension() != ".ttc") continue;
+        const TBytes bytes = ReadFile(file.path());
+        if (bytes.size() < 12) continue;
+        const std::uint32_t count = Fuzzing::ReadU32(bytes.data() + 8);
+        for (std::uint32_t i = 0; i < count && 16 + 4 * std::size_t{i} <= bytes.size(); ++i)
+            faces.push_back({file.path(), Fuzzing::ReadU32(bytes.data() + 12 + 4 * i),
+                             file.path().string() + "#" + std::to_string(i)});
+    }
+    return faces;
+}
+
+// Sound fonts pass the check untouched: no glyph is dropped, loca and glyf
+// keep their bytes.
+TEST(TtfInstalledFonts, PassTheIntegrityCheckUnchanged) {
+    const std::vector<CFace> faces = InstalledFaces();
+    if (faces.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    for (const CFace& face : faces) {
+        SCOPED_TRACE(face.label);
+        CTTF font;
+        ASSERT_TRUE(Testing::LoadFont(font, FileOf(face), face.directory));
+        const TBytes loca = GetBytes(font.m_loca), glyf = GetBytes(font.m_glyf);
+        const std::uint16_t numGlyphs = font.m_maxp.numGlyphs;
+        ASSERT_TRUE(font.CheckIntegrity(true));
+        EXPECT_EQ(font.m_maxp.numGlyphs, numGlyphs);
+        EXPECT_TRUE(GetBytes(font.m_loca) == loca);
+        EXPECT_TRUE(GetBytes(font.m_glyf) == glyf);
+    }
+}
+
+// Our glyph names in the form of fonttools_post.py.
+std::vector<std::string> DumpPost(const std::string& label, CTTF& font) {
+    std::vector<std::string> lines{"== " + label, "post " + std::to_string(font.m_post.version)};
+    if (font.m_post.version != CPost::kVersion10 && font.m_post.version != CPost::kVersion20) return lines;
+    for (unsigned glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+        if (const char* name = font.m_post.GetName(font, static_cast<std::uint16_t>(glyph)))
+            lines.push_back(std::to_string(glyph) + " " + name);
+    }
+    return lines;
+}
+
+TEST(TtfInstalledFonts, GlyphNamesMatchFontToolsAndRebuild) {
+    const std::vector<CFace> faces = InstalledFaces();
+    if (faces.empty()) GTEST_SKIP() << "no fonts of fonts-dejavu-core, fonts-liberation2 or fonts-noto-core";
+    std::vector<std::string> paths;
+    for (const CFace& face : faces) {
+        if (paths.empty() || paths.back() != face.path) paths.push_back(face.path);
+    }
+    const std::vector<std::vector<std::string>> reference = FontToolsReference("fonttools_post.py", paths);
+    if (reference.size() != faces.size()) GTEST_SKIP() << "python3-fonttools is not installed";
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        SCOPED_TRACE(faces[i].label);
+        CTTF font;
+        ASSERT_TRUE(Testing::LoadFont(font, FileOf(faces[i]), faces[i].directory));
+        ExpectSameLines(DumpPost(faces[i].label, font), reference[i]);
+        const TBytes original = GetBytes(font.m_post);
+        font.m_post.Alloc(0);
+        ASSERT_TRUE(font.m_post.OnStore(&font));
+        EXPECT_TRUE(GetBytes(font.m_post) == original);
     }
 }
 

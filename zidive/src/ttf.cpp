@@ -5,6 +5,9 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
@@ -1399,6 +1402,454 @@ void CTTF_loca::PutOffset(const CTTF& font, std::uint32_t offset) {
     }
 }
 
+// --- post ---
+
+namespace {
+
+// The glyph names of the standard Macintosh order.
+constexpr const char* kStandardGlyphs[CPost::kStandardNames] = {".notdef",
+                                                                ".null",
+                                                                "nonmarkingreturn",
+                                                                "space",
+                                                                "exclam",
+                                                                "quotedbl",
+                                                                "numbersign",
+                                                                "dollar",
+                                                                "percent",
+                                                                "ampersand",
+                                                                "quotesingle",
+                                                                "parenleft",
+                                                                "parenright",
+                                                                "asterisk",
+                                                                "plus",
+                                                                "comma",
+                                                                "hyphen",
+                                                                "period",
+                                                                "slash",
+                                                                "zero",
+                                                                "one",
+                                                                "two",
+                                                                "three",
+                                                                "four",
+                                                                "five",
+                                                                "six",
+                                                                "seven",
+                                                                "eight",
+                                                                "nine",
+                                                                "colon",
+                                                                "semicolon",
+                                                                "less",
+                                                                "equal",
+                                                                "greater",
+                                                                "question",
+                                                                "at",
+                                                                "A",
+                                                                "B",
+                                                                "C",
+                                                                "D",
+                                                                "E",
+                                                                "F",
+                                                                "G",
+                                                                "H",
+                                                                "I",
+                                                                "J",
+                                                                "K",
+                                                                "L",
+                                                                "M",
+                                                                "N",
+                                                                "O",
+                                                                "P",
+                                                                "Q",
+                                                                "R",
+                                                                "S",
+                                                                "T",
+                                                                "U",
+                                                                "V",
+                                                                "W",
+                                                                "X",
+                                                                "Y",
+                                                                "Z",
+                                                                "bracketleft",
+                                                                "backslash",
+                                                                "bracketright",
+                                                                "asciicircum",
+                                                                "underscore",
+                                                                "grave",
+                                                                "a",
+                                                                "b",
+                                                                "c",
+                                                                "d",
+                                                                "e",
+                                                                "f",
+                                                                "g",
+                                                                "h",
+                                                                "i",
+                                                                "j",
+                                                                "k",
+                                                                "l",
+                                                                "m",
+                                                                "n",
+                                                                "o",
+                                                                "p",
+                                                                "q",
+                                                                "r",
+                                                                "s",
+                                                                "t",
+                                                                "u",
+                                                                "v",
+                                                                "w",
+                                                                "x",
+                                                                "y",
+                                                                "z",
+                                                                "braceleft",
+                                                                "bar",
+                                                                "braceright",
+                                                                "asciitilde",
+                                                                "Adieresis",
+                                                                "Aring",
+                                                                "Ccedilla",
+                                                                "Eacute",
+                                                                "Ntilde",
+                                                                "Odieresis",
+                                                                "Udieresis",
+                                                                "aacute",
+                                                                "agrave",
+                                                                "acircumflex",
+                                                                "adieresis",
+                                                                "atilde",
+                                                                "aring",
+                                                                "ccedilla",
+                                                                "eacute",
+                                                                "egrave",
+                                                                "ecircumflex",
+                                                                "edieresis",
+                                                                "iacute",
+                                                                "igrave",
+                                                                "icircumflex",
+                                                                "idieresis",
+                                                                "ntilde",
+                                                                "oacute",
+                                                                "ograve",
+                                                                "ocircumflex",
+                                                                "odieresis",
+                                                                "otilde",
+                                                                "uacute",
+                                                                "ugrave",
+                                                                "ucircumflex",
+                                                                "udieresis",
+                                                                "dagger",
+                                                                "degree",
+                                                                "cent",
+                                                                "sterling",
+                                                                "section",
+                                                                "bullet",
+                                                                "paragraph",
+                                                                "germandbls",
+                                                                "registered",
+                                                                "copyright",
+                                                                "trademark",
+                                                                "acute",
+                                                                "dieresis",
+                                                                "notequal",
+                                                                "AE",
+                                                                "Oslash",
+                                                                "infinity",
+                                                                "plusminus",
+                                                                "lessequal",
+                                                                "greaterequal",
+                                                                "yen",
+                                                                "mu",
+                                                                "partialdiff",
+                                                                "summation",
+                                                                "product",
+                                                                "pi",
+                                                                "integral",
+                                                                "ordfeminine",
+                                                                "ordmasculine",
+                                                                "Omega",
+                                                                "ae",
+                                                                "oslash",
+                                                                "questiondown",
+                                                                "exclamdown",
+                                                                "logicalnot",
+                                                                "radical",
+                                                                "florin",
+                                                                "approxequal",
+                                                                "Delta",
+                                                                "guillemotleft",
+                                                                "guillemotright",
+                                                                "ellipsis",
+                                                                "nonbreakingspace",
+                                                                "Agrave",
+                                                                "Atilde",
+                                                                "Otilde",
+                                                                "OE",
+                                                                "oe",
+                                                                "endash",
+                                                                "emdash",
+                                                                "quotedblleft",
+                                                                "quotedblright",
+                                                                "quoteleft",
+                                                                "quoteright",
+                                                                "divide",
+                                                                "lozenge",
+                                                                "ydieresis",
+                                                                "Ydieresis",
+                                                                "fraction",
+                                                                "currency",
+                                                                "guilsinglleft",
+                                                                "guilsinglright",
+                                                                "fi",
+                                                                "fl",
+                                                                "daggerdbl",
+                                                                "periodcentered",
+                                                                "quotesinglbase",
+                                                                "quotedblbase",
+                                                                "perthousand",
+                                                                "Acircumflex",
+                                                                "Ecircumflex",
+                                                                "Aacute",
+                                                                "Edieresis",
+                                                                "Egrave",
+                                                                "Iacute",
+                                                                "Icircumflex",
+                                                                "Idieresis",
+                                                                "Igrave",
+                                                                "Oacute",
+                                                                "Ocircumflex",
+                                                                "apple",
+                                                                "Ograve",
+                                                                "Uacute",
+                                                                "Ucircumflex",
+                                                                "Ugrave",
+                                                                "dotlessi",
+                                                                "circumflex",
+                                                                "tilde",
+                                                                "macron",
+                                                                "breve",
+                                                                "dotaccent",
+                                                                "ring",
+                                                                "cedilla",
+                                                                "hungarumlaut",
+                                                                "ogonek",
+                                                                "caron",
+                                                                "Lslash",
+                                                                "lslash",
+                                                                "Scaron",
+                                                                "scaron",
+                                                                "Zcaron",
+                                                                "zcaron",
+                                                                "brokenbar",
+                                                                "Eth",
+                                                                "eth",
+                                                                "Yacute",
+                                                                "yacute",
+                                                                "Thorn",
+                                                                "thorn",
+                                                                "minus",
+                                                                "multiply",
+                                                                "onesuperior",
+                                                                "twosuperior",
+                                                                "threesuperior",
+                                                                "onehalf",
+                                                                "onequarter",
+                                                                "threequarters",
+                                                                "franc",
+                                                                "Gbreve",
+                                                                "gbreve",
+                                                                "Idotaccent",
+                                                                "Scedilla",
+                                                                "scedilla",
+                                                                "Cacute",
+                                                                "cacute",
+                                                                "Ccaron",
+                                                                "ccaron",
+                                                                "dcroat"};
+
+constexpr std::uint16_t kEuroName = CPost::kStandardNames;
+
+// The standard glyphs in the byte order of their names.
+constexpr std::array<std::uint16_t, CPost::kStandardNames> NameOrder() {
+    std::array<std::uint16_t, CPost::kStandardNames> order{};
+    for (std::uint16_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [](std::uint16_t a, std::uint16_t b) {
+        return std::string_view(kStandardGlyphs[a]) < std::string_view(kStandardGlyphs[b]);
+    });
+    return order;
+}
+
+constexpr std::array<std::uint16_t, CPost::kStandardNames> kNameOrder = NameOrder();
+
+constexpr std::array<const char*, 259> SortedGlyphNames() {
+    std::array<const char*, 259> names{};
+    for (std::size_t place = 0; place < kNameOrder.size(); ++place)
+        names[place] = kStandardGlyphs[kNameOrder[place]];
+    names[kEuroName] = "Euro";
+    return names;
+}
+
+constexpr std::array<std::uint16_t, 258> StandardGlyphPlaces() {
+    std::array<std::uint16_t, 258> places{};
+    for (std::uint16_t place = 0; place < kNameOrder.size(); ++place) places[kNameOrder[place]] = place;
+    return places;
+}
+
+constexpr std::array<std::uint16_t, 258> kStandardGlyphPlaces = StandardGlyphPlaces();
+
+// Mac OS Roman follows the standard order: printable ASCII from glyph 3, the
+// upper half from glyph 98, but for the no-break space (drawn as a space) and
+// the euro sign in place of the currency sign.
+constexpr std::array<std::uint16_t, 256> MacOSRomanPlaces() {
+    std::array<std::uint16_t, 256> places{};
+    for (unsigned code = 0; code < places.size(); ++code) {
+        std::uint16_t standard = 0;
+        if (code >= 0x20 && code < 0x7F) standard = static_cast<std::uint16_t>(code - 29);
+        if (code >= 0x80) standard = static_cast<std::uint16_t>(code - 30);
+        if (code == 0xCA) standard = 3;
+        places[code] = code == 0xDB ? kEuroName : kStandardGlyphPlaces[standard];
+    }
+    return places;
+}
+
+// A version 2.0 name is a length byte and that many bytes.
+constexpr std::size_t kMaxPostNameLength = 255;
+// Own names are numbered from 258 in 16 bits.
+constexpr std::size_t kMaxOwnNames = 0xFFFF - CPost::kStandardNames;
+constexpr std::uint32_t kPostHeaderSize = 32;
+
+const char* StandardName(std::uint16_t index) {
+    return CTTF::m_szGlyph[CTTF::m_iGlyph[index]];
+}
+
+}  // namespace
+
+const std::array<const char*, 259> CTTF::m_szGlyph = SortedGlyphNames();
+const std::array<std::uint16_t, 258> CTTF::m_iGlyph = kStandardGlyphPlaces;
+const std::array<std::uint16_t, 256> CTTF::m_iMacOSEncoding = MacOSRomanPlaces();
+
+bool CPost::OnLoad(CTTF*) {
+    glyphNameIndex.clear();
+    names.clear();
+    numGlyphs = 0;
+    if (m_nLength == 0) return false;
+    m_nPos = 0;
+    version = GetULong();
+    italicAngle = GetULong();
+    underlinePosition = GetShort(*this);
+    underlineThickness = GetShort(*this);
+    for (std::uint32_t* field : {&isFixedPitch, &minMemType42, &maxMemType42, &minMemType1, &maxMemType1})
+        *field = GetULong();
+    if (version != kVersion20 && version != kVersion25) return true;
+    numGlyphs = GetUShort();
+    glyphNameIndex.resize(numGlyphs);
+    for (std::uint16_t glyph = 0; glyph < numGlyphs; ++glyph) {
+        // Version 2.5 stores each glyph's signed distance to its standard
+        // glyph.
+        glyphNameIndex[glyph] = version == kVersion20
+                                    ? GetUShort()
+                                    : static_cast<std::uint16_t>(glyph + static_cast<signed char>(GetByte()));
+    }
+    if (version == kVersion20) LoadNames();
+    return true;
+}
+
+void CPost::LoadNames() {
+    names.resize(numGlyphs);
+    for (std::string& name : names) {
+        if (m_nPos >= m_nLength) break;
+        const std::uint32_t length = static_cast<std::uint32_t>(GetByte());
+        // Bytes past the table would read as 0, which ends the name anyway.
+        const std::uint32_t present = std::min(length, m_nLength - std::min(m_nPos, m_nLength));
+        name.assign(m_pData + m_nPos, m_pData + m_nPos + present);
+        m_nPos += present;
+    }
+}
+
+bool CPost::OnStore(CTTF*) {
+    glyphNameIndex.resize(numGlyphs);
+    // Names of no bytes are written as such up to the last name with bytes,
+    // so that the names behind them keep their numbers.
+    std::size_t written = names.size();
+    while (written > 0 && names[written - 1].empty()) --written;
+    std::uint64_t size = kPostHeaderSize;
+    if (version == kVersion20) {
+        size += 2 + 2 * std::uint64_t{numGlyphs};
+        for (std::size_t i = 0; i < written; ++i) size += 1 + std::min(names[i].size(), kMaxPostNameLength);
+    } else if (version == kVersion25) {
+        size += 2 + std::uint64_t{numGlyphs};
+    }
+    StartStore(*this, static_cast<std::uint32_t>(size));
+    PutULong(version);
+    PutULong(italicAngle);
+    PutShort(*this, underlinePosition);
+    PutShort(*this, underlineThickness);
+    for (std::uint32_t field : {isFixedPitch, minMemType42, maxMemType42, minMemType1, maxMemType1})
+        PutULong(field);
+    if (version != kVersion20 && version != kVersion25) return true;
+    PutUShort(numGlyphs);
+    for (std::uint16_t glyph = 0; glyph < numGlyphs; ++glyph) {
+        if (version == kVersion20) {
+            PutUShort(glyphNameIndex[glyph]);
+        } else {
+            PutByte(static_cast<unsigned char>(glyphNameIndex[glyph] - glyph));
+        }
+    }
+    if (version != kVersion20) return true;
+    for (std::size_t i = 0; i < written; ++i) {
+        // A longer name keeps the bytes its length byte can count.
+        const std::size_t length = std::min(names[i].size(), kMaxPostNameLength);
+        PutByte(static_cast<unsigned char>(length));
+        PutBytes(*this, reinterpret_cast<const unsigned char*>(names[i].data()), static_cast<int>(length));
+    }
+    return true;
+}
+
+const char* CPost::GetName(CTTF&, std::uint16_t glyph) const {
+    if (version == kVersion10) return glyph < kStandardNames ? StandardName(glyph) : nullptr;
+    if ((version != kVersion20 && version != kVersion25) || glyph >= numGlyphs ||
+        glyph >= glyphNameIndex.size())
+        return nullptr;
+    const std::uint16_t index = glyphNameIndex[glyph];
+    if (index < kStandardNames) return StandardName(index);
+    const std::size_t own = index - kStandardNames;
+    return own < names.size() && !names[own].empty() ? names[own].c_str() : nullptr;
+}
+
+void CPost::SetName(CTTF& font, std::uint16_t glyph, const char* name) {
+    // Glyph 0xFFFF would need 65,536 name indices.
+    if (!name || glyph == 0xFFFF) return;
+    if (version == kVersion10) {
+        if (glyph < kStandardNames && std::strcmp(name, StandardName(glyph)) == 0) return;
+        numGlyphs = std::min(font.m_maxp.numGlyphs, kStandardNames);
+        glyphNameIndex.resize(numGlyphs);
+        for (std::uint16_t i = 0; i < numGlyphs; ++i) glyphNameIndex[i] = i;
+        names.clear();
+        version = kVersion20;
+    }
+    if (version != kVersion20 && version != kVersion25) return;
+    std::uint16_t index = 0;
+    while (index < kStandardNames && std::strcmp(name, StandardName(index)) != 0) ++index;
+    if (index == kStandardNames) {
+        const std::size_t own =
+            static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        if (own == names.size()) {
+            if (own >= kMaxOwnNames) {
+                CVRN_LOG_ERROR(sz_Zidive, "post table holds {} names; glyph {:d} is not named.",
+                               static_cast<unsigned long>(own), unsigned{glyph});
+                return;
+            }
+            names.emplace_back(name);
+        }
+        index = static_cast<std::uint16_t>(kStandardNames + own);
+    }
+    // Version 2.5 reaches only standard glyphs near each glyph: 2.0 names
+    // any.
+    version = kVersion20;
+    if (glyph >= numGlyphs) numGlyphs = static_cast<std::uint16_t>(glyph + 1);
+    glyphNameIndex.resize(numGlyphs);
+    glyphNameIndex[glyph] = index;
+}
+
 // --- comparators ---
 
 int compare_tag(const void* a, const void* b) {
@@ -1500,6 +1951,586 @@ CTable* CTTF::GetKnownTable(std::uint32_t tag) const {
         if (known.tag == tag) return known.table;
     }
     return nullptr;
+}
+
+// --- integrity check ---
+
+namespace {
+
+// Composite glyphs nested deeper are broken: real fonts nest a few levels,
+// and every level of the count is a stack frame.
+constexpr int kMaxCompositeDepth = 64;
+// Counting states of a composite glyph, in place of its point count.
+constexpr std::int64_t kUncounted = -1;
+constexpr std::int64_t kCounting = -2;
+constexpr std::int64_t kBroken = -3;
+// Point and contour sums stop here: shared components multiply them.
+constexpr std::int64_t kSaturated = 0x7FFFFFFF;
+// A record length not yet known (the next loca entry lies before the glyph).
+constexpr std::uint32_t kUnknownLength = 0xFFFF;
+// Glyph 0 of a font without outlines may be 16 zero bytes.
+constexpr std::uint32_t kEmptyGlyphZeroLength = 16;
+// Beyond this many bytes of glyph data, 16-bit loca entries (offset / 2)
+// cannot reach.
+constexpr std::uint64_t kMaxShortLocaData = 0x1FFFF;
+constexpr std::uint32_t kHeadLength = 54;
+constexpr std::uint32_t kMetricsHeaderLength = 36;
+constexpr std::uint32_t kMaxpLength = 6;
+constexpr std::uint32_t kOs2MinLength = 68;
+constexpr std::uint32_t kPostMinLength = 32;
+constexpr std::uint32_t kHeadMagic = 0x5F0F3CF5;
+constexpr std::int16_t kMaxBoxCoordinate = 32000;
+
+std::uint16_t Saturated16(std::int64_t value) {
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 0xFFFF));
+}
+
+std::int64_t SaturatedSum(std::int64_t a, std::int64_t b) {
+    return std::min(a + b, kSaturated);
+}
+
+// Windows encodings other parts of the library know: symbol, Unicode BMP,
+// the CJK code pages and full Unicode.
+bool IsKnownEncoding(const CEncodingRecord& record) {
+    if (record.platformID != kPlatformWindows) return true;
+    return record.encodingID <= 6 || record.encodingID == 10;
+}
+
+bool IsValidFormat4(const CEncodingRecord& record) {
+    if (record.segCountX2 == 0) {
+        CVRN_LOG_INFO(sz_Zidive, "empty format 4 cmap.");
+        return false;
+    }
+    const std::size_t segments = record.segCountX2 / 2u;
+    for (std::size_t i = 0; i + 1 < segments; ++i) {
+        if (At(record.endCode, i) < At(record.startCode, i)) {
+            CVRN_LOG_INFO(sz_Zidive, "invalid startCount and endCount in format 4 cmap.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Precedes(const CEncodingRecord& a, const CEncodingRecord& b) {
+    return std::tie(a.platformID, a.encodingID, a.language) <
+           std::tie(b.platformID, b.encodingID, b.language);
+}
+
+// The working data of one check of a font.
+class CIntegrityCheck {
+public:
+    explicit CIntegrityCheck(CTTF& font) : m_font(font) {}
+
+    bool Run(bool checkGlyphs);
+
+private:
+    bool CheckRequiredTables();
+    bool CheckHorizontalMetrics();
+    void CheckVerticalMetrics();
+    void RemoveVerticalMetrics();
+    void CheckCMap();
+    void CheckOs2AndPost();
+    bool CheckLocaSize();
+    void LocateGlyphs();
+    void Locate(CGlyphLocation& record);
+    void SortLocations();
+    bool CheckGlyphs();
+    void CheckGlyph(CGlyphLocation& record);
+    void TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph);
+    void TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record);
+    void CountComposites();
+    bool CountPoints(std::uint16_t glyph, int level, std::int64_t& components, std::int64_t& contourSum,
+                     std::int64_t& pointSum, int& depth);
+    void RaiseCompositeLimits(std::int64_t components, std::int64_t contours, std::int64_t points, int depth);
+    void CheckBoundingBox();
+    void Rebuild();
+    void EmptyGlyph(CGlyphLocation& record);
+
+    CTTF& m_font;
+    std::vector<CGlyphLocation> m_records;
+    bool m_valid = true;
+    bool m_ascending = true;
+    bool m_reportedOutside = false;
+    // The glyph check: per glyph its contour and point counts (or the
+    // counting state of a composite), the glyph whose bytes it shares, and a
+    // composite's component glyphs.
+    std::vector<std::int64_t> m_contours;
+    std::vector<std::int64_t> m_points;
+    std::vector<std::uint16_t> m_sharedWith;
+    std::vector<std::vector<std::uint16_t>> m_components;
+    std::vector<std::uint16_t> m_composites;
+    bool m_glyphFailed = false;
+    bool m_goodSimpleGlyph = false;
+    // Bytes that glyphs may still read past their loca range, in all.
+    std::uint64_t m_overrunLeft = 0;
+    std::int16_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
+};
+
+bool CIntegrityCheck::Run(bool checkGlyphs) {
+    if (!CheckRequiredTables() || !CheckHorizontalMetrics()) return false;
+    if (m_font.m_vhea.m_nLength != 0) CheckVerticalMetrics();
+    if (!m_font.m_cmap.m_records.empty() && m_font.m_cmap.numTables != 0) CheckCMap();
+    CheckOs2AndPost();
+    if (m_font.m_iVersion == MakeTag('O', 'T', 'T', 'O')) return true;
+    CHead& head = m_font.m_head;
+    if (static_cast<std::uint16_t>(head.indexToLocFormat) > 1) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid loca table format {:d}.", int{head.indexToLocFormat});
+        head.indexToLocFormat = 1;
+        head.Alloc(0);
+    }
+    if (!CheckLocaSize()) return false;
+    LocateGlyphs();
+    if (!m_ascending) SortLocations();
+    if (checkGlyphs) {
+        if (!CheckGlyphs()) return false;
+        CountComposites();
+        CheckBoundingBox();
+    }
+    if (!m_valid) Rebuild();
+    return true;
+}
+
+bool CIntegrityCheck::CheckRequiredTables() {
+    if (m_font.m_head.m_nLength < kHeadLength) {
+        CVRN_LOG_ERROR(sz_Zidive, "head table missing.");
+        return false;
+    }
+    if (m_font.m_hhea.m_nLength < kMetricsHeaderLength) {
+        CVRN_LOG_ERROR(sz_Zidive, "hhea table missing.");
+        return false;
+    }
+    if (m_font.m_maxp.m_nLength < kMaxpLength) {
+        CVRN_LOG_ERROR(sz_Zidive, "maxp table missing.");
+        return false;
+    }
+    if (m_font.m_head.magicNumber != kHeadMagic) {
+        CVRN_LOG_ERROR(sz_Zidive, "head magicNumber wrong.");
+        return false;
+    }
+    return true;
+}
+
+// The stored count of long metrics, which loading may have lowered in the
+// fields.
+std::uint16_t StoredLongMetrics(const CMetricsHeader& header) {
+    return static_cast<std::uint16_t>(header.m_pData[34] << 8 | header.m_pData[35]);
+}
+
+// Lowers the header's count of long metrics to the glyphs and fits the metric
+// table to the count. False when the table lacks long metrics.
+bool FitMetrics(CMetricsHeader& header, CTable& metrics, std::uint16_t numGlyphs, const char* tag) {
+    const bool stored = header.m_nLength >= kMetricsHeaderLength;
+    if (header.numberOfHMetrics > numGlyphs ||
+        (stored && StoredLongMetrics(header) != header.numberOfHMetrics)) {
+        header.numberOfHMetrics = std::min(header.numberOfHMetrics, numGlyphs);
+        header.Alloc(0);
+    }
+    const std::uint64_t longBytes = 4 * std::uint64_t{header.numberOfHMetrics};
+    if (metrics.m_nLength < longBytes) {
+        CVRN_LOG_ERROR(sz_Zidive, "{} table missing.", tag);
+        return false;
+    }
+    const std::uint64_t expected = longBytes + 2 * std::uint64_t(numGlyphs - header.numberOfHMetrics);
+    if (metrics.m_nLength < expected) {
+        CVRN_LOG_INFO(sz_Zidive, "{} table too short.", tag);
+        metrics.Alloc(0);
+    } else if (metrics.m_nLength > expected) {
+        metrics.Alloc(static_cast<std::uint32_t>(expected));
+    }
+    return true;
+}
+
+bool CIntegrityCheck::CheckHorizontalMetrics() {
+    return FitMetrics(m_font.m_hhea, m_font.m_hmtx, m_font.m_maxp.numGlyphs, "hmtx");
+}
+
+void CIntegrityCheck::CheckVerticalMetrics() {
+    if (!FitMetrics(m_font.m_vhea, m_font.m_vmtx, m_font.m_maxp.numGlyphs, "vmtx")) RemoveVerticalMetrics();
+}
+
+void CIntegrityCheck::RemoveVerticalMetrics() {
+    m_font.m_vhea.Clear();
+    m_font.m_vhea.numberOfHMetrics = 0;
+    m_font.m_vmtx.Clear();
+    m_font.m_vmtx.SetSize(0);
+    for (std::uint32_t tag : {MakeTag('v', 'h', 'e', 'a'), MakeTag('v', 'm', 't', 'x'),
+                              MakeTag('V', 'O', 'R', 'G'), MakeTag('v', 'r', 't', '2')})
+        m_font.RemoveTable(tag);
+}
+
+void CIntegrityCheck::CheckCMap() {
+    CCMap& cmap = m_font.m_cmap;
+    const std::size_t held = std::min<std::size_t>(cmap.numTables, cmap.m_records.size());
+    bool reorder = false;
+    bool known = false;
+    for (std::size_t i = 0; i < held; ++i) {
+        CEncodingRecord& record = cmap.m_records[i];
+        if (i > 0 && Precedes(record, cmap.m_records[i - 1])) reorder = true;
+        bool valid = record.format != 4 || IsValidFormat4(record);
+        if (valid && record.format > 14) {
+            CVRN_LOG_INFO(sz_Zidive, "invalid cmap format {:d}.", unsigned{record.format});
+            valid = false;
+        }
+        if (!valid) {
+            record.format = CEncodingRecord::kInvalidFormat;
+            reorder = true;
+            continue;
+        }
+        if (!IsKnownEncoding(record)) {
+            CVRN_LOG_INFO(sz_Zidive, "Unknown cmap platform {:d} / encoding {:d}.",
+                          unsigned{record.platformID}, unsigned{record.encodingID});
+        } else if (record.format == 0 || record.format == 4 || record.format == 6) {
+            known = true;
+        } else {
+            CVRN_LOG_INFO(sz_Zidive, "Unimplemented cmap format {:d}", unsigned{record.format});
+        }
+    }
+    if (!known) CVRN_LOG_INFO(sz_Zidive, "cmap doesn't contain a known format.");
+    if (!reorder) return;
+    // Invalid records go last and are dropped; the others are written in the
+    // order the format asks for.
+    cmap.Alloc(0);
+    cmap.m_records.resize(held);
+    std::stable_sort(cmap.m_records.begin(), cmap.m_records.end(),
+                     [](const CEncodingRecord& a, const CEncodingRecord& b) {
+                         const int invalidLast = compare_cmap(&a, &b);
+                         return invalidLast != 0 ? invalidLast < 0 : Precedes(a, b);
+                     });
+    while (!cmap.m_records.empty() && cmap.m_records.back().format == CEncodingRecord::kInvalidFormat)
+        cmap.m_records.pop_back();
+    cmap.numTables = static_cast<std::uint16_t>(cmap.m_records.size());
+}
+
+void CIntegrityCheck::CheckOs2AndPost() {
+    if (m_font.m_os2.m_nLength != 0 && m_font.m_os2.m_nLength < kOs2MinLength) {
+        CVRN_LOG_INFO(sz_Zidive, "Invalid OS/2 table.");
+        m_font.m_os2.Alloc(0);
+    }
+    if (m_font.m_post.m_nLength != 0 && m_font.m_post.m_nLength < kPostMinLength) {
+        CVRN_LOG_INFO(sz_Zidive, "Invalid post table.");
+        m_font.m_post.Alloc(0);
+    }
+}
+
+bool CIntegrityCheck::CheckLocaSize() {
+    Cmaxp& maxp = m_font.m_maxp;
+    const std::uint32_t width = m_font.m_head.indexToLocFormat == 1 ? 4 : 2;
+    if (m_font.m_loca.m_nLength >= width * (std::uint64_t{maxp.numGlyphs} + 1)) return true;
+    CVRN_LOG_ERROR(sz_Zidive, "loca table too small.");
+    const auto entries = static_cast<std::uint16_t>(m_font.m_loca.m_nLength / width);
+    if (entries <= 1) {
+        maxp.numGlyphs = entries;
+        return false;
+    }
+    // The font keeps the glyphs loca reaches; maxp and the metrics follow.
+    maxp.numGlyphs = static_cast<std::uint16_t>(entries - 1);
+    maxp.Alloc(0);
+    CheckHorizontalMetrics();
+    if (m_font.m_vhea.m_nLength != 0) CheckVerticalMetrics();
+    return true;
+}
+
+void CIntegrityCheck::LocateGlyphs() {
+    m_records.resize(m_font.m_maxp.numGlyphs);
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        m_records[i].glyph = static_cast<std::uint32_t>(i);
+        Locate(m_records[i]);
+    }
+}
+
+void CIntegrityCheck::Locate(CGlyphLocation& record) {
+    CGlyf& glyf = m_font.m_glyf;
+    const auto glyph = static_cast<std::uint16_t>(record.glyph);
+    record.offset = m_font.m_loca.GetOffset(m_font, glyph);
+    std::uint32_t next = m_font.m_loca.GetOffset(m_font, static_cast<std::uint16_t>(glyph + 1));
+    record.length = 0;
+    if (record.offset > glyf.m_nLength || (record.offset < next && next > glyf.m_nLength)) {
+        // Reported once: a loca table of garbage would report every glyph.
+        if (!m_reportedOutside) CVRN_LOG_ERROR(sz_Zidive, "loca entry points outside glyph range.");
+        m_reportedOutside = true;
+        m_valid = false;
+        // A glyph running past the table keeps the bytes present.
+        record.offset = std::min(record.offset, glyf.m_nLength);
+        next = std::max(record.offset, std::min(next, glyf.m_nLength));
+    }
+    if (record.offset > next) {
+        record.length = kUnknownLength;
+        m_ascending = m_valid = false;
+        return;
+    }
+    if (record.offset == next) return;
+    glyf.m_nPos = record.offset;
+    if (GetShort(glyf) != 0) {
+        record.length = next - record.offset;
+    } else if (glyph == 0 && record.offset == 0 && next == kEmptyGlyphZeroLength &&
+               glyf.m_nLength == kEmptyGlyphZeroLength) {
+        record.length = kEmptyGlyphZeroLength;
+    } else {
+        m_valid = false;
+    }
+}
+
+void CIntegrityCheck::SortLocations() {
+    CVRN_LOG_ERROR(sz_Zidive, "loca table not in ascending order.");
+    std::qsort(m_records.data(), m_records.size(), sizeof(CGlyphLocation), compare_offset);
+    // Each glyph with bytes reaches to the next glyph that starts elsewhere.
+    std::uint32_t nextOffset = m_font.m_glyf.m_nLength;
+    for (std::size_t i = m_records.size(); i-- > 0;) {
+        CGlyphLocation& record = m_records[i];
+        if (i + 1 < m_records.size() && m_records[i + 1].offset != record.offset)
+            nextOffset = m_records[i + 1].offset;
+        if (record.length != 0) record.length = nextOffset - record.offset;
+    }
+    std::qsort(m_records.data(), m_records.size(), sizeof(CGlyphLocation), compare_glyph);
+}
+
+void CIntegrityCheck::EmptyGlyph(CGlyphLocation& record) {
+    record.length = 0;
+    m_valid = false;
+}
+
+bool CIntegrityCheck::CheckGlyphs() {
+    const std::size_t n = m_records.size();
+    m_contours.assign(n, 0);
+    m_points.assign(n, 0);
+    m_components.assign(n, {});
+    m_sharedWith.resize(n);
+    m_overrunLeft = m_font.m_glyf.m_nLength;
+    // Loca entries may all point at one glyph: its bytes are checked once.
+    std::unordered_map<std::uint32_t, std::uint16_t> checkedAt;
+    for (CGlyphLocation& record : m_records) {
+        const auto glyph = static_cast<std::uint16_t>(record.glyph);
+        m_sharedWith[glyph] = glyph;
+        if (record.length == 0) continue;
+        const auto [first, added] = checkedAt.try_emplace(record.offset, glyph);
+        if (added) {
+            CheckGlyph(record);
+        } else {
+            m_sharedWith[glyph] = first->second;
+            record.length = m_records[first->second].length;
+        }
+    }
+    return !m_glyphFailed || m_goodSimpleGlyph;
+}
+
+void CIntegrityCheck::CheckGlyph(CGlyphLocation& record) {
+    CGlyf& glyf = m_font.m_glyf;
+    const auto glyph = static_cast<std::uint16_t>(record.glyph);
+    // A glyph may read past its loca range (loca then grows it), but not
+    // past the table, and all glyphs together no further than the table's
+    // length: overlapping glyphs must not read its bytes over and over.
+    const std::uint32_t tableLength = glyf.m_nLength;
+    const std::uint64_t rangeEnd = std::uint64_t{record.offset} + record.length;
+    glyf.m_nLength =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(tableLength, rangeEnd + m_overrunLeft));
+    glyf.m_nPos = record.offset;
+    const bool loaded = glyf.OnLoad(&m_font) && glyf.m_nPos != CTable::kPastEnd;
+    glyf.m_nLength = tableLength;
+    if (!loaded) {
+        CVRN_LOG_ERROR(sz_Zidive, "Unable to load glyph {:d}.", unsigned{glyph});
+        m_glyphFailed = true;
+        EmptyGlyph(record);
+        return;
+    }
+    if (rangeEnd < glyf.m_nPos) {
+        m_overrunLeft -= glyf.m_nPos - rangeEnd;
+        record.length = glyf.m_nPos - record.offset;
+        m_valid = false;
+    } else if (glyph != 0 && glyf.numberOfContours > 0) {
+        m_goodSimpleGlyph = true;
+    }
+    if (glyf.numberOfContours > 0) TakeSimpleGlyph(glyf, glyph);
+    if (glyf.numberOfContours == -1) TakeCompositeGlyph(glyf, record);
+    Cmaxp& maxp = m_font.m_maxp;
+    if (glyf.instructionLength > maxp.maxSizeOfInstructions) {
+        CVRN_LOG_INFO(sz_Zidive, "Instruction length > maxSizeOfInstructions.");
+        maxp.maxSizeOfInstructions = glyf.instructionLength;
+        maxp.Alloc(0);
+    }
+    m_xMax = std::max(m_xMax, glyf.xMax);
+    m_yMax = std::max(m_yMax, glyf.yMax);
+    m_xMin = std::min(m_xMin, glyf.xMin);
+    m_yMin = std::min(m_yMin, glyf.yMin);
+}
+
+void CIntegrityCheck::TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph) {
+    Cmaxp& maxp = m_font.m_maxp;
+    const int points = glyf.GetPointCount();
+    if (glyf.numberOfContours > maxp.maxContours) {
+        CVRN_LOG_INFO(sz_Zidive, "Number of contours > maxContours.");
+        maxp.maxContours = static_cast<std::uint16_t>(glyf.numberOfContours);
+        maxp.Alloc(0);
+    }
+    if (points > maxp.maxPoints) {
+        CVRN_LOG_INFO(sz_Zidive, "Number of points > maxPoints.");
+        maxp.maxPoints = Saturated16(points);
+        maxp.Alloc(0);
+    }
+    m_contours[glyph] = glyf.numberOfContours;
+    m_points[glyph] = points;
+}
+
+void CIntegrityCheck::TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record) {
+    std::vector<std::uint16_t>& components = m_components[record.glyph];
+    for (const CComponent& component : glyf.components) {
+        if (component.glyphIndex >= m_records.size()) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid component glyph index in glyph {:d}.", unsigned{record.glyph});
+            components.clear();
+            EmptyGlyph(record);
+            return;
+        }
+        components.push_back(component.glyphIndex);
+    }
+    m_points[record.glyph] = kUncounted;
+    m_composites.push_back(static_cast<std::uint16_t>(record.glyph));
+}
+
+void CIntegrityCheck::CountComposites() {
+    for (std::uint16_t glyph : m_composites) {
+        std::int64_t components = 0, contours = 0, points = 0;
+        int depth = 0;
+        if (!CountPoints(glyph, 0, components, contours, points, depth)) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid composite glyph {:d}", unsigned{glyph});
+            EmptyGlyph(m_records[glyph]);
+            continue;
+        }
+        RaiseCompositeLimits(components, contours, points, depth);
+    }
+    // Glyphs sharing a broken composite's bytes are empty too.
+    for (CGlyphLocation& record : m_records) {
+        if (m_records[m_sharedWith[record.glyph]].length == 0) record.length = 0;
+    }
+}
+
+bool CIntegrityCheck::CountPoints(std::uint16_t glyph, int level, std::int64_t& components,
+                                  std::int64_t& contourSum, std::int64_t& pointSum, int& depth) {
+    glyph = m_sharedWith[glyph];
+    if (m_points[glyph] == kCounting) {
+        CVRN_LOG_ERROR(sz_Zidive, "Infinite recursion of composite glyphs.");
+        return false;
+    }
+    if (m_points[glyph] == kBroken) return false;
+    if (m_points[glyph] == kUncounted) {
+        if (level >= kMaxCompositeDepth) {
+            CVRN_LOG_ERROR(sz_Zidive, "Composite glyphs nested deeper than {} levels.", kMaxCompositeDepth);
+            return false;
+        }
+        m_points[glyph] = kCounting;
+        std::int64_t contours = 0, points = 0;
+        // The component list is the check's own copy: counting loads nothing.
+        const std::vector<std::uint16_t>& list = m_components[glyph];
+        components = static_cast<std::int64_t>(list.size());
+        for (std::uint16_t component : list) {
+            std::int64_t nested = 0;
+            if (!CountPoints(component, level + 1, nested, contours, points, depth)) {
+                m_points[glyph] = kBroken;
+                return false;
+            }
+        }
+        m_contours[glyph] = contours;
+        m_points[glyph] = points;
+    }
+    contourSum = SaturatedSum(contourSum, m_contours[glyph]);
+    pointSum = SaturatedSum(pointSum, m_points[glyph]);
+    depth = std::max(depth, level);
+    return true;
+}
+
+void CIntegrityCheck::RaiseCompositeLimits(std::int64_t components, std::int64_t contours,
+                                           std::int64_t points, int depth) {
+    Cmaxp& maxp = m_font.m_maxp;
+    struct CLimit {
+        std::uint16_t& limit;
+        std::int64_t value;
+        const char* message;
+    };
+    const CLimit limits[] = {
+        {maxp.maxCompositeContours, contours, "Number of componentContours > maxComponentContours."},
+        {maxp.maxComponentElements, components, "Number of components > maxComponentElements."},
+        {maxp.maxCompositePoints, points, "Number of componentPoints > maxComponentPoints."},
+        {maxp.maxComponentDepth, depth, "Component depth > maxComponentDepth."},
+    };
+    for (const CLimit& limit : limits) {
+        if (limit.value <= limit.limit) continue;
+        CVRN_LOG_INFO(sz_Zidive, limit.message);
+        limit.limit = Saturated16(limit.value);
+        maxp.Alloc(0);
+    }
+}
+
+void CIntegrityCheck::CheckBoundingBox() {
+    CHead& head = m_font.m_head;
+    bool changed = false;
+    const auto widen = [&changed](std::int16_t& field, std::int16_t extreme, bool outside) {
+        if (!outside) return;
+        field = extreme;
+        changed = true;
+    };
+    widen(head.xMax, m_xMax, head.xMax < m_xMax || head.xMax > kMaxBoxCoordinate);
+    widen(head.yMax, m_yMax, head.yMax < m_yMax || head.yMax > kMaxBoxCoordinate);
+    widen(head.xMin, m_xMin, head.xMin > m_xMin || head.xMin < -kMaxBoxCoordinate);
+    widen(head.yMin, m_yMin, head.yMin > m_yMin || head.yMin < -kMaxBoxCoordinate);
+    if (changed) head.Alloc(0);
+}
+
+void CIntegrityCheck::Rebuild() {
+    CGlyf& glyf = m_font.m_glyf;
+    CHead& head = m_font.m_head;
+    // Glyphs sharing bytes are written once each, but never more than the
+    // old table with every glyph's padding: the rest are left empty.
+    const std::uint64_t bound = std::min<std::uint64_t>(
+        glyf.m_nLength + 3 * std::uint64_t{m_records.size()} + kEmptyGlyphZeroLength, 0xFFFFFFFC);
+    std::uint64_t total = 0;
+    unsigned long emptied = 0;
+    for (CGlyphLocation& record : m_records) {
+        const std::uint64_t padded = (std::uint64_t{record.length} + 3) & ~std::uint64_t{3};
+        if (total + padded <= bound) {
+            total += padded;
+        } else {
+            record.length = 0;
+            ++emptied;
+        }
+    }
+    if (emptied != 0)
+        CVRN_LOG_ERROR(sz_Zidive,
+                       "{} glyphs repeat glyph data beyond the glyf table's size; they are left empty.",
+                       emptied);
+    if (total > kMaxShortLocaData && head.indexToLocFormat != 1) {
+        head.indexToLocFormat = 1;
+        head.Alloc(0);
+    }
+    CTable rebuilt;
+    rebuilt.Alloc(static_cast<std::uint32_t>(std::max<std::uint64_t>(total, kEmptyGlyphZeroLength)));
+    CTTF_loca& loca = m_font.m_loca;
+    loca.Alloc(0);
+    loca.Alloc(static_cast<std::uint32_t>((head.indexToLocFormat == 1 ? 4 : 2) * (m_records.size() + 1)));
+    loca.m_nPos = 0;
+    std::uint32_t position = 0;
+    for (const CGlyphLocation& record : m_records) {
+        loca.PutOffset(m_font, position);
+        // Without any glyph data, glyph 0 is 16 zero bytes.
+        if (total == 0) {
+            position = kEmptyGlyphZeroLength;
+            continue;
+        }
+        if (record.offset < glyf.m_nLength)
+            std::memcpy(rebuilt.m_pData + position, glyf.m_pData + record.offset,
+                        std::min(record.length, glyf.m_nLength - record.offset));
+        position += (record.length + 3) & ~3u;
+    }
+    loca.PutOffset(m_font, position);
+    loca.m_nPos = 0;
+    // The new bytes replace the old ones.
+    std::swap(glyf.m_pData, rebuilt.m_pData);
+    std::swap(glyf.m_nCapacity, rebuilt.m_nCapacity);
+    glyf.m_nLength = position;
+    glyf.m_nPos = 0;
+}
+
+}  // namespace
+
+bool CTTF::CheckIntegrity(bool checkGlyphs) {
+    return CIntegrityCheck(*this).Run(checkGlyphs);
 }
 
 }  // namespace TTF

@@ -11,7 +11,9 @@
 // builds from its data is bounded by the bytes present.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "radeze/bsecoll.h"
@@ -479,6 +481,47 @@ public:
     void PutOffset(const CTTF& font, std::uint32_t offset);
 };
 
+// The post table: the PostScript header and, in versions 2.0 and 2.5, a
+// name for every glyph. A name index below 258 names a glyph of the standard
+// Macintosh order, 258 + j the table's own name j.
+class CPost : public CTable {
+public:
+    static constexpr std::uint32_t kVersion10 = 0x00010000;
+    static constexpr std::uint32_t kVersion20 = 0x00020000;
+    static constexpr std::uint32_t kVersion25 = 0x00025000;
+    static constexpr std::uint32_t kVersion30 = 0x00030000;
+    static constexpr std::uint16_t kStandardNames = 258;
+
+    bool OnLoad(CTTF* font) override;
+    bool OnStore(CTTF* font) override;
+
+    // The glyph's name, or null when the table names none.
+    const char* GetName(CTTF& font, std::uint16_t glyph) const;
+    // Names the glyph, turning a version 1.0 table into version 2.0 when the
+    // name is not the glyph's standard one; versions 3.0 and others name
+    // nothing. The bytes stay: drop them to have the table rebuilt.
+    void SetName(CTTF& font, std::uint16_t glyph, const char* name);
+
+    std::uint32_t version = 0;
+    std::uint32_t italicAngle = 0;  // Fixed
+    std::int16_t underlinePosition = 0;
+    std::int16_t underlineThickness = 0;
+    std::uint32_t isFixedPitch = 0;
+    std::uint32_t minMemType42 = 0;
+    std::uint32_t maxMemType42 = 0;
+    std::uint32_t minMemType1 = 0;
+    std::uint32_t maxMemType1 = 0;
+    std::uint16_t numGlyphs = 0;  // the name indices held
+    // Version 2.5 keeps the standard index each glyph's offset gives.
+    std::vector<std::uint16_t> glyphNameIndex;
+    // The table's own names; an empty one stands for a name of no bytes,
+    // which names nothing.
+    std::vector<std::string> names;
+
+private:
+    void LoadNames();
+};
+
 // A glyph's place in the glyf table, as sorted while checking a font.
 struct CGlyphLocation {
     std::uint32_t glyph = 0;
@@ -524,6 +567,24 @@ public:
     // The modelled table for tag, or null.
     CTable* GetKnownTable(std::uint32_t tag) const;
 
+    // Decides whether a TrueType font is usable and repairs in memory what it
+    // can (counts, character map records, loca and glyf, the bounding box);
+    // with checkGlyphs every glyph is also loaded and maxp raised to what the
+    // glyphs need. The tables must be loaded. Repaired tables lose their bytes
+    // and are rebuilt on writing; loca and glyf get new bytes. False when the
+    // font is refused.
+    bool CheckIntegrity(bool checkGlyphs);
+
+    // The 258 glyph names of the standard Macintosh order sorted by their
+    // bytes, then "Euro".
+    static const std::array<const char*, 259> m_szGlyph;
+    // For each glyph of the standard Macintosh order, its name's place in
+    // m_szGlyph.
+    static const std::array<std::uint16_t, 258> m_iGlyph;
+    // For each Mac OS Roman code, its glyph name's place in m_szGlyph: codes
+    // below 32 and 127 ".notdef", 0xCA "space", 0xDB "Euro".
+    static const std::array<std::uint16_t, 256> m_iMacOSEncoding;
+
     std::uint32_t m_iVersion = 0;
 
     CCMap m_cmap;
@@ -533,7 +594,7 @@ public:
     Cmaxp m_maxp;
     CName m_name;
     COS_2 m_os2;
-    CTable m_post;
+    CPost m_post;
     CTTF_loca m_loca;
     CGlyf m_glyf;
     CTable m_cvt;
