@@ -18,7 +18,7 @@
 #include "radeze/bsefilterrun.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfcolorspace.h"
+#include "zidive/pdfcolor.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfdocument.h"
 #include "zidive/pdfimage.h"

@@ -1,6 +1,6 @@
 #include "zidive/pdfimage.h"
 
-#include "zidive/pdfcolorspace.h"
+#include "zidive/pdfcolor.h"
 
 namespace PDF {
 

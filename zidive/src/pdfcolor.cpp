@@ -1,4 +1,4 @@
-#include "zidive/pdfcolorspace.h"
+#include "zidive/pdfcolor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,88 @@
+#include "cvrntiff/tifjpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "radeze/bsememorystream.h"
+
+namespace TIFF {
+namespace {
+
+// Scans bytes from offset; the result and the flags.
+std::pair<long long, int> Scan(const std::string& bytes, long long offset = 0,
+                               unsigned long length = 0x7FFFFFFF) {
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> memory(
+        new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> stream(new ZAZ::CBufferedInputStream(memory, true, 16));
+    CJPEGExtractor extractor(nullptr);
+    int flags = -1;
+    const long long end = extractor.ScanJPEG(stream, offset, length, flags);
+    EXPECT_EQ(memory->GetLength(), static_cast<long long>(bytes.size()));  // never grown
+    return {end, flags};
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) bytes += static_cast<char>(value);
+    return bytes;
+}
+
+TEST(JpegScan, MarkersSetTheirFlags) {
+    const std::string soi = Bytes({0xFF, 0xD8}), eoi = Bytes({0xFF, 0xD9});
+    const struct {
+        const char* label;
+        std::string bytes;
+        long long end;
+        int flags;
+    } cases[] = {
+        {"end of image first", eoi, 0, 0},
+        {"start of image alone", soi, 2, 0x001},
+        {"empty table", soi + Bytes({0xFF, 0xDB, 0x00, 0x02}) + eoi, 8, 0x083},
+        {"arithmetic frame", soi + Bytes({0xFF, 0xC9, 0x00, 0x03, 0x08}) + eoi, 9, 0x103},
+        {"fill before a marker", soi + Bytes({0xFF, 0xFF, 0xFF, 0xDB, 0x00, 0x03, 0x01}) + eoi, 11, 0x00B},
+        {"stuffed and restart bytes in scan data",
+         soi + Bytes({0xFF, 0xDA, 0x00, 0x03, 0x01, 0x12, 0xFF, 0x00, 0xFF, 0xD3, 0x34}) + eoi, 15, 0x043},
+        {"table cut short", soi + Bytes({0xFF, 0xC4, 0x00, 0x10, 0x01}), 20, 0x091},
+        {"length cut short", soi + Bytes({0xFF, 0xDD, 0x00}), 5, 0x081},
+        {"ends inside fill", soi + Bytes({0x11, 0xFF, 0xFF}), 5, 0x081},
+        {"stops at the end of image", soi + eoi + Bytes({0xFF, 0xDB, 0x00, 0x02}), 4, 0x003},
+        {"segment of length 0", soi + Bytes({0xFF, 0xE0, 0x00, 0x00}) + eoi, 8, 0x003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto [end, flags] = Scan(c.bytes);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
+TEST(JpegScan, ScansItsRangeOnly) {
+    const std::string jpeg = Bytes({0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x03, 0x01, 0xFF, 0xD9});
+    EXPECT_EQ(Scan("abc" + jpeg, 3), std::make_pair(12ll, 0x00B));
+    // The range ends after the table: no end of image is seen.
+    EXPECT_EQ(Scan(jpeg, 0, 7), std::make_pair(7ll, 0x009));
+    EXPECT_EQ(Scan(jpeg, 0, 1).first, 0);
+    EXPECT_EQ(Scan(jpeg, 20).first, 0);
+    int flags = -1;
+    EXPECT_EQ(CJPEGExtractor(nullptr).ScanJPEG(nullptr, 0, 100, flags), 0);
+    EXPECT_EQ(flags, 0);
+}
+
+TEST(JpegScan, BaselineDataHasEveryRequiredSegment) {
+    // The JPEG of the filter fuzz seed, after its four parameter bytes.
+    std::ifstream file(
+        std::filesystem::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "filters" / "dct",
+        std::ios::binary);
+    const std::string seed(std::istreambuf_iterator<char>(file), {});
+    ASSERT_GT(seed.size(), 4u);
+    const auto [end, flags] = Scan(seed.substr(4));
+    EXPECT_EQ(flags, 0x05F);
+    EXPECT_EQ(end, static_cast<long long>(seed.size() - 4));
+}
+
+}  // namespace
+}  // namespace TIFF
