@@ -1,0 +1,89 @@
+// A file whose objects come from value factories instead of parsed bytes, and
+// whose writes only record a new position; with an error recorder on its
+// handler and a capture of the library's log lines.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bselog.h"
+#include "zidive/pdfevents.h"
+#include "zidive/pdffile.h"
+#include "zidive/pdfindirect.h"
+
+namespace PDF::Testing {
+
+class CFakeFile : public CFile {
+public:
+    using TFactory = std::function<CObjectPtr()>;
+
+    CFakeFile() : CFile(&m_handler), m_recorder(&m_handler) {
+        m_handler.SetReportThreshold(ZAZ::CErrorHandler::kReportAll);
+        m_recorder.Start();
+    }
+
+    // Object number at position (in use, generation 0), parsed as factory
+    // makes it each time it is loaded.
+    void Add(int number, long long position, TFactory factory) {
+        GetXRefTable().AddNewEntry(number, 0, position, -1, -1);
+        m_factories[number] = std::move(factory);
+    }
+    bool StoreObject(const CObjectPtr& object, bool) override {
+        if (m_bStoreFails) return false;
+        m_stored.push_back(object->GetObjNumber());
+        object->Seek(m_nNextPosition);
+        return true;
+    }
+
+    ZAZ::CConsoleErrorHandler m_handler{ZAZ::CConsoleErrorHandler::eStandardError};
+    CErrorRecorder m_recorder;
+    std::atomic<int> m_nLoads{0};
+    bool m_bStoreFails = false;
+    long long m_nNextPosition = 5000;
+    std::vector<int> m_stored;
+
+protected:
+    bool ParseObject(CIndirectObject& object) override {
+        ++m_nLoads;
+        const auto factory = m_factories.find(object.GetObjNumber());
+        if (factory == m_factories.end()) return false;
+        object.SetLoaded(factory->second(), nullptr);
+        return true;
+    }
+
+private:
+    std::map<int, TFactory> m_factories;
+};
+
+// Records the lines of the library's loggers while alive.
+class CLogCapture {
+public:
+    CLogCapture() {
+        ZAZ::Logging::CLogger::InitializeCallback([this](const ZAZ::Logging::LogMessage& record) {
+            std::lock_guard lock(m_mutex);
+            m_lines.emplace_back(record.message);
+        });
+        auto& logger = ZAZ::Logging::CLogger::GetInstance();
+        logger.SetLogLevel(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Info);
+        logger.SetLogLevel(ZAZ::Logging::sz_Radeze, ZAZ::Logging::Level::Info);
+    }
+    ~CLogCapture() { ZAZ::Logging::CLogger::InitializeFromEnv(); }
+
+    int Count(const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const std::string& line : m_lines) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace PDF::Testing

@@ -1,0 +1,316 @@
+#include "zidive/pdfindirect.h"
+
+#include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bselog.h"
+#include "zidive/pdfcontainers.h"
+#include "zidive/pdfevents.h"
+#include "zidive/pdffile.h"
+#include "zidive/pdfxref.h"
+
+namespace PDF {
+
+namespace {
+
+// A value that is itself a numbered object is followed to that object's
+// value. Real files chain at most a few such references; a longer chain is
+// taken for a cycle ("7 0 obj 7 0 R endobj", or two objects naming each other)
+// and reads as null rather than recursing without end.
+constexpr int kMaxReferenceChain = 32;
+
+// The next link of a chain: the numbered object that value is, or null when
+// value is an ordinary value.
+CIndirectObject* NextLink(CObject* value) {
+    return value != nullptr && value->OnGetType() == eIndirect ? dynamic_cast<CIndirectObject*>(value)
+                                                               : nullptr;
+}
+
+// Stands for a missing value: every operation answers its default.
+class CAbsentValue : public CObject {
+public:
+    TObjectType OnGetType() const override { return eNull; }
+};
+
+// The value, or the absent value when there is none (a member is never called
+// through a null pointer). The caller keeps value alive for the call.
+CObject& OrAbsent(const CObjectPtr& value) {
+    static CAbsentValue absent;
+    return value != nullptr ? *value : absent;
+}
+
+}  // namespace
+
+ZAZ::SelfDestructionTracker CIndirectObject::s_selfDestructionTracker;
+
+CIndirectObject::CIndirectObject(int objectNumber, int generationNumber, CFile* file, long long offset,
+                                 TObjStmCategory category)
+    : m_nOffset(offset),
+      m_pFile(file),
+      m_nObjNumber(objectNumber),
+      m_nGenNumber(generationNumber),
+      m_category(category) {
+    s_selfDestructionTracker.registerObject(this);
+}
+
+CIndirectObject::CIndirectObject(TSpecialType kind, CFile* file, long long offset)
+    : CIndirectObject(-1, kind, file, offset, kNoObjectStream) {}
+
+// ------------------------------------------------------------------ errors
+
+ZAZ::CErrorHandler* CIndirectObject::OnGetErrorHandler() {
+    return ZAZ::IErrorContext::GetErrorHandler(m_pFile);
+}
+
+void CIndirectObject::OnReportError(ZAZ::CContextError* error) {
+    if (m_pFile != nullptr && error != nullptr) OnAddContextInfo(error);
+    ZAZ::IErrorContext::ReportError(m_pFile, error);
+}
+
+void CIndirectObject::OnReport(TPDFErrorCode code, va_list arguments) {
+    ZAZ::IErrorContext::ReportV(m_pFile, code, arguments);
+}
+
+void CIndirectObject::OnAddContextInfo(ZAZ::CContextError* error) {
+    if (m_nObjNumber != 0)
+        error->GetProperties().Set(CError::g_szObjNo, new ZAZ::CIntErrorProperty(m_nObjNumber));
+}
+
+// ------------------------------------------------------- state and loading
+
+void CIndirectObject::EnsureLoaded() {
+    if (m_value == nullptr && m_nOffset >= 0 && m_pFile != nullptr) m_pFile->LoadObject(CObjectPtr(this));
+}
+
+void CIndirectObject::OnSetDirty(bool dirty) {
+    if (dirty) {
+        if (m_nOffset > 0 && m_value == nullptr)
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "SetDirty called for object that has not been loaded");
+        m_nOffset = -1;
+        return;
+    }
+    if (m_nOffset != -1) return;
+    m_nOffset = 0;
+    if (m_pFile != nullptr && m_nObjNumber > 0) {
+        const CXRefTable::CEntry& entry = m_pFile->GetXRefTable().GetEntry(m_nObjNumber);
+        if (entry.kind == CXRefTable::eInUse) m_nOffset = entry.nFirst;
+    }
+}
+
+bool CIndirectObject::OnIsEqual(const CObject& other) {
+    if (IsSpecialObject()) return &other == this;
+    if (!ZAZ::IsValidPointer(&other)) return m_nObjNumber == 0 && m_pFile == nullptr;
+    return other.GetObjNumber() == m_nObjNumber && other.GetFile() == m_pFile;
+}
+
+void CIndirectObject::OnSeek(long long position) {
+    m_nOffset = position;
+    if (m_pFile != nullptr) m_pFile->GetXRefTable().AddNewEntry(m_nObjNumber, m_nGenNumber, position, -1, -1);
+}
+
+CObjectPtr CIndirectObject::OnGetStreamObject() {
+    EnsureLoaded();
+    return m_streamObject;
+}
+
+bool CIndirectObject::OnSetStreamObject(const CObjectPtr& stream) {
+    m_streamObject = stream;
+    OnSetDirty(true);
+    return true;
+}
+
+CObjectPtr CIndirectObject::OnGetValueObject() {
+    if (m_value == nullptr && m_nOffset >= 0) EnsureLoaded();
+    return m_value;
+}
+
+bool CIndirectObject::OnSetValueObject(const CObjectPtr& value) {
+    m_value = value;
+    OnSetDirty(true);
+    return true;
+}
+
+bool CIndirectObject::OnStore(bool withReferences) {
+    if (m_nOffset >= 0) return true;
+    if (OnIsLocked() || IsSpecialObject() || m_pFile == nullptr) return false;
+    if (!m_pFile->StoreObject(CObjectPtr(this), withReferences)) return false;
+    // Written, hence clean: the next access loads it from where it now is.
+    if (m_streamObject != nullptr) m_streamObject->OnUnload();
+    Empty();
+    return true;
+}
+
+bool CIndirectObject::OnLock() {
+    EnsureLoaded();
+    ++m_nLockCount;
+    return true;
+}
+
+bool CIndirectObject::OnUnlock() {
+    --m_nLockCount;
+    return true;
+}
+
+bool CIndirectObject::OnLoad() {
+    return m_nOffset >= 0 && m_pFile != nullptr && m_pFile->LoadObject(CObjectPtr(this));
+}
+
+void CIndirectObject::OnUnload() {
+    if (m_nOffset >= 0 && !OnIsLocked()) Empty();
+}
+
+void CIndirectObject::SetLoaded(const CObjectPtr& value, const CObjectPtr& stream) {
+    m_value = value;
+    m_streamObject = stream;
+}
+
+void CIndirectObject::Empty() {
+    m_value = nullptr;
+    m_streamObject = nullptr;
+}
+
+ZAZ::PreReleaseLock CIndirectObject::OnRefCountChangeLow(int newCount) {
+    ZAZ::PreReleaseLock lock = s_selfDestructionTracker.lock(this);
+    // At 1 only the cross-reference table holds the object: its value is
+    // dropped and loaded again on the next access.
+    if (lock && newCount == 1 && !IsSpecialObject()) OnUnload();
+    return lock;
+}
+
+// ------------------------------------------------------------- forwarding
+
+CObjectPtr CIndirectObject::Target() {
+    CIndirectObject* link = this;
+    for (int depth = 0; depth < kMaxReferenceChain; ++depth) {
+        link->EnsureLoaded();
+        CIndirectObject* next = NextLink(link->m_value);
+        if (next == nullptr) return link->m_value;
+        link = next;
+    }
+    return CObjectPtr();
+}
+
+void CIndirectObject::PrepareChange(TObjectType kind) {
+    if (m_value != nullptr) return;
+    if (m_nOffset >= 0) {
+        EnsureLoaded();
+    } else if (kind == eArray) {
+        m_value = new CArrayObject();
+    } else {
+        m_value = new CDictionaryObject();
+    }
+}
+
+CObjectPtr CIndirectObject::ChangeTarget(TObjectType kind) {
+    CIndirectObject* link = this;
+    for (int depth = 0; depth < kMaxReferenceChain; ++depth) {
+        link->PrepareChange(kind);
+        CObjectPtr value = link->m_value;
+        link->OnSetDirty(true);
+        CIndirectObject* next = NextLink(value);
+        if (next == nullptr) return value;
+        link = next;
+    }
+    return CObjectPtr();
+}
+
+bool CIndirectObject::OnIsBoolean() {
+    return OrAbsent(Target()).IsBoolean();
+}
+bool CIndirectObject::OnIsInteger() {
+    return OrAbsent(Target()).IsInteger();
+}
+bool CIndirectObject::OnIsReal() {
+    return OrAbsent(Target()).IsReal();
+}
+bool CIndirectObject::OnIsString() {
+    return OrAbsent(Target()).IsString();
+}
+bool CIndirectObject::OnIsName() {
+    return OrAbsent(Target()).IsName();
+}
+bool CIndirectObject::OnIsArray() {
+    return OrAbsent(Target()).IsArray();
+}
+bool CIndirectObject::OnIsDictionary() {
+    return OrAbsent(Target()).IsDictionary();
+}
+
+bool CIndirectObject::OnIsStream() {
+    EnsureLoaded();
+    return m_streamObject != nullptr;
+}
+
+IByteStream* CIndirectObject::OnGetStream() {
+    EnsureLoaded();
+    return m_streamObject != nullptr ? m_streamObject->GetStream() : nullptr;
+}
+
+bool CIndirectObject::OnGetBooleanValue() {
+    return OrAbsent(Target()).GetBooleanValue();
+}
+int CIndirectObject::OnGetIntegerValue() {
+    return OrAbsent(Target()).GetIntegerValue();
+}
+double CIndirectObject::OnGetRealValue() {
+    return OrAbsent(Target()).GetRealValue();
+}
+int CIndirectObject::OnGetLength() {
+    return OrAbsent(Target()).GetLength();
+}
+const CString& CIndirectObject::OnGetStringValue() {
+    return OrAbsent(Target()).GetStringValue();
+}
+const char* CIndirectObject::OnGetName() {
+    return OrAbsent(Target()).GetName();
+}
+CObjectPtr CIndirectObject::OnGetEntry(const char* key) {
+    return OrAbsent(Target()).GetEntry(key);
+}
+int CIndirectObject::OnGetIndex(const char* key) {
+    return OrAbsent(Target()).GetIndex(key);
+}
+int CIndirectObject::OnGetBegin() {
+    return OrAbsent(Target()).GetBegin();
+}
+int CIndirectObject::OnGetNext(int position) {
+    return OrAbsent(Target()).GetNext(position);
+}
+int CIndirectObject::OnGetEnd() {
+    return OrAbsent(Target()).GetEnd();
+}
+const char* CIndirectObject::OnGetKey(int position) {
+    return OrAbsent(Target()).GetKey(position);
+}
+CObjectPtr CIndirectObject::OnGetValue(int position) {
+    return OrAbsent(Target()).GetValue(position);
+}
+int CIndirectObject::OnGetSize() {
+    return OrAbsent(Target()).GetSize();
+}
+CObjectPtr CIndirectObject::OnGetAt(int index) {
+    return OrAbsent(Target()).GetAt(index);
+}
+
+int CIndirectObject::OnAddEntry(const char* key, const CObjectPtr& value) {
+    return OrAbsent(ChangeTarget(eDictionary)).AddEntry(key, value);
+}
+void CIndirectObject::OnDeleteEntry(const char* key) {
+    OrAbsent(ChangeTarget(eDictionary)).DeleteEntry(key);
+}
+void CIndirectObject::OnSetAt(int index, const CObjectPtr& value) {
+    OrAbsent(ChangeTarget(eArray)).SetAt(index, value);
+}
+void CIndirectObject::OnAdd(const CObjectPtr& value) {
+    OrAbsent(ChangeTarget(eArray)).Add(value);
+}
+void CIndirectObject::OnSetSize(int size) {
+    OrAbsent(ChangeTarget(eArray)).SetSize(size);
+}
+void CIndirectObject::OnInsert(int index) {
+    OrAbsent(ChangeTarget(eArray)).Insert(index);
+}
+void CIndirectObject::OnDelete(int index) {
+    OrAbsent(ChangeTarget(eArray)).Delete(index);
+}
+
+}  // namespace PDF

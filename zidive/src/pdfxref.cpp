@@ -1,0 +1,189 @@
+#include "zidive/pdfxref.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "radeze/bsebuffer.h"
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bselog.h"
+#include "zidive/pdfevents.h"
+#include "zidive/pdffile.h"
+#include "zidive/pdfindirect.h"
+
+namespace PDF {
+
+namespace {
+
+constexpr TPDFErrorCode kGenerationMismatch = 0x00410116;
+
+// Whether the file's handler wants information messages.
+bool WantsInformation(CFile* file) {
+    ZAZ::CErrorHandler* handler = ZAZ::IErrorContext::GetErrorHandler(file);
+    return handler != nullptr && handler->GetReportThreshold() == ZAZ::CErrorHandler::kReportAll;
+}
+
+}  // namespace
+
+CXRefTable::CEntry& CXRefTable::ScratchEntry() {
+    // Per thread, so that lookups in tables of files on different threads do
+    // not share it.
+    static thread_local CEntry g_null;
+    g_null = CEntry{};
+    return g_null;
+}
+
+CXRefTable::CEntry* CXRefTable::FindEntry(int number) const {
+    if (number < 0 || number / kBlockSize >= m_nBlockCount) return nullptr;
+    CEntry* block = m_ppBlocks[number / kBlockSize];
+    return block == nullptr ? nullptr : &block[number % kBlockSize];
+}
+
+CXRefTable::CEntry& CXRefTable::GetEntry(int number) {
+    CEntry* entry = FindEntry(number);
+    return entry != nullptr ? *entry : ScratchEntry();
+}
+
+bool CXRefTable::SetSize(int size) {
+    const int blocks = static_cast<int>((static_cast<long long>(size) + kBlockSize - 1) / kBlockSize);
+    if (blocks <= m_nBlockCount) return true;
+    void* grown = std::realloc(m_ppBlocks, static_cast<std::size_t>(blocks) * sizeof(CEntry*));
+    if (grown == nullptr) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to allocate XRef table of size {:d}.", size);
+        ZAZ::ThrowMemoryAllocateError();
+    }
+    m_ppBlocks = static_cast<CEntry**>(grown);
+    std::memset(m_ppBlocks + m_nBlockCount, 0,
+                static_cast<std::size_t>(blocks - m_nBlockCount) * sizeof(CEntry*));
+    m_nBlockCount = blocks;
+    return true;
+}
+
+CXRefTable::CEntry& CXRefTable::CreateEntry(int number) {
+    if (number < 0) return ScratchEntry();
+    if (number / kBlockSize >= m_nBlockCount) SetSize(number + 1);
+    CEntry*& block = m_ppBlocks[number / kBlockSize];
+    if (block == nullptr) {
+        block = static_cast<CEntry*>(std::calloc(kBlockSize, sizeof(CEntry)));
+        if (block == nullptr) ZAZ::ThrowMemoryAllocateError();
+    }
+    if (number >= m_nSize) m_nSize = number + 1;
+    return block[number % kBlockSize];
+}
+
+CObjectPtr CXRefTable::GetEntry(int number, int generation) {
+    CEntry* entry = FindEntry(number);
+    if (entry == nullptr || entry->kind == eFree) return CObjectPtr();
+    if (entry->pObject == nullptr && (entry->pObject = NewObject(number, *entry)) == nullptr)
+        return CObjectPtr();
+    if (entry->kind == eInUse && generation != entry->nSecond) {
+        if (m_pFile == nullptr) {
+            CVRN_LOG_INFO(ZAZ::Logging::sz_Radeze, "No error context.");
+        } else if (WantsInformation(m_pFile)) {
+            ZAZ::IErrorContext::ReportError(
+                m_pFile,
+                new ZAZ::CError(kGenerationMismatch, "n1", new ZAZ::CIntErrorProperty(entry->nSecond), "n2",
+                                new ZAZ::CIntErrorProperty(generation)));
+        }
+    }
+    return CObjectPtr(entry->pObject);
+}
+
+CIndirectObject* CXRefTable::NewObject(int number, const CEntry& entry) const {
+    try {
+        // Objects found in object streams may go into one again when they are
+        // rewritten; the others are written directly.
+        CIndirectObject* object =
+            entry.kind == eCompressed
+                ? new CIndirectObject(number, 0, m_pFile, 0, 0)
+                : new CIndirectObject(number, entry.nSecond, m_pFile, entry.nFirst, kNoObjectStream);
+        object->OnAddRef();
+        return object;
+    } catch (const ZAZ::CError*) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "new CIndirectObject() failed.");
+        return nullptr;
+    }
+}
+
+int CXRefTable::GetObjStreamNumber(int number) {
+    const CEntry* entry = FindEntry(number);
+    return entry != nullptr && entry->kind == eCompressed ? static_cast<int>(entry->nFirst) : -1;
+}
+
+int CXRefTable::GetObjIndex(int number) {
+    const CEntry* entry = FindEntry(number);
+    return entry != nullptr && entry->kind == eCompressed ? entry->nSecond : -1;
+}
+
+bool CXRefTable::UpdateObjectIndex(int number, int index) {
+    CEntry* entry = FindEntry(number);
+    if (entry == nullptr || entry->kind != eCompressed || entry->nFirst <= 0) return false;
+    entry->nSecond = index;
+    return true;
+}
+
+void CXRefTable::DeleteEntry(int number) {
+    if (number < 0 || number >= m_nSize) return;
+    CEntry* entry = FindEntry(number);
+    if (entry == nullptr) return;
+    CIndirectObject* object = std::exchange(entry->pObject, nullptr);
+    *entry = CEntry{};
+    if (object != nullptr) object->OnRelease();
+}
+
+void CXRefTable::MoveObject(CEntry& entry, long long offset) {
+    CIndirectObject* object = entry.pObject;
+    if (object == nullptr) return;
+    object->OnUnload();  // acts only on a clean, unlocked object
+    object->SetOffset(offset);
+}
+
+void CXRefTable::AddNewEntry(int number, int generation, long long offset, int streamNumber, int index) {
+    if (streamNumber >= 0 && streamNumber == number) return;
+    CEntry& entry = CreateEntry(number);
+    if (number < 0) return;
+    if (streamNumber < 0) {
+        entry.kind = eInUse;
+        entry.nFirst = offset;
+        entry.nSecond = generation;
+        if (entry.pObject != nullptr && entry.pObject->OnTell() != offset) MoveObject(entry, offset);
+    } else {
+        entry.kind = eCompressed;
+        entry.nFirst = streamNumber;
+        entry.nSecond = index;
+        MoveObject(entry, 0);
+    }
+}
+
+void CXRefTable::AddFreeEntry(int number, int generation, int nextFree) {
+    CEntry& entry = CreateEntry(number);
+    if (number < 0) return;
+    entry.kind = eFree;
+    entry.nFirst = nextFree;
+    entry.nSecond = generation;
+    if (number == 0) m_bHeadFree = true;
+}
+
+void CXRefTable::Clear() {
+    for (int block = 0; block < m_nBlockCount; ++block) {
+        CEntry* entries = m_ppBlocks[block];
+        if (entries == nullptr) continue;
+        for (int slot = 0; slot < kBlockSize; ++slot) {
+            if (CIndirectObject* object = std::exchange(entries[slot].pObject, nullptr)) {
+                // The object may live on through other references, but loses
+                // its contents with its table.
+                CObjectPtr keep(object);
+                object->OnRelease();
+                object->Empty();
+            }
+        }
+        std::free(entries);
+    }
+    std::free(m_ppBlocks);
+    m_ppBlocks = nullptr;
+    m_nSize = 0;
+    m_nBlockCount = 0;
+    m_bHeadFree = false;
+}
+
+}  // namespace PDF
