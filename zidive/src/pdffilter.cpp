@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cvrntiff/tifjpeg.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilterascii85.h"
@@ -18,7 +19,9 @@
 #include "radeze/bsefilterrun.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
+#include "radeze/bsestreams.h"
 #include "zidive/pdfcolor.h"
+#include "zidive/pdfcompliance.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfdocument.h"
 #include "zidive/pdfimage.h"
@@ -159,6 +162,45 @@ int DefaultColorTransform(const CObjectPtr& object) {
     return !colorSpace || colorSpace->GetComponentsPerPixel() == 3 ? 1 : 0;
 }
 
+// What the stream object's file is being validated against, and whether
+// strictly.
+struct TValidation {
+    CCompliance compliance;
+    bool strict = false;
+};
+
+TValidation ValidationOf(const CObjectPtr& object) {
+    // Files carry no validation setting yet: nothing is being validated.
+    return {};
+}
+
+constexpr TPDFErrorCode kJpegSegmentMissing = 0x0041862C;
+constexpr TPDFErrorCode kJpegArithmetic = 0x8041062D;
+constexpr TPDFErrorCode kJpegSegmentInvalid = 0x0342862D;
+// The whole of the data is scanned, whatever its length.
+constexpr unsigned long kMaxJpegScan = 0x7FFFFFFF;
+
+// Reports JPEG data that lacks a required segment, is arithmetic-coded or
+// (when strict) has a damaged segment. The data are read from their start and
+// left where the decoder had them.
+void CheckJpegSegments(const CByteStreamPtr& data, const CObjectPtr& object, bool strict) {
+    constexpr int kRequired = TIFF::CJPEGExtractor::kStartOfImage | TIFF::CJPEGExtractor::kEndOfImage |
+                              TIFF::CJPEGExtractor::kFrameHeader | TIFF::CJPEGExtractor::kQuantizationTable |
+                              TIFF::CJPEGExtractor::kHuffmanTable | TIFF::CJPEGExtractor::kStartOfScan;
+    const long long resume = data->Tell();
+    int flags = 0;
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
+            new ZAZ::CBufferedInputStream(data, true, 8192));
+        if (TIFF::CJPEGExtractor(nullptr).ScanJPEG(buffered, 0, kMaxJpegScan, flags) == 0) flags = kRequired;
+    }
+    data->Seek(resume);
+    if ((flags & kRequired) != kRequired) Report(object, new ZAZ::CError(kJpegSegmentMissing));
+    if (flags & TIFF::CJPEGExtractor::kArithmeticFrame) Report(object, new ZAZ::CError(kJpegArithmetic));
+    if (strict && (flags & TIFF::CJPEGExtractor::kFaultySegment))
+        Report(object, new ZAZ::CError(kJpegSegmentInvalid));
+}
+
 CByteStreamPtr DecodeDCT(IByteStream* source, const CObjectPtr& object, const CObjectPtr& parms) {
     ZAZ::CDCTParameters dct;
     if (parms) {
@@ -169,7 +211,16 @@ CByteStreamPtr DecodeDCT(IByteStream* source, const CObjectPtr& object, const CO
     }
     dct.m_width = IntegerEntry(object, "Width", 0);
     dct.m_height = IntegerEntry(object, "Height", 0);
-    return new ZAZ::CDCTDecodeFilter(source, &dct, object.Get(), nullptr);
+    const TValidation validation = ValidationOf(object);
+    const bool pdfa = validation.compliance.IsPDFA();
+    // The segments are checked on a second reading of the data.
+    const CByteStreamPtr data = pdfa && !source->IsSeekable()
+                                    ? CByteStreamPtr(new ZAZ::CCachedInputStream(CByteStreamPtr(source)))
+                                    : CByteStreamPtr(source);
+    dct.m_strict = validation.strict;
+    CByteStreamPtr filter(new ZAZ::CDCTDecodeFilter(data, &dct, object.Get(), nullptr));
+    if (pdfa && filter->IsValid()) CheckJpegSegments(data, object, validation.strict);
+    return filter;
 }
 
 bool IsProhibitedGlobalsFilter(const CObjectPtr& filter) {
@@ -218,13 +269,39 @@ CByteStreamPtr DecodeJBIG2(IByteStream* source, const CObjectPtr& object, const 
     return new ZAZ::CJBIG2DecodeFilter(source, &jbig2, object.Get());
 }
 
-void ReportJPXFindings(const CObjectPtr& object, int flags) {
-    const bool smaskInData = IntegerEntry(object, "SMaskInData", 0) != 0;
-    if (!(flags & ZAZ::CJPXParameters::kFlagSameDepth) || !(flags & ZAZ::CJPXParameters::kFlagDepthInRange) ||
-        (!(flags & ZAZ::CJPXParameters::kFlagOpacity) && smaskInData))
+// The colour-specification checks of the decoder besides the single one: the
+// METH entry, and no CIEJab enumerated colour space.
+constexpr int kJPXValidMethod = 0x02;
+constexpr int kJPXNoCIEJab = 0x04;
+
+// The checks of PDF/A from part 2 on, each finding a report of its own.
+void ReportJPXConformance(const CObjectPtr& object, const ZAZ::CJPXParameters& jpx) {
+    using P = ZAZ::CJPXParameters;
+    const int channels = jpx.m_paletteEntries > 0 ? jpx.m_paletteColumns : jpx.m_colourChannels;
+    if (channels != 1 && channels != 3 && channels != 4)
+        Report(object, new ZAZ::CError(0x00418613, "n", channels));
+    const int flags = jpx.m_flags;
+    if (!(flags & P::kFlagSingleColourSpec)) Report(object, new ZAZ::CError(0x00418614));
+    if (!(flags & kJPXValidMethod)) Report(object, new ZAZ::CError(0x00418615));
+    if (!(flags & P::kFlagSameDepth)) Report(object, new ZAZ::CError(0x00418619));
+    if (!(flags & P::kFlagDepthInRange)) Report(object, new ZAZ::CError(0x00418618));
+    if (!ColorSpaceValue(object) && !(flags & kJPXNoCIEJab)) Report(object, new ZAZ::CError(0x00418617));
+    if (!(flags & P::kFlagOpacity) && IntegerEntry(object, "SMaskInData", 0) != 0)
+        Report(object, new ZAZ::CError(0x8041061A));
+}
+
+void ReportJPXFindings(const CObjectPtr& object, const ZAZ::CJPXParameters& jpx) {
+    using P = ZAZ::CJPXParameters;
+    const CCompliance& compliance = ValidationOf(object).compliance;
+    const int flags = jpx.m_flags;
+    if (compliance.IsPDFA() && compliance.GetPart() >= 2) {
+        ReportJPXConformance(object, jpx);
+    } else if (!(flags & P::kFlagSameDepth) || !(flags & P::kFlagDepthInRange) ||
+               (!(flags & P::kFlagOpacity) && IntegerEntry(object, "SMaskInData", 0) != 0)) {
         Report(object, new ZAZ::CError(kJPXError));
-    if (flags & ZAZ::CJPXParameters::kFlagUnsupported) Report(object, new ZAZ::CError(kJPXError));
-    if (flags & ZAZ::CJPXParameters::kFlagUnspecifiedChannel) Report(object, new ZAZ::CError(kJPXWarning));
+    }
+    if (flags & P::kFlagUnsupported) Report(object, new ZAZ::CError(kJPXError));
+    if (flags & P::kFlagUnspecifiedChannel) Report(object, new ZAZ::CError(kJPXWarning));
 }
 
 // Gives an image dictionary without them the colour space and the bits per
@@ -254,7 +331,7 @@ CByteStreamPtr DecodeJPX(IByteStream* source, const CObjectPtr& object) {
     ZAZ::CJPXParameters jpx;
     jpx.m_flags = ZAZ::CJPXParameters::kFlagCheckColourSpec | ZAZ::CJPXParameters::kFlagCheckChannels;
     CByteStreamPtr filter(new ZAZ::CJPXDecodeFilter(source, &jpx, object.Get()));
-    ReportJPXFindings(object, jpx.m_flags);
+    ReportJPXFindings(object, jpx);
     // Data that could not be read describe nothing to complete.
     if (filter->IsValid()) CompleteImageDictionary(object, jpx);
     return filter;
