@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "pdffile_double.h"
 #include "radeze/bsefilterflate.h"
 #include "radeze/bsefilterprediction.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
 #include "zidive/pdfcontainers.h"
+#include "zidive/pdfstream.h"
 
 namespace PDF {
 namespace {
@@ -437,6 +439,90 @@ TEST(FilterFactory, JpegTwoThousandPaletteCompletesTheImageDictionary) {
     EXPECT_FALSE(DecodeChain("not a codestream", {"JPXDecode"}, {}, broken)->IsValid());
     EXPECT_FALSE(Recording(broken).m_codes.empty());
     EXPECT_EQ(broken->GetEntry("ColorSpace"), nullptr);
+}
+
+// ---------------------------------------------------------------- files being validated
+
+std::vector<TPDFErrorCode> RecordedCodes(const Testing::CFakeFile& file) {
+    std::vector<TPDFErrorCode> codes;
+    for (int i = 0; i < file.m_recorder.GetCount(); ++i) codes.push_back(file.m_recorder.GetError(i).code);
+    return codes;
+}
+
+bool Has(const std::vector<TPDFErrorCode>& codes, TPDFErrorCode code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// An RGB image of 8 × 8 red pixels as object 7 of file.
+CObjectPtr RedImageObject(Testing::CFakeFile& file) {
+    file.Add(7, 700, [] { return Image(8, 8, 8, Name("DeviceRGB")); });
+    return file.GetObject(7, 0);
+}
+
+std::string RedJpeg() {
+    std::string red;
+    for (int i = 0; i < 64; ++i) red.append("\xFF\x00\x00", 3);
+    return EncodeImage("DCTDecode", Image(8, 8, 8, Name("DeviceRGB")), red);
+}
+
+TEST(FilterFactory, JpegSegmentsAreCheckedOnlyForPdfA) {
+    const std::string jpeg = RedJpeg();
+    const std::string hex = EncodeChain(jpeg, {"AHx"});
+    // Cut inside the entropy-coded data: no end of image.
+    const std::string cut = jpeg.substr(0, jpeg.size() - 8);
+    const struct {
+        const char* label;
+        TPDFCompliance compliance;
+        std::string stored;
+        std::vector<const char*> names;
+        bool missingSegment;
+    } cases[] = {
+        {"whole data, PDF/A", ePDFA2b, jpeg, {"DCT"}, false},
+        {"whole data read through a hex filter, PDF/A", ePDFA1b, hex, {"AHx", "DCT"}, false},
+        {"cut data, PDF/A", ePDFA2b, cut, {"DCT"}, true},
+        {"cut data, not PDF/A", ePDF17, cut, {"DCT"}, false},
+        {"cut data, not validated", ePDFUnknown, cut, {"DCT"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Testing::CFakeFile file;
+        file.SetValidateCompliance(c.compliance, false);
+        const CObjectPtr image = RedImageObject(file);
+        // The check leaves the data where the decoder reads them.
+        const std::string unchecked =
+            ReadAll(DecodeChain(c.stored, c.names, {}, Image(8, 8, 8, Name("DeviceRGB"))));
+        EXPECT_EQ(ReadAll(DecodeChain(c.stored, c.names, {}, image)), unchecked);
+        EXPECT_EQ(unchecked.size(), 192u);
+        EXPECT_EQ(Has(RecordedCodes(file), 0x0041862C), c.missingSegment);
+    }
+}
+
+TEST(FilterFactory, ReportsOfValidationReachTheFile) {
+    Testing::CFakeFile file;
+    file.SetValidateCompliance(ePDFA2b, true);
+    const CObjectPtr image = RedImageObject(file);
+
+    // JBIG2 globals coded as an image.
+    const CObjectPtr globals(new CGlobalsObject(""));
+    globals->AddEntry("Filter", Name("DCTDecode"));
+    DecodeChain("", {"JBIG2Decode"}, {Dictionary({{"JBIG2Globals", globals}})}, image);
+    EXPECT_TRUE(Has(RecordedCodes(file), 0x80410609));
+
+    // Data that are no JPEG 2000 have no channels to count.
+    DecodeChain("not a codestream", {"JPXDecode"}, {}, image);
+    EXPECT_TRUE(Has(RecordedCodes(file), 0x00418613));
+}
+
+TEST(EncodedStreamValue, UnknownFilterIsReportedToTheOwnersFile) {
+    Testing::CFakeFile file;
+    file.Add(4, 400, [] { return CObjectPtr(new CDictionaryObject); });
+    const CObjectPtr owner = file.GetObject(4, 0);
+    const CObjectPtr stream(new CEncodedStreamObject(Memory("x"), "XYZDecode", owner, nullptr));
+    const CByteStreamPtr target(new ZAZ::CMemoryStream);
+    EXPECT_EQ(stream->GetSinkFilter(target), nullptr);
+    EXPECT_EQ(stream->GetSinkFilter(target), nullptr);
+    EXPECT_EQ(RecordedCodes(file), std::vector<TPDFErrorCode>{0x80410201});
+    EXPECT_EQ(owner->GetEntry("Filter"), nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "zidive/pdfcompliance.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfdocument.h"
+#include "zidive/pdfevents.h"
+#include "zidive/pdffile.h"
 #include "zidive/pdfimage.h"
 
 namespace PDF {
@@ -170,8 +172,9 @@ struct TValidation {
 };
 
 TValidation ValidationOf(const CObjectPtr& object) {
-    // Files carry no validation setting yet: nothing is being validated.
-    return {};
+    const CFile* file = object ? object->GetFile() : nullptr;
+    if (file == nullptr) return {};
+    return {*file->GetValidateCompliance(), file->IsStrictValidation()};
 }
 
 constexpr TPDFErrorCode kJpegSegmentMissing = 0x0041862C;
@@ -278,8 +281,11 @@ constexpr int kJPXNoCIEJab = 0x04;
 void ReportJPXConformance(const CObjectPtr& object, const ZAZ::CJPXParameters& jpx) {
     using P = ZAZ::CJPXParameters;
     const int channels = jpx.m_paletteEntries > 0 ? jpx.m_paletteColumns : jpx.m_colourChannels;
-    if (channels != 1 && channels != 3 && channels != 4)
-        Report(object, new ZAZ::CError(0x00418613, "n", channels));
+    if (channels != 1 && channels != 3 && channels != 4) {
+        auto* error = new CError(0x00418613, 0);
+        error->GetProperties().Add("n", channels);
+        Report(object, error);
+    }
     const int flags = jpx.m_flags;
     if (!(flags & P::kFlagSingleColourSpec)) Report(object, new ZAZ::CError(0x00418614));
     if (!(flags & kJPXValidMethod)) Report(object, new ZAZ::CError(0x00418615));

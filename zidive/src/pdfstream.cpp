@@ -2,6 +2,7 @@
 
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
+#include "zidive/pdffile.h"
 #include "zidive/pdffilter.h"
 
 namespace PDF {
@@ -9,10 +10,13 @@ namespace {
 
 constexpr TPDFErrorCode kUnknownFilter = 0x80410201;
 
-// Reports to the owner's file. Files take no reports yet, so the error is
-// logged as not reported and dropped, as it is for an owner without a file.
-void ReportToFile(const CObjectPtr&, ZAZ::CContextError* error) {
-    CObjectPtr::CProxy(nullptr).ReportError(error);
+// Reports to the owner's file; without one the error is logged as not
+// reported and dropped.
+void ReportToFile(const CObjectPtr& owner, ZAZ::CContextError* error) {
+    if (CFile* file = owner->GetFile())
+        ZAZ::IErrorContext::ReportError(file, error);
+    else
+        CObjectPtr::CProxy(nullptr).ReportError(error);
 }
 
 }  // namespace
