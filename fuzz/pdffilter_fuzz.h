@@ -4,7 +4,8 @@
 // or two filter names (full, abbreviated or unknown), the next three the
 // decode parameters (predictor, colours, columns, early change, fax options,
 // colour transform, where the JBIG2 global segments end) and the image (size
-// and colour space); the rest is the stored data. The decoded bytes are read
+// and colour space, and whether the image belongs to a file validated against
+// PDF/A); the rest is the stored data. The decoded bytes are read
 // to the end (at most kMaxFilterOutput), then encoded again with the last
 // filter. Anything the sanitizers see aborts, and so does a result that
 // breaks the factory's promises.
@@ -17,6 +18,7 @@
 
 #include "filters_fuzz.h"
 #include "zidive/pdfcontainers.h"
+#include "zidive/pdffile.h"
 #include "zidive/pdffilter.h"
 #include "zidive/pdfstream.h"
 
@@ -124,7 +126,17 @@ inline CObjectPtr MakeParameters(const StreamInput& in) {
 inline int FuzzStreamDecoding(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     const StreamInput in{data[0], data[1], data[2], data[3], data + 4, size - 4};
-    const CObjectPtr image = MakeImage(in);
+    // With the second bit of the parameters byte the image is a numbered
+    // object of a file validated against PDF/A, strictly with the first.
+    ZAZ::Fuzzing::CFormattingHandler handler;
+    CFile file(&handler);
+    file.SetValidateCompliance(in.b & 0x02 ? ePDFA2b : ePDFUnknown, in.b & 0x01);
+    CObjectPtr image = MakeImage(in);
+    if (in.b & 0x02) {
+        const CObjectPtr numbered = file.CreateObject(0, 0, kNoObjectStream);
+        numbered->SetValueObject(image);
+        image = numbered;
+    }
     const CObjectPtr parms = MakeParameters(in);
     std::vector<const char*> names{kFilterNames[in.filters & 0x0F]};
     if (in.filters >> 4) names.push_back(kFilterNames[in.filters >> 4]);
