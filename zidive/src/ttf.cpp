@@ -2053,11 +2053,12 @@ private:
     bool m_reportedOutside = false;
     // The glyph check: per glyph its contour and point counts (or the
     // counting state of a composite), the glyph whose bytes it shares, and a
-    // composite's component glyphs.
+    // composite's component glyphs: its span (start, count) of one list.
     std::vector<std::int64_t> m_contours;
     std::vector<std::int64_t> m_points;
     std::vector<std::uint16_t> m_sharedWith;
-    std::vector<std::vector<std::uint16_t>> m_components;
+    std::vector<std::pair<std::size_t, std::size_t>> m_componentSpan;
+    std::vector<std::uint16_t> m_componentGlyphs;
     std::vector<std::uint16_t> m_composites;
     bool m_glyphFailed = false;
     bool m_goodSimpleGlyph = false;
@@ -2138,6 +2139,17 @@ bool FitMetrics(CMetricsHeader& header, CTable& metrics, std::uint16_t numGlyphs
         metrics.Alloc(static_cast<std::uint32_t>(expected));
     }
     return true;
+}
+
+// Fits the metrics again after the glyph count was lowered; tables already
+// dropped only lower their header's count.
+void RefitMetrics(CMetricsHeader& header, CTable& metrics, std::uint16_t numGlyphs, const char* tag) {
+    if (metrics.m_nLength != 0) {
+        FitMetrics(header, metrics, numGlyphs, tag);
+    } else if (header.numberOfHMetrics > numGlyphs) {
+        header.numberOfHMetrics = numGlyphs;
+        header.Alloc(0);
+    }
 }
 
 bool CIntegrityCheck::CheckHorizontalMetrics() {
@@ -2225,8 +2237,8 @@ bool CIntegrityCheck::CheckLocaSize() {
     // The font keeps the glyphs loca reaches; maxp and the metrics follow.
     maxp.numGlyphs = static_cast<std::uint16_t>(entries - 1);
     maxp.Alloc(0);
-    CheckHorizontalMetrics();
-    if (m_font.m_vhea.m_nLength != 0) CheckVerticalMetrics();
+    RefitMetrics(m_font.m_hhea, m_font.m_hmtx, maxp.numGlyphs, "hmtx");
+    RefitMetrics(m_font.m_vhea, m_font.m_vmtx, maxp.numGlyphs, "vmtx");
     return true;
 }
 
@@ -2293,7 +2305,7 @@ bool CIntegrityCheck::CheckGlyphs() {
     const std::size_t n = m_records.size();
     m_contours.assign(n, 0);
     m_points.assign(n, 0);
-    m_components.assign(n, {});
+    m_componentSpan.assign(n, {});
     m_sharedWith.resize(n);
     m_overrunLeft = m_font.m_glyf.m_nLength;
     // Loca entries may all point at one glyph: its bytes are checked once.
@@ -2371,16 +2383,15 @@ void CIntegrityCheck::TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph) {
 }
 
 void CIntegrityCheck::TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record) {
-    std::vector<std::uint16_t>& components = m_components[record.glyph];
     for (const CComponent& component : glyf.components) {
         if (component.glyphIndex >= m_records.size()) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid component glyph index in glyph {:d}.", unsigned{record.glyph});
-            components.clear();
             EmptyGlyph(record);
             return;
         }
-        components.push_back(component.glyphIndex);
     }
+    m_componentSpan[record.glyph] = {m_componentGlyphs.size(), glyf.components.size()};
+    for (const CComponent& component : glyf.components) m_componentGlyphs.push_back(component.glyphIndex);
     m_points[record.glyph] = kUncounted;
     m_composites.push_back(static_cast<std::uint16_t>(record.glyph));
 }
@@ -2418,11 +2429,11 @@ bool CIntegrityCheck::CountPoints(std::uint16_t glyph, int level, std::int64_t& 
         m_points[glyph] = kCounting;
         std::int64_t contours = 0, points = 0;
         // The component list is the check's own copy: counting loads nothing.
-        const std::vector<std::uint16_t>& list = m_components[glyph];
-        components = static_cast<std::int64_t>(list.size());
-        for (std::uint16_t component : list) {
+        const auto [start, count] = m_componentSpan[glyph];
+        components = static_cast<std::int64_t>(count);
+        for (std::size_t i = start; i < start + count; ++i) {
             std::int64_t nested = 0;
-            if (!CountPoints(component, level + 1, nested, contours, points, depth)) {
+            if (!CountPoints(m_componentGlyphs[i], level + 1, nested, contours, points, depth)) {
                 m_points[glyph] = kBroken;
                 return false;
             }
