@@ -127,10 +127,11 @@ inline void ExpectLocatedGlyphs(CTTF& font) {
     }
 }
 
-// The post table's name of each glyph, null as empty.
+// The post table's name of each glyph it may name, null as empty.
 inline std::vector<std::string> GlyphNames(CTTF& font) {
     std::vector<std::string> names;
-    for (std::uint32_t glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+    const unsigned named = std::max<unsigned>(font.m_post.numGlyphs, CPost::kStandardNames);
+    for (std::uint32_t glyph = 0; glyph < std::min<unsigned>(font.m_maxp.numGlyphs, named); ++glyph) {
         const char* name = font.m_post.GetName(font, static_cast<std::uint16_t>(glyph));
         names.emplace_back(name ? name : "");
     }

@@ -5,7 +5,9 @@
 set -e
 cd "$(dirname "$0")"
 subset() {
-  /usr/bin/python3 -m fontTools.subset "$1" --text="$2" --output-file="$3" --name-IDs='1,2,4,6' --no-hinting
+  /usr/bin/python3 -m fontTools.subset "$1" --text="$2" --output-file="$3" --name-IDs='1,2,4,6' --no-hinting $4
 }
 subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "Ab" dejavu-sans-ab.ttf
 subset /usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf "x" liberation-serif-x.ttf
+# Composite glyphs and glyph names.
+subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "Åé" dejavu-sans-composite.ttf --glyph-names
