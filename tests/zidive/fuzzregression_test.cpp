@@ -4,6 +4,7 @@
 
 #include "fuzz_replay.h"
 #include "pdftext_fuzz.h"
+#include "pdftokenizer_fuzz.h"
 #include "ttf_fuzz.h"
 
 namespace PDF {
@@ -13,6 +14,10 @@ const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / 
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftokenizer", Fuzzing::FuzzPDFTokenizer);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {
