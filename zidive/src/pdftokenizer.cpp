@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "radeze/bseerror.h"
+#include "zidive/pdfevents.h"
 
 namespace PDF {
 namespace {
@@ -260,7 +260,7 @@ void CScanner::SetValidateCompliance(TPDFCompliance compliance) {
 }
 
 void CScanner::Report(TPDFErrorCode code) {
-    ZAZ::IErrorContext::ReportError(m_pErrorContext, new ZAZ::CError(code));
+    ZAZ::IErrorContext::ReportError(m_pErrorContext, new CError(code, 0));
 }
 
 void CScanner::Reserve(std::uint32_t length) {
