@@ -234,6 +234,16 @@ CElement* CDocument::CreateElementDeclareNS(CUri* uri, const unsigned short* pre
     return element;
 }
 
+// libxml2 keeps that declaration on the document and answers it for the
+// prefix xml asked at any node, the document included.
+CNamespaceDecl* CDocument::GetXmlNamespaceDecl() {
+    if (!IsValid()) return nullptr;
+    return CNamespaceDecl::NsDeclFromHandle(
+        xmlSearchNs(DocOf(this), reinterpret_cast<xmlNodePtr>(DocOf(this)),
+                    reinterpret_cast<const xmlChar*>("xml")),
+        DocOf(this));
+}
+
 CDocumentFragment* CDocument::CreateDocumentFragment() {
     return IsValid() ? CDocumentFragment::DocumentFragmentFromHandle(xmlNewDocFragment(DocOf(this)))
                      : nullptr;

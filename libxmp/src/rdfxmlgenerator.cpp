@@ -22,6 +22,8 @@ constexpr int kMaxPrefixRetries = 1000;
 // blank nodes, which would nest without end, cannot be written.
 constexpr int kMaxDepth = XML::kMaxElementDepth - 1;
 
+constexpr char16_t kXmlNamespace[] = u"http://www.w3.org/XML/1998/namespace";
+
 const unsigned short* Units(const char16_t* text) {
     return reinterpret_cast<const unsigned short*>(text);
 }
@@ -92,6 +94,9 @@ CXmlGenerator::CNSDeclGuard::~CNSDeclGuard() {
 XML::CNamespaceDecl* CXmlGenerator::CNSDeclGuard::DeclareNamespace(XML::CUri* ns, bool force) {
     CXmlGenerator& generator = *m_pGenerator;
     if (const int row = generator.m_inScope.GetIndex(ns); row >= 0) return generator.m_inScope.GetValue(row);
+    // The XML namespace is bound to xml in every document, and to no other prefix.
+    if (zaz_wcscmp(ns->_GetString(), Units(kXmlNamespace)) == 0)
+        return generator.m_pDocument->GetXmlNamespaceDecl();
     // The RDF namespace always gets a prefix: its attributes need one.
     const unsigned short* prefix = generator.m_pGraph->GetPrefix(ns);
     const std::u16string base = IsUsablePrefix(prefix)                        ? Text(prefix)

@@ -1,5 +1,6 @@
-// Helpers shared by the RDF tests: a graph printed as N-Triples, and the
-// comparison of two graphs for isomorphism by python3-rdflib (through
+// Helpers shared by the RDF tests: documents parsed against a base with their
+// rdf:RDF element found, a graph printed as N-Triples, and the comparison of
+// two graphs for isomorphism by python3-rdflib (through
 // data/rdf/isomorphic.py), which also reads RDF/XML, so a written packet can
 // be compared with the graph it came from.
 #pragma once
@@ -7,12 +8,18 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../cvrnxml/xmltest_support.h"
+#include "cvrnxml/xmldocument.h"
+#include "cvrnxml/xmlelement.h"
 #include "cvrnxmp/rdfgraph.h"
+#include "radeze/bsememorystream.h"
 
 namespace RDF::Testing {
 
@@ -80,6 +87,58 @@ inline std::string NTriples(const CGraph& graph) {
          i = graph.GetAnonResourceNext(i))
         statements(graph.GetAnonResourceValue(i));
     return out;
+}
+
+// The document parsed from xml against base (none for the empty text),
+// reporting to context.
+inline ZAZ::CObjectPtr<XML::CDocument> ParseDocument(const std::string& xml, const std::string& base,
+                                                     ZAZ::IErrorContext* context) {
+    ZAZ::CObjectPtr<XML::CUriPool> pool(new XML::CUriPool);
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
+        new ZAZ::CMemoryStream(xml.data(), static_cast<unsigned long>(xml.size())));
+    return ZAZ::CObjectPtr<XML::CDocument>(new XML::CDocument(
+        stream, base.empty() ? nullptr : pool->UriFromString(XML::Testing::Wide(base)), true, pool, context));
+}
+
+// The first rdf:RDF element in document order, else the document element.
+inline XML::CElement* RdfElement(XML::CDocument& document) {
+    XML::CUri* rdf = document.UriFromString(reinterpret_cast<const unsigned short*>(kRdfNamespace));
+    std::vector<XML::CElement*> pending{document.GetDocumentElement()};
+    while (!pending.empty()) {
+        XML::CElement* element = pending.back();
+        pending.pop_back();
+        if (element->HasNamespace(rdf) && element->HasLocalName(XML::Testing::Wide("RDF"))) return element;
+        std::vector<XML::CElement*> children;
+        for (XML::CElement* child = element->GetFirstChildElement(); child != nullptr;
+             child = child->GetNextSiblingElement())
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return document.GetDocumentElement();
+}
+
+// The fixture packets (X1's gs-pdfa2.xmp and data/rdf/packets/*.xmp), each
+// with its reference: the N-Triples rapper reads from it, made by
+// data/rdf/make_packets.sh.
+struct FixturePacket {
+    std::filesystem::path file;
+    std::string reference;
+};
+
+inline std::vector<FixturePacket> FixturePackets() {
+    const std::filesystem::path packets = CVRN_TEST_DATA_DIR "/rdf/packets";
+    std::vector<std::filesystem::path> files{CVRN_TEST_DATA_DIR "/xml/tree/gs-pdfa2.xmp"};
+    for (const auto& entry : std::filesystem::directory_iterator(packets))
+        if (entry.path().extension() == ".xmp") files.push_back(entry.path());
+    std::vector<FixturePacket> fixtures;
+    for (const auto& file : files)
+        fixtures.push_back({file, (packets / (file.filename().string() + ".nt")).string()});
+    return fixtures;
+}
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // What the isomorphism check found.

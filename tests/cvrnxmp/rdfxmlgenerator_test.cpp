@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cvrnxmp/rdfxmlparser.h"
 #include "rdftest_support.h"
 
 namespace RDF {
@@ -342,20 +343,9 @@ std::string SourceNTriples(const CGraph& graph) {
     return text;
 }
 
-TEST(RdfXmlGeneratorTest, WrittenGraphsReadBackInRapperAndRdflib) {
-    std::string manifest;
-    const std::pair<const char*, CGraphBuilder> graphs[] = {{"xmp", XmpGraph()}, {"mixed", MixedGraph()}};
-    for (const auto& [name, builder] : graphs) {
-        const std::string source =
-            Testing::WriteTempFile(std::string(name) + ".nt", SourceNTriples(*builder.graph));
-        for (unsigned int options : kOptionWords) {
-            const std::string written = Written(*builder.graph, options, true);
-            ASSERT_NE(written, "(none)") << name << " options " << options;
-            const std::string packet =
-                Testing::WriteTempFile(std::string(name) + "-" + std::to_string(options) + ".rdf", written);
-            manifest += source + "\t" + packet + "\t" + kBase + "\n";
-        }
-    }
+// Runs data/rdf/reread.py on the manifest's lines; skips the test when
+// rapper or rdflib is missing.
+void ExpectReadBack(const std::string& manifest) {
     const std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/rdf/reread.py' '" +
                                 Testing::WriteTempFile("reread.txt", manifest) + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -367,6 +357,53 @@ TEST(RdfXmlGeneratorTest, WrittenGraphsReadBackInRapperAndRdflib) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "raptor2-utils or python3-rdflib missing";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+}
+
+std::string ManifestLine(const std::string& source, const std::string& packet) {
+    return source + "\t" + packet + "\t" + kBase + "\n";
+}
+
+TEST(RdfXmlGeneratorTest, WrittenGraphsReadBackInRapperAndRdflib) {
+    std::string manifest;
+    const std::pair<const char*, CGraphBuilder> graphs[] = {{"xmp", XmpGraph()}, {"mixed", MixedGraph()}};
+    for (const auto& [name, builder] : graphs) {
+        const std::string source =
+            Testing::WriteTempFile(std::string(name) + ".nt", SourceNTriples(*builder.graph));
+        for (unsigned int options : kOptionWords) {
+            const std::string written = Written(*builder.graph, options, true);
+            ASSERT_NE(written, "(none)") << name << " options " << options;
+            manifest += ManifestLine(
+                source,
+                Testing::WriteTempFile(std::string(name) + "-" + std::to_string(options) + ".rdf", written));
+        }
+    }
+    ExpectReadBack(manifest);
+}
+
+// Every packet of the fixture set, read, written and read again by the
+// library's reader, by rapper and by rdflib, gives the graph rapper reads
+// from the packet itself (data/rdf/packets/<packet>.nt).
+TEST(RdfXmlGeneratorTest, FixturePacketsSurviveReadWriteRead) {
+    std::string manifest;
+    for (const auto& [file, reference] : Testing::FixturePackets()) {
+        SCOPED_TRACE(file.filename().string());
+        const auto document = Testing::ParseDocument(Testing::ReadFile(file), kBase, nullptr);
+        const ZAZ::CObjectPtr<CGraph> graph =
+            CXmlParser().ParseXml(*Testing::RdfElement(*document), ~0u, nullptr);
+        for (unsigned int options : {0xCCu, 0x00u, 0xFFu, 0x23u}) {
+            const std::string name = file.stem().string() + "-" + std::to_string(options);
+            const std::string written = Written(*graph, options, true);
+            ASSERT_NE(written, "(none)") << options;
+            manifest += ManifestLine(reference, Testing::WriteTempFile(name + ".rdf", written));
+            const auto again = Testing::ParseDocument(written, kBase, nullptr);
+            const ZAZ::CObjectPtr<CGraph> reread =
+                CXmlParser().ParseXml(*again->GetDocumentElement(), ~0u, nullptr);
+            EXPECT_TRUE(reread->IsFaithful()) << options;
+            manifest +=
+                ManifestLine(reference, Testing::WriteTempFile(name + ".nt", Testing::NTriples(*reread)));
+        }
+    }
+    ExpectReadBack(manifest);
 }
 
 }  // namespace

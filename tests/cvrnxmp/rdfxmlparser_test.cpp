@@ -2,22 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cvrnxml/xmldocument.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
-#include "radeze/bsememorystream.h"
 #include "rdftest_support.h"
 
 namespace RDF {
 namespace {
 
+using Testing::ParseDocument;
+using Testing::RdfElement;
 using XML::Testing::Narrow;
 using XML::Testing::Wide;
 
@@ -56,32 +54,6 @@ struct CParsed {
     ZAZ::CObjectPtr<XML::CDocument> document;
     ZAZ::CObjectPtr<CGraph> graph;
 };
-
-ZAZ::CObjectPtr<XML::CDocument> ParseDocument(const std::string& xml, const std::string& base,
-                                              ZAZ::IErrorContext* context) {
-    ZAZ::CObjectPtr<XML::CUriPool> pool(new XML::CUriPool);
-    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
-        new ZAZ::CMemoryStream(xml.data(), static_cast<unsigned long>(xml.size())));
-    return ZAZ::CObjectPtr<XML::CDocument>(new XML::CDocument(
-        stream, base.empty() ? nullptr : pool->UriFromString(Wide(base)), true, pool, context));
-}
-
-// The first rdf:RDF element in document order, else the document element.
-XML::CElement* RdfElement(XML::CDocument& document) {
-    XML::CUri* rdf = document.UriFromString(reinterpret_cast<const unsigned short*>(kRdfNamespace));
-    std::vector<XML::CElement*> pending{document.GetDocumentElement()};
-    while (!pending.empty()) {
-        XML::CElement* element = pending.back();
-        pending.pop_back();
-        if (element->HasNamespace(rdf) && element->HasLocalName(Wide("RDF"))) return element;
-        std::vector<XML::CElement*> children;
-        for (XML::CElement* child = element->GetFirstChildElement(); child != nullptr;
-             child = child->GetNextSiblingElement())
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
-    return document.GetDocumentElement();
-}
 
 void Read(CParsed& parsed, const std::string& xml, unsigned int options, const std::string& base = kBase) {
     parsed.document = ParseDocument(xml, base, &parsed.findings);
@@ -363,24 +335,16 @@ TEST(RdfXmlParserTest, ManyAnonymousNodesReadQuickly) {
 // Every packet of the fixture set reads into a graph isomorphic to the one
 // rapper reads from it (references made by data/rdf/make_packets.sh).
 TEST(RdfXmlParserTest, PacketsReadAsRapperReadsThem) {
-    namespace fs = std::filesystem;
-    const fs::path packets = CVRN_TEST_DATA_DIR "/rdf/packets";
-    std::vector<fs::path> files{CVRN_TEST_DATA_DIR "/xml/tree/gs-pdfa2.xmp"};
-    for (const auto& entry : fs::directory_iterator(packets))
-        if (entry.path().extension() == ".xmp") files.push_back(entry.path());
-    ASSERT_GE(files.size(), 7u);
-    for (const fs::path& file : files) {
+    const std::vector<Testing::FixturePacket> fixtures = Testing::FixturePackets();
+    ASSERT_GE(fixtures.size(), 7u);
+    for (const auto& [file, reference] : fixtures) {
         SCOPED_TRACE(file.filename().string());
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
         CParsed parsed;
-        Read(parsed, bytes.str(), kAllOptions, "http://example.invalid/packet");
+        Read(parsed, Testing::ReadFile(file), kAllOptions, "http://example.invalid/packet");
         EXPECT_TRUE(parsed.graph->IsFaithful()) << Joined(parsed.findings.seen);
         const std::string ours =
             Testing::WriteTempFile(file.filename().string() + ".nt", Testing::NTriples(*parsed.graph));
-        const auto result =
-            Testing::Isomorphic(ours, (packets / (file.filename().string() + ".nt")).string());
+        const auto result = Testing::Isomorphic(ours, reference);
         if (result.verdict == Testing::TIsomorphism::eUnavailable)
             GTEST_SKIP() << "python3-rdflib is not installed";
         EXPECT_EQ(result.verdict, Testing::TIsomorphism::eSame) << result.report;

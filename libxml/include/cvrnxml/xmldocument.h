@@ -57,6 +57,9 @@ public:
     CElement* CreateElement(const CNamespaceDecl* decl, const unsigned short* name);
     CElement* CreateElementDeclareNS(CUri* uri, const unsigned short* prefix,
                                      const unsigned short* localName);
+    // The declaration of the prefix xml, which every document has without
+    // writing it; none for an invalid document.
+    CNamespaceDecl* GetXmlNamespaceDecl();
     CDocumentFragment* CreateDocumentFragment();
     CCData* CreateCDataNode(const unsigned short* text);
     CCData* CreateCDataNodeUTF8(const char* text);

@@ -34,23 +34,28 @@ def load(path, base):
     return folded
 
 
-args = sys.argv[1:]
-base = None
-if len(args) == 4 and args[0] == "--base":
-    base, args = args[1], args[2:]
-if len(args) != 2:
-    sys.exit("usage: isomorphic.py [--base URI] FIRST SECOND")
-try:
-    first, second = (load(path, base) for path in args)
-except Exception as error:  # any reading failure is a finding, not a crash
-    print("unreadable: %s" % error)
-    sys.exit(2)
-if isomorphic(first, second):
-    sys.exit(0)
-_, only_first, only_second = graph_diff(to_isomorphic(first), to_isomorphic(second))
-for label, graph in (("only in first", only_first), ("only in second", only_second)):
-    print("== " + label)
-    for line in sorted(graph.serialize(format="nt").splitlines()):
-        if line.strip():
-            print(line)
-sys.exit(1)
+def main():
+    args = sys.argv[1:]
+    base = None
+    if len(args) == 4 and args[0] == "--base":
+        base, args = args[1], args[2:]
+    if len(args) != 2:
+        sys.exit("usage: isomorphic.py [--base URI] FIRST SECOND")
+    try:
+        first, second = (load(path, base) for path in args)
+    except Exception as error:  # any reading failure is a finding, not a crash
+        print("unreadable: %s" % error)
+        sys.exit(2)
+    if isomorphic(first, second):
+        sys.exit(0)
+    _, only_first, only_second = graph_diff(to_isomorphic(first), to_isomorphic(second))
+    for label, graph in (("only in first", only_first), ("only in second", only_second)):
+        print("== " + label)
+        for line in sorted(graph.serialize(format="nt").splitlines()):
+            if line.strip():
+                print(line)
+    sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -2,19 +2,20 @@
 # Checks that written RDF/XML packets read back as the graphs they came from:
 # each packet is read by rapper (Debian package raptor2-utils) and by rdflib
 # (python3-rdflib), and both readings must be isomorphic to the source graph
-# given as N-Triples. The manifest has one "SOURCE.nt<TAB>PACKET<TAB>BASE"
-# line per packet. Prints one block per packet that fails; exit 0 when all
-# pass, 1 when some fail, 77 when rapper or rdflib is missing.
+# given as N-Triples (language tags compared without regard to case, as in
+# isomorphic.py). A "packet" ending in ".nt" is a reading already made (by
+# the library's own reader) and is compared as it is. The manifest has one
+# "SOURCE.nt<TAB>PACKET<TAB>BASE" line per packet. Prints one block per
+# packet that fails; exit 0 when all pass, 1 when some fail, 77 when rapper
+# or rdflib is missing.
 # Run: /usr/bin/python3 reread.py MANIFEST
 import shutil
 import subprocess
 import sys
+import tempfile
 
-try:
-    from rdflib import Graph
-    from rdflib.compare import graph_diff, isomorphic, to_isomorphic
-except ImportError:
-    sys.exit(77)
+from isomorphic import graph_diff, isomorphic, load, to_isomorphic  # exits 77 without rdflib
+
 if shutil.which("rapper") is None:
     sys.exit(77)
 
@@ -26,20 +27,35 @@ def difference(expected, found):
     return "\n".join(sorted(lines))
 
 
-def check(source, packet, base):
-    expected = Graph().parse(source, format="nt")
-    readings = {}
+def rapper_reading(packet, base):
     rapper = subprocess.run(["rapper", "-q", "-i", "rdfxml", "-o", "ntriples", packet, base],
                             capture_output=True, text=True)
     if rapper.returncode != 0:
-        return "rapper cannot read it: " + rapper.stderr.strip()
-    readings["rapper"] = Graph().parse(data=rapper.stdout, format="nt")
-    try:
-        readings["rdflib"] = Graph().parse(packet, format="xml", publicID=base)
-    except Exception as error:  # any reading failure is a finding
-        return "rdflib cannot read it: %s" % error
-    return "\n".join("%s reads another graph:\n%s" % (reader, difference(expected, graph))
-                     for reader, graph in readings.items() if not isomorphic(expected, graph))
+        raise ValueError(rapper.stderr.strip())
+    with tempfile.NamedTemporaryFile("w", suffix=".nt", encoding="utf-8") as reading:
+        reading.write(rapper.stdout)
+        reading.flush()
+        return load(reading.name, base)
+
+
+def readings(packet, base):
+    if packet.endswith(".nt"):
+        return {"the library": lambda: load(packet, base)}
+    return {"rapper": lambda: rapper_reading(packet, base), "rdflib": lambda: load(packet, base)}
+
+
+def check(source, packet, base):
+    expected = load(source, base)
+    findings = []
+    for reader, read in readings(packet, base).items():
+        try:
+            graph = read()
+        except Exception as error:  # any reading failure is a finding
+            findings.append("%s cannot read it: %s" % (reader, error))
+            continue
+        if not isomorphic(expected, graph):
+            findings.append("%s reads another graph:\n%s" % (reader, difference(expected, graph)))
+    return "\n".join(findings)
 
 
 failed = False
