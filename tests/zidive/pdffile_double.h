@@ -12,9 +12,11 @@
 
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfstream.h"
 
 namespace PDF::Testing {
 
@@ -33,6 +35,12 @@ public:
         GetXRefTable().AddNewEntry(number, 0, position, -1, -1);
         m_factories[number] = std::move(factory);
     }
+    // The same for a stream whose stored bytes are data.
+    void AddStream(int number, long long position, TFactory dictionary, std::string data) {
+        Add(number, position, std::move(dictionary));
+        m_streamData[number] = std::move(data);
+    }
+    void SetOutputStream(IByteStream* output) { m_outputStream = output; }
     bool StoreObject(const CObjectPtr& object, bool) override {
         if (m_bStoreFails) return false;
         m_stored.push_back(object->GetObjNumber());
@@ -52,12 +60,17 @@ protected:
         ++m_nLoads;
         const auto factory = m_factories.find(object.GetObjNumber());
         if (factory == m_factories.end()) return false;
-        object.SetLoaded(factory->second(), nullptr);
+        const auto data = m_streamData.find(object.GetObjNumber());
+        CObjectPtr stream;
+        if (data != m_streamData.end())
+            stream = new CStreamObject(new ZAZ::CMemoryStream(data->second.data(), data->second.size()));
+        object.SetLoaded(factory->second(), stream);
         return true;
     }
 
 private:
     std::map<int, TFactory> m_factories;
+    std::map<int, std::string> m_streamData;
 };
 
 // Records the lines of the library's loggers while alive.

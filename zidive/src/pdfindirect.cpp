@@ -1,11 +1,16 @@
 #include "zidive/pdfindirect.h"
 
+#include <cstring>
+
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdffilter.h"
+#include "zidive/pdfstream.h"
 #include "zidive/pdfxref.h"
 
 namespace PDF {
@@ -311,6 +316,151 @@ void CIndirectObject::OnInsert(int index) {
 }
 void CIndirectObject::OnDelete(int index) {
     OrAbsent(ChangeTarget(eArray)).Delete(index);
+}
+
+// ------------------------------------------------------------ stream data
+
+namespace {
+
+constexpr TPDFErrorCode kUnknownFilter = 0x80410201;
+constexpr TPDFErrorCode kForbiddenKey = 0x00418608;
+constexpr TPDFErrorCode kAbbreviationOutsideInlineImage = 0x0041862E;
+// JPEG 2000 came with PDF 1.5: older versions and PDF/A-1 forbid the filter.
+constexpr TPDFCompliance kFirstWithJPX = 0x1403;
+// New stream data is collected in memory blocks of this size.
+constexpr unsigned long kEncodeBlockSize = 8192;
+
+// The entry under key, else under its inline-image abbreviation, which
+// abbreviated then tells.
+CObjectPtr EntryOrAbbreviation(CObject& dictionary, const char* key, const char* abbreviation,
+                               bool& abbreviated) {
+    CObjectPtr value = dictionary.GetEntry(key);
+    abbreviated = value == nullptr;
+    return abbreviated ? dictionary.GetEntry(abbreviation) : value;
+}
+
+bool SameName(const char* name, const char* candidate) {
+    return name != nullptr && std::strcmp(name, candidate) == 0;
+}
+
+}  // namespace
+
+const CCompliance& CIndirectObject::ValidateCompliance() const {
+    static const CCompliance unset;
+    return m_pFile != nullptr ? *m_pFile->GetValidateCompliance() : unset;
+}
+
+void CIndirectObject::ReportAbbreviation(const char* name) {
+    OnReportError(new ZAZ::CError(kAbbreviationOutsideInlineImage, "name", name));
+}
+
+CByteStreamPtr CIndirectObject::OnGetDecodedStream() {
+    EnsureLoaded();
+    CByteStreamPtr raw;
+    if (m_streamObject != nullptr) {
+        // Data held unencoded is its own decoded stream.
+        CByteStreamPtr decoded = m_streamObject->GetDecodedStream();
+        if (decoded != nullptr && decoded->IsValid()) return decoded;
+        raw = m_streamObject->GetStream();
+    }
+    if (raw == nullptr || !raw->IsValid()) return nullptr;
+    raw->Reset();
+
+    CObject& dictionary = OrAbsent(m_value);
+    bool filterAbbreviated = false, parametersAbbreviated = false;
+    const CObjectPtr filterEntry = EntryOrAbbreviation(dictionary, "Filter", "F", filterAbbreviated);
+    const CObjectPtr parameterEntry =
+        EntryOrAbbreviation(dictionary, "DecodeParms", "DP", parametersAbbreviated);
+    CObject& filter = OrAbsent(filterEntry);
+    CObject& parameters = OrAbsent(parameterEntry);
+    if (ValidateCompliance().IsPDFA() && m_nGenNumber != eSpecialInlineImage) {
+        if (filterAbbreviated && (filter.IsName() || filter.IsArray())) ReportAbbreviation("F");
+        if (parametersAbbreviated && (parameters.IsDictionary() || parameters.IsArray()))
+            ReportAbbreviation("DP");
+    }
+    if (filter.IsName()) return Decode(filter.GetName(), parameterEntry, raw);
+    if (!filter.IsArray()) return raw;
+    // Array order is the order of decoding.
+    CByteStreamPtr current = raw;
+    for (int stage = 0; stage < filter.GetSize() && current != nullptr; ++stage) {
+        const CObjectPtr stageParameters = parameters.IsArray() ? parameters.GetAt(stage) : CObjectPtr();
+        current = Decode(OrAbsent(filter.GetAt(stage)).GetName(), stageParameters, current);
+    }
+    return current;
+}
+
+CByteStreamPtr CIndirectObject::Decode(const char* filterName, CObject* decodeParms, IByteStream* source) {
+    CByteStreamPtr filter =
+        CFilter::CreateDecodeFilter(source, filterName, CObjectPtr(this), CObjectPtr(decodeParms));
+    if (filter == nullptr || !filter->IsValid()) {
+        OnReportError(new ZAZ::CError(kUnknownFilter, "name", filterName));
+        return nullptr;
+    }
+    const CCompliance& compliance = ValidateCompliance();
+    if (compliance.GetCode() == ePDFUnknown) return filter;
+    if (IsForbiddenFilter(filterName, decodeParms, compliance))
+        OnReportError(new ZAZ::CError(kForbiddenKey, "key", filterName));
+    if (m_nGenNumber != eSpecialInlineImage && CFilter::IsAbbreviation(filterName))
+        ReportAbbreviation(filterName);
+    return filter;
+}
+
+bool CIndirectObject::IsForbiddenFilter(const char* name, CObject* decodeParms,
+                                        const CCompliance& compliance) const {
+    if (SameName(name, "JPXDecode") && compliance.GetCode() < kFirstWithJPX) return true;
+    if (m_nGenNumber == eSpecialInlineImage && (SameName(name, "JBIG2Decode") || SameName(name, "JPXDecode")))
+        return true;
+    if (!compliance.IsPDFA()) return false;
+    if (SameName(name, "LZWDecode") || SameName(name, "LZW")) return true;
+    if (!SameName(name, "Crypt") || !ZAZ::IsValidPointer(decodeParms)) return false;
+    const CObjectPtr cryptFilter = decodeParms->GetEntry("Name");
+    return cryptFilter != nullptr && !cryptFilter->NameIs("Identity");
+}
+
+void CIndirectObject::PrepareStreamDictionary() {
+    if (m_value == nullptr) {
+        m_value = new CDictionaryObject();
+        return;
+    }
+    for (const char* key : {"Filter", "DecodeParms", "F", "DP", "Length"}) m_value->DeleteEntry(key);
+}
+
+void CIndirectObject::SetFilterEntries(const char* filter, const CObjectPtr& parameters) {
+    const bool abbreviated = CFilter::IsAbbreviation(filter);
+    m_value->AddEntry(abbreviated ? "F" : "Filter", new CNameObject(filter));
+    if (parameters != nullptr) m_value->AddEntry(abbreviated ? "DP" : "DecodeParms", parameters);
+}
+
+CByteStreamPtr CIndirectObject::OnGetEncodeFilter(const char* filter, const CObjectPtr& parameters) {
+    CByteStreamPtr memory = new ZAZ::CMemoryStream(0UL, kEncodeBlockSize);
+    OnSetStreamObject(new CStreamObject(memory));
+    PrepareStreamDictionary();
+    if (filter == nullptr) return memory;
+    // The factory may replace the parameters, or drop those the filter
+    // does not take.
+    CObjectPtr filterParameters = parameters;
+    CByteStreamPtr encoder = CFilter::CreateEncodeFilter(memory, filter, CObjectPtr(this), filterParameters);
+    if (encoder == nullptr || !encoder->IsValid()) {
+        // Stored unencoded: the dictionary names no filter.
+        OnReportError(new ZAZ::CError(kUnknownFilter, "name", filter));
+        return memory;
+    }
+    SetFilterEntries(filter, filterParameters);
+    return encoder;
+}
+
+bool CIndirectObject::OnEncode(IByteStream* source, const char* filter, const CObjectPtr& parameters) {
+    PrepareStreamDictionary();
+    IByteStream* output = m_pFile != nullptr ? m_pFile->GetOutputStream() : nullptr;
+    if (filter != nullptr && !(ZAZ::IsValidPointer(output) && output->IsValid()))
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to create encode filter, file is not writable.");
+    CObjectPtr stream;
+    if (filter != nullptr)
+        stream = new CEncodedStreamObject(source, filter, CObjectPtr(this), parameters);
+    else
+        stream = new CStreamObject(source);
+    OnSetStreamObject(stream);
+    return true;
 }
 
 }  // namespace PDF

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "radeze/bseobject.h"
+#include "zidive/pdfcompliance.h"
 #include "zidive/pdfobject.h"
 
 namespace PDF {
@@ -91,6 +92,13 @@ public:
     long long OnTell() const override { return m_nOffset; }
     // The object now lives at position; records that in the file's table.
     void OnSeek(long long position) override;
+    // The data with the stream's filters undone, positioned at its start.
+    CByteStreamPtr OnGetDecodedStream() override;
+    // A stream to write new data into, encoded with filter when given.
+    CByteStreamPtr OnGetEncodeFilter(const char* filter, const CObjectPtr& parameters) override;
+    // New data taken from source, encoded with filter when the object is
+    // written.
+    bool OnEncode(IByteStream* source, const char* filter, const CObjectPtr& parameters) override;
     CObjectPtr OnGetStreamObject() override;
     bool OnSetStreamObject(const CObjectPtr& stream) override;
     CObjectPtr OnGetValueObject() override;
@@ -119,6 +127,9 @@ public:
     void SetOffset(long long offset) { m_nOffset = offset; }
     // Releases value and stream object whatever the state.
     void Empty();
+    // One decoding stage over source, or empty for a filter that cannot be
+    // made (reported as unknown).
+    CByteStreamPtr Decode(const char* filterName, CObject* decodeParms, IByteStream* source);
 
 private:
     void EnsureLoaded();
@@ -133,6 +144,17 @@ private:
     // Gives a dirty object without value an empty value of that kind, else
     // loads it.
     void PrepareChange(TObjectType kind);
+    // An empty dictionary, or the dictionary without its filter entries and
+    // length, for new stream data.
+    void PrepareStreamDictionary();
+    // Names the filter and its parameters in the dictionary.
+    void SetFilterEntries(const char* filter, const CObjectPtr& parameters);
+    // The conformance the file's reading is checked against; unset without
+    // file.
+    const CCompliance& ValidateCompliance() const;
+    // Whether the conformance being validated forbids the filter here.
+    bool IsForbiddenFilter(const char* name, CObject* decodeParms, const CCompliance& compliance) const;
+    void ReportAbbreviation(const char* name);
 
     long long m_nOffset;
     CFile* m_pFile;
