@@ -525,5 +525,25 @@ TEST(EncodedStreamValue, UnknownFilterIsReportedToTheOwnersFile) {
     EXPECT_EQ(owner->GetEntry("Filter"), nullptr);
 }
 
+TEST(FilterFactory, JbigGlobalsAreDecodedFromTheirNumberedStream) {
+    // A page that refers to symbols of its global segments: the filter seed
+    // holds 30 bytes of globals, then the page.
+    const std::string seed = FileBytes(std::filesystem::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" /
+                                       "corpus" / "filters" / "jbig2-globals")
+                                 .substr(4);
+    const std::string globals = seed.substr(0, 30), page = seed.substr(30);
+    ASSERT_FALSE(DecodeChain(page, {"JBIG2Decode"}, {})->IsValid());
+
+    Testing::CFakeFile file;
+    file.Add(9, 900, [] { return Dictionary({{"Filter", Name("FlateDecode")}}); });
+    const CObjectPtr stream = file.GetObject(9, 0);
+    ASSERT_TRUE(stream->Load());
+    stream->SetStreamObject(new CStreamObject(Memory(EncodeChain(globals, {"Fl"}))));
+    const CByteStreamPtr decoded =
+        DecodeChain(page, {"JBIG2Decode"}, {Dictionary({{"JBIG2Globals", stream}})}, Image(1, 1, 1, nullptr));
+    EXPECT_TRUE(decoded->IsValid());
+    EXPECT_FALSE(ReadAll(decoded).empty());
+}
+
 }  // namespace
 }  // namespace PDF
