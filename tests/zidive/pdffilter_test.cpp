@@ -1,6 +1,7 @@
 #include "zidive/pdffilter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "pdffile_double.h"
+#include "radeze/bsefilestream.h"
 #include "radeze/bsefilterflate.h"
 #include "radeze/bsefilterprediction.h"
 #include "radeze/bsememorystream.h"
@@ -494,6 +496,26 @@ TEST(FilterFactory, JpegSegmentsAreCheckedOnlyForPdfA) {
         EXPECT_EQ(ReadAll(DecodeChain(c.stored, c.names, {}, image)), unchecked);
         EXPECT_EQ(unchecked.size(), 192u);
         EXPECT_EQ(Has(RecordedCodes(file), 0x0041862C), c.missingSegment);
+    }
+}
+
+TEST(FilterFactory, JpegDataReadOnlyOnceAreCachedForTheCheck) {
+    const std::string jpeg = RedJpeg();
+    const std::string cut = jpeg.substr(0, jpeg.size() - 8);
+    for (const std::string& data : {jpeg, cut}) {
+        // A pipe delivers its bytes once and cannot be sought.
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        close(ends[1]);
+        const CByteStreamPtr once(new ZAZ::CFileStream(ends[0], ZAZ::CFileStream::eRead, false));
+        Testing::CFakeFile file;
+        file.SetValidateCompliance(ePDFA2b, false);
+        const CObjectPtr image = RedImageObject(file);
+        const CByteStreamPtr decoded = CFilter::CreateDecodeFilter(once, "DCT", image, nullptr);
+        EXPECT_EQ(ReadAll(decoded),
+                  ReadAll(DecodeChain(data, {"DCT"}, {}, Image(8, 8, 8, Name("DeviceRGB")))));
+        EXPECT_EQ(Has(RecordedCodes(file), 0x0041862C), data.size() != jpeg.size());
     }
 }
 
