@@ -1,12 +1,16 @@
-// The sfnt path that ttf_fuzzer feeds and the regression test replays: the
-// table directory is attached to a container as a font reader does, the
-// modelled tables are parsed and the font is checked and repaired, the
-// font's names are asked for, every glyph is loaded where loca places it and
-// written again, every table is rebuilt from its fields and parsed again. A
-// font the check passes whose loca and glyf disagree, a rebuilt hmtx of
-// another size than its layout, a written glyph that loads differently or
-// glyph names that change by a rebuild abort; so does anything the
-// sanitizers see.
+// The sfnt paths that ttf_fuzzer feeds and the regression test replays.
+// First the data is read as a font file (a collection searched for a name no
+// font carries) with the integrity check, every code of the first usable
+// character map is looked up, every glyph loaded, and the font written and
+// read back. Then the table directory is attached to a container as a font
+// reader does, the modelled tables are parsed and the font is checked and
+// repaired, the font's names are asked for, every glyph is loaded where loca
+// places it and written again, every table is rebuilt from its fields and
+// parsed again. A font the check passes whose loca and glyf disagree, a
+// rebuilt hmtx of another size than its layout, a written glyph that loads
+// differently, glyph names that change by a rebuild, a cmap whose counts
+// exceed its arrays, a failed write or a written font that no longer reads
+// abort; so does anything the sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bsebufferedstream.h"
 #include "zidive/ttf.h"
 
 namespace TTF::Fuzzing {
@@ -138,7 +143,87 @@ inline std::vector<std::string> GlyphNames(CTTF& font) {
     return names;
 }
 
+// The glyph of a code in segment i of a format 4 subtable.
+inline unsigned SegmentGlyph(const CEncodingRecord& r, std::size_t i, unsigned code) {
+    if (r.startCode[i] > code) return 0;
+    if (r.idRangeOffset[i] == 0) return (code + r.idDelta[i]) & 0xFFFF;
+    const std::size_t segments = r.segCountX2 / 2u;
+    const std::size_t index = (code - r.startCode[i] + r.idRangeOffset[i] / 2u + i - segments) & 0xFFFF;
+    const unsigned glyph = index < r.glyphCount ? r.glyphIdArray[index] : 0;
+    return glyph == 0 ? 0 : (glyph + r.idDelta[i]) & 0xFFFF;
+}
+
+// Looks up every code in the first subtable of a format that maps codes, as
+// a text layer would: in format 4 the first segment ending at or above the
+// code decides. The counts the load kept must stay within the arrays it
+// filled.
+inline unsigned LookUpEveryCode(const CCMap& cmap) {
+    for (const CEncodingRecord& r : cmap.m_records) {
+        if (r.format != 0 && r.format != 4 && r.format != 6) continue;
+        const std::size_t segments = r.format == 4 ? r.segCountX2 / 2u : 0;
+        if ((r.format == 0 && r.glyphIdArray.size() != 256) || r.glyphIdArray.size() < r.glyphCount ||
+            r.endCode.size() < segments || r.startCode.size() < segments || r.idDelta.size() < segments ||
+            r.idRangeOffset.size() < segments)
+            std::abort();
+        unsigned mapped = 0;
+        std::size_t segment = 0;  // the first ending at or above the code only moves on
+        for (unsigned code = 0; code <= 0xFFFF; ++code) {
+            unsigned glyph = 0;
+            if (r.format == 0) {
+                glyph = code < 256 ? r.glyphIdArray[code] : 0;
+            } else if (r.format == 6) {
+                glyph = code >= r.firstCode && code - r.firstCode < r.glyphCount
+                            ? r.glyphIdArray[code - r.firstCode]
+                            : 0;
+            } else {
+                while (segment < segments && r.endCode[segment] < code) ++segment;
+                if (segment < segments) glyph = SegmentGlyph(r, segment, code);
+            }
+            mapped += glyph != 0;
+        }
+        return mapped;
+    }
+    return 0;
+}
+
+// Read from memory, as fonts come from files and PDF streams.
+inline bool ReadFromMemory(CTTF& font, const std::uint8_t* data, std::size_t size,
+                           const unsigned short* fontName) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream(data, size));
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
+        ZAZ::CObjectPtr<ZAZ::IByteStream>(static_cast<ZAZ::CMemoryStream*>(memory)), false));
+    return font.Read(input, fontName, true);
+}
+
+inline std::vector<std::uint8_t> WriteToMemory(CTTF& font, bool& written) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, false));
+        written = font.Write(output);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(memory->GetLength()));
+    memory->Reset();
+    if (!bytes.empty()) memory->Read(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return bytes;
+}
+
+inline void FuzzFontFile(const std::uint8_t* data, std::size_t size) {
+    // A name no font carries makes a collection search every font.
+    static const unsigned short kName[] = {'F', 'u', 'z', 'z', 0};
+    CTTF font;
+    if (!ReadFromMemory(font, data, size, kName)) return;
+    LookUpEveryCode(font.m_cmap);
+    RewriteGlyphs(font);
+    bool written = false;
+    const std::vector<std::uint8_t> file = WriteToMemory(font, written);
+    if (!written) std::abort();
+    CTTF again;
+    if (!ReadFromMemory(again, file.data(), file.size(), nullptr)) std::abort();
+}
+
 inline int FuzzSfntReading(const std::uint8_t* data, std::size_t size) {
+    FuzzFontFile(data, size);
     CTTF font;
     if (!AttachTables(font, data, size)) return 0;
     LoadModelledTables(font);

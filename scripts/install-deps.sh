@@ -15,7 +15,10 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   # tests: fonts and the references they are checked against
-  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-wqy-zenhei python3-fonttools fontconfig
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core python3-fonttools fontconfig
+  fonts-wqy-zenhei opentype-sanitizer python3-freetype
+  # benchmarks: the font references measured beside the library
+  libfreetype-dev libharfbuzz-bin
   # tests: RDF graphs are compared with rdflib, RDF/XML is read by rapper
   python3-rdflib raptor2-utils
 )

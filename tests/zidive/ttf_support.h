@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
 #include "ttf_fuzz.h"
 #include "zidive/ttf.h"
@@ -47,6 +48,8 @@ public:
         ZAZ::Logging::CLogger::GetInstance().SetLogLevel(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Info);
     }
     ~CLogCapture() { ZAZ::Logging::CLogger::GetInstance().Reset(); }
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
 
     int Count(const std::string& text) const {
         int n = 0;
@@ -56,6 +59,43 @@ public:
 
     std::vector<std::string> m_messages;
 };
+
+// Latin-1 text as terminated UTF-16.
+inline std::vector<unsigned short> Utf16(const std::string& text) {
+    std::vector<unsigned short> units;
+    for (char c : text) units.push_back(static_cast<unsigned char>(c));
+    units.push_back(0);
+    return units;
+}
+
+inline std::string Narrow(const unsigned short* text) {
+    std::string result;
+    for (; text && *text; ++text) result += static_cast<char>(*text);
+    return result;
+}
+
+// Read and Write through memory streams.
+inline bool ReadFont(CTTF& font, const TBytes& file, const unsigned short* fontName = nullptr,
+                     bool check = true) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream(file.data(), file.size()));
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
+        ZAZ::CObjectPtr<ZAZ::IByteStream>(static_cast<ZAZ::CMemoryStream*>(memory)), false));
+    return font.Read(input, fontName, check);
+}
+
+inline TBytes WriteFont(CTTF& font, bool* written = nullptr) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, false));
+        const bool ok = font.Write(output);
+        if (written) *written = ok;
+    }
+    TBytes bytes(static_cast<std::size_t>(memory->GetLength()));
+    memory->Reset();
+    if (!bytes.empty()) memory->Read(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return bytes;
+}
 
 inline void SetBytes(CTable& table, const TBytes& bytes) {
     table.Alloc(0);
@@ -80,7 +120,13 @@ inline bool LoadFont(CTTF& font, const TBytes& file, std::size_t directory = 0) 
 // An sfnt file of the given tables in that order, checksums left 0.
 inline TBytes MakeFont(const std::vector<std::pair<std::uint32_t, TBytes>>& tables) {
     CBytesWriter file;
-    file.U32(0x00010000).U16(static_cast<unsigned>(tables.size())).U16(0).U16(0).U16(0);
+    const auto count = static_cast<unsigned>(tables.size());
+    unsigned power = count == 0 ? 0 : 1, log = 0;
+    while (power != 0 && power * 2 <= count) {
+        power *= 2;
+        ++log;
+    }
+    file.U32(0x00010000).U16(count).U16(16 * power).U16(log).U16(16 * (count - power));
     std::uint32_t offset = static_cast<std::uint32_t>(12 + 16 * tables.size());
     for (const auto& [tag, bytes] : tables) {
         file.U32(tag).U32(0).U32(offset).U32(static_cast<std::uint32_t>(bytes.size()));

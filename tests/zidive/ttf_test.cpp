@@ -15,25 +15,13 @@ namespace TTF {
 namespace {
 
 using Testing::CBytesWriter;
+using Testing::CLogCapture;
 using Testing::GetBytes;
+using Testing::Narrow;
 using Testing::SetBytes;
 using Testing::TBytes;
+using Testing::Utf16;
 using CText = ZAZ::CBasicString<unsigned short>;
-
-using Testing::CLogCapture;
-
-std::vector<unsigned short> Utf16(const std::string& text) {
-    std::vector<unsigned short> units;
-    for (char c : text) units.push_back(static_cast<unsigned char>(c));
-    units.push_back(0);
-    return units;
-}
-
-std::string Narrow(const unsigned short* text) {
-    std::string result;
-    for (; text && *text; ++text) result += static_cast<char>(*text);
-    return result;
-}
 
 TEST(TtfTable, ReadsPastTheEndGiveZerosReportedOnce) {
     CLogCapture log;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -558,6 +559,218 @@ TEST(TtfInstalledFonts, FontNamesMatchFcScan) {
         EXPECT_PRED2(Contains, Split(expected[0]), Text(family));
         EXPECT_PRED2(Contains, Split(expected[1]), Text(style));
         EXPECT_EQ(Text(fontName), expected[2]);
+    }
+}
+
+// --- whole fonts read and written back ---
+
+// A font of a file: its directory offset and, in a collection, the name it is
+// read by.
+struct CFontCase {
+    std::string path;
+    std::size_t index = 0;
+    std::size_t directory = 0;
+    std::string name;
+};
+
+// Noto stands for itself by fonts of several scripts and glyph kinds (set
+// CVRN_ALL_FONTS to take all of it).
+constexpr const char* kNotoSample[] = {"NotoSans-Regular.ttf",        "NotoSerif-BoldItalic.ttf",
+                                       "NotoSansMono-Bold.ttf",       "NotoSansArabic-Regular.ttf",
+                                       "NotoSansDevanagari-Bold.ttf", "NotoSansSymbols2-Regular.ttf",
+                                       "NotoSansMath-Regular.ttf",    "NotoMusic-Regular.ttf"};
+
+std::vector<std::string> WholeFontFiles() {
+    std::vector<std::string> files = InstalledFonts();
+    const fs::path noto = "/usr/share/fonts/truetype/noto";
+    if (std::getenv("CVRN_ALL_FONTS") != nullptr && fs::is_directory(noto)) {
+        for (const auto& file : fs::directory_iterator(noto)) files.push_back(file.path());
+    } else {
+        for (const char* name : kNotoSample) {
+            if (fs::exists(noto / name)) files.push_back(noto / name);
+        }
+    }
+    if (fs::exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"))
+        files.push_back("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+std::uint32_t U32At(const TBytes& bytes, std::size_t at) {
+    return at + 4 > bytes.size() ? 0
+                                 : static_cast<std::uint32_t>(bytes[at]) << 24 |
+                                       static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                                       static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// Each font of a file; a collection's fonts by the name their name table
+// gives.
+std::vector<CFontCase> FontsOf(const std::string& path, const TBytes& file) {
+    if (U32At(file, 0) != MakeTag('t', 't', 'c', 'f')) return {{path, 0, 0, ""}};
+    std::vector<CFontCase> fonts;
+    for (std::size_t i = 0; i < U32At(file, 8); ++i) {
+        CFontCase font{path, i, U32At(file, 12 + 4 * i), ""};
+        CTTF tables;
+        Fuzzing::AttachTables(tables, file.data(), file.size(), font.directory);
+        tables.m_name.OnLoad(&tables);
+        CText family, style, fontName;
+        ZAZ::CStringArray<unsigned short*> others;
+        tables.m_name.GetFontNames(family, style, fontName, others);
+        font.name = Text(fontName);
+        fonts.push_back(font);
+    }
+    return fonts;
+}
+
+std::uint32_t FileChecksum(const TBytes& file) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        sum += static_cast<std::uint32_t>(file[i]) << (24 - 8 * (i % 4));
+    return sum;
+}
+
+// The tables of a font's directory whose tag the reader accepts, first
+// record of a tag only; head without its checkSumAdjustment.
+std::map<std::uint32_t, TBytes> AcceptedTables(const TBytes& file, std::size_t directory) {
+    std::map<std::uint32_t, TBytes> tables;
+    const std::size_t count = file[directory + 4] << 8 | file[directory + 5];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = directory + 12 + 16 * i;
+        const std::uint32_t tag = U32At(file, record), offset = U32At(file, record + 8);
+        const std::uint32_t length = U32At(file, record + 12);
+        if (length == 0 || std::find(std::begin(g_tag), std::end(g_tag), tag) == std::end(g_tag)) continue;
+        TBytes bytes(file.begin() + offset, file.begin() + offset + length);
+        if (tag == MakeTag('h', 'e', 'a', 'd')) std::fill_n(bytes.begin() + 8, 4, 0);
+        tables.emplace(tag, std::move(bytes));
+    }
+    return tables;
+}
+
+// Every glyph loaded where loca places it and stored into a new glyf table,
+// with a new loca.
+void RebuildGlyphs(CTTF& font) {
+    CGlyf glyf;
+    std::vector<std::uint32_t> offsets;
+    for (unsigned glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+        offsets.push_back(glyf.m_nPos);
+        const auto gid = static_cast<std::uint16_t>(glyph);
+        if (font.m_loca.GetLength(font, gid) == 0) continue;
+        font.m_glyf.m_nPos = font.m_loca.GetOffset(font, gid);
+        ASSERT_TRUE(font.m_glyf.OnLoad(&font)) << glyph;
+        glyf.Copy(font.m_glyf);
+        ASSERT_TRUE(glyf.OnStore(&font));
+    }
+    offsets.push_back(glyf.m_nPos);
+    if (glyf.m_nPos > 0x1FFFF && font.m_head.indexToLocFormat == 0) {
+        font.m_head.indexToLocFormat = 1;
+        font.m_head.Alloc(0);
+    }
+    font.m_loca.Alloc(0);
+    font.m_loca.Alloc(static_cast<std::uint32_t>(offsets.size() * (font.m_head.indexToLocFormat ? 4 : 2)));
+    font.m_loca.m_nPos = 0;
+    for (std::uint32_t offset : offsets) font.m_loca.PutOffset(font, offset);
+    Testing::SetBytes(font.m_glyf, TBytes(glyf.m_pData, glyf.m_pData + glyf.m_nPos));
+}
+
+// The mapping fontTools' getBestCmap() would choose among the subtables we
+// map (its first choice, a 32-bit subtable, stands for the 16-bit one).
+std::map<unsigned, unsigned> BestMapping(const CCMap& cmap) {
+    const std::pair<unsigned, unsigned> preference[] = {{3, 10}, {0, 6}, {0, 4}, {3, 1},
+                                                        {0, 3},  {0, 2}, {0, 1}, {0, 0}};
+    for (auto [platform, encoding] : preference) {
+        for (const CEncodingRecord& r : cmap.m_records) {
+            if (r.platformID == platform && r.encodingID == encoding &&
+                (r.format == 0 || r.format == 4 || r.format == 6))
+                return Mapping(r);
+        }
+    }
+    return {};
+}
+
+std::string WriteTemporary(const fs::path& folder, const std::string& name, const TBytes& bytes) {
+    const std::string path = folder / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// Reads every font with the check, writes it back unchanged and again with
+// its modelled tables and glyphs rebuilt, and has fontTools, ots-sanitize
+// and FreeType compare both with the source (fonttools_sfnt.py).
+TEST(TtfInstalledFonts, FontsReadAndWriteBackAsTheirSources) {
+    const std::vector<std::string> files = WholeFontFiles();
+    if (files.empty()) GTEST_SKIP() << "no fonts of the font packages";
+    char folderName[] = "/tmp/cvrn-sfnt-XXXXXX";
+    ASSERT_NE(mkdtemp(folderName), nullptr);
+    const fs::path folder = folderName;
+    std::string command = "/usr/bin/python3 " + Quoted(CVRN_TEST_DATA_DIR "/ttf/fonttools_sfnt.py");
+    std::vector<std::map<unsigned, unsigned>> best;
+    for (const std::string& path : files) {
+        const TBytes file = ReadFile(path);
+        for (const CFontCase& c : FontsOf(path, file)) {
+            SCOPED_TRACE(path + " " + c.name);
+            CTTF font;
+            const std::vector<unsigned short> name = Testing::Utf16(c.name);
+            ASSERT_TRUE(Testing::ReadFont(font, file, c.name.empty() ? nullptr : name.data(), true));
+            if (!c.name.empty()) {
+                CText family, style, fontName;
+                ZAZ::CStringArray<unsigned short*> others;
+                font.m_name.GetFontNames(family, style, fontName, others);
+                EXPECT_EQ(Text(fontName), c.name);
+            }
+            bool written = false;
+            const TBytes unchanged = Testing::WriteFont(font, &written);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(FileChecksum(unchanged), 0xB1B0AFBAu);
+            EXPECT_EQ(AcceptedTables(unchanged, 0), AcceptedTables(file, c.directory));
+
+            for (CTable* table : std::initializer_list<CTable*>{
+                     &font.m_cmap, &font.m_head, &font.m_hhea, &font.m_hmtx, &font.m_maxp, &font.m_name,
+                     &font.m_os2, &font.m_post, &font.m_vhea, &font.m_vmtx})
+                table->Alloc(0);
+            RebuildGlyphs(font);
+            const TBytes rebuilt = Testing::WriteFont(font, &written);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(FileChecksum(rebuilt), 0xB1B0AFBAu);
+
+            const std::string stem = std::to_string(best.size());
+            command += " " + Quoted(path) + " " + std::to_string(c.index) + " " +
+                       Quoted(WriteTemporary(folder, stem + "u.ttf", unchanged)) + " " +
+                       Quoted(WriteTemporary(folder, stem + "r.ttf", rebuilt));
+            best.push_back(BestMapping(font.m_cmap));
+        }
+    }
+    const std::vector<std::string> lines = Lines(RunCommand(command + " 2>/dev/null"));
+    fs::remove_all(folder);
+    std::vector<std::vector<std::string>> blocks;
+    for (const std::string& line : lines) {
+        if (line.rfind("== ", 0) == 0) blocks.emplace_back();
+        if (!blocks.empty()) blocks.back().push_back(line);
+    }
+    if (blocks.size() != best.size()) GTEST_SKIP() << "python3-fonttools is not installed";
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(blocks[i][0]);
+        std::map<unsigned, unsigned> theirs;
+        for (const std::string& line : blocks[i]) {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            if (kind == "ots") {
+                std::string source, unchanged, rebuilt;
+                fields >> source >> unchanged >> rebuilt;
+                if (source == "1") {
+                    EXPECT_EQ(unchanged + rebuilt, "11") << line;
+                }
+            } else if (kind == "differs" || kind == "outline") {
+                ADD_FAILURE() << line;
+            } else if (kind == "best") {
+                unsigned code = 0, glyph = 0;
+                fields >> code >> glyph;
+                if (code <= 0xFFFF && glyph != 0) theirs.emplace(code, glyph);
+            }
+        }
+        EXPECT_TRUE(theirs == best[i]) << theirs.size() << " codes against our " << best[i].size();
     }
 }
 

@@ -19,6 +19,11 @@
 #include "radeze/bsecoll.h"
 #include "radeze/bsestring.h"
 
+namespace ZAZ {
+class CBufferedInputStream;
+class CBufferedOutputStream;
+}  // namespace ZAZ
+
 namespace TTF {
 
 class CTTF;
@@ -544,6 +549,10 @@ int compare_cmap(const void* a, const void* b);             // CEncodingRecord, 
 int compare_range(const void* a, const void* b);            // CCodeRange by last code
 int compare_ignoring_spaces(const void* a, const void* b);  // unsigned short* texts, blanks skipped
 
+// The tags a font reader accepts; records of other tags are left out.
+constexpr int kAcceptedTagCount = 54;
+extern const std::uint32_t g_tag[kAcceptedTagCount];
+
 // One TrueType or OpenType font as a table directory whose entries point to
 // table objects: the modelled tables are members, every other table is a
 // plain table the directory owns.
@@ -585,6 +594,22 @@ public:
     // below 32 and 127 ".notdef", 0xCA "space", 0xDB "Euro".
     static const std::array<std::uint16_t, 256> m_iMacOSEncoding;
 
+    // Reads one font, from a collection the one known by fontName (the first
+    // without a name or when none matches), after forgetting the previous
+    // font: each accepted table's bytes go to its modelled table or to a
+    // plain one the directory owns, and the modelled tables are parsed. A font
+    // with TrueType outlines then goes through the integrity check, whose
+    // result is the result. False for a missing or unreadable stream, an
+    // unknown version, or a collection without fonts or with more fonts than
+    // its length can hold.
+    bool Read(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool check);
+    // Writes the font: tables without bytes are rebuilt first (left out when
+    // that gives none), the directory is sorted by tag, tables 4-byte aligned
+    // with their checksums, and head's checkSumAdjustment makes the file sum
+    // to the OpenType constant. False when the stream is missing or fails, or
+    // the font would pass 4 GB.
+    bool Write(ZAZ::CBufferedOutputStream* stream);
+
     std::uint32_t m_iVersion = 0;
 
     CCMap m_cmap;
@@ -621,6 +646,19 @@ public:
 
 protected:
     CDirectoryEntry* FindEntry(std::uint32_t tag);
+
+private:
+    // Reading and writing, in their order.
+    void ForgetFont();
+    bool SelectCollectionFont(ZAZ::CBufferedInputStream& stream, const unsigned short* fontName,
+                              std::uint64_t streamLength);
+    void ReadOffsetTable(ZAZ::CBufferedInputStream& stream);
+    void ReadTableRecords(ZAZ::CBufferedInputStream& stream, std::uint64_t streamLength);
+    void ReadTableData(ZAZ::CBufferedInputStream& stream);
+    void LogFontName() const;
+    std::uint16_t StoreDroppedTables();
+    bool PlaceTables(std::uint32_t& checksum);
+    bool WriteTables(ZAZ::CBufferedOutputStream& stream) const;
 };
 
 }  // namespace TTF

@@ -1,0 +1,101 @@
+// A large CJK font (fonts-wqy-zenhei) read with the integrity check, every
+// glyph loaded and the font written back, beside FreeType loading every
+// glyph unscaled (libfreetype-dev, linked into this program only) and
+// hb-subset (libharfbuzz-bin) writing a subset that keeps every glyph. The
+// ratios of their times are what to watch.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "radeze/bsebufferedstream.h"
+#include "zidive/ttf.h"
+
+#ifdef CVRN_BENCH_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+const std::vector<unsigned char>& FontFile() {
+    static const std::vector<unsigned char> bytes = [] {
+        std::ifstream file(kFontPath, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
+                                          std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+bool ReadFont(TTF::CTTF& font, const std::vector<unsigned char>& bytes) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream(bytes.data(), bytes.size()));
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
+        ZAZ::CObjectPtr<ZAZ::IByteStream>(static_cast<ZAZ::CMemoryStream*>(memory)), false));
+    return font.Read(input, nullptr, true);
+}
+
+void SfntReadLoadGlyphsWrite(benchmark::State& state) {
+    const std::vector<unsigned char>& bytes = FontFile();
+    if (bytes.empty()) return state.SkipWithError("fonts-wqy-zenhei is not installed");
+    long long glyphs = 0;
+    for (auto _ : state) {
+        TTF::CTTF font;
+        if (!ReadFont(font, bytes)) return state.SkipWithError("the font does not read");
+        for (unsigned glyph = 0; glyph < font.m_maxp.numGlyphs; ++glyph) {
+            const auto gid = static_cast<std::uint16_t>(glyph);
+            if (font.m_loca.GetLength(font, gid) == 0) continue;
+            font.m_glyf.m_nPos = font.m_loca.GetOffset(font, gid);
+            benchmark::DoNotOptimize(font.m_glyf.OnLoad(&font));
+        }
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, false));
+        if (!font.Write(output)) return state.SkipWithError("the font does not write");
+        glyphs += font.m_maxp.numGlyphs;
+    }
+    state.SetItemsProcessed(glyphs);
+}
+BENCHMARK(SfntReadLoadGlyphsWrite)->Unit(benchmark::kMillisecond);
+
+#ifdef CVRN_BENCH_FREETYPE
+void FreeTypeLoadGlyphs(benchmark::State& state) {
+    const std::vector<unsigned char>& bytes = FontFile();
+    if (bytes.empty()) return state.SkipWithError("fonts-wqy-zenhei is not installed");
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return state.SkipWithError("FreeType does not start");
+    long long glyphs = 0;
+    for (auto _ : state) {
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+            break;
+        for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph)
+            benchmark::DoNotOptimize(
+                FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING));
+        glyphs += face->num_glyphs;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    state.SetItemsProcessed(glyphs);
+}
+BENCHMARK(FreeTypeLoadGlyphs)->Unit(benchmark::kMillisecond);
+#endif
+
+// A process per iteration: its start and the file reading count too.
+void HbSubsetKeepAllGlyphs(benchmark::State& state) {
+    if (FontFile().empty()) return state.SkipWithError("fonts-wqy-zenhei is not installed");
+    const std::string command = std::string("hb-subset --font-file=") + kFontPath +
+                                " --gids='*' --unicodes='*' --output-file=/dev/null 2>/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            return state.SkipWithError("hb-subset (libharfbuzz-bin) failed");
+    }
+}
+BENCHMARK(HbSubsetKeepAllGlyphs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
