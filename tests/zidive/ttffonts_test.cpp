@@ -630,8 +630,22 @@ std::uint32_t FileChecksum(const TBytes& file) {
     return sum;
 }
 
+// The integrity check makes head's box hold the origin as well as every
+// glyph; a box that is already larger stays.
+void WidenToOrigin(TBytes& head) {
+    for (std::size_t at = 36; at < 44; at += 2) {
+        const auto value = static_cast<std::int16_t>(head[at] << 8 | head[at + 1]);
+        const bool minimum = at < 40;
+        const std::int16_t widened =
+            minimum ? std::min<std::int16_t>(value, 0) : std::max<std::int16_t>(value, 0);
+        head[at] = static_cast<unsigned char>(static_cast<std::uint16_t>(widened) >> 8);
+        head[at + 1] = static_cast<unsigned char>(widened);
+    }
+}
+
 // The tables of a font's directory whose tag the reader accepts, first
-// record of a tag only; head without its checkSumAdjustment.
+// record of a tag only; head without its checkSumAdjustment, its box held
+// the origin.
 std::map<std::uint32_t, TBytes> AcceptedTables(const TBytes& file, std::size_t directory) {
     std::map<std::uint32_t, TBytes> tables;
     const std::size_t count = file[directory + 4] << 8 | file[directory + 5];
@@ -641,7 +655,10 @@ std::map<std::uint32_t, TBytes> AcceptedTables(const TBytes& file, std::size_t d
         const std::uint32_t length = U32At(file, record + 12);
         if (length == 0 || std::find(std::begin(g_tag), std::end(g_tag), tag) == std::end(g_tag)) continue;
         TBytes bytes(file.begin() + offset, file.begin() + offset + length);
-        if (tag == MakeTag('h', 'e', 'a', 'd')) std::fill_n(bytes.begin() + 8, 4, 0);
+        if (tag == MakeTag('h', 'e', 'a', 'd') && bytes.size() >= 44) {
+            std::fill_n(bytes.begin() + 8, 4, 0);
+            WidenToOrigin(bytes);
+        }
         tables.emplace(tag, std::move(bytes));
     }
     return tables;

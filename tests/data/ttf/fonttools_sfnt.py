@@ -8,7 +8,8 @@ For each it prints "== source index", then:
                      installed) on the source, the unchanged and the rebuilt
                      font (opentype-sanitizer);
   "differs TAG"      a table of the rebuilt font whose ttx dump differs from the
-                     source's (head's checkSumAdjustment aside; cmap compared
+                     source's (head's checkSumAdjustment aside and its box
+                     holding the origin, as the integrity check makes it; cmap compared
                      over the subtables of formats 0, 2, 4 and 6, the others
                      listed as "cmap left out P E F"); glyf compares each
                      glyph as ttx shows it;
@@ -43,11 +44,23 @@ def xml(font, obj):
     return out.getvalue().decode("utf-8")
 
 
-def table_dump(font, tag):
-    text = xml(font, font[tag])
-    if tag == "head":
-        text = "\n".join(line for line in text.split("\n") if "checkSumAdjustment" not in line)
-    return text
+HEAD_BOX = ("xMin", "yMin", "xMax", "yMax")
+
+
+def table_dump(font, tag, box_with_origin=False):
+    """ttx's dump of a table; head without checkSumAdjustment, and with its box
+    widened to hold the origin when asked (as the integrity check leaves it)."""
+    if tag != "head":
+        return xml(font, font[tag])
+    head = font["head"]
+    saved = [getattr(head, name) for name in HEAD_BOX]
+    if box_with_origin:
+        for name, value in zip(HEAD_BOX, saved):
+            setattr(head, name, min(value, 0) if name.endswith("Min") else max(value, 0))
+    text = xml(font, head)
+    for name, value in zip(HEAD_BOX, saved):
+        setattr(head, name, value)
+    return "\n".join(line for line in text.split("\n") if "checkSumAdjustment" not in line)
 
 
 def cmap_dumps(font, out):
@@ -130,7 +143,7 @@ def compare(path, index, unchanged, rebuilt_path):
     source = TTFont(path, fontNumber=index, lazy=True)
     rebuilt = TTFont(rebuilt_path, lazy=True)
     for tag in REBUILT:
-        if tag in source and (tag not in rebuilt or table_dump(source, tag) != table_dump(rebuilt, tag)):
+        if tag in source and (tag not in rebuilt or table_dump(source, tag, True) != table_dump(rebuilt, tag)):
             out.append(f"differs {tag}")
     if "cmap" in source and cmap_dumps(source, out) != cmap_dumps(rebuilt, None):
         out.append("differs cmap")
