@@ -306,7 +306,8 @@ TEST(TtfCollection, DamagedCollectionsAreRefusedQuickly) {
         const char* message;
     };
     const Case cases[] = {
-        {"numFonts 0x7FFFFFFF", withCount(0x7FFFFFFF), nullptr, false, "Collection of 2147483647 fonts exceeds"},
+        {"numFonts 0x7FFFFFFF", withCount(0x7FFFFFFF), nullptr, false,
+         "Collection of 2147483647 fonts exceeds"},
         {"numFonts 0", withCount(0), nullptr, false, "Collection holds no fonts."},
         {"numFonts 0, a name asked", withCount(0), "Beta", false, "Font \"Beta\" not found in collection."},
         {"numFonts just fits", withCount(static_cast<std::uint32_t>((good.size() - 12) / 4)), nullptr, 1,
