@@ -12,6 +12,19 @@
 
 namespace RDF {
 
+// The attributes of a property element that RDF/XML gives a meaning, found
+// in one pass: the rdf: form wins over an unqualified one where the latter
+// counts at all. One pass matters: elements may carry very many attributes.
+struct CSyntaxAttributes {
+    XML::CAttr* id = nullptr;
+    XML::CAttr* bagId = nullptr;
+    XML::CAttr* parseType = nullptr;
+    XML::CAttr* resource = nullptr;
+    XML::CAttr* nodeId = nullptr;
+    XML::CAttr* datatype = nullptr;
+    XML::CAttr* lang = nullptr;  // xml:lang
+};
+
 namespace {
 
 // Codes of the findings, with the properties their messages show.
@@ -81,7 +94,55 @@ ZAZ::CError* Finding(TPDFErrorCode code, const char* name, const char* value) {
     return new ZAZ::CError(code, name, value);
 }
 
+CSyntaxAttributes ScanSyntax(const XML::CElement& element, const XML::CUri* rdf, const XML::CUri* xml) {
+    CSyntaxAttributes found, unqualified;
+    for (XML::CAttr* attribute = element._GetFirstAttribute(); attribute != nullptr;
+         attribute = attribute->_GetNextAttribute()) {
+        const XML::CUri* ns = attribute->_GetNamespace();
+        if (ns != xml && ns != rdf && ns != nullptr) continue;
+        const CText name = LocalName(*attribute);
+        if (ns == xml) {
+            if (name.Is(u"lang")) found.lang = attribute;
+            continue;
+        }
+        CSyntaxAttributes& slots = ns == rdf ? found : unqualified;
+        XML::CAttr** slot = name.Is(u"ID")          ? &slots.id
+                            : name.Is(u"bagID")     ? &slots.bagId
+                            : name.Is(u"parseType") ? &slots.parseType
+                            : name.Is(u"resource")  ? &slots.resource
+                            : name.Is(u"nodeID")    ? &slots.nodeId
+                            : name.Is(u"datatype")  ? &slots.datatype
+                                                    : nullptr;
+        if (slot != nullptr) *slot = attribute;
+    }
+    if (found.parseType == nullptr) found.parseType = unqualified.parseType;
+    if (found.resource == nullptr) found.resource = unqualified.resource;
+    if (found.nodeId == nullptr) found.nodeId = unqualified.nodeId;
+    return found;
+}
+
+std::u16string ToString(const CText& text) {
+    return text.c_str() != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text.c_str())) : u"";
+}
+
 }  // namespace
+
+// The language in scope while an element is read: the element's own xml:lang
+// when it has one (the empty text: none), else the one around it. Kept as
+// the walk descends, so no element looks up its ancestors' attributes.
+class CXmlParser::CLangScope {
+public:
+    CLangScope(CXmlParser& parser, XML::CAttr* lang) : m_parser(parser), m_saved(parser.m_lang) {
+        if (lang != nullptr) parser.m_lang = ToString(Value(*lang));
+    }
+    CLangScope(const CLangScope&) = delete;
+    CLangScope& operator=(const CLangScope&) = delete;
+    ~CLangScope() { m_parser.m_lang = std::move(m_saved); }
+
+private:
+    CXmlParser& m_parser;
+    std::u16string m_saved;
+};
 
 // Saves the parser's context, sets a new one and restores the old one at the
 // end of the scope, so inner elements never disturb the outer ones' state.
@@ -124,6 +185,7 @@ ZAZ::CObjectPtr<CGraph> CXmlParser::ParseXml(XML::CElement& element, unsigned in
     m_options = options;
     m_pRdfNamespace = rdfNamespace != nullptr ? rdfNamespace : graph->GetRdfNamespace();
     m_pXmlNamespace = graph->UriRefFromString(Units(kXmlNamespace));
+    m_pRdfType = graph->UriRefFromNsLocalName(m_pRdfNamespace, Units(u"type"));
     VisitGraph(element);
     m_pGraph = nullptr;
     return graph;
@@ -132,6 +194,8 @@ ZAZ::CObjectPtr<CGraph> CXmlParser::ParseXml(XML::CElement& element, unsigned in
 void CXmlParser::VisitGraph(XML::CElement& element) {
     if (m_pGraph == nullptr || !element.IsValid()) return;
     CContextGuard context(*this, eNodeElements, false, nullptr);
+    CLangScope lang(*this, nullptr);
+    m_lang = ToString(Lang(element));
     if (element._HasNamespace(m_pRdfNamespace) && LocalName(element).Is(u"RDF"))
         XML::CTraverser::Visit(element);
     else
@@ -147,7 +211,7 @@ int CXmlParser::Visit(XML::CElement& element) {
             ReadNodeElement(element);
             break;
         case eLiteral:
-            ReadLiteral(element, &element);
+            ReadLiteral(element, nullptr);
             break;
         case eProperties:
             ReadProperty(element, &element);
@@ -174,15 +238,10 @@ bool CXmlParser::IsRdfOrNone(const XML::CNSNode& node) const {
     return ns == nullptr || ns == m_pRdfNamespace;
 }
 
-XML::CAttr* CXmlParser::RdfAttribute(const XML::CElement& element, const char16_t* name,
-                                     bool unqualified) const {
-    XML::CAttr* attribute = element._GetAttribute(m_pRdfNamespace, Units(name));
-    return attribute == nullptr && unqualified ? element._GetAttribute(nullptr, Units(name)) : attribute;
-}
-
 // ------------------------------------------------------------- node elements
 
 CResource* CXmlParser::ReadNodeElement(XML::CElement& element) {
+    CLangScope lang(*this, ScanSyntax(element, m_pRdfNamespace, m_pXmlNamespace).lang);
     XML::CUri* identifier = nullptr;
     if (!ScanIdentifier(element, identifier)) return nullptr;
     CResource* resource = m_pGraph->GetResource(identifier, true);
@@ -276,7 +335,6 @@ void CXmlParser::AddType(XML::CElement& element, CResource& resource) {
     XML::CUri* ns = element._GetNamespace();
     const CText name = LocalName(element);
     XML::CUri* type = m_pGraph->UriRefFromNsLocalName(ns, name.c_str());
-    XML::CUri* predicate = m_pGraph->UriRefFromNsLocalName(m_pRdfNamespace, Units(u"type"));
     if (ns != nullptr) {
         const CText prefix = Prefix(element);
         m_pGraph->SetPrefix(ns, OrEmpty(prefix));
@@ -286,7 +344,7 @@ void CXmlParser::AddType(XML::CElement& element, CResource& resource) {
         Report(element, Finding(kInvalidUri, "uri", Joined(ns, name).c_str()), true);
         return;
     }
-    resource.AddProperty(predicate, m_pGraph->GetResource(type, true));
+    resource.AddProperty(m_pRdfType, m_pGraph->GetResource(type, true));
 }
 
 // ---------------------------------------------------------------- properties
@@ -300,19 +358,21 @@ bool CXmlParser::IsPropertyAttribute(XML::CAttr& attribute) const {
 }
 
 void CXmlParser::ReadProperty(XML::CNSNode& node, XML::CElement* element) {
+    const CSyntaxAttributes syntax =
+        element != nullptr ? ScanSyntax(*element, m_pRdfNamespace, m_pXmlNamespace) : CSyntaxAttributes();
+    CLangScope lang(*this, syntax.lang);
     bool ignore = false;
     XML::CUri* predicate = PredicateOf(node, element == nullptr, ignore);
     if (ignore) return;
     bool dropped = false;
     ZAZ::CObjectPtr<CNode> object;
-    if (element != nullptr) object = ReadPropertyElement(*element, dropped);
+    if (element != nullptr) object = ReadPropertyElement(*element, syntax, dropped);
     if (dropped) return;
     if (object == nullptr) {
-        if (predicate != nullptr &&
-            predicate == m_pGraph->UriRefFromNsLocalName(m_pRdfNamespace, Units(u"type")))
+        if (predicate != nullptr && predicate == m_pRdfType)
             object = m_pGraph->GetResource(m_pGraph->UriRefFromString(OrEmpty(TextContent(node))), true);
         else
-            object = ReadLiteral(node, element);
+            object = ReadLiteral(node, syntax.datatype);
     }
     if (object == nullptr) return;
     if (predicate == nullptr) {
@@ -357,14 +417,13 @@ XML::CUri* CXmlParser::PredicateOf(XML::CNSNode& node, bool isAttribute, bool& i
     return m_pGraph->UriRefFromNsLocalName(ns, name.c_str());
 }
 
-ZAZ::CObjectPtr<CNode> CXmlParser::ReadPropertyElement(XML::CElement& element, bool& dropped) {
-    if (XML::CAttr* id = element._GetAttribute(m_pRdfNamespace, Units(u"ID")))
-        Report(*id, Finding(kNotImplemented, "feature", "rdf:ID"), true);
-    if (XML::CAttr* bag = element._GetAttribute(m_pRdfNamespace, Units(u"bagID")))
-        Report(*bag, Finding(kRemoved, "feature", "rdf:bagID"), true);
+ZAZ::CObjectPtr<CNode> CXmlParser::ReadPropertyElement(XML::CElement& element,
+                                                       const CSyntaxAttributes& syntax, bool& dropped) {
+    if (syntax.id != nullptr) Report(*syntax.id, Finding(kNotImplemented, "feature", "rdf:ID"), true);
+    if (syntax.bagId != nullptr) Report(*syntax.bagId, Finding(kRemoved, "feature", "rdf:bagID"), true);
 
-    if (XML::CAttr* parseType = RdfAttribute(element, u"parseType", true)) {
-        const CText type = Value(*parseType);
+    if (syntax.parseType != nullptr) {
+        const CText type = Value(*syntax.parseType);
         if (type.Is(u"Resource")) return ReadAsNode(element, true, dropped);
         dropped = true;
         if (type.Is(u"Literal") || type.Is(u"Collection")) {
@@ -376,17 +435,17 @@ ZAZ::CObjectPtr<CNode> CXmlParser::ReadPropertyElement(XML::CElement& element, b
         }
         return nullptr;
     }
-    if (RdfAttribute(element, u"resource", true) != nullptr) return ReadAsNode(element, true, dropped);
-    if (RdfAttribute(element, u"nodeID", true) != nullptr) {
+    if (syntax.resource != nullptr) return ReadAsNode(element, true, dropped);
+    if (syntax.nodeId != nullptr) {
         Report(element, Finding(kNotImplemented, "feature", "rdf:nodeID"), true);
         dropped = true;
         return nullptr;
     }
     if (XML::CElement* child = element._GetFirstChildElement()) return ReadAsNode(*child, false, dropped);
-    ZAZ::CPtrArray<const XML::CUri*> syntax;
-    syntax.Add(m_pRdfNamespace);
-    syntax.Add(m_pXmlNamespace);
-    if (element._HasAttributesExceptAllNS(syntax)) return ReadAsNode(element, true, dropped);
+    ZAZ::CPtrArray<const XML::CUri*> syntaxNamespaces;
+    syntaxNamespaces.Add(m_pRdfNamespace);
+    syntaxNamespaces.Add(m_pXmlNamespace);
+    if (element._HasAttributesExceptAllNS(syntaxNamespaces)) return ReadAsNode(element, true, dropped);
     return nullptr;
 }
 
@@ -401,20 +460,17 @@ CResource* CXmlParser::ReadAsNode(XML::CElement& node, bool propertyNode, bool& 
 
 // ------------------------------------------------------------------ literals
 
-ZAZ::CObjectPtr<CNode> CXmlParser::ReadLiteral(XML::CNSNode& node, XML::CElement* element) {
+ZAZ::CObjectPtr<CNode> CXmlParser::ReadLiteral(XML::CNSNode& node, XML::CAttr* datatype) {
     CContextGuard context(*this, eLiteral, false, nullptr);
-    const CText text = element != nullptr ? TextContent(node) : Value(node);
-    const unsigned short* content = OrEmpty(text);
-    if (XML::CAttr* datatype =
-            element != nullptr ? element->_GetAttribute(m_pRdfNamespace, Units(u"datatype")) : nullptr) {
-        const CText uriText = Value(*datatype);
-        XML::CUri* uri = m_pGraph->UriRefFromString(OrEmpty(uriText));
-        if (uri->IsValid() && !uri->_IsRelative()) return m_pGraph->CreateTypedLiteral(content, uri);
+    const CText text = node._GetType() == XML::eElementNode ? TextContent(node) : Value(node);
+    if (datatype != nullptr) {
+        XML::CUri* uri = m_pGraph->UriRefFromString(OrEmpty(Value(*datatype)));
+        if (uri->IsValid() && !uri->_IsRelative()) return m_pGraph->CreateTypedLiteral(OrEmpty(text), uri);
         Report(*datatype, Finding(kInvalidUri, "uri", uri->_GetString()), true);
         return nullptr;
     }
-    const CText lang = Lang(node);
-    return m_pGraph->CreatePlainLiteral(content, lang.empty() ? nullptr : lang.c_str());
+    const auto* language = reinterpret_cast<const unsigned short*>(m_lang.c_str());
+    return m_pGraph->CreatePlainLiteral(OrEmpty(text), m_lang.empty() ? nullptr : language);
 }
 
 }  // namespace RDF

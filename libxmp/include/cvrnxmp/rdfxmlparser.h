@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cvrnxml/xmlelement.h"
 #include "cvrnxml/xmltraverser.h"
@@ -26,6 +27,7 @@ class CError;
 namespace RDF {
 
 class CText;
+struct CSyntaxAttributes;
 
 class CXmlParser : public XML::CTraverser {
 public:
@@ -52,6 +54,7 @@ public:
 
 private:
     class CContextGuard;
+    class CLangScope;
 
     // The node element step: the resource read, none when element is dropped.
     CResource* ReadNodeElement(XML::CElement& element);
@@ -65,12 +68,13 @@ private:
     XML::CUri* PredicateOf(XML::CNSNode& node, bool isAttribute, bool& ignore);
     // The object of a property element; none when it is dropped or when the
     // element's text is to be read.
-    ZAZ::CObjectPtr<CNode> ReadPropertyElement(XML::CElement& element, bool& dropped);
+    ZAZ::CObjectPtr<CNode> ReadPropertyElement(XML::CElement& element, const CSyntaxAttributes& syntax,
+                                               bool& dropped);
     CResource* ReadAsNode(XML::CElement& node, bool propertyNode, bool& dropped);
-    ZAZ::CObjectPtr<CNode> ReadLiteral(XML::CNSNode& node, XML::CElement* element);
+    // A literal of the node's text, typed when datatype is given.
+    ZAZ::CObjectPtr<CNode> ReadLiteral(XML::CNSNode& node, XML::CAttr* datatype);
     bool IsPropertyAttribute(XML::CAttr& attribute) const;
     bool IsRdfOrNone(const XML::CNSNode& node) const;
-    XML::CAttr* RdfAttribute(const XML::CElement& element, const char16_t* name, bool unqualified) const;
 
     // Reports at node; dropped marks the graph as no longer faithful.
     void Report(XML::CNode& node, ZAZ::CError* error, bool dropped);
@@ -79,10 +83,13 @@ private:
     unsigned int m_options = 0;
     XML::CUri* m_pRdfNamespace = nullptr;
     XML::CUri* m_pXmlNamespace = nullptr;
+    XML::CUri* m_pRdfType = nullptr;
     bool m_bPropertyNode = false;
     TParseType m_state = eStart;
     CResource* m_pSubject = nullptr;
     std::int32_t m_itemCounter = 0;
+    // The xml:lang in scope at the element being read; empty for none.
+    std::u16string m_lang;
 };
 
 }  // namespace RDF
