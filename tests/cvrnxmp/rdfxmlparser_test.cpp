@@ -237,6 +237,17 @@ TEST(RdfXmlParserTest, ReadsASingleNodeElementAndIgnoresAttributesOfRdf) {
     EXPECT_TRUE(rdf.findings.seen.empty());
 }
 
+TEST(RdfXmlParserTest, EmptyAboutIsTheBaseWithoutFragment) {
+    const std::string packet = Packet("<rdf:Description rdf:about=''><ex:p>v</ex:p></rdf:Description>");
+    CParsed withFragment, without;
+    Read(withFragment, packet, kAllOptions, "http://example.invalid/doc?q#frag");
+    EXPECT_EQ(Testing::NTriples(*withFragment.graph),
+              "<http://example.invalid/doc?q> <http://example.invalid/ns/p> \"v\" .\n");
+    Read(without, packet, kAllOptions, "");
+    ASSERT_EQ(without.graph->GetResourceEnd(), 1);
+    EXPECT_EQ(Narrow(without.graph->GetResourceValue(0)->_GetUriRef()->GetString()), "");
+}
+
 TEST(RdfXmlParserTest, TopLevelAnonymousNodesStayLost) {
     CParsed parsed;
     Read(parsed,
