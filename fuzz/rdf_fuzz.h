@@ -2,8 +2,10 @@
 // replays: the first byte chooses the reader's options and whether the
 // document has a base; the rest is parsed as XML, and the first rdf:RDF
 // element (else the document element) is read into a graph, which is then
-// walked whole. Every property of a graph must have a predicate and an
-// object; anything else the sanitizers see.
+// walked whole and written with the XMP layout and with the options the last
+// byte gives. Every property of a graph must have a predicate and an
+// object, and a written graph must read back without a drop; anything else
+// the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 
 #include "cvrnxml/xmldocument.h"
+#include "cvrnxmp/rdfxmlgenerator.h"
 #include "cvrnxmp/rdfxmlparser.h"
 #include "xml_fuzz.h"
 
@@ -42,6 +45,26 @@ inline void CheckResource(RDF::CResource& resource) {
     }
 }
 
+// Whatever the reader kept, the writer writes as well-formed RDF/XML that
+// reads back without a drop; or it gives nothing (a graph nested deeper
+// than documents may be).
+inline void CheckWritten(RDF::CGraph& graph, unsigned int options) {
+    const CObjectPtr<XML::CDocument> written(
+        new XML::CDocument(static_cast<XML::CUriPool*>(nullptr), nullptr));
+    RDF::CXmlGenerator generator;
+    const CObjectPtr<XML::CElement> rdf = generator.GenerateXml(graph, written, options);
+    if (rdf == nullptr) return;
+    written->AppendChild(rdf);
+    const CObjectPtr<CMemoryStream> bytes(new CMemoryStream);
+    written->Serialize(bytes);
+    bytes->Reset();
+    CDiscardingHandler handler;
+    const CObjectPtr<XML::CDocument> again(new XML::CDocument(bytes, nullptr, true, nullptr, &handler));
+    if (!again->IsValid() || again->GetDocumentElement() == nullptr) std::abort();
+    RDF::CXmlParser parser;
+    if (!parser.ParseXml(*again->GetDocumentElement(), 0, nullptr)->IsFaithful()) std::abort();
+}
+
 inline int FuzzRdfXml(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     CDiscardingHandler handler;
@@ -68,6 +91,8 @@ inline int FuzzRdfXml(const std::uint8_t* data, std::size_t size) {
         if (graph->GetLostResourceValue(i) == nullptr) std::abort();
     for (int i = graph->GetNamespaceBegin(); i != graph->GetNamespaceEnd(); i = graph->GetNamespaceNext(i))
         graph->GetPrefix(graph->GetNamespaceValue(i));
+    CheckWritten(*graph, RDF::kRdfXmlXmpLayout);
+    CheckWritten(*graph, data[size - 1]);
     return 0;
 }
 
