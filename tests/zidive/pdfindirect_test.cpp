@@ -209,7 +209,9 @@ TEST(IndirectObject, ReferenceChainsResolveAndCyclesReadAsNull) {
         EXPECT_EQ(start->GetIntegerValue(), 0);
         EXPECT_EQ(start->AddEntry("Rotate", new CIntegerObject(90)), test.resolves ? 1 : -1);
         EXPECT_TRUE(start->IsDirty());
-        if (test.resolves) EXPECT_EQ(file.GetObject(9, 0)->GetIndex("Rotate"), 1);
+        if (test.resolves) {
+            EXPECT_EQ(file.GetObject(9, 0)->GetIndex("Rotate"), 1);
+        }
         start = nullptr;
         file.GetXRefTable().Clear();  // breaks the cycles of references
     }
@@ -229,7 +231,9 @@ TEST(IndirectObject, ConcurrentReleasesUnloadAndDeleteSafely) {
         for (CObjectPtr& holder : holders) threads.emplace_back([&holder] { holder = nullptr; });
         if (round % 2 == 0) file.GetXRefTable().DeleteEntry(round);
         for (std::thread& thread : threads) thread.join();
-        if (round % 2 != 0) EXPECT_FALSE(HoldsValue(file, round));
+        if (round % 2 != 0) {
+            EXPECT_FALSE(HoldsValue(file, round));
+        }
     }
 }
 
@@ -309,7 +313,9 @@ TEST(XRefTable, GenerationMismatchIsInformationOnly) {
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->GetGenNumber(), 2);
         EXPECT_EQ(file.m_recorder.GetCount(), wanted ? 1 : 0);
-        if (wanted) EXPECT_EQ(file.m_recorder.GetError(0).code, 0x00410116u);
+        if (wanted) {
+            EXPECT_EQ(file.m_recorder.GetError(0).code, 0x00410116u);
+        }
     }
 }
 

@@ -92,7 +92,9 @@ TEST(StreamData, DecodesThroughTheFiltersTheDictionaryNames) {
         EXPECT_TRUE(object->IsStream());
         CByteStreamPtr decoded = object->GetDecodedStream();
         EXPECT_EQ(decoded != nullptr, test.decoded.has_value());
-        if (decoded != nullptr && test.decoded) EXPECT_EQ(ReadAll(decoded), *test.decoded);
+        if (decoded != nullptr && test.decoded) {
+            EXPECT_EQ(ReadAll(decoded), *test.decoded);
+        }
         EXPECT_EQ(Codes(file.m_recorder), test.reports);
     }
 }
