@@ -294,11 +294,16 @@ bool CJPXDecodeFilter::DecodeNextStrip() {
     std::fill(m_strip.begin(), m_strip.end(), 0);  // packed samples are ORed in
     JP2_Rect region{0, static_cast<unsigned long>(firstRow), static_cast<unsigned long>(m_parameters.m_width),
                     static_cast<unsigned long>(firstRow + rows)};
-    m_lastResult = JP2_Decompress_Region(m_kit, region);
-    if (m_lastResult < 0) {
-        Report(m_context, m_lastResult);
+    const long result = JP2_Decompress_Region(m_kit, region);
+    if (result < 0) {
+        m_lastResult = result;
+        Report(m_context, result);
         return false;
     }
+    // Data that end early give what they hold; the early end is reported once.
+    if (result == JP2_Warning_Premature_End && m_lastResult != result)
+        Report(m_context, JP2_Error_More_Bytes_Required);
+    m_lastResult = result;
     m_readPosition = 0;
     m_stripSize = static_cast<std::size_t>(rows * m_rowSize);
     return true;

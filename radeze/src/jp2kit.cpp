@@ -84,6 +84,10 @@ constexpr std::uint64_t kMinTileBytes = 14;
 // code-block's height of 32-bit samples: 64 MB for 64 rows at this limit,
 // which passes rows of 87000 colour pixels.
 constexpr std::uint64_t kMaxRowSamples = 1 << 18;
+// Data that end early are decoded a band of whole tile rows at a time, held
+// as 32-bit samples for the regions within it: as many as the largest tile
+// the kit decodes (1 GB), so that a single-tile image of that size passes.
+constexpr std::uint64_t kMaxBandSamples = kMaxTileSamples;
 
 std::uint32_t GetU32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -94,6 +98,9 @@ unsigned GetU16(const unsigned char* p) {
 
 void PutU32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+void PutU32At(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
 void PutU16(Bytes& out, unsigned v) {
     out.push_back(static_cast<unsigned char>(v >> 8));
@@ -329,6 +336,16 @@ struct JP2_Decomp {
     // Where the tile grid starts and the height of its tiles, which strips
     // of a tiled image follow.
     std::uint32_t tileTop = 0, tileRows = 0;
+    // Whether the data end before the codestream does: what they hold is
+    // decoded, the rest left empty.
+    bool endsEarly = false;
+    // Data that end early are decoded in bands of whole tile rows; the last
+    // band is kept for the regions that fall within it (none when no tile of
+    // it has data: its samples are all 0).
+    std::unique_ptr<DecodingSession> band;
+    unsigned long bandTop = 0, bandBottom = 0;
+    // Whether each row of tiles has a tile-part in the data.
+    std::vector<bool> tileRowsWithData;
 };
 
 struct JP2_Comp {
@@ -533,6 +550,9 @@ bool OpenCodestream(const JP2_Decomp& d, MemoryCursor& cursor, OpjSession& sessi
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(session.codec, &parameters)) return false;
+    // Only data that end early are decoded leniently, as far as they go:
+    // complete data stay under OpenJPEG's strict checks.
+    if (d.endsEarly && !opj_decoder_set_strict_mode(session.codec, OPJ_FALSE)) return false;
     session.stream = opj_stream_create(kReadChunk, OPJ_TRUE);
     if (!session.stream) return false;
     opj_stream_set_user_data(session.stream, &cursor, nullptr);
@@ -660,9 +680,16 @@ void ReadStyleSegment(unsigned marker, const unsigned char* p, std::size_t n, un
         styles.components[component] = style;
 }
 
-// The tiles present in the tile-parts, with the styles their headers set.
+// What the tile-parts hold before any is decoded: the tiles present with the
+// styles their headers set, how many bytes OpenJPEG can be given (a
+// tile-part whose header is cut short is left out, as OpenJPEG fails on
+// it), where a tile-part starts whose length reaches past the data (0 for
+// none), and whether the data end before the end of the codestream.
 struct TileParts {
     std::map<std::uint32_t, TileStyles> tiles;
+    std::size_t decodable = 0;
+    std::size_t cutTilePart = 0;
+    bool endsEarly = false;
 };
 
 // Position of the first known marker two bytes on from position, or of the
@@ -707,6 +734,7 @@ WalkStep ReadTilePartHeader(const Bytes& data, std::size_t& position, unsigned c
 // the codestream.
 TileParts WalkTileParts(const Bytes& data, std::size_t position, std::uint64_t tiles, unsigned components) {
     TileParts parts;
+    parts.decodable = data.size();
     while (position + 2 <= data.size()) {
         unsigned marker = GetU16(data.data() + position);
         if (marker == kMarkerEOC) return parts;
@@ -716,22 +744,42 @@ TileParts WalkTileParts(const Bytes& data, std::size_t position, std::uint64_t t
         }
         if (marker != kMarkerSOT) return parts;
         const std::size_t start = position;
-        if (data.size() - start < kSOTSegmentSize) return parts;
+        if (data.size() - start < kSOTSegmentSize) {
+            parts.decodable = start;
+            parts.endsEarly = true;
+            return parts;
+        }
         const std::uint32_t tile = GetU16(data.data() + start + 4);
         const std::uint64_t length = GetU32(data.data() + start + kSOTLengthOffset);
         position = start + kSOTSegmentSize;
         TileStyles styles;
         const WalkStep step = ReadTilePartHeader(data, position, components, styles);
         if (step == WalkStep::Broken || (length != 0 && length < position - start)) return parts;
-        if (step == WalkStep::CutShort) return parts;
+        if (step == WalkStep::CutShort) {
+            parts.decodable = start;
+            parts.endsEarly = true;
+            return parts;
+        }
         if (tile < tiles) {
             TileStyles& kept = parts.tiles[tile];
             if (styles.all) kept.all = std::move(styles.all);
             for (auto& [component, style] : styles.components) kept.components[component] = style;
         }
-        if (length == 0 || length > data.size() - start) return parts;
+        if (length == 0) {
+            // The last tile-part, which runs to the end marker.
+            parts.endsEarly =
+                data.size() - position < 2 || GetU16(data.data() + data.size() - 2) != kMarkerEOC;
+            return parts;
+        }
+        if (length > data.size() - start) {
+            parts.cutTilePart = start;
+            parts.endsEarly = true;
+            return parts;
+        }
         position = start + static_cast<std::size_t>(length);
     }
+    parts.decodable = position;
+    parts.endsEarly = true;
     return parts;
 }
 
@@ -870,6 +918,19 @@ TileGrid GridOf(const Bytes& codestream) {
     return grid;
 }
 
+// Makes data that end early a codestream that ends where they do: what
+// OpenJPEG can be given, a tile-part cut short with the length it has
+// (OpenJPEG takes the length it announces for the memory to hold it), then
+// an end marker (without one OpenJPEG fails a window that ends before the
+// last tile-part).
+void EndCodestreamEarly(Bytes& codestream, const TileParts& parts) {
+    codestream.resize(parts.decodable);
+    if (parts.cutTilePart != 0)
+        PutU32At(codestream.data() + parts.cutTilePart + kSOTLengthOffset,
+                 static_cast<std::uint32_t>(codestream.size() - parts.cutTilePart));
+    PutU16(codestream, kMarkerEOC);
+}
+
 // Walks the tile-parts and weighs every tile present under the styles that
 // apply to it, before anything is decoded.
 long CheckTiles(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) {
@@ -885,6 +946,12 @@ long CheckTiles(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) {
     if (firstTilePart == 0) return JP2_Error_Invalid_Header;
     const TileParts parts = WalkTileParts(d.codestream, firstTilePart, grid.across * grid.down,
                                           static_cast<unsigned>(mainStyles.size()));
+    // Data that end within the first tile-part's header hold nothing to decode.
+    if (parts.decodable <= firstTilePart) return JP2_Error_Invalid_Stream;
+    if (parts.endsEarly) EndCodestreamEarly(d.codestream, parts);
+    d.endsEarly = parts.endsEarly;
+    d.tileRowsWithData.assign(grid.down, false);
+    for (const auto& entry : parts.tiles) d.tileRowsWithData[entry.first / grid.across] = true;
     const std::uint64_t packetBudget =
         std::max(kMinPacketBudget, kPacketsPerCodestreamByte * std::uint64_t(d.codestream.size()));
     std::uint64_t packets = 0;
@@ -999,6 +1066,29 @@ unsigned long SuggestedRows(const JP2_Decomp& d) {
     return static_cast<unsigned long>(std::min<std::uint64_t>(rows, d.height));
 }
 
+// A decoded sample as the output callback takes it: signed ones are shifted
+// to unsigned, and values beyond the depth are clamped.
+std::uint64_t StoredSample(const ComponentInfo& info, std::int64_t value) {
+    const std::int64_t maximum = (std::int64_t(1) << info.depth) - 1;
+    const std::int64_t shift = info.isSigned ? std::int64_t(1) << (info.depth - 1) : 0;
+    return static_cast<std::uint64_t>(std::clamp<std::int64_t>(value + shift, 0, maximum));
+}
+
+// Rows whose tiles the data do not reach: every sample is 0, as OpenJPEG
+// leaves the samples of a tile it has no data for.
+long DeliverEmptyRegion(const JP2_Decomp& d, const JP2_Rect& region) {
+    const unsigned long columns = region.right - region.left;
+    Bytes row(columns * sizeof(std::uint32_t));
+    for (std::size_t c = 0; c < d.components.size(); ++c) {
+        const int width = SampleBytes(d.components[c].depth);
+        for (unsigned long x = 0; x < columns; ++x)
+            PutSample(row.data() + x * width, StoredSample(d.components[c], 0), width);
+        for (unsigned long y = region.top; y < region.bottom; ++y)
+            d.output(row.data(), static_cast<short>(c), y - region.top, 0, columns, d.outputParameter);
+    }
+    return JP2_Error_OK;
+}
+
 // Hands the decoded window to the output callback row by row, component by
 // component; subsampled components are repeated to full size.
 long DeliverRegion(const JP2_Decomp& d, const opj_image_t& image, const JP2_Rect& region) {
@@ -1008,9 +1098,7 @@ long DeliverRegion(const JP2_Decomp& d, const opj_image_t& image, const JP2_Rect
         const opj_image_comp_t& comp = image.comps[c];
         if (!comp.data || comp.w == 0 || comp.h == 0) return JP2_Error_Invalid_Stream;
         const ComponentInfo& info = d.components[c];
-        int width = SampleBytes(info.depth);
-        std::int64_t maximum = (std::int64_t(1) << info.depth) - 1;
-        std::int64_t shift = info.isSigned ? std::int64_t(1) << (info.depth - 1) : 0;
+        const int width = SampleBytes(info.depth);
         for (unsigned long y = region.top; y < region.bottom; ++y) {
             std::int64_t cy = std::int64_t((d.y0 + y) / info.dy) - comp.y0;
             cy = std::clamp<std::int64_t>(cy, 0, comp.h - 1);
@@ -1018,12 +1106,64 @@ long DeliverRegion(const JP2_Decomp& d, const opj_image_t& image, const JP2_Rect
             for (unsigned long x = 0; x < columns; ++x) {
                 std::int64_t cx = std::int64_t((d.x0 + region.left + x) / info.dx) - comp.x0;
                 cx = std::clamp<std::int64_t>(cx, 0, comp.w - 1);
-                std::int64_t v = std::clamp<std::int64_t>(source[cx] + shift, 0, maximum);
-                PutSample(row.data() + x * width, static_cast<std::uint64_t>(v), width);
+                PutSample(row.data() + x * width, StoredSample(info, source[cx]), width);
             }
             d.output(row.data(), static_cast<short>(c), y - region.top, 0, columns, d.outputParameter);
         }
     }
+    return JP2_Error_OK;
+}
+
+// Decodes the window of an open codestream, region in image coordinates;
+// finish reads on to the end of the codestream.
+long DecodeWindow(const JP2_Decomp& d, OpjSession& opj, const JP2_Rect& region, bool finish) {
+    if (!opj_set_decode_area(opj.codec, opj.image, static_cast<OPJ_INT32>(d.x0 + region.left),
+                             static_cast<OPJ_INT32>(d.y0 + region.top),
+                             static_cast<OPJ_INT32>(d.x0 + region.right),
+                             static_cast<OPJ_INT32>(d.y0 + region.bottom)))
+        return JP2_Error_Invalid_Region;
+    if (!opj_decode(opj.codec, opj.stream, opj.image) ||
+        (finish && !opj_end_decompress(opj.codec, opj.stream)))
+        return JP2_Error_Invalid_Stream;
+    return opj.image->numcomps == d.components.size() ? long{JP2_Error_OK} : long{JP2_Error_Invalid_Stream};
+}
+
+// Makes d.band hold the rows of region: the whole tile rows around them, at
+// full width, so that OpenJPEG decodes every tile it touches whole. Its
+// lenient mode, which data that end early need, reads outside its buffers
+// when a window leaves out part of a tile of such data.
+long DecodeBandAround(JP2_Decomp& d, const JP2_Rect& region) {
+    if (d.bandTop < d.bandBottom && d.bandTop <= region.top && region.bottom <= d.bandBottom)
+        return JP2_Error_OK;
+    d.band.reset();
+    d.bandTop = d.bandBottom = 0;
+    const std::uint64_t tileTop = d.tileTop, tileRows = d.tileRows;
+    const std::uint64_t firstRow = (d.y0 + region.top - tileTop) / tileRows;
+    const std::uint64_t endRow = CeilDiv(d.y0 + region.bottom - tileTop, tileRows);
+    const auto top =
+        static_cast<unsigned long>(std::max(firstRow * tileRows + tileTop, std::uint64_t(d.y0)) - d.y0);
+    const auto bottom =
+        static_cast<unsigned long>(std::min<std::uint64_t>(endRow * tileRows + tileTop - d.y0, d.height));
+    const auto rowsWithData = d.tileRowsWithData.begin();
+    if (endRow > d.tileRowsWithData.size() || std::none_of(rowsWithData + firstRow, rowsWithData + endRow,
+                                                           [](bool withData) { return withData; })) {
+        d.bandTop = top;
+        d.bandBottom = bottom;
+        return JP2_Error_OK;
+    }
+    const std::uint64_t samples = std::uint64_t(d.width) * (bottom - top) * d.components.size();
+    if (samples > kMaxBandSamples) {
+        CVRN_LOG_INFO(Logging::sz_Radeze, "JPEG 2000: band of {} samples of data that end early refused",
+                      samples);
+        return JP2_Error_Invalid_Stream;
+    }
+    auto session = std::make_unique<DecodingSession>();
+    if (!OpenCodestream(d, session->cursor, session->opj)) return JP2_Error_Invalid_Header;
+    if (long result = DecodeWindow(d, session->opj, {0, top, d.width, bottom}, false); result < 0)
+        return result;
+    d.band = std::move(session);
+    d.bandTop = top;
+    d.bandBottom = bottom;
     return JP2_Error_OK;
 }
 
@@ -1032,23 +1172,20 @@ long DecodeRegion(JP2_Decomp& d, const JP2_Rect& region) {
     if (region.left >= region.right || region.right > d.width || region.top >= region.bottom ||
         region.bottom > d.height)
         return JP2_Error_Invalid_Region;
+    if (d.endsEarly) {
+        if (long result = DecodeBandAround(d, region); result < 0) return result;
+        const long result =
+            d.band ? DeliverRegion(d, *d.band->opj.image, region) : DeliverEmptyRegion(d, region);
+        return result == JP2_Error_OK ? long{JP2_Warning_Premature_End} : result;
+    }
     std::unique_ptr<DecodingSession> session = std::move(d.kept);
     if (!session) {
         session = std::make_unique<DecodingSession>();
         if (!OpenCodestream(d, session->cursor, session->opj)) return JP2_Error_Invalid_Header;
     }
-    OpjSession& opj = session->opj;
-    if (!opj_set_decode_area(opj.codec, opj.image, static_cast<OPJ_INT32>(d.x0 + region.left),
-                             static_cast<OPJ_INT32>(d.y0 + region.top),
-                             static_cast<OPJ_INT32>(d.x0 + region.right),
-                             static_cast<OPJ_INT32>(d.y0 + region.bottom)))
-        return JP2_Error_Invalid_Region;
     // A kept codec must not read to the end; a failed one is not kept.
-    if (!opj_decode(opj.codec, opj.stream, opj.image) ||
-        (!d.singleTile && !opj_end_decompress(opj.codec, opj.stream)))
-        return JP2_Error_Invalid_Stream;
-    if (opj.image->numcomps != d.components.size()) return JP2_Error_Invalid_Stream;
-    long result = DeliverRegion(d, *opj.image, region);
+    if (long result = DecodeWindow(d, session->opj, region, !d.singleTile); result < 0) return result;
+    const long result = DeliverRegion(d, *session->opj.image, region);
     if (d.singleTile && result == JP2_Error_OK) d.kept = std::move(session);
     return result;
 }
@@ -1083,7 +1220,7 @@ public:
     }
     void End(std::size_t start) {
         auto length = static_cast<std::uint32_t>(m_out.size() - start);
-        for (int i = 0; i < 4; ++i) m_out[start + i] = static_cast<unsigned char>(length >> (24 - 8 * i));
+        PutU32At(m_out.data() + start, length);
     }
 
 private:

@@ -46,6 +46,7 @@ enum JP2_Error : long {
     JP2_Error_Read_Callback_Undefined = -30,
     JP2_Error_Not_Yet_Supported = -35,
     JP2_Error_Invalid_Resolution = -41,
+    JP2_Error_More_Bytes_Required = -50,
     JP2_Error_Use_SetICC_Function = -57,
     JP2_Error_Missing_Palette = -59,
     JP2_Error_Invalid_Palette = -60,
@@ -53,6 +54,12 @@ enum JP2_Error : long {
     JP2_Error_Invalid_Region = -67,
     JP2_Error_Invalid_Header = -71,
     JP2_Error_Fatal = -100,
+};
+
+// A positive result of a region's decoding: the rows were delivered, but the
+// data end before the codestream does, and what they lack is left empty.
+enum JP2_Warning : long {
+    JP2_Warning_Premature_End = 1,
 };
 
 // Property keys.
@@ -168,7 +175,8 @@ long JP2_Decompress_GetResolution(JP2_Decomp_Handle handle, unsigned long* verti
 // The embedded ICC profile, null with size 0 when there is none.
 long JP2_Decompress_GetICC(JP2_Decomp_Handle handle, const unsigned char** profile, unsigned long* size);
 // Decodes the rows of region and hands them to the output callback; rows are
-// counted from the region's top, columns from its left.
+// counted from the region's top, columns from its left. A codestream cut
+// short gives what its data hold, with JP2_Warning_Premature_End.
 long JP2_Decompress_Region(JP2_Decomp_Handle handle, JP2_Rect region);
 // The whole image.
 long JP2_Decompress_Image(JP2_Decomp_Handle handle);

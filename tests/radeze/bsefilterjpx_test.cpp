@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -165,6 +166,34 @@ TEST(JPXDecodeFilterTest, TruncatedFilesNeverGiveMoreThanTheImage) {
             EXPECT_LE(d.samples.size(),
                       static_cast<std::size_t>(p.m_width) * p.m_height * p.m_components * 2);
         }
+    }
+}
+
+TEST(JPXDecodeFilterTest, DataEndingEarlyGiveTheRowsTheyHoldAndReportTheEnd) {
+    // The tiled fixture has tiles of 8 x 4, three across; rgb8.jp2 is one tile.
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t wholeRows;
+    };
+    const Case cases[] = {
+        {"rgb8_tiled.j2k", 500, 8},   // within the seventh tile
+        {"rgb8_tiled.j2k", 233, 0},   // within the third tile-part's header
+        {"rgb8_tiled.j2k", 720, 11},  // all but the end marker
+        {"rgb8.jp2", 400, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " cut at " << c.size);
+        const TBytes whole = LoadFixture(c.name);
+        ASSERT_LT(c.size, whole.size());
+        const Decoded d = Decode(TBytes(whole.begin(), whole.begin() + c.size));
+        EXPECT_TRUE(d.valid);
+        EXPECT_EQ(d.errors, std::vector<TPDFErrorCode>{0x8A057FCE});
+        ASSERT_EQ(d.samples.size(), 17u * 11 * 3);
+        const TBytes expected = FixtureSamples(17, 11, 3, 8);
+        const std::size_t rowSize = 17 * 3;
+        EXPECT_TRUE(
+            std::equal(expected.begin(), expected.begin() + c.wholeRows * rowSize, d.samples.begin()));
     }
 }
 

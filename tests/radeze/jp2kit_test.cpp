@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,66 @@ TEST(JP2KitTest, RegionsOfATiledCodestreamCrossTileBorders) {
               JP2_Error_Invalid_Component_Index);
     EXPECT_EQ(JP2_Decompress_GetProp(kit, 999, &value, 0, 0), JP2_Error_Invalid_Property_Key);
     EXPECT_EQ(JP2_Decompress_End(kit), 0);
+}
+
+// Decodes region of data with a new kit; the result of the decoding, the
+// samples collected as [row][column][component].
+long DecodeRegionOf(const TBytes& data, JP2_Rect region, int components, TBytes& samples) {
+    JP2_Decomp_Handle kit = nullptr;
+    if (long result = JP2_Decompress_Start(&kit, nullptr, nullptr, nullptr, nullptr, ReadBytes,
+                                           reinterpret_cast<long>(&data));
+        result != 0)
+        return result;
+    Collected collected{region.right - region.left, components, {}};
+    JP2_Decompress_SetProp(kit, JP2_Prop_Output_Callback, reinterpret_cast<long>(CollectSamples));
+    JP2_Decompress_SetProp(kit, JP2_Prop_Output_Parameter, reinterpret_cast<long>(&collected));
+    const long result = JP2_Decompress_Region(kit, region);
+    JP2_Decompress_End(kit);
+    samples = collected.samples;
+    return result;
+}
+
+TEST(JP2KitTest, RegionsOfDataEndingEarlyMatchTheirWholeImage) {
+    // Tiles of 8 x 4, three across and three down. The data end within the
+    // seventh tile (the first two rows of tiles are whole), or within the
+    // third tile-part's header: the first two tiles are whole, and no tile
+    // of the lower rows has data, so their samples are 0.
+    struct Case {
+        std::size_t size;
+        unsigned long wholeRows, wholeColumns, firstEmptyRow;
+    };
+    const TBytes whole = LoadFixture("rgb8_tiled.j2k");
+    const JP2_Rect image{0, 0, 17, 11};
+    for (const Case& c : {Case{500, 8, 17, 11}, Case{233, 4, 16, 4}}) {
+        SCOPED_TRACE(c.size);
+        const TBytes data(whole.begin(), whole.begin() + c.size);
+        TBytes all;
+        ASSERT_EQ(DecodeRegionOf(data, image, 3, all), JP2_Warning_Premature_End);
+        ASSERT_EQ(all.size(), 17u * 11 * 3);
+        for (unsigned long y = 0; y < 11; ++y)
+            for (unsigned long x = 0; x < 17; ++x)
+                for (unsigned long k = 0; k < 3; ++k) {
+                    const unsigned char sample = all[(y * 17 + x) * 3 + k];
+                    if (y < c.wholeRows && x < c.wholeColumns) {
+                        ASSERT_EQ(sample, static_cast<unsigned char>(x * 7 + y * 13 + k * 50))
+                            << x << "," << y;
+                    } else if (y >= c.firstEmptyRow) {
+                        ASSERT_EQ(sample, 0) << x << "," << y;
+                    }
+                }
+        // Any region, inside a tile or across tiles, gives what the whole image has.
+        for (const JP2_Rect region :
+             {JP2_Rect{5, 3, 15, 10}, JP2_Rect{0, 0, 17, 4}, JP2_Rect{16, 8, 17, 11}, JP2_Rect{2, 5, 3, 6}}) {
+            SCOPED_TRACE(region.top);
+            TBytes part;
+            ASSERT_EQ(DecodeRegionOf(data, region, 3, part), JP2_Warning_Premature_End);
+            const std::size_t columns = region.right - region.left;
+            for (unsigned long y = region.top; y < region.bottom; ++y)
+                ASSERT_TRUE(std::equal(all.begin() + (y * 17 + region.left) * 3,
+                                       all.begin() + (y * 17 + region.right) * 3,
+                                       part.begin() + (y - region.top) * columns * 3));
+        }
+    }
 }
 
 // An encoder of a gray ramp 16 samples wide (sample = row * 16 + column)
