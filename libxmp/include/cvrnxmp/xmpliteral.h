@@ -1,0 +1,39 @@
+// A simple value of the XMP data model: text, fixed at creation, and the
+// language of xml:lang (empty for none).
+#pragma once
+
+#include "cvrnxmp/xmpnode.h"
+#include "radeze/bsestring.h"
+
+namespace XMP {
+
+class CLiteral : public CNode {
+public:
+    // Copies of text and language; none gives the empty text.
+    CLiteral(CMeta* root, const unsigned short* text, const unsigned short* language);
+    // The date in the XMP date form, "2023-04-05T10:20:30+02:00".
+    CLiteral(CMeta* root, const ZAZ::CDate* date);
+    // Decimal, "-" before negative values.
+    CLiteral(CMeta* root, int value);
+    // The "%g" form.
+    CLiteral(CMeta* root, double value);
+    // "True" or "False".
+    CLiteral(CMeta* root, bool value);
+
+    void Accept(IVisitor& visitor) override { visitor.Visit(*this); }
+
+    void SetLanguage(const unsigned short* language) { m_language = language; }
+    const unsigned short* GetLanguage() const { return m_language; }
+
+    const unsigned short* _GetTextContent() const override { return m_text; }
+    // The text interned in the root's URI pool; none without root.
+    XML::CUri* _GetUriContent() const override;
+    // False when the text is no XMP date.
+    bool _GetDateContent(ZAZ::CDate* date) const override;
+
+private:
+    ZAZ::CBasicString<unsigned short> m_text;
+    ZAZ::CBasicString<unsigned short> m_language;
+};
+
+}  // namespace XMP
