@@ -7,12 +7,13 @@
 namespace XMP {
 
 void CArray::Add(CNode* item) {
+    if (item == nullptr) return;
     item->SetParentContext(this);
     ZAZ::CObjectArray<CNode*>::Add(item);
 }
 
 void CArray::SetAt(int index, CNode* item) {
-    if (index < 0 || index >= size()) return;
+    if (item == nullptr || index < 0 || index >= size()) return;
     item->SetParentContext(this);
     ZAZ::CObjectArray<CNode*>::SetAt(index, item);
 }

@@ -44,7 +44,7 @@ const CNode* CStructure::_GetProperty(XML::CUri* ns, const unsigned short* name)
 
 CNode* CStructure::_SetProperty(XML::CUri* ns, const unsigned short* name, CNode* node) {
     XML::CUri* key = KeyOf(ns, name);
-    if (key == nullptr) return nullptr;
+    if (key == nullptr || node == nullptr) return nullptr;
     XML::CUri* imported = GetMetaObject()->GetNamespacePool()->GetNamespace(key);
     if (GetCount() == 0)
         m_pNamespace = imported;
@@ -54,6 +54,7 @@ CNode* CStructure::_SetProperty(XML::CUri* ns, const unsigned short* name, CNode
 }
 
 CNode* CStructure::_SetProperty(XML::CUri* key, CNode* node) {
+    if (node == nullptr) return nullptr;
     node->SetParentContext(this);
     node->OnAddRef();
     const int index = GetIndex(key);

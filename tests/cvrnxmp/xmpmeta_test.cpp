@@ -133,6 +133,13 @@ TEST_F(XmpModelTest, ConvenienceSettersBuildOneItemArrays) {
     EXPECT_TRUE(meta->SetPropertyLiteral(a, Wide("b"), Wide("1")));
     EXPECT_FALSE(meta->SetPropertyLiteral(ab, Wide(":b"), Wide("2")));
     EXPECT_FALSE(meta->SetPropertyBag(ab, Wide(":b"), Wide("2")));
+    // No node: nothing is stored or changed.
+    EXPECT_EQ(meta->SetProperty(dc, Wide("title"), nullptr), nullptr);
+    EXPECT_NE(meta->GetProperty(dc, Wide("title")), nullptr);
+    title->Add(nullptr);
+    title->SetAt(0, nullptr);
+    EXPECT_EQ(title->size(), 1);
+    EXPECT_NE((*title)[0], nullptr);
 }
 
 TEST_F(XmpModelTest, QualifiersComeAndGo) {

@@ -14,10 +14,10 @@ class CArray : public CNode, public ZAZ::CObjectArray<CNode*> {
 public:
     explicit CArray(CMeta* root) : CNode(root, nullptr) {}
 
-    // Appends item (given), which reports to the array from now on.
+    // Appends item, which reports to the array from now on; none is ignored.
     void Add(CNode* item);
     // Replaces the item at an existing position, as Add does; other
-    // positions change nothing.
+    // positions and none change nothing.
     void SetAt(int index, CNode* item);
 
 protected:

@@ -26,9 +26,10 @@ public:
     // Stores node under the namespace and name and answers it. The first
     // field's namespace becomes the common one; a field in another namespace
     // clears it. None when the root cannot form the key (a name too long, or
-    // a text already split otherwise): node is then not taken.
+    // a text already split otherwise), or without node; node is then not
+    // taken.
     CNode* _SetProperty(XML::CUri* ns, const unsigned short* name, CNode* node);
-    // node (given) under key, in the key's old place when it had one.
+    // node under key, in the key's old place when it had one; none for none.
     CNode* _SetProperty(XML::CUri* key, CNode* node);
 
     // The removed node with the reference the structure held; empty when
