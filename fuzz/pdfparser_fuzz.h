@@ -1,6 +1,7 @@
 // The value-parser path that pdfparser_fuzzer feeds. The first byte says
 // whether the parser has a file (so that references resolve to its numbered
-// objects); the rest is PDF syntax, parsed value after value to its end.
+// objects) and whether the input is first loaded as object 1 0 at position
+// 0; the rest is PDF syntax, then parsed value after value to its end.
 // A token that starts no value is stepped over. More values than bytes (a
 // parse that consumes nothing) aborts; so does anything the sanitizers see.
 #pragma once
@@ -28,6 +29,11 @@ inline int FuzzPDFParser(const std::uint8_t* data, std::size_t size) {
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input =
         new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(memory.Get()), false, 8192);
     CParser parser(file.get(), input);
+    if (file && (data[-1] & 2)) {
+        file->GetXRefTable().AddNewEntry(1, 0, 0, -1, -1);
+        parser.ParseObject(file->GetObject(1, 0));
+        parser.Seek(0);
+    }
     CScanner& scanner = parser.GetScanner();
     scanner.GetToken();
     std::size_t count = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz_replay.h"
+#include "pdfparser_fuzz.h"
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
 #include "ttf_fuzz.h"
@@ -14,6 +15,10 @@ const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / 
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptParserInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfparser", Fuzzing::FuzzPDFParser);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {

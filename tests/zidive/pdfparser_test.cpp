@@ -6,9 +6,16 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfindirect.h"
+#include "zidive/pdfstream.h"
 #include "zidive/pdfstring.h"
 
 namespace {
@@ -150,6 +157,103 @@ TEST(ParserTest, NestingBeyondTheBoundIsSkippedAsNull) {
     TParserFixture deep(hostile);
     EXPECT_TRUE(deep.parser.ParseValue()->IsArray());
     EXPECT_EQ(deep.parser.GetScanner().m_token, CScanner::eTokenEndObj);
+}
+
+struct TObjectCase {
+    const char* input;    // object 5 0 at position 2
+    const char* value;    // null when nothing loads
+    long long dataStart;  // -1 without stream
+    long long dataLength;
+    std::vector<TPDFErrorCode> codes;
+};
+
+TEST(ParserTest, IndirectObjects) {
+    const TObjectCase cases[] = {
+        {"  5 0 obj <</A [1 2]>> endobj", "<</A [1 2]>>", -1, 0, {}},
+        {"  5 0 obj 42 endobj", "42", -1, 0, {}},
+        {"  5 0 obj [1 2 endobj", "[1 2]", -1, 0, {}},
+        {"  5 0 obj 42 5 0 obj", "42", -1, 0, {0x80410308}},
+        {"  12 0 obj 1 endobj", "null", -1, 0, {0x80410303}},
+        {"  5 1 obj 1 endobj", "null", -1, 0, {0x80410303}},
+        {"  obj", "null", -1, 0, {0x80410301}},
+        {"  5 obj", "null", -1, 0, {0x80410302}},
+        {"  5 0 <<>>", "null", -1, 0, {0x80410304}},
+        {"", "null", -1, 0, {0x80410103}},
+        // 11 bytes of data, then LF and "endstream": a length of 11 stands,
+        // 10 is corrected to 12 (the LF included).
+        {"  5 0 obj <</Length 11>> stream\nABCDEFGHIJK\nendstream endobj", "<</Length 11>>", 32, 11, {}},
+        {"  5 0 obj <</Length 10>> stream\nABCDEFGHIJK\nendstream endobj",
+         "<</Length 12>>",
+         32,
+         12,
+         {0x80410306}},
+        {"  5 0 obj <</Length 9223372036854775000>> stream\nABCDEFGHIJK\nendstream endobj",
+         "<</Length 12>>",
+         49,
+         12,
+         {0x80410306}},
+        {"  5 0 obj <<>> stream\nendstream endobj", "<<>>", 24, 0, {}},
+        {"  5 0 obj <</Length 3>> stream\r\nABC", "<</Length 3>>", 32, 3, {0x80410306, 0x80410307}},
+    };
+    for (const TObjectCase& c : cases) {
+        PDF::Testing::CRecordingHandler handler;
+        PDF::CFile file(&handler);
+        file.GetXRefTable().AddNewEntry(5, 0, 2, -1, -1);
+        const CObjectPtr object = file.GetObject(5, 0);
+        TParserFixture fixture(c.input, &file);
+        const CObjectPtr loaded = fixture.parser.ParseObject(object);
+        EXPECT_EQ(loaded == nullptr ? "null" : Render(object->GetValueObject()), c.value) << c.input;
+        EXPECT_EQ(handler.m_codes, c.codes) << c.input;
+        EXPECT_EQ(fixture.parser.GetObjectNumber(), 0) << c.input;
+        EXPECT_FALSE(object->IsDirty()) << c.input;
+        const CObjectPtr stream = loaded == nullptr ? CObjectPtr() : object->GetStreamObject();
+        EXPECT_EQ(stream != nullptr, c.dataStart >= 0) << c.input;
+        if (stream == nullptr || c.dataLength == 0) continue;
+        auto* embedded = dynamic_cast<PDF::CEmbeddedStreamObject*>(stream.Get());
+        ASSERT_NE(embedded, nullptr) << c.input;
+        EXPECT_EQ(embedded->GetDataOffset(), c.dataStart) << c.input;
+        EXPECT_EQ(embedded->GetDataLength(), c.dataLength) << c.input;
+    }
+}
+
+// A file whose objects load through one parser over its bytes, as the
+// objects of an open file do.
+class CParsedFile : public PDF::CFile {
+public:
+    CParsedFile() : PDF::CFile(&m_handler), m_recorder(&m_handler) {
+        m_handler.SetReportThreshold(ZAZ::CErrorHandler::kReportAll);
+        m_recorder.Start();
+    }
+
+    ZAZ::CConsoleErrorHandler m_handler{ZAZ::CConsoleErrorHandler::eStandardError};
+    PDF::CErrorRecorder m_recorder;
+    PDF::CParser* m_pParser = nullptr;
+
+protected:
+    bool ParseObject(PDF::CIndirectObject& object) override {
+        return m_pParser->ParseObject(CObjectPtr(&object)) != nullptr;
+    }
+};
+
+TEST(ParserTest, LengthLoadedInTheMiddleOfAnObject) {
+    const std::string bytes = "  5 0 obj <</Length 6 0 R>> stream\nABCDEFGHIJK\nendstream 6 0 obj 12 endobj";
+    CParsedFile file;
+    file.GetXRefTable().AddNewEntry(5, 0, 2, -1, -1);
+    file.GetXRefTable().AddNewEntry(6, 0, static_cast<long long>(bytes.find("6 0 obj")), -1, -1);
+    TParserFixture fixture(bytes, &file);
+    file.m_pParser = &fixture.parser;
+    const CObjectPtr object = file.GetObject(5, 0);
+    ASSERT_NE(fixture.parser.ParseObject(object), nullptr);
+    // The stream is read where it stands, not where the nested load left the
+    // input, and what is reported after that load is the outer object's.
+    auto* embedded = dynamic_cast<PDF::CEmbeddedStreamObject*>(object->GetStreamObject().Get());
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(embedded->GetDataOffset(), 35);
+    EXPECT_EQ(embedded->GetDataLength(), 12);
+    ASSERT_EQ(file.m_recorder.GetCount(), 1);
+    EXPECT_EQ(file.m_recorder.GetError(0).code, 0x80410308u);
+    EXPECT_EQ(file.m_recorder.GetError(0).nObjectNo, 5);
+    EXPECT_EQ(fixture.parser.GetObjectNumber(), 0);
 }
 
 }  // namespace

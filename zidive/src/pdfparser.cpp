@@ -1,11 +1,15 @@
 #include "zidive/pdfparser.h"
 
+#include <limits>
 #include <string>
 
 #include "radeze/bseerror.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfindirect.h"
+#include "zidive/pdfstream.h"
 
 namespace PDF {
 
@@ -28,15 +32,53 @@ private:
     int& m_depth;
 };
 
+// Sets the object number reported with errors for as long as it lives; a
+// load nested in the middle of a parse gets the outer number back.
+class CObjectNumberScope {
+public:
+    CObjectNumberScope(int& current, int number) : m_current(current), m_saved(current) { current = number; }
+    ~CObjectNumberScope() { m_current = m_saved; }
+    CObjectNumberScope(const CObjectNumberScope&) = delete;
+    CObjectNumberScope& operator=(const CObjectNumberScope&) = delete;
+
+private:
+    int& m_current;
+    const int m_saved;
+};
+
+// The stream length a dictionary claims: -1 without dictionary or "Length".
+long long ClaimedLength(const CObjectPtr& dictionary) {
+    if (dictionary == nullptr || !dictionary->IsDictionary()) return -1;
+    CObjectPtr length = dictionary->GetEntry("Length");
+    if (length != nullptr && length->IsReference()) length = length.GetProxy().GetValueObject();
+    if (length == nullptr) return -1;
+    return length->IsInteger() || length->IsReal() ? length->Tell() : 0;
+}
+
 }  // namespace
 
 CParser::CParser(CFile* file, ZAZ::CBufferedInputStream* stream)
     : ZAZ::CBasicErrorContext(file),
+      m_pStream(stream),
       m_pScanner(std::make_unique<CScanner>(stream, this,
                                             file != nullptr ? file->GetValidateCompliance()->GetCode() : 0)),
       m_pFile(file) {}
 
 CParser::~CParser() = default;
+
+long long CParser::Tell() const {
+    return m_pStream != nullptr ? m_pStream->Tell() : 0;
+}
+
+bool CParser::Seek(long long position) {
+    if (m_pStream != nullptr && position >= 0 && m_pStream->Seek(position)) return true;
+    Report(0x80410103);
+    return false;
+}
+
+void CParser::Report(TPDFErrorCode code) {
+    ZAZ::IErrorContext::ReportError(this, new CError(code, m_nObjectNumber));
+}
 
 void CParser::OnAddContextInfo(ZAZ::CContextError* error) {
     if (m_nObjectNumber != 0)
@@ -134,6 +176,83 @@ void CParser::SkipNested() {
         }
         m_pScanner->GetToken();
     } while (level > 0);
+}
+
+CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
+    if (object == nullptr || object->GetType() != eIndirect) return CObjectPtr();
+    auto& target = static_cast<CIndirectObject&>(*object.Get());
+    const CObjectNumberScope scope(m_nObjectNumber, target.GetObjNumber());
+    if (!Seek(target.Tell())) return CObjectPtr();
+    CScanner& scanner = *m_pScanner;
+    const CScanner::TToken expected[] = {CScanner::eTokenInteger, CScanner::eTokenInteger,
+                                         CScanner::eTokenObj};
+    const TPDFErrorCode missing[] = {0x80410301, 0x80410302, 0x80410304};
+    long long identity[2] = {0, 0};
+    for (int i = 0; i < 3; ++i) {
+        scanner.GetToken();
+        if (scanner.m_token != expected[i]) {
+            Report(missing[i]);
+            return CObjectPtr();
+        }
+        if (i < 2) identity[i] = scanner.m_iValue;
+    }
+    if (target.GetGenNumber() < 0) {
+        if (identity[0] > 0 && identity[0] <= std::numeric_limits<int>::max())
+            m_nObjectNumber = static_cast<int>(identity[0]);
+    } else if (identity[0] != target.GetObjNumber() || identity[1] != target.GetGenNumber()) {
+        auto* error = new CError(0x80410303, 0);
+        error->GetProperties().Add("n1", identity[0]);
+        error->GetProperties().Add("n2", static_cast<long long>(target.GetObjNumber()));
+        ZAZ::IErrorContext::ReportError(this, error);
+        return CObjectPtr();
+    }
+    scanner.GetToken();
+    const CObjectPtr value = ParseValue();
+    target.SetLoaded(value, CObjectPtr());
+    if (scanner.m_token == CScanner::eTokenStream && !ParseStreamData(target, value)) return object;
+    if (scanner.m_token != CScanner::eTokenEndObj) Report(0x80410308);
+    return object;
+}
+
+bool CParser::IsEndStreamAt(long long position) {
+    if (position < 0 || m_pStream == nullptr || !m_pStream->Seek(position)) return false;
+    m_pScanner->GetToken();
+    return m_pScanner->m_token == CScanner::eTokenEndStream;
+}
+
+bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary) {
+    CScanner& scanner = *m_pScanner;
+    const long long afterKeyword = Tell();
+    // Resolving an indirect "Length" may load another object through this
+    // parser, which moves the input.
+    long long length = ClaimedLength(dictionary);
+    if (!Seek(afterKeyword)) return false;
+    const long long start = scanner.ScanToStartOfStream();
+    // A claimed length beyond the end of any input is wrong, not a position.
+    const bool representable = start >= 0 && length <= std::numeric_limits<long long>::max() - start;
+    if (!representable || !IsEndStreamAt(start + length)) {
+        Report(0x80410306);
+        if (!Seek(start)) return false;
+        const long long end = scanner.ScanToEndOfStream();
+        scanner.GetToken();
+        if (end >= 0 && scanner.m_token == CScanner::eTokenEndStream) {
+            length = end - start;
+            if (dictionary != nullptr && dictionary->IsDictionary())
+                dictionary->AddEntry("Length", new CIntegerObject(length));
+        } else if (!representable) {
+            length = 0;
+        }
+    }
+    const CObjectPtr stream = length > 0
+                                  ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length))
+                                  : CObjectPtr(new CStreamObject(new ZAZ::CMemoryStream()));
+    object.SetLoaded(dictionary, stream);
+    if (!IsEndStreamAt(start + length)) {
+        Report(0x80410307);
+        return false;
+    }
+    scanner.GetToken();
+    return true;
 }
 
 bool CParser::IsReference() {

@@ -20,6 +20,7 @@
 namespace PDF {
 
 class CFile;
+class CIndirectObject;
 
 class CParser : public ZAZ::CBasicErrorContext {
 public:
@@ -51,6 +52,17 @@ public:
     // Whether the current integer is followed by an integer and "R".
     virtual bool IsReference();
 
+    // Loads a numbered object of the file from its position: the framing
+    // "N G obj ... endobj", the value and, for a stream, the position and
+    // length of its data (not the data), correcting a wrong "Length". Null
+    // when the framing is broken or names another object.
+    CObjectPtr ParseObject(const CObjectPtr& object);
+
+    // Input position.
+    long long Tell() const;
+    // Reports a failure.
+    bool Seek(long long position);
+
     // The object whose errors are being reported (0 for none).
     int GetObjectNumber() const { return m_nObjectNumber; }
     void SetObjectNumber(int number) { m_nObjectNumber = number; }
@@ -60,10 +72,17 @@ protected:
     void OnAddContextInfo(ZAZ::CContextError* error) override;
 
 private:
+    // Reads the data bounds of the stream whose dictionary was just parsed;
+    // false when "endstream" is missing after the data.
+    bool ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary);
+    // Whether "endstream" is the token at position.
+    bool IsEndStreamAt(long long position);
+    void Report(TPDFErrorCode code);
     // Consumes a too deeply nested array or dictionary through its end.
     void SkipNested();
     bool IsValueStart() const;
 
+    ZAZ::CBufferedInputStream* m_pStream;  // held by the scanner
     std::unique_ptr<CScanner> m_pScanner;
     CFile* m_pFile;
     int m_nObjectNumber = 0;

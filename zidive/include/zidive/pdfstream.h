@@ -53,14 +53,17 @@ public:
     // file's bytes of the range, positioned at its start; null without a file
     // or without the file's byte stream.
     IByteStream* OnGetStream() override;
+    // The range of the data in the file.
+    long long GetDataOffset() const { return m_offset; }
+    long long GetDataLength() const { return m_length; }
 
 private:
     // The window reads them once files hand out their byte stream.
     [[maybe_unused]] CFile* m_file;
     [[maybe_unused]] int m_objNumber;
     [[maybe_unused]] int m_genNumber;
-    [[maybe_unused]] long long m_offset;
-    [[maybe_unused]] long long m_length;
+    long long m_offset;
+    long long m_length;
 };
 
 class CFileStreamObject : public CObject {
