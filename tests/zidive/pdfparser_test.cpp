@@ -256,4 +256,94 @@ TEST(ParserTest, LengthLoadedInTheMiddleOfAnObject) {
     EXPECT_EQ(fixture.parser.GetObjectNumber(), 0);
 }
 
+struct TValidationCase {
+    std::string input;
+    TPDFCompliance compliance;
+    std::vector<TPDFErrorCode> codes;
+};
+
+// A file validated against a conformance, recording what is reported.
+struct TValidatedFile {
+    explicit TValidatedFile(TPDFCompliance compliance) { file.SetValidateCompliance(compliance, false); }
+
+    PDF::Testing::CRecordingHandler handler;
+    PDF::CFile file{&handler};
+};
+
+// Bytes n copies of item, between open and close.
+std::string Repeat(const char* open, const char* item, int n, const char* close) {
+    std::string out = open;
+    for (int i = 0; i < n; ++i) out += item;
+    return out + close;
+}
+
+std::string NumberedKeys(int n) {
+    std::string out = "<<";
+    for (int i = 0; i < n; ++i) out += "/K" + std::to_string(i) + " 1";
+    return out + ">>";
+}
+
+TEST(ParserTest, ValuesCheckedForTheValidatedConformance) {
+    const TValidationCase cases[] = {
+        // Names must be UTF-8 from PDF/A-2 on, keys included.
+        {"/A#80", PDF::ePDFA2b, {0x0041860E}},
+        {"<</A#FF 1>>", PDF::ePDFA3u, {0x0041860E}},
+        {"/#C3#A9#F0#9F#98#80", PDF::ePDFA2b, {}},
+        {"/", PDF::ePDFA2b, {}},
+        {"/#E9t#E9", PDF::ePDFA1b, {}},
+        {"/#E9t#E9", PDF::ePDF17, {}},
+        // Size limits apply to conformance up to PDF 1.5, PDF/A-1 included.
+        {Repeat("[", "0 ", 8192, "]"), PDF::ePDF14, {0x00418310}},
+        {Repeat("[", "0 ", 8192, "]"), PDF::ePDFA1b, {0x00418310}},
+        {Repeat("[", "0 ", 8191, "]"), PDF::ePDF15, {}},
+        {Repeat("[", "0 ", 8192, "]"), PDF::ePDF16, {}},
+        {Repeat("[", "0 ", 8192, "]"), PDF::ePDFUnknown, {}},
+        {NumberedKeys(4096), PDF::ePDF13, {0x00418313}},
+        {NumberedKeys(4095), PDF::ePDF13, {}},
+        // Null entries are left out and do not count.
+        {NumberedKeys(4095).insert(2, "/N null"), PDF::ePDF13, {}},
+        {NumberedKeys(4096), PDF::ePDFA2b, {}},
+    };
+    for (const TValidationCase& c : cases) {
+        TValidatedFile validated(c.compliance);
+        TParserFixture fixture(c.input, &validated.file);
+        EXPECT_NE(fixture.parser.ParseValue(), nullptr) << c.input.substr(0, 40);
+        EXPECT_EQ(validated.handler.m_codes, c.codes) << c.input.substr(0, 40) << " " << c.compliance;
+    }
+}
+
+TEST(ParserTest, SeparatorsOfObjectsCheckedForPDFA) {
+    // Object 5 0 at position 1.
+    const TValidationCase cases[] = {
+        {"\n5 0 obj\n<</A 1>>\nendobj\n", PDF::ePDFA2b, {}},
+        {"\r5 0 obj\r\n1\r\nendobj\r", PDF::ePDFA1b, {}},
+        {"\n5 0 obj<<>>endobj\n", PDF::ePDFA2b, {0x03418525, 0x03418524}},
+        {"\n5 0 obj<<>>endobj\n", PDF::ePDF17, {}},
+        {" 5 0 obj\n1\nendobj\n", PDF::ePDFA2b, {0x03418523}},
+        {"\n5  0 obj\n1\nendobj\n", PDF::ePDFA2b, {0x03418521}},
+        {"\n5 0\nobj\n1\nendobj\n", PDF::ePDFA2b, {0x03418522}},
+        {"\n5 0 obj \n1\nendobj\n", PDF::ePDFA2b, {0x03418525}},
+        {"\n5 0 obj\n1\nendobj %\n", PDF::ePDFA2b, {0x03418526}},
+        // The offset does not point at an object number after white space.
+        {"x5 0 obj\n1\nendobj\n", PDF::ePDFA2b, {0x00418309, 0x03418523}},
+        {"x5 0 obj\n1\nendobj\n", PDF::ePDF14, {}},
+        // A mismatched identity reports nothing about its separators.
+        {"\n6 0 obj<<>>endobj\n", PDF::ePDFA2b, {0x80410303}},
+        {"\n5 0 obj\n<</Length 3>>\nstream\r\nABC\nendstream\nendobj\n", PDF::ePDFA2b, {}},
+        {"\n5 0 obj\n<</Length 3>>\nstream ABC\nendstream\nendobj\n", PDF::ePDFA2b, {0x0341851F}},
+        {"\n5 0 obj\n<</Length 3>>\nstream\rABC\nendstream\nendobj\n", PDF::ePDFA2b, {0x0341851F}},
+        {"\n5 0 obj\n<</Length 3>>\nstream\nABCendstream\nendobj\n", PDF::ePDFA2b, {0x03418520}},
+        {"\n5 0 obj\n<</Length 3/F (x.dat)>>\nstream\nABC\nendstream\nendobj\n", PDF::ePDFA2b, {0x03418616}},
+        {"\n5 0 obj\n<</Length 3/FFilter/X>>\nstream\nABC\nendstream\nendobj\n", PDF::ePDFA1b, {0x03418616}},
+        {"\n5 0 obj\n<</Length 3/F (x.dat)>>\nstream ABCendstream endobj", PDF::ePDF17, {}},
+    };
+    for (const TValidationCase& c : cases) {
+        TValidatedFile validated(c.compliance);
+        validated.file.GetXRefTable().AddNewEntry(5, 0, 1, -1, -1);
+        TParserFixture fixture(c.input, &validated.file);
+        fixture.parser.ParseObject(validated.file.GetObject(5, 0));
+        EXPECT_EQ(validated.handler.m_codes, c.codes) << c.input << " " << c.compliance;
+    }
+}
+
 }  // namespace

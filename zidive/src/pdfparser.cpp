@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/pdfcontainers.h"
@@ -19,6 +20,27 @@ namespace {
 // cross-reference sections are still being read.
 constexpr long long kMaxCreatedObjectNumber = 8388606;
 constexpr long long kMaxGeneration = 65535;
+
+// Element and entry counts above which a validated file is warned about, for
+// conformance codes up to PDF 1.5 (PDF/A-1 included).
+constexpr int kMaxArraySize = 8191;
+constexpr int kMaxDictionarySize = 4095;
+constexpr TPDFCompliance kHighestCountLimitedCompliance = 0x15FF;
+
+bool IsValidUtf8(const char* text, std::uint32_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    while (p < end) {
+        int codePoint = 0;
+        p = UTF8_to_UTF32_char(&codePoint, p, end);
+        if (codePoint < 0) return false;
+    }
+    return true;
+}
+
+bool IsEndOfLine(int c) {
+    return c == '\r' || c == '\n';
+}
 
 // Counts one level of nesting for as long as it lives.
 class CDepthGuard {
@@ -55,6 +77,14 @@ long long ClaimedLength(const CObjectPtr& dictionary) {
     return length->IsInteger() || length->IsReal() ? length->Tell() : 0;
 }
 
+// Whether the dictionary points the stream's data to another file.
+bool IsExternalStream(const CObjectPtr& dictionary) {
+    if (dictionary == nullptr || !dictionary->IsDictionary()) return false;
+    for (const char* key : {"F", "FFilter", "FDecodeParms"})
+        if (dictionary->GetEntry(key) != nullptr) return true;
+    return false;
+}
+
 }  // namespace
 
 CParser::CParser(CFile* file, ZAZ::CBufferedInputStream* stream)
@@ -85,6 +115,35 @@ void CParser::OnAddContextInfo(ZAZ::CContextError* error) {
         error->GetProperties().Set(CError::g_szObjNo, new ZAZ::CIntErrorProperty(m_nObjectNumber));
 }
 
+const CCompliance* CParser::GetCompliance() const {
+    return m_pFile != nullptr ? m_pFile->GetValidateCompliance() : nullptr;
+}
+
+bool CParser::IsValidatingPDFA() const {
+    const CCompliance* compliance = GetCompliance();
+    return compliance != nullptr && compliance->IsPDFA();
+}
+
+bool CParser::IsCountLimited() const {
+    const CCompliance* compliance = GetCompliance();
+    return compliance != nullptr && !compliance->IsUnset() &&
+           compliance->GetCode() <= kHighestCountLimitedCompliance;
+}
+
+void CParser::CheckNameEncoding() {
+    const CCompliance* compliance = GetCompliance();
+    if (compliance != nullptr && compliance->IsPDFA() && compliance->GetPart() >= 2 &&
+        !IsValidUtf8(m_pScanner->GetText(), m_pScanner->m_nLength))
+        Report(0x0041860E);
+}
+
+int CParser::PeekByte() {
+    const long long position = Tell();
+    const int c = m_pStream->ReadChar();
+    m_pStream->Seek(position);
+    return c;
+}
+
 bool CParser::IsValueStart() const {
     const CScanner::TToken token = m_pScanner->m_token;
     return (token >= CScanner::eTokenNull && token <= CScanner::eTokenArrayBegin) ||
@@ -113,6 +172,7 @@ CObjectPtr CParser::ParseValue() {
                                       static_cast<int>(scanner.m_nLength));
             break;
         case CScanner::eTokenName:
+            CheckNameEncoding();
             value = new CNameObject(scanner.GetText());
             break;
         case CScanner::eTokenArrayBegin:
@@ -135,7 +195,10 @@ CObjectPtr CParser::ParseArray() {
     CObjectPtr array(new CArrayObject());
     m_pScanner->GetToken();
     while (IsValueStart()) array->Add(ParseValue());
-    if (m_pScanner->m_token == CScanner::eTokenArrayEnd) m_pScanner->GetToken();
+    if (m_pScanner->m_token == CScanner::eTokenArrayEnd) {
+        if (array->GetSize() > kMaxArraySize && IsCountLimited()) Report(0x00418310);
+        m_pScanner->GetToken();
+    }
     return array;
 }
 
@@ -149,12 +212,18 @@ CObjectPtr CParser::ParseDictionary() {
     const CDepthGuard guard(m_nDepth);
     m_pScanner->GetToken();
     std::string key;
+    int added = 0;
     while (m_pScanner->m_token == CScanner::eTokenName) {
+        CheckNameEncoding();
         key.assign(m_pScanner->GetText(), m_pScanner->m_nLength);
         m_pScanner->GetToken();
         const CObjectPtr value = ParseValue();
-        if (value) dictionary->AddEntry(key.c_str(), value);
+        if (value) {
+            dictionary->AddEntry(key.c_str(), value);
+            ++added;
+        }
     }
+    if (added > kMaxDictionarySize && IsCountLimited()) Report(0x00418313);
     if (m_pScanner->m_token == CScanner::eTokenDictEnd) m_pScanner->GetToken();
     return dictionary;
 }
@@ -178,39 +247,72 @@ void CParser::SkipNested() {
     } while (level > 0);
 }
 
+bool CParser::SeekToObject(long long position, bool validate) {
+    if (!validate) return Seek(position);
+    // Standing one byte before the object lets the scanner observe the
+    // white space that precedes the object number.
+    if (position > 0 && m_pStream != nullptr && m_pStream->Seek(position - 1)) {
+        const int before = m_pStream->ReadChar();
+        const int at = PeekByte();
+        if (before >= 0 &&
+            CScanner::m_iCharType[static_cast<unsigned char>(before)] == CScanner::eWhiteSpace && at >= '0' &&
+            at <= '9')
+            return Seek(position - 1);
+    }
+    Report(0x00418309);
+    return Seek(position);
+}
+
+bool CParser::ReadFramingToken(CScanner::TToken expected, TPDFErrorCode missing) {
+    m_pScanner->GetToken();
+    if (m_pScanner->m_token == expected) return true;
+    Report(missing);
+    return false;
+}
+
 CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     if (object == nullptr || object->GetType() != eIndirect) return CObjectPtr();
     auto& target = static_cast<CIndirectObject&>(*object.Get());
     const CObjectNumberScope scope(m_nObjectNumber, target.GetObjNumber());
-    if (!Seek(target.Tell())) return CObjectPtr();
+    const bool validate = IsValidatingPDFA();
+    if (!SeekToObject(target.Tell(), validate)) return CObjectPtr();
     CScanner& scanner = *m_pScanner;
-    const CScanner::TToken expected[] = {CScanner::eTokenInteger, CScanner::eTokenInteger,
-                                         CScanner::eTokenObj};
-    const TPDFErrorCode missing[] = {0x80410301, 0x80410302, 0x80410304};
-    long long identity[2] = {0, 0};
-    for (int i = 0; i < 3; ++i) {
-        scanner.GetToken();
-        if (scanner.m_token != expected[i]) {
-            Report(missing[i]);
-            return CObjectPtr();
-        }
-        if (i < 2) identity[i] = scanner.m_iValue;
+    scanner.GetToken();
+    if (scanner.m_token != CScanner::eTokenInteger && validate && Seek(target.Tell())) scanner.GetToken();
+    if (scanner.m_token != CScanner::eTokenInteger) {
+        Report(0x80410301);
+        return CObjectPtr();
     }
+    if (validate && !scanner.m_bEndsWithEOL) Report(0x03418523);
+    const long long number = scanner.m_iValue;
+    if (!ReadFramingToken(CScanner::eTokenInteger, 0x80410302)) return CObjectPtr();
+    if (validate && !scanner.m_bSingleSpace) Report(0x03418521);
+    const long long generation = scanner.m_iValue;
+    if (!ReadFramingToken(CScanner::eTokenObj, 0x80410304)) return CObjectPtr();
+    const bool spaceBeforeObj = scanner.m_bSingleSpace;
+    const bool lineAfterObj = validate && IsEndOfLine(PeekByte());
     if (target.GetGenNumber() < 0) {
-        if (identity[0] > 0 && identity[0] <= std::numeric_limits<int>::max())
-            m_nObjectNumber = static_cast<int>(identity[0]);
-    } else if (identity[0] != target.GetObjNumber() || identity[1] != target.GetGenNumber()) {
+        if (number > 0 && number <= std::numeric_limits<int>::max())
+            m_nObjectNumber = static_cast<int>(number);
+    } else if (number != target.GetObjNumber() || generation != target.GetGenNumber()) {
         auto* error = new CError(0x80410303, 0);
-        error->GetProperties().Add("n1", identity[0]);
+        error->GetProperties().Add("n1", number);
         error->GetProperties().Add("n2", static_cast<long long>(target.GetObjNumber()));
         ZAZ::IErrorContext::ReportError(this, error);
         return CObjectPtr();
     }
+    if (validate && !spaceBeforeObj) Report(0x03418522);
+    if (validate && !lineAfterObj) Report(0x03418525);
     scanner.GetToken();
     const CObjectPtr value = ParseValue();
     target.SetLoaded(value, CObjectPtr());
-    if (scanner.m_token == CScanner::eTokenStream && !ParseStreamData(target, value)) return object;
-    if (scanner.m_token != CScanner::eTokenEndObj) Report(0x80410308);
+    if (scanner.m_token == CScanner::eTokenStream && !ParseStreamData(target, value, validate)) return object;
+    if (scanner.m_token != CScanner::eTokenEndObj) {
+        Report(0x80410308);
+    } else if (validate) {
+        if (!scanner.m_bEndsWithEOL) Report(0x03418524);
+        if (!IsEndOfLine(PeekByte())) Report(0x03418526);
+    }
     return object;
 }
 
@@ -220,7 +322,7 @@ bool CParser::IsEndStreamAt(long long position) {
     return m_pScanner->m_token == CScanner::eTokenEndStream;
 }
 
-bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary) {
+bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary, bool validate) {
     CScanner& scanner = *m_pScanner;
     const long long afterKeyword = Tell();
     // Resolving an indirect "Length" may load another object through this
@@ -228,6 +330,7 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
     long long length = ClaimedLength(dictionary);
     if (!Seek(afterKeyword)) return false;
     const long long start = scanner.ScanToStartOfStream();
+    if (validate && !scanner.m_bStreamEOL) Report(0x0341851F);
     // A claimed length beyond the end of any input is wrong, not a position.
     const bool representable = start >= 0 && length <= std::numeric_limits<long long>::max() - start;
     if (!representable || !IsEndStreamAt(start + length)) {
@@ -251,7 +354,9 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
         Report(0x80410307);
         return false;
     }
+    if (validate && !scanner.m_bEndsWithEOL) Report(0x03418520);
     scanner.GetToken();
+    if (validate && IsExternalStream(dictionary)) Report(0x03418616);
     return true;
 }
 

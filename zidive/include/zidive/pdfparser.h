@@ -74,13 +74,27 @@ protected:
 private:
     // Reads the data bounds of the stream whose dictionary was just parsed;
     // false when "endstream" is missing after the data.
-    bool ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary);
+    bool ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary, bool validate);
+    // Positions the input for the object at position; while validating, one
+    // byte before it when a separator stands there, else reports the offset.
+    bool SeekToObject(long long position, bool validate);
+    // Reads the next token of "N G obj"; reports missing when it is another.
+    bool ReadFramingToken(CScanner::TToken expected, TPDFErrorCode missing);
     // Whether "endstream" is the token at position.
     bool IsEndStreamAt(long long position);
     void Report(TPDFErrorCode code);
     // Consumes a too deeply nested array or dictionary through its end.
     void SkipNested();
     bool IsValueStart() const;
+    // The file's validation conformance; null without a file.
+    const CCompliance* GetCompliance() const;
+    bool IsValidatingPDFA() const;
+    // Whether array and dictionary sizes are checked.
+    bool IsCountLimited() const;
+    // Reports a current name that is not UTF-8 where that is required.
+    void CheckNameEncoding();
+    // The next input byte without consuming it (-1 at the end).
+    int PeekByte();
 
     ZAZ::CBufferedInputStream* m_pStream;  // held by the scanner
     std::unique_ptr<CScanner> m_pScanner;
