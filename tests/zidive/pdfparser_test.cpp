@@ -173,6 +173,8 @@ TEST(ParserTest, IndirectObjects) {
         {"  5 0 obj 42 endobj", "42", -1, 0, {}},
         {"  5 0 obj [1 2 endobj", "[1 2]", -1, 0, {}},
         {"  5 0 obj 42 5 0 obj", "42", -1, 0, {0x80410308}},
+        {"  5 0 obj null endobj", "null", -1, 0, {0x00410305}},
+        {"  5 0 obj endobj", "null", -1, 0, {0x00410305}},
         {"  12 0 obj 1 endobj", "null", -1, 0, {0x80410303}},
         {"  5 1 obj 1 endobj", "null", -1, 0, {0x80410303}},
         {"  obj", "null", -1, 0, {0x80410301}},
@@ -214,6 +216,16 @@ TEST(ParserTest, IndirectObjects) {
         EXPECT_EQ(embedded->GetDataOffset(), c.dataStart) << c.input;
         EXPECT_EQ(embedded->GetDataLength(), c.dataLength) << c.input;
     }
+}
+
+TEST(ParserTest, EmptyObjectReportedOnlyToHandlersTakingInformation) {
+    PDF::Testing::CRecordingHandler handler;
+    handler.SetReportThreshold(ZAZ::CErrorHandler::kReportErrors);
+    PDF::CFile file(&handler);
+    file.GetXRefTable().AddNewEntry(5, 0, 0, -1, -1);
+    TParserFixture fixture("5 0 obj null endobj", &file);
+    EXPECT_NE(fixture.parser.ParseObject(file.GetObject(5, 0)), nullptr);
+    EXPECT_TRUE(handler.m_codes.empty());
 }
 
 // A file whose objects load through one parser over its bytes, as the

@@ -5,6 +5,7 @@
 
 #include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
+#include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfevents.h"
@@ -306,6 +307,7 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     scanner.GetToken();
     const CObjectPtr value = ParseValue();
     target.SetLoaded(value, CObjectPtr());
+    if (value == nullptr) ReportEmptyObject();
     if (scanner.m_token == CScanner::eTokenStream && !ParseStreamData(target, value, validate)) return object;
     if (scanner.m_token != CScanner::eTokenEndObj) {
         Report(0x80410308);
@@ -314,6 +316,15 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
         if (!IsEndOfLine(PeekByte())) Report(0x03418526);
     }
     return object;
+}
+
+void CParser::ReportEmptyObject() {
+    // Informational only: asked for by handlers that take every message.
+    const ZAZ::CErrorHandler* handler = OnGetErrorHandler();
+    if (handler == nullptr || handler->GetReportThreshold() != ZAZ::CErrorHandler::kReportAll) return;
+    auto* error = new CError(0x00410305, m_nObjectNumber);
+    error->GetProperties().Add("obj", static_cast<long long>(m_nObjectNumber));
+    ZAZ::IErrorContext::ReportError(this, error);
 }
 
 bool CParser::IsEndStreamAt(long long position) {

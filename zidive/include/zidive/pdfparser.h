@@ -83,6 +83,8 @@ private:
     // Whether "endstream" is the token at position.
     bool IsEndStreamAt(long long position);
     void Report(TPDFErrorCode code);
+    // Tells handlers that take information messages that the object is null.
+    void ReportEmptyObject();
     // Consumes a too deeply nested array or dictionary through its end.
     void SkipNested();
     bool IsValueStart() const;
