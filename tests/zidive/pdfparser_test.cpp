@@ -228,6 +228,24 @@ TEST(ParserTest, EmptyObjectReportedOnlyToHandlersTakingInformation) {
     EXPECT_TRUE(handler.m_codes.empty());
 }
 
+TEST(ParserTest, ObjectsOfAnObjectStream) {
+    // Decoded data of an object stream: the values of objects 7 and 8.
+    const std::string data = "<</A 8 0 R>> null";
+    PDF::Testing::CRecordingHandler handler;
+    PDF::CFile file(&handler);
+    TParserFixture fixture(data, nullptr);
+    const CObjectPtr seven = file.CreateObject(7, 0, PDF::kNoObjectStream);
+    ASSERT_NE(fixture.parser.ParseCompressedObject(seven, 0), nullptr);
+    // With the object's file, the reference is the file's object.
+    EXPECT_EQ(Render(seven->GetValueObject()), "<</A 8 0 R>>");
+    EXPECT_EQ(seven->GetValueObject()->GetEntry("A").Get(), file.GetObject(8, 0).Get());
+    EXPECT_EQ(fixture.parser.ParseCompressedObject(file.GetObject(8, 0), 13), nullptr);
+    // The parser has no error context of its own to report through.
+    EXPECT_TRUE(handler.m_codes.empty());
+    EXPECT_EQ(fixture.parser.ParseCompressedObject(CObjectPtr(), 0), nullptr);
+    EXPECT_EQ(fixture.parser.GetObjectNumber(), 0);
+}
+
 // A file whose objects load through one parser over its bytes, as the
 // objects of an open file do.
 class CParsedFile : public PDF::CFile {

@@ -318,6 +318,22 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     return object;
 }
 
+CObjectPtr CParser::ParseCompressedObject(const CObjectPtr& object, long long position) {
+    if (object == nullptr || object->GetType() != eIndirect) return CObjectPtr();
+    auto& target = static_cast<CIndirectObject&>(*object.Get());
+    const CObjectNumberScope scope(m_nObjectNumber, target.GetObjNumber());
+    m_pFile = target.GetFile();
+    if (!Seek(position)) return CObjectPtr();
+    m_pScanner->GetToken();
+    const CObjectPtr value = ParseValue();
+    if (value == nullptr) {
+        ReportEmptyObject();
+        return CObjectPtr();
+    }
+    target.SetLoaded(value, CObjectPtr());
+    return object;
+}
+
 void CParser::ReportEmptyObject() {
     // Informational only: asked for by handlers that take every message.
     const ZAZ::CErrorHandler* handler = OnGetErrorHandler();

@@ -57,6 +57,10 @@ public:
     // length of its data (not the data), correcting a wrong "Length". Null
     // when the framing is broken or names another object.
     CObjectPtr ParseObject(const CObjectPtr& object);
+    // Loads a numbered object from position in the decoded data of the
+    // object stream this parser reads; the object's file becomes the
+    // parser's. Null when no value stands there.
+    CObjectPtr ParseCompressedObject(const CObjectPtr& object, long long position);
 
     // Input position.
     long long Tell() const;
