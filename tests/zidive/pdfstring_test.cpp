@@ -159,9 +159,10 @@ TEST(TextString, StoresUnicodeInTheNarrowestForm) {
         EXPECT_EQ(BytesOf(text), c.bytes);
         EXPECT_EQ(UnitsOf(text), c.text);
     }
-    // A breve has a code, but its code reads back as a control character.
+    // A breve has a code, but its code would read back as a control character.
     const unsigned short breveAndEuro[] = {0x02D8, 0x20AC, 0};
-    EXPECT_EQ(BytesOf(CTextString(breveAndEuro)), (Bytes{0x18, 0xA0}));
+    EXPECT_EQ(BytesOf(CTextString(breveAndEuro)), (Bytes{0xFE, 0xFF, 0x02, 0xD8, 0x20, 0xAC}));
+    EXPECT_EQ(UnitsOf(CTextString(breveAndEuro)), (Units{0x02D8, 0x20AC}));
     EXPECT_TRUE(CTextString(static_cast<const unsigned short*>(nullptr)).IsEmpty());
     EXPECT_EQ(BytesOf(CTextString("\xEF\xBB\xBF\xE4\xB8\xAD"
                                   "A")),

@@ -357,7 +357,9 @@ CTextString& CTextString::operator=(const unsigned short* text) {
         std::size_t i = 0;
         for (; i < count; ++i) {
             const int code = CEncoding::m_pdfdoc.EncodeEx(text[i]);
-            if (code < 0) break;
+            // The accents coded 0x18 to 0x1F read back as control characters:
+            // such text keeps its characters only as UTF-16.
+            if (code < 0x20) break;
             bytes[static_cast<int>(i)] = static_cast<unsigned char>(code);
         }
         if (i == count) {
