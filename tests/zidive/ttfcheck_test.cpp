@@ -110,8 +110,8 @@ struct CTestFont {
 };
 
 // Loads the font as a reader does and checks it.
-bool Check(CTTF& font, const CTestFont& spec, bool checkGlyphs = true) {
-    EXPECT_TRUE(Testing::LoadFont(font, spec.Build()));
+bool Check(CTTF& font, const CTestFont& layout, bool checkGlyphs = true) {
+    EXPECT_TRUE(Testing::LoadFont(font, layout.Build()));
     return font.CheckIntegrity(checkGlyphs);
 }
 
@@ -163,28 +163,28 @@ TEST(TtfCheck, RefusesFontsMissingWhatTheyNeed) {
 
 TEST(TtfCheck, MetricCountsFollowTheGlyphs) {
     CLogCapture log;
-    CTestFont spec{{SimpleGlyph(), SimpleGlyph(), SimpleGlyph()}};
-    spec.longMetrics = 5;
-    spec.tables[kHmtx] = TBytes(3 * 4 + 6);
+    CTestFont layout{{SimpleGlyph(), SimpleGlyph(), SimpleGlyph()}};
+    layout.longMetrics = 5;
+    layout.tables[kHmtx] = TBytes(3 * 4 + 6);
     CTTF font;
-    ASSERT_TRUE(Check(font, spec, false));
+    ASSERT_TRUE(Check(font, layout, false));
     EXPECT_EQ(font.m_hhea.numberOfHMetrics, 3);
     EXPECT_EQ(font.m_hhea.m_nLength, 0u);
     EXPECT_EQ(font.m_hmtx.m_nLength, 12u);
     EXPECT_TRUE(log.m_messages.empty());
 
-    spec.longMetrics = 1;
-    spec.tables[kHmtx] = TBytes(6);
+    layout.longMetrics = 1;
+    layout.tables[kHmtx] = TBytes(6);
     CTTF shortHmtx;
-    ASSERT_TRUE(Check(shortHmtx, spec, false));
+    ASSERT_TRUE(Check(shortHmtx, layout, false));
     EXPECT_EQ(log.Count("hmtx table too short."), 1);
     EXPECT_EQ(shortHmtx.m_hmtx.m_nLength, 0u);
 
     // Vertical metrics without their long metrics are removed.
-    spec.tables[kVhea] = CBytesWriter().U32(0x00011000).Zeros(30).U16(2).bytes;
-    spec.tables[kVmtx] = TBytes(6);
+    layout.tables[kVhea] = CBytesWriter().U32(0x00011000).Zeros(30).U16(2).bytes;
+    layout.tables[kVmtx] = TBytes(6);
     CTTF noVmtx;
-    ASSERT_TRUE(Check(noVmtx, spec, false));
+    ASSERT_TRUE(Check(noVmtx, layout, false));
     EXPECT_EQ(log.Count("vmtx table missing."), 1);
     EXPECT_EQ(noVmtx.GetTable(kVhea), nullptr);
     EXPECT_EQ(noVmtx.GetTable(kVmtx), nullptr);
@@ -258,12 +258,12 @@ TEST(TtfCheck, CharacterMapRecordsAreValidatedAndOrdered) {
 
 TEST(TtfCheck, ShortTablesAndLocaFormatAreRepaired) {
     CLogCapture log;
-    CTestFont spec{{SimpleGlyph(), SimpleGlyph()}};
-    spec.tables[kOs2] = TBytes(50);
-    spec.tables[kPost] = TBytes(20);
-    spec.locFormat = 2;
+    CTestFont layout{{SimpleGlyph(), SimpleGlyph()}};
+    layout.tables[kOs2] = TBytes(50);
+    layout.tables[kPost] = TBytes(20);
+    layout.locFormat = 2;
     CTTF font;
-    ASSERT_TRUE(Check(font, spec, false));
+    ASSERT_TRUE(Check(font, layout, false));
     EXPECT_EQ(log.Count("Invalid OS/2 table."), 1);
     EXPECT_EQ(log.Count("Invalid post table."), 1);
     EXPECT_EQ(font.m_os2.m_nLength, 0u);
@@ -272,11 +272,11 @@ TEST(TtfCheck, ShortTablesAndLocaFormatAreRepaired) {
     EXPECT_EQ(font.m_head.indexToLocFormat, 1);
     EXPECT_EQ(font.m_head.m_nLength, 0u);
 
-    spec.tables[kOs2] = TBytes(68);
-    spec.tables[kPost] = TBytes(32);
-    spec.locFormat = 1;
+    layout.tables[kOs2] = TBytes(68);
+    layout.tables[kPost] = TBytes(32);
+    layout.locFormat = 1;
     CTTF kept;
-    ASSERT_TRUE(Check(kept, spec, false));
+    ASSERT_TRUE(Check(kept, layout, false));
     EXPECT_EQ(kept.m_os2.m_nLength, 68u);
     EXPECT_EQ(kept.m_post.m_nLength, 32u);
     EXPECT_EQ(kept.m_head.m_nLength, 54u);
@@ -284,11 +284,11 @@ TEST(TtfCheck, ShortTablesAndLocaFormatAreRepaired) {
 
 TEST(TtfCheck, ShortLocaLowersTheGlyphCount) {
     CLogCapture log;
-    CTestFont spec{{SimpleGlyph(), SimpleGlyph()}};
-    spec.numGlyphs = 10;
-    spec.locFormat = 0;
+    CTestFont layout{{SimpleGlyph(), SimpleGlyph()}};
+    layout.numGlyphs = 10;
+    layout.locFormat = 0;
     CTTF font;
-    ASSERT_TRUE(Check(font, spec));
+    ASSERT_TRUE(Check(font, layout));
     EXPECT_EQ(log.Count("loca table too small."), 1);
     EXPECT_EQ(font.m_maxp.numGlyphs, 2);
     EXPECT_EQ(font.m_hhea.numberOfHMetrics, 2);
@@ -351,12 +351,12 @@ TEST(TtfCheck, DamagedLocaIsRebuiltWithGlyf) {
 TEST(TtfCheck, LargeRebuiltGlyfTakesLongLoca) {
     // Two glyphs stored in reverse order behind 16-bit loca entries; the
     // second reaches to the table's end past what such entries address.
-    CTestFont spec;
-    spec.locFormat = 0;
-    spec.glyphs = {SimpleGlyph(3, 0x10000 - 12), SimpleGlyph(3, 0x10000 - 12)};
-    spec.loca = {0x10000, 0, 0x10000};
+    CTestFont layout;
+    layout.locFormat = 0;
+    layout.glyphs = {SimpleGlyph(3, 0x10000 - 12), SimpleGlyph(3, 0x10000 - 12)};
+    layout.loca = {0x10000, 0, 0x10000};
     CTTF font;
-    ASSERT_TRUE(Check(font, spec, false));
+    ASSERT_TRUE(Check(font, layout, false));
     EXPECT_EQ(font.m_head.indexToLocFormat, 1);
     EXPECT_EQ(font.m_head.m_nLength, 0u);
     EXPECT_EQ(font.m_loca.m_nLength, 12u);
@@ -367,11 +367,11 @@ TEST(TtfCheck, LargeRebuiltGlyfTakesLongLoca) {
 
 TEST(TtfCheck, GlyphCheckRaisesMaxpAndHeadBox) {
     CLogCapture log;
-    CTestFont spec{
+    CTestFont layout{
         {SimpleGlyph(4, 5, 300), SimpleGlyph(3), CompositeGlyph({1, 0, 1}), CompositeGlyph({2, 1})}};
     CTTF font;
-    ASSERT_TRUE(Check(font, spec));
-    const TBytes glyf = spec.Build();
+    ASSERT_TRUE(Check(font, layout));
+    const TBytes glyf = layout.Build();
     const Cmaxp& maxp = font.m_maxp;
     EXPECT_EQ(maxp.m_nLength, 0u);
     EXPECT_EQ(maxp.maxPoints, 4);
@@ -445,16 +445,16 @@ TEST(TtfCheck, BrokenCompositesAreEmptied) {
 TEST(TtfCheck, GlyphBytesSharedByManyEntriesAreCheckedOnce) {
     // Every other loca entry points at one glyph of 65,536 points; the rest
     // point back, so the entries run out of order.
-    CTestFont spec;
+    CTestFont layout;
     const TBytes dense = Padded(SimpleGlyph(65536));
-    spec.glyphs = {dense};
-    spec.numGlyphs = 0xFFFF;
-    spec.longMetrics = 1;
+    layout.glyphs = {dense};
+    layout.numGlyphs = 0xFFFF;
+    layout.longMetrics = 1;
     const auto size = static_cast<std::uint32_t>(dense.size());
-    for (unsigned i = 0; i <= 0xFFFF; ++i) spec.loca.push_back(i % 2 ? size : 0);
+    for (unsigned i = 0; i <= 0xFFFF; ++i) layout.loca.push_back(i % 2 ? size : 0);
     CLogCapture log;
     CTTF font;
-    ASSERT_TRUE(Check(font, spec));
+    ASSERT_TRUE(Check(font, layout));
     EXPECT_EQ(font.m_maxp.maxPoints, 0xFFFF);
     EXPECT_EQ(GlyphBytes(font, 0), dense);
     EXPECT_EQ(GlyphBytes(font, 2), dense);

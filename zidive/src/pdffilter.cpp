@@ -272,7 +272,7 @@ CByteStreamPtr DecodeJBIG2(IByteStream* source, const CObjectPtr& object, const 
     return new ZAZ::CJBIG2DecodeFilter(source, &jbig2, object.Get());
 }
 
-// The colour-specification checks of the decoder besides the single one: the
+// The checks the decoder makes of the colr box besides the single one: the
 // METH entry, and no CIEJab enumerated colour space.
 constexpr int kJPXValidMethod = 0x02;
 constexpr int kJPXNoCIEJab = 0x04;
