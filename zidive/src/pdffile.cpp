@@ -28,6 +28,22 @@ void CFile::SetValidateCompliance(TPDFCompliance code, bool strict) {
     m_bStrictValidation = strict;
 }
 
+bool CFile::SetStream(IByteStream* stream, bool update) {
+    if (!ZAZ::IsValidPointer(stream) || !stream->IsValid()) return false;
+    if (!update) {
+        m_inputStream = stream;
+        return true;
+    }
+    const CByteStreamPtr duplicate(stream->Duplicate());
+    if (duplicate.Get() == nullptr || !duplicate->IsValid()) {
+        m_inputStream = nullptr;
+        return false;
+    }
+    m_inputStream = duplicate;
+    m_outputStream = stream;
+    return true;
+}
+
 // ---------------------------------------------------------- loading, storing
 
 bool CFile::LoadObject(const CObjectPtr& object) {

@@ -95,14 +95,24 @@ CParser::CParser(CFile* file, ZAZ::CBufferedInputStream* stream)
                                             file != nullptr ? file->GetValidateCompliance()->GetCode() : 0)),
       m_pFile(file) {}
 
+CParser::CParser(CFile* file)
+    : CParser(file, new ZAZ::CBufferedInputStream(file != nullptr ? file->GetInputStream() : nullptr, false,
+                                                  kFileBufferSize)) {
+    m_bReadsFileInput = file != nullptr;
+}
+
 CParser::~CParser() = default;
 
+long long CParser::BaseOffset() const {
+    return m_bReadsFileInput && m_pFile != nullptr ? m_pFile->GetHeaderOffset() : 0;
+}
+
 long long CParser::Tell() const {
-    return m_pStream != nullptr ? m_pStream->Tell() : 0;
+    return m_pStream != nullptr ? m_pStream->Tell() - BaseOffset() : 0;
 }
 
 bool CParser::Seek(long long position) {
-    if (m_pStream != nullptr && position >= 0 && m_pStream->Seek(position)) return true;
+    if (SeekQuietly(position)) return true;
     Report(0x80410103);
     return false;
 }
@@ -139,10 +149,16 @@ void CParser::CheckNameEncoding() {
 }
 
 int CParser::PeekByte() {
-    const long long position = Tell();
+    const long long position = m_pStream->Tell();
     const int c = m_pStream->ReadChar();
     m_pStream->Seek(position);
     return c;
+}
+
+bool CParser::SeekQuietly(long long position) {
+    const long long base = BaseOffset();
+    return position >= 0 && m_pStream != nullptr &&
+           position <= std::numeric_limits<long long>::max() - base && m_pStream->Seek(position + base);
 }
 
 bool CParser::IsValueStart() const {
@@ -252,7 +268,7 @@ bool CParser::SeekToObject(long long position, bool validate) {
     if (!validate) return Seek(position);
     // Standing one byte before the object lets the scanner observe the
     // white space that precedes the object number.
-    if (position > 0 && m_pStream != nullptr && m_pStream->Seek(position - 1)) {
+    if (position > 0 && SeekQuietly(position - 1)) {
         const int before = m_pStream->ReadChar();
         const int at = PeekByte();
         if (before >= 0 &&
@@ -344,7 +360,7 @@ void CParser::ReportEmptyObject() {
 }
 
 bool CParser::IsEndStreamAt(long long position) {
-    if (position < 0 || m_pStream == nullptr || !m_pStream->Seek(position)) return false;
+    if (!SeekQuietly(position)) return false;
     m_pScanner->GetToken();
     return m_pScanner->m_token == CScanner::eTokenEndStream;
 }
@@ -356,7 +372,8 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
     // parser, which moves the input.
     long long length = ClaimedLength(dictionary);
     if (!Seek(afterKeyword)) return false;
-    const long long start = scanner.ScanToStartOfStream();
+    long long start = scanner.ScanToStartOfStream();
+    if (start >= 0) start -= BaseOffset();
     if (validate && !scanner.m_bStreamEOL) Report(0x0341851F);
     // A claimed length beyond the end of any input is wrong, not a position.
     const bool representable = start >= 0 && length <= std::numeric_limits<long long>::max() - start;
@@ -366,7 +383,7 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
         const long long end = scanner.ScanToEndOfStream();
         scanner.GetToken();
         if (end >= 0 && scanner.m_token == CScanner::eTokenEndStream) {
-            length = end - start;
+            length = end - BaseOffset() - start;
             if (dictionary != nullptr && dictionary->IsDictionary())
                 dictionary->AddEntry("Length", new CIntegerObject(length));
         } else if (!representable) {

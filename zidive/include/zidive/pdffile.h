@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bsecommon.h"
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestring.h"
@@ -36,6 +37,28 @@ public:
     CFile& operator=(const CFile&) = delete;
     // Leaves every file it is associated with.
     ~CFile() override;
+
+    // Attaches the stream read from; with update, the stream becomes the
+    // output and an independent duplicate of it the input. False, changing
+    // nothing, for a stream that is absent or not valid; false with no input
+    // when the duplicate is not valid.
+    bool SetStream(IByteStream* stream, bool update);
+    // The input stream is present and valid.
+    bool IsOpen() const { return ZAZ::IsValidPointer(m_inputStream.Get()) && m_inputStream->IsValid(); }
+    IByteStream* GetInputStream() const { return m_inputStream; }
+
+    // Position of the header in the input; every file position is relative
+    // to it.
+    long long GetHeaderOffset() const { return m_nHeaderOffset; }
+    void SetHeaderOffset(long long offset) { m_nHeaderOffset = offset; }
+    // The version of the header.
+    const ZAZ::CMajorMinorVersion& GetVersion() const { return m_version; }
+    void SetVersion(const ZAZ::CMajorMinorVersion& version) { m_version = version; }
+    // Whether the line after the header is a comment of four bytes from 0x80.
+    bool IsBinaryHeader() const { return m_bBinaryHeader; }
+    void SetBinaryHeader(bool binary) { m_bBinaryHeader = binary; }
+    // For each revision read, the input position just after its "%%EOF" line.
+    std::vector<long long>& GetRevisionEnds() { return m_revisionEnds; }
 
     // Loads the value of one of this file's numbered objects, telling the
     // listeners first.
@@ -86,6 +109,7 @@ protected:
     // Leaves every input and output file.
     void DissolveAssociations();
 
+    CByteStreamPtr m_inputStream;
     CByteStreamPtr m_outputStream;
 
 private:
@@ -100,7 +124,11 @@ private:
     // The map of input, logging why there is none.
     CObjectMap* InputMap(CFile* input);
 
+    long long m_nHeaderOffset = 0;
     CXRefTable m_xrefTable;
+    std::vector<long long> m_revisionEnds;
+    bool m_bBinaryHeader = true;
+    ZAZ::CMajorMinorVersion m_version{1, 4};
     CCompliance m_validateCompliance;
     bool m_bStrictValidation = false;
     std::vector<CInputFile> m_inputFiles;

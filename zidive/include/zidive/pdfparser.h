@@ -30,6 +30,12 @@ public:
     // (each level costs two frames) while leaving every sound file intact.
     static constexpr int kMaxNestingDepth = 256;
 
+    // Input buffer over the file's own stream.
+    static constexpr unsigned long kFileBufferSize = 8192;
+
+    // Reads the file's input stream, whose positions count from the file's
+    // header offset.
+    explicit CParser(CFile* file);
     // Reads stream (a reference is taken); file (may be null) is both the
     // parent error context and the owner of referenced objects.
     CParser(CFile* file, ZAZ::CBufferedInputStream* stream);
@@ -62,7 +68,7 @@ public:
     // parser's. Null when no value stands there.
     CObjectPtr ParseCompressedObject(const CObjectPtr& object, long long position);
 
-    // Input position.
+    // Input position; for the file's own stream, relative to its header.
     long long Tell() const;
     // Reports a failure.
     bool Seek(long long position);
@@ -101,10 +107,19 @@ private:
     void CheckNameEncoding();
     // The next input byte without consuming it (-1 at the end).
     int PeekByte();
+    // Seek without a report.
+    bool SeekQuietly(long long position);
+
+    // Offset of the input positions: the header offset when reading the
+    // file's own stream, else 0.
+    long long BaseOffset() const;
 
     ZAZ::CBufferedInputStream* m_pStream;  // held by the scanner
     std::unique_ptr<CScanner> m_pScanner;
     CFile* m_pFile;
+    // Data of object streams and content streams is not offset by the
+    // header: their positions count from their own beginning.
+    bool m_bReadsFileInput = false;
     int m_nObjectNumber = 0;
     int m_nDepth = 0;
 };
