@@ -14,8 +14,8 @@ where VALUE is the object's value from `qpdf --json` in this normal form:
 Reals are written with 10 significant digits, names with every byte outside
 ! to ~ and every delimiter or # as #xx. The JSON gives some strings only as
 their text ("u:"), which does not tell PDFDocEncoding from UTF-16: those
-objects are read again with `qpdf --show-object`, whose PDF syntax has the
-exact bytes. A first line "kind K" gives the form of the newest
+strings are taken from the PDF syntax that qpdf writes for the object
+(`qpdf --qdf`, or `--show-object`), which has the exact bytes. A first line "kind K" gives the form of the newest
 cross-reference section: 1 table, 2 stream, 3 table with an XRefStm stream.
 """
 
@@ -174,10 +174,37 @@ def strings_of_syntax(text):
     return strings
 
 
-def exact_strings(path, number, generation):
-    shown = qpdf(f"--show-object={number},{generation}", path)
-    # A stream is shown as its dictionary alone.
-    return iter(strings_of_syntax(shown))
+class ExactStrings:
+    """The exact strings of each object, taken from qpdf's QDF output, which
+    writes every object in PDF syntax after a comment with its original
+    number; an object missing there is shown on its own."""
+
+    HEADER = re.compile(rb"%% Original object ID: (\d+) (\d+)\n\d+ 0 obj\n")
+
+    def __init__(self, path):
+        self.path = path
+        self.syntax = None
+
+    def of(self, number, generation):
+        if self.syntax is None:
+            self.syntax = self.read_qdf()
+        text = self.syntax.get((number, generation))
+        if text is None:
+            text = qpdf(f"--show-object={number},{generation}", self.path)
+        return iter(strings_of_syntax(text))
+
+    def read_qdf(self):
+        data = qpdf("--qdf", "--object-streams=disable", "--stream-data=preserve",
+                    "--preserve-unreferenced", self.path, "-")
+        syntax = {}
+        for m in self.HEADER.finditer(data):
+            # Strings never hold a bare line end in this output, so the value
+            # (or a stream's dictionary) ends at the first line that starts
+            # the data or ends the object.
+            end = min(i for i in (data.find(b"\nstream\n", m.end()), data.find(b"\nendobj", m.end()))
+                      if i >= 0)
+            syntax[(int(m.group(1)), int(m.group(2)))] = data[m.end():end]
+        return syntax
 
 
 def xref_entries(path):
@@ -192,11 +219,10 @@ def xref_entries(path):
     return entries
 
 
-def object_form(path, key, record):
+def object_form(exact, key, record):
     number, generation = (int(x) for x in key[4:-2].split())
     body = record.get("stream", {}).get("dict") if "stream" in record else record.get("value")
-    normaliser = Normaliser(
-        exact_strings(path, number, generation) if has_text_string(body) else None)
+    normaliser = Normaliser(exact.of(number, generation) if has_text_string(body) else None)
     if "stream" not in record:
         return normaliser.value(body)
     data = base64.b64decode(record["stream"].get("data", ""))
@@ -227,11 +253,12 @@ def main():
     listing = json.loads(BARE_POINT.sub(rb"\1.0\2", text), parse_float=RealText)
     objects = listing["qpdf"][1]
     print(f"kind {newest_section_kind(path)}")
+    exact = ExactStrings(path)
     for number, generation, place in xref_entries(path):
         record = objects.get(f"obj:{number} {generation} R")
         if record is None:
             raise SystemExit(f"{path}: qpdf lists {number} {generation} but shows no value")
-        print(f"{number} {generation} {place} {object_form(path, f'obj:{number} {generation} R', record)}")
+        print(f"{number} {generation} {place} {object_form(exact, f'obj:{number} {generation} R', record)}")
 
 
 if __name__ == "__main__":
