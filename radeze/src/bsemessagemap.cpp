@@ -372,6 +372,7 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x0A09C40E, MSG("Multiple occurrences of property '%prefix%:%name%'.")},
     {0x0A09C40F, MSG("Invalid namespace '%ns%' for element <rdf:RDF>. Required is '\", then the RDF "
                      "namespace URI defined by the W3C RDF/XML standard, then \"'.")},
+    {0x0A09C411, MSG("%count% further findings were not reported.")},
     {0x0A09C844, MSG("Value type missing in property description for '%prop%' in schema '%schema%'.")},
     {0x0A09C847, MSG("Value type missing in field description for '%field%' in value type '%type%' in schema "
                      "'%schema%'.")},
@@ -956,6 +957,9 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x8A094405, MSG("'%prefix%:%name%' is not allowed in arrays. The elements must be rdf:li or rdf:_N, "
                      "where N is a positive number.")},
     {0x8A09440D, MSG("Circular references in RDF resources are not allowed in XMP Metadata.")},
+    {0x8A094410, MSG("RDF resources referenced more than once are not allowed in XMP Metadata.")},
+    {0x8A094411, MSG("%count% further findings were not reported.")},
+    {0x8A094412, MSG("RDF resources nested deeper than %depth% levels are not allowed in XMP Metadata.")},
     {0x8A094841, MSG("Namespace URI missing in schema description for '%schema%'.")},
     {0x8A094842, MSG("Multiple schema descriptions for schema namespace '%uri%'.")},
     {0x8A094843, MSG("Property description without name found in schema '%schema%'.")},
