@@ -8,17 +8,30 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfparser.h"
 #include "zidive/pdfstream.h"
 
 namespace PDF::Testing {
+
+// The value written in text, its references resolved to file's objects.
+inline CObjectPtr ParseText(std::string_view text, CFile* file) {
+    ZAZ::CObjectPtr<ZAZ::IByteStream> memory =
+        new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size()));
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input = new ZAZ::CBufferedInputStream(memory, false, 8192);
+    CParser parser(file, input);
+    parser.GetScanner().GetToken();
+    return parser.ParseValue();
+}
 
 class CFakeFile : public CFile {
 public:

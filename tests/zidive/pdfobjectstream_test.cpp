@@ -1,0 +1,185 @@
+#include "zidive/pdfobjectstream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "pdffile_double.h"
+#include "zidive/pdfxref.h"
+
+namespace {
+
+using PDF::CObjectPtr;
+using PDF::CObjectStream;
+using PDF::Testing::CFakeFile;
+using PDF::Testing::CLogCapture;
+using PDF::Testing::ParseText;
+
+constexpr int kStreamNumber = 30;
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char digits[3];
+    for (const unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", c);
+        out += digits;
+    }
+    return out + ">";
+}
+
+// A file with object stream 30 (dictionary and decoded data given; the data
+// stored hex-encoded) and objects 10, 11 and 12 compressed in it.
+struct TStreamFixture {
+    TStreamFixture(std::string dictionary, const std::string& data) {
+        dictionary.insert(dictionary.size() - 2, "/Filter/ASCIIHexDecode");
+        file.AddStream(
+            kStreamNumber, 100, [this, dictionary] { return ParseText(dictionary, &file); }, Hex(data));
+        for (int index = 0; index < 3; ++index)
+            file.GetXRefTable().AddNewEntry(10 + index, 0, 0, kStreamNumber, index);
+        stream.emplace(file.GetObject(kStreamNumber, 0));
+    }
+
+    CObjectPtr Load(int number, int index) { return stream->LoadObject(file.GetObject(number, 0), index); }
+
+    CFakeFile file;
+    std::optional<CObjectStream> stream;
+};
+
+std::string Text(const CObjectPtr& object) {
+    const CObjectPtr value = object != nullptr ? object->GetValueObject() : CObjectPtr();
+    if (value == nullptr) return "none";
+    if (value->IsName()) return value->GetName();
+    if (value->IsString())
+        return std::string(reinterpret_cast<const char*>(value->GetStringValue().GetData()),
+                           value->GetStringValue().GetLength());
+    return value->IsDictionary() ? "dictionary" : "other";
+}
+
+const char* const kHeader = "10 0 11 6 12 12\n";
+const char* const kObjects = "(ten) /Elvn <</A 10 0 R>>";
+
+TEST(ObjectStreamTest, ObjectsParsedFromTheirPlaces) {
+    CLogCapture log;
+    TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string(kHeader) + kObjects);
+    EXPECT_EQ(Text(fixture.Load(11, 1)), "Elvn");
+    EXPECT_EQ(Text(fixture.Load(10, 0)), "ten");
+    const CObjectPtr twelve = fixture.Load(12, 2);
+    ASSERT_EQ(Text(twelve), "dictionary");
+    EXPECT_EQ(twelve->GetValueObject()->GetEntry("A").Get(), fixture.file.GetObject(10, 0).Get());
+    // The stream was decoded once.
+    EXPECT_EQ(log.Count("Loading ObjStm 30."), 1);
+
+    CObjectStream& stream = *fixture.stream;
+    ASSERT_EQ(stream.GetCount(), 3);
+    EXPECT_EQ(stream.GetStreamNumber(), kStreamNumber);
+    int visited = 0;
+    for (int index = 0; index < stream.GetCount(); index = stream.GetNext(index), ++visited)
+        EXPECT_EQ(stream.GetValue(index).Get(), fixture.file.GetObject(10 + index, 0).Get());
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(stream.GetValue(3), nullptr);
+}
+
+TEST(ObjectStreamTest, EntriesThatDoNotHoldTheObject) {
+    struct TCase {
+        const char* header;
+        int number;
+        int index;
+        const char* log;
+    };
+    const TCase cases[] = {
+        {kHeader, 12, 1, "Object number mismatch in compressed object stream 30: 12 11"},
+        {kHeader, 10, 3, "Requested object index 3 exceeds object stream index of object stream 30."},
+        {kHeader, 10, -1, "Requested object index -1 exceeds object stream index of object stream 30."},
+        // The second pair lacks its offset; the pairs after it are not read.
+        {"10 0 11 /X 12 12\n", 11, 1, "Invalid object position in compressed object stream 30"},
+        {"10 0 11 /X 12 12\n", 12, 2, "Object number mismatch in compressed object stream 30: 12 0"},
+        {"10 0 11 -6 12 12\n", 11, 1, "Invalid object position in compressed object stream 30"},
+        {"10 0 11 9223372036854775807 12 12\n", 11, 1,
+         "Invalid object position in compressed object stream 30"},
+        {"10 0 11 1000 12 12\n", 11, 1,
+         "Failed to parse compressed object 11 at index 1 in object stream 30."},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string(c.header) + kObjects);
+        EXPECT_EQ(fixture.Load(c.number, c.index), nullptr) << c.log;
+        EXPECT_EQ(log.Count(c.log), 1) << c.log;
+    }
+}
+
+TEST(ObjectStreamTest, HeaderClaimsBoundedByTheData) {
+    struct TCase {
+        const char* dictionary;
+        int count;  // entries after loading
+        const char* log;
+        bool loads;  // object 10
+    };
+    const TCase cases[] = {
+        {"<</Type/ObjStm/N 2/First 0>>", 0, "Invalid first object position in compressed object stream 30",
+         false},
+        // 41 bytes hold at most 10 pairs.
+        {"<</Type/ObjStm/N 2147483647/First 16>>", 10, nullptr, true},
+        {"<</Type/ObjStm/N -3/First 16>>", 0, nullptr, false},
+        {"<</Type/ObjStm/First 16>>", 0, nullptr, false},
+        // Without First the offsets count from -1: offset 0 lies before the data.
+        {"<</Type/ObjStm/N 2>>", 2, nullptr, false},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        TStreamFixture fixture(c.dictionary, std::string(kHeader) + kObjects);
+        EXPECT_EQ(fixture.stream->Load(), c.log == nullptr) << c.dictionary;
+        EXPECT_EQ(fixture.stream->GetCount(), c.count) << c.dictionary;
+        if (c.log != nullptr) {
+            EXPECT_EQ(log.Count(c.log), 1) << c.dictionary;
+        }
+        EXPECT_EQ(fixture.Load(10, 0) != nullptr, c.loads) << c.dictionary;
+    }
+}
+
+TEST(ObjectStreamTest, UnloadDropsTheDataUntilTheNextLoad) {
+    CLogCapture log;
+    TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string(kHeader) + kObjects);
+    ASSERT_TRUE(fixture.stream->Load());
+    const int loads = fixture.file.m_nLoads;
+    fixture.stream->Unload();
+    EXPECT_EQ(fixture.stream->GetCount(), 0);
+    EXPECT_EQ(log.Count("Unloading ObjStm 30."), 1);
+    EXPECT_EQ(Text(fixture.Load(11, 1)), "Elvn");
+    // The stream object itself was read again.
+    EXPECT_EQ(fixture.file.m_nLoads, loads + 1);
+    EXPECT_EQ(log.Count("Loading ObjStm 30."), 2);
+}
+
+TEST(ObjectStreamTest, StreamsThatNeedThemselvesAreRefused) {
+    // Stream 30 is listed as compressed in stream 31 and 31 in 30: decoding
+    // either would need the other first.
+    {
+        CLogCapture log;
+        TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string(kHeader) + kObjects);
+        fixture.file.GetXRefTable().AddNewEntry(kStreamNumber, 0, 0, 31, 0);
+        fixture.file.GetXRefTable().AddNewEntry(31, 0, 0, kStreamNumber, 3);
+        CObjectStream stream(fixture.file.GetObject(kStreamNumber, 0));
+        EXPECT_FALSE(stream.Load());
+        EXPECT_EQ(stream.LoadObject(fixture.file.GetObject(10, 0), 0), nullptr);
+        EXPECT_EQ(log.Count("ObjStm 30 is not an uncompressed object in use."), 2);
+        EXPECT_EQ(fixture.file.m_nLoads, 0);
+    }
+    // First is object 40, whose loading asks the stream being loaded for an
+    // object again.
+    {
+        CLogCapture log;
+        TStreamFixture fixture("<</Type/ObjStm/N 3/First 40 0 R>>", std::string(kHeader) + kObjects);
+        CObjectPtr inner = CObjectPtr(nullptr);
+        fixture.file.Add(40, 200, [&fixture, &inner] {
+            inner = fixture.Load(10, 0);
+            return ParseText("16", nullptr);
+        });
+        EXPECT_EQ(Text(fixture.Load(11, 1)), "Elvn");
+        EXPECT_EQ(inner, nullptr);
+        EXPECT_EQ(log.Count("ObjStm 30 is needed to load itself."), 1);
+    }
+}
+
+}  // namespace
