@@ -463,7 +463,19 @@ ZAZ::CErrorHandler* CNode::OnGetErrorHandler() {
     return ZAZ::IErrorContext::GetErrorHandler(GetParentContext());
 }
 
+// Each level of the path counts the node's same-named siblings, and a
+// suppressed finding is dropped anyway: under a suppressor the node the
+// finding starts at hands it straight to the document's own context.
 void CNode::OnReportError(ZAZ::CContextError* error) {
+    if (ChildOf(*error) == nullptr && IsValid()) {
+        ZAZ::CErrorHandler* handler = ZAZ::IErrorContext::GetErrorHandler(this);
+        CDocument* document = _GetOwnerDocument();
+        if (handler != nullptr && dynamic_cast<ZAZ::CErrorSuppressor*>(handler->GetObserver()) != nullptr &&
+            document != nullptr && document != this) {
+            ZAZ::IErrorContext::ReportError(document->GetParentContext(), error);
+            return;
+        }
+    }
     OnAddContextInfo(error);
     ZAZ::IErrorContext::ReportError(GetParentContext(), error);
 }

@@ -54,6 +54,34 @@ TEST(XmlNodePathTest, ErrorsCarryTheNodePath) {
     EXPECT_EQ(PathOf(detached, handler), "(not reported)");
 }
 
+// A suppressor that still sees what reaches it.
+class CPathWatcher : public ZAZ::CErrorSuppressor {
+public:
+    using ZAZ::CErrorSuppressor::CErrorSuppressor;
+    int withPath = 0, seen = 0;
+    void ErrorCallback(ZAZ::CContextError* error) override {
+        ++seen;
+        if (error->GetProperties().Find("XPath") != nullptr) ++withPath;
+        ZAZ::CErrorSuppressor::ErrorCallback(error);
+    }
+};
+
+// Each path segment counts same-named siblings: a suppressed finding, which
+// is dropped anyway, builds no path.
+TEST(XmlNodePathTest, SuppressedFindingsBuildNoPath) {
+    CCollectingHandler handler;
+    const auto document = ParseText("<r><a/><a x='1'/><a/></r>", &handler);
+    CElement* second = document->GetDocumentElement()->GetFirstChildElement()->GetNextSiblingElement();
+    {
+        CPathWatcher watcher(&handler);
+        ZAZ::IErrorContext::ReportError(second, new ZAZ::CError(0x8A080000));
+        ZAZ::IErrorContext::ReportError(second->GetAttribute(Wide("x")), new ZAZ::CError(0x8A080000));
+        EXPECT_EQ(watcher.seen, 2);
+        EXPECT_EQ(watcher.withPath, 0);
+    }
+    EXPECT_EQ(PathOf(second, handler), "/r/a[2]");
+}
+
 TEST(XmlNodeEditTest, AppendedTextMergesIntoItsNeighbour) {
     const auto document = ParseText("<a>one</a>");
     CElement* root = document->GetDocumentElement();
