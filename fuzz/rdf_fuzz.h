@@ -3,7 +3,8 @@
 // document has a base; the rest is parsed as XML, and the first rdf:RDF
 // element (else the document element) is read into a graph, which is then
 // walked whole and written with the XMP layout and with the options the last
-// byte gives. Every property of a graph must have a predicate and an
+// byte gives, and read as an XMP tree, which is written as a graph and read
+// again. Every property of a graph must have a predicate and an
 // object, and a written graph must read back without a drop; anything else
 // the sanitizers see.
 #pragma once
@@ -15,6 +16,8 @@
 #include "cvrnxml/xmldocument.h"
 #include "cvrnxmp/rdfxmlgenerator.h"
 #include "cvrnxmp/rdfxmlparser.h"
+#include "cvrnxmp/xmprdfgenerator.h"
+#include "cvrnxmp/xmprdfparser.h"
 #include "xml_fuzz.h"
 
 namespace ZAZ::Fuzzing {
@@ -65,6 +68,19 @@ inline void CheckWritten(RDF::CGraph& graph, unsigned int options) {
     if (!parser.ParseXml(*again->GetDocumentElement(), 0, nullptr)->IsFaithful()) std::abort();
 }
 
+// The graph read as an XMP tree, which is written as a graph and read again.
+inline void CheckMapping(RDF::CGraph& graph, bool strict) {
+    CDiscardingHandler handler;
+    handler.SetReportThreshold(CErrorHandler::kReportAll);
+    XMP::CRdfParser parser;
+    const CObjectPtr<XMP::CMeta> meta = parser.ParseRdf(graph, 1, &handler, strict);
+    if (meta == nullptr) std::abort();
+    XMP::CRdfGenerator generator;
+    const CObjectPtr<RDF::CGraph> written = generator.GenerateRdf(*meta);
+    XMP::CRdfParser again;
+    if (written == nullptr || again.ParseRdf(*written, 1, &handler, strict) == nullptr) std::abort();
+}
+
 inline int FuzzRdfXml(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     CDiscardingHandler handler;
@@ -93,6 +109,7 @@ inline int FuzzRdfXml(const std::uint8_t* data, std::size_t size) {
         graph->GetPrefix(graph->GetNamespaceValue(i));
     CheckWritten(*graph, RDF::kRdfXmlXmpLayout);
     CheckWritten(*graph, data[size - 1]);
+    CheckMapping(*graph, (data[0] & 8) != 0);
     return 0;
 }
 
