@@ -131,10 +131,10 @@ bool CLibraryHandle::EnsureStarted() {
 // ------------------------------------------------------------------ documents
 
 CDocument::CDocument(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks, CUriPool* pool,
-                     ZAZ::IErrorContext* errorContext)
+                     ZAZ::IErrorContext* errorContext, bool utf8)
     : m_pParentContext(errorContext) {
     Initialize(pool);
-    Parse(stream, baseUri, keepBlanks);
+    Parse(stream, baseUri, keepBlanks, utf8);
 }
 
 CDocument::CDocument(CUriPool* pool, ZAZ::IErrorContext* errorContext) : m_pParentContext(errorContext) {
@@ -170,14 +170,15 @@ bool CDocument::Initialize(CUriPool* pool) {
     return started;
 }
 
-void CDocument::Parse(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks) {
+void CDocument::Parse(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks, bool utf8) {
     if (!ZAZ::IsValidPointer(stream)) stream = nullptr;
     const TUtf8 url = ToUtf8(ZAZ::IsValidPointer(baseUri) ? baseUri->GetString() : nullptr);
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
     if (parser == nullptr) return;
     CParseState state{this, nullptr, nullptr};
     HookParser(parser, state, keepBlanks);
-    const int options = XML_PARSE_NONET | (keepBlanks ? 0 : XML_PARSE_NOBLANKS);
+    const int options =
+        XML_PARSE_NONET | (keepBlanks ? 0 : XML_PARSE_NOBLANKS) | (utf8 ? XML_PARSE_IGNORE_ENC : 0);
     const xmlDocPtr document =
         xmlCtxtReadIO(parser, readFromZAZStream, nullptr, stream, url.get(), nullptr, options);
     xmlFreeParserCtxt(parser);

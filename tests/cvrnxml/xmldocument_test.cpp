@@ -71,6 +71,24 @@ TEST(XmlDocumentTest, KeepsOrDropsBlanksAndTellsTheEncoding) {
     EXPECT_EQ(Serialized(*dropped->GetDocumentElement()), "<a>\n  <b>\xC3\xA4</b>\n</a>");
 }
 
+// Text transcoded before parsing keeps the declaration of its old encoding.
+TEST(XmlDocumentTest, ReadsUtf8WhateverTheDeclarationNamesWhenTold) {
+    for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+        const std::string xml = bom + "<?xml version='1.0' encoding='UTF-16'?><a>caf\xC3\xA9</a>";
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
+            new ZAZ::CMemoryStream(xml.data(), static_cast<unsigned long>(xml.size())));
+        const ZAZ::CObjectPtr<CDocument> document(
+            new CDocument(stream, nullptr, true, nullptr, nullptr, true));
+        ASSERT_TRUE(document->IsValid());
+        EXPECT_EQ(Narrow(document->GetDocumentElement()->GetTextContent()), "caf\xC3\xA9");
+    }
+    const std::string latin = "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xC3\xA9</a>";
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
+        new ZAZ::CMemoryStream(latin.data(), static_cast<unsigned long>(latin.size())));
+    const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, true, nullptr, nullptr, true));
+    EXPECT_EQ(Narrow(document->GetDocumentElement()->GetTextContent()), "\xC3\xA9");
+}
+
 TEST(XmlDocumentTest, ElementWrappersOutliveTheirDocument) {
     ZAZ::CObjectPtr<CElement> root, created;
     ZAZ::CObjectPtr<CAttr> attribute;

@@ -34,9 +34,10 @@ inline constexpr int kMaxElementDepth = 256;
 class CDocument : public CNode {
 public:
     // Parses the stream from its position (not closing it). keepBlanks false
-    // drops whitespace-only text between elements.
+    // drops whitespace-only text between elements. utf8 reads the bytes as
+    // UTF-8 whatever the XML declaration names (for text transcoded before).
     CDocument(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks, CUriPool* pool,
-              ZAZ::IErrorContext* errorContext);
+              ZAZ::IErrorContext* errorContext, bool utf8 = false);
     // An empty document (version 1.0, no document element).
     CDocument(CUriPool* pool, ZAZ::IErrorContext* errorContext);
     // Wraps a libxml2 document that has no wrapper, with a private pool.
@@ -91,7 +92,7 @@ protected:
     void OnAddContextInfo(ZAZ::CContextError* error) override;
 
 private:
-    void Parse(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks);
+    void Parse(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, bool keepBlanks, bool utf8);
 
     ZAZ::CObjectPtr<CUriPool> m_pUriPool;
     mutable ZAZ::CBuffer<unsigned short, false, 4> m_textBuffer;
