@@ -10,7 +10,17 @@
 #include "cvrnxmp/xmpliteral.h"
 #include "cvrnxmp/xmpstructure.h"
 
+namespace XML {
+class CDocument;
+class CElement;
+}  // namespace XML
+
 namespace XMP {
+
+// Options of the RDF/XML writer (RDF::kRdfXml...) for ToXmlElement; packets
+// are written with kXmlStylePacket.
+using TXMLStyle = unsigned int;
+inline constexpr TXMLStyle kXmlStylePacket = 0xCC;
 
 enum TPredefinedSchema : int {
     eSchemaNone = -1,
@@ -94,6 +104,10 @@ public:
 
     // Drops the top-level properties of namespace ns (by identity); true.
     bool DeleteSchema(XML::CUri* ns);
+
+    // The x:xmpmeta element of the tree, made in doc and not attached; none
+    // when the tree cannot be written as RDF/XML.
+    ZAZ::CObjectPtr<XML::CElement> ToXmlElement(XML::CDocument* doc, TXMLStyle style);
 
 protected:
     void OnAddContextInfo(ZAZ::CContextError* error) override;

@@ -1,0 +1,67 @@
+// The XMP packet path that xmppacket_fuzzer feeds and the regression test
+// replays: the first byte chooses strict reading and the encoding the reader
+// is told (none, so that it detects it, or one of the Unicode forms, or one
+// of no known kind); the rest is read as a packet into an XMP tree, which is
+// written as a packet again. What the library writes must read back without
+// a failure and write the same bytes again; anything else the sanitizers see.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cvrnxmp/xmppacket.h"
+#include "radeze/bsememorystream.h"
+#include "xml_fuzz.h"
+
+namespace ZAZ::Fuzzing {
+
+// The encodings the first byte's bits 1 to 3 choose among.
+inline constexpr unsigned short kPacketEncodings[] = {0x0000, 0x0002, 0x0103, 0x0203,
+                                                      0x0104, 0x0204, 0x0007, 0x0000};
+
+inline std::string WrittenPacket(XMP::CPacket& packet) {
+    const CObjectPtr<CMemoryStream> stream(new CMemoryStream);
+    if (!packet.Serialize(stream)) return {};
+    std::string bytes(static_cast<std::size_t>(stream->GetLength()), '\0');
+    stream->Reset();
+    stream->Read(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    return bytes;
+}
+
+// The packet read from bytes; failed tells whether the reader failed.
+inline CObjectPtr<XMP::CPacket> ReadPacket(const std::uint8_t* data, std::size_t size, CByteEncoding encoding,
+                                           bool strict, XML::CUriPool* pool, IErrorContext* context,
+                                           bool& failed) {
+    const CObjectPtr<CMemoryStream> stream(new CMemoryStream(data, static_cast<unsigned long>(size)));
+    XMP::CXmlParser parser;
+    CObjectPtr<XMP::CPacket> packet = parser.ParseXml(stream, encoding, 1, strict, nullptr, pool, context);
+    failed = parser.HasFailed();
+    return packet;
+}
+
+inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    CDiscardingHandler handler;
+    handler.SetReportThreshold(CErrorHandler::kReportAll);
+    const bool strict = (data[0] & 1) != 0;
+    const CByteEncoding encoding(kPacketEncodings[(data[0] >> 1) & 7]);
+    const CObjectPtr<XML::CUriPool> pool(new XML::CUriPool);
+    bool failed = false;
+    const CObjectPtr<XMP::CPacket> packet =
+        ReadPacket(data + 1, size - 1, encoding, strict, pool, &handler, failed);
+    if (packet == nullptr) return 0;
+    if (!packet->IsValid()) std::abort();
+    packet->IsReadOnly();
+    const std::string written = WrittenPacket(*packet);
+    // A tree nested deeper than XML documents may be is not written.
+    if (written.empty()) return 0;
+    const CObjectPtr<XMP::CPacket> again =
+        ReadPacket(reinterpret_cast<const std::uint8_t*>(written.data()), written.size(), CByteEncoding(),
+                   strict, pool, &handler, failed);
+    if (again == nullptr || failed || WrittenPacket(*again) != written) std::abort();
+    return 0;
+}
+
+}  // namespace ZAZ::Fuzzing
