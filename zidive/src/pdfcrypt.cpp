@@ -123,28 +123,42 @@ unsigned int SubstituteBytes(const TAESTable& box, unsigned int a, unsigned int 
 // a round takes row r from column c + r (forward) or c - r (inverse).
 template <bool Inverse>
 void Rounds(const unsigned int* schedule, int rounds, const unsigned char* in, unsigned char* out) {
-    static const TAESTable* const kForward[4] = {&Te0, &Te1, &Te2, &Te3};
-    static const TAESTable* const kInverse[4] = {&Td0, &Td1, &Td2, &Td3};
-    const TAESTable* const* tables = Inverse ? kInverse : kForward;
+    const TAESTable& t0 = Inverse ? Td0 : Te0;
+    const TAESTable& t1 = Inverse ? Td1 : Te1;
+    const TAESTable& t2 = Inverse ? Td2 : Te2;
+    const TAESTable& t3 = Inverse ? Td3 : Te3;
     const TAESTable& box = Inverse ? Td4 : Te4;
-    constexpr int kStep = Inverse ? 3 : 1;
+    const auto column = [&](unsigned int a, unsigned int b, unsigned int c, unsigned int d,
+                            unsigned int key) {
+        return t0[a >> 24] ^ t1[(b >> 16) & 0xff] ^ t2[(c >> 8) & 0xff] ^ t3[d & 0xff] ^ key;
+    };
+    const auto last = [&](unsigned int a, unsigned int b, unsigned int c, unsigned int d, unsigned int key) {
+        return SubstituteBytes(box, a >> 24, (b >> 16) & 0xff, (c >> 8) & 0xff, d & 0xff) ^ key;
+    };
+    // The columns of a round in the order the rows are taken from.
+    const auto round = [](auto function, const unsigned int* s, const unsigned int* key, unsigned int* t) {
+        if constexpr (Inverse) {
+            t[0] = function(s[0], s[3], s[2], s[1], key[0]);
+            t[1] = function(s[1], s[0], s[3], s[2], key[1]);
+            t[2] = function(s[2], s[1], s[0], s[3], key[2]);
+            t[3] = function(s[3], s[2], s[1], s[0], key[3]);
+        } else {
+            t[0] = function(s[0], s[1], s[2], s[3], key[0]);
+            t[1] = function(s[1], s[2], s[3], s[0], key[1]);
+            t[2] = function(s[2], s[3], s[0], s[1], key[2]);
+            t[3] = function(s[3], s[0], s[1], s[2], key[3]);
+        }
+    };
 
     unsigned int s[4], t[4];
     for (int c = 0; c < 4; ++c) s[c] = Load(in + 4 * c) ^ schedule[c];
-    for (int round = 1; round < rounds; ++round) {
+    for (int r = 1; r < rounds; ++r) {
         schedule += 4;
-        for (int c = 0; c < 4; ++c)
-            t[c] = (*tables[0])[Byte(s[c], 0)] ^ (*tables[1])[Byte(s[(c + kStep) % 4], 1)] ^
-                   (*tables[2])[Byte(s[(c + 2 * kStep) % 4], 2)] ^
-                   (*tables[3])[Byte(s[(c + 3 * kStep) % 4], 3)] ^ schedule[c];
+        round(column, s, schedule, t);
         std::memcpy(s, t, sizeof s);
     }
-    schedule += 4;
-    for (int c = 0; c < 4; ++c)
-        Store(SubstituteBytes(box, Byte(s[c], 0), Byte(s[(c + kStep) % 4], 1),
-                              Byte(s[(c + 2 * kStep) % 4], 2), Byte(s[(c + 3 * kStep) % 4], 3)) ^
-                  schedule[c],
-              out + 4 * c);
+    round(last, s, schedule + 4, t);
+    for (int c = 0; c < 4; ++c) Store(t[c], out + 4 * c);
 }
 
 constexpr int kFileKeySize = 32;
