@@ -128,8 +128,6 @@ unsigned long CDecryptFilter::ReadBlockCipher(unsigned char* buffer, unsigned lo
     unsigned long delivered = DeliverPending(buffer, count);
     if (delivered == count || m_endOfData) return delivered;
 
-    // Never more than the caller can take, but for the block that completes
-    // the request, of which the rest stays pending.
     const unsigned long wanted = count - delivered;
     const unsigned long request = wanted > m_chunkSize ? m_chunkSize : RoundUpToBlock(wanted);
     std::memcpy(m_inputBuffer.get(), m_carry, m_carryCount);
@@ -143,24 +141,15 @@ unsigned long CDecryptFilter::ReadBlockCipher(unsigned char* buffer, unsigned lo
         m_endOfData = true;
         return delivered;
     }
-    const unsigned char* in = m_inputBuffer.get();
-    while (got > 0 && delivered < count) {
-        // Whole blocks straight into the caller's buffer; the last block of
-        // the read goes through the block buffer, as it may be the final one.
-        const unsigned long direct =
-            got > kBlock ? std::min(got - kBlock, (count - delivered) / kBlock * kBlock) : 0;
-        if (direct > 0) {
-            m_algorithm->Decrypt(in, buffer + delivered, direct);
-        } else {
-            DecryptLastBlock(in);
-            delivered += DeliverPending(buffer + delivered, count - delivered);
-        }
-        const unsigned long used = direct > 0 ? direct : kBlock;
-        in += used;
-        got -= used;
-        delivered += direct;
-    }
-    return delivered;
+    // As the request is at most the wanted bytes rounded up to a block, all
+    // blocks but the last go straight into the caller's buffer. The last
+    // goes through the block buffer: it may be the final one, and what of it
+    // does not fit stays pending.
+    const unsigned long direct = got - kBlock;
+    m_algorithm->Decrypt(m_inputBuffer.get(), buffer + delivered, direct);
+    delivered += direct;
+    DecryptLastBlock(m_inputBuffer.get() + direct);
+    return delivered + DeliverPending(buffer + delivered, count - delivered);
 }
 
 CEncryptFilter::CEncryptFilter(ZAZ::IByteStream* target, const CCryptAlgorithm* algorithm)

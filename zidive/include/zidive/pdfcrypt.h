@@ -8,7 +8,7 @@
 // that encrypted data begins with), fed with any number of Encrypt / Decrypt
 // calls, and ended with EndEncrypt / EndDecrypt, which add or remove the AES
 // padding. A new algorithm is unkeyed; using it before it is keyed produces
-// undefined bytes but never touches memory outside its arguments. The
+// meaningless bytes but never touches memory outside its arguments. The
 // operations report nothing: wrong keys give wrong data. Initialisation
 // vectors come from the cryptographic generator of the base library; when it
 // fails, StartEncrypt fails and nothing may be encrypted.
