@@ -1,7 +1,12 @@
 #include "zidive/pdfparser.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
@@ -12,6 +17,8 @@
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
 #include "zidive/pdfstream.h"
+#include "zidive/pdfxref.h"
+#include "zidive/pdfxrefstream.h"
 
 namespace PDF {
 
@@ -41,6 +48,111 @@ bool IsValidUtf8(const char* text, std::uint32_t length) {
 
 bool IsEndOfLine(int c) {
     return c == '\r' || c == '\n';
+}
+
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsWhiteSpace(int c) {
+    return c >= 0 && CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eWhiteSpace;
+}
+
+// Reads bytes straight from the window of a buffered stream.
+class CByteCursor {
+public:
+    explicit CByteCursor(ZAZ::CBufferedInputStream& stream) : m_stream(stream) {}
+
+    // The next byte without consuming it, or -1 at the end.
+    int Peek() {
+        if (m_stream.GetReadPointer() == m_stream.GetWindowEnd() && !m_stream.Fill()) return -1;
+        return *m_stream.GetReadPointer();
+    }
+    // Consumes the byte Peek returned.
+    void Skip() { m_stream.SetReadPointer(m_stream.GetReadPointer() + 1); }
+    int Next() {
+        const int c = Peek();
+        if (c >= 0) Skip();
+        return c;
+    }
+    // A run of digits as a number that stops growing at its largest value.
+    long long ReadNumber() {
+        long long value = 0;
+        for (int c; IsDigit(c = Peek()); Skip())
+            value = value > (kSaturated - 9) / 10 ? kSaturated : value * 10 + (c - '0');
+        return value;
+    }
+    // Exactly count digits; -1 when another byte or the end comes first.
+    long long ReadFixedNumber(int count) {
+        long long value = 0;
+        for (int i = 0; i < count; ++i) {
+            const int c = Next();
+            if (!IsDigit(c)) return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+
+    enum TLineEnd { eEndOfLine, eStopped, eEndOfInput };
+    // Skips white space through the first end-of-line (LF, CR or CR LF),
+    // counting the bytes; a byte that is no white space stops it.
+    TLineEnd SkipThroughEndOfLine(int& skipped) {
+        skipped = 0;
+        for (;;) {
+            const int c = Peek();
+            if (c < 0) return eEndOfInput;
+            if (!IsWhiteSpace(c)) return eStopped;
+            Skip();
+            ++skipped;
+            if (c == '\n') return eEndOfLine;
+            if (c == '\r') {
+                if (Peek() == '\n') {
+                    Skip();
+                    ++skipped;
+                }
+                return eEndOfLine;
+            }
+        }
+    }
+    // Skips white space and comments.
+    void SkipWhiteSpaceAndComments() {
+        for (int c; (c = Peek()) >= 0;) {
+            if (c == '%') {
+                while ((c = Peek()) >= 0 && !IsEndOfLine(c)) Skip();
+            } else if (IsWhiteSpace(c)) {
+                Skip();
+            } else {
+                return;
+            }
+        }
+    }
+    // Consumes text when the input continues with it.
+    bool Match(std::string_view text) {
+        for (const char c : text)
+            if (Next() != static_cast<unsigned char>(c)) return false;
+        return true;
+    }
+
+private:
+    static constexpr long long kSaturated = std::numeric_limits<long long>::max();
+    ZAZ::CBufferedInputStream& m_stream;
+};
+
+// A version number of the header: optional white space and digits.
+bool ReadVersionNumber(const char*& p, std::uint32_t& value) {
+    while (IsWhiteSpace(static_cast<unsigned char>(*p))) ++p;
+    if (!IsDigit(*p)) return false;
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint32_t>::max();
+    std::uint64_t number = 0;
+    for (; IsDigit(*p); ++p) number = std::min(number * 10 + static_cast<std::uint64_t>(*p - '0'), kLargest);
+    value = static_cast<std::uint32_t>(number);
+    return true;
+}
+
+// The version "major.minor" of a header line after its prefix.
+bool ReadVersion(const char* text, ZAZ::CMajorMinorVersion& version) {
+    if (!ReadVersionNumber(text, version.m_nMajor) || *text++ != '.') return false;
+    return ReadVersionNumber(text, version.m_nMinor);
 }
 
 // Counts one level of nesting for as long as it lives.
@@ -309,8 +421,10 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     const bool spaceBeforeObj = scanner.m_bSingleSpace;
     const bool lineAfterObj = validate && IsEndOfLine(PeekByte());
     if (target.GetGenNumber() < 0) {
-        if (number > 0 && number <= std::numeric_limits<int>::max())
+        if (number > 0 && number <= std::numeric_limits<int>::max()) {
             m_nObjectNumber = static_cast<int>(number);
+            target.AdoptObjNumber(m_nObjectNumber);
+        }
     } else if (number != target.GetObjNumber() || generation != target.GetGenNumber()) {
         auto* error = new CError(0x80410303, 0);
         error->GetProperties().Add("n1", number);
@@ -429,6 +543,240 @@ CObjectPtr CParser::ParseReference() {
         generation > kMaxGeneration)
         return CObjectPtr();
     return m_pFile->CreateObject(static_cast<int>(number), static_cast<int>(generation), kNoObjectStream);
+}
+
+// ------------------------------------------------------------ file structure
+
+bool CParser::ParseHeader(bool fdf) {
+    CScanner& scanner = *m_pScanner;
+    if (!scanner.SetBegin() || m_pFile == nullptr) return false;
+    m_pFile->SetBinaryHeader(false);
+    const long long offset = scanner.ForwardScanTo(fdf ? "%FDF-" : "%PDF-");
+    // The header line is only looked at up to this length.
+    char line[256];
+    ZAZ::CMajorMinorVersion version;
+    if (offset < 0 || !scanner.ScanLine(line, sizeof line) || !ReadVersion(line + 5, version)) {
+        Report(0x80410104);
+        return false;
+    }
+    m_pFile->SetHeaderOffset(offset);
+    m_pFile->SetVersion(version);
+    const long long nextLine = m_pStream->Tell();
+    char comment[6];
+    if (!scanner.ScanLine(comment, sizeof comment)) return true;
+    const auto binary = [&comment](int i) { return static_cast<unsigned char>(comment[i]) >= 0x80; };
+    m_pFile->SetBinaryHeader(comment[0] == '%' && binary(1) && binary(2) && binary(3) && binary(4));
+    // A line that is no comment may be the first object: it is left for
+    // the reader after the header.
+    if (comment[0] != '%') m_pStream->Seek(nextLine);
+    return true;
+}
+
+bool CParser::ParseTrailer(long long& startxref) {
+    startxref = -1;
+    CScanner& scanner = *m_pScanner;
+    if (!scanner.SetEnd()) return false;
+    if (scanner.ReverseScanTo("%%EOF") < 0) {
+        Report(0x80410108);
+        scanner.SetEnd();
+    } else if (IsValidatingPDFA()) {
+        scanner.ScanLine(nullptr, 0);
+        if (PeekByte() >= 0) Report(0x0341851B);
+        scanner.SetEnd();
+    }
+    if (scanner.ReverseScanTo("startxref") >= 0 && scanner.GetToken() &&
+        scanner.m_token == CScanner::eTokenStartXRef && scanner.GetToken()) {
+        const bool integer = scanner.m_token == CScanner::eTokenInteger;
+        if ((integer && scanner.m_iValue >= 0) ||
+            (scanner.m_token == CScanner::eTokenReal && scanner.m_fValue >= 0)) {
+            startxref = scanner.m_iValue;
+            return true;
+        }
+    }
+    Report(0x8041010A);
+    return false;
+}
+
+CObjectPtr CParser::GetTrailerDictionary(long long position) {
+    if (position != 0 && !Seek(position)) return CObjectPtr();
+    CScanner& scanner = *m_pScanner;
+    const long long start = Tell();
+    scanner.GetToken();
+    CObjectPtr trailer;
+    if (scanner.m_token == CScanner::eTokenInteger) {
+        // A cross-reference stream, whose dictionary is the trailer.
+        trailer =
+            ParseObject(CObjectPtr(new CIndirectObject(CIndirectObject::eSpecialParsed, m_pFile, start)));
+        if (trailer != nullptr) scanner.GetToken();
+    } else if (scanner.m_token == CScanner::eTokenXRef) {
+        scanner.ForwardScanTo("trailer");
+        trailer = ParseTrailerDictionary();
+    }
+    if (trailer != nullptr && m_pFile != nullptr && scanner.m_token == CScanner::eTokenStartXRef &&
+        !RecordRevisionEnd())
+        return CObjectPtr();
+    return trailer;
+}
+
+bool CParser::RecordRevisionEnd() {
+    CScanner& scanner = *m_pScanner;
+    scanner.GetToken();
+    if (scanner.m_token != CScanner::eTokenInteger && scanner.m_token != CScanner::eTokenReal) return true;
+    // The rest of the position's line, then the line that may hold "%%EOF".
+    char line[20];
+    m_pStream->OnReadLine(line, sizeof line);
+    m_pStream->OnReadLine(line, sizeof line);
+    if (std::strstr(line, "%%EOF") == nullptr) return true;
+    const long long end = m_pStream->Tell();
+    std::vector<long long>& ends = m_pFile->GetRevisionEnds();
+    // The set mirrors the file's list, so that a long chain of revisions is
+    // checked in constant time per revision.
+    if (m_knownRevisionEnds.size() != ends.size()) m_knownRevisionEnds = {ends.begin(), ends.end()};
+    if (!m_knownRevisionEnds.insert(end).second) return false;
+    ends.push_back(end);
+    return true;
+}
+
+CObjectPtr CParser::ParseTrailerDictionary() {
+    m_pScanner->GetToken();
+    if (m_pScanner->m_token == CScanner::eTokenTrailer) m_pScanner->GetToken();
+    return ParseDictionary();
+}
+
+bool CParser::ParseXRef(long long position, CXRefTable& table, bool* several) {
+    if (position != 0 && !Seek(position)) return false;
+    CScanner& scanner = *m_pScanner;
+    scanner.GetToken();
+    if (scanner.m_token == CScanner::eTokenInteger) return false;
+    if (scanner.m_token != CScanner::eTokenXRef || !SkipToSubsections(IsValidatingPDFA())) {
+        Report(0x8041010B);
+        return false;
+    }
+    const long long entries = Tell();
+    if (ParseXRefEntriesFast(table, several)) return true;
+    return Seek(entries) && ParseXRefEntriesTolerant(table);
+}
+
+bool CParser::SkipToSubsections(bool validate) {
+    if (m_pStream == nullptr) return false;
+    CByteCursor input(*m_pStream);
+    const int first = input.Peek();
+    const bool lineEnd = IsEndOfLine(first);
+    if (lineEnd) {
+        input.Skip();
+        if (first == '\r' && input.Peek() == '\n') input.Skip();
+    } else if (validate) {
+        Report(0x0341851E);
+    }
+    bool more = false;
+    for (; IsWhiteSpace(input.Peek()); input.Skip()) more = true;
+    if (validate && lineEnd && more) Report(0x0341851E);
+    return input.Peek() >= 0;
+}
+
+void CParser::AddXRefEntry(CXRefTable& table, long long number, long long first, long long generation,
+                           bool inUse) {
+    // Numbers no reference can name and generations that are no real ones
+    // are left out, so that no entry makes the table grow without bound.
+    if (number < 0 || number > CXRefStream::kMaxObjectNumber || generation < 0 ||
+        generation > CXRefStream::kMaxGeneration)
+        return;
+    if (inUse)
+        table.AddNewEntry(static_cast<int>(number), static_cast<int>(generation), first, -1, -1);
+    else
+        table.AddFreeEntry(
+            static_cast<int>(number), static_cast<int>(generation),
+            static_cast<int>(std::clamp<long long>(first, 0, std::numeric_limits<int>::max())));
+}
+
+bool CParser::ParseXRefEntriesFast(CXRefTable& table, bool* several) {
+    if (several != nullptr) *several = false;
+    const auto corrupt = [this] {
+        Report(0x00418114);
+        return false;
+    };
+    if (m_pStream == nullptr) return corrupt();
+    const bool validate = IsValidatingPDFA();
+    CByteCursor input(*m_pStream);
+    int skipped = 0;
+    for (bool firstSubsection = true; IsDigit(input.Peek()); firstSubsection = false) {
+        const long long first = input.ReadNumber();
+        const int separator = input.Next();
+        if (validate && separator != ' ') Report(0x0341851D);
+        if (!IsDigit(input.Peek())) return corrupt();
+        const long long count = input.ReadNumber();
+        const CByteCursor::TLineEnd headerEnd = input.SkipThroughEndOfLine(skipped);
+        if (headerEnd == CByteCursor::eEndOfInput) return corrupt();
+        if (validate && headerEnd == CByteCursor::eStopped) Report(0x0041810D);
+        if (!firstSubsection && several != nullptr) *several = true;
+        for (long long i = 0; i < count; ++i) {
+            const long long offset = input.ReadFixedNumber(10);
+            if (offset < 0) return corrupt();
+            if (validate && input.Peek() != ' ') Report(0x0041810D);
+            input.Next();
+            const long long generation = input.ReadFixedNumber(5);
+            if (generation < 0) return corrupt();
+            if (validate && input.Peek() != ' ') Report(0x0041810D);
+            input.Next();
+            const int type = input.Next();
+            if (type < 0) return corrupt();
+            if (type != 'n' && type != 'f') {
+                Report(0x8041010B);
+                return false;
+            }
+            const bool inRange = first <= CXRefStream::kMaxObjectNumber && i <= CXRefStream::kMaxObjectNumber;
+            AddXRefEntry(table, inRange ? first + i : -1, offset, generation, type == 'n');
+            const CByteCursor::TLineEnd entryEnd = input.SkipThroughEndOfLine(skipped);
+            if (entryEnd == CByteCursor::eEndOfInput) return corrupt();
+            if (validate && (entryEnd != CByteCursor::eEndOfLine || skipped != 2)) Report(0x0041810D);
+        }
+    }
+    input.SkipWhiteSpaceAndComments();
+    if (!input.Match("trailer")) return corrupt();
+    const int after = input.Peek();
+    if (after < 0 || CScanner::m_iCharType[static_cast<unsigned char>(after)] == CScanner::eRegular)
+        return corrupt();
+    return true;
+}
+
+bool CParser::ParseXRefEntriesTolerant(CXRefTable& table) {
+    static constexpr CScanner::TToken kFree = CScanner::OperatorToken("f");
+    static constexpr CScanner::TToken kInUse = CScanner::OperatorToken("n");
+    CScanner& scanner = *m_pScanner;
+    const auto isInteger = [&scanner] { return scanner.m_token == CScanner::eTokenInteger; };
+    for (;;) {
+        scanner.GetToken();
+        if (scanner.m_token == CScanner::eTokenTrailer) return true;
+        if (!isInteger()) return false;
+        const long long first = scanner.m_iValue;
+        scanner.GetToken();
+        if (!isInteger()) return false;
+        const long long count = scanner.m_iValue;
+        // A subsection that ends early leaves the token that ended it behind.
+        for (long long i = 0; i < count; ++i) {
+            scanner.GetToken();
+            if (!isInteger() && scanner.m_token != CScanner::eTokenReal) break;
+            const long long offset = scanner.m_iValue;
+            scanner.GetToken();
+            if (!isInteger()) break;
+            const long long generation = scanner.m_iValue;
+            scanner.GetToken();
+            if (scanner.m_token != kFree && scanner.m_token != kInUse) {
+                Report(0x8041010B);
+                return false;
+            }
+            const bool inRange =
+                first >= 0 && first <= CXRefStream::kMaxObjectNumber && i <= CXRefStream::kMaxObjectNumber;
+            AddXRefEntry(table, inRange ? first + i : -1, offset, generation, scanner.m_token == kInUse);
+        }
+    }
+}
+
+bool CParser::ParseXRefStm(CObjectPtr& stream, CXRefTable& table) {
+    const CCompliance* compliance = GetCompliance();
+    if (compliance != nullptr && compliance->IsPDFA() && compliance->GetPart() == 1)
+        ZAZ::IErrorContext::ReportError(m_pFile, new CError(0x03418533, 0));
+    return CXRefStream(stream).LoadXRefTable(table);
 }
 
 }  // namespace PDF

@@ -119,6 +119,10 @@ public:
     ZAZ::PreReleaseLock OnRefCountChangeLow(int newCount) override;
 
     bool IsSpecialObject() const { return m_nGenNumber < 0; }
+    // A special object takes over the number found where it was read.
+    void AdoptObjNumber(int number) {
+        if (IsSpecialObject()) m_nObjNumber = number;
+    }
     // Puts a parsed value and stream object in place without marking the
     // object dirty: what its file does when it loads the object.
     void SetLoaded(const CObjectPtr& value, const CObjectPtr& stream);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorcontext.h"
@@ -21,6 +22,7 @@ namespace PDF {
 
 class CFile;
 class CIndirectObject;
+class CXRefTable;
 
 class CParser : public ZAZ::CBasicErrorContext {
 public:
@@ -68,6 +70,33 @@ public:
     // parser's. Null when no value stands there.
     CObjectPtr ParseCompressedObject(const CObjectPtr& object, long long position);
 
+    // The frame of a file. Positions count from the header; a position of 0
+    // reads from the current one. Each records what it finds in the file.
+    //
+    // Finds the first "%PDF-" (with fdf, "%FDF-") of the input: its offset,
+    // the version and whether a binary comment line follows.
+    bool ParseHeader(bool fdf);
+    // The position after the last "startxref" of the input.
+    bool ParseTrailer(long long& startxref);
+    // The trailer dictionary of the revision at position, or the
+    // cross-reference stream standing there. Null when neither is found, and
+    // when the revision's end was met before: a chain of revisions that
+    // loops ends there.
+    CObjectPtr GetTrailerDictionary(long long position);
+    // Adds the entries of the cross-reference table at position to table;
+    // *several (may be null) tells whether it has more than one subsection.
+    // False without a report when a cross-reference stream stands there.
+    bool ParseXRef(long long position, CXRefTable& table, bool* several);
+    // The entries from the current position up to "trailer": in the strict
+    // layout of 20-byte entries, read straight from the input buffer...
+    bool ParseXRefEntriesFast(CXRefTable& table, bool* several);
+    // ...or as tokens, accepting numbers of any width and any white space.
+    bool ParseXRefEntriesTolerant(CXRefTable& table);
+    // Adds the entries of a cross-reference stream to table.
+    bool ParseXRefStm(CObjectPtr& stream, CXRefTable& table);
+    // Reads "trailer" (optional) and the dictionary after it.
+    CObjectPtr ParseTrailerDictionary();
+
     // Input position; for the file's own stream, relative to its header.
     long long Tell() const;
     // Reports a failure.
@@ -109,6 +138,15 @@ private:
     int PeekByte();
     // Seek without a report.
     bool SeekQuietly(long long position);
+    // After the "startxref" of the trailer just read: records the end of
+    // the revision; false when that end was recorded before.
+    bool RecordRevisionEnd();
+    // Skips the end-of-line after "xref" and the white space up to the first
+    // subsection; false at the end of the input.
+    bool SkipToSubsections(bool validate);
+    // Adds an entry read by the fast or the tolerant reader.
+    static void AddXRefEntry(CXRefTable& table, long long number, long long first, long long generation,
+                             bool inUse);
 
     // Offset of the input positions: the header offset when reading the
     // file's own stream, else 0.
@@ -122,6 +160,8 @@ private:
     bool m_bReadsFileInput = false;
     int m_nObjectNumber = 0;
     int m_nDepth = 0;
+    // The revision ends of the file's list, for constant-time lookups.
+    std::unordered_set<long long> m_knownRevisionEnds;
 };
 
 }  // namespace PDF
