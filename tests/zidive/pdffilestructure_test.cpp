@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -403,6 +407,80 @@ TEST(FileStructureTest, TrailerDictionary) {
         ASSERT_NE(trailer, nullptr);
         EXPECT_EQ(trailer->GetEntry("Size")->GetIntegerValue(), 4) << input;
     }
+}
+
+// The sections of the file's revisions, newest first: the trailer (or
+// cross-reference stream) and its position, a hybrid file's stream after
+// its table.
+struct TSection {
+    CObjectPtr trailer;
+    long long position;
+};
+
+long long Position(const CObjectPtr& trailer, const char* key) {
+    const CObjectPtr value = trailer->GetEntry(key);
+    return value != nullptr ? value->Tell() : -1;
+}
+
+std::vector<TSection> Sections(PDF::CParser& parser, long long position) {
+    std::vector<TSection> sections;
+    while (position >= 0) {
+        CObjectPtr trailer = parser.GetTrailerDictionary(position);
+        if (trailer == nullptr) break;
+        sections.push_back({trailer, position});
+        if (const long long hybrid = Position(trailer, "XRefStm"); hybrid > 0)
+            sections.push_back({parser.GetTrailerDictionary(hybrid), hybrid});
+        position = Position(trailer, "Prev");
+    }
+    return sections;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Files made by pdflatex, pdftocairo and qpdf: the form of the newest
+// section is recognised, and where every section is a table, each object
+// stored at a position is where qpdf finds it.
+TEST(FileStructureTest, FilesOfOtherProducers) {
+    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "pdffiles";
+    int tablesCompared = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        if (item.path().extension() != ".pdf") continue;
+        SCOPED_TRACE(item.path().filename().string());
+        TStructure structure(ReadFile(item.path()));
+        PDF::CParser& parser = *structure.parser;
+        ASSERT_TRUE(parser.ParseHeader(false));
+        long long startxref = -1;
+        ASSERT_TRUE(parser.ParseTrailer(startxref));
+        const std::vector<TSection> sections = Sections(parser, startxref);
+        ASSERT_FALSE(sections.empty());
+        const bool newestIsStream = sections[0].trailer->IsStream();
+        const int kind = newestIsStream ? 2 : Position(sections[0].trailer, "XRefStm") > 0 ? 3 : 1;
+        std::ifstream reference(std::filesystem::path(item.path()).replace_extension(".ref"));
+        std::string line;
+        std::getline(reference, line);
+        EXPECT_EQ("kind " + std::to_string(kind), line);
+        if (std::any_of(sections.begin(), sections.end(),
+                        [](const TSection& s) { return s.trailer->IsStream(); }))
+            continue;
+        CXRefTable& table = structure.file.GetXRefTable();
+        for (auto section = sections.rbegin(); section != sections.rend(); ++section)
+            ASSERT_TRUE(parser.ParseXRef(section->position, table, nullptr));
+        int number = 0, generation = 0;
+        long long offset = 0;
+        char kindLetter = 0;
+        while (reference >> number >> generation >> kindLetter >> offset && std::getline(reference, line)) {
+            ASSERT_EQ(kindLetter, 'u');
+            EXPECT_EQ(table.GetEntry(number).kind, CXRefTable::eInUse) << number;
+            EXPECT_EQ(table.GetEntry(number).nFirst, offset) << number;
+            EXPECT_EQ(table.GetEntry(number).nSecond, generation) << number;
+        }
+        EXPECT_TRUE(structure.handler.m_codes.empty());
+        ++tablesCompared;
+    }
+    EXPECT_GE(tablesCompared, 3);
 }
 
 }  // namespace
