@@ -1,7 +1,9 @@
 // The value-parser path that pdfparser_fuzzer feeds. The first byte says
 // whether the parser has a file (so that references resolve to its numbered
-// objects) and whether the input is first loaded as object 1 0 at position
-// 0; the rest is PDF syntax, then parsed value after value to its end.
+// objects), whether the input is first loaded as object 1 0 at position 0,
+// and whether the file validates PDF/A (bit 2; bit 3 chooses PDF/A-2b over
+// PDF/A-1b), which turns on the conformance checks; the rest is PDF syntax,
+// then parsed value after value to its end.
 // A token that starts no value is stepped over. More values than bytes (a
 // parse that consumes nothing) aborts; so does anything the sanitizers see.
 #pragma once
@@ -22,6 +24,7 @@ inline int FuzzPDFParser(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::unique_ptr<CFile> file;
     if (data[0] & 1) file = std::make_unique<CFile>(nullptr);
+    if (file && (data[0] & 4)) file->SetValidateCompliance((data[0] & 8) ? ePDFA2b : ePDFA1b, false);
     ++data;
     --size;
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory =

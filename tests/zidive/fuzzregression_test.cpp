@@ -4,6 +4,7 @@
 
 #include "fuzz_replay.h"
 #include "pdfparser_fuzz.h"
+#include "pdfstructure_fuzz.h"
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
 #include "ttf_fuzz.h"
@@ -19,6 +20,10 @@ TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptParserInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfparser", Fuzzing::FuzzPDFParser);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptFileStructureInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfstructure", Fuzzing::FuzzPDFStructure);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {

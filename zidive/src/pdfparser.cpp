@@ -138,9 +138,10 @@ private:
     ZAZ::CBufferedInputStream& m_stream;
 };
 
-// A version number of the header: optional white space and digits.
+// A version number of the header: optional spaces, tabs or line ends, and
+// digits. The text ends at its first zero byte.
 bool ReadVersionNumber(const char*& p, std::uint32_t& value) {
-    while (IsWhiteSpace(static_cast<unsigned char>(*p))) ++p;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     if (!IsDigit(*p)) return false;
     constexpr std::uint64_t kLargest = std::numeric_limits<std::uint32_t>::max();
     std::uint64_t number = 0;
