@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
+#include <string>
 #include <vector>
 
 #include "../cvrnxml/xmltest_support.h"
+#include "cvrnxmp/rdfxmlparser.h"
 #include "radeze/bseerror.h"
+#include "rdftest_support.h"
 
 namespace XMP {
 namespace {
@@ -69,6 +73,28 @@ TEST(FindingCapTest, SuppressedFindingsDoNotCount) {
     ZAZ::IErrorContext::ReportError(&cap, new ZAZ::CError(kError));
     cap.Finish();
     EXPECT_EQ(handler.seen, std::vector<TPDFErrorCode>{kError});
+}
+
+// Each step of a finding's path counts the element's same-named siblings: a
+// finding on each of 20,000 siblings would cost 4 * 10^8 steps (minutes
+// under the sanitizers). Past the cap the findings are suppressed and build
+// no path.
+TEST(FindingCapTest, FindingsOnManySiblingsStayLinear) {
+    constexpr int kSiblings = 20000;
+    std::string xml =
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''>";
+    for (int i = 0; i < kSiblings; ++i) xml += "<rdf:x>1</rdf:x>";
+    xml += "</rdf:Description></rdf:RDF>";
+    CCodes handler;
+    CFindingCap cap(&handler);
+    const auto start = std::chrono::steady_clock::now();
+    const ZAZ::CObjectPtr<XML::CDocument> document = RDF::Testing::ParseDocument(xml, "", &cap);
+    RDF::CXmlParser reader;
+    const ZAZ::CObjectPtr<RDF::CGraph> graph = reader.ParseXml(*document->GetDocumentElement(), ~0u, nullptr);
+    cap.Finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(handler.seen.size(), CFindingCap::kMaxFindings + 1);
+    EXPECT_EQ(handler.lastCount, kSiblings - static_cast<long long>(CFindingCap::kMaxFindings));
 }
 
 }  // namespace
