@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdffile_double.h"
+#include "stream_support.h"
+#include "zidive/pdfindirect.h"
+#include "zidive/pdfparser.h"
+#include "zidive/pdfstream.h"
 #include "zidive/pdfxref.h"
+#include "zidive/pdfxrefstream.h"
 
 namespace {
 
@@ -19,14 +32,14 @@ using PDF::Testing::ParseText;
 
 constexpr int kStreamNumber = 30;
 
-std::string Hex(const std::string& bytes) {
+std::string Hex(const unsigned char* bytes, int length, const char* format) {
     std::string out;
-    char digits[3];
-    for (const unsigned char c : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", c);
+    char digits[4];
+    for (int i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, format, bytes[i]);
         out += digits;
     }
-    return out + ">";
+    return out;
 }
 
 // A file with object stream 30 (dictionary and decoded data given; the data
@@ -35,7 +48,9 @@ struct TStreamFixture {
     TStreamFixture(std::string dictionary, const std::string& data) {
         dictionary.insert(dictionary.size() - 2, "/Filter/ASCIIHexDecode");
         file.AddStream(
-            kStreamNumber, 100, [this, dictionary] { return ParseText(dictionary, &file); }, Hex(data));
+            kStreamNumber, 100, [this, dictionary] { return ParseText(dictionary, &file); },
+            Hex(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), "%02X") +
+                ">");
         for (int index = 0; index < 3; ++index)
             file.GetXRefTable().AddNewEntry(10 + index, 0, 0, kStreamNumber, index);
         stream.emplace(file.GetObject(kStreamNumber, 0));
@@ -179,6 +194,148 @@ TEST(ObjectStreamTest, StreamsThatNeedThemselvesAreRefused) {
         EXPECT_EQ(Text(fixture.Load(11, 1)), "Elvn");
         EXPECT_EQ(inner, nullptr);
         EXPECT_EQ(log.Count("ObjStm 30 is needed to load itself."), 1);
+    }
+}
+
+// A file read from its bytes: objects in use parsed at their position, with
+// their stream data taken from the bytes; compressed objects loaded through
+// one object stream per stream number.
+class CBytesFile : public PDF::CFile {
+public:
+    explicit CBytesFile(std::string bytes) : PDF::CFile(nullptr), m_bytes(std::move(bytes)) {
+        SetStream(new ZAZ::CMemoryStream(m_bytes.data(), static_cast<unsigned long>(m_bytes.size())), false);
+    }
+
+    // Reads the cross-reference streams of the /Prev chain from startxref
+    // on, the oldest first.
+    bool ReadCrossReference() {
+        std::vector<long long> positions{
+            std::stoll(m_bytes.substr(m_bytes.rfind("startxref") + sizeof "startxref"))};
+        std::vector<CObjectPtr> sections;
+        while (sections.size() < 8) {
+            CObjectPtr section =
+                new PDF::CIndirectObject(PDF::CIndirectObject::eSpecialParsed, this, positions.back());
+            if (!Parse(static_cast<PDF::CIndirectObject&>(*section.Get()))) return false;
+            sections.push_back(section);
+            const CObjectPtr prev = section->GetEntry("Prev");
+            if (prev == nullptr) break;
+            positions.push_back(prev->Tell());
+        }
+        for (auto section = sections.rbegin(); section != sections.rend(); ++section)
+            if (!PDF::CXRefStream(*section).LoadXRefTable(GetXRefTable())) return false;
+        return true;
+    }
+
+protected:
+    bool ParseObject(PDF::CIndirectObject& object) override {
+        const int number = object.GetObjNumber();
+        const int stream = GetXRefTable().GetObjStreamNumber(number);
+        if (stream < 0) return Parse(object);
+        std::unique_ptr<CObjectStream>& loader = m_streams[stream];
+        if (loader == nullptr) loader = std::make_unique<CObjectStream>(GetObject(stream, 0));
+        return loader->LoadObject(CObjectPtr(&object), GetXRefTable().GetObjIndex(number)) != nullptr;
+    }
+
+private:
+    bool Parse(PDF::CIndirectObject& object) {
+        PDF::CParser parser(this);
+        if (parser.ParseObject(CObjectPtr(&object)) == nullptr) return false;
+        const auto* data = dynamic_cast<PDF::CEmbeddedStreamObject*>(object.GetStreamObject().Get());
+        if (data != nullptr) {
+            const std::string range = m_bytes.substr(static_cast<std::size_t>(data->GetDataOffset()),
+                                                     static_cast<std::size_t>(data->GetDataLength()));
+            object.SetLoaded(object.GetValueObject(), new PDF::CStreamObject(PDF::Testing::Memory(range)));
+        }
+        return true;
+    }
+
+    std::string m_bytes;
+    std::map<int, std::unique_ptr<CObjectStream>> m_streams;
+};
+
+std::string NameForm(std::string_view raw) {
+    std::string out = "/";
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain =
+            byte >= 0x21 && byte <= 0x7E && std::string_view("()<>[]{}/%#").find(c) == std::string::npos;
+        out += plain ? std::string(1, c) : Hex(&byte, 1, "#%02x");
+    }
+    return out;
+}
+
+// The normal form of the references made by qpdf (tests/data/pdffiles).
+std::string NormalForm(const CObjectPtr& value) {
+    if (value == nullptr) return "null";
+    PDF::CObject& object = *value;
+    std::string out;
+    switch (object.GetType()) {
+        case PDF::eIndirect:
+            return std::to_string(object.GetObjNumber()) + " " + std::to_string(object.GetGenNumber()) + " R";
+        case PDF::eBoolean:
+            return object.GetBooleanValue() ? "true" : "false";
+        case PDF::eInteger:
+            return std::to_string(object.Tell());
+        case PDF::eReal: {
+            char text[32];
+            std::snprintf(text, sizeof text, "r:%.10g", object.GetRealValue());
+            return text;
+        }
+        case PDF::eName:
+            return NameForm(object.GetName());
+        case PDF::eString:
+            return "<" + Hex(object.GetStringValue().GetData(), object.GetStringValue().GetLength(), "%02x") +
+                   ">";
+        case PDF::eArray:
+            out = "[ ";
+            for (int i = 0; i < object.GetSize(); ++i) out += NormalForm(object.GetAt(i)) + " ";
+            return out + "]";
+        default:
+            break;
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int p = object.GetBegin(); p != object.GetEnd(); p = object.GetNext(p))
+        if (const CObjectPtr entry = object.GetValue(p))
+            entries.emplace_back(object.GetKey(p), NormalForm(entry));
+    std::sort(entries.begin(), entries.end());
+    out = "<< ";
+    for (const auto& [key, entry] : entries) out += NameForm(key) + " " + entry + " ";
+    return out + ">>";
+}
+
+TEST(ObjectStreamTest, FilesMadeByOtherToolsReadAsTheyRead) {
+    for (const char* name : {"latex", "objstm", "linearized-objstm"}) {
+        const std::string base = std::string(CVRN_TEST_DATA_DIR) + "/pdffiles/" + name;
+        std::ifstream pdf(base + ".pdf", std::ios::binary);
+        CBytesFile file(std::string(std::istreambuf_iterator<char>(pdf), {}));
+        ASSERT_TRUE(file.ReadCrossReference()) << name;
+        std::ifstream reference(base + ".ref");
+        std::string line;
+        int compressed = 0;
+        while (std::getline(reference, line)) {
+            std::istringstream fields(line);
+            int number = 0, generation = 0;
+            char kind = 0;
+            long long first = 0;
+            if (!(fields >> number >> generation >> kind >> first)) continue;
+            const PDF::CXRefTable::CEntry& entry = file.GetXRefTable().GetEntry(number);
+            if (kind == 'u') {
+                EXPECT_EQ(entry.kind, PDF::CXRefTable::eInUse) << name << " " << number;
+                EXPECT_EQ(entry.nFirst, first) << name << " " << number;
+                continue;
+            }
+            int index = 0;
+            fields >> index;
+            std::string value;
+            std::getline(fields >> std::ws, value);
+            ASSERT_EQ(entry.kind, PDF::CXRefTable::eCompressed) << name << " " << number;
+            EXPECT_EQ(entry.nFirst, first) << name << " " << number;
+            EXPECT_EQ(entry.nSecond, index) << name << " " << number;
+            EXPECT_EQ(NormalForm(file.GetObject(number, generation)->GetValueObject()), value)
+                << name << " " << number;
+            ++compressed;
+        }
+        EXPECT_GT(compressed, 0) << name;
     }
 }
 
