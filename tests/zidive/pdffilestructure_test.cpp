@@ -15,6 +15,7 @@
 #include "stream_support.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfparser.h"
+#include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfxref.h"
 
 namespace {
@@ -481,6 +482,38 @@ TEST(FileStructureTest, FilesOfOtherProducers) {
         ++tablesCompared;
     }
     EXPECT_GE(tablesCompared, 3);
+}
+
+TEST(FileStructureTest, SignaturePlaceholdersFoundInTheFile) {
+    const std::string range = "[0 2147483647 2147483647 2147483647]";
+    const std::string body = "%PDF-1.7\n5 0 obj\n<</Type/Sig/ByteRange " + range +
+                             "  /Contents <00000000>\n/Reason(r)>>\nendobj\n";
+    const std::string garbage = "junk\n";
+    TStructure structure(garbage + body);
+    ASSERT_TRUE(structure.parser->ParseHeader(false));
+    PDF::CFile& file = structure.file;
+    file.GetXRefTable().AddNewEntry(5, 0, static_cast<long long>(body.find("5 0 obj")), -1, -1);
+
+    const CObjectPtr contents(new PDF::CContentsObject(0, 4));
+    PDF::CByteRangeObject placeholder(contents);
+    ASSERT_TRUE(structure.parser->ParseSignature(file.GetObject(5, 0), placeholder));
+    // Positions count from the header, widths are those of the value texts.
+    EXPECT_EQ(placeholder.GetPosition(), static_cast<long long>(body.find(range)));
+    EXPECT_EQ(placeholder.GetTextLength(), static_cast<long long>(range.size()));
+    const auto* found = static_cast<PDF::CContentsObject*>(contents.Get());
+    EXPECT_EQ(found->GetPosition(), static_cast<long long>(body.find("<0000")));
+    EXPECT_EQ(found->GetWidth(), 10);
+    EXPECT_FALSE(structure.parser->GetScanner().m_bRecordPositions);
+
+    // Without one of the two, or without a numbered object, nothing is found.
+    const std::string rangeOnly = "5 0 obj <</ByteRange [0 1 2 3]>> endobj";
+    TStructure partial(rangeOnly);
+    partial.file.GetXRefTable().AddNewEntry(5, 0, 0, -1, -1);
+    EXPECT_FALSE(partial.parser->ParseSignature(partial.file.GetObject(5, 0), placeholder));
+    EXPECT_EQ(placeholder.GetPosition(), static_cast<long long>(rangeOnly.find('[')));
+    EXPECT_EQ(found->GetPosition(), 0);
+    EXPECT_EQ(found->GetWidth(), 0);
+    EXPECT_FALSE(partial.parser->ParseSignature(PDF::Testing::ParseText("<<>>", nullptr), placeholder));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
 #include "zidive/pdfxref.h"
 #include "zidive/pdfxrefstream.h"
@@ -778,6 +779,64 @@ bool CParser::ParseXRefStm(CObjectPtr& stream, CXRefTable& table) {
     if (compliance != nullptr && compliance->IsPDFA() && compliance->GetPart() == 1)
         ZAZ::IErrorContext::ReportError(m_pFile, new CError(0x03418533, 0));
     return CXRefStream(stream).LoadXRefTable(table);
+}
+
+// ---------------------------------------------------------------- signatures
+
+bool CParser::ReadSignatureFraming(long long position) {
+    CScanner& scanner = *m_pScanner;
+    if (!Seek(position) || !scanner.GetToken() || scanner.m_token != CScanner::eTokenInteger) return false;
+    const long long number = scanner.m_iValue;
+    if (!scanner.GetToken() || scanner.m_token != CScanner::eTokenInteger) return false;
+    if (number > 0 && number <= std::numeric_limits<int>::max()) m_nObjectNumber = static_cast<int>(number);
+    return scanner.GetToken() && scanner.m_token == CScanner::eTokenObj && scanner.GetToken() &&
+           scanner.m_token == CScanner::eTokenDictBegin && scanner.GetToken();
+}
+
+long long CParser::ValueEnd(long long start) {
+    CScanner& scanner = *m_pScanner;
+    const long long resume = m_pStream->Tell();
+    long long end = scanner.m_token == CScanner::eTokenEOF ? resume : scanner.m_tokenStart;
+    while (end > start && m_pStream->Seek(end - 1) && IsWhiteSpace(m_pStream->ReadChar())) --end;
+    m_pStream->Seek(resume);
+    return end;
+}
+
+bool CParser::ParseSignature(CObjectPtr signature, CByteRangeObject& range) {
+    range.SetPlacement(0, 0);
+    auto* contents = dynamic_cast<CContentsObject*>(range.GetContents().Get());
+    if (contents != nullptr) {
+        contents->SetPosition(0);
+        contents->SetWidth(0);
+    }
+    if (signature == nullptr || signature->GetType() != eIndirect || m_pStream == nullptr) return false;
+    const CObjectNumberScope scope(m_nObjectNumber, signature->GetObjNumber());
+    if (!ReadSignatureFraming(signature->Tell())) return false;
+    CScanner& scanner = *m_pScanner;
+    scanner.m_bRecordPositions = true;
+    long long contentsWidth = 0, rangeLength = 0;
+    std::string key;
+    while (scanner.m_token == CScanner::eTokenName && (contentsWidth == 0 || rangeLength == 0)) {
+        key.assign(scanner.GetText(), scanner.m_nLength);
+        scanner.GetToken();
+        const long long start = scanner.m_tokenStart;
+        ParseValue();
+        // The exact width of the value's text, which is what the writer
+        // recorded and what patching the signature in place relies on.
+        const long long width = ValueEnd(start) - start;
+        if (key == "Contents") {
+            contentsWidth = width;
+            if (contents != nullptr) {
+                contents->SetPosition(start - BaseOffset());
+                contents->SetWidth(width);
+            }
+        } else if (key == "ByteRange") {
+            rangeLength = width;
+            range.SetPlacement(start - BaseOffset(), width);
+        }
+    }
+    scanner.m_bRecordPositions = false;
+    return contentsWidth != 0 && rangeLength != 0;
 }
 
 }  // namespace PDF

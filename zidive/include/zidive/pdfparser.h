@@ -20,6 +20,7 @@
 
 namespace PDF {
 
+class CByteRangeObject;
 class CFile;
 class CIndirectObject;
 class CXRefTable;
@@ -97,6 +98,11 @@ public:
     // Reads "trailer" (optional) and the dictionary after it.
     CObjectPtr ParseTrailerDictionary();
 
+    // Finds where the signature dictionary's Contents and ByteRange values
+    // stand in the file and records their positions and widths in range
+    // and its contents placeholder; false unless both were found.
+    bool ParseSignature(CObjectPtr signature, CByteRangeObject& range);
+
     // Input position; for the file's own stream, relative to its header.
     long long Tell() const;
     // Reports a failure.
@@ -138,6 +144,11 @@ private:
     int PeekByte();
     // Seek without a report.
     bool SeekQuietly(long long position);
+    // The end of the value that began at start, now that the token after it
+    // is current: that token's start less the white space before it.
+    long long ValueEnd(long long start);
+    // Reads the numbered object's framing up to its first key.
+    bool ReadSignatureFraming(long long position);
     // After the "startxref" of the trailer just read: records the end of
     // the revision; false when that end was recorded before.
     bool RecordRevisionEnd();

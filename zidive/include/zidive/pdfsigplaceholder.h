@@ -24,6 +24,8 @@ public:
     long long GetPosition() const { return m_position; }
     void SetPosition(long long position) { m_position = position; }
     long long GetWidth() const { return m_width; }
+    // The width of the placeholder found in a file.
+    void SetWidth(long long width) { m_width = width; }
     // The signature bytes go here before they are patched into the file.
     CString& GetBytes() { return m_value; }
 
