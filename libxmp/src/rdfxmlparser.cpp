@@ -185,7 +185,7 @@ ZAZ::CObjectPtr<CGraph> CXmlParser::ParseXml(XML::CElement& element, unsigned in
     m_options = options;
     m_pRdfNamespace = rdfNamespace != nullptr ? rdfNamespace : graph->GetRdfNamespace();
     m_pXmlNamespace = graph->UriRefFromString(Units(kXmlNamespace));
-    m_pRdfType = graph->UriRefFromNsLocalName(m_pRdfNamespace, Units(u"type"));
+    m_pRdfType = graph->UriRefFromNsLocalName(graph->GetRdfNamespace(), Units(u"type"));
     VisitGraph(element);
     m_pGraph = nullptr;
     return graph;
@@ -333,6 +333,7 @@ XML::CUri* CXmlParser::IdentifierUri(XML::CAttr& attribute, const CText& name) {
 // A typed node element gives its resource the property rdf:type.
 void CXmlParser::AddType(XML::CElement& element, CResource& resource) {
     XML::CUri* ns = element._GetNamespace();
+    if (ns == m_pRdfNamespace) ns = m_pGraph->GetRdfNamespace();
     const CText name = LocalName(element);
     XML::CUri* type = m_pGraph->UriRefFromNsLocalName(ns, name.c_str());
     if (ns != nullptr) {
@@ -396,7 +397,7 @@ XML::CUri* CXmlParser::PredicateOf(XML::CNSNode& node, bool isAttribute, bool& i
         return nullptr;
     }
     if (ns == nullptr || ns == m_pRdfNamespace) {
-        ns = m_pRdfNamespace;
+        ns = m_pGraph->GetRdfNamespace();
         if (IsSyntaxName(name) || name.Is(u"Description")) {
             auto* error = new ZAZ::CError(kReservedName, "n1", name.c_str());
             error->GetProperties().Add("n2", "property name");

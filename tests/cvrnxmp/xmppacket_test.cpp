@@ -454,7 +454,8 @@ TEST(XmpPacketTest, InstructionsWrapperAndRdfElement) {
         {"rdf:RDF in another namespace",
          header + "<rdf:RDF xmlns:rdf='http://example.invalid/rdf#'>" +
              "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
-             "<dc:format>application/pdf</dc:format></rdf:Description></rdf:RDF>" +
+             "<dc:format>application/pdf</dc:format><dc:subject><rdf:Bag><rdf:li>s</rdf:li></rdf:Bag>"
+             "</dc:subject></rdf:Description></rdf:RDF>" +
              kTrailer,
          "application/pdf",
          false,
@@ -479,6 +480,26 @@ TEST(XmpPacketTest, InstructionsWrapperAndRdfElement) {
             EXPECT_EQ(read.findings.seen, strict ? test.strict : test.tolerant);
         }
     }
+}
+
+// Under a foreign namespace the RDF names still make arrays, and the packet
+// is written in RDF's own namespace.
+TEST(XmpPacketTest, ForeignRdfNamespaceReadsAsRdf) {
+    const std::string foreign = "http://example.invalid/rdf#";
+    CRead read;
+    Read(read,
+         "<rdf:RDF xmlns:rdf='" + foreign +
+             "'><rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+             "<dc:subject><rdf:Bag><rdf:li>s</rdf:li></rdf:Bag></dc:subject></rdf:Description></rdf:RDF>",
+         false);
+    ASSERT_NE(read.packet, nullptr);
+    EXPECT_FALSE(read.failed);
+    CMeta* meta = read.packet->GetMetadata();
+    auto* subject =
+        dynamic_cast<CBag*>(meta->GetProperty(meta->GetPredefinedSchema(eSchemaDublinCore), Wide("subject")));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->size(), 1u);
+    EXPECT_EQ(Written(*read.packet).find(foreign), std::string::npos);
 }
 
 TEST(XmpPacketTest, RdfErrorMessageNamesTheNamespaceRequired) {

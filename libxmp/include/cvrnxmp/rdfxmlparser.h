@@ -43,7 +43,8 @@ public:
     // A new graph on the URI pool of the element's document, with the
     // document as its error context, read from element: rdf:RDF with its
     // node elements, or else a single node element. rdfNamespace is the URI
-    // taken as RDF's namespace (none: the graph's).
+    // taken as RDF's namespace (none: the graph's); the names read in it
+    // become the graph's own RDF terms.
     ZAZ::CObjectPtr<CGraph> ParseXml(XML::CElement& element, unsigned int options, XML::CUri* rdfNamespace);
     // Reads element as ParseXml does, into the graph being read.
     void VisitGraph(XML::CElement& element);
