@@ -32,6 +32,21 @@ bool HoldsValue(CFakeFile& file, int number) {
            file.m_nLoads == loads;
 }
 
+TEST(IndirectObject, ReleasingALongChainDoesNotNest) {
+    // Each object's value holds the next object: dropping the first value
+    // unloads the whole chain, which must not take a stack frame per link.
+    constexpr int kLength = 50000;
+    CFakeFile file;
+    for (int number = 1; number <= kLength; ++number)
+        file.Add(number, number,
+                 [&file, number] { return Dictionary("Next", file.GetObject(number + 1, 0)); });
+    CObjectPtr first = file.GetObject(1, 0);
+    for (CObjectPtr link = first; link->GetObjNumber() < kLength;) link = link->GetEntry("Next");
+    EXPECT_TRUE(HoldsValue(file, kLength / 2));
+    first = nullptr;
+    EXPECT_FALSE(HoldsValue(file, kLength / 2));
+}
+
 TEST(IndirectObject, LoadsOnFirstUseAndDropsTheValueWhenOnlyTheTableHoldsIt) {
     CFakeFile file;
     file.Add(5, 100, PageDictionary);

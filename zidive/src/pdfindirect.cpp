@@ -1,6 +1,7 @@
 #include "zidive/pdfindirect.h"
 
 #include <cstring>
+#include <vector>
 
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
@@ -168,9 +169,29 @@ void CIndirectObject::SetLoaded(const CObjectPtr& value, const CObjectPtr& strea
     m_streamObject = stream;
 }
 
+// Releasing a value may unload the objects it refers to, whose values refer
+// to further objects: along a chain of links (an outline's Next entries)
+// the releases would nest as deep as the chain is long. A release that
+// starts while another is running on the thread waits in that one's list,
+// which the outermost release works off.
 void CIndirectObject::Empty() {
-    m_value = nullptr;
-    m_streamObject = nullptr;
+    thread_local std::vector<CObjectPtr>* t_pReleasing = nullptr;
+    if (t_pReleasing != nullptr) {
+        t_pReleasing->push_back(std::move(m_value));
+        t_pReleasing->push_back(std::move(m_streamObject));
+        return;
+    }
+    std::vector<CObjectPtr> releasing;
+    releasing.push_back(std::move(m_value));
+    releasing.push_back(std::move(m_streamObject));
+    t_pReleasing = &releasing;
+    while (!releasing.empty()) {
+        // Moved out first: releasing it may add to the list.
+        CObjectPtr next = std::move(releasing.back());
+        releasing.pop_back();
+        next = nullptr;
+    }
+    t_pReleasing = nullptr;
 }
 
 ZAZ::PreReleaseLock CIndirectObject::OnRefCountChangeLow(int newCount) {
