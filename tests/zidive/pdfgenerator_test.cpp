@@ -1,0 +1,345 @@
+// Written forms of values, the formatting functions and numbered objects.
+#include "zidive/pdfgenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "pdffile_double.h"
+#include "stream_support.h"
+#include "zidive/pdfcontainers.h"
+#include "zidive/pdfindirect.h"
+#include "zidive/pdfsigplaceholder.h"
+#include "zidive/pdfstream.h"
+
+namespace PDF {
+namespace {
+
+using Testing::CFakeFile;
+using Testing::CLogCapture;
+using Testing::Memory;
+using Testing::ReadAll;
+
+std::string Contents(ZAZ::CMemoryStream* memory) {
+    memory->Reset();
+    return ReadAll(memory);
+}
+
+// The text one value is written as.
+template <bool bLineBreaks = true>
+std::string Written(const CObjectPtr& value) {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    {
+        CGenerator generator(new ZAZ::CBufferedOutputStream(memory.Get(), false), false);
+        generator.GenerateValue<bLineBreaks>(value);
+    }
+    return Contents(memory.Get());
+}
+
+CObjectPtr Bytes(const std::string& bytes) {
+    return new CStringObject(reinterpret_cast<const unsigned char*>(bytes.data()),
+                             static_cast<int>(bytes.size()));
+}
+
+CObjectPtr Dict(std::initializer_list<std::pair<const char*, CObjectPtr>> entries) {
+    CObjectPtr dictionary = new CDictionaryObject();
+    for (const auto& [key, value] : entries) dictionary->AddEntry(key, value);
+    return dictionary;
+}
+
+CObjectPtr Array(std::initializer_list<CObjectPtr> elements) {
+    CObjectPtr array = new CArrayObject();
+    for (const CObjectPtr& element : elements) array->Add(element);
+    return array;
+}
+
+TEST(Generator, ScalarForms) {
+    const struct {
+        CObjectPtr value;
+        const char* text;
+    } cases[] = {
+        {CObjectPtr(), "null"},
+        {new CBooleanObject(true), "true"},
+        {new CIntegerObject(-42), "-42"},
+        {new CIntegerObject(9007199254740993LL), "9007199254740993"},
+        {new CRealObject(1.5), "1.5"},
+        {new CRealObject(2.0), "2"},
+        {new CRealObject(-0.00025), "-0.00025"},
+        {new CRealObject(1.0e20), "100000000000000000000"},
+        {new CRealObject(1.0 / 3), "0.333333333333"},
+        {new CRealObject(-0.0), "0"},
+        {new CRealObject(1e-39), "0"},
+        {new CRealObject(std::nan("")), "0"},
+        {new CRealObject(123456789012.5), "123456789013"},
+        {new CRealObject(1234567890123.4), "1234567890123"},
+        {new CRealObject(-1e39), "-340300000000000000000000000000000000000"},
+        {Bytes("a)b"), "(a\\)b)"},
+        {Bytes(std::string("\0\1\2", 3)), "<000102>"},
+        {Bytes("\xFF"), "<FF>"},
+        {Bytes(""), "<>"},
+        {Bytes("x"), "(x)"},
+        {Bytes("tab\there\\\r\n"), "(tab\\there\\\\\\r\\n)"},
+        {Bytes("abcdefg\x01"), "(abcdefg\\001)"},
+        {Bytes("\x01\x02(a"), "<01022861>"},
+        {new CNameObject("A B"), "/A#20B"},
+        {new CNameObject("\xE9"), "/#E9"},
+        {new CNameObject("a#b"), "/a#23b"},
+        {new CNameObject("()<>[]{}/%"), "/#28#29#3C#3E#5B#5D#7B#7D#2F#25"},
+        {new CNameObject("~\x7F!"), "/~\x7F!"},
+        {new CNameObject(static_cast<const char*>(nullptr)), "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written(c.value), c.text) << c.text;
+}
+
+TEST(Generator, ContainerForms) {
+    CFakeFile file;
+    const CObjectPtr parent = file.CreateObject(0, 0, kNoObjectStream);
+    const CObjectPtr page = Dict({{"Type", new CNameObject("Page")}, {"Parent", parent}});
+    EXPECT_EQ(Written<false>(page), "<</Type /Page/Parent 1 0 R>>");
+    EXPECT_EQ(Written<true>(page), "<<\n/Type /Page\n/Parent 1 0 R\n>>");
+    // Only the outermost dictionary is compact.
+    EXPECT_EQ(Written<false>(Array({Dict({{"A", new CIntegerObject(1)}})})), "[<<\n/A 1\n>>]");
+    EXPECT_EQ(Written<false>(Dict({{"K", Dict({})}})), "<</K <<\n>>>>");
+    EXPECT_EQ(Written(Array({})), "[]");
+    EXPECT_EQ(Written(Array({new CIntegerObject(1), CObjectPtr(), Array({Bytes("")})})), "[1 null [<>]]");
+    // Stream values are written only as part of their object.
+    EXPECT_EQ(Written(Array({new CStreamObject(Memory("data"))})), "[]");
+}
+
+TEST(Generator, SignaturePlaceholdersRecordWhereTheyAre) {
+    CObjectPtr contents = new CContentsObject(0, 4);
+    CObjectPtr byteRange = new CByteRangeObject(contents);
+    const std::string text = Written(Dict({{"ByteRange", byteRange}, {"Contents", contents}}));
+    const std::string range = "[0 2147483647 2147483647 2147483647]";
+    EXPECT_EQ(text, "<<\n/ByteRange " + range + "\n/Contents <00000000>\n>>");
+    const auto* placed = static_cast<CByteRangeObject*>(byteRange.Get());
+    EXPECT_EQ(placed->GetPosition(), 14);
+    EXPECT_EQ(placed->GetTextLength(), static_cast<long long>(range.size()));
+    EXPECT_EQ(static_cast<CContentsObject*>(contents.Get())->GetPosition(), text.find('<', 20));
+    EXPECT_EQ(Written(new CContentsObject(0, 0)), "<>");
+}
+
+TEST(Generator, NumberTextFunctions) {
+    char buffer[11];
+    EXPECT_STREQ(CGenerator::ltoa(5, buffer, 11, true), "0000000005");
+    EXPECT_STREQ(CGenerator::ltoa(5, buffer, 11, false), "5");
+    EXPECT_STREQ(CGenerator::ltoa(-17, buffer, 11, false), "-17");
+    EXPECT_STREQ(CGenerator::i64toa(-9223372036854775807LL - 1, buffer, 0, false), nullptr);
+    char wide[24];
+    EXPECT_STREQ(CGenerator::i64toa(-9223372036854775807LL - 1, wide, 24, false), "-9223372036854775808");
+    EXPECT_STREQ(CGenerator::ltoh(255, buffer, 5, true), "00FF");
+    EXPECT_STREQ(CGenerator::ltoh(-1, wide, 24, false), "FFFFFFFFFFFFFFFF");
+    EXPECT_STREQ(CGenerator::ftoa(0.1 + 0.2, wide, 24), "0.3");
+
+    EXPECT_EQ(CGenerator::atol(" 1 2x3"), 12);
+    EXPECT_EQ(CGenerator::atol("12-"), -12);
+    EXPECT_DOUBLE_EQ(CGenerator::atof("-3.25"), -3.25);
+    EXPECT_DOUBLE_EQ(CGenerator::atof("7.5.1"), 7.5);
+    CLogCapture log;
+    EXPECT_EQ(CGenerator::atol(nullptr), 0);
+    EXPECT_EQ(CGenerator::atof(nullptr), 0.0);
+    EXPECT_EQ(log.Count("atol: Invalid string") + log.Count("atof: Invalid string"), 2);
+}
+
+TEST(Generator, StringFormsAndOverflow) {
+    char buffer[8];
+    EXPECT_EQ(CGenerator::stoa(reinterpret_cast<const unsigned char*>("a)b"), 3, buffer, 8), 6);
+    EXPECT_STREQ(buffer, "(a\\)b)");
+    CLogCapture log;
+    // "(a\)b)" and its terminator need 7 bytes.
+    EXPECT_EQ(CGenerator::stoa(reinterpret_cast<const unsigned char*>("a)b"), 3, buffer, 6), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(log.Count("stoa: buffer overflow"), 1);
+
+    // Long strings grow the buffer in whole steps and keep every byte.
+    CGenerator::TWorkBuffer work;
+    const std::string big(70000, '\x80');
+    EXPECT_EQ(CGenerator::stoa(reinterpret_cast<const unsigned char*>(big.data()), 70000, work), 140002);
+    EXPECT_GE(work.capacity(), 140003u);
+    EXPECT_EQ(std::string(work.data(), 5), "<8080");
+    EXPECT_EQ(Written(Bytes(big)).size(), 140002u);
+}
+
+// What sprintf writes, checked against the length it returns.
+template <class... TArguments>
+std::string Sprintf(const char* format, TArguments... arguments) {
+    char text[128];
+    const int length = CGenerator::sprintf(text, format, arguments...);
+    EXPECT_EQ(length, static_cast<int>(std::strlen(text))) << format;
+    return text;
+}
+
+TEST(Generator, Sprintf) {
+    const struct {
+        std::string written;
+        const char* expected;
+    } cases[] = {
+        {Sprintf("%010d", 42), "0000000042"},
+        {Sprintf("%5d", 42), "42"},
+        {Sprintf("%x|%04X", 255, 10), "FF|000A"},
+        {Sprintf("%d%%", -7), "-7%"},
+        {Sprintf("%f %.2f", 1.0 / 3, 2.5), "0.333333333333 2.5"},
+        {Sprintf("%s|%s|%c", "abc", static_cast<const char*>(nullptr), 'z'), "abc|(null)|z"},
+        {Sprintf("\\101\\n\\q\\\\"), "A\nq\\"},
+        {Sprintf("\\1011x"), "\tx"},
+        {Sprintf("%q|%d", 1, 2), "%q|2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
+    char text[16];
+    // UTF-16 to WinAnsiEncoding: the euro sign is 0x80; what has no code a bullet.
+    const unsigned short utf16[] = {0x20AC, 0x41, 0x4E00, 0};
+    CGenerator::sprintf(text, "%S", utf16);
+    EXPECT_STREQ(text, "\x80\x41\x95");
+
+    unsigned short wide[32];
+    const unsigned short format[] = {'%', 'S', '-', '%', 'd', '-', '%', 's', 0};
+    const unsigned short word[] = {'h', 'i', 0};
+    EXPECT_EQ(CGenerator::sprintf(wide, format, "\x80z", 12, word), 8);
+    const unsigned short expected[] = {0x20AC, 'z', '-', '1', '2', '-', 'h', 'i', 0};
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide)),
+              std::u16string(reinterpret_cast<const char16_t*>(expected)));
+}
+
+// A file written to memory.
+class CWrittenFile : public CFakeFile {
+public:
+    CWrittenFile() { SetOutputStream(m_memory.Get()); }
+    std::string Bytes() { return Contents(m_memory.Get()); }
+
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_memory = new ZAZ::CMemoryStream();
+};
+
+TEST(Generator, ObjectFramingAndPositions) {
+    CWrittenFile file;
+    CObjectPtr first = file.CreateObject(0, 0, kNoObjectStream);
+    first->SetValueObject(Dict({{"Type", new CNameObject("Catalog")}}));
+    CObjectPtr second = file.CreateObject(0, 0, kNoObjectStream);
+    second->SetValueObject(new CIntegerObject(7));
+    {
+        CGenerator generator(&file);
+        EXPECT_TRUE(generator.GenerateObject(first));
+        second->Lock();
+        EXPECT_TRUE(generator.GenerateObject(second));  // locked: left alone
+        second->Unlock();
+        EXPECT_TRUE(generator.GenerateObject(second));
+        EXPECT_TRUE(generator.GenerateObject(first));  // clean now: nothing again
+        EXPECT_TRUE(generator.GenerateObject(new CIntegerObject(3)));
+    }
+    const std::string firstText = "1 0 obj\n<<\n/Type /Catalog\n>>\nendobj\n";
+    EXPECT_EQ(file.Bytes(), firstText + "2 0 obj\n7\nendobj\n");
+    EXPECT_EQ(first->Tell(), 0);
+    EXPECT_EQ(second->Tell(), static_cast<long long>(firstText.size()));
+    EXPECT_EQ(file.GetXRefTable().GetEntry(2).nFirst, static_cast<long long>(firstText.size()));
+
+    // The objects of an object stream carry no framing.
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    CObjectPtr third = file.CreateObject(0, 0, 0);
+    third->SetValueObject(Array({new CIntegerObject(1)}));
+    {
+        CGenerator generator(new ZAZ::CBufferedOutputStream(memory.Get(), false), true);
+        EXPECT_TRUE(generator.GenerateObject(third));
+    }
+    EXPECT_EQ(Contents(memory.Get()), "[1]\n");
+}
+
+TEST(Generator, StreamDataWithKnownAndLaterLength) {
+    CWrittenFile file;
+    CObjectPtr plain = file.CreateObject(0, 0, kNoObjectStream);
+    plain->SetValueObject(Dict({}));
+    plain->Encode(Memory("BT ET"), nullptr, nullptr);
+    CObjectPtr packed = file.CreateObject(0, 0, kNoObjectStream);
+    packed->Encode(Memory("hello stream"), "FlateDecode", nullptr);
+    {
+        CGenerator generator(&file);
+        EXPECT_TRUE(generator.GenerateObject(plain));
+        EXPECT_TRUE(generator.GenerateObject(packed));
+    }
+    const std::string bytes = file.Bytes();
+    const std::string plainText = "1 0 obj\n<<\n/Length 5\n>>\nstream\nBT ET\nendstream\nendobj\n";
+    EXPECT_EQ(bytes.substr(0, plainText.size()), plainText);
+    // The compressed length is known only afterwards: a new object holds it
+    // and follows directly.
+    const std::string packedHead = "2 0 obj\n<<\n/Filter /FlateDecode\n/Length 3 0 R\n>>\nstream\n";
+    EXPECT_EQ(bytes.substr(plainText.size(), packedHead.size()), packedHead);
+    const std::size_t dataEnd = bytes.find("\nendstream\nendobj\n3 0 obj\n");
+    ASSERT_NE(dataEnd, std::string::npos);
+    const long long dataLength = static_cast<long long>(dataEnd - plainText.size() - packedHead.size());
+    EXPECT_EQ(bytes.substr(dataEnd + 26), std::to_string(dataLength) + "\nendobj\n");
+    EXPECT_EQ(file.GetObject(3, 0)->Tell(), static_cast<long long>(dataEnd + 18));
+
+    // Both now read their data back from where it was written.
+    EXPECT_EQ(plain->Tell(), 0);
+    const CObjectPtr stream = packed->GetStreamObject();
+    auto* embedded = dynamic_cast<CEmbeddedStreamObject*>(stream.Get());
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(embedded->GetDataOffset(), static_cast<long long>(plainText.size() + packedHead.size()));
+    EXPECT_EQ(embedded->GetDataLength(), dataLength);
+}
+
+TEST(Generator, StreamCopyFailureKeepsTheObjectUnwritten) {
+    CWrittenFile file;
+    CObjectPtr object = file.CreateObject(0, 0, kNoObjectStream);
+    // A source that cannot be rewound fails the copy.
+    class CForwardOnly : public ZAZ::CMemoryStream {
+    public:
+        bool OnReset() override { return false; }
+    };
+    object->SetStreamObject(new CStreamObject(new CForwardOnly()));
+    CGenerator generator(&file);
+    EXPECT_FALSE(generator.GenerateObject(object));
+    EXPECT_TRUE(object->IsDirty());
+    EXPECT_NE(object->GetStreamObject(), nullptr);
+}
+
+// A small file framed by hand around the objects the generator wrote, as a
+// reader that knows nothing of this library sees it.
+TEST(Generator, WrittenObjectsPassAnIndependentCheck) {
+    if (std::system("qpdf --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    CWrittenFile file;
+    const std::string header = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    file.m_memory->Write(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+    CObjectPtr catalog = file.CreateObject(0, 0, kNoObjectStream);
+    CObjectPtr pages = file.CreateObject(0, 0, kNoObjectStream);
+    CObjectPtr page = file.CreateObject(0, 0, kNoObjectStream);
+    CObjectPtr content = file.CreateObject(0, 0, kNoObjectStream);
+    catalog->SetValueObject(Dict({{"Type", new CNameObject("Catalog")}, {"Pages", pages}}));
+    pages->SetValueObject(Dict(
+        {{"Type", new CNameObject("Pages")}, {"Kids", Array({page})}, {"Count", new CIntegerObject(1)}}));
+    page->SetValueObject(Dict({{"Type", new CNameObject("Page")},
+                               {"Parent", pages},
+                               {"MediaBox", Array({new CIntegerObject(0), new CIntegerObject(0),
+                                                   new CRealObject(595.5), new CRealObject(842.25)})},
+                               {"Contents", content},
+                               {"Odd Name#", Bytes(std::string("(\x01\xFF)\\", 5))}}));
+    content->Encode(Memory("0 0 m 100 100 l S\n"), "FlateDecode", nullptr);
+    {
+        CGenerator generator(&file);
+        for (const CObjectPtr& object : {catalog, pages, page, content})
+            ASSERT_TRUE(generator.GenerateObject(object));
+    }
+    // The generator flushed its output when it ended.
+    const long long xref = file.m_memory->GetLength();
+    std::string tail = "xref\n0 6\n0000000000 65535 f\r\n";
+    for (int number = 1; number <= 5; ++number) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", file.GetObject(number, 0)->Tell());
+        tail += line;
+    }
+    tail += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = ::testing::TempDir() + "generator_check.pdf";
+    std::ofstream(path, std::ios::binary) << file.Bytes() << tail;
+    EXPECT_EQ(std::system(("qpdf --check " + path + " > /dev/null 2>&1").c_str()), 0) << path;
+    const std::string shown = ::testing::TempDir() + "generator_check.txt";
+    ASSERT_EQ(std::system(("qpdf --show-object=4 --filtered-stream-data " + path + " > " + shown).c_str()),
+              0);
+    std::ifstream in(shown, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0 0 m 100 100 l S\n");
+}
+
+}  // namespace
+}  // namespace PDF
