@@ -246,6 +246,19 @@ TEST(Generator, ObjectFramingAndPositions) {
     EXPECT_EQ(Contents(memory.Get()), "[1]\n");
 }
 
+TEST(Generator, PositionsCountFromTheHeader) {
+    CWrittenFile file;
+    file.m_memory->Write(reinterpret_cast<const unsigned char*>("junk\n%PDF-1.7\n"), 14);
+    file.SetHeaderOffset(5);
+    CObjectPtr object = file.CreateObject(0, 0, kNoObjectStream);
+    object->Encode(Memory("abc"), nullptr, nullptr);
+    EXPECT_TRUE(CGenerator(&file).GenerateObject(object));
+    EXPECT_EQ(object->Tell(), 9);
+    const CObjectPtr stream = object->GetStreamObject();
+    EXPECT_EQ(dynamic_cast<CEmbeddedStreamObject&>(*stream).GetDataOffset(), 9 + 31);
+    EXPECT_EQ(file.Bytes().substr(14), "1 0 obj\n<<\n/Length 3\n>>\nstream\nabc\nendstream\nendobj\n");
+}
+
 TEST(Generator, StreamDataWithKnownAndLaterLength) {
     CWrittenFile file;
     CObjectPtr plain = file.CreateObject(0, 0, kNoObjectStream);

@@ -322,6 +322,10 @@ void CGenerator::GenerateByteRange(const CObjectPtr& value) {
 
 // ------------------------------------------------------------------ objects
 
+long long CGenerator::HeaderOffset() const {
+    return m_pFile != nullptr ? m_pFile->GetHeaderOffset() : 0;
+}
+
 bool CGenerator::SeekToEnd() {
     const long long end = m_output->GetLength();
     return m_output->Tell() == end || m_output->Seek(end);
@@ -353,7 +357,7 @@ bool CGenerator::GenerateObject(const CObjectPtr& object) {
     }
     if (!m_bObjectStreamMode) {
         Write("endobj\n");
-        object->Seek(start);
+        object->Seek(start - HeaderOffset());
     }
     if (data.lengthObject == nullptr) return true;
     data.lengthObject->SetValueObject(new CIntegerObject(dataLength));
@@ -397,7 +401,7 @@ bool CGenerator::GenerateStreamData(const CObjectPtr& object, CStreamData& data,
     if (end < start || !m_output->Seek(end)) return false;
     Write("\nendstream\n");
     dataLength = end - start;
-    object->SetStreamObject(new CEmbeddedStreamObject(object, start, dataLength));
+    object->SetStreamObject(new CEmbeddedStreamObject(object, start - HeaderOffset(), dataLength));
     return true;
 }
 

@@ -52,7 +52,8 @@ public:
     void GenerateArray(const CObjectPtr& array);
     void GenerateReference(const CObjectPtr& object);
     // Writes a dirty, unlocked numbered object at the end of the output and
-    // records where it starts; anything else is left alone and gives true.
+    // records where it starts, counted from the file's header; anything else
+    // is left alone and gives true.
     // A stream's data is copied from its source through its encoding filters
     // and afterwards read back from where it was written. False when the data
     // cannot be flushed, rewound or copied, or its length object not written.
@@ -122,6 +123,9 @@ private:
     bool GenerateStreamData(const CObjectPtr& object, CStreamData& data, long long& dataLength);
     // Moves the output to its end.
     bool SeekToEnd();
+    // Where the file's header starts in the output: positions of objects and
+    // of their data count from there.
+    long long HeaderOffset() const;
 
     CFile* m_pFile;
     ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> m_output;
