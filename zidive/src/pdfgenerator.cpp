@@ -302,7 +302,7 @@ void CGenerator::GenerateReference(const CObjectPtr& object) {
 void CGenerator::GenerateContentsPlaceholder(CObject& value) {
     auto* contents = dynamic_cast<CContentsObject*>(&value);
     if (contents == nullptr) return WriteString(value.GetStringValue());
-    contents->SetPosition(m_output->Tell());
+    contents->SetPosition(m_output->Tell() - HeaderOffset());
     Write("<");
     static const char kZeros[] = "0000000000000000000000000000000000000000000000000000000000000000";
     for (long long digits = contents->GetWidth() - 2; digits > 0;) {
@@ -317,7 +317,7 @@ void CGenerator::GenerateByteRange(const CObjectPtr& value) {
     auto* byteRange = dynamic_cast<CByteRangeObject*>(value.Get());
     const long long start = m_output->Tell();
     GenerateArray(value);
-    if (byteRange != nullptr) byteRange->SetPlacement(start, m_output->Tell() - start);
+    if (byteRange != nullptr) byteRange->SetPlacement(start - HeaderOffset(), m_output->Tell() - start);
 }
 
 // ------------------------------------------------------------------ objects

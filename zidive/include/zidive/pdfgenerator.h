@@ -123,8 +123,8 @@ private:
     bool GenerateStreamData(const CObjectPtr& object, CStreamData& data, long long& dataLength);
     // Moves the output to its end.
     bool SeekToEnd();
-    // Where the file's header starts in the output: positions of objects and
-    // of their data count from there.
+    // Where the file's header starts in the output: the recorded positions
+    // of objects, their data and signature placeholders count from there.
     long long HeaderOffset() const;
 
     CFile* m_pFile;
