@@ -13,6 +13,7 @@
 #include "stream_support.h"
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfparser.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
 
@@ -121,6 +122,37 @@ TEST(Generator, SignaturePlaceholdersRecordWhereTheyAre) {
     EXPECT_EQ(placed->GetTextLength(), static_cast<long long>(range.size()));
     EXPECT_EQ(static_cast<CContentsObject*>(contents.Get())->GetPosition(), text.find('<', 20));
     EXPECT_EQ(Written(new CContentsObject(0, 0)), "<>");
+}
+
+// What the library's own reader makes of the written text.
+CObjectPtr ReadBack(const std::string& text) {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory =
+        new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size()));
+    CParser parser(nullptr, new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<IByteStream>(memory.Get()), false));
+    parser.GetScanner().GetToken();
+    return parser.ParseValue();
+}
+
+TEST(Generator, EveryByteReadsBackUnchanged) {
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+    // Mostly printable, so that the literal form with its escapes is chosen.
+    const std::string literal =
+        all.substr(32, 95) + all.substr(32, 95) + std::string("\0\1\b\t\n\f\r\x1F\x7F\x80\xFF", 11);
+    const std::string nameBytes = all.substr(1);
+    const double reals[] = {0.1, -123456.789, 1e-5, 98765432109.125, 1.0 / 7};
+    CObjectPtr array = Array({Bytes(all), Bytes(literal), new CNameObject(nameBytes.c_str())});
+    for (double real : reals) array->Add(new CRealObject(real));
+
+    const std::string text = Written(array);
+    ASSERT_NE(text.find("( !"), std::string::npos);
+    const CObjectPtr read = ReadBack(text);
+    ASSERT_EQ(read->GetSize(), array->GetSize());
+    EXPECT_EQ(read->GetAt(0)->GetStringValue().ToStringView(), all);
+    EXPECT_EQ(read->GetAt(1)->GetStringValue().ToStringView(), literal);
+    EXPECT_STREQ(read->GetAt(2)->GetName(), nameBytes.c_str());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(read->GetAt(3 + i)->GetRealValue(), reals[i], std::fabs(reals[i]) * 1e-11);
 }
 
 TEST(Generator, NumberTextFunctions) {
