@@ -2,8 +2,9 @@
 // replays: the first byte chooses strict reading and the encoding the reader
 // is told (none, so that it detects it, or one of the Unicode forms, or one
 // of no known kind); the rest is read as a packet into an XMP tree, which is
-// written as a packet again. What the library writes must read back without
-// a failure and write the same bytes again; anything else the sanitizers see.
+// written as a packet again. What the library writes must read back; when
+// the first reading lost nothing, without a failure and to the same bytes
+// when written again. Anything else the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -54,13 +55,17 @@ inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {
     if (packet == nullptr) return 0;
     if (!packet->IsValid()) std::abort();
     packet->IsReadOnly();
+    const bool faithful = !failed;
     const std::string written = WrittenPacket(*packet);
     // A tree nested deeper than XML documents may be is not written.
     if (written.empty()) return 0;
     const CObjectPtr<XMP::CPacket> again =
         ReadPacket(reinterpret_cast<const std::uint8_t*>(written.data()), written.size(), CByteEncoding(),
                    strict, pool, &handler, failed);
-    if (again == nullptr || failed || WrittenPacket(*again) != written) std::abort();
+    if (again == nullptr) std::abort();
+    // A tree read with losses may hold what RDF/XML cannot say; the reader
+    // then reports the loss again.
+    if (faithful && (failed || WrittenPacket(*again) != written)) std::abort();
     return 0;
 }
 
