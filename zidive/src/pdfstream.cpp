@@ -2,6 +2,7 @@
 
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
+#include "radeze/bsestreams.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdffilter.h"
 
@@ -32,9 +33,10 @@ CEmbeddedStreamObject::CEmbeddedStreamObject(const CObjectPtr& object, long long
       m_length(length) {}
 
 IByteStream* CEmbeddedStreamObject::OnGetStream() {
-    // Files do not hand out their byte stream (nor a security handler) yet:
-    // without it the range has no bytes to read.
-    return nullptr;
+    IByteStream* input = m_file != nullptr ? m_file->GetInputStream() : nullptr;
+    if (input == nullptr) return nullptr;
+    // Files have no security handler yet: the bytes are read as stored.
+    return new ZAZ::CEmbeddedStream(input, m_file->GetHeaderOffset() + m_offset, m_length);
 }
 
 CFileStreamObject::CFileStreamObject(const char* path, ZAZ::IErrorContext* context)

@@ -58,8 +58,9 @@ public:
     long long GetDataLength() const { return m_length; }
 
 private:
-    // The window reads them once files hand out their byte stream.
-    [[maybe_unused]] CFile* m_file;
+    CFile* m_file;
+    // The identity that decrypts the data once files have a security
+    // handler.
     [[maybe_unused]] int m_objNumber;
     [[maybe_unused]] int m_genNumber;
     long long m_offset;
