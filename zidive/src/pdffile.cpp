@@ -1,12 +1,60 @@
 #include "zidive/pdffile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
 
 #include "radeze/bseerror.h"
+#include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
+#include "radeze/bsestreams.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfobjectstream.h"
+#include "zidive/pdfparser.h"
+#include "zidive/pdfsecurity.h"
 
 namespace PDF {
+
+namespace {
+
+// Identifiers shorter than this are replaced by random ones.
+constexpr int kIdentifierLength = 16;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Accessors that answer the default for an absent value.
+bool IsInteger(const CObjectPtr& value) {
+    return value != nullptr && value->IsInteger();
+}
+const CString& StringAt(const CObjectPtr& array, int index) {
+    const CObjectPtr element = array.GetProxy()[index];
+    return element != nullptr ? element->GetStringValue() : CString::Null;
+}
+
+// The 64-bit value of a number, an indirect one followed to its value.
+long long NumberValue(const CObjectPtr& number) {
+    const CObjectPtr value = number->IsReference() ? number.GetProxy().GetValueObject() : number;
+    return value != nullptr ? value->Tell() : 0;
+}
+
+std::uint64_t LittleEndianWord(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+    return word;
+}
+
+// The two words of an identifier's first 16 bytes combined.
+std::uint64_t FoldIdentifier(const CString& identifier) {
+    return LittleEndianWord(identifier.GetData()) ^ LittleEndianWord(identifier.GetData() + 8);
+}
+
+}  // namespace
 
 CFile::CFile(ZAZ::IErrorContext* context) : ZAZ::CBasicErrorContext(context), m_xrefTable(this) {}
 
@@ -15,8 +63,17 @@ CFile::~CFile() {
 }
 
 void CFile::OnAddContextInfo(ZAZ::CContextError* error) {
-    if (!m_fileName.empty())
-        error->GetProperties().Set(ZAZ::CError::g_szFile, new ZAZ::CStrErrorProperty(m_fileName.c_str()));
+    if (const char* name = GetFileName())
+        error->GetProperties().Set(ZAZ::CError::g_szFile, new ZAZ::CStrErrorProperty(name));
+}
+
+const char* CFile::GetFileName() const {
+    if (!m_fileName.empty()) return m_fileName.c_str();
+    return m_inputStream != nullptr ? m_inputStream->GetFileName() : nullptr;
+}
+
+void CFile::ReportCode(TPDFErrorCode code, int objectNumber) {
+    ZAZ::IErrorContext::ReportError(this, new CError(code, objectNumber));
 }
 
 void CFile::SetFileName(const char* name) {
@@ -44,23 +101,468 @@ bool CFile::SetStream(IByteStream* stream, bool update) {
     return true;
 }
 
-// ---------------------------------------------------------- loading, storing
+// ------------------------------------------------------------------ opening
+
+bool CFile::Open(IByteStream* stream, bool update) {
+    if (!SetStream(stream, update)) {
+        ReportCode(0x80410101);
+        return false;
+    }
+    m_pParser = std::make_unique<CParser>(this);
+    m_nHeaderOffset = 0;
+    m_version = {0, 0};
+    m_bHeaderWritten = true;
+    if (!m_pParser->ParseHeader(false)) {
+        Close();
+        return false;
+    }
+    m_bRevisionSeparatorWritten = !update;
+    CheckLinearization();
+
+    m_xrefKind = eXRefNone;
+    m_nStartXRef = 0;
+    m_xrefTable.Clear();
+    m_bRepairScanDone = false;
+    // Nothing of a file opened before may survive into this one.
+    m_trailer = m_root = m_encrypt = m_info = CObjectPtr();
+    DropObjectStreams();
+    bool repairNeeded = false, someLoaded = false;
+    if (m_pParser->ParseTrailer(m_nStartXRef)) {
+        std::vector<CSection> sections;
+        const bool walked = ReadTrailerChain(sections);
+        const bool loaded = LoadSections(sections, someLoaded);
+        repairNeeded = !walked || !loaded;
+    }
+    if (m_xrefTable.GetSize() == 0 || !m_xrefTable.IsHeadFree())
+        ReportCode(0x8041010E);
+    else if (m_root == nullptr)
+        ReportCode(0x8041010F);
+    if (!RepairIfNeeded(repairNeeded, someLoaded)) {
+        Close();
+        return false;
+    }
+
+    m_bOpened = true;
+    FinishRevisions();
+    if (m_root == nullptr) {
+        Close();
+        return false;
+    }
+    ApplyCatalogVersion();
+    CheckVersion();
+    return true;
+}
+
+void CFile::CheckLinearization() {
+    // Whatever the first object is, its errors concern no one.
+    ZAZ::IErrorContext* const parent = m_pParent;
+    m_pParent = nullptr;
+    m_linearization = nullptr;
+    m_nLinearizedLength = 0;
+    const CObjectPtr first(new CIndirectObject(CIndirectObject::eSpecialParsed, this, m_pParser->Tell()));
+    if (m_pParser->ParseObject(first) != nullptr && first->IsDictionary()) {
+        const CObjectPtr flag = first->GetEntry("Linearized"), length = first->GetEntry("L");
+        if (flag != nullptr && flag->GetRealValue() >= 1.0 && length != nullptr && length->Tell() != 0 &&
+            length->Tell() == m_inputStream->GetLength()) {
+            m_linearization = first;
+            m_nLinearizedLength = length->Tell();
+        }
+    }
+    m_pParent = parent;
+}
+
+bool CFile::ReadTrailerChain(std::vector<CSection>& sections) {
+    m_ids = {};
+    std::unordered_set<long long> visited;
+    for (long long position = m_nStartXRef; position != -1;) {
+        // A chain that comes back to a section read before would never end.
+        if (!visited.insert(position).second) {
+            ReportCode(0x8041010B);
+            return false;
+        }
+        const CObjectPtr trailer = m_pParser->GetTrailerDictionary(position);
+        if (trailer == nullptr) {
+            ReportCode(0x8041010B);
+            return false;
+        }
+        if (!trailer->IsDictionary() || !IsTrailerAccepted(trailer)) {
+            ReportCode(0x8041010E);
+            return false;
+        }
+        TakeTrailer(trailer, sections.empty());
+        AddSection(trailer, position, sections);
+        const CObjectPtr previous = trailer->GetEntry("Prev");
+        position = previous != nullptr ? NumberValue(previous) : -1;
+    }
+    return true;
+}
+
+bool CFile::IsTrailerAccepted(const CObjectPtr& trailer) {
+    const bool hasRoot = trailer->GetEntry("Root") != nullptr;
+    // The main trailer of a linearized file may leave the Root to the
+    // first-page trailer.
+    if (m_linearization != nullptr) return hasRoot || m_root != nullptr;
+    return hasRoot || IsInteger(trailer->GetEntry("Size")) || IsInteger(trailer->GetEntry("Prev"));
+}
+
+void CFile::TakeTrailer(const CObjectPtr& trailer, bool first) {
+    if (first) m_trailer = trailer;
+    if (m_root == nullptr) m_root = trailer->GetEntry("Root");
+    if (m_encrypt == nullptr) m_encrypt = trailer->GetEntry("Encrypt");
+    if (m_info == nullptr) m_info = trailer->GetEntry("Info");
+
+    const CObjectPtr id = trailer->GetEntry("ID");
+    if (id == nullptr || !id->IsArray() || id->GetSize() != 2) return;
+    if (first) {
+        m_ids.first = StringAt(id, 0);
+        m_ids.second = StringAt(id, 1);
+    } else if (m_validateCompliance.IsPDFA() && m_validateCompliance.GetPart() == 1 &&
+               m_linearization != nullptr && m_pParser->Tell() <= m_nLinearizedLength &&
+               !m_ids.first.IsEmpty() &&
+               (StringAt(id, 0) != m_ids.first || StringAt(id, 1) != m_ids.second)) {
+        ReportCode(0x0341851C);
+    }
+}
+
+void CFile::AddSection(const CObjectPtr& trailer, long long position, std::vector<CSection>& sections) {
+    if (trailer->IsStream()) {
+        sections.push_back({trailer, 0});
+        if (m_xrefKind == eXRefNone) {
+            m_xrefKind = eXRefStream;
+            m_bUseObjectStreams = true;
+        } else if (m_xrefKind != eXRefStream) {
+            CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "File XRef type {:d} contains XRef stream.",
+                          int(m_xrefKind));
+        }
+        return;
+    }
+    sections.push_back({CObjectPtr(), position});
+    if (m_xrefKind == eXRefNone)
+        m_xrefKind = eXRefTable;
+    else if (m_xrefKind == eXRefStream)
+        CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "File XRef type {:d} contains XRef table.", int(m_xrefKind));
+
+    const CObjectPtr additional = trailer->GetEntry("XRefStm");
+    const long long additionalPosition = additional != nullptr ? NumberValue(additional) : 0;
+    if (additionalPosition <= 0) return;
+    if (const CObjectPtr stream = m_pParser->GetTrailerDictionary(additionalPosition)) {
+        sections.push_back({stream, 0});
+        if (m_xrefKind == eXRefTable)
+            m_xrefKind = eXRefHybrid;
+        else
+            CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "File XRef type {:d} contains XRefStm entry.",
+                          int(m_xrefKind));
+    }
+}
+
+bool CFile::LoadSections(const std::vector<CSection>& sections, bool& someLoaded) {
+    someLoaded = false;
+    for (std::size_t index = sections.size(); index-- > 0;) {
+        CObjectPtr stream = sections[index].stream;
+        const bool loaded = stream != nullptr
+                                ? m_pParser->ParseXRefStm(stream, m_xrefTable)
+                                : m_pParser->ParseXRef(sections[index].nPosition, m_xrefTable, nullptr);
+        if (!loaded) {
+            ReportCode(0x8041010B);
+            return false;
+        }
+        someLoaded = true;
+        if (stream != nullptr && m_bStrictValidation) CheckStreamSection(stream, sections, index);
+    }
+    return true;
+}
+
+void CFile::CheckStreamSection(const CObjectPtr& stream, const std::vector<CSection>& sections,
+                               std::size_t index) {
+    const int number = ObjectNumberAt(stream->Tell());
+    const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(number);
+    if (entry.kind != CXRefTable::eInUse || entry.nSecond != 0 || entry.nFirst != stream->Tell())
+        ReportCode(0x03428309, number);
+    for (std::size_t older = index + 1; older < sections.size(); ++older) {
+        if (sections[older].stream != nullptr && ObjectNumberAt(sections[older].stream->Tell()) == number)
+            ReportCode(0x8342010B, number);
+    }
+}
+
+int CFile::ObjectNumberAt(long long position) {
+    if (!m_pParser->Seek(position)) return 0;
+    CScanner& scanner = m_pParser->GetScanner();
+    scanner.GetToken();
+    return scanner.m_token == CScanner::eTokenInteger && scanner.m_iValue > 0 &&
+                   scanner.m_iValue <= std::numeric_limits<int>::max()
+               ? static_cast<int>(scanner.m_iValue)
+               : 0;
+}
+
+bool CFile::RepairIfNeeded(bool repairNeeded, bool someLoaded) {
+    if (m_xrefTable.GetSize() > 1) DropEntriesWithoutPosition();
+    const bool empty = m_xrefTable.GetSize() == 0;
+    // The catalog of an encrypted file may sit in an encrypted object stream:
+    // whether it loads is known only once a password is accepted.
+    const bool rootMissing = m_root == nullptr || (!IsEncrypted() && !IsRootLoadable());
+    if (!empty && !rootMissing && !repairNeeded) return true;
+    m_bRepairScanDone = false;
+    return RecoverXRefTable(!empty && someLoaded, rootMissing);
+}
+
+void CFile::DropEntriesWithoutPosition() {
+    bool removed = false;
+    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
+        const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(number);
+        if (entry.kind == CXRefTable::eInUse && entry.nFirst == -1) {
+            m_xrefTable.DeleteEntry(number);
+            removed = true;
+        }
+    }
+    // Values read so far may hold the objects just removed.
+    if (!removed) return;
+    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
+        if (CIndirectObject* object = m_xrefTable.GetEntry(number).pObject) object->OnUnload();
+    }
+}
+
+bool CFile::IsRootLoadable() {
+    return !m_root->IsReference() || m_root->GetValueObject() != nullptr;
+}
+
+void CFile::FinishRevisions() {
+    std::reverse(m_revisionEnds.begin(), m_revisionEnds.end());
+    // The first-page section of a linearized file lies before the main one.
+    if (m_revisionEnds.size() >= 2 && m_revisionEnds[1] < m_revisionEnds[0])
+        m_revisionEnds.erase(m_revisionEnds.begin() + 1);
+}
+
+void CFile::ApplyCatalogVersion() {
+    const CObjectPtr version = m_root->GetEntry("Version");
+    const char* name = version != nullptr ? version->GetName() : nullptr;
+    unsigned int major = 0, minor = 0;
+    if (name == nullptr || std::sscanf(name, "%u.%u", &major, &minor) != 2) return;
+    const ZAZ::CMajorMinorVersion catalog(major, minor);
+    if (CCompliance(catalog).GetCode() > CCompliance(m_version).GetCode()) m_version = catalog;
+}
+
+void CFile::CheckVersion() {
+    const ZAZ::CErrorHandler* handler = ZAZ::IErrorContext::GetErrorHandler(this);
+    if (handler == nullptr || handler->GetReportThreshold() != ZAZ::CErrorHandler::kReportAll) return;
+    const bool unknown = CCompliance(m_version).IsUnset();
+    if (unknown || (!m_validateCompliance.IsUnset() && m_version < m_validateCompliance.GetVersion()))
+        ReportCode(0x00410106);
+}
+
+bool CFile::RecoverXRefTable(bool, bool) {
+    return false;
+}
+
+bool CFile::RecoverObject(int) {
+    return false;
+}
+
+bool CFile::Close() {
+    DissolveAssociations();
+    m_inputFiles.clear();
+    m_outputFiles.clear();
+    m_nNextInputFileNo = 0;
+    if (m_inputStream == nullptr) return false;
+    m_root = m_info = m_encrypt = m_trailer = CObjectPtr();
+    m_bOpened = false;
+    m_bRepairScanDone = false;
+    m_linearization = nullptr;
+    DropObjectStreams();
+    m_pParser.reset();
+    m_revisionEnds.clear();
+    m_pHandler.reset();
+    m_inputStream = nullptr;
+    m_outputStream = nullptr;
+    return true;
+}
+
+// ------------------------------------------------------------ authentication
+
+bool CFile::Authenticate(const CTextString& password) {
+    if (m_encrypt == nullptr) return true;
+    try {
+        if (m_pHandler == nullptr) {
+            m_pHandler.reset(CSecurityHandler::CreateHandler(this));
+            if (m_pHandler == nullptr) return false;
+        }
+        if (!m_pHandler->Authenticate(password, nullptr)) {
+            ReportCode(0x80410112);
+            return false;
+        }
+        UnloadAll();
+        return IsRootLoadableAfterAuthentication();
+    } catch (...) {
+        ReportCode(0x80410119);
+        return false;
+    }
+}
+
+bool CFile::IsRootLoadableAfterAuthentication() {
+    if (m_root != nullptr && IsRootLoadable()) return true;
+    m_bRepairScanDone = false;
+    if (RecoverXRefTable(true, true)) return true;
+    ReportCode(0x8041010F);
+    return false;
+}
+
+void CFile::UnloadAll() {
+    DropObjectStreams();
+    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
+        if (CIndirectObject* object = m_xrefTable.GetEntry(number).pObject) object->OnUnload();
+    }
+}
+
+// ---------------------------------------------------------------- revisions
+
+const long long* CFile::GetRevision(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_revisionEnds.size()) return nullptr;
+    return &m_revisionEnds[static_cast<std::size_t>(index)];
+}
+
+CByteStreamPtr CFile::GetRevisionData(int index) {
+    const long long* end = GetRevision(index);
+    if (end == nullptr || m_inputStream == nullptr) return CByteStreamPtr();
+    return new ZAZ::CEmbeddedStream(m_inputStream, 0, *end);
+}
+
+// -------------------------------------------------------------- identifiers
+
+void CreateIDsIfEmpty(std::pair<CString, CString>& identifiers) {
+    if (identifiers.first.GetLength() >= kIdentifierLength &&
+        identifiers.second.GetLength() >= kIdentifierLength)
+        return;
+    ZAZ::CLibrary* library = ZAZ::CLibrary::GetInstance();
+    unsigned int seed = library->GetRandomSeedSlot().Get();
+    if (seed == 0) seed = library->GetRandSeed();
+    for (CString* identifier : {&identifiers.first, &identifiers.second}) {
+        unsigned char bytes[kIdentifierLength];
+        for (int i = 0; i < kIdentifierLength; i += 2) {
+            const int value = rand_r(&seed);
+            bytes[i] = static_cast<unsigned char>(value & 0xFF);
+            bytes[i + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+        }
+        identifier->Copy(bytes, kIdentifierLength);
+    }
+    library->GetRandomSeedSlot().Set(seed);
+}
+
+const CString& CFile::GetDocumentID() {
+    CreateIDsIfEmpty(m_ids);
+    return m_ids.first;
+}
+
+std::uint64_t CFile::GetID() {
+    CreateIDsIfEmpty(m_ids);
+    const std::uint64_t x0 = FoldIdentifier(m_ids.first), x1 = FoldIdentifier(m_ids.second);
+    return x0 == x1 ? x1 : x0 ^ x1;
+}
+
+// ------------------------------------------------------------------- paths
+
+CObjectPtr CFile::GetObject(const CObjectPtr& start, const char* path) {
+    if (path == nullptr) return start;
+    CObjectPtr current = start != nullptr ? start : m_root;
+    for (const char* p = path; current != nullptr && *p != 0;) {
+        if (*p == '/') {
+            const char* const key = ++p;
+            p += std::strcspn(p, "/[");
+            current = current->GetEntry(std::string(key, p).c_str());
+        } else if (*p == '[' && IsDigit(p[1])) {
+            long long index = 0;
+            for (++p; IsDigit(*p); ++p) index = std::min<long long>(index * 10 + (*p - '0'), INT_MAX);
+            if (*p++ != ']') return CObjectPtr();
+            current = current->GetAt(static_cast<int>(index));
+        } else {
+            return CObjectPtr();
+        }
+    }
+    return current;
+}
+
+// ------------------------------------------------------------------ loading
 
 bool CFile::LoadObject(const CObjectPtr& object) {
-    auto* indirect = dynamic_cast<CIndirectObject*>(object.Get());
-    if (indirect == nullptr || indirect->GetFile() != this) return false;
-    const int number = indirect->GetObjNumber(), generation = indirect->GetGenNumber();
-    if (number >= 1 && generation >= 0) {
-        // Over a copy: a listener may leave the file while it is told.
-        const std::vector<CFileEventListener*> listeners = GetEventListeners();
-        for (CFileEventListener* listener : listeners)
-            listener->CFileEvent_OnLoadObject(this, number, generation);
+    auto* indirect =
+        ZAZ::IsValidPointer(object.Get()) ? dynamic_cast<CIndirectObject*>(object.Get()) : nullptr;
+    const int number = indirect != nullptr ? indirect->GetObjNumber() : 0;
+    const int generation = indirect != nullptr ? indirect->GetGenNumber() : 0;
+    if (indirect == nullptr || number < 1 || generation < 0) {
+        ReportCode(0x00418309, number);
+        return false;
     }
+    if (indirect->GetFile() != this) return false;
+    // Over a copy: a listener may leave the file while it is told.
+    const std::vector<CFileEventListener*> listeners = GetEventListeners();
+    for (CFileEventListener* listener : listeners)
+        listener->CFileEvent_OnLoadObject(this, number, generation);
     return ParseObject(*indirect);
 }
 
-bool CFile::ParseObject(CIndirectObject&) {
-    return false;
+bool CFile::ParseObject(CIndirectObject& object) {
+    const int number = object.GetObjNumber();
+    const int streamNumber = m_xrefTable.GetObjStreamNumber(number);
+    if (streamNumber >= 0) return LoadCompressed(object, streamNumber);
+    if (m_pParser == nullptr) return false;
+    if (m_pParser->ParseObject(CObjectPtr(&object)) != nullptr) return true;
+    if (!RecoverObject(number) || !LoadObject(CObjectPtr(&object))) return false;
+    ReportCode(0x00418309, number);
+    return true;
+}
+
+bool CFile::LoadCompressed(CIndirectObject& object, int streamNumber) {
+    CObjectStream* stream = FindObjectStream(streamNumber);
+    if (stream == nullptr) {
+        ReportCode(0x00418309, streamNumber);
+        return false;
+    }
+    const int number = object.GetObjNumber();
+    if (stream->LoadObject(CObjectPtr(&object), m_xrefTable.GetObjIndex(number)) == nullptr) {
+        ReportCode(0x00418309, number);
+        return false;
+    }
+    object.SetObjStmCategory(0);
+    KeepDecoded(stream);
+    return true;
+}
+
+CObjectStream* CFile::FindObjectStream(int number) {
+    const auto place = std::lower_bound(m_objectStreams.begin(), m_objectStreams.end(), number,
+                                        [](const std::unique_ptr<CObjectStream>& stream, int key) {
+                                            return stream->GetStreamNumber() < key;
+                                        });
+    if (place != m_objectStreams.end() && (*place)->GetStreamNumber() == number) return place->get();
+    // Only an object stored directly can hold others: one held in an object
+    // stream itself could hold the objects its own data depends on.
+    if (m_xrefTable.GetEntry(number).kind != CXRefTable::eInUse) return nullptr;
+    const CObjectPtr object = m_xrefTable.GetEntry(number, 0);
+    if (object == nullptr) return nullptr;
+    return m_objectStreams.insert(place, std::make_unique<CObjectStream>(object))->get();
+}
+
+void CFile::KeepDecoded(CObjectStream* stream) {
+    auto slot = std::find(m_decodedObjectStreams.begin(), m_decodedObjectStreams.end(), stream);
+    if (slot == m_decodedObjectStreams.end()) {
+        slot = m_decodedObjectStreams.end() - 1;
+        if (*slot != nullptr) (*slot)->Unload();
+    }
+    std::rotate(m_decodedObjectStreams.begin(), slot, slot + 1);
+    m_decodedObjectStreams.front() = stream;
+}
+
+void CFile::DropObjectStreams() {
+    for (CObjectStream*& stream : m_decodedObjectStreams) {
+        if (stream != nullptr) stream->Unload();
+        stream = nullptr;
+    }
+    m_objectStreams.clear();
+}
+
+const std::vector<std::unique_ptr<CObjectStream>>& CFile::GetObjectStreams() {
+    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
+        const int streamNumber = m_xrefTable.GetObjStreamNumber(number);
+        if (streamNumber >= 0) FindObjectStream(streamNumber);
+    }
+    return m_objectStreams;
 }
 
 bool CFile::StoreObject(const CObjectPtr&, bool) {

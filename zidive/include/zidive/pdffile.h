@@ -1,12 +1,18 @@
 // A PDF file: the owner of its cross-reference table and of the objects read
 // from or written to it, and the error context of those objects.
 //
-// Reading and writing objects need the parser and the writer, which the file
-// does not have yet: until then LoadObject and StoreObject fail.
+// Open reads the frame of an existing file (header, the chain of
+// cross-reference sections, trailer values); objects are parsed only when
+// first needed, directly from their position or out of an object stream, of
+// which the decoded data of the ten most recently used is kept. Writing needs
+// the writer, which the file does not have yet: until then StoreObject fails.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsecommon.h"
@@ -16,11 +22,19 @@
 #include "zidive/pdfcompliance.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdfobject.h"
+#include "zidive/pdfstring.h"
 #include "zidive/pdfxref.h"
 
 namespace PDF {
 
 class CIndirectObject;
+class CObjectStream;
+class CParser;
+class CSecurityHandler;
+class CTextString;
+
+// Makes both identifiers 16 random bytes when either is shorter than that.
+void CreateIDsIfEmpty(std::pair<CString, CString>& identifiers);
 
 class CFile : public ZAZ::CBasicErrorContext, public ZAZ::CEventCaller<CFileEventListener> {
 public:
@@ -60,6 +74,61 @@ public:
     // For each revision read, the input position just after its "%%EOF" line.
     std::vector<long long>& GetRevisionEnds() { return m_revisionEnds; }
 
+    // Opens an existing file: header, cross-reference sections from the
+    // newest revision back, trailer values. With update, new revisions will be
+    // appended to stream. A file that cannot be read is closed again.
+    virtual bool Open(IByteStream* stream, bool update);
+    // Releases the streams, the parser, the trailer values and the object
+    // streams, leaving the file ready for another Open. False for a file
+    // without input.
+    virtual bool Close();
+    // Whether Open completed.
+    bool IsOpened() const { return m_bOpened; }
+    // Opens the security handler of an encrypted file with password; true at
+    // once for a file that is not encrypted.
+    bool Authenticate(const CTextString& password);
+    bool IsEncrypted() const { return m_encrypt != nullptr; }
+    CSecurityHandler* GetHandler() const { return m_pHandler.get(); }
+
+    // 0 none yet, 1 table, 2 stream, 3 table with an additional stream.
+    enum TXRefKind : int { eXRefNone = 0, eXRefTable = 1, eXRefStream = 2, eXRefHybrid = 3 };
+    TXRefKind GetXRefKind() const { return m_xrefKind; }
+    bool IsUsingObjectStreams() const { return m_bUseObjectStreams; }
+    // The position given after the last "startxref".
+    long long GetStartXRef() const { return m_nStartXRef; }
+    // The newest trailer read (a dictionary or a cross-reference stream) and
+    // the values of its entries, each from the newest trailer that has it.
+    const CObjectPtr& GetTrailer() const { return m_trailer; }
+    const CObjectPtr& GetRoot() const { return m_root; }
+    const CObjectPtr& GetInfo() const { return m_info; }
+    const CObjectPtr& GetEncrypt() const { return m_encrypt; }
+    // The first object of a linearized file; null for another file.
+    const CObjectPtr& GetLinearizationObject() const { return m_linearization; }
+
+    // The end of revision index (oldest first); null outside the revisions.
+    const long long* GetRevision(int index) const;
+    // The bytes of the file as they were after revision index; null outside
+    // the revisions.
+    CByteStreamPtr GetRevisionData(int index);
+
+    // The identifiers, made random first when either is shorter than 16
+    // bytes: the first, and a digest of both.
+    const CString& GetDocumentID();
+    std::uint64_t GetID();
+    // The two strings of the trailer's ID, as read.
+    const std::pair<CString, CString>& GetIdentifiers() const { return m_ids; }
+
+    // Drops the values of every object and object stream read so far: they
+    // are read again on their next use (after a password was accepted, this
+    // time decrypted).
+    void UnloadAll();
+
+    // Rebuilding the cross-reference information of a damaged file is not
+    // available yet: both answer false, so a file that needs it does not
+    // open.
+    bool RecoverXRefTable(bool keep, bool needTrailer);
+    bool RecoverObject(int number);
+
     // Loads the value of one of this file's numbered objects, telling the
     // listeners first.
     bool LoadObject(const CObjectPtr& object);
@@ -72,14 +141,22 @@ public:
     // for number 0, a new dirty object with the next free number for number 0.
     CObjectPtr CreateObject(int number, int generation, TObjStmCategory category);
     CXRefTable& GetXRefTable() { return m_xrefTable; }
+    // The object reached from start (the catalog when start is null) along
+    // path: "/Key" selects a dictionary entry, "[n]" an array element. Null
+    // for a malformed path or a step that leads nowhere.
+    CObjectPtr GetObject(const CObjectPtr& start, const char* path);
+    // Every object stream of the file, ordered by number, including those
+    // that no object was loaded from yet.
+    const std::vector<std::unique_ptr<CObjectStream>>& GetObjectStreams();
 
     const CCompliance* GetValidateCompliance() const { return &m_validateCompliance; }
     void SetValidateCompliance(TPDFCompliance code, bool strict);
     bool IsStrictValidation() const { return m_bStrictValidation; }
 
-    // The name used in messages; null when none was set.
+    // The name used in messages: the one set, else the input stream's; null
+    // when there is neither.
     void SetFileName(const char* name);
-    const char* GetFileName() const { return m_fileName.empty() ? nullptr : m_fileName.c_str(); }
+    const char* GetFileName() const;
     // The stream written to; present only for a file that may be written.
     IByteStream* GetOutputStream() const { return m_outputStream; }
 
@@ -125,7 +202,76 @@ private:
     CObjectMap* InputMap(CFile* input);
 
     long long m_nHeaderOffset = 0;
+    // A cross-reference section of the chain of revisions: a stream, or the
+    // position of a table.
+    struct CSection {
+        CObjectPtr stream;
+        long long nPosition;
+    };
+
+    void ReportCode(TPDFErrorCode code, int objectNumber = 0);
+
+    // Keeps the first object as the linearization dictionary when it is one
+    // and its length is the file's.
+    void CheckLinearization();
+    // Walks the trailers from the newest revision back; false when the walk
+    // stopped early.
+    bool ReadTrailerChain(std::vector<CSection>& sections);
+    // Whether trailer may stand in the chain.
+    bool IsTrailerAccepted(const CObjectPtr& trailer);
+    void TakeTrailer(const CObjectPtr& trailer, bool first);
+    void AddSection(const CObjectPtr& trailer, long long position, std::vector<CSection>& sections);
+    // Loads the sections, oldest first; false when one failed (someLoaded
+    // tells whether any loaded before).
+    bool LoadSections(const std::vector<CSection>& sections, bool& someLoaded);
+    // Strict checks of the stream section index.
+    void CheckStreamSection(const CObjectPtr& stream, const std::vector<CSection>& sections,
+                            std::size_t index);
+    // The number of the object whose header is at position; 0 for none.
+    int ObjectNumberAt(long long position);
+    // Drops in-use entries without position; decides on and runs the repair.
+    bool RepairIfNeeded(bool repairNeeded, bool someLoaded);
+    // Removes in-use entries that name no position (objects only referred
+    // to), then unloads what may hold them.
+    void DropEntriesWithoutPosition();
+    bool IsRootLoadable();
+    bool IsRootLoadableAfterAuthentication();
+    // Reverses the revision ends into file order, without the first-page
+    // section of a linearized file.
+    void FinishRevisions();
+    // Raises the version to the catalog's Version.
+    void ApplyCatalogVersion();
+    // Tells handlers that take every message about an unknown version or one
+    // below the validated conformance's.
+    void CheckVersion();
+
+    // The loaded object stream numbered number, created and inserted in
+    // order on first use; null when the table has no such stream.
+    CObjectStream* FindObjectStream(int number);
+    // Moves stream to the front of the decoded-data cache.
+    void KeepDecoded(CObjectStream* stream);
+    void DropObjectStreams();
+    bool LoadCompressed(CIndirectObject& object, int streamNumber);
+
     CXRefTable m_xrefTable;
+    TXRefKind m_xrefKind = eXRefNone;
+    long long m_nStartXRef = 0;
+    bool m_bUseObjectStreams = false;
+    // Ordered by stream number.
+    std::vector<std::unique_ptr<CObjectStream>> m_objectStreams;
+    // Decoded object streams kept, most recently used first.
+    static constexpr std::size_t kDecodedObjectStreams = 10;
+    std::array<CObjectStream*, kDecodedObjectStreams> m_decodedObjectStreams{};
+    CObjectPtr m_trailer, m_root, m_encrypt, m_info;
+    std::pair<CString, CString> m_ids;
+    CObjectPtr m_linearization;
+    long long m_nLinearizedLength = 0;
+    std::unique_ptr<CParser> m_pParser;
+    bool m_bHeaderWritten = false;
+    bool m_bOpened = false;
+    bool m_bRevisionSeparatorWritten = false;
+    bool m_bRepairScanDone = false;
+    std::unique_ptr<CSecurityHandler> m_pHandler;
     std::vector<long long> m_revisionEnds;
     bool m_bBinaryHeader = true;
     ZAZ::CMajorMinorVersion m_version{1, 4};
