@@ -23,8 +23,12 @@ packages=(
   python3-rdflib raptor2-utils
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
-  # (tests/data/pdffiles/make.sh)
-  qpdf poppler-utils texlive-latex-base
+  # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set
+  # compared the same way (tests/data/pdffiles/corpus.sh)
+  qpdf poppler-utils texlive-latex-base texlive-latex-base-doc
+  # benchmarks: qpdf's library and mutool read the large PDF file beside the
+  # library, GNU time measures their peak memory (bench/zidive/pdffile_bench)
+  libqpdf-dev mupdf-tools time
 )
 
 missing=()
