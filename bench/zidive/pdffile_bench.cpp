@@ -1,0 +1,118 @@
+// Opening a large PDF file (60,000 objects, 310 MB of streams, made from a
+// test file by make_large_pdf.py into the build folder on first use), once
+// behind a cross-reference table and once with object streams:
+// - PdfFileOpen: opening alone, which reads the cross-reference sections and
+//   nothing else;
+// - PdfFileOpenLoadAll: opening and loading every object, in this process;
+// - PdfFileProcess/...: the same in a process of its own, whose time and peak
+//   resident memory (counter PeakRSS_MB, from GNU time) are measured, for the
+//   library's zidive_pdfwalk and its peers: qpdf_pdfwalk on qpdf's library
+//   (parses every object) and `mutool show -o /dev/null FILE grep` (prints
+//   every object on one line).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pdfwalk/pdfwalk.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The large files, made on first use; empty when they cannot be made.
+std::string LargeFile(bool objectStreams) {
+    static const bool made = [] {
+        const fs::path folder = CVRN_BENCH_DATA_DIR;
+        if (fs::exists(folder / "large.pdf") && fs::exists(folder / "large-objstm.pdf")) return true;
+        const std::string command =
+            "python3 '" CVRN_BENCH_MAKE_LARGE_PDF "' '" CVRN_BENCH_SOURCE_PDF "' '" + folder.string() + "'";
+        return std::system(command.c_str()) == 0;
+    }();
+    if (!made) return {};
+    return (fs::path(CVRN_BENCH_DATA_DIR) / (objectStreams ? "large-objstm.pdf" : "large.pdf")).string();
+}
+
+void PdfFileOpen(benchmark::State& state) {
+    const std::string path = LargeFile(state.range(0) != 0);
+    if (path.empty()) return state.SkipWithError("the large files could not be made");
+    for (auto _ : state) benchmark::DoNotOptimize(PDF::Bench::OpenAndLoadAll(path.c_str(), false));
+}
+
+void PdfFileOpenLoadAll(benchmark::State& state) {
+    const std::string path = LargeFile(state.range(0) != 0);
+    if (path.empty()) return state.SkipWithError("the large files could not be made");
+    long loaded = 0;
+    for (auto _ : state) loaded = PDF::Bench::OpenAndLoadAll(path.c_str(), true);
+    state.counters["Objects"] = static_cast<double>(loaded);
+}
+
+// Runs command once under GNU time, which reports the peak resident memory
+// of the command alone (a child of this process would count this process's
+// memory too); false when it could not start or did not exit with 0.
+bool RunOnce(const std::vector<std::string>& command, long& peakKB) {
+    const std::string report = (fs::path(CVRN_BENCH_DATA_DIR) / "peak-rss.txt").string();
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", report};
+    words.insert(words.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (started != 0 || waitpid(child, &status, 0) != child) return false;
+    std::ifstream(report) >> peakKB;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& command) {
+    const std::string path = LargeFile(state.range(0) != 0);
+    if (path.empty()) return state.SkipWithError("the large files could not be made");
+    std::vector<std::string> words = command;
+    for (std::string& word : words)
+        if (word == "FILE") word = path;
+    long peakKB = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunOnce(words, peakKB)) return state.SkipWithError((words[0] + " failed").c_str());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["PeakRSS_MB"] = static_cast<double>(peakKB) / 1024.0;
+}
+
+void Settings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("objstm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(PdfFileOpen)->Apply(Settings);
+BENCHMARK(PdfFileOpenLoadAll)->Apply(Settings);
+BENCHMARK_CAPTURE(PdfFileProcess, library, {CVRN_BENCH_WALK, "FILE"})
+    ->Apply(Settings)
+    ->UseManualTime()
+    ->Iterations(5);
+#ifdef CVRN_BENCH_QPDF_WALK
+BENCHMARK_CAPTURE(PdfFileProcess, qpdf, {CVRN_BENCH_QPDF_WALK, "FILE"})
+    ->Apply(Settings)
+    ->UseManualTime()
+    ->Iterations(5);
+#endif
+BENCHMARK_CAPTURE(PdfFileProcess, mutool, {"mutool", "show", "-o", "/dev/null", "FILE", "grep"})
+    ->Apply(Settings)
+    ->UseManualTime()
+    ->Iterations(5);
+
+}  // namespace
