@@ -145,15 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FileKindTest,
 // A first object claiming the file's length, a first-page section that
 // holds the Root and the identifiers and points back to the main section,
 // which holds only Size; the last startxref names the first-page section.
-std::string LinearizedFile() {
+constexpr const char* kLinearizedIDs =
+    "/ID [<0102030405060708090A0B0C0D0E0F10> <1112131415161718191A1B1C1D1E1F20>]";
+
+std::string LinearizedFile(const std::string& mainTrailer = "") {
     CPdfBuilder pdf;
     pdf.Object(1, "<</Linearized 1 /L 0000000000 /N 1>>");
     pdf.Object(2, kCatalog);
-    const long long firstPage = pdf.XRefTable(
-        "/Size 5 /Root 2 0 R /ID [<0102030405060708090A0B0C0D0E0F10> <1112131415161718191A1B1C1D1E1F20>]"
-        " /Prev 0000000000");
+    const long long firstPage =
+        pdf.XRefTable(std::string("/Size 5 /Root 2 0 R ") + kLinearizedIDs + " /Prev 0000000000");
     pdf.Object(3, kPages);
-    const long long main = pdf.XRefTable("/Size 5");
+    const long long main = pdf.XRefTable("/Size 5" + mainTrailer);
     pdf.Patch("/Prev 0000000000", "/Prev " + CPdfBuilder::Digits(main, 10));
     std::string text = pdf.Text();
     text.replace(text.rfind(std::to_string(main) + "\n%%EOF"), std::to_string(main).size(),
@@ -181,6 +183,24 @@ TEST_F(FileTest, LinearizedFileWithAByteAppendedIsNotLinearized) {
     ASSERT_TRUE(Open(LinearizedFile() + "\n"));
     EXPECT_EQ(m_file.GetLinearizationObject(), nullptr);
     EXPECT_EQ(TypeOf(m_file.GetRoot()), "/Catalog");
+}
+
+TEST_F(FileTest, LinearizedFileWithOtherIdentifiersInTheMainTrailerIsReportedForPDFA1) {
+    struct {
+        std::string mainTrailer;
+        TPDFCompliance validated;
+        bool reported;
+    } const cases[] = {{" /ID [<00> <00>]", PDF::ePDFA1b, true},
+                       {std::string(" ") + kLinearizedIDs, PDF::ePDFA1b, false},
+                       {" /ID [<00> <00>]", PDF::ePDFA2b, false}};
+    for (const auto& c : cases) {
+        m_recorder.Clear();
+        CFile file(&m_handler);
+        file.SetValidateCompliance(c.validated, false);
+        ASSERT_TRUE(file.Open(PDF::Testing::Memory(LinearizedFile(c.mainTrailer)), false)) << c.mainTrailer;
+        EXPECT_EQ(Reported(0x0341851C), c.reported) << c.mainTrailer << c.validated;
+        file.Close();
+    }
 }
 
 // ------------------------------------------------------- the trailer chain
