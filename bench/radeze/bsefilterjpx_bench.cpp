@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "jp2kit.h"
 #include "radeze/bsefilterjpx.h"
 #include "radeze/bsememorystream.h"
 
