@@ -16,6 +16,8 @@ public:
     CDocument& operator=(const CDocument&) = delete;
 
     CFile* GetFile() const { return m_file; }
+    // The page tree is not read yet: no pages are known.
+    int GetPageCount() const { return 0; }
 
 private:
     CFile* m_file;
