@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -170,8 +171,10 @@ inline IsomorphismResult Isomorphic(const std::string& first, const std::string&
 }
 
 // The text in a new file of the test's temporary directory; its path.
+// The file is named after the process too: the shards of one test binary run
+// side by side and share the temporary folder.
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
