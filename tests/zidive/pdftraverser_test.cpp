@@ -284,5 +284,67 @@ TEST(Digest, ReferencesContributeTheReferencedDigest) {
     EXPECT_EQ(records[3].nKey, 0);
 }
 
+// Cycles, a self-reference, sharing and a stream: the digests depend on the
+// order in which objects are started, since a reference back into an object
+// still being digested feeds its record as it stands.
+void AddTangle(CFakeFile& file) {
+    file.Add(1, 1, [&file] {
+        return Dict({{"Kids", Array({file.GetObject(2, 0), file.GetObject(3, 0)})},
+                     {"Self", file.GetObject(1, 0)},
+                     {"Z", file.GetObject(4, 0)}});
+    });
+    file.Add(2, 2, [&file] {
+        return Dict(
+            {{"Parent", file.GetObject(1, 0)}, {"Next", file.GetObject(3, 0)}, {"V", new CRealObject(2.5)}});
+    });
+    file.Add(3, 3, [&file] {
+        return Dict(
+            {{"Parent", file.GetObject(1, 0)}, {"Prev", file.GetObject(2, 0)}, {"S", file.GetObject(4, 0)}});
+    });
+    file.AddStream(
+        4, 4,
+        [&file] {
+            return Dict({{"Back", file.GetObject(2, 0)}});
+        },
+        "data");
+}
+
+TEST(Digest, ValuesDependOnlyOnContentAndStartingOrder) {
+    // Pinned values: digesting objects in any other order, or feeding a
+    // record other than as it stands when reached, changes them.
+    struct {
+        int nStart;
+        unsigned digests[4];
+    } const cases[] = {
+        {1, {0xFF539D28, 0x571763C2, 0x8379A839, 0xDF5CFB8B}},
+        {3, {0xFCE529AD, 0x31C69DCC, 0x6B1A3EF2, 0xCD477D6A}},
+        {4, {0x16D63BE5, 0x0F4C8F01, 0x38FCC0A0, 0x03C8FAE9}},
+    };
+    for (const auto& each : cases) {
+        CFakeFile file;
+        AddTangle(file);
+        CDigests digests;
+        digests.Of(file.GetObject(each.nStart, 0));
+        for (int number = 1; number <= 4; ++number) {
+            EXPECT_EQ(digests.m_entries.at(number).nObjNumber, number);
+            EXPECT_EQ(digests.m_entries.at(number).nDigest, each.digests[number - 1])
+                << "object " << number << " from " << each.nStart;
+        }
+    }
+}
+
+TEST(Digest, LongChainsDoNotExhaustTheStack) {
+    constexpr int kLength = 100000;
+    CFakeFile file;
+    AddRing(file, 1, kLength);
+    CDigests digests;
+    digests.Of(file.GetObject(1, 0));
+    ASSERT_EQ(digests.m_entries.size(), static_cast<std::size_t>(kLength));
+    for (const auto& [number, entry] : digests.m_entries) ASSERT_EQ(entry.nObjNumber, number);
+    // Each link feeds its successor's digest: neighbours differ.
+    EXPECT_NE(digests.m_entries.at(1).nDigest, digests.m_entries.at(2).nDigest);
+    EXPECT_NE(digests.m_entries.at(kLength - 1).nDigest, digests.m_entries.at(kLength).nDigest);
+}
+
 }  // namespace
 }  // namespace PDF

@@ -264,30 +264,86 @@ CObjectPtr CObjectDigestComputer::OnStreamObject(const CObjectPtr& value) {
     return value;
 }
 
+// An object whose digest is under way: its loaded value is held until its
+// digest is computed, after those of the objects it refers to.
+struct CObjectDigestComputer::CPendingDigest {
+    CObjectPtr object;
+    CDigestEntry* entry;
+    CObjectPtr value;
+    CObjectPtr stream;
+    // Every reference of the value in the order the digest feeds them.
+    std::vector<CObjectPtr> references;
+    std::size_t nNext = 0;
+};
+
 CObjectPtr CObjectDigestComputer::OnIndirectObject(const CObjectPtr& value) {
+    if (m_pReferences != nullptr) {
+        m_pReferences->push_back(value);
+        return value;
+    }
     CDigestEntry* entry = GetEntry(value != nullptr ? value->GetObjNumber() : 0);
     if (entry == nullptr) return value;
-    if (entry->nObjNumber == -1) {
-        // Set first: a reference back to the object feeds the record as it
-        // stands instead of recursing.
-        entry->nObjNumber = value->GetObjNumber();
-        ZAZ::CHashMD5 md5;
-        md5.BeginHash();
-        ZAZ::CHashFunction* const outer = std::exchange(m_pHash, &md5);
-        OnTraverse(value->GetValueObject());
-        if (value->IsStream()) OnTraverse(value->GetStreamObject());
-        unsigned char digest[16] = {};
-        md5.EndHash(digest);
-        entry->nDigest = static_cast<unsigned>(digest[0]) | static_cast<unsigned>(digest[1]) << 8 |
-                         static_cast<unsigned>(digest[2]) << 16 | static_cast<unsigned>(digest[3]) << 24;
-        m_pHash = outer;
-        value->Unload();
-    }
+    if (entry->nObjNumber == -1) ComputeDigests(value, entry);
     if (m_pHash != nullptr) {
         Feed("obj");
         FeedNumber(static_cast<int>(entry->nDigest));
     }
     return value;
+}
+
+// Depth first, as digesting each reference where it is fed would: an object
+// is started (its record marked, so that references back into it feed the
+// record as it stands) when the walk of its referrer reaches it, and its
+// digest is computed once every object it starts in turn has one.
+void CObjectDigestComputer::ComputeDigests(const CObjectPtr& object, CDigestEntry* entry) {
+    ZAZ::CHashFunction* const outer = std::exchange(m_pHash, nullptr);
+    std::vector<CPendingDigest> pending;
+    Start(pending, object, entry);
+    while (!pending.empty()) {
+        CPendingDigest& top = pending.back();
+        if (top.nNext == top.references.size()) {
+            Finish(top);
+            pending.pop_back();
+            continue;
+        }
+        const CObjectPtr reference = top.references[top.nNext++];
+        CDigestEntry* referenced = GetEntry(reference != nullptr ? reference->GetObjNumber() : 0);
+        if (referenced != nullptr && referenced->nObjNumber == -1) Start(pending, reference, referenced);
+    }
+    m_pHash = outer;
+}
+
+void CObjectDigestComputer::Start(std::vector<CPendingDigest>& pending, const CObjectPtr& object,
+                                  CDigestEntry* entry) {
+    entry->nObjNumber = object->GetObjNumber();
+    CPendingDigest& digest = pending.emplace_back();
+    digest.object = object;
+    digest.entry = entry;
+    digest.value = object->GetValueObject();
+    if (object->IsStream()) digest.stream = object->GetStreamObject();
+    // The same walk as the digest's, without a hash function: it feeds
+    // nothing and reads no stream data.
+    m_pReferences = &digest.references;
+    OnTraverse(digest.value);
+    if (object->IsStream()) OnTraverse(digest.stream);
+    m_pReferences = nullptr;
+}
+
+void CObjectDigestComputer::Finish(CPendingDigest& digest) {
+    ZAZ::CHashMD5 md5;
+    md5.BeginHash();
+    m_pHash = &md5;
+    OnTraverse(digest.value);
+    if (digest.object->IsStream()) OnTraverse(digest.stream);
+    m_pHash = nullptr;
+    unsigned char bytes[16] = {};
+    md5.EndHash(bytes);
+    digest.entry->nDigest = static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8 |
+                            static_cast<unsigned>(bytes[2]) << 16 | static_cast<unsigned>(bytes[3]) << 24;
+    // Let go of the value first, so that the object can drop it.
+    digest.value = nullptr;
+    digest.stream = nullptr;
+    digest.object->Unload();
 }
 
 int CObjectDigestComputer::compare_digest(const void* a, const void* b) {

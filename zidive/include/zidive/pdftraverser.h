@@ -131,7 +131,10 @@ public:
     CObjectPtr OnArrayObject(const CObjectPtr& value) override;
     CObjectPtr OnStreamObject(const CObjectPtr& value) override;
     // Computes the object's digest when its record has none yet; inside a
-    // digest feeds the referenced object's digest.
+    // digest feeds the referenced object's digest. Objects it refers to that
+    // have no digest yet are digested first, from a list of pending objects
+    // rather than inside each other, so that a chain of any length keeps the
+    // stack flat.
     CObjectPtr OnIndirectObject(const CObjectPtr& value) override;
     // The record of an object number, or null when it is not digested.
     virtual CDigestEntry* GetEntry(int objectNumber) = 0;
@@ -154,6 +157,16 @@ protected:
 
     // Not owned; null while no digest is being computed.
     ZAZ::CHashFunction* m_pHash = nullptr;
+
+private:
+    struct CPendingDigest;
+
+    void ComputeDigests(const CObjectPtr& object, CDigestEntry* entry);
+    void Start(std::vector<CPendingDigest>& pending, const CObjectPtr& object, CDigestEntry* entry);
+    void Finish(CPendingDigest& digest);
+
+    // While an object's references are being collected: where they go.
+    std::vector<CObjectPtr>* m_pReferences = nullptr;
 };
 
 }  // namespace PDF
