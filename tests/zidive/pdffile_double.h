@@ -5,16 +5,19 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/pdfcontainers.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
@@ -111,5 +114,18 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
+
+// Direct containers built in one expression.
+inline CObjectPtr Dict(std::initializer_list<std::pair<const char*, CObjectPtr>> entries) {
+    CObjectPtr dictionary = new CDictionaryObject();
+    for (const auto& [key, value] : entries) dictionary->AddEntry(key, value);
+    return dictionary;
+}
+
+inline CObjectPtr Array(std::initializer_list<CObjectPtr> elements) {
+    CObjectPtr array = new CArrayObject();
+    for (const CObjectPtr& element : elements) array->Add(element);
+    return array;
+}
 
 }  // namespace PDF::Testing

@@ -20,8 +20,10 @@
 namespace PDF {
 namespace {
 
+using Testing::Array;
 using Testing::CFakeFile;
 using Testing::CLogCapture;
+using Testing::Dict;
 using Testing::Memory;
 using Testing::ReadAll;
 
@@ -44,18 +46,6 @@ std::string Written(const CObjectPtr& value) {
 CObjectPtr Bytes(const std::string& bytes) {
     return new CStringObject(reinterpret_cast<const unsigned char*>(bytes.data()),
                              static_cast<int>(bytes.size()));
-}
-
-CObjectPtr Dict(std::initializer_list<std::pair<const char*, CObjectPtr>> entries) {
-    CObjectPtr dictionary = new CDictionaryObject();
-    for (const auto& [key, value] : entries) dictionary->AddEntry(key, value);
-    return dictionary;
-}
-
-CObjectPtr Array(std::initializer_list<CObjectPtr> elements) {
-    CObjectPtr array = new CArrayObject();
-    for (const CObjectPtr& element : elements) array->Add(element);
-    return array;
 }
 
 TEST(Generator, ScalarForms) {

@@ -15,20 +15,10 @@
 namespace PDF {
 namespace {
 
+using Testing::Array;
 using Testing::CFakeFile;
+using Testing::Dict;
 using Testing::Memory;
-
-CObjectPtr Dict(std::initializer_list<std::pair<const char*, CObjectPtr>> entries) {
-    CObjectPtr dictionary = new CDictionaryObject();
-    for (const auto& [key, value] : entries) dictionary->AddEntry(key, value);
-    return dictionary;
-}
-
-CObjectPtr Array(std::initializer_list<CObjectPtr> elements) {
-    CObjectPtr array = new CArrayObject();
-    for (const CObjectPtr& element : elements) array->Add(element);
-    return array;
-}
 
 // Counts the dictionaries it walks through.
 class CCountingWalk : public CObjectTraverser {
