@@ -20,6 +20,7 @@
 #include "cvrnxml/xmldocument.h"
 #include "cvrnxml/xmlelement.h"
 #include "cvrnxmp/rdfgraph.h"
+#include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
 
 namespace RDF::Testing {
@@ -178,5 +179,24 @@ inline std::string WriteTempFile(const std::string& name, const std::string& tex
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
+
+// Records every finding as its code in hex followed by what Describe makes
+// of its properties; nothing is passed on.
+class CFindingRecorder : public ZAZ::CErrorHandler {
+public:
+    CFindingRecorder() { SetReportThreshold(kReportAll); }
+    std::vector<std::string> seen;
+
+protected:
+    virtual std::string Describe(const ZAZ::CErrorProperties& properties) = 0;
+
+    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
+        char code[16];
+        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned int>(error->GetErrorCode()));
+        seen.push_back(code + Describe(error->GetProperties()));
+        keep = false;
+    }
+    void OnReport(TPDFErrorCode, va_list) override {}
+};
 
 }  // namespace RDF::Testing

@@ -24,28 +24,20 @@ constexpr unsigned int kAllOptions = 0xFFFFFFFF;
 
 // Each finding as its code in hex and the values of its named properties,
 // "0A098004 rdf:ID" or "8A090005 li,typed node element name".
-class CFindings : public ZAZ::CErrorHandler {
+class CFindings : public Testing::CFindingRecorder {
 public:
-    CFindings() { SetReportThreshold(kReportAll); }
-    std::vector<std::string> seen;
     std::vector<std::string> paths;
 
 protected:
-    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
-        char code[16];
-        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned int>(error->GetErrorCode()));
-        std::string text = code, values;
-        const ZAZ::CErrorProperties& properties = error->GetProperties();
+    std::string Describe(const ZAZ::CErrorProperties& properties) override {
+        std::string values;
         for (const char* name : {"feature", "uri", "attr1", "attr2", "name", "n1", "n2", "property", "type"})
             if (const ZAZ::CErrorProperty* property = properties.Find(name))
                 values += (values.empty() ? "" : ",") + Narrow(property->GetString());
-        if (!values.empty()) text += " " + values;
-        seen.push_back(text);
         const ZAZ::CErrorProperty* path = properties.Find("XPath");
         paths.push_back(path != nullptr ? Narrow(path->GetString()) : "");
-        keep = false;
+        return values.empty() ? "" : " " + values;
     }
-    void OnReport(TPDFErrorCode, va_list) override {}
 };
 
 // A document read from text against a base, with its findings.

@@ -29,24 +29,15 @@ constexpr char kBody[] =
 
 // Each finding as its code in hex followed by its packet properties,
 // "0A09C006 packet=header attr=id content=x".
-class CFindings : public ZAZ::CErrorHandler {
-public:
-    CFindings() { SetReportThreshold(kReportAll); }
-    std::vector<std::string> seen;
-
+class CFindings : public RDF::Testing::CFindingRecorder {
 protected:
-    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
-        char code[16];
-        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned int>(error->GetErrorCode()));
-        std::string text = code;
-        const ZAZ::CErrorProperties& properties = error->GetProperties();
+    std::string Describe(const ZAZ::CErrorProperties& properties) override {
+        std::string text;
         for (const char* name : {"packet", "attr", "content", "enc", "exp", "ns"})
             if (const ZAZ::CErrorProperty* property = properties.Find(name))
                 text += std::string(" ") + name + "=" + Narrow(property->GetString());
-        seen.push_back(text);
-        keep = false;
+        return text;
     }
-    void OnReport(TPDFErrorCode, va_list) override {}
 };
 
 struct CRead {

@@ -21,24 +21,15 @@ namespace {
 using XML::Testing::Narrow;
 
 // Each finding as its code, with its prefix and name when it has them.
-class CFindings : public ZAZ::CErrorHandler {
-public:
-    CFindings() { SetReportThreshold(kReportAll); }
-    std::vector<std::string> seen;
-
+class CFindings : public RDF::Testing::CFindingRecorder {
 protected:
-    void DoReportError(ZAZ::CContextError* error, bool& keep) override {
-        char code[16];
-        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned int>(error->GetErrorCode()));
-        std::string text = code;
-        const ZAZ::CErrorProperties& properties = error->GetProperties();
+    std::string Describe(const ZAZ::CErrorProperties& properties) override {
+        std::string text;
         for (const char* name : {"prefix", "name", "uri", "count"})
             if (const ZAZ::CErrorProperty* property = properties.Find(name))
                 text += std::string(" ") + Narrow(property->GetString());
-        seen.push_back(text);
-        keep = false;
+        return text;
     }
-    void OnReport(TPDFErrorCode, va_list) override {}
 };
 
 // The tree in one line: literals quoted with "@language", structures in
