@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -592,14 +593,17 @@ bool HaveTools() {
     return true;
 }
 
-// The rdf:RDF element of exempi's dump of the packet file.
+// The rdf:RDF element of exempi's dump of the packet file. URI values
+// (a property element with rdf:resource and nothing else) are read into the
+// tree as text, so they are compared as literals holding the URI as written.
 std::string ExempiRdf(const std::string& file) {
     int status = 0;
     const std::string dump = RunTool("/usr/bin/exempi -X -x '" + file + "' 2>/dev/null", status);
     const std::size_t begin = dump.find("<rdf:RDF");
     const std::size_t end = dump.rfind("</rdf:RDF>");
     if (status != 0 || begin == std::string::npos || end == std::string::npos) return {};
-    return dump.substr(begin, end + 10 - begin);
+    static const std::regex uriValue(R"re(<([\w:.-]+) rdf:resource="([^"]*)"\s*/>)re");
+    return std::regex_replace(dump.substr(begin, end + 10 - begin), uriValue, "<$1>$2</$1>");
 }
 
 // The values exiftool lists from the packet file, one entry per tag in the
@@ -628,12 +632,12 @@ std::vector<std::string> ExiftoolValues(const std::string& file) {
     return values;
 }
 
-// The fixtures holding RDF beyond the forms of XMP (the rich ones are
-// exempi's and exiftool's copies of source-rich.xmp): URI references as
-// values, xml:base, RDF outside the packet wrapper. What the tree cannot
-// hold of them is lost.
+// The fixtures holding RDF beyond the forms of XMP (exiftool-rich is
+// exiftool's copy of source-rich.xmp): xml:base, a language on an array,
+// resources described apart from their reference, RDF outside the packet
+// wrapper. What the tree cannot hold of them is lost.
 bool BeyondXmp(const std::string& name) {
-    return name == "source-rdf.xmp" || name.find("-rich.xmp") != std::string::npos;
+    return name == "source-rdf.xmp" || name == "source-rich.xmp" || name == "exiftool-rich.xmp";
 }
 
 // Each packet the tests have, and those other programs wrote, read and

@@ -142,8 +142,31 @@ TEST_F(XmpRdfParserTest, SecondResourceJoinsTheTreeButIsReported) {
     EXPECT_EQ(findings.seen, std::vector<std::string>{"0A09C403"});
 }
 
-TEST_F(XmpRdfParserTest, ReferenceToResourceWithoutPropertiesIsEmptyStructure) {
-    EXPECT_EQ(Read(About("", "<ex:r rdf:resource='urn:elsewhere'/>")), "ex:r={}");
+// A reference to a named resource that has no properties is a URI value: it
+// reads as a literal of the URI wherever it stands, as often as it is
+// referenced; a named resource with properties stays a structure.
+TEST_F(XmpRdfParserTest, ReferenceToResourceWithoutPropertiesIsUriLiteral) {
+    const ZAZ::CObjectPtr<CMeta> meta =
+        Parse(About("",
+                    "<ex:r rdf:resource='http://example.invalid/terms'/>"
+                    "<ex:q rdf:parseType='Resource'><rdf:value rdf:resource='urn:v'/><ex:k>w</ex:k></ex:q>"
+                    "<ex:l><rdf:Bag><rdf:li rdf:resource='urn:v'/><rdf:li>x</rdf:li></rdf:Bag></ex:l>"
+                    "<ex:s rdf:resource='urn:described'/>") +
+              About("urn:described", "<ex:f>1</ex:f>"));
+    EXPECT_EQ(Fields(*meta),
+              "ex:r='http://example.invalid/terms', ex:q='urn:v'(ex:k='w'), ex:l=Bag['urn:v', 'x'], "
+              "ex:s={ex:f='1'}, ex:f='1'");
+    // The second description is reported as always; the URI values are not.
+    EXPECT_EQ(findings.seen, std::vector<std::string>{"0A09C403"});
+    const CNode* uri =
+        meta->GetProperty(meta->GetUriPool()->UriFromString(XML::Testing::Wide("http://example.invalid/ns/")),
+                          XML::Testing::Wide("r"));
+    ASSERT_NE(uri, nullptr);
+    EXPECT_EQ(Narrow(uri->GetUriContent()->_GetString()), "http://example.invalid/terms");
+
+    findings.seen.clear();
+    Read(About("", "<ex:r rdf:resource='urn:v'/><ex:n>1</ex:n>"));
+    EXPECT_TRUE(parser.IsFaithful());
     EXPECT_TRUE(findings.seen.empty());
 }
 
@@ -243,9 +266,10 @@ TEST_F(XmpRdfParserTest, ResourceIsMappedAtItsFirstReferenceOnly) {
     EXPECT_FALSE(parser.IsFaithful());
     EXPECT_LT(tree.size(), 2000u);
     // The first reference of r0 maps the chain, each second reference of
-    // r0 to r19 is refused, and so are both references of r1 to r19, which
-    // join the root as further descriptions.
-    EXPECT_EQ(std::count(findings.seen.begin(), findings.seen.end(), "8A094410"), 20 + 2 * 19);
+    // r0 to r18 is refused, and so are both references of r1 to r18, which
+    // join the root as further descriptions. r20 is described nowhere: the
+    // references to it are URI values.
+    EXPECT_EQ(std::count(findings.seen.begin(), findings.seen.end(), "8A094410"), 19 + 2 * 18);
 }
 
 TEST_F(XmpRdfParserTest, NestingIsBounded) {

@@ -1,8 +1,9 @@
 // Reading an RDF graph as an XMP tree. The resource a packet describes
 // becomes the metadata root, blank resources become structures, resources
 // typed rdf:Bag, rdf:Seq or rdf:Alt become arrays of their rdf:_N members,
-// and a resource with rdf:value becomes that value qualified by the
-// resource's other properties.
+// a resource with rdf:value becomes that value qualified by the resource's
+// other properties, and a reference to a named resource without properties
+// becomes a literal holding its URI.
 //
 // What XMP cannot hold (typed literals, other node types, cycles, a resource
 // reached by more than one reference, several described resources,
