@@ -4,7 +4,11 @@
 // of no known kind); the rest is read as a packet into an XMP tree, which is
 // written as a packet again. What the library writes must read back; when
 // the first reading lost nothing, without a failure and to the same bytes
-// when written again. Anything else the sanitizers see.
+// when written again. The tree read is also validated against the PDF/A-2
+// set with its own extension schemas read first (the first byte's upper
+// bits are the options), which must leave it unchanged, and those schemas
+// are written into it before it is written. Anything else the sanitizers
+// see.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +17,8 @@
 #include <string>
 
 #include "cvrnxmp/xmppacket.h"
+#include "cvrnxmp/xmpschemaconstant.h"
+#include "cvrnxmp/xmpvalidator.h"
 #include "radeze/bsememorystream.h"
 #include "xml_fuzz.h"
 
@@ -42,6 +48,24 @@ inline CObjectPtr<XMP::CPacket> ReadPacket(const std::uint8_t* data, std::size_t
     return packet;
 }
 
+// Validates the packet's tree against the PDF/A-2 set over the XMP set of
+// 2005-06, then appends the extension schemas it declares.
+inline void ValidateAndExtend(XMP::CPacket& packet, std::uint8_t first, bool override) {
+    XMP::CMeta& meta = *packet.GetMetadata();
+    const CObjectPtr<XMP::CSchemaDescriptionPool> xmp(
+        XMP::CreateSchemas_XMP_2005_06(meta.GetUriPool(), nullptr, false));
+    const CObjectPtr<XMP::CSchemaDescriptionPool> pdfa(
+        XMP::CreateSchemas_PDFA_2(meta.GetUriPool(), xmp, false));
+    const std::string before = WrittenPacket(packet);
+    XMP::CValidator validator;
+    validator.ValidateMetadata(meta, pdfa, XMP::CValidator::COptions(first >> 4), true, override);
+    if (WrittenPacket(packet) != before) std::abort();
+    const CObjectPtr<XMP::CSchemaDescriptionPool> own(new XMP::CSchemaDescriptionPool(pdfa, override));
+    XMP::CSchemaParser parser;
+    parser.ExtractSchemas(meta, own);
+    XMP::CSchemaXMPGenerator::GenerateXMP(own->GetCurrentSchemaMap(), &meta);
+}
+
 inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     CDiscardingHandler handler;
@@ -56,6 +80,7 @@ inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {
     if (!packet->IsValid()) std::abort();
     packet->IsReadOnly();
     const bool faithful = !failed;
+    ValidateAndExtend(*packet, data[0], strict);
     const std::string written = WrittenPacket(*packet);
     // A tree nested deeper than XML documents may be is not written.
     if (written.empty()) return 0;

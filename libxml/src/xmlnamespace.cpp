@@ -6,6 +6,11 @@
 
 namespace XML {
 
+bool IsNCName(const unsigned short* text) {
+    const TUtf8 name = ToUtf8(text);
+    return name != nullptr && xmlValidateNCName(XmlText(name), 0) == 0;
+}
+
 CNamespaceDecl* CNamespaceDecl::NsDeclFromHandle(void* handle, void* doc) {
     const auto ns = static_cast<xmlNsPtr>(handle);
     if (ns == nullptr || doc == nullptr) return nullptr;

@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "cvrnxml/xmlnamespace.h"
+#include "cvrnxmp/xmpmeta.h"
 #include "radeze/bsecrtl.h"
+#include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 
 namespace XMP {
@@ -672,6 +675,368 @@ void CSchemaConstTraverser::Visit(const CStructTypeDescription* type) {
 }
 void CSchemaConstTraverser::Visit(const CFieldDescription* field) {
     field->GetValueType()->Accept(this);
+}
+
+// --------------------------------------------------------- extension schemas
+
+const unsigned short* const sz_CustomSchemaNamespace =
+    Units(u"http://ns.calvorin.com/ns/pdfa/schema/custom#");
+
+namespace {
+
+constexpr const char16_t* kContainerNs = u"http://www.aiim.org/pdfa/ns/extension/";
+constexpr const char16_t* kSchemaNs = u"http://www.aiim.org/pdfa/ns/schema#";
+constexpr const char16_t* kPropertyNs = u"http://www.aiim.org/pdfa/ns/property#";
+constexpr const char16_t* kTypeNs = u"http://www.aiim.org/pdfa/ns/type#";
+constexpr const char16_t* kFieldNs = u"http://www.aiim.org/pdfa/ns/field#";
+
+constexpr TPDFErrorCode kNoNamespace = 0x8A094841;
+constexpr TPDFErrorCode kSecondSchema = 0x0A094842;
+constexpr TPDFErrorCode kUnnamedProperty = 0x8A094843;
+constexpr TPDFErrorCode kUntypedProperty = 0x0A09C844;
+constexpr TPDFErrorCode kUnnamedType = 0x8A094845;
+constexpr TPDFErrorCode kUnnamedField = 0x8A094846;
+constexpr TPDFErrorCode kUntypedField = 0x0A09C847;
+constexpr TPDFErrorCode kBadName = 0x8A094848;
+constexpr TPDFErrorCode kBadPrefix = 0x0A09C849;
+
+// The node's text when it has some, else none.
+const unsigned short* TextOf(const CNode* node) {
+    const unsigned short* text = node != nullptr ? node->GetTextContent() : nullptr;
+    return text != nullptr && *text != 0 ? text : nullptr;
+}
+
+const unsigned short* Text(const TString& text) {
+    return text;
+}
+
+const unsigned short* OrEmpty(const unsigned short* text) {
+    return text != nullptr ? text : Text(sz_Empty);
+}
+
+bool IsText(const CNode* node, const char16_t* text) {
+    const unsigned short* own = TextOf(node);
+    return own != nullptr && zaz_wcscmp(own, Units(text)) == 0;
+}
+
+// Fields are found in the structure's common namespace, whatever it is.
+CNode* FieldOf(CStructure& structure, const char16_t* name) {
+    XML::CUri* ns = structure.GetNamespace();
+    return ns != nullptr ? structure._GetProperty(ns, Units(name)) : nullptr;
+}
+
+bool IsBoundedName(const unsigned short* text) {
+    return zaz_wcslen(text) <= kMaxSchemaNameLength && XML::IsNCName(text);
+}
+
+// The reserved prefixes cannot be declared for another namespace.
+bool IsUsablePrefix(const unsigned short* text) {
+    return IsBoundedName(text) && zaz_wcscmp(text, Units(u"xml")) != 0 &&
+           zaz_wcscmp(text, Units(u"xmlns")) != 0;
+}
+
+}  // namespace
+
+void CSchemaParser::ExtractSchemas(CMeta& meta, CSchemaDescriptionPool* pool) {
+    if (pool == nullptr) return;
+    m_pool = pool;
+    m_custom = meta.GetUriPool()->UriFromString(sz_CustomSchemaNamespace);
+    meta.Accept(*this);
+    m_pool = nullptr;
+}
+
+void CSchemaParser::Parse(CNode& node, TParseType type) {
+    const TParseType outer = m_mode;
+    m_mode = type;
+    node.Accept(*this);
+    m_mode = outer;
+}
+
+void CSchemaParser::Visit(CMeta& meta) {
+    XML::CUri* container = meta.GetUriPool()->UriFromString(Units(kContainerNs));
+    if (CNode* schemas = meta._GetProperty(container, Units(u"schemas"))) Parse(*schemas, eSchema);
+}
+
+void CSchemaParser::Visit(CStructure& structure) {
+    switch (m_mode) {
+        case eSchema:
+            ReadSchema(structure);
+            break;
+        case eProperty:
+            ReadProperty(structure);
+            break;
+        case eValueType:
+            ReadValueType(structure);
+            break;
+        case eField:
+            ReadField(structure);
+            break;
+    }
+}
+
+void CSchemaParser::Visit(CSeq& seq) {
+    VisitArray(seq);
+}
+void CSchemaParser::Visit(CBag& bag) {
+    VisitArray(bag);
+}
+void CSchemaParser::Visit(CAlt& alt) {
+    VisitArray(alt);
+}
+
+void CSchemaParser::VisitArray(CArray& items) {
+    for (int i = 0; i < items.size(); ++i)
+        if (CNode* item = items[i]) item->Accept(*this);
+}
+
+void CSchemaParser::ReadSchema(CStructure& structure) {
+    const unsigned short* name = OrEmpty(TextOf(FieldOf(structure, u"schema")));
+    CNode* uriNode = FieldOf(structure, u"namespaceURI");
+    XML::CUri* ns = dynamic_cast<CLiteral*>(uriNode) != nullptr && TextOf(uriNode) != nullptr
+                        ? uriNode->GetUriContent()
+                        : nullptr;
+    if (ns == nullptr || !ns->IsValid()) {
+        Report(structure, new ZAZ::CError(kNoNamespace, "schema", name));
+        return;
+    }
+    const CPrefix prefix = ReadPrefix(structure, ns, name);
+    const ZAZ::CObjectPtr<CSchemaDescription> read(
+        new CSchemaDescription(name, ns, prefix.text, prefix.required));
+    m_schema = read;
+    // Types first, so that properties may use them whatever the order.
+    if (CNode* types = FieldOf(structure, u"valueType")) Parse(*types, eValueType);
+    if (CNode* properties = FieldOf(structure, u"property")) Parse(*properties, eProperty);
+    m_schema = nullptr;
+    if (!m_pool->AddDescription(ns, read))
+        Report(structure, new ZAZ::CError(kSecondSchema, "uri", ns->_GetString()));
+}
+
+void CSchemaParser::ReadProperty(CStructure& structure) {
+    if (m_schema == nullptr) return;
+    const unsigned short* name = TextOf(FieldOf(structure, u"name"));
+    if (name == nullptr) {
+        Report(structure, Finding(kUnnamedProperty));
+        return;
+    }
+    if (!AcceptName(structure, name)) return;
+    const unsigned short* category = TextOf(FieldOf(structure, u"category"));
+    const bool internal = category != nullptr && zaz_wcsicmp(category, Units(u"internal")) == 0;
+    const unsigned short* description = OrEmpty(TextOf(FieldOf(structure, u"description")));
+    const CUseInstead replacement = ReadUseInstead(structure);
+    const unsigned short* type = ReadTypeName(structure);
+    if (type == nullptr) {
+        ZAZ::CContextError* error = Finding(kUntypedProperty);
+        error->GetProperties().Add("prop", name);
+        Report(structure, error);
+        return;
+    }
+    m_schema->CreateProperty(name, m_schema->CreateAdHocType(type),
+                             internal ? IPropertyDescription::eInternal : IPropertyDescription::eExternal,
+                             description, 0, replacement.schema, replacement.name, replacement.required);
+}
+
+CSchemaParser::CUseInstead CSchemaParser::ReadUseInstead(CStructure& structure) {
+    CUseInstead replacement;
+    auto* useInstead = dynamic_cast<CStructure*>(structure.GetQualifier(m_custom, Units(u"useInstead")));
+    if (useInstead == nullptr) return replacement;
+    const unsigned short* name = TextOf(useInstead->_GetProperty(m_custom, Units(u"name")));
+    // A replacement that no property can be named after is no replacement.
+    if (name == nullptr || !AcceptName(structure, name)) return replacement;
+    const unsigned short* schema = TextOf(useInstead->_GetProperty(m_custom, Units(u"schemaURI")));
+    if (schema != nullptr)
+        replacement.schema = structure.GetMetaObject()->GetUriPool()->UriFromString(schema);
+    replacement.name = name;
+    replacement.required = !IsText(useInstead->_GetProperty(m_custom, Units(u"required")), u"False");
+    return replacement;
+}
+
+void CSchemaParser::ReadValueType(CStructure& structure) {
+    if (m_schema == nullptr) return;
+    const unsigned short* name = TextOf(FieldOf(structure, u"type"));
+    if (name == nullptr) {
+        Report(structure, Finding(kUnnamedType));
+        return;
+    }
+    CNode* uriNode = FieldOf(structure, u"namespaceURI");
+    XML::CUri* ns = TextOf(uriNode) != nullptr ? uriNode->GetUriContent() : nullptr;
+    const CPrefix prefix = ReadPrefix(structure, ns, m_schema->GetName());
+    const unsigned short* description = OrEmpty(TextOf(FieldOf(structure, u"description")));
+    CNode* fields = FieldOf(structure, u"field");
+    if (fields == nullptr) {
+        m_schema->CreateSimpleType(name, description);
+        return;
+    }
+    CStructTypeDescription* outer = m_struct;
+    m_struct = m_schema->CreateStructType(name, description, ns, prefix.text, prefix.required);
+    Parse(*fields, eField);
+    m_struct = outer;
+}
+
+void CSchemaParser::ReadField(CStructure& structure) {
+    if (m_schema == nullptr || m_struct == nullptr) return;
+    const unsigned short* name = TextOf(FieldOf(structure, u"name"));
+    if (name == nullptr) {
+        ZAZ::CContextError* error = Finding(kUnnamedField);
+        error->GetProperties().Add("type", Text(m_struct->GetName()));
+        Report(structure, error);
+        return;
+    }
+    if (!AcceptName(structure, name)) return;
+    const unsigned short* description = OrEmpty(TextOf(FieldOf(structure, u"description")));
+    const CNode* requiredNode = structure.GetQualifier(m_custom, Units(u"required"));
+    const TBool required = IsText(requiredNode, u"True") ? 1 : IsText(requiredNode, u"TrueIfStrict") ? 2 : 0;
+    const unsigned short* type = ReadTypeName(structure);
+    if (type == nullptr) {
+        ZAZ::CContextError* error = Finding(kUntypedField);
+        error->GetProperties().Add("field", name);
+        error->GetProperties().Add("type", Text(m_struct->GetName()));
+        Report(structure, error);
+        return;
+    }
+    m_struct->CreateField(name, m_schema->CreateAdHocType(type), description, required);
+}
+
+CSchemaParser::CPrefix CSchemaParser::ReadPrefix(CStructure& structure, XML::CUri* ns,
+                                                 const unsigned short* schemaName) {
+    CPrefix prefix;
+    CNode* node = FieldOf(structure, u"prefix");
+    if (dynamic_cast<CLiteral*>(node) == nullptr) return prefix;
+    const unsigned short* text = TextOf(node);
+    if (text == nullptr || IsUsablePrefix(text)) {
+        prefix.text = OrEmpty(text);
+        prefix.required = IsText(node->GetQualifier(m_custom, Units(u"required")), u"True");
+        return prefix;
+    }
+    // The prefix the packet itself writes the namespace with stands in.
+    const unsigned short* source = ns != nullptr ? structure.GetMetaObject()->GetPrefix(ns) : nullptr;
+    if (source != nullptr && IsUsablePrefix(source)) prefix.text = source;
+    ZAZ::CContextError* error = new ZAZ::CError(kBadPrefix, "prefix", text, "used", Text(prefix.text));
+    error->GetProperties().Add("schema", schemaName);
+    Report(structure, error);
+    return prefix;
+}
+
+const unsigned short* CSchemaParser::ReadTypeName(CStructure& structure) {
+    CNode* type = FieldOf(structure, u"valueType");
+    if (type == nullptr) return nullptr;
+    if (const unsigned short* validateAs = TextOf(type->GetQualifier(m_custom, Units(u"validateAs"))))
+        return validateAs;
+    return TextOf(type);
+}
+
+bool CSchemaParser::AcceptName(CStructure& structure, const unsigned short* name) {
+    if (IsBoundedName(name)) return true;
+    ZAZ::CContextError* error = Finding(kBadName);
+    error->GetProperties().Add("name", name);
+    Report(structure, error);
+    return false;
+}
+
+ZAZ::CContextError* CSchemaParser::Finding(TPDFErrorCode code) const {
+    return new ZAZ::CError(code, "schema", m_schema != nullptr ? Text(m_schema->GetName()) : Text(sz_Empty));
+}
+
+void CSchemaParser::Report(CStructure& structure, ZAZ::CContextError* error) const {
+    ZAZ::IErrorContext::ReportError(&structure, error);
+}
+
+// ------------------------------------------------------ extension writer
+
+CSchemaXMPGenerator::CSchemaXMPGenerator(CMeta& meta) : m_meta(meta) {
+    XML::CUriPool* uris = meta.GetUriPool();
+    m_container = uris->UriFromString(Units(kContainerNs));
+    m_schemaNs = uris->UriFromString(Units(kSchemaNs));
+    m_propertyNs = uris->UriFromString(Units(kPropertyNs));
+    m_typeNs = uris->UriFromString(Units(kTypeNs));
+    m_fieldNs = uris->UriFromString(Units(kFieldNs));
+    meta.SetPrefix(m_container, Units(u"pdfaExtension"));
+    meta.SetPrefix(m_schemaNs, Units(u"pdfaSchema"));
+    meta.SetPrefix(m_propertyNs, Units(u"pdfaProperty"));
+    meta.SetPrefix(m_typeNs, Units(u"pdfaType"));
+    meta.SetPrefix(m_fieldNs, Units(u"pdfaField"));
+    m_schemas = dynamic_cast<CArray*>(meta._GetProperty(m_container, Units(u"schemas")));
+    if (m_schemas != nullptr) return;
+    const ZAZ::CObjectPtr<CBag> bag(meta.CreateBag());
+    if (meta._SetProperty(m_container, Units(u"schemas"), bag) != nullptr) m_schemas = bag;
+}
+
+void CSchemaXMPGenerator::GenerateXMP(const CSchemaMap& schemas, CMeta* meta) {
+    if (meta == nullptr) return;
+    CSchemaXMPGenerator generator(*meta);
+    for (int i = schemas.GetBegin(); i != schemas.GetEnd(); i = schemas.GetNext(i))
+        if (const CSchemaDescription* schema = schemas.GetValue(i)) schema->Accept(&generator);
+}
+
+void CSchemaXMPGenerator::Visit(const CSchemaDescription* schema) {
+    CStructure* structure = Append(m_schemas, m_schemaNs);
+    AddText(structure, m_schemaNs, u"schema", schema->GetName());
+    AddUri(structure, m_schemaNs, schema->GetNamespaceUri());
+    AddText(structure, m_schemaNs, u"prefix", schema->GetPreferredPrefix());
+    m_properties = AddSeq(structure, m_schemaNs, u"property");
+    m_valueTypes = AddSeq(structure, m_schemaNs, u"valueType");
+    CSchemaConstTraverser::Visit(schema);
+}
+
+void CSchemaXMPGenerator::Visit(const CPropertyDescription* property) {
+    CStructure* structure = Append(m_properties, m_propertyNs);
+    AddText(structure, m_propertyNs, u"name", property->GetName());
+    AddType(structure, m_propertyNs, property->GetValueType());
+    AddText(structure, m_propertyNs, u"category",
+            Units(property->GetCategory() == IPropertyDescription::eExternal ? u"external" : u"internal"));
+    AddText(structure, m_propertyNs, u"description", property->GetDescription());
+}
+
+void CSchemaXMPGenerator::Visit(const CSimpleTypeDescription* type) {
+    CStructure* structure = Append(m_valueTypes, m_typeNs);
+    AddText(structure, m_typeNs, u"type", type->GetName());
+    AddText(structure, m_typeNs, u"description", type->GetDescription());
+}
+
+void CSchemaXMPGenerator::Visit(const CStructTypeDescription* type) {
+    CStructure* structure = Append(m_valueTypes, m_typeNs);
+    AddText(structure, m_typeNs, u"type", type->GetName());
+    AddUri(structure, m_typeNs, type->GetNamespaceUri());
+    AddText(structure, m_typeNs, u"prefix", type->GetPreferredPrefix());
+    AddText(structure, m_typeNs, u"description", type->GetDescription());
+    m_fields = AddSeq(structure, m_typeNs, u"field");
+    CSchemaConstTraverser::Visit(type);
+    m_fields = nullptr;
+}
+
+void CSchemaXMPGenerator::Visit(const CFieldDescription* field) {
+    CStructure* structure = Append(m_fields, m_fieldNs);
+    AddText(structure, m_fieldNs, u"name", field->GetName());
+    AddType(structure, m_fieldNs, field->GetValueType());
+    AddText(structure, m_fieldNs, u"description", field->GetDescription());
+}
+
+CStructure* CSchemaXMPGenerator::Append(CArray* items, XML::CUri* ns) {
+    if (items == nullptr) return nullptr;
+    CStructure* structure = m_meta.CreateStructure();
+    structure->SetNamespace(ns);
+    items->Add(structure);
+    return structure;
+}
+
+CSeq* CSchemaXMPGenerator::AddSeq(CStructure* structure, XML::CUri* ns, const char16_t* name) {
+    if (structure == nullptr) return nullptr;
+    const ZAZ::CObjectPtr<CSeq> seq(m_meta.CreateSeq());
+    return structure->_SetProperty(ns, Units(name), seq) != nullptr ? seq.Get() : nullptr;
+}
+
+void CSchemaXMPGenerator::AddText(CStructure* structure, XML::CUri* ns, const char16_t* name,
+                                  const unsigned short* text) {
+    if (structure != nullptr) structure->SetPropertyLiteral(ns, Units(name), OrEmpty(text));
+}
+
+void CSchemaXMPGenerator::AddType(CStructure* structure, XML::CUri* ns, const CAdHocType* type) {
+    TString name;
+    if (type != nullptr) type->GetFullName(name);
+    AddText(structure, ns, u"valueType", name);
+}
+
+void CSchemaXMPGenerator::AddUri(CStructure* structure, XML::CUri* ns, const XML::CUri* uri) {
+    AddText(structure, ns, u"namespaceURI", uri != nullptr ? uri->GetString() : nullptr);
 }
 
 }  // namespace XMP

@@ -376,6 +376,9 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x0A09C844, MSG("Value type missing in property description for '%prop%' in schema '%schema%'.")},
     {0x0A09C847, MSG("Value type missing in field description for '%field%' in value type '%type%' in schema "
                      "'%schema%'.")},
+    {0x0A09C849,
+     MSG("The prefix '%prefix%' in the schema description for '%schema%' is not a valid XML prefix; "
+         "'%used%' is used instead.")},
     {0x0A09C881, MSG("The schema description for namespace '%prefix%:' (%schema%) is missing.")},
     {0x0A09C882, MSG("The property '%prefix%:%name%' is not defined in schema '%schema%'.")},
     {0x0A09C883, MSG("The property '%prefix%:%name%' is deprecated and thus forbidden. Use "
@@ -965,6 +968,8 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x8A094843, MSG("Property description without name found in schema '%schema%'.")},
     {0x8A094845, MSG("Value type description without name found in schema '%schema%'.")},
     {0x8A094846, MSG("Field description without name found in value type '%type%' in schema '%schema%'.")},
+    {0x8A094848, MSG("The name '%name%' in the schema description for '%schema%' is not a valid XML name; it "
+                     "was not taken.")},
 
     // Group 0xA, area 0x0D: errors.
     {0x8A0D0000, MSG("Invalid entry type in TIFF dictionary.")},

@@ -16,6 +16,10 @@ namespace XML {
 class CBinding;
 class CUri;
 
+// Whether text is an XML name without colon, usable as a namespace prefix or
+// a local name; false for none and for text that is no valid UTF-16.
+bool IsNCName(const unsigned short* text);
+
 class CNamespaceDecl : public ZAZ::CObject {
 public:
     // The declaration's wrapper, made when missing; none when either is none.

@@ -1,7 +1,9 @@
 // XMP schema descriptions: the value types of properties and structure
 // fields, the description of one namespace with its properties and named
 // types, the pools that collect descriptions over parent pools, and the
-// traversers that walk a description.
+// traversers that walk a description; and the extension-schema form in
+// which a PDF/A packet describes its own properties, read into a pool and
+// written from descriptions.
 //
 // Properties and fields point at ad hoc types: a reference to a named type,
 // an array or a choice. Named types (builtin, simple, structure) are reached
@@ -14,6 +16,7 @@
 #pragma once
 
 #include "cvrnxml/xmluri.h"
+#include "cvrnxmp/xmpnode.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestring.h"
 
@@ -595,6 +598,127 @@ public:
     void Visit(const CStructTypeDescription* type) override;
     void Visit(const CTypeReference*) override {}
     void Visit(const CFieldDescription* field) override;
+};
+
+// --------------------------------------------------------- extension schemas
+
+class CArray;
+class CStructure;
+
+// The namespace of the library's own qualifiers on extension schemas
+// (required prefixes and fields, validateAs, useInstead).
+extern const unsigned short* const sz_CustomSchemaNamespace;
+
+// Prefixes and names taken from a file longer than this are refused, like
+// any text that is no XML name: they become namespace prefixes and element
+// names of packets written later. Real ones are short; the namespace pool's
+// own limit for names is 255 units.
+inline constexpr unsigned long kMaxSchemaNameLength = 255;
+
+// Reads the extension schemas of a metadata tree (the structures under
+// pdfaExtension:schemas) into a pool. Every finding goes to the structure it
+// is about; reading never stops early. A prefix that is no XML name is not
+// taken: the prefix the tree writes the namespace with stands in for it when
+// that one is an XML name, else the description has none. A property or field
+// whose name is no XML name is skipped, a replacement name that is none is
+// dropped; each is reported.
+class CSchemaParser : public IVisitor {
+public:
+    enum TParseType : int { eSchema = 0, eProperty = 1, eValueType = 2, eField = 3 };
+
+    CSchemaParser() = default;
+    CSchemaParser(const CSchemaParser&) = delete;
+    CSchemaParser& operator=(const CSchemaParser&) = delete;
+    virtual ~CSchemaParser() = default;
+
+    void ExtractSchemas(CMeta& meta, CSchemaDescriptionPool* pool);
+    // Reads one structure of the given kind, or each member of an array.
+    void Parse(CNode& node, TParseType type);
+
+    void Visit(CMeta& meta) override;
+    void Visit(CStructure& structure) override;
+    void Visit(CSeq& seq) override;
+    void Visit(CBag& bag) override;
+    void Visit(CAlt& alt) override;
+    void Visit(CLiteral&) override {}
+
+private:
+    struct CPrefix {
+        TString text;
+        bool required = false;
+    };
+
+    void VisitArray(CArray& items);
+    void ReadSchema(CStructure& structure);
+    void ReadProperty(CStructure& structure);
+    void ReadValueType(CStructure& structure);
+    void ReadField(CStructure& structure);
+    // The property that a deprecated one names as its replacement.
+    struct CUseInstead {
+        XML::CUri* schema = nullptr;
+        TString name;
+        bool required = true;
+    };
+    CUseInstead ReadUseInstead(CStructure& structure);
+    // The preferred prefix of namespace ns, as the prefix field gives it.
+    CPrefix ReadPrefix(CStructure& structure, XML::CUri* ns, const unsigned short* schemaName);
+    // The type name of a property or field structure, or none.
+    const unsigned short* ReadTypeName(CStructure& structure);
+    // Whether name may be a local name; reports it to structure when not.
+    bool AcceptName(CStructure& structure, const unsigned short* name);
+    // A new finding with "schema", the name of the description being read.
+    ZAZ::CContextError* Finding(TPDFErrorCode code) const;
+    void Report(CStructure& structure, ZAZ::CContextError* error) const;
+
+    CSchemaDescription* m_schema = nullptr;
+    CStructTypeDescription* m_struct = nullptr;
+    CSchemaDescriptionPool* m_pool = nullptr;
+    XML::CUri* m_custom = nullptr;
+    TParseType m_mode = eSchema;
+};
+
+// Writes schema descriptions into a metadata tree as extension schemas under
+// pdfaExtension:schemas. Qualifiers of the custom namespace are not written.
+class CSchemaXMPGenerator : public CSchemaConstTraverser {
+public:
+    // Appends one schema structure per description of schemas, in the map's
+    // order; an array already there is kept, anything else is replaced by a
+    // new Bag. Nothing is written without meta.
+    static void GenerateXMP(const CSchemaMap& schemas, CMeta* meta);
+
+    CSchemaXMPGenerator(const CSchemaXMPGenerator&) = delete;
+    CSchemaXMPGenerator& operator=(const CSchemaXMPGenerator&) = delete;
+    virtual ~CSchemaXMPGenerator() = default;
+
+    void Visit(const CSchemaDescription* schema) override;
+    void Visit(const CPropertyDescription* property) override;
+    void Visit(const CSimpleTypeDescription* type) override;
+    void Visit(const CStructTypeDescription* type) override;
+    void Visit(const CFieldDescription* field) override;
+
+private:
+    // Sets the prefixes of the five namespaces and finds or makes the
+    // schemas array, which stays none when the tree refuses it.
+    explicit CSchemaXMPGenerator(CMeta& meta);
+
+    // A new structure appended to items (none without items), its fields in
+    // namespace ns.
+    CStructure* Append(CArray* items, XML::CUri* ns);
+    CSeq* AddSeq(CStructure* structure, XML::CUri* ns, const char16_t* name);
+    void AddText(CStructure* structure, XML::CUri* ns, const char16_t* name, const unsigned short* text);
+    void AddType(CStructure* structure, XML::CUri* ns, const CAdHocType* type);
+    void AddUri(CStructure* structure, XML::CUri* ns, const XML::CUri* uri);
+
+    CMeta& m_meta;
+    CArray* m_schemas = nullptr;
+    CSeq* m_properties = nullptr;
+    CSeq* m_valueTypes = nullptr;
+    CSeq* m_fields = nullptr;
+    XML::CUri* m_container;
+    XML::CUri* m_schemaNs;
+    XML::CUri* m_propertyNs;
+    XML::CUri* m_typeNs;
+    XML::CUri* m_fieldNs;
 };
 
 }  // namespace XMP
