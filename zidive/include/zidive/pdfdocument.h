@@ -4,6 +4,8 @@
 // serves as the owner of objects made for a single call.
 #pragma once
 
+#include "zidive/pdfobject.h"
+
 namespace PDF {
 
 class CFile;
@@ -16,6 +18,9 @@ public:
     CDocument& operator=(const CDocument&) = delete;
 
     CFile* GetFile() const { return m_file; }
+    // The catalog the file was opened with; empty without file, and for a
+    // new file, whose catalog the document does not make yet.
+    CObjectPtr GetCatalog() const;
     // The page tree is not read yet: no pages are known.
     int GetPageCount() const { return 0; }
 
