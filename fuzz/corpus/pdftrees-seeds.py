@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+# Makes the seeds of the pdftrees fuzz target: small PDF files whose catalogs
+# hold name trees (Dests, Names) and number trees (PageLabels), well formed and
+# hostile (Kids cycles, shared subtrees, lying Limits, malformed pairs).
+# Needs python3 only.
+import os
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pdftrees")
+
+
+def pdf(objects):
+    """A PDF file of the numbered object bodies, object 1 being the catalog."""
+    text = b"%PDF-1.7\n"
+    offsets = {}
+    for number, body in sorted(objects.items()):
+        offsets[number] = len(text)
+        text += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode("latin-1"))
+    size = max(objects) + 1
+    xref = len(text)
+    text += b"xref\n0 %d\n0000000000 65535 f\r\n" % size
+    for number in range(1, size):
+        if number in offsets:
+            text += b"%010d 00000 n\r\n" % offsets[number]
+        else:
+            text += b"0000000000 00000 f\r\n"
+    text += b"trailer\n<</Size %d /Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    return text
+
+
+SEEDS = {
+    "balanced": {
+        1: "<</Type /Catalog /Names <</Dests 2 0 R /EmbeddedFiles 5 0 R>> /PageLabels 6 0 R>>",
+        2: "<</Kids [3 0 R 4 0 R]>>",
+        3: "<</Limits [(a) (c)] /Names [(a) 1 (b) 2 (c) 3]>>",
+        4: "<</Limits [(d) (f)] /Names [(d) 4 (e) 5 (f) 6]>>",
+        5: "<</Names [<FEFF0061> 7 () 8]>>",
+        6: "<</Kids [<</Limits [0 9] /Nums [0 <</S /r>> 5 <</S /D>>]>> <</Limits [10 20] /Nums [10 9]>>]>>",
+    },
+    "cycle": {
+        1: "<</Type /Catalog /Dests 2 0 R /PageLabels 3 0 R>>",
+        2: "<</Kids [2 0 R 3 0 R]>>",
+        3: "<</Kids [2 0 R] /Nums [1 2]>>",
+    },
+    "shared": {
+        1: "<</Type /Catalog /Dests 2 0 R>>",
+        **{n: "<</Kids [%d 0 R %d 0 R]>>" % (n + 1, n + 1) for n in range(2, 30)},
+        30: "<</Names [(z) 1]>>",
+    },
+    "malformed": {
+        1: "<</Type /Catalog /Names <</Dests [(a) 1] /JavaScript 2 0 R>> /PageLabels <</Nums [1 2 3]>>>>",
+        2: "<</Limits [(x)] /Names [(a) 1 (b)] /Kids 5>>",
+    },
+}
+
+os.makedirs(HERE, exist_ok=True)
+for name, objects in SEEDS.items():
+    with open(os.path.join(HERE, name), "wb") as seed:
+        seed.write(pdf(objects))
