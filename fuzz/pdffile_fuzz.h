@@ -17,10 +17,8 @@ namespace PDF::Fuzzing {
 // while keeping one run short when a table claims millions of entries.
 constexpr int kMaxLoadedObjects = 100000;
 
-inline int FuzzPDFFile(const std::uint8_t* data, std::size_t size) {
-    const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
-    CFile file(nullptr);
-    if (!file.Open(input, false)) return 0;
+// Loads the value of every object of the file's table.
+inline void LoadEveryObject(CFile& file) {
     CXRefTable& table = file.GetXRefTable();
     const int count = std::min(table.GetSize(), kMaxLoadedObjects);
     for (int number = 1; number < count; ++number) {
@@ -29,6 +27,13 @@ inline int FuzzPDFFile(const std::uint8_t* data, std::size_t size) {
             file.GetObject(number, entry.kind == CXRefTable::eInUse ? entry.nSecond : 0);
         if (object != nullptr) object->GetValueObject();
     }
+}
+
+inline int FuzzPDFFile(const std::uint8_t* data, std::size_t size) {
+    const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    CFile file(nullptr);
+    if (!file.Open(input, false)) return 0;
+    LoadEveryObject(file);
     file.GetObjectStreams();
     file.Close();
     return 0;

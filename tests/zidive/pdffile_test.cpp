@@ -531,7 +531,7 @@ std::string CatalogInUnreadableStream(bool encrypted) {
 TEST_F(FileTest, RootOfAnEncryptedFileIsCheckedOnlyAfterAuthentication) {
     ASSERT_TRUE(Open(CatalogInUnreadableStream(true)));
     EXPECT_TRUE(m_file.IsEncrypted());
-    // No handler can open this kind of encryption yet.
+    // An Encrypt dictionary without O and U opens no handler.
     EXPECT_FALSE(m_file.Authenticate(PDF::CTextString()));
     EXPECT_EQ(m_file.GetHandler(), nullptr);
 }

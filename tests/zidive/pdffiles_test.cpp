@@ -4,7 +4,9 @@
 // cross-reference table and the value, both written in the normal form of
 // tests/data/pdffiles/reference.py. A larger set is compared the same way
 // when CVRN_PDF_CORPUS names a folder of FILE.pdf with FILE.ref beside them
-// (tests/data/pdffiles/corpus.sh makes one).
+// (tests/data/pdffiles/corpus.sh makes one). Encrypted files made by qpdf
+// (tests/data/pdffiles/encrypted/make.sh) are compared the same way, opened
+// with their user and with their owner password.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "radeze/bsehashcrc32.h"
 #include "stream_support.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfsecurity.h"
 #include "zidive/pdfxref.h"
 
 namespace {
@@ -194,9 +197,9 @@ TReference ReadReference(const fs::path& path) {
     return reference;
 }
 
-// Opens pdf, loads every object of its reference and returns what differs,
-// one line each ("" when all agree).
-std::string Compare(const fs::path& pdf, const fs::path& ref) {
+// Opens pdf (with password, when given), loads every object of its
+// reference and returns what differs, one line each ("" when all agree).
+std::string Compare(const fs::path& pdf, const fs::path& ref, const char* password = nullptr) {
     const TReference reference = ReadReference(ref);
     PDF::Testing::CRecordingHandler handler;
     handler.SetReportThreshold(ZAZ::CErrorHandler::kReportErrors);
@@ -218,6 +221,11 @@ std::string Compare(const fs::path& pdf, const fs::path& ref) {
     };
     if (!file.Open(stream, false)) {
         differ("does not open");
+        listErrors();
+        return differences;
+    }
+    if (password != nullptr && !file.Authenticate(PDF::CTextString(password))) {
+        differ(std::string("password \"") + password + "\" refused");
         listErrors();
         return differences;
     }
@@ -277,6 +285,39 @@ void ExpectAsQpdfReads(const fs::path& folder) {
 
 TEST(PdfFilesTest, EveryObjectLoadsAsQpdfReadsIt) {
     ExpectAsQpdfReads(fs::path(CVRN_TEST_DATA_DIR) / "pdffiles");
+}
+
+TEST(PdfFilesTest, EncryptedFilesLoadAsQpdfDecryptsThem) {
+    const fs::path folder = fs::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
+    const std::vector<fs::path> files = FilesWithReference(folder);
+    ASSERT_EQ(files.size(), 7u);
+    for (const fs::path& pdf : files) {
+        fs::path ref = pdf;
+        ref.replace_extension(".ref");
+        const char* user = pdf.filename() == "rc4-40.pdf" ? "" : "user";
+        for (const char* password : {user, "owner"}) {
+            const std::string differences = Compare(pdf, ref, password);
+            EXPECT_TRUE(differences.empty()) << pdf.filename() << " with \"" << password << "\":\n"
+                                             << differences;
+        }
+    }
+}
+
+TEST(PdfFilesTest, EncryptedFileRefusesWrongPassword) {
+    const fs::path folder = fs::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
+    for (const char* name : {"rc4-40.pdf", "rc4-128.pdf", "aes-128.pdf", "aes-256.pdf"}) {
+        PDF::Testing::CRecordingHandler handler;
+        PDF::CFile file(&handler);
+        const fs::path path = folder / name;
+        const ZAZ::CObjectPtr<ZAZ::CFileStream> stream =
+            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, &handler);
+        ASSERT_TRUE(file.Open(stream, false)) << name;
+        EXPECT_FALSE(file.Authenticate(PDF::CTextString("wrong"))) << name;
+        EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x80410112}) << name;
+        // The handler is kept: the right password still opens the file.
+        EXPECT_TRUE(file.Authenticate(PDF::CTextString("owner"))) << name;
+        EXPECT_TRUE(file.GetHandler()->IsAuthenticated()) << name;
+    }
 }
 
 TEST(PdfFilesTest, LargerSetLoadsAsQpdfReadsIt) {

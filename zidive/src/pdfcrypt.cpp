@@ -6,6 +6,7 @@
 
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bselibrary.h"
+#include "zidive/pdfobject.h"
 
 namespace PDF {
 
@@ -249,6 +250,19 @@ CCryptAlgorithm* CCryptAlgorithm::Create(const char* method) {
     if (std::strcmp(method, "AESV2") == 0) return new (std::nothrow) CAESCryptAlgorithm;
     if (std::strcmp(method, "AESV3") == 0) return new (std::nothrow) CAESV3CryptAlgorithm;
     return nullptr;
+}
+
+CCryptAlgorithm* CCryptAlgorithm::Create(const CObjectPtr& encrypt, const char* key) {
+    if (key == nullptr) return nullptr;
+    const CObjectPtr name = encrypt.GetProxy()[key];
+    // A missing entry names the identity filter, which encrypts nothing; so
+    // does a dictionary without crypt filters.
+    if (name == nullptr || !name->IsName()) return nullptr;
+    const CObjectPtr filter = encrypt.GetProxy()["CF"].GetProxy()[name->GetName()];
+    const CObjectPtr method = filter.GetProxy()["CFM"];
+    if (filter == nullptr || !filter->IsDictionary() || method == nullptr || !method->IsName())
+        return nullptr;
+    return Create(method->GetName());
 }
 
 int CRC4CryptAlgorithm::SetEncryptKey(const TObjectKeySource& source) {

@@ -23,6 +23,7 @@
 #include "zidive/pdfcolor.h"
 #include "zidive/pdfcompliance.h"
 #include "zidive/pdfcontainers.h"
+#include "zidive/pdfcryptfilter.h"
 #include "zidive/pdfdocument.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
@@ -346,8 +347,9 @@ CByteStreamPtr DecodeJPX(IByteStream* source, const CObjectPtr& object) {
 CByteStreamPtr DecodeCrypt(IByteStream* source, const CObjectPtr& parms) {
     const CObjectPtr name = Entry(parms, "Name");
     if (name && !name->NameIs("Identity")) return nullptr;
-    // Streams are not decrypted before their filters yet, so there is no
-    // decryption for an identity filter to undo.
+    // The identity filter undoes the decryption that every stream of an
+    // encrypted file gets before its filters.
+    if (auto* decrypted = dynamic_cast<CDecryptFilter*>(source)) return decrypted->GetSource();
     return source;
 }
 

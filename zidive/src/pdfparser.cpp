@@ -16,6 +16,7 @@
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfsecurity.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
 #include "zidive/pdfxref.h"
@@ -183,6 +184,35 @@ private:
     const int m_saved;
 };
 
+// Makes the strings parsed while it lives decrypted by handler (none: kept
+// as stored) under the key of object (number, generation); a load nested in
+// the middle of a parse gets the outer object's decryption back.
+class CDecryptionScope {
+public:
+    CDecryptionScope(CSecurityHandler*& current, CSecurityHandler* handler, int number, int generation)
+        : m_current(current), m_saved(current), m_handler(handler) {
+        if (handler != nullptr) {
+            m_savedNumber = handler->GetObjNumber();
+            m_savedGeneration = handler->GetGenNumber();
+            handler->SetObject(number, generation);
+        }
+        current = handler;
+    }
+    ~CDecryptionScope() {
+        m_current = m_saved;
+        if (m_handler != nullptr) m_handler->SetObject(m_savedNumber, m_savedGeneration);
+    }
+    CDecryptionScope(const CDecryptionScope&) = delete;
+    CDecryptionScope& operator=(const CDecryptionScope&) = delete;
+
+private:
+    CSecurityHandler*& m_current;
+    CSecurityHandler* const m_saved;
+    CSecurityHandler* const m_handler;
+    int m_savedNumber = 0;
+    int m_savedGeneration = 0;
+};
+
 // The stream length a dictionary claims: -1 without dictionary or "Length".
 long long ClaimedLength(const CObjectPtr& dictionary) {
     if (dictionary == nullptr || !dictionary->IsDictionary()) return -1;
@@ -299,8 +329,8 @@ CObjectPtr CParser::ParseValue() {
             value = new CRealObject(scanner.m_fValue);
             break;
         case CScanner::eTokenString:
-            value = new CStringObject(reinterpret_cast<const unsigned char*>(scanner.GetText()),
-                                      static_cast<int>(scanner.m_nLength));
+            value = NewString(reinterpret_cast<const unsigned char*>(scanner.GetText()),
+                              static_cast<int>(scanner.m_nLength));
             break;
         case CScanner::eTokenName:
             CheckNameEncoding();
@@ -436,8 +466,11 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     }
     if (validate && !spaceBeforeObj) Report(0x03418522);
     if (validate && !lineAfterObj) Report(0x03418525);
+    const CDecryptionScope decryption(m_pDecryptor, DecryptorFor(target), target.GetObjNumber(),
+                                      target.GetGenNumber());
+    const long long valueStart = m_pStream->Tell();
     scanner.GetToken();
-    const CObjectPtr value = ParseValue();
+    const CObjectPtr value = ParseClearValue(valueStart);
     target.SetLoaded(value, CObjectPtr());
     if (value == nullptr) ReportEmptyObject();
     if (scanner.m_token == CScanner::eTokenStream && !ParseStreamData(target, value, validate)) return object;
@@ -464,6 +497,39 @@ CObjectPtr CParser::ParseCompressedObject(const CObjectPtr& object, long long po
     }
     target.SetLoaded(value, CObjectPtr());
     return object;
+}
+
+CSecurityHandler* CParser::DecryptorFor(const CIndirectObject& object) const {
+    // Trailers and cross-reference streams read at a position are never
+    // encrypted.
+    if (m_pFile == nullptr || object.GetGenNumber() < 0) return nullptr;
+    CSecurityHandler* handler = m_pFile->GetHandler();
+    if (handler == nullptr || !handler->IsAuthenticated()) return nullptr;
+    // Neither is the Encrypt dictionary, which the handler is made from.
+    const CObjectPtr& encrypt = m_pFile->GetEncrypt();
+    if (encrypt != nullptr && encrypt->GetObjNumber() == object.GetObjNumber()) return nullptr;
+    return handler;
+}
+
+CObjectPtr CParser::ParseClearValue(long long start) {
+    CObjectPtr value = ParseValue();
+    // A cross-reference stream's dictionary is stored in clear: read again
+    // without decryption.
+    if (m_pDecryptor == nullptr || value == nullptr || !value->IsDictionary()) return value;
+    const CObjectPtr type = value->GetEntry("Type");
+    if (type == nullptr || !type->NameIs("XRef") || !m_pStream->Seek(start)) return value;
+    m_pDecryptor = nullptr;
+    m_pScanner->GetToken();
+    return ParseValue();
+}
+
+CObjectPtr CParser::NewString(const unsigned char* bytes, int length) {
+    if (m_pDecryptor == nullptr) return new CStringObject(bytes, length);
+    CString stored;
+    stored.Copy(bytes, static_cast<std::size_t>(std::max(length, 0)));
+    CString plain = stored;
+    m_pDecryptor->Decrypt(stored, plain);
+    return new CStringObject(plain);
 }
 
 void CParser::ReportEmptyObject() {

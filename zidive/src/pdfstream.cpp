@@ -5,6 +5,7 @@
 #include "radeze/bsestreams.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdffilter.h"
+#include "zidive/pdfsecurity.h"
 
 namespace PDF {
 namespace {
@@ -35,8 +36,18 @@ CEmbeddedStreamObject::CEmbeddedStreamObject(const CObjectPtr& object, long long
 IByteStream* CEmbeddedStreamObject::OnGetStream() {
     IByteStream* input = m_file != nullptr ? m_file->GetInputStream() : nullptr;
     if (input == nullptr) return nullptr;
-    // Files have no security handler yet: the bytes are read as stored.
-    return new ZAZ::CEmbeddedStream(input, m_file->GetHeaderOffset() + m_offset, m_length);
+    IByteStream* window = new ZAZ::CEmbeddedStream(input, m_file->GetHeaderOffset() + m_offset, m_length);
+    CSecurityHandler* handler = m_file->GetHandler();
+    if (handler == nullptr || !handler->IsAuthenticated() || IsStoredInClear(*handler)) return window;
+    return handler->CreateDecryptedStream(window, m_objNumber, m_genNumber);
+}
+
+bool CEmbeddedStreamObject::IsStoredInClear(const CSecurityHandler& handler) const {
+    // Cross-reference streams, and metadata streams when the file says so.
+    if (m_objNumber <= 0 || m_genNumber < 0) return true;
+    const CObjectPtr type = m_file->GetObject(m_objNumber, m_genNumber).GetProxy()["Type"];
+    if (type == nullptr) return false;
+    return type->NameIs("XRef") || (type->NameIs("Metadata") && !handler.IsMetadataEncrypted());
 }
 
 CFileStreamObject::CFileStreamObject(const char* path, ZAZ::IErrorContext* context)

@@ -2,7 +2,10 @@
 """Writes what qpdf reads from a PDF file, one line per object, for the file
 tests to compare the library's reading with.
 
-Usage: reference.py FILE.pdf > FILE.ref          (needs the Debian package qpdf)
+Usage: reference.py FILE.pdf [PASSWORD] > FILE.ref     (needs the Debian package qpdf)
+
+An encrypted file is read with PASSWORD: its strings and stream data as
+they are once decrypted.
 
 Every object that `qpdf --show-xref` lists gets a line
     NUMBER GENERATION u OFFSET VALUE         (stored at a byte position)
@@ -32,9 +35,12 @@ XREF_LINE = re.compile(
 DELIMITERS = b"()<>[]{}/%#"
 
 
+PASSWORD = []
+
+
 def qpdf(*arguments):
     # Exit code 3 means warnings: the output is still complete.
-    result = subprocess.run(["qpdf", *arguments], capture_output=True, check=False)
+    result = subprocess.run(["qpdf", *PASSWORD, *arguments], capture_output=True, check=False)
     if result.returncode not in (0, 3):
         raise SystemExit(f"qpdf {' '.join(arguments)}: {result.stderr.decode(errors='replace')}")
     return result.stdout
@@ -248,6 +254,8 @@ BARE_POINT = re.compile(rb'^(\s*(?:"[^"\n]*": )?-?\d+)\.(,?)$', re.MULTILINE)
 
 def main():
     path = sys.argv[1]
+    if len(sys.argv) > 2:
+        PASSWORD.append(f"--password={sys.argv[2]}")
     text = qpdf("--json=2", "--json-key=qpdf", "--decode-level=none", "--json-stream-data=inline",
                 path)
     listing = json.loads(BARE_POINT.sub(rb"\1.0\2", text), parse_float=RealText)

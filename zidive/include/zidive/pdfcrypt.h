@@ -19,6 +19,8 @@
 
 namespace PDF {
 
+class CObjectPtr;
+
 // The AES tables: the forward and inverse S-box combined with the MixColumns
 // and InvMixColumns coefficients, each table the previous rotated by one
 // byte; Te4 and Td4 hold the plain S-boxes in all four bytes, rcon the round
@@ -60,6 +62,11 @@ public:
     // and "RC4" give RC4, "AESV2" AES-128, "AESV3" AES-256; any other name
     // (also "None" and "Identity") gives null. The caller owns the result.
     static CCryptAlgorithm* Create(const char* method);
+    // The algorithm of the crypt filter that entry key (StrF or StmF) of the
+    // Encrypt dictionary names, through its CFM. Null when the filter is
+    // missing, has no known method, or encrypts nothing: the Identity filter,
+    // which a missing entry also names.
+    static CCryptAlgorithm* Create(const CObjectPtr& encrypt, const char* key);
 
     CCryptAlgorithm() = default;
     CCryptAlgorithm(const CCryptAlgorithm&) = delete;

@@ -27,6 +27,8 @@ public:
     // false when there is no algorithm, the key cannot be made or the buffer
     // cannot be had. An empty RC4 source leaves the filter invalid.
     bool SetDecryptKey(const TObjectKeySource& source);
+    // The stream of the encrypted data.
+    ZAZ::IByteStream* GetSource() const { return m_stream.Get(); }
 
     bool OnIsValid() const override;
     // The source's length for RC4; unknown (-1) for AES.

@@ -23,6 +23,7 @@ namespace PDF {
 class CByteRangeObject;
 class CFile;
 class CIndirectObject;
+class CSecurityHandler;
 class CXRefTable;
 
 class CParser : public ZAZ::CBasicErrorContext {
@@ -138,6 +139,16 @@ private:
     bool IsValidatingPDFA() const;
     // Whether array and dictionary sizes are checked.
     bool IsCountLimited() const;
+    // The handler that decrypts the strings of object: the file's, once a
+    // password was accepted; none for what is stored in clear.
+    CSecurityHandler* DecryptorFor(const CIndirectObject& object) const;
+    // The value that begins with the current token, read from input
+    // position start; the dictionary of a cross-reference stream is never
+    // decrypted.
+    CObjectPtr ParseClearValue(long long start);
+    // A string value of the stored bytes, decrypted while an object of an
+    // encrypted file is read.
+    CObjectPtr NewString(const unsigned char* bytes, int length);
     // Reports a current name that is not UTF-8 where that is required.
     void CheckNameEncoding();
     // The next input byte without consuming it (-1 at the end).
@@ -171,6 +182,9 @@ private:
     bool m_bReadsFileInput = false;
     int m_nObjectNumber = 0;
     int m_nDepth = 0;
+    // Decrypts the strings of the object being read; null outside
+    // ParseObject and for objects stored in clear.
+    CSecurityHandler* m_pDecryptor = nullptr;
     // The revision ends of the file's list, for constant-time lookups.
     std::unordered_set<long long> m_knownRevisionEnds;
 };

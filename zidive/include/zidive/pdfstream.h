@@ -26,6 +26,8 @@
 
 namespace PDF {
 
+class CSecurityHandler;
+
 class CStreamObject : public CObject {
 public:
     // Takes a reference on stream; a pointer below 4096 is kept as empty.
@@ -50,19 +52,22 @@ public:
     TObjectType OnGetType() const override { return eStream; }
     bool OnIsStream() override { return true; }
     // A new window (reference count 0, the caller takes it over) on the
-    // file's bytes of the range, positioned at its start; null without a file
-    // or without the file's byte stream.
+    // file's bytes of the range, positioned at its start, decrypted once the
+    // file's password was accepted; null without a file or without the
+    // file's byte stream.
     IByteStream* OnGetStream() override;
     // The range of the data in the file.
     long long GetDataOffset() const { return m_offset; }
     long long GetDataLength() const { return m_length; }
 
 private:
+    // Whether the object's data are not encrypted although the file is.
+    bool IsStoredInClear(const CSecurityHandler& handler) const;
+
     CFile* m_file;
-    // The identity that decrypts the data once files have a security
-    // handler.
-    [[maybe_unused]] int m_objNumber;
-    [[maybe_unused]] int m_genNumber;
+    // The identity whose key decrypts the data.
+    int m_objNumber;
+    int m_genNumber;
     long long m_offset;
     long long m_length;
 };
