@@ -23,7 +23,7 @@ inline int FuzzPDFSecurity(const std::uint8_t* data, std::size_t size) {
     for (const char* password : {"", "user", "owner"}) {
         if (!file.Authenticate(CTextString(password))) continue;
         LoadEveryObject(file);
-        for (const auto& stream : file.GetObjectStreams()) stream->GetStreamNumber();
+        file.GetObjectStreams();
     }
     file.Close();
     return 0;
