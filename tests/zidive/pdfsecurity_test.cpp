@@ -198,6 +198,82 @@ TEST(StandardSecurityHandlerTest, NewDocumentTakesItsOwnPasswords) {
     }
 }
 
+std::string Hex(const CString& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex = "<";
+    for (int i = 0; i < bytes.GetLength(); ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0xF];
+    }
+    return hex + ">";
+}
+
+// The Encrypt dictionary a new handler makes, with the entry key replaced
+// by value when key is given, written into a file with the handler's
+// identifier and read back.
+std::string EncryptEntries(CStandardSecurityHandler& handler, CFile& file, const char* key,
+                           const CString& value) {
+    const CObjectPtr encrypt = handler.CreateObject(&file);
+    std::string entries;
+    for (int p = encrypt->GetBegin(); p != encrypt->GetEnd(); p = encrypt->GetNext(p)) {
+        const std::string name = encrypt->GetKey(p);
+        const CObjectPtr entry = encrypt->GetValue(p);
+        entries += " /" + name + " ";
+        if (key != nullptr && name == key)
+            entries += Hex(value);
+        else if (entry->IsString())
+            entries += Hex(entry->GetStringValue());
+        else if (entry->IsName())
+            entries += std::string("/") + entry->GetName();
+        else if (entry->IsInteger())
+            entries += std::to_string(entry->GetIntegerValue());
+        else if (entry->IsBoolean())
+            entries += "false";
+        else
+            entries += "<</StdCF <</CFM /" + std::string(handler.GetStreamAlgorithm()->GetName()) + ">>>>";
+    }
+    return entries;
+}
+
+TEST(StandardSecurityHandlerTest, StoredEntriesDecideWhatOpens) {
+    struct TCase {
+        const char* what;
+        int bits;
+        const char* method;
+        const char* key;  // the entry changed
+        int byte;         // at this index, XORed with 1
+        bool opens;
+    };
+    const TCase cases[] = {
+        {"R 3 as made", 128, "V2", nullptr, 0, true},
+        // Only the first 16 bytes of U are compared.
+        {"R 3, U changed after 16 bytes", 128, "V2", "U", 20, true},
+        {"R 3, U changed in 16 bytes", 128, "V2", "U", 3, false},
+        {"R 6 as made", 256, "AESV3", nullptr, 0, true},
+        {"R 6, Perms damaged", 256, "AESV3", "Perms", 10, false},
+    };
+    for (const TCase& c : cases) {
+        CFile writer(nullptr);
+        CStandardSecurityHandler made(&writer, CTextString("user"), CTextString("owner"), 0, c.bits, c.method,
+                                      c.method);
+        CString changed;
+        if (c.key != nullptr) {
+            changed = made.CreateObject(&writer)->GetEntry(c.key)->GetStringValue();
+            changed.GetData()[c.byte] ^= 1;
+        }
+        const std::pair<CString, CString>& ids = writer.GetIdentifiers();
+        PDF::Testing::CPdfBuilder pdf;
+        pdf.Object(1, "<</Type /Catalog /Title (x)>>");
+        pdf.Object(2, "<<" + EncryptEntries(made, writer, c.key, changed) + ">>");
+        pdf.XRefTable(" /Size 3 /Root 1 0 R /Encrypt 2 0 R /ID [" + Hex(ids.first) + Hex(ids.second) + "]");
+        CFile file(nullptr);
+        ASSERT_TRUE(file.Open(PDF::Testing::Memory(pdf.Text()), false)) << c.what;
+        EXPECT_EQ(file.Authenticate(CTextString("user")), c.opens) << c.what;
+        EXPECT_EQ(file.Authenticate(CTextString("owner")), c.opens) << c.what;
+        file.Close();
+    }
+}
+
 TEST(StandardSecurityHandlerTest, EmptyOwnerPasswordIsTheUserPassword) {
     CFile file(nullptr);
     CStandardSecurityHandler handler(&file, CTextString("user"), CTextString(), 0, 128, "AESV3", "AESV3");
