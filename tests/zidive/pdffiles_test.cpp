@@ -290,7 +290,7 @@ TEST(PdfFilesTest, EveryObjectLoadsAsQpdfReadsIt) {
 TEST(PdfFilesTest, EncryptedFilesLoadAsQpdfDecryptsThem) {
     const fs::path folder = fs::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
     const std::vector<fs::path> files = FilesWithReference(folder);
-    ASSERT_EQ(files.size(), 7u);
+    ASSERT_EQ(files.size(), 8u);
     for (const fs::path& pdf : files) {
         fs::path ref = pdf;
         ref.replace_extension(".ref");
@@ -305,7 +305,7 @@ TEST(PdfFilesTest, EncryptedFilesLoadAsQpdfDecryptsThem) {
 
 TEST(PdfFilesTest, EncryptedFileRefusesWrongPassword) {
     const fs::path folder = fs::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
-    for (const char* name : {"rc4-40.pdf", "rc4-128.pdf", "aes-128.pdf", "aes-256.pdf"}) {
+    for (const char* name : {"rc4-40.pdf", "rc4-128.pdf", "aes-128.pdf", "aes-256-r5.pdf", "aes-256.pdf"}) {
         PDF::Testing::CRecordingHandler handler;
         PDF::CFile file(&handler);
         const fs::path path = folder / name;

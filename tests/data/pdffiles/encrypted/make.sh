@@ -12,6 +12,7 @@
 #   aes-128-objstm.pdf   AES-128, object streams generated, metadata in clear
 #   aes-256.pdf          AES-256 (V 5, R 6), from ../cairo.pdf
 #   aes-256-objstm.pdf   AES-256, object streams generated, metadata in clear
+#   aes-256-r5.pdf       AES-256 of the withdrawn revision 5, from ../cairo.pdf
 #
 # The files "metadata in clear" are made from a small file written here with
 # an XMP metadata stream and text strings of both kinds.
@@ -67,6 +68,7 @@ encrypt aes-128-objstm.pdf "$work/metadata.pdf" user 128 --use-aes=y --cleartext
   -- --object-streams=generate
 encrypt aes-256.pdf "$here/../cairo.pdf" user 256
 encrypt aes-256-objstm.pdf "$work/metadata.pdf" user 256 --cleartext-metadata -- --object-streams=generate
+encrypt aes-256-r5.pdf "$here/../cairo.pdf" user 256 --force-R5
 
 for pdf in "$here"/*.pdf; do
   user=user
