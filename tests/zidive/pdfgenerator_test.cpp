@@ -16,6 +16,8 @@
 #include "zidive/pdfparser.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
+#include "zidive/pdfxref.h"
+#include "zidive/pdfxrefstream.h"
 
 namespace PDF {
 namespace {
@@ -328,6 +330,238 @@ TEST(Generator, StreamCopyFailureKeepsTheObjectUnwritten) {
     EXPECT_FALSE(generator.GenerateObject(object));
     EXPECT_TRUE(object->IsDirty());
     EXPECT_NE(object->GetStreamObject(), nullptr);
+}
+
+// A file whose stores go through its generator into memory.
+class CGeneratedFile : public CWrittenFile {
+public:
+    bool StoreObject(const CObjectPtr& object, bool) override {
+        return m_generator.GenerateObject(object) && m_generator.GetOutput()->Flush();
+    }
+    std::string Bytes() {
+        m_generator.GetOutput()->Flush();
+        return CWrittenFile::Bytes();
+    }
+    // Writes a new object holding value and returns it.
+    CObjectPtr Written(const CObjectPtr& value) {
+        CObjectPtr object = CreateObject(0, 0, kNoObjectStream);
+        object->SetValueObject(value);
+        EXPECT_TRUE(StoreObject(object, false));
+        return object;
+    }
+
+    CGenerator m_generator{this};
+};
+
+CObjectPtr Int(long long value) {
+    return new CIntegerObject(value);
+}
+
+TEST(Generator, HeaderSeparatorAndTrailer) {
+    CGeneratedFile file;
+    file.SetVersion({1, 7});
+    CGenerator& generator = file.m_generator;
+    generator.GenerateHeader();
+    generator.GenerateTrailer(Dict({{"Size", Int(4)}}), 1234);
+    generator.GetOutput()->Seek(3);
+    generator.GenerateRevSep();  // at the end, wherever the output stood
+    generator.GenerateTrailer(nullptr, 0);
+    EXPECT_EQ(file.Bytes(),
+              "%PDF-1.7\n%\xE2\xE3\xCF\xD3\ntrailer\n<<\n/Size 4\n>>\nstartxref\n1234\n%%EOF\n\n%%EOF\n");
+    file.SetHeaderOffset(10);
+    EXPECT_EQ(generator.GetLength(), static_cast<long long>(file.Bytes().size()) - 10);
+
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    CGenerator(new ZAZ::CBufferedOutputStream(memory.Get(), false), false).GenerateHeader();
+    EXPECT_EQ(Contents(memory.Get()), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+// Table entries: in use at a position (number, position), free, or handed
+// out without being written.
+struct CTableSetup {
+    std::vector<std::pair<int, long long>> inUse;
+    std::vector<int> free;
+    std::vector<int> unwritten;
+
+    void Apply(CXRefTable& table) const {
+        for (const auto& [number, position] : inUse) table.AddNewEntry(number, 0, position, -1, -1);
+        for (const int number : free) table.AddFreeEntry(number, 1, 0);
+        for (const int number : unwritten) table.AddNewEntry(number, 0, -1, -1, -1);
+    }
+};
+
+TEST(Generator, CrossReferenceTables) {
+    const struct {
+        const char* name;
+        CTableSetup table;
+        long long revisionStart;
+        const char* expected;
+    } cases[] = {
+        {"new file: 2 and 4 free, 4 handed out but never written",
+         {{{1, 15}, {3, 100}}, {2}, {4}},
+         0,
+         "xref\n0 5\n0000000002 65535 f\r\n0000000015 00000 n\r\n0000000004 00000 f\r\n"
+         "0000000100 00000 n\r\n0000000000 00000 f\r\n"},
+        {"update of object 5 of ten, nothing free",
+         {{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 1200}, {6, 60}, {7, 70}, {8, 80}, {9, 90}}, {}, {}},
+         1000,
+         "xref\n5 1\n0000001200 00000 n\r\n"},
+        // Old objects (never loaded, or free in an older revision) stay as
+        // the older sections state them; a number of this revision without
+        // object is free.
+        {"update: runs, an old free entry, a new unwritten number",
+         {{{1, 10}, {2, 1100}, {3, 1200}, {4, 40}, {5, 1300}, {7, 1400}}, {6}, {8}},
+         1000,
+         "xref\n0 1\n0000000008 65535 f\r\n2 2\n0000001100 00000 n\r\n0000001200 00000 n\r\n"
+         "5 1\n0000001300 00000 n\r\n7 1\n0000001400 00000 n\r\n8 1\n0000000000 00000 f\r\n"},
+    };
+    for (const auto& test : cases) {
+        CWrittenFile file;
+        test.table.Apply(file.GetXRefTable());
+        {
+            CGenerator generator(&file);
+            generator.GenerateXref(0, file.GetXRefTable(), test.revisionStart);
+        }
+        EXPECT_EQ(file.Bytes(), test.expected) << test.name;
+    }
+}
+
+TEST(Generator, ChangedObjectsOnlyMakeTheUpdate) {
+    CFakeFile file;
+    const auto value = [] { return Dict({{"A", Int(1)}}); };
+    for (int number = 1; number <= 4; ++number) file.Add(number, 10 * number, value);
+    CObjectPtr loaded = file.GetObject(2, 0);
+    loaded->GetValueObject();
+    CObjectPtr changed = file.GetObject(3, 0);
+    changed->AddEntry("B", Int(2));
+    CObjectPtr locked = file.GetObject(4, 0);
+    locked->AddEntry("B", Int(2));
+    locked->Lock();
+    CObjectPtr created = file.CreateObject(0, 0, kNoObjectStream);
+    created->SetValueObject(Int(5));
+
+    CGenerator generator(&file);
+    EXPECT_TRUE(generator.StoreObjects(file.GetXRefTable(), 0));
+    EXPECT_TRUE(file.m_stored.empty());  // a new file's owner stores its objects
+    file.m_bStoreFails = true;
+    EXPECT_FALSE(generator.StoreObjects(file.GetXRefTable(), 100));
+    file.m_bStoreFails = false;
+    EXPECT_TRUE(generator.StoreObjects(file.GetXRefTable(), 100));
+    EXPECT_EQ(file.m_stored, (std::vector<int>{3, 5}));
+    EXPECT_EQ(file.m_nLoads, 3);  // object 1 was never loaded, and is not now
+    locked->Unlock();
+}
+
+// The entries of a cross-reference stream as the library's reader records
+// them: "number:kind first/second" with f free, n in use, c compressed.
+std::string ReadEntries(const std::string& object) {
+    const std::size_t dictionary = object.find("obj\n") + 4;
+    const std::size_t data = object.find("stream\n") + 7;
+    const std::size_t end = object.rfind("\nendstream");
+    CFakeFile file;
+    const std::string text = object.substr(dictionary, data - 7 - dictionary);
+    file.AddStream(
+        1, 0, [&] { return Testing::ParseText(text, &file); }, object.substr(data, end - data));
+    // Entries the stream does not list keep this mark.
+    constexpr int kUnlisted = 99;
+    CXRefTable table(nullptr);
+    for (int number = 0; number < 20; ++number) table.AddNewEntry(number, kUnlisted, 0, -1, -1);
+    if (!CXRefStream(file.GetObject(1, 0)).LoadXRefTable(table)) return "unreadable";
+    std::string out;
+    for (int number = 0; number < 20; ++number) {
+        const CXRefTable::CEntry& entry = table.GetEntry(number);
+        if (entry.kind == CXRefTable::eInUse && entry.nSecond == kUnlisted) continue;
+        const char kind = "fnc"[entry.kind];
+        out += (out.empty() ? "" : " ") + std::to_string(number) + ":" + kind + std::to_string(entry.nFirst) +
+               "/" + std::to_string(entry.nSecond);
+    }
+    return out;
+}
+
+TEST(Generator, CrossReferenceStreamOfANewFile) {
+    CGeneratedFile file;
+    const CObjectPtr catalog = file.Written(Dict({{"Type", new CNameObject("Catalog")}}));
+    const CObjectPtr second = file.Written(Int(2));
+    file.CreateObject(0, 0, kNoObjectStream);  // 3: never written
+    const long long position = file.m_generator.GetLength();
+    const long long length =
+        file.m_generator.GenerateXrefStm(position, file.GetXRefTable(), 0, Dict({{"Root", catalog}}));
+    const std::string bytes = file.Bytes();
+    const std::string object = bytes.substr(static_cast<std::size_t>(position));
+    const std::string head =
+        "4 0 obj\n<<\n/Root 1 0 R\n/Type /XRef\n/Size 5\n/W [1 2 2]\n/Filter /FlateDecode\n/Index [0 "
+        "5]\n/Length " +
+        std::to_string(length) + "\n>>\nstream\n";
+    EXPECT_EQ(object.substr(0, head.size()), head);
+    EXPECT_EQ(object.size(), head.size() + static_cast<std::size_t>(length) + 18);  // "\nendstream\nendobj\n"
+    EXPECT_EQ(file.GetObject(4, 0)->Tell(), position);
+    EXPECT_EQ(ReadEntries(object), "0:f3/65535 1:n0/0 2:n" + std::to_string(second->Tell()) +
+                                       "/0 3:f0/0 4:n" + std::to_string(position) + "/0");
+}
+
+TEST(Generator, CrossReferenceStreamOfAnUpdate) {
+    CGeneratedFile file;
+    const std::string old(50, '%');
+    file.m_memory->Write(reinterpret_cast<const unsigned char*>(old.data()), old.size());
+    CXRefTable& table = file.GetXRefTable();
+    for (int number = 1; number <= 5; ++number) table.AddNewEntry(number, 0, number, -1, -1);
+    table.AddNewEntry(6, 0, 0, 5, 0);  // in an old object stream
+    table.AddFreeEntry(7, 1, 0);
+    CObjectPtr changed = file.GetObject(3, 0);
+    changed->SetValueObject(Int(3));
+    file.StoreObject(changed, false);
+    table.AddNewEntry(8, 0, 0, 9, 0);  // compressed into the new stream 9
+    file.Written(Dict({{"Type", new CNameObject("ObjStm")}}));
+    file.CreateObject(0, 0, kNoObjectStream);  // 10: never written
+
+    const long long position = file.m_generator.GetLength();
+    EXPECT_GT(file.m_generator.GenerateXrefStm(position, table, 50, Dict({{"Prev", Int(7)}})), 0);
+    const std::string object = file.Bytes().substr(static_cast<std::size_t>(position));
+    EXPECT_NE(object.find("/W [1 2 2]\n/Filter /FlateDecode\n/Index [0 1 3 1 8 4]\n"), std::string::npos)
+        << object;
+    EXPECT_EQ(ReadEntries(object), "0:f10/65535 3:n50/0 8:c9/0 9:n" +
+                                       std::to_string(file.GetObject(9, 0)->Tell()) + "/0 10:f0/0 11:n" +
+                                       std::to_string(position) + "/0");
+}
+
+TEST(Generator, SignaturePlaceholdersAreFilledInPlace) {
+    CLogCapture log;
+    CGeneratedFile file;
+    CObjectPtr contents = new CContentsObject(0, 4);
+    CObjectPtr byteRange = new CByteRangeObject(contents);
+    file.Written(Dict({{"ByteRange", byteRange}, {"Contents", contents}}));
+    file.m_generator.GenerateTrailer(nullptr, 0);
+    const std::string before = file.Bytes();
+    auto& signature = static_cast<CContentsObject&>(*contents).GetBytes();
+
+    // Nothing fits: the signature is one byte too long, the byte range's text
+    // is given too little room.
+    signature.Copy(reinterpret_cast<const unsigned char*>("\x01\xAB\x02\x03\x04"), 5);
+    EXPECT_FALSE(file.m_generator.UpdateSignature(contents));
+    auto& range = static_cast<CByteRangeObject&>(*byteRange);
+    const long long width = range.GetTextLength();
+    range.SetPlacement(range.GetPosition(), 10);
+    EXPECT_FALSE(file.m_generator.UpdateByteRange(byteRange));
+    EXPECT_EQ(file.Bytes(), before);
+    EXPECT_EQ(log.Count("Failed to update signature, because the placeholder is too small."), 1);
+    EXPECT_EQ(log.Count("Failed to update byte range, because the placeholder was too small."), 1);
+    EXPECT_FALSE(file.m_generator.UpdateSignature(Int(1)));
+    EXPECT_FALSE(file.m_generator.UpdateByteRange(Array({})));
+
+    range.SetPlacement(range.GetPosition(), width);
+    signature.Copy(reinterpret_cast<const unsigned char*>("\x01\xAB"), 2);
+    EXPECT_TRUE(file.m_generator.UpdateByteRange(byteRange));
+    EXPECT_TRUE(file.m_generator.UpdateSignature(contents));
+    const long long start = static_cast<CContentsObject&>(*contents).GetPosition();
+    const long long total = static_cast<long long>(before.size());
+    std::string text = "[0 " + std::to_string(start) + " " + std::to_string(start + 10) + " " +
+                       std::to_string(total - start - 10) + "]";
+    text.resize(static_cast<std::size_t>(width), ' ');
+    std::string after = before;
+    after.replace(static_cast<std::size_t>(range.GetPosition()), text.size(), text);
+    after.replace(static_cast<std::size_t>(start), 10, "<01AB0000>");
+    EXPECT_EQ(file.Bytes(), after);
+    EXPECT_EQ(range.GetAt(3)->Tell(), total - start - 10);
 }
 
 // A small file framed by hand around the objects the generator wrote, as a

@@ -219,4 +219,26 @@ TEST(XRefStreamTest, FreeHeadAndSizeOfTheTable) {
     EXPECT_FALSE(hostile.IsHeadFree());
 }
 
+TEST(XRefStreamTest, WidthsWritten) {
+    const struct {
+        long long position;
+        int size;
+        PDF::CXRefStream::TWidths widths;
+    } cases[] = {
+        {0xFFFF, 300, {1, 2, 2}},
+        {70000, 300, {1, 3, 2}},
+        {0xFFFFFF, 0xFFFF, {1, 3, 2}},
+        {0x1000000, 300, {1, 4, 2}},
+        {0x1000000, 70000, {1, 4, 3}},
+        {0xFFFFFFFFLL, 300, {1, 4, 2}},
+        {0x100000000LL, 300, {1, 8, 2}},
+        // Numbers of the free list and of object streams go into the second
+        // field too: a small file with many numbers needs room for them.
+        {2000, 70000, {1, 3, 3}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(PDF::CXRefStream::GetWriteWidths(test.position, test.size), test.widths)
+            << test.position << " " << test.size;
+}
+
 }  // namespace

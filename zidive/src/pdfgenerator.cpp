@@ -6,8 +6,11 @@
 #include "radeze/bselog.h"
 #include "zidive/pdfencoding.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfindirect.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
+#include "zidive/pdfxref.h"
+#include "zidive/pdfxrefstream.h"
 
 namespace PDF {
 
@@ -207,6 +210,78 @@ private:
     T* const m_start;
 };
 
+// How an entry of the table appears in the cross-reference section of the
+// revision being written. What is listed is decided by the entry's kind and
+// position, never by whether an object happens to be in memory: an old
+// object that was never loaded is no less in use.
+struct CListedEntry {
+    enum TKind { eOmitted, eFree, eInUse, eCompressed };
+    TKind kind = eOmitted;
+    long long first = 0;  // position, or the number of the object stream
+    int second = 0;       // generation, or the index in the object stream
+};
+
+class CSectionListing {
+public:
+    // compressed: whether the section can list entries in object streams (a
+    // table cannot).
+    CSectionListing(CXRefTable& table, long long revisionStart, bool compressed)
+        : m_table(table),
+          m_nSize(table.GetSize()),
+          m_nRevisionStart(revisionStart),
+          m_bCompressed(compressed) {}
+
+    int Size() const { return m_nSize; }
+    bool IsUpdate() const { return m_nRevisionStart > 0; }
+
+    // Entries from 1. An update leaves out every entry that an older section
+    // already states: objects at positions before the revision, and free
+    // entries, since a revision frees only numbers it handed out itself
+    // without writing anything under them.
+    CListedEntry Get(int number) const {
+        const CXRefTable::CEntry& entry = m_table.GetEntry(number);
+        switch (entry.kind) {
+            case CXRefTable::eInUse:
+                if (entry.nFirst < 0) return {CListedEntry::eFree};
+                if (entry.nFirst < m_nRevisionStart) return {};
+                return {CListedEntry::eInUse, entry.nFirst, entry.nSecond};
+            case CXRefTable::eCompressed:
+                if (m_bCompressed && PositionOf(static_cast<int>(entry.nFirst)) >= m_nRevisionStart)
+                    return {CListedEntry::eCompressed, entry.nFirst, entry.nSecond};
+                // Not in this revision, or not expressible: a new file has
+                // nothing else under the number.
+                return IsUpdate() ? CListedEntry{} : CListedEntry{CListedEntry::eFree};
+            default:
+                return IsUpdate() ? CListedEntry{} : CListedEntry{CListedEntry::eFree};
+        }
+    }
+
+    // The first free number above number, 0 when there is none. Asked with
+    // numbers that never decrease, so the whole section is scanned once.
+    int NextFree(int number) {
+        if (m_nFreeAbove <= number) {
+            int k = std::max(number + 1, m_nScanned);
+            while (k < m_nSize && Get(k).kind != CListedEntry::eFree) ++k;
+            m_nScanned = m_nFreeAbove = k;
+        }
+        return m_nFreeAbove < m_nSize ? m_nFreeAbove : 0;
+    }
+
+private:
+    // Where an object stream was written; -1 when it was not.
+    long long PositionOf(int streamNumber) const {
+        const CXRefTable::CEntry& entry = m_table.GetEntry(streamNumber);
+        return entry.kind == CXRefTable::eInUse ? entry.nFirst : -1;
+    }
+
+    CXRefTable& m_table;
+    const int m_nSize;
+    const long long m_nRevisionStart;
+    const bool m_bCompressed;
+    int m_nFreeAbove = 0;
+    int m_nScanned = 1;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -402,6 +477,213 @@ bool CGenerator::GenerateStreamData(const CObjectPtr& object, CStreamData& data,
     Write("\nendstream\n");
     dataLength = end - start;
     object->SetStreamObject(new CEmbeddedStreamObject(object, start - HeaderOffset(), dataLength));
+    return true;
+}
+
+// -------------------------------------------------------------------- frame
+
+void CGenerator::GenerateHeader() {
+    const ZAZ::CMajorMinorVersion version =
+        m_pFile != nullptr ? m_pFile->GetVersion() : ZAZ::CMajorMinorVersion{1, 4};
+    Write("%PDF-");
+    WriteInt(version.m_nMajor);
+    Write(".");
+    WriteInt(version.m_nMinor);
+    Write("\n%\xE2\xE3\xCF\xD3\n");
+}
+
+void CGenerator::GenerateRevSep() {
+    SeekToEnd();
+    Write("\n");
+}
+
+bool CGenerator::StoreObjects(CXRefTable& table, long long revisionStart) {
+    if (revisionStart == 0) return true;
+    // Storing may add objects (the length of a stream): the size is read
+    // again each time.
+    for (int number = 1; number < table.GetSize(); ++number) {
+        const CXRefTable::CEntry& entry = table.GetEntry(number);
+        if (entry.pObject == nullptr) continue;  // never loaded, hence unchanged
+        const CObjectPtr object(entry.pObject);
+        if (object->Tell() < 0 && !object->IsLocked() && !object->Store(true)) return false;
+    }
+    return true;
+}
+
+long long CGenerator::GetLength() const {
+    return m_output->GetLength() - HeaderOffset();
+}
+
+void CGenerator::WriteXrefLine(long long first, int generation, char kind) {
+    char line[20];
+    char digits[kNumberText];
+    std::memcpy(line, i64toa(first, digits, 11, true), 10);
+    line[10] = ' ';
+    std::memcpy(line + 11, i64toa(generation, digits, 6, true), 5);
+    line[16] = ' ';
+    line[17] = kind;
+    line[18] = '\r';
+    line[19] = '\n';
+    Write(line, sizeof line);
+}
+
+void CGenerator::GenerateXref(long long position, CXRefTable& table, long long revisionStart) {
+    m_output->Seek(position + HeaderOffset());
+    Write("xref\n");
+    CSectionListing listing(table, revisionStart, false);
+    const int size = listing.Size();
+    const auto subsection = [this](int first, int count) {
+        WriteInt(first);
+        Write(" ");
+        WriteInt(count);
+        Write("\n");
+    };
+    if (!listing.IsUpdate()) {
+        subsection(0, size);
+    } else if (listing.NextFree(0) != 0) {
+        subsection(0, 1);
+    }
+    if (!listing.IsUpdate() || listing.NextFree(0) != 0) WriteXrefLine(listing.NextFree(0), 65535, 'f');
+
+    int run = 0;  // lines left in the open subsection of an update
+    for (int number = 1; number < size; ++number) {
+        const CListedEntry entry = listing.Get(number);
+        if (entry.kind == CListedEntry::eOmitted) {
+            run = 0;
+        } else if (entry.kind == CListedEntry::eFree) {
+            // An update gives each free entry a subsection of its own.
+            if (listing.IsUpdate()) subsection(number, 1);
+            run = 0;
+            WriteXrefLine(listing.NextFree(number), 0, 'f');
+        } else {
+            if (listing.IsUpdate() && run == 0) {
+                while (number + run < size && listing.Get(number + run).kind == CListedEntry::eInUse) ++run;
+                subsection(number, run);
+            }
+            --run;
+            WriteXrefLine(entry.first, entry.second, 'n');
+        }
+    }
+}
+
+long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, long long revisionStart,
+                                      const CObjectPtr& trailer) {
+    const CObjectPtr stream =
+        m_pFile != nullptr ? m_pFile->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
+    if (stream == nullptr) return -1;
+    stream->Lock();
+    stream->SetValueObject(trailer != nullptr ? trailer : CObjectPtr(new CDictionaryObject()));
+    stream->AddEntry("Type", new CNameObject("XRef"));
+    CSectionListing listing(table, revisionStart, true);
+    const int size = listing.Size();
+    stream->AddEntry("Size", new CIntegerObject(size));
+    const CXRefStream::TWidths widths = CXRefStream::GetWriteWidths(position, size);
+    CObjectPtr w = new CArrayObject();
+    for (const int width : widths) w->Add(new CIntegerObject(width));
+    stream->AddEntry("W", w);
+
+    CObjectPtr index = new CArrayObject();
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> out =
+            new ZAZ::CBufferedOutputStream(stream->GetEncodeFilter("FlateDecode", nullptr).Get(), true);
+        // Lists itself.
+        stream->Seek(position);
+        const bool update = listing.IsUpdate();
+        int first = 0, count = 0;  // the open subsection
+        const auto list = [&](int number, int type, unsigned long long second, unsigned long long third) {
+            if (count != 0 && first + count != number) {
+                index->Add(new CIntegerObject(first));
+                index->Add(new CIntegerObject(count));
+                count = 0;
+            }
+            if (count++ == 0) first = number;
+            CXRefStream::WriteEntry(*out, widths, type, second, third);
+        };
+        if (!update || listing.NextFree(0) != 0)
+            list(0, 0, static_cast<unsigned>(listing.NextFree(0)), 0xFFFF);
+        for (int number = 1; number < size; ++number) {
+            const CListedEntry entry = listing.Get(number);
+            if (entry.kind == CListedEntry::eFree) {
+                list(number, 0, static_cast<unsigned>(listing.NextFree(number)), 0);
+            } else if (entry.kind != CListedEntry::eOmitted) {
+                list(number, entry.kind == CListedEntry::eInUse ? 1 : 2,
+                     static_cast<unsigned long long>(entry.first), static_cast<unsigned>(entry.second));
+            }
+        }
+        if (count != 0) {
+            index->Add(new CIntegerObject(first));
+            index->Add(new CIntegerObject(count));
+        }
+        // Releasing the entry stream finishes the compression.
+    }
+    stream->Unlock();
+    stream->AddEntry("Index", index);
+    const CObjectPtr data = stream->GetStreamObject();
+    const CByteStreamPtr source(data != nullptr ? data->GetSourceStream() : nullptr);
+    const long long length = source != nullptr ? source->GetLength() : -1;
+    const bool stored = m_pFile->StoreObject(stream, false);
+    stream->Unload();
+    return stored ? length : -1;
+}
+
+void CGenerator::GenerateTrailer(const CObjectPtr& trailer, long long startxref) {
+    if (trailer != nullptr) {
+        Write("trailer\n");
+        GenerateDictionary<true>(trailer);
+        Write("\n");
+    }
+    if (startxref != 0) {
+        Write("startxref\n");
+        WriteInt(startxref);
+        Write("\n");
+    }
+    Write("%%EOF\n");
+}
+
+// ------------------------------------------------------------- signatures
+
+bool CGenerator::UpdateByteRange(const CObjectPtr& value) {
+    auto* byteRange = dynamic_cast<CByteRangeObject*>(value.Get());
+    auto* contents =
+        byteRange != nullptr ? dynamic_cast<CContentsObject*>(byteRange->GetContents().Get()) : nullptr;
+    if (contents == nullptr) return false;
+    const long long start = contents->GetPosition();
+    const long long end = start + contents->GetWidth();
+    const long long values[] = {0, start, end, GetLength() - end};
+    std::string text = "[";
+    for (const long long number : values) {
+        char digits[kNumberText];
+        if (text.size() > 1) text += ' ';
+        text += i64toa(number, digits, sizeof digits, false);
+    }
+    text += ']';
+    if (static_cast<long long>(text.size()) > byteRange->GetTextLength()) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Failed to update byte range, because the placeholder was too small.");
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) byteRange->SetAt(i, new CIntegerObject(values[i]));
+    text.resize(static_cast<std::size_t>(byteRange->GetTextLength()), ' ');
+    if (!m_output->Seek(byteRange->GetPosition() + HeaderOffset())) return false;
+    Write(text.data(), text.size());
+    return true;
+}
+
+bool CGenerator::UpdateSignature(const CObjectPtr& value) {
+    auto* contents = dynamic_cast<CContentsObject*>(value.Get());
+    if (contents == nullptr) return false;
+    const CString& signature = contents->GetBytes();
+    if (2LL * signature.GetLength() >= contents->GetWidth()) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Failed to update signature, because the placeholder is too small.");
+        return false;
+    }
+    if (!m_output->Seek(contents->GetPosition() + 1 + HeaderOffset())) return false;
+    for (int i = 0; i < signature.GetLength(); ++i) {
+        const unsigned char byte = signature.GetData()[i];
+        const char digits[] = {kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+        Write(digits, 2);
+    }
     return true;
 }
 

@@ -136,4 +136,18 @@ bool CXRefStream::LoadXRefTable(CXRefTable& table) {
     return true;
 }
 
+CXRefStream::TWidths CXRefStream::GetWriteWidths(long long position, int size) {
+    const long long largest = std::max(position, static_cast<long long>(size));
+    const int second = largest <= 0xFFFF ? 2 : largest <= 0xFFFFFF ? 3 : largest <= 0xFFFFFFFFLL ? 4 : 8;
+    return {1, second, size > 0xFFFF ? 3 : 2};
+}
+
+void CXRefStream::WriteEntry(ZAZ::CBufferedOutputStream& out, const TWidths& widths, int type,
+                             unsigned long long second, unsigned long long third) {
+    const unsigned long long fields[] = {static_cast<unsigned long long>(type), second, third};
+    for (int field = 0; field < 3; ++field)
+        for (int shift = 8 * (widths[field] - 1); shift >= 0; shift -= 8)
+            out.WriteChar(static_cast<int>(fields[field] >> shift & 0xFF));
+}
+
 }  // namespace PDF

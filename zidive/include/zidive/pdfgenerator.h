@@ -30,6 +30,8 @@
 
 namespace PDF {
 
+class CXRefTable;
+
 class CGenerator {
 public:
     using TWorkBuffer = ZAZ::CBuffer<char, false, 256>;
@@ -58,6 +60,46 @@ public:
     // and afterwards read back from where it was written. False when the data
     // cannot be flushed, rewound or copied, or its length object not written.
     bool GenerateObject(const CObjectPtr& object);
+
+    // The frame of a file. Positions given and returned count from the file's
+    // header; revisionStart is where the revision being written begins (the
+    // end of the previous one), 0 for a new file.
+    //
+    // "%PDF-" with the file's version (1.4 without a file) and a comment line
+    // of four bytes above 0x7F, which marks the file as binary.
+    void GenerateHeader();
+    // The line feed that starts an incremental update after the old "%%EOF".
+    void GenerateRevSep();
+    // Writes every object of table from number 1 that holds unwritten changes
+    // and is not locked; nothing for a new file (revisionStart 0), whose owner
+    // stores its objects itself. False at the first object that fails.
+    bool StoreObjects(CXRefTable& table, long long revisionStart);
+    // The output's length: where a cross-reference section would start.
+    long long GetLength() const;
+    // The cross-reference table of the revision, written at position. A new
+    // file lists every number; an update lists the objects written since
+    // revisionStart and, as free, the numbers handed out in this revision
+    // without being written, leaving older entries to the older sections.
+    void GenerateXref(long long position, CXRefTable& table, long long revisionStart);
+    // The same listing as a compressed cross-reference stream, a new object
+    // whose dictionary is trailer completed with Type, Size, W and Index,
+    // stored through the file at position. Returns the length of its data, or
+    // -1 when it could not be made or stored.
+    long long GenerateXrefStm(long long position, CXRefTable& table, long long revisionStart,
+                              const CObjectPtr& trailer);
+    // "trailer" and the dictionary when there is one (a table section), then
+    // "startxref" with its position unless it is 0, then "%%EOF".
+    void GenerateTrailer(const CObjectPtr& trailer, long long startxref);
+    // Patch a signature's placeholders in place once the file is complete:
+    // the byte range around the contents, then the signature bytes into the
+    // contents. False, with the file left as it was, for a value that is not
+    // such a placeholder or does not fit into the space reserved for it.
+    bool UpdateByteRange(const CObjectPtr& byteRange);
+    bool UpdateSignature(const CObjectPtr& contents);
+
+    // The buffered output, which the file flushes after each object so that
+    // reading the same file sees what was written.
+    ZAZ::CBufferedOutputStream* GetOutput() const { return m_output.Get(); }
 
     void WriteInt(long long value);
     void WriteReal(double value);
@@ -99,9 +141,6 @@ public:
     // UTF-16 text, reals always in the default precision.
     static int sprintf(unsigned short* buffer, const unsigned short* format, ...);
 
-protected:
-    ZAZ::CBufferedOutputStream* GetOutput() const { return m_output.Get(); }
-
 private:
     void Write(const char* text, std::size_t length);
     void Write(const char* text);
@@ -123,6 +162,8 @@ private:
     bool GenerateStreamData(const CObjectPtr& object, CStreamData& data, long long& dataLength);
     // Moves the output to its end.
     bool SeekToEnd();
+    // One 20-byte line of a cross-reference table.
+    void WriteXrefLine(long long first, int generation, char kind);
     // Where the file's header starts in the output: the recorded positions
     // of objects, their data and signature placeholders count from there.
     long long HeaderOffset() const;

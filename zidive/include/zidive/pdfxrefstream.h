@@ -8,7 +8,13 @@
 // subsections (first number, count); without it the stream covers 0 to Size.
 #pragma once
 
+#include <array>
+
 #include "zidive/pdfobject.h"
+
+namespace ZAZ {
+class CBufferedOutputStream;
+}
 
 namespace PDF {
 
@@ -32,6 +38,17 @@ public:
     // decoded or end before the first entry; entries read before a failure
     // stay in the table.
     bool LoadXRefTable(CXRefTable& table);
+
+    // Writing: the type field takes one byte; the second field is wide
+    // enough for position (where the stream is written, after every object)
+    // and for every number below size (free-list links, object-stream
+    // numbers); the third holds generations and, for more than 65535
+    // objects, larger indices in object streams.
+    using TWidths = std::array<int, 3>;
+    static TWidths GetWriteWidths(long long position, int size);
+    // One entry, each field big-endian in its width.
+    static void WriteEntry(ZAZ::CBufferedOutputStream& out, const TWidths& widths, int type,
+                           unsigned long long second, unsigned long long third);
 
 private:
     CObjectPtr m_object;
