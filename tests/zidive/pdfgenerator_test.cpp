@@ -610,5 +610,72 @@ TEST(Generator, WrittenObjectsPassAnIndependentCheck) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0 0 m 100 100 l S\n");
 }
 
+// Whole files framed by the generator, each with an incremental update, as a
+// reader that knows nothing of this library sees them.
+TEST(Generator, FramedFilesPassAnIndependentCheck) {
+    if (std::system("qpdf --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    for (const bool crossReferenceStream : {false, true}) {
+        CGeneratedFile file;
+        file.SetVersion({1, 5});
+        CGenerator& generator = file.m_generator;
+        CXRefTable& table = file.GetXRefTable();
+        // Ends the revision that began at revisionStart; returns where its
+        // section starts.
+        const auto finish = [&](long long revisionStart, CObjectPtr trailer) {
+            const long long position = generator.GetLength();
+            trailer->AddEntry("Size", Int(table.GetSize()));
+            if (crossReferenceStream) {
+                EXPECT_GT(generator.GenerateXrefStm(position, table, revisionStart, trailer), 0);
+                generator.GenerateTrailer(nullptr, position);
+            } else {
+                generator.GenerateXref(position, table, revisionStart);
+                generator.GenerateTrailer(trailer, position);
+            }
+            return position;
+        };
+
+        generator.GenerateHeader();
+        CObjectPtr catalog = file.CreateObject(0, 0, kNoObjectStream);
+        CObjectPtr pages = file.CreateObject(0, 0, kNoObjectStream);
+        CObjectPtr page = file.CreateObject(0, 0, kNoObjectStream);
+        CObjectPtr content = file.CreateObject(0, 0, kNoObjectStream);
+        catalog->SetValueObject(Dict({{"Type", new CNameObject("Catalog")}, {"Pages", pages}}));
+        pages->SetValueObject(
+            Dict({{"Type", new CNameObject("Pages")}, {"Kids", Array({page})}, {"Count", Int(1)}}));
+        page->SetValueObject(Dict({{"Type", new CNameObject("Page")},
+                                   {"Parent", pages},
+                                   {"MediaBox", Array({Int(0), Int(0), Int(200), Int(200)})},
+                                   {"Contents", content}}));
+        content->Encode(Memory("0 0 m 100 100 l S\n"), "FlateDecode", nullptr);
+        for (const CObjectPtr& object : {catalog, pages, page, content})
+            ASSERT_TRUE(file.StoreObject(object, false));
+        const long long first = finish(0, Dict({{"Root", catalog}}));
+        const std::string original = file.Bytes();
+
+        generator.GenerateRevSep();
+        CObjectPtr more = file.CreateObject(0, 0, kNoObjectStream);
+        more->Encode(Memory("1 0 0 RG 0 100 m 100 0 l S\n"), "FlateDecode", nullptr);
+        ASSERT_TRUE(file.StoreObject(more, false));
+        page->AddEntry("Contents", Array({content, more}));
+        ASSERT_TRUE(file.StoreObject(page, false));
+        finish(static_cast<long long>(original.size()), Dict({{"Root", catalog}, {"Prev", Int(first)}}));
+
+        const std::string bytes = file.Bytes();
+        EXPECT_EQ(bytes.substr(0, original.size()), original);
+        const std::string path = ::testing::TempDir() + "generator_frame.pdf";
+        std::ofstream(path, std::ios::binary) << bytes;
+        // Exit status 0: no errors and no warnings.
+        EXPECT_EQ(std::system(("qpdf --check " + path + " > /dev/null 2>&1").c_str()), 0)
+            << crossReferenceStream << " " << path;
+        const std::string shown = ::testing::TempDir() + "generator_frame.txt";
+        ASSERT_EQ(std::system(("qpdf --show-object=3 " + path + " > " + shown).c_str()), 0);
+        std::ifstream in(shown, std::ios::binary);
+        EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {})
+                      .find("/Contents [ 4 0 R " + std::to_string(more->GetObjNumber()) + " 0 R ]"),
+                  std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace PDF
