@@ -725,17 +725,17 @@ CNode* FieldOf(CStructure& structure, const char16_t* name) {
     return ns != nullptr ? structure._GetProperty(ns, Units(name)) : nullptr;
 }
 
-bool IsBoundedName(const unsigned short* text) {
-    return zaz_wcslen(text) <= kMaxSchemaNameLength && XML::IsNCName(text);
+}  // namespace
+
+bool IsAcceptableName(const unsigned short* text) {
+    return text != nullptr && zaz_wcslen(text) <= kMaxSchemaNameLength && XML::IsNCName(text);
 }
 
 // The reserved prefixes cannot be declared for another namespace.
-bool IsUsablePrefix(const unsigned short* text) {
-    return IsBoundedName(text) && zaz_wcscmp(text, Units(u"xml")) != 0 &&
+bool IsAcceptablePrefix(const unsigned short* text) {
+    return IsAcceptableName(text) && zaz_wcscmp(text, Units(u"xml")) != 0 &&
            zaz_wcscmp(text, Units(u"xmlns")) != 0;
 }
-
-}  // namespace
 
 void CSchemaParser::ExtractSchemas(CMeta& meta, CSchemaDescriptionPool* pool) {
     if (pool == nullptr) return;
@@ -902,14 +902,14 @@ CSchemaParser::CPrefix CSchemaParser::ReadPrefix(CStructure& structure, XML::CUr
     CNode* node = FieldOf(structure, u"prefix");
     if (dynamic_cast<CLiteral*>(node) == nullptr) return prefix;
     const unsigned short* text = TextOf(node);
-    if (text == nullptr || IsUsablePrefix(text)) {
+    if (text == nullptr || IsAcceptablePrefix(text)) {
         prefix.text = OrEmpty(text);
         prefix.required = IsText(node->GetQualifier(m_custom, Units(u"required")), u"True");
         return prefix;
     }
     // The prefix the packet itself writes the namespace with stands in.
     const unsigned short* source = ns != nullptr ? structure.GetMetaObject()->GetPrefix(ns) : nullptr;
-    if (source != nullptr && IsUsablePrefix(source)) prefix.text = source;
+    if (source != nullptr && IsAcceptablePrefix(source)) prefix.text = source;
     ZAZ::CContextError* error = new ZAZ::CError(kBadPrefix, "prefix", text, "used", Text(prefix.text));
     error->GetProperties().Add("schema", schemaName);
     Report(structure, error);
@@ -925,7 +925,7 @@ const unsigned short* CSchemaParser::ReadTypeName(CStructure& structure) {
 }
 
 bool CSchemaParser::AcceptName(CStructure& structure, const unsigned short* name) {
-    if (IsBoundedName(name)) return true;
+    if (IsAcceptableName(name)) return true;
     ZAZ::CContextError* error = Finding(kBadName);
     error->GetProperties().Add("name", name);
     Report(structure, error);

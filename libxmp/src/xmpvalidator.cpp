@@ -187,6 +187,8 @@ void CValidator::ValidateNode(CNode& node, CType* type, bool language) {
 // ---------------------------------------------------- top-level properties
 
 void CValidator::Visit(CMeta& meta) {
+    // Properties are looked up in the pool of a run only.
+    if (!m_pool) return;
     for (int i = meta.GetPropertyBegin(); i != meta.GetPropertyEnd(); i = meta.GetPropertyNext(i))
         CheckProperty(meta, i);
 }

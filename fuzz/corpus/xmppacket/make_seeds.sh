@@ -13,3 +13,45 @@ for packet in "$data"/rdf/packets/*.xmp "$data"/xml/tree/gs-pdfa2.xmp "$data"/xm
 done
 { printf '\000\377\376'; iconv -f UTF-8 -t UTF-16LE "$data"/rdf/packets/source-rich.xmp; } > source-rich-utf16le
 { printf '\000'; iconv -f UTF-8 -t UTF-32BE "$data"/rdf/packets/exiftool-tags.xmp; } > exiftool-tags-utf32be
+# The PDF/A packets validated with the PDF/A options (upper bits 7), tolerantly,
+# and with every option strictly (upper bits 15).
+for packet in "$data"/cvrnxmp/pdfa/lo-pdfa2.xmp "$data"/cvrnxmp/pdfa/pdfx-pdfa2.xmp; do
+  name=$(basename "$packet" .xmp)
+  { printf '\160'; cat "$packet"; } > "$name-options"
+  { printf '\361'; cat "$packet"; } > "$name-strict"
+done
+# An extension schema with a structure type, required fields, validateAs and
+# a deprecated property, and values using them.
+{ printf '\160'; cat <<'XMP'
+<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>
+<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''
+ xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'
+ xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#' xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#'
+ xmlns:pdfaField='http://www.aiim.org/pdfa/ns/field#' xmlns:c='http://ns.calvorin.com/ns/pdfa/schema/custom#'
+ xmlns:ex='http://example.com/ns/ex/' xmlns:pt='http://example.com/ns/pt/'>
+<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'>
+<pdfaSchema:schema>Example</pdfaSchema:schema><pdfaSchema:namespaceURI>http://example.com/ns/ex/</pdfaSchema:namespaceURI>
+<pdfaSchema:prefix rdf:parseType='Resource'><rdf:value>ex</rdf:value><c:required>True</c:required></pdfaSchema:prefix>
+<pdfaSchema:property><rdf:Seq>
+<rdf:li rdf:parseType='Resource'><pdfaProperty:name>spot</pdfaProperty:name><pdfaProperty:valueType>bag Spot</pdfaProperty:valueType>
+<pdfaProperty:category>internal</pdfaProperty:category><pdfaProperty:description>d</pdfaProperty:description></rdf:li>
+<rdf:li rdf:parseType='Resource'><pdfaProperty:name>count</pdfaProperty:name>
+<pdfaProperty:valueType rdf:parseType='Resource'><rdf:value>Text</rdf:value><c:validateAs>Integer</c:validateAs></pdfaProperty:valueType>
+<pdfaProperty:category>external</pdfaProperty:category><pdfaProperty:description>d</pdfaProperty:description></rdf:li>
+<rdf:li rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><pdfaProperty:name>old</pdfaProperty:name>
+<pdfaProperty:valueType>Integer</pdfaProperty:valueType><pdfaProperty:category>external</pdfaProperty:category>
+<pdfaProperty:description>d</pdfaProperty:description></rdf:value><c:useInstead rdf:parseType='Resource'>
+<c:schemaURI>http://example.com/ns/ex/</c:schemaURI><c:name>count</c:name><c:required>False</c:required></c:useInstead></rdf:li>
+</rdf:Seq></pdfaSchema:property><pdfaSchema:valueType><rdf:Seq><rdf:li rdf:parseType='Resource'>
+<pdfaType:type>Spot</pdfaType:type><pdfaType:namespaceURI>http://example.com/ns/pt/</pdfaType:namespaceURI>
+<pdfaType:prefix>pt</pdfaType:prefix><pdfaType:description>d</pdfaType:description><pdfaType:field><rdf:Seq>
+<rdf:li rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><pdfaField:name>x</pdfaField:name>
+<pdfaField:valueType>Real</pdfaField:valueType><pdfaField:description>d</pdfaField:description></rdf:value>
+<c:required>True</c:required></rdf:li><rdf:li rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'>
+<pdfaField:name>y</pdfaField:name><pdfaField:valueType>closed choice of Real</pdfaField:valueType>
+<pdfaField:description>d</pdfaField:description></rdf:value><c:required>TrueIfStrict</c:required></rdf:li>
+</rdf:Seq></pdfaType:field></rdf:li></rdf:Seq></pdfaSchema:valueType></rdf:li></rdf:Bag></pdfaExtension:schemas>
+<ex:spot><rdf:Bag><rdf:li rdf:parseType='Resource'><pt:x>1.5</pt:x><pt:y> 2</pt:y></rdf:li></rdf:Bag></ex:spot>
+<ex:count>7</ex:count><ex:old>x</ex:old></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>
+XMP
+} > extension-custom

@@ -615,6 +615,12 @@ extern const unsigned short* const sz_CustomSchemaNamespace;
 // own limit for names is 255 units.
 inline constexpr unsigned long kMaxSchemaNameLength = 255;
 
+// Whether text taken from a file may become a local name (an XML name
+// without colon of at most kMaxSchemaNameLength units) or a namespace prefix
+// (such a name, and neither "xml" nor "xmlns"). False for none.
+bool IsAcceptableName(const unsigned short* text);
+bool IsAcceptablePrefix(const unsigned short* text);
+
 // Reads the extension schemas of a metadata tree (the structures under
 // pdfaExtension:schemas) into a pool. Every finding goes to the structure it
 // is about; reading never stops early. A prefix that is no XML name is not
