@@ -328,5 +328,27 @@ TEST(XmpValidatorTest, StructuresAndDeprecatedPropertiesAgainstAnExtensionSchema
     }
 }
 
+// The library's own sets written as extension schemas into a PDF/A-2 packet
+// are read back from it and describe its values: the packet validates.
+TEST(XmpValidatorTest, OwnSetsWrittenAsExtensionSchemasValidate) {
+    CSchemaFixture fixture;
+    CMeta* meta = fixture.Read(PacketAround(
+        std::string(kIdentification) +
+        "<pdfuaid:part xmlns:pdfuaid='http://www.aiim.org/pdfua/ns/id/'>1</pdfuaid:part>"
+        "<ocr:Barcode xmlns:ocr='http://ns.calvorin.com/xmp/ns/ocr/1#'><rdf:Bag><rdf:li "
+        "rdf:parseType='Resource'>"
+        "<bc:value xmlns:bc='http://ns.calvorin.com/xmp/ns/ocr/barcode/1#'>42</bc:value><bc:page>1</bc:page>"
+        "</rdf:li></rdf:Bag></ocr:Barcode>"));
+    ASSERT_NE(meta, nullptr);
+    for (auto builder : {CreateSchemas_PDFUA_1, CreateSchemas_OCR_1}) {
+        const ZAZ::CObjectPtr<CSchemaDescriptionPool> set(builder(fixture.GetUris(), nullptr, false));
+        CSchemaXMPGenerator::GenerateXMP(set->GetCurrentSchemaMap(), meta);
+    }
+    CValidator validator;
+    EXPECT_TRUE(
+        validator.ValidateMetadata(*meta, fixture.PdfaPool(2), CValidator::s_pdfa2Options, true, false));
+    EXPECT_EQ(fixture.findings.seen, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace XMP
