@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfindirect.h"
 #include "zidive/pdfparser.h"
+#include "zidive/pdfsecurity.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
 #include "zidive/pdfxref.h"
@@ -674,6 +676,50 @@ TEST(Generator, FramedFilesPassAnIndependentCheck) {
         EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {})
                       .find("/Contents [ 4 0 R " + std::to_string(more->GetObjNumber()) + " 0 R ]"),
                   std::string::npos);
+    }
+}
+
+// Encrypted files (made by qpdf) opened for update: what the generator
+// appends reads back through the file's own decryption, and nothing is
+// written while the handler holds no key.
+TEST(Generator, ObjectsOfEncryptedFilesAreEncrypted) {
+    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
+    for (const char* name : {"rc4-40.pdf", "rc4-128.pdf", "aes-128.pdf", "aes-256.pdf"}) {
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::string original(std::istreambuf_iterator<char>(in), {});
+        ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+        memory->Write(reinterpret_cast<const unsigned char*>(original.data()), original.size());
+        memory->Reset();
+        Testing::CRecordingHandler errors;
+        CFile file(&errors);
+        ASSERT_TRUE(file.Open(memory.Get(), true)) << name;
+        CGenerator generator(&file);
+        const auto secret = [&file] {
+            CObjectPtr object = file.CreateObject(0, 0, kNoObjectStream);
+            object->SetValueObject(Dict({{"Text", Bytes("secret text")}}));
+            object->Encode(Memory("secret stream"), "FlateDecode", nullptr);
+            return object;
+        };
+
+        EXPECT_FALSE(file.Authenticate(CTextString("wrong"))) << name;
+        const CObjectPtr refused = secret();
+        EXPECT_FALSE(generator.GenerateObject(refused)) << name;
+        EXPECT_TRUE(refused->IsDirty());
+
+        ASSERT_TRUE(file.Authenticate(CTextString("owner"))) << name;
+        const CObjectPtr written = secret();
+        ASSERT_TRUE(generator.GenerateObject(written)) << name;
+        ASSERT_TRUE(generator.GetOutput()->Flush());
+        const std::string appended = Contents(memory.Get()).substr(original.size());
+        EXPECT_EQ(appended.find("secret"), std::string::npos) << name;
+        EXPECT_EQ(ReadAll(written->GetDecodedStream()), "secret stream") << name;
+        written->Unload();  // read again from the file, decrypted
+        const CObjectPtr text = written->GetEntry("Text");
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->GetStringValue().GetData()),
+                              static_cast<std::size_t>(text->GetStringValue().GetLength())),
+                  "secret text")
+            << name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "zidive/pdfencoding.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfindirect.h"
+#include "zidive/pdfsecurity.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstream.h"
 #include "zidive/pdfxref.h"
@@ -323,7 +324,7 @@ void CGenerator::GenerateValue(const CObjectPtr& value) {
             return WriteReal(value->GetRealValue());
         case eString:
             if (value->IsSpecial()) return GenerateContentsPlaceholder(*value);
-            return WriteString(value->GetStringValue());
+            return WriteObjectString(value->GetStringValue());
         case eName:
             return WriteName(value->GetName());
         case eArray:
@@ -406,9 +407,18 @@ bool CGenerator::SeekToEnd() {
     return m_output->Tell() == end || m_output->Seek(end);
 }
 
+CSecurityHandler* CGenerator::Handler() const {
+    return m_pFile != nullptr ? m_pFile->GetHandler() : nullptr;
+}
+
 bool CGenerator::GenerateObject(const CObjectPtr& object) {
     if (object == nullptr || object->GetType() != eIndirect || !object->IsDirty() || object->IsLocked())
         return true;
+    CSecurityHandler* handler = Handler();
+    // Without a key nothing can be encrypted, and an encrypted file must not
+    // receive plain text.
+    if (handler != nullptr && !handler->IsAuthenticated()) return false;
+    if (handler != nullptr) handler->SetObject(object);
     if (!SeekToEnd()) return false;
     CStreamData data;
     if (!PrepareStreamData(object, data)) return false;
@@ -420,11 +430,12 @@ bool CGenerator::GenerateObject(const CObjectPtr& object) {
         WriteInt(object->GetGenNumber());
         Write(" obj\n");
     }
+    m_bEncryptionFailed = false;
     GenerateValue<true>(object->GetValueObject());
     Write("\n");
 
     long long dataLength = 0;
-    if (data.source != nullptr && !GenerateStreamData(object, data, dataLength)) {
+    if (m_bEncryptionFailed || (data.source != nullptr && !GenerateStreamData(object, data, dataLength))) {
         // Kept for another attempt; the object has no new position.
         object->SetStreamObject(data.streamObject);
         if (data.lengthObject != nullptr) data.lengthObject->Unlock();
@@ -440,14 +451,32 @@ bool CGenerator::GenerateObject(const CObjectPtr& object) {
     return GenerateObject(data.lengthObject);
 }
 
+bool CGenerator::IsStreamEncrypted(const CObjectPtr& object, CSecurityHandler* handler) {
+    if (handler == nullptr || handler->GetStreamAlgorithm() == nullptr) return false;
+    // Readers take these as stored in clear.
+    const CObjectPtr type = object->GetEntry("Type");
+    return type == nullptr ||
+           !(type->NameIs("XRef") || (type->NameIs("Metadata") && !handler->IsMetadataEncrypted()));
+}
+
 bool CGenerator::PrepareStreamData(const CObjectPtr& object, CStreamData& data) {
     data.streamObject = object->GetStreamObject();
     if (data.streamObject == nullptr) return true;
     if (m_target != nullptr) data.source = data.streamObject->GetSourceStream();
     if (data.source != nullptr && !data.source->IsValid()) data.source = nullptr;
+    CSecurityHandler* handler = Handler();
+    const bool encrypted = data.source != nullptr && IsStreamEncrypted(object, handler);
+    if (encrypted) {
+        // Failing here leaves the object as it was: plain data must never
+        // go into an encrypted file.
+        data.target = handler->CreateEncryptFilter(m_target.Get(), object);
+        if (data.target == nullptr) return false;
+    } else {
+        data.target = m_target;
+    }
     // Made before the dictionary is written: a filter that cannot be built
     // leaves the dictionary.
-    if (data.source != nullptr) data.sink = data.streamObject->GetSinkFilter(m_target.Get());
+    if (data.source != nullptr) data.sink = data.streamObject->GetSinkFilter(data.target.Get());
     if (data.sink != nullptr || (data.source != nullptr && data.source->GetLength() == -1)) {
         // The length is known only once the data are written.
         data.lengthObject = m_pFile->CreateObject(0, 0, kNoObjectStream);
@@ -455,8 +484,8 @@ bool CGenerator::PrepareStreamData(const CObjectPtr& object, CStreamData& data) 
         data.lengthObject->Lock();
         object->AddEntry("Length", data.lengthObject);
     } else {
-        object->AddEntry("Length",
-                         new CIntegerObject(data.source != nullptr ? data.source->GetLength() : 0LL));
+        const long long length = data.source != nullptr ? data.source->GetLength() : 0;
+        object->AddEntry("Length", new CIntegerObject(encrypted ? handler->GetStreamLength(length) : length));
     }
     object->SetStreamObject(CObjectPtr());
     return true;
@@ -467,10 +496,12 @@ bool CGenerator::GenerateStreamData(const CObjectPtr& object, CStreamData& data,
     if (!m_output->Flush()) return false;
     const long long start = m_target->Tell();
     if (!data.source->Reset()) return false;
-    IByteStream* into = data.sink != nullptr ? data.sink.Get() : m_target.Get();
+    IByteStream* into = data.sink != nullptr ? data.sink.Get() : data.target.Get();
     if (!into->Copy(data.source.Get())) return false;
-    // Released before the end is taken: that finishes the encoding.
+    // Released before the end is taken: that finishes the encoding and the
+    // encryption.
     data.sink = nullptr;
+    data.target = nullptr;
     data.source = nullptr;
     const long long end = m_target->Tell();
     if (end < start || !m_output->Seek(end)) return false;
@@ -704,6 +735,14 @@ void CGenerator::WriteName(const char* text) {
     if (m_work.capacity() < needed) m_work.SetMinimalSize(RoundUpToStep(needed));
     const std::size_t written = CName::WritePSName(m_work.data(), m_work.capacity(), text);
     Write(m_work.data(), written - 1);
+}
+
+void CGenerator::WriteObjectString(const CString& string) {
+    CSecurityHandler* handler = Handler();
+    if (handler == nullptr) return WriteString(string);
+    CString encrypted;
+    if (!handler->Encrypt(string, encrypted)) m_bEncryptionFailed = true;
+    WriteString(encrypted);
 }
 
 void CGenerator::WriteString(const CString& string) {

@@ -30,6 +30,7 @@
 
 namespace PDF {
 
+class CSecurityHandler;
 class CXRefTable;
 
 class CGenerator {
@@ -57,8 +58,12 @@ public:
     // records where it starts, counted from the file's header; anything else
     // is left alone and gives true.
     // A stream's data is copied from its source through its encoding filters
-    // and afterwards read back from where it was written. False when the data
-    // cannot be flushed, rewound or copied, or its length object not written.
+    // and afterwards read back from where it was written. In a file with a
+    // security handler its strings and stream data are encrypted for it.
+    // False when the data cannot be flushed, rewound or copied, its length
+    // object not written, or the object not encrypted (the handler holds no
+    // key, or cannot encrypt a string or the stream); the object then has no
+    // new position.
     bool GenerateObject(const CObjectPtr& object);
 
     // The frame of a file. Positions given and returned count from the file's
@@ -151,6 +156,7 @@ private:
     struct CStreamData {
         CObjectPtr streamObject;
         CByteStreamPtr source;    // empty: no data section
+        CByteStreamPtr target;    // the output, or the encryption into it
         CByteStreamPtr sink;      // empty: the data go unencoded into the target
         CObjectPtr lengthObject;  // the Length entry when it is written later
     };
@@ -160,6 +166,12 @@ private:
     // The data section; its length, from the stream keyword's line feed to
     // the line feed before endstream, in dataLength.
     bool GenerateStreamData(const CObjectPtr& object, CStreamData& data, long long& dataLength);
+    // The file's security handler, if any.
+    CSecurityHandler* Handler() const;
+    // Whether the data of object's stream are encrypted as they are written.
+    static bool IsStreamEncrypted(const CObjectPtr& object, CSecurityHandler* handler);
+    // A string of the object being written, encrypted when the file is.
+    void WriteObjectString(const CString& string);
     // Moves the output to its end.
     bool SeekToEnd();
     // One 20-byte line of a cross-reference table.
@@ -175,6 +187,8 @@ private:
     CByteStreamPtr m_target;
     TWorkBuffer m_work;
     bool m_bObjectStreamMode;
+    // Set when a string of the object being written could not be encrypted.
+    bool m_bEncryptionFailed = false;
 };
 
 extern template void CGenerator::GenerateValue<true>(const CObjectPtr&);
