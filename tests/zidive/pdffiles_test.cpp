@@ -4,7 +4,8 @@
 // cross-reference table and the value, both written in the normal form of
 // tests/data/pdffiles/reference.py. A larger set is compared the same way
 // when CVRN_PDF_CORPUS names a folder of FILE.pdf with FILE.ref beside them
-// (tests/data/pdffiles/corpus.sh makes one). Encrypted files made by qpdf
+// (tests/data/pdffiles/corpus.sh makes one; encrypted files there are opened
+// with the empty user password). Encrypted files made by qpdf
 // (tests/data/pdffiles/encrypted/make.sh) are compared the same way, opened
 // with their user and with their owner password.
 #include <gtest/gtest.h>
@@ -224,6 +225,8 @@ std::string Compare(const fs::path& pdf, const fs::path& ref, const char* passwo
         listErrors();
         return differences;
     }
+    // An encrypted file of the larger set opens with the empty user password.
+    if (password == nullptr && file.IsEncrypted()) password = "";
     if (password != nullptr && !file.Authenticate(PDF::CTextString(password))) {
         differ(std::string("password \"") + password + "\" refused");
         listErrors();
