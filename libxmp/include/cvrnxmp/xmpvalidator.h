@@ -57,7 +57,8 @@ public:
 
     // False at once without pool. With extract, the tree's extension schemas
     // are read into a new pool over pool (with override as its flag) and
-    // their type references checked first.
+    // their type references checked first. The run holds a reference on pool
+    // and drops it at the end, so the caller must hold its own.
     bool ValidateMetadata(CMeta& meta, CSchemaDescriptionPool* pool, COptions options, bool extract,
                           bool override);
     // Checks node against type (none: the value is not checked); language
