@@ -1,6 +1,9 @@
 #include "zidive/pdfcontainers.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace PDF {
@@ -51,39 +54,177 @@ void CArrayObject::OnDelete(int index) {
 
 // ---------------------------------------------------------------- dictionaries
 
-std::size_t CDictionaryObject::KeyBytes(const char* key) {
-    return std::strlen(key) + 1;
+namespace {
+
+// Up to this many positions a search from start to end is faster than a hash
+// index, and the usual dictionary has fewer.
+constexpr int kMaxLinearSearch = 8;
+constexpr std::int32_t kFirstCapacity = 4;
+constexpr std::int32_t kEmptySlot = -1;
+
+// Keys shared by every dictionary of the process. Files repeat the same few
+// dozen keys (and resource names) in nearly every dictionary, and one shared
+// copy each spares a heap block per entry. The set only grows, and only up to
+// kMaxSharedKeys keys of at most kMaxSharedKeyLength bytes, so that a file of
+// endless distinct keys cannot make it grow without bound: other keys get a
+// copy of their own. Threads share it without a lock: a slot, once filled,
+// never changes.
+class CSharedKeys {
+public:
+    // The shared copy of key, made on first use; null when the key is not
+    // shared.
+    static const char* Get(const char* key, std::size_t length, std::uint32_t hash) {
+        if (length > kMaxSharedKeyLength) return nullptr;
+        char* made = nullptr;
+        for (std::uint32_t slot = hash & kSlotMask;; slot = (slot + 1) & kSlotMask) {
+            const char* shared = s_slots[slot].load(std::memory_order_acquire);
+            if (shared == nullptr) {
+                if (made == nullptr && (made = Make(key, length)) == nullptr) return nullptr;
+                if (s_slots[slot].compare_exchange_strong(shared, made, std::memory_order_acq_rel,
+                                                          std::memory_order_acquire))
+                    return made;
+                // Another thread filled the slot first: shared is its key.
+            }
+            if (std::strcmp(shared, key) == 0) {
+                Unmake(made);
+                return shared;
+            }
+        }
+    }
+
+private:
+    // Real files use a few hundred distinct keys; a quarter of the slots
+    // stay empty at the most, so that probes stay short.
+    static constexpr std::uint32_t kSlots = 16384;
+    static constexpr std::uint32_t kSlotMask = kSlots - 1;
+    static constexpr int kMaxSharedKeys = kSlots * 3 / 4;
+    // Longer keys are rare and mostly unique.
+    static constexpr std::size_t kMaxSharedKeyLength = 47;
+
+    // A copy counted against the limit; null when the set is full or memory
+    // is exhausted.
+    static char* Make(const char* key, std::size_t length) {
+        if (s_count.fetch_add(1, std::memory_order_relaxed) >= kMaxSharedKeys) {
+            s_count.fetch_sub(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        auto* copy = static_cast<char*>(std::malloc(length + 1));
+        if (copy == nullptr) {
+            s_count.fetch_sub(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        std::memcpy(copy, key, length + 1);
+        return copy;
+    }
+    static void Unmake(char* copy) {
+        if (copy == nullptr) return;
+        std::free(copy);
+        s_count.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    static inline std::atomic<const char*> s_slots[kSlots] = {};
+    static inline std::atomic<int> s_count = 0;
+};
+
+}  // namespace
+
+// FNV-1a.
+CDictionaryObject::TKeyMeasure CDictionaryObject::Measure(const char* key) {
+    std::uint32_t hash = 2166136261u;
+    std::size_t length = 0;
+    for (; key[length] != 0; ++length) hash = (hash ^ static_cast<unsigned char>(key[length])) * 16777619u;
+    return {length, hash};
+}
+
+int CDictionaryObject::SkipEmpty(int position) const {
+    while (position < m_nEnd && m_pEntries[position].value == nullptr) ++position;
+    return position < m_nEnd ? position : m_nEnd;
+}
+
+int CDictionaryObject::Locate(const char* key, std::uint32_t hash) const {
+    const auto matches = [&](std::int32_t position) {
+        const TEntry& entry = m_pEntries[position];
+        return entry.key != nullptr && entry.hash == hash && std::strcmp(entry.key, key) == 0;
+    };
+    if (m_pIndex == nullptr) {
+        for (std::int32_t position = 0; position < m_nEnd; ++position)
+            if (matches(position)) return position;
+        return -1;
+    }
+    const auto mask = static_cast<std::uint32_t>(m_nIndexSize - 1);
+    for (std::uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::int32_t position = m_pIndex[slot];
+        if (position == kEmptySlot) return -1;
+        // A hole keeps its slot until the index is rebuilt.
+        if (matches(position)) return position;
+    }
 }
 
 CObject* CDictionaryObject::Find(const char* key) const {
-    if (key == nullptr) return nullptr;
-    return ValueAt(m_entries.GetIndex(key, KeyBytes(key)));
+    return key != nullptr ? ValueAt(Locate(key, Measure(key).hash)) : nullptr;
 }
 
 int CDictionaryObject::OnGetIndex(const char* key) {
     if (key == nullptr) return -1;
-    const int position = m_entries.GetIndex(key, KeyBytes(key));
+    const int position = Locate(key, Measure(key).hash);
     return ValueAt(position) != nullptr ? position : -1;
 }
 
-int CDictionaryObject::SkipEmpty(int position) const {
-    const int end = m_entries.GetEnd();
-    while (position != end && ValueAt(position) == nullptr) position = m_entries.GetNext(position);
+void CDictionaryObject::Grow() {
+    if (m_nCapacity > std::numeric_limits<std::int32_t>::max() / 2) ZAZ::ThrowMemoryAllocateError();
+    const std::int32_t capacity = m_nCapacity == 0 ? kFirstCapacity : m_nCapacity * 2;
+    m_pEntries = static_cast<TEntry*>(
+        ZAZ::ReallocateOrThrow(m_pEntries, sizeof(TEntry) * static_cast<std::size_t>(capacity)));
+    m_nCapacity = capacity;
+}
+
+void CDictionaryObject::IndexPosition(int position) {
+    const auto mask = static_cast<std::uint32_t>(m_nIndexSize - 1);
+    std::uint32_t slot = m_pEntries[position].hash & mask;
+    while (m_pIndex[slot] != kEmptySlot) slot = (slot + 1) & mask;
+    m_pIndex[slot] = position;
+}
+
+// Room for twice as many positions as there are, at most half the slots in
+// use; holes are left out. On failure the old index stays.
+void CDictionaryObject::BuildIndex() {
+    std::int32_t size = 32;
+    while (size < 4 * (m_nEnd + 1)) {
+        if (size > std::numeric_limits<std::int32_t>::max() / 2) ZAZ::ThrowMemoryAllocateError();
+        size *= 2;
+    }
+    auto* index = static_cast<std::int32_t*>(
+        ZAZ::AllocateOrThrow(sizeof(std::int32_t) * static_cast<std::size_t>(size)));
+    std::memset(index, 0xFF, sizeof(std::int32_t) * static_cast<std::size_t>(size));
+    std::free(std::exchange(m_pIndex, index));
+    m_nIndexSize = size;
+    for (std::int32_t position = 0; position < m_nEnd; ++position)
+        if (m_pEntries[position].key != nullptr) IndexPosition(position);
+}
+
+int CDictionaryObject::Append(const char* key, const TKeyMeasure& measure, CObject* value) {
+    if (m_nEnd == m_nCapacity) Grow();
+    if (m_nEnd >= kMaxLinearSearch && 2 * (m_nEnd + 1) > m_nIndexSize) BuildIndex();
+    const char* shared = CSharedKeys::Get(key, measure.length, measure.hash);
+    const char* stored = shared != nullptr ? shared : ZAZ::detail::DuplicateText(key);
+    const int position = m_nEnd++;
+    m_pEntries[position] = TEntry{stored, value, measure.hash, shared == nullptr};
+    ++m_nCount;
+    if (m_pIndex != nullptr) IndexPosition(position);
     return position;
 }
 
 int CDictionaryObject::OnAddEntry(const char* key, const CObjectPtr& value) {
+    if (key == nullptr) return -1;
     CObject* object = Retain(value);
-    const std::size_t bytes = KeyBytes(key);
-    const int position = m_entries.GetIndex(key, bytes);
+    const TKeyMeasure measure = Measure(key);
+    const int position = Locate(key, measure.hash);
     if (position >= 0) {
-        CObject* previous = ValueAt(position);
-        m_entries.SetValue(position, object);
-        Release(previous);
+        Release(std::exchange(m_pEntries[position].value, object));
         return position;
     }
     try {
-        return m_entries.AddEntry(key, bytes, object);
+        return Append(key, measure, object);
     } catch (...) {
         Release(object);
         throw;
@@ -91,12 +232,28 @@ int CDictionaryObject::OnAddEntry(const char* key, const CObjectPtr& value) {
 }
 
 void CDictionaryObject::OnDeleteEntry(const char* key) {
-    Release(static_cast<CObject*>(m_entries.Delete(key, KeyBytes(key))));
+    if (key == nullptr) return;
+    const int position = Locate(key, Measure(key).hash);
+    if (position < 0) return;
+    TEntry& entry = m_pEntries[position];
+    CObject* value = entry.value;
+    if (entry.ownsKey) std::free(const_cast<char*>(entry.key));
+    entry = TEntry{nullptr, nullptr, 0, false};
+    --m_nCount;
+    Release(value);
 }
 
+// Detached first: releasing a value may run code that reads this dictionary.
 void CDictionaryObject::Clear() {
-    for (int i = m_entries.GetBegin(); i != m_entries.GetEnd(); i = m_entries.GetNext(i)) Release(ValueAt(i));
-    m_entries.Clear();
+    TEntry* entries = std::exchange(m_pEntries, nullptr);
+    const std::int32_t end = std::exchange(m_nEnd, 0);
+    std::free(std::exchange(m_pIndex, nullptr));
+    m_nCapacity = m_nCount = m_nIndexSize = 0;
+    for (std::int32_t position = 0; position < end; ++position) {
+        if (entries[position].ownsKey) std::free(const_cast<char*>(entries[position].key));
+        Release(entries[position].value);
+    }
+    std::free(entries);
 }
 
 }  // namespace PDF

@@ -9,8 +9,15 @@
 // value keeps its position; deleting a key leaves a hole that is never given
 // to another key, so the end position does not fall. An entry added with an
 // empty value counts in GetSize but is skipped by iteration and lookups.
-// Lookups hash the key in place and allocate nothing.
+// Lookups hash the key in place and allocate nothing. A small dictionary
+// is searched from start to end; a large one keeps a hash index. Keys are
+// shared between dictionaries where they can be (see pdfcontainers.cpp), so
+// that the usual key costs no memory of its own; a key's text stays at its
+// address while the key stays in the dictionary.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "radeze/bsecoll.h"
 #include "zidive/pdfobject.h"
@@ -54,17 +61,17 @@ public:
     CObjectPtr OnGetEntry(const char* key) override { return Find(key); }
     // -1 also for a key stored without value.
     int OnGetIndex(const char* key) override;
-    int OnGetBegin() override { return SkipEmpty(m_entries.GetBegin()); }
-    int OnGetNext(int position) override { return SkipEmpty(m_entries.GetNext(position)); }
-    int OnGetEnd() override { return m_entries.GetEnd(); }
+    int OnGetBegin() override { return SkipEmpty(0); }
+    int OnGetNext(int position) override { return SkipEmpty(position < 0 ? 0 : position + 1); }
+    int OnGetEnd() override { return m_nEnd; }
     // Null for a hole and outside the positions.
     const char* OnGetKey(int position) override {
-        return static_cast<const char*>(m_entries.GetKey(position));
+        return IsPosition(position) ? m_pEntries[position].key : nullptr;
     }
     CObjectPtr OnGetValue(int position) override { return ValueAt(position); }
     int OnAddEntry(const char* key, const CObjectPtr& value) override;
     void OnDeleteEntry(const char* key) override;
-    int OnGetSize() override { return m_entries.GetCount(); }
+    int OnGetSize() override { return m_nCount; }
     void* OnGetUserData() override { return m_pUserData; }
     void OnSetUserData(void* data) override { m_pUserData = data; }
 
@@ -72,13 +79,47 @@ public:
     void Clear();
 
 private:
+    // One position: a hole has neither key nor value.
+    struct TEntry {
+        const char* key;
+        CObject* value;  // holds one reference
+        std::uint32_t hash;
+        bool ownsKey;  // a copy of its own, else a shared key
+    };
+
+    // A key's length and hash, from one pass over its text.
+    struct TKeyMeasure {
+        std::size_t length;
+        std::uint32_t hash;
+    };
+    static TKeyMeasure Measure(const char* key);
+
+    bool IsPosition(int position) const { return position >= 0 && position < m_nEnd; }
+    CObject* ValueAt(int position) const {
+        return IsPosition(position) ? m_pEntries[position].value : nullptr;
+    }
+    // The first position from position on that has a value, or the end.
+    int SkipEmpty(int position) const;
+    // The position holding key, whose hash is given, or -1.
+    int Locate(const char* key, std::uint32_t hash) const;
     // The value under key without a reference of its own, or null.
     CObject* Find(const char* key) const;
-    static std::size_t KeyBytes(const char* key);
-    CObject* ValueAt(int position) const { return static_cast<CObject*>(m_entries.GetValue(position)); }
-    int SkipEmpty(int position) const;
+    // Appends a new position for key (measured: its length and hash); throws
+    // when memory is exhausted, leaving the dictionary as it was.
+    int Append(const char* key, const TKeyMeasure& measure, CObject* value);
+    void Grow();
+    // Rebuilds the hash index over the keys, sized for the positions to come.
+    void BuildIndex();
+    void IndexPosition(int position);
 
-    ZAZ::CBasicMap m_entries;  // key with its terminator -> value holding one reference
+    TEntry* m_pEntries = nullptr;
+    // Slots of positions (-1: empty), only once the dictionary is too large
+    // to search from start to end.
+    std::int32_t* m_pIndex = nullptr;
+    std::int32_t m_nCapacity = 0;
+    std::int32_t m_nEnd = 0;    // positions, holes included
+    std::int32_t m_nCount = 0;  // keys, with or without value
+    std::int32_t m_nIndexSize = 0;
     void* m_pUserData = nullptr;
 };
 
