@@ -171,6 +171,68 @@ TEST(Dictionary, IteratesInInsertionOrderWithHoles) {
     EXPECT_EQ(dictionary->AddEntry("Type", new CNameObject("H")), 0);
 }
 
+// Parsed integers and names may be shared values: whatever the range or
+// length, and once the set of shared names is full, each reads as asked.
+TEST(SharedValues, ReadAsTheValueAsked) {
+    for (const long long value : {std::numeric_limits<long long>::min(), -257LL, -256LL, -1LL, 0LL, 2047LL,
+                                  2048LL, std::numeric_limits<long long>::max()}) {
+        const CObjectPtr shared = CIntegerObject::Shared(value);
+        EXPECT_TRUE(shared->IsInteger());
+        EXPECT_EQ(shared->Tell(), value);
+    }
+    std::vector<std::string> names = {"", "Type", std::string(48, 'n'), std::string(49, 'n')};
+    for (int i = 0; i < 3000; ++i) names.push_back("N" + std::to_string(i));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& name : names) {
+            const CObjectPtr shared = CNameObject::Shared(name.c_str());
+            ASSERT_TRUE(shared->IsName());
+            EXPECT_EQ(shared->GetName(), name);
+        }
+    }
+    EXPECT_STREQ(CNameObject::Shared(nullptr)->GetName(), "");
+}
+
+// Past a few keys lookups go through a hash index; keys come from a set
+// shared by all dictionaries until it is full, and long keys never do.
+TEST(Dictionary, ManyKeysStayFoundInOrderWithStableTexts) {
+    constexpr int kKeys = 20000;  // more distinct keys than the shared set takes
+    const std::string longKey(300, 'L');
+    CObjectPtr dictionary = new CDictionaryObject;
+    const auto key = [](int i) { return "Key" + std::to_string(i); };
+    dictionary->AddEntry(longKey.c_str(), new CIntegerObject(-1));
+    const char* firstKey = dictionary->GetKey(0);
+    for (int i = 0; i < kKeys; ++i)
+        EXPECT_EQ(dictionary->AddEntry(key(i).c_str(), new CIntegerObject(i)), i + 1);
+    EXPECT_EQ(dictionary->GetKey(0), firstKey);
+    EXPECT_EQ(dictionary->GetKey(0), longKey);
+    for (int i = 0; i < kKeys; i += 3) dictionary->DeleteEntry(key(i).c_str());
+    EXPECT_EQ(dictionary->AddEntry(key(0).c_str(), new CIntegerObject(0)), kKeys + 1);
+    EXPECT_EQ(dictionary->AddEntry(key(1).c_str(), new CIntegerObject(10)), 2);
+
+    int expected = 1;
+    int count = 0;
+    for (int p = dictionary->GetBegin(); p != dictionary->GetEnd(); p = dictionary->GetNext(p), ++count) {
+        if (p > kKeys) break;
+        if ((expected - 1) % 3 == 0) ++expected;
+        ASSERT_EQ(p, expected);
+        EXPECT_EQ(dictionary->GetKey(p), key(p - 1));
+        ++expected;
+    }
+    EXPECT_EQ(dictionary->GetSize(), kKeys - (kKeys + 2) / 3 + 2);
+    for (int i = 0; i < kKeys; ++i) {
+        const int index = dictionary->GetIndex(key(i).c_str());
+        if (i == 0)
+            EXPECT_EQ(index, kKeys + 1);
+        else if (i % 3 == 0)
+            EXPECT_EQ(index, -1) << i;
+        else
+            EXPECT_EQ(index, i + 1) << i;
+    }
+    EXPECT_EQ(dictionary->GetEntry(key(1).c_str())->GetIntegerValue(), 10);
+    EXPECT_EQ(dictionary->GetEntry(longKey.c_str())->GetIntegerValue(), -1);
+    EXPECT_EQ(dictionary->GetEntry("Key"), nullptr);
+}
+
 TEST(Dictionary, HoldsOneReferencePerValueAndUserData) {
     CObjectPtr value = new CIntegerObject(7);
     {

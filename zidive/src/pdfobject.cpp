@@ -1,6 +1,7 @@
 #include "zidive/pdfobject.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -135,5 +136,89 @@ CName NameFromUTF16(const unsigned short* text) {
 }  // namespace
 
 CNameObject::CNameObject(const unsigned short* text) : m_name(NameFromUTF16(text)) {}
+
+// Parsed files repeat the same names and small numbers all over: a page
+// tree's "Type", a font's widths. Each thread keeps one value for each of
+// them and hands it out again, so that reading a file does not allocate one
+// per occurrence; per thread, so that no lock is taken and no reference
+// count is contended. The values live as long as their thread or their last
+// holder.
+namespace {
+
+class CSharedValues {
+public:
+    CSharedValues() = default;
+    CSharedValues(const CSharedValues&) = delete;
+    CSharedValues& operator=(const CSharedValues&) = delete;
+    ~CSharedValues() {
+        for (CObject* value : m_integers) ZAZ::detail::ReleaseObject(value);
+        for (CObject* value : m_names) ZAZ::detail::ReleaseObject(value);
+    }
+
+    static CSharedValues& OfThisThread() {
+        thread_local CSharedValues values;
+        return values;
+    }
+
+    // The shared value of an integer in the range kept, else null.
+    CObject* Integer(long long value) {
+        if (value < kLowestInteger || value > kHighestInteger) return nullptr;
+        CObject*& slot = m_integers[value - kLowestInteger];
+        if (slot == nullptr) slot = Keep(new CIntegerObject(value));
+        return slot;
+    }
+
+    // The shared value of a name; null when the name is long or the set is
+    // full.
+    CObject* Name(const char* name) {
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        std::size_t length = 0;
+        for (; name[length] != 0; ++length) {
+            if (length == kMaxNameLength) return nullptr;
+            hash = (hash ^ static_cast<unsigned char>(name[length])) * 16777619u;
+        }
+        for (std::uint32_t slot = hash & kNameSlotMask;; slot = (slot + 1) & kNameSlotMask) {
+            CObject*& value = m_names[slot];
+            if (value == nullptr) {
+                if (m_nNames == kMaxNames) return nullptr;
+                ++m_nNames;
+                return value = Keep(new CNameObject(name));
+            }
+            if (std::strcmp(value->OnGetName(), name) == 0) return value;
+        }
+    }
+
+private:
+    // Small counts, sizes, widths and coordinates.
+    static constexpr long long kLowestInteger = -256;
+    static constexpr long long kHighestInteger = 2047;
+    // The names of real files are short and few hundred; half the slots at
+    // most are used, so that probes stay short.
+    static constexpr std::size_t kMaxNameLength = 48;
+    static constexpr std::uint32_t kNameSlots = 2048;
+    static constexpr std::uint32_t kNameSlotMask = kNameSlots - 1;
+    static constexpr int kMaxNames = kNameSlots / 2;
+
+    static CObject* Keep(CObject* value) {
+        ZAZ::detail::AddRefObject(value);
+        return value;
+    }
+
+    CObject* m_integers[kHighestInteger - kLowestInteger + 1] = {};
+    CObject* m_names[kNameSlots] = {};
+    int m_nNames = 0;
+};
+
+}  // namespace
+
+CObjectPtr CIntegerObject::Shared(long long value) {
+    CObject* shared = CSharedValues::OfThisThread().Integer(value);
+    return shared != nullptr ? CObjectPtr(shared) : CObjectPtr(new CIntegerObject(value));
+}
+
+CObjectPtr CNameObject::Shared(const char* name) {
+    CObject* shared = name != nullptr ? CSharedValues::OfThisThread().Name(name) : nullptr;
+    return shared != nullptr ? CObjectPtr(shared) : CObjectPtr(new CNameObject(name));
+}
 
 }  // namespace PDF

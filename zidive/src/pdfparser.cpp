@@ -323,7 +323,7 @@ CObjectPtr CParser::ParseValue() {
             break;
         case CScanner::eTokenInteger:
             if (m_pFile != nullptr && IsReference()) return ParseReference();
-            value = new CIntegerObject(static_cast<long long>(scanner.m_iValue));
+            value = CIntegerObject::Shared(static_cast<long long>(scanner.m_iValue));
             break;
         case CScanner::eTokenReal:
             value = new CRealObject(scanner.m_fValue);
@@ -334,7 +334,7 @@ CObjectPtr CParser::ParseValue() {
             break;
         case CScanner::eTokenName:
             CheckNameEncoding();
-            value = new CNameObject(scanner.GetText());
+            value = CNameObject::Shared(scanner.GetText());
             break;
         case CScanner::eTokenArrayBegin:
             return ParseArray();

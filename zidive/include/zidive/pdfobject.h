@@ -292,6 +292,9 @@ class CIntegerObject : public CObject {
 public:
     explicit CIntegerObject(int value) : m_nValue(value) {}
     explicit CIntegerObject(long long value) : m_nValue(value) {}
+    // An integer value, shared with other holders for the small numbers
+    // that files repeat (values never change, so no holder can tell).
+    static CObjectPtr Shared(long long value);
 
     TObjectType OnGetType() const override { return eInteger; }
     bool OnIsInteger() override { return true; }
@@ -342,6 +345,10 @@ public:
     // UTF-16 text as UTF-8; null, and text with an unpaired surrogate, give
     // the empty name.
     explicit CNameObject(const unsigned short* text);
+    // A name value, shared with other holders of the same name as far as a
+    // bounded set of names allows (values never change, so no holder can
+    // tell).
+    static CObjectPtr Shared(const char* name);
 
     TObjectType OnGetType() const override { return eName; }
     bool OnIsName() override { return true; }
