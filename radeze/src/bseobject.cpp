@@ -44,9 +44,8 @@ void PreReleaseLock::Unlock() noexcept {
 
 void SelfDestructionTracker::registerObject(const void* p) {
     try {
-        auto mutex = std::make_shared<std::mutex>();
         std::lock_guard guard(m_mutex);
-        m_map.try_emplace(p, std::move(mutex));
+        m_map.try_emplace(p, nullptr);
     } catch (const std::bad_alloc&) {
         ThrowMemoryAllocateError();
     }
@@ -57,10 +56,22 @@ void SelfDestructionTracker::unregisterObject(const void* p) {
     m_map.erase(p);
 }
 
+// A registered object gets its mutex when it is first looked up here, that is
+// when it is first locked: most objects are never locked before their end,
+// and so cost no mutex while they live. Null also when there is no memory
+// left for the mutex.
 std::shared_ptr<std::mutex> SelfDestructionTracker::Find(const void* p) {
     std::lock_guard guard(m_mutex);
     auto entry = m_map.find(p);
-    return entry == m_map.end() ? nullptr : entry->second;
+    if (entry == m_map.end()) return nullptr;
+    if (entry->second == nullptr) {
+        try {
+            entry->second = std::make_shared<std::mutex>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return entry->second;
 }
 
 PreReleaseLock SelfDestructionTracker::lock(const void* p) {
