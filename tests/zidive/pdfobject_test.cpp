@@ -209,15 +209,15 @@ TEST(Dictionary, ManyKeysStayFoundInOrderWithStableTexts) {
     EXPECT_EQ(dictionary->AddEntry(key(0).c_str(), new CIntegerObject(0)), kKeys + 1);
     EXPECT_EQ(dictionary->AddEntry(key(1).c_str(), new CIntegerObject(10)), 2);
 
-    int expected = 1;
-    int count = 0;
-    for (int p = dictionary->GetBegin(); p != dictionary->GetEnd(); p = dictionary->GetNext(p), ++count) {
-        if (p > kKeys) break;
-        if ((expected - 1) % 3 == 0) ++expected;
-        ASSERT_EQ(p, expected);
-        EXPECT_EQ(dictionary->GetKey(p), key(p - 1));
-        ++expected;
-    }
+    std::vector<int> expected = {0};
+    for (int i = 0; i < kKeys; ++i)
+        if (i % 3 != 0) expected.push_back(i + 1);
+    expected.push_back(kKeys + 1);
+    std::vector<int> positions;
+    for (int p = dictionary->GetBegin(); p != dictionary->GetEnd(); p = dictionary->GetNext(p))
+        positions.push_back(p);
+    EXPECT_EQ(positions, expected);
+    EXPECT_EQ(dictionary->GetKey(kKeys), key(kKeys - 1));
     EXPECT_EQ(dictionary->GetSize(), kKeys - (kKeys + 2) / 3 + 2);
     for (int i = 0; i < kKeys; ++i) {
         const int index = dictionary->GetIndex(key(i).c_str());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace PDF {
@@ -62,6 +63,24 @@ constexpr int kMaxLinearSearch = 8;
 constexpr std::int32_t kFirstCapacity = 4;
 constexpr std::int32_t kEmptySlot = -1;
 
+// Every key text a dictionary holds follows one byte that tells who owns the
+// text: the shared set, or the dictionary with a copy of its own.
+enum : char { kSharedText = 0, kOwnText = 1 };
+
+// A copy of key (length bytes and its terminator) after its owner byte; null
+// when memory is exhausted.
+char* CopyKey(const char* key, std::size_t length, char owner) {
+    auto* block = static_cast<char*>(std::malloc(length + 2));
+    if (block == nullptr) return nullptr;
+    block[0] = owner;
+    std::memcpy(block + 1, key, length + 1);
+    return block + 1;
+}
+
+void FreeKey(const char* key) {
+    if (key != nullptr && key[-1] == kOwnText) std::free(const_cast<char*>(key - 1));
+}
+
 // Keys shared by every dictionary of the process. Files repeat the same few
 // dozen keys (and resource names) in nearly every dictionary, and one shared
 // copy each spares a heap block per entry. The set only grows, and only up to
@@ -93,8 +112,8 @@ public:
     }
 
 private:
-    // Real files use a few hundred distinct keys; a quarter of the slots
-    // stay empty at the most, so that probes stay short.
+    // Real files use a few hundred distinct keys; at least a quarter of the
+    // slots stay empty, so that probes stay short.
     static constexpr std::uint32_t kSlots = 16384;
     static constexpr std::uint32_t kSlotMask = kSlots - 1;
     static constexpr int kMaxSharedKeys = kSlots * 3 / 4;
@@ -108,17 +127,13 @@ private:
             s_count.fetch_sub(1, std::memory_order_relaxed);
             return nullptr;
         }
-        auto* copy = static_cast<char*>(std::malloc(length + 1));
-        if (copy == nullptr) {
-            s_count.fetch_sub(1, std::memory_order_relaxed);
-            return nullptr;
-        }
-        std::memcpy(copy, key, length + 1);
+        char* copy = CopyKey(key, length, kSharedText);
+        if (copy == nullptr) s_count.fetch_sub(1, std::memory_order_relaxed);
         return copy;
     }
     static void Unmake(char* copy) {
         if (copy == nullptr) return;
-        std::free(copy);
+        std::free(copy - 1);
         s_count.fetch_sub(1, std::memory_order_relaxed);
     }
 
@@ -136,6 +151,21 @@ CDictionaryObject::TKeyMeasure CDictionaryObject::Measure(const char* key) {
     return {length, hash};
 }
 
+CDictionaryObject::~CDictionaryObject() {
+    Clear();
+    std::free(m_pExtra);
+}
+
+CDictionaryObject::TExtra& CDictionaryObject::Extra() {
+    if (m_pExtra == nullptr)
+        m_pExtra = new (ZAZ::AllocateOrThrow(sizeof(TExtra))) TExtra{nullptr, nullptr, 0};
+    return *m_pExtra;
+}
+
+void CDictionaryObject::OnSetUserData(void* data) {
+    if (data != nullptr || m_pExtra != nullptr) Extra().userData = data;
+}
+
 int CDictionaryObject::SkipEmpty(int position) const {
     while (position < m_nEnd && m_pEntries[position].value == nullptr) ++position;
     return position < m_nEnd ? position : m_nEnd;
@@ -144,16 +174,17 @@ int CDictionaryObject::SkipEmpty(int position) const {
 int CDictionaryObject::Locate(const char* key, std::uint32_t hash) const {
     const auto matches = [&](std::int32_t position) {
         const TEntry& entry = m_pEntries[position];
-        return entry.key != nullptr && entry.hash == hash && std::strcmp(entry.key, key) == 0;
+        return entry.key != nullptr && std::strcmp(entry.key, key) == 0;
     };
-    if (m_pIndex == nullptr) {
+    const std::int32_t* index = Index();
+    if (index == nullptr) {
         for (std::int32_t position = 0; position < m_nEnd; ++position)
             if (matches(position)) return position;
         return -1;
     }
-    const auto mask = static_cast<std::uint32_t>(m_nIndexSize - 1);
+    const auto mask = static_cast<std::uint32_t>(IndexSize() - 1);
     for (std::uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::int32_t position = m_pIndex[slot];
+        const std::int32_t position = index[slot];
         if (position == kEmptySlot) return -1;
         // A hole keeps its slot until the index is rebuilt.
         if (matches(position)) return position;
@@ -179,38 +210,41 @@ void CDictionaryObject::Grow() {
 }
 
 void CDictionaryObject::IndexPosition(int position) {
-    const auto mask = static_cast<std::uint32_t>(m_nIndexSize - 1);
-    std::uint32_t slot = m_pEntries[position].hash & mask;
-    while (m_pIndex[slot] != kEmptySlot) slot = (slot + 1) & mask;
-    m_pIndex[slot] = position;
+    const auto mask = static_cast<std::uint32_t>(m_pExtra->indexSize - 1);
+    std::int32_t* index = m_pExtra->index;
+    std::uint32_t slot = Measure(m_pEntries[position].key).hash & mask;
+    while (index[slot] != kEmptySlot) slot = (slot + 1) & mask;
+    index[slot] = position;
 }
 
 // Room for twice as many positions as there are, at most half the slots in
 // use; holes are left out. On failure the old index stays.
 void CDictionaryObject::BuildIndex() {
+    TExtra& extra = Extra();
     std::int32_t size = 32;
-    while (size < 4 * (m_nEnd + 1)) {
+    while (size < 4LL * (m_nEnd + 1)) {
         if (size > std::numeric_limits<std::int32_t>::max() / 2) ZAZ::ThrowMemoryAllocateError();
         size *= 2;
     }
     auto* index = static_cast<std::int32_t*>(
         ZAZ::AllocateOrThrow(sizeof(std::int32_t) * static_cast<std::size_t>(size)));
     std::memset(index, 0xFF, sizeof(std::int32_t) * static_cast<std::size_t>(size));
-    std::free(std::exchange(m_pIndex, index));
-    m_nIndexSize = size;
+    std::free(std::exchange(extra.index, index));
+    extra.indexSize = size;
     for (std::int32_t position = 0; position < m_nEnd; ++position)
         if (m_pEntries[position].key != nullptr) IndexPosition(position);
 }
 
 int CDictionaryObject::Append(const char* key, const TKeyMeasure& measure, CObject* value) {
     if (m_nEnd == m_nCapacity) Grow();
-    if (m_nEnd >= kMaxLinearSearch && 2 * (m_nEnd + 1) > m_nIndexSize) BuildIndex();
+    if (m_nEnd >= kMaxLinearSearch && 2 * (m_nEnd + 1) > IndexSize()) BuildIndex();
     const char* shared = CSharedKeys::Get(key, measure.length, measure.hash);
-    const char* stored = shared != nullptr ? shared : ZAZ::detail::DuplicateText(key);
+    const char* stored = shared != nullptr ? shared : CopyKey(key, measure.length, kOwnText);
+    if (stored == nullptr) ZAZ::ThrowMemoryAllocateError();
     const int position = m_nEnd++;
-    m_pEntries[position] = TEntry{stored, value, measure.hash, shared == nullptr};
+    m_pEntries[position] = TEntry{stored, value};
     ++m_nCount;
-    if (m_pIndex != nullptr) IndexPosition(position);
+    if (Index() != nullptr) IndexPosition(position);
     return position;
 }
 
@@ -237,20 +271,36 @@ void CDictionaryObject::OnDeleteEntry(const char* key) {
     if (position < 0) return;
     TEntry& entry = m_pEntries[position];
     CObject* value = entry.value;
-    if (entry.ownsKey) std::free(const_cast<char*>(entry.key));
-    entry = TEntry{nullptr, nullptr, 0, false};
+    FreeKey(entry.key);
+    entry = TEntry{nullptr, nullptr};
     --m_nCount;
     Release(value);
+}
+
+void CDictionaryObject::Compact() {
+    if (m_nCapacity == m_nEnd) return;
+    if (m_nEnd == 0) {
+        std::free(std::exchange(m_pEntries, nullptr));
+    } else if (auto* entries = static_cast<TEntry*>(
+                   std::realloc(m_pEntries, sizeof(TEntry) * static_cast<std::size_t>(m_nEnd)))) {
+        m_pEntries = entries;
+    } else {
+        return;  // the larger block stays
+    }
+    m_nCapacity = m_nEnd;
 }
 
 // Detached first: releasing a value may run code that reads this dictionary.
 void CDictionaryObject::Clear() {
     TEntry* entries = std::exchange(m_pEntries, nullptr);
     const std::int32_t end = std::exchange(m_nEnd, 0);
-    std::free(std::exchange(m_pIndex, nullptr));
-    m_nCapacity = m_nCount = m_nIndexSize = 0;
+    if (m_pExtra != nullptr) {
+        std::free(std::exchange(m_pExtra->index, nullptr));
+        m_pExtra->indexSize = 0;
+    }
+    m_nCapacity = m_nCount = 0;
     for (std::int32_t position = 0; position < end; ++position) {
-        if (entries[position].ownsKey) std::free(const_cast<char*>(entries[position].key));
+        FreeKey(entries[position].key);
         Release(entries[position].value);
     }
     std::free(entries);

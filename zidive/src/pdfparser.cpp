@@ -364,7 +364,8 @@ CObjectPtr CParser::ParseArray() {
 }
 
 CObjectPtr CParser::ParseDictionary() {
-    CObjectPtr dictionary(new CDictionaryObject());
+    auto* entries = new CDictionaryObject();
+    CObjectPtr dictionary(entries);
     if (m_pScanner->m_token != CScanner::eTokenDictBegin) return dictionary;
     if (m_nDepth >= kMaxNestingDepth) {
         SkipNested();
@@ -384,6 +385,7 @@ CObjectPtr CParser::ParseDictionary() {
             ++added;
         }
     }
+    entries->Compact();
     if (added > kMaxDictionarySize && IsCountLimited()) Report(0x00418313);
     if (m_pScanner->m_token == CScanner::eTokenDictEnd) m_pScanner->GetToken();
     return dictionary;

@@ -54,7 +54,7 @@ public:
     CDictionaryObject() = default;
     CDictionaryObject(const CDictionaryObject&) = delete;
     CDictionaryObject& operator=(const CDictionaryObject&) = delete;
-    ~CDictionaryObject() override { Clear(); }
+    ~CDictionaryObject() override;
 
     TObjectType OnGetType() const override { return eDictionary; }
     bool OnIsDictionary() override { return true; }
@@ -72,19 +72,21 @@ public:
     int OnAddEntry(const char* key, const CObjectPtr& value) override;
     void OnDeleteEntry(const char* key) override;
     int OnGetSize() override { return m_nCount; }
-    void* OnGetUserData() override { return m_pUserData; }
-    void OnSetUserData(void* data) override { m_pUserData = data; }
+    void* OnGetUserData() override { return m_pExtra != nullptr ? m_pExtra->userData : nullptr; }
+    // Throws when memory is exhausted.
+    void OnSetUserData(void* data) override;
 
     // Releases every value; positions start again at 0.
     void Clear();
+    // Gives back the room kept for keys to come, for a dictionary that is
+    // complete, such as a parsed one. Adding keys later still works.
+    void Compact();
 
 private:
     // One position: a hole has neither key nor value.
     struct TEntry {
         const char* key;
         CObject* value;  // holds one reference
-        std::uint32_t hash;
-        bool ownsKey;  // a copy of its own, else a shared key
     };
 
     // A key's length and hash, from one pass over its text.
@@ -112,15 +114,24 @@ private:
     void BuildIndex();
     void IndexPosition(int position);
 
+    // What few dictionaries need, kept apart so that the usual one is small.
+    struct TExtra {
+        void* userData;
+        // Slots of positions (-1: empty), only once the dictionary is too
+        // large to search from start to end.
+        std::int32_t* index;
+        std::int32_t indexSize;
+    };
+
+    TExtra& Extra();
+    const std::int32_t* Index() const { return m_pExtra != nullptr ? m_pExtra->index : nullptr; }
+    std::int32_t IndexSize() const { return m_pExtra != nullptr ? m_pExtra->indexSize : 0; }
+
     TEntry* m_pEntries = nullptr;
-    // Slots of positions (-1: empty), only once the dictionary is too large
-    // to search from start to end.
-    std::int32_t* m_pIndex = nullptr;
+    TExtra* m_pExtra = nullptr;
     std::int32_t m_nCapacity = 0;
     std::int32_t m_nEnd = 0;    // positions, holes included
     std::int32_t m_nCount = 0;  // keys, with or without value
-    std::int32_t m_nIndexSize = 0;
-    void* m_pUserData = nullptr;
 };
 
 }  // namespace PDF
