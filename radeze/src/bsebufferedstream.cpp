@@ -219,6 +219,16 @@ bool CBufferedInputStream::OnReset() {
     return restarted;
 }
 
+void CBufferedInputStream::SourceChanged(long long from) {
+    m_atEnd = false;
+    m_length = HasStream() ? m_stream->GetLength() : 0;
+    if (from >= m_position + static_cast<long long>(m_filled)) return;
+    // The next read fills a new window from the current position.
+    m_position = OnTell();
+    m_filled = 0;
+    m_readPointer = m_buffer;
+}
+
 unsigned long CBufferedInputStream::OnWrite(const unsigned char*, unsigned long) {
     CVRN_LOG_ERROR(Logging::sz_Radeze, "Writing to input stream.");
     return 0;

@@ -411,15 +411,14 @@ std::string FileWithIdentifiers(const std::string& first, const std::string& sec
     return pdf.Text();
 }
 
-TEST_F(FileTest, ShortIdentifiersAreBothReplacedByRandomOnes) {
-    ASSERT_TRUE(Open(FileWithIdentifiers("0102030405060708090A0B0C", "0102030405060708090A0B0C")));
-    EXPECT_EQ(m_file.GetIdentifiers().first.GetLength(), 12);
-    const PDF::CString first = m_file.GetDocumentID();
-    EXPECT_EQ(first.GetLength(), 16);
-    EXPECT_EQ(m_file.GetIdentifiers().second.GetLength(), 16);
-    EXPECT_NE(first, m_file.GetIdentifiers().second);
-    // Replaced once: they stay.
-    EXPECT_EQ(m_file.GetDocumentID(), first);
+// An opened file's identifiers are never replaced: the first may be key
+// material of its encryption. Short ones fold as if padded with zeros.
+TEST_F(FileTest, ShortIdentifiersOfAnOpenedFileStay) {
+    ASSERT_TRUE(Open(FileWithIdentifiers("0100000000000000030000", "05")));
+    EXPECT_EQ(m_file.GetDocumentID().GetLength(), 11);
+    EXPECT_EQ(m_file.GetIdentifiers().second.GetLength(), 1);
+    EXPECT_EQ(m_file.GetID(), 1u ^ 3u ^ 5u);
+    EXPECT_EQ(m_file.GetDocumentID().GetLength(), 11);
 }
 
 TEST_F(FileTest, IdentifierDigestFoldsBothIdentifiers) {

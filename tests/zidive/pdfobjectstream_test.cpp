@@ -340,3 +340,86 @@ TEST(ObjectStreamTest, FilesMadeByOtherToolsReadAsTheyRead) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ writing
+
+namespace {
+
+// A new file at 1.5 written to memory with object streams: the objects the
+// tests store go into its first one.
+struct TWritingFixture {
+    TWritingFixture() {
+        file.Create(output.Get(), PDF::CString(), true);
+        file.SetVersion({1, 5});
+    }
+    // A new object holding value, stored.
+    CObjectPtr Store(const CObjectPtr& value) {
+        CObjectPtr object = file.CreateObject(0, 0, 0);
+        object->SetValueObject(value);
+        EXPECT_TRUE(file.StoreObject(object, false));
+        return object;
+    }
+    CObjectStream& Stream() { return *file.GetObjectStreams().front(); }
+
+    PDF::Testing::CRecordingHandler handler;
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> output = new ZAZ::CMemoryStream();
+    PDF::CFile file{&handler};
+};
+
+CObjectPtr LiteralOfLength(int length) {
+    return new PDF::CStringObject(reinterpret_cast<const unsigned char*>(std::string(length, 'x').data()),
+                                  length);
+}
+
+}  // namespace
+
+// Each object's text is its value and a line feed: "(" n bytes ")" "\n".
+TEST(ObjectStreamWriting, WrittenOnceTheTextPassesTheThreshold) {
+    for (const int literal : {14997, 14998}) {
+        TWritingFixture fixture;
+        const CObjectPtr object = fixture.Store(LiteralOfLength(literal));
+        const bool written = literal + 3 > CObjectStream::m_nObjStmLengthThreshold;
+        EXPECT_EQ(fixture.Stream().IsCollecting(), !written) << literal;
+        EXPECT_EQ(fixture.Stream()->IsDirty(), !written) << literal;
+        EXPECT_EQ(fixture.file.GetXRefTable().GetObjStreamNumber(object->GetObjNumber()),
+                  fixture.Stream().GetStreamNumber());
+        object->Unload();
+        EXPECT_EQ(object->GetStringValue().GetLength(), literal);
+        fixture.file.Close();
+    }
+}
+
+TEST(ObjectStreamWriting, ObjectStoredAgainMovesToTheEnd) {
+    TWritingFixture fixture;
+    CObjectPtr first = fixture.Store(new PDF::CIntegerObject(1));
+    CObjectPtr second = fixture.Store(new PDF::CIntegerObject(2));
+    CObjectPtr third = fixture.Store(new PDF::CIntegerObject(3));
+    second->SetValueObject(new PDF::CIntegerObject(22));
+    ASSERT_TRUE(fixture.file.StoreObject(second, false));
+    EXPECT_EQ(fixture.Stream().GetCount(), 3);
+    PDF::CXRefTable& table = fixture.file.GetXRefTable();
+    const std::vector<std::pair<CObjectPtr, int>> expected = {{first, 0}, {third, 1}, {second, 2}};
+    for (const auto& [object, index] : expected) {
+        EXPECT_EQ(fixture.Stream().GetValue(index), object) << index;
+        EXPECT_EQ(table.GetObjIndex(object->GetObjNumber()), index);
+    }
+    // Read back from the collected text, before and after it is written.
+    for (const bool flushed : {false, true}) {
+        if (flushed) ASSERT_TRUE(fixture.Stream().Flush(true));
+        for (const auto& [object, index] : expected) object->Unload();
+        EXPECT_EQ(first->GetIntegerValue(), 1);
+        EXPECT_EQ(second->GetIntegerValue(), 22);
+        EXPECT_EQ(third->GetIntegerValue(), 3);
+    }
+    EXPECT_TRUE(fixture.handler.m_codes.empty());
+    fixture.file.Close();
+}
+
+TEST(ObjectStreamWriting, FlushWithNothingCollectedWritesNothing) {
+    TWritingFixture fixture;
+    CObjectStream stream(fixture.file.CreateObject(0, 0, PDF::kNoObjectStream));
+    EXPECT_TRUE(stream.Flush(true));
+    EXPECT_TRUE(stream->IsDirty());
+    EXPECT_EQ(fixture.output->GetLength(), 0);
+    EXPECT_TRUE(fixture.file.FlushObjectStream(0));
+}

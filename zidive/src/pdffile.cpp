@@ -12,6 +12,9 @@
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
+#include "zidive/pdfcontainers.h"
+#include "zidive/pdfcontent.h"
+#include "zidive/pdfgenerator.h"
 #include "zidive/pdfindirect.h"
 #include "zidive/pdfobjectstream.h"
 #include "zidive/pdfparser.h"
@@ -43,15 +46,57 @@ long long NumberValue(const CObjectPtr& number) {
     return value != nullptr ? value->Tell() : 0;
 }
 
-std::uint64_t LittleEndianWord(const unsigned char* bytes) {
+// The little-endian word of the 8 bytes from `from`; bytes past the
+// identifier's end count as 0.
+std::uint64_t LittleEndianWord(const CString& identifier, int from) {
     std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+    for (int i = from + 7; i >= from; --i)
+        word = word << 8 | (i < identifier.GetLength() ? identifier.GetData()[i] : 0U);
     return word;
 }
 
 // The two words of an identifier's first 16 bytes combined.
 std::uint64_t FoldIdentifier(const CString& identifier) {
-    return LittleEndianWord(identifier.GetData()) ^ LittleEndianWord(identifier.GetData() + 8);
+    return LittleEndianWord(identifier, 0) ^ LittleEndianWord(identifier, 8);
+}
+
+// Sixteen bytes from the system's secure source; false when it fails.
+bool DrawIdentifier(CString& identifier) {
+    unsigned char bytes[kIdentifierLength];
+    if (!ZAZ::CLibrary::GetInstance()->GetSecureRandomBytes(bytes, sizeof bytes)) return false;
+    identifier.Copy(bytes, kIdentifierLength);
+    return true;
+}
+
+// A cross-reference table writes positions in ten digits.
+constexpr long long kMaxTablePosition = 9999999999LL;
+
+// Object streams and cross-reference streams exist from PDF 1.5 on.
+bool HasObjectStreams(const ZAZ::CMajorMinorVersion& version) {
+    return version >= ZAZ::CMajorMinorVersion(1, 5);
+}
+
+// Appends the numbered objects that value holds itself (inside its arrays
+// and dictionaries, not through other numbered objects), in order. Direct
+// values nest only as deep as the parser admits or their builder made them.
+void CollectReferences(const CObjectPtr& value, std::vector<CObjectPtr>& references) {
+    if (value == nullptr) return;
+    switch (value->GetType()) {
+        case eIndirect:
+            references.push_back(value);
+            return;
+        case eArray:
+            for (int index = 0; index < value->GetSize(); ++index)
+                CollectReferences(value->GetAt(index), references);
+            return;
+        case eDictionary:
+            for (int position = value->GetBegin(); position != value->GetEnd();
+                 position = value->GetNext(position))
+                CollectReferences(value->GetValue(position), references);
+            return;
+        default:
+            return;
+    }
 }
 
 }  // namespace
@@ -112,6 +157,7 @@ bool CFile::Open(IByteStream* stream, bool update) {
     m_nHeaderOffset = 0;
     m_version = {0, 0};
     m_bHeaderWritten = true;
+    m_bModified = false;
     if (!m_pParser->ParseHeader(false)) {
         Close();
         return false;
@@ -363,17 +409,20 @@ bool CFile::Close() {
     m_outputFiles.clear();
     m_nNextInputFileNo = 0;
     if (m_inputStream == nullptr) return false;
+    const bool flushed = Flush();
     m_root = m_info = m_encrypt = m_trailer = CObjectPtr();
     m_bOpened = false;
+    m_bModified = false;
     m_bRepairScanDone = false;
     m_linearization = nullptr;
     DropObjectStreams();
     m_pParser.reset();
+    m_pGenerator.reset();
     m_revisionEnds.clear();
     m_pHandler.reset();
     m_inputStream = nullptr;
     m_outputStream = nullptr;
-    return true;
+    return flushed;
 }
 
 // ------------------------------------------------------------ authentication
@@ -446,13 +495,15 @@ void CreateIDsIfEmpty(std::pair<CString, CString>& identifiers) {
     library->GetRandomSeedSlot().Set(seed);
 }
 
+// The first identifier of an opened file may be key material of its
+// encryption: only a new file's, before it is secured, may still change.
 const CString& CFile::GetDocumentID() {
-    CreateIDsIfEmpty(m_ids);
+    if (MayReplaceIdentifiers()) CreateIDsIfEmpty(m_ids);
     return m_ids.first;
 }
 
 std::uint64_t CFile::GetID() {
-    CreateIDsIfEmpty(m_ids);
+    if (MayReplaceIdentifiers()) CreateIDsIfEmpty(m_ids);
     const std::uint64_t x0 = FoldIdentifier(m_ids.first), x1 = FoldIdentifier(m_ids.second);
     return x0 == x1 ? x1 : x0 ^ x1;
 }
@@ -521,7 +572,8 @@ bool CFile::LoadCompressed(CIndirectObject& object, int streamNumber) {
         return false;
     }
     object.SetObjStmCategory(0);
-    KeepDecoded(stream);
+    // The text of a stream still collecting objects is its only copy.
+    if (!stream->IsCollecting()) KeepDecoded(stream);
     return true;
 }
 
@@ -554,6 +606,7 @@ void CFile::DropObjectStreams() {
         if (stream != nullptr) stream->Unload();
         stream = nullptr;
     }
+    m_pendingObjectStreams.fill(nullptr);
     m_objectStreams.clear();
 }
 
@@ -563,10 +616,6 @@ const std::vector<std::unique_ptr<CObjectStream>>& CFile::GetObjectStreams() {
         if (streamNumber >= 0) FindObjectStream(streamNumber);
     }
     return m_objectStreams;
-}
-
-bool CFile::StoreObject(const CObjectPtr&, bool) {
-    return false;
 }
 
 CObjectPtr CFile::CreateObject(int number, int generation, TObjStmCategory category) {
@@ -583,6 +632,267 @@ CObjectPtr CFile::CreateObject(int number, int generation, TObjStmCategory categ
     }
     created->SetObjStmCategory(category);
     return created;
+}
+
+// ----------------------------------------------------------------- creating
+
+bool CFile::Create(IByteStream* stream, const CString& id, bool objectStreams) {
+    std::pair<CString, CString> ids;
+    if (!id.IsEmpty())
+        ids.first = id;
+    else if (!DrawIdentifier(ids.first)) {
+        ReportCode(0x80410102);
+        return false;
+    }
+    if (!DrawIdentifier(ids.second) || !SetStream(stream, true)) {
+        ReportCode(0x80410102);
+        return false;
+    }
+    m_ids = std::move(ids);
+    m_pParser = std::make_unique<CParser>(this);
+    m_pGenerator.reset();
+    m_nHeaderOffset = 0;
+    m_xrefKind = eXRefNone;
+    m_nStartXRef = 0;
+    m_xrefTable.Clear();
+    m_revisionEnds.clear();
+    m_bHeaderWritten = false;
+    // A new file has no revisions to separate.
+    m_bRevisionSeparatorWritten = true;
+    m_bUseObjectStreams = objectStreams;
+    m_bModified = false;
+    return true;
+}
+
+bool CFile::SetVersion(const ZAZ::CMajorMinorVersion& version) {
+    if (CCompliance(version).GetCode() == 0) return false;
+    // The header can no longer change: the catalog names the new version.
+    if (m_bHeaderWritten && version > m_version) {
+        if (m_version <= ZAZ::CMajorMinorVersion(1, 3))
+            CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Upgrading PDF version from {}.{}.", m_version.m_nMajor,
+                          m_version.m_nMinor);
+        if (m_root != nullptr) {
+            char name[24];
+            std::snprintf(name, sizeof name, "%u.%u", version.m_nMajor, version.m_nMinor);
+            m_root->AddEntry("Version", new CNameObject(name));
+        }
+    }
+    m_version = version;
+    return true;
+}
+
+bool CFile::Secure(CSecurityHandler* handler) {
+    const std::unique_ptr<CSecurityHandler> owned(handler);
+    // No handler can make its Encrypt dictionary yet: the file would be
+    // written in the clear, so securing it fails.
+    return false;
+}
+
+CFile::CHandlerSetAside::CHandlerSetAside(CFile* file)
+    : m_pFile(file), m_pHandler(file != nullptr ? std::move(file->m_pHandler) : nullptr) {}
+
+CFile::CHandlerSetAside::~CHandlerSetAside() {
+    if (m_pFile != nullptr) m_pFile->m_pHandler = std::move(m_pHandler);
+}
+
+// ------------------------------------------------------------------ storing
+
+CGenerator& CFile::Generator() {
+    if (m_pGenerator == nullptr) m_pGenerator = std::make_unique<CGenerator>(this);
+    return *m_pGenerator;
+}
+
+void CFile::BeginRevision() {
+    if (!m_bHeaderWritten) {
+        Generator().GenerateHeader();
+        m_bHeaderWritten = true;
+    } else if (!m_bRevisionSeparatorWritten) {
+        Generator().GenerateRevSep();
+        m_bRevisionSeparatorWritten = true;
+    }
+}
+
+bool CFile::FlushOutput(long long changedFrom) {
+    if (!Generator().GetOutput()->Flush()) return false;
+    // With an update in place the input reads the same bytes: what it
+    // buffered from there on is stale, and its end has moved.
+    if (m_pParser != nullptr) m_pParser->GetInput()->SourceChanged(changedFrom);
+    return true;
+}
+
+bool CFile::StoreObject(const CObjectPtr& object, bool withReferences) {
+    if (m_outputStream == nullptr) return false;
+    const long long inputLength = m_inputStream != nullptr ? m_inputStream->GetLength() : -1;
+    BeginRevision();
+    const bool stored = DoStoreObject(object, withReferences);
+    if (m_pParser != nullptr) m_pParser->GetInput()->SourceChanged(inputLength >= 0 ? inputLength : 0);
+    m_bModified = true;
+    return stored;
+}
+
+// Objects are written after the objects they refer to, depth first, each
+// locked while those are written so that cycles end at it. The walk keeps
+// its own stack: a chain of links (outline items, page lists) may be far
+// longer than the thread's stack is deep.
+bool CFile::DoStoreObject(const CObjectPtr& object, bool withReferences) {
+    struct CPending {
+        CObjectPtr object;  // null for the value given
+        CObjectLockGuard lock;
+        std::vector<CObjectPtr> references;
+        std::size_t next = 0;
+    };
+    std::vector<CPending> pending;
+    pending.push_back({CObjectPtr(), CObjectLockGuard(CObjectPtr(), false), {}});
+    CollectReferences(object, pending.back().references);
+    while (!pending.empty()) {
+        CPending& top = pending.back();
+        if (top.next < top.references.size()) {
+            const CObjectPtr next = top.references[top.next++];
+            if (!next->IsDirty() || next->IsLocked()) continue;
+            if (!withReferences) {
+                if (!WriteObject(next)) return false;
+                continue;
+            }
+            std::vector<CObjectPtr> references;
+            CollectReferences(next->GetValueObject(), references);
+            pending.push_back({next, CObjectLockGuard(next, false), std::move(references)});
+            continue;
+        }
+        const CObjectPtr done = std::move(top.object);
+        pending.pop_back();
+        if (done != nullptr && !WriteObject(done)) return false;
+    }
+    return true;
+}
+
+bool CFile::WriteObject(const CObjectPtr& object) {
+    const TObjStmCategory category = object->GetObjStmCategory();
+    if (m_bUseObjectStreams && category >= 0 && category < kNoObjectStream) {
+        if (IsCompressible(object)) {
+            CObjectStream* stream = PendingObjectStream(category);
+            return stream != nullptr && stream->StoreObject(object);
+        }
+        object->SetObjStmCategory(kNoObjectStream);
+    }
+    // The parser learns of the new bytes once the store is complete.
+    return Generator().GenerateObject(object) && Generator().GetOutput()->Flush();
+}
+
+bool CFile::IsCompressible(const CObjectPtr& object) {
+    if (!HasObjectStreams(m_version) || object->IsStream() || object->GetGenNumber() != 0) return false;
+    const CObjectPtr value = object->GetValueObject();
+    return value != nullptr && value->GetType() != eIndirect;
+}
+
+CObjectStream* CFile::PendingObjectStream(TObjStmCategory category) {
+    CObjectStream*& slot = m_pendingObjectStreams[static_cast<std::size_t>(category)];
+    if (slot != nullptr && slot->IsCollecting()) return slot;
+    const CObjectPtr object = CreateObject(0, 0, kNoObjectStream);
+    if (object == nullptr) return nullptr;
+    const int number = object->GetObjNumber();
+    const auto place = std::lower_bound(m_objectStreams.begin(), m_objectStreams.end(), number,
+                                        [](const std::unique_ptr<CObjectStream>& stream, int key) {
+                                            return stream->GetStreamNumber() < key;
+                                        });
+    slot = m_objectStreams.insert(place, std::make_unique<CObjectStream>(object))->get();
+    return slot;
+}
+
+bool CFile::FlushObjectStream(TObjStmCategory category) {
+    if (category < 0 || category >= kNoObjectStream) return true;
+    CObjectStream* stream =
+        std::exchange(m_pendingObjectStreams[static_cast<std::size_t>(category)], nullptr);
+    return stream == nullptr || stream->Flush(true);
+}
+
+bool CFile::FlushPendingObjectStreams() {
+    for (TObjStmCategory category = 0; category < kNoObjectStream; ++category) {
+        if (!FlushObjectStream(category)) return false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------- flushing
+
+bool CFile::Flush() {
+    if (!m_bModified) return true;
+    if (m_outputStream == nullptr) return false;
+    BeginRevision();
+    const long long previous = m_nStartXRef;
+    const long long revisionStart = m_revisionEnds.empty() ? 0 : m_revisionEnds.back();
+
+    // The objects still being collected are written last: the pass over the
+    // table must not write their streams half filled.
+    std::vector<CObjectStream*> collecting;
+    for (CObjectStream* stream : m_pendingObjectStreams) {
+        if (stream != nullptr && stream->IsCollecting() && (*stream)->Lock()) collecting.push_back(stream);
+    }
+    if (!Generator().StoreObjects(m_xrefTable, revisionStart)) {
+        // Streams that were written meanwhile have dropped the lock already.
+        for (CObjectStream* stream : collecting) {
+            if (stream->IsCollecting()) (*stream)->Unlock();
+        }
+        return false;
+    }
+    if (!FlushPendingObjectStreams()) return false;
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Saved bytes in object streams: {:d}", m_nSavedBytes);
+
+    const long long position = Generator().GetLength();
+    if (!GenerateSection(BuildTrailer(previous), position, revisionStart) || !FlushOutput(0)) return false;
+    m_nStartXRef = position;
+    m_bModified = false;
+    return true;
+}
+
+CObjectPtr CFile::BuildTrailer(long long previous) {
+    const CObjectPtr trailer(new CDictionaryObject);
+    trailer->AddEntry("Size", new CIntegerObject(m_xrefTable.GetSize()));
+    if (previous != 0) trailer->AddEntry("Prev", new CIntegerObject(previous));
+    if (m_root != nullptr) trailer->AddEntry("Root", m_root);
+    if (m_encrypt != nullptr) trailer->AddEntry("Encrypt", m_encrypt);
+    if (m_info != nullptr) trailer->AddEntry("Info", m_info);
+    const CObjectPtr id(new CArrayObject);
+    id->Add(new CStringObject(m_ids.first));
+    id->Add(new CStringObject(m_ids.second));
+    trailer->AddEntry("ID", id);
+    return trailer;
+}
+
+bool CFile::ChooseXRefStream(long long position) {
+    if (m_xrefKind == eXRefNone)
+        m_xrefKind = m_bUseObjectStreams && HasObjectStreams(m_version) ? eXRefStream : eXRefTable;
+    if (m_xrefKind == eXRefStream) return true;
+    if (position <= kMaxTablePosition) return false;
+    m_xrefKind = eXRefStream;
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Forced to use cross-reference stream because of file size.");
+    return true;
+}
+
+bool CFile::GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart) {
+    const bool stream = ChooseXRefStream(position);
+    // Neither the section nor the trailer is ever encrypted.
+    const CHandlerSetAside clear(this);
+    CGenerator& generator = Generator();
+    if (!stream) {
+        generator.GenerateXref(position, m_xrefTable, revisionStart);
+        generator.GenerateTrailer(trailer, position);
+        return true;
+    }
+    const long long length = generator.GenerateXrefStm(position, m_xrefTable, revisionStart, trailer);
+    if (length < 0) return false;
+    m_nSavedBytes += 19 * (m_xrefTable.GetSize() - static_cast<long long>(m_objectStreams.size())) - length;
+    generator.GenerateTrailer(CObjectPtr(), position);
+    return true;
+}
+
+bool CFile::UpdateByteRange(const CObjectPtr& byteRange) {
+    if (byteRange == nullptr) return true;
+    return Generator().UpdateByteRange(byteRange) && FlushOutput(0);
+}
+
+bool CFile::UpdateSignature(const CObjectPtr& contents) {
+    if (contents == nullptr) return true;
+    return Generator().UpdateSignature(contents) && FlushOutput(0);
 }
 
 // ------------------------------------------------------- object association

@@ -1,10 +1,12 @@
 #include "zidive/pdfobjectstream.h"
 
 #include <algorithm>
+#include <string>
 
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfgenerator.h"
 #include "zidive/pdfparser.h"
 #include "zidive/pdftokenizer.h"
 #include "zidive/pdfxref.h"
@@ -141,7 +143,14 @@ CObjectPtr CObjectStream::LoadObject(const CObjectPtr& object, int index) {
                        m_nStreamNumber);
         return CObjectPtr();
     }
-    CParser parser(object->GetFile(), m_data);
+    // Objects collected but not yet written are read from their text.
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input = m_data;
+    if (m_pending != nullptr) {
+        if (!m_pendingOutput->Flush()) return CObjectPtr();
+        input = new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize);
+    }
+    if (input == nullptr) return CObjectPtr();
+    CParser parser(object->GetFile(), input);
     CObjectPtr loaded = parser.ParseCompressedObject(object, position);
     if (loaded == nullptr) {
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive,
@@ -159,9 +168,109 @@ CObjectPtr CObjectStream::GetValue(int index) const {
 void CObjectStream::Unload() {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Unloading ObjStm {:d}.", m_nStreamNumber);
     m_data = nullptr;
+    m_pWriter.reset();
+    m_pendingOutput = nullptr;
+    m_pending = nullptr;
     if (Get() != nullptr) Get()->Unload();
     m_entries = {};
     m_nCount = 0;
+}
+
+// ------------------------------------------------------------------ writing
+
+bool CObjectStream::StoreObject(const CObjectPtr& object) {
+    if (object == nullptr || Get() == nullptr) return false;
+    if (m_pWriter == nullptr) {
+        m_pending = new ZAZ::CMemoryStream(0, kDataBlockSize);
+        m_pendingOutput = new ZAZ::CBufferedOutputStream(m_pending.Get(), false);
+        m_pWriter = std::make_unique<CGenerator>(m_pendingOutput.Get(), true);
+    }
+    const long long offset = m_pendingOutput->Tell();
+    bool written = false;
+    {
+        // The stream is encrypted as a whole, never its objects one by one.
+        const CFile::CHandlerSetAside clear(m_pFile);
+        written = m_pWriter->GenerateObject(object) && m_pendingOutput->Flush();
+    }
+    if (!written) return false;
+    const int number = object->GetObjNumber();
+    PlaceFor(number).nOffset = offset;
+    if (number != m_nStreamNumber && m_pFile != nullptr)
+        m_pFile->GetXRefTable().AddNewEntry(number, 0, -1, m_nStreamNumber, m_nCount - 1);
+    if (m_pending->GetLength() > m_nObjStmLengthThreshold) return Flush(true);
+    return true;
+}
+
+CObjectStream::CEntry& CObjectStream::PlaceFor(int number) {
+    const bool here =
+        m_pFile != nullptr && m_pFile->GetXRefTable().GetObjStreamNumber(number) == m_nStreamNumber;
+    const auto old = here ? std::find_if(m_entries.begin(), m_entries.begin() + m_nCount,
+                                         [number](const CEntry& entry) { return entry.nObjNumber == number; })
+                          : m_entries.begin() + m_nCount;
+    if (old != m_entries.begin() + m_nCount) {
+        // The entries behind move one place forward, and so do their indexes.
+        std::rotate(old, old + 1, m_entries.begin() + m_nCount);
+        for (int index = static_cast<int>(old - m_entries.begin()); index < m_nCount - 1; ++index)
+            m_pFile->GetXRefTable().UpdateObjectIndex(m_entries[static_cast<std::size_t>(index)].nObjNumber,
+                                                      index);
+    } else {
+        m_entries.resize(static_cast<std::size_t>(m_nCount) + 1);
+        ++m_nCount;
+    }
+    CEntry& place = m_entries[static_cast<std::size_t>(m_nCount) - 1];
+    place.nObjNumber = number;
+    return place;
+}
+
+std::string CObjectStream::HeaderText() const {
+    std::string header;
+    for (int index = 0; index < m_nCount; ++index) {
+        const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+        header += std::to_string(entry.nObjNumber);
+        header += ' ';
+        header += std::to_string(entry.nOffset);
+        header += index + 1 < m_nCount ? ' ' : '\n';
+    }
+    return header;
+}
+
+bool CObjectStream::Flush(bool unload) {
+    if (m_pWriter == nullptr || m_pending == nullptr) return true;
+    const bool written = WriteStream();
+    if (unload) Unload();
+    return written;
+}
+
+bool CObjectStream::WriteStream() {
+    CObject* stream = Get();
+    stream->AddEntry("Type", new CNameObject("ObjStm"));
+    stream->AddEntry("N", new CIntegerObject(m_nCount));
+    const std::string header = HeaderText();
+    m_nFirst = static_cast<long long>(header.size());
+    stream->AddEntry("First", new CIntegerObject(m_nFirst));
+    if (!m_pendingOutput->Flush()) return false;
+
+    CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
+    if (encoder == nullptr) return false;
+    const auto* text = reinterpret_cast<const unsigned char*>(header.data());
+    if (!encoder->WriteAll(text, static_cast<unsigned long>(header.size())) || !m_pending->Reset() ||
+        !encoder->Copy(m_pending.Get()))
+        return false;
+    // Released, the encoder writes the end of the compressed data.
+    encoder = nullptr;
+
+    const long long textLength = m_pending->GetLength();
+    const CObjectPtr data = stream->GetStreamObject();
+    IByteStream* compressed = data != nullptr ? data->GetSourceStream() : nullptr;
+    const long long dataLength = compressed != nullptr ? compressed->GetLength() : 0;
+    // The file locks a stream still collecting while it stores the other
+    // objects of a revision.
+    if (stream->IsLocked()) stream->Unlock();
+    if (!stream->Store(false)) return false;
+    const long long saved = textLength + 20LL * m_nCount - dataLength - 120;
+    if (m_pFile != nullptr) m_pFile->AddSavedBytes(saved);
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Flushed ObjStm {:d} (saved bytes: {:d})", m_nStreamNumber, saved);
+    return true;
 }
 
 }  // namespace PDF

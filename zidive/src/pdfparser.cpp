@@ -630,7 +630,7 @@ bool CParser::ParseHeader(bool fdf) {
         return false;
     }
     m_pFile->SetHeaderOffset(offset);
-    m_pFile->SetVersion(version);
+    m_pFile->SetHeaderVersion(version);
     const long long nextLine = m_pStream->Tell();
     char comment[6];
     if (!scanner.ScanLine(comment, sizeof comment)) return true;

@@ -131,6 +131,10 @@ public:
     void SetReadPointer(unsigned char* pointer) { m_readPointer = pointer; }
     // A refill found no more data.
     bool IsAtEnd() const { return m_atEnd; }
+    // The source changed from position `from` on (bytes written over or
+    // appended by another writer): buffered bytes from there are dropped and
+    // the end of the data is looked for again.
+    void SourceChanged(long long from);
     // Byte order of ReadShort and ReadLong.
     bool IsBigEndian() const { return m_bigEndian; }
     void SetBigEndian(bool bigEndian) { m_bigEndian = bigEndian; }

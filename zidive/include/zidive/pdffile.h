@@ -4,8 +4,13 @@
 // Open reads the frame of an existing file (header, the chain of
 // cross-reference sections, trailer values); objects are parsed only when
 // first needed, directly from their position or out of an object stream, of
-// which the decoded data of the ten most recently used is kept. Writing needs
-// the writer, which the file does not have yet: until then StoreObject fails.
+// which the decoded data of the ten most recently used is kept.
+//
+// Create starts a new file on a stream; Open with update appends a new
+// revision to an existing one. Objects are written as they are stored, small
+// ones collected into object streams when the file uses them; Flush writes
+// what is pending, the cross-reference section and the trailer, ending a
+// revision.
 #pragma once
 
 #include <array>
@@ -27,6 +32,7 @@
 
 namespace PDF {
 
+class CGenerator;
 class CIndirectObject;
 class CObjectStream;
 class CParser;
@@ -67,7 +73,12 @@ public:
     void SetHeaderOffset(long long offset) { m_nHeaderOffset = offset; }
     // The version of the header.
     const ZAZ::CMajorMinorVersion& GetVersion() const { return m_version; }
-    void SetVersion(const ZAZ::CMajorMinorVersion& version) { m_version = version; }
+    // The version as read from the header, unchecked.
+    void SetHeaderVersion(const ZAZ::CMajorMinorVersion& version) { m_version = version; }
+    // Sets the version of a file being written; false, changing nothing, for
+    // a version that is no PDF version. Raising the version once the header
+    // is written names the new one in the catalog instead.
+    bool SetVersion(const ZAZ::CMajorMinorVersion& version);
     // Whether the line after the header is a comment of four bytes from 0x80.
     bool IsBinaryHeader() const { return m_bBinaryHeader; }
     void SetBinaryHeader(bool binary) { m_bBinaryHeader = binary; }
@@ -78,10 +89,19 @@ public:
     // newest revision back, trailer values. With update, new revisions will be
     // appended to stream. A file that cannot be read is closed again.
     virtual bool Open(IByteStream* stream, bool update);
-    // Releases the streams, the parser, the trailer values and the object
-    // streams, leaving the file ready for another Open. False for a file
-    // without input.
+    // Prepares a new, empty file written to stream. The first identifier is
+    // id, or random when id is empty; the second is always random. With
+    // objectStreams, small objects go into object streams from version 1.5
+    // on.
+    virtual bool Create(IByteStream* stream, const CString& id, bool objectStreams);
+    // Flushes what was written, then releases the streams, the parser, the
+    // trailer values and the object streams, leaving the file ready for
+    // another Open or Create. False for a file without input, or when the
+    // flush failed.
     virtual bool Close();
+    // Encrypts what is written from now on with handler (owned); its
+    // Encrypt dictionary is written at once, unencrypted.
+    bool Secure(CSecurityHandler* handler);
     // Whether Open completed.
     bool IsOpened() const { return m_bOpened; }
     // Opens the security handler of an encrypted file with password; true at
@@ -101,6 +121,9 @@ public:
     const CObjectPtr& GetTrailer() const { return m_trailer; }
     const CObjectPtr& GetRoot() const { return m_root; }
     const CObjectPtr& GetInfo() const { return m_info; }
+    // The catalog and the Info dictionary that the next trailer names.
+    void SetRoot(const CObjectPtr& root) { m_root = root; }
+    void SetInfo(const CObjectPtr& info) { m_info = info; }
     const CObjectPtr& GetEncrypt() const { return m_encrypt; }
     // The first object of a linearized file; null for another file.
     const CObjectPtr& GetLinearizationObject() const { return m_linearization; }
@@ -111,8 +134,9 @@ public:
     // the revisions.
     CByteStreamPtr GetRevisionData(int index);
 
-    // The identifiers, made random first when either is shorter than 16
-    // bytes: the first, and a digest of both.
+    // The identifiers: the first, and a digest of both. Those of a new
+    // file without security handler are made random first when either is
+    // shorter than 16 bytes; those of an opened file are never replaced.
     const CString& GetDocumentID();
     std::uint64_t GetID();
     // The two strings of the trailer's ID, as read.
@@ -132,8 +156,43 @@ public:
     // Loads the value of one of this file's numbered objects, telling the
     // listeners first.
     bool LoadObject(const CObjectPtr& object);
-    // Writes a numbered object now and records its new position.
+    // Writes a dirty numbered object now, or hands it to an object stream;
+    // withReferences first writes the dirty objects its value refers to.
+    // Clean and locked objects are left alone.
     virtual bool StoreObject(const CObjectPtr& object, bool withReferences);
+    // Writes the pending object streams, the cross-reference section and the
+    // trailer of the current revision; true at once when nothing was written
+    // since the last flush. A new file's objects must have been stored
+    // before; an updated file's dirty objects are stored here.
+    bool Flush();
+    // Writes the pending object stream of category now; true when there is
+    // none.
+    bool FlushObjectStream(TObjStmCategory category);
+    // Fill in the byte range and the contents of a signature whose
+    // placeholders were written; false when the values do not fit.
+    bool UpdateByteRange(const CObjectPtr& byteRange);
+    bool UpdateSignature(const CObjectPtr& contents);
+    // Something was written since the last flush.
+    bool IsModified() const { return m_bModified; }
+    void SetModified(bool modified) { m_bModified = modified; }
+    // Bytes that object streams saved against a cross-reference table and
+    // objects written one by one.
+    long long GetSavedBytes() const { return m_nSavedBytes; }
+    void AddSavedBytes(long long count) { m_nSavedBytes += count; }
+
+    // Sets the file's security handler aside for its life (nothing written
+    // meanwhile is encrypted) and puts it back at its end.
+    class CHandlerSetAside {
+    public:
+        explicit CHandlerSetAside(CFile* file);
+        CHandlerSetAside(const CHandlerSetAside&) = delete;
+        CHandlerSetAside& operator=(const CHandlerSetAside&) = delete;
+        ~CHandlerSetAside();
+
+    private:
+        CFile* m_pFile;
+        std::unique_ptr<CSecurityHandler> m_pHandler;
+    };
 
     // The numbered object of the table, created on first use.
     CObjectPtr GetObject(int number, int generation) { return m_xrefTable.GetEntry(number, generation); }
@@ -253,6 +312,30 @@ private:
     void DropObjectStreams();
     bool LoadCompressed(CIndirectObject& object, int streamNumber);
 
+    // Writing.
+    // Whether the identifiers may still be made random.
+    bool MayReplaceIdentifiers() const { return !m_bOpened && m_pHandler == nullptr; }
+    CGenerator& Generator();
+    // The header of a new file, or the separator before a new revision of an
+    // updated one, when not yet written.
+    void BeginRevision();
+    bool DoStoreObject(const CObjectPtr& object, bool withReferences);
+    // Writes one object directly or into an object stream.
+    bool WriteObject(const CObjectPtr& object);
+    // Whether object may go into an object stream.
+    bool IsCompressible(const CObjectPtr& object);
+    // The pending object stream of category, started when there is none.
+    CObjectStream* PendingObjectStream(TObjStmCategory category);
+    // Flushes the generator's buffered output; the parser then reads what
+    // was written from position changedFrom on.
+    bool FlushOutput(long long changedFrom);
+    bool FlushPendingObjectStreams();
+    CObjectPtr BuildTrailer(long long previous);
+    // Whether the section of the revision is written as a stream.
+    bool ChooseXRefStream(long long position);
+    // Writes the cross-reference section at position and the trailer.
+    bool GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart);
+
     CXRefTable m_xrefTable;
     TXRefKind m_xrefKind = eXRefNone;
     long long m_nStartXRef = 0;
@@ -271,7 +354,12 @@ private:
     bool m_bOpened = false;
     bool m_bRevisionSeparatorWritten = false;
     bool m_bRepairScanDone = false;
+    bool m_bModified = false;
     std::unique_ptr<CSecurityHandler> m_pHandler;
+    std::unique_ptr<CGenerator> m_pGenerator;
+    // The object stream collecting objects of each category, or null.
+    std::array<CObjectStream*, kNoObjectStream> m_pendingObjectStreams{};
+    long long m_nSavedBytes = 0;
     std::vector<long long> m_revisionEnds;
     bool m_bBinaryHeader = true;
     ZAZ::CMajorMinorVersion m_version{1, 4};

@@ -49,6 +49,8 @@ public:
     CParser& operator=(const CParser&) = delete;
 
     CScanner& GetScanner() { return *m_pScanner; }
+    // The buffered input read from.
+    ZAZ::CBufferedInputStream* GetInput() const { return m_pStream; }
 
     // Parses the value that begins with the current token and leaves the
     // token after it current; null for the PDF null and for a token that

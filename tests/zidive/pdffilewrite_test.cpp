@@ -1,0 +1,465 @@
+// Writing files: new files with and without object streams, behind a table or
+// a cross-reference stream, read back object for object and checked by qpdf
+// (Debian package qpdf; those checks are skipped without it); incremental
+// updates of files qpdf made; versions, identifiers and the order in which
+// objects are stored.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdfbuilder.h"
+#include "pdffile_double.h"
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "zidive/pdfcontainers.h"
+#include "zidive/pdffile.h"
+#include "zidive/pdfgenerator.h"
+#include "zidive/pdfobjectstream.h"
+#include "zidive/pdfsigplaceholder.h"
+
+namespace PDF {
+namespace {
+
+using Testing::Array;
+using Testing::Dict;
+
+bool HasQpdf() {
+    static const bool present = std::system("qpdf --version > /dev/null 2>&1") == 0;
+    return present;
+}
+
+// Whether qpdf finds nothing wrong with bytes.
+bool PassesQpdfCheck(const std::string& bytes, const std::string& name) {
+    const std::string path = ::testing::TempDir() + name + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return std::system(("qpdf --check " + path + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Contents(IByteStream* stream) {
+    const ZAZ::CObjectPtr<IByteStream> reader(stream->Duplicate());
+    reader->Reset();
+    return Testing::ReadAll(reader.Get());
+}
+
+CByteStreamPtr Writable(const std::string& bytes = {}) {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    memory->Write(reinterpret_cast<const unsigned char*>(bytes.data()),
+                  static_cast<unsigned long>(bytes.size()));
+    memory->Reset();
+    return memory.Get();
+}
+
+std::string FixtureBytes(const char* name) {
+    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/pdffiles/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text of a numbered object's value; for a stream, whose Length is made
+// when it is written, its filter and decoded data.
+std::string ObjectText(const CObjectPtr& object) {
+    if (object->IsStream()) {
+        const CByteStreamPtr data = object->GetDecodedStream();
+        const char* filter =
+            object->GetEntry("Filter") != nullptr ? object->GetEntry("Filter")->GetName() : "";
+        return std::string("stream ") + filter + " " +
+               (data != nullptr ? Testing::ReadAll(data.Get()) : std::string("(none)"));
+    }
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    {
+        CGenerator generator(new ZAZ::CBufferedOutputStream(memory.Get(), false), true);
+        generator.GenerateValue<false>(object->GetValueObject());
+    }
+    return Contents(memory.Get());
+}
+
+// Every object of file's table that is in use or compressed, by number.
+std::map<int, std::string> AllObjects(CFile& file) {
+    std::map<int, std::string> objects;
+    CXRefTable& table = file.GetXRefTable();
+    for (int number = 1; number < table.GetSize(); ++number) {
+        if (table.GetEntry(number).kind == CXRefTable::eFree) continue;
+        const CObjectPtr object = file.GetObject(
+            number, table.GetEntry(number).kind == CXRefTable::eInUse ? table.GetEntry(number).nSecond : 0);
+        objects[number] = object != nullptr ? ObjectText(object) : "(unresolved)";
+    }
+    return objects;
+}
+
+class FileWriteTest : public ::testing::Test {
+protected:
+    bool Create(bool objectStreams, ZAZ::CMajorMinorVersion version) {
+        return m_file.Create(m_output.Get(), CString(), objectStreams) && m_file.SetVersion(version);
+    }
+    CObjectPtr New(const CObjectPtr& value, TObjStmCategory category = 0) {
+        CObjectPtr object = m_file.CreateObject(0, 0, category);
+        object->SetValueObject(value);
+        return object;
+    }
+    std::string Bytes() { return Contents(m_output.Get()); }
+
+    // A one-page document with an Info dictionary, a content stream, an
+    // object of generation 1 and enough
+    // small dictionaries to fill several object streams; every object
+    // stored through the catalog or the Info dictionary. Returns the text of
+    // each object before it was written.
+    std::map<int, std::string> WriteDocument() {
+        CObjectPtr pages = New(Dict({{"Type", new CNameObject("Pages")}, {"Count", new CIntegerObject(1)}}));
+        CObjectPtr content = m_file.CreateObject(0, 0, 0);
+        content->Encode(Testing::Memory("0 0 m 100 100 l S\n"), "FlateDecode", nullptr);
+        CObjectPtr page = New(Dict({{"Type", new CNameObject("Page")},
+                                    {"Parent", pages},
+                                    {"MediaBox", Array({new CIntegerObject(0), new CIntegerObject(0),
+                                                        new CRealObject(595.5), new CIntegerObject(842)})},
+                                    {"Contents", content}}));
+        pages->AddEntry("Kids", Array({page}));
+        CObjectPtr extras = new CArrayObject();
+        for (int i = 0; i < 600; ++i)
+            extras->Add(New(Dict({{"Index", new CIntegerObject(i)}, {"Note", Text("small object")}}), i % 3));
+        CObjectPtr older = m_file.CreateObject(m_file.GetXRefTable().GetSize(), 1, 0);
+        older->SetValueObject(Text("generation one"));
+        CObjectPtr catalog = New(Dict(
+            {{"Type", new CNameObject("Catalog")}, {"Pages", pages}, {"Extras", extras}, {"Older", older}}));
+        CObjectPtr info = New(Dict({{"Title", Text("(Written) \\ file")}}));
+        m_file.SetRoot(catalog);
+        m_file.SetInfo(info);
+        std::map<int, std::string> expected = AllObjects(m_file);
+        EXPECT_TRUE(m_file.StoreObject(catalog, true));
+        EXPECT_TRUE(m_file.StoreObject(info, true));
+        EXPECT_FALSE(catalog->IsDirty());
+        EXPECT_FALSE(content->IsDirty());
+        return expected;
+    }
+
+    static CObjectPtr Text(const char* text) {
+        return new CStringObject(reinterpret_cast<const unsigned char*>(text),
+                                 static_cast<int>(std::strlen(text)));
+    }
+
+    Testing::CRecordingHandler m_handler;
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_output = new ZAZ::CMemoryStream();
+    CFile m_file{&m_handler};
+};
+
+// ----------------------------------------------------------------- new files
+
+struct TNewFileCase {
+    const char* name;
+    bool objectStreams;
+    ZAZ::CMajorMinorVersion version;
+    CFile::TXRefKind kind;
+    bool compressed;  // objects end up in object streams
+};
+
+class NewFileTest : public FileWriteTest, public ::testing::WithParamInterface<TNewFileCase> {};
+
+TEST_P(NewFileTest, ReadsBackObjectForObject) {
+    const TNewFileCase& c = GetParam();
+    ASSERT_TRUE(Create(c.objectStreams, c.version));
+    const std::map<int, std::string> expected = WriteDocument();
+    ASSERT_TRUE(m_file.Close());
+    const std::string bytes = Bytes();
+    EXPECT_EQ(bytes.rfind("%PDF-" + std::to_string(c.version.m_nMajor) + "." +
+                              std::to_string(c.version.m_nMinor) + "\n%\xE2\xE3\xCF\xD3\n",
+                          0),
+              0u);
+    EXPECT_TRUE(m_handler.m_codes.empty());
+
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    EXPECT_EQ(reread.GetXRefKind(), c.kind);
+    std::map<int, std::string> read = AllObjects(reread);
+    for (const auto& [number, text] : expected) EXPECT_EQ(read[number], text) << "object " << number;
+    // Streams never go into object streams, nor objects of another
+    // generation.
+    CXRefTable& table = reread.GetXRefTable();
+    int compressed = 0;
+    for (int number = 1; number < table.GetSize(); ++number) {
+        if (table.GetEntry(number).kind != CXRefTable::eCompressed) continue;
+        ++compressed;
+        const CObjectPtr object = reread.GetObject(number, 0);
+        EXPECT_FALSE(object->IsStream()) << number;
+    }
+    EXPECT_EQ(compressed > 0, c.compressed);
+    EXPECT_EQ(reread.GetXRefTable().GetEntry(reread.GetRoot()->GetEntry("Older")->GetObjNumber()).kind,
+              CXRefTable::eInUse);
+    // Both identifiers drawn at random when none was given.
+    EXPECT_EQ(reread.GetIdentifiers().first.GetLength(), 16);
+    EXPECT_EQ(reread.GetIdentifiers(), m_file.GetIdentifiers());
+    reread.Close();
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(PassesQpdfCheck(bytes, std::string("written-") + c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NewFileTest,
+    ::testing::Values(TNewFileCase{"Table", false, {1, 4}, CFile::eXRefTable, false},
+                      // Object streams need 1.5: below, every object is written directly.
+                      TNewFileCase{"ObjectStreamsAt14", true, {1, 4}, CFile::eXRefTable, false},
+                      TNewFileCase{"TableAt17", false, {1, 7}, CFile::eXRefTable, false},
+                      TNewFileCase{"ObjectStreams", true, {1, 5}, CFile::eXRefStream, true},
+                      TNewFileCase{"ObjectStreamsAt20", true, {2, 0}, CFile::eXRefStream, true}),
+    [](const ::testing::TestParamInfo<TNewFileCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------ incremental updates
+
+// qpdf's files behind a table and behind a cross-reference stream with object
+// streams: the catalog changes and refers to a new object.
+class UpdateTest : public FileWriteTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdateTest, AppendsARevisionAndLeavesEveryOldObject) {
+    const std::string original = FixtureBytes(GetParam());
+    ASSERT_FALSE(original.empty());
+    const CByteStreamPtr stream = Writable(original);
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    std::map<int, std::string> before = AllObjects(m_file);
+    const int catalogNumber = m_file.GetRoot()->GetObjNumber();
+    const long long previous = m_file.GetStartXRef();
+    CObjectPtr added = New(Dict({{"Added", new CIntegerObject(1)}}));
+    m_file.GetRoot()->AddEntry("Extra", added);
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string bytes = Contents(stream.Get());
+    ASSERT_GT(bytes.size(), original.size());
+    EXPECT_EQ(bytes.compare(0, original.size(), original), 0);
+    EXPECT_EQ(bytes[original.size()], '\n');
+
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    EXPECT_EQ(reread.GetTrailer()->GetEntry("Prev")->Tell(), previous);
+    std::map<int, std::string> after = AllObjects(reread);
+    for (const auto& [number, text] : before) {
+        if (number != catalogNumber) EXPECT_EQ(after[number], text) << "object " << number;
+    }
+    EXPECT_EQ(reread.GetRoot()->GetObjNumber(), catalogNumber);
+    EXPECT_EQ(reread.GetRoot()->GetEntry("Extra")->GetEntry("Added")->Tell(), 1);
+    reread.Close();
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(PassesQpdfCheck(bytes, std::string("updated-") + GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(QpdfFiles, UpdateTest, ::testing::Values("qdf.pdf", "objstm.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
+
+// ------------------------------------------------------------------ storing
+
+TEST_F(FileWriteTest, ReferencedObjectsAreWrittenFirstAndCyclesOnce) {
+    ASSERT_TRUE(Create(false, {1, 4}));
+    CObjectPtr first = m_file.CreateObject(0, 0, 0);
+    CObjectPtr second = New(Dict({{"Back", first}}));
+    CObjectPtr shared = New(new CIntegerObject(7));
+    first->SetValueObject(Dict({{"Next", second}, {"Shared", Array({shared, shared})}}));
+    second->AddEntry("Shared", shared);
+    ASSERT_TRUE(m_file.StoreObject(first, true));
+    EXPECT_LT(shared->Tell(), second->Tell());
+    EXPECT_LT(second->Tell(), first->Tell());
+    const std::string bytes = Bytes();
+    for (const CObjectPtr& object : {first, second, shared}) {
+        const std::string frame = "\n" + std::to_string(object->GetObjNumber()) + " 0 obj\n";
+        EXPECT_EQ(bytes.find(frame), bytes.rfind(frame)) << frame;
+    }
+    // Without references only the object itself; clean ones are left alone.
+    CObjectPtr other = New(new CIntegerObject(8));
+    first->AddEntry("Other", other);
+    ASSERT_TRUE(m_file.StoreObject(first, false));
+    EXPECT_TRUE(other->IsDirty());
+    EXPECT_FALSE(first->IsDirty());
+    const long long length = m_output->GetLength();
+    ASSERT_TRUE(m_file.StoreObject(first, true));
+    EXPECT_EQ(m_output->GetLength(), length);
+}
+
+// A chain of links far longer than the stack is deep, as outline items and
+// long page lists make.
+TEST_F(FileWriteTest, LongChainsAreStoredWithoutNesting) {
+    ASSERT_TRUE(Create(true, {1, 5}));
+    constexpr int kLinks = 40000;
+    CObjectPtr head = New(Dict({}));
+    CObjectPtr link = head;
+    for (int i = 1; i < kLinks; ++i) {
+        CObjectPtr next = New(Dict({{"Prev", link}}));
+        link->AddEntry("Next", next);
+        link = next;
+    }
+    ASSERT_TRUE(m_file.StoreObject(head, true));
+    EXPECT_FALSE(link->IsDirty());
+    EXPECT_FALSE(head->IsDirty());
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}, {"First", head}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(Bytes()), false));
+    int count = 0;
+    for (CObjectPtr item = reread.GetRoot()->GetEntry("First"); item != nullptr;
+         item = item->GetEntry("Next"))
+        ++count;
+    EXPECT_EQ(count, kLinks);
+    reread.Close();
+}
+
+// Which objects go into object streams at 1.5 and later.
+TEST_F(FileWriteTest, ObjectStreamsTakeSmallObjectsOfGenerationZeroOnly) {
+    ASSERT_TRUE(Create(true, {1, 5}));
+    CObjectPtr target = New(new CIntegerObject(1), kNoObjectStream);
+    CObjectPtr stream = m_file.CreateObject(0, 0, 0);
+    stream->Encode(Testing::Memory("data"), nullptr, nullptr);
+    CObjectPtr older = m_file.CreateObject(m_file.GetXRefTable().GetSize(), 1, 0);
+    older->SetValueObject(new CIntegerObject(2));
+    struct TCase {
+        const char* name;
+        CObjectPtr object;
+        bool compressed;
+    };
+    const TCase cases[] = {
+        {"dictionary", New(Dict({{"A", new CIntegerObject(1)}})), true},
+        {"category 8", New(new CIntegerObject(3), 8), true},
+        {"never compressed", New(new CIntegerObject(4), kNoObjectStream), false},
+        {"stream", stream, false},
+        {"generation 1", older, false},
+        {"reference as value", New(target), false},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(m_file.StoreObject(c.object, false)) << c.name;
+        EXPECT_EQ(m_file.GetXRefTable().GetEntry(c.object->GetObjNumber()).kind == CXRefTable::eCompressed,
+                  c.compressed)
+            << c.name;
+        if (!c.compressed) EXPECT_EQ(c.object->GetObjStmCategory(), kNoObjectStream) << c.name;
+    }
+}
+
+TEST_F(FileWriteTest, FlushWritesNothingWithoutChanges) {
+    ASSERT_TRUE(Create(false, {1, 4}));
+    EXPECT_TRUE(m_file.Flush());
+    EXPECT_EQ(m_output->GetLength(), 0);
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Flush());
+    const long long length = m_output->GetLength();
+    EXPECT_TRUE(m_file.Flush());
+    EXPECT_EQ(m_output->GetLength(), length);
+}
+
+TEST_F(FileWriteTest, MisuseFails) {
+    EXPECT_FALSE(m_file.Close());  // never opened or created
+    CObjectPtr object = m_file.CreateObject(0, 0, kNoObjectStream);
+    EXPECT_EQ(object->GetObjNumber(), 1);
+    object->SetValueObject(new CIntegerObject(1));
+    EXPECT_FALSE(m_file.StoreObject(object, false));  // nowhere to write
+    EXPECT_FALSE(m_file.Create(nullptr, CString(), false));
+    EXPECT_EQ(m_handler.m_codes, std::vector<TPDFErrorCode>{0x80410102});
+    EXPECT_FALSE(m_file.SetVersion({3, 0}));
+    EXPECT_FALSE(m_file.SetVersion({1, 8}));
+    EXPECT_EQ(m_file.GetVersion(), ZAZ::CMajorMinorVersion(1, 4));
+}
+
+// ---------------------------------------------------------------- versions
+
+TEST_F(FileWriteTest, VersionOfANewFileIsItsHeaders) {
+    ASSERT_TRUE(Create(false, {1, 7}));
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+    EXPECT_EQ(Bytes().substr(0, 9), "%PDF-1.7\n");
+}
+
+// Once the header is written, a higher version can only be named in the
+// catalog; a lower one leaves the catalog alone.
+TEST_F(FileWriteTest, VersionRaisedAfterTheHeaderGoesIntoTheCatalog) {
+    const std::string original = FixtureBytes("qdf.pdf");
+    ASSERT_EQ(original.substr(0, 7), "%PDF-1.");
+    std::string at14 = original;
+    at14[7] = '4';
+    const CByteStreamPtr stream = Writable(at14);
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    ASSERT_EQ(m_file.GetVersion(), ZAZ::CMajorMinorVersion(1, 4));
+    ASSERT_TRUE(m_file.SetVersion({1, 6}));
+    EXPECT_STREQ(m_file.GetRoot()->GetEntry("Version")->GetName(), "1.6");
+    ASSERT_TRUE(m_file.SetVersion({1, 3}));
+    EXPECT_EQ(m_file.GetVersion(), ZAZ::CMajorMinorVersion(1, 3));
+    EXPECT_STREQ(m_file.GetRoot()->GetEntry("Version")->GetName(), "1.6");
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), false));
+    ASSERT_TRUE(m_file.Close());
+    const std::string bytes = Contents(stream.Get());
+    EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4\n");
+    EXPECT_NE(bytes.find("/Version /1.6", original.size()), std::string::npos);
+}
+
+// ------------------------------------------------------------- identifiers
+
+TEST_F(FileWriteTest, NewFileTakesTheGivenFirstIdentifier) {
+    ASSERT_TRUE(m_file.Create(m_output.Get(), CString("short"), false));
+    EXPECT_EQ(m_file.GetIdentifiers().first.ToStringView(), "short");
+    EXPECT_EQ(m_file.GetIdentifiers().second.GetLength(), 16);
+    // Until a handler is made, short identifiers of a new file are replaced.
+    EXPECT_EQ(m_file.GetDocumentID().GetLength(), 16);
+}
+
+// The first identifier of an encrypted file is key material: an update
+// writes an opened file's identifiers as read, also short ones.
+TEST_F(FileWriteTest, UpdateKeepsShortIdentifiers) {
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog>>");
+    pdf.XRefTable("/Size 2 /Root 1 0 R /ID [<0102030405060708090A0B0C> <0D0E0F>]");
+    const CByteStreamPtr stream = Writable(pdf.Text());
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    const std::pair<CString, CString> read = m_file.GetIdentifiers();
+    EXPECT_EQ(m_file.GetDocumentID(), read.first);
+    m_file.GetRoot()->AddEntry("Touched", new CIntegerObject(1));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(Contents(stream.Get())), false));
+    EXPECT_EQ(reread.GetIdentifiers(), read);
+    EXPECT_EQ(reread.GetRoot()->GetEntry("Touched")->Tell(), 1);
+    reread.Close();
+}
+
+// -------------------------------------------------------------- signatures
+
+// The byte range and the signature are patched into the complete file; a
+// signature too long for its placeholder fails and changes nothing.
+TEST_F(FileWriteTest, SignaturePlaceholdersArePatchedIntoTheWrittenFile) {
+    ASSERT_TRUE(Create(false, {1, 7}));
+    auto* contents = new CContentsObject(0, 4);
+    CObjectPtr contentsValue(contents);
+    CObjectPtr byteRange = new CByteRangeObject(contentsValue);
+    CObjectPtr signature =
+        New(Dict({{"Type", new CNameObject("Sig")}, {"ByteRange", byteRange}, {"Contents", contentsValue}}));
+    CObjectPtr pages = New(
+        Dict({{"Type", new CNameObject("Pages")}, {"Kids", Array({})}, {"Count", new CIntegerObject(0)}}));
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}, {"Pages", pages}, {"Sig", signature}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Flush());
+    const std::string before = Bytes();
+
+    contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\x01\x02\x03\x04\x05"), 5);
+    EXPECT_FALSE(m_file.UpdateSignature(contentsValue));
+    EXPECT_EQ(Bytes(), before);
+    contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\xAB"), 1);
+    ASSERT_TRUE(m_file.UpdateByteRange(byteRange));
+    ASSERT_TRUE(m_file.UpdateSignature(contentsValue));
+    EXPECT_TRUE(m_file.UpdateByteRange(CObjectPtr()));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string after = Bytes();
+    ASSERT_EQ(after.size(), before.size());
+    const long long start = contents->GetPosition();
+    EXPECT_EQ(after.substr(static_cast<std::size_t>(start), 10), "<AB000000>");
+    const std::string range = "[0 " + std::to_string(start) + " " + std::to_string(start + 10) + " " +
+                              std::to_string(static_cast<long long>(after.size()) - start - 10) + "]";
+    EXPECT_NE(after.find(range), std::string::npos) << range;
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(PassesQpdfCheck(after, "signed"));
+}
+
+}  // namespace
+}  // namespace PDF
