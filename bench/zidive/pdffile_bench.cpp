@@ -9,6 +9,10 @@
 //   library's zidive_pdfwalk and its peers: qpdf_pdfwalk on qpdf's library
 //   (parses every object) and `mutool show -o /dev/null FILE grep` (prints
 //   every object on one line).
+// - PdfFileWriteProcess/...: a new file of 60,000 small dictionaries written
+//   with and without object streams in a process of its own, by the
+//   library's zidive_pdfwrite and by qpdf_pdfwrite on qpdf's library, with
+//   the peak resident memory of each.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -94,6 +98,25 @@ void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& com
     state.counters["PeakRSS_MB"] = static_cast<double>(peakKB) / 1024.0;
 }
 
+// The objects of the written files.
+constexpr const char* kWrittenObjects = "60000";
+
+void PdfFileWriteProcess(benchmark::State& state, const std::string& program) {
+    const std::string output = (fs::path(CVRN_BENCH_DATA_DIR) / "written.pdf").string();
+    fs::create_directories(CVRN_BENCH_DATA_DIR);
+    const std::vector<std::string> command = {program, kWrittenObjects, std::to_string(state.range(0)),
+                                              output};
+    long peakKB = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunOnce(command, peakKB)) return state.SkipWithError((program + " failed").c_str());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["PeakRSS_MB"] = static_cast<double>(peakKB) / 1024.0;
+    state.counters["FileSize_MB"] = static_cast<double>(fs::file_size(output)) / (1024.0 * 1024.0);
+}
+
 void Settings(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("objstm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }
@@ -114,5 +137,16 @@ BENCHMARK_CAPTURE(PdfFileProcess, mutool, {"mutool", "show", "-o", "/dev/null", 
     ->Apply(Settings)
     ->UseManualTime()
     ->Iterations(5);
+
+BENCHMARK_CAPTURE(PdfFileWriteProcess, library, CVRN_BENCH_WRITE)
+    ->Apply(Settings)
+    ->UseManualTime()
+    ->Iterations(5);
+#ifdef CVRN_BENCH_QPDF_WRITE
+BENCHMARK_CAPTURE(PdfFileWriteProcess, qpdf, CVRN_BENCH_QPDF_WRITE)
+    ->Apply(Settings)
+    ->UseManualTime()
+    ->Iterations(5);
+#endif
 
 }  // namespace
