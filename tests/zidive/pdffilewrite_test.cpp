@@ -361,6 +361,36 @@ TEST_F(FileWriteTest, MisuseFails) {
     EXPECT_EQ(m_file.GetVersion(), ZAZ::CMajorMinorVersion(1, 4));
 }
 
+// An output that stops taking bytes beyond its first limit bytes.
+class CShortOutput : public ZAZ::CMemoryStream {
+public:
+    explicit CShortOutput(long long limit) : m_limit(limit) {}
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
+        if (OnTell() + static_cast<long long>(count) > m_limit) return 0;
+        return ZAZ::CMemoryStream::OnWrite(data, count);
+    }
+
+private:
+    long long m_limit;
+};
+
+TEST_F(FileWriteTest, FailedWritesFailTheStoreAndTheFlush) {
+    const ZAZ::CObjectPtr<CShortOutput> output = new CShortOutput(200);
+    ASSERT_TRUE(m_file.Create(output.Get(), CString(), false));
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    CObjectPtr large =
+        New(new CStringObject(reinterpret_cast<const unsigned char*>(std::string(500, 'x').data()), 500));
+    EXPECT_FALSE(m_file.StoreObject(large, false));
+    EXPECT_TRUE(large->IsDirty());
+    // The section does not fit either: the file stays modified, its last
+    // section where it was.
+    EXPECT_FALSE(m_file.Flush());
+    EXPECT_TRUE(m_file.IsModified());
+    EXPECT_EQ(m_file.GetStartXRef(), 0);
+    EXPECT_FALSE(m_file.Close());
+}
+
 // ---------------------------------------------------------------- versions
 
 TEST_F(FileWriteTest, VersionOfANewFileIsItsHeaders) {

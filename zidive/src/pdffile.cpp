@@ -774,8 +774,12 @@ bool CFile::WriteObject(const CObjectPtr& object) {
         }
         object->SetObjStmCategory(kNoObjectStream);
     }
+    if (!Generator().GenerateObject(object)) return false;
     // The parser learns of the new bytes once the store is complete.
-    return Generator().GenerateObject(object) && Generator().GetOutput()->Flush();
+    if (Generator().GetOutput()->Flush()) return true;
+    // Not in the file: the object stays to be written.
+    object->SetDirty(true);
+    return false;
 }
 
 bool CFile::IsCompressible(const CObjectPtr& object) {
