@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "zidive/pdfcontainers.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
 
@@ -271,6 +275,76 @@ TEST(StandardSecurityHandlerTest, StoredEntriesDecideWhatOpens) {
         EXPECT_EQ(file.Authenticate(CTextString("user")), c.opens) << c.what;
         EXPECT_EQ(file.Authenticate(CTextString("owner")), c.opens) << c.what;
         file.Close();
+    }
+}
+
+// What `qpdf --json` tells of the encryption of bytes opened with password,
+// or "" when qpdf refuses them or their check finds a fault.
+std::string QpdfEncryption(const std::string& bytes, const std::string& name, const std::string& password) {
+    const std::string path = ::testing::TempDir() + name + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string qpdf = "qpdf --password=" + password + " ";
+    if (std::system((qpdf + "--check '" + path + "' > /dev/null 2>&1").c_str()) != 0) return "";
+    const std::string json = path + ".json";
+    if (std::system((qpdf + "--json --json-key=encrypt '" + path + "' > '" + json + "'").c_str()) != 0)
+        return "";
+    std::ifstream in(json);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(EncryptedWriteTest, WrittenFilesPassQpdfCheckWithBothPasswords) {
+    if (std::system("qpdf --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    for (const TNewCase& c : kNewCases) {
+        PDF::Testing::CRecordingHandler errors;
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+        CFile file(&errors);
+        ASSERT_TRUE(file.Create(output.Get(), CString(), c.r >= 4)) << c.what;
+        ASSERT_TRUE(file.SetVersion({1, 7}));
+        ASSERT_TRUE(file.Secure(new CStandardSecurityHandler(
+            &file, CTextString("user"), CTextString("owner"),
+            CStandardSecurityHandler::ePermPrint | CStandardSecurityHandler::ePermCopy, c.bits, c.method,
+            c.method)))
+            << c.what;
+        auto object = [&file](PDF::CObject* value) {
+            CObjectPtr created = file.CreateObject(0, 0, 0);
+            created->SetValueObject(value);
+            return created;
+        };
+        auto* pages = new PDF::CDictionaryObject;
+        pages->AddEntry("Type", new PDF::CNameObject("Pages"));
+        pages->AddEntry("Count", new PDF::CIntegerObject(0));
+        pages->AddEntry("Kids", new PDF::CArrayObject);
+        auto* catalog = new PDF::CDictionaryObject;
+        catalog->AddEntry("Type", new PDF::CNameObject("Catalog"));
+        catalog->AddEntry("Pages", object(pages));
+        CObjectPtr content = file.CreateObject(0, 0, 0);
+        content->Encode(PDF::Testing::Memory("0 0 m 100 100 l S\n"), "FlateDecode", nullptr);
+        catalog->AddEntry("Drawing", content);
+        const CObjectPtr root = object(catalog);
+        auto* info = new PDF::CDictionaryObject;
+        info->AddEntry("Title", new PDF::CStringObject(Bytes("A secret title")));
+        const CObjectPtr infoObject = object(info);
+        file.SetRoot(root);
+        file.SetInfo(infoObject);
+        ASSERT_TRUE(file.StoreObject(root, true)) << c.what;
+        ASSERT_TRUE(file.StoreObject(infoObject, true)) << c.what;
+        ASSERT_TRUE(file.Close()) << c.what;
+        output->Reset();
+        const std::string bytes = PDF::Testing::ReadAll(output.Get());
+        EXPECT_EQ(bytes.find("A secret title"), std::string::npos) << c.what;
+
+        for (const char* password : {"user", "owner"}) {
+            const std::string shown = QpdfEncryption(bytes, std::string("encrypted-") + c.what, password);
+            EXPECT_NE(shown.find("\"V\": " + std::to_string(c.v)), std::string::npos) << c.what << shown;
+            EXPECT_NE(shown.find("\"R\": " + std::to_string(c.r)), std::string::npos) << c.what << shown;
+            EXPECT_NE(shown.find("\"P\": -3884"), std::string::npos) << c.what << shown;
+        }
+        CFile reread(nullptr);
+        ASSERT_TRUE(reread.Open(PDF::Testing::Memory(bytes), false)) << c.what;
+        ASSERT_TRUE(reread.Authenticate(CTextString("user"))) << c.what;
+        EXPECT_EQ(Text(reread.GetInfo()->GetEntry("Title")->GetStringValue()), "A secret title") << c.what;
+        reread.Close();
     }
 }
 

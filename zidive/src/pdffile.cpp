@@ -682,10 +682,17 @@ bool CFile::SetVersion(const ZAZ::CMajorMinorVersion& version) {
 }
 
 bool CFile::Secure(CSecurityHandler* handler) {
-    const std::unique_ptr<CSecurityHandler> owned(handler);
-    // No handler can make its Encrypt dictionary yet: the file would be
-    // written in the clear, so securing it fails.
-    return false;
+    std::unique_ptr<CSecurityHandler> owned(handler);
+    m_pHandler.reset();
+    // A handler whose keys could not be made would write the file in clear.
+    if (owned == nullptr || !owned->IsAuthenticated()) return false;
+    // Stored while the file has no handler: the dictionary is written in
+    // clear.
+    const CObjectPtr encrypt = owned->CreateObject(this);
+    if (encrypt == nullptr || !StoreObject(encrypt, true)) return false;
+    m_encrypt = encrypt;
+    m_pHandler = std::move(owned);
+    return true;
 }
 
 CFile::CHandlerSetAside::CHandlerSetAside(CFile* file)
