@@ -157,6 +157,37 @@ TEST_F(StandardExtensions, NumberedDictionaryWithASingleDeclaration) {
     EXPECT_FALSE(m_file.GetRoot()->IsDirty());
 }
 
+TEST(StandardExtensionsWritten, ReadBackFromTheUpdatedFile) {
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog>>");
+    pdf.XRefTable("/Size 2 /Root 1 0 R");
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream = new ZAZ::CMemoryStream();
+    stream->Write(reinterpret_cast<const unsigned char*>(pdf.Text().data()),
+                  static_cast<unsigned long>(pdf.Text().size()));
+    stream->Reset();
+    {
+        CFile file(nullptr);
+        ASSERT_TRUE(file.Open(stream.Get(), true));
+        CDocument document(&file);
+        CStandardExtensions extensions(&document);
+        extensions.AddIsoExtension(eExtension45875);
+        extensions.AddIsoExtension(eExtension45874);
+        EXPECT_TRUE(extensions.Store());
+        EXPECT_FALSE(extensions.GetExtensions()->IsDirty());
+        ASSERT_TRUE(file.Close());
+    }
+    stream->Reset();
+    CFile reread(nullptr);
+    ASSERT_TRUE(reread.Open(Testing::Memory(Testing::ReadAll(stream.Get())), false));
+    CDocument document(&reread);
+    CStandardExtensions extensions(&document);
+    ASSERT_NE(extensions.GetExtensions(), nullptr);
+    EXPECT_TRUE(extensions.GetExtensions()->IsReference());
+    EXPECT_TRUE(extensions.ExistsIsoExtension(k20, 32001));
+    EXPECT_TRUE(extensions.ExistsIsoExtension(k20, 32002));
+    EXPECT_EQ(Describe(extensions.GetExtensions()->GetEntry("ISO_")->GetAt(0)), "2.0/32001");
+}
+
 TEST(StandardExtensionsMatch, BaseVersionAndLevelMustBothMatch) {
     const auto declaration = [](const char* text) {
         Testing::CFakeFile file;

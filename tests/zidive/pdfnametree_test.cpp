@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pdfbuilder.h"
 #include "pdffile_double.h"
 #include "stream_support.h"
 #include "zidive/pdfdocument.h"
-#include "zidive/pdfgenerator.h"
 
 namespace PDF {
 namespace {
@@ -234,37 +232,25 @@ TEST(OutputNameTree, EntriesOrderByBytesThenLength) {
     EXPECT_LT(order("z", "\xC3"), 0);
 }
 
-// A file that writes each stored object as text, so that the whole file can be
-// read back.
-class CTextWrittenFile : public CFile {
+// A new file written to memory, whose catalog names a Dests tree.
+class CNewFile {
 public:
-    CTextWrittenFile() : CFile(nullptr) {}
+    CNewFile() { EXPECT_TRUE(m_file.Create(m_output.Get(), CString(), false)); }
 
-    bool StoreObject(const CObjectPtr& object, bool) override {
-        ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
-        {
-            CGenerator generator(new ZAZ::CBufferedOutputStream(memory.Get(), false), false);
-            generator.GenerateValue<true>(object->GetValueObject());
-        }
-        memory->Reset();
-        object->Seek(m_pdf.Object(object->GetObjNumber(), Testing::ReadAll(memory.Get())));
-        ++m_nStored;
-        return true;
-    }
-
-    // The file's text, with a catalog whose Dests name tree is root.
-    std::string Finish(CObject* root) {
-        CObjectPtr catalog = CreateObject(0, 0, kNoObjectStream);
+    // The whole file, with root as the catalog's Dests tree.
+    std::string Finish(PDF::CObject* root) {
+        CObjectPtr catalog = m_file.CreateObject(0, 0, kNoObjectStream);
         catalog->SetValueObject(Testing::Dict(
             {{"Type", new CNameObject("Catalog")}, {"Names", Testing::Dict({{"Dests", root}})}}));
-        catalog->Store(false);
-        m_pdf.XRefTable("/Size " + std::to_string(GetXRefTable().GetSize()) + " /Root " +
-                        std::to_string(catalog->GetObjNumber()) + " 0 R");
-        return m_pdf.Text();
+        m_file.SetRoot(catalog);
+        EXPECT_TRUE(catalog->Store(true));
+        EXPECT_TRUE(m_file.Close());
+        m_output->Reset();
+        return Testing::ReadAll(m_output.Get());
     }
 
-    Testing::CPdfBuilder m_pdf{"%PDF-1.7\n"};
-    int m_nStored = 0;
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_output = new ZAZ::CMemoryStream();
+    CFile m_file{nullptr};
 };
 
 // The levels of the tree at node (1 for a leaf), checking that each node holds
@@ -322,15 +308,17 @@ TEST_P(OutputNameTreeStore, WritesNodesOf64AndReadsBackEveryKey) {
     keys.push_back(std::string("a\0b", 3));
     keys.push_back("\xFF");
 
-    CTextWrittenFile file;
-    CDocument document(&file);
+    CNewFile file;
+    CDocument document(&file.m_file);
     ZAZ::CObjectPtr<COutputNameTree> tree = new COutputNameTree();
     for (std::size_t i = 0; i < keys.size(); ++i)
         tree->AddEntry(Key(keys[i]), new CIntegerObject(static_cast<int>(i)));
     CObject* root = tree->Store(&document);
     ASSERT_NE(root, nullptr);
     EXPECT_FALSE(tree->IsModified());
-    EXPECT_EQ(file.m_nStored, GetParam().nodes);
+    EXPECT_TRUE(root->IsReference());
+    EXPECT_FALSE(root->IsDirty());
+    EXPECT_EQ(file.m_file.GetXRefTable().GetSize() - 1, GetParam().nodes);
 
     CFile reader(nullptr);
     ASSERT_TRUE(reader.Open(Testing::Memory(file.Finish(root)), false));
