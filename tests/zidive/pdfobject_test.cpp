@@ -180,6 +180,12 @@ TEST(SharedValues, ReadAsTheValueAsked) {
         EXPECT_TRUE(shared->IsInteger());
         EXPECT_EQ(shared->Tell(), value);
     }
+    // Larger integers share a small cache; a value pushed out of it stays
+    // with its holders.
+    const CObjectPtr held = CIntegerObject::Shared(100000);
+    for (long long value = 100001; value < 101000; ++value)
+        EXPECT_EQ(CIntegerObject::Shared(value)->Tell(), value);
+    EXPECT_EQ(held->Tell(), 100000);
     std::vector<std::string> names = {"", "Type", std::string(48, 'n'), std::string(49, 'n')};
     for (int i = 0; i < 3000; ++i) names.push_back("N" + std::to_string(i));
     for (int pass = 0; pass < 2; ++pass) {

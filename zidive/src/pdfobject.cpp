@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
@@ -152,6 +153,7 @@ public:
     CSharedValues& operator=(const CSharedValues&) = delete;
     ~CSharedValues() {
         for (CObject* value : m_integers) ZAZ::detail::ReleaseObject(value);
+        for (CObject* value : m_recentIntegers) ZAZ::detail::ReleaseObject(value);
         for (CObject* value : m_names) ZAZ::detail::ReleaseObject(value);
     }
 
@@ -160,11 +162,20 @@ public:
         return values;
     }
 
-    // The shared value of an integer in the range kept, else null.
+    // The shared value of an integer: one for each in the range kept, and
+    // for larger ones the value last seen in its slot of a small cache (the
+    // same stream lengths and sizes recur in a file).
     CObject* Integer(long long value) {
-        if (value < kLowestInteger || value > kHighestInteger) return nullptr;
-        CObject*& slot = m_integers[value - kLowestInteger];
-        if (slot == nullptr) slot = Keep(new CIntegerObject(value));
+        if (value >= kLowestInteger && value <= kHighestInteger) {
+            CObject*& slot = m_integers[value - kLowestInteger];
+            if (slot == nullptr) slot = Keep(new CIntegerObject(value));
+            return slot;
+        }
+        CObject*& slot = m_recentIntegers[static_cast<unsigned long long>(value) % kRecentIntegers];
+        if (slot == nullptr || slot->Tell() != value) {
+            CObject* made = Keep(new CIntegerObject(value));
+            ZAZ::detail::ReleaseObject(std::exchange(slot, made));
+        }
         return slot;
     }
 
@@ -192,6 +203,7 @@ private:
     // Small counts, sizes, widths and coordinates.
     static constexpr long long kLowestInteger = -256;
     static constexpr long long kHighestInteger = 2047;
+    static constexpr unsigned long long kRecentIntegers = 251;  // prime: spreads multiples of 2 and 10
     // The names of real files are short and few hundred; half the slots at
     // most are used, so that probes stay short.
     static constexpr std::size_t kMaxNameLength = 48;
@@ -205,6 +217,7 @@ private:
     }
 
     CObject* m_integers[kHighestInteger - kLowestInteger + 1] = {};
+    CObject* m_recentIntegers[kRecentIntegers] = {};
     CObject* m_names[kNameSlots] = {};
     int m_nNames = 0;
 };
