@@ -12,6 +12,7 @@
 
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
+#include "pdffile_fixture.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bselibrary.h"
@@ -50,31 +51,9 @@ public:
     std::vector<int> m_loads;
 };
 
-class FileTest : public ::testing::Test {
+class FileTest : public PDF::Testing::CFileFixture {
 protected:
-    FileTest() : m_recorder(&m_handler) {
-        m_handler.SetReportThreshold(ZAZ::CErrorHandler::kReportAll);
-        m_recorder.Start();
-    }
-    ~FileTest() override {
-        m_file.Close();
-        m_recorder.Stop();
-    }
-
-    bool Open(const std::string& text) { return m_file.Open(PDF::Testing::Memory(text), false); }
-    // Whether code was reported (for objectNumber >= 0: about that object).
-    bool Reported(TPDFErrorCode code, int objectNumber = -1) const {
-        for (int i = 0; i < m_recorder.GetCount(); ++i) {
-            const auto& error = m_recorder.GetError(i);
-            if (error.code == code && (objectNumber < 0 || error.nObjectNo == objectNumber)) return true;
-        }
-        return false;
-    }
     CObjectPtr Value(int number) { return m_file.GetObject(number, 0).GetProxy().GetValueObject(); }
-
-    ZAZ::CConsoleErrorHandler m_handler{ZAZ::CConsoleErrorHandler::eStandardError};
-    PDF::CErrorRecorder m_recorder;
-    CFile m_file{&m_handler};
 };
 
 // ------------------------------------------------------------ kinds of file
@@ -232,11 +211,12 @@ TEST_F(FileTest, OlderTrailerWithOnlySizeIsAccepted) {
     EXPECT_EQ(m_file.GetRevisionData(2), nullptr);
 }
 
-// Without repair, a file whose chain is broken does not open.
+// A chain that stops early is reported; the repair scan finds the objects
+// the sections read do not list.
 TEST_F(FileTest, TrailerWithoutRootSizeOrPrevIsRefused) {
-    EXPECT_FALSE(Open(UpdatedFile("/Info 2 0 R")));
+    ASSERT_TRUE(Open(UpdatedFile("/Info 2 0 R")));
     EXPECT_TRUE(Reported(0x8041010E));
-    EXPECT_FALSE(m_file.IsOpen());
+    EXPECT_EQ(TypeOf(Value(2)), "/Pages");
 }
 
 TEST_F(FileTest, PrevChainBackToARevisionReadBeforeStops) {
@@ -245,8 +225,9 @@ TEST_F(FileTest, PrevChainBackToARevisionReadBeforeStops) {
     const std::size_t newer = text.rfind("\nxref\n") + 1;
     text.replace(text.find("/Prev 0000000000"), 16,
                  "/Prev " + CPdfBuilder::Digits(static_cast<long long>(newer), 10));
-    EXPECT_FALSE(Open(text));
+    ASSERT_TRUE(Open(text));
     EXPECT_TRUE(Reported(0x8041010B));
+    EXPECT_EQ(TypeOf(Value(2)), "/Pages");
 }
 
 TEST_F(FileTest, PrevChainLoopWithoutEndOfFileMarkersStops) {
@@ -259,8 +240,9 @@ TEST_F(FileTest, PrevChainLoopWithoutEndOfFileMarkersStops) {
             CPdfBuilder::Digits(static_cast<long long>(pdf.Text().find("1 0 obj")), 10) +
             " 00000 n\r\ntrailer\n<</Size 2 /Prev " + std::to_string(loop) + ">>\n");
     pdf.XRefTable("/Size 2 /Root 1 0 R /Prev " + std::to_string(loop));
-    EXPECT_FALSE(Open(pdf.Text()));
+    ASSERT_TRUE(Open(pdf.Text()));
     EXPECT_TRUE(Reported(0x8041010B));
+    EXPECT_EQ(TypeOf(m_file.GetRoot()), "/Catalog");
 }
 
 TEST_F(FileTest, StrictChecksReportACrossReferenceStreamNumberUsedTwice) {

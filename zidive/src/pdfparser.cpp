@@ -606,13 +606,22 @@ CObjectPtr CParser::ParseReference() {
     const long long generation = scanner.m_iValue;
     scanner.GetToken();
     scanner.GetToken();
-    // References are resolved lazily: the object is created in the file's
-    // table and loads on first use. Recovering an object the table lacks
-    // after opening needs the repair scan, which this reader does not have.
     if (m_pFile == nullptr || number <= 0 || number > kMaxCreatedObjectNumber || generation < 0 ||
         generation > kMaxGeneration)
         return CObjectPtr();
-    return m_pFile->CreateObject(static_cast<int>(number), static_cast<int>(generation), kNoObjectStream);
+    const int objectNumber = static_cast<int>(number), generationNumber = static_cast<int>(generation);
+    if (CObjectPtr known = m_pFile->GetObject(objectNumber, generationNumber)) return known;
+    // While the file is being opened, references are resolved lazily: the
+    // object is created in the table and loads on first use. Once it is
+    // open, an object the table lacks can only come from a repair scan.
+    if (!m_pFile->IsOpened()) return m_pFile->CreateObject(objectNumber, generationNumber, kNoObjectStream);
+    if (!m_pFile->RecoverObject(objectNumber)) return CObjectPtr();
+    CObjectPtr recovered = m_pFile->GetObject(objectNumber, generationNumber);
+    if (recovered != nullptr) {
+        const CObjectNumberScope scope(m_nObjectNumber, objectNumber);
+        Report(0x00418309);
+    }
+    return recovered;
 }
 
 // ------------------------------------------------------------ file structure

@@ -147,10 +147,17 @@ public:
     // time decrypted).
     void UnloadAll();
 
-    // Rebuilding the cross-reference information of a damaged file is not
-    // available yet: both answer false, so a file that needs it does not
-    // open.
+    // Scans the whole file for object headers and trailers. Without keep the
+    // table is rebuilt from what is found; with keep it stays as it is and
+    // the positions that differ from it are kept aside, taken over one by one
+    // by RecoverObject. With needTrailer the last trailer found becomes the
+    // file's and must name a catalog that loads. Object streams and
+    // cross-reference streams found count too: the objects of the former are
+    // indexed, the dictionaries of the latter are trailers.
     bool RecoverXRefTable(bool keep, bool needTrailer);
+    // Moves the correction the scan found for number into the table (running
+    // the scan first when it has not run since opening); false when there is
+    // none.
     bool RecoverObject(int number);
 
     // Loads the value of one of this file's numbered objects, telling the
@@ -336,7 +343,39 @@ private:
     // Writes the cross-reference section at position and the trailer.
     bool GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart);
 
+    // What the repair scan met besides object headers, in file order: a
+    // trailer dictionary, an object stream or a cross-reference stream.
+    struct CRepairFinding {
+        enum TKind { eTrailer, eObjectStream, eXRefStream } kind;
+        CObjectPtr trailer;
+        int nNumber;
+        int nGeneration;
+        long long nOffset;
+    };
+    class CRepairScan;
+
+    // Records the object header (number, generation) found at offset.
+    void RecoverObjectHeader(int number, int generation, long long offset, bool keep);
+    // Whether the table's object (number, generation) is where the table
+    // says, though a header of it was found at another offset.
+    bool IsEntryStanding(int number, int generation, long long offset);
+    // Whether "number generation obj" stands at position.
+    bool IsObjectHeaderAt(int number, long long position);
+    // Indexes the objects of the object stream found; the objects found
+    // directly keep their place.
+    void RecoverObjectStream(const CRepairFinding& found, bool keep);
+    // The trailer a finding stands for; null when it is none.
+    CObjectPtr RecoveredTrailer(const CRepairFinding& found);
+    void TakeRecoveredTrailer(const CObjectPtr& trailer);
+    // Moves the correction of a numbered object known only by reference.
+    void TakeCorrection(const CObjectPtr& value);
+    // Reports and answers false unless the Root is usable after a repair.
+    bool CheckRecoveredRoot();
+    void NotifyRecovered();
+
     CXRefTable m_xrefTable;
+    // Corrections found by a scan that kept the table.
+    CXRefTable m_repairTable;
     TXRefKind m_xrefKind = eXRefNone;
     long long m_nStartXRef = 0;
     bool m_bUseObjectStreams = false;

@@ -56,6 +56,10 @@ public:
     // Entries run from 0 to GetCount() - 1.
     int GetNext(int index) const { return index + 1; }
     int GetCount() const { return m_nCount; }
+    // The object number of entry index; 0 outside the entries.
+    int GetObjNumber(int index) const {
+        return index >= 0 && index < m_nCount ? m_entries[static_cast<std::size_t>(index)].nObjNumber : 0;
+    }
     int GetStreamNumber() const { return m_nStreamNumber; }
     // Drops the decoded data, the collected text and the entries, and the
     // stream object's value; the next Load reads them again.
