@@ -1,7 +1,9 @@
-// The file-opening path that pdffile_fuzzer feeds: the input opened as a PDF
-// file (header, trailer chain, cross-reference tables and streams), then
-// every object of its table loaded, directly or out of its object stream.
-// Anything the sanitizers see aborts.
+// The file-opening path that pdffile_fuzzer feeds and the regression test
+// replays: the input opened as a PDF file (header, trailer chain,
+// cross-reference tables and streams, the repair scan of a damaged file),
+// then every object of its table loaded, directly or out of its object
+// stream, and the data of every stream decoded through its filters. Anything
+// the sanitizers see aborts.
 #pragma once
 
 #include <algorithm>
@@ -16,16 +18,31 @@ namespace PDF::Fuzzing {
 // Object numbers loaded at most: enough for every input the fuzzer makes
 // while keeping one run short when a table claims millions of entries.
 constexpr int kMaxLoadedObjects = 100000;
+// Decoded bytes read of one stream at most: every filter runs through its
+// data while a few input bytes that inflate to gigabytes stay quick.
+constexpr unsigned long kMaxDecodedBytes = 1UL << 20;
+
+inline void DecodeStream(const CObjectPtr& object) {
+    const CByteStreamPtr decoded = object->GetDecodedStream();
+    if (decoded == nullptr) return;
+    unsigned char buffer[4096];
+    for (unsigned long total = 0; total < kMaxDecodedBytes;) {
+        const unsigned long got = decoded->Read(buffer, sizeof buffer);
+        if (got == 0) break;
+        total += got;
+    }
+}
 
 // Loads the value of every object of the file's table.
 inline void LoadEveryObject(CFile& file) {
     CXRefTable& table = file.GetXRefTable();
-    const int count = std::min(table.GetSize(), kMaxLoadedObjects);
-    for (int number = 1; number < count; ++number) {
+    // Loading may recover objects and so grow the table.
+    for (int number = 1; number < std::min(table.GetSize(), kMaxLoadedObjects); ++number) {
         const CXRefTable::CEntry& entry = table.GetEntry(number);
         const CObjectPtr object =
             file.GetObject(number, entry.kind == CXRefTable::eInUse ? entry.nSecond : 0);
-        if (object != nullptr) object->GetValueObject();
+        if (object != nullptr && object->GetValueObject() != nullptr && object->IsStream())
+            DecodeStream(object);
     }
 }
 
