@@ -235,7 +235,9 @@ TEST_P(UpdateTest, AppendsARevisionAndLeavesEveryOldObject) {
     EXPECT_EQ(reread.GetTrailer()->GetEntry("Prev")->Tell(), previous);
     std::map<int, std::string> after = AllObjects(reread);
     for (const auto& [number, text] : before) {
-        if (number != catalogNumber) EXPECT_EQ(after[number], text) << "object " << number;
+        if (number != catalogNumber) {
+            EXPECT_EQ(after[number], text) << "object " << number;
+        }
     }
     EXPECT_EQ(reread.GetRoot()->GetObjNumber(), catalogNumber);
     EXPECT_EQ(reread.GetRoot()->GetEntry("Extra")->GetEntry("Added")->Tell(), 1);
@@ -332,7 +334,9 @@ TEST_F(FileWriteTest, ObjectStreamsTakeSmallObjectsOfGenerationZeroOnly) {
         EXPECT_EQ(m_file.GetXRefTable().GetEntry(c.object->GetObjNumber()).kind == CXRefTable::eCompressed,
                   c.compressed)
             << c.name;
-        if (!c.compressed) EXPECT_EQ(c.object->GetObjStmCategory(), kNoObjectStream) << c.name;
+        if (!c.compressed) {
+            EXPECT_EQ(c.object->GetObjStmCategory(), kNoObjectStream) << c.name;
+        }
     }
 }
 

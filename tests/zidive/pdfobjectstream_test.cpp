@@ -405,7 +405,9 @@ TEST(ObjectStreamWriting, ObjectStoredAgainMovesToTheEnd) {
     }
     // Read back from the collected text, before and after it is written.
     for (const bool flushed : {false, true}) {
-        if (flushed) ASSERT_TRUE(fixture.Stream().Flush(true));
+        if (flushed) {
+            ASSERT_TRUE(fixture.Stream().Flush(true));
+        }
         for (const auto& [object, index] : expected) object->Unload();
         EXPECT_EQ(first->GetIntegerValue(), 1);
         EXPECT_EQ(second->GetIntegerValue(), 22);
