@@ -1,11 +1,530 @@
 #include "zidive/pdfdocument.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "radeze/bsestreams.h"
+#include "zidive/pdfbtree.h"
+#include "zidive/pdfcontainers.h"
+#include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfstring.h"
 
 namespace PDF {
 
+namespace {
+
+// Object-stream categories of new objects without object streams, by kind.
+constexpr TObjStmCategory kDefaultCategories[CDocument::kObjStmKinds] = {9, 1, 9, 9, 9, 9, 9, 7, 8, 9};
+
+constexpr TPDFErrorCode kUnknownPayloadFilter = 0x8041011D;
+
+// Arrays of content streams nest no deeper than this; real files do not nest
+// at all.
+constexpr int kMaxContentNesting = 32;
+
+CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
+    return dictionary.GetProxy()[key];
+}
+
+bool IsArray(const CObjectPtr& object) {
+    return object != nullptr && object->IsArray();
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- document
+
+TObjStmCategory CDocument::DefaultObjStmCategory(int kind) {
+    return kind >= 0 && kind < kObjStmKinds ? kDefaultCategories[kind] : kNoObjectStream;
+}
+
+CDocument::CDocument(ZAZ::IErrorContext* context) : m_pFile(nullptr), m_pOwnedFile(new CFile(context)) {
+    SetObjStmMapping(false);
+    m_pFile = m_pOwnedFile.get();
+}
+
+CDocument::CDocument(CFile* file) : m_pFile(file) {
+    SetObjStmMapping(false);
+    if (file != nullptr) DoOpen(nullptr, CTextString(), false);
+}
+
+CDocument::~CDocument() {
+    m_bDummyCollectionCover = false;
+    if (m_pFile != nullptr && m_pFile->IsOpen()) {
+        CloseDocument();
+    } else {
+        ReleaseOpenState();
+        if (m_pOwnedFile != nullptr) m_pOwnedFile->Close();
+    }
+}
+
+bool CDocument::IsEncrypted() const {
+    return m_pFile != nullptr && m_pFile->IsEncrypted();
+}
+
 CObjectPtr CDocument::GetCatalog() const {
-    return m_file != nullptr ? m_file->GetRoot() : CObjectPtr();
+    if (m_pCatalog != nullptr) return m_pCatalog;
+    return m_pFile != nullptr ? m_pFile->GetRoot() : CObjectPtr();
+}
+
+int CDocument::GetPageCount() const {
+    return m_pPageTree != nullptr ? m_pPageTree->GetPageCount() : 0;
+}
+
+bool CDocument::Open(IByteStream* stream, const CTextString& password, bool forUpdate) {
+    return DoOpen(stream, password, forUpdate);
+}
+
+bool CDocument::OnOpenPdfFile(IByteStream* stream, bool forUpdate) {
+    return m_pFile->Open(stream, forUpdate);
+}
+
+bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate) {
+    Close();
+    if (m_pFile == nullptr) return false;
+    if (stream != nullptr) {
+        // Annotation files naming their PDF are not opened in its place yet:
+        // a stream that is no PDF fails.
+        if (!OnOpenPdfFile(stream, forUpdate)) return false;
+        m_pCatalog = m_pFile->GetRoot();
+        if (!m_pFile->Authenticate(password)) {
+            Close();
+            return false;
+        }
+        m_pCatalog = m_pFile->GetRoot();
+        if (!OpenCollection(password)) return false;
+    } else {
+        m_pCatalog = m_pFile->GetRoot();
+    }
+    CreatePageTree();
+    return m_pCatalog != nullptr || stream == nullptr;
+}
+
+// A portable collection whose view is not the hidden one shows its files,
+// not its own pages. Its embedded documents are not opened in place of the
+// cover: the cover stays the document, read or updated as it stands, so
+// changes always reach the file the caller opened. An unencrypted wrapper
+// whose payload cannot be opened fails.
+bool CDocument::OpenCollection(const CTextString&) {
+    m_bDummyCollectionCover = false;
+    const CObjectPtr collection = Entry(m_pCatalog, "Collection");
+    if (collection == nullptr || !collection->IsDictionary()) return true;
+    const CObjectPtr view = collection->GetEntry("View");
+    const char* name = view != nullptr ? view->GetName() : nullptr;
+    const bool hidden = name != nullptr && name[0] == 'H';
+    if (!hidden) {
+        m_bDummyCollectionCover = true;
+        return true;
+    }
+    const CObjectPtr attached = Entry(m_pCatalog, "AF").GetProxy()[0];
+    const CObjectPtr relationship = Entry(attached, "AFRelationship");
+    if (relationship == nullptr || !relationship->NameIs("EncryptedPayload")) return true;
+    ZAZ::IErrorContext::ReportError(m_pFile, new CError(kUnknownPayloadFilter, 0));
+    Close();
+    return false;
+}
+
+void CDocument::CreatePageTree() {
+    if (m_pPageTree == nullptr && m_pFile != nullptr)
+        m_pPageTree = std::make_unique<CBTree>(m_pFile, this, this, nullptr);
+}
+
+bool CDocument::Flush() {
+    if (!m_bModified) return true;
+    EndDocument();
+    m_bModified = false;
+    // The file layer cannot write a file's pending objects yet.
+    return false;
+}
+
+bool CDocument::Close() {
+    m_bDummyCollectionCover = false;
+    if (m_pFile == nullptr) return true;
+    if (m_pFile->IsOpen() || m_pCatalog != nullptr) return CloseDocument();
+    ReleaseOpenState();
+    return m_pOwnedFile != nullptr ? m_pFile->Close() : true;
+}
+
+// The metadata, the embedded files and the form are written by their own
+// owners; what the catalog holds of them is left as it is.
+bool CDocument::EndDocument() {
+    const CObjectPtr catalog = GetCatalog();
+    const CObjectPtr structure = Entry(catalog, "StructTreeRoot");
+    if (structure != nullptr) {
+        structure->Unlock();
+        structure->Store(true);
+    }
+    const CObjectPtr form = Entry(catalog, "AcroForm");
+    if (catalog != nullptr && form != nullptr && form->IsDictionary() && form->GetBegin() == form->GetEnd())
+        catalog->DeleteEntry("AcroForm");
+    if (m_pPageTree != nullptr) m_pPageTree->Store();
+    const CObjectPtr info = m_pFile != nullptr ? m_pFile->GetInfo() : CObjectPtr();
+    if (info != nullptr) info->Store(true);
+    return true;
+}
+
+void CDocument::TellListeners() {
+    // A listener may detach itself or others while being told.
+    for (std::size_t index = 0; index < GetEventListeners().size(); ++index)
+        GetEventListeners()[index]->CDocumentEvent_OnClose(this);
+}
+
+void CDocument::ReleaseOpenState() {
+    m_pCatalog = nullptr;
+    m_mapSemanticObjects.clear();
+    m_pPageTree.reset();
+}
+
+bool CDocument::CloseDocument() {
+    TellListeners();
+    if (m_pOwnedFile != nullptr && m_bModified) {
+        if (m_pFile->GetOutputStream() != nullptr) EndDocument();
+        m_bModified = false;
+    }
+    ReleaseOpenState();
+    m_bUpdateMetadata = true;
+    if (m_pOwnedFile == nullptr) return true;
+    return m_pFile->Close();
+}
+
+bool CDocument::SetObjectMapping(int number, CSemanticObject* object) {
+    if (number != 0) m_mapSemanticObjects[number] = object;
+    return true;
+}
+
+bool CDocument::RemoveObjectMapping(int number) {
+    return number == 0 || m_mapSemanticObjects.erase(number) > 0;
+}
+
+CSemanticObject* CDocument::GetSemanticObject(int number) const {
+    const auto entry = m_mapSemanticObjects.find(number);
+    return number != 0 && entry != m_mapSemanticObjects.end() ? entry->second : nullptr;
+}
+
+void CDocument::SetObjStmMapping(bool objectStreams) {
+    for (int kind = 0; kind < kObjStmKinds; ++kind)
+        m_aObjStmCategory[kind] = objectStreams ? kind : kDefaultCategories[kind];
+}
+
+TObjStmCategory CDocument::GetObjStmCategory(int kind) const {
+    return kind >= 0 && kind < kObjStmKinds ? m_aObjStmCategory[kind] : kNoObjectStream;
+}
+
+// --------------------------------------------------------------------- page
+
+CPage::CPage(const CObjectPtr& page) : CTypedObject(page) {}
+
+CPage& CPage::operator=(const CObjectPtr& page) {
+    m_pContent = nullptr;
+    CObjectPtr::operator=(page);
+    return *this;
+}
+
+const CRect& CPage::GetDefaultMediaBox() {
+    static const CRect letter(0, 0, 612, 792);
+    return letter;
+}
+
+// Along "Parent", each node once and no further than a page tree may reach.
+CObjectPtr CPage::GetAttribute(const CObjectPtr& page, const char* key) {
+    std::unordered_set<CObject*> seen;
+    CObjectPtr node = page;
+    for (int depth = 0; node != nullptr && depth <= CBTree::kMaxDepth && seen.insert(node.Get()).second;
+         ++depth) {
+        CObjectPtr value = node->GetEntry(key);
+        if (value != nullptr) return value;
+        node = node->GetEntry("Parent");
+    }
+    return CObjectPtr();
+}
+
+namespace {
+
+bool ReadBox(const CObjectPtr& value, CRect& r) {
+    if (!IsArray(value) || value->GetSize() != 4) return false;
+    r = value;
+    return true;
+}
+
+}  // namespace
+
+bool CPage::GetMediaBox(CRect& r) const {
+    if (!ReadBox(GetAttribute("MediaBox"), r)) r = GetDefaultMediaBox();
+    return true;
+}
+
+bool CPage::GetCropBox(CRect& r) const {
+    CRect media;
+    GetMediaBox(media);
+    CRect crop;
+    if (!ReadBox(GetAttribute("CropBox"), crop)) {
+        r = media;
+        return true;
+    }
+    r = ZAZ::CRect(std::max(crop.left, media.left), std::max(crop.bottom, media.bottom),
+                   std::min(crop.right, media.right), std::min(crop.top, media.top));
+    return true;
+}
+
+bool CPage::GetBox(const char* key, CRect& r) const {
+    const CObjectPtr value = GetAttribute(key);
+    if (value == nullptr) return GetCropBox(r);
+    r = value;
+    return true;
+}
+
+void CPage::SetEntry(const char* key, const CObjectPtr& value) {
+    if (*this != nullptr) (*this)->AddEntry(key, value);
+}
+
+void CPage::SetCropBox(const CRect& r) {
+    SetEntry("CropBox", r);
+    CRect media;
+    GetMediaBox(media);
+    SetEntry("MediaBox", CRect(std::min(media.left, r.left), std::min(media.bottom, r.bottom),
+                               std::max(media.right, r.right), std::max(media.top, r.top)));
+}
+
+int CPage::GetRotate() const {
+    const CObjectPtr rotate = GetAttribute("Rotate");
+    return rotate != nullptr ? rotate->GetIntegerValue() : 0;
+}
+
+void CPage::SetRotate(int rotate) {
+    SetEntry("Rotate", new CIntegerObject(rotate));
+}
+
+CObjectPtr CPage::GetGroup() const {
+    return Entry(*this, "Group");
+}
+
+bool CPage::SetResources(const CObjectPtr& resources) {
+    if (*this == nullptr) return false;
+    SetEntry("Resources", resources);
+    return true;
+}
+
+CObjectPtr CPage::CreateResources() {
+    CObjectPtr resources = GetResources();
+    if (resources != nullptr || *this == nullptr) return resources;
+    resources = new CDictionaryObject();
+    SetEntry("Resources", resources);
+    return resources;
+}
+
+CObjectPtr CPage::GetContents() const {
+    return Entry(*this, "Contents");
+}
+
+// Arrays are flattened with an explicit stack: an array that contains itself,
+// or nests deeper than real files do, ends there.
+CByteStreamPtr CPage::GetContent(const CObjectPtr& contents) {
+    if (contents == nullptr) return CByteStreamPtr();
+    if (!contents->IsArray()) return contents->IsStream() ? contents->GetDecodedStream() : CByteStreamPtr();
+    ZAZ::CObjectPtr<ZAZ::CCompoundStream> compound = new ZAZ::CCompoundStream(" ");
+    struct CLevel {
+        CObjectPtr array;
+        int next;
+    };
+    std::vector<CLevel> path{{contents, 0}};
+    std::unordered_set<CObject*> open{contents.Get()};
+    while (!path.empty()) {
+        CLevel& level = path.back();
+        if (level.next >= level.array->GetSize()) {
+            open.erase(level.array.Get());
+            path.pop_back();
+            continue;
+        }
+        const CObjectPtr element = level.array->GetAt(level.next++);
+        if (element == nullptr) continue;
+        if (element->IsArray()) {
+            if (static_cast<int>(path.size()) < kMaxContentNesting && open.insert(element.Get()).second)
+                path.push_back({element, 0});
+        } else if (element->IsStream()) {
+            compound->OnAddStream(element->GetDecodedStream());
+        }
+    }
+    return CByteStreamPtr(compound.Get());
+}
+
+CByteStreamPtr CPage::GetContent() {
+    if (m_pContent == nullptr) m_pContent = GetContent(GetContents());
+    return m_pContent;
+}
+
+namespace {
+
+// A new numbered stream in the page's file holding data, encoded with filter
+// (none: as it is).
+CObjectPtr NewContentStream(const CObjectPtr& page, IByteStream* data, const char* filter) {
+    CFile* file = page->GetFile();
+    if (file == nullptr || data == nullptr) return CObjectPtr();
+    CObjectPtr stream = file->CreateObject(0, 0, kNoObjectStream);
+    if (stream == nullptr || !stream->Encode(data, filter, CObjectPtr())) return CObjectPtr();
+    return stream;
+}
+
+// The elements of an array of streams, or the single stream.
+void AppendParts(const CObjectPtr& parts, const CObjectPtr& contents) {
+    if (!contents->IsArray()) {
+        parts->Add(contents);
+        return;
+    }
+    for (int index = 0; index < contents->GetSize(); ++index) parts->Add(contents->GetAt(index));
+}
+
+}  // namespace
+
+bool CPage::AddHeader(IByteStream* header) {
+    if (*this == nullptr) return false;
+    const CObjectPtr contents = GetContents();
+    if (contents != nullptr) {
+        const CObjectPtr stream = NewContentStream(*this, header, nullptr);
+        if (stream == nullptr) return false;
+        const CObjectPtr parts = new CArrayObject();
+        parts->Add(stream);
+        AppendParts(parts, contents);
+        SetEntry("Contents", parts);
+    }
+    m_pContent = nullptr;
+    return true;
+}
+
+// A numbered "Contents" array may be shared by other pages: it is copied into
+// a new array of this page's own before the content is added.
+bool CPage::AddContent(IByteStream* content) {
+    if (*this == nullptr) return false;
+    const CObjectPtr stream = NewContentStream(*this, content, "FlateDecode");
+    if (stream == nullptr) return false;
+    stream->Store(true);
+    const CObjectPtr contents = GetContents();
+    if (contents == nullptr) {
+        SetEntry("Contents", stream);
+    } else if (contents->IsArray() && !contents->IsReference()) {
+        contents->Add(stream);
+    } else {
+        const CObjectPtr parts = new CArrayObject();
+        AppendParts(parts, contents);
+        parts->Add(stream);
+        SetEntry("Contents", parts);
+    }
+    (*this)->SetDirty(true);
+    m_pContent = nullptr;
+    return true;
+}
+
+void CPage::Unload() {
+    if (*this == nullptr || (*this)->IsLocked() || (*this)->IsDirty()) return;
+    (*this)->Unload();
+}
+
+// ---------------------------------------------------------------- geometry
+
+namespace {
+
+int NormalizeAngle(int angle) {
+    const int turned = angle % 360;
+    return turned < 0 ? turned + 360 : turned;
+}
+
+}  // namespace
+
+int RotateRectangle(const CRect& frame, const CRect& in, CRect& out, int angle) {
+    const int normalized = NormalizeAngle(angle);
+    const double x2 = frame.right;
+    const double y2 = frame.top;
+    switch (normalized) {
+        case 0:
+            out = static_cast<const ZAZ::CRect&>(in);
+            break;
+        case 90:
+            out = ZAZ::CRect(in.bottom, x2 - in.right, in.top, x2 - in.left);
+            break;
+        case 180:
+            out = ZAZ::CRect(x2 - in.right, y2 - in.top, x2 - in.left, y2 - in.bottom);
+            break;
+        case 270:
+            out = ZAZ::CRect(y2 - in.top, in.left, y2 - in.bottom, in.right);
+            break;
+        default:
+            break;
+    }
+    out.Normalize();
+    return normalized;
+}
+
+void RotatePoint(const CRect& frame, const CVector& in, CVector& out, int angle) {
+    const double x2 = frame.right;
+    const double y2 = frame.top;
+    switch (NormalizeAngle(angle)) {
+        case 0:
+            out = in;
+            break;
+        case 90:
+            out = CVector(in.y, x2 - in.x);
+            break;
+        case 180:
+            out = CVector(x2 - in.x, y2 - in.y);
+            break;
+        case 270:
+            out = CVector(y2 - in.y, in.x);
+            break;
+        default:
+            break;
+    }
+}
+
+int CPage::Geometry(const CRect* box, int rotation, CRect& visible) const {
+    if (box != nullptr)
+        visible = *box;
+    else
+        GetCropBox(visible);
+    return NormalizeAngle(GetRotate() + rotation);
+}
+
+namespace {
+
+// The frame of a rotation by angle inside a box of width w and height h.
+CRect Frame(const CRect& box, int angle) {
+    const double w = box.right - box.left;
+    const double h = box.top - box.bottom;
+    return angle == 90 || angle == 270 ? CRect(0, 0, h, w) : CRect(0, 0, w, h);
+}
+
+}  // namespace
+
+int CPage::ConvertRect(const CRect& in, CRect& out, bool inverse, const CRect* box, int rotation) const {
+    CRect visible;
+    const int angle = Geometry(box, rotation, visible);
+    if (!inverse) {
+        const ZAZ::CRect shifted(in.left - visible.left, in.bottom - visible.bottom, in.right - visible.left,
+                                 in.top - visible.bottom);
+        CRect moved;
+        moved = shifted;
+        return RotateRectangle(Frame(visible, 0), moved, out, angle);
+    }
+    const int back = NormalizeAngle(360 - angle);
+    CRect turned = in;
+    RotateRectangle(Frame(visible, back), in, turned, back);
+    out = ZAZ::CRect(turned.left + visible.left, turned.bottom + visible.bottom, turned.right + visible.left,
+                     turned.top + visible.bottom);
+    return back;
+}
+
+void CPage::ConvertPoint(const CVector& in, CVector& out, bool inverse, const CRect* box,
+                         int rotation) const {
+    CRect visible;
+    const int angle = Geometry(box, rotation, visible);
+    if (!inverse) {
+        RotatePoint(Frame(visible, 0), CVector(in.x - visible.left, in.y - visible.bottom), out, angle);
+        return;
+    }
+    const int back = NormalizeAngle(360 - angle);
+    CVector turned = in;
+    RotatePoint(Frame(visible, back), in, turned, back);
+    out = CVector(turned.x + visible.left, turned.y + visible.bottom);
 }
 
 }  // namespace PDF

@@ -1,31 +1,198 @@
-// The document that owns the objects of a file.
-//
-// Only its least form exists yet: a document over a file (or none), which
-// serves as the owner of objects made for a single call.
+// A PDF document over the file layer: opening and closing, the catalog, the
+// page tree, and the wrapper through which one page is read and changed.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+
+#include "radeze/bseobject.h"
 #include "zidive/pdfobject.h"
+#include "zidive/pdfsemantic.h"
+#include "zidive/pdfvaluetypes.h"
 
 namespace PDF {
 
+class CBTree;
+class CDocument;
 class CFile;
+class CTextString;
 
-class CDocument {
+// Told when a document it is attached to closes, before anything is released.
+class CDocumentEventListener : public ZAZ::CEventListener<CDocumentEventListener> {
 public:
-    // file (not owned) may be null: an empty document.
-    explicit CDocument(CFile* file) : m_file(file) {}
+    ~CDocumentEventListener() override = default;
+    virtual void CDocumentEvent_OnClose(CDocument*) {}
+
+protected:
+    CDocumentEventListener() = default;
+};
+
+class CDocument : public ZAZ::CEventCaller<CDocumentEventListener> {
+public:
+    // Kinds of new objects, indexing the table of object-stream categories.
+    enum TObjStmKind : int {
+        eObjStmNode = 2,      // page-tree nodes, the Info dictionary
+        eObjStmForm = 4,      // form fields
+        eObjStmPage = 5,      // pages
+        eObjStmResource = 6,  // fonts, colour spaces, annotations and other resources
+        eObjStmEmbedded = 8,  // embedded files, collections, page-piece data
+    };
+    static constexpr int kObjStmKinds = 10;
+    static TObjStmCategory DefaultObjStmCategory(int kind);
+
+    // A document with a file of its own, reporting to context; nothing is
+    // opened yet.
+    explicit CDocument(ZAZ::IErrorContext* context);
+    // A document over a file the caller lends, opened already (or null for
+    // an empty document); the document never closes or deletes it.
+    explicit CDocument(CFile* file);
+    explicit CDocument(std::nullptr_t) : CDocument(static_cast<CFile*>(nullptr)) {}
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
+    virtual ~CDocument();
 
-    CFile* GetFile() const { return m_file; }
-    // The catalog the file was opened with; empty without file, and for a
-    // new file, whose catalog the document does not make yet.
+    // Closes what the document held, then opens stream; with forUpdate the
+    // changes are later written into the same stream. False when the stream
+    // is no PDF file, the password is wrong or the document has no file.
+    bool Open(IByteStream* stream, const CTextString& password, bool forUpdate);
+    // Writes the document-level parts and the file when something changed.
+    virtual bool Flush();
+    // Tells the listeners, releases what belongs to the open file and closes
+    // an owned file (writing it when it has an output). A lent file stays
+    // open.
+    virtual bool Close();
+    // Opens the file on stream.
+    virtual bool OnOpenPdfFile(IByteStream* stream, bool forUpdate);
+    // Writes the document-level parts into the catalog; always true.
+    bool EndDocument();
+
+    bool IsOpen() const { return m_pCatalog != nullptr; }
+    bool IsEncrypted() const;
+    bool IsDummyCollectionCover() const { return m_bDummyCollectionCover; }
+    void SetUpdateMetadata(bool update) { m_bUpdateMetadata = update; }
+    bool IsModified() const { return m_bModified; }
+    void SetModified(bool modified) { m_bModified = modified; }
+
+    CFile* GetFile() const { return m_pFile; }
+    // The catalog; a lent file opened after the document was made answers
+    // its own. Empty without file.
     CObjectPtr GetCatalog() const;
-    // The page tree is not read yet: no pages are known.
-    int GetPageCount() const { return 0; }
+    // Null while no file is open.
+    CBTree* GetPageTree() const { return m_pPageTree.get(); }
+    int GetPageCount() const;
+
+    // Semantic objects by the number of the object they are built over; no
+    // reference is held. Number 0 is refused silently.
+    bool SetObjectMapping(int number, CSemanticObject* object);
+    bool RemoveObjectMapping(int number);
+    CSemanticObject* GetSemanticObject(int number) const;
+
+    // One object stream per kind of new object, or none for most kinds.
+    void SetObjStmMapping(bool objectStreams);
+    TObjStmCategory GetObjStmCategory(int kind) const;
+
+protected:
+    bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
 
 private:
-    CFile* m_file;
+    bool CloseDocument();
+    void TellListeners();
+    void ReleaseOpenState();
+    bool OpenCollection(const CTextString& password);
+    void CreatePageTree();
+
+    TObjStmCategory m_aObjStmCategory[kObjStmKinds];
+    bool m_bModified = false;
+    bool m_bUpdateMetadata = true;
+    CObjectPtr m_pCatalog;
+    CFile* m_pFile;
+    std::unique_ptr<CFile> m_pOwnedFile;
+    std::unique_ptr<CBTree> m_pPageTree;
+    std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;
+    bool m_bDummyCollectionCover = false;
+};
+
+// Rotates in by angle degrees (clockwise, normalised to 0..359) inside a
+// frame whose lower-left corner is the origin; gives the normalised angle.
+// Angles other than multiples of 90 leave out unwritten.
+int RotateRectangle(const CRect& frame, const CRect& in, CRect& out, int angle);
+void RotatePoint(const CRect& frame, const CVector& in, CVector& out, int angle);
+
+// One page dictionary: boxes and attributes with inheritance, rotation,
+// resources and contents. A value: copies share the page and its content.
+class CPage : public CTypedObject {
+public:
+    explicit CPage(const CObjectPtr& page);
+    CPage(const CPage& other) = default;
+    CPage& operator=(const CPage& other) = default;
+    CPage& operator=(const CObjectPtr& page);
+    ~CPage() override = default;
+
+    // US Letter: 0 0 612 792.
+    static const CRect& GetDefaultMediaBox();
+    // The entry of the page or of its nearest ancestor along "Parent".
+    static CObjectPtr GetAttribute(const CObjectPtr& page, const char* key);
+    CObjectPtr GetAttribute(const char* key) const { return GetAttribute(*this, key); }
+
+    // Each fills r and answers true; defaults as the boxes' definitions have
+    // them (media box: US Letter; crop box: the media box; the others: the
+    // crop box).
+    bool GetMediaBox(CRect& r) const;
+    bool GetCropBox(CRect& r) const;
+    bool GetBleedBox(CRect& r) const { return GetBox("BleedBox", r); }
+    bool GetTrimBox(CRect& r) const { return GetBox("TrimBox", r); }
+    bool GetArtBox(CRect& r) const { return GetBox("ArtBox", r); }
+    void SetMediaBox(const CRect& r) { SetEntry("MediaBox", r); }
+    // Widens the media box to contain the crop box.
+    void SetCropBox(const CRect& r);
+    void SetBleedBox(const CRect& r) { SetEntry("BleedBox", r); }
+    void SetTrimBox(const CRect& r) { SetEntry("TrimBox", r); }
+    void SetArtBox(const CRect& r) { SetEntry("ArtBox", r); }
+
+    // As stored: any integer, not normalised.
+    int GetRotate() const;
+    void SetRotate(int rotate);
+
+    CObjectPtr GetGroup() const;
+    void SetGroup(const CObjectPtr& group) { SetEntry("Group", group); }
+    void SetThumb(const CObjectPtr& thumb) { SetEntry("Thumb", thumb); }
+
+    CObjectPtr GetResources() const { return GetAttribute("Resources"); }
+    bool SetResources(const CObjectPtr& resources);
+    // The inherited resources, or a new empty dictionary of the page's own.
+    CObjectPtr CreateResources();
+
+    // "Contents" as stored.
+    CObjectPtr GetContents() const;
+    // A stream, or an array of them (nested arrays flattened), read as one
+    // stream with a space between the parts; null for anything else.
+    static CByteStreamPtr GetContent(const CObjectPtr& contents);
+    // The page's content, built once and kept.
+    CByteStreamPtr GetContent();
+    // Content before the page's content; a page without content is left so.
+    bool AddHeader(IByteStream* header);
+    // Content behind the page's content, compressed and written at once.
+    bool AddContent(IByteStream* content);
+
+    // Drops the page's value unless it is locked or changed; it is read
+    // again on next use.
+    void Unload();
+
+    // From user space to the page as shown (inverse: back), within box (the
+    // crop box when null), turned by the page's rotation plus rotation.
+    // Answers the angle applied.
+    int ConvertRect(const CRect& in, CRect& out, bool inverse, const CRect* box, int rotation) const;
+    void ConvertPoint(const CVector& in, CVector& out, bool inverse, const CRect* box, int rotation) const;
+
+private:
+    bool GetBox(const char* key, CRect& r) const;
+    void SetEntry(const char* key, const CObjectPtr& value);
+    void SetEntry(const char* key, const CRect& r) { SetEntry(key, static_cast<CObjectPtr>(r)); }
+    // The box and total rotation of a conversion.
+    int Geometry(const CRect* box, int rotation, CRect& visible) const;
+
+    CByteStreamPtr m_pContent;
 };
 
 }  // namespace PDF
