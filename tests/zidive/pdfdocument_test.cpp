@@ -244,6 +244,33 @@ TEST(Document, OpensClosesAndReopens) {
     EXPECT_EQ(document.GetPageCount(), 0);
 }
 
+// An opened document flushed after a change is written as an update of its
+// file: the old bytes stay as they were and the new page reads back.
+TEST(Document, FlushAppendsTheChangedPageTree) {
+    const std::string original = OnePage("");
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    memory->Write(reinterpret_cast<const unsigned char*>(original.data()), original.size());
+    memory->Reset();
+    {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(memory.Get(), CTextString(), true));
+        EXPECT_TRUE(document.Flush());  // nothing changed: nothing written
+        EXPECT_EQ(memory->GetLength(), static_cast<long long>(original.size()));
+        CObjectPtr page = document.GetPageTree()->CreatePage();
+        ASSERT_EQ(document.GetPageTree()->AddPage(page, -1), 3);  // count + 1
+        document.SetModified(true);
+        EXPECT_TRUE(document.Flush());
+        EXPECT_TRUE(document.Close());
+    }
+    memory->Reset();
+    const std::string written = Testing::ReadAll(memory.Get());
+    ASSERT_GT(written.size(), original.size());
+    EXPECT_EQ(written.compare(0, original.size(), original), 0);
+    CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(reread.Open(Testing::Memory(written), CTextString(), false));
+    EXPECT_EQ(reread.GetPageCount(), 2);
+}
+
 TEST(Document, LentFileStaysOpen) {
     const CByteStreamPtr stream = Testing::Memory(OnePage(""));
     CFile file(nullptr);

@@ -133,10 +133,12 @@ void CDocument::CreatePageTree() {
 
 bool CDocument::Flush() {
     if (!m_bModified) return true;
-    EndDocument();
+    const bool ended = EndDocument();
+    // The file is flushed even when a document-level part failed, so that
+    // what could be written is.
+    const bool flushed = m_pFile != nullptr && m_pFile->Flush();
     m_bModified = false;
-    // The file layer cannot write a file's pending objects yet.
-    return false;
+    return ended && flushed;
 }
 
 bool CDocument::Close() {
