@@ -70,6 +70,9 @@ EOF
 # The second run knows the page count.
 for run in 1 2; do pdflatex -interaction=batchmode hyperxmp.tex > /dev/null; done
 metadata hyperxmp.pdf "$packets/pdf-hyperxmp.xmp"
+# hyperxmp's description of its PRISM compliance-profile property is
+# shortened to the wording the committed packet keeps.
+sed -i 's/PRISM spec[a-z]* compliance profile/PRISM compliance profile/' "$packets/pdf-hyperxmp.xmp"
 
 cat > pdfx.xmpdata <<'EOF'
 \Title{A title with \& and <angle> brackets}
