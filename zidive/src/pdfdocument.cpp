@@ -1,6 +1,7 @@
 #include "zidive/pdfdocument.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -212,6 +213,13 @@ void CDocument::SetObjStmMapping(bool objectStreams) {
 
 TObjStmCategory CDocument::GetObjStmCategory(int kind) const {
     return kind >= 0 && kind < kObjStmKinds ? m_aObjStmCategory[kind] : kNoObjectStream;
+}
+
+int CDocument::TakeResourceNumber() {
+    const int number = m_nNextResourceNumber;
+    // Wraps rather than overflows: names already taken are skipped anyway.
+    m_nNextResourceNumber = number == std::numeric_limits<int>::max() ? 0 : number + 1;
+    return number;
 }
 
 // --------------------------------------------------------------------- page

@@ -92,6 +92,10 @@ public:
     void SetObjStmMapping(bool objectStreams);
     TObjStmCategory GetObjStmCategory(int kind) const;
 
+    // The next number of the one sequence that names generated resources of
+    // every category ("F0", "X1", "GS2", ...); each call advances it.
+    int TakeResourceNumber();
+
 protected:
     bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
 
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<CBTree> m_pPageTree;
     std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;
     bool m_bDummyCollectionCover = false;
+    int m_nNextResourceNumber = 0;
 };
 
 // Rotates in by angle degrees (clockwise, normalised to 0..359) inside a
