@@ -1,6 +1,8 @@
 #include "zidive/pdfdocument.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -535,6 +537,115 @@ void CPage::ConvertPoint(const CVector& in, CVector& out, bool inverse, const CR
     CVector turned = in;
     RotatePoint(Frame(visible, back), in, turned, back);
     out = CVector(turned.x + visible.left, turned.y + visible.bottom);
+}
+
+// ------------------------------------------------------------ object hasher
+
+CObjectHasher::CObjectHasher() : m_bHashing(m_md5.BeginHash()) {}
+
+void CObjectHasher::Add(const void* data, std::size_t length) {
+    if (m_bHashing && length != 0) m_bHashing = m_md5.ContinueHash(data, length);
+}
+
+void CObjectHasher::AddTag(const char* tag) {
+    Add(tag, std::strlen(tag));
+}
+
+void CObjectHasher::AddNumber(unsigned long long value, int bytes) {
+    unsigned char littleEndian[8];
+    for (int i = 0; i < bytes; ++i) littleEndian[i] = static_cast<unsigned char>(value >> (8 * i));
+    Add(littleEndian, bytes);
+}
+
+void CObjectHasher::AddText(const void* data, std::size_t length) {
+    AddNumber(length, 4);
+    Add(data, length);
+}
+
+const char* CObjectHasher::GetHash() {
+    if (!m_bEnded) {
+        m_bEnded = true;
+        unsigned char digest[16] = {};
+        m_bHashing = m_bHashing && m_md5.GetHashSize() == sizeof digest && m_md5.EndHash(digest);
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (const unsigned char byte : digest) {
+            m_hash += kDigits[byte >> 4];
+            m_hash += kDigits[byte & 15];
+        }
+    }
+    return m_bHashing ? m_hash.c_str() : nullptr;
+}
+
+CObjectPtr CObjectHasher::OnNullObject(const CObjectPtr& value) {
+    AddTag("null");
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnBooleanObject(const CObjectPtr& value) {
+    AddTag("bool");
+    AddTag(value->GetBooleanValue() ? "t" : "f");
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnIntegerObject(const CObjectPtr& value) {
+    AddTag("int");
+    AddNumber(static_cast<unsigned long long>(value->Tell()), 8);
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnRealObject(const CObjectPtr& value) {
+    AddTag("real");
+    AddNumber(std::bit_cast<unsigned long long>(value->GetRealValue()), 8);
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnStringObject(const CObjectPtr& value) {
+    const CString& bytes = value->GetStringValue();
+    AddTag("str");
+    AddText(bytes.GetData(), static_cast<std::size_t>(bytes.GetLength()));
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnNameObject(const CObjectPtr& value) {
+    const char* name = value->GetName();
+    AddTag("name");
+    AddText(name, name != nullptr ? std::strlen(name) : 0);
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnDictionaryObject(const CObjectPtr& value) {
+    const int end = value->GetEnd();
+    unsigned count = 0;
+    for (int position = value->GetBegin(); position != end; position = value->GetNext(position)) ++count;
+    AddTag("dict");
+    AddNumber(count, 4);
+    for (int position = value->GetBegin(); position != end; position = value->GetNext(position)) {
+        const char* key = value->GetKey(position);
+        AddText(key, std::strlen(key));
+        OnDictionaryElement(key, value->GetValue(position));
+    }
+    AddTag("end");
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnArrayObject(const CObjectPtr& value) {
+    const int size = value->GetSize();
+    AddTag("arr");
+    AddNumber(static_cast<unsigned>(size), 4);
+    for (int index = 0; index < size; ++index) OnArrayElement(index, value->GetAt(index));
+    AddTag("end");
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnStreamObject(const CObjectPtr& value) {
+    AddTag("stm");
+    return value;
+}
+
+CObjectPtr CObjectHasher::OnIndirectObject(const CObjectPtr& value) {
+    AddTag("ind");
+    AddNumber(static_cast<unsigned>(value->GetObjNumber()), 4);
+    return value;
 }
 
 }  // namespace PDF

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
+#include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
 #include "zidive/pdfobject.h"
 #include "zidive/pdfsemantic.h"
+#include "zidive/pdftraverser.h"
 #include "zidive/pdfvaluetypes.h"
 
 namespace PDF {
@@ -198,6 +201,63 @@ private:
     int Geometry(const CRect* box, int rotation, CRect& visible) const;
 
     CByteStreamPtr m_pContent;
+};
+
+// Turns a value graph into a text that is equal for equal values: the MD5
+// digest, as 32 upper-case hexadecimal digits, of this serialisation (numbers
+// little-endian, lengths and counts as 4 bytes, no separators):
+//   null        "null"
+//   boolean     "bool", then "t" or "f"
+//   integer     "int", then the 64-bit value as 8 bytes
+//   real        "real", then the IEEE 754 double as 8 bytes
+//   string      "str", then its length and its bytes
+//   name        "name", then its length and its text
+//   array       "arr", then its count, each element, then "end"
+//   dictionary  "dict", then the count of entries that have a value, for
+//               each of them in the dictionary's order its key (length and
+//               text) and its value, then "end"
+//   stream      "stm" (neither its dictionary nor its data)
+//   reference   "ind", then the object number (not the generation; the
+//               object itself is not entered)
+// Tags, lengths and counts leave no two values the same bytes: keys decide
+// which value belongs to which key, counts and end marks where a container
+// ends. A direct value is thus hashed down to the numbered objects it refers
+// to. One hasher serves one digest.
+class CObjectHasher : public CObjectTraverser {
+public:
+    CObjectHasher();
+
+    void Add(const CObjectPtr& object) { OnTraverse(object); }
+    void Add(const void* data, std::size_t length);
+    // Ends the digest on first call; null when no digest could be computed
+    // (an MD5 the crypto library refuses). Valid while the hasher lives.
+    const char* GetHash();
+    const char* Hash(const CObjectPtr& object) {
+        Add(object);
+        return GetHash();
+    }
+
+    CObjectPtr OnNullObject(const CObjectPtr& value) override;
+    CObjectPtr OnBooleanObject(const CObjectPtr& value) override;
+    CObjectPtr OnIntegerObject(const CObjectPtr& value) override;
+    CObjectPtr OnRealObject(const CObjectPtr& value) override;
+    CObjectPtr OnStringObject(const CObjectPtr& value) override;
+    CObjectPtr OnNameObject(const CObjectPtr& value) override;
+    CObjectPtr OnDictionaryObject(const CObjectPtr& value) override;
+    CObjectPtr OnArrayObject(const CObjectPtr& value) override;
+    CObjectPtr OnStreamObject(const CObjectPtr& value) override;
+    CObjectPtr OnIndirectObject(const CObjectPtr& value) override;
+
+private:
+    void AddTag(const char* tag);
+    void AddNumber(unsigned long long value, int bytes);
+    // Length, then the bytes.
+    void AddText(const void* data, std::size_t length);
+
+    ZAZ::CHashMD5 m_md5;
+    bool m_bHashing;
+    bool m_bEnded = false;
+    std::string m_hash;
 };
 
 }  // namespace PDF
