@@ -17,8 +17,10 @@
 namespace PDF {
 
 class CBTree;
+class CColorSpace;
 class CDocument;
 class CFile;
+class CFont;
 class CTextString;
 
 // Told when a document it is attached to closes, before anything is released.
@@ -201,6 +203,98 @@ private:
     int Geometry(const CRect* box, int rotation, CRect& visible) const;
 
     CByteStreamPtr m_pContent;
+};
+
+// The resources of a page, form, pattern, Type 3 font or appearance: lookups
+// by category and name, and insertion under generated names. Not shared
+// between threads; must not outlive the document it is used with.
+class CResources : public CObjectPtr {
+public:
+    explicit CResources(const CObjectPtr& resources) : CObjectPtr(resources) {}
+    CResources(const CResources&) = default;
+    CResources& operator=(const CResources&) = default;
+    // Forgets the graphics states made over the previous dictionary.
+    CResources& operator=(const CObjectPtr& resources);
+    virtual ~CResources() = default;
+
+    // The entry name (null: the empty name) of the category as stored: a
+    // numbered object stays numbered. Empty for a null category.
+    CObjectPtr GetResource(const char* category, const char* name) const;
+    CObjectPtr GetPattern(CDocument*, const char* name) const { return GetResource("Pattern", name); }
+    CObjectPtr GetShading(CDocument*, const char* name) const { return GetResource("Shading", name); }
+    CObjectPtr GetGraphicsState(CDocument*, const char* name) const { return GetResource("ExtGState", name); }
+    CObjectPtr GetProperties(CDocument*, const char* name) const { return GetResource("Properties", name); }
+    // Logs a missing XObject.
+    CObjectPtr GetXObject(CDocument*, const char* name) const;
+    // The document makes no font objects yet: null, after logging a missing
+    // font resource.
+    CFont* GetFont(CDocument* document, const char* name) const;
+    // The document makes no colour-space objects yet: null.
+    CColorSpace* GetColorSpace(CDocument* document, const char* name) const;
+    // "DefaultGray", "DefaultRGB" or "DefaultCMYK": the colour space that
+    // stands for a device colour space; null for other names.
+    static const char* GetDefaultCS(const char* name);
+    // False when name serves unchanged as a resource name (valid UTF-8,
+    // shorter than 128 bytes); otherwise true with out set to eight
+    // lower-case hexadecimal digits, the first four bytes of the name's
+    // SHA-1 (empty when no SHA-1 can be computed).
+    static bool GetResourceName2(std::string& out, const char* name);
+
+    // Adds object to the category under a new name made from format and a
+    // number, or gives the name it is already listed under (the same
+    // object, not an equal one). A document numbers the names of all its
+    // resources in one sequence; without one, numbering starts at the
+    // category's size. Null when there is no dictionary to add to. The name
+    // lives as long as the entry.
+    const char* AddResource(CDocument* document, const char* category, const char* format,
+                            const CObjectPtr& object);
+    const char* AddFont(CDocument* document, const CObjectPtr& font) {
+        return AddResource(document, "Font", "F%d", font);
+    }
+    const char* AddColorSpace(CDocument* document, const CObjectPtr& colorSpace) {
+        return AddResource(document, "ColorSpace", "CS%d", colorSpace);
+    }
+    const char* AddPattern(CDocument* document, const CObjectPtr& pattern) {
+        return AddResource(document, "Pattern", "P%d", pattern);
+    }
+    const char* AddShading(CDocument* document, const CObjectPtr& shading) {
+        return AddResource(document, "Shading", "Sh%d", shading);
+    }
+    const char* AddXObject(CDocument* document, const CObjectPtr& xobject) {
+        return AddResource(document, "XObject", "X%d", xobject);
+    }
+    const char* AddGraphicsState(CDocument* document, const CObjectPtr& state) {
+        return AddResource(document, "ExtGState", "GS%d", state);
+    }
+    const char* AddProperties(CDocument* document, const CObjectPtr& properties) {
+        return AddResource(document, "Properties", "P%d", properties);
+    }
+    // Adds object under name unless the category has that name already.
+    void AddResource(const char* category, const char* name, const CObjectPtr& object);
+
+    // The name of a graphics state with these overprint settings (mode -1:
+    // none), made once per wrapper.
+    const char* AddOverprintGraphicsState(CDocument* document, bool fillOverprint, bool strokeOverprint,
+                                          int overprintMode);
+    // The name of a graphics state with these transparency settings: alphas
+    // of -1 are left out, others clamped to 0..1; no blend mode when null;
+    // "SMask" /None without soft mask. Made once per wrapper unless the soft
+    // mask is a direct value. Null for an alpha that is no finite number.
+    const char* AddTransparencyGraphicsState(CDocument* document, double fillAlpha, double strokeAlpha,
+                                             const char* blendMode, bool alphaIsShape,
+                                             const CObjectPtr& softMask);
+
+private:
+    // The category dictionary, made and added when missing.
+    CObjectPtr CreateCategory(const char* category);
+    bool HasDictionary() const { return Get() != nullptr && Get()->IsDictionary(); }
+    // The name of the graphics state made with these settings, or null.
+    const char* FindState(const std::string& settings) const;
+    // Remembers name (when there is one) for the settings; gives name.
+    const char* RememberState(const std::string& settings, const char* name);
+
+    // Names of the graphics states made, by their settings.
+    std::unordered_map<std::string, std::string> m_mapGraphicsStates;
 };
 
 // Turns a value graph into a text that is equal for equal values: the MD5
