@@ -21,6 +21,8 @@ packages=(
   libfreetype-dev libharfbuzz-bin
   # tests: RDF graphs are compared with rdflib, RDF/XML is read by rapper
   python3-rdflib raptor2-utils
+  # tests: pikepdf reads back the resources of written pages
+  python3-pikepdf
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set
