@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "zidive/pdfcontainers.h"
 #include "zidive/pdfevents.h"
 #include "zidive/pdffile.h"
+#include "zidive/pdfsecurity.h"
 #include "zidive/pdfstring.h"
 
 namespace PDF {
@@ -27,6 +31,8 @@ namespace {
 constexpr TObjStmCategory kDefaultCategories[CDocument::kObjStmKinds] = {9, 1, 9, 9, 9, 9, 9, 7, 8, 9};
 
 constexpr TPDFErrorCode kUnknownPayloadFilter = 0x8041011D;
+constexpr TPDFErrorCode kBadEncryptionParameters = 0x8041011C;
+constexpr TPDFErrorCode kEncryptedPDFA = 0x0341860D;
 
 // Arrays of content streams nest no deeper than this; real files do not nest
 // at all.
@@ -38,6 +44,17 @@ CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
 
 bool IsArray(const CObjectPtr& object) {
     return object != nullptr && object->IsArray();
+}
+
+// Marks the first numbered object of a chain of containers, innermost first,
+// as changed: a direct dictionary is written with the object holding it.
+void SetNearestDirty(std::initializer_list<CObjectPtr> containers) {
+    for (const CObjectPtr& container : containers) {
+        if (container != nullptr && container->IsReference()) {
+            container->SetDirty(true);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -91,6 +108,7 @@ bool CDocument::OnOpenPdfFile(IByteStream* stream, bool forUpdate) {
 
 bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate) {
     Close();
+    m_bComplianceDetermined = false;
     if (m_pFile == nullptr) return false;
     if (stream != nullptr) {
         // Annotation files naming their PDF are not opened in its place yet:
@@ -106,7 +124,11 @@ bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool fo
     } else {
         m_pCatalog = m_pFile->GetRoot();
     }
-    CreatePageTree();
+    CreatePageTree(forUpdate);
+    if (forUpdate) {
+        const CObjectPtr files = Entry(Entry(m_pCatalog, "Names"), "EmbeddedFiles");
+        m_embeddedFilesTree.Load(files.Get());
+    }
     return m_pCatalog != nullptr || stream == nullptr;
 }
 
@@ -134,9 +156,11 @@ bool CDocument::OpenCollection(const CTextString&) {
     return false;
 }
 
-void CDocument::CreatePageTree() {
-    if (m_pPageTree == nullptr && m_pFile != nullptr)
-        m_pPageTree = std::make_unique<CBTree>(m_pFile, this, this, nullptr);
+// A document opened for update gives its pages its conformance (tabs order
+// of PDF/A levels that want it); one only read needs none.
+void CDocument::CreatePageTree(bool forUpdate) {
+    if (m_pPageTree != nullptr || m_pFile == nullptr) return;
+    m_pPageTree = std::make_unique<CBTree>(m_pFile, this, this, forUpdate ? &GetCompliance() : nullptr);
 }
 
 bool CDocument::Flush() {
@@ -157,9 +181,13 @@ bool CDocument::Close() {
     return m_pOwnedFile != nullptr ? m_pFile->Close() : true;
 }
 
-// The metadata, the embedded files and the form are written by their own
-// owners; what the catalog holds of them is left as it is.
+// The Info dictionary and the catalog's Metadata pass through as they are
+// until the metadata layer can refresh them; a non-empty form is written by
+// its own owner.
 bool CDocument::EndDocument() {
+    if (!m_bComplianceDetermined) DetermineCompliance();
+    m_standardExtensions.Store();
+    StoreEmbeddedFiles();
     const CObjectPtr catalog = GetCatalog();
     const CObjectPtr structure = Entry(catalog, "StructTreeRoot");
     if (structure != nullptr) {
@@ -170,9 +198,41 @@ bool CDocument::EndDocument() {
     if (catalog != nullptr && form != nullptr && form->IsDictionary() && form->GetBegin() == form->GetEnd())
         catalog->DeleteEntry("AcroForm");
     if (m_pPageTree != nullptr) m_pPageTree->Store();
+    // A catalog changed above (entries removed, or added to its direct
+    // dictionaries) is written now: the file writes only what is stored.
+    if (catalog != nullptr && catalog->IsDirty() && !catalog->IsLocked()) catalog->Store(true);
     const CObjectPtr info = m_pFile != nullptr ? m_pFile->GetInfo() : CObjectPtr();
     if (info != nullptr) info->Store(true);
     return true;
+}
+
+// A tree that lost its last entry leaves Names without EmbeddedFiles but
+// keeps Names itself.
+void CDocument::StoreEmbeddedFiles() {
+    if (!m_embeddedFilesTree.IsModified()) return;
+    const CObjectPtr catalog = GetCatalog();
+    const CObjectPtr root(m_embeddedFilesTree.Store(this));
+    CObjectPtr names = Entry(catalog, "Names");
+    if (root != nullptr && catalog != nullptr) {
+        if (names == nullptr || !names->IsDictionary()) {
+            names = new CDictionaryObject();
+            catalog->AddEntry("Names", names);
+        }
+        names->AddEntry("EmbeddedFiles", root);
+        SetNearestDirty({names, catalog});
+        if (names->IsReference()) names->Store(true);
+    } else if (root == nullptr && names != nullptr && names->GetEntry("EmbeddedFiles") != nullptr) {
+        names->DeleteEntry("EmbeddedFiles");
+        SetNearestDirty({names, catalog});
+    }
+    ClearEmbeddedFiles();
+}
+
+void CDocument::ClearEmbeddedFiles() {
+    m_embeddedFilesTree.Clear();
+    // Cleared counts as unchanged: a later end of the document must not
+    // remove what was written.
+    m_embeddedFilesTree.SetModified(false);
 }
 
 void CDocument::TellListeners() {
@@ -185,6 +245,7 @@ void CDocument::ReleaseOpenState() {
     m_pCatalog = nullptr;
     m_mapSemanticObjects.clear();
     m_pPageTree.reset();
+    ClearEmbeddedFiles();
 }
 
 bool CDocument::CloseDocument() {
@@ -197,6 +258,174 @@ bool CDocument::CloseDocument() {
     m_bUpdateMetadata = true;
     if (m_pOwnedFile == nullptr) return true;
     return m_pFile->Close();
+}
+
+// ----------------------------------------------------------------- creating
+
+namespace {
+
+// -1 and -2 (as unsigned words) ask for no restriction.
+bool AsksNoRestriction(int permissions) {
+    const auto word = static_cast<unsigned>(permissions);
+    return word == 0xFFFFFFFFu || word == 0xFFFFFFFEu;
+}
+
+}  // namespace
+
+bool CDocument::Create(const CByteStreamPtr& stream, const CTextString& userPassword,
+                       const CTextString& ownerPassword, int permissions, int keyBits,
+                       const char* stringMethod, const char* streamMethod, const CString& id,
+                       bool objectStreams) {
+    Close();
+    m_bComplianceDetermined = true;
+    if (m_pFile == nullptr || !m_pFile->Create(stream, id, objectStreams)) return false;
+    if (!Encrypt(userPassword, ownerPassword, permissions, keyBits, stringMethod, streamMethod)) return false;
+    m_pPageTree = std::make_unique<CBTree>(m_pFile, this, this, &m_compliance);
+    return BeginDocument();
+}
+
+bool CDocument::Encrypt(const CTextString& userPassword, const CTextString& ownerPassword, int permissions,
+                        int keyBits, const char* stringMethod, const char* streamMethod) {
+    if (AsksNoRestriction(permissions)) {
+        if (userPassword.IsEmpty() && ownerPassword.IsEmpty()) return true;
+        permissions = CStandardSecurityHandler::ePermAll;
+    }
+    if (m_compliance.IsPDFA()) {
+        m_pFile->Close();
+        ZAZ::IErrorContext::ReportError(m_pFile, new CError(kEncryptedPDFA, 0));
+        return false;
+    }
+    auto handler = std::make_unique<CStandardSecurityHandler>(
+        m_pFile, userPassword, ownerPassword, permissions, keyBits, stringMethod, streamMethod);
+    if (!handler->OnIsValid()) {
+        ZAZ::IErrorContext::ReportError(m_pFile, new CError(kBadEncryptionParameters, 0));
+        return false;
+    }
+    m_compliance.SetMinimalVersion(handler->GetMinimalVersion());
+    ApplyComplianceVersion();
+    // A handler the file could not install would leave the file in clear.
+    return m_pFile->Secure(handler.release());
+}
+
+bool CDocument::BeginDocument() {
+    if (m_pFile == nullptr) return false;
+    const CObjectPtr catalog = m_pFile->CreateObject(0, 0, kNoObjectStream);
+    const CObjectPtr root = m_pFile->CreateObject(0, 0, m_aObjStmCategory[eObjStmNode]);
+    if (catalog == nullptr || root == nullptr) return false;
+    m_pCatalog = catalog;
+    catalog->Lock();
+    catalog->AddEntry("Type", new CNameObject("Catalog"));
+    root->Lock();
+    root->AddEntry("Type", new CNameObject("Pages"));
+    root->AddEntry("Kids", new CArrayObject());
+    root->AddEntry("Count", new CIntegerObject(0));
+    catalog->AddEntry("Pages", root);
+    m_pFile->SetRoot(catalog);
+    m_bModified = true;
+    m_nNextResourceNumber = 0;
+    return true;
+}
+
+// -------------------------------------------------------------- conformance
+
+const CCompliance& CDocument::GetCompliance() {
+    if (!m_bComplianceDetermined) DetermineCompliance();
+    return m_compliance;
+}
+
+// A PDF/A claim in the catalog's XMP metadata takes the metadata layer's
+// parser, which is not there yet: the version of the file decides.
+void CDocument::DetermineCompliance() {
+    m_compliance = m_pFile != nullptr ? CCompliance(m_pFile->GetVersion()) : CCompliance();
+    m_bComplianceDetermined = true;
+}
+
+void CDocument::SetCompliance(const CCompliance& compliance) {
+    m_bComplianceDetermined = true;
+    m_compliance = compliance;
+    ApplyComplianceVersion();
+}
+
+void CDocument::MergeCompliance(TPDFCompliance code) {
+    m_bComplianceDetermined = true;
+    m_compliance.MergeCompliance(CCompliance(code));
+    ApplyComplianceVersion();
+}
+
+void CDocument::SetMinimalVersion(int major, int minor) {
+    m_bComplianceDetermined = true;
+    m_compliance.SetMinimalVersion(
+        ZAZ::CMajorMinorVersion(static_cast<std::uint32_t>(major), static_cast<std::uint32_t>(minor)));
+    ApplyComplianceVersion();
+}
+
+void CDocument::ApplyComplianceVersion() {
+    if (m_compliance.GetCode() != ePDFUnknown && m_pFile != nullptr)
+        m_pFile->SetVersion(m_compliance.GetVersion());
+}
+
+namespace {
+
+// The dictionary under key, made and added as a direct one when missing (a
+// null container keeps the new dictionary unattached).
+CObjectPtr ChildDictionary(const CObjectPtr& container, const char* key) {
+    CObjectPtr child = Entry(container, key);
+    if (child != nullptr && child->IsDictionary()) return child;
+    child = new CDictionaryObject();
+    if (container != nullptr) container->AddEntry(key, child);
+    return child;
+}
+
+// A BaseVersion name reading "major.minor"; empty otherwise.
+std::optional<ZAZ::CMajorMinorVersion> ReadBaseVersion(const CObjectPtr& name) {
+    const char* text = name != nullptr ? name->GetName() : nullptr;
+    unsigned major = 0, minor = 0;
+    if (text == nullptr || std::sscanf(text, "%u.%u", &major, &minor) != 2) return std::nullopt;
+    return ZAZ::CMajorMinorVersion(major, minor);
+}
+
+}  // namespace
+
+// An equal or higher declaration already there is left alone; a negative
+// level is never written.
+void CDocument::SetMinimalExtensionLevel(const char* prefix, const ZAZ::CMajorMinorVersion& baseVersion,
+                                         int level) {
+    SetMinimalVersion(static_cast<int>(baseVersion.m_nMajor), static_cast<int>(baseVersion.m_nMinor));
+    if (prefix == nullptr) return;
+    const CObjectPtr catalog = GetCatalog();
+    const CObjectPtr extensions = ChildDictionary(catalog, "Extensions");
+    const CObjectPtr declaration = ChildDictionary(extensions, prefix);
+    bool written = false;
+    const auto stored = ReadBaseVersion(declaration->GetEntry("BaseVersion"));
+    if (!stored || *stored < baseVersion) {
+        const std::string name =
+            std::to_string(baseVersion.m_nMajor) + "." + std::to_string(baseVersion.m_nMinor);
+        declaration->AddEntry("BaseVersion", new CNameObject(name.c_str()));
+        written = true;
+    }
+    const CObjectPtr storedLevel = declaration->GetEntry("ExtensionLevel");
+    if (level > (storedLevel != nullptr ? storedLevel->GetIntegerValue() : -1)) {
+        declaration->AddEntry("ExtensionLevel", new CIntegerObject(level));
+        written = true;
+    }
+    if (written) SetNearestDirty({declaration, extensions, catalog});
+}
+
+// ----------------------------------------------------------------- metadata
+
+// The metadata object and the XMP environment belong to the metadata layer;
+// until it provides them there is nothing to hand out, and the end of the
+// document leaves Info and the catalog's Metadata as they are.
+CMetadata* CDocument::GetMetadata() {
+    return nullptr;
+}
+
+bool CDocument::DeleteMetadata() {
+    return true;
+}
+
+CXMPEnvironment* CDocument::GetXMPEnvironment() {
+    return nullptr;
 }
 
 bool CDocument::SetObjectMapping(int number, CSemanticObject* object) {

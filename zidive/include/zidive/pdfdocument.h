@@ -9,6 +9,9 @@
 
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
+#include "zidive/pdfcompliance.h"
+#include "zidive/pdfextensions.h"
+#include "zidive/pdfnametree.h"
 #include "zidive/pdfobject.h"
 #include "zidive/pdfsemantic.h"
 #include "zidive/pdftraverser.h"
@@ -21,7 +24,9 @@ class CColorSpace;
 class CDocument;
 class CFile;
 class CFont;
+class CMetadata;
 class CTextString;
+class CXMPEnvironment;
 
 // Told when a document it is attached to closes, before anything is released.
 class CDocumentEventListener : public ZAZ::CEventListener<CDocumentEventListener> {
@@ -61,6 +66,18 @@ public:
     // changes are later written into the same stream. False when the stream
     // is no PDF file, the password is wrong or the document has no file.
     bool Open(IByteStream* stream, const CTextString& password, bool forUpdate);
+    // Closes what the document held, then starts a new, empty document
+    // written to stream, with the conformance set before. The file is
+    // encrypted with the standard handler unless permissions is -1 or -2 and
+    // both passwords are empty (-1 and -2 with a password allow everything);
+    // id empty makes a random identifier. False, reported to the file, for
+    // encryption of a PDF/A document or parameters the handler refuses.
+    bool Create(const CByteStreamPtr& stream, const CTextString& userPassword,
+                const CTextString& ownerPassword, int permissions, int keyBits, const char* stringMethod,
+                const char* streamMethod, const CString& id, bool objectStreams);
+    // Makes the catalog and the empty root of the page tree, both held in
+    // memory until the document ends.
+    bool BeginDocument();
     // Writes the document-level parts and the file when something changed.
     virtual bool Flush();
     // Tells the listeners, releases what belongs to the open file and closes
@@ -87,6 +104,38 @@ public:
     CBTree* GetPageTree() const { return m_pPageTree.get(); }
     int GetPageCount() const;
 
+    // The conformance level, determined on first request for an opened
+    // document; what was set before Create for a created one.
+    const CCompliance& GetCompliance();
+    TPDFCompliance GetClaimedCompliance() { return GetCompliance().GetCode(); }
+    // From the file: the PDF/A identification of its XMP metadata, else its
+    // version.
+    void DetermineCompliance();
+    // Each of these counts as determining the conformance; a known level
+    // sets the file's version to the one it requires.
+    void SetCompliance(TPDFCompliance code) { SetCompliance(CCompliance(code)); }
+    void SetCompliance(const CCompliance& compliance);
+    // Combines with code as documents are combined, without determining the
+    // conformance first.
+    void MergeCompliance(TPDFCompliance code);
+    // Raises the conformance to plain PDF of that version when it requires
+    // less, dropping a PDF/A claim.
+    void SetMinimalVersion(int major, int minor);
+    // Raises the version to baseVersion, then declares at least level and
+    // baseVersion under prefix in the catalog's Extensions dictionary.
+    void SetMinimalExtensionLevel(const char* prefix, const ZAZ::CMajorMinorVersion& baseVersion, int level);
+    CStandardExtensions* GetStandardExtension() { return &m_standardExtensions; }
+
+    // The document's metadata and the environment its XMP is parsed in.
+    // Both are null until the metadata layer provides them.
+    CMetadata* GetMetadata();
+    bool DeleteMetadata();
+    CXMPEnvironment* GetXMPEnvironment();
+
+    // The embedded files written into the catalog's Names when the document
+    // ends.
+    COutputNameTree& GetEmbeddedFilesTree() { return m_embeddedFilesTree; }
+
     // Semantic objects by the number of the object they are built over; no
     // reference is held. Number 0 is refused silently.
     bool SetObjectMapping(int number, CSemanticObject* object);
@@ -109,7 +158,14 @@ private:
     void TellListeners();
     void ReleaseOpenState();
     bool OpenCollection(const CTextString& password);
-    void CreatePageTree();
+    void CreatePageTree(bool forUpdate);
+    // Installs the standard handler the permissions ask for, if any.
+    bool Encrypt(const CTextString& userPassword, const CTextString& ownerPassword, int permissions,
+                 int keyBits, const char* stringMethod, const char* streamMethod);
+    // The file is written with the version the conformance requires.
+    void ApplyComplianceVersion();
+    void StoreEmbeddedFiles();
+    void ClearEmbeddedFiles();
 
     TObjStmCategory m_aObjStmCategory[kObjStmKinds];
     bool m_bModified = false;
@@ -121,6 +177,10 @@ private:
     std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;
     bool m_bDummyCollectionCover = false;
     int m_nNextResourceNumber = 0;
+    CCompliance m_compliance;
+    bool m_bComplianceDetermined = false;
+    CStandardExtensions m_standardExtensions{this};
+    COutputNameTree m_embeddedFilesTree;
 };
 
 // Rotates in by angle degrees (clockwise, normalised to 0..359) inside a
