@@ -13,6 +13,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "zidive/pdfbtree.h"
 #include "zidive/pdfdocument.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfstring.h"
@@ -246,6 +247,28 @@ TEST(DocumentEnd, EmbeddedFilesTreeIsStoredIntoNames) {
     const CObjectPtr tree = reread.document.GetCatalog()->GetEntry("Names")->GetEntry("EmbeddedFiles");
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(CNameTree(tree).Lookup(CString("b.txt"))->GetIntegerValue(), 7);
+}
+
+// Without the metadata layer the end of a document keeps the catalog's
+// Metadata and the Info dictionary as they are.
+TEST(DocumentEnd, MetadataAndInfoPassThrough) {
+    CPdfBuilder builder("%PDF-1.7\n");
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R /Metadata 3 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    builder.Stream(3, "/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    builder.Object(4, "<</Title (Kept)>>");
+    builder.XRefTable("/Size 5 /Root 1 0 R /Info 4 0 R");
+    COpened file(builder.Text(), true);
+    ASSERT_TRUE(file.opened);
+    CObjectPtr page = file.document.GetPageTree()->CreatePage();
+    ASSERT_EQ(file.document.GetPageTree()->AddPage(page, -1), 2);  // count + 1
+    file.document.SetModified(true);
+    ASSERT_TRUE(file.document.Close());
+    COpened reread(file.Written());
+    ASSERT_TRUE(reread.opened);
+    EXPECT_EQ(reread.document.GetPageCount(), 1);
+    EXPECT_NE(reread.document.GetCatalog()->GetEntry("Metadata"), nullptr);
+    EXPECT_EQ(reread.document.GetFile()->GetInfo()->GetEntry("Title")->GetStringValue(), CString("Kept"));
 }
 
 TEST(DocumentEnd, DeclaredIsoExtensionIsWritten) {
