@@ -172,6 +172,25 @@ TEST(Create, ReusedDocumentWritesItsSecondFile) {
     EXPECT_EQ(reread.GetPageCount(), 0);
 }
 
+// A flushed document goes on: pages added after the flush are written by the
+// next one as a new section.
+TEST(Create, FlushedDocumentGoesOn) {
+    CCreated made(-1, "", "");
+    ASSERT_TRUE(made.created);
+    CBTree& tree = *made.document.GetPageTree();
+    for (int pages = 1; pages <= 2; ++pages) {
+        CObjectPtr page = tree.CreatePage();
+        ASSERT_EQ(tree.AddPage(page, -1), pages + 1);  // count + 1
+        made.document.SetModified(true);
+        EXPECT_TRUE(made.document.Flush());
+        EXPECT_FALSE(made.document.IsModified());
+    }
+    EXPECT_TRUE(made.document.Close());
+    CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(reread.Open(Testing::Memory(made.Written()), CTextString(), false));
+    EXPECT_EQ(reread.GetPageCount(), 2);
+}
+
 bool HasTool(const char* probe) {
     return std::system((std::string(probe) + " > /dev/null 2>&1").c_str()) == 0;
 }
@@ -253,7 +272,9 @@ TEST(Creator, DestroyedOpenRunsItsOwnClose) {
     const std::string written = Testing::ReadAll(output.Get());
     CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
     ASSERT_TRUE(reread.Open(Testing::Memory(written), CTextString(), false));
-    const CObjectPtr view = reread.GetCatalog()->GetEntry("Collection")->GetEntry("View");
+    const CObjectPtr collection = reread.GetCatalog()->GetEntry("Collection");
+    ASSERT_NE(collection, nullptr);
+    const CObjectPtr view = collection->GetEntry("View");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->NameIs("D"));
 

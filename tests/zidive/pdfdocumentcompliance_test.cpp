@@ -244,7 +244,10 @@ TEST(DocumentEnd, EmbeddedFilesTreeIsStoredIntoNames) {
     added.document.SetModified(true);
     ASSERT_TRUE(added.document.Close());
     COpened reread(added.Written());
-    const CObjectPtr tree = reread.document.GetCatalog()->GetEntry("Names")->GetEntry("EmbeddedFiles");
+    ASSERT_TRUE(reread.opened);
+    const CObjectPtr addedNames = reread.document.GetCatalog()->GetEntry("Names");
+    ASSERT_NE(addedNames, nullptr);
+    const CObjectPtr tree = addedNames->GetEntry("EmbeddedFiles");
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(CNameTree(tree).Lookup(CString("b.txt"))->GetIntegerValue(), 7);
 }
