@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+# Makes the seeds of the pdfresources fuzz target: small PDF files whose pages
+# hold resources inline, by reference and inherited, with names taken in the
+# generated sequence, long and non-UTF-8 names, graphics states with soft
+# masks, and hostile values (categories that are no dictionaries, resources
+# referring to themselves, deep arrays). Needs python3 only.
+import os
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pdfresources")
+
+
+def write_pdf(bodies):
+    """The file of the numbered bodies; 1 is the catalog, 2 the page tree."""
+    out = bytearray(b"%PDF-1.7\n")
+    where = {}
+    for number in sorted(bodies):
+        where[number] = len(out)
+        out += b"%d 0 obj\n" % number + bodies[number].encode("latin-1") + b"\nendobj\n"
+    table = [b"0000000000 65535 f\r\n"]
+    table += [(b"%010d 00000 n\r\n" % where[n]) if n in where else b"0000000000 00000 f\r\n"
+              for n in range(1, max(bodies) + 1)]
+    start = len(out)
+    out += b"xref\n0 %d\n" % len(table) + b"".join(table)
+    out += b"trailer\n<</Size %d /Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(table), start)
+    return bytes(out)
+
+
+def one_page(resources, *extra):
+    bodies = {
+        1: "<</Type /Catalog /Pages 2 0 R>>",
+        2: "<</Type /Pages /Kids [3 0 R] /Count 1>>",
+        3: "<</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources %s>>" % resources,
+    }
+    bodies.update({4 + i: body for i, body in enumerate(extra)})
+    return bodies
+
+
+LONG = "N" * 200
+SEEDS = {
+    "inline": one_page("<</Font <</F0 4 0 R /F3 <</Type /Font>>>> /XObject <</X1 5 0 R>> "
+                       "/ExtGState <</GS0 <</ca 0.5 /SMask 6 0 R>>>> /ColorSpace <</CS0 /DeviceRGB>>>>",
+                       "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>",
+                       "<</Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0>>\nstream\n\nendstream",
+                       "<</Type /Mask /S /Luminosity /G 5 0 R>>"),
+    "numbered": one_page("4 0 R", "<</Font 5 0 R /ExtGState <</GS0 <</S /Alpha>>>> /Pattern <</P0 [1 2.5 (s) /n]>>>>",
+                         "<</F0 <</Type /Font>> /F2 <</Type /Font>>>>"),
+    "inherited": {
+        1: "<</Type /Catalog /Pages 2 0 R>>",
+        2: "<</Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources <</Properties <</MC0 <</Name (L)>>>>>>>>",
+        3: "<</Type /Page /Parent 2 0 R>>",
+        4: "<</Type /Page /Parent 2 0 R /Resources <</Shading <</Sh0 <</ShadingType 2>>>>>>>>",
+    },
+    "names": one_page("<</XObject <</%s 4 0 R /Im#C3#28 4 0 R /#E2#82#AC 4 0 R /  4 0 R>>>>" % LONG,
+                      "<</Subtype /Image /Width 1 /Height 1 /Length 1>>\nstream\n\x00\nendstream"),
+    "hostile": one_page("4 0 R", "<</Font 7 /XObject 4 0 R /ExtGState [1 2] /Self 4 0 R /Deep %s>>"
+                        % ("[" * 60 + "]" * 60)),
+}
+
+os.makedirs(HERE, exist_ok=True)
+for name, bodies in SEEDS.items():
+    with open(os.path.join(HERE, name), "wb") as seed:
+        seed.write(write_pdf(bodies))
