@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,58 @@ TEST(Page, AddContentCopiesASharedContentsArray) {
     EXPECT_TRUE(bare.GetContents()->IsStream());
     EXPECT_TRUE(bare.AddHeader(added));
     EXPECT_EQ(bare.GetContents()->GetSize(), 2);
+}
+
+TEST(Page, PieceInfoIsStoredUnderItsKeyWithTheTimeOfTheChange) {
+    COpened file(OnePage(" /PieceInfo <</Other 12>>"));
+    CPage page = file.FirstPage();
+    EXPECT_EQ(page.GetPieceInfo("Mine"), nullptr);
+    EXPECT_EQ(page.GetPieceInfo("Other"), nullptr);
+    EXPECT_EQ(page.GetPieceInfo(nullptr), nullptr);
+    for (const char* key : {"Mine", "Other"}) {
+        page.SetPieceInfo(key, new CIntegerObject(7));
+        ASSERT_NE(page.GetPieceInfo(key), nullptr) << key;
+        EXPECT_EQ(page.GetPieceInfo(key)->GetIntegerValue(), 7) << key;
+    }
+    const CObjectPtr data = page->GetEntry("PieceInfo")->GetEntry("Mine");
+    EXPECT_GT(data->GetObjNumber(), 0);
+    const CString& modified = data->GetEntry("LastModified")->GetStringValue();
+    const std::string stamp(reinterpret_cast<const char*>(modified.GetData()), modified.GetLength());
+    EXPECT_EQ(stamp.rfind("D:20", 0), 0u) << stamp;
+    page.SetPieceInfo("Mine", new CNameObject("N"));
+    EXPECT_EQ(page->GetEntry("PieceInfo")->GetEntry("Mine").Get(), data.Get());
+    EXPECT_STREQ(page.GetPieceInfo("Mine")->GetName(), "N");
+
+    CPage none{CObjectPtr()};
+    none.SetPieceInfo("Mine", new CIntegerObject(1));
+    EXPECT_EQ(none.GetPieceInfo("Mine"), nullptr);
+}
+
+TEST(Page, DeviceColorantIsCopiedAsUtf16) {
+    const struct {
+        const char* page;
+        int size;
+        bool found;
+        std::u16string text;
+    } cases[] = {{" /SeparationInfo <</DeviceColorant /Magentas>>", 4, true, u"Mage"},
+                 {" /SeparationInfo <</DeviceColorant /Cyan>>", 8, true, u"Cyan"},
+                 {" /SeparationInfo <</DeviceColorant (Yellow)>>", 6, true, u"Yellow"},
+                 {" /SeparationInfo <</DeviceColorant <FEFF00C904B0>>>", 8, true, u"\u00c9\u04b0"},
+                 {" /SeparationInfo <</DeviceColorant 5>>", 8, false, u""},
+                 {" /SeparationInfo [/Cyan]", 8, false, u""},
+                 {"", 8, false, u""},
+                 {" /SeparationInfo <</DeviceColorant /Cyan>>", 0, false, u""}};
+    for (const auto& entry : cases) {
+        COpened file(OnePage(entry.page));
+        unsigned short buffer[10];
+        std::fill(std::begin(buffer), std::end(buffer), 0xFFFF);
+        EXPECT_EQ(file.FirstPage().GetDeviceColorant(buffer, entry.size), entry.found) << entry.page;
+        if (!entry.found) continue;
+        EXPECT_EQ(std::u16string(buffer, buffer + entry.text.size()), entry.text) << entry.page;
+        EXPECT_EQ(buffer[entry.text.size()], 0) << entry.page;
+        EXPECT_EQ(buffer[entry.size], 0) << entry.page;
+    }
+    EXPECT_FALSE(CPage(CObjectPtr()).GetDeviceColorant(nullptr, 4));
 }
 
 struct PointCase {

@@ -661,6 +661,78 @@ bool CPage::AddContent(IByteStream* content) {
     return true;
 }
 
+// ------------------------------------------------------ page-piece data
+
+namespace {
+
+bool IsDictionary(const CObjectPtr& object) {
+    return object != nullptr && object->IsDictionary();
+}
+
+// The copied units, then 0 behind them and at index size.
+void CopyUnits(const unsigned short* text, unsigned short* buffer, int size) {
+    int copied = 0;
+    for (; text != nullptr && copied < size && text[copied] != 0; ++copied) buffer[copied] = text[copied];
+    buffer[copied] = 0;
+    buffer[size] = 0;
+}
+
+}  // namespace
+
+CObjectPtr CPage::GetPieceInfo(const char* key) const {
+    if (key == nullptr) return CObjectPtr();
+    return Entry(Entry(Entry(*this, "PieceInfo"), key), "Private");
+}
+
+// A "PieceInfo" or data dictionary that is no dictionary cannot hold the
+// value: it is replaced like a missing one.
+void CPage::SetPieceInfo(const char* key, const CObjectPtr& value) {
+    if (*this == nullptr || key == nullptr) return;
+    CObjectPtr pieces = Entry(*this, "PieceInfo");
+    if (!IsDictionary(pieces)) {
+        pieces = new CDictionaryObject();
+        SetEntry("PieceInfo", pieces);
+    }
+    CObjectPtr data = pieces->GetEntry(key);
+    if (!IsDictionary(data)) {
+        CFile* file = (*this)->GetFile();
+        // Pages the tree has visited carry their document, whose category
+        // for such data is the same with and without object streams.
+        const TObjStmCategory category = (*this)->GetUserData() != nullptr
+                                             ? CDocument::DefaultObjStmCategory(CDocument::eObjStmEmbedded)
+                                             : kNoObjectStream;
+        data = file != nullptr ? file->CreateObject(0, 0, category) : CObjectPtr(new CDictionaryObject());
+        if (data == nullptr) return;
+        pieces->AddEntry(key, data);
+    }
+    CDate now;
+    now.SetLocalTime(nullptr, ZAZ::CDate::eAllButMillisecondAndDayOfWeek);
+    data->AddEntry("LastModified", static_cast<CObjectPtr>(now));
+    data->AddEntry("Private", value);
+    // A direct "PieceInfo" changes the page without going through it.
+    (*this)->SetDirty(true);
+}
+
+bool CPage::GetDeviceColorant(unsigned short* buffer, int size) const {
+    if (buffer == nullptr || size <= 0) return false;
+    const CObjectPtr separation = Entry(*this, "SeparationInfo");
+    if (!IsDictionary(separation)) return false;
+    const CObjectPtr colorant = separation->GetEntry("DeviceColorant");
+    if (colorant == nullptr) return false;
+    if (colorant->IsName()) {
+        const char* name = colorant->GetName();
+        std::vector<unsigned short> wide(zaz_a2w(nullptr, 0, name));
+        if (wide.empty() || zaz_a2w(wide.data(), static_cast<unsigned long>(wide.size()), name) == 0)
+            return false;
+        CopyUnits(wide.data(), buffer, size);
+        return true;
+    }
+    if (!colorant->IsString()) return false;
+    const CTextString text(CString(colorant->GetStringValue()));
+    CopyUnits(text, buffer, size);
+    return true;
+}
+
 void CPage::Unload() {
     if (*this == nullptr || (*this)->IsLocked() || (*this)->IsDirty()) return;
     (*this)->Unload();

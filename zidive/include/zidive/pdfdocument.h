@@ -245,6 +245,19 @@ public:
     // Content behind the page's content, compressed and written at once.
     bool AddContent(IByteStream* content);
 
+    // The "Private" value an application stored under key in the page's own
+    // "PieceInfo"; empty when the entry, its data dictionary or the value is
+    // missing.
+    CObjectPtr GetPieceInfo(const char* key) const;
+    // Stores value as the "Private" data of key, stamped "LastModified" now
+    // (local time). A new data dictionary is a numbered object.
+    void SetPieceInfo(const char* key, const CObjectPtr& value);
+    // The "DeviceColorant" of the page's own "SeparationInfo" (a name or a
+    // text string) as UTF-16: at most size units, then a 0 at the end of the
+    // copied units and at index size, so buffer holds size + 1 units. False
+    // when there is no such entry or nowhere to write.
+    bool GetDeviceColorant(unsigned short* buffer, int size) const;
+
     // Drops the page's value unless it is locked or changed; it is read
     // again on next use.
     void Unload();
