@@ -1,15 +1,27 @@
 #include "zidive/pdfbtree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdfbuilder.h"
 #include "radeze/bseerror.h"
+#include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/pdfcontainers.h"
+#include "zidive/pdfcreator.h"
 #include "zidive/pdfdocument.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfstring.h"
@@ -262,6 +274,231 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1}),
     [](const ::testing::TestParamInfo<HostileTree>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ written trees
+// Documents written to a file and read by qpdf and pdfinfo (Debian packages
+// qpdf and poppler-utils; the tests skip without them).
+
+bool HasReaders() {
+    static const bool present = Testing::Succeeds("qpdf --version") && Testing::Succeeds("pdfinfo -v");
+    return present;
+}
+
+// Boxes and rotation that differ from page to page: media boxes of several
+// sizes, some with crop and trim boxes inside them, rotations given in every
+// form a file may hold them.
+void Vary(CPage page, int index) {
+    const double width = 300 + index % 7 * 50, height = 400 + index % 5 * 40;
+    page.SetMediaBox(CRect(0, 0, width, height));
+    if (index % 3 == 0) page.SetCropBox(CRect(10, 15, width - 10, height - 15));
+    if (index % 4 == 1) page.SetTrimBox(CRect(20, 25, width - 20, height - 25));
+    const int rotations[] = {0, 90, 180, 270, -90, 450};
+    page.SetRotate(rotations[index % 6]);
+}
+
+// The reading of each page as pdfinfo -box prints it.
+std::string Describe(const CPage& page) {
+    char text[400];
+    CRect m, c, b, t, a;
+    page.GetMediaBox(m);
+    page.GetCropBox(c);
+    page.GetBleedBox(b);
+    page.GetTrimBox(t);
+    page.GetArtBox(a);
+    std::snprintf(text, sizeof text,
+                  "rot %d Media %.2f %.2f %.2f %.2f Crop %.2f %.2f %.2f %.2f Bleed %.2f %.2f %.2f %.2f "
+                  "Trim %.2f %.2f %.2f %.2f Art %.2f %.2f %.2f %.2f",
+                  (page.GetRotate() % 360 + 360) % 360, m.left, m.bottom, m.right, m.top, c.left, c.bottom,
+                  c.right, c.top, b.left, b.bottom, b.right, b.top, t.left, t.bottom, t.right, t.top, a.left,
+                  a.bottom, a.right, a.top);
+    return text;
+}
+
+std::vector<std::string> DescribeAll(CBTree& tree) {
+    std::vector<std::string> pages;
+    for (int position = 1; position <= tree.GetPageCount(); ++position)
+        pages.push_back(Describe(CPage(tree.GetPage(position))));
+    return pages;
+}
+
+std::vector<int> NumbersOf(CBTree& tree) {
+    std::vector<int> numbers;
+    for (int position = 1; position <= tree.GetPageCount(); ++position)
+        numbers.push_back(tree.GetPage(position)->GetObjNumber());
+    return numbers;
+}
+
+// A written file as the reference tools see it.
+struct CReadByTools {
+    explicit CReadByTools(const std::string& bytes) {
+        const std::string path =
+            (std::filesystem::path(::testing::TempDir()) / ("tree-" + std::to_string(getpid()) + ".pdf"))
+                .string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        checked = Testing::Succeeds("qpdf --check '" + path + "'");
+        const std::string pages = Testing::Output("qpdf --json --json-key=pages '" + path + "'");
+        const std::regex object("\"object\": \"(\\d+) \\d+ R\"");
+        for (std::sregex_iterator match(pages.begin(), pages.end(), object), end; match != end; ++match)
+            order.push_back(std::stoi((*match)[1]));
+        const std::string objects = Testing::Output("qpdf --json --json-key=qpdf '" + path + "'");
+        const std::regex kids("\"/Kids\": \\[([^\\]]*)\\]");
+        for (std::sregex_iterator match(objects.begin(), objects.end(), kids), end; match != end; ++match) {
+            const std::string list = (*match)[1];
+            mostKids = std::max<int>(mostKids, static_cast<int>(std::count(list.begin(), list.end(), 'R')));
+        }
+        // pdfinfo prints no boxes for a range beyond the last page.
+        const std::string last =
+            std::to_string(std::atoi(Testing::Output("qpdf --show-npages '" + path + "'").c_str()));
+        std::istringstream lines(Testing::Output("pdfinfo -box -f 1 -l " + last + " '" + path + "'"));
+        for (std::string line; std::getline(lines, line);) {
+            int number = 0;
+            char key[16];
+            double l, b, r, t;
+            // Every page's rotation comes first, then every page's boxes.
+            if (std::sscanf(line.c_str(), "Page %d rot: %lf", &number, &l) == 2) {
+                boxes.push_back("rot " + std::to_string(static_cast<int>(l)));
+            } else if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &number, key, &l, &b,
+                                   &r, &t) == 6 &&
+                       number >= 1 && number <= static_cast<int>(boxes.size())) {
+                char text[120];
+                std::snprintf(text, sizeof text, " %.*s %.2f %.2f %.2f %.2f",
+                              static_cast<int>(std::strlen(key) - 3), key, l, b, r, t);
+                boxes[number - 1] += text;
+            }
+        }
+        std::filesystem::remove(path);
+    }
+
+    bool checked = false;
+    std::vector<int> order;
+    int mostKids = 0;
+    std::vector<std::string> boxes;
+};
+
+std::string Written(IByteStream* output) {
+    const ZAZ::CObjectPtr<IByteStream> reader(output->Duplicate());
+    reader->Reset();
+    return Testing::ReadAll(reader.Get());
+}
+
+TEST(WrittenPageTree, AppendedPagesReadAsQpdfAndPdfinfoReadThem) {
+    if (!HasReaders()) GTEST_SKIP() << "qpdf or pdfinfo (Debian packages qpdf, poppler-utils) missing";
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> output = new ZAZ::CMemoryStream();
+    std::vector<int> appended;
+    {
+        CCreator document(nullptr);
+        ASSERT_TRUE(document.Create(output.Get(), CTextString(), CTextString(), -1, 0, nullptr, nullptr,
+                                    CString(), false));
+        CBTree& tree = *document.GetPageTree();
+        for (int index = 0; index < 401; ++index) {
+            CObjectPtr page = tree.CreatePage();
+            Vary(CPage(page), index);
+            appended.push_back(page->GetObjNumber());
+            ASSERT_EQ(tree.AddPage(page, -1), index + 2);
+        }
+        ASSERT_TRUE(document.Close());
+    }
+    std::string bytes = Written(output.Get());
+    const CReadByTools created(bytes);
+    EXPECT_TRUE(created.checked);
+    EXPECT_EQ(created.order, appended);
+    EXPECT_LE(created.mostKids, CBTree::kMaxKids);
+    {
+        OpenTree reopened(bytes);
+        ASSERT_TRUE(reopened.m_bOpened);
+        EXPECT_EQ(NumbersOf(reopened.Tree()), appended);
+        EXPECT_EQ(DescribeAll(reopened.Tree()), created.boxes);
+    }
+
+    // Pages inserted and removed at the front, in the middle and at the end,
+    // written as an update of the same file.
+    std::vector<int> expected = appended;
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> updated = new ZAZ::CMemoryStream();
+    updated->Write(reinterpret_cast<const unsigned char*>(bytes.data()),
+                   static_cast<unsigned long>(bytes.size()));
+    updated->Reset();
+    {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(updated.Get(), CTextString(), true));
+        CBTree& tree = *document.GetPageTree();
+        for (const int position : {1, 201, 402, -1}) {
+            CObjectPtr page = tree.CreatePage();
+            Vary(CPage(page), position + 3);
+            const int number = page->GetObjNumber();
+            ASSERT_GT(tree.AddPage(page, position), 0) << position;
+            expected.insert(position < 0 ? expected.end() : expected.begin() + position - 1, number);
+        }
+        for (const int position : {405, 150, 1}) {
+            ASSERT_NE(tree.RemovePage(position), nullptr) << position;
+            expected.erase(expected.begin() + position - 1);
+        }
+        EXPECT_EQ(NumbersOf(tree), expected);
+        document.SetModified(true);
+        ASSERT_TRUE(document.Flush());
+        ASSERT_TRUE(document.Close());
+    }
+    bytes = Written(updated.Get());
+    const CReadByTools changed(bytes);
+    EXPECT_TRUE(changed.checked);
+    EXPECT_EQ(changed.order, expected);
+    OpenTree reopened(bytes);
+    ASSERT_TRUE(reopened.m_bOpened);
+    EXPECT_EQ(NumbersOf(reopened.Tree()), expected);
+    EXPECT_EQ(DescribeAll(reopened.Tree()), changed.boxes);
+}
+
+// ----------------------------------------------------------- producer files
+// Files of pdflatex, cairo, ghostscript, LibreOffice and qpdf (made by
+// tests/data/pagetrees/make.sh) give the pages qpdf lists and inherit their
+// attributes as qpdf's objects show; FILE.pages holds what qpdf read.
+
+// An attribute in the form of the reference: numbers joined by commas, the
+// rotation as stored, resources as their reference or "direct", "-" for none.
+std::string AttributeForm(const CPage& page, const char* key) {
+    const CObjectPtr value = page.GetAttribute(key);
+    if (value == nullptr) return "-";
+    if (std::strcmp(key, "Resources") == 0)
+        return value->GetObjNumber() > 0 ? std::to_string(value->GetObjNumber()) + " " +
+                                               std::to_string(value->GetGenNumber()) + " R"
+                                         : "direct";
+    if (!value->IsArray()) return std::to_string(value->GetIntegerValue());
+    std::string numbers;
+    for (int index = 0; index < value->GetSize(); ++index) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%s%g", index > 0 ? "," : "",
+                      value->GetAt(index)->GetRealValue());
+        numbers += number;
+    }
+    return numbers;
+}
+
+class ProducerPageTree : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProducerPageTree, GivesThePagesAndAttributesQpdfReads) {
+    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "pagetrees";
+    std::ifstream in(folder / (std::string(GetParam()) + ".pdf"), std::ios::binary);
+    OpenTree file(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(file.m_bOpened);
+    std::ifstream reference(folder / (std::string(GetParam()) + ".pages"));
+    std::string word;
+    int count = 0;
+    reference >> word >> count;
+    ASSERT_EQ(file.Tree().GetPageCount(), count);
+    std::string line;
+    std::getline(reference, line);
+    for (int position = 1; std::getline(reference, line); ++position) {
+        const CPage page(file.Tree().GetPage(position));
+        ASSERT_NE(page, nullptr) << position;
+        std::string read = std::to_string(page->GetObjNumber()) + " " + std::to_string(page->GetGenNumber());
+        for (const char* key : {"MediaBox", "CropBox", "Rotate", "Resources"})
+            read += " " + AttributeForm(page, key);
+        EXPECT_EQ(read, line) << GetParam() << " page " << position;
+        EXPECT_EQ(file.Tree().GetPage(page), position) << GetParam();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProducerPageTree,
+                         ::testing::Values("latex", "cairo", "gs", "office", "qpdf"));
 
 }  // namespace
 }  // namespace PDF
