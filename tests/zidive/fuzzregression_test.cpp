@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz_replay.h"
+#include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
 #include "pdfstructure_fuzz.h"
 #include "pdftext_fuzz.h"
@@ -16,6 +17,10 @@ const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / 
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptPageInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfpages", Fuzzing::FuzzPDFPages);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptParserInputsRunCleanly) {

@@ -39,6 +39,13 @@ void SetCount(const CObjectPtr& node, int count) {
     node->AddEntry("Count", new CIntegerObject(std::max(count, 0)));
 }
 
+// A node's count moved by delta, kept within 0 and INT_MAX whatever the file
+// claimed.
+void AddToCount(const CObjectPtr& node, int delta) {
+    const long long count = static_cast<long long>(CountOf(node)) + delta;
+    SetCount(node, static_cast<int>(std::min<long long>(count, INT_MAX)));
+}
+
 int IndexOf(const CObjectPtr& array, const CObjectPtr& element) {
     const int size = SizeOf(array);
     for (int index = 0; index < size; ++index)
@@ -362,9 +369,11 @@ int CBTree::AddPage(CObjectPtr& page, int position) {
         page->AddEntry("Resources", new CDictionaryObject());
     m_pSearchObject = page;
     const int count = GetPageCount();
+    // The answer, count + 2, must stay representable.
+    if (count >= INT_MAX - 2) return 0;
     const int number = page->GetObjNumber();
     if (position < 0 || position == count + 1) {
-        if (count == INT_MAX || Append(GetCatalog(), 0) != nullptr) return 0;
+        if (Append(GetCatalog(), 0) != nullptr) return 0;
         m_aPageObjNumbers.resize(count + 1, 0);
         m_aPageObjNumbers.push_back(number);
         if (static_cast<int>(m_aPageObjMap.size()) == count) IndexInsert(number, count + 1);
@@ -408,7 +417,7 @@ void CBTree::IndexInsert(int number, int position) {
 void CBTree::AdjustCounts(CObjectPtr node, int delta) {
     std::unordered_set<CObject*> seen;
     for (int depth = 0; node != nullptr && depth < kMaxDepth && seen.insert(node.Get()).second; ++depth) {
-        SetCount(node, CountOf(node) + delta);
+        AddToCount(node, delta);
         node = Entry(node, "Parent");
     }
 }
@@ -444,7 +453,7 @@ CObjectPtr CBTree::Append(const CObjectPtr& node, int level) {
             if (Append(child, level + 1) != nullptr) return m_pSearchObject;
         }
     }
-    SetCount(node, CountOf(node) + 1);
+    AddToCount(node, 1);
     return CObjectPtr();
 }
 
@@ -466,7 +475,7 @@ CObjectPtr CBTree::SplitRoot(const CObjectPtr& catalog) {
     if (child == nullptr) return m_pSearchObject;
     kids->Add(child);
     if (Append(child, 2) != nullptr) return m_pSearchObject;
-    SetCount(root, CountOf(root) + 1);
+    AddToCount(root, 1);
     return CObjectPtr();
 }
 

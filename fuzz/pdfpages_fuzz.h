@@ -1,0 +1,75 @@
+// The page path that pdfpages_fuzzer feeds: the input opened as a document
+// from memory, its pages counted, and every page (up to a bound) fetched by
+// position and found again by object, its boxes, rotation, inherited
+// resources and content read (up to a bound of bytes); then the tree is
+// changed in memory: the first page moved to the end, a new page inserted in
+// the middle and the last page removed, and every position read again.
+// Anything the sanitizers see aborts.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "radeze/bsememorystream.h"
+#include "zidive/pdfbtree.h"
+#include "zidive/pdfdocument.h"
+#include "zidive/pdfstring.h"
+
+namespace PDF::Fuzzing {
+
+// Pages read per pass: a small input may claim many pages, and each one
+// missing from the tree costs a walk.
+constexpr int kFuzzedPages = 2000;
+// Content bytes read per page.
+constexpr unsigned long kFuzzedContent = 1 << 16;
+
+inline void ReadPage(CBTree& tree, int position) {
+    CPage page(tree.GetPage(position));
+    if (page == nullptr) return;
+    tree.GetPage(page);
+    CRect box;
+    page.GetMediaBox(box);
+    page.GetCropBox(box);
+    page.GetBleedBox(box);
+    page.GetTrimBox(box);
+    page.GetArtBox(box);
+    CVector point;
+    page.ConvertPoint(CVector(1, 2), point, false, nullptr, page.GetRotate());
+    page.ConvertRect(box, box, true, nullptr, 0);
+    page.GetResources();
+    page.GetGroup();
+    const CByteStreamPtr content = page.GetContent();
+    unsigned char buffer[4096];
+    for (unsigned long read = 0; content != nullptr && read < kFuzzedContent;) {
+        const unsigned long got = content->Read(buffer, sizeof buffer);
+        if (got == 0) break;
+        read += got;
+    }
+    page.Unload();
+}
+
+inline void ReadPages(CBTree& tree) {
+    const int count = std::min(tree.GetPageCount(), kFuzzedPages);
+    for (int position = 1; position <= count; ++position) ReadPage(tree, position);
+}
+
+inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
+    const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (!document.Open(input, CTextString(), false)) return 0;
+    CBTree* tree = document.GetPageTree();
+    if (tree == nullptr) return 0;
+    ReadPages(*tree);
+    if (tree->GetPageCount() <= kFuzzedPages) tree->CreatePageObjMap();
+    const int count = tree->GetPageCount();
+    tree->MovePage(1, count);
+    CObjectPtr added = tree->CreatePage();
+    if (added != nullptr) tree->AddPage(added, count / 2 + 1);
+    tree->RemovePage(tree->GetPageCount());
+    ReadPages(*tree);
+    document.Close();
+    return 0;
+}
+
+}  // namespace PDF::Fuzzing
