@@ -117,14 +117,24 @@ bool IsAbsoluteUri(const unsigned short* text) {
     return uri->IsValid() && !uri->IsRelative();
 }
 
+bool IsXmpDate(const unsigned short* text) {
+    ZAZ::CDate date;
+    bool conforming = false;
+    return date.Set<unsigned short>(text, ZAZ::CDate::eXMP, &conforming) && conforming && IsInCalendar(date);
+}
+
+}  // namespace
+
+namespace {
+
 int DaysInMonth(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// The date parser reads the form, not the calendar: a 13th month or a 45th
-// day would pass it.
+}  // namespace
+
 bool IsInCalendar(const ZAZ::CDate& date) {
     constexpr int kMaxOffsetMinutes = 23 * 60 + 59;
     const int month = date.GetMonth();
@@ -134,14 +144,6 @@ bool IsInCalendar(const ZAZ::CDate& date) {
            date.GetSecond() <= 59 && date.GetUTCOffset() >= -kMaxOffsetMinutes &&
            date.GetUTCOffset() <= kMaxOffsetMinutes;
 }
-
-bool IsXmpDate(const unsigned short* text) {
-    ZAZ::CDate date;
-    bool conforming = false;
-    return date.Set<unsigned short>(text, ZAZ::CDate::eXMP, &conforming) && conforming && IsInCalendar(date);
-}
-
-}  // namespace
 
 // ------------------------------------------------------------------ the run
 

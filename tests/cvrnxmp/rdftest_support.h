@@ -151,6 +151,20 @@ struct IsomorphismResult {
     std::string report;  // the statements each side has alone, or the error
 };
 
+// The command's standard output; status its exit status (-1 when it could
+// not run or did not exit).
+inline std::string RunTool(const std::string& command, int& status) {
+    std::string output;
+    status = -1;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int result = pclose(pipe);
+    status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return output;
+}
+
 // Compares two graphs given as files: N-Triples for ".nt", RDF/XML read
 // against base otherwise. eUnavailable when python3-rdflib is missing.
 inline IsomorphismResult Isomorphic(const std::string& first, const std::string& second,
@@ -159,12 +173,8 @@ inline IsomorphismResult Isomorphic(const std::string& first, const std::string&
     if (!base.empty()) command += "--base '" + base + "' ";
     command += "'" + first + "' '" + second + "' 2>&1";
     IsomorphismResult result{TIsomorphism::eUnavailable, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.report.append(buffer, n);
-    const int status = pclose(pipe);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int code = 0;
+    result.report = RunTool(command, code);
     result.verdict = code == 0    ? TIsomorphism::eSame
                      : code == 77 ? TIsomorphism::eUnavailable
                                   : TIsomorphism::eDifferent;

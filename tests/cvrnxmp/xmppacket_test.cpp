@@ -1,7 +1,6 @@
 #include "cvrnxmp/xmppacket.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +13,13 @@
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
 #include "rdftest_support.h"
+#include "xmptest_support.h"
 
 namespace XMP {
 namespace {
 
+using RDF::Testing::RunTool;
+using Testing::Written;
 using XML::Testing::Narrow;
 using XML::Testing::Wide;
 
@@ -53,15 +55,6 @@ void Read(CRead& read, const std::string& bytes, bool strict, ZAZ::CByteEncoding
     CXmlParser parser;
     read.packet = parser.ParseXml(stream, encoding, 1, strict, nullptr, nullptr, &read.findings);
     read.failed = parser.HasFailed();
-}
-
-std::string Written(CPacket& packet) {
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream);
-    packet.Serialize(stream);
-    std::string bytes(static_cast<std::size_t>(stream->GetLength()), '\0');
-    stream->Reset();
-    stream->Read(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    return bytes;
 }
 
 // A packet around body, with the given header and trailer contents.
@@ -573,19 +566,6 @@ TEST(XmpPacketTest, EncodingOfNoKnownKindIsReportedInStrictModeAndReadAsUtf8) {
 // ---- round trips through the tools that read XMP: xmllint (Debian package
 // libxml2-utils), exempi and exiftool (libimage-exiftool-perl), and
 // python3-rdflib for the comparison of graphs.
-
-// The command's standard output; status its exit status.
-std::string RunTool(const std::string& command, int& status) {
-    std::string output;
-    status = -1;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int result = pclose(pipe);
-    status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
-}
 
 bool HaveTools() {
     for (const char* tool : {"/usr/bin/xmllint", "/usr/bin/exempi", "/usr/bin/exiftool", "/usr/bin/iconv"})

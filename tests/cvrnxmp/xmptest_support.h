@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../cvrnxml/xmltest_support.h"
 #include "cvrnxmp/xmppacket.h"
@@ -52,6 +53,36 @@ inline std::string PacketAround(const std::string& description) {
                "<rdf:Description rdf:about=''") +
            kTestNamespaces + ">" + description +
            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
+// The packets of PDF/A files made by ghostscript, LibreOffice and pdflatex's
+// pdfx package (data/cvrnxmp/pdfa/make_packets.sh), each with its part.
+struct ProducerPacket {
+    std::string producer;
+    int part;
+    std::string name;
+    std::filesystem::path file;
+};
+
+inline std::vector<ProducerPacket> ProducerPackets() {
+    std::vector<ProducerPacket> packets;
+    for (const char* producer : {"gs", "lo", "pdfx"}) {
+        for (int part = 1; part <= 3; ++part) {
+            const std::string name = std::string(producer) + "-pdfa" + std::to_string(part) + ".xmp";
+            packets.push_back({producer, part, name, CVRN_TEST_DATA_DIR "/cvrnxmp/pdfa/" + name});
+        }
+    }
+    return packets;
+}
+
+// The packet as the library writes it; empty when it cannot be written.
+inline std::string Written(CPacket& packet) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream);
+    packet.Serialize(stream);
+    std::string bytes(static_cast<std::size_t>(stream->GetLength()), '\0');
+    stream->Reset();
+    stream->Read(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    return bytes;
 }
 
 // A URI pool, the PDF/A pools over it, and packets read into trees on it

@@ -59,25 +59,22 @@ struct VariantCase {
 // notes: ghostscript writes the media-management namespace under the prefix
 // xapMM.
 TEST(XmpValidatorTest, ProducerPacketsValidateAgainstTheirPdfaSet) {
-    for (const char* producer : {"gs", "lo", "pdfx"}) {
-        for (int part = 1; part <= 3; ++part) {
-            const std::string file = std::string(producer) + "-pdfa" + std::to_string(part) + ".xmp";
-            SCOPED_TRACE(file);
-            CSchemaFixture fixture;
-            CMeta* meta = fixture.ReadFile(CVRN_TEST_DATA_DIR "/cvrnxmp/pdfa/" + file);
-            ASSERT_NE(meta, nullptr);
-            ASSERT_TRUE(fixture.findings.seen.empty()) << fixture.findings.seen[0];
-            const auto pool = fixture.PdfaPool(part);
-            CValidator validator;
-            const auto options = part == 1 ? CValidator::s_pdfa1Options : CValidator::s_pdfa2Options;
-            EXPECT_TRUE(validator.ValidateMetadata(*meta, pool, options, true, false));
-            const std::vector<std::string> notes =
-                std::string(producer) == "gs"
-                    ? std::vector<
-                          std::string>{"0A094887 prefix=xapMM ns=http://ns.adobe.com/xap/1.0/mm/ pref=xmpMM"}
-                    : std::vector<std::string>{};
-            EXPECT_EQ(fixture.findings.seen, notes);
-        }
+    for (const Testing::ProducerPacket& packet : Testing::ProducerPackets()) {
+        SCOPED_TRACE(packet.name);
+        CSchemaFixture fixture;
+        CMeta* meta = fixture.ReadFile(packet.file);
+        ASSERT_NE(meta, nullptr);
+        ASSERT_TRUE(fixture.findings.seen.empty()) << fixture.findings.seen[0];
+        const auto pool = fixture.PdfaPool(packet.part);
+        CValidator validator;
+        const auto options = packet.part == 1 ? CValidator::s_pdfa1Options : CValidator::s_pdfa2Options;
+        EXPECT_TRUE(validator.ValidateMetadata(*meta, pool, options, true, false));
+        const std::vector<std::string> notes =
+            packet.producer == "gs"
+                ? std::vector<
+                      std::string>{"0A094887 prefix=xapMM ns=http://ns.adobe.com/xap/1.0/mm/ pref=xmpMM"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(fixture.findings.seen, notes);
     }
 }
 

@@ -16,10 +16,17 @@
 #include <cstdint>
 
 #include "cvrnxmp/xmpschema.h"
+#include "radeze/bsedate.h"
 
 namespace XMP {
 
 class CArray;
+
+// Whether every field of date lies in the calendar (a month of 1 to 12, a day
+// that month has, leap years counted, a time of day, a zone offset under a
+// day). The date parser reads the form only: a 13th month or a 45th day pass
+// it.
+bool IsInCalendar(const ZAZ::CDate& date);
 
 class CValidator : public IVisitor {
 public:
