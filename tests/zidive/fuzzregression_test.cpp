@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz_replay.h"
+#include "pdffile_fuzz.h"
 #include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
 #include "pdfstructure_fuzz.h"
@@ -29,6 +30,10 @@ TEST(ZidiveFuzzRegressionTest, KeptParserInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptFileStructureInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfstructure", Fuzzing::FuzzPDFStructure);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptFileInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdffile", Fuzzing::FuzzPDFFile);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {

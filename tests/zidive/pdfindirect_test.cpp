@@ -334,16 +334,33 @@ TEST(XRefTable, GenerationMismatchIsInformationOnly) {
     }
 }
 
-TEST(XRefTable, ClearEmptiesObjectsHeldElsewhere) {
-    CFakeFile file;
-    file.Add(5, 100, PageDictionary);
-    CObjectPtr object = file.GetObject(5, 0);
-    ASSERT_TRUE(object->IsDictionary());
-    object->AddEntry("Rotate", new CIntegerObject(90));  // dirty: emptied all the same
-    file.GetXRefTable().Clear();
-    EXPECT_EQ(object->GetValueObject(), nullptr);
-    EXPECT_EQ(object->GetFile(), &file);
-    EXPECT_EQ(file.GetXRefTable().GetSize(), 0);
+// An object the table lets go of, whether the table is cleared, its entry
+// deleted or freed by a later section, loses its value even when dirty; so a
+// value naming its own object (a catalog referring to itself) does not keep
+// the object alive.
+TEST(XRefTable, ObjectsLetGoAreEmptiedEvenWhenHeldElsewhere) {
+    struct {
+        const char* how;
+        void (*letGo)(CXRefTable&);
+        int sizeAfter;
+    } const kLettingGo[] = {
+        {"clear", [](CXRefTable& table) { table.Clear(); }, 0},
+        {"delete", [](CXRefTable& table) { table.DeleteEntry(5); }, 6},
+        {"free", [](CXRefTable& table) { table.AddFreeEntry(5, 1, 0); }, 6},
+    };
+    for (const auto& [how, letGo, sizeAfter] : kLettingGo) {
+        CFakeFile file;
+        file.Add(5, 100, PageDictionary);
+        CObjectPtr object = file.GetObject(5, 0);
+        ASSERT_TRUE(object->IsDictionary()) << how;
+        object->AddEntry("Self", object);
+        letGo(file.GetXRefTable());
+        EXPECT_EQ(file.GetXRefTable().GetEntry(5).pObject, nullptr) << how;
+        EXPECT_EQ(object->GetValueObject(), nullptr) << how;
+        EXPECT_EQ(object->OnGetRefCount(), 1) << how;
+        EXPECT_EQ(object->GetFile(), &file) << how;
+        EXPECT_EQ(file.GetXRefTable().GetSize(), sizeAfter) << how;
+    }
 }
 
 }  // namespace

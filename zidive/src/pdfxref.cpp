@@ -126,9 +126,20 @@ void CXRefTable::DeleteEntry(int number) {
     if (number < 0 || number >= m_nSize) return;
     CEntry* entry = FindEntry(number);
     if (entry == nullptr) return;
-    CIndirectObject* object = std::exchange(entry->pObject, nullptr);
+    ReleaseObject(*entry);
     *entry = CEntry{};
-    if (object != nullptr) object->OnRelease();
+}
+
+void CXRefTable::ReleaseObject(CEntry& entry) {
+    CIndirectObject* object = std::exchange(entry.pObject, nullptr);
+    if (object == nullptr) return;
+    // The object may live on through other references, but loses its
+    // contents with its entry: a value referring back to the object (a
+    // catalog naming itself) would otherwise keep both alive for ever once
+    // the table no longer empties it.
+    CObjectPtr keep(object);
+    object->OnRelease();
+    object->Empty();
 }
 
 void CXRefTable::MoveObject(CEntry& entry, long long offset) {
@@ -158,6 +169,9 @@ void CXRefTable::AddNewEntry(int number, int generation, long long offset, int s
 void CXRefTable::AddFreeEntry(int number, int generation, int nextFree) {
     CEntry& entry = CreateEntry(number);
     if (number < 0) return;
+    // A freed number's object is gone: a later reference to the number gets
+    // a new one rather than reviving this one, perhaps while it is loading.
+    ReleaseObject(entry);
     entry.kind = eFree;
     entry.nFirst = nextFree;
     entry.nSecond = generation;
@@ -168,15 +182,7 @@ void CXRefTable::Clear() {
     for (int block = 0; block < m_nBlockCount; ++block) {
         CEntry* entries = m_ppBlocks[block];
         if (entries == nullptr) continue;
-        for (int slot = 0; slot < kBlockSize; ++slot) {
-            if (CIndirectObject* object = std::exchange(entries[slot].pObject, nullptr)) {
-                // The object may live on through other references, but loses
-                // its contents with its table.
-                CObjectPtr keep(object);
-                object->OnRelease();
-                object->Empty();
-            }
-        }
+        for (int slot = 0; slot < kBlockSize; ++slot) ReleaseObject(entries[slot]);
         std::free(entries);
     }
     std::free(m_ppBlocks);

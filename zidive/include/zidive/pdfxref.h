@@ -50,7 +50,8 @@ public:
     int GetObjIndex(int number);
     // Sets the index of a compressed entry whose stream number is above 0.
     bool UpdateObjectIndex(int number, int index);
-    // Releases the entry's object and frees the entry (0 <= number < size).
+    // Releases and empties the entry's object and frees the entry
+    // (0 <= number < size).
     void DeleteEntry(int number);
     // Makes room for numbers below size; never shrinks. Throws the
     // out-of-memory error when the block array cannot grow.
@@ -61,6 +62,7 @@ public:
     // In use (streamNumber < 0) or compressed (streamNumber >= 0). A
     // compressed entry naming itself as its stream is ignored.
     void AddNewEntry(int number, int generation, long long offset, int streamNumber, int index);
+    // Releases and empties the entry's object, if any.
     void AddFreeEntry(int number, int generation, int nextFree);
     // Empties every object it holds (they may live on elsewhere) and forgets
     // all entries.
@@ -78,6 +80,8 @@ private:
     // A new object for the entry holding one reference (the table's), or null
     // when memory is exhausted.
     CIndirectObject* NewObject(int number, const CEntry& entry) const;
+    // Drops the entry's reference to its object, emptying the object.
+    static void ReleaseObject(CEntry& entry);
     // Gives the entry's object the new offset; a clean, unlocked object loses
     // its value, since it no longer matches that position.
     static void MoveObject(CEntry& entry, long long offset);
