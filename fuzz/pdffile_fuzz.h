@@ -2,8 +2,9 @@
 // replays: the input opened as a PDF file (header, trailer chain,
 // cross-reference tables and streams, the repair scan of a damaged file),
 // then every object of its table loaded, directly or out of its object
-// stream, and the data of every stream decoded through its filters. Anything
-// the sanitizers see aborts.
+// stream, and the data of every stream decoded through its filters; then a
+// copy opened for update, every object stored again and the revision
+// flushed. Anything the sanitizers see aborts.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,10 @@ constexpr int kMaxLoadedObjects = 100000;
 // Decoded bytes read of one stream at most: every filter runs through its
 // data while a few input bytes that inflate to gigabytes stay quick.
 constexpr unsigned long kMaxDecodedBytes = 1UL << 20;
+// Table size up to which a file is written back: the inputs hold a few
+// hundred objects at most, while one reference to a huge number stretches the
+// table, and writing it would put millions of lines into the new section.
+constexpr int kMaxWrittenTableSize = 10000;
 
 inline void DecodeStream(const CObjectPtr& object) {
     const CByteStreamPtr decoded = object->GetDecodedStream();
@@ -33,17 +38,39 @@ inline void DecodeStream(const CObjectPtr& object) {
     }
 }
 
+// The object of number with its value loaded, or null.
+inline CObjectPtr LoadedObject(CFile& file, int number) {
+    const CXRefTable::CEntry& entry = file.GetXRefTable().GetEntry(number);
+    const CObjectPtr object = file.GetObject(number, entry.kind == CXRefTable::eInUse ? entry.nSecond : 0);
+    return object != nullptr && object->GetValueObject() != nullptr ? object : CObjectPtr();
+}
+
 // Loads the value of every object of the file's table.
 inline void LoadEveryObject(CFile& file) {
-    CXRefTable& table = file.GetXRefTable();
     // Loading may recover objects and so grow the table.
-    for (int number = 1; number < std::min(table.GetSize(), kMaxLoadedObjects); ++number) {
-        const CXRefTable::CEntry& entry = table.GetEntry(number);
-        const CObjectPtr object =
-            file.GetObject(number, entry.kind == CXRefTable::eInUse ? entry.nSecond : 0);
-        if (object != nullptr && object->GetValueObject() != nullptr && object->IsStream())
-            DecodeStream(object);
+    for (int number = 1; number < std::min(file.GetXRefTable().GetSize(), kMaxLoadedObjects); ++number) {
+        const CObjectPtr object = LoadedObject(file, number);
+        if (object != nullptr && object->IsStream()) DecodeStream(object);
     }
+}
+
+// Opens a copy of the input for update, stores every object again and
+// flushes the revision, so that whatever a damaged file holds passes through
+// the writer and is appended to the file it was read from.
+inline void WriteBack(const std::uint8_t* data, std::size_t size) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> copy = new ZAZ::CMemoryStream();
+    copy->Write(data, static_cast<unsigned long>(size));
+    copy->Reset();
+    CFile file(nullptr);
+    if (!file.Open(copy.Get(), true)) return;
+    if (file.GetXRefTable().GetSize() > kMaxWrittenTableSize) return;
+    for (int number = 1; number < std::min(file.GetXRefTable().GetSize(), kMaxWrittenTableSize); ++number) {
+        const CObjectPtr object = LoadedObject(file, number);
+        if (object == nullptr) continue;
+        object->SetDirty(true);
+        file.StoreObject(object, false);
+    }
+    file.Close();
 }
 
 inline int FuzzPDFFile(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +80,7 @@ inline int FuzzPDFFile(const std::uint8_t* data, std::size_t size) {
     LoadEveryObject(file);
     file.GetObjectStreams();
     file.Close();
+    WriteBack(data, size);
     return 0;
 }
 
