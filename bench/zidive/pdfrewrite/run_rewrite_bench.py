@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Rewrites a large PDF file with the library and with its peers, in one run.
+
+Usage: run_rewrite_bench.py PROGRAM SOURCE.pdf DATADIR [REPETITIONS]
+
+PROGRAM is zidive_pdfrewrite. The large files (about 300 MB, 60,000 objects,
+one behind a table and one with object streams) are made from SOURCE into
+DATADIR by make_large_pdf.py when they are missing. Each file is rewritten
+with object streams and a cross-reference stream by the library, by
+`qpdf --object-streams=generate` and by `mutool clean -gg`, each in its own
+process under GNU time; the contenders take turns within each repetition
+(default 5), so that a change in the machine's load meets all of them. The
+table gives the medians of wall time, processor time and peak resident memory,
+the peers' times over the library's and the library's peak memory over
+mutool's. The library's first output must pass `qpdf --check`.
+"""
+
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+CONTENDERS = {
+    "library": lambda program, source, target: [program, source, target],
+    "qpdf": lambda program, source, target: ["qpdf", "--object-streams=generate", source, target],
+    "mutool": lambda program, source, target: ["mutool", "clean", "-gg", source, target],
+}
+FILES = ["large.pdf", "large-objstm.pdf"]
+
+
+def make_files(source, folder):
+    if all(os.path.exists(os.path.join(folder, name)) for name in FILES):
+        return
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make_large_pdf.py")
+    subprocess.run([sys.executable, script, source, folder], check=True)
+
+
+def seconds(clock):
+    """GNU time's [h:]mm:ss.ss as seconds."""
+    total = 0.0
+    for part in clock.split(":"):
+        total = total * 60 + float(part)
+    return total
+
+
+def run(command, report):
+    """Wall seconds, processor seconds and peak resident KB of one run."""
+    done = subprocess.run(["/usr/bin/time", "-v", "-o", report] + command,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+    text = open(report).read()
+
+    def field(label):
+        return re.search(re.escape(label) + r": (\S+)", text).group(1)
+
+    wall = seconds(field("Elapsed (wall clock) time (h:mm:ss or m:ss)"))
+    cpu = float(field("User time (seconds)")) + float(field("System time (seconds)"))
+    return wall, cpu, int(field("Maximum resident set size (kbytes)"))
+
+
+def check(path):
+    done = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    # 0: no problem; 3: warnings only.
+    if done.returncode not in (0, 3):
+        sys.exit(f"qpdf --check failed on {path}:\n{done.stdout}{done.stderr}")
+    return "passes" if done.returncode == 0 else "passes with warnings"
+
+
+def measure(program, folder, name, repetitions):
+    source = os.path.join(folder, name)
+    report = os.path.join(folder, "rewrite-time.txt")
+    runs = {contender: [] for contender in CONTENDERS}
+    order = list(CONTENDERS)
+    checked = None
+    for repetition in range(repetitions):
+        for contender in order:
+            target = os.path.join(folder, f"rewritten-{contender}.pdf")
+            runs[contender].append(run(CONTENDERS[contender](program, source, target), report))
+            if contender == "library" and checked is None:
+                checked = check(target)
+        order = order[1:] + order[:1]
+    sizes = {c: os.path.getsize(os.path.join(folder, f"rewritten-{c}.pdf")) for c in CONTENDERS}
+    return runs, sizes, checked
+
+
+def print_table(name, runs, sizes, checked):
+    medians = {c: [statistics.median(r[i] for r in runs[c]) for i in range(3)] for c in runs}
+    library = medians["library"]
+    print(f"\n{name}: the library's output {checked} qpdf --check")
+    print("| contender | wall s | cpu s | peak RSS MB | output MB | wall / library's | RSS / library's |")
+    print("|---|---|---|---|---|---|---|")
+    for contender, (wall, cpu, peak) in medians.items():
+        print(f"| {contender} | {wall:.2f} | {cpu:.2f} | {peak / 1024:.1f} | {sizes[contender] / 2**20:.1f} "
+              f"| {wall / library[0]:.2f} | {peak / library[2]:.2f} |")
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    program, source, folder = sys.argv[1:4]
+    repetitions = int(sys.argv[4]) if len(sys.argv) == 5 else 5
+    os.makedirs(folder, exist_ok=True)
+    make_files(source, folder)
+    print(f"{os.cpu_count()} processors; load average before: {os.getloadavg()}")
+    for name in FILES:
+        runs, sizes, checked = measure(program, folder, name, repetitions)
+        print_table(name, runs, sizes, checked)
+    print(f"\nload average after: {os.getloadavg()}")
+
+
+if __name__ == "__main__":
+    main()

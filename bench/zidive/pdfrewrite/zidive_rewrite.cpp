@@ -1,0 +1,60 @@
+// zidive_pdfrewrite INPUT OUTPUT: opens INPUT, loads every object its
+// cross-reference table lists and writes them all into a new file OUTPUT with
+// object streams and a cross-reference stream, stream data copied as stored.
+// The object streams and cross-reference streams of INPUT are not copied:
+// OUTPUT gets its own.
+#include <cstdio>
+
+#include "radeze/bsefilestream.h"
+#include "zidive/pdffile.h"
+#include "zidive/pdftraverser.h"
+#include "zidive/pdfxref.h"
+
+namespace {
+
+using PDF::CFile;
+using PDF::CObjectPtr;
+
+ZAZ::CObjectPtr<ZAZ::CFileStream> OpenStream(const char* path, ZAZ::CFileStream::TAccess access) {
+    return new ZAZ::CFileStream(path, access, nullptr);
+}
+
+bool IsFileStructure(const CObjectPtr& object) {
+    const CObjectPtr type = object.GetProxy()["Type"];
+    return type != nullptr && (type->NameIs("XRef") || type->NameIs("ObjStm"));
+}
+
+bool Rewrite(const char* inputPath, const char* outputPath) {
+    CFile input(nullptr);
+    CFile output(nullptr);
+    const auto inputStream = OpenStream(inputPath, ZAZ::CFileStream::eRead);
+    const auto outputStream = OpenStream(outputPath, ZAZ::CFileStream::eWrite);
+    if (!input.Open(inputStream, false)) return false;
+    if (!output.Create(outputStream, input.GetIdentifiers().first, true) || !output.SetVersion({1, 5}))
+        return false;
+    // Each object copied is stored at once; the copy of a reference is the
+    // output object the first copy made.
+    PDF::CObjectCopier copier(&input, &output, PDF::kNoObjectStream);
+    PDF::CXRefTable& table = input.GetXRefTable();
+    for (int number = 1; number < table.GetSize(); ++number) {
+        const PDF::CXRefTable::CEntry entry = table.GetEntry(number);
+        if (entry.kind == PDF::CXRefTable::eFree) continue;
+        const int generation = entry.kind == PDF::CXRefTable::eInUse ? entry.nSecond : 0;
+        const CObjectPtr object = input.GetObject(number, generation);
+        if (!input.LoadObject(object) || IsFileStructure(object)) continue;
+        if (copier.OnTraverse(object) == nullptr) return false;
+    }
+    output.SetRoot(copier.OnTraverse(input.GetRoot()));
+    if (input.GetInfo() != nullptr) output.SetInfo(copier.OnTraverse(input.GetInfo()));
+    return output.Close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", argv[0]);
+        return 2;
+    }
+    return Rewrite(argv[1], argv[2]) ? 0 : 1;
+}
