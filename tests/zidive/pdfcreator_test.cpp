@@ -122,7 +122,7 @@ TEST(Create, EncryptionRaisesTheVersion) {
     } cases[] = {
         {ePDF14, "AESV2", 128, ePDF16, "%PDF-1.6"},      {ePDF14, "AESV3", 256, ePDF17, "%PDF-1.7"},
         {ePDF17, "V2", 128, ePDF17, "%PDF-1.7"},         {ePDF20, "AESV3", 256, ePDF20, "%PDF-2.0"},
-        {ePDFUnknown, "AESV2", 128, ePDF16, "%PDF-1.6"},
+        {ePDFUnknown, "AESV2", 128, ePDF16, "%PDF-1.6"}, {ePDFUnknown, "V2", 128, ePDF14, "%PDF-1.4"},
     };
     for (const auto& c : cases) {
         CCreated made;

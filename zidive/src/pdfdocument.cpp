@@ -301,6 +301,9 @@ bool CDocument::Encrypt(const CTextString& userPassword, const CTextString& owne
         ZAZ::IErrorContext::ReportError(m_pFile, new CError(kBadEncryptionParameters, 0));
         return false;
     }
+    // An unknown conformance starts from the file's version, so that the
+    // handler's minimum (1.2 for RC4) raises the header and never lowers it.
+    if (m_compliance.IsUnset()) m_compliance = CCompliance(m_pFile->GetVersion());
     m_compliance.SetMinimalVersion(handler->GetMinimalVersion());
     ApplyComplianceVersion();
     // A handler the file could not install would leave the file in clear.
