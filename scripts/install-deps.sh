@@ -21,6 +21,9 @@ packages=(
   libfreetype-dev libharfbuzz-bin
   # tests: RDF graphs are compared with rdflib, RDF/XML is read by rapper
   python3-rdflib raptor2-utils
+  # tests: written XMP packets are checked well-formed by xmllint and read
+  # back by exempi and exiftool
+  libxml2-utils exempi libimage-exiftool-perl
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: the PDF files of the file-reading tests are made by pdflatex,
