@@ -7,7 +7,11 @@
 // when written again. The tree read is also validated against the PDF/A-2
 // set with its own extension schemas read first (the first byte's upper
 // bits are the options), which must leave it unchanged, and those schemas
-// are written into it before it is written. Anything else the sanitizers
+// are written into it before it is written. The tree is then copied onto a
+// new URI pool and repaired for PDF/A-2 (with the flags for PDF/A documents,
+// or for other PDF documents when the first byte's top bit is set): neither
+// changes it, the copy writes as it does, and the repaired tree writes as a
+// packet that reads back without a failure. Anything else the sanitizers
 // see.
 #pragma once
 
@@ -16,7 +20,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "cvrnxmp/xmpmeta.h"
 #include "cvrnxmp/xmppacket.h"
+#include "cvrnxmp/xmprepair.h"
 #include "cvrnxmp/xmpschemaconstant.h"
 #include "cvrnxmp/xmpvalidator.h"
 #include "radeze/bsememorystream.h"
@@ -48,14 +54,18 @@ inline CObjectPtr<XMP::CPacket> ReadPacket(const std::uint8_t* data, std::size_t
     return packet;
 }
 
-// Validates the packet's tree against the PDF/A-2 set over the XMP set of
-// 2005-06, then appends the extension schemas it declares.
-inline void ValidateAndExtend(XMP::CPacket& packet, std::uint8_t first, bool override) {
-    XMP::CMeta& meta = *packet.GetMetadata();
+// The PDF/A-2 set over the XMP set of 2005-06, on the tree's URI pool.
+inline CObjectPtr<XMP::CSchemaDescriptionPool> PdfaSchemas(XMP::CMeta& meta) {
     const CObjectPtr<XMP::CSchemaDescriptionPool> xmp(
         XMP::CreateSchemas_XMP_2005_06(meta.GetUriPool(), nullptr, false));
-    const CObjectPtr<XMP::CSchemaDescriptionPool> pdfa(
-        XMP::CreateSchemas_PDFA_2(meta.GetUriPool(), xmp, false));
+    return CObjectPtr<XMP::CSchemaDescriptionPool>(XMP::CreateSchemas_PDFA_2(meta.GetUriPool(), xmp, false));
+}
+
+// Validates the packet's tree against pdfa, then appends the extension
+// schemas it declares.
+inline void ValidateAndExtend(XMP::CPacket& packet, XMP::CSchemaDescriptionPool* pdfa, std::uint8_t first,
+                              bool override) {
+    XMP::CMeta& meta = *packet.GetMetadata();
     const std::string before = WrittenPacket(packet);
     XMP::CValidator validator;
     validator.ValidateMetadata(meta, pdfa, XMP::CValidator::COptions(first >> 4), true, override);
@@ -64,6 +74,44 @@ inline void ValidateAndExtend(XMP::CPacket& packet, std::uint8_t first, bool ove
     XMP::CSchemaParser parser;
     parser.ExtractSchemas(meta, own);
     XMP::CSchemaXMPGenerator::GenerateXMP(own->GetCurrentSchemaMap(), &meta);
+}
+
+// The tree written in a new packet on pool.
+inline std::string WrittenTree(XMP::CMeta& meta, XML::CUriPool* pool) {
+    const CObjectPtr<XMP::CPacket> packet(new XMP::CPacket(pool, nullptr));
+    packet->SetMetadata(&meta);
+    return WrittenPacket(*packet);
+}
+
+// A copy of the packet's tree onto a new URI pool writes as the tree does,
+// which the copy leaves as it was.
+inline void CheckCopy(XMP::CPacket& packet, const std::string& written) {
+    const CObjectPtr<XML::CUriPool> pool(new XML::CUriPool);
+    XMP::CCopier copier;
+    const CObjectPtr<XMP::CMeta> copy = copier.Copy(*packet.GetMetadata(), nullptr, pool);
+    if (copy == nullptr || copy->GetUriPool() != pool) std::abort();
+    if (WrittenPacket(packet) != written || WrittenTree(*copy, pool) != written) std::abort();
+}
+
+// The packet's tree repaired against pdfa with its own extension schemas:
+// the tree stays as it was, and the repaired one writes as a packet that
+// reads back without a failure.
+inline void CheckRepair(XMP::CPacket& packet, XMP::CSchemaDescriptionPool* pdfa, std::uint8_t first,
+                        const std::string& written, IErrorContext* context) {
+    XMP::CMeta& meta = *packet.GetMetadata();
+    XMP::CRepair repair;
+    const unsigned int flags = (first & 0x80) != 0 ? XMP::CRepair::iPdfOptions : XMP::CRepair::iPdfaOptions;
+    const CObjectPtr<XMP::CMeta> repaired = repair.RepairMetadata(meta, pdfa, flags, true);
+    if (repaired == nullptr || WrittenPacket(packet) != written) std::abort();
+    const std::string out = WrittenTree(*repaired, meta.GetUriPool());
+    // Wrapping values into arrays may nest a tree deeper than XML documents
+    // may be.
+    if (out.empty()) return;
+    bool failed = false;
+    const CObjectPtr<XMP::CPacket> again =
+        ReadPacket(reinterpret_cast<const std::uint8_t*>(out.data()), out.size(), CByteEncoding(), false,
+                   meta.GetUriPool(), context, failed);
+    if (again == nullptr || failed) std::abort();
 }
 
 inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {
@@ -80,10 +128,13 @@ inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {
     if (!packet->IsValid()) std::abort();
     packet->IsReadOnly();
     const bool faithful = !failed;
-    ValidateAndExtend(*packet, data[0], strict);
+    const CObjectPtr<XMP::CSchemaDescriptionPool> pdfa = PdfaSchemas(*packet->GetMetadata());
+    ValidateAndExtend(*packet, pdfa, data[0], strict);
     const std::string written = WrittenPacket(*packet);
     // A tree nested deeper than XML documents may be is not written.
     if (written.empty()) return 0;
+    CheckCopy(*packet, written);
+    CheckRepair(*packet, pdfa, data[0], written, &handler);
     const CObjectPtr<XMP::CPacket> again =
         ReadPacket(reinterpret_cast<const std::uint8_t*>(written.data()), written.size(), CByteEncoding(),
                    strict, pool, &handler, failed);

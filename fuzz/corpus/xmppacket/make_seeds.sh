@@ -55,3 +55,34 @@ done
 <ex:count>7</ex:count><ex:old>x</ex:old></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>
 XMP
 } > extension-custom
+# Values the repair mends or drops: an extension schema whose prefix and
+# replacement name are markup, a deprecated property, values of the wrong
+# form, a language alternative with its default entry last, a bad date and
+# a property no schema describes; repaired with the flags for PDF/A
+# documents (top bit clear) and for other documents (top bit set).
+for first in '\000' '\200'; do
+{ printf "$first"; cat <<'XMP'
+<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>
+<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''
+ xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'
+ xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#' xmlns:c='http://ns.calvorin.com/ns/pdfa/schema/custom#'
+ xmlns:h='http://example.com/ns/h/' xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'
+ xmlns:pdf='http://ns.adobe.com/pdf/1.3/' xmlns:u='http://example.com/ns/undescribed/'>
+<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'>
+<pdfaSchema:schema>Hostile</pdfaSchema:schema><pdfaSchema:namespaceURI>http://example.com/ns/h/</pdfaSchema:namespaceURI>
+<pdfaSchema:prefix>p x="1"&gt;&lt;evil/&gt;&lt;q</pdfaSchema:prefix>
+<pdfaSchema:property><rdf:Seq>
+<rdf:li rdf:parseType='Resource'><rdf:value rdf:parseType='Resource'><pdfaProperty:name>old</pdfaProperty:name>
+<pdfaProperty:valueType>Integer</pdfaProperty:valueType><pdfaProperty:category>external</pdfaProperty:category>
+<pdfaProperty:description>d</pdfaProperty:description></rdf:value><c:useInstead rdf:parseType='Resource'>
+<c:schemaURI>http://example.com/ns/h/</c:schemaURI><c:name>a&gt;&lt;evil/&gt;&lt;b</c:name><c:required>False</c:required></c:useInstead></rdf:li>
+<rdf:li rdf:parseType='Resource'><pdfaProperty:name>tags</pdfaProperty:name><pdfaProperty:valueType>bag Text</pdfaProperty:valueType>
+<pdfaProperty:category>external</pdfaProperty:category><pdfaProperty:description>d</pdfaProperty:description></rdf:li>
+</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>
+<h:old> +42 </h:old><h:tags>a</h:tags><pdf:Title>T</pdf:Title><dc:title><rdf:Alt><rdf:li xml:lang='de'>D</rdf:li>
+<rdf:li>T</rdf:li><rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt></dc:title>
+<dc:creator><rdf:Bag><rdf:li>A</rdf:li></rdf:Bag></dc:creator><xmp:CreateDate>20261217</xmp:CreateDate>
+<xmp:ModifyDate>2026-13-45</xmp:ModifyDate><u:any>1</u:any></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>
+XMP
+} > "repair-$(printf "$first" | od -An -tu1 | tr -d ' ')"
+done
