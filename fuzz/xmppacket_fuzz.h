@@ -10,9 +10,10 @@
 // are written into it before it is written. The tree is then copied onto a
 // new URI pool and repaired for PDF/A-2 (with the flags for PDF/A documents,
 // or for other PDF documents when the first byte's top bit is set): neither
-// changes it, the copy writes as it does, and the repaired tree writes as a
-// packet that reads back without a failure. Anything else the sanitizers
-// see.
+// changes it, the copy writes as it does (but for the gaps of arrays, which
+// it closes), and the repaired tree writes as a packet that reads back
+// without a failure and is left as it is, losing nothing, by a second
+// repair. Anything else the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cvrnxmp/xmparray.h"
 #include "cvrnxmp/xmpmeta.h"
 #include "cvrnxmp/xmppacket.h"
 #include "cvrnxmp/xmprepair.h"
@@ -83,19 +85,37 @@ inline std::string WrittenTree(XMP::CMeta& meta, XML::CUriPool* pool) {
     return WrittenPacket(*packet);
 }
 
-// A copy of the packet's tree onto a new URI pool writes as the tree does,
-// which the copy leaves as it was.
+// Whether node is missing or has an empty position in an array, a field or a
+// qualifier somewhere under it: a copy leaves those out, closing the gaps of
+// arrays.
+inline bool HasEmptyPosition(const XMP::CNode* node) {
+    if (node == nullptr) return true;
+    for (int i = node->GetQualifierBegin(); i != node->GetQualifierEnd(); i = node->GetQualifierNext(i))
+        if (HasEmptyPosition(node->GetQualifierValue(i))) return true;
+    if (const auto* array = dynamic_cast<const XMP::CArray*>(node)) {
+        for (int i = 0; i < array->size(); ++i)
+            if (HasEmptyPosition((*array)[i])) return true;
+    } else if (const auto* structure = dynamic_cast<const XMP::CStructure*>(node)) {
+        for (int i = structure->GetPropertyBegin(); i != structure->GetPropertyEnd();
+             i = structure->GetPropertyNext(i))
+            if (HasEmptyPosition(structure->GetPropertyValue(i))) return true;
+    }
+    return false;
+}
+
+// A copy of the packet's tree onto a new URI pool leaves the tree as it was
+// and writes as it does, unless gaps were closed.
 inline void CheckCopy(XMP::CPacket& packet, const std::string& written) {
     const CObjectPtr<XML::CUriPool> pool(new XML::CUriPool);
     XMP::CCopier copier;
     const CObjectPtr<XMP::CMeta> copy = copier.Copy(*packet.GetMetadata(), nullptr, pool);
-    if (copy == nullptr || copy->GetUriPool() != pool) std::abort();
-    if (WrittenPacket(packet) != written || WrittenTree(*copy, pool) != written) std::abort();
+    if (copy == nullptr || copy->GetUriPool() != pool || WrittenPacket(packet) != written) std::abort();
+    if (!HasEmptyPosition(packet.GetMetadata()) && WrittenTree(*copy, pool) != written) std::abort();
 }
 
 // The packet's tree repaired against pdfa with its own extension schemas:
 // the tree stays as it was, and the repaired one writes as a packet that
-// reads back without a failure.
+// reads back without a failure; repaired again, it stays as it is.
 inline void CheckRepair(XMP::CPacket& packet, XMP::CSchemaDescriptionPool* pdfa, std::uint8_t first,
                         const std::string& written, IErrorContext* context) {
     XMP::CMeta& meta = *packet.GetMetadata();
@@ -112,6 +132,11 @@ inline void CheckRepair(XMP::CPacket& packet, XMP::CSchemaDescriptionPool* pdfa,
         ReadPacket(reinterpret_cast<const std::uint8_t*>(out.data()), out.size(), CByteEncoding(), false,
                    meta.GetUriPool(), context, failed);
     if (again == nullptr || failed) std::abort();
+    repaired->SetParentContext(context);
+    XMP::CRepair second;
+    const CObjectPtr<XMP::CMeta> twice = second.RepairMetadata(*repaired, pdfa, flags, true);
+    if (twice == nullptr || second.HadInformationLoss() || WrittenTree(*twice, meta.GetUriPool()) != out)
+        std::abort();
 }
 
 inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {

@@ -203,8 +203,9 @@ TEST(XmpCopierTest, CopyOntoANewPoolIsIsomorphicToItsSource) {
     }
 }
 
-// Qualifiers travel with every node; an empty array keeps its kind; a copy
-// without pool shares the source's interned namespaces, yet no node.
+// Qualifiers travel with every node; an empty array keeps its kind and the
+// gaps of an array are closed; a copy without pool shares the source's
+// interned namespaces, yet no node.
 TEST(XmpCopierTest, QualifiersTravelAndTheSourcePoolIsTheDefault) {
     CSchemaFixture fixture;
     CMeta* meta = fixture.Read(PacketAround(
@@ -214,16 +215,15 @@ TEST(XmpCopierTest, QualifiersTravelAndTheSourcePoolIsTheDefault) {
         "<pt:q>s</pt:q></ex:b>"
         "<ex:c rdf:parseType='Resource'><rdf:value><rdf:Seq><rdf:li>i</rdf:li></rdf:Seq></rdf:value>"
         "<pt:q>a</pt:q></ex:c>"
-        "<ex:d><rdf:Alt/></ex:d>"));
+        "<ex:d><rdf:Alt/></ex:d><ex:e><rdf:Seq><rdf:_2>x</rdf:_2></rdf:Seq></ex:e>"));
     ASSERT_NE(meta, nullptr);
-    ASSERT_EQ(
-        Dump(meta),
-        "{ex:a=bag['v'@de(pt:q='1'@de)], ex:b={pt:x='1'}(pt:q='s'), ex:c=seq['i'](pt:q='a'), ex:d=alt[]}")
-        << "the reader's tree changed";
+    const std::string kept =
+        "{ex:a=bag['v'@de(pt:q='1'@de)], ex:b={pt:x='1'}(pt:q='s'), ex:c=seq['i'](pt:q='a'), ex:d=alt[], ";
+    ASSERT_EQ(Dump(meta), kept + "ex:e=seq[(none), 'x']}") << "the reader's tree changed";
     CCopier copier;
     const ZAZ::CObjectPtr<CMeta> copy = copier.Copy(*meta, nullptr, nullptr);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Dump(copy), Dump(meta));
+    EXPECT_EQ(Dump(copy), kept + "ex:e=seq['x']}");
     EXPECT_EQ(copy->GetUriPool(), fixture.GetUris());
     EXPECT_EQ(copy->GetSchema(copy->GetPropertyBegin()), meta->GetSchema(meta->GetPropertyBegin()));
     EXPECT_NE(copy->GetPropertyValue(copy->GetPropertyBegin()),
