@@ -457,6 +457,35 @@ TEST_F(FileWriteTest, UpdateKeepsShortIdentifiers) {
     reread.Close();
 }
 
+// A file cairo wrote without identifiers gets a fresh one, as both, with its
+// first update; a later update keeps it.
+TEST_F(FileWriteTest, UpdateGivesAFileWithoutIdentifiersFreshOnes) {
+    std::string bytes = FixtureBytes("cairo.pdf");
+    ASSERT_FALSE(bytes.empty());
+    std::pair<CString, CString> first;
+    for (int update = 0; update < 2; ++update) {
+        const CByteStreamPtr stream = Writable(bytes);
+        CFile file(&m_handler);
+        ASSERT_TRUE(file.Open(stream.Get(), true));
+        EXPECT_EQ(file.GetIdentifiers(), first) << update;
+        file.GetRoot()->AddEntry("Touched", new CIntegerObject(update));
+        ASSERT_TRUE(file.StoreObject(file.GetRoot(), true));
+        ASSERT_TRUE(file.Flush());
+        if (update == 0) first = file.GetIdentifiers();
+        EXPECT_EQ(file.GetIdentifiers(), first) << update;
+        ASSERT_TRUE(file.Close());
+        bytes = Contents(stream.Get());
+    }
+    EXPECT_EQ(first.first.GetLength(), 16);
+    EXPECT_EQ(first.first, first.second);
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    EXPECT_EQ(reread.GetIdentifiers(), first);
+    reread.Close();
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(PassesQpdfCheck(bytes, "identified"));
+}
+
 // -------------------------------------------------------------- signatures
 
 // The byte range and the signature are patched into the complete file; a

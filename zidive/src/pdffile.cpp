@@ -1115,7 +1115,7 @@ bool CFile::FlushPendingObjectStreams() {
 
 bool CFile::Flush() {
     if (!m_bModified) return true;
-    if (m_outputStream == nullptr) return false;
+    if (m_outputStream == nullptr || !DrawMissingIdentifiers()) return false;
     BeginRevision();
     const long long previous = m_nStartXRef;
     const long long revisionStart = m_revisionEnds.empty() ? 0 : m_revisionEnds.back();
@@ -1140,6 +1140,20 @@ bool CFile::Flush() {
     if (!GenerateSection(BuildTrailer(previous), position, revisionStart) || !FlushOutput(0)) return false;
     m_nStartXRef = position;
     m_bModified = false;
+    return true;
+}
+
+// An opened file that has no identifiers gets them with its first update:
+// the same fresh bytes as both. Identifiers read are never replaced, and an
+// encrypted file gets none, since readers would take a new first identifier
+// for key material.
+bool CFile::DrawMissingIdentifiers() {
+    if (!m_bOpened || m_encrypt != nullptr || !m_ids.first.IsEmpty() || !m_ids.second.IsEmpty()) return true;
+    if (!DrawIdentifier(m_ids.first)) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "No random bytes for the file's identifiers.");
+        return false;
+    }
+    m_ids.second = m_ids.first;
     return true;
 }
 

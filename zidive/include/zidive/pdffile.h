@@ -136,7 +136,9 @@ public:
 
     // The identifiers: the first, and a digest of both. Those of a new
     // file without security handler are made random first when either is
-    // shorter than 16 bytes; those of an opened file are never replaced.
+    // shorter than 16 bytes; those of an opened file are never replaced
+    // (one that has none and is not encrypted gets them with its first
+    // update).
     const CString& GetDocumentID();
     std::uint64_t GetID();
     // The two strings of the trailer's ID, as read.
@@ -337,6 +339,9 @@ private:
     // was written from position changedFrom on.
     bool FlushOutput(long long changedFrom);
     bool FlushPendingObjectStreams();
+    // Gives an opened file without identifiers random ones; false when the
+    // system has no random bytes.
+    bool DrawMissingIdentifiers();
     CObjectPtr BuildTrailer(long long previous);
     // Whether the section of the revision is written as a stream.
     bool ChooseXRefStream(long long position);
