@@ -2,9 +2,10 @@
 // a cross-reference stream, read back object for object and checked by qpdf
 // (Debian package qpdf; those checks are skipped without it); incremental
 // updates of files qpdf made; versions, identifiers and the order in which
-// objects are stored.
+// objects are stored; pages of other tools' files copied into new files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,11 +17,16 @@
 #include "pdffile_double.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "tool_support.h"
+#include "zidive/pdfbtree.h"
 #include "zidive/pdfcontainers.h"
+#include "zidive/pdfdocument.h"
 #include "zidive/pdffile.h"
 #include "zidive/pdfgenerator.h"
 #include "zidive/pdfobjectstream.h"
 #include "zidive/pdfsigplaceholder.h"
+#include "zidive/pdfstring.h"
+#include "zidive/pdftraverser.h"
 
 namespace PDF {
 namespace {
@@ -33,11 +39,16 @@ bool HasQpdf() {
     return present;
 }
 
-// Whether qpdf finds nothing wrong with bytes.
-bool PassesQpdfCheck(const std::string& bytes, const std::string& name) {
+// The path of a temporary file holding bytes.
+std::string TempFile(const std::string& bytes, const std::string& name) {
     const std::string path = ::testing::TempDir() + name + ".pdf";
     std::ofstream(path, std::ios::binary) << bytes;
-    return std::system(("qpdf --check " + path + " > /dev/null 2>&1").c_str()) == 0;
+    return path;
+}
+
+// Whether qpdf finds nothing wrong with bytes.
+bool PassesQpdfCheck(const std::string& bytes, const std::string& name) {
+    return Testing::Succeeds("qpdf --check " + TempFile(bytes, name));
 }
 
 std::string Contents(IByteStream* stream) {
@@ -54,9 +65,19 @@ CByteStreamPtr Writable(const std::string& bytes = {}) {
     return memory.Get();
 }
 
-std::string FixtureBytes(const char* name) {
-    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/pdffiles/" + name, std::ios::binary);
+std::string FixtureBytes(const char* name, const char* folder = "pdffiles") {
+    std::ifstream in(std::string(CVRN_TEST_DATA_DIR) + "/" + folder + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text the serializer writes for value ("null" for none).
+std::string ValueText(const CObjectPtr& value) {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    {
+        CGenerator generator(new ZAZ::CBufferedOutputStream(memory.Get(), false), true);
+        generator.GenerateValue<false>(value);
+    }
+    return Contents(memory.Get());
 }
 
 // The text of a numbered object's value; for a stream, whose Length is made
@@ -69,12 +90,7 @@ std::string ObjectText(const CObjectPtr& object) {
         return std::string("stream ") + filter + " " +
                (data != nullptr ? Testing::ReadAll(data.Get()) : std::string("(none)"));
     }
-    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
-    {
-        CGenerator generator(new ZAZ::CBufferedOutputStream(memory.Get(), false), true);
-        generator.GenerateValue<false>(object->GetValueObject());
-    }
-    return Contents(memory.Get());
+    return ValueText(object->GetValueObject());
 }
 
 // Every object of file's table that is in use or compressed, by number.
@@ -523,6 +539,113 @@ TEST_F(FileWriteTest, SignaturePlaceholdersArePatchedIntoTheWrittenFile) {
     if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
     EXPECT_TRUE(PassesQpdfCheck(after, "signed"));
 }
+
+// ------------------------------------------------------------ copying pages
+
+// Copies page into output as a page copier does: the graph the page reaches
+// through the copier, the page dictionary itself without the source's
+// Parent, under parent and with the attributes it inherits from the
+// source's tree.
+CObjectPtr CopyPage(CObjectCopier& copier, CFile& output, const CObjectPtr& page, const CObjectPtr& parent) {
+    bool created = false;
+    // Mapped before its graph is copied: references back to the page yield
+    // the copy.
+    CObjectPtr copy = output.CreateOutputObject(page->GetFile(), page->GetObjNumber(), created, 0);
+    const CObjectPtr source = page->GetValueObject();
+    CObjectPtr dictionary = new CDictionaryObject();
+    for (int position = source->GetBegin(); position != source->GetEnd();
+         position = source->GetNext(position)) {
+        const char* key = source->GetKey(position);
+        if (std::strcmp(key, "Parent") != 0)
+            dictionary->AddEntry(key, copier.OnTraverse(source->GetValue(position)));
+    }
+    for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"}) {
+        if (dictionary->GetEntry(key) != nullptr) continue;
+        if (const CObjectPtr inherited = CPage::GetAttribute(page, key))
+            dictionary->AddEntry(key, copier.OnTraverse(inherited));
+    }
+    dictionary->AddEntry("Parent", parent);
+    copy->SetValueObject(dictionary);
+    return copy;
+}
+
+// The decoded bytes of a page's content.
+std::string PageContent(const CObjectPtr& page) {
+    const CByteStreamPtr content = CPage::GetContent(CPage(page).GetContents());
+    return content != nullptr ? Testing::ReadAll(content.Get()) : std::string("(none)");
+}
+
+struct TPageCopyCase {
+    const char* folder;  // under tests/data
+    const char* name;
+    int position;
+    bool objectStreams;
+    const char* password;  // the user password of an encrypted file
+};
+
+class PageCopyTest : public FileWriteTest, public ::testing::WithParamInterface<TPageCopyCase> {};
+
+// Files of pdflatex (Type 1 fonts, objects in object streams, an inherited
+// crop box), cairo (indirect lengths), LibreOffice (TrueType fonts) and qpdf
+// (resources, boxes and rotation inherited, one content stream shared by
+// every page), and qpdf's AES and RC4 encryptions of the first two, whose
+// shared stream data must reach the new file decrypted: one page becomes the
+// only page of a new file.
+TEST_P(PageCopyTest, CopiedPageIsAWholePageOfTheNewFile) {
+    const TPageCopyCase& c = GetParam();
+    const std::string original = FixtureBytes((std::string(c.name) + ".pdf").c_str(), c.folder);
+    ASSERT_FALSE(original.empty());
+    CDocument source(static_cast<ZAZ::IErrorContext*>(&m_handler));
+    ASSERT_TRUE(source.Open(Testing::Memory(original), CTextString(c.password), false));
+    const CObjectPtr page = source.GetPageTree()->GetPage(c.position);
+    ASSERT_NE(page, nullptr);
+    const std::string content = PageContent(page);
+
+    ASSERT_TRUE(Create(c.objectStreams, {1, 7}));
+    CObjectPtr pages = New(Dict({{"Type", new CNameObject("Pages")}, {"Count", new CIntegerObject(1)}}));
+    CObjectCopier copier(source.GetFile(), &m_file, kNoObjectStream);
+    pages->AddEntry("Kids", Array({CopyPage(copier, m_file, page, pages)}));
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}, {"Pages", pages}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+    const std::string bytes = Bytes();
+
+    CDocument copied(static_cast<ZAZ::IErrorContext*>(&m_handler));
+    ASSERT_TRUE(copied.Open(Testing::Memory(bytes), CTextString(), false));
+    ASSERT_EQ(copied.GetPageTree()->GetPageCount(), 1);
+    const CObjectPtr copy = copied.GetPageTree()->GetPage(1);
+    EXPECT_EQ(PageContent(copy), content);
+    for (const char* key : {"MediaBox", "CropBox", "Rotate"}) {
+        EXPECT_EQ(ValueText(CPage::GetAttribute(copy, key)), ValueText(CPage::GetAttribute(page, key)))
+            << key;
+    }
+    EXPECT_TRUE(m_handler.m_codes.empty());
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    const std::string path = TempFile(bytes, std::string("copied-") + c.name);
+    EXPECT_TRUE(Testing::Succeeds("qpdf --check " + path));
+    // The text poppler reads from the copy is that of the page in its file,
+    // fonts and encodings included.
+    if (!Testing::Succeeds("pdftotext -v"))
+        GTEST_SKIP() << "pdftotext (Debian package poppler-utils) missing";
+    const std::string at = std::to_string(c.position);
+    EXPECT_EQ(Testing::Output("pdftotext " + path + " -"),
+              Testing::Output("pdftotext -upw '" + std::string(c.password) + "' -f " + at + " -l " + at +
+                              " " + TempFile(original, c.name) + " -"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProducerFiles, PageCopyTest,
+                         ::testing::Values(TPageCopyCase{"pagetrees", "latex", 12, true, ""},
+                                           TPageCopyCase{"pagetrees", "cairo", 5, false, ""},
+                                           TPageCopyCase{"pagetrees", "office", 2, true, ""},
+                                           TPageCopyCase{"pagetrees", "qpdf", 3, false, ""},
+                                           TPageCopyCase{"pdffiles/encrypted", "aes-128", 1, false, "user"},
+                                           TPageCopyCase{"pdffiles/encrypted", "rc4-40", 1, true, ""}),
+                         [](const ::testing::TestParamInfo<TPageCopyCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace PDF
