@@ -24,6 +24,7 @@
 #include "zidive/pdffile.h"
 #include "zidive/pdfgenerator.h"
 #include "zidive/pdfobjectstream.h"
+#include "zidive/pdfsecurity.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstring.h"
 #include "zidive/pdftraverser.h"
@@ -409,6 +410,30 @@ TEST_F(FileWriteTest, FailedWritesFailTheStoreAndTheFlush) {
     EXPECT_TRUE(m_file.IsModified());
     EXPECT_EQ(m_file.GetStartXRef(), 0);
     EXPECT_FALSE(m_file.Close());
+}
+
+// An output taking pieces that are not whole AES blocks: no encrypt filter
+// can be built over it.
+class COddPieceOutput : public ZAZ::CMemoryStream {
+public:
+    unsigned long OnGetPreferredBufferSize() const override { return 1000; }
+};
+
+// A stream that cannot be encrypted is not written at all: neither in clear
+// nor as a dictionary without its data.
+TEST_F(FileWriteTest, StreamThatCannotBeEncryptedFailsTheStore) {
+    const ZAZ::CObjectPtr<COddPieceOutput> output = new COddPieceOutput();
+    ASSERT_TRUE(m_file.Create(output.Get(), CString(), false));
+    ASSERT_TRUE(m_file.SetVersion({1, 7}));
+    ASSERT_TRUE(m_file.Secure(new CStandardSecurityHandler(&m_file, CTextString("user"), CTextString("owner"),
+                                                           0, 128, "AESV2", "AESV2")));
+    CObjectPtr content = m_file.CreateObject(0, 0, 0);
+    content->Encode(Testing::Memory("secret drawing"), nullptr, nullptr);
+    const long long length = output->GetLength();
+    EXPECT_FALSE(m_file.StoreObject(content, false));
+    EXPECT_TRUE(content->IsDirty());
+    EXPECT_EQ(output->GetLength(), length);
+    EXPECT_EQ(m_file.GetXRefTable().GetEntry(content->GetObjNumber()).nFirst, -1);
 }
 
 // ---------------------------------------------------------------- versions
