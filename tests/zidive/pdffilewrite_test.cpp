@@ -530,12 +530,14 @@ TEST_F(FileWriteTest, UpdateGivesAFileWithoutIdentifiersFreshOnes) {
 // -------------------------------------------------------------- signatures
 
 // The byte range and the signature are patched into the complete file; a
-// signature too long for its placeholder fails and changes nothing.
+// signature or byte range too long for its placeholder fails and changes
+// nothing.
 TEST_F(FileWriteTest, SignaturePlaceholdersArePatchedIntoTheWrittenFile) {
     ASSERT_TRUE(Create(false, {1, 7}));
     auto* contents = new CContentsObject(0, 4);
     CObjectPtr contentsValue(contents);
-    CObjectPtr byteRange = new CByteRangeObject(contentsValue);
+    auto* placeholder = new CByteRangeObject(contentsValue);
+    CObjectPtr byteRange(placeholder);
     CObjectPtr signature =
         New(Dict({{"Type", new CNameObject("Sig")}, {"ByteRange", byteRange}, {"Contents", contentsValue}}));
     CObjectPtr pages = New(
@@ -548,6 +550,12 @@ TEST_F(FileWriteTest, SignaturePlaceholdersArePatchedIntoTheWrittenFile) {
     contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\x01\x02\x03\x04\x05"), 5);
     EXPECT_FALSE(m_file.UpdateSignature(contentsValue));
     EXPECT_EQ(Bytes(), before);
+    // So does a byte range placeholder narrower than the numbers.
+    const long long width = placeholder->GetTextLength();
+    placeholder->SetPlacement(placeholder->GetPosition(), 12);
+    EXPECT_FALSE(m_file.UpdateByteRange(byteRange));
+    EXPECT_EQ(Bytes(), before);
+    placeholder->SetPlacement(placeholder->GetPosition(), width);
     contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\xAB"), 1);
     ASSERT_TRUE(m_file.UpdateByteRange(byteRange));
     ASSERT_TRUE(m_file.UpdateSignature(contentsValue));
