@@ -87,6 +87,40 @@ void KeepAsSeed(const char* description, const std::string& text) {
         std::ofstream(std::filesystem::path(folder) / CaseName(description), std::ios::binary) << text;
 }
 
+// What qpdf (package qpdf) recovers from the same file: the numbers of its
+// objects and that of the catalog.
+struct TRecovered {
+    std::set<int> objects;
+    int root = 0;
+};
+
+std::string Output(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+TRecovered RecoveredByQpdf(const std::string& text) {
+    TRecovered recovered;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("repair-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(path, std::ios::binary) << text;
+    std::istringstream lines(Output("qpdf --show-xref '" + path.string() + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        int number = 0;
+        if (std::sscanf(line.c_str(), "%d/", &number) == 1) recovered.objects.insert(number);
+    }
+    const std::string trailer = Output("qpdf --show-object=trailer '" + path.string() + "' 2>/dev/null");
+    const std::size_t root = trailer.find("/Root ");
+    if (root != std::string::npos) recovered.root = std::atoi(trailer.c_str() + root + 6);
+    std::filesystem::remove(path);
+    return recovered;
+}
+
 class FileRepairTest : public PDF::Testing::CFileFixture {
 protected:
     // The type of the object the path leads to from the catalog.
@@ -105,6 +139,28 @@ protected:
         EXPECT_EQ(TypeAt(""), "Catalog");
         EXPECT_EQ(TypeAt("/Pages/Kids[0]"), "Page");
         EXPECT_EQ(PageContent(), kContent);
+    }
+    // The opened file holds the objects and the catalog that qpdf recovers
+    // from text, and beyond them the objects of found object streams, which
+    // qpdf does not index. False when qpdf is not installed or recovers
+    // nothing.
+    bool ExpectRecoveredAsByQpdf(const std::string& text, const std::set<int>& inObjectStreams = {}) {
+        if (std::system("command -v qpdf >/dev/null 2>&1") != 0) return false;
+        TRecovered expected = RecoveredByQpdf(text);
+        // qpdf takes no cross-reference stream for a trailer.
+        if (expected.objects.empty()) return false;
+        expected.objects.insert(inObjectStreams.begin(), inObjectStreams.end());
+        std::set<int> objects;
+        PDF::CXRefTable& table = m_file.GetXRefTable();
+        for (int number = 1; number < table.GetSize(); ++number) {
+            const PDF::CXRefTable::CEntry& entry = table.GetEntry(number);
+            if (entry.kind == PDF::CXRefTable::eCompressed ||
+                (entry.kind == PDF::CXRefTable::eInUse && entry.nFirst >= 0))
+                objects.insert(number);
+        }
+        EXPECT_EQ(objects, expected.objects);
+        EXPECT_EQ(m_file.GetRoot()->GetObjNumber(), expected.root);
+        return true;
     }
 };
 
@@ -167,57 +223,11 @@ TEST_P(RepairedFileTest, OpensWithEveryObjectFound) {
     ExpectPageReadable();
 }
 
-// What qpdf (package qpdf) recovers from the same file: the numbers of its
-// objects and that of the catalog.
-struct TRecovered {
-    std::set<int> objects;
-    int root = 0;
-};
-
-std::string Output(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-TRecovered RecoveredByQpdf(const std::string& text) {
-    TRecovered recovered;
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("repair-" + std::to_string(getpid()) + ".pdf");
-    std::ofstream(path, std::ios::binary) << text;
-    std::istringstream lines(Output("qpdf --show-xref '" + path.string() + "' 2>/dev/null"));
-    for (std::string line; std::getline(lines, line);) {
-        int number = 0;
-        if (std::sscanf(line.c_str(), "%d/", &number) == 1) recovered.objects.insert(number);
-    }
-    const std::string trailer = Output("qpdf --show-object=trailer '" + path.string() + "' 2>/dev/null");
-    const std::size_t root = trailer.find("/Root ");
-    if (root != std::string::npos) recovered.root = std::atoi(trailer.c_str() + root + 6);
-    std::filesystem::remove(path);
-    return recovered;
-}
-
 TEST_P(RepairedFileTest, RecoversWhatQpdfRecovers) {
     const std::string text = GetParam().make();
-    if (std::system("command -v qpdf >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
-    const TRecovered expected = RecoveredByQpdf(text);
-    // qpdf takes no cross-reference stream for a trailer.
-    if (expected.objects.empty()) GTEST_SKIP() << "qpdf recovers nothing from this file";
     ASSERT_TRUE(Open(text));
-    std::set<int> objects;
-    PDF::CXRefTable& table = m_file.GetXRefTable();
-    for (int number = 1; number < table.GetSize(); ++number) {
-        const PDF::CXRefTable::CEntry& entry = table.GetEntry(number);
-        if (entry.kind == PDF::CXRefTable::eCompressed ||
-            (entry.kind == PDF::CXRefTable::eInUse && entry.nFirst >= 0))
-            objects.insert(number);
-    }
-    EXPECT_EQ(objects, expected.objects);
-    EXPECT_EQ(m_file.GetRoot()->GetObjNumber(), expected.root);
+    if (!ExpectRecoveredAsByQpdf(text))
+        GTEST_SKIP() << "qpdf is not installed or recovers nothing from this file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, RepairedFileTest, ::testing::ValuesIn(kRepairedFiles),
@@ -336,8 +346,10 @@ TEST_F(FileRepairTest, ObjectsAfterStreamWithoutEndAreFound) {
     pdf.Object(1, kCatalog);
     pdf.Object(2, kPages);
     pdf.Object(3, kPage);
-    ASSERT_TRUE(Open(pdf.Text() + "trailer <</Root 1 0 R>>"));
+    const std::string text = pdf.Text() + "trailer <</Root 1 0 R>>";
+    ASSERT_TRUE(Open(text));
     EXPECT_EQ(TypeAt("/Pages/Kids[0]"), "Page");
+    ExpectRecoveredAsByQpdf(text);
 }
 
 // Stream data is found whatever its dictionary claims as length.
@@ -352,7 +364,9 @@ TEST_F(FileRepairTest, StreamLengthsOfEveryKind) {
         pdf.Object(4, "<<" + length + ">>\nstream\n" + kContent + "\nendstream");
         pdf.Object(6, std::to_string(std::string(kContent).size()));
         pdf.XRefTable("/Size 7 /Root 1 0 R");
-        ASSERT_TRUE(Open(Shifted(pdf.Text(), "%\n")));
+        const std::string text = Shifted(pdf.Text(), "%\n");
+        ASSERT_TRUE(Open(text));
+        ExpectRecoveredAsByQpdf(text);
         // A length found by searching takes the end of line before
         // "endstream" along.
         std::string content = PageContent();
@@ -379,8 +393,10 @@ TEST_F(FileRepairTest, CyclesAndHugeClaimsEndQuickly) {
     pdf.Stream(11, "/Type /ObjStm /N 1 /First 5", "12 0 (in 11)");
     pdf.Stream(12, "/Type /ObjStm /N 1 /First 5", "11 0 (in 12)");
     pdf.Stream(13, "/Type /ObjStm /N 2147483647 /First 5", "14 0 (in 13)");
-    ASSERT_TRUE(Open(CutAt(pdf.Text(), "xref") + "trailer <</Root 1 0 R /Size 16>>"));
+    const std::string text = CutAt(pdf.Text(), "xref") + "trailer <</Root 1 0 R /Size 16>>";
+    ASSERT_TRUE(Open(text));
     ExpectPageReadable();
+    ExpectRecoveredAsByQpdf(text, {14});
     // Values that lead back to themselves are nothing.
     for (int number : {7, 8, 9}) {
         const CObjectPtr object = m_file.GetObject(number, 0);
