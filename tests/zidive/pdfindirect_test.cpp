@@ -291,6 +291,24 @@ TEST(XRefTable, EntriesGrowByBlocksAndMissingNumbersReadFree) {
     EXPECT_EQ(compressed->GetObjNumber(), 7);  // still held here
 }
 
+// A pass over a table that one huge number stretched visits the blocks in
+// use, not every number below it.
+TEST(XRefTable, PassesStepOverBlocksWithoutEntries) {
+    CXRefTable table(nullptr);
+    table.AddNewEntry(3, 0, 10, -1, -1);
+    table.AddNewEntry(9999999, 0, 20, -1, -1);
+    std::vector<int> visited;
+    table.ForEachEntry([&](int number, const CXRefTable::CEntry& entry) {
+        if (entry.kind != CXRefTable::eFree) visited.push_back(number);
+        // Entries added during the pass are visited when above the current.
+        if (number == 3) table.AddNewEntry(600, 0, 30, -1, -1);
+    });
+    EXPECT_EQ(visited, (std::vector<int>{3, 600, 9999999}));
+    int passed = 0;
+    table.ForEachEntry([&](int, const CXRefTable::CEntry&) { ++passed; });
+    EXPECT_LE(passed, 3 * CXRefTable::kBlockSize);
+}
+
 TEST(XRefTable, ReRecordingMovesTheHeldObject) {
     CFakeFile file;
     file.Add(5, 100, PageDictionary);

@@ -358,18 +358,20 @@ bool CFile::RepairIfNeeded(bool repairNeeded, bool someLoaded) {
 
 void CFile::DropEntriesWithoutPosition() {
     bool removed = false;
-    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
-        const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(number);
+    m_xrefTable.ForEachEntry([&](int number, const CXRefTable::CEntry& entry) {
         if (entry.kind == CXRefTable::eInUse && entry.nFirst == -1) {
             m_xrefTable.DeleteEntry(number);
             removed = true;
         }
-    }
+    });
     // Values read so far may hold the objects just removed.
-    if (!removed) return;
-    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
-        if (CIndirectObject* object = m_xrefTable.GetEntry(number).pObject) object->OnUnload();
-    }
+    if (removed) UnloadObjects();
+}
+
+void CFile::UnloadObjects() {
+    m_xrefTable.ForEachEntry([](int, const CXRefTable::CEntry& entry) {
+        if (entry.pObject != nullptr) entry.pObject->OnUnload();
+    });
 }
 
 bool CFile::IsRootLoadable() {
@@ -744,9 +746,7 @@ bool CFile::IsRootLoadableAfterAuthentication() {
 
 void CFile::UnloadAll() {
     DropObjectStreams();
-    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
-        if (CIndirectObject* object = m_xrefTable.GetEntry(number).pObject) object->OnUnload();
-    }
+    UnloadObjects();
 }
 
 // ---------------------------------------------------------------- revisions
@@ -899,10 +899,9 @@ void CFile::DropObjectStreams() {
 }
 
 const std::vector<std::unique_ptr<CObjectStream>>& CFile::GetObjectStreams() {
-    for (int number = 1; number < m_xrefTable.GetSize(); ++number) {
-        const int streamNumber = m_xrefTable.GetObjStreamNumber(number);
-        if (streamNumber >= 0) FindObjectStream(streamNumber);
-    }
+    m_xrefTable.ForEachEntry([this](int, const CXRefTable::CEntry& entry) {
+        if (entry.kind == CXRefTable::eCompressed) FindObjectStream(static_cast<int>(entry.nFirst));
+    });
     return m_objectStreams;
 }
 

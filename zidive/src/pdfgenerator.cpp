@@ -530,15 +530,15 @@ void CGenerator::GenerateRevSep() {
 
 bool CGenerator::StoreObjects(CXRefTable& table, long long revisionStart) {
     if (revisionStart == 0) return true;
-    // Storing may add objects (the length of a stream): the size is read
-    // again each time.
-    for (int number = 1; number < table.GetSize(); ++number) {
-        const CXRefTable::CEntry& entry = table.GetEntry(number);
-        if (entry.pObject == nullptr) continue;  // never loaded, hence unchanged
+    // Storing may add objects (the length of a stream), which are stored in
+    // turn.
+    bool stored = true;
+    table.ForEachEntry([&stored](int, const CXRefTable::CEntry& entry) {
+        if (!stored || entry.pObject == nullptr) return;  // never loaded, hence unchanged
         const CObjectPtr object(entry.pObject);
-        if (object->Tell() < 0 && !object->IsLocked() && !object->Store(true)) return false;
-    }
-    return true;
+        if (object->Tell() < 0 && !object->IsLocked()) stored = object->Store(true);
+    });
+    return stored;
 }
 
 long long CGenerator::GetLength() const {

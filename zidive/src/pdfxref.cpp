@@ -1,5 +1,6 @@
 #include "zidive/pdfxref.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -42,6 +43,13 @@ CXRefTable::CEntry* CXRefTable::FindEntry(int number) const {
 CXRefTable::CEntry& CXRefTable::GetEntry(int number) {
     CEntry* entry = FindEntry(number);
     return entry != nullptr ? *entry : ScratchEntry();
+}
+
+int CXRefTable::SkipUnused(int number) const {
+    if (number < 0) number = 0;
+    while (number < m_nSize && m_ppBlocks[number / kBlockSize] == nullptr)
+        number = static_cast<int>(std::min<long long>((number / kBlockSize + 1LL) * kBlockSize, m_nSize));
+    return number;
 }
 
 bool CXRefTable::SetSize(int size) {

@@ -302,6 +302,8 @@ private:
     // Removes in-use entries that name no position (objects only referred
     // to), then unloads what may hold them.
     void DropEntriesWithoutPosition();
+    // Unloads every object of the table (those that are clean and unlocked).
+    void UnloadObjects();
     bool IsRootLoadable();
     bool IsRootLoadableAfterAuthentication();
     // Reverses the revision ends into file order, without the first-page

@@ -70,12 +70,23 @@ public:
 
     // One more than the highest number with an entry.
     int GetSize() const { return m_nSize; }
+    // Calls visit(number, entry) for the numbers from 1 on, stepping over
+    // whole blocks of numbers without entries, so that a pass stays short
+    // when a few huge numbers stretched the table. Entries that visit adds
+    // above number are visited too.
+    template <typename Visit>
+    void ForEachEntry(Visit&& visit) {
+        for (int number = SkipUnused(1); number < m_nSize; number = SkipUnused(number + 1))
+            visit(number, *FindEntry(number));
+    }
     // Whether a section listed object 0 as free.
     bool IsHeadFree() const { return m_bHeadFree; }
     CFile* GetFile() const { return m_pFile; }
 
 private:
     CEntry* FindEntry(int number) const;
+    // The first number from number on whose block is allocated, or the size.
+    int SkipUnused(int number) const;
     static CEntry& ScratchEntry();
     // A new object for the entry holding one reference (the table's), or null
     // when memory is exhausted.
