@@ -623,9 +623,11 @@ void CRepair::RepairField(CStructure& source, int index, CStructure& target, CSt
         ZAZ::IErrorContext::ReportError(
             &source, new ZAZ::CError(kNamespaceChanged, "oldns", TextOf(ns), "newns", TextOf(targetNs)));
     }
-    SetPrefix(source, *source.GetMetaObject(), ns, targetNs,
-              type != nullptr ? type->GetPreferredPrefix() : nullptr,
-              type != nullptr && type->GetPrefixIsRequired());
+    // The type's prefix belongs to its namespace: a field left in another
+    // keeps that namespace's prefix.
+    const bool typeOwned = typeNs != nullptr && Import(typeNs) == targetNs;
+    SetPrefix(source, *source.GetMetaObject(), ns, targetNs, typeOwned ? type->GetPreferredPrefix() : nullptr,
+              typeOwned && type->GetPrefixIsRequired());
     // Fields moved into one namespace may meet under one name: the first
     // stays, as a property with the same meaning would.
     if (target._GetProperty(targetNs, name) != nullptr) return Drop(*node, kAlreadyPresent);
@@ -649,7 +651,11 @@ void CRepair::AddRequiredArrays(CStructure& source, CStructure& target, CStructT
             continue;
         }
         const ZAZ::CObjectPtr<CArray> empty(CreateArray(array->GetArrayType()));
-        target._SetProperty(ns, field->GetName(), empty);
+        if (target._SetProperty(ns, field->GetName(), empty) == nullptr) continue;
+        // The namespace may be new to the tree: it gets the prefix a field
+        // moved into it would get.
+        SetPrefix(source, *source.GetMetaObject(), ns, ns, type.GetPreferredPrefix(),
+                  type.GetPrefixIsRequired());
     }
 }
 
