@@ -98,6 +98,44 @@ TEST(PageTree, FindsPagesByPositionAndByObject) {
     EXPECT_EQ(CPage(tree.GetPage(4)).GetRotate(), 0);
 }
 
+// A root of 47 pages whose 31st and 32nd (objects 34 and 35) sit in node 33
+// among the root's kids: finding a page records the pages behind it, up to
+// the next node.
+TEST(PageTree, FindsPagesInAnyOrderAmongManyKids) {
+    std::vector<std::string> objects(49);  // objects 2 to 50
+    std::string kids;
+    std::vector<int> expected;
+    for (int number = 3; number <= 50; ++number) {
+        const bool inNode = number == 34 || number == 35;
+        objects[number - 2] = number == 33 ? "<</Type /Pages /Parent 2 0 R /Kids [34 0 R 35 0 R] /Count 2>>"
+                                           : Page(inNode ? 33 : 2);
+        if (!inNode) kids += std::to_string(number) + " 0 R ";
+        if (number != 33) expected.push_back(number);
+    }
+    objects[0] = "<</Type /Pages /Kids [" + kids + "] /Count 47>>";
+    const std::string text = TreeFile(objects);
+
+    std::vector<int> forward(47), backward(47), strided;
+    for (int index = 0; index < 47; ++index) {
+        forward[index] = index + 1;
+        backward[index] = 47 - index;
+    }
+    for (int start = 0; start < 10; ++start)
+        for (int position = 47 - start; position >= 1; position -= 10) strided.push_back(position);
+    for (const auto& order : {forward, backward, strided}) {
+        OpenTree file(text);
+        ASSERT_TRUE(file.m_bOpened);
+        std::vector<int> numbers(47);
+        for (const int position : order) {
+            const CObjectPtr page = file.Tree().GetPage(position);
+            ASSERT_NE(page, nullptr) << position;
+            numbers[position - 1] = page->GetObjNumber();
+            EXPECT_EQ(file.Tree().GetPage(page), position);
+        }
+        EXPECT_EQ(numbers, expected);
+    }
+}
+
 TEST(PageTree, InsertsRemovesAndMovesKeepingCountsInStep) {
     OpenTree file(FivePages());
     CBTree& tree = file.Tree();

@@ -238,19 +238,32 @@ bool CBTree::AcceptNode(const CObjectPtr& node, const CObjectPtr& parent, CWalk&
     return true;
 }
 
+// Once the page is found, the walk goes on through its next siblings and
+// records them, so that fetching pages in order walks each node once. It
+// looks as far ahead as it walked within the node, and at least kMaxKids
+// pages: a node of 100,000 pages is then walked in doubling stretches, and a
+// page near the front of it is found without reading the rest.
 bool CBTree::Search() {
     bool found = false;
+    const CObject* leaf = nullptr;
+    int ahead = 0;
     Walk(
         GetRoot(),
         [&](const CObjectPtr& node, const CObjectPtr& parent, long long first, CWalk& walk) {
+            if (found && (parent.Get() != leaf || ahead-- == 0)) return TStep::eFound;
             if (node == nullptr || Same(node, parent)) return TStep::eCounted;
             const bool page =
                 (m_pPageTag != nullptr && node->GetUserData() == m_pPageTag) || !IsIntermediate(node);
             if (page) {
-                found = VisitPage(node, first);
+                if (VisitPage(node, first)) {
+                    found = true;
+                    leaf = parent.Get();
+                    ahead = std::max(kMaxKids, walk.path.empty() ? 0 : walk.path.back().next);
+                }
                 ++walk.first;
-                return found ? TStep::eFound : TStep::eCounted;
+                return TStep::eCounted;
             }
+            if (found) return TStep::eFound;
             if (!AcceptNode(node, parent, walk, true)) {
                 ReportBadNode(node);
                 return TStep::eCounted;
