@@ -14,20 +14,14 @@
 //   library's zidive_pdfwrite and by qpdf_pdfwrite on qpdf's library, with
 //   the peak resident memory of each.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "benchprocess.h"
 #include "pdfwalk/pdfwalk.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,42 +54,13 @@ void PdfFileOpenLoadAll(benchmark::State& state) {
     state.counters["Objects"] = static_cast<double>(loaded);
 }
 
-// Runs command once under GNU time, which reports the peak resident memory
-// of the command alone (a child of this process would count this process's
-// memory too); false when it could not start or did not exit with 0.
-bool RunOnce(const std::vector<std::string>& command, long& peakKB) {
-    const std::string report = (fs::path(CVRN_BENCH_DATA_DIR) / "peak-rss.txt").string();
-    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", report};
-    words.insert(words.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || waitpid(child, &status, 0) != child) return false;
-    std::ifstream(report) >> peakKB;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& command) {
     const std::string path = LargeFile(state.range(0) != 0);
     if (path.empty()) return state.SkipWithError("the large files could not be made");
     std::vector<std::string> words = command;
     for (std::string& word : words)
         if (word == "FILE") word = path;
-    long peakKB = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!RunOnce(words, peakKB)) return state.SkipWithError((words[0] + " failed").c_str());
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["PeakRSS_MB"] = static_cast<double>(peakKB) / 1024.0;
+    PDF::Bench::TimeProcess(state, words);
 }
 
 // The objects of the written files.
@@ -106,14 +71,8 @@ void PdfFileWriteProcess(benchmark::State& state, const std::string& program) {
     fs::create_directories(CVRN_BENCH_DATA_DIR);
     const std::vector<std::string> command = {program, kWrittenObjects, std::to_string(state.range(0)),
                                               output};
-    long peakKB = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!RunOnce(command, peakKB)) return state.SkipWithError((program + " failed").c_str());
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["PeakRSS_MB"] = static_cast<double>(peakKB) / 1024.0;
+    PDF::Bench::TimeProcess(state, command);
+    if (state.error_occurred()) return;
     state.counters["FileSize_MB"] = static_cast<double>(fs::file_size(output)) / (1024.0 * 1024.0);
 }
 
