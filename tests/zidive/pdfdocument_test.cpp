@@ -371,6 +371,46 @@ TEST(Document, CollectionsKeepTheCoverAndRefuseAnUnreadablePayload) {
     EXPECT_FALSE(payload.document.IsOpen());
 }
 
+// A portfolio opened for update is the cover itself: a page added to it is
+// written into the portfolio's own file, which keeps its collection and its
+// embedded document, whichever view it asks for.
+TEST(Document, CollectionsOpenedForUpdateKeepTheCallersChanges) {
+    const std::string embedded = OnePage("");
+    for (const char* view : {"/D", "/H"}) {
+        CPdfBuilder builder;
+        builder.Object(1, std::string("<</Type /Catalog /Pages 2 0 R /Collection <</View ") + view +
+                              ">> /Names <</EmbeddedFiles <</Names [(inner.pdf) 4 0 R]>>>>>>");
+        builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+        builder.Object(3, "<</Type /Page /Parent 2 0 R>>");
+        builder.Object(4, "<</Type /Filespec /F (inner.pdf) /EF <</F 5 0 R>>>>");
+        builder.Stream(5, "/Type /EmbeddedFile", embedded);
+        builder.XRefTable("/Size 6 /Root 1 0 R");
+        const std::string original = builder.Text();
+        ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+        memory->Write(reinterpret_cast<const unsigned char*>(original.data()), original.size());
+        memory->Reset();
+        {
+            CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+            ASSERT_TRUE(document.Open(memory.Get(), CTextString(), true)) << view;
+            CObjectPtr page = document.GetPageTree()->CreatePage();
+            ASSERT_EQ(document.GetPageTree()->AddPage(page, -1), 3) << view;
+            document.SetModified(true);
+            EXPECT_TRUE(document.Close()) << view;
+        }
+        memory->Reset();
+        CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(reread.Open(Testing::Memory(Testing::ReadAll(memory.Get())), CTextString(), false));
+        EXPECT_EQ(reread.GetPageCount(), 2) << view;
+        const CObjectPtr catalog = reread.GetCatalog();
+        EXPECT_NE(catalog->GetEntry("Collection"), nullptr) << view;
+        const CObjectPtr file =
+            catalog->GetEntry("Names")->GetEntry("EmbeddedFiles")->GetEntry("Names")->GetAt(1);
+        const CByteStreamPtr inner = file->GetEntry("EF")->GetEntry("F")->GetDecodedStream();
+        ASSERT_NE(inner, nullptr) << view;
+        EXPECT_EQ(Testing::ReadAll(inner.Get()), embedded) << view;
+    }
+}
+
 // Files written by other producers: the pages qpdf lists, and the boxes and
 // rotation pdfinfo gives.
 TEST(Document, ProducerFilesGiveThePagesQpdfLists) {
