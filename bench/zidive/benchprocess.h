@@ -17,13 +17,20 @@ extern char** environ;
 
 namespace PDF::Bench {
 
-// Runs command once under GNU time, which reports the peak resident memory
-// of the command alone (a child of this process would count this process's
-// memory too); its standard output is dropped. False when it could not
-// start or did not exit with 0.
-inline bool RunOnce(const std::vector<std::string>& command, long& peakKB) {
+// What GNU time reports of a run: its peak resident memory and the processor
+// time it took in user and kernel mode.
+struct TRun {
+    long peakKB = 0;
+    double cpuSeconds = 0;
+};
+
+// Runs command once under GNU time, which reports on the command alone (a
+// child of this process would count this process's memory too); its
+// standard output is dropped. False when it could not start or did not exit
+// with 0.
+inline bool RunOnce(const std::vector<std::string>& command, TRun& run) {
     const std::string report = (std::filesystem::path(CVRN_BENCH_DATA_DIR) / "peak-rss.txt").string();
-    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", report};
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M %U %S", "-o", report};
     words.insert(words.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -36,21 +43,27 @@ inline bool RunOnce(const std::vector<std::string>& command, long& peakKB) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (started != 0 || waitpid(child, &status, 0) != child) return false;
-    std::ifstream(report) >> peakKB;
+    double user = 0, system = 0;
+    std::ifstream(report) >> run.peakKB >> user >> system;
+    run.cpuSeconds = user + system;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Times command once per iteration (manual time) and sets the counter
-// PeakRSS_MB; the benchmark fails when a run does.
+// Times command once per iteration (manual time) and sets the counters
+// PeakRSS_MB and CPU_s, the processor time per run, which a loaded machine
+// disturbs less than the wall time; the benchmark fails when a run does.
 inline void TimeProcess(benchmark::State& state, const std::vector<std::string>& command) {
-    long peakKB = 0;
+    TRun run;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!RunOnce(command, peakKB)) return state.SkipWithError((command[0] + " failed").c_str());
+        if (!RunOnce(command, run)) return state.SkipWithError((command[0] + " failed").c_str());
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds += run.cpuSeconds;
     }
-    state.counters["PeakRSS_MB"] = static_cast<double>(peakKB) / 1024.0;
+    state.counters["PeakRSS_MB"] = static_cast<double>(run.peakKB) / 1024.0;
+    state.counters["CPU_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace PDF::Bench

@@ -42,10 +42,10 @@ std::string PagesFile(bool flat) {
         const fs::path balanced = DataFile("pages-balanced.pdf"), single = DataFile("pages-flat.pdf");
         if (fs::exists(balanced) && fs::exists(single)) return true;
         fs::create_directories(CVRN_BENCH_DATA_DIR);
-        long peakKB = 0;
-        return PDF::Bench::RunOnce({CVRN_BENCH_PAGES, "append", kPages, balanced.string()}, peakKB) &&
+        PDF::Bench::TRun run;
+        return PDF::Bench::RunOnce({CVRN_BENCH_PAGES, "append", kPages, balanced.string()}, run) &&
                PDF::Bench::RunOnce(
-                   {"/usr/bin/qpdf", "--empty", "--pages", balanced.string(), "--", single.string()}, peakKB);
+                   {"/usr/bin/qpdf", "--empty", "--pages", balanced.string(), "--", single.string()}, run);
     }();
     if (!made) return {};
     return DataFile(flat ? "pages-flat.pdf" : "pages-balanced.pdf").string();
