@@ -1,5 +1,6 @@
 // zidive_pages fetch FILE: opens FILE as a document and fetches every page by
-// its position, reading its media box, crop box and rotation.
+// its position, reading its media box, crop box and rotation and letting the
+// page go again.
 // zidive_pages append COUNT FILE: creates a new document in FILE and appends
 // COUNT pages of US Letter size to it, one after the other.
 // qpdf_pages does the same on qpdf's library.
@@ -26,13 +27,15 @@ int Fetch(const char* path) {
     double area = 0;
     int rotation = 0;
     for (int position = 1; position <= count; ++position) {
-        const PDF::CPage page(tree.GetPage(position));
+        PDF::CPage page(tree.GetPage(position));
         if (page == nullptr) return 1;
         PDF::CRect media, crop;
         page.GetMediaBox(media);
         page.GetCropBox(crop);
         area += (crop.right - crop.left) * (crop.top - crop.bottom);
         rotation += page.GetRotate();
+        // Read and done with: its value need not stay in memory.
+        page.Unload();
     }
     std::printf("%d pages, %g square points, %d degrees\n", count, area, rotation);
     return document.Close() ? 0 : 1;
