@@ -77,6 +77,10 @@ def measure(program, folder, name, repetitions):
     for repetition in range(repetitions):
         for contender in order:
             target = os.path.join(folder, f"rewritten-{contender}.pdf")
+            # Each contender writes a new file: rewriting one in place would
+            # charge it the file system's flush of the truncated old one.
+            if os.path.exists(target):
+                os.remove(target)
             runs[contender].append(run(CONTENDERS[contender](program, source, target), report))
             if contender == "library" and checked is None:
                 checked = check(target)

@@ -15,6 +15,10 @@ namespace {
 using PDF::CFile;
 using PDF::CObjectPtr;
 
+// Every copy that may go into an object stream goes into one of this
+// category.
+constexpr PDF::TObjStmCategory kObjectStream = 0;
+
 ZAZ::CObjectPtr<ZAZ::CFileStream> OpenStream(const char* path, ZAZ::CFileStream::TAccess access) {
     return new ZAZ::CFileStream(path, access, nullptr);
 }
@@ -34,11 +38,13 @@ bool Rewrite(const char* inputPath, const char* outputPath) {
         return false;
     // Each object copied is stored at once; the copy of a reference is the
     // output object the first copy made.
-    PDF::CObjectCopier copier(&input, &output, PDF::kNoObjectStream);
+    PDF::CObjectCopier copier(&input, &output, kObjectStream);
     PDF::CXRefTable& table = input.GetXRefTable();
     for (int number = 1; number < table.GetSize(); ++number) {
         const PDF::CXRefTable::CEntry entry = table.GetEntry(number);
         if (entry.kind == PDF::CXRefTable::eFree) continue;
+        // Copied already, with the graph of an object before it.
+        if (output.GetOutputObject(&input, number) != nullptr) continue;
         const int generation = entry.kind == PDF::CXRefTable::eInUse ? entry.nSecond : 0;
         const CObjectPtr object = input.GetObject(number, generation);
         if (!input.LoadObject(object) || IsFileStructure(object)) continue;
