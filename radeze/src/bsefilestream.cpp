@@ -150,6 +150,10 @@ void CFileStream::ReportFailure() const {
 }
 
 long long CFileStream::OnGetLength() const {
+    // A regular file's size is one call away; other files answer what
+    // seeking to their end answers.
+    struct stat info;
+    if (fstat(m_descriptor, &info) == 0 && S_ISREG(info.st_mode)) return static_cast<long long>(info.st_size);
     const off_t current = lseek(m_descriptor, 0, SEEK_CUR);
     if (current < 0) return -1;
     const off_t end = lseek(m_descriptor, 0, SEEK_END);
@@ -200,13 +204,13 @@ bool CFileStream::OnDoSeek(long long position) {
     return true;
 }
 
-bool CFileStream::PositionShared() {
-    return !IsShared() || OnDoSeek(m_logicalPosition);
-}
-
 long CFileStream::OnRead2(unsigned char* buffer, unsigned long count) {
-    if (!PositionShared()) return -1;
-    const ssize_t got = RetryInterrupted([&] { return read(m_descriptor, buffer, count); });
+    // A family member transfers at its own position, leaving the
+    // descriptor's alone.
+    const ssize_t got = RetryInterrupted([&] {
+        return IsShared() ? pread(m_descriptor, buffer, count, static_cast<off_t>(m_logicalPosition))
+                          : read(m_descriptor, buffer, count);
+    });
     if (got < 0) {
         ReportFailure();
         return -1;
@@ -222,8 +226,10 @@ unsigned long CFileStream::OnRead(unsigned char* buffer, unsigned long count) {
 }
 
 unsigned long CFileStream::OnWrite(const unsigned char* data, unsigned long count) {
-    if (!PositionShared()) return 0;
-    const ssize_t written = RetryInterrupted([&] { return write(m_descriptor, data, count); });
+    const ssize_t written = RetryInterrupted([&] {
+        return IsShared() ? pwrite(m_descriptor, data, count, static_cast<off_t>(m_logicalPosition))
+                          : write(m_descriptor, data, count);
+    });
     if (written < 0) {
         ReportFailure();
         return 0;

@@ -9,7 +9,8 @@
 // length, reset, skip and tell report nothing.
 //
 // Duplicates share the descriptor: while any exist, every member of the family
-// keeps a position of its own and seeks the descriptor before each transfer.
+// keeps a position of its own and transfers at it (pread, pwrite), leaving the
+// descriptor's position alone.
 // A family belongs to one thread at a time.
 //
 // CTempFileStream is a read-write stream on a new file in the temporary folder
@@ -96,8 +97,6 @@ private:
     void OpenFailed(int code, const char* path);
     // Reports errno of a failed transfer or seek.
     void ReportFailure() const;
-    // Moves the shared descriptor to this stream's position.
-    bool PositionShared();
 };
 
 // A duplicate of a CFileStream; holds a reference to the first stream of its
