@@ -152,14 +152,17 @@ TEST_F(CCopyTest, CopiesContainersAndSharesScalarsAndStreams) {
         "xyz");
     CMemoryCopier copier(&m_input, &m_output, 5);
     const CObjectPtr source = m_input.GetObject(3, 0);
+    // What the source held when it was copied: it is read again afterwards.
+    const CObjectPtr value = source->GetValueObject();
+    const CObjectPtr stream = source->GetStreamObject();
     const CObjectPtr copy = copier.OnTraverse(source);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(m_output.m_stored.empty());
     EXPECT_EQ(copy->GetObjStmCategory(), 5);
-    EXPECT_NE(copy->GetValueObject(), source->GetValueObject());
-    EXPECT_NE(copy->GetEntry("Kids").Get(), source->GetEntry("Kids").Get());
-    EXPECT_EQ(copy->GetEntry("Kids")->GetAt(0), source->GetEntry("Kids")->GetAt(0));
-    EXPECT_EQ(copy->GetStreamObject(), source->GetStreamObject());
+    EXPECT_NE(copy->GetValueObject(), value);
+    EXPECT_NE(copy->GetEntry("Kids").Get(), value->GetEntry("Kids").Get());
+    EXPECT_EQ(copy->GetEntry("Kids")->GetAt(0), value->GetEntry("Kids")->GetAt(0));
+    EXPECT_EQ(copy->GetStreamObject(), stream);
 }
 
 TEST_F(CCopyTest, CategoryNineKeepsEachSourcesCategory) {
@@ -167,6 +170,22 @@ TEST_F(CCopyTest, CategoryNineKeepsEachSourcesCategory) {
     m_input.GetObject(2, 0)->SetObjStmCategory(3);
     CMemoryCopier copier(&m_input, &m_output, kNoObjectStream);
     EXPECT_EQ(copier.OnTraverse(m_input.GetObject(2, 0))->GetObjStmCategory(), 3);
+}
+
+TEST_F(CCopyTest, SourcesAreUnloadedOnceCopiedUnlessChanged) {
+    for (const int number : {2, 3})
+        m_input.Add(number, number * 10, [] { return Dict({{"Kind", new CNameObject("read")}}); });
+    const CObjectPtr clean = m_input.GetObject(2, 0);
+    const CObjectPtr changed = m_input.GetObject(3, 0);
+    changed->AddEntry("Kind", new CNameObject("changed"));
+    CMemoryCopier copier(&m_input, &m_output, kNoObjectStream);
+    copier.OnTraverse(Array({clean, changed}));
+    EXPECT_EQ(m_input.m_nLoads, 2);
+    EXPECT_TRUE(changed->GetEntry("Kind")->NameIs("changed"));
+    EXPECT_EQ(m_input.m_nLoads, 2);
+    // Held by the caller, yet read again from its file.
+    EXPECT_TRUE(clean->GetEntry("Kind")->NameIs("read"));
+    EXPECT_EQ(m_input.m_nLoads, 3);
 }
 
 TEST_F(CCopyTest, LongChainsAreCopiedWhole) {

@@ -168,6 +168,10 @@ void CObjectCopier::OnEnterObject(const CObjectPtr& source, const CObjectPtr& ou
     output->SetStreamObject(OnTraverse(source->GetStreamObject()));
     output->Unlock();
     if (m_bStore) output->Store(true);
+    // The copy holds what the graph still needs of the source: a clean source
+    // is loaded again when it is next read, so a large graph is not kept
+    // twice while it is copied.
+    source->Unload();
 }
 
 // ----------------------------------------------------------------- digests

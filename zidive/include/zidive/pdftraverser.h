@@ -78,6 +78,7 @@ private:
 // output objects, and an object is mapped before its value is copied, so
 // references back into it and further paths to it yield the mapped object.
 // Containers are copied; scalars and stream values are shared with the input.
+// Each source object is unloaded once copied (a changed one keeps its value).
 class CObjectCopier : public CObjectTraverser {
 public:
     // Registers the files with each other when both are given. category is
