@@ -9,19 +9,23 @@ namespace ZAZ {
 
 // ---------------------------------------------------------------- PreReleaseLock
 
-PreReleaseLock::PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister)
-    : m_mutex(std::move(mutex)), m_unregister(std::move(unregister)) {
+PreReleaseLock::PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister,
+                               std::function<void()> unlocked)
+    : m_mutex(std::move(mutex)), m_unregister(std::move(unregister)), m_unlocked(std::move(unlocked)) {
     if (m_mutex) m_mutex->lock();
 }
 
 PreReleaseLock::PreReleaseLock(PreReleaseLock&& other) noexcept
-    : m_mutex(std::move(other.m_mutex)), m_unregister(std::move(other.m_unregister)) {}
+    : m_mutex(std::move(other.m_mutex)),
+      m_unregister(std::move(other.m_unregister)),
+      m_unlocked(std::move(other.m_unlocked)) {}
 
 PreReleaseLock& PreReleaseLock::operator=(PreReleaseLock&& other) noexcept {
     if (this != &other) {
         Unlock();
         m_mutex = std::move(other.m_mutex);
         m_unregister = std::move(other.m_unregister);
+        m_unlocked = std::move(other.m_unlocked);
     }
     return *this;
 }
@@ -38,6 +42,7 @@ void PreReleaseLock::Unlock() noexcept {
     if (m_mutex) m_mutex->unlock();
     m_unregister = nullptr;
     m_mutex.reset();
+    if (const std::function<void()> unlocked = std::exchange(m_unlocked, nullptr)) unlocked();
 }
 
 // -------------------------------------------------------- SelfDestructionTracker
@@ -56,10 +61,10 @@ void SelfDestructionTracker::unregisterObject(const void* p) {
     m_map.erase(p);
 }
 
-// A registered object gets its mutex when it is first looked up here, that is
-// when it is first locked: most objects are never locked before their end,
-// and so cost no mutex while they live. Null also when there is no memory
-// left for the mutex.
+// A registered object gets its mutex when it is looked up here, that is when
+// it is locked, and loses it again when the last lock lets go of it: a file
+// holds many thousands of objects, of which only those being released at the
+// moment need one. Null also when there is no memory left for the mutex.
 std::shared_ptr<std::mutex> SelfDestructionTracker::Find(const void* p) {
     std::lock_guard guard(m_mutex);
     auto entry = m_map.find(p);
@@ -81,9 +86,18 @@ PreReleaseLock SelfDestructionTracker::lock(const void* p) {
     // by a new object: only the very mutex still registered for p counts.
     std::shared_ptr<std::mutex> mutex = Find(p);
     if (!mutex) return {};
-    PreReleaseLock held(mutex, [this, p] { unregisterObject(p); });
+    PreReleaseLock held(
+        mutex, [this, p] { unregisterObject(p); }, [this, p] { DropIdleMutex(p); });
     if (Find(p) != mutex) return {};
     return held;
+}
+
+// Copies of the mutex are made only under the tracker mutex (Find): a mutex
+// that the map alone holds has nobody holding or waiting for it.
+void SelfDestructionTracker::DropIdleMutex(const void* p) {
+    std::lock_guard guard(m_mutex);
+    const auto entry = m_map.find(p);
+    if (entry != m_map.end() && entry->second.use_count() == 1) entry->second = nullptr;
 }
 
 // ----------------------------------------------------------------------- CObject

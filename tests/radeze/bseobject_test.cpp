@@ -360,6 +360,34 @@ TEST(SelfDestructionTrackerTest, LockWaitingThroughTheUnregisteringComesBackEmpt
     EXPECT_FALSE(waiter.get());
 }
 
+TEST(SelfDestructionTrackerTest, AMutexIsKeptWhileALockWaitsForIt) {
+    SelfDestructionTracker tracker;
+    int object = 0;
+    tracker.registerObject(&object);
+    PreReleaseLock held = tracker.lock(&object);
+    std::promise<void> holding;
+    std::promise<void> letGo;
+    auto first = std::async(std::launch::async, [&] {
+        const PreReleaseLock lock = tracker.lock(&object);
+        holding.set_value();
+        letGo.get_future().wait();
+        return bool(lock);
+    });
+    std::future<void> firstHolds = holding.get_future();
+    EXPECT_EQ(firstHolds.wait_for(50ms), std::future_status::timeout);
+    // Handed on to the waiting lock: a later one must wait for that one, not
+    // get a mutex of its own.
+    held = PreReleaseLock();
+    firstHolds.wait();
+    auto second = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    letGo.set_value();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    // Let go by everyone, the mutex is made again for the next lock.
+    EXPECT_TRUE(tracker.lock(&object));
+}
+
 // Stalls the first hook call for a release to 1 until the test lets it go.
 class CStalling : public CCounted {
 public:

@@ -58,12 +58,14 @@ protected:
 };
 
 // A locked per-object mutex and the callback that unregisters the object from
-// its tracker. An empty lock holds neither. Destruction unlocks the mutex.
+// its tracker. An empty lock holds neither. Destruction unlocks the mutex, lets
+// go of it and then calls the unlocked callback, when one was given.
 class PreReleaseLock {
 public:
     PreReleaseLock() noexcept = default;
-    // Stores both, then locks the mutex (std::system_error when that fails).
-    PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister);
+    // Stores all, then locks the mutex (std::system_error when that fails).
+    PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister,
+                   std::function<void()> unlocked = nullptr);
     PreReleaseLock(PreReleaseLock&& other) noexcept;
     PreReleaseLock& operator=(PreReleaseLock&& other) noexcept;
     PreReleaseLock(const PreReleaseLock&) = delete;
@@ -81,6 +83,7 @@ private:
 
     std::shared_ptr<std::mutex> m_mutex;
     std::function<void()> m_unregister;
+    std::function<void()> m_unlocked;
 };
 
 // Gives each registered object address a mutex of its own, which serialises the
@@ -95,16 +98,19 @@ public:
     SelfDestructionTracker(const SelfDestructionTracker&) = delete;
     SelfDestructionTracker& operator=(const SelfDestructionTracker&) = delete;
 
-    // Gives p a new mutex unless it is registered already (the first stays).
+    // Registers p unless it is registered already (its mutex stays).
     void registerObject(const void* p);
     void unregisterObject(const void* p);
     // For a registered p: p's mutex, locked, with a callback that unregisters
     // p. Empty when p is not registered, also when it was unregistered while
-    // this call waited for the mutex.
+    // this call waited for the mutex. The mutex exists only while a lock holds
+    // or waits for it: the last lock to let go of it frees it.
     PreReleaseLock lock(const void* p);
 
 private:
     std::shared_ptr<std::mutex> Find(const void* p);
+    // Frees p's mutex when the map holds the only reference to it.
+    void DropIdleMutex(const void* p);
 
     std::mutex m_mutex;
     std::unordered_map<const void*, std::shared_ptr<std::mutex>> m_map;
