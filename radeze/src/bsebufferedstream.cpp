@@ -312,12 +312,12 @@ bool CMemoryInputStream::OnFill() {
     return !m_atEnd;
 }
 
-CBufferedOutputStream::CBufferedOutputStream(IByteStream* target, bool bigEndian)
+CBufferedOutputStream::CBufferedOutputStream(IByteStream* target, bool bigEndian, unsigned long bufferSize)
     : CFilter(target, nullptr), m_bigEndian(bigEndian) {
     m_passesBytesThrough = true;
     if (!HasStream() || !m_stream->IsValid()) return;
     m_position = -1;
-    const unsigned long bufferSize = m_stream->GetPreferredBufferSize();
+    if (bufferSize == 0) bufferSize = m_stream->GetPreferredBufferSize();
     m_buffer = new (std::nothrow) unsigned char[bufferSize];
     if (m_buffer) m_bufferSize = bufferSize;
     m_writePointer = m_buffer;
@@ -365,6 +365,25 @@ unsigned long CBufferedOutputStream::OnWrite(const unsigned char* data, unsigned
         done += piece;
     }
     return done;
+}
+
+bool CBufferedOutputStream::OnCopy(IByteStream* source, long long count, bool pad) {
+    if (!IsValidPointer(source) || !source->IsValid() || !m_buffer) return false;
+    while (count > 0) {
+        if (m_writePointer == m_buffer + m_bufferSize && !OnFlush()) return false;
+        const unsigned long room = static_cast<unsigned long>(m_buffer + m_bufferSize - m_writePointer);
+        const auto want = static_cast<unsigned long>(std::min<long long>(room, count));
+        long got = source->Read2(m_writePointer, want);
+        if (got < 0) return false;
+        if (got == 0) {
+            if (!pad) return true;
+            std::memset(m_writePointer, 0, want);
+            got = static_cast<long>(want);
+        }
+        m_writePointer += got;
+        count -= got;
+    }
+    return true;
 }
 
 bool CBufferedOutputStream::OnFlush() {

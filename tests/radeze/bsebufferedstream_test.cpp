@@ -296,6 +296,38 @@ TEST(BufferedOutputTest, ManyBytesThroughWriteCharArriveWhole) {
     EXPECT_EQ(Contents(memory), data);
 }
 
+// The source is read straight into the buffer: short reads, a count, padding
+// and a failing source, with the buffer flushed whenever it fills.
+TEST(BufferedOutputTest, CopyReadsTheSourceIntoTheBuffer) {
+    constexpr unsigned long kBuffer = 64;
+    const TBytes data = Pattern(1000);
+    const auto copy = [&](long long count, bool pad, bool fail) {
+        const TPtr<CTestStream> target(new CTestStream());
+        const TPtr<CTestStream> source(new CTestStream(data));
+        source->m_maxPerRead = 37;
+        source->m_failReads = fail;
+        bool copied;
+        {
+            const TPtr<CBufferedOutputStream> output(new CBufferedOutputStream(target, false, kBuffer));
+            output->WriteChar('<');
+            copied = output->Copy(source, count, pad);
+        }
+        for (const unsigned long size : target->m_writeSizes) EXPECT_LE(size, kBuffer);
+        return std::make_pair(copied, target->m_data);
+    };
+    const auto prefixed = [](TBytes bytes) {
+        bytes.insert(bytes.begin(), '<');
+        return bytes;
+    };
+    EXPECT_EQ(copy(kCopyAll, false, false), std::make_pair(true, prefixed(data)));
+    EXPECT_EQ(copy(500, false, false),
+              std::make_pair(true, prefixed(TBytes(data.begin(), data.begin() + 500))));
+    TBytes padded = data;
+    padded.resize(1200, 0);
+    EXPECT_EQ(copy(1200, true, false), std::make_pair(true, prefixed(padded)));
+    EXPECT_EQ(copy(kCopyAll, false, true), std::make_pair(false, TBytes{'<'}));
+}
+
 TEST(BufferedOutputTest, InvalidTargetLeavesNoBuffer) {
     const TPtr<CTestStream> invalid(new CTestStream());
     invalid->m_valid = false;

@@ -1016,10 +1016,10 @@ bool CFile::FlushOutput(long long changedFrom) {
 
 bool CFile::StoreObject(const CObjectPtr& object, bool withReferences) {
     if (m_outputStream == nullptr) return false;
-    const long long inputLength = m_inputStream != nullptr ? m_inputStream->GetLength() : -1;
     BeginRevision();
     const bool stored = DoStoreObject(object, withReferences);
-    if (m_pParser != nullptr) m_pParser->GetInput()->SourceChanged(inputLength >= 0 ? inputLength : 0);
+    // Objects go after the end of the file, where the input buffered nothing.
+    if (m_pParser != nullptr) m_pParser->GetInput()->SourceAppended();
     m_bModified = true;
     return stored;
 }

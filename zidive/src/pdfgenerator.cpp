@@ -289,7 +289,7 @@ private:
 
 CGenerator::CGenerator(CFile* file) : m_pFile(file), m_bObjectStreamMode(false) {
     if (file != nullptr) m_target = file->GetOutputStream();
-    m_output = new ZAZ::CBufferedOutputStream(m_target.Get(), false);
+    m_output = new ZAZ::CBufferedOutputStream(m_target.Get(), false, kFileBufferSize);
 }
 
 CGenerator::CGenerator(ZAZ::CBufferedOutputStream* stream, bool objectStreamMode)
@@ -403,6 +403,8 @@ long long CGenerator::HeaderOffset() const {
 }
 
 bool CGenerator::SeekToEnd() {
+    // Still where the last object ended: nothing was written since.
+    if (m_nObjectsEnd >= 0 && m_output->Tell() == m_nObjectsEnd) return true;
     const long long end = m_output->GetLength();
     return m_output->Tell() == end || m_output->Seek(end);
 }
@@ -445,6 +447,7 @@ bool CGenerator::GenerateObject(const CObjectPtr& object) {
         Write("endobj\n");
         object->Seek(start - HeaderOffset());
     }
+    m_nObjectsEnd = m_output->Tell();
     if (data.lengthObject == nullptr) return true;
     data.lengthObject->SetValueObject(new CIntegerObject(dataLength));
     data.lengthObject->Unlock();
@@ -469,10 +472,10 @@ bool CGenerator::PrepareStreamData(const CObjectPtr& object, CStreamData& data) 
     if (encrypted) {
         // Failing here leaves the object as it was: plain data must never
         // go into an encrypted file.
-        data.target = handler->CreateEncryptFilter(m_target.Get(), object);
+        data.target = handler->CreateEncryptFilter(m_output.Get(), object);
         if (data.target == nullptr) return false;
     } else {
-        data.target = m_target;
+        data.target = m_output.Get();
     }
     // Made before the dictionary is written: a filter that cannot be built
     // leaves the dictionary.
@@ -493,8 +496,7 @@ bool CGenerator::PrepareStreamData(const CObjectPtr& object, CStreamData& data) 
 
 bool CGenerator::GenerateStreamData(const CObjectPtr& object, CStreamData& data, long long& dataLength) {
     Write("stream\n");
-    if (!m_output->Flush()) return false;
-    const long long start = m_target->Tell();
+    const long long start = m_output->Tell();
     if (!data.source->Reset()) return false;
     IByteStream* into = data.sink != nullptr ? data.sink.Get() : data.target.Get();
     if (!into->Copy(data.source.Get())) return false;
@@ -503,8 +505,8 @@ bool CGenerator::GenerateStreamData(const CObjectPtr& object, CStreamData& data,
     data.sink = nullptr;
     data.target = nullptr;
     data.source = nullptr;
-    const long long end = m_target->Tell();
-    if (end < start || !m_output->Seek(end)) return false;
+    const long long end = m_output->Tell();
+    if (end < start) return false;
     Write("\nendstream\n");
     dataLength = end - start;
     object->SetStreamObject(new CEmbeddedStreamObject(object, start - HeaderOffset(), dataLength));

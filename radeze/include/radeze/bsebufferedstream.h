@@ -135,6 +135,9 @@ public:
     // appended by another writer): buffered bytes from there are dropped and
     // the end of the data is looked for again.
     void SourceChanged(long long from);
+    // Bytes were appended to the source: reading on from its old end finds
+    // them.
+    void SourceAppended() { m_atEnd = false; }
     // Byte order of ReadShort and ReadLong.
     bool IsBigEndian() const { return m_bigEndian; }
     void SetBigEndian(bool bigEndian) { m_bigEndian = bigEndian; }
@@ -193,7 +196,8 @@ private:
 
 class CBufferedOutputStream : public CFilter {
 public:
-    CBufferedOutputStream(IByteStream* target, bool bigEndian);
+    // A buffer of bufferSize bytes, or of the target's preferred size for 0.
+    CBufferedOutputStream(IByteStream* target, bool bigEndian, unsigned long bufferSize = 0);
     ~CBufferedOutputStream() override;
 
     // Writes the low byte of c; false (the byte dropped) when a needed flush
@@ -240,6 +244,8 @@ public:
     bool OnSeek(long long position) override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
+    // Reads the source straight into the buffer.
+    bool OnCopy(IByteStream* source, long long count, bool pad) override;
     virtual bool OnFlush();
 
 protected:

@@ -180,11 +180,18 @@ private:
     // of objects, their data and signature placeholders count from there.
     long long HeaderOffset() const;
 
+    // Output buffer of a file: most objects, their stream data included, go
+    // to the file in one write.
+    static constexpr unsigned long kFileBufferSize = 256 * 1024;
+
     CFile* m_pFile;
     ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> m_output;
-    // The stream under the buffered output, where stream data go directly;
-    // empty for a generator over a stream, which writes no stream data.
+    // The file's output stream under the buffered output; empty for a
+    // generator over a stream, which writes no stream data.
     CByteStreamPtr m_target;
+    // Where the last object written ended, which is the end of the output
+    // while nothing else was written after it; -1 before the first.
+    long long m_nObjectsEnd = -1;
     TWorkBuffer m_work;
     bool m_bObjectStreamMode;
     // Set when a string of the object being written could not be encrypted.
