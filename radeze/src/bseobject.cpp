@@ -1,5 +1,6 @@
 #include "radeze/bseobject.h"
 
+#include <bit>
 #include <new>
 
 #include "radeze/bsebuffer.h"
@@ -7,97 +8,223 @@
 
 namespace ZAZ {
 
-// ---------------------------------------------------------------- PreReleaseLock
+// ----------------------------------------------------------------- CAddressSet
 
-PreReleaseLock::PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister,
-                               std::function<void()> unlocked)
-    : m_mutex(std::move(mutex)), m_unregister(std::move(unregister)), m_unlocked(std::move(unlocked)) {
-    if (m_mutex) m_mutex->lock();
+namespace detail {
+
+namespace {
+
+// The table starts this small and doubles when it is three quarters full,
+// which keeps the runs of linear probing short. It halves when it falls below
+// an eighth, so that it does not keep the size of a large file closed long
+// ago, and the gap between the two marks keeps a count that goes up and down
+// around one of them from resizing every time.
+constexpr std::size_t kMinAddressSlots = 64;
+
+}  // namespace
+
+// Fibonacci hashing: the top bits of the product depend on all bits of the
+// address, also on those that the allocator's alignment leaves alike, so that
+// no layout of objects in memory crowds their slots together.
+std::size_t CAddressSet::Home(const void* p) const noexcept {
+    constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ULL;
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+    return static_cast<std::size_t>((address * kGoldenRatio) >> m_nShift);
 }
 
-PreReleaseLock::PreReleaseLock(PreReleaseLock&& other) noexcept
-    : m_mutex(std::move(other.m_mutex)),
-      m_unregister(std::move(other.m_unregister)),
-      m_unlocked(std::move(other.m_unlocked)) {}
+std::size_t CAddressSet::Find(const void* p) const noexcept {
+    const std::size_t mask = m_nCapacity - 1;
+    std::size_t i = Home(p);
+    while (m_table[i] != nullptr && m_table[i] != p) i = (i + 1) & mask;
+    return i;
+}
+
+bool CAddressSet::Contains(const void* p) const noexcept {
+    return m_nCount != 0 && p != nullptr && m_table[Find(p)] == p;
+}
+
+void CAddressSet::Insert(const void* p) {
+    if (m_nCapacity == 0 && !Resize(kMinAddressSlots)) throw std::bad_alloc();
+    const std::size_t slot = Find(p);
+    if (m_table[slot] == p) return;
+    if ((m_nCount + 1) * 4 > m_nCapacity * 3) {
+        if (!Resize(m_nCapacity * 2)) throw std::bad_alloc();
+        m_table[Find(p)] = p;
+    } else {
+        m_table[slot] = p;
+    }
+    ++m_nCount;
+}
+
+// Each later member of the run that may sit in the gap (its home lies
+// cyclically at or before the gap) moves into it and leaves a new gap, so
+// that no lookup meets an empty slot before its member.
+void CAddressSet::Erase(const void* p) noexcept {
+    if (m_nCount == 0 || p == nullptr) return;
+    std::size_t gap = Find(p);
+    if (m_table[gap] != p) return;
+    const std::size_t mask = m_nCapacity - 1;
+    for (std::size_t i = (gap + 1) & mask; m_table[i] != nullptr; i = (i + 1) & mask) {
+        if (((i - Home(m_table[i])) & mask) >= ((i - gap) & mask)) {
+            m_table[gap] = m_table[i];
+            gap = i;
+        }
+    }
+    m_table[gap] = nullptr;
+    --m_nCount;
+    // Without memory for the smaller table the larger one stays.
+    if (m_nCapacity > kMinAddressSlots && m_nCount * 8 < m_nCapacity) Resize(m_nCapacity / 2);
+}
+
+bool CAddressSet::Resize(std::size_t capacity) noexcept {
+    std::unique_ptr<const void*[]> table(new (std::nothrow) const void*[capacity]());
+    if (!table) return false;
+    std::unique_ptr<const void*[]> old = std::exchange(m_table, std::move(table));
+    const std::size_t oldCapacity = std::exchange(m_nCapacity, capacity);
+    m_nShift = 64 - std::countr_zero(capacity);
+    for (std::size_t i = 0; i < oldCapacity; ++i) {
+        if (old[i] != nullptr) m_table[Find(old[i])] = old[i];
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ TTrackerSlot
+
+struct TTrackerSlot {
+    std::mutex mutex;
+    // The rest is guarded by the tracker mutex, except that a lock may read
+    // bUnregistered once it holds the mutex.
+    const void* object = nullptr;
+    int nUsers = 0;  // locks holding or waiting for the mutex
+    std::atomic<bool> bUnregistered = false;
+    TTrackerSlot* pNext = nullptr;  // in the tracker's lent or idle list
+};
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- PreReleaseLock
+
+PreReleaseLock::PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister)
+    : m_mutex(std::move(mutex)), m_unregister(std::move(unregister)) {
+    if (!m_mutex) return;
+    m_mutex->lock();
+    m_pMutex = m_mutex.get();
+}
+
+PreReleaseLock::PreReleaseLock(SelfDestructionTracker& tracker, detail::TTrackerSlot& slot) noexcept
+    : m_pMutex(&slot.mutex), m_pTracker(&tracker), m_pSlot(&slot) {}
+
+PreReleaseLock::PreReleaseLock(PreReleaseLock&& other) noexcept {
+    TakeFrom(other);
+}
 
 PreReleaseLock& PreReleaseLock::operator=(PreReleaseLock&& other) noexcept {
     if (this != &other) {
         Unlock();
-        m_mutex = std::move(other.m_mutex);
-        m_unregister = std::move(other.m_unregister);
-        m_unlocked = std::move(other.m_unlocked);
+        TakeFrom(other);
     }
     return *this;
 }
 
-PreReleaseLock::~PreReleaseLock() {
-    Unlock();
+void PreReleaseLock::TakeFrom(PreReleaseLock& other) noexcept {
+    m_pMutex = std::exchange(other.m_pMutex, nullptr);
+    m_mutex = std::move(other.m_mutex);
+    m_unregister = std::move(other.m_unregister);
+    m_pTracker = std::exchange(other.m_pTracker, nullptr);
+    m_pSlot = std::exchange(other.m_pSlot, nullptr);
 }
 
 void PreReleaseLock::unregisterObject() {
-    if (m_unregister) m_unregister();
+    if (m_pSlot != nullptr)
+        m_pTracker->unregisterObject(m_pSlot->object);
+    else if (m_unregister)
+        m_unregister();
 }
 
 void PreReleaseLock::Unlock() noexcept {
-    if (m_mutex) m_mutex->unlock();
+    if (std::mutex* mutex = std::exchange(m_pMutex, nullptr)) mutex->unlock();
     m_unregister = nullptr;
     m_mutex.reset();
-    if (const std::function<void()> unlocked = std::exchange(m_unlocked, nullptr)) unlocked();
+    if (m_pSlot != nullptr) m_pTracker->GiveBack(*std::exchange(m_pSlot, nullptr));
+    m_pTracker = nullptr;
 }
 
 // -------------------------------------------------------- SelfDestructionTracker
 
+SelfDestructionTracker::~SelfDestructionTracker() {
+    for (TSlot* list : {m_pLent, m_pIdle}) {
+        while (list != nullptr) delete std::exchange(list, list->pNext);
+    }
+}
+
 void SelfDestructionTracker::registerObject(const void* p) {
+    if (p == nullptr) return;
     try {
         std::lock_guard guard(m_mutex);
-        m_map.try_emplace(p, nullptr);
+        m_registered.Insert(p);
     } catch (const std::bad_alloc&) {
         ThrowMemoryAllocateError();
     }
 }
 
+// A lock that waits for p's mutex finds out that p went when it gets the
+// mutex; a lock after this one gets another mutex, also when p is registered
+// again meanwhile (a new object at the address of a destroyed one).
 void SelfDestructionTracker::unregisterObject(const void* p) {
     std::lock_guard guard(m_mutex);
-    m_map.erase(p);
-}
-
-// A registered object gets its mutex when it is looked up here, that is when
-// it is locked, and loses it again when the last lock lets go of it: a file
-// holds many thousands of objects, of which only those being released at the
-// moment need one. Null also when there is no memory left for the mutex.
-std::shared_ptr<std::mutex> SelfDestructionTracker::Find(const void* p) {
-    std::lock_guard guard(m_mutex);
-    auto entry = m_map.find(p);
-    if (entry == m_map.end()) return nullptr;
-    if (entry->second == nullptr) {
-        try {
-            entry->second = std::make_shared<std::mutex>();
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
-    return entry->second;
+    m_registered.Erase(p);
+    if (TSlot* slot = DetachLent(p)) slot->bUnregistered = true;
 }
 
 PreReleaseLock SelfDestructionTracker::lock(const void* p) {
     // The object's mutex is locked without holding the tracker mutex (see the
     // lock order in the header). While this call waited, the object may have
-    // been destroyed and unregistered, and its address even registered again
-    // by a new object: only the very mutex still registered for p counts.
-    std::shared_ptr<std::mutex> mutex = Find(p);
-    if (!mutex) return {};
-    PreReleaseLock held(
-        mutex, [this, p] { unregisterObject(p); }, [this, p] { DropIdleMutex(p); });
-    if (Find(p) != mutex) return {};
-    return held;
+    // been destroyed and unregistered: its slot then says so.
+    TSlot* slot = Lend(p);
+    if (slot == nullptr) return {};
+    try {
+        slot->mutex.lock();
+    } catch (...) {
+        GiveBack(*slot);
+        throw;
+    }
+    if (slot->bUnregistered) {
+        slot->mutex.unlock();
+        GiveBack(*slot);
+        return {};
+    }
+    return PreReleaseLock(*this, *slot);
 }
 
-// Copies of the mutex are made only under the tracker mutex (Find): a mutex
-// that the map alone holds has nobody holding or waiting for it.
-void SelfDestructionTracker::DropIdleMutex(const void* p) {
+SelfDestructionTracker::TSlot* SelfDestructionTracker::Lend(const void* p) {
     std::lock_guard guard(m_mutex);
-    const auto entry = m_map.find(p);
-    if (entry != m_map.end() && entry->second.use_count() == 1) entry->second = nullptr;
+    if (!m_registered.Contains(p)) return nullptr;
+    TSlot* slot = m_pLent;
+    while (slot != nullptr && slot->object != p) slot = slot->pNext;
+    if (slot == nullptr) {
+        slot = m_pIdle != nullptr ? std::exchange(m_pIdle, m_pIdle->pNext) : new (std::nothrow) TSlot;
+        if (slot == nullptr) return nullptr;
+        slot->object = p;
+        slot->bUnregistered = false;
+        slot->pNext = std::exchange(m_pLent, slot);
+    }
+    ++slot->nUsers;
+    return slot;
+}
+
+// An unregistered object's slot has left the lent list already.
+void SelfDestructionTracker::GiveBack(TSlot& slot) noexcept {
+    std::lock_guard guard(m_mutex);
+    if (--slot.nUsers > 0) return;
+    if (!slot.bUnregistered) DetachLent(slot.object);
+    slot.pNext = std::exchange(m_pIdle, &slot);
+}
+
+SelfDestructionTracker::TSlot* SelfDestructionTracker::DetachLent(const void* p) noexcept {
+    for (TSlot** link = &m_pLent; *link != nullptr; link = &(*link)->pNext) {
+        if ((*link)->object == p) return std::exchange(*link, (*link)->pNext);
+    }
+    return nullptr;
 }
 
 // ----------------------------------------------------------------------- CObject

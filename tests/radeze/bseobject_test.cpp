@@ -318,6 +318,39 @@ TEST(OwnerPtrTest, OwnsTheReferenceItIsHandedWithoutAddingOne) {
     EXPECT_EQ(COwnerPtr<IObject>::null.Get(), nullptr);
 }
 
+// A lock of p taken in another thread and held there until Release.
+class CHeldElsewhere {
+public:
+    CHeldElsewhere(SelfDestructionTracker& tracker, const void* p)
+        : m_result(std::async(std::launch::async, [this, &tracker, p] {
+              const PreReleaseLock lock = tracker.lock(p);
+              m_holding.set_value();
+              m_letGo.get_future().wait();
+              return bool(lock);
+          })) {}
+    CHeldElsewhere(const CHeldElsewhere&) = delete;
+    CHeldElsewhere& operator=(const CHeldElsewhere&) = delete;
+    ~CHeldElsewhere() {
+        if (m_result.valid()) Release();
+    }
+
+    // Whether lock() has come back within the time.
+    bool HoldsWithin(std::chrono::milliseconds time) {
+        return m_holds.wait_for(time) == std::future_status::ready;
+    }
+    // Lets go of the lock and says whether it held a mutex.
+    bool Release() {
+        m_letGo.set_value();
+        return m_result.get();
+    }
+
+private:
+    std::promise<void> m_holding;
+    std::future<void> m_holds = m_holding.get_future();
+    std::promise<void> m_letGo;
+    std::future<bool> m_result;
+};
+
 TEST(SelfDestructionTrackerTest, UnregisteredAddressesGiveEmptyLocks) {
     SelfDestructionTracker tracker;
     int object = 0;
@@ -365,27 +398,70 @@ TEST(SelfDestructionTrackerTest, AMutexIsKeptWhileALockWaitsForIt) {
     int object = 0;
     tracker.registerObject(&object);
     PreReleaseLock held = tracker.lock(&object);
-    std::promise<void> holding;
-    std::promise<void> letGo;
-    auto first = std::async(std::launch::async, [&] {
-        const PreReleaseLock lock = tracker.lock(&object);
-        holding.set_value();
-        letGo.get_future().wait();
-        return bool(lock);
-    });
-    std::future<void> firstHolds = holding.get_future();
-    EXPECT_EQ(firstHolds.wait_for(50ms), std::future_status::timeout);
+    CHeldElsewhere first(tracker, &object);
+    EXPECT_FALSE(first.HoldsWithin(50ms));
     // Handed on to the waiting lock: a later one must wait for that one, not
     // get a mutex of its own.
     held = PreReleaseLock();
-    firstHolds.wait();
+    EXPECT_TRUE(first.HoldsWithin(10s));
     auto second = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
-    letGo.set_value();
-    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(first.Release());
     EXPECT_TRUE(second.get());
     // Let go by everyone, the mutex is made again for the next lock.
     EXPECT_TRUE(tracker.lock(&object));
+}
+
+// A destroyed object's address may come back with a new object while a lock of
+// the old one still waits. The new object gets a mutex of its own at once, the
+// waiting lock comes back empty, and its going leaves the new object's mutex
+// in place.
+TEST(SelfDestructionTrackerTest, AnAddressRegisteredAgainWhileALockWaitsGetsAMutexOfItsOwn) {
+    SelfDestructionTracker tracker;
+    int object = 0;
+    tracker.registerObject(&object);
+    PreReleaseLock old = tracker.lock(&object);
+    auto oldWaiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    EXPECT_EQ(oldWaiter.wait_for(50ms), std::future_status::timeout);
+    old.unregisterObject();
+    tracker.registerObject(&object);
+
+    CHeldElsewhere renewed(tracker, &object);
+    EXPECT_TRUE(renewed.HoldsWithin(10s)) << "waits for the old mutex";
+    old = PreReleaseLock();
+    EXPECT_EQ(oldWaiter.wait_for(10s), std::future_status::ready);
+    auto later = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    EXPECT_EQ(later.wait_for(50ms), std::future_status::timeout) << "got a mutex beside the held one";
+    EXPECT_TRUE(renewed.Release());
+    EXPECT_TRUE(later.get());
+    EXPECT_FALSE(oldWaiter.get());
+}
+
+// Many addresses, close together or far apart, registered and unregistered so
+// that the registry grows, shrinks and loses members in the middle of groups
+// that share a neighbourhood: a lock answers for exactly the registered ones.
+TEST(SelfDestructionTrackerTest, LocksAnswerForExactlyTheRegisteredAddresses) {
+    constexpr int kCount = 5000;
+    for (const std::uintptr_t stride : {std::uintptr_t{16}, std::uintptr_t{4096}, std::uintptr_t{1} << 20}) {
+        SCOPED_TRACE(stride);
+        SelfDestructionTracker tracker;
+        // Never dereferenced: the tracker only compares addresses.
+        auto address = [stride](int i) { return reinterpret_cast<const void*>(0x10000000 + i * stride); };
+        auto registered = [&](int i) { return bool(tracker.lock(address(i))); };
+        for (int i = 0; i < kCount; ++i) tracker.registerObject(address(i));
+        for (int i = 0; i < kCount; i += 3) tracker.unregisterObject(address(i));
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_EQ(registered(i), i % 3 != 0) << i;
+        }
+        for (int i = 0; i < kCount; ++i) {
+            if (i % 100 != 1) tracker.unregisterObject(address(i));
+        }
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_EQ(registered(i), i % 100 == 1 && i % 3 != 0) << i;
+        }
+        tracker.registerObject(address(0));
+        EXPECT_TRUE(registered(0));
+    }
 }
 
 // Stalls the first hook call for a release to 1 until the test lets it go.

@@ -30,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,37 +56,90 @@ protected:
     ~IObject() = default;
 };
 
-// A locked per-object mutex and the callback that unregisters the object from
-// its tracker. An empty lock holds neither. Destruction unlocks the mutex, lets
-// go of it and then calls the unlocked callback, when one was given.
+class SelfDestructionTracker;
+
+namespace detail {
+
+// A mutex that a tracker lends to one object while locks hold or wait for it
+// (defined with the tracker).
+struct TTrackerSlot;
+
+// Set of non-null addresses in one open-addressed table: no heap block per
+// member, and a lookup reads one run of neighbouring slots. An erased member
+// leaves no marker behind (the members after it in its run move back), so
+// registering and unregistering many objects never clogs the table.
+class CAddressSet {
+public:
+    CAddressSet() = default;
+    CAddressSet(const CAddressSet&) = delete;
+    CAddressSet& operator=(const CAddressSet&) = delete;
+
+    bool Contains(const void* p) const noexcept;
+    // Adds p (not null) unless it is a member; std::bad_alloc when the table
+    // has to grow and cannot.
+    void Insert(const void* p);
+    void Erase(const void* p) noexcept;
+
+private:
+    std::size_t Home(const void* p) const noexcept;
+    // The slot holding p, or the empty slot that ends p's run.
+    std::size_t Find(const void* p) const noexcept;
+    // False, with the table unchanged, when there is no memory for the new one.
+    bool Resize(std::size_t capacity) noexcept;
+
+    std::unique_ptr<const void*[]> m_table;  // null slots are empty
+    std::size_t m_nCapacity = 0;             // 0 or a power of 2
+    std::size_t m_nCount = 0;
+    int m_nShift = 0;  // turns a 64-bit hash into a slot index
+};
+
+}  // namespace detail
+
+// A locked per-object mutex and the way to unregister the object from its
+// tracker. An empty lock holds neither. Destruction unlocks the mutex and then
+// lets go of it.
 class PreReleaseLock {
 public:
     PreReleaseLock() noexcept = default;
-    // Stores all, then locks the mutex (std::system_error when that fails).
-    PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister,
-                   std::function<void()> unlocked = nullptr);
+    // Stores both, then locks the mutex (std::system_error when that fails).
+    PreReleaseLock(std::shared_ptr<std::mutex> mutex, std::function<void()> unregister);
     PreReleaseLock(PreReleaseLock&& other) noexcept;
     PreReleaseLock& operator=(PreReleaseLock&& other) noexcept;
     PreReleaseLock(const PreReleaseLock&) = delete;
     PreReleaseLock& operator=(const PreReleaseLock&) = delete;
-    ~PreReleaseLock();
+    ~PreReleaseLock() { Unlock(); }
 
     // Whether the lock holds a mutex: only then may a hook touch its object.
-    explicit operator bool() const noexcept { return m_mutex != nullptr; }
+    explicit operator bool() const noexcept { return m_pMutex != nullptr; }
 
-    // Calls the unregister callback, if any.
+    // Unregisters the object: through the callback, or from the tracker that
+    // lent the mutex. Nothing for an empty lock.
     void unregisterObject();
 
 private:
-    void Unlock() noexcept;
+    friend class SelfDestructionTracker;
 
+    // Takes over the slot's mutex, which the caller has locked.
+    PreReleaseLock(SelfDestructionTracker& tracker, detail::TTrackerSlot& slot) noexcept;
+    void Unlock() noexcept;
+    void TakeFrom(PreReleaseLock& other) noexcept;
+
+    std::mutex* m_pMutex = nullptr;  // the locked mutex
+    // A mutex given by the caller, with its callback.
     std::shared_ptr<std::mutex> m_mutex;
     std::function<void()> m_unregister;
-    std::function<void()> m_unlocked;
+    // A mutex lent by a tracker, given back after unlocking.
+    SelfDestructionTracker* m_pTracker = nullptr;
+    detail::TTrackerSlot* m_pSlot = nullptr;
 };
 
 // Gives each registered object address a mutex of its own, which serialises the
 // hooks of concurrent releases of that object with its destruction.
+//
+// An object holds a mutex only while locks hold or wait for it: a file has
+// many thousands of registered objects and only those being released need
+// one. Mutexes let go of are kept for the next lock, so that a lock costs no
+// allocation; there are never more of them than locks were held at once.
 //
 // Lock order: an object's mutex is always taken before the tracker mutex, never
 // while holding it, so a release that destroys an object (holding its mutex,
@@ -97,23 +149,34 @@ public:
     SelfDestructionTracker() = default;
     SelfDestructionTracker(const SelfDestructionTracker&) = delete;
     SelfDestructionTracker& operator=(const SelfDestructionTracker&) = delete;
+    // No lock that the tracker handed out may outlive it.
+    ~SelfDestructionTracker();
 
-    // Registers p unless it is registered already (its mutex stays).
+    // Registers p unless it is registered already (its mutex stays). A null p
+    // is never registered.
     void registerObject(const void* p);
     void unregisterObject(const void* p);
-    // For a registered p: p's mutex, locked, with a callback that unregisters
-    // p. Empty when p is not registered, also when it was unregistered while
-    // this call waited for the mutex. The mutex exists only while a lock holds
-    // or waits for it: the last lock to let go of it frees it.
+    // For a registered p: p's mutex, locked, with a way to unregister p. Empty
+    // when p is not registered, also when it was unregistered while this call
+    // waited for the mutex, and when there is no memory for a mutex.
     PreReleaseLock lock(const void* p);
 
 private:
-    std::shared_ptr<std::mutex> Find(const void* p);
-    // Frees p's mutex when the map holds the only reference to it.
-    void DropIdleMutex(const void* p);
+    friend class PreReleaseLock;
+    using TSlot = detail::TTrackerSlot;
 
-    std::mutex m_mutex;
-    std::unordered_map<const void*, std::shared_ptr<std::mutex>> m_map;
+    // p's slot, counting one more user; null when p is not registered or
+    // there is no memory for a slot.
+    TSlot* Lend(const void* p);
+    // From a lock that has unlocked the slot's mutex.
+    void GiveBack(TSlot& slot) noexcept;
+    // Takes p's slot out of the lent ones; null when p has none.
+    TSlot* DetachLent(const void* p) noexcept;
+
+    std::mutex m_mutex;  // guards everything below and the slots' books
+    detail::CAddressSet m_registered;
+    TSlot* m_pLent = nullptr;  // slots of registered objects that locks use
+    TSlot* m_pIdle = nullptr;  // slots to lend again
 };
 
 // Base of reference-counted objects.
