@@ -128,6 +128,8 @@ void CFileStream::Open(const char* path) {
     }
     m_descriptor = descriptor;
     m_bSeekable = S_ISREG(info.st_mode);
+    // Appending writes go to the end whatever position they name.
+    m_bOwnPosition = m_bSeekable && m_access != eAppend;
     detail::StoreLastSuccess();
 }
 
@@ -162,7 +164,7 @@ long long CFileStream::OnGetLength() const {
 }
 
 bool CFileStream::OnReset() {
-    if (IsShared()) {
+    if (KeepsOwnPosition()) {
         m_logicalPosition = 0;
         return true;
     }
@@ -171,7 +173,7 @@ bool CFileStream::OnReset() {
 
 bool CFileStream::OnSkip(unsigned long count) {
     if (count == kSkipToEnd) {
-        if (!IsShared()) return lseek(m_descriptor, 0, SEEK_END) >= 0;
+        if (!KeepsOwnPosition()) return lseek(m_descriptor, 0, SEEK_END) >= 0;
         const long long length = OnGetLength();
         if (length < 0) return false;
         m_logicalPosition = length;
@@ -179,18 +181,23 @@ bool CFileStream::OnSkip(unsigned long count) {
     }
     if (count > static_cast<unsigned long>(LLONG_MAX)) return false;
     const auto distance = static_cast<long long>(count);
-    if (!IsShared()) return lseek(m_descriptor, static_cast<off_t>(distance), SEEK_CUR) >= 0;
+    if (!KeepsOwnPosition()) return lseek(m_descriptor, static_cast<off_t>(distance), SEEK_CUR) >= 0;
     if (m_logicalPosition > LLONG_MAX - distance) return false;
     m_logicalPosition += distance;
     return true;
 }
 
 long long CFileStream::OnTell() const {
-    return IsShared() ? m_logicalPosition : static_cast<long long>(lseek(m_descriptor, 0, SEEK_CUR));
+    return KeepsOwnPosition() ? m_logicalPosition : static_cast<long long>(lseek(m_descriptor, 0, SEEK_CUR));
 }
 
 bool CFileStream::OnSeek(long long position) {
-    if (!IsShared()) return OnDoSeek(position);
+    if (!KeepsOwnPosition()) return OnDoSeek(position);
+    if (position < 0) {
+        errno = EINVAL;
+        ReportFailure();
+        return false;
+    }
     m_logicalPosition = position;
     return true;
 }
@@ -205,17 +212,17 @@ bool CFileStream::OnDoSeek(long long position) {
 }
 
 long CFileStream::OnRead2(unsigned char* buffer, unsigned long count) {
-    // A family member transfers at its own position, leaving the
+    // A stream with a position of its own transfers there, leaving the
     // descriptor's alone.
     const ssize_t got = RetryInterrupted([&] {
-        return IsShared() ? pread(m_descriptor, buffer, count, static_cast<off_t>(m_logicalPosition))
-                          : read(m_descriptor, buffer, count);
+        return KeepsOwnPosition() ? pread(m_descriptor, buffer, count, static_cast<off_t>(m_logicalPosition))
+                                  : read(m_descriptor, buffer, count);
     });
     if (got < 0) {
         ReportFailure();
         return -1;
     }
-    if (IsShared()) m_logicalPosition += got;
+    if (KeepsOwnPosition()) m_logicalPosition += got;
     detail::StoreLastSuccess();
     return static_cast<long>(got);
 }
@@ -227,14 +234,14 @@ unsigned long CFileStream::OnRead(unsigned char* buffer, unsigned long count) {
 
 unsigned long CFileStream::OnWrite(const unsigned char* data, unsigned long count) {
     const ssize_t written = RetryInterrupted([&] {
-        return IsShared() ? pwrite(m_descriptor, data, count, static_cast<off_t>(m_logicalPosition))
-                          : write(m_descriptor, data, count);
+        return KeepsOwnPosition() ? pwrite(m_descriptor, data, count, static_cast<off_t>(m_logicalPosition))
+                                  : write(m_descriptor, data, count);
     });
     if (written < 0) {
         ReportFailure();
         return 0;
     }
-    if (IsShared()) m_logicalPosition += written;
+    if (KeepsOwnPosition()) m_logicalPosition += written;
     detail::StoreLastSuccess();
     return static_cast<unsigned long>(written);
 }

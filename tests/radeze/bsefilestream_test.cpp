@@ -139,8 +139,7 @@ TEST_F(CFileStreamTest, DuplicatesKeepTheirOwnPositions) {
         EXPECT_EQ(ReadAll(second, 2), "78");
         EXPECT_EQ(ReadAll(duplicate, 1), "7");
     }
-    // Back in plain mode, Tell asks the descriptor: it stands at the
-    // parent's position.
+    // The parent goes on from where it stood.
     EXPECT_EQ(parent->Tell(), 5);
     EXPECT_EQ(ReadAll(parent, 100), "56789");
 }

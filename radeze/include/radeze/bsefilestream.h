@@ -2,8 +2,11 @@
 //
 // A CFileStream is a reference-counted stream on one descriptor, opened by
 // path and access mode or wrapping an open descriptor; there is no close: the
-// descriptor is closed when the last reference goes. Each read, write and
-// positioning seek is exactly one system call (put a buffered stream on top).
+// descriptor is closed when the last reference goes. Each read and write is
+// exactly one system call (put a buffered stream on top). A regular file
+// opened by path (not for appending) keeps a position of its own and
+// transfers at it (pread, pwrite), so positioning it costs no call; other
+// streams seek their descriptor, one call a seek.
 // Opening, reading, writing and seeking replace the calling thread's last error
 // (success or the failure) and report failures to the stream's error context;
 // length, reset, skip and tell report nothing.
@@ -74,12 +77,18 @@ public:
 
 protected:
     bool IsShared() const { return m_shareCount != 0; }
+    // Transfers at m_logicalPosition (pread, pwrite) instead of the
+    // descriptor's position.
+    bool KeepsOwnPosition() const { return m_bOwnPosition || IsShared(); }
     bool OnDoSeek(long long position);
 
     CFile m_file;
     int m_descriptor = -1;
     TAccess m_access;
     bool m_bSeekable = false;
+    // A regular file opened by path: nobody else uses the descriptor, so
+    // positioning needs no system call.
+    bool m_bOwnPosition = false;
     // Live duplicates sharing the descriptor; a duplicate's count never falls
     // to 0, so only the first stream of a family closes the descriptor.
     int m_shareCount = 0;
