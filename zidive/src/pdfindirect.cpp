@@ -175,15 +175,30 @@ void CIndirectObject::SetLoaded(const CObjectPtr& value, const CObjectPtr& strea
 // starts while another is running on the thread waits in that one's list,
 // which the outermost release works off.
 void CIndirectObject::Empty() {
+    Release(std::move(m_value), std::move(m_streamObject));
+}
+
+void CIndirectObject::EmptyLocked() {
+    CObjectPtr value, stream;
+    {
+        const ZAZ::PreReleaseLock lock = s_selfDestructionTracker.lock(this);
+        value = std::move(m_value);
+        stream = std::move(m_streamObject);
+    }
+    // Released unlocked: the value may hold the object itself.
+    Release(std::move(value), std::move(stream));
+}
+
+void CIndirectObject::Release(CObjectPtr value, CObjectPtr stream) {
     thread_local std::vector<CObjectPtr>* t_pReleasing = nullptr;
     if (t_pReleasing != nullptr) {
-        t_pReleasing->push_back(std::move(m_value));
-        t_pReleasing->push_back(std::move(m_streamObject));
+        t_pReleasing->push_back(std::move(value));
+        t_pReleasing->push_back(std::move(stream));
         return;
     }
     std::vector<CObjectPtr> releasing;
-    releasing.push_back(std::move(m_value));
-    releasing.push_back(std::move(m_streamObject));
+    releasing.push_back(std::move(value));
+    releasing.push_back(std::move(stream));
     t_pReleasing = &releasing;
     while (!releasing.empty()) {
         // Moved out first: releasing it may add to the list.

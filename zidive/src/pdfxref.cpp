@@ -147,7 +147,7 @@ void CXRefTable::ReleaseObject(CEntry& entry) {
     // the table no longer empties it.
     CObjectPtr keep(object);
     object->OnRelease();
-    object->Empty();
+    object->EmptyLocked();
 }
 
 void CXRefTable::MoveObject(CEntry& entry, long long offset) {

@@ -131,11 +131,17 @@ public:
     void SetOffset(long long offset) { m_nOffset = offset; }
     // Releases value and stream object whatever the state.
     void Empty();
+    // The same for an owner that lets go of the object while other threads
+    // may release it: the contents are taken under the object's lock, which
+    // their unloading holds too.
+    void EmptyLocked();
     // One decoding stage over source, or empty for a filter that cannot be
     // made (reported as unknown).
     CByteStreamPtr Decode(const char* filterName, CObject* decodeParms, IByteStream* source);
 
 private:
+    // Releases the contents taken out of an object.
+    static void Release(CObjectPtr value, CObjectPtr stream);
     void EnsureLoaded();
     // The value that value operations act on: the loaded value, followed
     // through values that are themselves numbered objects. Null without value
