@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,114 @@ INSTANTIATE_TEST_SUITE_P(QpdfFiles, UpdateTest, ::testing::Values("qdf.pdf", "ob
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, std::string(info.param).find('.'));
                          });
+
+// A file of more than 9,999,999,999 bytes without the memory or the disk:
+// the bytes below kFar and those from kFar on are kept apart, the gap
+// between reads as spaces, up to a megabyte in all: enough to place windows
+// near the end, not a scan of the gap. Duplicates share the bytes.
+class CFarFile : public ZAZ::CObject, public ZAZ::IBasicStream<unsigned char> {
+public:
+    static constexpr long long kFar = 10'000'000'000LL;
+    struct TParts {
+        std::string head, tail;
+        long long gapReadsLeft = 1 << 20;
+    };
+
+    explicit CFarFile(std::shared_ptr<TParts> parts) : m_parts(std::move(parts)) {}
+
+    using ZAZ::IBasicStream<unsigned char>::IsValid;
+    bool OnIsValid() const override { return true; }
+    long long OnGetLength() const override { return kFar + static_cast<long long>(m_parts->tail.size()); }
+    bool OnIsSeekable() const override { return true; }
+    bool OnReset() override { return OnSeek(0); }
+    bool OnSkip(unsigned long count) override {
+        return OnSeek(count == ZAZ::kSkipToEnd ? OnGetLength() : m_position + static_cast<long long>(count));
+    }
+    long long OnTell() const override { return m_position; }
+    bool OnSeek(long long position) override {
+        if (position < 0) return false;
+        m_position = position;
+        return true;
+    }
+    unsigned long OnGetPreferredBufferSize() const override { return ZAZ::kNeutralBufferSize; }
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
+        const auto [part, offset] = Locate();
+        std::size_t got;
+        if (offset < part.size()) {
+            got = std::min<std::size_t>(count, part.size() - offset);
+            std::memcpy(buffer, part.data() + offset, got);
+        } else if (m_position < kFar && m_parts->gapReadsLeft > 0) {
+            got = static_cast<std::size_t>(
+                std::min({static_cast<long long>(count), kFar - m_position, m_parts->gapReadsLeft}));
+            m_parts->gapReadsLeft -= static_cast<long long>(got);
+            std::memset(buffer, ' ', got);
+        } else {
+            return 0;
+        }
+        m_position += static_cast<long long>(got);
+        return static_cast<unsigned long>(got);
+    }
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
+        const auto [part, offset] = Locate();
+        if (offset > part.size()) return 0;  // nothing is written into the gap
+        if (part.size() < offset + count) part.resize(offset + count);
+        std::memcpy(part.data() + offset, data, count);
+        m_position += static_cast<long long>(count);
+        return count;
+    }
+    IByteStream* OnDuplicate() override {
+        auto* duplicate = new CFarFile(m_parts);
+        duplicate->m_position = m_position;
+        return duplicate;
+    }
+
+private:
+    std::pair<std::string&, std::size_t> Locate() const {
+        if (m_position < kFar) return {m_parts->head, static_cast<std::size_t>(m_position)};
+        return {m_parts->tail, static_cast<std::size_t>(m_position - kFar)};
+    }
+
+    std::shared_ptr<TParts> m_parts;
+    long long m_position = 0;
+};
+
+// Positions beyond ten digits do not fit a table's lines: an update that
+// starts there is written with a cross-reference stream, although the file
+// has a table, and reads back through both sections.
+TEST_F(FileWriteTest, UpdateBeyondTenDigitPositionsGetsAStream) {
+    auto parts = std::make_shared<CFarFile::TParts>();
+    parts->head = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    const std::size_t catalogAt = parts->head.size();
+    parts->head += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const std::size_t pagesAt = parts->head.size();
+    parts->head += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    char lines[64];
+    std::snprintf(lines, sizeof lines, "%010zu 00000 n\r\n%010zu 00000 n\r\n", catalogAt, pagesAt);
+    parts->tail = std::string("xref\n0 3\n0000000000 65535 f\r\n") + lines +
+                  "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n10000000000\n%%EOF\n";
+    const std::size_t originalTail = parts->tail.size();
+
+    const ZAZ::CObjectPtr<CFarFile> far = new CFarFile(parts);
+    ASSERT_TRUE(m_file.Open(far.Get(), true));
+    ASSERT_EQ(m_file.GetXRefKind(), CFile::eXRefTable);
+    m_file.GetRoot()->AddEntry("Extra", New(Dict({{"Added", new CIntegerObject(1)}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+    EXPECT_EQ(m_file.GetXRefKind(), CFile::eXRefStream);
+    const std::string update = parts->tail.substr(originalTail);
+    EXPECT_NE(update.find("/Type /XRef"), std::string::npos) << update;
+    EXPECT_EQ(update.find("\nxref\n"), std::string::npos) << update;
+
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(new CFarFile(parts), false));
+    EXPECT_EQ(reread.GetXRefKind(), CFile::eXRefStream);
+    EXPECT_GT(reread.GetStartXRef(), CFarFile::kFar);
+    EXPECT_EQ(reread.GetTrailer()->GetEntry("Prev")->Tell(), CFarFile::kFar);
+    EXPECT_GT(reread.GetXRefTable().GetEntry(1).nFirst, CFarFile::kFar);
+    EXPECT_EQ(reread.GetRoot()->GetEntry("Extra")->GetEntry("Added")->Tell(), 1);
+    EXPECT_EQ(reread.GetRoot()->GetEntry("Pages")->GetEntry("Count")->Tell(), 0);
+    reread.Close();
+}
 
 // ------------------------------------------------------------------ storing
 
