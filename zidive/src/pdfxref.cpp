@@ -138,7 +138,7 @@ void CXRefTable::DeleteEntry(int number) {
     *entry = CEntry{};
 }
 
-void CXRefTable::ReleaseObject(CEntry& entry) {
+void CXRefTable::ReleaseObject(CEntry& entry, bool wholeTable) {
     CIndirectObject* object = std::exchange(entry.pObject, nullptr);
     if (object == nullptr) return;
     // The object may live on through other references, but loses its
@@ -147,7 +147,14 @@ void CXRefTable::ReleaseObject(CEntry& entry) {
     // the table no longer empties it.
     CObjectPtr keep(object);
     object->OnRelease();
-    object->EmptyLocked();
+    // Another thread's release may be unloading a single object while it
+    // leaves; the whole table goes only when its file closes or starts over,
+    // when no other thread may release its objects any more, and locking
+    // each of them would double the cost of closing a large file.
+    if (wholeTable)
+        object->Empty();
+    else
+        object->EmptyLocked();
 }
 
 void CXRefTable::MoveObject(CEntry& entry, long long offset) {
@@ -190,7 +197,7 @@ void CXRefTable::Clear() {
     for (int block = 0; block < m_nBlockCount; ++block) {
         CEntry* entries = m_ppBlocks[block];
         if (entries == nullptr) continue;
-        for (int slot = 0; slot < kBlockSize; ++slot) ReleaseObject(entries[slot]);
+        for (int slot = 0; slot < kBlockSize; ++slot) ReleaseObject(entries[slot], true);
         std::free(entries);
     }
     std::free(m_ppBlocks);

@@ -65,7 +65,7 @@ public:
     // Releases and empties the entry's object, if any.
     void AddFreeEntry(int number, int generation, int nextFree);
     // Empties every object it holds (they may live on elsewhere) and forgets
-    // all entries.
+    // all entries; other threads must no longer release its objects.
     void Clear();
 
     // One more than the highest number with an entry.
@@ -91,8 +91,9 @@ private:
     // A new object for the entry holding one reference (the table's), or null
     // when memory is exhausted.
     CIndirectObject* NewObject(int number, const CEntry& entry) const;
-    // Drops the entry's reference to its object, emptying the object.
-    static void ReleaseObject(CEntry& entry);
+    // Drops the entry's reference to its object, emptying the object; the
+    // contents are taken under the object's lock unless the whole table goes.
+    static void ReleaseObject(CEntry& entry, bool wholeTable = false);
     // Gives the entry's object the new offset; a clean, unlocked object loses
     // its value, since it no longer matches that position.
     static void MoveObject(CEntry& entry, long long offset);
