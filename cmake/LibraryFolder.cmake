@@ -13,13 +13,18 @@ function(cvrn_library name folder)
   target_link_libraries(${name}_internal INTERFACE ${name})
 endfunction()
 
-# One GoogleTest binary per library folder, from tests/<name>/*_test.cpp, with
+# One GoogleTest binary per library folder, from tests/<folder>/*_test.cpp
+# (the folder defaults to the library's name), with
 # GoogleTest and the common standard headers precompiled. CTest runs it as
 # CVRN_TEST_SHARDS processes, each taking its share of the tests through
 # GoogleTest's sharding variables; with CVRN_TEST_DISCOVERY every test is
 # registered on its own instead (ctest -N lists them, ctest -R picks them).
 function(cvrn_library_tests name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp)
+  set(folder ${name})
+  if(ARGC GREATER 1)
+    set(folder ${ARGV1})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   if(NOT sources)
     return()
   endif()

@@ -1,13 +1,38 @@
 /* C interface of libCalvorin_Gantrel.
  *
- * Every function reports its outcome through its return value and through the
- * calling thread's last error, a TQlx_ErrorCode (0 on success). Handles are
- * opaque pointers to reference-counted objects of the library.
+ * Reporting. Every function on documents, content and values reports its
+ * outcome through its return value (a handle, true, a count or a length on
+ * success; NULL, false, 0 or -1 on failure) and through the calling thread's
+ * last error, which it always replaces (code 0 on success). The functions
+ * that leave the last error alone say so. A handle is accepted only when its
+ * value is at least 4096 and the object is still valid, else the code is 2;
+ * values from 1 to 4095 count as no object and are never dereferenced. A
+ * missing required argument gives code 3.
+ *
+ * Handles. Every handle is a reference-counted object: a function returning
+ * a handle gives the caller one reference, which Qlx_Release gives back.
+ * Handles obtained from a document are its children: closing the document
+ * closes them, after which they fail with code 2 but may still be released.
+ *
+ * Text. Every text function exists as a W variant (UTF-16 in unsigned short
+ * units, zero-terminated) and an A variant (multibyte text of the C library's
+ * current locale, which the library never sets). A function that returns
+ * text takes a buffer and its size and returns the length including the
+ * terminator; a NULL buffer asks for that length. Given too small a buffer:
+ *   - a W variant writes nothing and returns 0;
+ *   - an A variant fills the buffer to its size WITHOUT a terminator and
+ *     returns that size, so the caller must compare the result with the size.
+ * Text that the locale cannot encode gives 1 (an empty text).
+ *
+ * Closing. QlxPdf_Document_Close does not test whether the handle is still
+ * valid, and it gives back the caller's reference: a closed document handle
+ * (a root handle, which nothing else holds) must not be closed again.
  *
  * The header is plain C99 and also compiles as C++. */
 #ifndef CALVORIN_GANTREL_C_H
 #define CALVORIN_GANTREL_C_H
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -15,11 +40,181 @@
 extern "C" {
 #endif
 
-/* Error codes of the interface. */
+/* ---- Error codes -------------------------------------------------------- */
+
 typedef int32_t TQlx_ErrorCode;
 
-/* A PDF document opened or created through the interface. */
+enum {
+    QLX_ERROR_SUCCESS = 0,
+    QLX_ERROR_NOT_SUPPORTED = 1, /* also: a stream callback missing or failed, a read-only document */
+    QLX_ERROR_ILLEGAL_STATE = 2, /* also: an invalid handle */
+    QLX_ERROR_ILLEGAL_ARGUMENT = 3,
+    QLX_ERROR_IO = 4,
+    QLX_ERROR_NOT_FOUND = 5,
+    QLX_ERROR_FATAL = 6,
+    QLX_ERROR_GENERIC = 10,
+    QLX_ERROR_UNKNOWN_FORMAT = 15,
+    QLX_ERROR_CORRUPT = 16,
+    QLX_ERROR_PASSWORD = 17,
+    QLX_ERROR_CONFORMANCE = 18,
+    QLX_ERROR_UNSUPPORTED_FEATURE = 19,
+    QLX_ERROR_EXISTS = 22,
+    QLX_ERROR_HTTP = 24,
+};
+
+/* ---- Handles and plain types -------------------------------------------- */
+
 typedef struct TQlxPdf_Document TQlxPdf_Document;
+typedef struct TQlxPdf_Encryption TQlxPdf_Encryption;
+typedef struct TQlxGeomReal_QuadrilateralList TQlxGeomReal_QuadrilateralList;
+typedef struct TQlxPdfContent_ContentGenerator TQlxPdfContent_ContentGenerator;
+typedef struct TQlxPdfContent_PathGenerator TQlxPdfContent_PathGenerator;
+typedef struct TQlxPdfContent_TextGenerator TQlxPdfContent_TextGenerator;
+
+/* Permission bits of the standard security handler: 0x4 print, 0x8 modify,
+ * 0x10 copy, 0x20 annotate, 0x100 fill forms, 0x200 accessibility,
+ * 0x400 assemble, 0x800 high-quality print; -1 grants all. */
+typedef int32_t TQlxPdf_Permission;
+
+typedef struct TQlxGeomReal_Point {
+    double x;
+    double y;
+} TQlxGeomReal_Point;
+
+typedef struct TQlxGeomReal_Rectangle {
+    double left;
+    double bottom;
+    double right;
+    double top;
+} TQlxGeomReal_Rectangle;
+
+/* The matrix [a b c d e f]: (x, y) maps to (a*x + c*y + e, b*x + d*y + f). */
+typedef struct TQlxGeomReal_AffineTransform {
+    double a;
+    double b;
+    double c;
+    double d;
+    double e;
+    double f;
+} TQlxGeomReal_AffineTransform;
+
+typedef struct TQlxGeomReal_Quadrilateral {
+    TQlxGeomReal_Point p1;
+    TQlxGeomReal_Point p2;
+    TQlxGeomReal_Point p3;
+    TQlxGeomReal_Point p4;
+} TQlxGeomReal_Quadrilateral;
+
+/* ---- Last error ---------------------------------------------------------- */
+
+/* These three leave the last error alone (a thread that has none reads 0). */
+TQlx_ErrorCode Qlx_GetLastError(void);
+size_t Qlx_GetLastErrorMessageW(unsigned short* buffer, size_t size);
+size_t Qlx_GetLastErrorMessageA(char* buffer, size_t size);
+/* Replace the last error by code (any value) and message (NULL: the code's
+ * own text). */
+void Qlx_SetLastErrorW(int code, const unsigned short* message);
+void Qlx_SetLastErrorA(int code, const char* message);
+
+/* ---- Start-up, identity and reference counts ------------------------------
+ * None of these touches the last error. */
+
+/* Counted: the first call sets the version "1.11.0.0" and the product name;
+ * Qlx_Uninitialize counts down and frees nothing. */
+void Qlx_Initialize(void);
+void Qlx_Uninitialize(void);
+/* Length including the terminator; 0 before Qlx_Initialize. */
+size_t Qlx_Sdk_GetVersionW(unsigned short* buffer, size_t size);
+size_t Qlx_Sdk_GetVersionA(char* buffer, size_t size);
+size_t Qlx_Sdk_GetProducerFullNameW(unsigned short* buffer, size_t size);
+size_t Qlx_Sdk_GetProducerFullNameA(char* buffer, size_t size);
+
+/* Identity for handles of one object, value equality for value handles
+ * (encryption parameters, page-copy options), false across types and for
+ * NULL. Neither tests validity. */
+bool Qlx_Equals(void* handle, void* other);
+/* 0 for NULL. */
+uint32_t Qlx_GetHashCode(void* handle);
+void Qlx_AddRef(void* handle);
+void Qlx_Release(void* handle);
+
+/* Closes the children, then the object, and gives back the caller's
+ * reference (see "Closing" above). NULL gives false with code 3. The
+ * generators' close functions are the same entry. */
+bool QlxPdf_Document_Close(TQlxPdf_Document* document);
+bool QlxPdfContent_ContentGenerator_Close(TQlxPdfContent_ContentGenerator* generator);
+bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* generator);
+bool QlxPdfContent_TextGenerator_Close(TQlxPdfContent_TextGenerator* generator);
+
+/* ---- Encryption parameters -----------------------------------------------
+ * A value holder without parent, valid until released. NULL passwords are
+ * empty ones; any permission value is kept unchanged. */
+
+TQlxPdf_Encryption* QlxPdf_Encryption_NewW(const unsigned short* userPassword,
+                                           const unsigned short* ownerPassword,
+                                           TQlxPdf_Permission permissions);
+TQlxPdf_Encryption* QlxPdf_Encryption_NewA(const char* userPassword, const char* ownerPassword,
+                                           TQlxPdf_Permission permissions);
+size_t QlxPdf_Encryption_GetUserPasswordW(TQlxPdf_Encryption* encryption, unsigned short* buffer,
+                                          size_t size);
+size_t QlxPdf_Encryption_GetUserPasswordA(TQlxPdf_Encryption* encryption, char* buffer, size_t size);
+bool QlxPdf_Encryption_SetUserPasswordW(TQlxPdf_Encryption* encryption, const unsigned short* password);
+bool QlxPdf_Encryption_SetUserPasswordA(TQlxPdf_Encryption* encryption, const char* password);
+size_t QlxPdf_Encryption_GetOwnerPasswordW(TQlxPdf_Encryption* encryption, unsigned short* buffer,
+                                           size_t size);
+size_t QlxPdf_Encryption_GetOwnerPasswordA(TQlxPdf_Encryption* encryption, char* buffer, size_t size);
+bool QlxPdf_Encryption_SetOwnerPasswordW(TQlxPdf_Encryption* encryption, const unsigned short* password);
+bool QlxPdf_Encryption_SetOwnerPasswordA(TQlxPdf_Encryption* encryption, const char* password);
+TQlxPdf_Permission QlxPdf_Encryption_GetPermissions(TQlxPdf_Encryption* encryption);
+bool QlxPdf_Encryption_SetPermissions(TQlxPdf_Encryption* encryption, TQlxPdf_Permission permissions);
+
+/* ---- Affine transforms ----------------------------------------------------
+ * Each operation composes in front of the caller's transform: the result
+ * applies the operation first, then the old transform. A transform is valid
+ * when |a*d - b*c| > 1e-15 and e and f are finite; an invalid one gives code
+ * 2 (for the other operand of Concatenate, code 3). On failure nothing is
+ * written. Angles are in degrees. */
+
+bool QlxGeomReal_AffineTransform_Translate(TQlxGeomReal_AffineTransform* transform, double tx, double ty);
+bool QlxGeomReal_AffineTransform_Scale(TQlxGeomReal_AffineTransform* transform, double sx, double sy);
+/* About center when given, else about the origin; counter-clockwise. */
+bool QlxGeomReal_AffineTransform_Rotate(TQlxGeomReal_AffineTransform* transform,
+                                        const TQlxGeomReal_Point* center, double angle);
+/* Skews the x axis by alpha and the y axis by beta; an angle of 90 degrees
+ * plus a multiple of 180 (within about 0.057 degrees above it) gives 3. */
+bool QlxGeomReal_AffineTransform_Skew(TQlxGeomReal_AffineTransform* transform, double alpha, double beta);
+/* The result applies other first, then the old transform. */
+bool QlxGeomReal_AffineTransform_Concatenate(TQlxGeomReal_AffineTransform* transform,
+                                             const TQlxGeomReal_AffineTransform* other);
+bool QlxGeomReal_AffineTransform_Invert(TQlxGeomReal_AffineTransform* transform);
+/* in and out may be the same structure. */
+bool QlxGeomReal_AffineTransform_TransformPoint(const TQlxGeomReal_AffineTransform* transform,
+                                                const TQlxGeomReal_Point* in, TQlxGeomReal_Point* out);
+bool QlxGeomReal_AffineTransform_GetIdentity(TQlxGeomReal_AffineTransform* transform);
+/* Corners (left, bottom), (right, bottom), (right, top), (left, top), the
+ * rectangle taken as given (not normalised). */
+bool QlxGeomReal_AffineTransform_TransformRectangle(const TQlxGeomReal_AffineTransform* transform,
+                                                    const TQlxGeomReal_Rectangle* in,
+                                                    TQlxGeomReal_Quadrilateral* out);
+bool QlxGeomReal_AffineTransform_TransformQuadrilateral(const TQlxGeomReal_AffineTransform* transform,
+                                                        const TQlxGeomReal_Quadrilateral* in,
+                                                        TQlxGeomReal_Quadrilateral* out);
+
+/* ---- Quadrilateral lists ---------------------------------------------------
+ * A list without parent, usable with any document. Indexes outside 0 to
+ * count - 1 give code 3. */
+
+TQlxGeomReal_QuadrilateralList* QlxGeomReal_QuadrilateralList_New(void);
+/* -1 for an invalid list. */
+int QlxGeomReal_QuadrilateralList_GetCount(TQlxGeomReal_QuadrilateralList* list);
+bool QlxGeomReal_QuadrilateralList_Get(TQlxGeomReal_QuadrilateralList* list, int index,
+                                       TQlxGeomReal_Quadrilateral* quadrilateral);
+bool QlxGeomReal_QuadrilateralList_Add(TQlxGeomReal_QuadrilateralList* list,
+                                       const TQlxGeomReal_Quadrilateral* quadrilateral);
+bool QlxGeomReal_QuadrilateralList_Set(TQlxGeomReal_QuadrilateralList* list, int index,
+                                       const TQlxGeomReal_Quadrilateral* quadrilateral);
+bool QlxGeomReal_QuadrilateralList_Remove(TQlxGeomReal_QuadrilateralList* list, int index);
+bool QlxGeomReal_QuadrilateralList_Clear(TQlxGeomReal_QuadrilateralList* list);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,243 @@
+// The handle objects behind the C interface's opaque handle types.
+//
+// Every handle class derives from CApiObject alone, so a handle's address is
+// that of its CApiObject: the exports that take any handle (void*) rely on it.
+// A handle class that compares by value overrides Equals(CApiObject*) to call
+// the other object's Equals overload for its own type, and that overload;
+// every other handle is equal only to itself.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "calvorin_gantrel_c.h"
+#include "radeze/bsecapi.h"
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bsegraphics.h"
+#include "radeze/bsestring.h"
+
+// Every handle type, in the order of CApiObject's Equals overloads. A family
+// adds its class here and defines it with its functions.
+#define CVRN_CAPI_HANDLE_TYPES(X)               \
+    X(TQlxGeomReal_QuadrilateralList)           \
+    X(TQlxPdf_OptionalContentGroup)             \
+    X(TQlxPdf_OptionalContentGroupList)         \
+    X(TQlxPdf_PageList)                         \
+    X(TQlxPdfForms_FieldNodeMap)                \
+    X(TQlxPdfAnnots_AnnotationList)             \
+    X(TQlxPdfForms_WidgetList)                  \
+    X(TQlxPdfForms_SignatureFieldList)          \
+    X(TQlxPdf_FileReferenceList)                \
+    X(TQlxPdfStructure_RoleMap)                 \
+    X(TQlxPdfStructure_Node)                    \
+    X(TQlxPdfStructure_NodeList)                \
+    X(TQlxPdfStructure_Tree)                    \
+    X(TQlxPdfNav_ViewerSettings)                \
+    X(TQlxPdf_Document)                         \
+    X(TQlxPdf_Page)                             \
+    X(TQlxPdfContent_ImageBase)                 \
+    X(TQlxPdfContent_OptionalContentMembership) \
+    X(TQlxPdfContent_CreatedFont)               \
+    X(TQlxPdfContent_ExtractedFont)             \
+    X(TQlxPdfContent_Group)                     \
+    X(TQlxPdfContent_ColorSpace)                \
+    X(TQlxPdfContent_DeviceGrayColorSpace)      \
+    X(TQlxPdfContent_DeviceRgbColorSpace)       \
+    X(TQlxPdfContent_DeviceCmykColorSpace)      \
+    X(TQlxPdfContent_CalibratedGrayColorSpace)  \
+    X(TQlxPdfContent_CalibratedRgbColorSpace)   \
+    X(TQlxPdfContent_LabColorSpace)             \
+    X(TQlxPdfContent_IccBasedColorSpace)        \
+    X(TQlxPdfContent_IndexedColorSpace)         \
+    X(TQlxPdfContent_SeparationColorSpace)      \
+    X(TQlxPdfContent_NChannelColorSpace)        \
+    X(TQlxPdf_Metadata)                         \
+    X(TQlx_StringMap)                           \
+    X(TQlxPdfContent_Subpath)                   \
+    X(TQlxPdfContent_Path)                      \
+    X(TQlxGeomReal_AffineTransform)             \
+    X(TQlxPdfAnnots_Annotation)                 \
+    X(TQlxPdfForms_Widget)                      \
+    X(TQlxPdfNav_Link)                          \
+    X(TQlxPdfNav_LinkList)                      \
+    X(TQlxPdfNav_InternalLink)                  \
+    X(TQlxPdfNav_WebLink)                       \
+    X(TQlxPdfNav_EmbeddedPdfLink)               \
+    X(TQlxPdf_Encryption)                       \
+    X(TQlxPdfContent_Transparency)              \
+    X(TQlxPdfContent_Stroke)                    \
+    X(TQlxPdfContent_Fill)                      \
+    X(TQlxPdf_PageCopyOptions)                  \
+    X(TQlxPdfNav_OutlineCopyOptions)            \
+    X(TQlxPdfAnnots_MarkupInfo)                 \
+    X(TQlxPdfAnnots_MarkupInfoList)             \
+    X(TQlxPdfAnnots_Popup)                      \
+    X(TQlxPdfAnnots_MarkupAnnotation)           \
+    X(TQlxPdfAnnots_StickyNote)                 \
+    X(TQlxPdfAnnots_FileAttachment)             \
+    X(TQlxPdfAnnots_TextStamp)                  \
+    X(TQlxPdfAnnots_CustomStamp)                \
+    X(TQlxPdfAnnots_FreeText)                   \
+    X(TQlxPdfAnnots_DrawingAnnotation)          \
+    X(TQlxPdfAnnots_LineAnnotation)             \
+    X(TQlxPdfAnnots_InkAnnotation)              \
+    X(TQlxPdfAnnots_PolyLineAnnotation)         \
+    X(TQlxPdfAnnots_PolygonAnnotation)          \
+    X(TQlxPdfAnnots_RectangleAnnotation)        \
+    X(TQlxPdfAnnots_EllipseAnnotation)          \
+    X(TQlxPdfAnnots_TextMarkup)                 \
+    X(TQlxPdfAnnots_Highlight)                  \
+    X(TQlxPdfAnnots_Underline)                  \
+    X(TQlxPdfAnnots_StrikeThrough)              \
+    X(TQlxPdfAnnots_Squiggly)                   \
+    X(TQlxPdfAnnots_TextInsert)                 \
+    X(TQlxPdfForms_FieldNode)                   \
+    X(TQlxPdfForms_SubForm)                     \
+    X(TQlxPdfForms_Field)                       \
+    X(TQlxPdfForms_TextField)                   \
+    X(TQlxPdfForms_GeneralTextField)            \
+    X(TQlxPdfForms_CombTextField)               \
+    X(TQlxPdfForms_PushButton)                  \
+    X(TQlxPdfForms_CheckBox)                    \
+    X(TQlxPdfForms_RadioButton)                 \
+    X(TQlxPdfForms_RadioButtonList)             \
+    X(TQlxPdfForms_RadioButtonGroup)            \
+    X(TQlxPdfForms_ChoiceItem)                  \
+    X(TQlxPdfForms_ChoiceItemList)              \
+    X(TQlxPdfForms_ChoiceField)                 \
+    X(TQlxPdfForms_ListBox)                     \
+    X(TQlxPdfForms_ComboBox)                    \
+    X(TQlxPdfForms_SignatureField)              \
+    X(TQlxPdf_FileReference)                    \
+    X(TQlxPdfContent_ContentGenerator)          \
+    X(TQlxPdfContent_PathGenerator)             \
+    X(TQlxPdfContent_TextGenerator)             \
+    X(TQlxPdfContent_Content)                   \
+    X(TQlxPdfContent_Paint)                     \
+    X(TQlxPdfContent_Glyph)                     \
+    X(TQlxPdfContent_TextFragment)              \
+    X(TQlxPdfContent_Text)                      \
+    X(TQlxPdfContent_ContentElement)            \
+    X(TQlxPdfContent_TextElement)               \
+    X(TQlxPdfContent_GroupElement)              \
+    X(TQlxPdfContent_PathElement)               \
+    X(TQlxPdfContent_ImageElement)              \
+    X(TQlxPdfContent_ImageMaskElement)          \
+    X(TQlxPdfContent_ShadingElement)            \
+    X(TQlxPdfContent_ContentExtractor)          \
+    X(TQlxPdfContent_ContentExtractorIterator)  \
+    X(TQlxPdfNav_OutlineItem)                   \
+    X(TQlxPdfNav_OutlineItemList)               \
+    X(TQlxPdfNav_Destination)
+
+#define CVRN_CAPI_DECLARE_HANDLE(T) struct T;
+CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_DECLARE_HANDLE)
+#undef CVRN_CAPI_DECLARE_HANDLE
+
+class CApiObject : public ZAZ::CAPIObject {
+public:
+    // Joins parent's children when parent is given.
+    explicit CApiObject(CApiObject* parent = nullptr) : ZAZ::CAPIObject(parent) {}
+
+    // The CRC-32 of the 8 bytes of this object's address.
+    virtual std::uint32_t GetHashCode() const;
+    // Identity, unless the class compares by value.
+    virtual bool Equals(CApiObject* other) { return other == this; }
+#define CVRN_CAPI_EQUALS_OVERLOAD(T) \
+    virtual bool Equals(T*) {        \
+        return false;                \
+    }
+    CVRN_CAPI_HANDLE_TYPES(CVRN_CAPI_EQUALS_OVERLOAD)
+#undef CVRN_CAPI_EQUALS_OVERLOAD
+};
+
+// A handle value as the object it designates; any value, checked or not.
+inline CApiObject* AsApiObject(void* handle) {
+    return static_cast<CApiObject*>(handle);
+}
+
+// Whether an export may use the handle: a value of at least 4096 whose
+// object is still valid. The value is tested before it is converted, so
+// that a value below 4096 is never treated as an object.
+template <class T>
+bool IsUsableHandle(T* handle) {
+    return ZAZ::IsValidPointer(static_cast<const void*>(handle)) &&
+           static_cast<const CApiObject*>(handle)->OnIsValid();
+}
+
+// zlib's CRC-32 of bytes, continued from crc (0 to start).
+std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t length);
+
+// A document opened or created through the interface: the root of every
+// handle obtained from it. It reports the failures of its document to its
+// error handler, through the plug that the document is created with.
+struct TQlxPdf_Document : CApiObject {
+    TQlxPdf_Document();
+
+    // Open while it holds an open input or output document.
+    bool OnIsValid() const override;
+    // Releases the signature-field list; false while there is no document
+    // to close and write.
+    bool DoClose() override;
+
+    ZAZ::CAPIErrorHandler& GetErrorHandler() { return m_errorHandler; }
+    ZAZ::CErrorContextPlug* GetErrorContextPlug() { return m_pErrorContextPlug; }
+
+private:
+    ZAZ::CAPIErrorHandler m_errorHandler;
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pErrorContextPlug;
+    // Made by the first request for the signature fields, then handed out again.
+    ZAZ::CObjectPtr<CApiObject> m_pSignatureFields;
+};
+
+// Passwords and permissions for encrypting a document to be created; a value
+// holder that belongs to no document.
+struct TQlxPdf_Encryption : CApiObject {
+    // Null passwords are empty ones.
+    TQlxPdf_Encryption(const unsigned short* userPassword, const unsigned short* ownerPassword,
+                       TQlxPdf_Permission permissions);
+
+    bool OnIsValid() const override { return true; }
+    bool DoClose() override { return true; }
+    // CRC-32 over the flags, then the owner's and the user's password units.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdf_Encryption* other) override;
+
+    TQlxPdf_Permission m_permissions;
+    ZAZ::CBasicString<unsigned short> m_ownerPassword;
+    ZAZ::CBasicString<unsigned short> m_userPassword;
+};
+
+// The settings of a page copy; a value holder that belongs to no document.
+struct TQlxPdf_PageCopyOptions : CApiObject {
+    bool OnIsValid() const override { return true; }
+    bool DoClose() override { return true; }
+    // CRC-32 over the twelve settings in field order, each as 4 bytes.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdf_PageCopyOptions* other) override;
+
+    std::int32_t m_links = 0;
+    std::int32_t m_formFields = 0;
+    std::int32_t m_signedSignatures = 0;
+    std::int32_t m_unsignedSignatures = 0;
+    std::int32_t m_annotations = 0;
+    bool m_copyOutlineItems = false;
+    bool m_copyAssociatedFiles = false;
+    bool m_copyLogicalStructure = false;
+    std::int32_t m_formFieldConflictResolution = 0;
+    std::int32_t m_namedDestinations = 0;
+    bool m_optimizeResources = false;
+    bool m_doNotCopyContent = false;
+};
+
+// A growable list of quadrilaterals that belongs to no document.
+struct TQlxGeomReal_QuadrilateralList : CApiObject {
+    bool OnIsValid() const override { return true; }
+    bool DoClose() override { return true; }
+
+    std::vector<ZAZ::CQuadPoints> m_quadrilaterals;
+};
