@@ -666,7 +666,12 @@ void ReadStyleSegment(unsigned marker, const unsigned char* p, std::size_t n, un
                       TileStyles& styles) {
     CodingStyle style;
     if (marker == kMarkerCOD) {
-        if (n < 4 || !ReadStyleParameters(p + 4, n - 4, (p[0] & kCodingStylePrecincts) != 0, style)) return;
+        // The style flags, then progression order, layers and transform, then
+        // what a COC segment holds too.
+        constexpr std::size_t kSharedStart = 5;
+        if (n < kSharedStart || !ReadStyleParameters(p + kSharedStart, n - kSharedStart,
+                                                     (p[0] & kCodingStylePrecincts) != 0, style))
+            return;
         style.layers = GetU16(p + 2);
         styles.all = std::make_unique<CodingStyle>(style);
         return;
@@ -810,10 +815,10 @@ struct TileGrid {
 };
 
 // The cost of tile under the largest of the styles that may apply to each
-// component: the main header's, and those the tile's own headers set (which
-// of them OpenJPEG takes depends on their order, so all count).
+// component: those the main header sets, and those the tile's own headers set
+// (which of them OpenJPEG takes depends on their order, so all count).
 TileCost CostOfTile(const TileGrid& grid, std::uint32_t tile, const opj_image_t& image,
-                    const std::vector<CodingStyle>& mainStyles, const TileStyles& own) {
+                    const TileStyles& main, const TileStyles& own) {
     const std::uint64_t p = tile % grid.across, q = tile / grid.across;
     const std::uint64_t x0 = std::max(grid.tileLeft + p * grid.tileWidth, grid.left);
     const std::uint64_t x1 = std::min(grid.tileLeft + (p + 1) * grid.tileWidth, grid.right);
@@ -821,9 +826,9 @@ TileCost CostOfTile(const TileGrid& grid, std::uint32_t tile, const opj_image_t&
     const std::uint64_t y1 = std::min(grid.tileTop + (q + 1) * grid.tileHeight, grid.bottom);
     TileCost cost;
     std::uint64_t precincts = 0;
-    std::uint32_t layers = mainStyles.empty() ? 1 : mainStyles[0].layers;
+    std::uint32_t layers = main.all->layers;
     if (own.all) layers = std::max(layers, own.all->layers);
-    for (std::size_t c = 0; c < mainStyles.size(); ++c) {
+    for (unsigned c = 0; c < image.numcomps; ++c) {
         const opj_image_comp_t& comp = image.comps[c];
         const std::uint64_t cx0 = CeilDiv(x0, comp.dx), cx1 = CeilDiv(x1, comp.dx);
         const std::uint64_t cy0 = CeilDiv(y0, comp.dy), cy1 = CeilDiv(y1, comp.dy);
@@ -844,10 +849,10 @@ TileCost CostOfTile(const TileGrid& grid, std::uint32_t tile, const opj_image_t&
             mostBlocks = std::max(mostBlocks, CeilDiv(cx1 - cx0, std::uint64_t(1) << log2Width) *
                                                   CeilDiv(cy1 - cy0, std::uint64_t(1) << log2Height));
         };
-        weigh(mainStyles[c]);
-        if (own.all) weigh(*own.all);
-        if (auto it = own.components.find(static_cast<unsigned>(c)); it != own.components.end())
-            weigh(it->second);
+        for (const TileStyles* styles : {&main, &own}) {
+            if (styles->all) weigh(*styles->all);
+            if (auto it = styles->components.find(c); it != styles->components.end()) weigh(it->second);
+        }
         precincts += mostPrecincts;
         cost.codeBlocks += mostBlocks;
     }
@@ -857,46 +862,27 @@ TileCost CostOfTile(const TileGrid& grid, std::uint32_t tile, const opj_image_t&
     return cost;
 }
 
-// The main header's coding style of each component, as OpenJPEG read it.
-bool ReadMainStyles(opj_codec_t* codec, const opj_image_t& image, std::vector<CodingStyle>& styles) {
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-    if (!info || !info->m_default_tile_info.tccp_info) {
-        opj_destroy_cstr_info(&info);
-        return false;
-    }
-    for (OPJ_UINT32 c = 0; c < std::min(info->nbcomps, image.numcomps); ++c) {
-        const opj_tccp_info_t& read = info->m_default_tile_info.tccp_info[c];
-        CodingStyle style;
-        style.layers = info->m_default_tile_info.numlayers;
-        style.resolutions = std::clamp<std::uint32_t>(read.numresolutions, 1, OPJ_J2K_MAXRLVLS);
-        style.log2BlockWidth = read.cblkw;
-        style.log2BlockHeight = read.cblkh;
-        const bool precinctSizes = (read.csty & kCodingStylePrecincts) != 0;
-        for (std::uint32_t r = 0; r < style.resolutions; ++r) {
-            style.log2PrecinctWidth[r] =
-                static_cast<std::uint8_t>(precinctSizes ? std::min(read.prcw[r], 15u) : kDefaultPrecinctLog2);
-            style.log2PrecinctHeight[r] =
-                static_cast<std::uint8_t>(precinctSizes ? std::min(read.prch[r], 15u) : kDefaultPrecinctLog2);
-        }
-        styles.push_back(style);
-    }
-    opj_destroy_cstr_info(&info);
-    return true;
-}
-
 // Where the main header ends and the first tile-part begins, found as
-// OpenJPEG finds it; 0 when it is not found.
-std::size_t FirstTilePart(const Bytes& data) {
+// OpenJPEG finds it (0 when it is not found), with the coding styles its COD
+// and COC segments set. They are read here because the precinct sizes that
+// OpenJPEG's codestream information gives are only those of the first
+// resolutions (the rest read 0).
+std::size_t ReadMainHeader(const Bytes& data, unsigned components, TileStyles& styles) {
     constexpr std::size_t kSizeSegmentLength = 4;
     std::size_t position = kSizeSegmentLength + GetU16(data.data() + kSizeSegmentLength);
     while (position + 2 <= data.size()) {
         const unsigned marker = GetU16(data.data() + position);
         if (marker == kMarkerSOT) return position;
         if (marker < 0xFF00 || position + 4 > data.size()) return 0;
-        if (FindKnownMarker(marker))
-            position += 2 + GetU16(data.data() + position + 2);
-        else
+        if (!FindKnownMarker(marker)) {
             position = SkipToKnownMarker(data, position);
+            continue;
+        }
+        const std::size_t length = GetU16(data.data() + position + 2);
+        if (length < 2 || length > data.size() - position - 2) return 0;
+        if (marker == kMarkerCOD || marker == kMarkerCOC)
+            ReadStyleSegment(marker, data.data() + position + 4, length - 2, components, styles);
+        position += 2 + length;
     }
     return 0;
 }
@@ -933,19 +919,18 @@ void EndCodestreamEarly(Bytes& codestream, const TileParts& parts) {
 
 // Walks the tile-parts and weighs every tile present under the styles that
 // apply to it, before anything is decoded.
-long CheckTiles(JP2_Decomp& d, opj_codec_t* codec, const opj_image_t& image) {
-    std::vector<CodingStyle> mainStyles;
-    if (!ReadMainStyles(codec, image, mainStyles)) return JP2_Error_Failure_Malloc;
+long CheckTiles(JP2_Decomp& d, const opj_image_t& image) {
     const TileGrid grid = GridOf(d.codestream);
     d.singleTile = grid.across == 1 && grid.down == 1;
     d.tileTop = static_cast<std::uint32_t>(grid.tileTop);
     d.tileRows = static_cast<std::uint32_t>(grid.tileHeight);
     // OpenJPEG read the main header up to a tile-part: one not found here
     // could hide its cost.
-    const std::size_t firstTilePart = FirstTilePart(d.codestream);
-    if (firstTilePart == 0) return JP2_Error_Invalid_Header;
-    const TileParts parts = WalkTileParts(d.codestream, firstTilePart, grid.across * grid.down,
-                                          static_cast<unsigned>(mainStyles.size()));
+    TileStyles mainStyles;
+    const std::size_t firstTilePart = ReadMainHeader(d.codestream, image.numcomps, mainStyles);
+    if (firstTilePart == 0 || !mainStyles.all) return JP2_Error_Invalid_Header;
+    const TileParts parts =
+        WalkTileParts(d.codestream, firstTilePart, grid.across * grid.down, image.numcomps);
     // Data that end within the first tile-part's header hold nothing to decode.
     if (parts.decodable <= firstTilePart) return JP2_Error_Invalid_Stream;
     if (parts.endsEarly) EndCodestreamEarly(d.codestream, parts);
@@ -989,7 +974,7 @@ long ReadCodestreamHeader(JP2_Decomp& d) {
         if (c.dx == 0 || c.dy == 0) return JP2_Error_Invalid_Component_Dimensions;
         d.components.push_back({static_cast<int>(c.prec), c.sgnd != 0, c.dx, c.dy});
     }
-    return CheckTiles(d, session.codec, image);
+    return CheckTiles(d, image);
 }
 
 // Colour channels a colour space has; -1 when the components all count.

@@ -128,6 +128,24 @@ TEST(JPXDecodeFilterTest, LosslessFilesFromAnotherEncoderGiveTheirSamples) {
     }
 }
 
+// Precinct sizes given per resolution make far fewer packets than the
+// 1 x 1 precincts a misread header would give, which the packet budget refuses.
+TEST(JPXDecodeFilterTest, PrecinctSizesOfTheHeaderAreWeighedAsGiven) {
+    TBytes expected;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            for (int c = 0; c < 3; ++c)
+                expected.push_back(
+                    static_cast<unsigned char>(x >= 64 && x < 128 && y >= 192 && y < 256 ? 200 : 10 * c));
+    CJPXParameters p;
+    const Decoded d = Decode(LoadFixture("rgb8_precincts.j2k"), &p);
+    EXPECT_TRUE(d.valid);
+    EXPECT_TRUE(d.errors.empty());
+    EXPECT_EQ(p.m_width, 512);
+    EXPECT_EQ(p.m_height, 512);
+    EXPECT_TRUE(d.samples == expected);
+}
+
 TEST(JPXDecodeFilterTest, ResetReadsTheRowsAgain) {
     const TBytes data = LoadFixture("rgb8.jp2");
     const CObjectPtr<CJPXDecodeFilter> filter(new CJPXDecodeFilter(
