@@ -49,13 +49,31 @@ constexpr size_t kMaxCodedBytes = kMaxDecoderBlock;
 
 // Segment types the screen below looks into.
 constexpr unsigned kSymbolDictionary = 0;
+constexpr unsigned kIntermediateTextRegion = 4;
+constexpr unsigned kImmediateTextRegion = 6;
+constexpr unsigned kImmediateLosslessTextRegion = 7;
+// Generic and refinement regions, intermediate and immediate (37 and 41 are
+// reserved).
+constexpr unsigned kFirstGenericRegion = 36;
+constexpr unsigned kLastGenericRegion = 43;
 constexpr unsigned kImmediateLosslessGenericRegion = 38;
+constexpr unsigned kPageInformation = 48;
 constexpr unsigned kEndOfFile = 51;
 constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+constexpr uint32_t kUnknownPageHeight = 0xFFFFFFFF;
+// Width, height, x, y and combination operator of every region segment.
+constexpr size_t kRegionInformationBytes = 17;
 // jbig2dec sets up every symbol a dictionary announces before it decodes
 // any. No encoder spends less than a bit of coded data on a new symbol (with
 // Huffman coding, none can), so more symbols than bits are refused.
 constexpr uint64_t kMaxNewSymbolsPerCodedByte = 8;
+// jbig2dec decodes and places as many symbol instances as a text region
+// announces, whatever its data hold. Arithmetic coding lets an instance cost
+// far less than a bit when each repeats the one before (a hundred bytes can
+// hold millions), but the instances of real text differ in symbol and step
+// and take several bits each: more instances than bits of coded data are
+// refused, and more than the region has pixels.
+constexpr uint64_t kMaxInstancesPerCodedByte = 8;
 
 uint32_t ReadUint32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -142,10 +160,113 @@ bool SymbolCountsFit(const unsigned char* data, size_t size, uint64_t inputSymbo
     return fresh <= coded * kMaxNewSymbolsPerCodedByte && exported <= inputSymbols + fresh;
 }
 
+// Whether the instance count of a text region's data fits its coded data
+// and its pixels. Data too short to hold the count are refused by the
+// decoder itself.
+bool InstanceCountFits(const unsigned char* data, size_t size) {
+    if (size < kRegionInformationBytes + 2) return true;
+    const uint64_t pixels = uint64_t{ReadUint32(data)} * ReadUint32(data + 4);
+    const unsigned flags =
+        static_cast<unsigned>(data[kRegionInformationBytes]) << 8 | data[kRegionInformationBytes + 1];
+    const bool huffman = flags & 0x0001;
+    const bool refinement = flags & 0x0002;
+    const unsigned refinementTemplate = flags >> 15 & 1;
+    const size_t count =
+        kRegionInformationBytes + 2 + (huffman ? 2 : 0) + (refinement && refinementTemplate == 0 ? 4 : 0);
+    if (size < count + 4) return true;
+    const uint32_t instances = ReadUint32(data + count);
+    const uint64_t coded = size - count - 4;
+    return instances <= coded * kMaxInstancesPerCodedByte && instances <= pixels;
+}
+
+// The page of the segments seen so far, against the size the image's own
+// description gives (0 where it gives none).
+class CPageScreen {
+public:
+    CPageScreen(int imageWidth, int imageHeight)
+        : m_imageWidth(imageWidth > 0 ? static_cast<uint32_t>(imageWidth) : 0),
+          m_imageHeight(imageHeight > 0 ? static_cast<uint32_t>(imageHeight) : 0) {}
+
+    // A page larger than the image is refused; the text of the refusal, or null.
+    const char* TakePage(const unsigned char* data, size_t size) {
+        if (size < 8) return nullptr;
+        m_width = ReadUint32(data);
+        m_height = ReadUint32(data + 4);
+        m_known = true;
+        if ((m_imageWidth && m_width > m_imageWidth) ||
+            (m_imageHeight && m_height != kUnknownPageHeight && m_height > m_imageHeight))
+            return "page is larger than the image";
+        return nullptr;
+    }
+
+    // A generic or refinement region wider or taller than the page is
+    // refused: the decoder would decode all of it to keep what the page
+    // shows. A striped page of open height is as tall as the image.
+    const char* CheckRegion(const unsigned char* data, size_t size) const {
+        if (!m_known || size < 8) return nullptr;
+        const uint32_t height = m_height != kUnknownPageHeight ? m_height : m_imageHeight;
+        if (ReadUint32(data) > m_width || (height && ReadUint32(data + 4) > height))
+            return "region is larger than the page";
+        return nullptr;
+    }
+
+private:
+    uint32_t m_imageWidth;
+    uint32_t m_imageHeight;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    bool m_known = false;
+};
+
+bool IsTextRegion(unsigned type) {
+    return type == kIntermediateTextRegion || type == kImmediateTextRegion ||
+           type == kImmediateLosslessTextRegion;
+}
+
+bool IsGenericRegion(unsigned type) {
+    return type >= kFirstGenericRegion && type <= kLastGenericRegion;
+}
+
+// The segments seen so far, as far as the screen needs them.
+class CSegmentScreen {
+public:
+    explicit CSegmentScreen(const CJBIG2Parameters& parameters)
+        : m_page(parameters.m_width, parameters.m_height) {}
+
+    // The text of a refusal of the segment whose data present are given, or null.
+    const char* Check(const TSegmentHeader& header, const unsigned char* data, size_t present) {
+        if (header.type == kSymbolDictionary) return CheckSymbolDictionary(header, data, present);
+        if (IsTextRegion(header.type) && !InstanceCountFits(data, present))
+            return "text region announces more symbol instances than its data hold";
+        if (IsGenericRegion(header.type)) return m_page.CheckRegion(data, present);
+        if (header.type == kPageInformation) return m_page.TakePage(data, present);
+        return nullptr;
+    }
+
+    const CPageScreen& Page() const { return m_page; }
+
+private:
+    const char* CheckSymbolDictionary(const TSegmentHeader& header, const unsigned char* data,
+                                      size_t present) {
+        uint64_t inputSymbols = 0;
+        for (const uint32_t referred : header.referred) {
+            const auto found = m_exportedBy.find(referred);
+            if (found != m_exportedBy.end()) inputSymbols += found->second;
+        }
+        uint32_t exported;
+        const bool fits = SymbolCountsFit(data, present, inputSymbols, exported);
+        m_exportedBy[header.number] = exported;
+        return fits ? nullptr : "symbol dictionary announces more symbols than its data hold";
+    }
+
+    std::map<uint32_t, uint32_t> m_exportedBy;  // of the dictionaries seen
+    CPageScreen m_page;
+};
+
 // Looks through the segment headers before the decoder is given the data:
 // the text of a refusal, or null.
-const char* ScreenSegments(const unsigned char* data, size_t size) {
-    std::map<uint32_t, uint32_t> exportedBy;  // of the dictionaries seen
+const char* ScreenSegments(const unsigned char* data, size_t size, const CJBIG2Parameters& parameters) {
+    CSegmentScreen screen(parameters);
     TSegmentHeader header;
     for (size_t at = 0; at < size && header.Read(data + at, size - at);) {
         const unsigned char* body = data + at + header.size;
@@ -156,20 +277,11 @@ const char* ScreenSegments(const unsigned char* data, size_t size) {
             // other the decoder reads nothing more.
             if (header.type != kImmediateLosslessGenericRegion) return nullptr;
             length = GenericRegionLength(body, available);
-            if (length == 0) return nullptr;
+            // Without an end the decoder takes every byte left.
+            if (length == 0) return screen.Page().CheckRegion(body, available);
         }
         const size_t present = std::min(length, available);
-        if (header.type == kSymbolDictionary) {
-            uint64_t inputSymbols = 0;
-            for (const uint32_t referred : header.referred) {
-                const auto found = exportedBy.find(referred);
-                if (found != exportedBy.end()) inputSymbols += found->second;
-            }
-            uint32_t exported;
-            if (!SymbolCountsFit(body, present, inputSymbols, exported))
-                return "symbol dictionary announces more symbols than its data hold";
-            exportedBy[header.number] = exported;
-        }
+        if (const char* refusal = screen.Check(header, body, present)) return refusal;
         if (header.type == kEndOfFile) return nullptr;
         at += header.size + present;
     }
@@ -285,7 +397,7 @@ const char* CJBIG2DecodeFilter::DecodePage() {
         !ReadCoded(m_parameters.m_globalSegments.Get(), coded))
         return "couldn't process the data input";
     if (!ReadCoded(m_input.Get(), coded)) return "couldn't process the data input";
-    if (const char* refusal = ScreenSegments(coded.data(), coded.size())) return refusal;
+    if (const char* refusal = ScreenSegments(coded.data(), coded.size(), m_parameters)) return refusal;
     const char* failure = nullptr;
     if (!FeedDecoder(session.context, coded))
         failure = "couldn't process the data input";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,76 @@ TEST(JBIG2Filters, SymbolCountsBeyondTheDataAreRefusedBeforeDecoding) {
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(message->GetString())),
                   u"symbol dictionary announces more symbols than its data hold");
+    }
+}
+
+// The refusal a decoder reports for segments, or "" when it decodes them.
+std::u16string RefusalOf(const TBytes& segments, int imageWidth = 0, int imageHeight = 0) {
+    CCollectingHandler handler;
+    CJBIG2Parameters parameters;
+    parameters.m_width = imageWidth;
+    parameters.m_height = imageHeight;
+    Decode(segments, parameters, &handler);
+    if (handler.errors.empty()) return u"";
+    const CErrorProperty* message = handler.errors[0]->GetProperties().Find("msg");
+    return message ? std::u16string(reinterpret_cast<const char16_t*>(message->GetString())) : u"?";
+}
+
+TBytes LoadFixture(const std::string& name) {
+    std::ifstream file(std::string(CVRN_TEST_DATA_DIR) + "/jbig2/" + name, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Each of these would have the decoder work for seconds on a few dozen bytes.
+TEST(JBIG2Filters, RegionsAskingForMoreWorkThanTheirDataHoldAreRefusedBeforeDecoding) {
+    const struct {
+        const char* fixture;
+        const char16_t* refusal;
+    } cases[] = {
+        {"wide-generic-region.jb2", u"region is larger than the page"},
+        {"text-region-millions-of-instances.jb2",
+         u"text region announces more symbol instances than its data hold"},
+        {"refined-text-region-millions-of-instances.jb2",
+         u"text region announces more symbol instances than its data hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const TBytes segments = LoadFixture(c.fixture);
+        ASSERT_FALSE(segments.empty());
+        EXPECT_EQ(RefusalOf(segments), c.refusal);
+    }
+}
+
+TEST(JBIG2Filters, PagesLargerThanTheImageAndRegionsLargerThanThePageAreRefused) {
+    const TImageCase c{"text", 100, 40, 2};
+    const TBytes page = Encode(MakeRows(c), c.width, c.height);
+    // The page information's height, then the generic region's width.
+    const auto withValueAt = [&page](size_t at, uint32_t value) {
+        TBytes changed = page;
+        for (int i = 0; i < 4; ++i) changed[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+        return changed;
+    };
+    constexpr size_t kPageHeight = 15, kRegionWidth = kPageInformationBytes + 11;
+    const struct {
+        const char* name;
+        TBytes segments;
+        int imageWidth, imageHeight;
+        const char16_t* refusal;
+    } cases[] = {
+        {"the image's size", page, 100, 40, u""},
+        {"image size not given", page, 0, 0, u""},
+        {"page wider than the image", page, 99, 40, u"page is larger than the image"},
+        {"page taller than the image", page, 100, 39, u"page is larger than the image"},
+        {"region taller than the page", withValueAt(kPageHeight, 39), 0, 0,
+         u"region is larger than the page"},
+        {"region wider than the page", withValueAt(kRegionWidth, 101), 0, 0,
+         u"region is larger than the page"},
+        {"region taller than an image of open height", withValueAt(kPageHeight, 0xFFFFFFFF), 100, 39,
+         u"region is larger than the page"},
+    };
+    for (const auto& d : cases) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(RefusalOf(d.segments, d.imageWidth, d.imageHeight), d.refusal);
     }
 }
 

@@ -561,10 +561,12 @@ TEST(FilterFactory, JbigGlobalsAreDecodedFromTheirNumberedStream) {
     const CObjectPtr stream = file.GetObject(9, 0);
     ASSERT_TRUE(stream->Load());
     stream->SetStreamObject(new CStreamObject(Memory(EncodeChain(globals, {"Fl"}))));
-    const CByteStreamPtr decoded =
-        DecodeChain(page, {"JBIG2Decode"}, {Dictionary({{"JBIG2Globals", stream}})}, Image(1, 1, 1, nullptr));
+    // The page is 37 x 23 pixels; an image narrower than its page refuses it.
+    const CObjectPtr parms = Dictionary({{"JBIG2Globals", stream}});
+    const CByteStreamPtr decoded = DecodeChain(page, {"JBIG2Decode"}, {parms}, Image(37, 23, 1, nullptr));
     EXPECT_TRUE(decoded->IsValid());
     EXPECT_FALSE(ReadAll(decoded).empty());
+    EXPECT_FALSE(DecodeChain(page, {"JBIG2Decode"}, {parms}, Image(36, 23, 1, nullptr))->IsValid());
 }
 
 }  // namespace

@@ -258,6 +258,10 @@ constexpr long long kMaxGlobalSegmentBytes = 128ll << 20;
 
 CByteStreamPtr DecodeJBIG2(IByteStream* source, const CObjectPtr& object, const CObjectPtr& parms) {
     ZAZ::CJBIG2Parameters jbig2;
+    // The image's size bounds the page the decoder may be asked to make.
+    const CImage image(object);
+    jbig2.m_width = image.GetWidth();
+    jbig2.m_height = image.GetHeight();
     const CObjectPtr globals = Entry(parms, "JBIG2Globals");
     if (globals && globals->IsStream()) {
         if (IsProhibitedGlobalsFilter(globals->GetEntry("Filter"))) {

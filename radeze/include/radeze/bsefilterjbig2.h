@@ -9,9 +9,13 @@
 // jbig2dec) and then only hands out its rows; a reset delivers the same rows
 // again without decoding. Before decoding it refuses a symbol dictionary that
 // announces more new symbols than its coded data could hold, or more exported
-// symbols than it has. A page that cannot be decoded is reported once as
-// 0x8A030015 with the decoder's message (or the refusal's); the filter is then
-// invalid and reads nothing.
+// symbols than it has; a text region that announces more symbol instances
+// than its coded data have bits or it has pixels; a page wider or taller than
+// the width and height the parameters give (where positive); a generic or
+// refinement region wider or taller than its page (a page of open height is
+// as tall as the parameters give). A page that cannot be decoded is reported
+// once as 0x8A030015 with the decoder's message (or the refusal's); the
+// filter is then invalid and reads nothing.
 //
 // The encoder accepts whole rows only (a shorter rest is not taken) and writes
 // the coded page to its target when its last reference is released. The
@@ -60,7 +64,7 @@ public:
 class CJBIG2DecodeFilter : public CBufferedDecodeFilter {
 public:
     // Decodes the page at once; on success the parameters, when given, receive
-    // its width and height.
+    // its width and height. A positive width and height given bound the page.
     CJBIG2DecodeFilter(IByteStream* source, CJBIG2Parameters* parameters, IErrorContext* context);
     ~CJBIG2DecodeFilter() override;
 
