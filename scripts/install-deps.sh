@@ -24,6 +24,9 @@ packages=(
   # tests: written XMP packets are checked well-formed by xmllint and read
   # back by exempi and exiftool
   libxml2-utils exempi libimage-exiftool-perl
+  # tests: the JPEG 2000 fixtures are made by opj_compress and checked
+  # against opj_decompress (tests/data/jpx/make_fixtures.sh)
+  libopenjp2-tools
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: the PDF files of the file-reading tests are made by pdflatex,
