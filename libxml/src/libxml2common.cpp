@@ -1,7 +1,10 @@
 #include "libxml2common.h"
 
+#include <libxml/entities.h>
 #include <libxml/globals.h>
+#include <libxml/parserInternals.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -60,6 +63,62 @@ bool EqualsText(const xmlChar* text, const unsigned short* other) {
     if (text == nullptr || other == nullptr) return text == nullptr && other == nullptr;
     const TUtf8 converted = ToUtf8(other);
     return converted != nullptr && std::strcmp(reinterpret_cast<const char*>(text), converted.get()) == 0;
+}
+
+namespace {
+
+// Entities nest no deeper at parse; a reference met deeper is a loop.
+constexpr int kMaxEntityNesting = 64;
+
+// Calls put(text) for every piece of the content of the nodes from first on
+// and of their descendants, in document order, entering the entities their
+// references name.
+template <class TPut>
+void ForEachPiece(xmlNodePtr first, int nesting, TPut& put) {
+    FindInContent(first, [&](xmlNodePtr node) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            if (node->content != nullptr) put(node->content);
+        } else if (node->type == XML_ENTITY_REF_NODE && nesting < kMaxEntityNesting) {
+            if (const xmlEntityPtr entity = xmlGetDocEntity(node->doc, node->name))
+                ForEachPiece(entity->children, nesting + 1, put);
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
+TXmlText ReadContent(xmlNodePtr node) {
+    xmlNodePtr first = nullptr;
+    if (node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_FRAG_NODE ||
+        node->type == XML_ATTRIBUTE_NODE) {
+        first = node->children;
+    } else if (node->type == XML_ENTITY_REF_NODE) {
+        const xmlEntityPtr entity = xmlGetDocEntity(node->doc, node->name);
+        first = entity != nullptr ? entity->children : nullptr;
+    } else {
+        return TXmlText(xmlNodeGetContent(node));
+    }
+    std::size_t size = 0;
+    auto measure = [&size](const xmlChar* text) { size += std::strlen(reinterpret_cast<const char*>(text)); };
+    ForEachPiece(first, 0, measure);
+    TXmlText content(static_cast<xmlChar*>(xmlMallocAtomic(size + 1)));
+    if (content == nullptr) return content;
+    xmlChar* end = content.get();
+    auto fill = [&end](const xmlChar* text) {
+        const std::size_t length = std::strlen(reinterpret_cast<const char*>(text));
+        std::memcpy(end, text, length);
+        end += length;
+    };
+    ForEachPiece(first, 0, fill);
+    *end = 0;
+    return content;
+}
+
+TXmlText ReadAttributeValue(xmlAttrPtr attribute) {
+    if (attribute == nullptr) return nullptr;
+    if (attribute->type == XML_ATTRIBUTE_NODE) return ReadContent(reinterpret_cast<xmlNodePtr>(attribute));
+    return TXmlText(xmlStrdup(reinterpret_cast<xmlAttributePtr>(attribute)->defaultValue));
 }
 
 const CNode* ChildOf(const ZAZ::CContextError& error) {
@@ -165,6 +224,41 @@ void deregisterNode(xmlNodePtr node) {
     ForgetWrappers(node);
     if (t_previousDeregister != nullptr && t_previousDeregister != deregisterNode) t_previousDeregister(node);
     t_inDeregister = false;
+}
+
+// ------------------------------------------------------------------ loads
+
+namespace {
+
+thread_local bool t_refuseLoads = false;
+// The loader found installed, which answers every load not refused.
+std::atomic<xmlExternalEntityLoader> g_previousLoader{nullptr};
+
+xmlParserInputPtr LoadUnlessRefused(const char* url, const char* id, xmlParserCtxtPtr context) {
+    if (t_refuseLoads) return nullptr;  // the caller reports the failed load
+    const xmlExternalEntityLoader previous = g_previousLoader.load();
+    return previous != nullptr ? previous(url, id, context) : nullptr;
+}
+
+// The loader is libxml2's one for the whole process: installed at the first
+// use, and again should the host have installed its own since.
+void EnsureLoader() {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    const xmlExternalEntityLoader current = xmlGetExternalEntityLoader();
+    if (current == LoadUnlessRefused) return;
+    g_previousLoader = current;
+    xmlSetExternalEntityLoader(LoadUnlessRefused);
+}
+
+}  // namespace
+
+CRefusedLoads::CRefusedLoads() : m_bOuter(!std::exchange(t_refuseLoads, true)) {
+    EnsureLoader();
+}
+
+CRefusedLoads::~CRefusedLoads() {
+    if (m_bOuter) t_refuseLoads = false;
 }
 
 // ------------------------------------------------------------------ binding

@@ -52,6 +52,37 @@ std::size_t CopyToBuffer(const xmlChar* text, unsigned short* buffer, std::size_
 // Exact comparison of UTF-8 text with UTF-16 text; none equals only none.
 bool EqualsText(const xmlChar* text, const unsigned short* other);
 
+// Calls visit(node) for the nodes from first on and their descendants, in
+// document order and without entering entity references, until visit
+// answers true; the node it stopped at, or none.
+template <class TVisit>
+xmlNodePtr FindInContent(xmlNodePtr first, TVisit visit) {
+    int depth = 0;
+    for (xmlNodePtr node = first; node != nullptr;) {
+        if (visit(node)) return node;
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            ++depth;
+            continue;
+        }
+        while (node->next == nullptr && depth > 0) {
+            node = node->parent;
+            --depth;
+        }
+        node = node->next;
+    }
+    return nullptr;
+}
+
+// The node's text content as xmlNodeGetContent reads it, entity references
+// expanded, made in one block of the size measured first: libxml2 grows its
+// buffer by each piece it appends, which costs the square of the pieces of a
+// content of many. None for no content.
+TXmlText ReadContent(xmlNodePtr node);
+// The value of an attribute found with xmlHasProp or xmlHasNsProp (which
+// answer a DTD's default as well); none for none.
+TXmlText ReadAttributeValue(xmlAttrPtr attribute);
+
 // The node an error passed through last ("ChildPtr"), or none.
 const CNode* ChildOf(const ZAZ::CContextError& error);
 
@@ -73,6 +104,22 @@ bool IsOwnDocument(const xmlDoc* document);
 // every operation that may free nodes.
 void EnsureThreadHooks();
 void deregisterNode(xmlNodePtr node);
+
+// ---- loads
+
+// While it lives, libxml2's external entity loader (through which XInclude
+// reads documents and texts) loads nothing on this thread; other threads
+// and every other time, the loader installed before it answers.
+class CRefusedLoads {
+public:
+    CRefusedLoads();
+    CRefusedLoads(const CRefusedLoads&) = delete;
+    CRefusedLoads& operator=(const CRefusedLoads&) = delete;
+    ~CRefusedLoads();
+
+private:
+    bool m_bOuter;
+};
 
 // ---- binding
 

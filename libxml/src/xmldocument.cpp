@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "cvrnxml/xmlcdata.h"
 #include "cvrnxml/xmlcomment.h"
@@ -95,6 +96,20 @@ xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) {
 
 void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
+// A reference to an external entity stays in the tree without content, as
+// nothing outside the input is read: that loss is reported.
+void Reference(void* parserContext, const xmlChar* name) {
+    const CParseState* state = StateOf(parserContext);
+    auto* parser = static_cast<xmlParserCtxtPtr>(parserContext);
+    const xmlEntityPtr entity = xmlGetDocEntity(parser->myDoc, name);
+    if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY)
+        ReportParseError(
+            state->context, kXmlWarning,
+            "External entity '" + std::string(reinterpret_cast<const char*>(name)) + "' was not read",
+            xmlSAX2GetLineNumber(parser), xmlSAX2GetColumnNumber(parser));
+    xmlSAX2Reference(parserContext, name);
+}
+
 void HookParser(xmlParserCtxtPtr parser, CParseState& state, bool keepBlanks) {
     xmlSAXHandlerPtr sax = parser->sax;
     state.startElement = sax->startElementNs;
@@ -104,10 +119,83 @@ void HookParser(xmlParserCtxtPtr parser, CParseState& state, bool keepBlanks) {
     sax->serror = ReportError;
     sax->resolveEntity = RefuseExternalEntity;
     sax->externalSubset = IgnoreExternalSubset;
+    sax->reference = Reference;
     // The host's keep-blanks default must not decide.
     parser->keepBlanks = keepBlanks ? 1 : 0;
     sax->ignorableWhitespace = keepBlanks ? xmlSAX2Characters : xmlSAX2IgnorableWhitespace;
     parser->_private = &state;
+}
+
+// The bytes the entity references of a document may add to the reads of its
+// content. References stay in the tree and expand at every read, so a small
+// input can read as gigabytes (one entity of 100 KB referenced a thousand
+// times reads as 100 MB at every read); a document whose references expand
+// to more than this in all is refused. Entities abbreviate names and symbols
+// of a document; they never make up megabytes of its text.
+constexpr std::size_t kMaxEntityExpansion = 1'000'000;
+
+class CEntityExpansion {
+public:
+    explicit CEntityExpansion(xmlDocPtr document) : m_document(document) {}
+
+    // The first reference past the bound, or none when all of them stay
+    // within it.
+    xmlNodePtr FirstReferencePastBound() {
+        std::size_t total = 0;
+        return Walk(m_document->children, false, total);
+    }
+
+private:
+    // Adds what the nodes from first on and their descendants read as
+    // (their text only when countText) to total; the reference that takes it
+    // past the bound, or none.
+    xmlNodePtr Walk(xmlNodePtr first, bool countText, std::size_t& total) {
+        return FindInContent(first, [&](xmlNodePtr node) { return Add(node, countText, total); });
+    }
+
+    // Whether the node takes total past the bound.
+    bool Add(xmlNodePtr node, bool countText, std::size_t& total) {
+        switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (countText && node->content != nullptr) total += std::strlen(XmlChars(node->content));
+                break;
+            case XML_ENTITY_REF_NODE:
+                // Each reference costs a step of every read, even of an empty entity.
+                total += Expansion(xmlGetDocEntity(m_document, node->name)) + 1;
+                break;
+            case XML_ELEMENT_NODE:
+                for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
+                     attribute = attribute->next)
+                    if (Walk(attribute->children, countText, total) != nullptr) return true;
+                break;
+            default:
+                break;
+        }
+        return total > kMaxEntityExpansion;
+    }
+
+    // What a reference to the entity reads as, once per entity; an entity
+    // met again while its own expansion is counted is past any bound.
+    std::size_t Expansion(xmlEntityPtr entity) {
+        if (entity == nullptr) return 0;
+        const auto [found, added] = m_expansions.try_emplace(entity, kPastBound);
+        if (!added) return found->second;
+        std::size_t total = 0;
+        const bool past = Walk(entity->children, true, total) != nullptr;
+        return m_expansions[entity] = past ? kPastBound : total;
+    }
+
+    static const char* XmlChars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+    static constexpr std::size_t kPastBound = kMaxEntityExpansion + 1;
+    xmlDocPtr m_document;
+    std::unordered_map<xmlEntityPtr, std::size_t> m_expansions;
+};
+
+bool HasEntityDeclarations(xmlDocPtr document) {
+    const xmlDtdPtr dtd = document->intSubset;
+    return dtd != nullptr && (dtd->entities != nullptr || dtd->pentities != nullptr);
 }
 
 }  // namespace
@@ -183,6 +271,16 @@ void CDocument::Parse(ZAZ::IBasicStream<unsigned char>* stream, CUri* baseUri, b
         xmlCtxtReadIO(parser, readFromZAZStream, nullptr, stream, url.get(), nullptr, options);
     xmlFreeParserCtxt(parser);
     if (document == nullptr) return;
+    if (HasEntityDeclarations(document)) {
+        if (const xmlNodePtr reference = CEntityExpansion(document).FirstReferencePastBound()) {
+            ReportParseError(
+                this, kXmlError,
+                "Entity references expand to more than " + std::to_string(kMaxEntityExpansion) + " bytes",
+                static_cast<int>(xmlGetLineNo(reference)), 0);
+            xmlFreeDoc(document);
+            return;
+        }
+    }
     RegisterDocument(document);
     SetHandle(document);
 }
@@ -286,6 +384,10 @@ CUri* CDocument::UriFromString(const unsigned short* text) {
 
 std::size_t CDocument::_GetEncoding(unsigned short* buffer, std::size_t size) const {
     return CopyToBuffer(DocOf(this)->encoding, buffer, size);
+}
+
+bool CDocument::_DeclaresEntities() const {
+    return HasEntityDeclarations(DocOf(this));
 }
 
 const unsigned short* CDocument::_GetEncoding() const {

@@ -182,15 +182,15 @@ std::size_t CElement::_GetAttributeText(unsigned short* buffer, std::size_t size
                                         const unsigned short* name) const {
     const TUtf8 utf8 = ToUtf8(name);
     if (utf8 == nullptr) return 0;
-    return CopyToBuffer(TXmlText(xmlGetProp(NodeOf(this), XmlText(utf8))).get(), buffer, size);
+    return CopyToBuffer(ReadAttributeValue(xmlHasProp(NodeOf(this), XmlText(utf8))).get(), buffer, size);
 }
 
 std::size_t CElement::_GetAttributeText(unsigned short* buffer, std::size_t size, const CUri* uri,
                                         const unsigned short* name) const {
     const TUtf8 utf8 = ToUtf8(name), href = UriText(uri);
     if (utf8 == nullptr) return 0;
-    const TXmlText value(href != nullptr ? xmlGetNsProp(NodeOf(this), XmlText(utf8), XmlText(href))
-                                         : xmlGetNoNsProp(NodeOf(this), XmlText(utf8)));
+    // No namespace asks for the attribute without one.
+    const TXmlText value(ReadAttributeValue(xmlHasNsProp(NodeOf(this), XmlText(utf8), XmlText(href))));
     return CopyToBuffer(value.get(), buffer, size);
 }
 
@@ -199,7 +199,7 @@ const unsigned short* CElement::GetAttributeText(const unsigned short* name) con
     const TUtf8 utf8 = ToUtf8(name);
     if (document == nullptr || utf8 == nullptr) return nullptr;
     return document->ReadToBuffer(
-        reinterpret_cast<const char*>(TXmlText(xmlGetProp(NodeOf(this), XmlText(utf8))).get()));
+        reinterpret_cast<const char*>(ReadAttributeValue(xmlHasProp(NodeOf(this), XmlText(utf8))).get()));
 }
 
 const unsigned short* CElement::GetAttributeText(const CUri* uri, const unsigned short* name) const {

@@ -6,6 +6,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "cvrnxml/xmlattr.h"
@@ -150,7 +151,7 @@ std::size_t CNode::_GetValue(unsigned short* buffer, std::size_t size) const {
         case XML_CDATA_SECTION_NODE:
         case XML_PI_NODE:
         case XML_COMMENT_NODE:
-            return CopyToBuffer(TXmlText(xmlNodeGetContent(node)).get(), buffer, size);
+            return CopyToBuffer(ReadContent(node).get(), buffer, size);
         default:
             return node->type > XML_NOTATION_NODE ? CopyToBuffer(node->content, buffer, size) : 0;
     }
@@ -354,16 +355,58 @@ bool CNode::ReconciliateNamespaces() {
     return xmlReconciliateNs(node->doc, node) != -1;
 }
 
+namespace {
+
+// Nodes a tree may grow to by inclusion. A pass copies what each include
+// points at, at most every subtree of the document (fewer nodes than the
+// document's times its depth); a pass that could grow the document past this
+// is not run, so that includes that bring in each other again at every pass,
+// or many includes of a large part, cannot exhaust memory.
+constexpr std::size_t kMaxIncludedNodes = 1'000'000;
+
+bool IsInclude(xmlNodePtr node) {
+    return node->type == XML_ELEMENT_NODE && node->ns != nullptr &&
+           (xmlStrEqual(node->ns->href, XINCLUDE_NS) || xmlStrEqual(node->ns->href, XINCLUDE_OLD_NS)) &&
+           xmlStrEqual(node->name, XINCLUDE_NODE);
+}
+
+// Whether one more pass over the node's document stays within
+// kMaxIncludedNodes whatever its includes point at.
+bool IncludePassFits(xmlNodePtr node) {
+    const xmlNodePtr root = xmlDocGetRootElement(node->doc);
+    std::size_t nodes = 0, includes = 0, depth = 1, deepest = 1;
+    for (xmlNodePtr at = root; at != nullptr;) {
+        ++nodes;
+        if (IsInclude(at)) ++includes;
+        if (at->type == XML_ELEMENT_NODE && at->children != nullptr) {
+            at = at->children;
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (at != root && at->next == nullptr) {
+            at = at->parent;
+            --depth;
+        }
+        at = at != root ? at->next : nullptr;
+    }
+    return includes == 0 || nodes <= kMaxIncludedNodes / (1 + includes * deepest);
+}
+
+}  // namespace
+
 int CNode::ProcessIncludes() {
     EnsureThreadHooks();
+    if (!IncludePassFits(NodeOf(this))) return -1;
+    const CRefusedLoads refused;
     return xmlXIncludeProcessTreeFlags(NodeOf(this), XML_PARSE_NONET | XML_PARSE_NOXINCNODE);
 }
 
 bool CNode::ProcessAllIncludes() {
-    for (;;) {
+    for (int pass = 0; pass < kMaxIncludePasses; ++pass) {
         const int substitutions = ProcessIncludes();
         if (substitutions <= 0) return substitutions == 0;
     }
+    return false;
 }
 
 // ------------------------------------------------------------------ content
@@ -371,7 +414,7 @@ bool CNode::ProcessAllIncludes() {
 std::size_t CNode::_GetTextContent(unsigned short* buffer, std::size_t size) const {
     const xmlNodePtr node = NodeOf(this);
     if (HasNoContent(node)) return 0;
-    return CopyToBuffer(TXmlText(xmlNodeGetContent(node)).get(), buffer, size);
+    return CopyToBuffer(ReadContent(node).get(), buffer, size);
 }
 
 const unsigned short* CNode::_GetTextContent() const {
@@ -380,7 +423,7 @@ const unsigned short* CNode::_GetTextContent() const {
 
 bool CNode::_HasTextContent(const unsigned short* text) const {
     const xmlNodePtr node = NodeOf(this);
-    return EqualsText(HasNoContent(node) ? nullptr : TXmlText(xmlNodeGetContent(node)).get(), text);
+    return EqualsText(HasNoContent(node) ? nullptr : ReadContent(node).get(), text);
 }
 
 namespace {
@@ -389,7 +432,7 @@ namespace {
 const unsigned short* ContentForParsing(const CNode& node) {
     CDocument* document = node._GetOwnerDocument();
     if (document == nullptr || HasNoContent(NodeOf(&node))) return nullptr;
-    const TXmlText content(xmlNodeGetContent(NodeOf(&node)));
+    const TXmlText content(ReadContent(NodeOf(&node)));
     return document->ReadToBuffer(reinterpret_cast<const char*>(content.get()));
 }
 

@@ -294,6 +294,64 @@ TEST(XmlHostileInputTest, NestedEntitiesDoNotExpand) {
     ExpectCleanFailure(xml);
 }
 
+// An entity of 9,999 bytes referenced count times, in text or in an
+// attribute value, or through a second entity naming it ten times. Each
+// reference costs a byte more.
+std::string EntityReferences(int count, bool inAttribute, bool nested) {
+    std::string xml = "<!DOCTYPE x [<!ENTITY e '" + std::string(9999, 'a') + "'>";
+    if (nested) {
+        xml += "<!ENTITY ten '";
+        for (int i = 0; i < 10; ++i) xml += "&e;";
+        xml += "'>";
+    }
+    xml += "]>";
+    std::string references;
+    for (int i = 0; i < count; ++i) references += nested ? "&ten;" : "&e;";
+    return xml + (inAttribute ? "<x a='" + references + "'/>" : "<x>" + references + "</x>");
+}
+
+TEST(XmlHostileInputTest, EntityReferencesExpandAtMostAMillionBytesInAll) {
+    struct Case {
+        int references;
+        bool inAttribute, nested;
+        std::size_t length;  // 0: refused
+    } const cases[] = {
+        {100, false, false, 999'900}, {101, false, false, 0}, {101, true, false, 0},
+        {9, false, true, 899'910},    {10, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.references << (c.inAttribute ? " in an attribute" : "")
+                                        << (c.nested ? " nested" : ""));
+        CCollectingHandler handler;
+        const auto document = ParseText(EntityReferences(c.references, c.inAttribute, c.nested), &handler);
+        ASSERT_EQ(document->IsValid(), c.length != 0);
+        if (c.length != 0) {
+            EXPECT_EQ(zaz_wcslen(document->GetDocumentElement()->GetTextContent()), c.length);
+            continue;
+        }
+        ASSERT_EQ(handler.errors.size(), 1u);
+        EXPECT_EQ(handler.errors[0].code, 0x8A080000u);
+        EXPECT_EQ(handler.errors[0].message, "Entity references expand to more than 1000000 bytes");
+        EXPECT_EQ(handler.errors[0].line, 1);
+    }
+}
+
+TEST(XmlHostileInputTest, ReferencesToExternalEntitiesAreReported) {
+    CCollectingHandler handler;
+    const auto document =
+        ParseText("<!DOCTYPE x [<!ENTITY e SYSTEM 'file:///etc/hostname'>]>\n<x>a&e;b</x>", &handler);
+    ASSERT_TRUE(document->IsValid());
+    EXPECT_TRUE(document->DeclaresEntities());
+    EXPECT_EQ(Narrow(document->GetDocumentElement()->GetTextContent()), "ab");
+    ASSERT_EQ(handler.errors.size(), 1u);
+    EXPECT_EQ(handler.errors[0].code, 0x0A088000u);
+    EXPECT_EQ(handler.errors[0].message, "External entity 'e' was not read");
+    EXPECT_EQ(handler.errors[0].line, 2);
+
+    EXPECT_FALSE(ParseText("<!DOCTYPE x><x/>")->DeclaresEntities());
+    EXPECT_TRUE(ParseText("<!DOCTYPE x [<!ENTITY % p 'v'>]><x/>")->DeclaresEntities());
+}
+
 TEST(XmlHostileInputTest, DeepNestingFailsAtTheCap) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<a>";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cvrnxml/xmlattr.h"
@@ -14,6 +16,7 @@
 #include "cvrnxml/xmlparsedata.h"
 #include "cvrnxml/xmltext.h"
 #include "radeze/bsedate.h"
+#include "radeze/bsememorystream.h"
 #include "xmltest_support.h"
 
 namespace XML {
@@ -209,6 +212,45 @@ TEST(XmlNodeValueTest, ValueParsersFollowTheirRules) {
     EXPECT_EQ(chosen, 1);
     EXPECT_FALSE(ParseEnum(Wide("three"), &chosen, names, 2, nullptr));
     EXPECT_EQ(chosen, 1);
+}
+
+// ------------------------------------------------------------ inclusion
+
+constexpr char kXInclude[] = "xmlns:xi='http://www.w3.org/2001/XInclude'";
+
+ZAZ::CObjectPtr<CDocument> ParseWithBase(const std::string& xml) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
+        new ZAZ::CMemoryStream(xml.data(), static_cast<unsigned long>(xml.size())));
+    const ZAZ::CObjectPtr<CUri> base(new CUri(Wide("file:///nonexistent/x.xml")));
+    return ZAZ::CObjectPtr<CDocument>(new CDocument(stream, base, true, nullptr, nullptr));
+}
+
+TEST(XmlIncludeTest, IncludesComeFromTheDocumentItselfOnly) {
+    const std::filesystem::path secret = std::filesystem::temp_directory_path() / "cvrnxml-include.xml";
+    std::ofstream(secret) << "<s>SECRET</s>";
+    for (const char* parse : {"xml", "text"}) {
+        SCOPED_TRACE(parse);
+        const auto document = ParseWithBase(std::string("<x ") + kXInclude + "><xi:include href='" +
+                                            secret.string() + "' parse='" + parse + "'/></x>");
+        EXPECT_FALSE(document->GetDocumentElement()->ProcessAllIncludes());
+        EXPECT_EQ(Serialized(*document).find("SECRET"), std::string::npos);
+    }
+    std::filesystem::remove(secret);
+
+    const auto local =
+        ParseWithBase(std::string("<x ") + kXInclude + "><a xml:id='a'>A</a><xi:include xpointer='a'/></x>");
+    EXPECT_TRUE(local->GetDocumentElement()->ProcessAllIncludes());
+    EXPECT_EQ(Narrow(local->GetDocumentElement()->GetTextContent()), "AA");
+}
+
+TEST(XmlIncludeTest, IncludesBringingInEachOtherStopGrowing) {
+    // Each pass doubles the tree: a includes b, which includes a again.
+    const auto document = ParseWithBase(
+        std::string("<x ") + kXInclude +
+        "><a xml:id='a'>A<xi:include xpointer='b'/></a><b xml:id='b'>B<xi:include xpointer='a'/></b></x>");
+    EXPECT_EQ(document->GetDocumentElement()->ProcessIncludes(), 2);
+    EXPECT_FALSE(document->GetDocumentElement()->ProcessAllIncludes());
+    EXPECT_LT(Serialized(*document).size(), 1u << 20);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // text buffer the buffer-less getters of its nodes answer in.
 //
 // Parsing treats its input as untrusted: no network access, no external DTD
-// or entity is read, entities are not substituted, libxml2's limits against
-// entity expansion stay on, and elements nest at most kMaxElementDepth deep.
+// or entity is read (a reference to an external entity is reported and reads
+// as nothing), entities are not substituted, libxml2's limits against entity
+// expansion stay on, a document whose entity references expand to more than
+// a million bytes in all is refused, and elements nest at most kMaxElementDepth deep.
 // Parse errors go to the document's error context with line and column
 // (0x8A080000 fatal, 0x0A088000 error, 0x0A080000 other); a document that
 // failed to parse exists but is invalid. Nothing of the host's libxml2
@@ -76,6 +78,10 @@ public:
     std::size_t _GetEncoding(unsigned short* buffer, std::size_t size) const;
     const unsigned short* _GetEncoding() const;
     bool _HasEncoding(const unsigned short* name) const;
+    // Whether the document's own DTD declares entities (general or
+    // parameter ones).
+    bool _DeclaresEntities() const;
+    bool DeclaresEntities() const { return IsValid() && _DeclaresEntities(); }
 
     // ---- the text buffer
     bool SetBufferSize(std::size_t units) const;

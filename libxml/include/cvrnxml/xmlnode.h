@@ -54,6 +54,11 @@ enum TNodeType {
     eNotationNode = 12,
 };
 
+// Passes of ProcessAllIncludes. Each pass substitutes the includes the one
+// before brought in; includes nest a few levels in practice, while content
+// that includes itself grows again at every pass.
+inline constexpr int kMaxIncludePasses = 16;
+
 class CNode : public ZAZ::CObject, public ZAZ::IErrorContext {
 public:
     // Binds to node (none leaves the wrapper unbound).
@@ -115,8 +120,12 @@ public:
     bool _SetLang(const unsigned short* lang);
     CUri* _GetBaseUri() const;
     bool ReconciliateNamespaces();
-    // XInclude substitution, never over the network: one pass (the number of
-    // substitutions, -1 on error), or passes until nothing changes.
+    // XInclude substitution from the node's own document only: nothing
+    // outside it is read (an include naming a file or any other resource
+    // fails). One pass (the number of substitutions, -1 on error or when the
+    // pass could grow the document past a million nodes), or passes until
+    // nothing changes, at most kMaxIncludePasses (false when the last one
+    // still substituted).
     int ProcessIncludes();
     bool ProcessAllIncludes();
 
