@@ -1,5 +1,6 @@
 #include "cvrnxmp/xmppacket.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ constexpr TPDFErrorCode kWarningXapMeta = 0x0A094406;
 constexpr TPDFErrorCode kErrorWrapperContent = 0x8A094402;
 constexpr TPDFErrorCode kErrorRdfMissing = 0x0A09C401;
 constexpr TPDFErrorCode kErrorRdfNamespace = 0x0A09C40F;
+constexpr TPDFErrorCode kErrorEntityDeclarations = 0x8A094413;
 
 constexpr ZAZ::CByteEncoding kUtf8(ZAZ::CByteEncoding::eUTF8, ZAZ::eByteOrderNotStated);
 
@@ -82,6 +84,31 @@ std::u16string ToolkitText() {
     for (; version != nullptr && *version != 0; ++version) text += static_cast<char16_t>(*version);
     return text;
 }
+
+// Keeps the first finding of the transcoding (text that is no UTF-16 or
+// UTF-32, replaced by U+FFFD) until the parse that reads the text, whose own
+// findings may be suppressed, is over.
+class CTranscodingFindings : public ZAZ::CBasicErrorContext {
+public:
+    using ZAZ::CBasicErrorContext::CBasicErrorContext;
+
+    // Reports the first finding kept; whether there was one.
+    bool ReportKept() {
+        if (m_first == nullptr) return false;
+        ZAZ::IErrorContext::ReportError(m_pParent, m_first.release());
+        return true;
+    }
+
+protected:
+    void OnReportError(ZAZ::CContextError* error) override {
+        std::unique_ptr<ZAZ::CContextError> held(error);
+        if (m_first == nullptr) m_first = std::move(held);
+    }
+    void OnAddContextInfo(ZAZ::CContextError*) override {}
+
+private:
+    std::unique_ptr<ZAZ::CContextError> m_first;
+};
 
 // The xpacket instructions among the document's children, in order.
 std::vector<XML::CProcessingInstruction*> PacketInstructions(XML::CDocument& document) {
@@ -365,7 +392,8 @@ ZAZ::CObjectPtr<XML::CDocument> CXmlParser::ParseDocument(ZAZ::IBasicStream<unsi
                                         "UTF-8, UTF-16 or UTF-32"));
     // Anything but UTF-16 and UTF-32 is read as UTF-8, without a copy.
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> text = stream;
-    if (wide) text = ZAZ::TranscodeStream(stream, kUtf8, encoding, kUtf8, context);
+    CTranscodingFindings transcoding(context);
+    if (wide) text = ZAZ::TranscodeStream(stream, kUtf8, encoding, kUtf8, &transcoding);
     if (ZAZ::IsValidPointer(text.Get())) text->Reset();
 
     ZAZ::CObjectPtr<XML::CDocument> document;
@@ -375,10 +403,21 @@ ZAZ::CObjectPtr<XML::CDocument> CXmlParser::ParseDocument(ZAZ::IBasicStream<unsi
         // Transcoded text is UTF-8 whatever its XML declaration still says.
         document = new XML::CDocument(text, baseUri, true, uriPool, context, wide);
     }
-    if (document->IsValid()) return document;
-    Report(document, new ZAZ::CError(kErrorUnreadable));
-    m_bFailed = true;
-    return nullptr;
+    // Characters replaced change the content, which is reported in every mode.
+    if (transcoding.ReportKept()) m_bFailed = true;
+    if (!document->IsValid()) {
+        Report(document, new ZAZ::CError(kErrorUnreadable));
+        m_bFailed = true;
+        return nullptr;
+    }
+    // XMP needs no DTD, and entities would expand at every read of the
+    // values around their references.
+    if (document->DeclaresEntities()) {
+        Report(document, new ZAZ::CError(kErrorEntityDeclarations));
+        m_bFailed = true;
+        return nullptr;
+    }
+    return document;
 }
 
 void CXmlParser::ReadPacket(XML::CDocument& document) {

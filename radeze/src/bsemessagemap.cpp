@@ -963,6 +963,7 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x8A094410, MSG("RDF resources referenced more than once are not allowed in XMP Metadata.")},
     {0x8A094411, MSG("%count% further findings were not reported.")},
     {0x8A094412, MSG("RDF resources nested deeper than %depth% levels are not allowed in XMP Metadata.")},
+    {0x8A094413, MSG("Entity declarations are not allowed in XMP packets.")},
     {0x8A094841, MSG("Namespace URI missing in schema description for '%schema%'.")},
     {0x8A094842, MSG("Multiple schema descriptions for schema namespace '%uri%'.")},
     {0x8A094843, MSG("Property description without name found in schema '%schema%'.")},

@@ -511,6 +511,26 @@ TEST(XmpPacketTest, TextThatIsNoXmlGivesNoPacketInEveryMode) {
     }
 }
 
+TEST(XmpPacketTest, EntityDeclarationsGiveNoPacketInEveryMode) {
+    const std::string body =
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:format>a&e;b</dc:format></rdf:Description>";
+    const std::string packet = Packet("begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'", "end='w'", body);
+    const std::string declarations[] = {"<!ENTITY e 'x'>", "<!ENTITY e SYSTEM 'file:///etc/hostname'>",
+                                        "<!ENTITY % p ''><!ENTITY e 'x'>"};
+    for (const bool strict : {true, false}) {
+        for (const std::string& declaration : declarations) {
+            SCOPED_TRACE(declaration);
+            CRead read;
+            Read(read, "<!DOCTYPE x:xmpmeta [" + declaration + "]>" + packet, strict);
+            EXPECT_EQ(read.packet, nullptr);
+            EXPECT_TRUE(read.failed);
+            ASSERT_FALSE(read.findings.seen.empty());
+            EXPECT_EQ(read.findings.seen.back(), "8A094413");
+        }
+    }
+}
+
 // The text in UTF-16 or UTF-32 code units of the given byte order (the
 // test texts stay in the basic plane).
 std::string Encoded(const std::string& utf8, int unitBytes, bool bigEndian) {
@@ -546,6 +566,25 @@ TEST(XmpPacketTest, WideEncodingsReadAsUtf8) {
                 EXPECT_EQ(Format(*read.packet), "caf\xC3\xA9 \xE2\x82\xAC");
                 EXPECT_TRUE(read.findings.seen.empty());
             }
+        }
+    }
+}
+
+TEST(XmpPacketTest, UnpairedSurrogatesAreReportedAndFailTheReadInEveryMode) {
+    const std::string packet = Packet("begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'", "end='w'");
+    const std::string utf16 = Encoded("\xEF\xBB\xBF" + packet, 2, false);
+    const std::size_t format = utf16.find(std::string("a\0p\0p\0", 6));
+    ASSERT_NE(format, std::string::npos);
+    for (const char* lone : {"\x00\xD8", "\x00\xDC"}) {
+        std::string damaged = utf16;
+        damaged.replace(format, 2, lone, 2);
+        for (const bool strict : {true, false}) {
+            CRead read;
+            Read(read, damaged, strict);
+            ASSERT_NE(read.packet, nullptr);
+            EXPECT_TRUE(read.failed);
+            EXPECT_EQ(read.findings.seen, std::vector<std::string>{"80300042"});
+            EXPECT_EQ(Format(*read.packet), "\xEF\xBF\xBDpplication/pdf");
         }
     }
 }

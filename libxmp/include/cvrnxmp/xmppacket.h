@@ -10,7 +10,9 @@
 // CXmlParser reads a packet from bytes in UTF-8, UTF-16 or UTF-32 (detected
 // from the first kDetectionWindow bytes when not given). Findings about form
 // are reported in strict mode only; findings that mean content was dropped or
-// changed are reported in every mode and set the failure flag.
+// changed are reported in every mode and set the failure flag; units of a
+// UTF-16 or UTF-32 packet that form no character (an unpaired surrogate) are
+// such a change.
 #pragma once
 
 #include "cvrnxml/xmldocument.h"
@@ -75,9 +77,9 @@ public:
     // Bytes the encoding is detected from.
     static constexpr unsigned long kDetectionWindow = 1024;
 
-    // One packet read from the stream's start; an empty pointer when the text
-    // is no XML. encoding without kind is detected. The packet is created on
-    // uriPool with errorContext as its parent. baseUri may be none.
+    // One packet read from the stream's start; an empty pointer, with the
+    // failure flag, when the text is no XML or declares entities. encoding without kind is detected. The
+    // packet is created on uriPool with errorContext as its parent. baseUri may be none.
     ZAZ::CObjectPtr<CPacket> ParseXml(ZAZ::IBasicStream<unsigned char>* stream, ZAZ::CByteEncoding encoding,
                                       TConformance conformance, bool strict, XML::CUri* baseUri,
                                       XML::CUriPool* uriPool, ZAZ::IErrorContext* errorContext);
