@@ -29,6 +29,10 @@ packages=(
   libopenjp2-tools
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
+  # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil
+  # decodes the PackBits rows encoded (tests/data/tiff/make.sh makes the
+  # fixtures with both)
+  libtiff-tools python3-pil
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set

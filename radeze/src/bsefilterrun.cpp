@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ZAZ {
 
@@ -86,25 +87,16 @@ bool CRunLengthDecodeFilter::OnSynchronize() {
     return m_input->SkipPast(kEndOfData);
 }
 
-CRunLengthEncodeFilter::CRunLengthEncodeFilter(IByteStream* target)
-    : CBufferedEncodeFilter(target, nullptr) {}
-
-CRunLengthEncodeFilter::~CRunLengthEncodeFilter() {
-    if (!IsValidPointer(m_output)) return;
-    if (m_pendingCount > 0) WriteRun(m_pendingCount);
-    m_output->WriteChar(kEndOfData);
-}
-
-bool CRunLengthEncodeFilter::WriteRun(int count) {
+bool CRunBuilder::WriteRun(CBufferedOutputStream* output, int count) {
     if (m_literal || count == 1) {
-        if (!m_output->WriteChar(count - 1)) return false;
-        for (int i = 0; i < count; ++i) m_output->WriteChar(m_pending[i]);
+        if (!output->WriteChar(count - 1)) return false;
+        for (int i = 0; i < count; ++i) output->WriteChar(m_pending[i]);
         return true;
     }
-    return m_output->WriteChar(257 - count) && m_output->WriteChar(m_pending[0]);
+    return output->WriteChar(257 - count) && output->WriteChar(m_pending[0]);
 }
 
-bool CRunLengthEncodeFilter::Append(unsigned char byte) {
+bool CRunBuilder::Append(CBufferedOutputStream* output, unsigned char byte) {
     m_pending[m_pendingCount++] = byte;
     const int n = m_pendingCount;
     if (n == 2) m_literal = m_pending[0] != m_pending[1];
@@ -112,28 +104,42 @@ bool CRunLengthEncodeFilter::Append(unsigned char byte) {
     const bool equalsPrevious = m_pending[n - 1] == m_pending[n - 2];
     if (m_literal && equalsPrevious) {
         // The two equal bytes leave the literal run and begin a repeat run.
-        const bool written = WriteRun(n - 2);
+        const bool written = WriteRun(output, n - 2);
         m_pending[0] = m_pending[1] = byte;
         m_pendingCount = 2;
         m_literal = false;
         return written;
     }
     if (!m_literal && !equalsPrevious) {
-        const bool written = WriteRun(n - 1);
+        const bool written = WriteRun(output, n - 1);
         m_pending[0] = byte;
         m_pendingCount = 1;
         return written;
     }
     if (n < kMaxRun) return true;
     m_pendingCount = 0;
-    return WriteRun(n);
+    return WriteRun(output, n);
+}
+
+bool CRunBuilder::Finish(CBufferedOutputStream* output) {
+    const int count = std::exchange(m_pendingCount, 0);
+    return count == 0 || WriteRun(output, count);
+}
+
+CRunLengthEncodeFilter::CRunLengthEncodeFilter(IByteStream* target)
+    : CBufferedEncodeFilter(target, nullptr) {}
+
+CRunLengthEncodeFilter::~CRunLengthEncodeFilter() {
+    if (!IsValidPointer(m_output)) return;
+    m_runs.Finish(m_output);
+    m_output->WriteChar(kEndOfData);
 }
 
 unsigned long CRunLengthEncodeFilter::OnWrite(const unsigned char* data, unsigned long count) {
     if (!IsValidPointer(m_output) || !data) return 0;
     unsigned long handled = 0;
     while (handled < count && !HasFailed()) {
-        if (!Append(data[handled++])) break;
+        if (!m_runs.Append(m_output, data[handled++])) break;
     }
     m_position += static_cast<long long>(handled);
     return handled;

@@ -35,6 +35,31 @@ private:
     unsigned char m_repeatByte = 0;
 };
 
+// Groups bytes into runs of the run-length coding that RunLengthDecode shares
+// with TIFF's PackBits: a literal run of 1 to 128 bytes is written as its
+// length minus 1 and the bytes, a repeat run of 2 to 128 equal bytes as 257
+// minus its length and the byte. Two equal neighbouring bytes always start a
+// repeat run; a run is written as soon as a byte ends it.
+class CRunBuilder {
+public:
+    // Adds a byte, writing the run it completes; false when the output took
+    // no more.
+    bool Append(CBufferedOutputStream* output, unsigned char byte);
+    // Writes the pending bytes as the last run; false when the output took no
+    // more.
+    bool Finish(CBufferedOutputStream* output);
+
+private:
+    static constexpr int kMaxRun = 128;
+
+    // Writes the first `count` pending bytes as one run of the current mode.
+    bool WriteRun(CBufferedOutputStream* output, int count);
+
+    unsigned char m_pending[kMaxRun];
+    int m_pendingCount = 0;
+    bool m_literal = false;
+};
+
 class CRunLengthEncodeFilter : public CBufferedEncodeFilter {
 public:
     explicit CRunLengthEncodeFilter(IByteStream* target);
@@ -43,18 +68,7 @@ public:
     unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
 
 private:
-    static constexpr int kMaxRun = 128;
-
-    // Writes the first `count` pending bytes as one run of the current mode;
-    // false when the target took no more.
-    bool WriteRun(int count);
-    // Adds a byte to the pending run, writing the runs it completes; false
-    // when the target took no more.
-    bool Append(unsigned char byte);
-
-    unsigned char m_pending[kMaxRun];
-    int m_pendingCount = 0;
-    bool m_literal = false;
+    CRunBuilder m_runs;
 };
 
 }  // namespace ZAZ
