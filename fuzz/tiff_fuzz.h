@@ -1,0 +1,181 @@
+// The TIFF structure path that tiff_fuzzer feeds and the regression test
+// replays. The data is opened as a TIFF file, every page of its directory
+// chain is read and every entry fetched through the getters its type allows;
+// the entries that convert to integers or text are then written into a new
+// file page by page, which must read back with as many pages and the same
+// values. A page the count promised that cannot be read, a page beyond the
+// count that can, or a written file that reads differently abort. Then the
+// data is encoded with PackBits in rows and must decode to itself. The
+// sanitizers report the rest.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cvrntiff/tifdocument.h"
+#include "cvrntiff/tifpackbits.h"
+#include "radeze/bsememorystream.h"
+
+namespace TIFF::Fuzzing {
+
+// Values fetched per entry: enough to cover every table of a small image.
+inline constexpr int kMaxValues = 4096;
+
+// What the getters give for one entry, as a comparable text.
+inline std::string ReadValues(const CEntry& entry, ZAZ::CBufferedInputStream* input) {
+    std::string values;
+    const int count = std::min(entry.GetAvailableCount(input), kMaxValues);
+    switch (entry.m_type) {
+        case kTypeAscii:
+        case kTypeUndefined: {
+            const int size = entry.GetAsciiString(input, nullptr, 0);
+            if (size <= 0) break;
+            std::string text(static_cast<std::size_t>(size), '\0');
+            const int stored = entry.GetAsciiString(input, text.data(), size);
+            if (stored > size) std::abort();
+            values = text.substr(0, static_cast<std::size_t>(stored));
+            ZAZ::CDate date;
+            entry.GetDate(input, date);
+            break;
+        }
+        case kTypeRational: {
+            std::vector<CRational> rationals(static_cast<std::size_t>(std::max(count, 1)));
+            std::vector<double> reals(rationals.size());
+            entry.GetRationalArray(input, count, rationals.data());
+            entry.GetFloatArray(input, count, reals.data());
+            entry.GetFloat(input);
+            break;
+        }
+        default: {
+            std::vector<int> numbers(static_cast<std::size_t>(std::max(count, 1)));
+            if (!entry.GetIntArray(input, count, numbers.data())) break;
+            for (int i = 0; i < count; ++i)
+                values += std::to_string(numbers[static_cast<std::size_t>(i)]) + ' ';
+            break;
+        }
+    }
+    return values;
+}
+
+inline bool IsCopied(TType type) {
+    return type == kTypeByte || type == kTypeShort || type == kTypeLong || type == kTypeSByte ||
+           type == kTypeSShort || type == kTypeSLong || type == kTypeAscii || type == kTypeUndefined;
+}
+
+// The copied entries of each page: tag, type and values.
+using TPage = std::vector<std::string>;
+
+inline std::vector<TPage> ReadPages(ZAZ::IByteStream* stream) {
+    const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, false));
+    std::vector<TPage> pages;
+    const int count = document->GetPageCount();
+    for (int number = 1; number <= count; ++number) {
+        CPage* page = document->GetPage(number);
+        if (!page) std::abort();
+        const CDictionary& dictionary = page->GetDictionary();
+        TPage& listed = pages.emplace_back();
+        for (int i = 0; i < dictionary.GetCount(); ++i) {
+            const CEntry& entry = dictionary.GetAt(i);
+            const std::string values = ReadValues(entry, document->GetInput());
+            if (IsCopied(entry.m_type) && entry.m_count >= 0 && entry.m_count <= kMaxValues &&
+                entry.GetAvailableCount(document->GetInput()) == entry.m_count)
+                listed.push_back(std::to_string(entry.m_tag) + ':' + std::to_string(entry.m_type) + ':' +
+                                 values);
+        }
+    }
+    if (document->GetPage(count + 1) || document->GetPageCount() != count) std::abort();
+    return pages;
+}
+
+// Writes the copied entries of each page of the source into a new file.
+inline void CopyEntries(CDocument& source, CDocument& target, const CDictionary& from, CPage& to) {
+    ZAZ::CBufferedInputStream* input = source.GetInput();
+    for (int i = 0; i < from.GetCount(); ++i) {
+        const CEntry& entry = from.GetAt(i);
+        if (!IsCopied(entry.m_type) || entry.m_count < 0 || entry.m_count > kMaxValues ||
+            entry.GetAvailableCount(input) != entry.m_count)
+            continue;
+        CEntry* copy = to.GetDictionary().AddEntry(entry.m_tag, entry.m_type);
+        if (entry.m_type == kTypeAscii || entry.m_type == kTypeUndefined) {
+            std::string text(static_cast<std::size_t>(entry.m_count) + 1, '\0');
+            const int stored = entry.GetAsciiString(input, text.data(), static_cast<int>(text.size()));
+            std::vector<int> bytes(text.begin(), text.begin() + std::max(stored, 0));
+            for (int& byte : bytes) byte &= 0xFF;
+            if (!copy->SetIntArray(target.GetOutput(), stored, bytes.data())) std::abort();
+        } else {
+            std::vector<int> numbers(static_cast<std::size_t>(std::max(entry.m_count, 1)));
+            entry.GetIntArray(input, entry.m_count, numbers.data());
+            if (!copy->SetIntArray(target.GetOutput(), entry.m_count, numbers.data())) std::abort();
+        }
+    }
+}
+
+// Copies the entries of every page of the file into a new file.
+inline void WriteCopy(ZAZ::IByteStream* stream, ZAZ::IByteStream* written) {
+    const ZAZ::CObjectPtr<CDocument> source(new CDocument(stream, nullptr, false));
+    const ZAZ::CObjectPtr<CDocument> target(new CDocument(written, nullptr, true));
+    const int count = source->GetPageCount();
+    for (int number = 1; number <= count; ++number) {
+        const CPage* from = source->GetPage(number);
+        const ZAZ::CObjectPtr<CPage> to(target->CreatePage());
+        if (!from) std::abort();
+        CopyEntries(*source, *target, from->GetDictionary(), *to);
+        // A directory without entries could not be read back.
+        if (to->GetDictionary().GetCount() == 0) to->GetDictionary().AddEntry(0xFFFF, kTypeByte);
+        if (!to->Write()) std::abort();
+    }
+}
+
+inline void CheckPackBits(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    const unsigned long rowLength = 1 + data[0] % 64;
+    const unsigned long rows = static_cast<unsigned long>(size) / rowLength;
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> encoded(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<CPackBitsEncodeFilter> encoder(new CPackBitsEncodeFilter(encoded, rowLength));
+        if (encoder->Write(data, static_cast<unsigned long>(size)) != rows * rowLength) std::abort();
+    }
+    encoded->Reset();
+    const ZAZ::CObjectPtr<CPackBitsDecodeFilter> decoder(new CPackBitsDecodeFilter(encoded));
+    std::vector<std::uint8_t> decoded(rows * rowLength + 1);
+    if (decoder->Read(decoded.data(), static_cast<unsigned long>(decoded.size())) != rows * rowLength ||
+        !std::equal(data, data + rows * rowLength, decoded.begin()))
+        std::abort();
+}
+
+inline void DecodePackBits(const std::uint8_t* data, std::size_t size) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> source(
+        new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    const ZAZ::CObjectPtr<CPackBitsDecodeFilter> decoder(new CPackBitsDecodeFilter(source));
+    // Every input byte yields at most 128 output bytes, and the decoder stops.
+    std::uint8_t chunk[4096];
+    std::size_t decoded = 0;
+    for (unsigned long got; (got = decoder->Read(chunk, sizeof chunk)) > 0;) {
+        decoded += got;
+        if (decoded > size * 128) std::abort();
+    }
+}
+
+inline int FuzzTiffStructure(const std::uint8_t* data, std::size_t size) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
+        new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    const std::vector<TPage> pages = ReadPages(stream);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> written(new ZAZ::CMemoryStream());
+    WriteCopy(stream, written);
+    std::vector<TPage> again = ReadPages(written);
+    if (again.size() != pages.size()) std::abort();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        // The filler entry of an empty page is no value of the source.
+        if (pages[i].empty()) again[i].clear();
+        if (again[i] != pages[i]) std::abort();
+    }
+    CheckPackBits(data, size);
+    DecodePackBits(data, std::min<std::size_t>(size, 4096));
+    return 0;
+}
+
+}  // namespace TIFF::Fuzzing
