@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "zidive/pdffile.h"
 #include "zidive/pdfgenerator.h"
 #include "zidive/pdfobjectstream.h"
+#include "zidive/pdfparser.h"
 #include "zidive/pdfsecurity.h"
 #include "zidive/pdfsigplaceholder.h"
 #include "zidive/pdfstring.h"
@@ -270,6 +272,225 @@ INSTANTIATE_TEST_SUITE_P(QpdfFiles, UpdateTest, ::testing::Values("qdf.pdf", "ob
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, std::string(info.param).find('.'));
                          });
+
+// What qpdf prints for an object ("trailer" for the trailer), with password
+// when one is given.
+std::string QpdfObject(const std::string& bytes, const std::string& name, const std::string& object,
+                       const std::string& password = {}) {
+    return Testing::Output("qpdf --password=" + password + " --show-object=" + object + " " +
+                           TempFile(bytes, name) + " 2>&1");
+}
+
+// How many in-use lines the sections after the original bytes list.
+int ListedInUpdate(const std::string& bytes, std::size_t originalSize) {
+    int lines = 0;
+    for (std::size_t at = bytes.find(" n\r\n", originalSize); at != std::string::npos;
+         at = bytes.find(" n\r\n", at + 1))
+        ++lines;
+    return lines;
+}
+
+// Files whose revision start is not where the bytes of the update begin:
+// bytes before the header, a last revision without "%%EOF". A new object is
+// stored and the catalog, changed to name it, left to the flush: both are
+// listed alone in the new section and read back.
+class UpdateOfDamagedFileTest : public FileWriteTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdateOfDamagedFileTest, ChangedObjectsAreListedAndReadBack) {
+    const std::string original = FixtureBytes(GetParam(), "updates");
+    ASSERT_FALSE(original.empty());
+    const CByteStreamPtr stream = Writable(original);
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    const CObjectPtr added = New(Dict({{"Note", Text("new")}}));
+    m_file.GetRoot()->AddEntry("Added", added);
+    ASSERT_TRUE(m_file.StoreObject(added, true));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string bytes = Contents(stream.Get());
+    EXPECT_EQ(bytes.compare(0, original.size(), original), 0);
+    EXPECT_EQ(ListedInUpdate(bytes, original.size()), 2) << bytes.substr(original.size());
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    EXPECT_EQ(ValueText(reread.GetRoot()->GetEntry("Added")->GetEntry("Note")), "(new)");
+    EXPECT_TRUE(reread.GetRoot()->GetEntry("Pages")->IsDictionary());
+    reread.Close();
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    const std::string name = std::string("damaged-") + GetParam();
+    EXPECT_NE(QpdfObject(bytes, name, "1").find("/Added 6 0 R"), std::string::npos);
+    EXPECT_NE(QpdfObject(bytes, name, "6").find("/Note (new)"), std::string::npos);
+    EXPECT_TRUE(PassesQpdfCheck(bytes, name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UpdateOfDamagedFileTest, ::testing::Values("prefixed.pdf", "no-eof.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.param[0] == 'p' ? std::string("Prefixed") : std::string("NoEOF");
+                         });
+
+// A number freed in an update is listed free with its generation raised,
+// whether the older section had it at a position or in an object stream.
+class FreedInUpdateTest : public FileWriteTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FreedInUpdateTest, NumberReadsFreeThroughTheNewSection) {
+    const CByteStreamPtr stream = Writable(FixtureBytes(GetParam(), "updates"));
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    const int freed = m_file.GetRoot()->GetEntry("Extra")->GetObjNumber();
+    ASSERT_EQ(freed, 5);
+    m_file.GetRoot()->DeleteEntry("Extra");
+    m_file.GetXRefTable().DeleteEntry(freed);
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string bytes = Contents(stream.Get());
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    const CXRefTable::CEntry entry = reread.GetXRefTable().GetEntry(freed);
+    EXPECT_EQ(entry.kind, CXRefTable::eFree);
+    EXPECT_EQ(entry.nSecond, 1);
+    EXPECT_EQ(reread.GetObject(freed, 0), nullptr);
+    EXPECT_EQ(reread.GetObject(freed, 1), nullptr);
+    reread.Close();
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    const std::string name = std::string("freed-") + GetParam();
+    EXPECT_EQ(QpdfObject(bytes, name, "5"), "null\n");
+    // qpdf still meets the number in the old object stream and warns about
+    // that, though the newest entry rules; nothing else may be wrong.
+    const std::string check = Testing::Output("qpdf --check " + TempFile(bytes, name) + " 2>&1");
+    std::istringstream lines(check);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << check;
+        if (line.rfind("WARNING", 0) == 0)
+            EXPECT_NE(line.find("object 5/0 has unexpected xref entry type"), std::string::npos) << check;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FreedInUpdateTest, ::testing::Values("plain.pdf", "plain-objstm.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("objstm") != std::string::npos
+                                        ? std::string("ObjectStream")
+                                        : std::string("Table");
+                         });
+
+// The newest trailer's own entries stay; those describing the old section
+// (XRefStm, a cross-reference stream's W, Filter, DecodeParms...) do not.
+struct TTrailerCase {
+    const char* name;
+    const char* folder;
+    bool custom;  // the trailer has /Custom (kept)
+};
+
+class TrailerOfUpdateTest : public FileWriteTest, public ::testing::WithParamInterface<TTrailerCase> {};
+
+TEST_P(TrailerOfUpdateTest, KeepsTheEntriesOfTheNewestTrailer) {
+    const TTrailerCase& c = GetParam();
+    const CByteStreamPtr stream = Writable(FixtureBytes(c.name, c.folder));
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    m_file.GetRoot()->AddEntry("Touched", new CIntegerObject(1));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string bytes = Contents(stream.Get());
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    const CObjectPtr trailer = reread.GetTrailer();
+    EXPECT_EQ(trailer->GetEntry("Custom") != nullptr, c.custom);
+    if (c.custom) EXPECT_EQ(ValueText(trailer->GetEntry("Custom")), "(kept)");
+    EXPECT_EQ(trailer->GetEntry("XRefStm"), nullptr);
+    EXPECT_EQ(trailer->GetEntry("DecodeParms"), nullptr);
+    EXPECT_EQ(reread.GetRoot()->GetEntry("Touched")->Tell(), 1);
+    reread.Close();
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    const std::string name = std::string("trailer-") + c.name;
+    EXPECT_EQ(QpdfObject(bytes, name, "trailer").find("(kept)") != std::string::npos, c.custom);
+    EXPECT_TRUE(PassesQpdfCheck(bytes, name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TrailerOfUpdateTest,
+                         ::testing::Values(TTrailerCase{"trailer-keys.pdf", "updates", true},
+                                           TTrailerCase{"trailer-keys-objstm.pdf", "updates", true},
+                                           TTrailerCase{"hybrid.pdf", "pdffiles", false}),
+                         [](const ::testing::TestParamInfo<TTrailerCase>& info) {
+                             std::string name = info.param.name;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// ---------------------------------------------------- updates of encrypted files
+
+// Opened with the user password, the file is updated, its Encrypt dictionary
+// stored again: both passwords still open it and the new string decrypts.
+class EncryptedUpdateTest : public FileWriteTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EncryptedUpdateTest, EncryptDictionaryStaysInClear) {
+    const CByteStreamPtr stream = Writable(FixtureBytes(GetParam(), "pdffiles/encrypted"));
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    ASSERT_TRUE(m_file.Authenticate(CTextString("user")));
+    const CObjectPtr encrypt = m_file.GetEncrypt();
+    ASSERT_EQ(encrypt->GetType(), eIndirect);
+    ASSERT_TRUE(encrypt->IsDictionary());  // loaded, so that it is written whole
+    encrypt->SetDirty(true);
+    ASSERT_TRUE(m_file.StoreObject(encrypt, false));
+    m_file.GetRoot()->AddEntry("Changed", Text("secret text"));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string bytes = Contents(stream.Get());
+    EXPECT_EQ(bytes.find("secret text"), std::string::npos);
+    CFile reread(&m_handler);
+    ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
+    EXPECT_FALSE(reread.Authenticate(CTextString("")));
+    EXPECT_TRUE(reread.Authenticate(CTextString("owner")));
+    ASSERT_TRUE(reread.Authenticate(CTextString("user")));
+    EXPECT_EQ(ValueText(reread.GetRoot()->GetEntry("Changed")), "(secret text)");
+    const int root = reread.GetRoot()->GetObjNumber();
+    reread.Close();
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    const std::string name = std::string("encrypted-update-") + GetParam();
+    EXPECT_TRUE(Testing::Succeeds("qpdf --password=user --check " + TempFile(bytes, name)));
+    EXPECT_FALSE(Testing::Succeeds("qpdf --check " + TempFile(bytes, name)));
+    EXPECT_NE(QpdfObject(bytes, name, std::to_string(root), "user").find("(secret text)"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EncryptedUpdateTest,
+                         ::testing::Values("rc4-128.pdf", "aes-128.pdf", "aes-256.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// Without the password there is no key: storing into the encrypted file
+// fails with the authentication error, and the file stays readable. Nor
+// does an opened file take a new encryption over its clear revisions.
+TEST_F(FileWriteTest, UpdateNeedsTheKeyAndKeepsTheEncryption) {
+    const std::string original = FixtureBytes("aes-128.pdf", "pdffiles/encrypted");
+    const CByteStreamPtr stream = Writable(original);
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    m_file.GetRoot()->AddEntry("Changed", Text("in clear"));
+    EXPECT_FALSE(m_file.StoreObject(m_file.GetRoot(), true));
+    EXPECT_NE(std::find(m_handler.m_codes.begin(), m_handler.m_codes.end(), 0x80410112),
+              m_handler.m_codes.end());
+    EXPECT_FALSE(m_file.Close());
+    std::string bytes = Contents(stream.Get());
+    EXPECT_EQ(bytes.find("in clear"), std::string::npos);
+
+    const CByteStreamPtr plain = Writable(FixtureBytes("plain.pdf", "updates"));
+    ASSERT_TRUE(m_file.Open(plain.Get(), true));
+    m_handler.m_codes.clear();
+    EXPECT_FALSE(m_file.Secure(new CStandardSecurityHandler(
+        &m_file, CTextString("user"), CTextString("owner"), -4, 128, "AESV2", "AESV2")));
+    EXPECT_EQ(m_handler.m_codes, std::vector<TPDFErrorCode>{0x8041011C});
+    EXPECT_FALSE(m_file.IsEncrypted());
+    ASSERT_TRUE(m_file.Close());
+    EXPECT_EQ(Contents(plain.Get()), FixtureBytes("plain.pdf", "updates"));
+
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(Testing::Succeeds("qpdf --password=user --check " + TempFile(bytes, "unauthenticated")));
+}
 
 // A file of more than 9,999,999,999 bytes without the memory or the disk:
 // the bytes below kFar and those from kFar on are kept apart, the gap
@@ -681,6 +902,59 @@ TEST_F(FileWriteTest, SignaturePlaceholdersArePatchedIntoTheWrittenFile) {
     EXPECT_NE(after.find(range), std::string::npos) << range;
     if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
     EXPECT_TRUE(PassesQpdfCheck(after, "signed"));
+}
+
+// A placeholder is patched where it was written, which must be a position
+// in the file: the dictionary holding it never goes into an object stream,
+// though its category would put it there.
+TEST_F(FileWriteTest, SignatureStaysOutOfObjectStreams) {
+    ASSERT_TRUE(Create(true, {1, 7}));
+    auto* contents = new CContentsObject(0, 4);
+    CObjectPtr contentsValue(contents);
+    CObjectPtr byteRange(new CByteRangeObject(contentsValue));
+    CObjectPtr signature = New(Dict({{"Type", new CNameObject("Sig")},
+                                     {"V", Dict({{"ByteRange", byteRange}, {"Contents", contentsValue}})}}));
+    CObjectPtr pages = New(
+        Dict({{"Type", new CNameObject("Pages")}, {"Kids", Array({})}, {"Count", new CIntegerObject(0)}}));
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}, {"Pages", pages}, {"Sig", signature}})));
+    ASSERT_TRUE(m_file.StoreObject(m_file.GetRoot(), true));
+    ASSERT_TRUE(m_file.Flush());
+    EXPECT_EQ(m_file.GetXRefTable().GetEntry(pages->GetObjNumber()).kind, CXRefTable::eCompressed);
+    EXPECT_EQ(m_file.GetXRefTable().GetEntry(signature->GetObjNumber()).kind, CXRefTable::eInUse);
+    contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\xAB\xCD"), 2);
+    ASSERT_TRUE(m_file.UpdateByteRange(byteRange));
+    ASSERT_TRUE(m_file.UpdateSignature(contentsValue));
+    ASSERT_TRUE(m_file.Close());
+
+    const std::string bytes = Bytes();
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(contents->GetPosition()), 10), "<ABCD0000>");
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(PassesQpdfCheck(bytes, "signed-objstm"));
+}
+
+// A placeholder read from a file may have an odd number of digits: a
+// signature as long as the digits would overwrite its ">".
+TEST_F(FileWriteTest, SignatureKeepsTheBracketsOfAnOddPlaceholder) {
+    const std::string original = FixtureBytes("signed-odd.pdf", "updates");
+    const CByteStreamPtr stream = Writable(original);
+    ASSERT_TRUE(m_file.Open(stream.Get(), true));
+    auto* contents = new CContentsObject(0, 0);
+    CObjectPtr contentsValue(contents);
+    CByteRangeObject byteRange(contentsValue);
+    CParser parser(&m_file);
+    ASSERT_TRUE(parser.ParseSignature(m_file.GetObject(3, 0), byteRange));
+    ASSERT_EQ(contents->GetWidth(), 11);
+
+    contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\x01\x02\x03\x04\x05"), 5);
+    EXPECT_FALSE(m_file.UpdateSignature(contentsValue));
+    EXPECT_EQ(Contents(stream.Get()), original);
+    contents->GetBytes().Copy(reinterpret_cast<const unsigned char*>("\x01\x02\x03\x04"), 4);
+    ASSERT_TRUE(m_file.UpdateSignature(contentsValue));
+    ASSERT_TRUE(m_file.Close());
+    const std::string bytes = Contents(stream.Get());
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(contents->GetPosition()), 11), "<010203040>");
+    if (!HasQpdf()) GTEST_SKIP() << "qpdf (Debian package qpdf) missing";
+    EXPECT_TRUE(PassesQpdfCheck(bytes, "signed-odd"));
 }
 
 // ------------------------------------------------------------ copying pages

@@ -378,17 +378,19 @@ TEST(Generator, HeaderSeparatorAndTrailer) {
     EXPECT_EQ(Contents(memory.Get()), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
-// Table entries: in use at a position (number, position), free, or handed
-// out without being written.
+// Table entries: in use at a position (number, position), free, handed out
+// without being written, or in use and then deleted.
 struct CTableSetup {
     std::vector<std::pair<int, long long>> inUse;
     std::vector<int> free;
     std::vector<int> unwritten;
+    std::vector<int> deleted;
 
     void Apply(CXRefTable& table) const {
         for (const auto& [number, position] : inUse) table.AddNewEntry(number, 0, position, -1, -1);
         for (const int number : free) table.AddFreeEntry(number, 1, 0);
         for (const int number : unwritten) table.AddNewEntry(number, 0, -1, -1, -1);
+        for (const int number : deleted) table.DeleteEntry(number);
     }
 };
 
@@ -400,22 +402,28 @@ TEST(Generator, CrossReferenceTables) {
         const char* expected;
     } cases[] = {
         {"new file: 2 and 4 free, 4 handed out but never written",
-         {{{1, 15}, {3, 100}}, {2}, {4}},
+         {{{1, 15}, {3, 100}}, {2}, {4}, {}},
          0,
          "xref\n0 5\n0000000002 65535 f\r\n0000000015 00000 n\r\n0000000004 00000 f\r\n"
          "0000000100 00000 n\r\n0000000000 00000 f\r\n"},
         {"update of object 5 of ten, nothing free",
-         {{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 1200}, {6, 60}, {7, 70}, {8, 80}, {9, 90}}, {}, {}},
+         {{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 1200}, {6, 60}, {7, 70}, {8, 80}, {9, 90}}, {}, {}, {}},
          1000,
          "xref\n5 1\n0000001200 00000 n\r\n"},
         // Old objects (never loaded, or free in an older revision) stay as
         // the older sections state them; a number of this revision without
         // object is free.
         {"update: runs, an old free entry, a new unwritten number",
-         {{{1, 10}, {2, 1100}, {3, 1200}, {4, 40}, {5, 1300}, {7, 1400}}, {6}, {8}},
+         {{{1, 10}, {2, 1100}, {3, 1200}, {4, 40}, {5, 1300}, {7, 1400}}, {6}, {8}, {}},
          1000,
          "xref\n0 1\n0000000008 65535 f\r\n2 2\n0000001100 00000 n\r\n0000001200 00000 n\r\n"
          "5 1\n0000001300 00000 n\r\n7 1\n0000001400 00000 n\r\n8 1\n0000000000 00000 f\r\n"},
+        // An old number deleted in this revision is free from now on, under
+        // the next generation.
+        {"update: an old number deleted",
+         {{{1, 10}, {2, 20}, {3, 1100}}, {}, {}, {2}},
+         1000,
+         "xref\n0 1\n0000000002 65535 f\r\n2 1\n0000000000 00001 f\r\n3 1\n0000001100 00000 n\r\n"},
     };
     for (const auto& test : cases) {
         CWrittenFile file;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -190,6 +191,9 @@ bool CFile::Open(IByteStream* stream, bool update) {
     }
 
     m_bOpened = true;
+    // Not the end of the last revision: that may lack its "%%EOF", or be
+    // followed by bytes that are no revision.
+    m_nRevisionStart = m_inputStream->GetLength() - m_nHeaderOffset;
     // References read while opening (the catalog's) made entries for objects
     // the table lacks; from now on such objects are looked for by the repair
     // scan instead.
@@ -709,6 +713,7 @@ bool CFile::Close() {
     m_pParser.reset();
     m_pGenerator.reset();
     m_revisionEnds.clear();
+    m_nRevisionStart = 0;
     m_pHandler.reset();
     m_inputStream = nullptr;
     m_outputStream = nullptr;
@@ -734,6 +739,21 @@ bool CFile::Authenticate(const CTextString& password) {
         ReportCode(0x80410119);
         return false;
     }
+}
+
+bool CFile::IsStoredInClear(int number, const CObjectPtr& type) const {
+    if (number < 1) return true;
+    // The handler is made from the Encrypt dictionary, so it cannot be
+    // encrypted with it.
+    if (m_encrypt != nullptr && m_encrypt->GetType() == eIndirect && m_encrypt->GetObjNumber() == number)
+        return true;
+    if (type == nullptr) return false;
+    return type->NameIs("XRef") ||
+           (type->NameIs("Metadata") && m_pHandler != nullptr && !m_pHandler->IsMetadataEncrypted());
+}
+
+bool CFile::IsStoredInClear(const CObjectPtr& object) const {
+    return IsStoredInClear(object->GetObjNumber(), object->GetEntry("Type"));
 }
 
 bool CFile::IsRootLoadableAfterAuthentication() {
@@ -943,6 +963,7 @@ bool CFile::Create(IByteStream* stream, const CString& id, bool objectStreams) {
     m_nStartXRef = 0;
     m_xrefTable.Clear();
     m_revisionEnds.clear();
+    m_nRevisionStart = 0;
     m_bHeaderWritten = false;
     // A new file has no revisions to separate.
     m_bRevisionSeparatorWritten = true;
@@ -970,6 +991,13 @@ bool CFile::SetVersion(const ZAZ::CMajorMinorVersion& version) {
 
 bool CFile::Secure(CSecurityHandler* handler) {
     std::unique_ptr<CSecurityHandler> owned(handler);
+    // The revisions already in the file stay as they are: readers would
+    // decrypt their clear objects with the new key, or the old objects with
+    // the wrong one.
+    if (m_bOpened) {
+        ReportCode(0x8041011C);
+        return false;
+    }
     m_pHandler.reset();
     // A handler whose keys could not be made would write the file in clear.
     if (owned == nullptr || !owned->IsAuthenticated()) return false;
@@ -1060,6 +1088,7 @@ bool CFile::DoStoreObject(const CObjectPtr& object, bool withReferences) {
 }
 
 bool CFile::WriteObject(const CObjectPtr& object) {
+    if (!MayWrite(object)) return false;
     const TObjStmCategory category = object->GetObjStmCategory();
     if (m_bUseObjectStreams && category >= 0 && category < kNoObjectStream) {
         if (IsCompressible(object)) {
@@ -1076,10 +1105,39 @@ bool CFile::WriteObject(const CObjectPtr& object) {
     return false;
 }
 
+// Without an accepted password there is no key: an object of an encrypted
+// file written in clear would be garbage to every reader.
+bool CFile::MayWrite(const CObjectPtr& object) {
+    if (!IsEncrypted() || (m_pHandler != nullptr && m_pHandler->IsAuthenticated()) || IsStoredInClear(object))
+        return true;
+    ReportCode(0x80410112, object->GetObjNumber());
+    return false;
+}
+
 bool CFile::IsCompressible(const CObjectPtr& object) {
     if (!HasObjectStreams(m_version) || object->IsStream() || object->GetGenNumber() != 0) return false;
     const CObjectPtr value = object->GetValueObject();
-    return value != nullptr && value->GetType() != eIndirect;
+    return value != nullptr && value->GetType() != eIndirect && !HoldsPlaceholder(value);
+}
+
+// A signature placeholder is patched at the position where it was written,
+// which inside an object stream is a position in data that are compressed.
+bool CFile::HoldsPlaceholder(const CObjectPtr& value) {
+    std::vector<CObjectPtr> pending{value};
+    while (!pending.empty()) {
+        const CObjectPtr next = std::move(pending.back());
+        pending.pop_back();
+        // Other numbered objects are written on their own.
+        if (next == nullptr || next->GetType() == eIndirect) continue;
+        if (next->IsSpecial()) return true;
+        if (next->IsArray()) {
+            for (int i = 0; i < next->GetSize(); ++i) pending.push_back(next->GetAt(i));
+        } else if (next->IsDictionary()) {
+            for (int p = next->GetBegin(); p != next->GetEnd(); p = next->GetNext(p))
+                pending.push_back(next->GetValue(p));
+        }
+    }
+    return false;
 }
 
 CObjectStream* CFile::PendingObjectStream(TObjStmCategory category) {
@@ -1117,7 +1175,7 @@ bool CFile::Flush() {
     if (m_outputStream == nullptr || !DrawMissingIdentifiers()) return false;
     BeginRevision();
     const long long previous = m_nStartXRef;
-    const long long revisionStart = m_revisionEnds.empty() ? 0 : m_revisionEnds.back();
+    const long long revisionStart = m_nRevisionStart;
 
     // The objects still being collected are written last: the pass over the
     // table must not write their streams half filled.
@@ -1167,7 +1225,27 @@ CObjectPtr CFile::BuildTrailer(long long previous) {
     id->Add(new CStringObject(m_ids.first));
     id->Add(new CStringObject(m_ids.second));
     trailer->AddEntry("ID", id);
+    CarryTrailerEntries(trailer);
     return trailer;
+}
+
+// The newest trailer's other entries stay in force for the new revision,
+// except those that describe the old section itself.
+void CFile::CarryTrailerEntries(const CObjectPtr& trailer) {
+    static constexpr const char* kRewritten[] = {"Size", "Prev", "Root", "Encrypt", "Info", "ID", "XRefStm"};
+    static constexpr const char* kStreamKeys[] = {"Type",        "W", "Index",   "Length",       "Filter",
+                                                  "DecodeParms", "F", "FFilter", "FDecodeParms", "DL"};
+    if (m_trailer == nullptr) return;
+    const bool stream = m_trailer->IsStream();
+    const auto named = [](const char* key, const auto& keys) {
+        return std::any_of(std::begin(keys), std::end(keys),
+                           [key](const char* candidate) { return std::strcmp(key, candidate) == 0; });
+    };
+    for (int p = m_trailer->GetBegin(); p != m_trailer->GetEnd(); p = m_trailer->GetNext(p)) {
+        const char* key = m_trailer->GetKey(p);
+        if (key == nullptr || named(key, kRewritten) || (stream && named(key, kStreamKeys))) continue;
+        trailer->AddEntry(key, m_trailer->GetValue(p));
+    }
 }
 
 bool CFile::ChooseXRefStream(long long position) {

@@ -237,8 +237,7 @@ public:
 
     // Entries from 1. An update leaves out every entry that an older section
     // already states: objects at positions before the revision, and free
-    // entries, since a revision frees only numbers it handed out itself
-    // without writing anything under them.
+    // entries other than those of numbers freed since that section.
     CListedEntry Get(int number) const {
         const CXRefTable::CEntry& entry = m_table.GetEntry(number);
         switch (entry.kind) {
@@ -253,6 +252,7 @@ public:
                 // nothing else under the number.
                 return IsUpdate() ? CListedEntry{} : CListedEntry{CListedEntry::eFree};
             default:
+                if (entry.bFreed) return {CListedEntry::eFree, 0, entry.nSecond};
                 return IsUpdate() ? CListedEntry{} : CListedEntry{CListedEntry::eFree};
         }
     }
@@ -409,18 +409,23 @@ bool CGenerator::SeekToEnd() {
     return m_output->Tell() == end || m_output->Seek(end);
 }
 
-CSecurityHandler* CGenerator::Handler() const {
-    return m_pFile != nullptr ? m_pFile->GetHandler() : nullptr;
+CSecurityHandler* CGenerator::EncryptorFor(const CObjectPtr& object) const {
+    CSecurityHandler* handler = m_pFile != nullptr ? m_pFile->GetHandler() : nullptr;
+    return handler == nullptr || m_pFile->IsStoredInClear(object) ? nullptr : handler;
 }
 
 bool CGenerator::GenerateObject(const CObjectPtr& object) {
     if (object == nullptr || object->GetType() != eIndirect || !object->IsDirty() || object->IsLocked())
         return true;
-    CSecurityHandler* handler = Handler();
+    CSecurityHandler* handler = EncryptorFor(object);
     // Without a key nothing can be encrypted, and an encrypted file must not
     // receive plain text.
     if (handler != nullptr && !handler->IsAuthenticated()) return false;
     if (handler != nullptr) handler->SetObject(object);
+    struct CEncryptorScope {
+        CSecurityHandler*& slot;
+        ~CEncryptorScope() { slot = nullptr; }
+    } scope{m_pEncryptor = handler};
     if (!SeekToEnd()) return false;
     CStreamData data;
     if (!PrepareStreamData(object, data)) return false;
@@ -454,21 +459,14 @@ bool CGenerator::GenerateObject(const CObjectPtr& object) {
     return GenerateObject(data.lengthObject);
 }
 
-bool CGenerator::IsStreamEncrypted(const CObjectPtr& object, CSecurityHandler* handler) {
-    if (handler == nullptr || handler->GetStreamAlgorithm() == nullptr) return false;
-    // Readers take these as stored in clear.
-    const CObjectPtr type = object->GetEntry("Type");
-    return type == nullptr ||
-           !(type->NameIs("XRef") || (type->NameIs("Metadata") && !handler->IsMetadataEncrypted()));
-}
-
 bool CGenerator::PrepareStreamData(const CObjectPtr& object, CStreamData& data) {
     data.streamObject = object->GetStreamObject();
     if (data.streamObject == nullptr) return true;
     if (m_target != nullptr) data.source = data.streamObject->GetSourceStream();
     if (data.source != nullptr && !data.source->IsValid()) data.source = nullptr;
-    CSecurityHandler* handler = Handler();
-    const bool encrypted = data.source != nullptr && IsStreamEncrypted(object, handler);
+    CSecurityHandler* handler = m_pEncryptor;
+    const bool encrypted =
+        data.source != nullptr && handler != nullptr && handler->GetStreamAlgorithm() != nullptr;
     if (encrypted) {
         // Failing here leaves the object as it was: plain data must never
         // go into an encrypted file.
@@ -587,7 +585,7 @@ void CGenerator::GenerateXref(long long position, CXRefTable& table, long long r
             // An update gives each free entry a subsection of its own.
             if (listing.IsUpdate()) subsection(number, 1);
             run = 0;
-            WriteXrefLine(listing.NextFree(number), 0, 'f');
+            WriteXrefLine(listing.NextFree(number), entry.second, 'f');
         } else {
             if (listing.IsUpdate() && run == 0) {
                 while (number + run < size && listing.Get(number + run).kind == CListedEntry::eInUse) ++run;
@@ -637,7 +635,8 @@ long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, lon
         for (int number = 1; number < size; ++number) {
             const CListedEntry entry = listing.Get(number);
             if (entry.kind == CListedEntry::eFree) {
-                list(number, 0, static_cast<unsigned>(listing.NextFree(number)), 0);
+                list(number, 0, static_cast<unsigned>(listing.NextFree(number)),
+                     static_cast<unsigned>(entry.second));
             } else if (entry.kind != CListedEntry::eOmitted) {
                 list(number, entry.kind == CListedEntry::eInUse ? 1 : 2,
                      static_cast<unsigned long long>(entry.first), static_cast<unsigned>(entry.second));
@@ -706,7 +705,8 @@ bool CGenerator::UpdateSignature(const CObjectPtr& value) {
     auto* contents = dynamic_cast<CContentsObject*>(value.Get());
     if (contents == nullptr) return false;
     const CString& signature = contents->GetBytes();
-    if (2LL * signature.GetLength() >= contents->GetWidth()) {
+    // Two digits a byte between the brackets, which must stay.
+    if (2LL * signature.GetLength() > contents->GetWidth() - 2) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                        "Failed to update signature, because the placeholder is too small.");
         return false;
@@ -740,10 +740,9 @@ void CGenerator::WriteName(const char* text) {
 }
 
 void CGenerator::WriteObjectString(const CString& string) {
-    CSecurityHandler* handler = Handler();
-    if (handler == nullptr) return WriteString(string);
+    if (m_pEncryptor == nullptr) return WriteString(string);
     CString encrypted;
-    if (!handler->Encrypt(string, encrypted)) m_bEncryptionFailed = true;
+    if (!m_pEncryptor->Encrypt(string, encrypted)) m_bEncryptionFailed = true;
     WriteString(encrypted);
 }
 

@@ -507,19 +507,16 @@ CSecurityHandler* CParser::DecryptorFor(const CIndirectObject& object) const {
     if (m_pFile == nullptr || object.GetGenNumber() < 0) return nullptr;
     CSecurityHandler* handler = m_pFile->GetHandler();
     if (handler == nullptr || !handler->IsAuthenticated()) return nullptr;
-    // Neither is the Encrypt dictionary, which the handler is made from.
-    const CObjectPtr& encrypt = m_pFile->GetEncrypt();
-    if (encrypt != nullptr && encrypt->GetObjNumber() == object.GetObjNumber()) return nullptr;
-    return handler;
+    return m_pFile->IsStoredInClear(object.GetObjNumber(), CObjectPtr()) ? nullptr : handler;
 }
 
 CObjectPtr CParser::ParseClearValue(long long start) {
     CObjectPtr value = ParseValue();
-    // A cross-reference stream's dictionary is stored in clear: read again
-    // without decryption.
+    // Whether a dictionary is stored in clear is known from its type only:
+    // read again without decryption.
     if (m_pDecryptor == nullptr || value == nullptr || !value->IsDictionary()) return value;
-    const CObjectPtr type = value->GetEntry("Type");
-    if (type == nullptr || !type->NameIs("XRef") || !m_pStream->Seek(start)) return value;
+    if (!m_pFile->IsStoredInClear(m_nObjectNumber, value->GetEntry("Type")) || !m_pStream->Seek(start))
+        return value;
     m_pDecryptor = nullptr;
     m_pScanner->GetToken();
     return ParseValue();

@@ -38,16 +38,14 @@ IByteStream* CEmbeddedStreamObject::OnGetStream() {
     if (input == nullptr) return nullptr;
     IByteStream* window = new ZAZ::CEmbeddedStream(input, m_file->GetHeaderOffset() + m_offset, m_length);
     CSecurityHandler* handler = m_file->GetHandler();
-    if (handler == nullptr || !handler->IsAuthenticated() || IsStoredInClear(*handler)) return window;
+    if (handler == nullptr || !handler->IsAuthenticated() || IsStoredInClear()) return window;
     return handler->CreateDecryptedStream(window, m_objNumber, m_genNumber);
 }
 
-bool CEmbeddedStreamObject::IsStoredInClear(const CSecurityHandler& handler) const {
-    // Cross-reference streams, and metadata streams when the file says so.
+bool CEmbeddedStreamObject::IsStoredInClear() const {
     if (m_objNumber <= 0 || m_genNumber < 0) return true;
-    const CObjectPtr type = m_file->GetObject(m_objNumber, m_genNumber).GetProxy()["Type"];
-    if (type == nullptr) return false;
-    return type->NameIs("XRef") || (type->NameIs("Metadata") && !handler.IsMetadataEncrypted());
+    return m_file->IsStoredInClear(m_objNumber,
+                                   m_file->GetObject(m_objNumber, m_genNumber).GetProxy()["Type"]);
 }
 
 CFileStreamObject::CFileStreamObject(const char* path, ZAZ::IErrorContext* context)

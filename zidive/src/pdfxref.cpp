@@ -17,6 +17,8 @@ namespace PDF {
 namespace {
 
 constexpr TPDFErrorCode kGenerationMismatch = 0x00410116;
+// The highest generation a section can state.
+constexpr int kMaxGeneration = 65535;
 
 // Whether the file's handler wants information messages.
 bool WantsInformation(CFile* file) {
@@ -135,7 +137,13 @@ void CXRefTable::DeleteEntry(int number) {
     CEntry* entry = FindEntry(number);
     if (entry == nullptr) return;
     ReleaseObject(*entry);
+    const bool stored = entry->kind == eCompressed || (entry->kind == eInUse && entry->nFirst >= 0);
+    const int generation = entry->kind == eInUse ? entry->nSecond : 0;
     *entry = CEntry{};
+    if (!stored) return;
+    entry->bFreed = true;
+    // A generation at the maximum is never used again.
+    entry->nSecond = std::min(generation + 1, kMaxGeneration);
 }
 
 void CXRefTable::ReleaseObject(CEntry& entry, bool wholeTable) {
@@ -168,6 +176,7 @@ void CXRefTable::AddNewEntry(int number, int generation, long long offset, int s
     if (streamNumber >= 0 && streamNumber == number) return;
     CEntry& entry = CreateEntry(number);
     if (number < 0) return;
+    entry.bFreed = false;
     if (streamNumber < 0) {
         entry.kind = eInUse;
         entry.nFirst = offset;
@@ -188,6 +197,7 @@ void CXRefTable::AddFreeEntry(int number, int generation, int nextFree) {
     // a new one rather than reviving this one, perhaps while it is loading.
     ReleaseObject(entry);
     entry.kind = eFree;
+    entry.bFreed = false;
     entry.nFirst = nextFree;
     entry.nSecond = generation;
     if (number == 0) m_bHeadFree = true;

@@ -100,7 +100,8 @@ public:
     // flush failed.
     virtual bool Close();
     // Encrypts what is written from now on with handler (owned); its
-    // Encrypt dictionary is written at once, unencrypted.
+    // Encrypt dictionary is written at once, unencrypted. Refused for an
+    // opened file, whose revisions are already written.
     bool Secure(CSecurityHandler* handler);
     // Whether Open completed.
     bool IsOpened() const { return m_bOpened; }
@@ -109,6 +110,15 @@ public:
     bool Authenticate(const CTextString& password);
     bool IsEncrypted() const { return m_encrypt != nullptr; }
     CSecurityHandler* GetHandler() const { return m_pHandler.get(); }
+    // Whether the numbered object (number below 1: a trailer or a section
+    // read at a position) is stored in clear although the file is
+    // encrypted: its strings and stream data alike. type is its dictionary's
+    // Type. So are the Encrypt dictionary, cross-reference streams, and the
+    // metadata stream when the handler leaves metadata in clear; readers and
+    // the writer both ask here.
+    bool IsStoredInClear(int number, const CObjectPtr& type) const;
+    // The same for a numbered object whose value is at hand.
+    bool IsStoredInClear(const CObjectPtr& object) const;
 
     // 0 none yet, 1 table, 2 stream, 3 table with an additional stream.
     enum TXRefKind : int { eXRefNone = 0, eXRefTable = 1, eXRefStream = 2, eXRefHybrid = 3 };
@@ -333,8 +343,13 @@ private:
     bool DoStoreObject(const CObjectPtr& object, bool withReferences);
     // Writes one object directly or into an object stream.
     bool WriteObject(const CObjectPtr& object);
+    // False, reported, for an object that would have to be encrypted
+    // without a key.
+    bool MayWrite(const CObjectPtr& object);
     // Whether object may go into an object stream.
     bool IsCompressible(const CObjectPtr& object);
+    // Whether a direct value holds a signature placeholder.
+    static bool HoldsPlaceholder(const CObjectPtr& value);
     // The pending object stream of category, started when there is none.
     CObjectStream* PendingObjectStream(TObjStmCategory category);
     // Flushes the generator's buffered output; the parser then reads what
@@ -345,6 +360,7 @@ private:
     // system has no random bytes.
     bool DrawMissingIdentifiers();
     CObjectPtr BuildTrailer(long long previous);
+    void CarryTrailerEntries(const CObjectPtr& trailer);
     // Whether the section of the revision is written as a stream.
     bool ChooseXRefStream(long long position);
     // Writes the cross-reference section at position and the trailer.
@@ -407,6 +423,10 @@ private:
     std::array<CObjectStream*, kNoObjectStream> m_pendingObjectStreams{};
     long long m_nSavedBytes = 0;
     std::vector<long long> m_revisionEnds;
+    // Where the objects of the revision being written begin, relative to the
+    // header like every object position: the end of an opened file, 0 for a
+    // new one.
+    long long m_nRevisionStart = 0;
     bool m_bBinaryHeader = true;
     ZAZ::CMajorMinorVersion m_version{1, 4};
     CCompliance m_validateCompliance;

@@ -166,10 +166,9 @@ private:
     // The data section; its length, from the stream keyword's line feed to
     // the line feed before endstream, in dataLength.
     bool GenerateStreamData(const CObjectPtr& object, CStreamData& data, long long& dataLength);
-    // The file's security handler, if any.
-    CSecurityHandler* Handler() const;
-    // Whether the data of object's stream are encrypted as they are written.
-    static bool IsStreamEncrypted(const CObjectPtr& object, CSecurityHandler* handler);
+    // The file's security handler when object is stored encrypted; null
+    // without a handler and for objects the file keeps in clear.
+    CSecurityHandler* EncryptorFor(const CObjectPtr& object) const;
     // A string of the object being written, encrypted when the file is.
     void WriteObjectString(const CString& string);
     // Moves the output to its end.
@@ -196,6 +195,9 @@ private:
     bool m_bObjectStreamMode;
     // Set when a string of the object being written could not be encrypted.
     bool m_bEncryptionFailed = false;
+    // What encrypts the strings and data of the object being written; null
+    // between objects, so that a trailer is written in clear.
+    CSecurityHandler* m_pEncryptor = nullptr;
 };
 
 extern template void CGenerator::GenerateValue<true>(const CObjectPtr&);

@@ -62,7 +62,7 @@ public:
 
 private:
     // Whether the object's data are not encrypted although the file is.
-    bool IsStoredInClear(const CSecurityHandler& handler) const;
+    bool IsStoredInClear() const;
 
     CFile* m_file;
     // The identity whose key decrypts the data.

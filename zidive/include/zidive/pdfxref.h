@@ -30,6 +30,9 @@ public:
         int nSecond;
         CIndirectObject* pObject;  // holds one reference, or null
         TEntryKind kind;
+        // Free: the number was in use in a section read or written before
+        // and was freed since, so the next section must list it as free.
+        bool bFreed;
     };
 
     static constexpr int kBlockSize = 256;
@@ -51,7 +54,9 @@ public:
     // Sets the index of a compressed entry whose stream number is above 0.
     bool UpdateObjectIndex(int number, int index);
     // Releases and empties the entry's object and frees the entry
-    // (0 <= number < size).
+    // (0 <= number < size). A number that was in use at a position or in an
+    // object stream keeps its generation raised by one, for the free entry
+    // of the next section.
     void DeleteEntry(int number);
     // Makes room for numbers below size; never shrinks. Throws the
     // out-of-memory error when the block array cannot grow.
