@@ -9,19 +9,22 @@ namespace XMP {
 void CArray::Add(CNode* item) {
     if (item == nullptr) return;
     item->SetParentContext(this);
+    SetPlace(*item, nullptr, size());
     ZAZ::CObjectArray<CNode*>::Add(item);
 }
 
 void CArray::SetAt(int index, CNode* item) {
     if (item == nullptr || index < 0 || index >= size()) return;
     item->SetParentContext(this);
+    SetPlace(*item, nullptr, index);
     ZAZ::CObjectArray<CNode*>::SetAt(index, item);
 }
 
 void CArray::OnAddContextInfo(ZAZ::CContextError* error) {
     if (const void* child = ChildOf(error)) {
-        const int index =
-            ZAZ::CObjectArray<CNode*>::Find(const_cast<CNode*>(static_cast<const CNode*>(child)));
+        auto* item = const_cast<CNode*>(static_cast<const CNode*>(child));
+        int index = ChildPositionOf(error);
+        if ((*this)[index] != item) index = ZAZ::CObjectArray<CNode*>::Find(item);
         if (index >= 0) {
             unsigned short component[24] = {};
             static const unsigned short kItem[] = {'*', '[', '%', 'd', ']', 0};

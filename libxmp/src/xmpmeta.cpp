@@ -136,7 +136,7 @@ bool CMeta::DeleteSchema(XML::CUri* ns) {
 
 void CMeta::OnAddContextInfo(ZAZ::CContextError* error) {
     CStructure::OnAddContextInfo(error);
-    error->GetProperties().Remove("ChildPtr");
+    ForgetChild(error);
 }
 
 }  // namespace XMP

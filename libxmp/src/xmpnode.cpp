@@ -11,6 +11,8 @@ namespace XMP {
 
 namespace {
 constexpr char kChildPtr[] = "ChildPtr";
+constexpr char kChildKey[] = "ChildKey";
+constexpr char kChildPosition[] = "ChildPosition";
 constexpr char kXmpPath[] = "XmpPath";
 }  // namespace
 
@@ -96,6 +98,21 @@ const void* CNode::ChildOf(const ZAZ::CContextError* error) {
     return child != nullptr ? child->GetPointer() : nullptr;
 }
 
+XML::CUri* CNode::ChildKeyOf(const ZAZ::CContextError* error) {
+    const auto* key = dynamic_cast<const ZAZ::CPtrErrorProperty*>(error->GetProperties().Find(kChildKey));
+    return key != nullptr ? static_cast<XML::CUri*>(const_cast<void*>(key->GetPointer())) : nullptr;
+}
+
+int CNode::ChildPositionOf(const ZAZ::CContextError* error) {
+    const ZAZ::CErrorProperty* position = error->GetProperties().Find(kChildPosition);
+    return position != nullptr ? position->GetInteger() : -1;
+}
+
+void CNode::ForgetChild(ZAZ::CContextError* error) {
+    ZAZ::CErrorProperties& properties = error->GetProperties();
+    for (const char* name : {kChildPtr, kChildKey, kChildPosition}) properties.Remove(name);
+}
+
 // Finding a node among its siblings costs their number at every level, and a
 // suppressed finding is dropped anyway: under a suppressor the error skips
 // the tree's levels and leaves through the root's own context. Only the node
@@ -125,6 +142,8 @@ void CNode::OnAddContextInfo(ZAZ::CContextError* error) {
         }
     }
     properties.Set(kChildPtr, new ZAZ::CPtrErrorProperty(static_cast<const CNode*>(this)));
+    properties.Set(kChildKey, new ZAZ::CPtrErrorProperty(m_pPlaceKey));
+    properties.Set(kChildPosition, new ZAZ::CIntErrorProperty(m_nPlacePosition));
 }
 
 }  // namespace XMP

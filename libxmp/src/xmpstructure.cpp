@@ -56,6 +56,7 @@ CNode* CStructure::_SetProperty(XML::CUri* ns, const unsigned short* name, CNode
 CNode* CStructure::_SetProperty(XML::CUri* key, CNode* node) {
     if (node == nullptr) return nullptr;
     node->SetParentContext(this);
+    SetPlace(*node, key, -1);
     node->OnAddRef();
     const int index = GetIndex(key);
     if (index >= 0) {
@@ -160,7 +161,11 @@ int CStructure::Find(const CNode* node) const {
 }
 
 void CStructure::AddPathStep(ZAZ::CContextError* error) {
-    const int index = Find(static_cast<const CNode*>(ChildOf(error)));
+    // A finding that starts at the structure has no step here.
+    const auto* child = static_cast<const CNode*>(ChildOf(error));
+    if (child == nullptr) return;
+    int index = GetIndex(ChildKeyOf(error));
+    if (index < 0 || GetValue(index) != child) index = Find(child);
     CMeta* root = GetMetaObject();
     if (index < 0 || root == nullptr) return;
     ZAZ::CBasicString<unsigned short> component;

@@ -1,5 +1,6 @@
 #include "cvrnxmp/xmpvalidator.h"
 
+#include "cvrnxmp/xmpfindingcap.h"
 #include "cvrnxmp/xmpmeta.h"
 #include "radeze/bsecrtl.h"
 #include "radeze/bsedate.h"
@@ -147,9 +148,36 @@ bool IsInCalendar(const ZAZ::CDate& date) {
 
 // ------------------------------------------------------------------ the run
 
+namespace {
+
+// Puts the findings of a tree under a cap for as long as it lives: a tree of
+// tens of thousands of undescribed properties draws a finding from each, as a
+// packet of them does from its parse.
+class CCappedFindings {
+public:
+    explicit CCappedFindings(CMeta& meta)
+        : m_meta(meta), m_pParent(meta.GetParentContext()), m_cap(m_pParent) {
+        m_meta.SetParentContext(&m_cap);
+    }
+    CCappedFindings(const CCappedFindings&) = delete;
+    CCappedFindings& operator=(const CCappedFindings&) = delete;
+    ~CCappedFindings() {
+        m_meta.SetParentContext(m_pParent);
+        m_cap.Finish();
+    }
+
+private:
+    CMeta& m_meta;
+    ZAZ::IErrorContext* m_pParent;
+    CFindingCap m_cap;
+};
+
+}  // namespace
+
 bool CValidator::ValidateMetadata(CMeta& meta, CSchemaDescriptionPool* pool, COptions options, bool extract,
                                   bool override) {
     if (pool == nullptr) return false;
+    const CCappedFindings capped(meta);
     m_result = true;
     m_options = options;
     if (extract) {

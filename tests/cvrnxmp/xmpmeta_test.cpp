@@ -19,7 +19,8 @@ using XML::Testing::Wide;
 constexpr TPDFErrorCode kFinding = 0x0A09CC02;
 
 // The "XmpPath" of every error that reaches it ("-" without one), and
-// whether a "ChildPtr" came along.
+// whether the child an error came through ("ChildPtr", "ChildKey",
+// "ChildPosition") came along out of the tree.
 class CPathHandler : public ZAZ::CErrorHandler {
 public:
     CPathHandler() { SetReportThreshold(kReportAll); }
@@ -34,7 +35,8 @@ public:
 protected:
     void DoReportError(ZAZ::CContextError* error, bool& keep) override {
         paths.push_back(PathOf(*error));
-        childPtrSeen = childPtrSeen || error->GetProperties().Find("ChildPtr") != nullptr;
+        for (const char* name : {"ChildPtr", "ChildKey", "ChildPosition"})
+            childPtrSeen = childPtrSeen || error->GetProperties().Find(name) != nullptr;
         keep = false;
     }
     void OnReport(TPDFErrorCode, va_list) override {}
@@ -247,6 +249,11 @@ TEST_F(XmpModelTest, ErrorsCarryTheNodePath) {
     EXPECT_EQ(PathAt((*producers)[1]), "Producer/*[1]");
     meta->SetPrefix(pdf, Wide("pdf"));
     EXPECT_EQ(PathAt((*producers)[1]), "pdf:Producer/*[1]");
+    // An item moved since it was stored is searched for.
+    producers->Add(meta->CreateLiteral(Wide("z"), nullptr));
+    producers->Delete(0);
+    EXPECT_EQ(PathAt((*producers)[1]), "pdf:Producer/*[1]");
+    EXPECT_EQ(PathAt((*producers)[0]), "pdf:Producer/*[0]");
 
     // Nested structures, a long name cut to 63 units, the root itself, and
     // a removed node, which reports to the root without a path.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cvrnxmp/xmpfindingcap.h"
 #include "xmptest_support.h"
 
 namespace XMP {
@@ -327,6 +328,28 @@ TEST(XmpValidatorTest, StructuresAndDeprecatedPropertiesAgainstAnExtensionSchema
 
 // The library's own sets written as extension schemas into a PDF/A-2 packet
 // are read back from it and describe its values: the packet validates.
+// Thousands of undefined properties draw as many findings: a run reports the
+// first hundred with their paths and counts the rest.
+TEST(XmpValidatorTest, FindingsOfOneRunAreCapped) {
+    std::string properties =
+        "<dc:title><rdf:Alt><rdf:li>a</rdf:li><rdf:li>b</rdf:li><rdf:li>c</rdf:li></rdf:Alt></dc:title>";
+    for (int i = 0; i < 4000; ++i)
+        properties += "<ex:p" + std::to_string(i) + ">v</ex:p" + std::to_string(i) + ">";
+    CSchemaFixture fixture;
+    CMeta* meta = fixture.Read(Pdfa2Packet(properties));
+    ASSERT_NE(meta, nullptr);
+    fixture.findings.seen.clear();
+    CValidator validator;
+    EXPECT_FALSE(
+        validator.ValidateMetadata(*meta, fixture.PdfaPool(2), CValidator::s_pdfa2Options, true, false));
+    const std::vector<std::string>& seen = fixture.findings.seen;
+    ASSERT_EQ(seen.size(), CFindingCap::kMaxFindings + 1);
+    EXPECT_EQ(seen[2], "0A09C88A XmpPath=dc:title/*[2]");
+    EXPECT_EQ(seen[3], "0A09C882 prefix=ex name=p0 schema=Example");
+    EXPECT_EQ(seen.back(), "0A09C411");
+    EXPECT_EQ(meta->GetParentContext(), fixture.GetPacket());
+}
+
 TEST(XmpValidatorTest, OwnSetsWrittenAsExtensionSchemasValidate) {
     CSchemaFixture fixture;
     CMeta* meta = fixture.Read(PacketAround(

@@ -97,9 +97,22 @@ protected:
     static void JoinPath(ZAZ::CContextError* error, const unsigned short* component);
     // The node the error came from ("ChildPtr"), or none.
     static const void* ChildOf(const ZAZ::CContextError* error);
+    // Where that node said it was stored, key or position, so that its
+    // container finds it without a search; a node moved since answers a
+    // place that no longer holds it.
+    static XML::CUri* ChildKeyOf(const ZAZ::CContextError* error);
+    static int ChildPositionOf(const ZAZ::CContextError* error);
+    // Removes the child and its place from the error, which leaves the tree.
+    static void ForgetChild(ZAZ::CContextError* error);
+    // Containers tell each node they store where it is.
+    static void SetPlace(CNode& node, XML::CUri* key, int position) {
+        node.m_pPlaceKey = key;
+        node.m_nPlacePosition = position;
+    }
 
     void OnReportError(ZAZ::CContextError* error) override;
-    // "@" before the path from the qualifiers, then this node as "ChildPtr".
+    // "@" before the path from the qualifiers, then this node as "ChildPtr"
+    // with its place ("ChildKey", "ChildPosition").
     void OnAddContextInfo(ZAZ::CContextError* error) override;
 
 private:
@@ -109,6 +122,9 @@ private:
 
     CMeta* m_pRoot;
     CStructure* m_pQualifiers = nullptr;  // one reference
+    // Key or position in the container that stored the node last.
+    XML::CUri* m_pPlaceKey = nullptr;
+    int m_nPlacePosition = -1;
 };
 
 }  // namespace XMP

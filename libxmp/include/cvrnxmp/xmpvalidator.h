@@ -7,7 +7,8 @@
 // their type references checked.
 //
 // Findings go to the error context of the node concerned (the root for the
-// property checks), so they carry the node's path. A run never stops at a
+// property checks), so they carry the node's path; those of one run pass a
+// cap of CFindingCap::kMaxFindings, as a parse's do. A run never stops at a
 // finding and never changes the tree; its result tells whether a failing
 // finding occurred. Validators are stack objects of one thread, usable for
 // several runs.
