@@ -133,10 +133,12 @@ inline void CheckRepair(XMP::CPacket& packet, XMP::CSchemaDescriptionPool* pdfa,
                    meta.GetUriPool(), context, failed);
     if (again == nullptr || failed) std::abort();
     repaired->SetParentContext(context);
-    XMP::CRepair second;
-    const CObjectPtr<XMP::CMeta> twice = second.RepairMetadata(*repaired, pdfa, flags, true);
-    if (twice == nullptr || second.HadInformationLoss() || WrittenTree(*twice, meta.GetUriPool()) != out)
-        std::abort();
+    for (XMP::CMeta* tree : {repaired.Get(), again->GetMetadata()}) {
+        XMP::CRepair second;
+        const CObjectPtr<XMP::CMeta> twice = second.RepairMetadata(*tree, pdfa, flags, true);
+        if (twice == nullptr || second.HadInformationLoss() || WrittenTree(*twice, meta.GetUriPool()) != out)
+            std::abort();
+    }
 }
 
 inline int FuzzXmpPacket(const std::uint8_t* data, std::size_t size) {

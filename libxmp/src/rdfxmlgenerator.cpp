@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "radeze/bsecharset.h"
 #include "radeze/bsecrtl.h"
 
 namespace RDF {
@@ -23,6 +24,17 @@ constexpr int kMaxPrefixRetries = 1000;
 constexpr int kMaxDepth = XML::kMaxElementDepth - 1;
 
 constexpr char16_t kXmlNamespace[] = u"http://www.w3.org/XML/1998/namespace";
+
+// Longest value, in bytes of UTF-8, that the XML layer reads back in one
+// text node or attribute: libxml2's limit, which readers keep. A graph with
+// a longer literal or language would be written into a document that cannot
+// be read, so it cannot be written.
+constexpr unsigned long kMaxValueBytes = 10'000'000;
+
+bool FitsOneNode(const unsigned short* text) {
+    // The size counts the terminator.
+    return text == nullptr || UTF16_to_UTF8(text, ~0ul, nullptr, 0) <= kMaxValueBytes + 1;
+}
 
 const unsigned short* Units(const char16_t* text) {
     return reinterpret_cast<const unsigned short*>(text);
@@ -308,6 +320,7 @@ void CXmlGenerator::Visit(CProperty& property) {
 
 void CXmlGenerator::Visit(CLiteral& literal) {
     const unsigned short* text = literal._GetContent();
+    if (!FitsOneNode(text)) return Fail();
     m_frame.parent->SetValue(text != nullptr ? text : Units(u""));
 }
 
@@ -316,6 +329,7 @@ void CXmlGenerator::Visit(CLiteral& literal) {
 // without language needs none either.
 void CXmlGenerator::Visit(CPlainLiteral& literal) {
     Visit(static_cast<CLiteral&>(literal));
+    if (!FitsOneNode(literal._GetLang())) return Fail();
     if (!IsEmpty(literal._GetLang())) m_frame.parent->_SetLang(literal._GetLang());
 }
 
@@ -373,7 +387,7 @@ std::vector<bool> CXmlGenerator::ChooseAttributes(CResource& resource, XML::CUri
         CProperty* property = resource.GetPropertyValue(i);
         XML::CUri* predicate = property->_GetPredicate();
         const auto* literal = dynamic_cast<const CPlainLiteral*>(property->_GetObject());
-        if (literal == nullptr || !IsEmpty(literal->_GetLang()) ||
+        if (literal == nullptr || !IsEmpty(literal->_GetLang()) || !FitsOneNode(literal->_GetContent()) ||
             !SurvivesAttributeNormalisation(literal->_GetContent()) || uses[predicate] > 1)
             continue;
         XML::CUri* ns = m_pGraph->GetNamespace(predicate);

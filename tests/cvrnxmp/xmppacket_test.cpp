@@ -226,6 +226,28 @@ TEST(XmpPacketTest, ModelsAreWrittenInTheirExactLayout) {
 
 // The packet is the error context of the tree it holds, and of that tree
 // only.
+// The reader takes text nodes and attributes of up to 10,000,000 bytes of
+// UTF-8; a longer value or language is not written.
+TEST(XmpPacketTest, ValuesAreWrittenOnlyWhenTheyReadBack) {
+    std::string longest = "aa";
+    for (int i = 0; i < 4'999'999; ++i) longest += "\xC3\xA9";
+    const auto written = [](const std::string& value, const std::string& language) {
+        const ZAZ::CObjectPtr<CPacket> packet(new CPacket(nullptr, nullptr));
+        CMeta* meta = packet->GetMetadata();
+        meta->SetProperty(
+            meta->GetPredefinedSchema(eSchemaDublinCore), Wide("format"),
+            meta->CreateLiteral(Wide(value), language.empty() ? nullptr : Wide(language).c_str()));
+        return Written(*packet);
+    };
+    CRead read;
+    Read(read, written(longest, ""), false);
+    ASSERT_NE(read.packet, nullptr);
+    EXPECT_FALSE(read.failed);
+    EXPECT_EQ(Format(*read.packet), longest);
+    EXPECT_EQ(written(longest + "a", ""), "");
+    EXPECT_EQ(written("v", longest + "a"), "");
+}
+
 TEST(XmpPacketTest, SetMetadataMovesTheErrorContext) {
     CFindings findings;
     const ZAZ::CObjectPtr<CPacket> packet(new CPacket(nullptr, &findings));

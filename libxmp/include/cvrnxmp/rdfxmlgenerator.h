@@ -7,7 +7,8 @@
 // the suffix "_0", "_1", … instead. A graph that RDF/XML cannot express is
 // not written at all: predicates without namespace or local name, blank
 // nodes that nest deeper than the XML layer reads back (a cycle of blank
-// nodes among them), or a namespace for which no free prefix is found.
+// nodes among them), a literal or language longer than it reads back in one
+// node (10 MB of UTF-8), or a namespace for which no free prefix is found.
 #pragma once
 
 #include <string>
