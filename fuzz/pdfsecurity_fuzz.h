@@ -1,14 +1,13 @@
-// The security paths that pdfsecurity_fuzzer feeds and the regression test
-// replays. Decrypting: the input opened as a PDF file, its Encrypt
-// dictionary read by the security handler, the passwords tried as the
-// user's and the owner's (empty, "user", "owner"), and every object loaded
-// after each accepted password: strings decrypted with their object's key,
-// stream data through the decrypting window. Encrypting: a copy updated with
-// every object stored again under the key that password opened, and a new
-// file encrypted with a method and passwords taken from the input, holding
-// the input as a string and as stream data; each written file is opened
-// again with its password and read whole. Anything the sanitizers see
-// aborts.
+// The security paths that pdfsecurity_fuzzer feeds. Decrypting: the input
+// opened as a PDF file, its Encrypt dictionary read by the security handler,
+// the passwords tried as the user's and the owner's (empty, "user",
+// "owner"), and every object loaded after each accepted password: strings
+// decrypted with their object's key, stream data through the decrypting
+// window. Encrypting: a copy updated with every object stored again under
+// the key the first accepted password opened, and a new file encrypted with
+// a method and passwords taken from the input, holding the input as a string
+// and as stream data; each written file is opened again with its password
+// and read whole. Anything the sanitizers see aborts.
 #pragma once
 
 #include <cstddef>
@@ -106,11 +105,15 @@ inline int FuzzPDFSecurity(const std::uint8_t* data, std::size_t size) {
     const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
     CFile file(nullptr);
     if (!file.Open(input, false) || !file.IsEncrypted()) return 0;
+    bool encrypted = false;
     for (const char* password : {"", "user", "owner"}) {
         if (!file.Authenticate(CTextString(password))) continue;
         LoadEveryObject(file);
         file.GetObjectStreams();
-        EncryptCopy(data, size, password);
+        // Once: the writer encrypts the same way whichever password gave the
+        // key, and each copy costs the key derivation again.
+        if (!encrypted) EncryptCopy(data, size, password);
+        encrypted = true;
     }
     file.Close();
     return 0;
