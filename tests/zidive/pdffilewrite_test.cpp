@@ -421,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(Files, TrailerOfUpdateTest,
 // ---------------------------------------------------- updates of encrypted files
 
 // Opened with the user password, the file is updated, its Encrypt dictionary
-// stored again: both passwords still open it and the new string decrypts.
+// (and metadata stream) stored again: both passwords still open it and the
+// new string decrypts.
 class EncryptedUpdateTest : public FileWriteTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EncryptedUpdateTest, EncryptDictionaryStaysInClear) {
@@ -433,11 +434,22 @@ TEST_P(EncryptedUpdateTest, EncryptDictionaryStaysInClear) {
     ASSERT_TRUE(encrypt->IsDictionary());  // loaded, so that it is written whole
     encrypt->SetDirty(true);
     ASSERT_TRUE(m_file.StoreObject(encrypt, false));
+    // A metadata stream that the file keeps in clear is written in clear.
+    const CObjectPtr metadata = m_file.GetRoot()->GetEntry("Metadata");
+    const bool clearMetadata = !m_file.GetHandler()->IsMetadataEncrypted();
+    if (metadata != nullptr) {
+        ASSERT_TRUE(metadata->IsStream());
+        metadata->SetDirty(true);
+        ASSERT_TRUE(m_file.StoreObject(metadata, false));
+    }
     m_file.GetRoot()->AddEntry("Changed", Text("secret text"));
     ASSERT_TRUE(m_file.Close());
 
+    const std::string original = FixtureBytes(GetParam(), "pdffiles/encrypted");
     const std::string bytes = Contents(stream.Get());
     EXPECT_EQ(bytes.find("secret text"), std::string::npos);
+    EXPECT_EQ(bytes.find("<?xpacket", original.size()) != std::string::npos,
+              metadata != nullptr && clearMetadata);
     CFile reread(&m_handler);
     ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false));
     EXPECT_FALSE(reread.Authenticate(CTextString("")));
@@ -455,7 +467,7 @@ TEST_P(EncryptedUpdateTest, EncryptDictionaryStaysInClear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EncryptedUpdateTest,
-                         ::testing::Values("rc4-128.pdf", "aes-128.pdf", "aes-256.pdf"),
+                         ::testing::Values("rc4-128.pdf", "aes-128.pdf", "aes-256.pdf", "rc4-128-clear.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name = name.substr(0, name.find('.'));
