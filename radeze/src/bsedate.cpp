@@ -530,6 +530,11 @@ bool CDate::Set(short year, short month, short day, short hour, short minute, sh
     return true;
 }
 
+void CDate::SetUTCOffset(short offset) {
+    m_utcOffset = offset;
+    m_flags |= kOffsetBits;
+}
+
 template <class C>
 bool CDate::Set(const C* text, TStringFormat format, bool* conforming) {
     *this = CDate();

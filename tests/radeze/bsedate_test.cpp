@@ -408,6 +408,17 @@ TEST_F(DateTest, SetTakesFieldsAndMarksThem) {
     EXPECT_EQ(0u, date.GetFlags());
 }
 
+TEST_F(DateTest, SetUTCOffsetMarksEveryOffsetPresent) {
+    CDate date(2024, 3, 5, 14, 7, 9, -1, -1);
+    EXPECT_EQ(0u, date.GetFlags() & kZone);
+    date.SetUTCOffset(-1);  // one minute west, not "absent"
+    EXPECT_EQ(-1, date.GetUTCOffset());
+    EXPECT_EQ(kZone, date.GetFlags() & kZone);
+    char text[32];
+    ASSERT_NE(0u, date.ToString(text, sizeof text, CDate::ePDF));
+    EXPECT_STREQ("D:20240305140709-00'01", text);
+}
+
 TEST_F(DateTest, GetTimeAppliesTheOffsetAndCarriesFields) {
     EXPECT_EQ(1709647629, CDate(2024, 3, 5, 14, 7, 9, -1, 0).GetTime().GetSeconds());
     EXPECT_EQ(3600,

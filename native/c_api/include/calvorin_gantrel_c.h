@@ -105,6 +105,45 @@ typedef struct TQlxGeomReal_Quadrilateral {
     TQlxGeomReal_Point p4;
 } TQlxGeomReal_Quadrilateral;
 
+/* A byte stream of the host, or one the library hands out. The library copies
+ * a descriptor it is given and keeps the copy while it uses the stream; it
+ * calls release (when set) once, after its last use. Every callback gets the
+ * handle first. A missing callback counts as a failing one.
+ *   getLength: total length; -1 on failure.
+ *   seek: to the absolute position; 1 on success, 0 on failure.
+ *   tell: current position; -1 on failure.
+ *   read: up to size bytes; the count read (0 at the end), -1 on failure.
+ *   write: size bytes; the count written, -1 on failure.
+ * A read or write callback answering more than size, or less than -1, has
+ * failed. */
+typedef struct TQlxSys_StreamDescriptor {
+    int64_t (*getLength)(void* handle);
+    int (*seek)(void* handle, int64_t position);
+    int64_t (*tell)(void* handle);
+    int64_t (*read)(void* handle, void* buffer, size_t size);
+    int64_t (*write)(void* handle, const void* buffer, size_t size);
+    void (*release)(void* handle);
+    void* handle;
+} TQlxSys_StreamDescriptor;
+
+/* A date with its offset from UTC, sign * (tzHours * 60 + tzMinutes) minutes.
+ * Dates passed in must have a year of 0 to 9999, month 1 to 12, day 1 to 31,
+ * hour 0 to 23, minute and second 0 to 59 (month to second may also be -1,
+ * absent), tzSign +1 or -1, tzHours 0 to 23 and tzMinutes 0 to 59; else the
+ * function fails with code 3. Dates given back have no milliseconds, and a
+ * zero offset has the sign +1. */
+typedef struct TQlxSys_Date {
+    int16_t year;
+    int16_t month;
+    int16_t day;
+    int16_t hour;
+    int16_t minute;
+    int16_t second;
+    int16_t tzSign;
+    int16_t tzHours;
+    int16_t tzMinutes;
+} TQlxSys_Date;
+
 /* ---- Last error ---------------------------------------------------------- */
 
 /* These three leave the last error alone (a thread that has none reads 0). */
@@ -215,6 +254,43 @@ bool QlxGeomReal_QuadrilateralList_Set(TQlxGeomReal_QuadrilateralList* list, int
                                        const TQlxGeomReal_Quadrilateral* quadrilateral);
 bool QlxGeomReal_QuadrilateralList_Remove(TQlxGeomReal_QuadrilateralList* list, int index);
 bool QlxGeomReal_QuadrilateralList_Clear(TQlxGeomReal_QuadrilateralList* list);
+
+/* ---- Stream descriptors ------------------------------------------------------
+ * Calls on a descriptor's callbacks. A NULL descriptor or handle gives code 2,
+ * a missing callback code 1. A failing length, seek or tell callback gives
+ * code 1, a failing read or write callback code 4. Seek succeeds for any
+ * non-zero callback result, although the library's own use of a host stream
+ * accepts only 1. */
+
+int64_t QlxSys_StreamDescriptor_GetLength(TQlxSys_StreamDescriptor* descriptor);
+bool QlxSys_StreamDescriptor_Seek(TQlxSys_StreamDescriptor* descriptor, int64_t position);
+int64_t QlxSys_StreamDescriptor_Tell(TQlxSys_StreamDescriptor* descriptor);
+/* A NULL buffer gives code 3. */
+int64_t QlxSys_StreamDescriptor_Read(TQlxSys_StreamDescriptor* descriptor, void* buffer, size_t size);
+int64_t QlxSys_StreamDescriptor_Write(TQlxSys_StreamDescriptor* descriptor, const void* buffer, size_t size);
+/* Frees a descriptor the library handed out (its release callback); leaves
+ * the last error alone. A descriptor the library handed out answers its
+ * write callback, when it has one, with -1 for a count of 0; once the object
+ * it came from is closed it reads -1 and has length 0, and can still be
+ * released. */
+void QlxSys_StreamDescriptor_Release(TQlxSys_StreamDescriptor* descriptor);
+
+/* Ready-made descriptors; these functions leave the last error alone, and
+ * their descriptors have no release callback: the host closes them after the
+ * library object that used them is closed. */
+
+/* Opens the file for reading ("rb"), or creates or truncates it for reading
+ * and writing ("wb+"). A failure prints "Failed to open file "<path>"." on
+ * standard error and returns false, leaving the descriptor alone. The W
+ * variant converts the path to multibyte text. */
+bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* descriptor, const char* path,
+                                         bool readOnly);
+bool QlxSys_PathStreamDescriptor_CreateW(TQlxSys_StreamDescriptor* descriptor, const unsigned short* path,
+                                         bool readOnly);
+void QlxSys_PathStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor);
+/* A growable buffer, empty at first; seeking is allowed up to its end. */
+bool QlxSys_MemoryStreamDescriptor_Create(TQlxSys_StreamDescriptor* descriptor);
+void QlxSys_MemoryStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor);
 
 #ifdef __cplusplus
 }

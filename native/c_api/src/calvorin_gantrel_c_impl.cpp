@@ -1,5 +1,13 @@
-// The last-error exports, reference counting and the close entry shared by
-// documents and generators.
+// The last-error exports, reference counting, the close entry shared by
+// documents and generators, and the stream descriptors.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_handles.h"
@@ -85,4 +93,250 @@ QLX_EXPORT bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* 
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_Close(TQlxPdfContent_TextGenerator* generator) {
     return CloseHandle(generator);
+}
+
+// ---- Calls on stream descriptors -----------------------------------------------
+
+namespace {
+
+// Runs the callback of a usable descriptor. A missing descriptor or handle
+// gives code 2, a missing callback code 1, a result that failed(result)
+// failureCode; each failure returns failureValue.
+template <class R, class Callback, class Call, class Failed>
+R CallDescriptor(const TQlxSys_StreamDescriptor* descriptor, Callback TQlxSys_StreamDescriptor::*callback,
+                 R failureValue, TQlx_ErrorCode failureCode, Call&& call, Failed&& failed) {
+    ZAZ::CLastErrorSetter lastError;
+    if (descriptor == nullptr || descriptor->handle == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_STATE);
+        return failureValue;
+    }
+    if (descriptor->*callback == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED);
+        return failureValue;
+    }
+    const R result = call(descriptor->*callback);
+    if (failed(result)) {
+        lastError = new CAPIError(failureCode);
+        return failureValue;
+    }
+    return result;
+}
+
+bool IsFailedPosition(int64_t result) {
+    return result == -1;
+}
+
+// A transfer callback answering more than was asked, or less than -1, failed
+// as well: its count cannot be used.
+auto FailedTransferOf(size_t size) {
+    return [size](int64_t result) { return result < 0 || static_cast<uint64_t>(result) > size; };
+}
+
+}  // namespace
+
+QLX_EXPORT int64_t QlxSys_StreamDescriptor_GetLength(TQlxSys_StreamDescriptor* descriptor) {
+    return CallDescriptor(
+        descriptor, &TQlxSys_StreamDescriptor::getLength, int64_t{-1}, QLX_ERROR_NOT_SUPPORTED,
+        [&](auto getLength) { return getLength(descriptor->handle); }, IsFailedPosition);
+}
+
+QLX_EXPORT bool QlxSys_StreamDescriptor_Seek(TQlxSys_StreamDescriptor* descriptor, int64_t position) {
+    return CallDescriptor(
+        descriptor, &TQlxSys_StreamDescriptor::seek, false, QLX_ERROR_NOT_SUPPORTED,
+        [&](auto seek) { return seek(descriptor->handle, position) != 0; },
+        [](bool sought) { return !sought; });
+}
+
+QLX_EXPORT int64_t QlxSys_StreamDescriptor_Tell(TQlxSys_StreamDescriptor* descriptor) {
+    return CallDescriptor(
+        descriptor, &TQlxSys_StreamDescriptor::tell, int64_t{-1}, QLX_ERROR_NOT_SUPPORTED,
+        [&](auto tell) { return tell(descriptor->handle); }, IsFailedPosition);
+}
+
+namespace {
+
+// Reads into or writes from buffer through the read or write callback; a
+// missing buffer is refused (code 3) once the descriptor and callback are
+// known to be there.
+template <class Callback, class Buffer>
+int64_t CallTransfer(const TQlxSys_StreamDescriptor* descriptor, Callback TQlxSys_StreamDescriptor::*callback,
+                     Buffer* buffer, size_t size) {
+    if (buffer == nullptr && descriptor != nullptr && descriptor->handle != nullptr &&
+        descriptor->*callback != nullptr) {
+        ZAZ::CLastErrorSetter lastError;
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return -1;
+    }
+    return CallDescriptor(
+        descriptor, callback, int64_t{-1}, QLX_ERROR_IO,
+        [&](auto transfer) { return transfer(descriptor->handle, buffer, size); }, FailedTransferOf(size));
+}
+
+}  // namespace
+
+QLX_EXPORT int64_t QlxSys_StreamDescriptor_Read(TQlxSys_StreamDescriptor* descriptor, void* buffer,
+                                                size_t size) {
+    return CallTransfer(descriptor, &TQlxSys_StreamDescriptor::read, buffer, size);
+}
+
+QLX_EXPORT int64_t QlxSys_StreamDescriptor_Write(TQlxSys_StreamDescriptor* descriptor, const void* buffer,
+                                                 size_t size) {
+    return CallTransfer(descriptor, &TQlxSys_StreamDescriptor::write, buffer, size);
+}
+
+QLX_EXPORT void QlxSys_StreamDescriptor_Release(TQlxSys_StreamDescriptor* descriptor) {
+    if (descriptor != nullptr && descriptor->handle != nullptr && descriptor->release != nullptr)
+        descriptor->release(descriptor->handle);
+}
+
+// ---- Path stream descriptors ---------------------------------------------------
+
+namespace {
+
+FILE* FileOf(void* handle) {
+    return static_cast<FILE*>(handle);
+}
+
+int64_t FileGetLength(void* handle) {
+    FILE* file = FileOf(handle);
+    const off_t position = ftello(file);
+    if (position < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+    const off_t length = ftello(file);
+    if (fseeko(file, position, SEEK_SET) != 0) return -1;
+    return length;
+}
+
+int FileSeek(void* handle, int64_t position) {
+    return fseeko(FileOf(handle), static_cast<off_t>(position), SEEK_SET) == 0 ? 1 : 0;
+}
+
+int64_t FileTell(void* handle) {
+    return ftello(FileOf(handle));
+}
+
+int64_t FileRead(void* handle, void* buffer, size_t size) {
+    const size_t read = fread(buffer, 1, size, FileOf(handle));
+    return read == size || ferror(FileOf(handle)) == 0 ? static_cast<int64_t>(read) : -1;
+}
+
+int64_t FileWrite(void* handle, const void* buffer, size_t size) {
+    return fwrite(buffer, 1, size, FileOf(handle)) == size ? static_cast<int64_t>(size) : -1;
+}
+
+}  // namespace
+
+QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* descriptor, const char* path,
+                                                    bool readOnly) {
+    if (descriptor == nullptr || path == nullptr) return false;
+    FILE* file = fopen(path, readOnly ? "rb" : "wb+");
+    if (file == nullptr) {
+        fprintf(stderr, "Failed to open file \"%s\".\n", path);
+        return false;
+    }
+    *descriptor = {FileGetLength, FileSeek, FileTell, FileRead, FileWrite, nullptr, file};
+    return true;
+}
+
+QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateW(TQlxSys_StreamDescriptor* descriptor,
+                                                    const unsigned short* path, bool readOnly) {
+    if (path == nullptr) return false;
+    ZAZ::CStringAdapter<unsigned short, char> multibyte(path);
+    return QlxSys_PathStreamDescriptor_CreateA(descriptor, multibyte, readOnly);
+}
+
+QLX_EXPORT void QlxSys_PathStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor) {
+    if (descriptor == nullptr || descriptor->handle == nullptr) return;
+    fclose(FileOf(descriptor->handle));
+    descriptor->handle = nullptr;
+}
+
+// ---- Memory stream descriptors -------------------------------------------------
+
+namespace {
+
+// The initial capacity of a memory descriptor's buffer.
+constexpr size_t kInitialMemoryCapacity = 1024;
+
+struct TMemoryBuffer {
+    unsigned char* bytes;
+    size_t size;
+    size_t capacity;
+    int64_t position;
+};
+
+TMemoryBuffer* BufferOf(void* handle) {
+    return static_cast<TMemoryBuffer*>(handle);
+}
+
+int64_t MemoryGetLength(void* handle) {
+    return handle != nullptr ? static_cast<int64_t>(BufferOf(handle)->size) : -1;
+}
+
+int MemorySeek(void* handle, int64_t position) {
+    TMemoryBuffer* memory = BufferOf(handle);
+    if (memory == nullptr || position < 0 || static_cast<uint64_t>(position) > memory->size) return 0;
+    memory->position = position;
+    return 1;
+}
+
+int64_t MemoryTell(void* handle) {
+    return handle != nullptr ? BufferOf(handle)->position : -1;
+}
+
+int64_t MemoryRead(void* handle, void* buffer, size_t size) {
+    TMemoryBuffer* memory = BufferOf(handle);
+    if (memory == nullptr) return -1;
+    const size_t position = static_cast<size_t>(memory->position);
+    const size_t count = std::min(size, memory->size - position);
+    if (count != 0) memcpy(buffer, memory->bytes + position, count);
+    memory->position += static_cast<int64_t>(count);
+    return static_cast<int64_t>(count);
+}
+
+// Grows the buffer to hold size bytes, at least doubling its capacity.
+bool Reserve(TMemoryBuffer& memory, size_t size) {
+    if (size <= memory.capacity) return true;
+    const size_t capacity = std::max(size, memory.capacity > SIZE_MAX / 2 ? SIZE_MAX : memory.capacity * 2);
+    auto* bytes = static_cast<unsigned char*>(realloc(memory.bytes, capacity));
+    if (bytes == nullptr) return false;
+    memory.bytes = bytes;
+    memory.capacity = capacity;
+    return true;
+}
+
+int64_t MemoryWrite(void* handle, const void* buffer, size_t size) {
+    TMemoryBuffer* memory = BufferOf(handle);
+    if (memory == nullptr) return -1;
+    const uint64_t position = static_cast<uint64_t>(memory->position);
+    // The end must fit both the buffer and the positions and counts of the
+    // callbacks.
+    if (size > static_cast<uint64_t>(INT64_MAX) - position || position + size > SIZE_MAX) return -1;
+    const size_t end = static_cast<size_t>(position + size);
+    if (!Reserve(*memory, end)) return -1;
+    if (size != 0) memcpy(memory->bytes + position, buffer, size);
+    memory->size = std::max(memory->size, end);
+    memory->position = static_cast<int64_t>(end);
+    return static_cast<int64_t>(size);
+}
+
+}  // namespace
+
+QLX_EXPORT bool QlxSys_MemoryStreamDescriptor_Create(TQlxSys_StreamDescriptor* descriptor) {
+    if (descriptor == nullptr) return false;
+    auto* memory = static_cast<TMemoryBuffer*>(malloc(sizeof(TMemoryBuffer)));
+    if (memory == nullptr) return false;
+    *memory = {static_cast<unsigned char*>(malloc(kInitialMemoryCapacity)), 0, kInitialMemoryCapacity, 0};
+    if (memory->bytes == nullptr) {
+        free(memory);
+        return false;
+    }
+    *descriptor = {MemoryGetLength, MemorySeek, MemoryTell, MemoryRead, MemoryWrite, nullptr, memory};
+    return true;
+}
+
+QLX_EXPORT void QlxSys_MemoryStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor) {
+    if (descriptor == nullptr || descriptor->handle == nullptr) return;
+    free(BufferOf(descriptor->handle)->bytes);
+    free(BufferOf(descriptor->handle));
+    descriptor->handle = nullptr;
 }

@@ -90,6 +90,9 @@ public:
     // without presence bits. The day of week becomes 0. Returns true.
     bool Set(short year, short month, short day, short hour, short minute, short second, short millisecond,
              short offset);
+    // Sets the offset (minutes east of UTC) and marks it present: unlike Set,
+    // where -1 means "absent", every value here is an offset, -1 included.
+    void SetUTCOffset(short offset);
     // Parses text in the given form (leniently); false for a null text,
     // eRFC1123, or text that is no date. When given, *conforming tells
     // whether the text was in the canonical form. After false the date holds

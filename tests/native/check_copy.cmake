@@ -1,0 +1,10 @@
+# Runs PROGRAM with SOURCE and TARGET, then compares the two files with cmp(1).
+execute_process(COMMAND ${PROGRAM} ${SOURCE} ${TARGET} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} failed: ${result}")
+endif()
+find_program(CMP cmp REQUIRED)
+execute_process(COMMAND ${CMP} ${SOURCE} ${TARGET} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TARGET} differs from ${SOURCE}")
+endif()
