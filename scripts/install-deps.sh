@@ -38,6 +38,11 @@ packages=(
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set
   # compared the same way (tests/data/pdffiles/corpus.sh)
   qpdf poppler-utils texlive-latex-base texlive-latex-base-doc
+  # tests: colour transforms are compared with Little CMS's transicc on
+  # ghostscript's, icc-profiles-free's and colord's ICC profiles (the damaged
+  # profiles of tests/data/icc are made from ghostscript's); numpy recomputes
+  # the Neugebauer tables and PIL the YCbCr conversions
+  liblcms2-utils libgs-common icc-profiles-free colord-data python3-numpy python3-pil
   # benchmarks: qpdf's library and mutool read the large PDF file beside the
   # library, GNU time measures their peak memory (bench/zidive/pdffile_bench)
   libqpdf-dev mupdf-tools time

@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "cvrndoc/docdefaultcms.h"
+#include "cvrndoc/doclcms.h"
+#include "radeze/bsememorystream.h"
 
 namespace PDF {
 namespace {
@@ -97,7 +102,47 @@ TEST_F(LibraryTest, OverlongTextsAreRefusedOrCut) {
     EXPECT_EQ(m_library->GetCMYKProfilePath(), "");
     EXPECT_TRUE(m_library->SetCMSEngine((longest + "b").c_str()));
     EXPECT_EQ(m_library->GetCMSEngine(), longest);
-    EXPECT_EQ(m_library->CreateCMS(nullptr, true), nullptr);
+    // No engine has that name: the ICC engine on the built-in profiles.
+    const std::unique_ptr<DOC::CCMS> cms(m_library->CreateCMS(nullptr, true));
+    EXPECT_NE(dynamic_cast<DOC::Clcms*>(cms.get()), nullptr);
+    m_library->SetCMSEngine("");
+}
+
+TEST_F(LibraryTest, CreateCMSTakesTheNameOrTheConfiguredEngine) {
+    m_library->SetCMSEngine("none");
+    const std::unique_ptr<DOC::CCMS> configured(m_library->CreateCMS(nullptr, false));
+    const std::unique_ptr<DOC::CCMS> named(m_library->CreateCMS("LCMS", true));
+    m_library->SetCMSEngine("");
+    ASSERT_NE(dynamic_cast<DOC::CDefaultCMS*>(configured.get()), nullptr);
+    EXPECT_FALSE(configured->GetBlackPointCompensation());
+    ASSERT_NE(dynamic_cast<DOC::Clcms*>(named.get()), nullptr);
+    EXPECT_TRUE(named->GetBlackPointCompensation());
+}
+
+// The description of the profile a writer put into a memory stream.
+std::string WrittenProfile(bool (CLibrary::*write)(ZAZ::IBasicStream<unsigned char>*), CLibrary* library) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream);
+    if (!(library->*write)(stream.Get())) return "(not written)";
+    DOC::ClcmsProfile profile(stream.Get());
+    const char* description = profile.TakeProductDesc();
+    return description != nullptr ? description : "(no profile)";
+}
+
+TEST_F(LibraryTest, ProfileWritersTakeTheConfiguredFileOrTheBuiltInProfile) {
+    const fs::path gray = m_root / "gray.icc";
+    const fs::path text = m_root / "text.icc";
+    std::unique_ptr<DOC::ClcmsProfile>(DOC::ClcmsProfile::CreateGrayProfile())->SaveToFile(gray.c_str());
+    std::ofstream(text) << "not a profile";
+
+    EXPECT_EQ(WrittenProfile(&CLibrary::WritesRGBProfile, m_library), "sRGB IEC61966-2.1");
+    EXPECT_EQ(WrittenProfile(&CLibrary::WriteCMYKProfile, m_library), "CMYK built-in profile");
+    EXPECT_EQ(WrittenProfile(&CLibrary::WriteGrayProfile, m_library), "sGray IEC 61966-2.1");
+    m_library->SetsRGBProfilePath(gray.c_str());
+    m_library->SetCMYKProfilePath(text.c_str());
+    EXPECT_EQ(WrittenProfile(&CLibrary::WritesRGBProfile, m_library), "sGray IEC 61966-2.1");
+    EXPECT_EQ(WrittenProfile(&CLibrary::WriteCMYKProfile, m_library), "CMYK built-in profile");
+    m_library->SetCMYKProfilePath((m_root / "missing.icc").c_str());
+    EXPECT_EQ(WrittenProfile(&CLibrary::WriteCMYKProfile, m_library), "CMYK built-in profile");
 }
 
 TEST_F(LibraryTest, FontsIniSearchOrder) {

@@ -1,7 +1,10 @@
 #include "zidive/pdflibrary.h"
 
 #include <cstdlib>
+#include <memory>
 
+#include "cvrndoc/doccms.h"
+#include "cvrndoc/doclcms.h"
 #include "radeze/bsefile.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bselog.h"
@@ -116,8 +119,12 @@ std::string CLibrary::GetCMSEngine() const {
     return GetText(m_CMSEngine);
 }
 
-DOC::CCMS* CLibrary::CreateCMS(const char*, bool) {
-    return nullptr;
+DOC::CCMS* CLibrary::CreateCMS(const char* engine, bool blackPointCompensation) {
+    ZAZ::CMonitor lock(&g_section);
+    DOC::CCMS* cms = DOC::CCMS::Create(engine != nullptr ? engine : m_CMSEngine.c_str(),
+                                       m_sRGBProfilePath.c_str(), m_CMYKProfilePath.c_str());
+    cms->SetBlackPointCompensation(blackPointCompensation);
+    return cms;
 }
 
 CInstalledFontCollection* CLibrary::GetInstalledFontCollection() {
@@ -141,16 +148,36 @@ ZAZ::CIniFile* CLibrary::GetFontsIni() {
     return m_pFontsIni.Get();
 }
 
-bool CLibrary::WritesRGBProfile(ZAZ::IBasicStream<unsigned char>*) {
-    return false;
+// The profile of the configured file when it holds one, else the built-in
+// profile, saved into the stream. The file is opened under the lock and read
+// outside it.
+bool CLibrary::WriteProfile(const std::string& configuredPath, DOC::ClcmsProfile* (*builtIn)(),
+                            ZAZ::IBasicStream<unsigned char>* stream) {
+    ZAZ::CObjectPtr<ZAZ::CFileStream> file;
+    {
+        ZAZ::CMonitor lock(&g_section);
+        if (!configuredPath.empty()) {
+            file = new ZAZ::CFileStream(configuredPath.c_str(), ZAZ::CFileStream::eRead, nullptr);
+        }
+    }
+    if (file && file->IsValid() && file->Reset()) {
+        DOC::ClcmsProfile configured(file.Get());
+        if (configured.IsValid()) return configured.Save(stream);
+    }
+    const std::unique_ptr<DOC::ClcmsProfile> profile(builtIn());
+    return profile != nullptr && profile->Save(stream);
 }
 
-bool CLibrary::WriteCMYKProfile(ZAZ::IBasicStream<unsigned char>*) {
-    return false;
+bool CLibrary::WritesRGBProfile(ZAZ::IBasicStream<unsigned char>* stream) {
+    return WriteProfile(m_sRGBProfilePath, &DOC::ClcmsProfile::CreatesRGBProfile, stream);
 }
 
-bool CLibrary::WriteGrayProfile(ZAZ::IBasicStream<unsigned char>*) {
-    return false;
+bool CLibrary::WriteCMYKProfile(ZAZ::IBasicStream<unsigned char>* stream) {
+    return WriteProfile(m_CMYKProfilePath, &DOC::ClcmsProfile::CreateCMYKProfile, stream);
+}
+
+bool CLibrary::WriteGrayProfile(ZAZ::IBasicStream<unsigned char>* stream) {
+    return WriteProfile(std::string(), &DOC::ClcmsProfile::CreateGrayProfile, stream);
 }
 
 void CLibrary::Uninitialize() {

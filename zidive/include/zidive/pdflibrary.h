@@ -14,7 +14,8 @@
 
 namespace DOC {
 class CCMS;
-}
+class ClcmsProfile;
+}  // namespace DOC
 
 namespace PDF {
 
@@ -53,8 +54,9 @@ public:
     std::string GetCMYKProfilePath() const;
     std::string GetCMSEngine() const;
 
-    // The colour-management engine of that name (null: the configured one),
-    // owned by the caller; null while no engine can be built.
+    // A new colour-management engine of that name (null: the configured one)
+    // on the configured profile paths, with black-point compensation as
+    // asked; owned by the caller, never null.
     DOC::CCMS* CreateCMS(const char* engine, bool blackPointCompensation);
 
     // The shared collection, made on first call.
@@ -63,8 +65,9 @@ public:
     // folder; searched once, null when none could be opened.
     ZAZ::CIniFile* GetFontsIni();
 
-    // Write an ICC profile to stream; false while profiles cannot be read or
-    // made.
+    // Write the configured ICC profile (gray: the built-in one) to stream,
+    // the built-in profile when the configured file is missing or holds no
+    // profile; false when nothing could be written.
     bool WritesRGBProfile(ZAZ::IBasicStream<unsigned char>* stream);
     bool WriteCMYKProfile(ZAZ::IBasicStream<unsigned char>* stream);
     bool WriteGrayProfile(ZAZ::IBasicStream<unsigned char>* stream);
@@ -78,6 +81,9 @@ public:
 
 private:
     CLibrary();
+
+    bool WriteProfile(const std::string& configuredPath, DOC::ClcmsProfile* (*builtIn)(),
+                      ZAZ::IBasicStream<unsigned char>* stream);
 
     static CLibraryHandle m_handle;
     static std::atomic<CLibrary*> m_pLibrary;
