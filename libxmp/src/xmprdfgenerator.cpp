@@ -77,8 +77,13 @@ void CRdfGenerator::Visit(CAlt& alt) {
 
 void CRdfGenerator::Visit(CLiteral& literal) {
     const unsigned short* language = literal.GetLanguage();
-    const ZAZ::CObjectPtr<RDF::CNode> value = m_pGraph->CreatePlainLiteral(
-        literal._GetTextContent(), language != nullptr && *language != 0 ? language : nullptr);
+    const bool hasLanguage = language != nullptr && *language != 0;
+    // A URI value refers to its resource; one given a language stays text.
+    const ZAZ::CObjectPtr<RDF::CNode> value =
+        literal.IsUri() && !hasLanguage
+            ? ZAZ::CObjectPtr<RDF::CNode>(
+                  m_pGraph->GetResource(m_pGraph->UriRefFromString(literal._GetTextContent()), true))
+            : m_pGraph->CreatePlainLiteral(literal._GetTextContent(), hasLanguage ? language : nullptr);
     if (!literal.IsQualified()) {
         m_pResult = value;
         return;

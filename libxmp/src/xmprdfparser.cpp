@@ -142,12 +142,14 @@ void CRdfParser::VisitTopLevel(RDF::CResource& resource) {
 // A resource reached from several properties would be copied into the tree
 // at each of them, and a chain of such resources doubles at every link:
 // only its first reference maps it. A reference to a resource that says
-// nothing of its own is a URI value, which XMP keeps as a literal's text
-// (the tree has no URI kind): an empty structure would lose it.
+// nothing of its own is a URI value, a literal holding the URI that is
+// written as a reference again: an empty structure would lose it.
 void CRdfParser::VisitObject(RDF::CResource& resource) {
     XML::CUri* uri = resource._GetUriRef();
     if (uri != nullptr && resource.GetPropertyNumber() == 0) {
-        m_pResult = m_pMeta->CreateLiteral(uri->_GetString(), nullptr);
+        CLiteral* value = m_pMeta->CreateLiteral(uri->_GetString(), nullptr);
+        value->SetIsUri(true);
+        m_pResult = value;
         return;
     }
     if (!m_mapped.insert(&resource).second) {

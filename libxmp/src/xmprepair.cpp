@@ -426,6 +426,7 @@ void CCopier::Visit(CLiteral& literal) {
 
 ZAZ::CObjectPtr<CLiteral> CCopier::CopyLiteral(CLiteral& source, const unsigned short* text) {
     const ZAZ::CObjectPtr<CLiteral> copy(m_pTarget->CreateLiteral(text, source.GetLanguage()));
+    copy->SetIsUri(source.IsUri());
     CopyQualifiers(source, *copy);
     return copy;
 }

@@ -248,6 +248,44 @@ TEST(XmpPacketTest, ValuesAreWrittenOnlyWhenTheyReadBack) {
     EXPECT_EQ(written("v", longest + "a"), "");
 }
 
+// References to resources that say nothing of their own are URI values,
+// written as references again: a read and write keeps the graph.
+TEST(XmpPacketTest, UriValuesAreWrittenAsReferences) {
+    const std::string body =
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:xmpidq='http://ns.adobe.com/xmp/Identifier/qual/1.0/'>"
+        "<dc:source rdf:resource='http://example.com/a'/>"
+        "<dc:relation><rdf:Bag><rdf:li rdf:resource='urn:b'/><rdf:li>urn:b</rdf:li></rdf:Bag></dc:relation>"
+        "<dc:identifier rdf:parseType='Resource'><rdf:value rdf:resource='urn:c'/>"
+        "<xmpidq:Scheme>s</xmpidq:Scheme></dc:identifier></rdf:Description>";
+    const std::string original =
+        Packet("begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'", "end='w'", body);
+    CRead read;
+    Read(read, original, true);
+    ASSERT_NE(read.packet, nullptr);
+    EXPECT_FALSE(read.failed);
+    CMeta* meta = read.packet->GetMetadata();
+    XML::CUri* dc = meta->GetPredefinedSchema(eSchemaDublinCore);
+    const auto* source = dynamic_cast<CLiteral*>(meta->GetProperty(dc, Wide("source")));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->IsUri());
+    const auto* relation = dynamic_cast<CArray*>(meta->GetProperty(dc, Wide("relation")));
+    ASSERT_NE(relation, nullptr);
+    EXPECT_FALSE(static_cast<CLiteral*>((*relation)[1])->IsUri());
+
+    // rdflib reads the rdf:RDF elements alone.
+    const auto rdf = [](const std::string& packet) {
+        const std::size_t begin = packet.find("<rdf:RDF"), end = packet.find("</rdf:RDF>");
+        return packet.substr(begin, end + 10 - begin);
+    };
+    const std::string written = Written(*read.packet);
+    const RDF::Testing::IsomorphismResult same = RDF::Testing::Isomorphic(
+        RDF::Testing::WriteTempFile("uri-values.rdf", rdf(original)),
+        RDF::Testing::WriteTempFile("uri-values-written.rdf", rdf(written)), "http://example.invalid/packet");
+    if (same.verdict == RDF::Testing::TIsomorphism::eUnavailable) GTEST_SKIP() << same.report;
+    EXPECT_EQ(same.verdict, RDF::Testing::TIsomorphism::eSame) << same.report << written;
+}
+
 TEST(XmpPacketTest, SetMetadataMovesTheErrorContext) {
     CFindings findings;
     const ZAZ::CObjectPtr<CPacket> packet(new CPacket(nullptr, &findings));

@@ -1,5 +1,5 @@
 // A simple value of the XMP data model: text, fixed at creation, and the
-// language of xml:lang (empty for none).
+// language of xml:lang (empty for none), or a URI value.
 #pragma once
 
 #include "cvrnxmp/xmpnode.h"
@@ -25,6 +25,11 @@ public:
     void SetLanguage(const unsigned short* language) { m_language = language; }
     const unsigned short* GetLanguage() const { return m_language; }
 
+    // A URI value: its text is the URI of a resource it refers to, read from
+    // and written as a reference (rdf:resource) rather than as text.
+    bool IsUri() const { return m_bUri; }
+    void SetIsUri(bool uri) { m_bUri = uri; }
+
     const unsigned short* _GetTextContent() const override { return m_text; }
     // The text interned in the root's URI pool; none without root.
     XML::CUri* _GetUriContent() const override;
@@ -34,6 +39,7 @@ public:
 private:
     ZAZ::CBasicString<unsigned short> m_text;
     ZAZ::CBasicString<unsigned short> m_language;
+    bool m_bUri = false;
 };
 
 }  // namespace XMP
