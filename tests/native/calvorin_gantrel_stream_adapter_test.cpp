@@ -15,12 +15,14 @@ struct THostStream {
     std::vector<unsigned char> bytes;
     long long position = 0;
     int released = 0;
+    int seeks = 0;
     long long forcedAnswer = 0;  // 0: answer honestly
 
     static THostStream& Of(void* handle) { return *static_cast<THostStream*>(handle); }
     static int64_t GetLength(void* handle) { return static_cast<int64_t>(Of(handle).bytes.size()); }
     static int Seek(void* handle, int64_t position) {
         THostStream& host = Of(handle);
+        ++host.seeks;
         if (position < 0 || static_cast<size_t>(position) > host.bytes.size()) return 0;
         host.position = position;
         return 1;
@@ -95,6 +97,26 @@ TEST_F(StreamAdapterTest, DuplicatesReadInterleavedAndGiveTheHostStreamBack) {
     EXPECT_EQ(host.released, 0);
     primary = nullptr;
     EXPECT_EQ(host.released, 1);
+}
+
+TEST_F(StreamAdapterTest, SequentialReadsOfADuplicateSeekOnlyWhenTheHostMoved) {
+    const TQlxSys_StreamDescriptor descriptor = host.Descriptor();
+    ZAZ::CObjectPtr<CCAPIStreamAdapter> primary(new CCAPIStreamAdapter(&descriptor));
+    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> duplicate(primary->Duplicate());
+    // The host stands at 0, where the duplicate starts.
+    host.seeks = 0;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Read(*duplicate, 8), Slice(i * 8, 8));
+    EXPECT_EQ(host.seeks, 0);
+    // The host moved away (the primary read): the duplicate seeks back.
+    EXPECT_EQ(Read(*primary, 2), Slice(0, 2));
+    EXPECT_EQ(Read(*duplicate, 2), Slice(32, 2));
+    EXPECT_EQ(host.seeks, 2);
+    // A failed read leaves the host position unknown: the next read seeks.
+    host.forcedAnswer = -2;
+    EXPECT_EQ(Read(*duplicate, 2), std::vector<unsigned char>());
+    host.forcedAnswer = 0;
+    EXPECT_EQ(Read(*duplicate, 2), Slice(34, 2));
+    EXPECT_EQ(host.seeks, 3);
 }
 
 TEST_F(StreamAdapterTest, NoDuplicateWithoutSeekCallback) {

@@ -68,9 +68,8 @@ unsigned long CCAPIStreamAdapter::OnRead(unsigned char* buffer, unsigned long co
     if (m_descriptor.read == nullptr || buffer == nullptr || count == 0) return 0;
     if (HasOwnPosition() && !SeekHostToOwnPosition()) return 0;
     const long long read = Transfer(m_descriptor.read(m_descriptor.handle, buffer, count), count);
-    if (read < 0) return 0;
-    if (HasOwnPosition()) m_position += read;
-    return static_cast<unsigned long>(read);
+    if (HasOwnPosition()) AdvanceOwnPosition(read);
+    return read < 0 ? 0 : static_cast<unsigned long>(read);
 }
 
 long CCAPIStreamAdapter::OnRead2(unsigned char* buffer, unsigned long count) {
@@ -85,9 +84,8 @@ long CCAPIStreamAdapter::OnRead2(unsigned char* buffer, unsigned long count) {
     const long long read = m_descriptor.read != nullptr
                                ? Transfer(m_descriptor.read(m_descriptor.handle, buffer, count), count)
                                : -1;
-    if (!Succeeds(read >= 0, kReadFailed)) return -1;
-    if (HasOwnPosition()) m_position += read;
-    return static_cast<long>(read);
+    if (HasOwnPosition()) AdvanceOwnPosition(read);
+    return Succeeds(read >= 0, kReadFailed) ? static_cast<long>(read) : -1;
 }
 
 unsigned long CCAPIStreamAdapter::OnWrite(const unsigned char* data, unsigned long count) {
@@ -102,9 +100,8 @@ unsigned long CCAPIStreamAdapter::OnWrite(const unsigned char* data, unsigned lo
     const long long written = m_descriptor.write != nullptr
                                   ? Transfer(m_descriptor.write(m_descriptor.handle, data, count), count)
                                   : -1;
-    if (!Succeeds(written >= 0, kWriteFailed)) return 0;
-    if (HasOwnPosition()) m_position += written;
-    return static_cast<unsigned long>(written);
+    if (HasOwnPosition()) AdvanceOwnPosition(written);
+    return Succeeds(written >= 0, kWriteFailed) ? static_cast<unsigned long>(written) : 0;
 }
 
 ZAZ::IBasicStream<unsigned char>* CCAPIStreamAdapter::OnDuplicate() {
@@ -113,7 +110,19 @@ ZAZ::IBasicStream<unsigned char>* CCAPIStreamAdapter::OnDuplicate() {
 }
 
 bool CCAPIStreamAdapter::SeekHostToOwnPosition() {
-    return SeekHost(m_position);
+    CCAPIStreamAdapter& primary = GetPrimary();
+    if (primary.m_bHostPositionKnown && primary.m_hostPosition == m_position) return true;
+    primary.m_bHostPositionKnown = SeekHost(m_position);
+    primary.m_hostPosition = m_position;
+    return primary.m_bHostPositionKnown;
+}
+
+void CCAPIStreamAdapter::AdvanceOwnPosition(long long count) {
+    CCAPIStreamAdapter& primary = GetPrimary();
+    primary.m_bHostPositionKnown = count >= 0;
+    if (count < 0) return;
+    m_position += count;
+    primary.m_hostPosition = m_position;
 }
 
 bool CCAPIStreamAdapter::SeekHost(long long position) {
@@ -151,7 +160,11 @@ CCAPIStreamAdapterDup::CCAPIStreamAdapterDup(CCAPIStreamAdapter& primary)
     : CCAPIStreamAdapter(primary), m_pPrimary(&primary) {
     // The primary keeps its place from now on: reads of the duplicates move
     // the host stream.
-    if (primary.m_nDuplicates == 0) primary.m_position = primary.OnTell();
+    if (primary.m_nDuplicates == 0) {
+        primary.m_position = primary.OnTell();
+        primary.m_bHostPositionKnown = primary.m_position >= 0;
+        primary.m_hostPosition = primary.m_position;
+    }
     ++primary.m_nDuplicates;
     m_nDuplicates = 1;
     OnSeek(0);

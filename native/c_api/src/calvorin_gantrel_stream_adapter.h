@@ -13,7 +13,8 @@
 // is after its last duplicate: once, after the library's last use.
 //
 // While duplicates live, the adapter and each duplicate keep a position of
-// their own and seek the host stream to it before every read and write; when
+// their own and seek the host stream to it before every read and write,
+// unless the family's last transfer or seek left the host stream there; when
 // the last duplicate goes, the host stream is put back where the adapter
 // stood. An adapter and its duplicates are used by one thread at a time.
 //
@@ -71,6 +72,9 @@ private:
     bool HasOwnPosition() const { return m_nDuplicates != 0; }
     // Moves the host stream to this adapter's own position.
     bool SeekHostToOwnPosition();
+    // After a transfer at the own position: the position moves on by count,
+    // and the host stands there; a failure leaves the host position unknown.
+    void AdvanceOwnPosition(long long count);
     // Calls the seek callback; only 1 is success.
     bool SeekHost(long long position);
     // The result of a read or write callback for size bytes, -1 for any
@@ -86,6 +90,11 @@ private:
     long long m_position = 0;
     // In a primary adapter the number of living duplicates, in a duplicate 1.
     int m_nDuplicates = 0;
+    // In a primary adapter with duplicates, where the host stream stands if
+    // the family knows it: a transfer at a member's own position then needs
+    // no seek when the host already stands there, as in sequential reading.
+    bool m_bHostPositionKnown = false;
+    long long m_hostPosition = 0;
 };
 
 // A duplicate of a primary adapter; it holds the primary while it lives.
