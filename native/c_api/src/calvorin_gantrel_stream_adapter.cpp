@@ -20,7 +20,7 @@ CCAPIStreamAdapter::CCAPIStreamAdapter(const TQlxSys_StreamDescriptor* descripto
     OnSeek(0);
 }
 
-CCAPIStreamAdapter::CCAPIStreamAdapter(CCAPIStreamAdapter& primary)
+CCAPIStreamAdapter::CCAPIStreamAdapter(CCAPIStreamAdapter& primary, TDuplicateOf)
     : m_descriptor(primary.m_descriptor),
       m_pErrorContextPlug(new ZAZ::CErrorContextPlug(primary.m_pErrorContextPlug.Get())) {}
 
@@ -157,7 +157,7 @@ void CCAPIStreamAdapter::ReportSuccess() {
 // ---- Duplicates ----------------------------------------------------------------
 
 CCAPIStreamAdapterDup::CCAPIStreamAdapterDup(CCAPIStreamAdapter& primary)
-    : CCAPIStreamAdapter(primary), m_pPrimary(&primary) {
+    : CCAPIStreamAdapter(primary, TDuplicateOf{}), m_pPrimary(&primary) {
     // The primary keeps its place from now on: reads of the duplicates move
     // the host stream.
     if (primary.m_nDuplicates == 0) {

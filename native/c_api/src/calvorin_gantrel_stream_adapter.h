@@ -60,8 +60,10 @@ protected:
     // The block size the library's buffered readers and writers take.
     static constexpr unsigned long kPreferredBufferSize = 8192;
 
+    // Marks the constructor of a duplicate, which is no copy.
+    struct TDuplicateOf {};
     // A duplicate of primary: its callbacks and a plug into its plug.
-    explicit CCAPIStreamAdapter(CCAPIStreamAdapter& primary);
+    CCAPIStreamAdapter(CCAPIStreamAdapter& primary, TDuplicateOf);
 
     // The adapter that talks to the host stream (itself for a primary).
     virtual CCAPIStreamAdapter& GetPrimary() { return *this; }
