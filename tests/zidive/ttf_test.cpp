@@ -525,10 +525,12 @@ TEST(TtfCMap, RecordsAndSubtablesRoundTrip) {
     EXPECT_EQ(font.m_cmap.m_records[3].platformID, 2);
     EXPECT_EQ(font.m_cmap.m_records[3].glyphIdArray, (std::vector<std::uint16_t>{3, 4}));
 
+    // Format 12 is written back as read.
     font.m_cmap.Alloc(0);
     ASSERT_TRUE(font.m_cmap.OnStore(&font));
-    EXPECT_EQ(log.Count("Unable to serialize format 12 cmap."), 1);
-    EXPECT_EQ(GetBytes(font.m_cmap), CMapTable({{1, 0, format0}, {3, 1, format4}, {2, 6, format6}}));
+    EXPECT_EQ(log.Count("Unable to serialize"), 0);
+    EXPECT_EQ(GetBytes(font.m_cmap),
+              CMapTable({{1, 0, format0}, {3, 10, format12}, {3, 1, format4}, {2, 6, format6}}));
 }
 
 TEST(TtfCMap, Format4GainsItsClosingSegmentAndHeader) {

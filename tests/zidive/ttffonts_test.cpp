@@ -592,6 +592,11 @@ std::vector<std::string> WholeFontFiles() {
     }
     if (fs::exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"))
         files.push_back("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+    // The small fonts of make_fixtures.py.
+    for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR "/ttf")) {
+        const std::string extension = file.path().extension();
+        if (extension == ".ttf" || extension == ".otf") files.push_back(file.path());
+    }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
@@ -630,22 +635,8 @@ std::uint32_t FileChecksum(const TBytes& file) {
     return sum;
 }
 
-// The integrity check makes head's box hold the origin as well as every
-// glyph; a box that is already larger stays.
-void WidenToOrigin(TBytes& head) {
-    for (std::size_t at = 36; at < 44; at += 2) {
-        const auto value = static_cast<std::int16_t>(head[at] << 8 | head[at + 1]);
-        const bool minimum = at < 40;
-        const std::int16_t widened =
-            minimum ? std::min<std::int16_t>(value, 0) : std::max<std::int16_t>(value, 0);
-        head[at] = static_cast<unsigned char>(static_cast<std::uint16_t>(widened) >> 8);
-        head[at + 1] = static_cast<unsigned char>(widened);
-    }
-}
-
 // The tables of a font's directory whose tag the reader accepts, first
-// record of a tag only; head without its checkSumAdjustment, its box held
-// the origin.
+// record of a tag only; head without its checkSumAdjustment.
 std::map<std::uint32_t, TBytes> AcceptedTables(const TBytes& file, std::size_t directory) {
     std::map<std::uint32_t, TBytes> tables;
     const std::size_t count = file[directory + 4] << 8 | file[directory + 5];
@@ -655,10 +646,7 @@ std::map<std::uint32_t, TBytes> AcceptedTables(const TBytes& file, std::size_t d
         const std::uint32_t length = U32At(file, record + 12);
         if (length == 0 || std::find(std::begin(g_tag), std::end(g_tag), tag) == std::end(g_tag)) continue;
         TBytes bytes(file.begin() + offset, file.begin() + offset + length);
-        if (tag == MakeTag('h', 'e', 'a', 'd') && bytes.size() >= 44) {
-            std::fill_n(bytes.begin() + 8, 4, 0);
-            WidenToOrigin(bytes);
-        }
+        if (tag == MakeTag('h', 'e', 'a', 'd') && bytes.size() >= 44) std::fill_n(bytes.begin() + 8, 4, 0);
         tables.emplace(tag, std::move(bytes));
     }
     return tables;
@@ -789,6 +777,71 @@ TEST(TtfInstalledFonts, FontsReadAndWriteBackAsTheirSources) {
         }
         EXPECT_TRUE(theirs == best[i]) << theirs.size() << " codes against our " << best[i].size();
     }
+}
+
+// --- the small fonts of make_fixtures.py ---
+
+// The fixture read with the check, written with its modelled tables rebuilt,
+// and read again into `rebuilt`.
+void ReadRebuilt(const std::string& fixture, CTTF& source, CTTF& rebuilt) {
+    ASSERT_TRUE(Testing::ReadFont(source, ReadFile(CVRN_TEST_DATA_DIR "/ttf/" + fixture)));
+    for (CTable* table :
+         std::initializer_list<CTable*>{&source.m_cmap, &source.m_head, &source.m_name, &source.m_post})
+        table->Alloc(0);
+    bool written = false;
+    const TBytes bytes = Testing::WriteFont(source, &written);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(Testing::ReadFont(rebuilt, bytes));
+}
+
+TEST(TtfFixtureFonts, EmptyPostNamesThatGlyphsUseAreWritten) {
+    // The table written is the one read: three own names, the last two empty.
+    CTTF original, source, rebuilt;
+    ASSERT_TRUE(Testing::ReadFont(original, ReadFile(CVRN_TEST_DATA_DIR "/ttf/post-empty-last-names.ttf")));
+    ReadRebuilt("post-empty-last-names.ttf", source, rebuilt);
+    EXPECT_EQ(rebuilt.m_post.glyphNameIndex, (std::vector<std::uint16_t>{0, 258, 259, 260}));
+    EXPECT_EQ(GetBytes(rebuilt.m_post), GetBytes(original.m_post));
+}
+
+TEST(TtfFixtureFonts, CMapSubtablesOfFormatsNotModelledAreKeptAsRead) {
+    for (const char* fixture : {"cmap-formats-4-12-14.ttf", "cmap-format-12-only.ttf"}) {
+        SCOPED_TRACE(fixture);
+        CTTF source, rebuilt;
+        ReadRebuilt(fixture, source, rebuilt);
+        ASSERT_EQ(rebuilt.m_cmap.m_records.size(), source.m_cmap.m_records.size());
+        for (std::size_t i = 0; i < source.m_cmap.m_records.size(); ++i) {
+            const CEncodingRecord& before = source.m_cmap.m_records[i];
+            const CEncodingRecord& after = rebuilt.m_cmap.m_records[i];
+            EXPECT_EQ(after.format, before.format);
+            EXPECT_EQ(after.kept != nullptr, before.format == 12 || before.format == 14);
+            if (after.kept) EXPECT_EQ(*after.kept, *before.kept);
+        }
+    }
+}
+
+TEST(TtfFixtureFonts, IsoNamesOfOneByteEncodingsKeepEveryCharacter) {
+    CTTF source, rebuilt;
+    ReadRebuilt("name-iso.ttf", source, rebuilt);
+    std::map<unsigned, std::string> iso;
+    for (const CNameRecord& record : rebuilt.m_name.m_records)
+        if (record.platformID == kPlatformIso) iso[record.encodingID] = Testing::Narrow(record.GetString());
+    EXPECT_EQ(iso, (std::map<unsigned, std::string>{
+                       {0, "Fixture ASCII"}, {1, "Fixture UCS"}, {2, "Fixture Latin \xE9"}}));
+}
+
+TEST(TtfFixtureFonts, CffFontsAreWrittenWithTheVersionRead) {
+    CTTF source, rebuilt;
+    ReadRebuilt("cff.otf", source, rebuilt);
+    EXPECT_EQ(rebuilt.m_iVersion, MakeTag('O', 'T', 'T', 'O'));
+    EXPECT_NE(rebuilt.GetTable(MakeTag('C', 'F', 'F', ' ')), nullptr);
+}
+
+TEST(TtfFixtureFonts, HeadBoxOfGlyphsRightOfTheOriginStaysTheirs) {
+    CTTF source, rebuilt;
+    ReadRebuilt("right-of-origin.ttf", source, rebuilt);
+    const CHead& head = rebuilt.m_head;
+    EXPECT_EQ((std::vector<int>{head.xMin, head.yMin, head.xMax, head.yMax}),
+              (std::vector<int>{100, 100, 430, 660}));
 }
 
 }  // namespace

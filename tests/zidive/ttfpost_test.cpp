@@ -94,10 +94,21 @@ TEST(TtfPost, OwnNamesKeepTheirNumbers) {
     EXPECT_EQ(Name(font, 5), "(null)");
     EXPECT_EQ(font.m_post.names.size(), 5u);
 
+    // An emptied last name that glyph 4 still uses is written empty; one no
+    // glyph uses is left out.
     font.m_post.names[3].clear();
     font.m_post.Alloc(0);
     ASSERT_TRUE(font.m_post.OnStore(&font));
-    EXPECT_EQ(GetBytes(font.m_post), whole);
+    TBytes emptied = whole;
+    emptied.push_back(0);
+    EXPECT_EQ(GetBytes(font.m_post), emptied);
+    font.m_post.glyphNameIndex[4] = 0;
+    font.m_post.Alloc(0);
+    ASSERT_TRUE(font.m_post.OnStore(&font));
+    TBytes unused = whole;
+    const std::size_t glyph4 = 32 + 2 + 2 * 4;
+    unused[glyph4] = unused[glyph4 + 1] = 0;
+    EXPECT_EQ(GetBytes(font.m_post), unused);
 }
 
 TEST(TtfPost, SetNameTurnsVersion1Into2) {

@@ -516,6 +516,16 @@ bool IsMacintosh(const CNameRecord& record) {
     return record.platformID == kPlatformMacintosh;
 }
 
+// ISO encodings 0 (ASCII) and 2 (ISO 8859-1) and every Macintosh encoding
+// take a byte per character; all others are UTF-16.
+constexpr std::uint16_t kIsoAscii = 0;
+constexpr std::uint16_t kIso8859_1 = 2;
+
+bool IsEightBit(const CNameRecord& record) {
+    return IsMacintosh(record) || (record.platformID == kPlatformIso &&
+                                   (record.encodingID == kIsoAscii || record.encodingID == kIso8859_1));
+}
+
 }  // namespace
 
 bool CName::OnLoad(CTTF*) {
@@ -566,7 +576,7 @@ void CName::ReadStrings() {
         // only those present, so a string costs no more than the table holds.
         const std::uint32_t present = start < m_nLength ? m_nLength - start : 0;
         const std::uint32_t bytes = std::min<std::uint32_t>(record.length, present);
-        const std::uint32_t units = IsMacintosh(record) ? bytes : bytes / 2;
+        const std::uint32_t units = IsEightBit(record) ? bytes : bytes / 2;
         decoded += bytes;
         if (decoded > kMaxNameStringBytes) {
             CVRN_LOG_ERROR(sz_Zidive, "Name table strings exceed {} bytes; the rest are left empty.",
@@ -577,7 +587,7 @@ void CName::ReadStrings() {
         record.string.resize(units + 1);
         m_nPos = start;
         for (std::uint32_t i = 0; i < units; ++i)
-            record.string[i] = IsMacintosh(record) ? static_cast<unsigned short>(GetByte()) : GetUShort();
+            record.string[i] = IsEightBit(record) ? static_cast<unsigned short>(GetByte()) : GetUShort();
         record.string[units] = 0;
     }
 }
@@ -601,7 +611,7 @@ bool CName::OnStore(CTTF*) {
     for (int i = 0; i < count; ++i) {
         CNameRecord& record = m_records[i];
         if (share) {
-            auto [place, added] = written.try_emplace({IsMacintosh(record), record.string}, 0);
+            auto [place, added] = written.try_emplace({IsEightBit(record), record.string}, 0);
             if (!added && m_records[place->second].length == record.length) {
                 offsets[i] = m_records[place->second].offset;
                 record.offset = offsets[i];
@@ -639,12 +649,12 @@ void CName::WriteStrings(const std::vector<std::uint16_t>& offsets) {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const CNameRecord& record = m_records[i];
         m_nPos = std::uint32_t{stringOffset} + offsets[i];
-        const std::size_t units = IsMacintosh(record) ? record.length : record.length / 2u;
+        const std::size_t units = IsEightBit(record) ? record.length : record.length / 2u;
         // A string shorter than its length (cut off by the table's end) is
         // padded with zeros, as it read.
         for (std::size_t u = 0; u < units; ++u) {
             const unsigned short unit = u + 1 < record.string.size() ? record.string[u] : 0;
-            if (IsMacintosh(record)) {
+            if (IsEightBit(record)) {
                 PutByte(static_cast<unsigned char>(unit));
             } else {
                 PutUShort(unit);
@@ -828,6 +838,47 @@ std::uint64_t SubtableLength(const CEncodingRecord& record) {
     }
 }
 
+using CKeptSubtable = std::shared_ptr<const std::vector<unsigned char>>;
+
+// Where the 32-bit length of a subtable of a format not modelled stands, or 0
+// for a format not kept.
+std::uint32_t KeptLengthOffset(std::uint16_t format) {
+    switch (format) {
+        case 8:
+        case 10:
+        case 12:
+        case 13:
+            return 4;
+        case 14:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// The bytes of the subtable at offset when its format is kept and it lies
+// within the table, else null; subtables already kept are shared.
+CKeptSubtable KeepSubtable(const CTable& table, std::uint32_t offset, std::uint16_t format,
+                           std::map<std::uint32_t, CKeptSubtable>& kept) {
+    const std::uint32_t lengthAt = KeptLengthOffset(format);
+    if (lengthAt == 0) return nullptr;
+    if (const auto found = kept.find(offset); found != kept.end()) return found->second;
+    const std::uint64_t present = table.m_nLength - std::uint64_t{offset};
+    if (present < lengthAt + 4) return nullptr;
+    const unsigned char* p = table.m_pData + offset + lengthAt;
+    const std::uint32_t length =
+        std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    if (length < lengthAt + 4 || length > present) {
+        CVRN_LOG_ERROR(sz_Zidive, "Format {:d} cmap of {} bytes reaches past the table.", unsigned{format},
+                       length);
+        return nullptr;
+    }
+    const unsigned char* start = table.m_pData + offset;
+    CKeptSubtable bytes = std::make_shared<const std::vector<unsigned char>>(start, start + length);
+    kept.emplace(offset, bytes);
+    return bytes;
+}
+
 // The largest power of two not above n (n >= 1), and its base-2 logarithm.
 std::pair<unsigned, unsigned> PowerBelow(unsigned n) {
     unsigned power = 1, log = 0;
@@ -844,6 +895,7 @@ void CEncodingRecord::Clear() {
     for (auto* words : {&glyphIdArray, &subHeaderKeys, &endCode, &startCode, &idDelta, &idRangeOffset})
         std::vector<std::uint16_t>().swap(*words);
     std::vector<CSubHeader>().swap(subHeaders);
+    kept.reset();
 }
 
 bool CCMap::OnLoad(CTTF*) {
@@ -873,7 +925,11 @@ bool CCMap::OnLoad(CTTF*) {
         m_records.push_back(std::move(record));
     }
     if (outside) CVRN_LOG_ERROR(sz_Zidive, "Encoding offset points outside of cmap table.");
-    for (CEncodingRecord& record : m_records) ReadSubtable(record);
+    std::map<std::uint32_t, CKeptSubtable> kept;
+    for (CEncodingRecord& record : m_records) {
+        ReadSubtable(record);
+        record.kept = KeepSubtable(*this, record.offset, record.format, kept);
+    }
     numTables = static_cast<std::uint16_t>(m_records.size());
     return true;
 }
@@ -972,42 +1028,71 @@ void CCMap::ReadFormat4(CEncodingRecord& record) {
     ReadWords(record.glyphIdArray, record.glyphCount);
 }
 
+namespace {
+
+// Sets the length of a record of a modelled format (0: not written); false
+// when the record is not written.
+bool PrepareRecord(CEncodingRecord& record) {
+    if (record.kept) return true;
+    const std::uint64_t length = SubtableLength(record);
+    if (length == 0) {
+        CVRN_LOG_ERROR(sz_Zidive, "Unable to serialize format {:d} cmap.", unsigned{record.format});
+    } else if (length > kMaxSubtableLength) {
+        CVRN_LOG_ERROR(sz_Zidive, "Format {:d} cmap of {} bytes exceeds 65535 bytes.",
+                       unsigned{record.format}, static_cast<unsigned long long>(length));
+    }
+    record.length = length > kMaxSubtableLength ? 0 : static_cast<std::uint16_t>(length);
+    return record.length != 0;
+}
+
+bool IsWritten(const CEncodingRecord& record) {
+    return record.kept || record.length != 0;
+}
+
+}  // namespace
+
 bool CCMap::OnStore(CTTF*) {
     const std::size_t held = std::min<std::size_t>(numTables, m_records.size());
     std::uint32_t written = 0;
-    std::uint64_t subtables = 0;
+    for (std::size_t i = 0; i < held; ++i) written += PrepareRecord(m_records[i]);
+    // Kept subtables that records share are written once.
+    const std::uint32_t header = kCMapHeaderSize + kCMapRecordSize * written;
+    std::uint64_t offset = header;
+    std::map<const std::vector<unsigned char>*, std::uint64_t> placed;
     for (std::size_t i = 0; i < held; ++i) {
         CEncodingRecord& record = m_records[i];
-        const std::uint64_t length = SubtableLength(record);
-        if (length == 0) {
-            CVRN_LOG_ERROR(sz_Zidive, "Unable to serialize format {:d} cmap.", unsigned{record.format});
-        } else if (length > kMaxSubtableLength) {
-            CVRN_LOG_ERROR(sz_Zidive, "Format {:d} cmap of {} bytes exceeds 65535 bytes.",
-                           unsigned{record.format}, static_cast<unsigned long long>(length));
+        if (record.kept) {
+            const auto [place, added] = placed.try_emplace(record.kept.get(), offset);
+            record.offset = static_cast<std::uint32_t>(place->second);
+            if (added) offset += record.kept->size();
+        } else {
+            record.offset = static_cast<std::uint32_t>(offset);
+            offset += record.length;
         }
-        record.length = length > kMaxSubtableLength ? 0 : static_cast<std::uint16_t>(length);
-        if (record.length == 0) continue;
-        ++written;
-        subtables += record.length;
     }
-    const std::uint32_t header = kCMapHeaderSize + kCMapRecordSize * written;
-    std::uint32_t offset = header;
-    for (std::size_t i = 0; i < held; ++i) {
-        m_records[i].offset = offset;
-        offset += m_records[i].length;
+    if (offset > 0xFFFFFFFF) {
+        CVRN_LOG_ERROR(sz_Zidive, "cmap of {} bytes exceeds 4 GB.", static_cast<unsigned long long>(offset));
+        return false;
     }
-    StartStore(*this, static_cast<std::uint32_t>(header + subtables));
+    StartStore(*this, static_cast<std::uint32_t>(offset));
     PutUShort(version);
     PutUShort(static_cast<std::uint16_t>(written));
     for (std::size_t i = 0; i < held; ++i) {
         const CEncodingRecord& record = m_records[i];
-        if (record.length == 0) continue;
+        if (!IsWritten(record)) continue;
         PutUShort(record.platformID);
         PutUShort(record.encodingID);
         PutULong(record.offset);
     }
+    std::set<const std::vector<unsigned char>*> keptWritten;
     for (std::size_t i = 0; i < held; ++i) {
-        if (m_records[i].length != 0) WriteSubtable(m_records[i]);
+        const CEncodingRecord& record = m_records[i];
+        if (!record.kept) {
+            if (record.length != 0) WriteSubtable(record);
+        } else if (keptWritten.insert(record.kept.get()).second) {
+            std::memcpy(m_pData + m_nPos, record.kept->data(), record.kept->size());
+            m_nPos += static_cast<std::uint32_t>(record.kept->size());
+        }
     }
     return true;
 }
@@ -1724,6 +1809,19 @@ const char* StandardName(std::uint16_t index) {
     return CTTF::m_szGlyph[CTTF::m_iGlyph[index]];
 }
 
+// The own names a version 2.0 table writes: names of no bytes are written as
+// such up to the last name with bytes, so that the names behind them keep
+// their numbers, and up to the highest index a glyph uses, so that every
+// index finds a name.
+std::size_t NamesToWrite(const std::vector<std::string>& names, const std::vector<std::uint16_t>& indices) {
+    std::size_t written = names.size();
+    while (written > 0 && names[written - 1].empty()) --written;
+    for (const std::uint16_t index : indices)
+        if (index >= CPost::kStandardNames)
+            written = std::max<std::size_t>(written, index - CPost::kStandardNames + 1u);
+    return written;
+}
+
 }  // namespace
 
 const std::array<const char*, 259> CTTF::m_szGlyph = SortedGlyphNames();
@@ -1770,14 +1868,14 @@ void CPost::LoadNames() {
 
 bool CPost::OnStore(CTTF*) {
     glyphNameIndex.resize(numGlyphs);
-    // Names of no bytes are written as such up to the last name with bytes,
-    // so that the names behind them keep their numbers.
-    std::size_t written = names.size();
-    while (written > 0 && names[written - 1].empty()) --written;
+    const std::size_t written = NamesToWrite(names, glyphNameIndex);
+    const auto nameAt = [this](std::size_t i) -> std::string_view {
+        return i < names.size() ? std::string_view(names[i]) : std::string_view();
+    };
     std::uint64_t size = kPostHeaderSize;
     if (version == kVersion20) {
         size += 2 + 2 * std::uint64_t{numGlyphs};
-        for (std::size_t i = 0; i < written; ++i) size += 1 + std::min(names[i].size(), kMaxPostNameLength);
+        for (std::size_t i = 0; i < written; ++i) size += 1 + std::min(nameAt(i).size(), kMaxPostNameLength);
     } else if (version == kVersion25) {
         size += 2 + std::uint64_t{numGlyphs};
     }
@@ -1800,9 +1898,10 @@ bool CPost::OnStore(CTTF*) {
     if (version != kVersion20) return true;
     for (std::size_t i = 0; i < written; ++i) {
         // A longer name keeps the bytes its length byte can count.
-        const std::size_t length = std::min(names[i].size(), kMaxPostNameLength);
+        const std::string_view name = nameAt(i);
+        const std::size_t length = std::min(name.size(), kMaxPostNameLength);
         PutByte(static_cast<unsigned char>(length));
-        PutBytes(*this, reinterpret_cast<const unsigned char*>(names[i].data()), static_cast<int>(length));
+        PutBytes(*this, reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(length));
     }
     return true;
 }
@@ -2041,6 +2140,8 @@ private:
     void CheckGlyph(CGlyphLocation& record);
     void TakeSimpleGlyph(const CGlyf& glyf, std::uint16_t glyph);
     void TakeCompositeGlyph(const CGlyf& glyf, CGlyphLocation& record);
+    // Widens the box of the glyphs seen by the glyph's box.
+    void TakeBox(const CGlyf& glyf);
     void CountComposites();
     bool CountPoints(std::uint16_t glyph, int level, std::int64_t& components, std::int64_t& contourSum,
                      std::int64_t& pointSum, int& depth);
@@ -2067,7 +2168,9 @@ private:
     bool m_goodSimpleGlyph = false;
     // Bytes that glyphs may still read past their loca range, in all.
     std::uint64_t m_overrunLeft = 0;
+    // The box of every glyph loaded, once one was.
     std::int16_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
+    bool m_boxSeen = false;
 };
 
 bool CIntegrityCheck::Run(bool checkGlyphs) {
@@ -2362,6 +2465,18 @@ void CIntegrityCheck::CheckGlyph(CGlyphLocation& record) {
         maxp.maxSizeOfInstructions = glyf.instructionLength;
         maxp.Alloc(0);
     }
+    TakeBox(glyf);
+}
+
+void CIntegrityCheck::TakeBox(const CGlyf& glyf) {
+    if (!m_boxSeen) {
+        m_xMin = glyf.xMin;
+        m_yMin = glyf.yMin;
+        m_xMax = glyf.xMax;
+        m_yMax = glyf.yMax;
+        m_boxSeen = true;
+        return;
+    }
     m_xMax = std::max(m_xMax, glyf.xMax);
     m_yMax = std::max(m_yMax, glyf.yMax);
     m_xMin = std::min(m_xMin, glyf.xMin);
@@ -2480,10 +2595,12 @@ void CIntegrityCheck::CheckBoundingBox() {
         field = extreme;
         changed = true;
     };
-    widen(head.xMax, m_xMax, head.xMax < m_xMax || head.xMax > kMaxBoxCoordinate);
-    widen(head.yMax, m_yMax, head.yMax < m_yMax || head.yMax > kMaxBoxCoordinate);
-    widen(head.xMin, m_xMin, head.xMin > m_xMin || head.xMin < -kMaxBoxCoordinate);
-    widen(head.yMin, m_yMin, head.yMin > m_yMin || head.yMin < -kMaxBoxCoordinate);
+    // Without a glyph box only coordinates beyond the limit are mended.
+    const bool seen = m_boxSeen;
+    widen(head.xMax, m_xMax, (seen && head.xMax < m_xMax) || head.xMax > kMaxBoxCoordinate);
+    widen(head.yMax, m_yMax, (seen && head.yMax < m_yMax) || head.yMax > kMaxBoxCoordinate);
+    widen(head.xMin, m_xMin, (seen && head.xMin > m_xMin) || head.xMin < -kMaxBoxCoordinate);
+    widen(head.yMin, m_yMin, (seen && head.yMin > m_yMin) || head.yMin < -kMaxBoxCoordinate);
     if (changed) head.Alloc(0);
 }
 
@@ -2724,7 +2841,11 @@ bool CTTF::Read(CBufferedInputStream* stream, const unsigned short* fontName, bo
                                                         &m_os2, &m_post, &m_vhea, &m_vmtx})
         table->OnLoad(this);
     LogFontName();
-    if (m_iVersion == kOpenTypeVersion) return true;
+    // A font of CFF outlines is written as one, whatever container read it.
+    if (m_iVersion == kOpenTypeVersion) {
+        m_iWriteVersion = kOpenTypeVersion;
+        return true;
+    }
     return CheckIntegrity(check);
 }
 

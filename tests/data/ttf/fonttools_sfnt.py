@@ -8,11 +8,8 @@ For each it prints "== source index", then:
                      installed) on the source, the unchanged and the rebuilt
                      font (opentype-sanitizer);
   "differs TAG"      a table of the rebuilt font whose ttx dump differs from the
-                     source's (head's checkSumAdjustment aside and its box
-                     holding the origin, as the integrity check makes it; cmap compared
-                     over the subtables of formats 0, 2, 4 and 6, the others
-                     listed as "cmap left out P E F"); glyf compares each
-                     glyph as ttx shows it;
+                     source's (head's checkSumAdjustment aside); glyf compares
+                     each glyph as ttx shows it;
   "outline GID"      a glyph whose unscaled FreeType outline differs
                      (python3-freetype), at most the first ten;
   "outlines N"       the number of glyphs compared;
@@ -32,7 +29,6 @@ try:
 except ImportError:
     freetype = None
 
-WRITTEN_CMAP_FORMATS = (0, 2, 4, 6)
 REBUILT = ["head", "hhea", "maxp", "OS/2", "hmtx", "name", "vhea", "vmtx", "post"]
 
 
@@ -44,35 +40,18 @@ def xml(font, obj):
     return out.getvalue().decode("utf-8")
 
 
-HEAD_BOX = ("xMin", "yMin", "xMax", "yMax")
+def table_dump(font, tag):
+    """ttx's dump of a table; head without checkSumAdjustment."""
+    text = xml(font, font[tag])
+    if tag == "head":
+        text = "\n".join(line for line in text.split("\n") if "checkSumAdjustment" not in line)
+    return text
 
 
-def table_dump(font, tag, box_with_origin=False):
-    """ttx's dump of a table; head without checkSumAdjustment, and with its box
-    widened to hold the origin when asked (as the integrity check leaves it)."""
-    if tag != "head":
-        return xml(font, font[tag])
-    head = font["head"]
-    saved = [getattr(head, name) for name in HEAD_BOX]
-    if box_with_origin:
-        for name, value in zip(HEAD_BOX, saved):
-            setattr(head, name, min(value, 0) if name.endswith("Min") else max(value, 0))
-    text = xml(font, head)
-    for name, value in zip(HEAD_BOX, saved):
-        setattr(head, name, value)
-    return "\n".join(line for line in text.split("\n") if "checkSumAdjustment" not in line)
-
-
-def cmap_dumps(font, out):
-    """What ttx shows of each subtable of a written format (its comments
-    aside), in order; the others are listed in out."""
-    dumps = []
-    for table in font["cmap"].tables:
-        if table.format in WRITTEN_CMAP_FORMATS:
-            dumps.append((table.platformID, table.platEncID, table.format, table.language, table.cmap))
-        elif out is not None:
-            out.append(f"cmap left out {table.platformID} {table.platEncID} {table.format}")
-    return dumps
+def cmap_dumps(font):
+    """What ttx shows of each subtable (its comments aside), in order."""
+    return [(table.platformID, table.platEncID, table.format, table.language, table.cmap,
+             getattr(table, "uvsDict", None)) for table in font["cmap"].tables]
 
 
 def stripped(glyph):
@@ -143,9 +122,9 @@ def compare(path, index, unchanged, rebuilt_path):
     source = TTFont(path, fontNumber=index, lazy=True)
     rebuilt = TTFont(rebuilt_path, lazy=True)
     for tag in REBUILT:
-        if tag in source and (tag not in rebuilt or table_dump(source, tag, True) != table_dump(rebuilt, tag)):
+        if tag in source and (tag not in rebuilt or table_dump(source, tag) != table_dump(rebuilt, tag)):
             out.append(f"differs {tag}")
-    if "cmap" in source and cmap_dumps(source, out) != cmap_dumps(rebuilt, None):
+    if "cmap" in source and cmap_dumps(source) != cmap_dumps(rebuilt):
         out.append("differs cmap")
     if "glyf" in source and glyf_differs(source, rebuilt):
         out.append("differs glyf")

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,7 +317,8 @@ struct CNameRecord {
     std::uint16_t length = 0;  // in bytes, as in the file
     std::uint16_t offset = 0;  // recomputed on store
     // NUL-terminated; Macintosh records hold one Mac Roman code per unit,
-    // all others UTF-16 code units. Empty stands for no string.
+    // ISO records of encodings 0 (ASCII) and 2 (ISO 8859-1) one byte per
+    // unit, all others UTF-16 code units. Empty stands for no string.
     std::vector<unsigned short> string;
 
     const unsigned short* GetString() const { return string.empty() ? nullptr : string.data(); }
@@ -391,10 +393,15 @@ struct CEncodingRecord {
     std::uint16_t glyphCount = 0;  // formats 2 and 4: glyphIdArray entries; format 6: entryCount
     std::vector<CSubHeader> subHeaders;
     std::uint16_t subHeaderCount = 0;
+    // The whole subtable of a format 8, 10, 12, 13 or 14, as read and written
+    // back; records that shared a subtable in the file share it. Null for the
+    // formats modelled above and a subtable reaching past the table.
+    std::shared_ptr<const std::vector<unsigned char>> kept;
 };
 
 // The cmap table: encoding records of subtable formats 0, 2, 4 and 6 read and
-// written; other formats are kept without mapping and not written.
+// written from their fields; those of formats 8, 10, 12, 13 and 14 kept and
+// written as read; other formats kept without mapping and not written.
 class CCMap : public CTable {
 public:
     bool OnLoad(CTTF* font) override;
@@ -636,6 +643,8 @@ public:
     std::uint16_t m_rangeShift = 0;
 
     std::vector<CDirectoryEntry> m_aDirectory;
+    // The sfnt version Write stores: 0x00010000 unless a container of CFF
+    // outlines sets it, or a font of version 'OTTO' was read.
     std::uint32_t m_iWriteVersion = 0x00010000;
 
     struct CKnownTable {
