@@ -305,6 +305,28 @@ TEST_F(FileTest, VersionBelowTheValidatedConformanceOrUnknownIsReported) {
     }
 }
 
+TEST(FileVersionTest, HeaderWithoutUsableVersionOpensAsOneFourOrTheCatalogsVersion) {
+    struct {
+        const char* header;
+        const char* catalogEntries;
+        ZAZ::CMajorMinorVersion expected;
+    } const cases[] = {{"%PDF\n", "", {1, 4}},
+                       {"%PDF-1.\n", "", {1, 4}},
+                       {"%PDF--255\n", "", {1, 4}},
+                       {"%PDF-1.\n", " /Version /1.6", {1, 6}}};
+    for (const auto& c : cases) {
+        PDF::Testing::CRecordingHandler handler;
+        CFile file(&handler);
+        CPdfBuilder pdf(c.header);
+        pdf.Object(1, std::string("<</Type /Catalog") + c.catalogEntries + ">>");
+        pdf.XRefTable("/Size 2 /Root 1 0 R");
+        ASSERT_TRUE(file.Open(PDF::Testing::Memory(pdf.Text()), false)) << c.header;
+        EXPECT_EQ(file.GetVersion(), c.expected) << c.header;
+        EXPECT_EQ(std::count(handler.m_codes.begin(), handler.m_codes.end(), 0x00410106u), 1) << c.header;
+        file.Close();
+    }
+}
+
 // ------------------------------------------------------------------ opening
 
 TEST_F(FileTest, OpenWithoutUsableStreamOrHeaderFails) {

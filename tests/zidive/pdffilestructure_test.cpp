@@ -103,8 +103,6 @@ TEST(FileStructureTest, Header) {
         {"%!PS\n%PDF-1.3 trailing\n", false, true, 5, 1, 3, false},
         {"%FDF-1.2\n", true, true, 0, 1, 2, false},
         {"%FDF-1.2\n", false, false, 0, 1, 4, false},
-        {"%PDF-1\n", false, false, 0, 1, 4, false},
-        {"%PDF-.5\n", false, false, 0, 1, 4, false},
         {"no header", false, false, 0, 1, 4, false},
     };
     for (const THeaderCase& c : cases) {

@@ -239,7 +239,12 @@ TEST(ParserTest, ObjectsOfAnObjectStream) {
     // With the object's file, the reference is the file's object.
     EXPECT_EQ(Render(seven->GetValueObject()), "<</A 8 0 R>>");
     EXPECT_EQ(seven->GetValueObject()->GetEntry("A").Get(), file.GetObject(8, 0).Get());
-    EXPECT_EQ(fixture.parser.ParseCompressedObject(file.GetObject(8, 0), 13), nullptr);
+    // The keyword null is the null value, as at a byte position; text that
+    // starts no value loads nothing.
+    const CObjectPtr eight = file.GetObject(8, 0);
+    EXPECT_EQ(fixture.parser.ParseCompressedObject(eight, 13), eight);
+    EXPECT_EQ(eight->GetValueObject(), nullptr);
+    EXPECT_EQ(fixture.parser.ParseCompressedObject(eight, 10), nullptr);
     // The parser has no error context of its own to report through.
     EXPECT_TRUE(handler.m_codes.empty());
     EXPECT_EQ(fixture.parser.ParseCompressedObject(CObjectPtr(), 0), nullptr);

@@ -235,7 +235,10 @@ bool CFile::ReadTrailerChain(std::vector<CSection>& sections) {
             ReportCode(0x8041010B);
             return false;
         }
-        const CObjectPtr trailer = m_pParser->GetTrailerDictionary(position);
+        // Seeking first: the position 0 would read on from wherever the
+        // parser stands.
+        const CObjectPtr trailer =
+            m_pParser->Seek(position) ? m_pParser->GetTrailerDictionary(0) : CObjectPtr();
         if (trailer == nullptr) {
             ReportCode(0x8041010B);
             return false;
@@ -246,9 +249,22 @@ bool CFile::ReadTrailerChain(std::vector<CSection>& sections) {
         }
         TakeTrailer(trailer, sections.empty());
         AddSection(trailer, position, sections);
-        const CObjectPtr previous = trailer->GetEntry("Prev");
-        position = previous != nullptr ? NumberValue(previous) : -1;
+        if (!PreviousPosition(trailer, position)) {
+            ReportCode(0x8041010E);
+            return false;
+        }
     }
+    return true;
+}
+
+bool CFile::PreviousPosition(const CObjectPtr& trailer, long long& position) {
+    const CObjectPtr previous = trailer->GetEntry("Prev");
+    position = -1;
+    if (previous == nullptr) return true;
+    // An indirect Prev would load an object while the table that locates it
+    // is still being read.
+    if (previous->IsReference() || (!previous->IsInteger() && !previous->IsReal())) return false;
+    position = previous->Tell();
     return true;
 }
 
@@ -312,19 +328,22 @@ void CFile::AddSection(const CObjectPtr& trailer, long long position, std::vecto
 
 bool CFile::LoadSections(const std::vector<CSection>& sections, bool& someLoaded) {
     someLoaded = false;
+    bool all = true;
+    // A section that fails leaves the newer ones standing.
     for (std::size_t index = sections.size(); index-- > 0;) {
         CObjectPtr stream = sections[index].stream;
-        const bool loaded = stream != nullptr
-                                ? m_pParser->ParseXRefStm(stream, m_xrefTable)
-                                : m_pParser->ParseXRef(sections[index].nPosition, m_xrefTable, nullptr);
+        const bool loaded = stream != nullptr ? m_pParser->ParseXRefStm(stream, m_xrefTable)
+                                              : m_pParser->Seek(sections[index].nPosition) &&
+                                                    m_pParser->ParseXRef(0, m_xrefTable, nullptr);
         if (!loaded) {
             ReportCode(0x8041010B);
-            return false;
+            all = false;
+            continue;
         }
         someLoaded = true;
         if (stream != nullptr && m_bStrictValidation) CheckStreamSection(stream, sections, index);
     }
-    return true;
+    return all;
 }
 
 void CFile::CheckStreamSection(const CObjectPtr& stream, const std::vector<CSection>& sections,
@@ -357,7 +376,29 @@ bool CFile::RepairIfNeeded(bool repairNeeded, bool someLoaded) {
     const bool rootMissing = m_root == nullptr || (!IsEncrypted() && !IsRootLoadable());
     if (!empty && !rootMissing && !repairNeeded) return true;
     m_bRepairScanDone = false;
-    return RecoverXRefTable(!empty && someLoaded, rootMissing);
+    // A chain that broke off or a section that failed leave a table that
+    // lacks objects nobody may ask for by number (walking every entry
+    // misses them): the scan rebuilds it whole then.
+    if (empty || !someLoaded || repairNeeded) return RebuildXRefTable(rootMissing);
+    return RecoverXRefTable(true, rootMissing);
+}
+
+bool CFile::RebuildXRefTable(bool needTrailer) {
+    // The scan finds objects at byte positions and in the object streams it
+    // can read; those of the streams it cannot (encrypted ones, before the
+    // password) keep what the sections said.
+    std::vector<std::array<int, 3>> compressed;
+    m_xrefTable.ForEachEntry([&compressed](int number, const CXRefTable::CEntry& entry) {
+        if (entry.kind == CXRefTable::eCompressed)
+            compressed.push_back({number, static_cast<int>(entry.nFirst), entry.nSecond});
+    });
+    if (!RecoverXRefTable(false, needTrailer)) return false;
+    for (const auto& [number, stream, index] : compressed) {
+        if (m_xrefTable.GetEntry(number).kind == CXRefTable::eFree &&
+            m_xrefTable.GetEntry(stream).kind == CXRefTable::eInUse)
+            m_xrefTable.AddNewEntry(number, 0, -1, stream, index);
+    }
+    return true;
 }
 
 void CFile::DropEntriesWithoutPosition() {
@@ -555,6 +596,10 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
     for (const CRepairFinding& found : findings) {
         if (found.kind == CRepairFinding::eObjectStream) RecoverObjectStream(found, keep);
     }
+    // The objects of the trailers read before left with the old table.
+    if (!keep) {
+        for (CObjectPtr* value : {&m_root, &m_info, &m_encrypt}) *value = FromRebuiltTable(*value);
+    }
     bool trailerTaken = false;
     for (const CRepairFinding& found : needTrailer ? findings : std::vector<CRepairFinding>()) {
         if (const CObjectPtr trailer = RecoveredTrailer(found)) {
@@ -638,6 +683,11 @@ void CFile::RecoverObjectStream(const CRepairFinding& found, bool keep) {
     stream->Unload();
 }
 
+CObjectPtr CFile::FromRebuiltTable(const CObjectPtr& value) {
+    if (value == nullptr || !value->IsReference()) return value;
+    return m_xrefTable.GetEntry(value->GetObjNumber(), value->GetGenNumber());
+}
+
 void CFile::TakeCorrection(const CObjectPtr& value) {
     if (value == nullptr || !value->IsReference() || value->Tell() >= 0) return;
     const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(value->GetObjNumber());
@@ -683,6 +733,9 @@ void CFile::NotifyRecovered() {
 }
 
 bool CFile::RecoverObject(int number) {
+    // A number the newest section freed is the null object: an older body
+    // found by the scan was deleted.
+    if (m_xrefTable.GetEntry(number).IsDeleted()) return false;
     if (!m_bRepairScanDone) RecoverXRefTable(true, false);
     if (number < 1 || number >= m_repairTable.GetSize()) return false;
     const CXRefTable::CEntry found = m_repairTable.GetEntry(number);
@@ -854,7 +907,15 @@ bool CFile::LoadObject(const CObjectPtr& object) {
     const std::vector<CFileEventListener*> listeners = GetEventListeners();
     for (CFileEventListener* listener : listeners)
         listener->CFileEvent_OnLoadObject(this, number, generation);
-    return ParseObject(*indirect);
+    if (m_loadingObjects.size() >= kMaxLoadDepth ||
+        std::find(m_loadingObjects.begin(), m_loadingObjects.end(), number) != m_loadingObjects.end()) {
+        ReportCode(0x00418114, number);
+        return false;
+    }
+    m_loadingObjects.push_back(number);
+    const bool loaded = ParseObject(*indirect);
+    m_loadingObjects.pop_back();
+    return loaded;
 }
 
 bool CFile::ParseObject(CIndirectObject& object) {
@@ -863,7 +924,7 @@ bool CFile::ParseObject(CIndirectObject& object) {
     if (streamNumber >= 0) return LoadCompressed(object, streamNumber);
     if (m_pParser == nullptr) return false;
     if (m_pParser->ParseObject(CObjectPtr(&object)) != nullptr) return true;
-    if (!RecoverObject(number) || !LoadObject(CObjectPtr(&object))) return false;
+    if (!RecoverObject(number) || !ParseObject(object)) return false;
     ReportCode(0x00418309, number);
     return true;
 }

@@ -31,6 +31,9 @@ namespace {
 constexpr long long kMaxCreatedObjectNumber = 8388606;
 constexpr long long kMaxGeneration = 65535;
 
+// The version of a file whose header names none that reads.
+constexpr ZAZ::CMajorMinorVersion kAssumedVersion(1, 4);
+
 // Element and entry counts above which a validated file is warned about, for
 // conformance codes up to PDF 1.5 (PDF/A-1 included).
 constexpr int kMaxArraySize = 8191;
@@ -492,11 +495,12 @@ CObjectPtr CParser::ParseCompressedObject(const CObjectPtr& object, long long po
     m_pFile = target.GetFile();
     if (!Seek(position)) return CObjectPtr();
     m_pScanner->GetToken();
+    const bool null = m_pScanner->m_token == CScanner::eTokenNull;
     const CObjectPtr value = ParseValue();
-    if (value == nullptr) {
-        ReportEmptyObject();
-        return CObjectPtr();
-    }
+    if (value == nullptr) ReportEmptyObject();
+    // The keyword null is a value like any other, as it is at a byte
+    // position; text that starts no value is no object.
+    if (value == nullptr && !null) return CObjectPtr();
     target.SetLoaded(value, CObjectPtr());
     return object;
 }
@@ -540,10 +544,25 @@ void CParser::ReportEmptyObject() {
     ZAZ::IErrorContext::ReportError(this, error);
 }
 
-bool CParser::IsEndStreamAt(long long position) {
+bool CParser::IsTokenAt(long long position, std::initializer_list<CScanner::TToken> tokens) {
     if (!SeekQuietly(position)) return false;
     m_pScanner->GetToken();
-    return m_pScanner->m_token == CScanner::eTokenEndStream;
+    return std::find(tokens.begin(), tokens.end(), m_pScanner->m_token) != tokens.end();
+}
+
+long long CParser::FindEndOfData(long long start) {
+    // A search that found no end finds none from any later place either:
+    // without this, every stream of a file that lacks its end would search
+    // to the end of the input again.
+    const long long inputLength = m_pStream->GetLength();
+    if (inputLength == m_nNoEndOfDataLength && start >= m_nNoEndOfDataFrom) return -1;
+    const long long end = m_pScanner->ScanToEndOfStreamData();
+    if (end >= 0) return end - BaseOffset();
+    if (inputLength != m_nNoEndOfDataLength || start < m_nNoEndOfDataFrom) {
+        m_nNoEndOfDataFrom = start;
+        m_nNoEndOfDataLength = inputLength;
+    }
+    return -1;
 }
 
 bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary, bool validate) {
@@ -558,13 +577,13 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
     if (validate && !scanner.m_bStreamEOL) Report(0x0341851F);
     // A claimed length beyond the end of any input is wrong, not a position.
     const bool representable = start >= 0 && length <= std::numeric_limits<long long>::max() - start;
-    if (!representable || !IsEndStreamAt(start + length)) {
+    // A Length followed by "endobj" is kept: only "endstream" is missing.
+    if (!representable || !IsTokenAt(start + length, {CScanner::eTokenEndStream, CScanner::eTokenEndObj})) {
         Report(0x80410306);
         if (!Seek(start)) return false;
-        const long long end = scanner.ScanToEndOfStream();
-        scanner.GetToken();
-        if (end >= 0 && scanner.m_token == CScanner::eTokenEndStream) {
-            length = end - BaseOffset() - start;
+        const long long end = FindEndOfData(start);
+        if (end >= 0) {
+            length = end - start;
             if (dictionary != nullptr && dictionary->IsDictionary())
                 dictionary->AddEntry("Length", new CIntegerObject(length));
         } else if (!representable) {
@@ -575,7 +594,7 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
                                   ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length))
                                   : CObjectPtr(new CStreamObject(new ZAZ::CMemoryStream()));
     object.SetLoaded(dictionary, stream);
-    if (!IsEndStreamAt(start + length)) {
+    if (!IsTokenAt(start + length, {CScanner::eTokenEndStream})) {
         Report(0x80410307);
         return false;
     }
@@ -611,6 +630,8 @@ CObjectPtr CParser::ParseReference() {
     // While the file is being opened, references are resolved lazily: the
     // object is created in the table and loads on first use. Once it is
     // open, an object the table lacks can only come from a repair scan.
+    // A number a section freed is the null object either way.
+    if (m_pFile->GetXRefTable().GetEntry(objectNumber).IsDeleted()) return CObjectPtr();
     if (!m_pFile->IsOpened()) return m_pFile->CreateObject(objectNumber, generationNumber, kNoObjectStream);
     if (!m_pFile->RecoverObject(objectNumber)) return CObjectPtr();
     CObjectPtr recovered = m_pFile->GetObject(objectNumber, generationNumber);
@@ -627,13 +648,19 @@ bool CParser::ParseHeader(bool fdf) {
     CScanner& scanner = *m_pScanner;
     if (!scanner.SetBegin() || m_pFile == nullptr) return false;
     m_pFile->SetBinaryHeader(false);
-    const long long offset = scanner.ForwardScanTo(fdf ? "%FDF-" : "%PDF-");
+    const long long offset = scanner.ForwardScanTo(fdf ? "%FDF" : "%PDF");
     // The header line is only looked at up to this length.
     char line[256];
-    ZAZ::CMajorMinorVersion version;
-    if (offset < 0 || !scanner.ScanLine(line, sizeof line) || !ReadVersion(line + 5, version)) {
+    if (offset < 0 || !scanner.ScanLine(line, sizeof line)) {
         Report(0x80410104);
         return false;
+    }
+    ZAZ::CMajorMinorVersion version;
+    // A header without a version that reads is taken for the most common
+    // one; the catalog may still name a later one.
+    if (line[4] != '-' || !ReadVersion(line + 5, version)) {
+        Report(0x00410106);
+        version = kAssumedVersion;
     }
     m_pFile->SetHeaderOffset(offset);
     m_pFile->SetHeaderVersion(version);

@@ -1,9 +1,11 @@
 #include "zidive/pdftokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "zidive/pdfevents.h"
 
@@ -618,6 +620,104 @@ long long CScanner::ScanToEndOfStream() {
     const long long position = FindForward("endstream", true);
     m_lastPositionResult = position < 0 ? kPositionFailed : 0;
     return position;
+}
+
+namespace {
+
+// Finds, byte by byte, the first place where the data of a stream whose
+// Length is wrong must end: "endstream", "endobj" or the header "N G obj" of
+// a next object.
+class CStreamEndMatcher {
+public:
+    // Takes the next byte; the length of the boundary that ends with it, or
+    // 0 while there is none.
+    long long Take(int c) {
+        std::memmove(m_tail.data(), m_tail.data() + 1, m_tail.size() - 1);
+        m_tail.back() = static_cast<char>(c);
+        if (c == 'm' && EndsWith(kEndStream)) return kEndStream.size();
+        if (c == 'j' && EndsWith(kEndObj)) return kEndObj.size();
+        return TakeHeaderByte(c);
+    }
+
+private:
+    // Where a header "N G obj" is being read: in N, white space, in G,
+    // white space, "o", "b"; idle where a number may start, blocked inside
+    // a word.
+    enum TState { eIdle, eFirst, eFirstSpace, eSecond, eSecondSpace, eO, eB, eBlocked };
+
+    static constexpr std::string_view kEndStream = "endstream";
+    static constexpr std::string_view kEndObj = "endobj";
+
+    bool EndsWith(std::string_view text) const {
+        return std::string_view(m_tail.data() + m_tail.size() - text.size(), text.size()) == text;
+    }
+
+    long long TakeHeaderByte(int c) {
+        const unsigned char type = CScanner::m_iCharType[static_cast<unsigned char>(c)];
+        ++m_nLength;
+        if (c >= '0' && c <= '9') {
+            TakeDigit();
+        } else if (type == CScanner::eWhiteSpace) {
+            m_state = m_state == eFirst || m_state == eFirstSpace     ? eFirstSpace
+                      : m_state == eSecond || m_state == eSecondSpace ? eSecondSpace
+                                                                      : eIdle;
+        } else if (c == 'o' && m_state == eSecondSpace) {
+            m_state = eO;
+        } else if (c == 'b' && m_state == eO) {
+            m_state = eB;
+        } else if (c == 'j' && m_state == eB) {
+            m_state = eBlocked;
+            return m_nLength;
+        } else {
+            m_state = type == CScanner::eDelimiter ? eIdle : eBlocked;
+        }
+        return 0;
+    }
+
+    void TakeDigit() {
+        switch (m_state) {
+            case eIdle:
+                m_state = eFirst;
+                m_nLength = 1;
+                return;
+            case eFirstSpace:
+                m_state = eSecond;
+                m_nSecondStart = m_nLength - 1;
+                return;
+            case eSecondSpace:
+                // "1 2 3 0 obj": the second number becomes the first.
+                m_nLength -= m_nSecondStart;
+                m_nSecondStart = m_nLength - 1;
+                m_state = eSecond;
+                return;
+            case eFirst:
+            case eSecond:
+            case eBlocked:
+                return;
+            default:
+                m_state = eBlocked;
+                return;
+        }
+    }
+
+    std::array<char, 9> m_tail{};
+    TState m_state = eIdle;
+    long long m_nLength = 0;       // bytes since the first number began
+    long long m_nSecondStart = 0;  // where the second number began in them
+};
+
+}  // namespace
+
+long long CScanner::ScanToEndOfStreamData() {
+    CCursor input(m_pStream);
+    CStreamEndMatcher matcher;
+    for (int c; (c = input.Next()) >= 0;) {
+        if (const long long length = matcher.Take(c)) {
+            const long long position = input.Tell() - length;
+            return input.Seek(position) ? position : -1;
+        }
+    }
+    return -1;
 }
 
 long long CScanner::ScanToStartOfImage() {

@@ -165,9 +165,10 @@ void CXRefTable::ReleaseObject(CEntry& entry, bool wholeTable) {
         object->EmptyLocked();
 }
 
-void CXRefTable::MoveObject(CEntry& entry, long long offset) {
+void CXRefTable::MoveObject(CEntry& entry, long long offset, int generation) {
     CIndirectObject* object = entry.pObject;
     if (object == nullptr) return;
+    object->AdoptGenNumber(generation);
     object->OnUnload();  // acts only on a clean, unlocked object
     object->SetOffset(offset);
 }
@@ -176,17 +177,20 @@ void CXRefTable::AddNewEntry(int number, int generation, long long offset, int s
     if (streamNumber >= 0 && streamNumber == number) return;
     CEntry& entry = CreateEntry(number);
     if (number < 0) return;
-    entry.bFreed = false;
+    entry.bFreed = entry.bListedFree = false;
     if (streamNumber < 0) {
         entry.kind = eInUse;
         entry.nFirst = offset;
         entry.nSecond = generation;
-        if (entry.pObject != nullptr && entry.pObject->OnTell() != offset) MoveObject(entry, offset);
+        const CIndirectObject* object = entry.pObject;
+        if (object != nullptr && (object->OnTell() != offset || object->OnGetGenNumber() != generation))
+            MoveObject(entry, offset, generation);
     } else {
         entry.kind = eCompressed;
         entry.nFirst = streamNumber;
         entry.nSecond = index;
-        MoveObject(entry, 0);
+        // Objects in object streams have generation 0.
+        MoveObject(entry, 0, 0);
     }
 }
 
@@ -198,6 +202,7 @@ void CXRefTable::AddFreeEntry(int number, int generation, int nextFree) {
     ReleaseObject(entry);
     entry.kind = eFree;
     entry.bFreed = false;
+    entry.bListedFree = true;
     entry.nFirst = nextFree;
     entry.nSecond = generation;
     if (number == 0) m_bHeadFree = true;

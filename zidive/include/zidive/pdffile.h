@@ -297,6 +297,9 @@ private:
     bool ReadTrailerChain(std::vector<CSection>& sections);
     // Whether trailer may stand in the chain.
     bool IsTrailerAccepted(const CObjectPtr& trailer);
+    // The position of the trailer's Prev, -1 without one; false for a Prev
+    // that is no direct number.
+    static bool PreviousPosition(const CObjectPtr& trailer, long long& position);
     void TakeTrailer(const CObjectPtr& trailer, bool first);
     void AddSection(const CObjectPtr& trailer, long long position, std::vector<CSection>& sections);
     // Loads the sections, oldest first; false when one failed (someLoaded
@@ -309,6 +312,8 @@ private:
     int ObjectNumberAt(long long position);
     // Drops in-use entries without position; decides on and runs the repair.
     bool RepairIfNeeded(bool repairNeeded, bool someLoaded);
+    // Rebuilds the whole table by the repair scan.
+    bool RebuildXRefTable(bool needTrailer);
     // Removes in-use entries that name no position (objects only referred
     // to), then unloads what may hold them.
     void DropEntriesWithoutPosition();
@@ -390,6 +395,9 @@ private:
     // The trailer a finding stands for; null when it is none.
     CObjectPtr RecoveredTrailer(const CRepairFinding& found);
     void TakeRecoveredTrailer(const CObjectPtr& trailer);
+    // The rebuilt table's object for a reference value; other values as
+    // they are.
+    CObjectPtr FromRebuiltTable(const CObjectPtr& value);
     // Moves the correction of a numbered object known only by reference.
     void TakeCorrection(const CObjectPtr& value);
     // Reports and answers false unless the Root is usable after a repair.
@@ -412,6 +420,12 @@ private:
     CObjectPtr m_linearization;
     long long m_nLinearizedLength = 0;
     std::unique_ptr<CParser> m_pParser;
+    // Loading one object may load others first (an indirect stream Length,
+    // the object stream holding it), each a level deeper on the stack: a
+    // hostile chain of them nests as deep as it is long. Sound files nest a
+    // few levels; deeper loads, and loads of a number already loading, fail.
+    static constexpr std::size_t kMaxLoadDepth = 64;
+    std::vector<int> m_loadingObjects;
     bool m_bHeaderWritten = false;
     bool m_bOpened = false;
     bool m_bRevisionSeparatorWritten = false;

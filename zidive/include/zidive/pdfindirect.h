@@ -123,6 +123,12 @@ public:
     void AdoptObjNumber(int number) {
         if (IsSpecialObject()) m_nObjNumber = number;
     }
+    // A numbered object takes over the generation its table entry gives: one
+    // made for a reference read before the entry (a trailer's) may have
+    // named another.
+    void AdoptGenNumber(int generation) {
+        if (!IsSpecialObject()) m_nGenNumber = generation;
+    }
     // Puts a parsed value and stream object in place without marking the
     // object dirty: what its file does when it loads the object.
     void SetLoaded(const CObjectPtr& value, const CObjectPtr& stream);

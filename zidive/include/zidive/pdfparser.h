@@ -10,6 +10,8 @@
 // file.
 #pragma once
 
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -71,7 +73,8 @@ public:
     CObjectPtr ParseObject(const CObjectPtr& object);
     // Loads a numbered object from position in the decoded data of the
     // object stream this parser reads; the object's file becomes the
-    // parser's. Null when no value stands there.
+    // parser's. Null when no value stands there; the keyword null loads as
+    // the null value.
     CObjectPtr ParseCompressedObject(const CObjectPtr& object, long long position);
 
     // The frame of a file. Positions count from the header; a position of 0
@@ -128,8 +131,11 @@ private:
     bool SeekToObject(long long position, bool validate);
     // Reads the next token of "N G obj"; reports missing when it is another.
     bool ReadFramingToken(CScanner::TToken expected, TPDFErrorCode missing);
-    // Whether "endstream" is the token at position.
-    bool IsEndStreamAt(long long position);
+    // Whether the token at position is one of tokens.
+    bool IsTokenAt(long long position, std::initializer_list<CScanner::TToken> tokens);
+    // Where the data of a stream from start ends when its Length is wrong
+    // (CScanner::ScanToEndOfStreamData); -1 when nothing ends it.
+    long long FindEndOfData(long long start);
     void Report(TPDFErrorCode code);
     // Tells handlers that take information messages that the object is null.
     void ReportEmptyObject();
@@ -184,6 +190,10 @@ private:
     bool m_bReadsFileInput = false;
     int m_nObjectNumber = 0;
     int m_nDepth = 0;
+    // The first data position from which a search for the end of a
+    // stream's data found none, in an input of that length.
+    long long m_nNoEndOfDataFrom = std::numeric_limits<long long>::max();
+    long long m_nNoEndOfDataLength = -1;
     // Decrypts the strings of the object being read; null outside
     // ParseObject and for objects stored in clear.
     CSecurityHandler* m_pDecryptor = nullptr;

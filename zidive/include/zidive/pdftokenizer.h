@@ -138,6 +138,11 @@ public:
     // without one, at an unfinished occurrence at the very end or at the end.
     // -1 when positioning fails.
     long long ScanToEndOfStream();
+    // From the data of a stream whose Length is wrong: positions the input
+    // where the data must end, at the next "endstream" or, before it, an
+    // "endobj" or the header "N G obj" of a next object, and returns that
+    // position; -1 when the input ends first.
+    long long ScanToEndOfStreamData();
     // After the "ID" operator: skips one LF, CR or space and returns the
     // position.
     long long ScanToStartOfImage();

@@ -33,6 +33,12 @@ public:
         // Free: the number was in use in a section read or written before
         // and was freed since, so the next section must list it as free.
         bool bFreed;
+        // Free because a section listed it so, not for want of an entry.
+        bool bListedFree;
+
+        // A number deleted, by a section or since, rather than never known:
+        // it stands for the null object.
+        bool IsDeleted() const { return kind == eFree && (bFreed || bListedFree); }
     };
 
     static constexpr int kBlockSize = 256;
@@ -99,9 +105,9 @@ private:
     // Drops the entry's reference to its object, emptying the object; the
     // contents are taken under the object's lock unless the whole table goes.
     static void ReleaseObject(CEntry& entry, bool wholeTable = false);
-    // Gives the entry's object the new offset; a clean, unlocked object loses
-    // its value, since it no longer matches that position.
-    static void MoveObject(CEntry& entry, long long offset);
+    // Gives the entry's object the new offset and generation; a clean,
+    // unlocked object loses its value, since it no longer matches them.
+    static void MoveObject(CEntry& entry, long long offset, int generation);
 
     int m_nSize = 0;
     CEntry** m_ppBlocks = nullptr;
