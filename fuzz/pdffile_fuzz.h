@@ -3,8 +3,8 @@
 // cross-reference tables and streams, the repair scan of a damaged file),
 // then every object of its table loaded, directly or out of its object
 // stream, and the data of every stream decoded through its filters; then a
-// copy opened for update, every object stored again and the revision
-// flushed. Anything the sanitizers see aborts.
+// copy opened for update, every object stored again, the revision flushed,
+// and the result opened and loaded again. Anything the sanitizers see aborts.
 #pragma once
 
 #include <algorithm>
@@ -56,21 +56,30 @@ inline void LoadEveryObject(CFile& file) {
 
 // Opens a copy of the input for update, stores every object again and
 // flushes the revision, so that whatever a damaged file holds passes through
-// the writer and is appended to the file it was read from.
+// the writer and is appended to the file it was read from; then opens the
+// result and loads every object of it, as the next reader of the file would.
 inline void WriteBack(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> copy = new ZAZ::CMemoryStream();
     copy->Write(data, static_cast<unsigned long>(size));
     copy->Reset();
-    CFile file(nullptr);
-    if (!file.Open(copy.Get(), true)) return;
-    if (file.GetXRefTable().GetSize() > kMaxWrittenTableSize) return;
-    for (int number = 1; number < std::min(file.GetXRefTable().GetSize(), kMaxWrittenTableSize); ++number) {
-        const CObjectPtr object = LoadedObject(file, number);
-        if (object == nullptr) continue;
-        object->SetDirty(true);
-        file.StoreObject(object, false);
+    {
+        CFile file(nullptr);
+        if (!file.Open(copy.Get(), true)) return;
+        if (file.GetXRefTable().GetSize() > kMaxWrittenTableSize) return;
+        for (int number = 1; number < std::min(file.GetXRefTable().GetSize(), kMaxWrittenTableSize);
+             ++number) {
+            const CObjectPtr object = LoadedObject(file, number);
+            if (object == nullptr) continue;
+            object->SetDirty(true);
+            file.StoreObject(object, false);
+        }
+        file.Close();
     }
-    file.Close();
+    copy->Reset();
+    CFile written(nullptr);
+    if (!written.Open(copy.Get(), false)) return;
+    LoadEveryObject(written);
+    written.Close();
 }
 
 inline int FuzzPDFFile(const std::uint8_t* data, std::size_t size) {
