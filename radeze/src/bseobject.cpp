@@ -220,6 +220,15 @@ void SelfDestructionTracker::GiveBack(TSlot& slot) noexcept {
     slot.pNext = std::exchange(m_pIdle, &slot);
 }
 
+// Only objects with a lent slot have a lock that holds or waits for their
+// mutex; no other can get one while the tracker mutex is held.
+bool SelfDestructionTracker::Quiet::isIdle(const void* p) const noexcept {
+    for (const TSlot* slot = m_tracker.m_pLent; slot != nullptr; slot = slot->pNext) {
+        if (slot->object == p) return false;
+    }
+    return true;
+}
+
 SelfDestructionTracker::TSlot* SelfDestructionTracker::DetachLent(const void* p) noexcept {
     for (TSlot** link = &m_pLent; *link != nullptr; link = &(*link)->pNext) {
         if ((*link)->object == p) return std::exchange(*link, (*link)->pNext);

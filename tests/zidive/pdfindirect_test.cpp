@@ -252,6 +252,26 @@ TEST(IndirectObject, ConcurrentReleasesUnloadAndDeleteSafely) {
     }
 }
 
+// The table empties while other threads release objects it holds (as a
+// finalizer releases on a thread of its own). Run under ThreadSanitizer too.
+TEST(IndirectObject, ConcurrentReleasesWhileTheTableEmpties) {
+    constexpr int kThreads = 4;
+    constexpr int kObjects = 600;
+    for (int round = 0; round < 10; ++round) {
+        CFakeFile file;
+        std::vector<std::vector<CObjectPtr>> held(kThreads);
+        for (int number = 1; number <= kObjects; ++number) {
+            file.Add(number, number, PageDictionary);
+            held[static_cast<std::size_t>(number % kThreads)].push_back(file.GetObject(number, 0));
+            ASSERT_TRUE(held[static_cast<std::size_t>(number % kThreads)].back()->IsDictionary());
+        }
+        std::vector<std::thread> threads;
+        for (std::vector<CObjectPtr>& objects : held) threads.emplace_back([&objects] { objects.clear(); });
+        file.GetXRefTable().Clear();
+        for (std::thread& thread : threads) thread.join();
+    }
+}
+
 TEST(XRefTable, EntriesGrowByBlocksAndMissingNumbersReadFree) {
     CXRefTable table(nullptr);
     table.AddNewEntry(5, 0, 1234, -1, -1);

@@ -189,6 +189,28 @@ void CIndirectObject::EmptyLocked() {
     Release(std::move(value), std::move(stream));
 }
 
+void CIndirectObject::EmptyAllLocked(std::span<CIndirectObject* const> objects) {
+    std::vector<CObjectPtr> contents;
+    contents.reserve(2 * objects.size());
+    std::vector<CIndirectObject*> busy;
+    {
+        const ZAZ::SelfDestructionTracker::Quiet quiet(s_selfDestructionTracker);
+        for (CIndirectObject* object : objects) {
+            if (!quiet.isIdle(object)) {
+                busy.push_back(object);
+                continue;
+            }
+            contents.push_back(std::move(object->m_value));
+            contents.push_back(std::move(object->m_streamObject));
+        }
+    }
+    // Being released on another thread at this moment: waits for it.
+    for (CIndirectObject* object : busy) object->EmptyLocked();
+    // Released with the tracker free again: the contents may hold the objects.
+    for (std::size_t index = 0; index < contents.size(); index += 2)
+        Release(std::move(contents[index]), std::move(contents[index + 1]));
+}
+
 void CIndirectObject::Release(CObjectPtr value, CObjectPtr stream) {
     thread_local std::vector<CObjectPtr>* t_pReleasing = nullptr;
     if (t_pReleasing != nullptr) {

@@ -1,9 +1,11 @@
 #include "zidive/pdfxref.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bseerrorhandling.h"
@@ -146,23 +148,30 @@ void CXRefTable::DeleteEntry(int number) {
     entry->nSecond = std::min(generation + 1, kMaxGeneration);
 }
 
-void CXRefTable::ReleaseObject(CEntry& entry, bool wholeTable) {
+// The object may live on through other references, but loses its contents
+// with its entry: a value referring back to the object (a catalog naming
+// itself) would otherwise keep both alive for ever once the table no longer
+// empties it. Another thread's release may be unloading the object at the
+// same moment: the contents are taken under its lock.
+void CXRefTable::ReleaseObject(CEntry& entry) {
     CIndirectObject* object = std::exchange(entry.pObject, nullptr);
     if (object == nullptr) return;
-    // The object may live on through other references, but loses its
-    // contents with its entry: a value referring back to the object (a
-    // catalog naming itself) would otherwise keep both alive for ever once
-    // the table no longer empties it.
     CObjectPtr keep(object);
     object->OnRelease();
-    // Another thread's release may be unloading a single object while it
-    // leaves; the whole table goes only when its file closes or starts over,
-    // when no other thread may release its objects any more, and locking
-    // each of them would double the cost of closing a large file.
-    if (wholeTable)
-        object->Empty();
-    else
-        object->EmptyLocked();
+    object->EmptyLocked();
+}
+
+void CXRefTable::ReleaseBlock(CEntry* entries) {
+    std::array<CIndirectObject*, kBlockSize> objects;
+    std::size_t count = 0;
+    for (int slot = 0; slot < kBlockSize; ++slot) {
+        if (CIndirectObject* object = std::exchange(entries[slot].pObject, nullptr))
+            objects[count++] = object;
+    }
+    const std::span<CIndirectObject* const> held(objects.data(), count);
+    CIndirectObject::EmptyAllLocked(held);
+    // The table's references go last: it kept the objects alive meanwhile.
+    for (CIndirectObject* object : held) object->OnRelease();
 }
 
 void CXRefTable::MoveObject(CEntry& entry, long long offset, int generation) {
@@ -212,7 +221,7 @@ void CXRefTable::Clear() {
     for (int block = 0; block < m_nBlockCount; ++block) {
         CEntry* entries = m_ppBlocks[block];
         if (entries == nullptr) continue;
-        for (int slot = 0; slot < kBlockSize; ++slot) ReleaseObject(entries[slot], true);
+        ReleaseBlock(entries);
         std::free(entries);
     }
     std::free(m_ppBlocks);

@@ -161,6 +161,24 @@ public:
     // waited for the mutex, and when there is no memory for a mutex.
     PreReleaseLock lock(const void* p);
 
+    // Holds the tracker mutex for as long as it lives, so that no lock on any
+    // object can be taken meanwhile: an object that no lock holds or waits
+    // for (isIdle) may then be changed as if its own lock were held. One hold
+    // for many objects costs less than a lock of each. The holder must not
+    // release objects meanwhile: a release may lock.
+    class Quiet {
+    public:
+        explicit Quiet(SelfDestructionTracker& tracker) : m_tracker(tracker), m_guard(tracker.m_mutex) {}
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+        bool isIdle(const void* p) const noexcept;
+
+    private:
+        const SelfDestructionTracker& m_tracker;
+        std::lock_guard<std::mutex> m_guard;
+    };
+
 private:
     friend class PreReleaseLock;
     using TSlot = detail::TTrackerSlot;

@@ -16,6 +16,8 @@
 // never overlap. Nothing else in the object is guarded.
 #pragma once
 
+#include <span>
+
 #include "radeze/bseobject.h"
 #include "zidive/pdfcompliance.h"
 #include "zidive/pdfobject.h"
@@ -141,6 +143,10 @@ public:
     // may release it: the contents are taken under the object's lock, which
     // their unloading holds too.
     void EmptyLocked();
+    // EmptyLocked for many objects at once, as their table empties: one hold
+    // of the tracker covers every object whose lock nobody holds or waits
+    // for.
+    static void EmptyAllLocked(std::span<CIndirectObject* const> objects);
     // One decoding stage over source, or empty for a filter that cannot be
     // made (reported as unknown).
     CByteStreamPtr Decode(const char* filterName, CObject* decodeParms, IByteStream* source);

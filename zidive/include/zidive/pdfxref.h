@@ -75,8 +75,8 @@ public:
     void AddNewEntry(int number, int generation, long long offset, int streamNumber, int index);
     // Releases and empties the entry's object, if any.
     void AddFreeEntry(int number, int generation, int nextFree);
-    // Empties every object it holds (they may live on elsewhere) and forgets
-    // all entries; other threads must no longer release its objects.
+    // Empties every object it holds (they may live on elsewhere, and other
+    // threads may release them meanwhile) and forgets all entries.
     void Clear();
 
     // One more than the highest number with an entry.
@@ -102,9 +102,12 @@ private:
     // A new object for the entry holding one reference (the table's), or null
     // when memory is exhausted.
     CIndirectObject* NewObject(int number, const CEntry& entry) const;
-    // Drops the entry's reference to its object, emptying the object; the
-    // contents are taken under the object's lock unless the whole table goes.
-    static void ReleaseObject(CEntry& entry, bool wholeTable = false);
+    // Drops the entry's reference to its object, emptying the object under
+    // its lock.
+    static void ReleaseObject(CEntry& entry);
+    // The same for every entry of a block, with one hold of the lock tracker
+    // for all of them.
+    static void ReleaseBlock(CEntry* entries);
     // Gives the entry's object the new offset and generation; a clean,
     // unlocked object loses its value, since it no longer matches them.
     static void MoveObject(CEntry& entry, long long offset, int generation);
