@@ -27,6 +27,10 @@ packages=(
   # tests: the JPEG 2000 fixtures are made by opj_compress and checked
   # against opj_decompress (tests/data/jpx/make_fixtures.sh)
   libopenjp2-tools
+  # the predefined font tables (scripts/fonttables/generate.py) are made from
+  # fontTools' glyph lists, the encodings of pdfminer and ghostscript, and
+  # the AFM files of the URW fonts
+  python3-pdfminer libgs10-common fonts-urw-base35
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil

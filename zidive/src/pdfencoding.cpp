@@ -1,847 +1,29 @@
 #include "zidive/pdfencoding.h"
 
-#include <algorithm>
-#include <string_view>
+#include "zidive/object/pdfglyphlist.h"
 
 namespace PDF {
 namespace {
-
-struct TGlyph {
-    const char* name;
-    unsigned short unicode;
-};
-
-// The glyph names of the shared encodings with their Unicode values, sorted by
-// name in byte order; the empty name stands for a code without glyph.
-constexpr std::array<TGlyph, 231> kGlyphs = {{
-    {"", 0},
-    {".notdef", 0},
-    {"A", 0x0041},
-    {"AE", 0x00C6},
-    {"Aacute", 0x00C1},
-    {"Acircumflex", 0x00C2},
-    {"Adieresis", 0x00C4},
-    {"Agrave", 0x00C0},
-    {"Aring", 0x00C5},
-    {"Atilde", 0x00C3},
-    {"B", 0x0042},
-    {"C", 0x0043},
-    {"Ccedilla", 0x00C7},
-    {"D", 0x0044},
-    {"E", 0x0045},
-    {"Eacute", 0x00C9},
-    {"Ecircumflex", 0x00CA},
-    {"Edieresis", 0x00CB},
-    {"Egrave", 0x00C8},
-    {"Eth", 0x00D0},
-    {"Euro", 0x20AC},
-    {"F", 0x0046},
-    {"G", 0x0047},
-    {"H", 0x0048},
-    {"I", 0x0049},
-    {"Iacute", 0x00CD},
-    {"Icircumflex", 0x00CE},
-    {"Idieresis", 0x00CF},
-    {"Igrave", 0x00CC},
-    {"J", 0x004A},
-    {"K", 0x004B},
-    {"L", 0x004C},
-    {"Lslash", 0x0141},
-    {"M", 0x004D},
-    {"N", 0x004E},
-    {"Ntilde", 0x00D1},
-    {"O", 0x004F},
-    {"OE", 0x0152},
-    {"Oacute", 0x00D3},
-    {"Ocircumflex", 0x00D4},
-    {"Odieresis", 0x00D6},
-    {"Ograve", 0x00D2},
-    {"Oslash", 0x00D8},
-    {"Otilde", 0x00D5},
-    {"P", 0x0050},
-    {"Q", 0x0051},
-    {"R", 0x0052},
-    {"S", 0x0053},
-    {"Scaron", 0x0160},
-    {"T", 0x0054},
-    {"Thorn", 0x00DE},
-    {"U", 0x0055},
-    {"Uacute", 0x00DA},
-    {"Ucircumflex", 0x00DB},
-    {"Udieresis", 0x00DC},
-    {"Ugrave", 0x00D9},
-    {"V", 0x0056},
-    {"W", 0x0057},
-    {"X", 0x0058},
-    {"Y", 0x0059},
-    {"Yacute", 0x00DD},
-    {"Ydieresis", 0x0178},
-    {"Z", 0x005A},
-    {"Zcaron", 0x017D},
-    {"a", 0x0061},
-    {"aacute", 0x00E1},
-    {"acircumflex", 0x00E2},
-    {"acute", 0x00B4},
-    {"adieresis", 0x00E4},
-    {"ae", 0x00E6},
-    {"agrave", 0x00E0},
-    {"ampersand", 0x0026},
-    {"aring", 0x00E5},
-    {"asciicircum", 0x005E},
-    {"asciitilde", 0x007E},
-    {"asterisk", 0x002A},
-    {"at", 0x0040},
-    {"atilde", 0x00E3},
-    {"b", 0x0062},
-    {"backslash", 0x005C},
-    {"bar", 0x007C},
-    {"braceleft", 0x007B},
-    {"braceright", 0x007D},
-    {"bracketleft", 0x005B},
-    {"bracketright", 0x005D},
-    {"breve", 0x02D8},
-    {"brokenbar", 0x00A6},
-    {"bullet", 0x2022},
-    {"c", 0x0063},
-    {"caron", 0x02C7},
-    {"ccedilla", 0x00E7},
-    {"cedilla", 0x00B8},
-    {"cent", 0x00A2},
-    {"circumflex", 0x02C6},
-    {"colon", 0x003A},
-    {"comma", 0x002C},
-    {"copyright", 0x00A9},
-    {"currency", 0x00A4},
-    {"d", 0x0064},
-    {"dagger", 0x2020},
-    {"daggerdbl", 0x2021},
-    {"degree", 0x00B0},
-    {"dieresis", 0x00A8},
-    {"divide", 0x00F7},
-    {"dollar", 0x0024},
-    {"dotaccent", 0x02D9},
-    {"dotlessi", 0x0131},
-    {"e", 0x0065},
-    {"eacute", 0x00E9},
-    {"ecircumflex", 0x00EA},
-    {"edieresis", 0x00EB},
-    {"egrave", 0x00E8},
-    {"eight", 0x0038},
-    {"ellipsis", 0x2026},
-    {"emdash", 0x2014},
-    {"endash", 0x2013},
-    {"equal", 0x003D},
-    {"eth", 0x00F0},
-    {"exclam", 0x0021},
-    {"exclamdown", 0x00A1},
-    {"f", 0x0066},
-    {"fi", 0xFB01},
-    {"five", 0x0035},
-    {"fl", 0xFB02},
-    {"florin", 0x0192},
-    {"four", 0x0034},
-    {"fraction", 0x2044},
-    {"g", 0x0067},
-    {"germandbls", 0x00DF},
-    {"grave", 0x0060},
-    {"greater", 0x003E},
-    {"guillemotleft", 0x00AB},
-    {"guillemotright", 0x00BB},
-    {"guilsinglleft", 0x2039},
-    {"guilsinglright", 0x203A},
-    {"h", 0x0068},
-    {"hungarumlaut", 0x02DD},
-    {"hyphen", 0x002D},
-    {"i", 0x0069},
-    {"iacute", 0x00ED},
-    {"icircumflex", 0x00EE},
-    {"idieresis", 0x00EF},
-    {"igrave", 0x00EC},
-    {"j", 0x006A},
-    {"k", 0x006B},
-    {"l", 0x006C},
-    {"less", 0x003C},
-    {"logicalnot", 0x00AC},
-    {"lslash", 0x0142},
-    {"m", 0x006D},
-    {"macron", 0x00AF},
-    {"minus", 0x2212},
-    {"mu", 0x00B5},
-    {"multiply", 0x00D7},
-    {"n", 0x006E},
-    {"nine", 0x0039},
-    {"ntilde", 0x00F1},
-    {"numbersign", 0x0023},
-    {"o", 0x006F},
-    {"oacute", 0x00F3},
-    {"ocircumflex", 0x00F4},
-    {"odieresis", 0x00F6},
-    {"oe", 0x0153},
-    {"ogonek", 0x02DB},
-    {"ograve", 0x00F2},
-    {"one", 0x0031},
-    {"onehalf", 0x00BD},
-    {"onequarter", 0x00BC},
-    {"onesuperior", 0x00B9},
-    {"ordfeminine", 0x00AA},
-    {"ordmasculine", 0x00BA},
-    {"oslash", 0x00F8},
-    {"otilde", 0x00F5},
-    {"p", 0x0070},
-    {"paragraph", 0x00B6},
-    {"parenleft", 0x0028},
-    {"parenright", 0x0029},
-    {"percent", 0x0025},
-    {"period", 0x002E},
-    {"periodcentered", 0x00B7},
-    {"perthousand", 0x2030},
-    {"plus", 0x002B},
-    {"plusminus", 0x00B1},
-    {"q", 0x0071},
-    {"question", 0x003F},
-    {"questiondown", 0x00BF},
-    {"quotedbl", 0x0022},
-    {"quotedblbase", 0x201E},
-    {"quotedblleft", 0x201C},
-    {"quotedblright", 0x201D},
-    {"quoteleft", 0x2018},
-    {"quoteright", 0x2019},
-    {"quotesinglbase", 0x201A},
-    {"quotesingle", 0x0027},
-    {"r", 0x0072},
-    {"registered", 0x00AE},
-    {"ring", 0x02DA},
-    {"s", 0x0073},
-    {"scaron", 0x0161},
-    {"section", 0x00A7},
-    {"semicolon", 0x003B},
-    {"seven", 0x0037},
-    {"six", 0x0036},
-    {"slash", 0x002F},
-    {"space", 0x0020},
-    {"sterling", 0x00A3},
-    {"t", 0x0074},
-    {"thorn", 0x00FE},
-    {"three", 0x0033},
-    {"threequarters", 0x00BE},
-    {"threesuperior", 0x00B3},
-    {"tilde", 0x02DC},
-    {"trademark", 0x2122},
-    {"two", 0x0032},
-    {"twosuperior", 0x00B2},
-    {"u", 0x0075},
-    {"uacute", 0x00FA},
-    {"ucircumflex", 0x00FB},
-    {"udieresis", 0x00FC},
-    {"ugrave", 0x00F9},
-    {"underscore", 0x005F},
-    {"v", 0x0076},
-    {"w", 0x0077},
-    {"x", 0x0078},
-    {"y", 0x0079},
-    {"yacute", 0x00FD},
-    {"ydieresis", 0x00FF},
-    {"yen", 0x00A5},
-    {"z", 0x007A},
-    {"zcaron", 0x017E},
-    {"zero", 0x0030},
-}};
-
-// Glyph names by code.
-constexpr std::array<const char*, 256> kPDFDocNames = {{
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "breve",
-    "caron",
-    "circumflex",
-    "dotaccent",
-    "hungarumlaut",
-    "ogonek",
-    "ring",
-    "tilde",
-    "space",
-    "exclam",
-    "quotedbl",
-    "numbersign",
-    "dollar",
-    "percent",
-    "ampersand",
-    "quotesingle",
-    "parenleft",
-    "parenright",
-    "asterisk",
-    "plus",
-    "comma",
-    "hyphen",
-    "period",
-    "slash",
-    "zero",
-    "one",
-    "two",
-    "three",
-    "four",
-    "five",
-    "six",
-    "seven",
-    "eight",
-    "nine",
-    "colon",
-    "semicolon",
-    "less",
-    "equal",
-    "greater",
-    "question",
-    "at",
-    "A",
-    "B",
-    "C",
-    "D",
-    "E",
-    "F",
-    "G",
-    "H",
-    "I",
-    "J",
-    "K",
-    "L",
-    "M",
-    "N",
-    "O",
-    "P",
-    "Q",
-    "R",
-    "S",
-    "T",
-    "U",
-    "V",
-    "W",
-    "X",
-    "Y",
-    "Z",
-    "bracketleft",
-    "backslash",
-    "bracketright",
-    "asciicircum",
-    "underscore",
-    "grave",
-    "a",
-    "b",
-    "c",
-    "d",
-    "e",
-    "f",
-    "g",
-    "h",
-    "i",
-    "j",
-    "k",
-    "l",
-    "m",
-    "n",
-    "o",
-    "p",
-    "q",
-    "r",
-    "s",
-    "t",
-    "u",
-    "v",
-    "w",
-    "x",
-    "y",
-    "z",
-    "braceleft",
-    "bar",
-    "braceright",
-    "asciitilde",
-    "",
-    "bullet",
-    "dagger",
-    "daggerdbl",
-    "ellipsis",
-    "emdash",
-    "endash",
-    "florin",
-    "fraction",
-    "guilsinglleft",
-    "guilsinglright",
-    "minus",
-    "perthousand",
-    "quotedblbase",
-    "quotedblleft",
-    "quotedblright",
-    "quoteleft",
-    "quoteright",
-    "quotesinglbase",
-    "trademark",
-    "fi",
-    "fl",
-    "Lslash",
-    "OE",
-    "Scaron",
-    "Ydieresis",
-    "Zcaron",
-    "dotlessi",
-    "lslash",
-    "oe",
-    "scaron",
-    "zcaron",
-    "",
-    "Euro",
-    "exclamdown",
-    "cent",
-    "sterling",
-    "currency",
-    "yen",
-    "brokenbar",
-    "section",
-    "dieresis",
-    "copyright",
-    "ordfeminine",
-    "guillemotleft",
-    "logicalnot",
-    "",
-    "registered",
-    "macron",
-    "degree",
-    "plusminus",
-    "twosuperior",
-    "threesuperior",
-    "acute",
-    "mu",
-    "paragraph",
-    "periodcentered",
-    "cedilla",
-    "onesuperior",
-    "ordmasculine",
-    "guillemotright",
-    "onequarter",
-    "onehalf",
-    "threequarters",
-    "questiondown",
-    "Agrave",
-    "Aacute",
-    "Acircumflex",
-    "Atilde",
-    "Adieresis",
-    "Aring",
-    "AE",
-    "Ccedilla",
-    "Egrave",
-    "Eacute",
-    "Ecircumflex",
-    "Edieresis",
-    "Igrave",
-    "Iacute",
-    "Icircumflex",
-    "Idieresis",
-    "Eth",
-    "Ntilde",
-    "Ograve",
-    "Oacute",
-    "Ocircumflex",
-    "Otilde",
-    "Odieresis",
-    "multiply",
-    "Oslash",
-    "Ugrave",
-    "Uacute",
-    "Ucircumflex",
-    "Udieresis",
-    "Yacute",
-    "Thorn",
-    "germandbls",
-    "agrave",
-    "aacute",
-    "acircumflex",
-    "atilde",
-    "adieresis",
-    "aring",
-    "ae",
-    "ccedilla",
-    "egrave",
-    "eacute",
-    "ecircumflex",
-    "edieresis",
-    "igrave",
-    "iacute",
-    "icircumflex",
-    "idieresis",
-    "eth",
-    "ntilde",
-    "ograve",
-    "oacute",
-    "ocircumflex",
-    "otilde",
-    "odieresis",
-    "divide",
-    "oslash",
-    "ugrave",
-    "uacute",
-    "ucircumflex",
-    "udieresis",
-    "yacute",
-    "thorn",
-    "ydieresis",
-}};
-
-constexpr std::array<const char*, 256> kWinAnsiNames = {{
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "space",
-    "exclam",
-    "quotedbl",
-    "numbersign",
-    "dollar",
-    "percent",
-    "ampersand",
-    "quotesingle",
-    "parenleft",
-    "parenright",
-    "asterisk",
-    "plus",
-    "comma",
-    "hyphen",
-    "period",
-    "slash",
-    "zero",
-    "one",
-    "two",
-    "three",
-    "four",
-    "five",
-    "six",
-    "seven",
-    "eight",
-    "nine",
-    "colon",
-    "semicolon",
-    "less",
-    "equal",
-    "greater",
-    "question",
-    "at",
-    "A",
-    "B",
-    "C",
-    "D",
-    "E",
-    "F",
-    "G",
-    "H",
-    "I",
-    "J",
-    "K",
-    "L",
-    "M",
-    "N",
-    "O",
-    "P",
-    "Q",
-    "R",
-    "S",
-    "T",
-    "U",
-    "V",
-    "W",
-    "X",
-    "Y",
-    "Z",
-    "bracketleft",
-    "backslash",
-    "bracketright",
-    "asciicircum",
-    "underscore",
-    "grave",
-    "a",
-    "b",
-    "c",
-    "d",
-    "e",
-    "f",
-    "g",
-    "h",
-    "i",
-    "j",
-    "k",
-    "l",
-    "m",
-    "n",
-    "o",
-    "p",
-    "q",
-    "r",
-    "s",
-    "t",
-    "u",
-    "v",
-    "w",
-    "x",
-    "y",
-    "z",
-    "braceleft",
-    "bar",
-    "braceright",
-    "asciitilde",
-    "bullet",
-    "Euro",
-    "bullet",
-    "quotesinglbase",
-    "florin",
-    "quotedblbase",
-    "ellipsis",
-    "dagger",
-    "daggerdbl",
-    "circumflex",
-    "perthousand",
-    "Scaron",
-    "guilsinglleft",
-    "OE",
-    "bullet",
-    "Zcaron",
-    "bullet",
-    "bullet",
-    "quoteleft",
-    "quoteright",
-    "quotedblleft",
-    "quotedblright",
-    "bullet",
-    "endash",
-    "emdash",
-    "tilde",
-    "trademark",
-    "scaron",
-    "guilsinglright",
-    "oe",
-    "bullet",
-    "zcaron",
-    "Ydieresis",
-    "space",
-    "exclamdown",
-    "cent",
-    "sterling",
-    "currency",
-    "yen",
-    "brokenbar",
-    "section",
-    "dieresis",
-    "copyright",
-    "ordfeminine",
-    "guillemotleft",
-    "logicalnot",
-    "hyphen",
-    "registered",
-    "macron",
-    "degree",
-    "plusminus",
-    "twosuperior",
-    "threesuperior",
-    "acute",
-    "mu",
-    "paragraph",
-    "periodcentered",
-    "cedilla",
-    "onesuperior",
-    "ordmasculine",
-    "guillemotright",
-    "onequarter",
-    "onehalf",
-    "threequarters",
-    "questiondown",
-    "Agrave",
-    "Aacute",
-    "Acircumflex",
-    "Atilde",
-    "Adieresis",
-    "Aring",
-    "AE",
-    "Ccedilla",
-    "Egrave",
-    "Eacute",
-    "Ecircumflex",
-    "Edieresis",
-    "Igrave",
-    "Iacute",
-    "Icircumflex",
-    "Idieresis",
-    "Eth",
-    "Ntilde",
-    "Ograve",
-    "Oacute",
-    "Ocircumflex",
-    "Otilde",
-    "Odieresis",
-    "multiply",
-    "Oslash",
-    "Ugrave",
-    "Uacute",
-    "Ucircumflex",
-    "Udieresis",
-    "Yacute",
-    "Thorn",
-    "germandbls",
-    "agrave",
-    "aacute",
-    "acircumflex",
-    "atilde",
-    "adieresis",
-    "aring",
-    "ae",
-    "ccedilla",
-    "egrave",
-    "eacute",
-    "ecircumflex",
-    "edieresis",
-    "igrave",
-    "iacute",
-    "icircumflex",
-    "idieresis",
-    "eth",
-    "ntilde",
-    "ograve",
-    "oacute",
-    "ocircumflex",
-    "otilde",
-    "odieresis",
-    "divide",
-    "oslash",
-    "ugrave",
-    "uacute",
-    "ucircumflex",
-    "udieresis",
-    "yacute",
-    "thorn",
-    "ydieresis",
-}};
-
-static_assert(std::is_sorted(kGlyphs.begin(), kGlyphs.end(), [](const TGlyph& a, const TGlyph& b) {
-    return std::string_view(a.name) < std::string_view(b.name);
-}));
-
-constexpr const TGlyph* FindGlyph(std::string_view name) {
-    const TGlyph* found = std::lower_bound(
-        kGlyphs.begin(), kGlyphs.end(), name,
-        [](const TGlyph& glyph, std::string_view key) { return std::string_view(glyph.name) < key; });
-    return found != kGlyphs.end() && name == found->name ? found : nullptr;
-}
-
-constexpr const char* GlyphName(std::string_view name) {
-    return FindGlyph(name)->name;
-}
-
-constexpr unsigned short UnicodeOfGlyph(const char* name) {
-    const TGlyph* glyph = FindGlyph(name);
-    return glyph != nullptr ? glyph->unicode : 0;
-}
-
-constexpr bool NameBefore(std::string_view a, unsigned char codeA, std::string_view b, unsigned char codeB) {
-    return a != b ? a < b : codeA < codeB;
-}
-
-constexpr bool UnicodeBefore(unsigned short a, unsigned char codeA, unsigned short b, unsigned char codeB) {
-    return a != b ? a < b : codeA < codeB;
-}
 
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kWinAnsiBullet = 149;
 constexpr unsigned char kWinAnsiNoBreakSpace = 160;
 constexpr unsigned char kWinAnsiSoftHyphen = 173;
+constexpr unsigned char kMacRomanNoBreakSpace = 202;
+constexpr unsigned short kSymbolicOffset = 0xF000;
+
+constexpr const char* GlyphName(std::string_view name) {
+    const auto* end = g_szGlyph + g_nGlyphs;
+    const auto* found = std::lower_bound(g_szGlyph, end, name,
+                                         [](const char* entry, std::string_view key) { return entry < key; });
+    return *found;
+}
 
 }  // namespace
 
-constexpr CSimpleEncoding::CSimpleEncoding(const std::array<const char*, 256>& names) {
-    for (int code = 0; code < 256; ++code) {
-        m_glyphNames[code] = GlyphName(names[code]);
-        m_unicodes[code] = UnicodeOfGlyph(names[code]);
-    }
-}
-
-constexpr void CSimpleEncoding::Invert() {
-    for (int code = 0; code < 256; ++code) {
-        m_byName[code] = {static_cast<unsigned char>(code), m_glyphNames[code]};
-        m_byUnicode[code] = {static_cast<unsigned char>(code), m_unicodes[code]};
-    }
-    std::sort(m_byName.begin(), m_byName.end(), [](const TNameEntry& a, const TNameEntry& b) {
-        return NameBefore(a.name, a.code, b.name, b.code);
-    });
-    m_nNames = 0;
-    for (const TNameEntry& entry : m_byName) {
-        const std::string_view name = entry.name;
-        if (name.empty() || (m_nNames > 0 && name == m_byName[m_nNames - 1].name)) continue;
-        m_byName[m_nNames++] = {name == ".notdef" ? static_cast<unsigned char>(0) : entry.code, entry.name};
-    }
-    m_nUnicodes = 256;
-    SortUnicodeEntries();
-    int kept = 0;
-    for (const TUnicodeEntry& entry : m_byUnicode) {
-        if (kept > 0 && entry.unicode == m_byUnicode[kept - 1].unicode) continue;
-        m_byUnicode[kept++] = entry;
-    }
-    m_nUnicodes = kept;
-}
-
-constexpr void CSimpleEncoding::SortUnicodeEntries() {
-    std::sort(m_byUnicode.begin(), m_byUnicode.begin() + m_nUnicodes,
-              [](const TUnicodeEntry& a, const TUnicodeEntry& b) {
-                  return UnicodeBefore(a.unicode, a.code, b.unicode, b.code);
-              });
-}
-
-constexpr void CSimpleEncoding::AddUnicodeEntry(unsigned char code, unsigned short unicode) {
-    m_byUnicode[m_nUnicodes++] = {code, unicode};
-    SortUnicodeEntries();
+constexpr CSimpleEncoding::CSimpleEncoding(const unsigned short (&glyphIndices)[256]) {
+    for (int code = 0; code < 256; ++code)
+        SetGlyph(code, g_szGlyph[glyphIndices[code]], g_iUnicode[glyphIndices[code]]);
 }
 
 unsigned long CSimpleEncoding::GetUnicodes(unsigned short code, unsigned short* out,
@@ -850,6 +32,19 @@ unsigned long CSimpleEncoding::GetUnicodes(unsigned short code, unsigned short* 
     if (unicode == 0) return 0;
     if (size != 0 && out != nullptr) out[0] = unicode;
     return 1;
+}
+
+bool CSimpleEncoding::GetCIDToUnicodeMap(wchar_t* out, int count) const {
+    for (int code = 0; code < std::min(count, 256); ++code)
+        out[code] = static_cast<wchar_t>(m_unicodes[code]);
+    return true;
+}
+
+void CSimpleEncoding::GetUnicodeSubsets(unsigned int* subsets) const {
+    std::fill_n(subsets, 4, 0u);
+    for (unsigned short unicode : m_unicodes) {
+        if (unicode != 0) SetUSB(unicode, unicode, subsets);
+    }
 }
 
 int CSimpleEncoding::EncodeEx(unsigned short unicode) const {
@@ -870,6 +65,11 @@ int CSimpleEncoding::Encode(const char* glyphName) const {
     return found != end && name == found->name ? found->code : -1;
 }
 
+int CSimpleEncoding::GetCharCode(unsigned short cid, unsigned char* out) const {
+    out[0] = static_cast<unsigned char>(cid);
+    return 1;
+}
+
 int IToUnicode::Encode(unsigned short unicode) const {
     int code = EncodeEx(unicode);
     if (code != -1) return code;
@@ -877,15 +77,37 @@ int IToUnicode::Encode(unsigned short unicode) const {
     if (unicode == 0x00AD) code = EncodeEx(0x002D);
     if (code != -1) return code;
     // Symbolic fonts map their codes to the private-use values U+F020 to U+F0FF.
-    if (unicode >= 0x0020 && unicode <= 0x00FF) return EncodeEx(unicode + 0xF000);
+    if (unicode >= 0x0020 && unicode <= 0x00FF) return EncodeEx(unicode + kSymbolicOffset);
     return -1;
 }
 
-constexpr CPDFDocEncoding::CPDFDocEncoding() : CSimpleEncoding(kPDFDocNames) {
+unsigned int IToUnicode::GetUnicode32(unsigned short code) const {
+    unsigned short units[3] = {};
+    switch (GetUnicodes(code, units, 3)) {
+        case 1:
+            return units[0];
+        case 2:
+            if (units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000)
+                return 0x10000 + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+constexpr CStandardEncoding::CStandardEncoding() : CSimpleEncoding(g_iStandardEncoding) {
     Invert();
 }
 
-constexpr CWinAnsiEncoding::CWinAnsiEncoding() : CSimpleEncoding(kWinAnsiNames) {
+constexpr CMacRomanEncoding::CMacRomanEncoding() : CSimpleEncoding(g_iMacRomanEncoding) {
+    // U+00A0 encodes to its own code while "space" stays with 32.
+    SetGlyph(kMacRomanNoBreakSpace, GlyphName(".notdef"), 0);
+    Invert();
+    SetGlyph(kMacRomanNoBreakSpace, GlyphName("space"), 0x00A0);
+    AddUnicodeEntry(kMacRomanNoBreakSpace, 0x00A0);
+}
+
+constexpr CWinAnsiEncoding::CWinAnsiEncoding() : CSimpleEncoding(g_iWinAnsiEncoding) {
     const char* const notdef = GlyphName(".notdef");
     const char* const bullet = GlyphName("bullet");
     // Only the proper bullet code encodes "bullet" and U+2022.
@@ -907,7 +129,71 @@ constexpr CWinAnsiEncoding::CWinAnsiEncoding() : CSimpleEncoding(kWinAnsiNames) 
     AddUnicodeEntry(kWinAnsiNoBreakSpace, 0x00A0);
 }
 
+constexpr CMacExpertEncoding::CMacExpertEncoding() : CSimpleEncoding(g_iMacExpertEncoding) {
+    Invert();
+}
+
+constexpr CPDFDocEncoding::CPDFDocEncoding() : CSimpleEncoding(g_iPDFDocEncoding) {
+    Invert();
+}
+
+constexpr CSymbolEncoding::CSymbolEncoding() : CSimpleEncoding(g_iSymbolEncoding) {
+    Invert();
+}
+
+constexpr CZapfDingbatsEncoding::CZapfDingbatsEncoding() : CSimpleEncoding(g_iZapfDingbatsEncoding) {
+    Invert();
+}
+
+CEncoding* CEncoding::Create(const char* name, bool asCMap) {
+    // The predefined CMap encodings are not part of this library yet.
+    if (asCMap) return nullptr;
+    const std::string_view text = name != nullptr ? name : "";
+    if (text == "MacRomanEncoding") return new CMacRomanEncoding;
+    if (text == "WinAnsiEncoding") return new CWinAnsiEncoding;
+    if (text == "MacExpertEncoding") return new CMacExpertEncoding;
+    if (text == "SymbolEncoding") return new CSymbolEncoding;
+    if (text == "ZapfDingbatsEncoding") return new CZapfDingbatsEncoding;
+    if (text == "PDFDocEncoding") return new CPDFDocEncoding;
+    return new CStandardEncoding;
+}
+
+const std::array<TUnicodeSubset, 92> g_usb = {{
+    {0x0040, 0x007A, 0},  {0x00A0, 0x00FF, 1},  {0x0100, 0x017F, 2},  {0x0180, 0x024F, 3},
+    {0x0250, 0x02AF, 4},  {0x02B0, 0x02FF, 5},  {0x0300, 0x036F, 6},  {0x0370, 0x03FF, 7},
+    {0x0400, 0x052F, 9},  {0x0530, 0x058F, 10}, {0x0590, 0x05FF, 11}, {0x0600, 0x06FF, 13},
+    {0x0700, 0x074F, 71}, {0x0780, 0x07BF, 72}, {0x0900, 0x097F, 15}, {0x0980, 0x09FF, 16},
+    {0x0A00, 0x0A7F, 17}, {0x0A80, 0x0AFF, 18}, {0x0B00, 0x0B7F, 19}, {0x0B80, 0x0BFF, 20},
+    {0x0C00, 0x0C7F, 21}, {0x0C80, 0x0CFF, 22}, {0x0D00, 0x0D7F, 23}, {0x0D80, 0x0DFF, 73},
+    {0x0E00, 0x0E7F, 24}, {0x0E80, 0x0EFF, 25}, {0x0F00, 0x0FFF, 70}, {0x1000, 0x109F, 74},
+    {0x10A0, 0x10FF, 26}, {0x1100, 0x11FF, 28}, {0x1200, 0x12BF, 75}, {0x13A0, 0x13FF, 76},
+    {0x1400, 0x167F, 77}, {0x1680, 0x169F, 78}, {0x16A0, 0x16FF, 79}, {0x1700, 0x177F, 84},
+    {0x1780, 0x17FF, 80}, {0x1800, 0x18AF, 81}, {0x19E0, 0x19FF, 80}, {0x1E00, 0x1EFF, 29},
+    {0x1F00, 0x1FFF, 30}, {0x2000, 0x206F, 31}, {0x2070, 0x209F, 32}, {0x20A0, 0x20CF, 33},
+    {0x20D0, 0x20FF, 34}, {0x2100, 0x214F, 35}, {0x2150, 0x218F, 36}, {0x2190, 0x21FF, 37},
+    {0x2200, 0x22FF, 38}, {0x2300, 0x23FF, 39}, {0x2400, 0x243F, 40}, {0x2440, 0x245F, 41},
+    {0x2460, 0x24FF, 42}, {0x2500, 0x257F, 43}, {0x2580, 0x259F, 44}, {0x25A0, 0x25FF, 45},
+    {0x2600, 0x26FF, 46}, {0x2700, 0x27BF, 47}, {0x27C0, 0x27CF, 38}, {0x27F0, 0x27FF, 37},
+    {0x2800, 0x28FF, 82}, {0x2900, 0x29FF, 37}, {0x2980, 0x29FF, 38}, {0x2A00, 0x2AFF, 38},
+    {0x2E80, 0x2EFF, 59}, {0x2F00, 0x2FDF, 59}, {0x2FF0, 0x2FFF, 59}, {0x3000, 0x303F, 48},
+    {0x3040, 0x309F, 49}, {0x30A0, 0x30FF, 50}, {0x3100, 0x312F, 51}, {0x3130, 0x318F, 52},
+    {0x3190, 0x319F, 59}, {0x31A0, 0x31BF, 51}, {0x31F0, 0x31FF, 50}, {0x3200, 0x32FF, 54},
+    {0x3300, 0x33FF, 55}, {0x3400, 0x4DBF, 59}, {0x4E00, 0x9FFF, 59}, {0xA000, 0xA4CF, 83},
+    {0xAC00, 0xD7A3, 56}, {0xD800, 0xDFFF, 57}, {0xE000, 0xF8FF, 60}, {0xF900, 0xFAFF, 61},
+    {0xFB00, 0xFB4F, 62}, {0xFB50, 0xFDFF, 63}, {0xFE20, 0xFE2F, 64}, {0xFE30, 0xFE4F, 65},
+    {0xFE50, 0xFE6F, 66}, {0xFE70, 0xFEFE, 67}, {0xFF00, 0xFFEF, 68}, {0xFFF0, 0xFFFF, 69},
+}};
+
+void SetUSB(unsigned short first, unsigned short last, unsigned int* subsets) {
+    for (const TUnicodeSubset& row : g_usb) {
+        const bool holdsFirst = first >= row.first && first <= row.last;
+        const bool holdsLast = last >= row.first && last <= row.last;
+        if (holdsFirst || holdsLast) subsets[row.bit / 32] |= 1u << (row.bit % 32);
+    }
+}
+
 constinit const CWinAnsiEncoding CEncoding::m_winansi;
+constinit const CMacRomanEncoding CEncoding::m_macroman;
 constinit const CPDFDocEncoding CEncoding::m_pdfdoc;
 
 }  // namespace PDF
