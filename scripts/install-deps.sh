@@ -28,9 +28,10 @@ packages=(
   # against opj_decompress (tests/data/jpx/make_fixtures.sh)
   libopenjp2-tools
   # the predefined font tables (scripts/fonttables/generate.py) are made from
-  # fontTools' glyph lists, the encodings of pdfminer and ghostscript, and
-  # the AFM files of the URW fonts
-  python3-pdfminer libgs10-common fonts-urw-base35
+  # fontTools' glyph lists, the encodings of pdfminer and ghostscript, the
+  # AFM files of the URW fonts and the CMaps and CID-to-Unicode files of
+  # poppler-data, which the tests also compare the tables with
+  python3-pdfminer libgs10-common fonts-urw-base35 poppler-data
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil

@@ -6,7 +6,7 @@
 #             with the Unicode value fontTools.agl.toUnicode gives it (the last
 #             code point of a sequence), as "name hex"
 #
-# Debian packages it needs: python3-fonttools
+# Debian packages it needs: python3-fonttools python3-pikepdf poppler-utils
 set -eu
 cd "$(dirname "$0")"
 /usr/bin/python3 - <<'PY'
@@ -21,3 +21,9 @@ with open("agl.txt", "w") as out:
     for name in sorted(glyphs):
         out.write("%s %04X\n" % (name, ord(glyphs[name][-1])))
 PY
+
+# probe.pdf, probe.txt: pages of every code of each simple encoding and of
+# Differences over each (probe.py, python3-pikepdf), and the text pdftotext
+# (poppler-utils) reads from them
+/usr/bin/python3 probe.py
+pdftotext -raw probe.pdf probe.txt
