@@ -18,10 +18,16 @@ CMemoryStream::CStorage::~CStorage() {
 
 bool CMemoryStream::CStorage::EnsureBlocks(unsigned long count) {
     if (count <= m_blockCount) return true;
-    if (count > SIZE_MAX / sizeof(unsigned char*)) return false;
-    auto* table = static_cast<unsigned char**>(std::realloc(m_blocks, count * sizeof(unsigned char*)));
-    if (!table) return false;
-    m_blocks = table;
+    if (count > m_tableCapacity) {
+        // The table doubles, so that a stream written block by block copies
+        // it a logarithmic number of times instead of once per block.
+        const unsigned long capacity = std::max({count, 2 * m_tableCapacity, kMinTableCapacity});
+        if (capacity > SIZE_MAX / sizeof(unsigned char*)) return false;
+        auto* table = static_cast<unsigned char**>(std::realloc(m_blocks, capacity * sizeof(unsigned char*)));
+        if (!table) return false;
+        m_blocks = table;
+        m_tableCapacity = capacity;
+    }
     while (m_blockCount < count) {
         unsigned char* block = new (std::nothrow) unsigned char[m_blockSize];
         if (!block) return false;

@@ -146,6 +146,25 @@ TEST(MemoryStreamTest, StreamFromDataAppendsBlocksOfThatSize) {
     EXPECT_EQ(ReadAt(empty, 0, 100), five);
 }
 
+TEST(MemoryStreamTest, BlockTableGrowsGeometricallyWhenWrittenByteByByte) {
+    CMemoryStream::CStorage storage;
+    storage.m_blockSize = 1;
+    const TMemoryPtr stream(new CMemoryStream(&storage));
+    constexpr int kBytes = 20000;
+    int tableGrowths = 0;
+    for (int i = 0; i < kBytes; ++i) {
+        const unsigned long before = storage.m_tableCapacity;
+        const auto byte = static_cast<unsigned char>(i);
+        ASSERT_EQ(stream->Write(&byte, 1), 1u);
+        if (storage.m_tableCapacity != before) ++tableGrowths;
+    }
+    // One reallocation per block would be 20000; doubling needs about 12.
+    EXPECT_LE(tableGrowths, 16);
+    EXPECT_EQ(storage.m_blockCount, static_cast<unsigned long>(kBytes));
+    EXPECT_EQ(ReadAt(stream.Get(), kBytes - 2, 2),
+              (TBytes{static_cast<unsigned char>(kBytes - 2), static_cast<unsigned char>(kBytes - 1)}));
+}
+
 TEST(MemoryStreamTest, DuplicatesShareBytesButNotPositions) {
     TMemoryPtr original = MakeMemory(64);
     const TBytes data = Pattern(100);

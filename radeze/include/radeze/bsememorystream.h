@@ -33,10 +33,14 @@ public:
         // ones; false when memory ran out (the blocks allocated stay).
         bool EnsureBlocks(unsigned long count);
 
+        static constexpr unsigned long kMinTableCapacity = 8;
+
         unsigned char** m_blocks = nullptr;
         unsigned long m_length = 0;
         unsigned long m_blockSize = 0;
         unsigned long m_blockCount = 0;
+        // Entries the table has room for; at least the block count.
+        unsigned long m_tableCapacity = 0;
     };
 
     // An empty stream with blocks of `blockSize` (8192 for 0) and room for
