@@ -150,6 +150,11 @@ constexpr TMessageNumber kMessageNumbers[] = {
     {JTRC_TFILE_OPEN, 109},
 };
 
+// The table number of "premature end of data segment".
+constexpr int kPrematureEndOfSegment = 120;
+constexpr TPDFErrorCode kErrorFlag = 0x80000000;
+constexpr TPDFErrorCode kWarningFlag = 0x8000;
+
 // The warnings of common damage, reported only with the strict flag.
 TPDFErrorCode DamageWarningCode(int tableNumber) {
     switch (tableNumber) {
@@ -182,7 +187,11 @@ int TableNumber(int messageCode) {
 TPDFErrorCode CDCTError::CodeOf(int messageCode) {
     const int number = TableNumber(messageCode);
     const TPDFErrorCode warning = DamageWarningCode(number);
-    return warning ? warning : kDCTErrorBase + static_cast<TPDFErrorCode>(number & 0x7FFF);
+    if (warning) return warning;
+    const TPDFErrorCode code = kDCTErrorBase + static_cast<TPDFErrorCode>(number & 0x7FFF);
+    // Scan data that end early are completed with empty blocks and every row
+    // is still delivered: a warning, in the warning form of the code.
+    return number == kPrematureEndOfSegment ? (code & ~kErrorFlag) | kWarningFlag : code;
 }
 
 CDCTError* CDCTError::Create(jpeg_common_struct* info) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "radeze/bsebuffer.h"
@@ -17,6 +18,9 @@ namespace ZAZ {
 namespace {
 
 constexpr TPDFErrorCode kFlateErrorBase = 0x8A110000;
+// The warning form of the data error: all data inflated, only the Adler-32
+// checksum behind them disagrees.
+constexpr TPDFErrorCode kChecksumWarning = 0x0A11FFFD;
 constexpr unsigned long kDecoderPreferredBufferSize = 8192;
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 9;
@@ -38,6 +42,12 @@ std::unique_ptr<unsigned char[]> AllocateBuffer(unsigned long size) {
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
     if (!buffer) ThrowMemoryAllocateError();
     return buffer;
+}
+
+// zlib tells a wrong checksum from other data errors only by its message;
+// zlib-ng keeps the same text.
+bool IsChecksumMismatch(const z_stream& zlib) {
+    return zlib.msg != nullptr && std::strcmp(zlib.msg, "incorrect data check") == 0;
 }
 
 }  // namespace
@@ -129,6 +139,13 @@ long CFlateDecodeFilter::OnRead2(unsigned char* buffer, unsigned long count) {
         if (m_lastResult == Z_BUF_ERROR && m_sourceEnded) {
             // Data cut short delivers what it held, without a report.
             m_lastResult = Z_OK;
+            m_endOfData = true;
+            break;
+        }
+        if (m_lastResult == Z_DATA_ERROR && IsChecksumMismatch(zlib)) {
+            // Every byte was delivered before the checksum: the data stand.
+            IErrorContext::ReportError(m_context, new CFlateError(kChecksumWarning));
+            m_lastResult = Z_STREAM_END;
             m_endOfData = true;
             break;
         }

@@ -42,6 +42,7 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x00418111, MSG("The file trailer dictionary must have an id key.")},
     {0x00418114, MSG("The file is corrupt and needs to be repaired.")},
     {0x0041811B, MSG("The file header format does not conform to the standard.")},
+    {0x0041811C, MSG("Invalid or inconsistent encryption parameters specified.")},
     {0x00418219, MSG("Errors in decode filter.")},
     {0x00418309, MSG("The offset in the xref table is not correct.")},
     {0x00418310, MSG("An array contains more than 8191 elements.")},
@@ -315,6 +316,9 @@ const TMessageMapEntry g_MessageMap[] = {
     // Group 0xA, area 0x03: information and warnings.
     {0x0A030013, MSG("The JB2 stream issued a message: '%msg%'.")},
     {0x0A038014, MSG("The JB2 stream caused a warning: '%msg%'.")},
+
+    // Group 0xA, area 0x04: warnings.
+    {0x0A048078, MSG("Warning in DCT stream: Corrupt JPEG data: premature end of data segment.")},
 
     // Group 0xA, area 0x07: information and warnings.
     {0x0A070001, MSG("Starting service.\n")},

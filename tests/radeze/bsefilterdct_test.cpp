@@ -211,6 +211,24 @@ TEST(DCTFilterTest, DamageWarningsNeedTheStrictFlag) {
     }
 }
 
+TEST(DCTFilterTest, ScanDataEndingEarlyDeliversEveryRowWithAWarning) {
+    // The second half of the entropy-coded data cut away before the end
+    // marker: the decoder meets the marker early and fills the rest.
+    const TBytes jpeg = Jpeg();
+    const unsigned char startOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(startOfScan), std::end(startOfScan));
+    ASSERT_NE(scan, jpeg.end());
+    const auto data = scan + 2 + (scan[2] << 8 | scan[3]);
+    TBytes cut(jpeg.begin(), data + (jpeg.end() - 2 - data) / 2);
+    if (cut.back() == 0xFF) cut.pop_back();
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    const TDecoded decoded = Decode(cut);
+    EXPECT_EQ(decoded.samples.size(), kRowSize * kHeight);
+    EXPECT_EQ(decoded.codes, std::vector<TPDFErrorCode>{0x0A048078u});
+    EXPECT_EQ(CDCTError::CodeOf(JWRN_HIT_MARKER), 0x0A048078u);
+    EXPECT_EQ(GetErrorLevel(0x0A048078u), kLevelWarning);
+}
+
 TEST(DCTFilterTest, DamagedDataNeverCrash) {
     for (const CDamagedInput& input : DamagedInputs(Jpeg(), 60, 11)) {
         CDCTParameters parameters;

@@ -207,6 +207,16 @@ TEST(FlateFilterTest, DamageWithoutFlushPointReportsDataError) {
     EXPECT_EQ(ReportedCodes(rawHandler), std::vector<TPDFErrorCode>{kDataError});
 }
 
+TEST(FlateFilterTest, WrongChecksumAloneDeliversEveryByteWithAWarning) {
+    const TBytes input = Testing::Pattern(5000);
+    TBytes encoded = ZlibCompress(input);
+    encoded.back() ^= 0x01;
+    CCollectingHandler handler;
+    EXPECT_EQ(Inflate(encoded, &handler), input);
+    EXPECT_EQ(ReportedCodes(handler), std::vector<TPDFErrorCode>{0x0A11FFFDu});
+    EXPECT_EQ(handler.errors[0]->GetLevel(), kLevelWarning);
+}
+
 TEST(FlateFilterTest, ErrorCloneKeepsClassAndCode) {
     const CFlateError error(kDataError);
     const std::unique_ptr<CFlateError> copy(error.Clone());
