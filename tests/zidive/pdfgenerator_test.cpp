@@ -498,9 +498,10 @@ TEST(Generator, CrossReferenceStreamOfANewFile) {
         file.m_generator.GenerateXrefStm(position, file.GetXRefTable(), 0, Dict({{"Root", catalog}}));
     const std::string bytes = file.Bytes();
     const std::string object = bytes.substr(static_cast<std::size_t>(position));
+    // The smallest widths: positions below 256, generations up to 65535.
     const std::string head =
-        "4 0 obj\n<<\n/Root 1 0 R\n/Type /XRef\n/Size 5\n/W [1 2 2]\n/Filter /FlateDecode\n/Index [0 "
-        "5]\n/Length " +
+        "4 0 obj\n<<\n/Root 1 0 R\n/Type /XRef\n/Size 5\n/Filter /FlateDecode\n/W [1 1 2]\n/DecodeParms "
+        "<<\n/Predictor 12\n/Columns 4\n>>\n/Index [0 5]\n/Length " +
         std::to_string(length) + "\n>>\nstream\n";
     EXPECT_EQ(object.substr(0, head.size()), head);
     EXPECT_EQ(object.size(), head.size() + static_cast<std::size_t>(length) + 18);  // "\nendstream\nendobj\n"
@@ -527,7 +528,9 @@ TEST(Generator, CrossReferenceStreamOfAnUpdate) {
     const long long position = file.m_generator.GetLength();
     EXPECT_GT(file.m_generator.GenerateXrefStm(position, table, 50, Dict({{"Prev", Int(7)}})), 0);
     const std::string object = file.Bytes().substr(static_cast<std::size_t>(position));
-    EXPECT_NE(object.find("/W [1 2 2]\n/Filter /FlateDecode\n/Index [0 1 3 1 8 4]\n"), std::string::npos)
+    EXPECT_NE(
+        object.find("/W [1 1 2]\n/DecodeParms <<\n/Predictor 12\n/Columns 4\n>>\n/Index [0 1 3 1 8 4]\n"),
+        std::string::npos)
         << object;
     EXPECT_EQ(ReadEntries(object), "0:f10/65535 3:n50/0 8:c9/0 9:n" +
                                        std::to_string(file.GetObject(9, 0)->Tell()) + "/0 10:f0/0 11:n" +

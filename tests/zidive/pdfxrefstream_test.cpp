@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "pdffile_double.h"
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/pdfxref.h"
 
 namespace {
@@ -219,26 +221,40 @@ TEST(XRefStreamTest, FreeHeadAndSizeOfTheTable) {
     EXPECT_FALSE(hostile.IsHeadFree());
 }
 
-TEST(XRefStreamTest, WidthsWritten) {
+TEST(XRefStreamTest, WidthsWrittenAreTheSmallestThatHoldEveryField) {
+    using TEntries = std::vector<PDF::CXRefStream::CWriteEntry>;
     const struct {
-        long long position;
-        int size;
+        TEntries entries;
         PDF::CXRefStream::TWidths widths;
     } cases[] = {
-        {0xFFFF, 300, {1, 2, 2}},
-        {70000, 300, {1, 3, 2}},
-        {0xFFFFFF, 0xFFFF, {1, 3, 2}},
-        {0x1000000, 300, {1, 4, 2}},
-        {0x1000000, 70000, {1, 4, 3}},
-        {0xFFFFFFFFLL, 300, {1, 4, 2}},
-        {0x100000000LL, 300, {1, 8, 2}},
-        // Numbers of the free list and of object streams go into the second
-        // field too: a small file with many numbers needs room for them.
-        {2000, 70000, {1, 3, 3}},
+        {{{1, 0, 0}}, {1, 1, 1}},
+        {{{1, 0xFF, 0}, {2, 3, 0xFF}}, {1, 1, 1}},
+        {{{0, 0, 0xFFFF}, {1, 70000, 0}}, {1, 3, 2}},
+        {{{1, 0xFFFFFF, 0}, {2, 12, 256}}, {1, 3, 2}},
+        {{{1, 0x100000000LL, 0}}, {1, 5, 1}},
+        {{{1, 0xFFFFFFFFFFFFFFFFULL, 0}}, {1, 8, 1}},
     };
     for (const auto& test : cases)
-        EXPECT_EQ(PDF::CXRefStream::GetWriteWidths(test.position, test.size), test.widths)
-            << test.position << " " << test.size;
+        EXPECT_EQ(PDF::CXRefStream::GetWriteWidths(test.entries), test.widths) << test.entries.size();
+}
+
+TEST(XRefStreamTest, WrittenRowsArePredictedFromTheRowAbove) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> out =
+            new ZAZ::CBufferedOutputStream(memory.Get(), true);
+        PDF::CXRefStream::WriteEntries(*out, {1, 2, 1}, {{1, 0x0102, 0}, {1, 0x0105, 0}, {2, 0x0001, 7}});
+        ASSERT_TRUE(out->Flush());
+    }
+    const std::vector<unsigned char> expected = {
+        2, 1, 1,    2,    0,  // the first row against zeros
+        2, 0, 0,    3,    0,  // 0x0105 - 0x0102
+        2, 1, 0xFF, 0xFC, 7,  // 2 - 1, then 0x00 - 0x01 and 0x01 - 0x05 modulo 256
+    };
+    std::vector<unsigned char> written(expected.size() + 1);
+    ASSERT_TRUE(memory->Reset());
+    written.resize(memory->Read(written.data(), static_cast<unsigned long>(written.size())));
+    EXPECT_EQ(written, expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zidive/pdfgenerator.h"
 
 #include <cstring>
+#include <vector>
 
 #include "radeze/bsecrtl.h"
 #include "radeze/bselog.h"
@@ -608,17 +609,14 @@ long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, lon
     CSectionListing listing(table, revisionStart, true);
     const int size = listing.Size();
     stream->AddEntry("Size", new CIntegerObject(size));
-    const CXRefStream::TWidths widths = CXRefStream::GetWriteWidths(position, size);
-    CObjectPtr w = new CArrayObject();
-    for (const int width : widths) w->Add(new CIntegerObject(width));
-    stream->AddEntry("W", w);
-
+    // New data mark the stream dirty, so it is placed after that.
+    ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> out =
+        new ZAZ::CBufferedOutputStream(stream->GetEncodeFilter("FlateDecode", nullptr).Get(), true);
+    // Lists itself.
+    stream->Seek(position);
+    std::vector<CXRefStream::CWriteEntry> entries;
     CObjectPtr index = new CArrayObject();
     {
-        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> out =
-            new ZAZ::CBufferedOutputStream(stream->GetEncodeFilter("FlateDecode", nullptr).Get(), true);
-        // Lists itself.
-        stream->Seek(position);
         const bool update = listing.IsUpdate();
         int first = 0, count = 0;  // the open subsection
         const auto list = [&](int number, int type, unsigned long long second, unsigned long long third) {
@@ -628,7 +626,7 @@ long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, lon
                 count = 0;
             }
             if (count++ == 0) first = number;
-            CXRefStream::WriteEntry(*out, widths, type, second, third);
+            entries.push_back({type, second, third});
         };
         if (!update || listing.NextFree(0) != 0)
             list(0, 0, static_cast<unsigned>(listing.NextFree(0)), 0xFFFF);
@@ -646,8 +644,18 @@ long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, lon
             index->Add(new CIntegerObject(first));
             index->Add(new CIntegerObject(count));
         }
-        // Releasing the entry stream finishes the compression.
     }
+    const CXRefStream::TWidths widths = CXRefStream::GetWriteWidths(entries);
+    CObjectPtr w = new CArrayObject();
+    for (const int width : widths) w->Add(new CIntegerObject(width));
+    stream->AddEntry("W", w);
+    CXRefStream::WriteEntries(*out, widths, entries);
+    // Releasing the entry stream finishes the compression.
+    out = nullptr;
+    CObjectPtr parameters = new CDictionaryObject();
+    parameters->AddEntry("Predictor", new CIntegerObject(CXRefStream::kPredictor));
+    parameters->AddEntry("Columns", new CIntegerObject(widths[0] + widths[1] + widths[2]));
+    stream->AddEntry("DecodeParms", parameters);
     stream->Unlock();
     stream->AddEntry("Index", index);
     const CObjectPtr data = stream->GetStreamObject();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
@@ -136,18 +138,44 @@ bool CXRefStream::LoadXRefTable(CXRefTable& table) {
     return true;
 }
 
-CXRefStream::TWidths CXRefStream::GetWriteWidths(long long position, int size) {
-    const long long largest = std::max(position, static_cast<long long>(size));
-    const int second = largest <= 0xFFFF ? 2 : largest <= 0xFFFFFF ? 3 : largest <= 0xFFFFFFFFLL ? 4 : 8;
-    return {1, second, size > 0xFFFF ? 3 : 2};
+namespace {
+
+// The bytes that hold value, at least one.
+int BytesFor(unsigned long long value) {
+    int bytes = 1;
+    while (bytes < 8 && value >> (8 * bytes) != 0) ++bytes;
+    return bytes;
 }
 
-void CXRefStream::WriteEntry(ZAZ::CBufferedOutputStream& out, const TWidths& widths, int type,
-                             unsigned long long second, unsigned long long third) {
-    const unsigned long long fields[] = {static_cast<unsigned long long>(type), second, third};
-    for (int field = 0; field < 3; ++field)
-        for (int shift = 8 * (widths[field] - 1); shift >= 0; shift -= 8)
-            out.WriteChar(static_cast<int>(fields[field] >> shift & 0xFF));
+}  // namespace
+
+CXRefStream::TWidths CXRefStream::GetWriteWidths(const std::vector<CWriteEntry>& entries) {
+    unsigned long long second = 0, third = 0;
+    for (const CWriteEntry& entry : entries) {
+        second = std::max(second, entry.second);
+        third = std::max(third, entry.third);
+    }
+    return {1, BytesFor(second), BytesFor(third)};
+}
+
+void CXRefStream::WriteEntries(ZAZ::CBufferedOutputStream& out, const TWidths& widths,
+                               const std::vector<CWriteEntry>& entries) {
+    const std::size_t columns = static_cast<std::size_t>(widths[0] + widths[1] + widths[2]);
+    std::vector<unsigned char> above(columns, 0), row(columns);
+    for (const CWriteEntry& entry : entries) {
+        const unsigned long long fields[] = {static_cast<unsigned long long>(entry.type), entry.second,
+                                             entry.third};
+        std::size_t column = 0;
+        for (int field = 0; field < 3; ++field)
+            for (int shift = 8 * (widths[field] - 1); shift >= 0; shift -= 8)
+                row[column++] = static_cast<unsigned char>(fields[field] >> shift & 0xFF);
+        // Neighbouring entries differ in few bytes: the differences to the
+        // row above are mostly zeros, which compress to almost nothing.
+        out.WriteChar(kPngUpTag);
+        for (column = 0; column < columns; ++column)
+            out.WriteChar(static_cast<unsigned char>(row[column] - above[column]));
+        std::swap(row, above);
+    }
 }
 
 }  // namespace PDF

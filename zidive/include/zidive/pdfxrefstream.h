@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "zidive/pdfobject.h"
 
@@ -39,16 +40,22 @@ public:
     // stay in the table.
     bool LoadXRefTable(CXRefTable& table);
 
-    // Writing: the type field takes one byte; the second field is wide
-    // enough for position (where the stream is written, after every object)
-    // and for every number below size (free-list links, object-stream
-    // numbers); the third holds generations and, for more than 65535
-    // objects, larger indices in object streams.
+    // Writing: entries as rows of three big-endian fields, each row predicted
+    // from the one above (PNG Up), to be decoded with these parameters.
+    static constexpr int kPredictor = 12;
+    static constexpr int kPngUpTag = 2;
+    struct CWriteEntry {
+        int type;
+        unsigned long long second;
+        unsigned long long third;
+    };
     using TWidths = std::array<int, 3>;
-    static TWidths GetWriteWidths(long long position, int size);
-    // One entry, each field big-endian in its width.
-    static void WriteEntry(ZAZ::CBufferedOutputStream& out, const TWidths& widths, int type,
-                           unsigned long long second, unsigned long long third);
+    // The smallest widths that hold every field: one byte for the type, and
+    // at least one for each other field.
+    static TWidths GetWriteWidths(const std::vector<CWriteEntry>& entries);
+    // The rows of entries, each a tag and its differences to the row above.
+    static void WriteEntries(ZAZ::CBufferedOutputStream& out, const TWidths& widths,
+                             const std::vector<CWriteEntry>& entries);
 
 private:
     CObjectPtr m_object;
