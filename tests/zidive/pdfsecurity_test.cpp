@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -254,7 +255,10 @@ TEST(StandardSecurityHandlerTest, StoredEntriesDecideWhatOpens) {
         {"R 3, U changed after 16 bytes", 128, "V2", "U", 20, true},
         {"R 3, U changed in 16 bytes", 128, "V2", "U", 3, false},
         {"R 6 as made", 256, "AESV3", nullptr, 0, true},
-        {"R 6, Perms damaged", 256, "AESV3", "Perms", 10, false},
+        // The passwords verify through U and O: the file opens with a
+        // warning and the permissions of P.
+        {"R 6, Perms damaged", 256, "AESV3", "Perms", 10, true},
+        {"R 6, U hash damaged", 256, "AESV3", "U", 3, false},
     };
     for (const TCase& c : cases) {
         CFile writer(nullptr);
@@ -270,10 +274,19 @@ TEST(StandardSecurityHandlerTest, StoredEntriesDecideWhatOpens) {
         pdf.Object(1, "<</Type /Catalog /Title (x)>>");
         pdf.Object(2, "<<" + EncryptEntries(made, writer, c.key, changed) + ">>");
         pdf.XRefTable(" /Size 3 /Root 1 0 R /Encrypt 2 0 R /ID [" + Hex(ids.first) + Hex(ids.second) + "]");
-        CFile file(nullptr);
+        PDF::Testing::CRecordingHandler errors;
+        CFile file(&errors);
         ASSERT_TRUE(file.Open(PDF::Testing::Memory(pdf.Text()), false)) << c.what;
         EXPECT_EQ(file.Authenticate(CTextString("user")), c.opens) << c.what;
+        const bool permsDamaged = c.key != nullptr && std::string(c.key) == "Perms";
+        EXPECT_EQ(std::count(errors.m_codes.begin(), errors.m_codes.end(), 0x0041811Cu), permsDamaged ? 1 : 0)
+            << c.what;
         EXPECT_EQ(file.Authenticate(CTextString("owner")), c.opens) << c.what;
+        if (c.opens) {
+            const auto* handler = dynamic_cast<const CStandardSecurityHandler*>(file.GetHandler());
+            ASSERT_NE(handler, nullptr) << c.what;
+            EXPECT_EQ(handler->GetPermissions(), made.GetP() & CStandardSecurityHandler::ePermAll) << c.what;
+        }
         file.Close();
     }
 }

@@ -19,6 +19,8 @@ namespace {
 
 constexpr TPDFErrorCode kProprietaryHandler = 0x80410118;
 constexpr TPDFErrorCode kAlgorithmNotImplemented = 0x80410119;
+// The warning form of "Invalid or inconsistent encryption parameters".
+constexpr TPDFErrorCode kPermsMismatch = 0x0041811C;
 
 constexpr int kMD5Size = 16;
 constexpr int kSHA256Size = 32;
@@ -388,7 +390,7 @@ int CStandardSecurityHandler::ConvertFlags(const char* flags) {
     return word;
 }
 
-CStandardSecurityHandler::CStandardSecurityHandler(CFile* file) : CSecurityHandler(file) {
+CStandardSecurityHandler::CStandardSecurityHandler(CFile* file) : CSecurityHandler(file), m_pFile(file) {
     if (file != nullptr) m_ID = file->GetIdentifiers().first;
     const CObjectPtr encrypt = EncryptDictionary(file);
     if (!IsDictionary(encrypt)) return;
@@ -617,7 +619,10 @@ bool CStandardSecurityHandler::IsPermsValid() const {
 bool CStandardSecurityHandler::UnwrapFileKey(const CString& wrapped, const unsigned char* keyHash) {
     if (wrapped.GetLength() < kWrappedKeySize) return false;
     AES256(keyHash, wrapped.GetData(), m_fileKey, kWrappedKeySize, false);
-    return IsPermsValid();
+    // The password verified already; a Perms that does not match only
+    // leaves the permissions of P, which are the ones in force anyway.
+    if (!IsPermsValid()) ZAZ::IErrorContext::ReportError(m_pFile, new CError(kPermsMismatch, 0));
+    return true;
 }
 
 bool CStandardSecurityHandler::Alg2A(const CString& password, bool& owner) {

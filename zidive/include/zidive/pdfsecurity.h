@@ -196,7 +196,7 @@ private:
     bool HashPassword(const CString& password, const unsigned char* salt, const unsigned char* userKey,
                       unsigned char* hash);
     // Decrypts the 32 bytes of an OE or UE entry with keyHash into the file
-    // key and checks Perms with it.
+    // key and checks Perms with it, reporting a warning when it fails.
     bool UnwrapFileKey(const CString& wrapped, const unsigned char* keyHash);
     // Whether Perms decrypts under the file key to a block with the marker.
     bool IsPermsValid() const;
@@ -212,6 +212,8 @@ private:
     bool AuthenticateAES256(const CTextString& password, bool& owner);
     void ComputeNewEntries();
 
+    // The file read, the context of reports; null for a new document.
+    CFile* m_pFile = nullptr;
     CString m_ID;
     CString m_U, m_O, m_UE, m_OE, m_Perms;
     CString m_userPassword, m_ownerPassword;
