@@ -1,10 +1,12 @@
 // The page path that pdfpages_fuzzer feeds: the input opened as a document
-// from memory, its pages counted, and every page (up to a bound) fetched by
-// position and found again by object, its boxes, rotation, inherited
-// resources and content read (up to a bound of bytes); then the tree is
-// changed in memory: the first page moved to the end, a new page inserted in
-// the middle and the last page removed, and every position read again.
-// Anything the sanitizers see aborts.
+// for update from memory, its pages counted, and every page (up to a bound)
+// fetched by position and found again by object, its boxes, rotation,
+// inherited resources and content read (up to a bound of bytes); then the
+// tree is changed: the first page moved to the end, a new page inserted in
+// the middle and the last page removed, and every position read again. The
+// changed tree is stored and the document written as an update of the input,
+// which is opened again and its pages read. Anything the sanitizers see
+// aborts.
 #pragma once
 
 #include <algorithm>
@@ -54,21 +56,40 @@ inline void ReadPages(CBTree& tree) {
     for (int position = 1; position <= count; ++position) ReadPage(tree, position);
 }
 
-inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
-    const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
-    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
-    if (!document.Open(input, CTextString(), false)) return 0;
+// Opens the bytes of stream as a document and reads its pages; null when
+// they do not open.
+inline CBTree* OpenPages(CDocument& document, IByteStream* stream, bool forUpdate) {
+    if (!document.Open(stream, CTextString(), forUpdate)) return nullptr;
     CBTree* tree = document.GetPageTree();
-    if (tree == nullptr) return 0;
-    ReadPages(*tree);
-    if (tree->GetPageCount() <= kFuzzedPages) tree->CreatePageObjMap();
-    const int count = tree->GetPageCount();
-    tree->MovePage(1, count);
-    CObjectPtr added = tree->CreatePage();
-    if (added != nullptr) tree->AddPage(added, count / 2 + 1);
-    tree->RemovePage(tree->GetPageCount());
-    ReadPages(*tree);
-    document.Close();
+    if (tree != nullptr) ReadPages(*tree);
+    return tree;
+}
+
+inline void EditPages(CBTree& tree) {
+    if (tree.GetPageCount() <= kFuzzedPages) tree.CreatePageObjMap();
+    const int count = tree.GetPageCount();
+    tree.MovePage(1, count);
+    CObjectPtr added = tree.CreatePage();
+    if (added != nullptr) tree.AddPage(added, count / 2 + 1);
+    tree.RemovePage(tree.GetPageCount());
+    ReadPages(tree);
+}
+
+inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
+    // Written to, the stream takes the update after the input.
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
+    if (stream->Write(data, static_cast<unsigned long>(size)) != size) return 0;
+    {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        CBTree* tree = OpenPages(document, stream.Get(), true);
+        if (tree == nullptr) return 0;
+        EditPages(*tree);
+        tree->Store();
+        document.Flush();
+        document.Close();
+    }
+    CDocument written(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (OpenPages(written, stream.Get(), false) != nullptr) written.Close();
     return 0;
 }
 

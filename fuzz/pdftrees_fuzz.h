@@ -1,14 +1,17 @@
 // The tree-reading path that pdftrees_fuzzer feeds: the input opened as a PDF
 // file, then the catalog's Dests and PageLabels and every entry of its Names
 // dictionary searched as name and number trees, loaded into an output name
-// tree, written back into the file (which, opened for reading only, keeps the
-// written nodes in memory) and searched again. Anything the sanitizers see
-// aborts.
+// tree, enlarged by keys cut from the input (enough that the written tree
+// needs intermediate nodes), written back into the file (which, opened for
+// reading only, keeps the written nodes in memory) and searched again.
+// Anything the sanitizers see aborts.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsememorystream.h"
@@ -17,6 +20,26 @@
 #include "zidive/pdfnametree.h"
 
 namespace PDF::Fuzzing {
+
+// Keys added to each tree: more than two leaves of the written tree hold, so
+// that the root gets intermediate nodes below it.
+constexpr int kFuzzedKeys = 150;
+// The longest key cut from the input.
+constexpr std::size_t kFuzzedKeyLength = 8;
+
+// Keys from the input bytes at every offset, the same key taking a numbered
+// suffix, so that inputs steer the order and the collisions of keys.
+inline void AddKeys(COutputNameTree& tree, const std::uint8_t* data, std::size_t size) {
+    for (int index = 0; index < kFuzzedKeys; ++index) {
+        const std::size_t offset = size != 0 ? static_cast<std::size_t>(index) % size : 0;
+        const std::size_t length = std::min(kFuzzedKeyLength, size - offset);
+        CString bytes;
+        bytes.Copy(data + offset, length);
+        CTextString key(std::move(bytes));
+        const CObjectPtr value = new CIntegerObject(index);
+        tree.AddEntry2(key, value.Get());
+    }
+}
 
 inline void SearchTree(const CObjectPtr& root) {
     CNameTree(root).Lookup(CString("a"));
@@ -41,6 +64,7 @@ inline int FuzzPDFTrees(const std::uint8_t* data, std::size_t size) {
         SearchTree(root);
         ZAZ::CObjectPtr<COutputNameTree> tree = new COutputNameTree();
         tree->Load(root);
+        AddKeys(*tree, data, size);
         SearchTree(tree->Store(&document));
     }
     file.Close();
