@@ -397,7 +397,17 @@ TEST_P(TrailerOfUpdateTest, KeepsTheEntriesOfTheNewestTrailer) {
     EXPECT_EQ(trailer->GetEntry("Custom") != nullptr, c.custom);
     if (c.custom) EXPECT_EQ(ValueText(trailer->GetEntry("Custom")), "(kept)");
     EXPECT_EQ(trailer->GetEntry("XRefStm"), nullptr);
-    EXPECT_EQ(trailer->GetEntry("DecodeParms"), nullptr);
+    // A cross-reference stream written has the parameters of its own rows
+    // only, never those of the stream it follows.
+    if (const CObjectPtr parameters = trailer->GetEntry("DecodeParms"); parameters != nullptr) {
+        const CObjectPtr widths = trailer->GetEntry("W");
+        ASSERT_NE(widths, nullptr);
+        int columns = 0;
+        for (int field = 0; field < widths->GetSize(); ++field)
+            columns += widths->GetAt(field)->GetIntegerValue();
+        EXPECT_EQ(parameters->GetEntry("Columns")->GetIntegerValue(), columns);
+        EXPECT_EQ(parameters->GetEntry("Predictor")->GetIntegerValue(), 12);
+    }
     EXPECT_EQ(reread.GetRoot()->GetEntry("Touched")->Tell(), 1);
     reread.Close();
 
