@@ -14,8 +14,9 @@ function(cvrn_library name folder)
 endfunction()
 
 # One GoogleTest binary per library folder, from tests/<folder>/*_test.cpp
-# (the folder defaults to the library's name), with
-# GoogleTest and the common standard headers precompiled. CTest runs it as
+# (the folder defaults to the library's name) and the sub-folders that mirror
+# the library's own; test helpers in tests/<folder> are found from any of
+# them. CTest runs it as
 # CVRN_TEST_SHARDS processes, each taking its share of the tests through
 # GoogleTest's sharding variables; with CVRN_TEST_DISCOVERY every test is
 # registered on its own instead (ctest -N lists them, ctest -R picks them).
@@ -24,22 +25,18 @@ function(cvrn_library_tests name)
   if(ARGC GREATER 1)
     set(folder ${ARGV1})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${name}_internal GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
   target_compile_definitions(${name}_tests PRIVATE
     CVRN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  target_precompile_headers(${name}_tests PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <cstdint> <cstring> <memory> <string> <string_view> <vector>)
-  # Leaves the precompiled header's time stamp out, so that ccache can reuse
-  # it. Tests assign and move objects to themselves on purpose.
+  # Tests assign and move objects to themselves on purpose.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${name}_tests PRIVATE
-      "SHELL:-Xclang -fno-pch-timestamp" -Wno-self-assign-overloaded -Wno-self-move)
+    target_compile_options(${name}_tests PRIVATE -Wno-self-assign-overloaded -Wno-self-move)
   endif()
 
   if(CVRN_TEST_DISCOVERY)
@@ -53,6 +50,7 @@ function(cvrn_library_tests name)
     add_test(NAME ${name}.shard${index} COMMAND ${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}.shard${index} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${CVRN_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${CVRN_TEST_SHARDS};GTEST_SHARD_INDEX=${index}"
+      LABELS gtest)
   endforeach()
 endfunction()

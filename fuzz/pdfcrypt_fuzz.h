@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "file/pdfcryptfilter.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfcryptfilter.h"
 
 namespace PDF::Fuzzing {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "radeze/bsememorystream.h"
-#include "zidive/pdffile.h"
+#include "zidive/file/pdffile.h"
 
 namespace PDF::Fuzzing {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "filters_fuzz.h"
-#include "zidive/pdfcontainers.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdffilter.h"
-#include "zidive/pdfstream.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdffilter.h"
+#include "zidive/file/pdfstream.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace PDF::Fuzzing {
 

@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "file/pdfobjectstream.h"
+#include "file/pdfparser.h"
+#include "file/pdfxrefstream.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfobjectstream.h"
-#include "zidive/pdfparser.h"
-#include "zidive/pdfstream.h"
-#include "zidive/pdfxref.h"
-#include "zidive/pdfxrefstream.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdfstream.h"
+#include "zidive/file/pdfxref.h"
 
 namespace PDF::Fuzzing {
 

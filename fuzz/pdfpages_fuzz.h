@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/pdfbtree.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfbtree.h"
-#include "zidive/pdfdocument.h"
-#include "zidive/pdfstring.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/object/pdfstring.h"
 
 namespace PDF::Fuzzing {
 

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "file/pdfparser.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfparser.h"
+#include "zidive/file/pdffile.h"
 
 namespace PDF::Fuzzing {
 

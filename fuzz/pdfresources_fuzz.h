@@ -14,11 +14,11 @@
 #include <cstring>
 #include <string>
 
+#include "document/pdfbtree.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfbtree.h"
-#include "zidive/pdfcontainers.h"
-#include "zidive/pdfdocument.h"
-#include "zidive/pdffile.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace PDF::Fuzzing {
 

@@ -18,10 +18,10 @@
 
 #include "pdffile_fuzz.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfcontainers.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfsecurity.h"
-#include "zidive/pdfstring.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdfsecurity.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfstring.h"
 
 namespace PDF::Fuzzing {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "file/pdfparser.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfparser.h"
+#include "zidive/file/pdffile.h"
 
 namespace PDF::Fuzzing {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "zidive/pdfstring.h"
-#include "zidive/pdfvaluetypes.h"
+#include "zidive/object/pdfstring.h"
+#include "zidive/object/pdfvaluetypes.h"
 
 namespace PDF::Fuzzing {
 

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "file/pdftokenizer.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdftokenizer.h"
 
 namespace PDF::Fuzzing {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfdocument.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfnametree.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfnametree.h"
+#include "zidive/file/pdffile.h"
 
 namespace PDF::Fuzzing {
 

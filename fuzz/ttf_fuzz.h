@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
-#include "zidive/ttf.h"
+#include "zidive/fontfile/ttf.h"
 
 namespace TTF::Fuzzing {
 

@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# The CI run: checks the formatting of the tracked sources, builds the tests
-# and the fuzz targets in one clang build (AddressSanitizer and
-# UndefinedBehaviorSanitizer, warnings as errors), then runs through CTest
-# every test binary as a few shards, the export check and each fuzz target for
-# a short while from its seed corpus.
+# The CI run: checks the formatting of the tracked sources and that zidive's
+# includes run down its layers, builds the tests and the fuzz targets in one
+# clang build (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
+# errors), then runs through CTest every test binary as a few shards with the
+# export check, the replays of the inputs the fuzz targets once failed on, and
+# the fuzz targets for a short while from their seed corpora. Ends with the
+# time each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+stages=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  stages+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
+}
+summary() {
+  local status=$?
+  echo "== stage times =="
+  printf '%s\n' "${stages[@]}"
+  return $status
+}
+trap summary EXIT
+
+format_check() {
+  git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
   git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run -Werror
-fi
+  bash scripts/check-layers.sh
+}
 
-cmake --preset ci
-cmake --build --preset ci
-ctest --preset ci -j "$(nproc)"
+jobs=$(nproc)
+replays='*FuzzRegression*'
+stage dependencies bash scripts/install-deps.sh
+stage format-check format_check
+stage configure cmake --preset ci
+stage build cmake --build --preset ci
+# The replays run apart from the other tests so that their time shows.
+stage tests env GTEST_FILTER="-$replays" ctest --preset ci -j "$jobs" -LE fuzz
+stage fuzz-replays env GTEST_FILTER="$replays" ctest --preset ci -j "$jobs" -L gtest
+stage fuzz-runs ctest --preset ci -j "$jobs" -L fuzz

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "file/pdfcryptfilter.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfcryptfilter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zidive/pdfcontainers.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace {
 

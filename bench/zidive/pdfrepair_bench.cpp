@@ -9,7 +9,7 @@
 #include <string>
 
 #include "radeze/bsememorystream.h"
-#include "zidive/pdffile.h"
+#include "zidive/file/pdffile.h"
 
 namespace {
 

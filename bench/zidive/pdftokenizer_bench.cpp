@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
+#include "file/pdftokenizer.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdftokenizer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
-#include "zidive/ttf.h"
+#include "zidive/fontfile/ttf.h"
 
 #ifdef CVRN_BENCH_FREETYPE
 #include <ft2build.h>

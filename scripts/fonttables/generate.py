@@ -29,7 +29,7 @@ from pdfminer.latin_enc import ENCODING as LATIN
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 URW = "/usr/share/fonts/type1/urw-base35"
 OBJECT_HEADER = os.path.join(ROOT, "zidive/include/zidive/object/pdfglyphlist.h")
-FONT_DATA = os.path.join(ROOT, "zidive/src/pdffonttables.inc")
+FONT_DATA = os.path.join(ROOT, "zidive/src/font/pdffonttables.inc")
 CODE_PAGES = (874, 1250, 1251, 1253, 1254, 1255, 1256, 1257)
 STD_SYMBOLS = ("space blacksquare H22073 H18543 H18551 blackrectangle blackuppointingtriangle "
                "blackrightpointingpointer blackdownpointingtriangle blackleftpointingpointer lozenge "
@@ -167,7 +167,7 @@ def write_font_data(glyphs, index_of):
 
 
 CMAP_DIR = "/usr/share/poppler/cMap"
-CMAP_DATA = os.path.join(ROOT, "zidive/src/pdfcmaps.inc")
+CMAP_DATA = os.path.join(ROOT, "zidive/src/font/pdfcmaps.inc")
 CMAPS = """83pv-RKSJ-H 90ms-RKSJ-H 90ms-RKSJ-V 90msp-RKSJ-H 90msp-RKSJ-V 90pv-RKSJ-H Add-RKSJ-H Add-RKSJ-V
 B5pc-H B5pc-V CNS-EUC-H CNS-EUC-V ETen-B5-H ETen-B5-V ETenms-B5-H ETenms-B5-V ETHK-B5-H ETHK-B5-V EUC-H EUC-V
 Ext-RKSJ-H Ext-RKSJ-V GB-EUC-H GB-EUC-V GBK-EUC-H GBK-EUC-V GBK2K-H GBK2K-V GBKp-EUC-H GBKp-EUC-V GBT-EUC-H

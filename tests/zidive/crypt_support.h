@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "zidive/pdfcrypt.h"
+#include "zidive/file/pdfcrypt.h"
 
 namespace PDF::Testing {
 

@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "file/pdfindirect.h"
+#include "file/pdfparser.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfcontainers.h"
-#include "zidive/pdfevents.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfindirect.h"
-#include "zidive/pdfparser.h"
-#include "zidive/pdfstream.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdfstream.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfevents.h"
 
 namespace PDF::Testing {
 

@@ -9,8 +9,8 @@
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "stream_support.h"
-#include "zidive/pdfevents.h"
-#include "zidive/pdffile.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfevents.h"
 
 namespace PDF::Testing {
 

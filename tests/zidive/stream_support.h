@@ -6,7 +6,7 @@
 
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
-#include "zidive/pdfobject.h"
+#include "zidive/object/pdfobject.h"
 
 namespace PDF::Testing {
 

@@ -10,7 +10,7 @@
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
 #include "ttf_fuzz.h"
-#include "zidive/ttf.h"
+#include "zidive/fontfile/ttf.h"
 
 namespace TTF::Testing {
 

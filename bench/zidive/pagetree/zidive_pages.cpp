@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "document/pdfbtree.h"
 #include "radeze/bsefilestream.h"
-#include "zidive/pdfbtree.h"
-#include "zidive/pdfdocument.h"
-#include "zidive/pdfstring.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/object/pdfstring.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "radeze/bsefilestream.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdftraverser.h"
-#include "zidive/pdfxref.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdftraverser.h"
+#include "zidive/file/pdfxref.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "radeze/bsefilestream.h"
-#include "zidive/pdffile.h"
-#include "zidive/pdfxref.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdfxref.h"
 
 namespace PDF::Bench {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "radeze/bsefilestream.h"
-#include "zidive/pdfcontainers.h"
-#include "zidive/pdffile.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace {
 

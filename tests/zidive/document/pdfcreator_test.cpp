@@ -1,0 +1,293 @@
+// Creating documents: encryption chosen by permissions and passwords,
+// refusals, the version the security handler needs, the empty page tree
+// written at close, and a creator's own close at destruction. Written files
+// are checked by qpdf and pdfinfo (Debian packages qpdf and poppler-utils);
+// those checks are skipped without them.
+#include "zidive/document/pdfcreator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/pdfbtree.h"
+#include "radeze/bseerror.h"
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdfsecurity.h"
+#include "zidive/object/pdfstring.h"
+
+namespace PDF {
+namespace {
+
+using ZAZ::CMemoryStream;
+
+struct CCreated {
+    CCreated() = default;
+    CCreated(int permissions, const char* user, const char* owner, const char* method = "AESV2",
+             int keyBits = 128) {
+        created = Create(permissions, user, owner, method, keyBits);
+    }
+    bool Create(int permissions, const char* user, const char* owner, const char* method = "AESV2",
+                int keyBits = 128, const char* streamMethod = nullptr) {
+        return document.Create(output.Get(), CTextString(user), CTextString(owner), permissions, keyBits,
+                               method, streamMethod != nullptr ? streamMethod : method, CString(), true);
+    }
+    // What the document wrote when closed.
+    std::string Close() {
+        document.Close();
+        return Written();
+    }
+    std::string Written() {
+        output->Reset();
+        return Testing::ReadAll(output.Get());
+    }
+
+    Testing::CRecordingHandler errors;
+    ZAZ::CObjectPtr<CMemoryStream> output{new CMemoryStream};
+    CCreator document{&errors};
+    bool created = false;
+};
+
+TEST(Create, PermissionsAndPasswordsDecideEncryption) {
+    const struct {
+        int permissions;
+        const char* user;
+        const char* owner;
+        bool encrypted;
+        int p;  // P of the Encrypt dictionary
+    } cases[] = {
+        {-1, "", "", false, 0},     {-2, "", "", false, 0},   {-1, "", "owner", true, -4},
+        {-2, "user", "", true, -4}, {0, "", "", true, -3904}, {4, "u", "o", true, -3900},
+    };
+    for (const auto& c : cases) {
+        CCreated made(c.permissions, c.user, c.owner);
+        ASSERT_TRUE(made.created) << c.permissions << c.user << c.owner;
+        EXPECT_TRUE(made.document.IsOpen());
+        EXPECT_EQ(made.document.IsEncrypted(), c.encrypted) << c.permissions << c.user << c.owner;
+        const std::string written = made.Close();
+        CFile reread(nullptr);
+        ASSERT_TRUE(reread.Open(Testing::Memory(written), false));
+        ASSERT_EQ(reread.IsEncrypted(), c.encrypted) << c.permissions << c.user << c.owner;
+        if (c.encrypted) {
+            EXPECT_EQ(reread.GetEncrypt()->GetEntry("P")->GetIntegerValue(), c.p) << c.permissions;
+            EXPECT_TRUE(reread.Authenticate(CTextString(c.user)));
+        }
+        reread.Close();
+    }
+}
+
+TEST(Create, RefusesEncryptedPDFAAndBadParameters) {
+    for (const TPDFCompliance code : {ePDFA2b, ePDF17}) {
+        CCreated made;
+        made.document.SetCompliance(code);
+        EXPECT_EQ(made.Create(-1, "user", ""), code == ePDF17);
+        EXPECT_EQ(made.document.IsOpen(), code == ePDF17);
+        // A refused PDF/A document leaves its file closed, nothing written.
+        EXPECT_EQ(made.document.GetFile()->IsOpen(), code == ePDF17);
+        EXPECT_EQ(made.errors.m_codes,
+                  code == ePDF17 ? std::vector<TPDFErrorCode>{} : std::vector<TPDFErrorCode>{0x0341860D});
+        if (code != ePDF17) {
+            EXPECT_EQ(made.Close(), "");
+        }
+    }
+    const struct {
+        int keyBits;
+        const char* strings;
+        const char* streams;
+    } refused[] = {{128, "AESV2", "AESV3"}, {200, "V2", "V2"}, {128, "RC5", "RC5"}};
+    for (const auto& r : refused) {
+        CCreated made;
+        EXPECT_FALSE(made.Create(0, "u", "o", r.strings, r.keyBits, r.streams)) << r.keyBits << r.strings;
+        EXPECT_FALSE(made.document.IsOpen());
+        EXPECT_EQ(made.errors.m_codes, std::vector<TPDFErrorCode>{0x8041011C}) << r.keyBits << r.strings;
+        EXPECT_EQ(made.Close(), "");
+    }
+}
+
+// The handler's lowest version raises the conformance, and the file follows
+// a known conformance.
+TEST(Create, EncryptionRaisesTheVersion) {
+    const struct {
+        TPDFCompliance before;
+        const char* method;
+        int keyBits;
+        TPDFCompliance after;
+        const char* header;
+    } cases[] = {
+        {ePDF14, "AESV2", 128, ePDF16, "%PDF-1.6"},      {ePDF14, "AESV3", 256, ePDF17, "%PDF-1.7"},
+        {ePDF17, "V2", 128, ePDF17, "%PDF-1.7"},         {ePDF20, "AESV3", 256, ePDF20, "%PDF-2.0"},
+        {ePDFUnknown, "AESV2", 128, ePDF16, "%PDF-1.6"}, {ePDFUnknown, "V2", 128, ePDF14, "%PDF-1.4"},
+    };
+    for (const auto& c : cases) {
+        CCreated made;
+        made.document.SetCompliance(c.before);
+        ASSERT_TRUE(made.Create(0, "u", "o", c.method, c.keyBits)) << c.method;
+        EXPECT_EQ(made.document.GetClaimedCompliance(), c.after) << c.method;
+        EXPECT_EQ(made.Close().rfind(c.header, 0), 0u) << c.method;
+    }
+}
+
+TEST(Create, EmptyDocumentIsWrittenWithCountZeroAndClosesOnce) {
+    CCreated made(-1, "", "");
+    ASSERT_TRUE(made.created);
+    EXPECT_EQ(made.document.GetCatalog()->GetEntry("Pages")->GetEntry("Count")->GetIntegerValue(), 0);
+    EXPECT_TRUE(made.document.IsModified());
+    EXPECT_TRUE(made.document.Close());
+    const std::string written = made.Written();
+    EXPECT_FALSE(made.document.Close());  // the file is closed already
+    EXPECT_EQ(made.Written(), written);
+
+    CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(reread.Open(Testing::Memory(written), CTextString(), false));
+    EXPECT_EQ(reread.GetPageCount(), 0);
+    const CObjectPtr root = reread.GetCatalog()->GetEntry("Pages");
+    EXPECT_EQ(root->GetEntry("Count")->GetIntegerValue(), 0);
+    EXPECT_EQ(root->GetEntry("Kids")->GetSize(), 0);
+    EXPECT_TRUE(root->GetEntry("Type")->NameIs("Pages"));
+}
+
+// A document object is reused: the second Create starts from scratch.
+TEST(Create, ReusedDocumentWritesItsSecondFile) {
+    CCreated made(-1, "", "");
+    ASSERT_TRUE(made.created);
+    CObjectPtr page = made.document.GetPageTree()->CreatePage();
+    ASSERT_EQ(made.document.GetPageTree()->AddPage(page, -1), 2);
+    const ZAZ::CObjectPtr<CMemoryStream> second(new CMemoryStream);
+    ASSERT_TRUE(
+        made.document.Create(second.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
+    EXPECT_EQ(made.document.GetPageCount(), 0);
+    EXPECT_TRUE(made.document.Close());
+    CDocument first(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(first.Open(Testing::Memory(made.Written()), CTextString(), false));
+    EXPECT_EQ(first.GetPageCount(), 1);
+    second->Reset();
+    CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(reread.Open(Testing::Memory(Testing::ReadAll(second.Get())), CTextString(), false));
+    EXPECT_EQ(reread.GetPageCount(), 0);
+}
+
+// A flushed document goes on: pages added after the flush are written by the
+// next one as a new section.
+TEST(Create, FlushedDocumentGoesOn) {
+    CCreated made(-1, "", "");
+    ASSERT_TRUE(made.created);
+    CBTree& tree = *made.document.GetPageTree();
+    for (int pages = 1; pages <= 2; ++pages) {
+        CObjectPtr page = tree.CreatePage();
+        ASSERT_EQ(tree.AddPage(page, -1), pages + 1);  // count + 1
+        made.document.SetModified(true);
+        EXPECT_TRUE(made.document.Flush());
+        EXPECT_FALSE(made.document.IsModified());
+    }
+    EXPECT_TRUE(made.document.Close());
+    CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(reread.Open(Testing::Memory(made.Written()), CTextString(), false));
+    EXPECT_EQ(reread.GetPageCount(), 2);
+}
+
+bool HasTool(const char* probe) {
+    return std::system((std::string(probe) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        if (pclose(pipe) != 0) out += "\n(failed)";
+    }
+    return out;
+}
+
+TEST(Create, EncryptedFilesShowTheirHandlerInQpdfAndOpenInPdfinfo) {
+    if (!HasTool("qpdf --version") || !HasTool("pdfinfo -v"))
+        GTEST_SKIP() << "qpdf (Debian package qpdf) or pdfinfo (poppler-utils) missing";
+    const struct {
+        const char* name;
+        const char* method;
+        int keyBits;
+        int v, r;
+        const char* qpdfMethod;
+    } cases[] = {{"rc4-128", "V2", 128, 2, 3, nullptr},  // no crypt filters: no method shown
+                 {"aes-128", "AESV2", 128, 4, 4, "AESv2"},
+                 {"aes-256", "AESV3", 256, 5, 6, "AESv3"}};
+    for (const auto& c : cases) {
+        CCreated made(CStandardSecurityHandler::ePermPrint | CStandardSecurityHandler::ePermCopy, "user",
+                      "owner", c.method, c.keyBits);
+        ASSERT_TRUE(made.created) << c.name;
+        CObjectPtr page = made.document.GetPageTree()->CreatePage();
+        ASSERT_EQ(made.document.GetPageTree()->AddPage(page, -1), 2) << c.name;
+        const std::string path = ::testing::TempDir() + "created-" + c.name + ".pdf";
+        std::ofstream(path, std::ios::binary) << made.Close();
+        const std::string shown = Output("qpdf --password=user --show-encryption '" + path + "'");
+        EXPECT_NE(shown.find("R = " + std::to_string(c.r) + "\n"), std::string::npos) << c.name << shown;
+        EXPECT_NE(shown.find("P = -3884\n"), std::string::npos) << c.name << shown;
+        if (c.qpdfMethod != nullptr) {
+            EXPECT_NE(shown.find(std::string("file encryption method: ") + c.qpdfMethod), std::string::npos)
+                << c.name << shown;
+        }
+        // This qpdf shows no V line; its JSON view of the Encrypt dictionary has it.
+        const std::string json = Output("qpdf --password=owner --json --json-key=encrypt '" + path + "'");
+        EXPECT_NE(json.find("\"V\": " + std::to_string(c.v)), std::string::npos) << c.name << json;
+        EXPECT_EQ(Output("qpdf --password=user --check '" + path + "' > /dev/null"), "") << c.name;
+        const std::string info = Output("pdfinfo -upw user '" + path + "'");
+        EXPECT_NE(info.find("Encrypted:"), std::string::npos) << c.name << info;
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << c.name << info;
+        EXPECT_EQ(info.find("(failed)"), std::string::npos) << c.name << info;
+    }
+}
+
+// A stream that refuses every write once full is set.
+class CFullStream : public CMemoryStream {
+public:
+    bool full = false;
+
+protected:
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
+        return full ? 0 : CMemoryStream::OnWrite(data, count);
+    }
+};
+
+// Destroyed without Close, a creator writes what it held back (a collection
+// dictionary still locked) before the document ends; a file it cannot write
+// is reported.
+TEST(Creator, DestroyedOpenRunsItsOwnClose) {
+    const ZAZ::CObjectPtr<CMemoryStream> output(new CMemoryStream);
+    {
+        CCreator creator(nullptr);
+        ASSERT_TRUE(
+            creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
+        CObjectPtr collection = creator.GetFile()->CreateObject(0, 0, kNoObjectStream);
+        collection->AddEntry("View", new CNameObject("D"));
+        collection->Lock();
+        creator.GetCatalog()->AddEntry("Collection", collection);
+    }
+    output->Reset();
+    const std::string written = Testing::ReadAll(output.Get());
+    CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(reread.Open(Testing::Memory(written), CTextString(), false));
+    const CObjectPtr collection = reread.GetCatalog()->GetEntry("Collection");
+    ASSERT_NE(collection, nullptr);
+    const CObjectPtr view = collection->GetEntry("View");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->NameIs("D"));
+
+    Testing::CRecordingHandler errors;
+    const ZAZ::CObjectPtr<CFullStream> full(new CFullStream);
+    {
+        CCreator creator(&errors);
+        ASSERT_TRUE(
+            creator.Create(full.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
+        full->full = true;
+    }
+    EXPECT_NE(std::find(errors.m_codes.begin(), errors.m_codes.end(), 0x80300061u), errors.m_codes.end());
+}
+
+}  // namespace
+}  // namespace PDF

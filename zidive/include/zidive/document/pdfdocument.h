@@ -1,0 +1,430 @@
+// A PDF document over the file layer: opening and closing, the catalog, the
+// page tree, and the wrapper through which one page is read and changed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "radeze/bsehashopenssl.h"
+#include "radeze/bseobject.h"
+#include "zidive/document/pdfextensions.h"
+#include "zidive/document/pdfnametree.h"
+#include "zidive/file/pdfcompliance.h"
+#include "zidive/file/pdftraverser.h"
+#include "zidive/object/pdfobject.h"
+#include "zidive/object/pdfsemantic.h"
+#include "zidive/object/pdfvaluetypes.h"
+
+namespace PDF {
+
+class CBTree;
+class CColorSpace;
+class CDocument;
+class CFile;
+class CFont;
+class CMetadata;
+class CTextString;
+class CXMPEnvironment;
+
+// Told when a document it is attached to closes, before anything is released.
+class CDocumentEventListener : public ZAZ::CEventListener<CDocumentEventListener> {
+public:
+    ~CDocumentEventListener() override = default;
+    virtual void CDocumentEvent_OnClose(CDocument*) {}
+
+protected:
+    CDocumentEventListener() = default;
+};
+
+class CDocument : public ZAZ::CEventCaller<CDocumentEventListener> {
+public:
+    // Kinds of new objects, indexing the table of object-stream categories.
+    enum TObjStmKind : int {
+        eObjStmNode = 2,      // page-tree nodes, the Info dictionary
+        eObjStmForm = 4,      // form fields
+        eObjStmPage = 5,      // pages
+        eObjStmResource = 6,  // fonts, colour spaces, annotations and other resources
+        eObjStmEmbedded = 8,  // embedded files, collections, page-piece data
+    };
+    static constexpr int kObjStmKinds = 10;
+    static TObjStmCategory DefaultObjStmCategory(int kind);
+
+    // A document with a file of its own, reporting to context; nothing is
+    // opened yet.
+    explicit CDocument(ZAZ::IErrorContext* context);
+    // A document over a file the caller lends, opened already (or null for
+    // an empty document); the document never closes or deletes it.
+    explicit CDocument(CFile* file);
+    explicit CDocument(std::nullptr_t) : CDocument(static_cast<CFile*>(nullptr)) {}
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+    virtual ~CDocument();
+
+    // Closes what the document held, then opens stream; with forUpdate the
+    // changes are later written into the same stream. False when the stream
+    // is no PDF file, the password is wrong or the document has no file.
+    bool Open(IByteStream* stream, const CTextString& password, bool forUpdate);
+    // Closes what the document held, then starts a new, empty document
+    // written to stream, with the conformance set before. The file is
+    // encrypted with the standard handler unless permissions is -1 or -2 and
+    // both passwords are empty (-1 and -2 with a password allow everything);
+    // id empty makes a random identifier. False, reported to the file, for
+    // encryption of a PDF/A document or parameters the handler refuses.
+    bool Create(const CByteStreamPtr& stream, const CTextString& userPassword,
+                const CTextString& ownerPassword, int permissions, int keyBits, const char* stringMethod,
+                const char* streamMethod, const CString& id, bool objectStreams);
+    // Makes the catalog and the empty root of the page tree, both held in
+    // memory until the document ends.
+    bool BeginDocument();
+    // Writes the document-level parts and the file when something changed.
+    virtual bool Flush();
+    // Tells the listeners, releases what belongs to the open file and closes
+    // an owned file (writing it when it has an output). A lent file stays
+    // open.
+    virtual bool Close();
+    // Opens the file on stream.
+    virtual bool OnOpenPdfFile(IByteStream* stream, bool forUpdate);
+    // Writes the document-level parts into the catalog; always true.
+    bool EndDocument();
+
+    bool IsOpen() const { return m_pCatalog != nullptr; }
+    bool IsEncrypted() const;
+    bool IsDummyCollectionCover() const { return m_bDummyCollectionCover; }
+    void SetUpdateMetadata(bool update) { m_bUpdateMetadata = update; }
+    bool IsModified() const { return m_bModified; }
+    void SetModified(bool modified) { m_bModified = modified; }
+
+    CFile* GetFile() const { return m_pFile; }
+    // The catalog; a lent file opened after the document was made answers
+    // its own. Empty without file.
+    CObjectPtr GetCatalog() const;
+    // Null while no file is open.
+    CBTree* GetPageTree() const { return m_pPageTree.get(); }
+    int GetPageCount() const;
+
+    // The conformance level, determined on first request for an opened
+    // document; what was set before Create for a created one.
+    const CCompliance& GetCompliance();
+    TPDFCompliance GetClaimedCompliance() { return GetCompliance().GetCode(); }
+    // From the file: the PDF/A identification of its XMP metadata, else its
+    // version.
+    void DetermineCompliance();
+    // Each of these counts as determining the conformance; a known level
+    // sets the file's version to the one it requires.
+    void SetCompliance(TPDFCompliance code) { SetCompliance(CCompliance(code)); }
+    void SetCompliance(const CCompliance& compliance);
+    // Combines with code as documents are combined, without determining the
+    // conformance first.
+    void MergeCompliance(TPDFCompliance code);
+    // Raises the conformance to plain PDF of that version when it requires
+    // less, dropping a PDF/A claim.
+    void SetMinimalVersion(int major, int minor);
+    // Raises the version to baseVersion, then declares at least level and
+    // baseVersion under prefix in the catalog's Extensions dictionary.
+    void SetMinimalExtensionLevel(const char* prefix, const ZAZ::CMajorMinorVersion& baseVersion, int level);
+    CStandardExtensions* GetStandardExtension() { return &m_standardExtensions; }
+
+    // The document's metadata and the environment its XMP is parsed in.
+    // Both are null until the metadata layer provides them.
+    CMetadata* GetMetadata();
+    bool DeleteMetadata();
+    CXMPEnvironment* GetXMPEnvironment();
+
+    // The embedded files written into the catalog's Names when the document
+    // ends.
+    COutputNameTree& GetEmbeddedFilesTree() { return m_embeddedFilesTree; }
+
+    // Semantic objects by the number of the object they are built over; no
+    // reference is held. Number 0 is refused silently.
+    bool SetObjectMapping(int number, CSemanticObject* object);
+    bool RemoveObjectMapping(int number);
+    CSemanticObject* GetSemanticObject(int number) const;
+
+    // One object stream per kind of new object, or none for most kinds.
+    void SetObjStmMapping(bool objectStreams);
+    TObjStmCategory GetObjStmCategory(int kind) const;
+
+    // The next number of the one sequence that names generated resources of
+    // every category ("F0", "X1", "GS2", ...); each call advances it.
+    int TakeResourceNumber();
+
+protected:
+    bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
+
+private:
+    bool CloseDocument();
+    void TellListeners();
+    void ReleaseOpenState();
+    bool OpenCollection(const CTextString& password);
+    void CreatePageTree(bool forUpdate);
+    // Installs the standard handler the permissions ask for, if any.
+    bool Encrypt(const CTextString& userPassword, const CTextString& ownerPassword, int permissions,
+                 int keyBits, const char* stringMethod, const char* streamMethod);
+    // The file is written with the version the conformance requires.
+    void ApplyComplianceVersion();
+    void StoreEmbeddedFiles();
+    void ClearEmbeddedFiles();
+
+    TObjStmCategory m_aObjStmCategory[kObjStmKinds];
+    bool m_bModified = false;
+    bool m_bUpdateMetadata = true;
+    CObjectPtr m_pCatalog;
+    CFile* m_pFile;
+    std::unique_ptr<CFile> m_pOwnedFile;
+    std::unique_ptr<CBTree> m_pPageTree;
+    std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;
+    bool m_bDummyCollectionCover = false;
+    int m_nNextResourceNumber = 0;
+    CCompliance m_compliance;
+    bool m_bComplianceDetermined = false;
+    CStandardExtensions m_standardExtensions{this};
+    COutputNameTree m_embeddedFilesTree;
+};
+
+// Rotates in by angle degrees (clockwise, normalised to 0..359) inside a
+// frame whose lower-left corner is the origin; gives the normalised angle.
+// Angles other than multiples of 90 leave out unwritten.
+int RotateRectangle(const CRect& frame, const CRect& in, CRect& out, int angle);
+void RotatePoint(const CRect& frame, const CVector& in, CVector& out, int angle);
+
+// One page dictionary: boxes and attributes with inheritance, rotation,
+// resources and contents. A value: copies share the page and its content.
+class CPage : public CTypedObject {
+public:
+    explicit CPage(const CObjectPtr& page);
+    CPage(const CPage& other) = default;
+    CPage& operator=(const CPage& other) = default;
+    CPage& operator=(const CObjectPtr& page);
+    ~CPage() override = default;
+
+    // US Letter: 0 0 612 792.
+    static const CRect& GetDefaultMediaBox();
+    // The entry of the page or of its nearest ancestor along "Parent".
+    static CObjectPtr GetAttribute(const CObjectPtr& page, const char* key);
+    CObjectPtr GetAttribute(const char* key) const { return GetAttribute(*this, key); }
+
+    // Each fills r and answers true; defaults as the boxes' definitions have
+    // them (media box: US Letter; crop box: the media box; the others: the
+    // crop box).
+    bool GetMediaBox(CRect& r) const;
+    bool GetCropBox(CRect& r) const;
+    bool GetBleedBox(CRect& r) const { return GetBox("BleedBox", r); }
+    bool GetTrimBox(CRect& r) const { return GetBox("TrimBox", r); }
+    bool GetArtBox(CRect& r) const { return GetBox("ArtBox", r); }
+    void SetMediaBox(const CRect& r) { SetEntry("MediaBox", r); }
+    // Widens the media box to contain the crop box.
+    void SetCropBox(const CRect& r);
+    void SetBleedBox(const CRect& r) { SetEntry("BleedBox", r); }
+    void SetTrimBox(const CRect& r) { SetEntry("TrimBox", r); }
+    void SetArtBox(const CRect& r) { SetEntry("ArtBox", r); }
+
+    // As stored: any integer, not normalised.
+    int GetRotate() const;
+    void SetRotate(int rotate);
+
+    CObjectPtr GetGroup() const;
+    void SetGroup(const CObjectPtr& group) { SetEntry("Group", group); }
+    void SetThumb(const CObjectPtr& thumb) { SetEntry("Thumb", thumb); }
+
+    CObjectPtr GetResources() const { return GetAttribute("Resources"); }
+    bool SetResources(const CObjectPtr& resources);
+    // The inherited resources, or a new empty dictionary of the page's own.
+    CObjectPtr CreateResources();
+
+    // "Contents" as stored.
+    CObjectPtr GetContents() const;
+    // A stream, or an array of them (nested arrays flattened), read as one
+    // stream with a space between the parts; null for anything else.
+    static CByteStreamPtr GetContent(const CObjectPtr& contents);
+    // The page's content, built once and kept.
+    CByteStreamPtr GetContent();
+    // Content before the page's content; a page without content is left so.
+    bool AddHeader(IByteStream* header);
+    // Content behind the page's content, compressed and written at once.
+    bool AddContent(IByteStream* content);
+
+    // The "Private" value an application stored under key in the page's own
+    // "PieceInfo"; empty when the entry, its data dictionary or the value is
+    // missing.
+    CObjectPtr GetPieceInfo(const char* key) const;
+    // Stores value as the "Private" data of key, stamped "LastModified" now
+    // (local time). A new data dictionary is a numbered object.
+    void SetPieceInfo(const char* key, const CObjectPtr& value);
+    // The "DeviceColorant" of the page's own "SeparationInfo" (a name or a
+    // text string) as UTF-16: at most size units, then a 0 at the end of the
+    // copied units and at index size, so buffer holds size + 1 units. False
+    // when there is no such entry or nowhere to write.
+    bool GetDeviceColorant(unsigned short* buffer, int size) const;
+
+    // Drops the page's value unless it is locked or changed; it is read
+    // again on next use.
+    void Unload();
+
+    // From user space to the page as shown (inverse: back), within box (the
+    // crop box when null), turned by the page's rotation plus rotation.
+    // Answers the angle applied.
+    int ConvertRect(const CRect& in, CRect& out, bool inverse, const CRect* box, int rotation) const;
+    void ConvertPoint(const CVector& in, CVector& out, bool inverse, const CRect* box, int rotation) const;
+
+private:
+    bool GetBox(const char* key, CRect& r) const;
+    void SetEntry(const char* key, const CObjectPtr& value);
+    void SetEntry(const char* key, const CRect& r) { SetEntry(key, static_cast<CObjectPtr>(r)); }
+    // The box and total rotation of a conversion.
+    int Geometry(const CRect* box, int rotation, CRect& visible) const;
+
+    CByteStreamPtr m_pContent;
+};
+
+// The resources of a page, form, pattern, Type 3 font or appearance: lookups
+// by category and name, and insertion under generated names. Not shared
+// between threads; must not outlive the document it is used with.
+class CResources : public CObjectPtr {
+public:
+    explicit CResources(const CObjectPtr& resources) : CObjectPtr(resources) {}
+    CResources(const CResources&) = default;
+    CResources& operator=(const CResources&) = default;
+    // Forgets the graphics states made over the previous dictionary.
+    CResources& operator=(const CObjectPtr& resources);
+    virtual ~CResources() = default;
+
+    // The entry name (null: the empty name) of the category as stored: a
+    // numbered object stays numbered. Empty for a null category.
+    CObjectPtr GetResource(const char* category, const char* name) const;
+    CObjectPtr GetPattern(CDocument*, const char* name) const { return GetResource("Pattern", name); }
+    CObjectPtr GetShading(CDocument*, const char* name) const { return GetResource("Shading", name); }
+    CObjectPtr GetGraphicsState(CDocument*, const char* name) const { return GetResource("ExtGState", name); }
+    CObjectPtr GetProperties(CDocument*, const char* name) const { return GetResource("Properties", name); }
+    // Logs a missing XObject.
+    CObjectPtr GetXObject(CDocument*, const char* name) const;
+    // The document makes no font objects yet: null, after logging a missing
+    // font resource.
+    CFont* GetFont(CDocument* document, const char* name) const;
+    // The document makes no colour-space objects yet: null.
+    CColorSpace* GetColorSpace(CDocument* document, const char* name) const;
+    // "DefaultGray", "DefaultRGB" or "DefaultCMYK": the colour space that
+    // stands for a device colour space; null for other names.
+    static const char* GetDefaultCS(const char* name);
+    // False when name serves unchanged as a resource name (valid UTF-8,
+    // shorter than 128 bytes); otherwise true with out set to eight
+    // lower-case hexadecimal digits, the first four bytes of the name's
+    // SHA-1 (empty when no SHA-1 can be computed).
+    static bool GetResourceName2(std::string& out, const char* name);
+
+    // Adds object to the category under a new name made from format and a
+    // number, or gives the name it is already listed under (the same
+    // object, not an equal one). A document numbers the names of all its
+    // resources in one sequence; without one, numbering starts at the
+    // category's size. Null when there is no dictionary to add to. The name
+    // lives as long as the entry.
+    const char* AddResource(CDocument* document, const char* category, const char* format,
+                            const CObjectPtr& object);
+    const char* AddFont(CDocument* document, const CObjectPtr& font) {
+        return AddResource(document, "Font", "F%d", font);
+    }
+    const char* AddColorSpace(CDocument* document, const CObjectPtr& colorSpace) {
+        return AddResource(document, "ColorSpace", "CS%d", colorSpace);
+    }
+    const char* AddPattern(CDocument* document, const CObjectPtr& pattern) {
+        return AddResource(document, "Pattern", "P%d", pattern);
+    }
+    const char* AddShading(CDocument* document, const CObjectPtr& shading) {
+        return AddResource(document, "Shading", "Sh%d", shading);
+    }
+    const char* AddXObject(CDocument* document, const CObjectPtr& xobject) {
+        return AddResource(document, "XObject", "X%d", xobject);
+    }
+    const char* AddGraphicsState(CDocument* document, const CObjectPtr& state) {
+        return AddResource(document, "ExtGState", "GS%d", state);
+    }
+    const char* AddProperties(CDocument* document, const CObjectPtr& properties) {
+        return AddResource(document, "Properties", "P%d", properties);
+    }
+    // Adds object under name unless the category has that name already.
+    void AddResource(const char* category, const char* name, const CObjectPtr& object);
+
+    // The name of a graphics state with these overprint settings (mode -1:
+    // none), made once per wrapper.
+    const char* AddOverprintGraphicsState(CDocument* document, bool fillOverprint, bool strokeOverprint,
+                                          int overprintMode);
+    // The name of a graphics state with these transparency settings: alphas
+    // of -1 are left out, others clamped to 0..1; no blend mode when null;
+    // "SMask" /None without soft mask. Made once per wrapper unless the soft
+    // mask is a direct value. Null for an alpha that is no finite number.
+    const char* AddTransparencyGraphicsState(CDocument* document, double fillAlpha, double strokeAlpha,
+                                             const char* blendMode, bool alphaIsShape,
+                                             const CObjectPtr& softMask);
+
+private:
+    // The category dictionary, made and added when missing.
+    CObjectPtr CreateCategory(const char* category);
+    bool HasDictionary() const { return Get() != nullptr && Get()->IsDictionary(); }
+    // The name of the graphics state made with these settings, or null.
+    const char* FindState(const std::string& settings) const;
+    // Remembers name (when there is one) for the settings; gives name.
+    const char* RememberState(const std::string& settings, const char* name);
+
+    // Names of the graphics states made, by their settings.
+    std::unordered_map<std::string, std::string> m_mapGraphicsStates;
+};
+
+// Turns a value graph into a text that is equal for equal values: the MD5
+// digest, as 32 upper-case hexadecimal digits, of this serialisation (numbers
+// little-endian, lengths and counts as 4 bytes, no separators):
+//   null        "null"
+//   boolean     "bool", then "t" or "f"
+//   integer     "int", then the 64-bit value as 8 bytes
+//   real        "real", then the IEEE 754 double as 8 bytes
+//   string      "str", then its length and its bytes
+//   name        "name", then its length and its text
+//   array       "arr", then its count, each element, then "end"
+//   dictionary  "dict", then the count of entries that have a value, for
+//               each of them in the dictionary's order its key (length and
+//               text) and its value, then "end"
+//   stream      "stm" (neither its dictionary nor its data)
+//   reference   "ind", then the object number (not the generation; the
+//               object itself is not entered)
+// Tags, lengths and counts leave no two values the same bytes: keys decide
+// which value belongs to which key, counts and end marks where a container
+// ends. A direct value is thus hashed down to the numbered objects it refers
+// to. One hasher serves one digest.
+class CObjectHasher : public CObjectTraverser {
+public:
+    CObjectHasher();
+
+    void Add(const CObjectPtr& object) { OnTraverse(object); }
+    void Add(const void* data, std::size_t length);
+    // Ends the digest on first call; null when no digest could be computed
+    // (an MD5 the crypto library refuses). Valid while the hasher lives.
+    const char* GetHash();
+    const char* Hash(const CObjectPtr& object) {
+        Add(object);
+        return GetHash();
+    }
+
+    CObjectPtr OnNullObject(const CObjectPtr& value) override;
+    CObjectPtr OnBooleanObject(const CObjectPtr& value) override;
+    CObjectPtr OnIntegerObject(const CObjectPtr& value) override;
+    CObjectPtr OnRealObject(const CObjectPtr& value) override;
+    CObjectPtr OnStringObject(const CObjectPtr& value) override;
+    CObjectPtr OnNameObject(const CObjectPtr& value) override;
+    CObjectPtr OnDictionaryObject(const CObjectPtr& value) override;
+    CObjectPtr OnArrayObject(const CObjectPtr& value) override;
+    CObjectPtr OnStreamObject(const CObjectPtr& value) override;
+    CObjectPtr OnIndirectObject(const CObjectPtr& value) override;
+
+private:
+    void AddTag(const char* tag);
+    void AddNumber(unsigned long long value, int bytes);
+    // Length, then the bytes.
+    void AddText(const void* data, std::size_t length);
+
+    ZAZ::CHashMD5 m_md5;
+    bool m_bHashing;
+    bool m_bEnded = false;
+    std::string m_hash;
+};
+
+}  // namespace PDF

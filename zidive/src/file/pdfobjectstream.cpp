@@ -1,0 +1,276 @@
+#include "file/pdfobjectstream.h"
+
+#include <algorithm>
+#include <string>
+
+#include "file/pdfgenerator.h"
+#include "file/pdfparser.h"
+#include "file/pdftokenizer.h"
+#include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/file/pdfxref.h"
+
+namespace PDF {
+
+namespace {
+
+constexpr unsigned long kDataBlockSize = 8192;
+
+// The shortest header pair is a digit, a space and a digit, with a separator
+// before the next pair: N pairs need at least 4 N - 1 bytes. A larger N is a
+// claim the data cannot hold, so the entries are bounded by the data's length
+// rather than allocated as claimed.
+constexpr long long kMinPairBytes = 4;
+
+long long MaxPairs(long long dataLength) {
+    return (dataLength + 1) / kMinPairBytes;
+}
+
+// First as stored: 0 for a value that is no integer, -1 when missing.
+long long FirstPosition(const CObjectPtr& stream) {
+    CObjectPtr first = stream->GetEntry("First");
+    if (first != nullptr && first->IsReference()) first = first.GetProxy().GetValueObject();
+    if (first == nullptr) return -1;
+    return first->IsInteger() ? first->Tell() : 0;
+}
+
+// Marks a load in progress for as long as it lives.
+class CLoadingScope {
+public:
+    explicit CLoadingScope(bool& loading) : m_loading(loading) { m_loading = true; }
+    ~CLoadingScope() { m_loading = false; }
+    CLoadingScope(const CLoadingScope&) = delete;
+    CLoadingScope& operator=(const CLoadingScope&) = delete;
+
+private:
+    bool& m_loading;
+};
+
+}  // namespace
+
+CObjectStream::CObjectStream(const CObjectPtr& object)
+    : CObjectPtr(object),
+      m_nStreamNumber(object != nullptr ? object->GetObjNumber() : 0),
+      m_pFile(object != nullptr ? object->GetFile() : nullptr) {}
+
+CObjectStream::~CObjectStream() = default;
+
+bool CObjectStream::IsInUse() const {
+    if (m_pFile == nullptr) return true;
+    return m_pFile->GetXRefTable().GetEntry(m_nStreamNumber).kind == CXRefTable::eInUse;
+}
+
+bool CObjectStream::Load() {
+    if (m_nCount != 0) return true;
+    if (Get() == nullptr) return false;
+    if (m_bLoading) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "ObjStm {:d} is needed to load itself.", m_nStreamNumber);
+        return false;
+    }
+    if (!IsInUse()) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "ObjStm {:d} is not an uncompressed object in use.",
+                       m_nStreamNumber);
+        return false;
+    }
+    const CLoadingScope scope(m_bLoading);
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Loading ObjStm {:d}.", m_nStreamNumber);
+    const CObjectPtr claimed = Get()->GetEntry("N");
+    const int count = claimed != nullptr ? claimed->GetIntegerValue() : 0;
+    m_nFirst = FirstPosition(*this);
+    if (count != 0 && m_nFirst == 0) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Invalid first object position in compressed object stream {:d}", m_nStreamNumber);
+        return false;
+    }
+    const long long length = CopyDecodedData();
+    if (count > 0 && length > 0) ReadHeader(std::min<long long>(count, MaxPairs(length)));
+    return true;
+}
+
+long long CObjectStream::CopyDecodedData() {
+    m_data = nullptr;
+    const CByteStreamPtr decoded = Get()->GetDecodedStream();
+    if (decoded == nullptr) return -1;
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream(0, kDataBlockSize);
+    // Data that fail to decode part way keep what was decoded before.
+    memory->Copy(decoded);
+    memory->Reset();
+    m_data = new ZAZ::CMemoryInputStream(memory, false);
+    return m_data->IsValid() ? memory->GetLength() : -1;
+}
+
+void CObjectStream::ReadHeader(long long count) {
+    m_entries.assign(static_cast<std::size_t>(count), CEntry{0, 0});
+    m_nCount = static_cast<int>(count);
+    m_data->Seek(0);
+    CScanner scanner(m_data, Get(), m_pFile != nullptr ? m_pFile->GetValidateCompliance()->GetCode() : 0);
+    for (CEntry& entry : m_entries) {
+        scanner.GetToken();
+        if (scanner.m_token != CScanner::eTokenInteger) return;
+        entry.nObjNumber = static_cast<int>(scanner.m_iValue);
+        scanner.GetToken();
+        if (scanner.m_token != CScanner::eTokenInteger) {
+            entry.nOffset = -1;
+            return;
+        }
+        entry.nOffset = scanner.m_iValue;
+    }
+}
+
+CObjectPtr CObjectStream::LoadObject(const CObjectPtr& object, int index) {
+    if (!Load()) return CObjectPtr();
+    if (index < 0 || index >= m_nCount) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Requested object index {:d} exceeds object stream index of object stream {:d}.",
+                       index, m_nStreamNumber);
+        return CObjectPtr();
+    }
+    if (object == nullptr) return CObjectPtr();
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    const int number = object->GetObjNumber();
+    if (number != entry.nObjNumber) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Object number mismatch in compressed object stream {:d}: {:d} {:d}", m_nStreamNumber,
+                       number, entry.nObjNumber);
+        return CObjectPtr();
+    }
+    long long position = 0;
+    // A header offset that points before the data or past any position is
+    // as unusable as a missing one.
+    if (entry.nOffset < 0 || __builtin_add_overflow(m_nFirst, entry.nOffset, &position) || position < 0) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Invalid object position in compressed object stream {:d}",
+                       m_nStreamNumber);
+        return CObjectPtr();
+    }
+    // Objects collected but not yet written are read from their text.
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input = m_data;
+    if (m_pending != nullptr) {
+        if (!m_pendingOutput->Flush()) return CObjectPtr();
+        input = new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize);
+    }
+    if (input == nullptr) return CObjectPtr();
+    CParser parser(object->GetFile(), input);
+    CObjectPtr loaded = parser.ParseCompressedObject(object, position);
+    if (loaded == nullptr) {
+        CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive,
+                      "Failed to parse compressed object {:d} at index {:d} in object stream {:d}.", number,
+                      index, m_nStreamNumber);
+    }
+    return loaded;
+}
+
+CObjectPtr CObjectStream::GetValue(int index) const {
+    if (m_pFile == nullptr || index < 0 || index >= m_nCount) return CObjectPtr();
+    return m_pFile->GetObject(m_entries[static_cast<std::size_t>(index)].nObjNumber, 0);
+}
+
+void CObjectStream::Unload() {
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Unloading ObjStm {:d}.", m_nStreamNumber);
+    m_data = nullptr;
+    m_pWriter.reset();
+    m_pendingOutput = nullptr;
+    m_pending = nullptr;
+    if (Get() != nullptr) Get()->Unload();
+    m_entries = {};
+    m_nCount = 0;
+}
+
+// ------------------------------------------------------------------ writing
+
+bool CObjectStream::StoreObject(const CObjectPtr& object) {
+    if (object == nullptr || Get() == nullptr) return false;
+    if (m_pWriter == nullptr) {
+        m_pending = new ZAZ::CMemoryStream(0, kDataBlockSize);
+        m_pendingOutput = new ZAZ::CBufferedOutputStream(m_pending.Get(), false);
+        m_pWriter = std::make_unique<CGenerator>(m_pendingOutput.Get(), true);
+    }
+    const long long offset = m_pendingOutput->Tell();
+    bool written = false;
+    {
+        // The stream is encrypted as a whole, never its objects one by one.
+        const CFile::CHandlerSetAside clear(m_pFile);
+        written = m_pWriter->GenerateObject(object) && m_pendingOutput->Flush();
+    }
+    if (!written) return false;
+    const int number = object->GetObjNumber();
+    PlaceFor(number).nOffset = offset;
+    if (number != m_nStreamNumber && m_pFile != nullptr)
+        m_pFile->GetXRefTable().AddNewEntry(number, 0, -1, m_nStreamNumber, m_nCount - 1);
+    if (m_pending->GetLength() > m_nObjStmLengthThreshold) return Flush(true);
+    return true;
+}
+
+CObjectStream::CEntry& CObjectStream::PlaceFor(int number) {
+    const bool here =
+        m_pFile != nullptr && m_pFile->GetXRefTable().GetObjStreamNumber(number) == m_nStreamNumber;
+    const auto old = here ? std::find_if(m_entries.begin(), m_entries.begin() + m_nCount,
+                                         [number](const CEntry& entry) { return entry.nObjNumber == number; })
+                          : m_entries.begin() + m_nCount;
+    if (old != m_entries.begin() + m_nCount) {
+        // The entries behind move one place forward, and so do their indexes.
+        std::rotate(old, old + 1, m_entries.begin() + m_nCount);
+        for (int index = static_cast<int>(old - m_entries.begin()); index < m_nCount - 1; ++index)
+            m_pFile->GetXRefTable().UpdateObjectIndex(m_entries[static_cast<std::size_t>(index)].nObjNumber,
+                                                      index);
+    } else {
+        m_entries.resize(static_cast<std::size_t>(m_nCount) + 1);
+        ++m_nCount;
+    }
+    CEntry& place = m_entries[static_cast<std::size_t>(m_nCount) - 1];
+    place.nObjNumber = number;
+    return place;
+}
+
+std::string CObjectStream::HeaderText() const {
+    std::string header;
+    for (int index = 0; index < m_nCount; ++index) {
+        const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+        header += std::to_string(entry.nObjNumber);
+        header += ' ';
+        header += std::to_string(entry.nOffset);
+        header += index + 1 < m_nCount ? ' ' : '\n';
+    }
+    return header;
+}
+
+bool CObjectStream::Flush(bool unload) {
+    if (m_pWriter == nullptr || m_pending == nullptr) return true;
+    const bool written = WriteStream();
+    if (unload) Unload();
+    return written;
+}
+
+bool CObjectStream::WriteStream() {
+    CObject* stream = Get();
+    stream->AddEntry("Type", new CNameObject("ObjStm"));
+    stream->AddEntry("N", new CIntegerObject(m_nCount));
+    const std::string header = HeaderText();
+    m_nFirst = static_cast<long long>(header.size());
+    stream->AddEntry("First", new CIntegerObject(m_nFirst));
+    if (!m_pendingOutput->Flush()) return false;
+
+    CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
+    if (encoder == nullptr) return false;
+    const auto* text = reinterpret_cast<const unsigned char*>(header.data());
+    if (!encoder->WriteAll(text, static_cast<unsigned long>(header.size())) || !m_pending->Reset() ||
+        !encoder->Copy(m_pending.Get()))
+        return false;
+    // Released, the encoder writes the end of the compressed data.
+    encoder = nullptr;
+
+    const long long textLength = m_pending->GetLength();
+    const CObjectPtr data = stream->GetStreamObject();
+    IByteStream* compressed = data != nullptr ? data->GetSourceStream() : nullptr;
+    const long long dataLength = compressed != nullptr ? compressed->GetLength() : 0;
+    // The file locks a stream still collecting while it stores the other
+    // objects of a revision.
+    if (stream->IsLocked()) stream->Unlock();
+    if (!stream->Store(false)) return false;
+    const long long saved = textLength + 20LL * m_nCount - dataLength - 120;
+    if (m_pFile != nullptr) m_pFile->AddSavedBytes(saved);
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Flushed ObjStm {:d} (saved bytes: {:d})", m_nStreamNumber, saved);
+    return true;
+}
+
+}  // namespace PDF

@@ -1,0 +1,111 @@
+// Object streams: streams of type ObjStm that hold several numbered objects
+// (never streams, always generation 0) in their decoded data.
+//
+// The data begin with N pairs "object-number offset", the offsets counted
+// from First; the values follow without "obj" framing. A CObjectStream decodes
+// its stream once, keeps the decoded data in memory and parses single objects
+// out of it when the file asks for them. Written, it collects the text of the
+// objects stored into it in memory and writes itself, Flate-compressed, once
+// the text passes a threshold or the file flushes it; until then its objects
+// are read back from the collected text. The file owns its object streams and
+// must keep one CObjectStream per stream number: loading refuses to start
+// again while it runs, so that streams whose decoding needs objects of each
+// other fail instead of recursing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/object/pdfobject.h"
+
+namespace PDF {
+
+class CGenerator;
+
+class CObjectStream : public CObjectPtr {
+public:
+    // Collected text beyond this many bytes is written at once: it bounds
+    // the memory of a stream being collected while keeping enough objects
+    // together for compression to pay.
+    static constexpr long long m_nObjStmLengthThreshold = 15000;
+
+    struct CEntry {
+        int nObjNumber;
+        // Relative to First; -1 when the header pair has no offset.
+        long long nOffset;
+    };
+
+    // object: the numbered ObjStm stream.
+    explicit CObjectStream(const CObjectPtr& object);
+    CObjectStream(const CObjectStream&) = delete;
+    CObjectStream& operator=(const CObjectStream&) = delete;
+    virtual ~CObjectStream();
+
+    // Decodes the stream and reads its header; true at once when the header
+    // is loaded. False for a stream that is not an entry in use of its
+    // file's table, for a First of 0 with objects in the stream, and while
+    // the stream is being loaded already.
+    bool Load();
+    // Parses the object of entry index into object; empty when the stream
+    // cannot be loaded or the entry does not hold that object.
+    CObjectPtr LoadObject(const CObjectPtr& object, int index);
+    // The file's numbered object of entry index (generation 0).
+    CObjectPtr GetValue(int index) const;
+    // Entries run from 0 to GetCount() - 1.
+    int GetNext(int index) const { return index + 1; }
+    int GetCount() const { return m_nCount; }
+    // The object number of entry index; 0 outside the entries.
+    int GetObjNumber(int index) const {
+        return index >= 0 && index < m_nCount ? m_entries[static_cast<std::size_t>(index)].nObjNumber : 0;
+    }
+    int GetStreamNumber() const { return m_nStreamNumber; }
+    // Drops the decoded data, the collected text and the entries, and the
+    // stream object's value; the next Load reads them again.
+    void Unload();
+
+    // Appends the value of object (a numbered object of the stream's file,
+    // generation 0, no stream) to the collected text and records it in the
+    // table as held here; an object stored again moves to the end. Writes
+    // the stream when the text passes the threshold.
+    bool StoreObject(const CObjectPtr& object);
+    // Writes the collected objects as the stream's data and stores the
+    // stream; with unload it is unloaded afterwards, also on failure. True
+    // when nothing was collected.
+    bool Flush(bool unload);
+    // Objects are being collected and not yet written.
+    bool IsCollecting() const { return m_pWriter != nullptr; }
+
+private:
+    // Whether the file's table has the stream as an entry in use: a stream
+    // that is itself compressed would be decoded through another object
+    // stream, which may be this one.
+    bool IsInUse() const;
+    // Keeps the decoded data in memory; their length, -1 without data.
+    long long CopyDecodedData();
+    // Reads count header pairs; entries after a pair that is not two
+    // integers keep number 0 and offset 0.
+    void ReadHeader(long long count);
+    // The place of the object numbered number, its entry moved to the end
+    // when it has one already.
+    CEntry& PlaceFor(int number);
+    // The text of the entries' header pairs.
+    std::string HeaderText() const;
+    bool WriteStream();
+
+    int m_nStreamNumber;
+    std::vector<CEntry> m_entries;
+    int m_nCount = 0;
+    long long m_nFirst = 0;
+    ZAZ::CObjectPtr<ZAZ::CMemoryInputStream> m_data;
+    CFile* m_pFile;
+    bool m_bLoading = false;
+    // Writing: the collected text, the buffer over it and the generator that
+    // fills it; all null while nothing is collected.
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_pending;
+    ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> m_pendingOutput;
+    std::unique_ptr<CGenerator> m_pWriter;
+};
+
+}  // namespace PDF

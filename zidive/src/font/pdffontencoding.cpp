@@ -1,0 +1,194 @@
+#include "zidive/font/pdffontencoding.h"
+
+#include <string_view>
+
+#include "zidive/font/pdffont.h"
+#include "zidive/font/pdffonttables.h"
+#include "zidive/object/pdfglyphlist.h"
+#include "zidive/object/pdfobject.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::string_view kNotdef = ".notdef";
+
+// The Unicode value the glyph list gives a name, 0 when the list lacks it.
+unsigned short GlyphListUnicode(std::string_view name) {
+    const auto* end = g_szGlyph + g_nGlyphs;
+    const auto* found = std::lower_bound(g_szGlyph, end, name, [](const char* entry, std::string_view key) {
+        return std::string_view(entry) < key;
+    });
+    return found != end && name == *found ? g_iUnicode[found - g_szGlyph] : 0;
+}
+
+unsigned short SingleUnicode(const CEncoding& encoding, int code) {
+    unsigned short units[2] = {};
+    return encoding.GetUnicodes(static_cast<unsigned short>(code), units, 2) == 1 ? units[0] : 0;
+}
+
+}  // namespace
+
+bool COwnedNamesEncoding::HasUnicodes() const {
+    return std::any_of(m_unicodes.begin(), m_unicodes.end(),
+                       [](unsigned short unicode) { return unicode != 0; });
+}
+
+void COwnedNamesEncoding::SetName(int code, const char* name) {
+    m_names[code] = name != nullptr ? name : "";
+    m_glyphNames[code] = m_names[code].c_str();
+}
+
+CIntrinsicEncoding::CIntrinsicEncoding(CFont* font) {
+    for (int code = 0; code < 256; ++code) SetName(code, "");
+    if (font != nullptr && font->GetType() == CFont::kTrueType) {
+        // A TrueType font has no built-in encoding of its own; one that names
+        // the Symbol or ZapfDingbats font takes that font's.
+        const CStandardFont* standard = FindStandardFont(font->GetBaseFont());
+        if (standard != nullptr && standard->m_encoding != g_szStandardEncoding) {
+            const std::unique_ptr<CEncoding> predefined(Create(standard->m_encoding, false));
+            for (int code = 0; code < 256; ++code) {
+                SetName(code, predefined->Decode(code));
+                m_unicodes[code] = SingleUnicode(*predefined, code);
+            }
+        } else {
+            SetName(0, kNotdef.data());
+        }
+    } else if (CFontProgram* program = font != nullptr ? font->GetFontProgram() : nullptr) {
+        if (const char* const* names = program->OnGetEncoding()) {
+            for (int code = 0; code < 256; ++code) {
+                SetName(code, names[code]);
+                m_unicodes[code] = GlyphListUnicode(m_glyphNames[code]);
+            }
+        }
+    }
+    Invert();
+}
+
+CDifferenceEncoding::CDifferenceEncoding(const char* baseName) {
+    if (baseName != nullptr) m_base.reset(Create(baseName, false));
+}
+
+CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font) {
+    // Only a name may stand for the base encoding; any other value counts as
+    // absent, so that a dictionary that names itself is not read again.
+    const CObjectPtr baseEntry = dictionary->GetEntry("BaseEncoding");
+    m_base.reset(baseEntry != nullptr && baseEntry->IsName() ? Create(baseEntry->GetName(), false)
+                                                             : Create(font));
+    for (int code = 0; code < 256; ++code) {
+        SetName(code, m_base->Decode(code));
+        m_unicodes[code] = SingleUnicode(*m_base, code);
+    }
+    ReadDifferences(dictionary->GetEntry("Differences"));
+
+    bool unknownName = false;
+    for (int code = 0; code < 256; ++code) {
+        if (!m_changed[code] || m_names[code].empty() || m_names[code] == kNotdef) continue;
+        m_unicodes[code] = GlyphListUnicode(m_names[code]);
+        unknownName |= m_unicodes[code] == 0;
+    }
+    if (unknownName && ClearsUnknownNames(font)) {
+        for (int code = 0; code < 256; ++code) {
+            if (m_changed[code]) m_unicodes[code] = 0;
+        }
+    }
+    InvertWithDifferences();
+}
+
+void CDifferenceEncoding::ReadDifferences(const CObjectPtr& differences) {
+    if (differences == nullptr || !differences->IsArray()) return;
+    long long code = 0;
+    for (int i = 0; i < differences->GetSize(); ++i) {
+        const CObjectPtr element = differences->GetAt(i);
+        if (element == nullptr) continue;
+        if (element->IsInteger()) {
+            code = element->Tell();
+        } else if (element->IsName()) {
+            if (code >= 0 && code <= 255) {
+                SetName(static_cast<int>(code), element->GetName());
+                m_changed[code] = true;
+            }
+            ++code;
+        }
+    }
+}
+
+// Whether a name outside the glyph list makes the Differences names of the
+// font untrustworthy as Unicode: its glyphs are named by the font's own
+// program (or procedures) rather than by the glyph list.
+bool CDifferenceEncoding::ClearsUnknownNames(CFont* font) const {
+    if (font == nullptr) return false;
+    switch (font->GetType()) {
+        case CFont::kType3:
+            return true;
+        case CFont::kTrueType:
+            return font->IsSymbolic();
+        default:
+            return font->GetFontProgram() != nullptr;
+    }
+}
+
+// Invert, but a name or Unicode value given by Differences encodes to its
+// Differences code even when the base encoding has it at another code.
+void CDifferenceEncoding::InvertWithDifferences() {
+    for (int code = 0; code < 256; ++code) {
+        m_byName[code] = {static_cast<unsigned char>(code), m_glyphNames[code]};
+        m_byUnicode[code] = {static_cast<unsigned char>(code), m_unicodes[code]};
+    }
+    const auto changedFirst = [this](unsigned char a, unsigned char b) {
+        return m_changed[a] != m_changed[b] ? m_changed[a] : a < b;
+    };
+    std::sort(m_byName.begin(), m_byName.end(), [&](const TNameEntry& a, const TNameEntry& b) {
+        const std::string_view nameA = a.name;
+        return nameA != b.name ? nameA < b.name : changedFirst(a.code, b.code);
+    });
+    m_nNames = 0;
+    for (const TNameEntry& entry : m_byName) {
+        const std::string_view name = entry.name;
+        if (name.empty() || (m_nNames > 0 && name == m_byName[m_nNames - 1].name)) continue;
+        m_byName[m_nNames++] = {name == kNotdef ? static_cast<unsigned char>(0) : entry.code, entry.name};
+    }
+    std::sort(m_byUnicode.begin(), m_byUnicode.end(), [&](const TUnicodeEntry& a, const TUnicodeEntry& b) {
+        return a.unicode != b.unicode ? a.unicode < b.unicode : changedFirst(a.code, b.code);
+    });
+    m_nUnicodes = 0;
+    for (const TUnicodeEntry& entry : m_byUnicode) {
+        if (m_nUnicodes > 0 && entry.unicode == m_byUnicode[m_nUnicodes - 1].unicode) continue;
+        m_byUnicode[m_nUnicodes++] = entry;
+    }
+}
+
+void CDifferenceEncoding::AddCode(unsigned char code, const char* glyphName) {
+    SetName(code, glyphName);
+    m_added[code] = true;
+}
+
+void CDifferenceEncoding::Finish() {
+    for (int code = 0; code < 256; ++code) {
+        if (!m_added[code]) SetName(code, m_base != nullptr ? m_base->Decode(code) : "");
+        m_unicodes[code] = GlyphListUnicode(m_glyphNames[code]);
+    }
+    Invert();
+}
+
+CEncoding* CEncoding::Create(CFont* font) {
+    if (font == nullptr) return Create(nullptr, false);
+    const CStandardFont* standard = FindStandardFont(font->GetBaseFont());
+    if (font->GetType() == CFont::kTrueType) {
+        if (font->IsSymbolic()) return new CIntrinsicEncoding(font);
+    } else if (CFontProgram* program = font->GetFontProgram();
+               program != nullptr && program->OnGetEncoding()) {
+        return new CIntrinsicEncoding(font);
+    }
+    return Create(standard != nullptr ? standard->m_encoding : nullptr, false);
+}
+
+CEncoding* CEncoding::Create(const CObjectPtr& entry, CFont* font, bool asCMap) {
+    if (entry == nullptr) return nullptr;
+    if (entry->IsName()) return Create(entry->GetName(), asCMap);
+    if (!entry->IsDictionary() && !entry->IsStream()) return nullptr;
+    // Embedded CMaps are not read by this library yet.
+    if (asCMap) return nullptr;
+    return new CDifferenceEncoding(entry, font);
+}
+
+}  // namespace PDF

@@ -1,0 +1,204 @@
+#include "zidive/font/pdffonttables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "zidive/object/pdfglyphlist.h"
+
+namespace PDF {
+
+const char g_szStandardEncoding[] = "StandardEncoding";
+const char g_szSymbolEncoding[] = "SymbolEncoding";
+const char g_szZapfDingbatsEncoding[] = "ZapfDingbatsEncoding";
+
+const CStandardFont g_StandardFont[g_nStandardFonts] = {
+    {u"Courier", u"Courier", u"CourierNew", g_szStandardEncoding, "Cour", 400, 0x21},
+    {u"Courier-Bold", u"Courier", u"CourierNew,Bold", g_szStandardEncoding, "CoBo", 700, 0x21},
+    {u"Courier-BoldOblique", u"Courier", u"CourierNew,BoldItalic", g_szStandardEncoding, "CoBO", 700, 0x61},
+    {u"Courier-Oblique", u"Courier", u"CourierNew,Italic", g_szStandardEncoding, "CoOb", 400, 0x61},
+    {u"Helvetica", u"Helvetica", u"Arial", g_szStandardEncoding, "Helv", 400, 0x20},
+    {u"Helvetica-Bold", u"Helvetica", u"Arial,Bold", g_szStandardEncoding, "HeBo", 700, 0x20},
+    {u"Helvetica-BoldOblique", u"Helvetica", u"Arial,BoldItalic", g_szStandardEncoding, "HeBO", 700, 0x60},
+    {u"Helvetica-Oblique", u"Helvetica", u"Arial,Italic", g_szStandardEncoding, "HeOb", 400, 0x60},
+    {u"Symbol", u"Symbol", u"Symbol", g_szSymbolEncoding, "Symb", 400, 0x04},
+    {u"Times-Bold", u"Times", u"TimesNewRoman,Bold", g_szStandardEncoding, "TiBo", 700, 0x22},
+    {u"Times-BoldItalic", u"Times", u"TimesNewRoman,BoldItalic", g_szStandardEncoding, "TiBI", 700, 0x62},
+    {u"Times-Italic", u"Times", u"TimesNewRoman,Italic", g_szStandardEncoding, "TiIt", 400, 0x62},
+    {u"Times-Roman", u"Times", u"TimesNewRoman", g_szStandardEncoding, "TiRo", 400, 0x22},
+    {u"ZapfDingbats", u"ZapfDingbats", u"ZapfDingbats", g_szZapfDingbatsEncoding, "ZaDb", 400, 0x04},
+};
+
+const CStandardFontSynonym g_StandardFontSynonym[g_nStandardFontSynonyms] = {
+    {u"Arial", 4},
+    {u"Arial,Bold", 5},
+    {u"Arial,BoldItalic", 6},
+    {u"Arial,Italic", 7},
+    {u"Arial-Bold", 5},
+    {u"Arial-BoldItalic", 6},
+    {u"Arial-BoldItalicMT", 6},
+    {u"Arial-BoldMT", 5},
+    {u"Arial-Italic", 7},
+    {u"Arial-ItalicMT", 7},
+    {u"ArialMT", 4},
+    {u"ArialMT,Bold", 5},
+    {u"ArialMT,BoldItalic", 6},
+    {u"ArialMT,Italic", 7},
+    {u"Courier", 0},
+    {u"Courier,Bold", 1},
+    {u"Courier,BoldItalic", 2},
+    {u"Courier,BoldOblique", 2},
+    {u"Courier,Italic", 3},
+    {u"Courier,Oblique", 3},
+    {u"Courier-Bold", 1},
+    {u"Courier-BoldOblique", 2},
+    {u"Courier-Oblique", 3},
+    {u"CourierNew", 0},
+    {u"CourierNew,Bold", 1},
+    {u"CourierNew,BoldItalic", 2},
+    {u"CourierNew,Italic", 3},
+    {u"CourierNew-Bold", 1},
+    {u"CourierNew-BoldItalic", 2},
+    {u"CourierNew-Italic", 3},
+    {u"CourierNewPS-BoldItalicMT", 2},
+    {u"CourierNewPS-BoldMT", 1},
+    {u"CourierNewPS-ItalicMT", 3},
+    {u"CourierNewPSMT", 0},
+    {u"Helvetica", 4},
+    {u"Helvetica,Bold", 5},
+    {u"Helvetica,BoldItalic", 6},
+    {u"Helvetica,BoldOblique", 6},
+    {u"Helvetica,Italic", 7},
+    {u"Helvetica,Oblique", 7},
+    {u"Helvetica-Bold", 5},
+    {u"Helvetica-BoldItalic", 6},
+    {u"Helvetica-BoldOblique", 6},
+    {u"Helvetica-Italic", 7},
+    {u"Helvetica-Oblique", 7},
+    {u"Symbol", 8},
+    {u"SymbolMT", 8},
+    {u"Times,Bold", 9},
+    {u"Times,BoldItalic", 10},
+    {u"Times,Italic", 11},
+    {u"Times-Bold", 9},
+    {u"Times-BoldItalic", 10},
+    {u"Times-Italic", 11},
+    {u"Times-Roman", 12},
+    {u"TimesNewRoman", 12},
+    {u"TimesNewRoman,Bold", 9},
+    {u"TimesNewRoman,BoldItalic", 10},
+    {u"TimesNewRoman,Italic", 11},
+    {u"TimesNewRoman-Bold", 9},
+    {u"TimesNewRoman-BoldItalic", 10},
+    {u"TimesNewRoman-Italic", 11},
+    {u"TimesNewRomanPS", 12},
+    {u"TimesNewRomanPS-Bold", 9},
+    {u"TimesNewRomanPS-BoldItalic", 10},
+    {u"TimesNewRomanPS-BoldItalicMT", 10},
+    {u"TimesNewRomanPS-BoldMT", 9},
+    {u"TimesNewRomanPS-Italic", 11},
+    {u"TimesNewRomanPS-ItalicMT", 11},
+    {u"TimesNewRomanPSMT", 12},
+    {u"ZapfDingbats", 13},
+};
+
+namespace {
+
+// The length of the subset tag that starts a base font name, "ABCDEF+".
+constexpr unsigned long kSubsetTagLength = 7;
+
+}  // namespace
+
+const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& baseFont) {
+    std::u16string_view name(reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(baseFont)),
+                             baseFont.size());
+    if (name.size() > kSubsetTagLength && name[kSubsetTagLength - 1] == u'+')
+        name.remove_prefix(kSubsetTagLength);
+    const auto* end = g_StandardFontSynonym + g_nStandardFontSynonyms;
+    const auto* found = std::lower_bound(
+        g_StandardFontSynonym, end, name,
+        [](const CStandardFontSynonym& entry, std::u16string_view key) { return entry.m_name < key; });
+    return found != end && name == found->m_name ? &g_StandardFont[found->m_font] : nullptr;
+}
+
+#include "pdffonttables.inc"
+
+wchar_t GetCanonicalDecomposition(wchar_t character) {
+    const auto* end = g_CanonicalDecompositions + g_nCanonicalDecompositions;
+    const auto* found =
+        std::lower_bound(g_CanonicalDecompositions, end, static_cast<int>(character),
+                         [](const TDecomposition& entry, int key) { return entry.m_from < key; });
+    return found != end && found->m_from == static_cast<int>(character) ? static_cast<wchar_t>(found->m_to)
+                                                                        : 0;
+}
+
+#include "pdfcmaps.inc"
+
+namespace {
+
+constexpr CCodeRange kIdentityRange = {0x0000, 0xFFFF, 0};
+constexpr CStandardCMap kIdentityH = {"Identity-H", "Identity", nullptr, nullptr, 0,    &kIdentityRange, 1,
+                                      nullptr,      0,          nullptr, 0,       false};
+constexpr CStandardCMap kIdentityV = {"Identity-V", "Identity", nullptr, nullptr, 0,   &kIdentityRange, 1,
+                                      nullptr,      0,          nullptr, 0,       true};
+
+}  // namespace
+
+CCJKTables g_cjk;
+
+void CCJKTables::Load() {
+    std::call_once(m_loaded, [this] {
+        m_nCMaps = g_nStandardCMaps;
+        m_cmaps = g_StandardCMap;
+        m_nOrderings = g_nOrderings;
+        m_orderings = g_Ordering;
+    });
+}
+
+const CStandardCMap* GetCMap(const char* name) {
+    if (name == nullptr) return nullptr;
+    const std::string_view key = name;
+    if (key == kIdentityH.m_name) return &kIdentityH;
+    if (key == kIdentityV.m_name) return &kIdentityV;
+    g_cjk.Load();
+    const CStandardCMap* end = g_cjk.m_cmaps + g_cjk.m_nCMaps;
+    const CStandardCMap* found =
+        std::lower_bound(g_cjk.m_cmaps, end, key,
+                         [](const CStandardCMap& entry, std::string_view k) { return entry.m_name < k; });
+    return found != end && key == found->m_name ? found : nullptr;
+}
+
+CUnicodeToGlyphMap g_unicodetoglyphmap;
+
+const CUnicodeToGlyphMap& CUnicodeToGlyphMap::Load() {
+    std::call_once(m_loaded, [this] {
+        auto entries = std::make_unique<TEntry[]>(g_nGlyphs);
+        for (int glyph = 0; glyph < g_nGlyphs; ++glyph)
+            entries[glyph] = {g_iUnicode[glyph], static_cast<unsigned short>(glyph)};
+        std::stable_sort(entries.get(), entries.get() + g_nGlyphs,
+                         [](const TEntry& a, const TEntry& b) { return a.unicode < b.unicode; });
+        int count = 0;
+        for (int i = 0; i < g_nGlyphs; ++i) {
+            TEntry& kept = entries[count > 0 ? count - 1 : 0];
+            if (count > 0 && kept.unicode == entries[i].unicode) {
+                if (std::strlen(g_szGlyph[entries[i].glyph]) < std::strlen(g_szGlyph[kept.glyph]))
+                    kept.glyph = entries[i].glyph;
+            } else {
+                entries[count++] = entries[i];
+            }
+        }
+        m_entries = std::move(entries);
+        m_nEntries = count;
+    });
+    return *this;
+}
+
+const char* CUnicodeToGlyphMap::GetGlyphName(unsigned short unicode) const {
+    const TEntry* begin = m_entries.get();
+    const TEntry* end = begin + m_nEntries;
+    const TEntry* found = std::lower_bound(
+        begin, end, unicode, [](const TEntry& entry, unsigned short key) { return entry.unicode < key; });
+    return found != end && found->unicode == unicode ? g_szGlyph[found->glyph] : nullptr;
+}
+
+}  // namespace PDF
