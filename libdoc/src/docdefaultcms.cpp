@@ -181,6 +181,13 @@ bool CColorMatrix::Invert() {
     return true;
 }
 
+CDefaultColorSpace::CDefaultColorSpace() {
+    std::fill(std::begin(m_gamma), std::end(m_gamma), kDefaultGamma);
+    m_whitePoint = detail::g_D65;
+    m_RGBtoXYZ = &detail::g_sRGBMatrix[0][0];
+    m_XYZtoRGB = &detail::g_inverseSRGBMatrix[0][0];
+}
+
 CDefaultProfile::CDefaultProfile(CCMS::TColorSpace colorSpace) : m_colorSpace(colorSpace) {
     std::fill(std::begin(m_gamma), std::end(m_gamma), kDefaultGamma);
     std::memcpy(m_whitePoint, detail::g_D65, sizeof m_whitePoint);

@@ -37,6 +37,25 @@ std::vector<int> ReadWords(const Bytes& bytes) {
     return {words[0], words[1], words[2]};
 }
 
+TEST(DefaultCMSTest, DefaultColorSpaceHoldsSRGBUnderD65) {
+    const CDefaultColorSpace defaults;
+    EXPECT_EQ(defaults.m_iCalibrated, 0);
+    EXPECT_EQ(defaults.m_iColorSpace, 0);
+    for (double gamma : defaults.m_gamma) EXPECT_EQ(gamma, 2.2);
+    EXPECT_NEAR(defaults.m_whitePoint.m_v[0], 0.9505, 1e-4);
+    EXPECT_EQ(defaults.m_whitePoint.m_v[1], 1.0);
+    EXPECT_NEAR(defaults.m_whitePoint.m_v[2], 1.089, 1e-4);
+    // The two matrices are each other's inverse, and RGB white maps to the
+    // white point.
+    const CColorMatrix product = defaults.m_RGBtoXYZ * defaults.m_XYZtoRGB;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_NEAR(product.m_m[row][column], row == column ? 1.0 : 0.0, 1e-3);
+    CColorVector white;
+    defaults.m_RGBtoXYZ.Multiply(white, CColorVector{{1.0, 1.0, 1.0}});
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(white.m_v[i], defaults.m_whitePoint.m_v[i], 1e-3);
+}
+
 TEST(DefaultCMSTest, DeviceConversions) {
     CDefaultProfile gray(CCMS::eGray), rgb(CCMS::eRGB), cmyk(CCMS::eCMYK);
     CDefaultProfile calibratedCMYK(CCMS::g_builtInTable);

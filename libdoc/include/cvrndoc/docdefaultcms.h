@@ -37,6 +37,21 @@ public:
     double m_m[3][3] = {};
 };
 
+// The default colour parameters: uncalibrated (0), colour space 0, gamma 2.2
+// for each component, the D65 white point, and the sRGB matrix (RGB to XYZ)
+// with its inverse.
+class CDefaultColorSpace {
+public:
+    CDefaultColorSpace();
+
+    int m_iCalibrated = 0;
+    int m_iColorSpace = 0;
+    double m_gamma[3];
+    CColorVector m_whitePoint;
+    CColorMatrix m_RGBtoXYZ;
+    CColorMatrix m_XYZtoRGB;
+};
+
 class CDefaultProfile : public CColorProfile {
 public:
     // Uncalibrated; XYZ is calibrated with the D50 white.
