@@ -10,15 +10,8 @@ endforeach()
 list(REMOVE_DUPLICATES declared)
 
 file(STRINGS ${EXPORT_LIST} exported REGEX "^Qlx[A-Za-z0-9_]*$")
-list(SORT declared)
-list(SORT exported)
-if(NOT declared STREQUAL exported)
-  set(undeclared ${exported})
-  set(unexported ${declared})
-  list(REMOVE_ITEM undeclared ${declared})
-  list(REMOVE_ITEM unexported ${exported})
-  message(FATAL_ERROR "header and export list differ; "
-    "exported but not declared: [${undeclared}] declared but not exported: [${unexported}]")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/compare_lists.cmake)
+cvrn_require_same_names("header and export list differ"
+  exported "exported but not declared" declared "declared but not exported")
 list(LENGTH declared count)
 message(STATUS "${count} declared functions match the export list")
