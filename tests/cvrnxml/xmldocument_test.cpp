@@ -264,8 +264,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XmlTreeFixtureTest,
 
 // ------------------------------------------------------------ hostile input
 
-// Each parse must fail cleanly within this time, under the sanitizers.
-constexpr auto kHostileTimeLimit = std::chrono::seconds(5);
+// Each parse must fail cleanly within this time, under the sanitizers. The
+// parses take well under a second; the bound only has to tell a cut-off
+// expansion from an unbounded one, on a machine busy with other tests.
+constexpr auto kHostileTimeLimit = std::chrono::seconds(30);
 
 void ExpectCleanFailure(const std::string& xml) {
     CCollectingHandler handler;

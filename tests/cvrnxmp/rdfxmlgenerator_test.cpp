@@ -174,7 +174,8 @@ TEST(RdfXmlGeneratorTest, PrefixRetriesAreBounded) {
     for (const std::string& prefix : prefixes)
         taken.emplace_back("urn:n" + std::to_string(taken.size()) + ":", prefix.c_str());
     EXPECT_EQ(WrittenWithPrefixes(taken), "(none)");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Both writes take under a second; retries without end would not finish.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // Where a resource that is a property's object goes, by options.
