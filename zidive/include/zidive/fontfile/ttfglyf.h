@@ -1,0 +1,86 @@
+// The glyph outlines (glyf) and their locations (loca).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zidive/fontfile/ttftable.h"
+
+namespace TTF {
+
+class CTTF;
+
+// One component of a composite glyph. Arguments hold x/y offsets (flag bit 1)
+// or the point numbers to match, as read.
+struct CComponent {
+    std::uint16_t flags = 0;
+    std::uint16_t glyphIndex = 0;
+    std::int16_t a = 0x4000, b = 0, c = 0, d = 0x4000;  // F2Dot14; identity
+    std::int16_t argument1 = 0;
+    std::int16_t argument2 = 0;
+};
+
+// The glyf table: the raw bytes are the whole table, the fields hold one
+// glyph, loaded from the read position or stored at the write position.
+class CGlyf : public CTable {
+public:
+    // Component flag bits.
+    static constexpr std::uint16_t kArgsAreWords = 0x0001;
+    static constexpr std::uint16_t kArgsAreXYValues = 0x0002;
+    static constexpr std::uint16_t kHaveScale = 0x0008;
+    static constexpr std::uint16_t kMoreComponents = 0x0020;
+    static constexpr std::uint16_t kHaveXYScale = 0x0040;
+    static constexpr std::uint16_t kHaveTwoByTwo = 0x0080;
+    static constexpr std::uint16_t kHaveInstructions = 0x0100;
+
+    // Parses the glyph at the position: true for a parsed or empty glyph,
+    // false for a damaged one (then held empty).
+    bool OnLoad(CTTF* font) override;
+    // Writes the held glyph at the position, growing the table as needed, and
+    // pads to 4 bytes. False only when the table would pass 4 GB.
+    bool OnStore(CTTF* font) override;
+    // Takes over other's glyph and leaves other's empty; bytes and positions
+    // stay.
+    void Copy(CGlyf& other);
+    // An empty glyph.
+    void ResetGlyph();
+    // endPtsOfContours' last entry + 1, or 0.
+    int GetPointCount() const;
+
+    std::int16_t numberOfContours = 0;  // -1: composite
+    std::int16_t xMin = 0;
+    std::int16_t yMin = 0;
+    std::int16_t xMax = 0;
+    std::int16_t yMax = 0;
+    std::vector<std::uint16_t> endPtsOfContours;
+    std::uint16_t instructionLength = 0;
+    std::vector<unsigned char> instructions;
+    std::vector<unsigned char> flags;  // one per point, expanded
+    std::vector<std::int16_t> x;       // absolute
+    std::vector<std::int16_t> y;
+    std::vector<CComponent> components;
+
+private:
+    bool LoadSimple();
+    bool LoadFlags(std::size_t points);
+    void LoadCoordinates(std::vector<std::int16_t>& values, unsigned char shortBit, unsigned char sameBit);
+    void LoadComposite();
+    void LoadInstructions();
+    void StoreSimple();
+    void StoreComposite();
+    void StoreInstructions();
+};
+
+// The loca table; its entry width follows head indexToLocFormat: 16-bit
+// entries hold the offset / 2, 32-bit ones the offset.
+class CTTF_loca : public CTable {
+public:
+    // Entry gid; past the end, the last whole entry.
+    std::uint32_t GetOffset(const CTTF& font, std::uint16_t gid);
+    // GetOffset(gid + 1) - GetOffset(gid), modulo 2^32 (gid + 1 modulo 2^16).
+    std::uint32_t GetLength(const CTTF& font, std::uint16_t gid);
+    // Writes one entry at the position.
+    void PutOffset(const CTTF& font, std::uint32_t offset);
+};
+
+}  // namespace TTF

@@ -1,0 +1,353 @@
+#include "zidive/fontfile/ttfglyf.h"
+
+#include <algorithm>
+
+#include "fontfile/ttfdata.h"
+#include "radeze/bselog.h"
+#include "zidive/fontfile/ttf.h"
+
+namespace TTF {
+
+namespace {
+
+using ZAZ::Logging::sz_Zidive;
+
+}  // namespace
+
+namespace {
+
+// Simple glyph flag bits.
+constexpr unsigned char kXShort = 0x02;
+constexpr unsigned char kYShort = 0x04;
+constexpr unsigned char kRepeat = 0x08;
+constexpr unsigned char kXSame = 0x10;
+constexpr unsigned char kYSame = 0x20;
+constexpr unsigned char kKeptPointBits = 0xC1;  // on curve (bit 0), overlap and reserved
+// Component flag bits written as the glyph's fields decide.
+constexpr std::uint16_t kDerivedComponentBits = CGlyf::kHaveScale | CGlyf::kMoreComponents |
+                                                CGlyf::kHaveXYScale | CGlyf::kHaveTwoByTwo |
+                                                CGlyf::kHaveInstructions;
+constexpr std::uint32_t kGlyphHeaderSize = 10;
+
+bool FitsInByte(std::int16_t value, bool xyValues) {
+    return xyValues ? value >= -128 && value <= 127 : value >= 0 && value <= 255;
+}
+
+}  // namespace
+
+void CGlyf::ResetGlyph() {
+    numberOfContours = xMin = yMin = xMax = yMax = 0;
+    instructionLength = 0;
+    endPtsOfContours.clear();
+    instructions.clear();
+    flags.clear();
+    x.clear();
+    y.clear();
+    components.clear();
+}
+
+int CGlyf::GetPointCount() const {
+    return endPtsOfContours.empty() ? 0 : endPtsOfContours.back() + 1;
+}
+
+void CGlyf::Copy(CGlyf& other) {
+    numberOfContours = other.numberOfContours;
+    xMin = other.xMin;
+    yMin = other.yMin;
+    xMax = other.xMax;
+    yMax = other.yMax;
+    instructionLength = other.instructionLength;
+    endPtsOfContours = std::move(other.endPtsOfContours);
+    instructions = std::move(other.instructions);
+    flags = std::move(other.flags);
+    x = std::move(other.x);
+    y = std::move(other.y);
+    components = std::move(other.components);
+    other.ResetGlyph();
+}
+
+bool CGlyf::OnLoad(CTTF*) {
+    ResetGlyph();
+    if (m_nPos >= m_nLength) return true;
+    if (m_nLength - m_nPos < kGlyphHeaderSize) return false;
+    numberOfContours = GetShort(*this);
+    xMin = GetShort(*this);
+    yMin = GetShort(*this);
+    xMax = GetShort(*this);
+    yMax = GetShort(*this);
+    if (numberOfContours == 0) return true;
+    if (numberOfContours < -1) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid numberOfContours.");
+        ResetGlyph();
+        return false;
+    }
+    if (numberOfContours == -1) {
+        LoadComposite();
+        return true;
+    }
+    // The end points must lie in the table: the count, not maxp, bounds them.
+    if (2u * static_cast<std::uint32_t>(numberOfContours) > m_nLength - m_nPos) {
+        CVRN_LOG_ERROR(sz_Zidive, "numberOfContours exceeds the glyph data.");
+        ResetGlyph();
+        return false;
+    }
+    if (LoadSimple()) return true;
+    ResetGlyph();
+    return false;
+}
+
+bool CGlyf::LoadSimple() {
+    endPtsOfContours.resize(static_cast<std::size_t>(numberOfContours));
+    for (std::size_t i = 0; i < endPtsOfContours.size(); ++i) {
+        endPtsOfContours[i] = GetUShort();
+        if (i > 0 && endPtsOfContours[i] < endPtsOfContours[i - 1]) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid end points.");
+            return false;
+        }
+    }
+    LoadInstructions();
+    const std::size_t points = static_cast<std::size_t>(GetPointCount());
+    if (!LoadFlags(points)) return false;
+    LoadCoordinates(x, kXShort, kXSame);
+    LoadCoordinates(y, kYShort, kYSame);
+    return true;
+}
+
+void CGlyf::LoadInstructions() {
+    instructionLength = GetUShort();
+    if (m_nPos > m_nLength || instructionLength > m_nLength - m_nPos) {
+        CVRN_LOG_INFO(sz_Zidive, "Instruction length exceeds table length.");
+        instructionLength = 0;
+        return;
+    }
+    instructions.assign(m_pData + m_nPos, m_pData + m_nPos + instructionLength);
+    m_nPos += instructionLength;
+}
+
+bool CGlyf::LoadFlags(std::size_t points) {
+    flags.reserve(points);
+    while (flags.size() < points) {
+        const auto flag = static_cast<unsigned char>(GetByte());
+        flags.push_back(flag & ~kRepeat);
+        if (!(flag & kRepeat)) continue;
+        const std::size_t repeats = static_cast<std::size_t>(GetByte());
+        if (repeats > points - flags.size()) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
+            return false;
+        }
+        flags.insert(flags.end(), repeats, flag & ~kRepeat);
+    }
+    return true;
+}
+
+void CGlyf::LoadCoordinates(std::vector<std::int16_t>& values, unsigned char shortBit,
+                            unsigned char sameBit) {
+    values.resize(flags.size());
+    std::int16_t value = 0;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if (flags[i] & shortBit) {
+            const int delta = GetByte();
+            value = static_cast<std::int16_t>(flags[i] & sameBit ? value + delta : value - delta);
+        } else if (!(flags[i] & sameBit)) {
+            value = static_cast<std::int16_t>(value + GetShort(*this));
+        }
+        values[i] = value;
+    }
+}
+
+void CGlyf::LoadComposite() {
+    bool instructed = false;
+    CComponent component;
+    do {
+        component = CComponent{};
+        component.flags = GetUShort();
+        component.glyphIndex = GetUShort();
+        const bool xyValues = component.flags & kArgsAreXYValues;
+        if (component.flags & kArgsAreWords) {
+            component.argument1 = GetShort(*this);
+            component.argument2 = GetShort(*this);
+        } else {
+            // Offsets are signed bytes, point numbers unsigned ones.
+            const int first = GetByte(), second = GetByte();
+            component.argument1 =
+                static_cast<std::int16_t>(xyValues ? static_cast<signed char>(first) : first);
+            component.argument2 =
+                static_cast<std::int16_t>(xyValues ? static_cast<signed char>(second) : second);
+        }
+        if (component.flags & kHaveScale) {
+            component.a = component.d = GetShort(*this);
+        } else if (component.flags & kHaveXYScale) {
+            component.a = GetShort(*this);
+            component.d = GetShort(*this);
+        } else if (component.flags & kHaveTwoByTwo) {
+            component.a = GetShort(*this);
+            component.b = GetShort(*this);
+            component.c = GetShort(*this);
+            component.d = GetShort(*this);
+        }
+        instructed = instructed || (component.flags & kHaveInstructions);
+        components.push_back(component);
+        // Past the table's end flags read 0, which ends the list.
+    } while (component.flags & kMoreComponents);
+    if (instructed) LoadInstructions();
+}
+
+bool CGlyf::OnStore(CTTF*) {
+    const bool composite = numberOfContours < 0;
+    if (numberOfContours == 0 || (composite && components.empty())) return true;
+    const std::uint64_t worst = composite ? 15 + 16 * std::uint64_t{components.size()} + instructionLength
+                                          : 20 + std::uint64_t{instructionLength} +
+                                                2 * std::uint64_t(numberOfContours) +
+                                                5 * std::uint64_t(GetPointCount());
+    const std::uint32_t lengthBefore = m_nLength;
+    if (std::uint64_t{m_nPos} + worst > 0xFFFFFFFF) {
+        CVRN_LOG_ERROR(sz_Zidive, "glyf table would exceed 4 GB.");
+        return false;
+    }
+    if (m_nLength < m_nPos + worst) Alloc(static_cast<std::uint32_t>(m_nPos + worst));
+    PutShort(*this, numberOfContours);
+    PutShort(*this, xMin);
+    PutShort(*this, yMin);
+    PutShort(*this, xMax);
+    PutShort(*this, yMax);
+    if (composite) {
+        StoreComposite();
+    } else {
+        StoreSimple();
+    }
+    while (m_nPos % 4 != 0) PutByte(0);
+    // The table ends after this glyph when the glyph ends past its old end.
+    if (m_nLength != lengthBefore) Alloc(std::max(lengthBefore, m_nPos));
+    return true;
+}
+
+void CGlyf::StoreInstructions() {
+    PutUShort(instructionLength);
+    for (std::size_t i = 0; i < instructionLength; ++i)
+        PutByte(i < instructions.size() ? instructions[i] : 0);
+}
+
+void CGlyf::StoreComposite() {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        CComponent& component = components[i];
+        // Flags stay as read but for those the fields decide: the transform's
+        // form, more components, instructions, and words for arguments that
+        // do not fit in bytes.
+        std::uint16_t flags = component.flags & ~kDerivedComponentBits;
+        const bool xyValues = flags & kArgsAreXYValues;
+        if (!FitsInByte(component.argument1, xyValues) || !FitsInByte(component.argument2, xyValues))
+            flags |= kArgsAreWords;
+        if (component.b != 0 || component.c != 0) {
+            flags |= kHaveTwoByTwo;
+        } else if (component.a != component.d) {
+            flags |= kHaveXYScale;
+        } else if (component.a != 0x4000) {
+            flags |= kHaveScale;
+        }
+        if (i + 1 < components.size()) flags |= kMoreComponents;
+        if (i + 1 == components.size() && instructionLength != 0) flags |= kHaveInstructions;
+        component.flags = flags;
+        PutUShort(flags);
+        PutUShort(component.glyphIndex);
+        if (flags & kArgsAreWords) {
+            PutShort(*this, component.argument1);
+            PutShort(*this, component.argument2);
+        } else {
+            PutByte(static_cast<unsigned char>(component.argument1));
+            PutByte(static_cast<unsigned char>(component.argument2));
+        }
+        if (flags & kHaveTwoByTwo) {
+            for (std::int16_t value : {component.a, component.b, component.c, component.d})
+                PutShort(*this, value);
+        } else if (flags & kHaveXYScale) {
+            PutShort(*this, component.a);
+            PutShort(*this, component.d);
+        } else if (flags & kHaveScale) {
+            PutShort(*this, component.a);
+        }
+    }
+    if (instructionLength != 0) StoreInstructions();
+}
+
+namespace {
+
+// A coordinate delta's flag bits: the same value, a byte (with its sign in
+// the same bit), or a word.
+unsigned char DeltaBits(int delta, unsigned char shortBit, unsigned char sameBit) {
+    if (delta == 0) return sameBit;
+    if (delta >= -255 && delta <= 255)
+        return static_cast<unsigned char>(shortBit | (delta > 0 ? sameBit : 0));
+    return 0;
+}
+
+}  // namespace
+
+void CGlyf::StoreSimple() {
+    const std::size_t points = static_cast<std::size_t>(GetPointCount());
+    const auto coordinate = [](const std::vector<std::int16_t>& values, std::size_t i) {
+        return i < values.size() ? values[i] : std::int16_t{0};
+    };
+    std::vector<unsigned char> packed(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        const int dx = coordinate(x, i) - (i ? coordinate(x, i - 1) : 0);
+        const int dy = coordinate(y, i) - (i ? coordinate(y, i - 1) : 0);
+        packed[i] =
+            static_cast<unsigned char>(((i < flags.size() ? flags[i] : 0) & kKeptPointBits) |
+                                       DeltaBits(dx, kXShort, kXSame) | DeltaBits(dy, kYShort, kYSame));
+    }
+    flags = packed;
+    for (std::uint16_t end : endPtsOfContours) PutUShort(end);
+    StoreInstructions();
+    // Runs of three or more equal flags are written once with a repeat count
+    // of at most 255.
+    for (std::size_t i = 0; i < points;) {
+        std::size_t run = 1;
+        while (i + run < points && run < 256 && flags[i + run] == flags[i]) ++run;
+        if (run >= 3) {
+            PutByte(flags[i] | kRepeat);
+            PutByte(static_cast<unsigned char>(run - 1));
+        } else {
+            for (std::size_t k = 0; k < run; ++k) PutByte(flags[i]);
+        }
+        i += run;
+    }
+    for (auto [values, shortBit] : {std::pair{&x, kXShort}, std::pair{&y, kYShort}}) {
+        for (std::size_t i = 0; i < points; ++i) {
+            const int delta = coordinate(*values, i) - (i ? coordinate(*values, i - 1) : 0);
+            if (flags[i] & shortBit) {
+                PutByte(static_cast<unsigned char>(delta < 0 ? -delta : delta));
+            } else if (delta != 0) {
+                PutShort(*this, static_cast<std::int16_t>(delta));
+            }
+        }
+    }
+}
+
+std::uint32_t CTTF_loca::GetOffset(const CTTF& font, std::uint16_t gid) {
+    const bool longEntries = font.m_head.indexToLocFormat != 0;
+    const std::uint32_t width = longEntries ? 4 : 2;
+    std::uint32_t position = width * gid;
+    if (position >= m_nLength) {
+        // Past the end: the last whole entry (none in a table shorter than
+        // one entry, which reads 0).
+        if (m_nLength < width) return 0;
+        position = (m_nLength & ~(width - 1)) - width;
+    }
+    m_nPos = position;
+    return longEntries ? GetULong() : 2u * GetUShort();
+}
+
+std::uint32_t CTTF_loca::GetLength(const CTTF& font, std::uint16_t gid) {
+    const std::uint32_t start = GetOffset(font, gid);
+    return GetOffset(font, static_cast<std::uint16_t>(gid + 1)) - start;
+}
+
+void CTTF_loca::PutOffset(const CTTF& font, std::uint32_t offset) {
+    if (font.m_head.indexToLocFormat != 0) {
+        PutULong(offset);
+    } else {
+        PutUShort(static_cast<std::uint16_t>(offset / 2));
+    }
+}
+
+}  // namespace TTF

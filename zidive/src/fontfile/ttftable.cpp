@@ -1,0 +1,114 @@
+#include "zidive/fontfile/ttftable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "radeze/bsebuffer.h"
+#include "radeze/bselog.h"
+
+namespace TTF {
+
+namespace {
+
+using ZAZ::Logging::sz_Zidive;
+
+}  // namespace
+
+CTable::~CTable() {
+    std::free(m_pData);
+}
+
+bool CTable::OnStore(CTTF*) {
+    return false;
+}
+
+bool CTable::OnLoad(CTTF*) {
+    return false;
+}
+
+void CTable::Init() {
+    m_pData = nullptr;
+    m_nCapacity = 0;
+    m_nPos = 0;
+    m_nLength = 0;
+}
+
+void CTable::Clear() {
+    std::free(m_pData);
+    Init();
+}
+
+void CTable::Alloc(std::uint32_t n) {
+    if (n == m_nLength) return;
+    if (n == 0) {
+        std::free(m_pData);
+        m_pData = nullptr;
+        m_nCapacity = 0;
+        m_nLength = 0;
+        return;
+    }
+    // A block of 4 GB rounds up past 32 bits: keep the size in 64 bits.
+    const std::uint64_t needed = (static_cast<std::uint64_t>(n) + 3) & ~std::uint64_t{3};
+    if (needed > m_nCapacity) {
+        // A table grown step by step (glyphs appended one by one) doubles its
+        // block, so that appending stays linear.
+        const std::uint64_t capacity = m_nLength == 0 ? needed : std::max(needed, 2 * m_nCapacity);
+        auto* data = static_cast<unsigned char*>(std::realloc(m_pData, capacity));
+        if (!data) ZAZ::ThrowMemoryAllocateError();
+        m_pData = data;
+        m_nCapacity = capacity;
+    }
+    if (m_nLength < needed) std::memset(m_pData + m_nLength, 0, needed - m_nLength);
+    m_nLength = n;
+}
+
+int CTable::GetByte() {
+    if (m_nPos < m_nLength) return m_pData[m_nPos++];
+    if (m_nPos != kPastEnd) {
+        CVRN_LOG_ERROR(sz_Zidive, "GetByte() beyond table length");
+        m_nPos = kPastEnd;
+    }
+    return 0;
+}
+
+std::uint16_t CTable::GetUShort() {
+    const int high = GetByte();
+    return static_cast<std::uint16_t>(high << 8 | GetByte());
+}
+
+std::uint32_t CTable::GetULong() {
+    const std::uint32_t high = GetUShort();
+    return high << 16 | GetUShort();
+}
+
+void CTable::PutByte(unsigned char byte) {
+    if (m_nPos < m_nLength) {
+        m_pData[m_nPos++] = byte;
+        return;
+    }
+    CVRN_LOG_ERROR(sz_Zidive, "PutByte() beyond table length");
+}
+
+void CTable::PutUShort(std::uint16_t value) {
+    PutByte(static_cast<unsigned char>(value >> 8));
+    PutByte(static_cast<unsigned char>(value));
+}
+
+void CTable::PutULong(std::uint32_t value) {
+    PutUShort(static_cast<std::uint16_t>(value >> 16));
+    PutUShort(static_cast<std::uint16_t>(value));
+}
+
+void CDirectoryEntry::Clear() {
+    if (m_pObject) {
+        if (m_bOwned) {
+            delete m_pObject;
+        } else {
+            m_pObject->Clear();
+        }
+    }
+    m_pObject = nullptr;
+}
+
+}  // namespace TTF
