@@ -30,8 +30,11 @@ packages=(
   # the predefined font tables (scripts/fonttables/generate.py) are made from
   # fontTools' glyph lists, the encodings of pdfminer and ghostscript, the
   # AFM files of the URW fonts and the CMaps and CID-to-Unicode files of
-  # poppler-data, which the tests also compare the tables with
-  python3-pdfminer libgs10-common fonts-urw-base35 poppler-data
+  # poppler-data, which the tests also compare the tables with; the metrics
+  # of the standard 14 fonts come from the core-font AFM files that
+  # python-matplotlib-data carries, and the tests compare their widths with
+  # those of the metric-compatible URW fonts
+  python3-pdfminer libgs10-common fonts-urw-base35 poppler-data python-matplotlib-data
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil

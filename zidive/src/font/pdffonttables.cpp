@@ -12,22 +12,7 @@ const char g_szStandardEncoding[] = "StandardEncoding";
 const char g_szSymbolEncoding[] = "SymbolEncoding";
 const char g_szZapfDingbatsEncoding[] = "ZapfDingbatsEncoding";
 
-const CStandardFont g_StandardFont[g_nStandardFonts] = {
-    {u"Courier", u"Courier", u"CourierNew", g_szStandardEncoding, "Cour", 400, 0x21},
-    {u"Courier-Bold", u"Courier", u"CourierNew,Bold", g_szStandardEncoding, "CoBo", 700, 0x21},
-    {u"Courier-BoldOblique", u"Courier", u"CourierNew,BoldItalic", g_szStandardEncoding, "CoBO", 700, 0x61},
-    {u"Courier-Oblique", u"Courier", u"CourierNew,Italic", g_szStandardEncoding, "CoOb", 400, 0x61},
-    {u"Helvetica", u"Helvetica", u"Arial", g_szStandardEncoding, "Helv", 400, 0x20},
-    {u"Helvetica-Bold", u"Helvetica", u"Arial,Bold", g_szStandardEncoding, "HeBo", 700, 0x20},
-    {u"Helvetica-BoldOblique", u"Helvetica", u"Arial,BoldItalic", g_szStandardEncoding, "HeBO", 700, 0x60},
-    {u"Helvetica-Oblique", u"Helvetica", u"Arial,Italic", g_szStandardEncoding, "HeOb", 400, 0x60},
-    {u"Symbol", u"Symbol", u"Symbol", g_szSymbolEncoding, "Symb", 400, 0x04},
-    {u"Times-Bold", u"Times", u"TimesNewRoman,Bold", g_szStandardEncoding, "TiBo", 700, 0x22},
-    {u"Times-BoldItalic", u"Times", u"TimesNewRoman,BoldItalic", g_szStandardEncoding, "TiBI", 700, 0x62},
-    {u"Times-Italic", u"Times", u"TimesNewRoman,Italic", g_szStandardEncoding, "TiIt", 400, 0x62},
-    {u"Times-Roman", u"Times", u"TimesNewRoman", g_szStandardEncoding, "TiRo", 400, 0x22},
-    {u"ZapfDingbats", u"ZapfDingbats", u"ZapfDingbats", g_szZapfDingbatsEncoding, "ZaDb", 400, 0x04},
-};
+#include "pdfstandardfonts.inc"
 
 const CStandardFontSynonym g_StandardFontSynonym[g_nStandardFontSynonyms] = {
     {u"Arial", 4},

@@ -1,5 +1,6 @@
-// The standard 14 fonts: their names, built-in encodings, resource tags and
-// descriptor flags, with the synonyms under which documents name them.
+// The standard 14 fonts: their names, built-in encodings, resource tags,
+// descriptor flags, metrics and glyph widths, with the synonyms under which
+// documents name them.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,13 @@ extern const char g_szStandardEncoding[];
 extern const char g_szSymbolEncoding[];
 extern const char g_szZapfDingbatsEncoding[];
 
+// The advance width of a glyph in thousandths of an em, and the glyph's
+// index in g_szGlyph.
+struct TGlyphWidth {
+    short m_width;
+    unsigned short m_glyph;
+};
+
 struct CStandardFont {
     const char16_t* m_name;
     const char16_t* m_family;
@@ -25,7 +33,45 @@ struct CStandardFont {
     unsigned int m_weight;
     // The bits of a font descriptor's Flags.
     unsigned int m_flags;
+    // Left, bottom, right, top; left <= right and bottom <= top.
+    double m_fontBBox[4];
+    // The metrics below are in glyph space, thousandths of an em.
+    double m_italicAngle;
+    double m_ascent;
+    double m_descent;
+    double m_capHeight;
+    double m_xHeight;
+    double m_stemV;
+    double m_stemH;
+    // Every glyph of the font, in the order of its metrics file.
+    const TGlyphWidth* m_widths;
+    short m_nWidths;
 };
+
+// The width tables of the standard fonts and their sizes; the four Courier
+// fonts share one.
+extern const TGlyphWidth g_Courier[];
+extern const short g_nCourier;
+extern const TGlyphWidth g_Helvetica[];
+extern const short g_nHelvetica;
+extern const TGlyphWidth g_HelveticaBold[];
+extern const short g_nHelveticaBold;
+extern const TGlyphWidth g_HelveticaBoldOblique[];
+extern const short g_nHelveticaBoldOblique;
+extern const TGlyphWidth g_HelveticaOblique[];
+extern const short g_nHelveticaOblique;
+extern const TGlyphWidth g_Symbol[];
+extern const short g_nSymbol;
+extern const TGlyphWidth g_TimesBold[];
+extern const short g_nTimesBold;
+extern const TGlyphWidth g_TimesBoldItalic[];
+extern const short g_nTimesBoldItalic;
+extern const TGlyphWidth g_TimesItalic[];
+extern const short g_nTimesItalic;
+extern const TGlyphWidth g_TimesRoman[];
+extern const short g_nTimesRoman;
+extern const TGlyphWidth g_ZapfDingbats[];
+extern const short g_nZapfDingbats;
 
 inline constexpr int g_nStandardFonts = 14;
 extern const CStandardFont g_StandardFont[g_nStandardFonts];
