@@ -1,7 +1,9 @@
 #include "zidive/font/pdffonttables.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "zidive/object/pdfglyphlist.h"
@@ -13,6 +15,36 @@ const char g_szSymbolEncoding[] = "SymbolEncoding";
 const char g_szZapfDingbatsEncoding[] = "ZapfDingbatsEncoding";
 
 #include "pdfstandardfonts.inc"
+
+namespace {
+
+template <typename... Names>
+constexpr std::array<const char16_t*, sizeof...(Names) + 1> Substitutes(Names... names) {
+    return {names..., nullptr};
+}
+
+constexpr auto kCourier = Substitutes(u"LiberationMono", u"NimbusMonL-Regu");
+constexpr auto kCourierBold = Substitutes(u"LiberationMono-Bold", u"NimbusMonL-Bold");
+constexpr auto kCourierBoldOblique = Substitutes(u"LiberationMono-BoldItalic", u"NimbusMonL-BoldObli");
+constexpr auto kCourierOblique = Substitutes(u"LiberationMono-Italic", u"NimbusMonL-ReguObli");
+constexpr auto kHelvetica = Substitutes(u"LiberationSans", u"NimbusSanL-Regu");
+constexpr auto kHelveticaBold = Substitutes(u"LiberationSans-Bold", u"NimbusSanL-Bold");
+constexpr auto kHelveticaBoldOblique = Substitutes(u"LiberationSans-BoldItalic", u"NimbusSanL-BoldItal");
+constexpr auto kHelveticaOblique = Substitutes(u"LiberationSans-Italic", u"NimbusSanL-ReguItal");
+constexpr auto kSymbol = Substitutes(u"OpenSymbol");
+constexpr auto kTimesBold = Substitutes(u"LiberationSerif-Bold", u"NimbusRomNo9L-Medi");
+constexpr auto kTimesBoldItalic = Substitutes(u"LiberationSerif-BoldItalic", u"NimbusRomNo9L-MediItal");
+constexpr auto kTimesItalic = Substitutes(u"LiberationSerif-Italic", u"NimbusRomNo9L-ReguItal");
+constexpr auto kTimesRoman = Substitutes(u"LiberationSerif", u"NimbusRomNo9L-Regu");
+constexpr auto kZapfDingbats = Substitutes();
+
+}  // namespace
+
+const char16_t* const* const g_StandardFontSubstitutions[g_nStandardFonts] = {
+    kCourier.data(),    kCourierBold.data(),   kCourierBoldOblique.data(),   kCourierOblique.data(),
+    kHelvetica.data(),  kHelveticaBold.data(), kHelveticaBoldOblique.data(), kHelveticaOblique.data(),
+    kSymbol.data(),     kTimesBold.data(),     kTimesBoldItalic.data(),      kTimesItalic.data(),
+    kTimesRoman.data(), kZapfDingbats.data()};
 
 const CStandardFontSynonym g_StandardFontSynonym[g_nStandardFontSynonyms] = {
     {u"Arial", 4},
@@ -106,6 +138,7 @@ const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& b
     return found != end && name == found->m_name ? &g_StandardFont[found->m_font] : nullptr;
 }
 
+#include "pdfcodepagemap.inc"
 #include "pdffonttables.inc"
 
 wchar_t GetCanonicalDecomposition(wchar_t character) {
@@ -184,6 +217,24 @@ const char* CUnicodeToGlyphMap::GetGlyphName(unsigned short unicode) const {
     const TEntry* found = std::lower_bound(
         begin, end, unicode, [](const TEntry& entry, unsigned short key) { return entry.unicode < key; });
     return found != end && found->unicode == unicode ? g_szGlyph[found->glyph] : nullptr;
+}
+
+namespace {
+
+// The allocators disagree on what a negative array length throws (or whether
+// it throws at all), so the length is checked first.
+std::size_t ArrayLength(int count) {
+    if (count < 0) throw std::bad_array_new_length();
+    return static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+CUnicodeToGlyphNameMap::CUnicodeToGlyphNameMap(int count, const unsigned short* unicodes, const char** glyphs)
+    : m_entries(new TEntry[ArrayLength(count)]), m_nEntries(count) {
+    for (int i = 0; i < count; ++i) m_entries[i] = {unicodes[i], glyphs[i]};
+    std::sort(m_entries.get(), m_entries.get() + count,
+              [](const TEntry& a, const TEntry& b) { return a.unicode < b.unicode; });
 }
 
 }  // namespace PDF

@@ -85,6 +85,10 @@ inline constexpr int g_nStandardFontSynonyms = 70;
 // Sorted by 16-bit units.
 extern const CStandardFontSynonym g_StandardFontSynonym[g_nStandardFontSynonyms];
 
+// Per standard font (in the order of g_StandardFont) the installed fonts that
+// may stand in for it, in the order to try them; each list ends with null.
+extern const char16_t* const* const g_StandardFontSubstitutions[g_nStandardFonts];
+
 // The standard font a base font name or one of its synonyms names, after
 // dropping a subset tag ("ABCDEF+"); null when it names none.
 const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& baseFont);
@@ -101,6 +105,19 @@ extern const unsigned short g_iCP1256[256];
 extern const unsigned short g_iCP1257[256];
 // The geometric symbols of codes 32 to 55 that compound fonts show.
 extern const unsigned short g_iStdSymbolsEncoding[256];
+
+// The code pages that hold the characters first to last, as the bits of the
+// OS/2 field ulCodePageRange1; the reserved bits 22, 23 and 24 stand for the
+// character sets of the Symbol font, the ZapfDingbats font and the symbol
+// encoding of compound fonts (g_iStdSymbolsEncoding).
+struct TOs2CprRange {
+    unsigned int m_codePages;
+    unsigned short m_first;
+    unsigned short m_last;
+};
+extern const int g_nOs2CprMaps;
+// Sorted by character; characters of no code page have no range.
+extern const TOs2CprRange g_Os2CprMap[];
 
 // A character whose canonical decomposition is a single character.
 struct TDecomposition {
@@ -205,5 +222,30 @@ private:
 };
 
 extern CUnicodeToGlyphMap g_unicodetoglyphmap;
+
+// Glyph names by Unicode value, from parallel arrays of values and names.
+class CUnicodeToGlyphNameMap {
+public:
+    struct TEntry {
+        unsigned short unicode;
+        const char* glyph;  // not owned
+    };
+
+    // Throws std::bad_array_new_length for a negative count.
+    CUnicodeToGlyphNameMap(int count, const unsigned short* unicodes, const char** glyphs);
+
+    // Sorted by Unicode value; of equal values in no particular order.
+    std::unique_ptr<TEntry[]> m_entries;
+    int m_nEntries = 0;
+};
+
+// The multiple-master sans-serif and serif Type 1 programs (PFB segments)
+// from which replacements for fonts neither embedded nor installed are
+// synthesised. The library carries none yet, so such a synthesis finds no
+// program and fails.
+inline constexpr const unsigned char* g_mm_zx = nullptr;
+inline constexpr unsigned long g_mm_zx_size = 0;
+inline constexpr const unsigned char* g_mm_zy = nullptr;
+inline constexpr unsigned long g_mm_zy_size = 0;
 
 }  // namespace PDF
