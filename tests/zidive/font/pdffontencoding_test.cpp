@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "pdfencoding_fuzz.h"
 #include "pdffile_double.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffonttables.h"
@@ -20,16 +21,8 @@
 namespace PDF {
 namespace {
 
-class CTestFont : public CFont {
-public:
-    CTestFont(int type, const char16_t* baseFont) : m_type(type) {
-        m_baseFont = ZAZ::CBasicString<unsigned short>(reinterpret_cast<const unsigned short*>(baseFont));
-    }
-    int GetType() override { return m_type; }
-
-private:
-    int m_type;
-};
+// A font of a kind and base font name, with the base answers otherwise.
+using CTestFont = Fuzzing::CFuzzFont;
 
 CObjectPtr Name(const char* text) {
     return CObjectPtr(new CNameObject(text));
