@@ -146,6 +146,9 @@ public:
     unsigned long OnGetPreferredBufferSize() const override;
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
 
+    // The bytes read from the source and kept so far.
+    unsigned long long GetCachedLength() const { return m_cached; }
+
 private:
     // Reads the source on until `blocks` blocks are cached or it ends.
     void CacheBlocks(unsigned long long blocks);

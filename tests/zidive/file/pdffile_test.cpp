@@ -485,24 +485,24 @@ TEST_F(FileTest, StreamWhoseLengthIsItselfFailsInsteadOfRecursing) {
     EXPECT_TRUE(stream->IsDictionary());
 }
 
-TEST_F(FileTest, TenObjectStreamsStayDecodedLeastRecentlyUsedLeavesFirst) {
-    // Objects 1 to 11, each alone in stream 100 + number.
+TEST_F(FileTest, DecodedObjectStreamsStayWithinTheirByteBudgetOldestLeavingFirst) {
+    // Objects 1 to 3, each a 7 MB string alone in stream 100 + number: two
+    // streams fit the budget, the third evicts the first.
     CPdfBuilder pdf("%PDF-1.5\n");
     pdf.Object(20, "<</Type /Catalog>>");
-    for (int number = 1; number <= 11; ++number)
-        pdf.ObjectStream(100 + number, {{number, "(" + std::to_string(number) + ")"}});
+    const std::string large(7 << 20, 'x');
+    for (int number = 1; number <= 3; ++number) pdf.ObjectStream(100 + number, {{number, "(" + large + ")"}});
     pdf.XRefStream(200, " /Size 201 /Root 20 0 R");
     PDF::Testing::CLogCapture log;
     ASSERT_TRUE(Open(pdf.Text()));
-    for (int number = 1; number <= 11; ++number) EXPECT_EQ(Text(Value(number)), std::to_string(number));
+    for (int number = 1; number <= 2; ++number) EXPECT_EQ(Value(number)->GetLength(), 7 << 20);
+    EXPECT_EQ(log.Count("Unloading ObjStm"), 0);
+    EXPECT_EQ(Value(3)->GetLength(), 7 << 20);
     EXPECT_EQ(log.Count("Unloading ObjStm 101."), 1);
-    EXPECT_EQ(log.Count("Unloading ObjStm 102."), 0);
-    // Using 102 again keeps it; the next stream evicts 103 instead.
-    EXPECT_EQ(Text(Value(2)), "2");
+    EXPECT_EQ(log.Count("Unloading ObjStm"), 1);
+    // The kept stream serves its object again without decoding.
+    EXPECT_EQ(Value(2)->GetLength(), 7 << 20);
     EXPECT_EQ(log.Count("Loading ObjStm 102."), 1);
-    EXPECT_EQ(Text(Value(1)), "1");
-    EXPECT_EQ(log.Count("Unloading ObjStm 103."), 1);
-    EXPECT_EQ(log.Count("Unloading ObjStm 102."), 0);
 }
 
 TEST_F(FileTest, ObjectStreamsListedBeforeAnyLoad) {

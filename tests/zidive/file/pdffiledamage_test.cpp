@@ -213,8 +213,11 @@ TEST_F(FileDamageTest, NullInAnObjectStreamLoadsAsAtAPosition) {
     ASSERT_TRUE(Open(Fixture("null-in-object-stream")));
     ASSERT_EQ(m_file.GetXRefTable().GetEntry(5).kind, CXRefTable::eCompressed);
     const CObjectPtr null = m_file.GetObject(5, 0);
-    EXPECT_TRUE(null->Load());
-    EXPECT_EQ(null->GetValueObject(), nullptr);
+    // Parsed with the stream's other objects, then from the kept data.
+    for (int load = 0; load < 2; ++load) {
+        EXPECT_TRUE(null->Load());
+        EXPECT_EQ(null->GetValueObject(), nullptr);
+    }
     EXPECT_FALSE(Reported(0x00418309));
     EXPECT_TRUE(m_file.GetObject(6, 0)->Load());
 }

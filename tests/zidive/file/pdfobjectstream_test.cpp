@@ -44,13 +44,17 @@ std::string Hex(const unsigned char* bytes, int length, const char* format) {
 
 // A file with object stream 30 (dictionary and decoded data given; the data
 // stored hex-encoded) and objects 10, 11 and 12 compressed in it.
+// With stored set, data are the stored bytes, and the dictionary names the
+// filters.
 struct TStreamFixture {
-    TStreamFixture(std::string dictionary, const std::string& data) {
-        dictionary.insert(dictionary.size() - 2, "/Filter/ASCIIHexDecode");
+    TStreamFixture(std::string dictionary, const std::string& data, bool stored = false) {
+        if (!stored) dictionary.insert(dictionary.size() - 2, "/Filter/ASCIIHexDecode");
         file.AddStream(
             kStreamNumber, 100, [this, dictionary] { return ParseText(dictionary, &file); },
-            Hex(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), "%02X") +
-                ">");
+            stored ? data
+                   : Hex(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()),
+                         "%02X") +
+                         ">");
         for (int index = 0; index < 3; ++index)
             file.GetXRefTable().AddNewEntry(10 + index, 0, 0, kStreamNumber, index);
         stream.emplace(file.GetObject(kStreamNumber, 0));
@@ -109,18 +113,19 @@ TEST(ObjectStreamTest, EntriesThatDoNotHoldTheObject) {
         {kHeader, 10, -1, "Requested object index -1 exceeds object stream index of object stream 30."},
         // The second pair lacks its offset; the pairs after it are not read.
         {"10 0 11 /X 12 12\n", 11, 1, "Invalid object position in compressed object stream 30"},
-        {"10 0 11 /X 12 12\n", 12, 2, "Object number mismatch in compressed object stream 30: 12 0"},
+        {"10 0 11 /X 12 12\n", 12, 2,
+         "Requested object index 2 exceeds object stream index of object stream 30."},
         {"10 0 11 -6 12 12\n", 11, 1, "Invalid object position in compressed object stream 30"},
-        {"10 0 11 9223372036854775807 12 12\n", 11, 1,
-         "Invalid object position in compressed object stream 30"},
+        // The header ends at First: the offset read is its first digits.
+        {"10 0 11 9223372036854775807 12 12\n", 11, 1, "Object stream 30 places objects beyond"},
         {"10 0 11 1000 12 12\n", 11, 1,
          "Failed to parse compressed object 11 at index 1 in object stream 30."},
     };
     for (const TCase& c : cases) {
         CLogCapture log;
         TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string(c.header) + kObjects);
-        EXPECT_EQ(fixture.Load(c.number, c.index), nullptr) << c.log;
-        EXPECT_EQ(log.Count(c.log), 1) << c.log;
+        EXPECT_EQ(fixture.Load(c.number, c.index), nullptr) << c.header << c.log;
+        EXPECT_EQ(log.Count(c.log), 1) << c.header << c.log;
     }
 }
 
@@ -134,8 +139,8 @@ TEST(ObjectStreamTest, HeaderClaimsBoundedByTheData) {
     const TCase cases[] = {
         {"<</Type/ObjStm/N 2/First 0>>", 0, "Invalid first object position in compressed object stream 30",
          false},
-        // 41 bytes hold at most 10 pairs.
-        {"<</Type/ObjStm/N 2147483647/First 16>>", 10, nullptr, true},
+        // Entries grow with the pairs found before First, not as claimed.
+        {"<</Type/ObjStm/N 2147483647/First 16>>", 3, nullptr, true},
         {"<</Type/ObjStm/N -3/First 16>>", 0, nullptr, false},
         {"<</Type/ObjStm/First 16>>", 0, nullptr, false},
         // Without First the offsets count from -1: offset 0 lies before the data.
@@ -150,6 +155,46 @@ TEST(ObjectStreamTest, HeaderClaimsBoundedByTheData) {
             EXPECT_EQ(log.Count(c.log), 1) << c.dictionary;
         }
         EXPECT_EQ(fixture.Load(10, 0) != nullptr, c.loads) << c.dictionary;
+    }
+}
+
+TEST(ObjectStreamTest, DecodedDataAreReadOnlyAsFarAsTheObjects) {
+    // A megabyte of values behind the objects that no header pair names is
+    // never decoded.
+    std::string filler;
+    while (filler.size() < (1 << 20)) filler += "null ";
+    TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string(kHeader) + kObjects + filler);
+    ASSERT_TRUE(fixture.stream->Load());
+    EXPECT_LT(fixture.stream->TakeDecodedBytes(), 64 << 10);
+    EXPECT_EQ(Text(fixture.Load(12, 2)), "dictionary");
+}
+
+TEST(ObjectStreamTest, ExpandingFiltersAndFarOffsetsStopAtTheLimit) {
+    struct TCase {
+        const char* dictionary;
+        std::string stored;
+        const char* log;
+    };
+    const std::string farHeader = "10 " + std::to_string(CObjectStream::kMaxDecodedBytes + 1) + "\n";
+    const TCase cases[] = {
+        // Five RunLength stages over two bytes would give 2 GB of 0x81: the
+        // header before First is all that is read.
+        {"<</Type/ObjStm/N 1/First 10/Filter[/AHx/RL/RL/RL/RL/RL]>>", "8181>",
+         "Requested object index 0 exceeds object stream index of object stream 30."},
+        {"<</Type/ObjStm/N 1/First 2000000000/Filter/AHx>>", "3130203020>",
+         "Object stream 30 places objects beyond"},
+        {"<</Type/ObjStm/N 1/Filter/AHx>>",
+         Hex(reinterpret_cast<const unsigned char*>(farHeader.data()), static_cast<int>(farHeader.size()),
+             "%02X") +
+             ">",
+         "Object stream 30 places objects beyond"},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        TStreamFixture fixture(c.dictionary, c.stored, true);
+        EXPECT_EQ(fixture.Load(10, 0), nullptr) << c.dictionary;
+        EXPECT_EQ(log.Count(c.log), 1) << c.dictionary;
+        EXPECT_LT(fixture.stream->TakeDecodedBytes(), 64 << 10) << c.dictionary;
     }
 }
 
@@ -337,6 +382,25 @@ TEST(ObjectStreamTest, FilesMadeByOtherToolsReadAsTheyRead) {
         }
         EXPECT_GT(compressed, 0) << name;
     }
+}
+
+TEST(ObjectStreamTest, InterleavedStreamsAreDecodedOnceWhenEveryObjectIsLoaded) {
+    // Object n lies in stream n % 20: loading by number visits each stream
+    // a hundred times.
+    std::ifstream pdf(std::string(CVRN_TEST_DATA_DIR) + "/objstm/interleaved.pdf", std::ios::binary);
+    CBytesFile file(std::string(std::istreambuf_iterator<char>(pdf), {}));
+    ASSERT_TRUE(file.ReadCrossReference());
+    CLogCapture log;
+    for (int number = 3; number < 2003; ++number) {
+        const CObjectPtr value = file.GetObject(number, 0)->GetEntry("Number");
+        ASSERT_NE(value, nullptr) << number;
+        EXPECT_EQ(value->GetIntegerValue(), number);
+    }
+    EXPECT_EQ(log.Count("Loading ObjStm"), 20);
+    // An object loaded again after its value was dropped comes from the
+    // kept data.
+    EXPECT_EQ(file.GetObject(3, 0)->GetEntry("Number")->GetIntegerValue(), 3);
+    EXPECT_EQ(log.Count("Loading ObjStm"), 20);
 }
 
 }  // namespace

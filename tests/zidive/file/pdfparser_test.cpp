@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -228,26 +229,25 @@ TEST(ParserTest, EmptyObjectReportedOnlyToHandlersTakingInformation) {
     EXPECT_TRUE(handler.m_codes.empty());
 }
 
-TEST(ParserTest, ObjectsOfAnObjectStream) {
+TEST(ParserTest, ValuesOfAnObjectStream) {
     // Decoded data of an object stream: the values of objects 7 and 8.
     const std::string data = "<</A 8 0 R>> null";
     PDF::Testing::CRecordingHandler handler;
     PDF::CFile file(&handler);
-    TParserFixture fixture(data, nullptr);
-    const CObjectPtr seven = file.CreateObject(7, 0, PDF::kNoObjectStream);
-    ASSERT_NE(fixture.parser.ParseCompressedObject(seven, 0), nullptr);
-    // With the object's file, the reference is the file's object.
-    EXPECT_EQ(Render(seven->GetValueObject()), "<</A 8 0 R>>");
-    EXPECT_EQ(seven->GetValueObject()->GetEntry("A").Get(), file.GetObject(8, 0).Get());
+    TParserFixture fixture(data, &file);
+    const std::optional<CObjectPtr> seven = fixture.parser.ParseCompressedValue(7, 0);
+    ASSERT_TRUE(seven.has_value());
+    // With the file, the reference is the file's object.
+    EXPECT_EQ(Render(*seven), "<</A 8 0 R>>");
+    EXPECT_EQ((*seven)->GetEntry("A").Get(), file.GetObject(8, 0).Get());
     // The keyword null is the null value, as at a byte position; text that
-    // starts no value loads nothing.
-    const CObjectPtr eight = file.GetObject(8, 0);
-    EXPECT_EQ(fixture.parser.ParseCompressedObject(eight, 13), eight);
-    EXPECT_EQ(eight->GetValueObject(), nullptr);
-    EXPECT_EQ(fixture.parser.ParseCompressedObject(eight, 10), nullptr);
-    // The parser has no error context of its own to report through.
-    EXPECT_TRUE(handler.m_codes.empty());
-    EXPECT_EQ(fixture.parser.ParseCompressedObject(CObjectPtr(), 0), nullptr);
+    // starts no value is none.
+    const std::optional<CObjectPtr> eight = fixture.parser.ParseCompressedValue(8, 13);
+    ASSERT_TRUE(eight.has_value());
+    EXPECT_EQ(*eight, nullptr);
+    EXPECT_FALSE(fixture.parser.ParseCompressedValue(8, 10).has_value());
+    // Both are told to handlers that take every message, as at a position.
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(2, 0x00410305));
     EXPECT_EQ(fixture.parser.GetObjectNumber(), 0);
 }
 

@@ -961,20 +961,26 @@ CObjectStream* CFile::FindObjectStream(int number) {
 }
 
 void CFile::KeepDecoded(CObjectStream* stream) {
-    auto slot = std::find(m_decodedObjectStreams.begin(), m_decodedObjectStreams.end(), stream);
-    if (slot == m_decodedObjectStreams.end()) {
-        slot = m_decodedObjectStreams.end() - 1;
-        if (*slot != nullptr) (*slot)->Unload();
+    const long long bytes = stream->TakeDecodedBytes();
+    if (bytes == 0) return;
+    m_decodedObjectStreams.emplace_back(stream, bytes);
+    m_nDecodedObjectStreamBytes += bytes;
+    // The stream just decoded stays, whatever its size.
+    while (m_nDecodedObjectStreamBytes > kDecodedObjectStreamBytes && m_decodedObjectStreams.size() > 1) {
+        CObjectStream* const oldest = m_decodedObjectStreams.front().first;
+        m_nDecodedObjectStreamBytes -= m_decodedObjectStreams.front().second;
+        m_decodedObjectStreams.pop_front();
+        // A stream decoded again since is kept for its later entry.
+        if (std::none_of(m_decodedObjectStreams.begin(), m_decodedObjectStreams.end(),
+                         [oldest](const auto& kept) { return kept.first == oldest; }))
+            oldest->Unload();
     }
-    std::rotate(m_decodedObjectStreams.begin(), slot, slot + 1);
-    m_decodedObjectStreams.front() = stream;
 }
 
 void CFile::DropObjectStreams() {
-    for (CObjectStream*& stream : m_decodedObjectStreams) {
-        if (stream != nullptr) stream->Unload();
-        stream = nullptr;
-    }
+    for (const auto& [stream, bytes] : m_decodedObjectStreams) stream->Unload();
+    m_decodedObjectStreams.clear();
+    m_nDecodedObjectStreamBytes = 0;
     m_pendingObjectStreams.fill(nullptr);
     m_objectStreams.clear();
 }

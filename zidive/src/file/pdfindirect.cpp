@@ -84,7 +84,7 @@ void CIndirectObject::OnAddContextInfo(ZAZ::CContextError* error) {
 // ------------------------------------------------------- state and loading
 
 void CIndirectObject::EnsureLoaded() {
-    if (m_value == nullptr && m_nOffset >= 0 && m_pFile != nullptr) m_pFile->LoadObject(CObjectPtr(this));
+    if (NeedsLoading() && m_pFile != nullptr) m_pFile->LoadObject(CObjectPtr(this));
 }
 
 void CIndirectObject::OnSetDirty(bool dirty) {

@@ -134,6 +134,8 @@ public:
     // Puts a parsed value and stream object in place without marking the
     // object dirty: what its file does when it loads the object.
     void SetLoaded(const CObjectPtr& value, const CObjectPtr& stream);
+    // A clean object without value: the next access loads it.
+    bool NeedsLoading() const { return m_value == nullptr && m_nOffset >= 0; }
     // Sets the offset without touching the value (the table records a new
     // position; a dirty object becomes clean).
     void SetOffset(long long offset) { m_nOffset = offset; }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "file/pdfgenerator.h"
+#include "file/pdfindirect.h"
 #include "file/pdfparser.h"
 #include "file/pdftokenizer.h"
+#include "radeze/bsefilter.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
@@ -19,12 +22,12 @@ constexpr unsigned long kDataBlockSize = 8192;
 
 // The shortest header pair is a digit, a space and a digit, with a separator
 // before the next pair: N pairs need at least 4 N - 1 bytes. A larger N is a
-// claim the data cannot hold, so the entries are bounded by the data's length
-// rather than allocated as claimed.
+// claim the data cannot hold, so the entries are bounded by the header's
+// length rather than allocated as claimed.
 constexpr long long kMinPairBytes = 4;
 
-long long MaxPairs(long long dataLength) {
-    return (dataLength + 1) / kMinPairBytes;
+long long MaxPairs(long long headerLength) {
+    return (headerLength + 1) / kMinPairBytes;
 }
 
 // First as stored: 0 for a value that is no integer, -1 when missing.
@@ -34,6 +37,32 @@ long long FirstPosition(const CObjectPtr& stream) {
     if (first == nullptr) return -1;
     return first->IsInteger() ? first->Tell() : 0;
 }
+
+// The first bytes of a decoded stream, up to a limit, read in blocks of a
+// fixed size whatever the filters would prefer: what is read of them is kept.
+class CCappedStream : public ZAZ::CFilter {
+public:
+    CCappedStream(IByteStream* source, long long limit) : ZAZ::CFilter(source, nullptr), m_limit(limit) {}
+
+    bool OnIsSeekable() const override { return false; }
+    long long OnGetLength() const override { return -1; }
+    unsigned long OnGetPreferredBufferSize() const override { return kDataBlockSize; }
+    bool OnReset() override {
+        m_position = 0;
+        return HasStream() && m_stream->Reset();
+    }
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
+        if (!HasStream() || m_position >= m_limit) return 0;
+        count = static_cast<unsigned long>(std::min<long long>(count, m_limit - m_position));
+        const unsigned long got = m_stream->Read(buffer, count);
+        m_position += static_cast<long long>(got);
+        return got;
+    }
+    unsigned long OnWrite(const unsigned char*, unsigned long) override { return 0; }
+
+private:
+    long long m_limit;
+};
 
 // Marks a load in progress for as long as it lives.
 class CLoadingScope {
@@ -83,39 +112,108 @@ bool CObjectStream::Load() {
                        "Invalid first object position in compressed object stream {:d}", m_nStreamNumber);
         return false;
     }
-    const long long length = CopyDecodedData();
-    if (count > 0 && length > 0) ReadHeader(std::min<long long>(count, MaxPairs(length)));
+    if (m_nFirst > kMaxDecodedBytes) {
+        ReportBeyondLimit();
+        return false;
+    }
+    if (!OpenDecodedData() || count <= 0) return true;
+    ReadHeader(count);
+    ParseValues();
     return true;
 }
 
-long long CObjectStream::CopyDecodedData() {
+bool CObjectStream::OpenDecodedData() {
     m_data = nullptr;
+    m_cache = nullptr;
     const CByteStreamPtr decoded = Get()->GetDecodedStream();
-    if (decoded == nullptr) return -1;
-    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream(0, kDataBlockSize);
-    // Data that fail to decode part way keep what was decoded before.
-    memory->Copy(decoded);
-    memory->Reset();
-    m_data = new ZAZ::CMemoryInputStream(memory, false);
-    return m_data->IsValid() ? memory->GetLength() : -1;
+    if (decoded == nullptr) return false;
+    // The decoded data are kept only as far as the objects were read, and
+    // never read beyond the limit, however far the filters would expand.
+    const CByteStreamPtr capped = new CCappedStream(decoded, kMaxDecodedBytes);
+    m_cache = new ZAZ::CCachedInputStream(capped);
+    m_data = new ZAZ::CBufferedInputStream(m_cache.Get(), false, kDataBlockSize);
+    return m_data->IsValid();
 }
 
 void CObjectStream::ReadHeader(long long count) {
-    m_entries.assign(static_cast<std::size_t>(count), CEntry{0, 0});
-    m_nCount = static_cast<int>(count);
-    m_data->Seek(0);
-    CScanner scanner(m_data, Get(), m_pFile != nullptr ? m_pFile->GetValidateCompliance()->GetCode() : 0);
-    for (CEntry& entry : m_entries) {
+    // The pairs stand before First: the header is read through a window that
+    // ends there, so a broken header reads no further.
+    const long long headerLength = m_nFirst > 0 ? m_nFirst : kMaxDecodedBytes;
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> header = new ZAZ::CBufferedInputStream(
+        new ZAZ::CEmbeddedStream(m_data.Get(), 0, headerLength), false, kDataBlockSize);
+    CScanner scanner(header, Get(), m_pFile != nullptr ? m_pFile->GetValidateCompliance()->GetCode() : 0);
+    // Entries grow with the pairs found, not with the count claimed.
+    count = std::min(count, MaxPairs(headerLength));
+    m_entries.clear();
+    for (long long pair = 0; pair < count; ++pair) {
         scanner.GetToken();
-        if (scanner.m_token != CScanner::eTokenInteger) return;
-        entry.nObjNumber = static_cast<int>(scanner.m_iValue);
+        if (scanner.m_token != CScanner::eTokenInteger) break;
+        CEntry entry{static_cast<int>(scanner.m_iValue), -1};
         scanner.GetToken();
-        if (scanner.m_token != CScanner::eTokenInteger) {
-            entry.nOffset = -1;
-            return;
-        }
-        entry.nOffset = scanner.m_iValue;
+        const bool complete = scanner.m_token == CScanner::eTokenInteger;
+        if (complete) entry.nOffset = scanner.m_iValue;
+        m_entries.push_back(entry);
+        if (!complete) break;
     }
+    m_nCount = static_cast<int>(m_entries.size());
+}
+
+bool CObjectStream::IsPending(int index) const {
+    const int number = m_entries[static_cast<std::size_t>(index)].nObjNumber;
+    CXRefTable& table = m_pFile->GetXRefTable();
+    if (number < 1 || table.GetObjStreamNumber(number) != m_nStreamNumber ||
+        table.GetObjIndex(number) != index)
+        return false;
+    const CIndirectObject* object = table.GetEntry(number).pObject;
+    return object == nullptr || object->NeedsLoading();
+}
+
+void CObjectStream::ParseValues() {
+    m_values.assign(m_entries.size(), CParsed{});
+    if (m_pFile == nullptr) return;
+    // Every object the table still places here is parsed now, in the order
+    // of the data, so the decoded data are read once, front to back.
+    std::vector<int> order;
+    for (int index = 0; index < m_nCount; ++index)
+        if (IsPending(index)) order.push_back(index);
+    std::stable_sort(order.begin(), order.end(), [this](int left, int right) {
+        return m_entries[static_cast<std::size_t>(left)].nOffset <
+               m_entries[static_cast<std::size_t>(right)].nOffset;
+    });
+    CParser parser(m_pFile, m_data);
+    for (const int index : order) {
+        CParsed& parsed = m_values[static_cast<std::size_t>(index)];
+        parsed.value = ParseEntry(parser, index);
+        parsed.bParsed = true;
+    }
+}
+
+std::optional<CObjectPtr> CObjectStream::ParseEntry(CParser& parser, int index) {
+    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    long long position = 0;
+    // A header offset that points before the data or past any position is
+    // as unusable as a missing one.
+    if (entry.nOffset < 0 || __builtin_add_overflow(m_nFirst, entry.nOffset, &position) || position < 0) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Invalid object position in compressed object stream {:d}",
+                       m_nStreamNumber);
+        return std::nullopt;
+    }
+    if (position >= kMaxDecodedBytes) {
+        ReportBeyondLimit();
+        return std::nullopt;
+    }
+    return parser.ParseCompressedValue(entry.nObjNumber, position);
+}
+
+void CObjectStream::ReportBeyondLimit() const {
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Object stream {:d} places objects beyond {:d} decoded bytes.",
+                   m_nStreamNumber, kMaxDecodedBytes);
+}
+
+long long CObjectStream::TakeDecodedBytes() {
+    // Objects loaded again later may have read further.
+    const long long cached = m_cache != nullptr ? static_cast<long long>(m_cache->GetCachedLength()) : 0;
+    return cached - std::exchange(m_nCountedBytes, cached);
 }
 
 CObjectPtr CObjectStream::LoadObject(const CObjectPtr& object, int index) {
@@ -126,38 +224,42 @@ CObjectPtr CObjectStream::LoadObject(const CObjectPtr& object, int index) {
                        index, m_nStreamNumber);
         return CObjectPtr();
     }
-    if (object == nullptr) return CObjectPtr();
-    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    if (object == nullptr || object->GetType() != eIndirect) return CObjectPtr();
     const int number = object->GetObjNumber();
-    if (number != entry.nObjNumber) {
+    if (number != m_entries[static_cast<std::size_t>(index)].nObjNumber) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                        "Object number mismatch in compressed object stream {:d}: {:d} {:d}", m_nStreamNumber,
-                       number, entry.nObjNumber);
+                       number, m_entries[static_cast<std::size_t>(index)].nObjNumber);
         return CObjectPtr();
     }
-    long long position = 0;
-    // A header offset that points before the data or past any position is
-    // as unusable as a missing one.
-    if (entry.nOffset < 0 || __builtin_add_overflow(m_nFirst, entry.nOffset, &position) || position < 0) {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Invalid object position in compressed object stream {:d}",
-                       m_nStreamNumber);
-        return CObjectPtr();
-    }
-    // Objects collected but not yet written are read from their text.
-    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input = m_data;
-    if (m_pending != nullptr) {
-        if (!m_pendingOutput->Flush()) return CObjectPtr();
-        input = new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize);
-    }
-    if (input == nullptr) return CObjectPtr();
-    CParser parser(object->GetFile(), input);
-    CObjectPtr loaded = parser.ParseCompressedObject(object, position);
-    if (loaded == nullptr) {
+    const std::optional<CObjectPtr> value = TakeValue(index);
+    if (!value) {
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive,
                       "Failed to parse compressed object {:d} at index {:d} in object stream {:d}.", number,
                       index, m_nStreamNumber);
+        return CObjectPtr();
     }
-    return loaded;
+    static_cast<CIndirectObject&>(*object.Get()).SetLoaded(*value, CObjectPtr());
+    return object;
+}
+
+std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
+    // Objects collected but not yet written are read from their text.
+    if (m_pending != nullptr) {
+        if (!m_pendingOutput->Flush()) return std::nullopt;
+        CParser parser(m_pFile, new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize));
+        return ParseEntry(parser, index);
+    }
+    // Values parsed with the others are handed over once and a failure
+    // stands; an object loaded again is parsed from the kept data.
+    if (static_cast<std::size_t>(index) < m_values.size()) {
+        CParsed& parsed = m_values[static_cast<std::size_t>(index)];
+        if (parsed.bParsed && !parsed.value) return std::nullopt;
+        if (std::exchange(parsed.bParsed, false)) return std::exchange(parsed.value, std::nullopt);
+    }
+    if (m_data == nullptr) return std::nullopt;
+    CParser parser(m_pFile, m_data);
+    return ParseEntry(parser, index);
 }
 
 CObjectPtr CObjectStream::GetValue(int index) const {
@@ -168,6 +270,9 @@ CObjectPtr CObjectStream::GetValue(int index) const {
 void CObjectStream::Unload() {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Unloading ObjStm {:d}.", m_nStreamNumber);
     m_data = nullptr;
+    m_cache = nullptr;
+    m_values = {};
+    m_nCountedBytes = 0;
     m_pWriter.reset();
     m_pendingOutput = nullptr;
     m_pending = nullptr;

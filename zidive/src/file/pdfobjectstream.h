@@ -3,8 +3,9 @@
 //
 // The data begin with N pairs "object-number offset", the offsets counted
 // from First; the values follow without "obj" framing. A CObjectStream decodes
-// its stream once, keeps the decoded data in memory and parses single objects
-// out of it when the file asks for them. Written, it collects the text of the
+// its stream once and parses at once every object its file's table still
+// places there, handing each value over when the file asks for it; the decoded
+// data are kept as far as they were read, for objects loaded again. Written, it collects the text of the
 // objects stored into it in memory and writes itself, Flate-compressed, once
 // the text passes a threshold or the file flushes it; until then its objects
 // are read back from the collected text. The file owns its object streams and
@@ -14,15 +15,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
+#include "radeze/bsestreams.h"
 #include "zidive/object/pdfobject.h"
 
 namespace PDF {
 
 class CGenerator;
+class CParser;
 
 class CObjectStream : public CObjectPtr {
 public:
@@ -30,6 +34,11 @@ public:
     // the memory of a stream being collected while keeping enough objects
     // together for compression to pay.
     static constexpr long long m_nObjStmLengthThreshold = 15000;
+    // Objects placed beyond this many decoded bytes are refused, and no
+    // stream is decoded further: writers keep a few hundred small objects
+    // in a stream, far below it, while a chain of expanding filters over a
+    // few bytes could otherwise yield gigabytes.
+    static constexpr long long kMaxDecodedBytes = 64LL << 20;
 
     struct CEntry {
         int nObjNumber;
@@ -43,14 +52,18 @@ public:
     CObjectStream& operator=(const CObjectStream&) = delete;
     virtual ~CObjectStream();
 
-    // Decodes the stream and reads its header; true at once when the header
-    // is loaded. False for a stream that is not an entry in use of its
-    // file's table, for a First of 0 with objects in the stream, and while
-    // the stream is being loaded already.
+    // Decodes the stream, reads its header and parses the objects the table
+    // places here that are not loaded; true at once when the header is
+    // loaded. False for a stream that is not an entry in use of its file's
+    // table, for a First of 0 with objects in the stream or a First beyond
+    // the limit, and while the stream is being loaded already.
     bool Load();
-    // Parses the object of entry index into object; empty when the stream
-    // cannot be loaded or the entry does not hold that object.
+    // Gives object (a numbered object) the value of entry index; empty when
+    // the stream cannot be loaded or the entry does not hold that object.
     CObjectPtr LoadObject(const CObjectPtr& object, int index);
+    // The decoded bytes kept since the last call: what keeping the stream
+    // loaded costs.
+    long long TakeDecodedBytes();
     // The file's numbered object of entry index (generation 0).
     CObjectPtr GetValue(int index) const;
     // Entries run from 0 to GetCount() - 1.
@@ -82,11 +95,22 @@ private:
     // that is itself compressed would be decoded through another object
     // stream, which may be this one.
     bool IsInUse() const;
-    // Keeps the decoded data in memory; their length, -1 without data.
-    long long CopyDecodedData();
-    // Reads count header pairs; entries after a pair that is not two
-    // integers keep number 0 and offset 0.
+    // Opens the decoded data; false when the stream has none.
+    bool OpenDecodedData();
+    // Reads up to count header pairs, stopping after the first that is not
+    // two integers (its offset -1).
     void ReadHeader(long long count);
+    // Whether the table places an object of the stream at entry index that
+    // is not loaded.
+    bool IsPending(int index) const;
+    void ParseValues();
+    // The value of entry index read by parser (the keyword null the null
+    // value); none when no value stands there, reported.
+    std::optional<CObjectPtr> ParseEntry(CParser& parser, int index);
+    void ReportBeyondLimit() const;
+    // The value of entry index, taken from the values parsed before or read
+    // from the data.
+    std::optional<CObjectPtr> TakeValue(int index);
     // The place of the object numbered number, its entry moved to the end
     // when it has one already.
     CEntry& PlaceFor(int number);
@@ -98,7 +122,19 @@ private:
     std::vector<CEntry> m_entries;
     int m_nCount = 0;
     long long m_nFirst = 0;
-    ZAZ::CObjectPtr<ZAZ::CMemoryInputStream> m_data;
+    // The decoded data as far as they were read, and the reader over them.
+    ZAZ::CObjectPtr<ZAZ::CCachedInputStream> m_cache;
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_data;
+    // Per entry: whether it was parsed with the others and not yet handed
+    // over, and what parsing found (none when it failed, reported then; the
+    // keyword null is the null value, which is why the flag is needed).
+    struct CParsed {
+        bool bParsed = false;
+        std::optional<CObjectPtr> value;
+    };
+    std::vector<CParsed> m_values;
+    // The decoded bytes TakeDecodedBytes told already.
+    long long m_nCountedBytes = 0;
     CFile* m_pFile;
     bool m_bLoading = false;
     // Writing: the collected text, the buffer over it and the generator that

@@ -488,21 +488,17 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     return object;
 }
 
-CObjectPtr CParser::ParseCompressedObject(const CObjectPtr& object, long long position) {
-    if (object == nullptr || object->GetType() != eIndirect) return CObjectPtr();
-    auto& target = static_cast<CIndirectObject&>(*object.Get());
-    const CObjectNumberScope scope(m_nObjectNumber, target.GetObjNumber());
-    m_pFile = target.GetFile();
-    if (!Seek(position)) return CObjectPtr();
+std::optional<CObjectPtr> CParser::ParseCompressedValue(int number, long long position) {
+    const CObjectNumberScope scope(m_nObjectNumber, number);
+    if (!Seek(position)) return std::nullopt;
     m_pScanner->GetToken();
     const bool null = m_pScanner->m_token == CScanner::eTokenNull;
-    const CObjectPtr value = ParseValue();
+    CObjectPtr value = ParseValue();
     if (value == nullptr) ReportEmptyObject();
     // The keyword null is a value like any other, as it is at a byte
     // position; text that starts no value is no object.
-    if (value == nullptr && !null) return CObjectPtr();
-    target.SetLoaded(value, CObjectPtr());
-    return object;
+    if (value == nullptr && !null) return std::nullopt;
+    return value;
 }
 
 CSecurityHandler* CParser::DecryptorFor(const CIndirectObject& object) const {

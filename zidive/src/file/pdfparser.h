@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "file/pdftokenizer.h"
@@ -71,11 +72,10 @@ public:
     // length of its data (not the data), correcting a wrong "Length". Null
     // when the framing is broken or names another object.
     CObjectPtr ParseObject(const CObjectPtr& object);
-    // Loads a numbered object from position in the decoded data of the
-    // object stream this parser reads; the object's file becomes the
-    // parser's. Null when no value stands there; the keyword null loads as
-    // the null value.
-    CObjectPtr ParseCompressedObject(const CObjectPtr& object, long long position);
+    // The value at position in the decoded data of an object stream, its
+    // errors reported for object number; none when no value stands there.
+    // The keyword null is a value (the null value), as at a byte position.
+    std::optional<CObjectPtr> ParseCompressedValue(int number, long long position);
 
     // The frame of a file. Positions count from the header; a position of 0
     // reads from the current one. Each records what it finds in the file.

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -412,9 +413,13 @@ private:
     bool m_bUseObjectStreams = false;
     // Ordered by stream number.
     std::vector<std::unique_ptr<CObjectStream>> m_objectStreams;
-    // Decoded object streams kept, most recently used first.
-    static constexpr std::size_t kDecodedObjectStreams = 10;
-    std::array<CObjectStream*, kDecodedObjectStreams> m_decodedObjectStreams{};
+    // Decoded object streams kept with their parsed values, oldest first,
+    // with the decoded bytes each read. Beyond the budget the oldest are
+    // unloaded: it holds the objects of several hundred typical streams, so
+    // that files interleaving their streams decode each once.
+    static constexpr long long kDecodedObjectStreamBytes = 16LL << 20;
+    std::deque<std::pair<CObjectStream*, long long>> m_decodedObjectStreams;
+    long long m_nDecodedObjectStreamBytes = 0;
     CObjectPtr m_trailer, m_root, m_encrypt, m_info;
     std::pair<CString, CString> m_ids;
     CObjectPtr m_linearization;
