@@ -5,6 +5,7 @@
 
 #include "radeze/bselog.h"
 #include "zidive/color/pdfexponentialfunction.h"
+#include "zidive/color/pdfsampledfunction.h"
 #include "zidive/color/pdfstitchingfunction.h"
 #include "zidive/object/pdfcontent.h"
 
@@ -100,6 +101,8 @@ std::unique_ptr<CFunction> BuildArray(const CObjectPtr& array, CFunctionBudget& 
 std::unique_ptr<CFunction> BuildTyped(const CObjectPtr& object, CFunctionBudget& budget) {
     const int type = FunctionTypeOf(object);
     switch (type) {
+        case 0:
+            return std::make_unique<CType0Function>(object, &budget);
         case 2:
             return std::make_unique<CType2Function>(object);
         case 3:
