@@ -54,6 +54,9 @@ packages=(
   # benchmarks: qpdf's library and mutool read the large PDF file beside the
   # library, GNU time measures their peak memory (bench/zidive/pdffile_bench)
   libqpdf-dev mupdf-tools time
+  # tests: ghostscript runs the calculator functions' operators on the same
+  # procedures as the library (tests/zidive/color/pdfcalculator_test.cpp)
+  ghostscript
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "radeze/bselog.h"
+#include "zidive/color/pdfcalculatorfunction.h"
 #include "zidive/color/pdfexponentialfunction.h"
 #include "zidive/color/pdfsampledfunction.h"
 #include "zidive/color/pdfstitchingfunction.h"
@@ -107,6 +108,8 @@ std::unique_ptr<CFunction> BuildTyped(const CObjectPtr& object, CFunctionBudget&
             return std::make_unique<CType2Function>(object);
         case 3:
             return std::make_unique<CType3Function>(object, &budget);
+        case 4:
+            return std::make_unique<CType4Function>(object);
         default:
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unknown function type {:d}", type);
             return nullptr;
