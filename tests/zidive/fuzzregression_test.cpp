@@ -4,6 +4,7 @@
 
 #include "fuzz_replay.h"
 #include "pdffile_fuzz.h"
+#include "pdffunction_fuzz.h"
 #include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
 #include "pdfstructure_fuzz.h"
@@ -38,6 +39,10 @@ TEST(ZidiveFuzzRegressionTest, KeptFileInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftokenizer", Fuzzing::FuzzPDFTokenizer);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptFunctionInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdffunction", Fuzzing::FuzzPDFFunction);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {
