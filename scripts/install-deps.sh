@@ -55,7 +55,9 @@ packages=(
   # library, GNU time measures their peak memory (bench/zidive/pdffile_bench)
   libqpdf-dev mupdf-tools time
   # tests: ghostscript runs the calculator functions' operators on the same
-  # procedures as the library (tests/zidive/color/pdfcalculator_test.cpp)
+  # procedures as the library (tests/zidive/color/pdfcalculator_test.cpp) and
+  # draws the images whose tint transforms the functions' buffer form
+  # converts (tests/zidive/color/pdffunction_test.cpp)
   ghostscript
 )
 

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "function_support.h"
+#include "pdfbuilder.h"
+#include "tool_support.h"
 #include "zidive/color/pdfexponentialfunction.h"
 #include "zidive/color/pdfstitchingfunction.h"
 
@@ -13,6 +19,7 @@ namespace PDF {
 namespace {
 
 using Testing::CFunctionFile;
+using Testing::CFunctionPtr;
 using Testing::CLogCapture;
 using Testing::Convert;
 using Testing::Evaluate;
@@ -297,6 +304,137 @@ TEST(StitchingFunction, NestingThatLoopsOrRunsDeepIsRefused) {
     EXPECT_EQ(CType3Function(file.GetObject(self, 0)).IsEvaluable(), false);
     // 15 levels below the top are allowed.
     EXPECT_NE(file.MakeFunction(deepest - 5), nullptr);
+}
+
+// The pixels of a PPM file (P6, maxval 255); empty when it is none.
+std::vector<unsigned char> ReadPixmap(const std::filesystem::path& path, int& width, int& height) {
+    std::ifstream file(path, std::ios::binary);
+    // Header fields, each after white space and comment lines.
+    const auto field = [&file] {
+        std::string text;
+        while (file >> text && text[0] == '#') std::getline(file, text);
+        return text;
+    };
+    const std::string magic = field();
+    width = std::atoi(field().c_str());
+    height = std::atoi(field().c_str());
+    const int maxval = std::atoi(field().c_str());
+    file.get();
+    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return {};
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    file.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return file ? pixels : std::vector<unsigned char>{};
+}
+
+// A one-page file whose page is an image of width x height samples in the
+// colour space space, one device pixel per sample at 72 dpi; the function
+// (object 5) is written as given, with its stream data when there is some.
+std::string ImagePage(int width, int height, const std::string& space, const std::string& function,
+                      const std::string& functionData, const std::string& samples) {
+    Testing::CPdfBuilder pdf;
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    pdf.Object(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+                      "] /Resources <</XObject <</Im 4 0 R>>>> /Contents 6 0 R>>");
+    pdf.Stream(4,
+               "/Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
+                   " /BitsPerComponent 8 /ColorSpace " + space,
+               samples);
+    if (functionData.empty())
+        pdf.Object(5, function);
+    else
+        pdf.Stream(5, function.substr(2, function.size() - 4), functionData);
+    pdf.Stream(6, "", "q " + w + " 0 0 " + h + " 0 0 cm /Im Do Q");
+    pdf.XRefTable("/Size 7 /Root 1 0 R");
+    return pdf.Text();
+}
+
+std::string SampleBytes(std::size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+// Tint transforms onto DeviceRGB converted by the buffer form against the
+// pixels that ghostscript draws for images in Separation and DeviceN spaces
+// with the same functions. (mutool draw is no reference here: without
+// colour management it maps such images between the colours of the lowest
+// and highest tints instead of through the tint transform.)
+TEST(Function, BufferFormMatchesGhostscript) {
+    if (!Testing::Succeeds("gs --version")) GTEST_SKIP() << "ghostscript is not installed";
+    struct TCase {
+        std::string label;
+        int inputs;
+        std::string function;  // dictionary text
+        std::string data;      // stream data of a sampled or calculator function
+    };
+    std::vector<TCase> cases = {
+        {"exponential", 1, "<</FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.2 0.5 0.9] /N 1.7>>", ""},
+        {"stitching", 1,
+         "<</FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 1 0] /Functions [<</FunctionType 2 "
+         "/Domain [0 "
+         "1] /C0 [0 0 0] /C1 [1 0.5 0.2] /N 1>> <</FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0.3 0.3 1] "
+         "/N "
+         "2>>]>>",
+         ""},
+        {"calculator", 1, "<</FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]>>",
+         "{ dup 0.5 mul exch dup dup mul 1 exch sub exch 0.5 gt { 0.9 } { 0.3 } ifelse }"},
+        {"calculator of two inputs", 2, "<</FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]>>",
+         "{ 2 copy mul 3 1 roll 2 copy sub abs 3 1 roll add 0.5 mul }"},
+    };
+    const int bitsPerSample[] = {1, 2, 4, 8, 12, 16, 24, 32};
+    for (const int bits : bitsPerSample) {
+        const std::string b = std::to_string(bits);
+        cases.push_back({"sampled, " + b + " bits", 1,
+                         "<</FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [5] /BitsPerSample " +
+                             b + (bits == 8 ? " /Encode [4 0] /Decode [0 1 1 0 0.2 0.8]" : "") + ">>",
+                         SampleBytes((5 * 3 * bits + 7) / 8, bits)});
+        if (bits == 8 || bits == 16)
+            cases.push_back(
+                {"sampled of two inputs, " + b + " bits", 2,
+                 "<</FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [3 4] /BitsPerSample " + b +
+                     " /Encode [0 2 3 0]>>",
+                 SampleBytes((12 * 3 * bits + 7) / 8, bits)});
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cvrn_function_render";
+    std::filesystem::create_directories(folder);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Separation: a row of the 256 tints; DeviceN: 16 x 16 pairs.
+        const int width = c.inputs == 1 ? 256 : 16, height = c.inputs == 1 ? 1 : 16;
+        std::string samples;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                samples += static_cast<char>(c.inputs == 1 ? x : x * 17);
+                if (c.inputs == 2) samples += static_cast<char>(y * 17);
+            }
+        const std::string space = c.inputs == 1 ? "[/Separation /Spot /DeviceRGB 5 0 R]"
+                                                : "[/DeviceN [/SpotA /SpotB] /DeviceRGB 5 0 R]";
+        const std::filesystem::path pdf = folder / "page.pdf", pixmap = folder / "page.ppm";
+        std::ofstream(pdf, std::ios::binary) << ImagePage(width, height, space, c.function, c.data, samples);
+
+        Testing::CFunctionFile file;
+        const CFunctionPtr function = file.MakeFunction(file.Add(c.function, c.data, !c.data.empty()));
+        ASSERT_NE(function, nullptr);
+        const std::vector<unsigned char> ours =
+            Convert(*function, std::vector<unsigned char>(samples.begin(), samples.end()), c.inputs);
+
+        ASSERT_TRUE(Testing::Succeeds("gs -q -dSAFER -dBATCH -dNOPAUSE -r72 -sDEVICE=ppmraw -sOutputFile=" +
+                                      pixmap.string() + " " + pdf.string()));
+        int w = 0, h = 0;
+        const std::vector<unsigned char> pixels = ReadPixmap(pixmap, w, h);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
+        ASSERT_EQ(pixels.size(), ours.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(pixels[i] - ours[i]));
+        EXPECT_LE(worst, 2);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
