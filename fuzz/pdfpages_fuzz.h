@@ -3,10 +3,12 @@
 // fetched by position and found again by object, its boxes, rotation,
 // inherited resources and content read (up to a bound of bytes); then the
 // tree is changed: the first page moved to the end, a new page inserted in
-// the middle and the last page removed, and every position read again. The
-// changed tree is stored and the document written as an update of the input,
-// which is opened again and its pages read. Anything the sanitizers see
-// aborts.
+// the middle and the last page removed, and every position read again. Then
+// the document changes its pages: each is handed out with its companion and
+// its annotations, the last is moved to the front, the middle one deleted
+// and a new one appended. The changed tree is stored and the document
+// written as an update of the input, which is opened again and its pages
+// read. Anything the sanitizers see aborts.
 #pragma once
 
 #include <algorithm>
@@ -75,6 +77,19 @@ inline void EditPages(CBTree& tree) {
     ReadPages(tree);
 }
 
+inline void EditDocumentPages(CDocument& document) {
+    const int count = document.GetPageCount();
+    // Moving and deleting hand out every page behind the one changed.
+    if (count > kFuzzedPages) return;
+    for (int position = 1; position <= count; ++position) {
+        const CPage page = document.GetPage(position);
+        for (int index = 0; index < page.GetAnnotCount(); ++index) page.GetAnnot(index);
+    }
+    document.MovePage(count, 1);
+    document.DeletePage((count + 1) / 2);
+    document.AddPage(document.CreatePage());
+}
+
 inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
     // Written to, the stream takes the update after the input.
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
@@ -84,6 +99,7 @@ inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
         CBTree* tree = OpenPages(document, stream.Get(), true);
         if (tree == nullptr) return 0;
         EditPages(*tree);
+        EditDocumentPages(document);
         tree->Store();
         document.Flush();
         document.Close();

@@ -517,9 +517,16 @@ CObjectPtr CBTree::RemovePage(int position) {
     return page;
 }
 
+// A page that cannot be placed at to goes back to from rather than out of
+// the tree.
 bool CBTree::MovePage(int from, int to) {
+    const int count = GetPageCount();
+    if (to < 1 || to > count) return false;
     CObjectPtr page = RemovePage(from);
-    return page != nullptr && AddPage(page, to) > 0;
+    if (page == nullptr) return false;
+    if (AddPage(page, to) > 0) return true;
+    AddPage(page, from);
+    return false;
 }
 
 void CBTree::Store() {

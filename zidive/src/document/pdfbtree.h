@@ -63,7 +63,8 @@ public:
     int AddPage(CObjectPtr& page, int position);
     // Takes the page at position out of the tree; null when it cannot.
     CObjectPtr RemovePage(int position);
-    // to is a position in the tree without the moved page.
+    // to is a position in the tree without the moved page; false, with the
+    // tree unchanged, when either position lies outside 1 to the count.
     bool MovePage(int from, int to);
 
     // Writes the changed nodes from the catalog down.

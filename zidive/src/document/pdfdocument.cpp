@@ -243,7 +243,7 @@ void CDocument::TellListeners() {
 
 void CDocument::ReleaseOpenState() {
     m_pCatalog = nullptr;
-    m_mapSemanticObjects.clear();
+    DetachSemanticObjects();
     m_pPageTree.reset();
     ClearEmbeddedFiles();
 }
@@ -736,8 +736,11 @@ bool CPage::GetDeviceColorant(unsigned short* buffer, int size) const {
     return true;
 }
 
+// The companion goes with the value: it is made again on next use.
 void CPage::Unload() {
     if (*this == nullptr || (*this)->IsLocked() || (*this)->IsDirty()) return;
+    if (CPage_new* companion = GetCompanion())
+        static_cast<CDocument*>((*this)->GetUserData())->ReleasePageCompanion(companion);
     (*this)->Unload();
 }
 

@@ -1212,6 +1212,8 @@ CObjectStream* CFile::PendingObjectStream(TObjStmCategory category) {
     if (slot != nullptr && slot->IsCollecting()) return slot;
     const CObjectPtr object = CreateObject(0, 0, kNoObjectStream);
     if (object == nullptr) return nullptr;
+    // Met later in the same pass, it would be written empty.
+    if (m_bStoringRevision) object->Lock();
     const int number = object->GetObjNumber();
     const auto place = std::lower_bound(m_objectStreams.begin(), m_objectStreams.end(), number,
                                         [](const std::unique_ptr<CObjectStream>& stream, int key) {
@@ -1246,14 +1248,16 @@ bool CFile::Flush() {
 
     // The objects still being collected are written last: the pass over the
     // table must not write their streams half filled.
-    std::vector<CObjectStream*> collecting;
     for (CObjectStream* stream : m_pendingObjectStreams) {
-        if (stream != nullptr && stream->IsCollecting() && (*stream)->Lock()) collecting.push_back(stream);
+        if (stream != nullptr && stream->IsCollecting()) (*stream)->Lock();
     }
-    if (!Generator().StoreObjects(m_xrefTable, revisionStart)) {
+    m_bStoringRevision = true;
+    const bool stored = Generator().StoreObjects(m_xrefTable, revisionStart);
+    m_bStoringRevision = false;
+    if (!stored) {
         // Streams that were written meanwhile have dropped the lock already.
-        for (CObjectStream* stream : collecting) {
-            if (stream->IsCollecting()) (*stream)->Unlock();
+        for (CObjectStream* stream : m_pendingObjectStreams) {
+            if (stream != nullptr && stream->IsCollecting() && (*stream)->IsLocked()) (*stream)->Unlock();
         }
         return false;
     }

@@ -11,6 +11,7 @@
 #include "radeze/bseobject.h"
 #include "zidive/document/pdfextensions.h"
 #include "zidive/document/pdfnametree.h"
+#include "zidive/document/pdfpagecompanion.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/file/pdftraverser.h"
 #include "zidive/object/pdfobject.h"
@@ -21,6 +22,7 @@ namespace PDF {
 
 class CBTree;
 class CColorSpace;
+class CPage;
 class CDocument;
 class CFile;
 class CFont;
@@ -104,6 +106,31 @@ public:
     CBTree* GetPageTree() const { return m_pPageTree.get(); }
     int GetPageCount() const;
 
+    // Pages with their companions. Positions are 1-based.
+    // The page at position, its companion made sure of (numbered position);
+    // empty outside 1 to the page count.
+    CPage GetPage(int position);
+    // The position of the page object, 0 when it is not in the tree.
+    int GetPage(const CPage& page);
+    // The companion of a page of the tree, made when missing; null for a
+    // page without object number or not in the tree. The document keeps it.
+    CPage_new* GetPageNew(const CObjectPtr& page);
+    // A new page, or the output page standing for source (a page of another
+    // document), with a companion numbered for the end of the document;
+    // not in the tree until AddPage.
+    CPage CreatePage();
+    CPage CreatePage(const CPage& source);
+    // Appends page at the end of the tree.
+    bool AddPage(const CPage& page);
+    // Moves the page at from to position to, or deletes the page at
+    // position; the companions of the pages that change place are
+    // renumbered. False, with nothing changed, for a position outside 1 to
+    // the page count or a page in the range without object number.
+    bool MovePage(int from, int to);
+    bool DeletePage(int position);
+    // Lets go of a companion the document made (the page is unloaded).
+    void ReleasePageCompanion(CPage_new* companion);
+
     // The conformance level, determined on first request for an opened
     // document; what was set before Create for a created one.
     const CCompliance& GetCompliance();
@@ -166,6 +193,12 @@ private:
     void ApplyComplianceVersion();
     void StoreEmbeddedFiles();
     void ClearEmbeddedFiles();
+    void NotePageTreeChange();
+    CPage_new* FindPageCompanion(const CObjectPtr& page) const;
+    CPage_new* MakePageCompanion(const CObjectPtr& page, int number);
+    // Unlinks the registered companions and annotations from the document
+    // and their pages, then empties the registry.
+    void DetachSemanticObjects();
 
     TObjStmCategory m_aObjStmCategory[kObjStmKinds];
     bool m_bModified = false;
@@ -175,6 +208,8 @@ private:
     std::unique_ptr<CFile> m_pOwnedFile;
     std::unique_ptr<CBTree> m_pPageTree;
     std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;
+    // The companions made for the document's pages, one reference each.
+    std::unordered_map<CPage_new*, ZAZ::CObjectPtr<CPage_new>> m_aPageCompanions;
     bool m_bDummyCollectionCover = false;
     int m_nNextResourceNumber = 0;
     CCompliance m_compliance;
@@ -258,8 +293,16 @@ public:
     // when there is no such entry or nowhere to write.
     bool GetDeviceColorant(unsigned short* buffer, int size) const;
 
-    // Drops the page's value unless it is locked or changed; it is read
-    // again on next use.
+    // The page's companion in the document that handed it out: its number
+    // and its annotations. 0, null or false without companion.
+    int GetPageNo() const;
+    int GetAnnotCount() const;
+    CAnnotation* GetAnnot(int index) const;
+    bool AddAnnot(CAnnotation* annotation) const;
+    bool DeleteAnnot(CAnnotation* annotation) const;
+
+    // Drops the page's value and its companion unless the page is locked or
+    // changed; both are made again on next use.
     void Unload();
 
     // From user space to the page as shown (inverse: back), within box (the
@@ -269,6 +312,7 @@ public:
     void ConvertPoint(const CVector& in, CVector& out, bool inverse, const CRect* box, int rotation) const;
 
 private:
+    CPage_new* GetCompanion() const;
     bool GetBox(const char* key, CRect& r) const;
     void SetEntry(const char* key, const CObjectPtr& value);
     void SetEntry(const char* key, const CRect& r) { SetEntry(key, static_cast<CObjectPtr>(r)); }

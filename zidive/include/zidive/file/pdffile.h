@@ -440,6 +440,9 @@ private:
     std::unique_ptr<CGenerator> m_pGenerator;
     // The object stream collecting objects of each category, or null.
     std::array<CObjectStream*, kNoObjectStream> m_pendingObjectStreams{};
+    // A flush is storing the revision's objects: object streams begun now
+    // are locked like those collecting before.
+    bool m_bStoringRevision = false;
     long long m_nSavedBytes = 0;
     std::vector<long long> m_revisionEnds;
     // Where the objects of the revision being written begin, relative to the
