@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document_support.h"
 #include "pdfbuilder.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
@@ -31,20 +32,9 @@ std::string ReadFile(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A document opened for update on a copy of bytes; the update lands in the
-// same stream.
-struct CUpdated {
-    explicit CUpdated(const std::string& bytes) : stream(new ZAZ::CMemoryStream()) {
-        stream->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        stream->Reset();
-        opened = document.Open(stream.Get(), CTextString(), true);
-    }
-    // Closes the document and gives what the stream holds.
-    std::string Written() {
-        document.Close();
-        stream->Reset();
-        return Testing::ReadAll(stream.Get());
-    }
+// A document opened for update, with its pages' objects and companions.
+struct CUpdated : Testing::CUpdatedDocument {
+    using CUpdatedDocument::CUpdatedDocument;
     std::vector<int> Numbers() {
         std::vector<int> numbers;
         for (int position = 1; position <= document.GetPageCount(); ++position)
@@ -57,10 +47,6 @@ struct CUpdated {
             numbers.push_back(document.GetPage(position).GetPageNo());
         return numbers;
     }
-
-    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream;
-    CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
-    bool opened = false;
 };
 
 std::vector<int> Positions(int count) {

@@ -189,11 +189,10 @@ bool CDocument::EndDocument() {
     m_standardExtensions.Store();
     StoreEmbeddedFiles();
     const CObjectPtr catalog = GetCatalog();
+    // Only a root this document created holds a lock of its own.
+    UnlockStructTreeRoot();
     const CObjectPtr structure = Entry(catalog, "StructTreeRoot");
-    if (structure != nullptr) {
-        structure->Unlock();
-        structure->Store(true);
-    }
+    if (structure != nullptr) structure->Store(true);
     const CObjectPtr form = Entry(catalog, "AcroForm");
     if (catalog != nullptr && form != nullptr && form->IsDictionary() && form->GetBegin() == form->GetEnd())
         catalog->DeleteEntry("AcroForm");
@@ -241,8 +240,14 @@ void CDocument::TellListeners() {
         GetEventListeners()[index]->CDocumentEvent_OnClose(this);
 }
 
+void CDocument::UnlockStructTreeRoot() {
+    if (m_pLockedStructTreeRoot != nullptr) m_pLockedStructTreeRoot->Unlock();
+    m_pLockedStructTreeRoot = nullptr;
+}
+
 void CDocument::ReleaseOpenState() {
     m_pCatalog = nullptr;
+    UnlockStructTreeRoot();
     DetachSemanticObjects();
     m_pPageTree.reset();
     ClearEmbeddedFiles();

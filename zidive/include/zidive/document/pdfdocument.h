@@ -40,6 +40,14 @@ protected:
     CDocumentEventListener() = default;
 };
 
+// How the layers above treat a document's structure tree; the document only
+// keeps the value.
+enum StructElemTreeType : int {
+    eStructElemTreeUnknown = 0,
+    eStructElemTreeCopied = 1,   // pages were copied in with their structure
+    eStructElemTreeCreated = 2,  // a new tree is being built
+};
+
 class CDocument : public ZAZ::CEventCaller<CDocumentEventListener> {
 public:
     // Kinds of new objects, indexing the table of object-stream categories.
@@ -131,6 +139,20 @@ public:
     // Lets go of a companion the document made (the page is unloaded).
     void ReleasePageCompanion(CPage_new* companion);
 
+    // The catalog's StructTreeRoot; empty when there is none.
+    CObjectPtr GetStructTreeRoot() const;
+    // The root there is, or a new empty one with an empty parent tree.
+    CObjectPtr CreateStructTreeRoot();
+    // Sets or removes Marked in the catalog's MarkInfo (an emptied MarkInfo
+    // stays).
+    void SetMarked(bool marked);
+    // MarkInfo's Marked when it is the boolean true.
+    bool IsMarked() const;
+    // The parent-tree entry of exactly key; empty when there is none.
+    CObjectPtr GetStructParent(int key) const;
+    void SetStructureTreeType(StructElemTreeType type) { m_eStructureTreeType = type; }
+    StructElemTreeType GetStructureTreeType() const { return m_eStructureTreeType; }
+
     // The conformance level, determined on first request for an opened
     // document; what was set before Create for a created one.
     const CCompliance& GetCompliance();
@@ -194,6 +216,7 @@ private:
     void StoreEmbeddedFiles();
     void ClearEmbeddedFiles();
     void NotePageTreeChange();
+    void UnlockStructTreeRoot();
     CPage_new* FindPageCompanion(const CObjectPtr& page) const;
     CPage_new* MakePageCompanion(const CObjectPtr& page, int number);
     // Unlinks the registered companions and annotations from the document
@@ -210,6 +233,9 @@ private:
     std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;
     // The companions made for the document's pages, one reference each.
     std::unordered_map<CPage_new*, ZAZ::CObjectPtr<CPage_new>> m_aPageCompanions;
+    // The structure root this document created, locked until it ends.
+    CObjectPtr m_pLockedStructTreeRoot;
+    StructElemTreeType m_eStructureTreeType = eStructElemTreeUnknown;
     bool m_bDummyCollectionCover = false;
     int m_nNextResourceNumber = 0;
     CCompliance m_compliance;
