@@ -9,6 +9,10 @@
 //   library's zidive_pdfwalk and its peers: qpdf_pdfwalk on qpdf's library
 //   (parses every object) and `mutool show -o /dev/null FILE grep` (prints
 //   every object on one line).
+// - PdfFileObjectsProcess/...: every object of a file of 100,000 small
+//   dictionaries spread over 20 interleaved object streams (made by
+//   tests/data/objstm/make_interleaved.py), loaded by zidive_pdfwalk and
+//   checked by `qpdf --check`, each in a process of its own;
 // - PdfFileWriteProcess/...: a new file of 60,000 small dictionaries written
 //   with and without object streams in a process of its own, by the
 //   library's zidive_pdfwrite and by qpdf_pdfwrite on qpdf's library, with
@@ -63,6 +67,29 @@ void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& com
     PDF::Bench::TimeProcess(state, words);
 }
 
+// The file of small objects in interleaved object streams, made on first
+// use; empty when it cannot be made.
+std::string ObjectsFile() {
+    static const std::string path = [] {
+        const fs::path file = fs::path(CVRN_BENCH_DATA_DIR) / "interleaved.pdf";
+        if (fs::exists(file)) return file.string();
+        fs::create_directories(CVRN_BENCH_DATA_DIR);
+        const std::string command =
+            "python3 '" CVRN_BENCH_MAKE_INTERLEAVED "' '" + file.string() + "' 100000 20";
+        return std::system(command.c_str()) == 0 ? file.string() : std::string();
+    }();
+    return path;
+}
+
+void PdfFileObjectsProcess(benchmark::State& state, const std::vector<std::string>& command) {
+    const std::string path = ObjectsFile();
+    if (path.empty()) return state.SkipWithError("the file of small objects could not be made");
+    std::vector<std::string> words = command;
+    for (std::string& word : words)
+        if (word == "FILE") word = path;
+    PDF::Bench::TimeProcess(state, words);
+}
+
 // The objects of the written files.
 constexpr const char* kWrittenObjects = "60000";
 
@@ -94,6 +121,15 @@ BENCHMARK_CAPTURE(PdfFileProcess, qpdf, {CVRN_BENCH_QPDF_WALK, "FILE"})
 #endif
 BENCHMARK_CAPTURE(PdfFileProcess, mutool, {"mutool", "show", "-o", "/dev/null", "FILE", "grep"})
     ->Apply(Settings)
+    ->UseManualTime()
+    ->Iterations(5);
+
+BENCHMARK_CAPTURE(PdfFileObjectsProcess, library, {CVRN_BENCH_WALK, "FILE"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(PdfFileObjectsProcess, qpdf_check, {"qpdf", "--check", "FILE"})
+    ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
 

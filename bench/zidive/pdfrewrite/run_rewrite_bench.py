@@ -5,7 +5,10 @@ Usage: run_rewrite_bench.py PROGRAM SOURCE.pdf DATADIR [REPETITIONS]
 
 PROGRAM is zidive_pdfrewrite. The large files (about 300 MB, 60,000 objects,
 one behind a table and one with object streams) are made from SOURCE into
-DATADIR by make_large_pdf.py when they are missing. Each file is rewritten
+DATADIR by make_large_pdf.py when they are missing, and so are a 100 MB file
+of the same kind (4,000 pages, behind a table) and an object-heavy file of
+120,000 small dictionaries in 20 interleaved object streams (made by
+tests/data/objstm/make_interleaved.py). Each file is rewritten
 with object streams and a cross-reference stream by the library, by
 `qpdf --object-streams=generate` and by `mutool clean -gg`, each in its own
 process under GNU time; the contenders take turns within each repetition
@@ -26,14 +29,25 @@ CONTENDERS = {
     "qpdf": lambda program, source, target: ["qpdf", "--object-streams=generate", source, target],
     "mutool": lambda program, source, target: ["mutool", "clean", "-gg", source, target],
 }
-FILES = ["large.pdf", "large-objstm.pdf"]
+FILES = ["large.pdf", "large-objstm.pdf", "medium.pdf", "objects.pdf"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+MEDIUM_PAGES = "4000"
+SMALL_OBJECTS = "120000"
 
 
 def make_files(source, folder):
-    if all(os.path.exists(os.path.join(folder, name)) for name in FILES):
-        return
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make_large_pdf.py")
-    subprocess.run([sys.executable, script, source, folder], check=True)
+    make_large = os.path.join(HERE, "..", "make_large_pdf.py")
+    if not all(os.path.exists(os.path.join(folder, name)) for name in FILES[:2]):
+        subprocess.run([sys.executable, make_large, source, folder], check=True)
+    medium = os.path.join(folder, "medium.pdf")
+    if not os.path.exists(medium):
+        scratch = os.path.join(folder, "medium")
+        subprocess.run([sys.executable, make_large, source, scratch, MEDIUM_PAGES], check=True)
+        os.replace(os.path.join(scratch, "large.pdf"), medium)
+    objects = os.path.join(folder, "objects.pdf")
+    if not os.path.exists(objects):
+        make_interleaved = os.path.join(HERE, "..", "..", "..", "tests", "data", "objstm", "make_interleaved.py")
+        subprocess.run([sys.executable, make_interleaved, objects, SMALL_OBJECTS, "20"], check=True)
 
 
 def seconds(clock):
