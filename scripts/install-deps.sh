@@ -35,6 +35,11 @@ packages=(
   # python-matplotlib-data carries, and the tests compare their widths with
   # those of the metric-compatible URW fonts
   python3-pdfminer libgs10-common fonts-urw-base35 poppler-data python-matplotlib-data
+  # tests: ghostscript's token operator is the reference of the PostScript
+  # scanner, over the CMaps of poppler-data and the clear text that t1disasm
+  # (t1utils) makes of the Type 1 fonts of fonts-urw-base35 and lmodern (the
+  # Type 1 form of fonts-lmodern); the scanner's benchmark runs it beside
+  ghostscript t1utils lmodern
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil

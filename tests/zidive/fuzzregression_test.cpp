@@ -10,6 +10,7 @@
 #include "pdfstructure_fuzz.h"
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
+#include "psscanner_fuzz.h"
 #include "ttf_fuzz.h"
 
 namespace PDF {
@@ -43,6 +44,10 @@ TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptFunctionInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdffunction", Fuzzing::FuzzPDFFunction);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "psscanner", PS::Fuzzing::FuzzPSScanner);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {
