@@ -5,8 +5,11 @@ Usage: make_interleaved.py OUT.pdf OBJECTS STREAMS   (needs python3 only)
 
 Objects 1 (catalog) and 2 (an empty page tree) are stored directly; objects
 3 to OBJECTS + 2 are small dictionaries, object n held by stream n % STREAMS,
-so that reading them in number order visits every stream in turn. Each
-dictionary links to the next one. A cross-reference stream closes the file.
+so that reading them in number order visits every stream in turn. The
+dictionaries form a binary tree under the catalog's Leaves entry (object n
+has the Kids 2n - 2 and 2n - 1, those that exist), so that tools which
+write only what the catalog reaches keep them all, and walk them no deeper
+than the tree's height. A cross-reference stream closes the file.
 Check it with `qpdf --check OUT.pdf`.
 """
 
@@ -28,14 +31,14 @@ def main():
         offsets[number] = len(body)
         body.extend(b"%d 0 obj\n" % number + text + b"\nendobj\n")
 
-    add(1, b"<</Type/Catalog/Pages 2 0 R>>")
+    add(1, b"<</Type/Catalog/Pages 2 0 R/Leaves 3 0 R>>")
     add(2, b"<</Type/Pages/Kids[]/Count 0>>")
     place = {}
     for s in range(streams):
         texts, pairs, position = [], [], 0
         for index, number in enumerate(members[s]):
-            text = b"<</Kind/Leaf/Number %d/Next %d 0 R/Label(object %d)>>\n" % (
-                number, number + 1 if number + 1 < count + 3 else 1, number)
+            kids = b" ".join(b"%d 0 R" % kid for kid in (2 * number - 2, 2 * number - 1) if kid < count + 3)
+            text = b"<</Kind/Leaf/Number %d/Kids[%s]/Label(object %d)>>\n" % (number, kids, number)
             pairs.append(b"%d %d" % (number, position))
             texts.append(text)
             position += len(text)
