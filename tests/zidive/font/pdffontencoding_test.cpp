@@ -351,6 +351,16 @@ TEST(PredefinedCMaps, NamesAndTheBuiltInIdentities) {
     }
 }
 
+TEST(PredefinedCMaps, LoadedOnceUnderConcurrentFirstUse) {
+    std::vector<std::thread> threads;
+    std::vector<const CStandardCMap*> found(8);
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&found, i] { found[i] = GetCMap("UniJIS-UCS2-H"); });
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_NE(found[0], nullptr);
+    for (const CStandardCMap* cmap : found) EXPECT_EQ(cmap, found[0]);
+    EXPECT_EQ(g_cjk.m_nOrderings, g_nOrderings);
+}
+
 // Every code of one or two bytes in poppler-data's CMap files has the same CID
 // in the compiled tables.
 TEST(PredefinedCMaps, MatchThePublishedFiles) {
