@@ -32,10 +32,40 @@ ZAZ::CBasicString<unsigned short> DateText(const ZAZ::CDate* date) {
     return ZAZ::CBasicString<unsigned short>(text);
 }
 
+constexpr unsigned short kBlank = 0x20;
+constexpr unsigned short kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(unsigned short unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(unsigned short unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace
 
+ZAZ::CBasicString<unsigned short> ToXmlText(const unsigned short* text) {
+    ZAZ::CBasicString<unsigned short> result(text);
+    const unsigned long length = result.size();
+    for (unsigned long i = 0; i < length; ++i) {
+        unsigned short& unit = result[i];
+        if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') {
+            unit = kBlank;
+        } else if (unit == 0xFFFE || unit == 0xFFFF || IsLowSurrogate(unit)) {
+            unit = kReplacement;
+        } else if (IsHighSurrogate(unit)) {
+            if (i + 1 < length && IsLowSurrogate(result[i + 1]))
+                ++i;  // a pair stands
+            else
+                unit = kReplacement;
+        }
+    }
+    return result;
+}
+
 CLiteral::CLiteral(CMeta* root, const unsigned short* text, const unsigned short* language)
-    : CNode(root, nullptr), m_text(text), m_language(language) {}
+    : CNode(root, nullptr), m_text(ToXmlText(text)), m_language(ToXmlText(language)) {}
 
 CLiteral::CLiteral(CMeta* root, const ZAZ::CDate* date) : CNode(root, nullptr), m_text(DateText(date)) {}
 

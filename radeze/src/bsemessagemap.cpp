@@ -377,6 +377,7 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x0A09C40F, MSG("Invalid namespace '%ns%' for element <rdf:RDF>. Required is "
                      "'http://www.w3.org/1999/02/22-rdf-syntax-ns#'.")},
     {0x0A09C411, MSG("%count% further findings were not reported.")},
+    {0x0A09C414, MSG("No new XMP instance identifier was written: no random identifier could be made.")},
     {0x0A09C844, MSG("Value type missing in property description for '%prop%' in schema '%schema%'.")},
     {0x0A09C847, MSG("Value type missing in field description for '%field%' in value type '%type%' in schema "
                      "'%schema%'.")},

@@ -507,7 +507,7 @@ TEST(XmpRepairTest, SimpleValuesAreWrittenInTheirCanonicalForm) {
         {"Integer", "3.5", kNoFlags, "'3.5'"},
         {"Integer", "3.5", kDrop, "(none)"},
         {"Integer", "", kDrop, "(none)"},
-        {"Integer", "4\x01", kDrop, "(none)"},
+        {"Integer", "4 5", kDrop, "(none)"},
         {"Real", "2.50", kDrop, "'2.50'"},
         {"Real", "2.0", kDrop, "'2'"},
         {"Real", "2.", kDrop, "'2'"},

@@ -13,7 +13,7 @@ std::u16string_view View(const unsigned short* text) {
 }
 
 TEST(MessageMap, RowsAreStrictlyAscendingAsUnsigned32Bit) {
-    ASSERT_EQ(ZAZ::g_nMessageMap, 879);
+    ASSERT_EQ(ZAZ::g_nMessageMap, 880);
     for (std::int32_t i = 1; i < ZAZ::g_nMessageMap; ++i) {
         EXPECT_LT(ZAZ::g_MessageMap[i - 1].code, ZAZ::g_MessageMap[i].code) << "row " << i;
     }

@@ -1,5 +1,9 @@
 // A simple value of the XMP data model: text, fixed at creation, and the
 // language of xml:lang (empty for none), or a URI value.
+//
+// Every text and language a literal holds can be written as XML 1.0: a packet
+// holding a character XML cannot carry would not read back, and the whole
+// packet would be lost with it.
 #pragma once
 
 #include "cvrnxmp/xmpnode.h"
@@ -7,9 +11,15 @@
 
 namespace XMP {
 
+// text as XML 1.0 can carry it: C0 controls other than TAB, LF and CR become
+// a blank; U+FFFE, U+FFFF and unpaired surrogates become U+FFFD. None gives
+// the empty text.
+ZAZ::CBasicString<unsigned short> ToXmlText(const unsigned short* text);
+
 class CLiteral : public CNode {
 public:
-    // Copies of text and language; none gives the empty text.
+    // Copies of text and language made writable (ToXmlText); none gives the
+    // empty text.
     CLiteral(CMeta* root, const unsigned short* text, const unsigned short* language);
     // The date in the XMP date form, "2023-04-05T10:20:30+02:00".
     CLiteral(CMeta* root, const ZAZ::CDate* date);
@@ -22,7 +32,7 @@ public:
 
     void Accept(IVisitor& visitor) override { visitor.Visit(*this); }
 
-    void SetLanguage(const unsigned short* language) { m_language = language; }
+    void SetLanguage(const unsigned short* language) { m_language = ToXmlText(language); }
     const unsigned short* GetLanguage() const { return m_language; }
 
     // A URI value: its text is the URI of a resource it refers to, read from

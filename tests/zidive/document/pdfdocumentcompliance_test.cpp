@@ -49,8 +49,8 @@ struct COpened {
     bool opened = false;
 };
 
-// Without the metadata layer's XMP parser a PDF/A claim is not read: the
-// version of the file decides, including a catalog Version above the header.
+// Without a PDF/A claim the version of the file decides, including a catalog
+// Version above the header; an empty Metadata stream claims nothing.
 TEST(DocumentCompliance, OpenedPlainFilesTakeTheirVersion) {
     const struct {
         const char* header;
@@ -79,30 +79,20 @@ std::string Fixture(const char* name) {
 
 // Files of other producers (tests/data/compliance/make.sh). A claim of a
 // level of the table is trusted over the file's version (a 1.7 file claiming
-// PDF/A-1b is PDF/A-1b); other identifications leave the version. Reading a
-// claim needs the metadata layer's XMP environment: without it those files
-// wait and the test is marked skipped after the others ran.
+// PDF/A-1b is PDF/A-1b); other identifications leave the version.
 TEST(DocumentCompliance, ProducerFilesMatchTheirClaimOrVersion) {
     const struct {
         const char* name;
         TPDFCompliance code;
-        bool claim;
-    } cases[] = {{"plain-1.4.pdf", ePDF14, false}, {"plain-1.7.pdf", ePDF17, false},
-                 {"plain-2.0.pdf", ePDF20, false}, {"pdfaid-1U.pdf", ePDF14, false},
-                 {"pdfaid-2b.pdf", ePDF14, false}, {"gs-pdfa1.pdf", ePDFA1b, true},
-                 {"gs-pdfa2.pdf", ePDFA2b, true},  {"gs-pdfa3.pdf", ePDFA3b, true},
-                 {"pdfaid-2U.pdf", ePDFA2u, true}, {"pdfaid-1B-1.7.pdf", ePDFA1b, true}};
-    std::string waiting;
+    } cases[] = {{"plain-1.4.pdf", ePDF14},     {"plain-1.7.pdf", ePDF17}, {"plain-2.0.pdf", ePDF20},
+                 {"pdfaid-1U.pdf", ePDF14},     {"pdfaid-2b.pdf", ePDF14}, {"gs-pdfa1.pdf", ePDFA1b},
+                 {"gs-pdfa2.pdf", ePDFA2b},     {"gs-pdfa3.pdf", ePDFA3b}, {"pdfaid-2U.pdf", ePDFA2u},
+                 {"pdfaid-1B-1.7.pdf", ePDFA1b}};
     for (const auto& c : cases) {
         COpened file(Fixture(c.name));
         ASSERT_TRUE(file.opened) << c.name;
-        if (c.claim && file.document.GetXMPEnvironment() == nullptr) {
-            waiting += std::string(" ") + c.name;
-            continue;
-        }
         EXPECT_EQ(file.document.GetClaimedCompliance(), c.code) << c.name;
     }
-    if (!waiting.empty()) GTEST_SKIP() << "no XMP environment to read the claims of" << waiting;
 }
 
 // Every open determines the conformance again; setting it counts as
@@ -287,13 +277,6 @@ TEST(DocumentEnd, DeclaredIsoExtensionIsWritten) {
     ASSERT_TRUE(reread.opened);
     EXPECT_EQ(reread.document.GetClaimedCompliance(), ePDF20);
     EXPECT_TRUE(reread.document.GetStandardExtension()->ExistsIsoExtension({2, 0}, 32001));
-}
-
-TEST(DocumentMetadata, MetadataLayerAbsentAnswersNull) {
-    COpened file(File("1.7"));
-    EXPECT_EQ(file.document.GetMetadata(), nullptr);
-    EXPECT_EQ(file.document.GetXMPEnvironment(), nullptr);
-    EXPECT_TRUE(file.document.DeleteMetadata());
 }
 
 }  // namespace

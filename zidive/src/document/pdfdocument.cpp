@@ -181,11 +181,10 @@ bool CDocument::Close() {
     return m_pOwnedFile != nullptr ? m_pFile->Close() : true;
 }
 
-// The Info dictionary and the catalog's Metadata pass through as they are
-// until the metadata layer can refresh them; a non-empty form is written by
-// its own owner.
+// A non-empty form is written by its own owner.
 bool CDocument::EndDocument() {
     if (!m_bComplianceDetermined) DetermineCompliance();
+    StoreMetadata();
     m_standardExtensions.Store();
     StoreEmbeddedFiles();
     const CObjectPtr catalog = GetCatalog();
@@ -203,6 +202,31 @@ bool CDocument::EndDocument() {
     const CObjectPtr info = m_pFile != nullptr ? m_pFile->GetInfo() : CObjectPtr();
     if (info != nullptr) info->Store(true);
     return true;
+}
+
+// The metadata, finished unless the caller asked otherwise, becomes the
+// trailer's Info and the catalog's Metadata. PDF/A and PDF 2.x documents get
+// a packet made from the Info dictionary when they have none.
+void CDocument::StoreMetadata() {
+    CMetadata* metadata = GetMetadata();
+    if (metadata == nullptr || m_pFile == nullptr) return;
+    if (m_bUpdateMetadata) {
+        metadata->UpdatePdfProperties();
+        metadata->Finalize();
+    }
+    const CObjectPtr info = metadata->GetInfo(true);
+    m_pFile->SetInfo(info);
+    if (info != nullptr) info->SetObjStmCategory(m_aObjStmCategory[eObjStmNode]);
+    const CCompliance& compliance = GetCompliance();
+    const bool create = m_bUpdateMetadata && (compliance.IsPDFA() || compliance.GetVersion().m_nMajor >= 2);
+    const CObjectPtr stream = metadata->StoreXmp(create);
+    const CObjectPtr catalog = GetCatalog();
+    if (catalog == nullptr) return;
+    const CObjectPtr stored = catalog->GetEntry("Metadata");
+    if (stream == nullptr && stored != nullptr)
+        catalog->DeleteEntry("Metadata");
+    else if (stream != nullptr && stream.Get() != stored.Get())
+        catalog->AddEntry("Metadata", stream);
 }
 
 // A tree that lost its last entry leaves Names without EmbeddedFiles but
@@ -247,6 +271,7 @@ void CDocument::UnlockStructTreeRoot() {
 
 void CDocument::ReleaseOpenState() {
     m_pCatalog = nullptr;
+    m_pMetadata = nullptr;
     UnlockStructTreeRoot();
     DetachSemanticObjects();
     m_pPageTree.reset();
@@ -260,9 +285,11 @@ bool CDocument::CloseDocument() {
         m_bModified = false;
     }
     ReleaseOpenState();
-    m_bUpdateMetadata = true;
     if (m_pOwnedFile == nullptr) return true;
-    return m_pFile->Close();
+    const bool closed = m_pFile->Close();
+    m_pXMPEnvironment = nullptr;
+    m_bUpdateMetadata = true;
+    return closed;
 }
 
 // ----------------------------------------------------------------- creating
@@ -341,10 +368,54 @@ const CCompliance& CDocument::GetCompliance() {
     return m_compliance;
 }
 
-// A PDF/A claim in the catalog's XMP metadata takes the metadata layer's
-// parser, which is not there yet: the version of the file decides.
+namespace {
+
+// The level an XMP pdfaid:conformance names, compared exactly.
+CCompliance::TPDFAConfLevel LevelOf(const unsigned short* text) {
+    if (text == nullptr || text[0] == 0 || text[1] != 0) return CCompliance::eLevelNone;
+    switch (text[0]) {
+        case u'A':
+            return CCompliance::eLevelA;
+        case u'B':
+            return CCompliance::eLevelB;
+        case u'U':
+            return CCompliance::eLevelU;
+        default:
+            return CCompliance::eLevelNone;
+    }
+}
+
+// The PDF/A part an XMP pdfaid:part names, compared exactly; 0 for none.
+int PartOf(const unsigned short* text) {
+    if (text == nullptr || text[0] < u'1' || text[0] > u'3' || text[1] != 0) return 0;
+    return text[0] - u'0';
+}
+
+}  // namespace
+
+// The PDF/A claim of the catalog's XMP is trusted over the file's version.
 void CDocument::DetermineCompliance() {
-    m_compliance = m_pFile != nullptr ? CCompliance(m_pFile->GetVersion()) : CCompliance();
+    m_compliance = CCompliance();
+    const CObjectPtr metadata = Entry(GetCatalog(), "Metadata");
+    const CByteStreamPtr stream = metadata != nullptr ? metadata->GetDecodedStream() : nullptr;
+    CXMPEnvironment* environment = m_pFile != nullptr ? GetXMPEnvironment() : nullptr;
+    if (stream != nullptr && stream->IsValid() && environment != nullptr) {
+        stream->Reset();
+        const ZAZ::CObjectPtr<XMP::CPacket> packet =
+            environment->ParsePacket(stream.Get(), ZAZ::CByteEncoding(), 1, false, nullptr);
+        XMP::CMeta* root = packet != nullptr && packet->IsValid() ? packet->GetMetadata() : nullptr;
+        if (root != nullptr) {
+            XML::CUri* pdfaid = root->GetPredefinedSchema(XMP::eSchemaPDFAid);
+            const XMP::CNode* part =
+                root->GetProperty(pdfaid, reinterpret_cast<const unsigned short*>(u"part"));
+            const XMP::CNode* level =
+                root->GetProperty(pdfaid, reinterpret_cast<const unsigned short*>(u"conformance"));
+            const CCompliance claimed(PartOf(part != nullptr ? part->GetTextContent() : nullptr),
+                                      LevelOf(level != nullptr ? level->GetTextContent() : nullptr));
+            if (claimed.IsPDFA()) m_compliance = claimed;
+        }
+    }
+    if (m_compliance.IsUnset() && m_pFile != nullptr) m_compliance = CCompliance(m_pFile->GetVersion());
     m_bComplianceDetermined = true;
 }
 
@@ -421,19 +492,28 @@ void CDocument::SetMinimalExtensionLevel(const char* prefix, const ZAZ::CMajorMi
 
 // ----------------------------------------------------------------- metadata
 
-// The metadata object and the XMP environment belong to the metadata layer;
-// until it provides them there is nothing to hand out, and the end of the
-// document leaves Info and the catalog's Metadata as they are.
 CMetadata* CDocument::GetMetadata() {
-    return nullptr;
+    if (m_pMetadata == nullptr) {
+        const CObjectPtr info = m_pFile != nullptr ? m_pFile->GetInfo() : CObjectPtr();
+        const CObjectPtr stream = Entry(GetCatalog(), "Metadata");
+        m_pMetadata = new CMetadata(this, info.Get(), stream.Get());
+    }
+    return m_pMetadata.Get();
+}
+
+bool CDocument::SetMetadata(CMetadata* metadata) {
+    m_pMetadata = metadata;
+    return true;
 }
 
 bool CDocument::DeleteMetadata() {
+    m_pMetadata = nullptr;
     return true;
 }
 
 CXMPEnvironment* CDocument::GetXMPEnvironment() {
-    return nullptr;
+    if (m_pXMPEnvironment == nullptr) m_pXMPEnvironment = new CXMPEnvironment(nullptr, m_pFile);
+    return m_pXMPEnvironment.Get();
 }
 
 bool CDocument::SetObjectMapping(int number, CSemanticObject* object) {

@@ -12,6 +12,7 @@
 #include "zidive/document/pdfextensions.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/document/pdfpagecompanion.h"
+#include "zidive/document/pdfxmp.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/file/pdftraverser.h"
 #include "zidive/object/pdfobject.h"
@@ -26,9 +27,7 @@ class CPage;
 class CDocument;
 class CFile;
 class CFont;
-class CMetadata;
 class CTextString;
-class CXMPEnvironment;
 
 // Told when a document it is attached to closes, before anything is released.
 class CDocumentEventListener : public ZAZ::CEventListener<CDocumentEventListener> {
@@ -175,10 +174,14 @@ public:
     void SetMinimalExtensionLevel(const char* prefix, const ZAZ::CMajorMinorVersion& baseVersion, int level);
     CStandardExtensions* GetStandardExtension() { return &m_standardExtensions; }
 
-    // The document's metadata and the environment its XMP is parsed in.
-    // Both are null until the metadata layer provides them.
+    // The document's metadata, made from the trailer's Info and the
+    // catalog's Metadata on first request and kept; no reference for the
+    // caller. Set (null allowed) or deleted, the next request makes it anew.
     CMetadata* GetMetadata();
+    bool SetMetadata(CMetadata* metadata);
     bool DeleteMetadata();
+    // The environment the document's XMP is read in, made on first request
+    // with a URI pool of its own, reporting to the file.
     CXMPEnvironment* GetXMPEnvironment();
 
     // The embedded files written into the catalog's Names when the document
@@ -213,6 +216,7 @@ private:
                  int keyBits, const char* stringMethod, const char* streamMethod);
     // The file is written with the version the conformance requires.
     void ApplyComplianceVersion();
+    void StoreMetadata();
     void StoreEmbeddedFiles();
     void ClearEmbeddedFiles();
     void NotePageTreeChange();
@@ -242,6 +246,9 @@ private:
     bool m_bComplianceDetermined = false;
     CStandardExtensions m_standardExtensions{this};
     COutputNameTree m_embeddedFilesTree;
+    // The metadata's packets report through the environment: it goes last.
+    ZAZ::CObjectPtr<CXMPEnvironment> m_pXMPEnvironment;
+    ZAZ::CObjectPtr<CMetadata> m_pMetadata;
 };
 
 // Rotates in by angle degrees (clockwise, normalised to 0..359) inside a
