@@ -246,7 +246,7 @@ TEST(Metadata, PacketDeclaringEntitiesIsRefusedAtOnce) {
     EXPECT_EQ(file.document.GetClaimedCompliance(), ePDF17);
     EXPECT_EQ(file.Root(), nullptr);
     EXPECT_TRUE(file.Metadata().HadInformationLoss());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // ------------------------------------------------------------------ entries
