@@ -32,6 +32,7 @@ CDocument::~CDocument() = default;
 
 void CDocument::OpenForReading(ZAZ::IByteStream* stream) {
     stream->Reset();
+    m_stream = stream;
     m_input =
         new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(stream), false, kInputBufferSize);
     const int first = m_input->ReadChar();

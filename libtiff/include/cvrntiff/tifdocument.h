@@ -58,6 +58,8 @@ public:
     bool UpdateIFDOffset(long long offset);
 
     ZAZ::CBufferedInputStream* GetInput() const { return m_input; }
+    // The stream a file is read from, beneath the buffered input.
+    ZAZ::IByteStream* GetStream() const { return m_stream; }
     ZAZ::CBufferedOutputStream* GetOutput() const { return m_output; }
     ZAZ::IErrorContext* GetErrorContext() const { return m_context; }
 
@@ -74,6 +76,7 @@ private:
 
     // Directory offset -> number of the page whose directory lies there.
     std::unordered_map<std::uint64_t, int> m_pageMap;
+    ZAZ::CObjectPtr<ZAZ::IByteStream> m_stream;
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_input;
     ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> m_output;
     ZAZ::CObjectPtr<CPage> m_currentPage;

@@ -1,36 +1,205 @@
-// Images and pages of TIFF files. So far an image holds its directory only:
-// reading fills the directory, writing writes it; the image attributes and
-// the sample data come later.
+// Images and pages of TIFF files.
+//
+// Reading a directory turns its entries into typed attributes (plain fields
+// that writers set directly); OnIsValid then says whether the samples can be
+// decoded. Sizes are computed in 64 bits and bounded per side, tables are
+// sized by the values the file actually holds, so a hostile directory is
+// refused rather than trusted. Decoded samples come as rows from the top
+// (GetSamples); data that a PDF file can embed unchanged is handed out still
+// compressed (GetCompressedStream).
+//
+// Subsampled YCbCr data (photometric 6, not JPEG) is stored in block rows:
+// ceil(width / h) blocks of h × v luma values, Cb and Cr, each block row
+// covering v pixel rows. For such images a stored row (GetStride, the row of
+// the sample streams) is one block row.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "cvrntiff/tifdictionary.h"
 #include "radeze/bseobject.h"
+#include "radeze/bsestream.h"
 
 namespace TIFF {
 
 class CDocument;
 
+// Takes over a new reference that an operation handed out.
+template <class T>
+ZAZ::CObjectPtr<T> Adopt(T* object) {
+    ZAZ::CObjectPtr<T> held;
+    held.Attach(object);
+    return held;
+}
+
+// 0 unspecified, 1 associated alpha, 2 unassociated alpha.
+using TExtraSamples = int;
+// Image classes 0 to 10 (see SetClass and GetClass).
+using TClass = int;
+
+// The one error code of the TIFF layer, here for sample data that could not
+// be decoded whole (the rows are completed with zeros).
+inline constexpr TPDFErrorCode kDamagedSamples = kInvalidEntryType;
+
 class CImage : public ZAZ::CObject {
 public:
+    // Widths and heights above this are refused: about 40 times the side of
+    // an A0 page scanned at 2400 dpi, it keeps row and table sizes computed
+    // from file values far from overflow and from unbounded allocations.
+    static constexpr long long kMaxSide = 1 << 22;
+    // Tiles are at most this wide and long: a band of tiles is buffered.
+    static constexpr long long kMaxTileSide = 1 << 16;
+    // A band of tiles (or a buffered row) above this many bytes is refused;
+    // it is the memory one decoding stream may take.
+    static constexpr long long kMaxBufferBytes = 1LL << 28;
+    // Sample widths above 64 bits exist in no TIFF writer.
+    static constexpr int kMaxBitsPerSample = 64;
+    static constexpr int kMaxExtraSamples = 32;
+    static constexpr int kMaxSubImages = 20;
+
     // A blank image bound to a document (not owned), whose error context its
-    // directory reports to.
+    // directory and decoders report to.
     explicit CImage(CDocument* document);
     ~CImage() override;
 
-    // Reads the directory at the offset from the document's input; false
-    // without a document or when the directory cannot be read.
+    // Reads the directory at the offset and fills the attributes; false
+    // without a document, when the directory cannot be read, or when an
+    // old-style JPEG image of 3 samples cannot be rebuilt.
     bool Read(long long offset);
     // Writes the directory to the document's output unless it has a file
     // offset already (read from a file or written before).
     virtual bool Write();
 
+    virtual const int* GetColorMap() const { return m_colorMap.empty() ? nullptr : m_colorMap.data(); }
+    // Entries of the colour map (3 × 2^bits when there is one).
+    int GetColorMapSize() const { return static_cast<int>(m_colorMap.size()); }
+    virtual double GetXResolution() const { return m_xResolution; }
+    virtual double GetYResolution() const { return m_yResolution; }
+    virtual int GetWidth() const { return m_width; }
+    virtual int GetHeight() const { return m_height; }
+    virtual int GetSamplesPerPixel() const { return m_samplesPerPixel; }
+    virtual int GetBitsPerSample() const { return m_bitsPerSample; }
+    virtual int GetExtraSampleCount() const { return m_extraSampleCount; }
+    virtual int GetPhotometric() const { return m_photometric; }
+    virtual int GetCompression() const { return m_compression; }
+    virtual const TExtraSamples* GetExtraSamples() const { return m_extraSamples; }
+    // Decoded samples: rows from the top, each GetStride bytes; null when the
+    // image is not valid or its compression has no decoder. Damaged strips
+    // and tiles give rows completed with zeros and a report.
+    virtual ZAZ::IByteStream* GetSamples() const;
+    // The data of a CCITT Group 4, JPEG, JPEG 2000 or JBIG2 image with one
+    // strip or tile, or the rebuilt stream of an old-style JPEG image, when a
+    // trial decoding finds it whole; else null.
+    virtual ZAZ::IByteStream* GetCompressedStream() const;
+    virtual ZAZ::IByteStream* GetXMPPacket() const { return GetStream(kTagXMP); }
+    virtual ZAZ::IByteStream* GetICCProfile() const { return GetStream(kTagICCProfile); }
+    // A window on the bytes of the entry (its count in bytes), or null.
+    virtual ZAZ::IByteStream* GetStream(TTag tag) const;
+
+    bool OnIsValid() const override;
+    TClass GetClass() const;
+    void SetClass(TClass imageClass);
+    // Bytes of one stored row (one block row of subsampled YCbCr data); 0
+    // when width, depth or samples are out of range.
+    long long GetStride() const;
+    // Bytes of a stored row of `width` pixels of one plane (all samples for
+    // chunky data).
+    long long GetRowBytes(long long width) const;
+    // Stored rows that hold `rows` pixel rows (block rows for YCbCr).
+    long long GetStoredRows(long long rows) const;
+    // YCbCrSubSampling when it holds two values of 1, 2 or 4; (1, 1) for
+    // images that are not subsampled YCbCr; (0, 0) for invalid values.
+    void GetSubsampling(int& h, int& v) const;
+    void SetExtraSamples(const TExtraSamples* kinds, int count);
+
+    // A new decode chain over one strip or tile of compressed data, or null
+    // when the compression has no decoder here.
+    ZAZ::IByteStream* GetDecompressedStream(ZAZ::IByteStream* compressed) const;
+    // A window on the compressed bytes of the strip or tile (a new
+    // reference), or null when it is empty or lies beyond the file.
+    ZAZ::IByteStream* GetChunkWindow(std::uint32_t offset, std::uint32_t byteCount) const;
+    // Reports damaged sample data to the document's error context.
+    void ReportDamage() const;
+    bool IsBigEndian() const;
+    ZAZ::IErrorContext* GetErrorContext() const;
+
+    // Up to `maximum` values of the entry, bounded by what the file holds;
+    // none without the entry or when they cannot be read.
+    std::vector<int> GetValues(TTag tag, int maximum) const;
+
+    CImage* GetSubImage(int index) const;
+    CImage* GetNextImage() const;
+
     CDictionary& GetDictionary() { return m_dictionary; }
     const CDictionary& GetDictionary() const { return m_dictionary; }
     CDocument* GetDocument() const { return m_document; }
 
-protected:
+    static constexpr TTag kTagXMP = 700;
+    static constexpr TTag kTagICCProfile = 34675;
+
+    // Fields in file terms; offsets and byte counts are unsigned 32-bit values
+    // kept in signed integers.
     CDictionary m_dictionary;
     CDocument* m_document;
+    double m_xResolution = 0;
+    double m_yResolution = 0;
+    double m_xPosition = 0;
+    double m_yPosition = 0;
+    std::vector<int> m_stripOffsets;
+    std::vector<int> m_stripByteCounts;
+    std::vector<int> m_tileOffsets;
+    std::vector<int> m_tileByteCounts;
+    // All red values, then all green, then all blue; 16-bit components.
+    std::vector<int> m_colorMap;
+    int m_width = 0;
+    int m_height = 0;
+    int m_samplesPerPixel = 0;
+    int m_extraSampleCount = 0;
+    int m_bitsPerSample = 0;
+    int m_stripCount = 0;
+    int m_tileCount = 0;
+    int m_tileWidth = 0;
+    int m_tileLength = 0;
+    int m_rowsPerStrip = 0;
+    int m_t4Options = 0;
+    int m_t6Options = 0;
+    int m_jpegQuality = 80;
+    int m_pageNumber = -1;
+    int m_pageCount = 0;
+    int m_newSubfileType = 0;
+    std::uint32_t m_subImageOffsets[kMaxSubImages] = {};
+    int m_subImageCount = 0;
+    int m_imageLayer[2] = {0, 0};
+    int m_resolutionUnit = 0;
+    int m_fillOrder = 0;
+    int m_predictor = 0;
+    int m_photometric = 0;
+    int m_compression = 0;
+    int m_orientation = 0;
+    TExtraSamples m_extraSamples[kMaxExtraSamples] = {};
+    int m_planarConfiguration = 0;
+
+private:
+    int GetValue(TTag tag) const;
+    double GetReal(TTag tag) const;
+    // Reads both arrays, as many values as the file holds of both.
+    void ReadChunkArrays(TTag offsetsTag, TTag countsTag, std::vector<int>& offsets,
+                         std::vector<int>& counts);
+    void ReadSamplesLayout();
+    void ReadColorMap();
+    void ReadStrips();
+    void ReadTiles();
+    void ReadRowsPerStrip();
+    void ReadPlacement();
+    bool ReadCompression();
+    bool HasValidSamples() const;
+    bool HasValidLayout() const;
+    bool IsCompressionAllowed() const;
+    bool IsPredictorSupported() const;
+    // The single strip or, failing that, the single tile as a window.
+    ZAZ::IByteStream* GetSingleChunk() const;
+    ZAZ::IByteStream* GetLayoutStream() const;
 };
 
 // An image that is a page of its document.

@@ -1,0 +1,125 @@
+#include "cvrntiff/tifpage.h"
+
+#include <gtest/gtest.h>
+
+#include "tiffimage.h"
+
+namespace TIFF {
+namespace {
+
+using namespace Testing;
+
+TEST(TiffImage, ReadsAttributes) {
+    std::vector<STag> tags = OneStrip(4, 2, 8, 3, 1, 24);
+    tags.push_back({296, kTypeShort, 1, 3});
+    // XResolution 100/1 per centimetre at offset 8 + 24.
+    tags.push_back({282, kTypeRational, 1, kDataStart + 24});
+    std::string data(24, '\x10');
+    data += std::string("\x64\0\0\0\x01\0\0\0", 8);
+    const SOpened opened = OpenPage(MakeTiff(tags, data));
+    const CPage& page = *opened.page;
+    // Grey with three samples and no extra samples reads as RGB.
+    EXPECT_EQ(page.GetPhotometric(), 2);
+    EXPECT_EQ(page.GetDictionary().GetEntry(262)->m_value, 2u << 16);
+    EXPECT_DOUBLE_EQ(page.GetXResolution(), 254.0);
+    EXPECT_EQ(page.GetStride(), 12);
+    EXPECT_TRUE(page.IsValid());
+    EXPECT_EQ(page.GetClass(), 8);
+}
+
+TEST(TiffImage, RowsPerStripDerivedAndClamped) {
+    const auto rowsPerStrip = [](std::uint32_t value, bool present) {
+        std::vector<STag> tags = OneStrip(1, 101, 8, 1, 1, 101);
+        std::string data(101, '\0');
+        data += std::string("\x08\0\0\0\x3A\0\0\0\x33\0\0\0\x32\0\0\0", 16);  // offsets 8, 58; counts 51, 50
+        SetTag(tags, {273, kTypeLong, 2, kDataStart + 101});
+        SetTag(tags, {279, kTypeLong, 2, kDataStart + 109});
+        if (present) tags.push_back({278, kTypeLong, 1, value});
+        return OpenPage(MakeTiff(tags, data)).page->m_rowsPerStrip;
+    };
+    EXPECT_EQ(rowsPerStrip(0, false), 51);
+    EXPECT_EQ(rowsPerStrip(0x80000000u, true), 101);
+    EXPECT_EQ(rowsPerStrip(60, true), 60);
+}
+
+// Directories that must be refused, each of them once passed.
+TEST(TiffImage, RefusesHostileDirectories) {
+    struct SCase {
+        const char* name;
+        std::vector<STag> changes;
+    };
+    const SCase cases[] = {
+        {"width 0xFFFFFFFF", {{256, kTypeLong, 1, 0xFFFFFFFFu}}},
+        {"width above the limit", {{256, kTypeLong, 1, CImage::kMaxSide + 1}}},
+        {"height 0", {{257, kTypeLong, 1, 0}}},
+        {"palette of 12 bits", {{258, kTypeShort, 1, 12}, {262, kTypeShort, 1, 3}}},
+        {"palette of 40 bits", {{258, kTypeShort, 1, 40}, {262, kTypeShort, 1, 3}}},
+        {"YCbCr 0 x 2", {{262, kTypeShort, 1, 6}, {277, kTypeShort, 1, 3}, {530, kTypeShort, 2, 0x00020000}}},
+        {"YCbCr 3 x 1", {{262, kTypeShort, 1, 6}, {277, kTypeShort, 1, 3}, {530, kTypeShort, 2, 0x00010003}}},
+        {"floating-point predictor", {{259, kTypeShort, 1, 5}, {317, kTypeShort, 1, 3}}},
+        {"differencing of 32-bit samples",
+         {{258, kTypeShort, 1, 32}, {259, kTypeShort, 1, 5}, {317, kTypeShort, 1, 2}}},
+        {"65 bits", {{258, kTypeShort, 1, 65}}},
+        {"RGB of two samples", {{262, kTypeShort, 1, 2}, {277, kTypeShort, 1, 2}}},
+        {"unknown compression", {{259, kTypeShort, 1, 9}}},
+        {"tile wider than 2^16", {{322, kTypeLong, 1, 1u << 17}, {323, kTypeLong, 1, 16}}},
+    };
+    for (const SCase& hostile : cases) {
+        std::vector<STag> tags = OneStrip(101, 2, 8, 1, 1, 202);
+        for (const STag& change : hostile.changes) SetTag(tags, change);
+        const SOpened opened = OpenPage(MakeTiff(tags, std::string(202, '\0')));
+        ASSERT_TRUE(opened.page) << hostile.name;
+        EXPECT_FALSE(opened.page->IsValid()) << hostile.name;
+        EXPECT_EQ(Adopt(opened.page->GetSamples()), nullptr) << hostile.name;
+    }
+}
+
+TEST(TiffImage, CountsBoundedByTheFile) {
+    std::vector<STag> tags = OneStrip(8, 8, 8, 1, 1, 64);
+    // 2^31 - 1 strips whose arrays would lie far beyond the end of the file.
+    SetTag(tags, {273, kTypeLong, 0x7FFFFFFF, kDataStart});
+    SetTag(tags, {279, kTypeLong, 0x7FFFFFFF, kDataStart});
+    const SOpened opened = OpenPage(MakeTiff(tags, std::string(64, '\0')));
+    EXPECT_LE(opened.page->m_stripCount, 64 / 4 + 64);
+}
+
+TEST(TiffImage, PaletteMapSizedByDepthAndCompleted) {
+    std::vector<STag> tags = OneStrip(2, 1, 4, 1, 3, 1);
+    std::string data(1, '\x12');
+    data += '\0';
+    // 40 values, where 4 bits need 48: the rest stays black.
+    for (int i = 0; i < 40; ++i) data += std::string{static_cast<char>(i), '\x80'};
+    tags.push_back({320, kTypeShort, 40, kDataStart + 2});
+    const SOpened opened = OpenPage(MakeTiff(tags, data));
+    ASSERT_EQ(opened.page->GetColorMapSize(), 48);
+    EXPECT_EQ(opened.page->GetColorMap()[39], 0x8027);
+    EXPECT_EQ(opened.page->GetColorMap()[47], 0);
+    EXPECT_TRUE(opened.page->IsValid());
+}
+
+TEST(TiffImage, SubsampledYCbCrStride) {
+    // Width 101 at 2 x 2: 51 blocks of 6 bytes, the last one half outside.
+    std::vector<STag> tags = OneStrip(101, 2, 8, 3, 6, 306);
+    const SOpened opened = OpenPage(MakeTiff(tags, std::string(306, '\x80')));
+    EXPECT_EQ(opened.page->GetStride(), 306);
+    EXPECT_EQ(opened.page->GetStoredRows(3), 2);
+    EXPECT_TRUE(opened.page->IsValid());
+}
+
+TEST(TiffImage, ClassesAndExtraSamples) {
+    CImage image(nullptr);
+    image.SetClass(9);
+    EXPECT_EQ(image.GetSamplesPerPixel(), 4);
+    EXPECT_EQ(image.GetPhotometric(), 5);
+    EXPECT_EQ(image.GetClass(), 9);
+    image.SetClass(11);
+    EXPECT_EQ(image.GetClass(), 9);
+    const TExtraSamples kinds[40] = {2};
+    image.SetExtraSamples(kinds, 40);
+    EXPECT_EQ(image.GetExtraSampleCount(), 32);
+    image.SetExtraSamples(nullptr, 5);
+    EXPECT_EQ(image.GetExtraSampleCount(), 0);
+}
+
+}  // namespace
+}  // namespace TIFF

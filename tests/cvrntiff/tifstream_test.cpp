@@ -1,0 +1,207 @@
+#include "cvrntiff/tifstream.h"
+
+#include <gtest/gtest.h>
+
+#include "radeze/bsefilterlzw.h"
+#include "radeze/bsememorystream.h"
+#include "tiffimage.h"
+
+namespace TIFF {
+namespace {
+
+using namespace Testing;
+
+std::string Samples(const CImage& image, unsigned long chunk = 1 << 16) {
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(image.GetSamples());
+    return samples ? ReadToEnd(samples, chunk) : "(null)";
+}
+
+std::string Ramp(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}
+
+// Strips of 4, 4 and 2 rows of a 10 x 10 grey image.
+std::vector<STag> ThreeStrips(std::string& data, std::uint32_t lastCount) {
+    data = Ramp(100);
+    data += std::string("\x08\0\0\0\x30\0\0\0\x58\0\0\0", 12);
+    data += std::string("\x28\0\0\0\x28\0\0\0", 8) + std::string{static_cast<char>(lastCount), 0, 0, 0};
+    std::vector<STag> tags = OneStrip(10, 10, 8, 1, 1, 100);
+    SetTag(tags, {273, kTypeLong, 3, kDataStart + 100});
+    SetTag(tags, {279, kTypeLong, 3, kDataStart + 112});
+    tags.push_back({278, kTypeShort, 1, 4});
+    return tags;
+}
+
+TEST(TiffStripedStream, DeliversWholeRowsOfEveryStrip) {
+    std::string data;
+    const std::vector<STag> tags = ThreeStrips(data, 20);
+    const SOpened opened = OpenPage(MakeTiff(tags, data));
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(opened.page->GetSamples());
+    ASSERT_TRUE(samples);
+    unsigned char buffer[25];
+    EXPECT_EQ(samples->Read(buffer, 9), 0u);
+    EXPECT_EQ(samples->Tell(), 0);
+    EXPECT_EQ(samples->Read(buffer, 25), 20u);
+    EXPECT_TRUE(samples->Seek(20));
+    EXPECT_FALSE(samples->Seek(0));
+    EXPECT_FALSE(samples->Skip(1));
+    EXPECT_EQ(ReadToEnd(samples, 1000), Ramp(100).substr(20));
+    ASSERT_TRUE(samples->Reset());
+    EXPECT_EQ(ReadToEnd(samples, 35), Ramp(100));
+}
+
+TEST(TiffStripedStream, ShortStripCompletedWithZerosAndReported) {
+    std::string data;
+    // The last strip holds 15 bytes of its 20: one and a half rows.
+    const std::vector<STag> tags = ThreeStrips(data, 15);
+    CErrorCodes errors;
+    const SOpened opened = OpenPage(MakeTiff(tags, data), &errors);
+    std::string expected = Ramp(100).substr(0, 95) + std::string(5, '\0');
+    EXPECT_EQ(Samples(*opened.page), expected);
+    EXPECT_EQ(errors.m_codes, std::vector<TPDFErrorCode>{kDamagedSamples});
+}
+
+TEST(TiffStripedStream, LzwWithDifferencingRoundTrips) {
+    // 8-bit RGB and 16-bit grey of a little-endian file, differenced and
+    // LZW-coded by the library's own encoders.
+    for (const unsigned bits : {8u, 16u}) {
+        const unsigned samples = bits == 8 ? 3 : 1;
+        const std::string rows = Ramp(5 * 4 * 3);
+        std::vector<STag> tags = OneStrip(bits == 8 ? 4 : 6, 5, bits, samples, bits == 8 ? 2 : 1, 0);
+        tags.push_back({317, kTypeShort, 1, 2});
+        SetTag(tags, {259, kTypeShort, 1, 5});
+        // The image only gives the encoder its row geometry.
+        const SOpened geometry = OpenPage(MakeTiff(tags, std::string(60, '\0')));
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> coded(new ZAZ::CMemoryStream());
+        {
+            const ZAZ::CObjectPtr<ZAZ::CLZWEncodeFilter> lzw(new ZAZ::CLZWEncodeFilter(coded, nullptr));
+            const ZAZ::CObjectPtr<CPredictorEncodeFilter> predictor(
+                new CPredictorEncodeFilter(geometry.page, lzw));
+            EXPECT_EQ(predictor->Write(reinterpret_cast<const unsigned char*>(rows.data()), 66), 60u);
+        }
+        const std::string encoded = Contents(coded);
+        SetTag(tags, {279, kTypeLong, 1, static_cast<std::uint32_t>(encoded.size())});
+        const SOpened opened = OpenPage(MakeTiff(tags, encoded));
+        EXPECT_EQ(Samples(*opened.page), rows) << bits;
+    }
+}
+
+TEST(TiffPredictor, UndoesDifferencingInTheFilesByteOrder) {
+    std::vector<STag> tags = OneStrip(2, 1, 16, 1, 1, 4);
+    tags.push_back({317, kTypeShort, 1, 2});
+    SetTag(tags, {259, kTypeShort, 1, 5});
+    const SOpened opened = OpenPage(MakeTiff(tags, std::string(4, '\0')));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> row(new ZAZ::CMemoryStream("\xFF\x00\x02\x00", 4));
+    const ZAZ::CObjectPtr<CPredictorDecodeFilter> filter(new CPredictorDecodeFilter(opened.page, row));
+    EXPECT_EQ(ReadToEnd(filter), std::string("\xFF\x00\x01\x01", 4));
+}
+
+TEST(TiffTiledStream, BandsCutToTheImage) {
+    // 100 x 50 grey in 64 x 32 tiles; tile t holds the byte t everywhere.
+    std::string data;
+    for (int tile = 0; tile < 4; ++tile) data += std::string(64 * 32, static_cast<char>('A' + tile));
+    std::string arrays;
+    for (int tile = 0; tile < 4; ++tile) arrays += CTiffBytes().U32(kDataStart + tile * 2048).Bytes();
+    for (int tile = 0; tile < 4; ++tile) arrays += CTiffBytes().U32(tile == 3 ? 100 : 2048).Bytes();
+    std::vector<STag> tags = OneStrip(100, 50, 8, 1, 1, 0);
+    tags.erase(
+        std::remove_if(tags.begin(), tags.end(), [](const STag& t) { return t.tag == 273 || t.tag == 279; }),
+        tags.end());
+    tags.push_back({322, kTypeShort, 1, 64});
+    tags.push_back({323, kTypeShort, 1, 32});
+    tags.push_back({324, kTypeLong, 4, kDataStart + 8192});
+    tags.push_back({325, kTypeLong, 4, kDataStart + 8192 + 16});
+    CErrorCodes errors;
+    const SOpened opened = OpenPage(MakeTiff(tags, data + arrays), &errors);
+    const std::string rows = Samples(*opened.page, 250);
+    ASSERT_EQ(rows.size(), 5000u);
+    EXPECT_EQ(rows.substr(0, 100), std::string(64, 'A') + std::string(36, 'B'));
+    // The last tile holds 100 bytes: its row 0 and part of row 1, zeros after.
+    EXPECT_EQ(rows.substr(3200, 100), std::string(64, 'C') + std::string(36, 'D'));
+    EXPECT_EQ(rows.substr(3300, 100), std::string(64, 'C') + std::string(36, 'D'));
+    EXPECT_EQ(rows.substr(3400, 100), std::string(64, 'C') + std::string(36, '\0'));
+    EXPECT_EQ(errors.m_codes.size(), 1u);
+}
+
+TEST(TiffPlanarStream, InterleavesPlanesOfAnyDepthAndCount) {
+    struct SCase {
+        unsigned planes;
+        unsigned bits;
+        std::string planeRow;  // the same row in every plane
+        std::string expected;
+    };
+    const SCase cases[] = {
+        {3, 8, "\x01\x02\x03", "\x01\x01\x01\x02\x02\x02\x03\x03\x03"},
+        {3, 1, "\xA0", std::string("\xE3\x80", 2)},  // pixels 1 0 1 → 111 000 111
+        {9, 1, "\x80", std::string("\xFF\x80\x00\x00", 4)},
+    };
+    for (const SCase& planar : cases) {
+        std::string data;
+        std::string offsets;
+        std::string counts;
+        const auto arrays = kDataStart + planar.planes * planar.planeRow.size();
+        for (unsigned plane = 0; plane < planar.planes; ++plane) {
+            offsets += CTiffBytes().U32(static_cast<std::uint32_t>(kDataStart + data.size())).Bytes();
+            counts += CTiffBytes().U32(static_cast<std::uint32_t>(planar.planeRow.size())).Bytes();
+            data += planar.planeRow;
+        }
+        std::vector<STag> tags = OneStrip(3, 1, planar.bits, planar.planes, 5, 0);
+        SetTag(tags, {273, kTypeLong, planar.planes, static_cast<std::uint32_t>(arrays)});
+        SetTag(tags, {279, kTypeLong, planar.planes, static_cast<std::uint32_t>(arrays + offsets.size())});
+        tags.push_back({284, kTypeShort, 1, 2});
+        const SOpened opened = OpenPage(MakeTiff(tags, data + offsets + counts));
+        EXPECT_EQ(Samples(*opened.page), planar.expected) << planar.planes << " x " << planar.bits;
+    }
+}
+
+TEST(TiffYCbCr, BlocksToRgbClippedAtTheWidth) {
+    // Width 3 at 2 x 2: two blocks, the second with one pixel inside.
+    std::string data;
+    data += std::string("\x80\x80\x80\x80\x80\x80", 6);  // grey 128
+    data += std::string("\x00\x00\x00\x00\x80\xFF", 6);  // Y 0, Cr 255
+    std::vector<STag> tags = OneStrip(3, 2, 8, 3, 6, data.size());
+    const SOpened opened = OpenPage(MakeTiff(tags, data));
+    const std::string row = std::string("\x80\x80\x80\x80\x80\x80\xB2\x00\x00", 9);
+    EXPECT_EQ(Samples(*opened.page, 9), row + row);
+    // Y 100, Cb 50, Cr 200 and Y 255, Cb 255, Cr 255 without subsampling.
+    std::vector<STag> flat = OneStrip(2, 1, 8, 3, 6, 6);
+    flat.push_back({530, kTypeShort, 2, 0x00010001});
+    const SOpened plain = OpenPage(MakeTiff(flat, "\x64\x32\xC8\xFF\xFF\xFF"));
+    EXPECT_EQ(Samples(*plain.page), std::string("\xC8\x4B\x00\xFF\x78\xFF", 6));
+}
+
+TEST(TiffIndexFilter, ExpandsBoundedIndices) {
+    std::vector<STag> tags = OneStrip(2, 1, 8, 1, 3, 2);
+    std::string data("\x05\x06", 2);
+    std::string map(3 * 256 * 2, '\0');
+    const auto put = [&](int entry, unsigned value) {
+        map[2 * entry] = static_cast<char>(value & 0xFF);
+        map[2 * entry + 1] = static_cast<char>(value >> 8);
+    };
+    put(5, 0x1234);
+    put(256 + 5, 0xABCD);
+    put(512 + 5, 0xFF00);
+    tags.push_back({320, kTypeShort, 768, kDataStart + 2});
+    const SOpened opened = OpenPage(MakeTiff(tags, data + map));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> indices(new ZAZ::CMemoryStream("\x05\x06", 2));
+    const ZAZ::CObjectPtr<CIndexDecodeFilter> filter(new CIndexDecodeFilter(indices, opened.page));
+    unsigned char pixels[7];
+    ASSERT_EQ(filter->Read(pixels, 7), 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pixels), 3), "\x12\xAB\xFF");
+    ASSERT_TRUE(filter->Reset());
+    EXPECT_EQ(ReadToEnd(filter).substr(0, 3), "\x12\xAB\xFF");
+}
+
+TEST(TiffByteMaps, InvertAndSwapBits) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> source(new ZAZ::CMemoryStream("\x00\x7F\xFF\x01\x80\x0F", 6));
+    const ZAZ::CObjectPtr<CInvertFilter> invert(new CInvertFilter(source));
+    EXPECT_EQ(ReadToEnd(invert).substr(0, 3), std::string("\xFF\x80\x00", 3));
+    ASSERT_TRUE(invert->Seek(3));
+    const ZAZ::CObjectPtr<CSwapBitsFilter> swap(new CSwapBitsFilter(source));
+    EXPECT_EQ(ReadToEnd(swap), "\x80\x01\xF0");
+}
+
+}  // namespace
+}  // namespace TIFF
