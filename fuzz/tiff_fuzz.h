@@ -4,9 +4,10 @@
 // the entries that convert to integers or text are then written into a new
 // file page by page, which must read back with as many pages and the same
 // values. A page the count promised that cannot be read, a page beyond the
-// count that can, or a written file that reads differently abort. Then the
-// data is encoded with PackBits in rows and must decode to itself. The
-// sanitizers report the rest.
+// count that can, or a written file that reads differently abort. Every
+// page's samples are then read to the end (a valid image delivers exactly
+// its rows), and its compressed data. Then the data is encoded with PackBits
+// in rows and must decode to itself. The sanitizers report the rest.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "cvrntiff/tifdocument.h"
 #include "cvrntiff/tifpackbits.h"
+#include "cvrntiff/tifstream.h"
 #include "radeze/bsememorystream.h"
 
 namespace TIFF::Fuzzing {
@@ -160,6 +162,41 @@ inline void DecodePackBits(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// Samples read beyond this are not read: a fuzzer's input stands for images
+// of a few megabytes at most.
+inline constexpr long long kMaxSampleBytes = 1 << 26;
+
+// Reads a stream to its end or the cap; the bytes read.
+inline long long Drain(ZAZ::IByteStream* stream) {
+    std::vector<unsigned char> chunk(std::max<unsigned long>(stream->GetPreferredBufferSize(), 1));
+    long long total = 0;
+    for (unsigned long got; total < kMaxSampleBytes &&
+                            (got = stream->Read(chunk.data(), static_cast<unsigned long>(chunk.size()))) > 0;)
+        total += got;
+    return total;
+}
+
+// Every page's samples and compressed data, read to the end.
+inline void ReadSamples(ZAZ::IByteStream* stream) {
+    const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, false));
+    const int count = document->GetPageCount();
+    for (int number = 1; number <= count; ++number) {
+        const ZAZ::CObjectPtr<CPage> page(document->GetPage(number));
+        if (!page) std::abort();
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(page->GetSamples());
+        if (samples) {
+            const long long expected = samples->GetLength();
+            const long long read = Drain(samples);
+            // Rows are completed whatever the data hold.
+            if (expected >= 0 && expected <= kMaxSampleBytes && read != expected &&
+                page->GetCompression() != 6)
+                std::abort();
+        }
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> compressed = Adopt(page->GetCompressedStream());
+        if (compressed) Drain(compressed);
+    }
+}
+
 inline int FuzzTiffStructure(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
@@ -171,8 +208,14 @@ inline int FuzzTiffStructure(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         // The filler entry of an empty page is no value of the source.
         if (pages[i].empty()) again[i].clear();
+        // Reading a grey directory of three samples adds PhotometricInterpretation
+        // RGB when the entry is missing, as it is from a copy whose source entry
+        // had a type that is not copied.
+        const std::string rgb = "262:3:2 ";
+        if (std::find(pages[i].begin(), pages[i].end(), rgb) == pages[i].end()) std::erase(again[i], rgb);
         if (again[i] != pages[i]) std::abort();
     }
+    ReadSamples(stream);
     CheckPackBits(data, size);
     DecodePackBits(data, std::min<std::size_t>(size, 4096));
     return 0;

@@ -176,7 +176,7 @@ void CImage::ReadSamplesLayout() {
         }
         entry->m_type = kTypeShort;
         entry->m_count = 1;
-        entry->m_value = kRGB << 16;  // a SHORT packed left-justified
+        entry->m_value = kRGB;
     } else if ((grey && m_bitsPerSample == 1) || m_photometric == kTransparencyMask) {
         if (m_photometric == kTransparencyMask) m_bitsPerSample = 1;
         m_samplesPerPixel = 1;

@@ -20,7 +20,7 @@ TEST(TiffImage, ReadsAttributes) {
     const CPage& page = *opened.page;
     // Grey with three samples and no extra samples reads as RGB.
     EXPECT_EQ(page.GetPhotometric(), 2);
-    EXPECT_EQ(page.GetDictionary().GetEntry(262)->m_value, 2u << 16);
+    EXPECT_EQ(page.GetDictionary().GetEntry(262)->m_value, 2u);
     EXPECT_DOUBLE_EQ(page.GetXResolution(), 254.0);
     EXPECT_EQ(page.GetStride(), 12);
     EXPECT_TRUE(page.IsValid());
