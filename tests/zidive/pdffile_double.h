@@ -3,6 +3,7 @@
 // handler and a capture of the library's log lines.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -87,6 +88,24 @@ protected:
 private:
     std::map<int, TFactory> m_factories;
     std::map<int, std::string> m_streamData;
+};
+
+// Keeps the codes of everything reported to it, in order.
+class CCollectingContext : public ZAZ::IErrorContext {
+public:
+    void OnReportError(ZAZ::CContextError* error) override {
+        m_codes.push_back(error->GetErrorCode());
+        delete error;
+    }
+    void OnReport(TPDFErrorCode code, va_list) override { m_codes.push_back(code); }
+    ZAZ::CErrorHandler* OnGetErrorHandler() override { return nullptr; }
+    void OnAddContextInfo(ZAZ::CContextError*) override {}
+
+    int Count(TPDFErrorCode code) const {
+        return static_cast<int>(std::count(m_codes.begin(), m_codes.end(), code));
+    }
+
+    std::vector<TPDFErrorCode> m_codes;
 };
 
 // Records the lines of the library's loggers while alive.

@@ -8,26 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "pdffile_double.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 
 namespace PDF {
 namespace {
 
+using Testing::CCollectingContext;
 using ZAZ::CObjectPtr;
-
-class CCollectingContext : public ZAZ::IErrorContext {
-public:
-    void OnReportError(ZAZ::CContextError* error) override {
-        m_codes.push_back(error->GetErrorCode());
-        delete error;
-    }
-    void OnReport(TPDFErrorCode code, va_list) override { m_codes.push_back(code); }
-    ZAZ::CErrorHandler* OnGetErrorHandler() override { return nullptr; }
-    void OnAddContextInfo(ZAZ::CContextError*) override {}
-
-    std::vector<TPDFErrorCode> m_codes;
-};
 
 // A scanner over bytes held in memory, read through a window of bufferSize
 // bytes (small windows put token borders on window borders).

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cvrndoc/doccms.h"
 #include "document/pdfbtree.h"
 #include "radeze/bsecharset.h"
 #include "radeze/bselog.h"
@@ -21,6 +22,7 @@
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfevents.h"
+#include "zidive/object/pdflibrary.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF {
@@ -270,12 +272,20 @@ void CDocument::UnlockStructTreeRoot() {
 }
 
 void CDocument::ReleaseOpenState() {
+    ReleaseColorSpaces();
     m_pCatalog = nullptr;
     m_pMetadata = nullptr;
     UnlockStructTreeRoot();
     DetachSemanticObjects();
     m_pPageTree.reset();
     ClearEmbeddedFiles();
+}
+
+void CDocument::ReleaseColorSpaces() {
+    m_mapColorSpacesByKey.clear();
+    m_mapColorSpacesByObject.clear();
+    m_apColorSpaces.Clear();
+    m_aCreatedColorSpaces.Clear();
 }
 
 bool CDocument::CloseDocument() {
@@ -290,6 +300,31 @@ bool CDocument::CloseDocument() {
     m_pXMPEnvironment = nullptr;
     m_bUpdateMetadata = true;
     return closed;
+}
+
+// ----------------------------------------------------------------- colour management
+
+DOC::CCMS* CDocument::GetCMS(bool take) {
+    if (m_pCMS == nullptr) m_pCMS.reset(CLibrary::GetInstance()->CreateCMS(nullptr, true));
+    return take ? m_pCMS.release() : m_pCMS.get();
+}
+
+void CDocument::SetCMS(DOC::CCMS* cms) {
+    ReplaceCMS(cms);
+}
+
+DOC::CCMS* CDocument::SetCMSEngine(const char* engine) {
+    const bool compensate = m_pCMS != nullptr && m_pCMS->GetBlackPointCompensation();
+    ReplaceCMS(CLibrary::GetInstance()->CreateCMS(engine, compensate));
+    return m_pCMS.get();
+}
+
+// Colour spaces keep the engine they were made with: deleting it under them
+// would leave them converting through freed memory.
+void CDocument::ReplaceCMS(DOC::CCMS* cms) {
+    const bool inUse = m_aCreatedColorSpaces.size() > 0 || m_pDefaultDevGray != nullptr;
+    if (inUse && m_pCMS != nullptr) m_aReplacedCMS.push_back(std::move(m_pCMS));
+    m_pCMS.reset(cms);
 }
 
 // ----------------------------------------------------------------- creating
@@ -968,6 +1003,7 @@ double AlphaValue(double alpha) {
 
 CResources& CResources::operator=(const CObjectPtr& resources) {
     m_mapGraphicsStates.clear();
+    m_mapColorSpaces.clear();
     CObjectPtr::operator=(resources);
     return *this;
 }
@@ -986,10 +1022,6 @@ CObjectPtr CResources::GetXObject(CDocument*, const char* name) const {
 CFont* CResources::GetFont(CDocument*, const char* name) const {
     if (name != nullptr && GetResource("Font", name) == nullptr)
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font resource not found {}", name);
-    return nullptr;
-}
-
-CColorSpace* CResources::GetColorSpace(CDocument*, const char*) const {
     return nullptr;
 }
 

@@ -21,7 +21,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bsestreams.h"
-#include "zidive/color/pdfcolor.h"
+#include "zidive/color/pdfcolorspace.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/image/pdfimage.h"
@@ -157,7 +157,8 @@ int DefaultColorTransform(const CObjectPtr& object) {
         Report(object, new ZAZ::CError(kInvalidColorSpace));
         return 0;
     }
-    const int components = CColorSpace::CountComponents(value);
+    const ZAZ::CObjectPtr<CColorSpace> colorSpace(CColorSpace::Create(nullptr, value));
+    const int components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
     return components == 0 || components == 3 ? 1 : 0;
 }
 
@@ -362,7 +363,7 @@ CByteStreamPtr EncodeDCT(IByteStream* sink, const CObjectPtr& object, const CObj
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "DCT filter does not support {:d} bits per component.", bits);
         return nullptr;
     }
-    const CColorSpace* colorSpace = image.GetColorSpace();
+    CColorSpace* colorSpace = image.GetColorSpace();
     ZAZ::CDCTParameters dct;
     dct.m_width = image.GetWidth();
     dct.m_height = image.GetHeight();
@@ -417,7 +418,7 @@ int JPXKindOf(const CColorSpace* colorSpace, int components) {
 
 // The a and b ranges of a Lab space; -100 to 100 where its Range lacks them.
 void SetLabRange(const CColorSpace& lab, ZAZ::CJPXParameters& jpx) {
-    const CObjectPtr range = Entry(lab.GetDictionary(), "Range");
+    const CObjectPtr range = Entry(lab.GetProxy()[1], "Range");
     jpx.m_labRange[0] = 0;
     jpx.m_labRange[1] = 100;
     for (int i = 0; i < 4; ++i) {
@@ -426,13 +427,20 @@ void SetLabRange(const CColorSpace& lab, ZAZ::CJPXParameters& jpx) {
     }
 }
 
-void SetJPXColorSpace(const CColorSpace* colorSpace, ZAZ::CJPXParameters& jpx) {
+// An indexed space without palette counts as no colour space.
+bool HasPalette(CColorSpace* colorSpace) {
+    return colorSpace != nullptr && colorSpace->GetType() == CColorSpace::eIndexed &&
+           colorSpace->GetBase() != nullptr && colorSpace->GetBase()->GetComponentsPerPixel() > 0 &&
+           colorSpace->GetLookup().size() > 0;
+}
+
+void SetJPXColorSpace(CColorSpace* colorSpace, ZAZ::CJPXParameters& jpx) {
     if (colorSpace != nullptr && colorSpace->GetType() == CColorSpace::eLab) {
         jpx.m_colorSpace = ZAZ::CJPXParameters::kLab;
         SetLabRange(*colorSpace, jpx);
-    } else if (colorSpace != nullptr && colorSpace->GetType() == CColorSpace::eIndexed) {
-        const CColorSpace* base = colorSpace->GetBase();
-        const std::vector<unsigned char>& lookup = colorSpace->GetLookup();
+    } else if (HasPalette(colorSpace)) {
+        CColorSpace* base = colorSpace->GetBase();
+        const ZAZ::CSlice<unsigned char> lookup = colorSpace->GetLookup();
         jpx.m_paletteColumns = base->GetComponentsPerPixel();
         jpx.m_paletteEntries = static_cast<int>(lookup.size()) / jpx.m_paletteColumns;
         jpx.m_lookupTable.reset(new unsigned char[lookup.size()]);
@@ -445,7 +453,7 @@ void SetJPXColorSpace(const CColorSpace* colorSpace, ZAZ::CJPXParameters& jpx) {
 
 CByteStreamPtr EncodeJPX(IByteStream* sink, const CObjectPtr& object, const CObjectPtr& parms) {
     CImage image(object);
-    const CColorSpace* colorSpace = image.GetColorSpace();
+    CColorSpace* colorSpace = image.GetColorSpace();
     ZAZ::CJPXParameters jpx;
     jpx.m_width = image.GetWidth();
     jpx.m_height = image.GetHeight();

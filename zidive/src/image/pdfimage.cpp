@@ -1,10 +1,10 @@
 #include "zidive/image/pdfimage.h"
 
-#include "zidive/color/pdfcolor.h"
+#include "zidive/color/pdfcolorspace.h"
 
 namespace PDF {
 
-CImage::CImage(const CObjectPtr& object) : m_object(object) {}
+CImage::CImage(const CObjectPtr& object, CDocument* document) : m_object(object), m_pDocument(document) {}
 
 CImage::~CImage() = default;
 
@@ -32,7 +32,7 @@ int CImage::GetBitsPerComponent() const {
 CColorSpace* CImage::GetColorSpace() {
     if (!m_colorSpaceRead) {
         m_colorSpaceRead = true;
-        m_colorSpace = CColorSpace::Create(nullptr, Entry("ColorSpace", "CS"));
+        m_colorSpace = CColorSpace::Create(m_pDocument, Entry("ColorSpace", "CS"));
     }
     return m_colorSpace.Get();
 }

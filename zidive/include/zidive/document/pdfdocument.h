@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "cvrndoc/docgraphics.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
 #include "zidive/document/pdfextensions.h"
@@ -19,10 +21,15 @@
 #include "zidive/object/pdfsemantic.h"
 #include "zidive/object/pdfvaluetypes.h"
 
+namespace DOC {
+class CCMS;
+}  // namespace DOC
+
 namespace PDF {
 
 class CBTree;
 class CColorSpace;
+class CDeviceGrayColorSpace;
 class CPage;
 class CDocument;
 class CFile;
@@ -202,11 +209,42 @@ public:
     // every category ("F0", "X1", "GS2", ...); each call advances it.
     int TakeResourceNumber();
 
+    // The colour-management engine the document's colour spaces convert
+    // with: the library's configured engine with black-point compensation,
+    // made on first request. With take the caller owns it from then on and
+    // the next request makes a new one. Colour spaces keep the engine they
+    // were made with, so a replaced engine must outlive them.
+    DOC::CCMS* GetCMS(bool take);
+    // Keeps cms (null: make one on next request) in place of the current
+    // engine, which lives on while colour spaces made with it do.
+    void SetCMS(DOC::CCMS* cms);
+    // Replaces the engine by a new one of that name, keeping the current
+    // engine's black-point compensation (off without one).
+    DOC::CCMS* SetCMSEngine(const char* engine);
+    // The document's colour space of kind, made on first request:
+    // DeviceGray, DeviceRGB, DeviceCMYK, Lab with default parameters, and
+    // Pattern without underlying space; null for the other kinds. Kept until
+    // the document closes. Defined with the colour spaces, whose layer sits
+    // above the document's.
+    CColorSpace* CreateColorSpace(DOC::IColorSpace::TType kind);
+    // A DeviceGray apart from CreateColorSpace's, for the initial graphics
+    // state of content; kept until the document is destroyed. Defined with
+    // the colour spaces.
+    CDeviceGrayColorSpace* GetDefaultDevGrayColorSpace();
+
 protected:
     bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
 
 private:
+    // The colour-space factory shares colour spaces through the list and the
+    // tables below.
+    friend class CColorSpace;
+
     bool CloseDocument();
+    // Releases the colour spaces closing lets go of, and forgets them.
+    void ReleaseColorSpaces();
+    // Lets go of the current engine: deleted when no colour space can use it.
+    void ReplaceCMS(DOC::CCMS* cms);
     void TellListeners();
     void ReleaseOpenState();
     bool OpenCollection(const CTextString& password);
@@ -246,6 +284,20 @@ private:
     bool m_bComplianceDetermined = false;
     CStandardExtensions m_standardExtensions{this};
     COutputNameTree m_embeddedFilesTree;
+    // Before the colour spaces, which convert with it until they are gone;
+    // an engine replaced while colour spaces use it is kept here until then.
+    std::unique_ptr<DOC::CCMS> m_pCMS;
+    std::vector<std::unique_ptr<DOC::CCMS> > m_aReplacedCMS;
+    // Every colour space handed out, one reference per definition it was
+    // handed out for.
+    ZAZ::CObjectArray<CColorSpace*> m_aCreatedColorSpaces;
+    // Colour spaces by the resource key of their direct definition, and by
+    // their numbered definition; no references.
+    std::unordered_map<std::string, CColorSpace*> m_mapColorSpacesByKey;
+    std::unordered_map<const CObject*, CColorSpace*> m_mapColorSpacesByObject;
+    // CreateColorSpace's, by kind; one reference each.
+    ZAZ::CObjectArray<CColorSpace*> m_apColorSpaces;
+    ZAZ::CObjectPtr<ZAZ::IObject> m_pDefaultDevGray;
     // The metadata's packets report through the environment: it goes last.
     ZAZ::CObjectPtr<CXMPEnvironment> m_pXMPEnvironment;
     ZAZ::CObjectPtr<CMetadata> m_pMetadata;
@@ -379,7 +431,12 @@ public:
     // The document makes no font objects yet: null, after logging a missing
     // font resource.
     CFont* GetFont(CDocument* document, const char* name) const;
-    // The document makes no colour-space objects yet: null.
+    // The document's colour space for the ColorSpace resource name, else for
+    // the device or Pattern space of that name (the names DeviceGray,
+    // DeviceRGB and DeviceCMYK are never looked up as resources); null
+    // without document or when neither gives one. Resources are remembered by
+    // name while the wrapper keeps its dictionary. Defined with the colour
+    // spaces, whose layer sits above the document's.
     CColorSpace* GetColorSpace(CDocument* document, const char* name) const;
     // "DefaultGray", "DefaultRGB" or "DefaultCMYK": the colour space that
     // stands for a device colour space; null for other names.
@@ -445,6 +502,8 @@ private:
 
     // Names of the graphics states made, by their settings.
     std::unordered_map<std::string, std::string> m_mapGraphicsStates;
+    // The document's colour spaces of the resources asked for, by name.
+    mutable std::unordered_map<std::string, CColorSpace*> m_mapColorSpaces;
 };
 
 // Turns a value graph into a text that is equal for equal values: the MD5

@@ -10,10 +10,13 @@
 namespace PDF {
 
 class CColorSpace;
+class CDocument;
 
 class CImage {
 public:
-    explicit CImage(const CObjectPtr& object);
+    // The view of object in document; without document its colour space is
+    // the view's own and converts nothing.
+    explicit CImage(const CObjectPtr& object, CDocument* document = nullptr);
     ~CImage();
     CImage(const CImage&) = delete;
     CImage& operator=(const CImage&) = delete;
@@ -26,8 +29,9 @@ public:
     int GetBitsPerComponent() const;
     double GetXDPI() const { return m_xDPI; }
     double GetYDPI() const { return m_yDPI; }
-    // The colour space of "ColorSpace" (else "CS"), built on first request
-    // and owned by the view; null when there is none or it is not valid.
+    // The colour space of "ColorSpace" (else "CS"), the document's or, without
+    // document, built on first request and owned by the view; null when there
+    // is none.
     CColorSpace* GetColorSpace();
 
 private:
@@ -35,6 +39,7 @@ private:
     CObjectPtr Entry(const char* key, const char* abbreviation) const;
 
     CObjectPtr m_object;
+    CDocument* m_pDocument;
     ZAZ::CObjectPtr<CColorSpace> m_colorSpace;
     bool m_colorSpaceRead = false;
     double m_xDPI = 72.0;
