@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz_replay.h"
+#include "pdfcolorspace_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
 #include "pdfpages_fuzz.h"
@@ -17,6 +18,10 @@ namespace PDF {
 namespace {
 
 const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz";
+
+TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcolorspace", Fuzzing::FuzzPDFColorSpace);
+}
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);

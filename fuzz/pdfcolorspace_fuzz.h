@@ -1,0 +1,112 @@
+// The colour-space path that pdfcolorspace_fuzzer feeds: the input, behind a
+// PDF header, opened as a file whose cross-reference table is rebuilt from
+// the objects found, with a document over it; objects 1 to 3 are then built as
+// colour spaces, as numbered objects and through their direct values, keyed,
+// walked along their bases and alternates, and made to decode and convert a
+// colour and a row of samples. A second request that does not give the first
+// colour space, a key that does not fit its buffer, a colour of more than 32
+// components, a chain of parts that does not end, or a conversion that writes
+// past its output aborts; so does anything the sanitizers see.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "radeze/bsememorystream.h"
+#include "zidive/color/pdfcolorspace.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+
+namespace PDF::Fuzzing {
+
+// Objects built and pixels converted per input: enough for every branch,
+// few enough that an input stays fast.
+inline constexpr int kMaxFuzzedColorSpaces = 3;
+inline constexpr int kFuzzedColorPixels = 16;
+// Parts are made before the spaces built on them, so no chain returns to a
+// space; this only bounds the walk should one ever do so.
+inline constexpr int kMaxFuzzedChain = 1000;
+inline constexpr unsigned char kColorGuardByte = 0xA5;
+
+inline void CheckKey(const CObjectPtr& definition) {
+    char key[CColorSpace::kKeySize + 1];
+    key[CColorSpace::kKeySize] = static_cast<char>(kColorGuardByte);
+    if (CColorSpace::GetHash(definition, key, CColorSpace::kKeySize) &&
+        (key[0] == '\0' || std::memchr(key, '\0', CColorSpace::kKeySize) == nullptr))
+        std::abort();
+    if (key[CColorSpace::kKeySize] != static_cast<char>(kColorGuardByte)) std::abort();
+}
+
+// Runs conv over a buffer of bytesPerPixel × pixels bytes and checks the
+// guard behind it.
+template <class TConversion>
+void CheckRow(int bytesPerPixel, TConversion conv) {
+    const std::size_t written = static_cast<std::size_t>(bytesPerPixel) * kFuzzedColorPixels;
+    std::vector<unsigned char> output(written + 16, kColorGuardByte);
+    conv(output.data());
+    for (std::size_t i = written; i < output.size(); ++i)
+        if (output[i] != kColorGuardByte) std::abort();
+}
+
+inline void Convert(CColorSpace& colorSpace) {
+    const int components = colorSpace.GetComponentsPerPixel();
+    if (components < 0 || components > DOC::CColor::kMaxComponents) std::abort();
+    std::vector<unsigned char> samples(static_cast<std::size_t>(DOC::CColor::kMaxComponents) *
+                                       kFuzzedColorPixels);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 53);
+    DOC::CColor color;
+    if (colorSpace.Decode(samples.data(), color) &&
+        (color.m_count < 0 || color.m_count > DOC::CColor::kMaxComponents))
+        std::abort();
+    double rgb[3], cmyk[4], gray;
+    colorSpace.ColorToRGB(color, rgb);
+    colorSpace.ColorToCMYK(color, cmyk);
+    colorSpace.ColorToGray(color, gray);
+    const unsigned char* source = samples.data();
+    CheckRow(4, [&](unsigned char* out) {
+        colorSpace.ColorToRGB(source, out, kFuzzedColorPixels, DOC::CCMS::eFormatBGRA);
+    });
+    CheckRow(3, [&](unsigned char* out) {
+        colorSpace.ColorToRGB(source, out, kFuzzedColorPixels, DOC::CCMS::eFormatRGB);
+    });
+    CheckRow(4, [&](unsigned char* out) { colorSpace.ColorToCMYK(source, out, kFuzzedColorPixels); });
+    CheckRow(1, [&](unsigned char* out) { colorSpace.ColorToGray(source, out, kFuzzedColorPixels); });
+}
+
+inline void Walk(CColorSpace* colorSpace) {
+    int steps = 0;
+    for (CColorSpace* part = colorSpace; part != nullptr; part = part->GetBase()) {
+        for (CColorSpace* alternate = part; alternate != nullptr; alternate = alternate->GetAlternate()) {
+            if (++steps > kMaxFuzzedChain) std::abort();
+            Convert(*alternate);
+        }
+    }
+}
+
+inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
+    std::string text = "%PDF-1.7\n";
+    text.append(reinterpret_cast<const char*>(data), size);
+    const CByteStreamPtr input(new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size())));
+    CFile file(nullptr);
+    if (!file.Open(input, false)) return 0;
+    {
+        CDocument document(&file);
+        for (int number = 1; number <= kMaxFuzzedColorSpaces; ++number) {
+            const CObjectPtr object = file.GetObject(number, 0);
+            CheckKey(object);
+            CheckKey(object->GetValueObject());
+            CColorSpace* colorSpace = CColorSpace::Create(&document, object);
+            if (CColorSpace::Create(&document, object) != colorSpace) std::abort();
+            Walk(colorSpace);
+            Walk(CColorSpace::Create(&document, object->GetValueObject()));
+        }
+    }
+    file.Close();
+    return 0;
+}
+
+}  // namespace PDF::Fuzzing
