@@ -46,6 +46,10 @@ packages=(
   # decodes the PackBits rows encoded (tests/data/tiff/make.sh makes the
   # fixtures with both)
   libtiff-tools python3-pil
+  # tests: python3-tifffile reads the TIFF images tiffcp and tiff2rgba write and
+  # decodes the uncompressed, Deflate and PackBits ones, whose rows the sample
+  # streams must deliver (tests/data/tiff/make-images.py)
+  python3-tifffile
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set

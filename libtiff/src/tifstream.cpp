@@ -328,6 +328,9 @@ unsigned long CUnpackStream::OnRead(unsigned char* buffer, unsigned long count) 
 CPredictorDecodeFilter::CPredictorDecodeFilter(const CImage* image, ZAZ::IByteStream* source)
     : CSamplesStream(image, source) {
     if (m_rowLength == 0) return;
+    // Each tile is differenced across its own rows.
+    if (image->m_tileCount > 0)
+        m_rowLength = static_cast<unsigned long long>(image->GetRowBytes(image->m_tileWidth));
     m_distance = PixelDistance(image);
     m_bitsPerSample = image->GetBitsPerSample();
     m_bigEndian = image->IsBigEndian();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "radeze/bsefilterlzw.h"
 #include "radeze/bsememorystream.h"
 #include "tiffimage.h"
@@ -201,6 +205,43 @@ TEST(TiffByteMaps, InvertAndSwapBits) {
     ASSERT_TRUE(invert->Seek(3));
     const ZAZ::CObjectPtr<CSwapBitsFilter> swap(new CSwapBitsFilter(source));
     EXPECT_EQ(ReadToEnd(swap), "\x80\x01\xF0");
+}
+
+// Files of every kind, compression and layout that tiffcp writes, made by
+// tests/data/tiff/make-images.py with the rows python3-tifffile and libtiff
+// decode. YCbCr converted to RGB (by JPEG decoding or by the YCbCr filter)
+// may differ by rounding.
+TEST(TiffSamples, RowsEqualTheReferenceDecoders) {
+    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "images";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".tif") continue;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        std::ifstream raw(std::filesystem::path(entry.path()).replace_extension(".raw"), std::ios::binary);
+        const std::string expected(std::istreambuf_iterator<char>(raw), {});
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(file), {});
+        CErrorCodes errors;
+        const ZAZ::CObjectPtr<CDocument> document(new CDocument(Memory(bytes), &errors, false));
+        std::string rows;
+        for (int number = 1; number <= document->GetPageCount(); ++number) {
+            const ZAZ::CObjectPtr<CPage> page(document->GetPage(number));
+            ASSERT_TRUE(page);
+            rows += Samples(*page, 4096);
+        }
+        ASSERT_EQ(rows.size(), expected.size());
+        const bool converted =
+            name.starts_with("ycbcr") || name.starts_with("rgb-jpeg") || name.starts_with("rgb-oldjpeg");
+        int worst = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            worst = std::max(worst, std::abs(static_cast<unsigned char>(rows[i]) -
+                                             static_cast<unsigned char>(expected[i])));
+        EXPECT_LE(worst, converted ? 2 : 0);
+        EXPECT_TRUE(errors.m_codes.empty());
+        ++files;
+    }
+    EXPECT_GE(files, 40);
 }
 
 }  // namespace

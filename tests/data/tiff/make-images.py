@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+# Makes the images of tests/data/tiff/images: sources of every kind the
+# sample streams read (grey of 1, 2, 4, 8 and 16 bits, RGB, palette, CMYK and
+# subsampled YCbCr at an odd width), copied by tiffcp with every compression,
+# tiled, planar and into several pages, and old-style JPEG files made by
+# scattering the tables of tiffcp's JPEG data over the old tags. Next to each
+# file, NAME.raw holds the rows expected of every page (packed, in the file's
+# byte order): the strip of libtiff's uncompressed, chunky, single-strip copy
+# (tiffcp -c none) read through python3-tifffile, or, for YCbCr and JPEG data,
+# the RGB rows of tiff2rgba. Wherever python3-tifffile decodes the original
+# itself (no compression, Deflate, PackBits; 8 and 16 bits), its decode must
+# equal those rows. Run from anywhere; needs libtiff-tools and
+# python3-tifffile.
+import pathlib
+import struct
+import subprocess
+import tempfile
+
+import numpy as np
+import tifffile
+
+HERE = pathlib.Path(__file__).resolve().parent / "images"
+WIDTH, HEIGHT = 101, 37  # odd, and two tiles of 64 x 32 each way
+
+rng = np.random.default_rng(7)
+
+
+def pack_rows(values, bits):
+    """Rows of samples (height x samples-per-row) packed MSB first, each row
+    padded to whole bytes; 16-bit samples little-endian."""
+    if bits == 16:
+        return values.astype("<u2").tobytes()
+    out = bytearray()
+    for row in values:
+        accumulator, count = 0, 0
+        for value in row:
+            accumulator = accumulator << bits | int(value)
+            count += bits
+            while count >= 8:
+                out.append(accumulator >> (count - 8) & 0xFF)
+                count -= 8
+        if count:
+            out.append(accumulator << (8 - count) & 0xFF)
+    return bytes(out)
+
+
+def write_tiff(path, width, height, bits, samples, photometric, strip, extra=(), strip_length=None,
+               compression=1):
+    """A little-endian file of one strip at offset 8 (its first strip_length
+    bytes, all by default), further data after it."""
+    tags = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [compression]),
+            (262, 3, [photometric]), (273, 4, [0]), (277, 3, [samples]), (278, 4, [height]),
+            (279, 4, [len(strip) if strip_length is None else strip_length]), (284, 3, [1])] + list(extra)
+    tags.sort()
+    data = bytearray(strip)
+    if len(data) % 2:
+        data.append(0)
+    out_of_line = bytearray()
+    directory = 8 + len(data)
+    entries_end = directory + 2 + 12 * len(tags) + 4
+    fields = []
+    for tag, kind, values in tags:
+        size = {3: 2, 4: 4}[kind]
+        raw = b"".join(struct.pack("<H" if size == 2 else "<I", v) for v in values)
+        if tag == 273:
+            raw = struct.pack("<I", 8)
+        if len(raw) <= 4:
+            fields.append((tag, kind, len(values), raw.ljust(4, b"\0")))
+        else:
+            fields.append((tag, kind, len(values), struct.pack("<I", entries_end + len(out_of_line))))
+            out_of_line += raw
+    head = b"II" + struct.pack("<HI", 42, directory)
+    body = struct.pack("<H", len(fields)) + b"".join(
+        struct.pack("<HHI", t, k, c) + v for t, k, c, v in fields) + struct.pack("<I", 0)
+    path.write_bytes(head + bytes(data) + body + bytes(out_of_line))
+
+
+def sources(folder):
+    made = {}
+    for bits in (1, 2, 4, 8, 16):
+        values = rng.integers(0, 1 << bits, size=(HEIGHT, WIDTH))
+        # One-bit images are WhiteIsZero: CCITT decoders give 1 for black.
+        path = folder / f"grey{bits}.tif"
+        write_tiff(path, WIDTH, HEIGHT, bits, 1, 0 if bits == 1 else 1, pack_rows(values, bits))
+        made[f"grey{bits}"] = path
+    rgb = rng.integers(0, 256, size=(HEIGHT, WIDTH * 3))
+    made["rgb"] = folder / "rgb.tif"
+    write_tiff(made["rgb"], WIDTH, HEIGHT, 8, 3, 2, pack_rows(rgb, 8))
+    cmyk = rng.integers(0, 256, size=(HEIGHT, WIDTH * 4))
+    made["cmyk"] = folder / "cmyk.tif"
+    write_tiff(made["cmyk"], WIDTH, HEIGHT, 8, 4, 5, pack_rows(cmyk, 8))
+    for bits in (4, 8):
+        indices = rng.integers(0, 1 << bits, size=(HEIGHT, WIDTH))
+        colour_map = [int(v) for v in rng.integers(0, 65536, size=3 << bits)]
+        made[f"palette{bits}"] = folder / f"palette{bits}.tif"
+        write_tiff(made[f"palette{bits}"], WIDTH, HEIGHT, bits, 1, 3, pack_rows(indices, bits),
+                   [(320, 3, colour_map)])
+    # YCbCr 4:2:0 blocks: four luma values, Cb, Cr; the last block column is
+    # half outside the odd width, the last block row half below the height.
+    blocks = rng.integers(16, 240, size=((HEIGHT + 1) // 2, (WIDTH + 1) // 2 * 6))
+    made["ycbcr"] = folder / "ycbcr.tif"
+    write_tiff(made["ycbcr"], WIDTH, HEIGHT, 8, 3, 6, pack_rows(blocks, 8),
+               [(530, 3, [2, 2])])
+    return made
+
+
+VARIANTS = {
+    "none": ["-c", "none"],
+    "lzw": ["-c", "lzw:2", "-r", "8"],
+    "zip": ["-c", "zip:2", "-r", "8"],
+    "packbits": ["-c", "packbits", "-r", "8"],
+    "g3": ["-c", "g3:2d"],
+    "g4": ["-c", "g4"],
+    "jpeg": ["-c", "jpeg", "-r", "16"],
+    "tiled": ["-c", "lzw:2", "-t", "-w", "64", "-l", "32"],
+    "planar": ["-c", "zip:2", "-p", "separate", "-r", "8"],
+}
+# What each source is copied with: CCITT is for one bit, JPEG for 8 bits.
+CODINGS = {
+    "grey1": ["none", "lzw", "zip", "packbits", "g3", "g4", "tiled"],
+    "grey2": ["none", "lzw", "zip", "packbits", "tiled"],
+    "grey4": ["none", "lzw", "packbits", "tiled"],
+    "grey8": ["none", "lzw", "zip", "packbits", "jpeg", "tiled"],
+    "grey16": ["none", "lzw", "zip", "packbits", "tiled"],
+    "rgb": ["none", "lzw", "zip", "packbits", "jpeg", "tiled", "planar"],
+    "cmyk": ["lzw", "tiled", "planar"],
+    "palette4": ["lzw", "packbits"],
+    "palette8": ["lzw", "zip", "tiled"],
+    # tiffcp copies no subsampled data: the source stands as it is.
+    "ycbcr": ["none"],
+}
+
+# Horizontal differencing (":2") exists for samples of 8 bits and more.
+NARROW = {"grey1", "grey2", "grey4", "palette4"}
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def strip_bytes(path):
+    """The rows of every page of an uncompressed, chunky, single-strip file."""
+    rows = b""
+    with tifffile.TiffFile(path) as tiff, open(path, "rb") as handle:
+        for page in tiff.pages:
+            for offset, count in zip(page.dataoffsets, page.databytecounts):
+                handle.seek(offset)
+                rows += handle.read(count)
+    return rows
+
+
+def rgb_rows(path, scratch):
+    """RGB rows of every page as libtiff's RGBA interface converts them."""
+    rgba = scratch / "rgba.tif"
+    run("tiff2rgba", "-c", "none", str(path), str(rgba))
+    with tifffile.TiffFile(rgba) as tiff:
+        return b"".join(page.asarray()[..., :3].tobytes() for page in tiff.pages)
+
+
+def expected_rows(path, scratch, rgb):
+    if rgb:
+        return rgb_rows(path, scratch)
+    # Planes are joined only from uncompressed data.
+    uncompressed = scratch / "uncompressed.tif"
+    plain = scratch / "plain.tif"
+    run("tiffcp", "-c", "none", str(path), str(uncompressed))
+    run("tiffcp", "-c", "none", "-p", "contig", "-s", "-r", "100000", str(uncompressed), str(plain))
+    rows = strip_bytes(plain)
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        if page.compression in (1, 8, 32773, 32946) and page.bitspersample in (8, 16) \
+                and page.photometric != 6 and len(tiff.pages) == 1:
+            decoded = page.asarray()
+            if page.planarconfig == 2:
+                decoded = np.moveaxis(decoded, 0, -1)
+            assert decoded.astype("<u2" if page.bitspersample == 16 else "u1").tobytes() == rows, path
+    return rows
+
+
+def jpeg_segments(data):
+    """(marker, body) of the segments of JPEG data up to the scan, and the
+    entropy-coded data after it (without the end of image)."""
+    segments, position = [], 2
+    while position < len(data):
+        marker = data[position + 1]
+        if marker == 0xD9:
+            break
+        length = struct.unpack(">H", data[position + 2:position + 4])[0]
+        body = data[position + 4:position + 2 + length]
+        position += 2 + length
+        segments.append((marker, body))
+        if marker == 0xDA:
+            return segments, data[position:data.rindex(b"\xff\xd9")]
+    return segments, b""
+
+
+def split_tables(segments, marker, size_of):
+    tables = {}
+    for code, body in segments:
+        if code != marker:
+            continue
+        at = 0
+        while at < len(body):
+            size = size_of(body, at)
+            tables[body[at]] = body[at + 1:at + size]
+            at += size
+    return tables
+
+
+def make_old_jpeg(source, target):
+    """An old-style JPEG image with the tables and data of a JPEG-compressed
+    image of one strip, each table at its own offset."""
+    with tifffile.TiffFile(source) as tiff:
+        page = tiff.pages[0]
+        tables = page.jpegtables
+        with open(source, "rb") as handle:
+            handle.seek(page.dataoffsets[0])
+            strip = handle.read(page.databytecounts[0])
+        width, height, samples, photometric = page.imagewidth, page.imagelength, page.samplesperpixel, page.photometric
+    segments, entropy = jpeg_segments(strip)
+    table_segments, _ = jpeg_segments(tables)
+    segments = table_segments + segments
+    quantisation = split_tables(segments, 0xDB, lambda b, at: 65)
+    huffman = split_tables(segments, 0xC4, lambda b, at: 17 + sum(b[at + 1:at + 17]))
+    frame = next(body for code, body in segments if code == 0xC0)
+    scan = next(body for code, body in segments if code == 0xDA)
+    components = frame[5]
+    q_ids = [frame[8 + 3 * i] for i in range(components)]
+    dc_ids = [scan[2 + 2 * i] >> 4 for i in range(components)]
+    ac_ids = [scan[2 + 2 * i] & 15 for i in range(components)]
+    blob = bytearray(entropy)
+    offsets = {}
+
+    def place(key, data):
+        offsets[key] = 8 + len(blob)
+        blob.extend(data)
+
+    for i in sorted(set(q_ids)):
+        place(("q", i), quantisation[i])
+    for i in sorted(set(dc_ids)):
+        place(("dc", i), huffman[i])
+    for i in sorted(set(ac_ids)):
+        place(("ac", i), huffman[0x10 + i])
+    extra = [(512, 3, [1]), (519, 4, [offsets[("q", i)] for i in q_ids]),
+             (520, 4, [offsets[("dc", i)] for i in dc_ids]), (521, 4, [offsets[("ac", i)] for i in ac_ids])]
+    if photometric == 6:
+        extra.append((530, 3, [frame[7] >> 4, frame[7] & 15]))
+    write_tiff(target, width, height, 8, samples, photometric, bytes(blob), extra, len(entropy), 6)
+
+
+def main():
+    HERE.mkdir(exist_ok=True)
+    for old in HERE.iterdir():
+        old.unlink()
+    with tempfile.TemporaryDirectory() as temporary:
+        scratch = pathlib.Path(temporary)
+        made = sources(scratch)
+        for name, codings in CODINGS.items():
+            for coding in codings:
+                target = HERE / f"{name}-{coding}.tif"
+                options = VARIANTS[coding]
+                if name in NARROW:
+                    options = [option.removesuffix(":2") for option in options]
+                if name == "ycbcr":
+                    target.write_bytes(made[name].read_bytes())
+                else:
+                    run("tiffcp", *options, str(made[name]), str(target))
+                # JPEG data of RGB images is YCbCr, which comes out as RGB.
+                rgb = name == "ycbcr" or (name == "rgb" and coding == "jpeg")
+                (HERE / f"{name}-{coding}.raw").write_bytes(expected_rows(target, scratch, rgb))
+        pages = HERE / "pages-grey8-rgb-grey1.tif"
+        run("tiffcp", "-c", "lzw", str(made["grey8"]), str(made["rgb"]), str(made["grey1"]), str(pages))
+        (HERE / "pages-grey8-rgb-grey1.raw").write_bytes(expected_rows(pages, scratch, False))
+        for name in ("grey8", "rgb"):
+            single = scratch / f"{name}-jpeg-one-strip.tif"
+            run("tiffcp", "-c", "jpeg", "-r", "100000", str(made[name]), str(single))
+            target = HERE / f"{name}-oldjpeg.tif"
+            make_old_jpeg(single, target)
+            (HERE / f"{name}-oldjpeg.raw").write_bytes(expected_rows(single, scratch, name == "rgb"))
+
+
+if __name__ == "__main__":
+    main()
