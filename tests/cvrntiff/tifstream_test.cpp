@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "radeze/bsefilterlzw.h"
 #include "radeze/bsememorystream.h"
+#include "tiff_fuzz.h"
 #include "tiffimage.h"
 
 namespace TIFF {
@@ -242,6 +244,33 @@ TEST(TiffSamples, RowsEqualTheReferenceDecoders) {
         ++files;
     }
     EXPECT_GE(files, 40);
+}
+
+// Directories made by tests/data/tiff/make-images.py that once passed for
+// images: each is refused or decoded at once, and every row read.
+TEST(TiffSamples, HostileImagesEndAtOnce) {
+    const std::filesystem::path folder =
+        std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "hostile-images";
+    const std::pair<const char*, bool> cases[] = {
+        {"width-ffffffff", false},     {"strips-2e31-1", true},    {"rows-per-strip-2e31", true},
+        {"palette-12-bits", false},    {"palette-40-bits", false}, {"ycbcr-0x2", false},
+        {"ycbcr-2x2-width-101", true}, {"planes-9-one-bit", true}, {"oldjpeg-5-components", false},
+    };
+    for (const auto& [name, decodable] : cases) {
+        SCOPED_TRACE(name);
+        std::ifstream file(folder / (std::string(name) + ".tif"), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(file), {});
+        ASSERT_FALSE(bytes.empty());
+        const auto start = std::chrono::steady_clock::now();
+        const SOpened opened = OpenPage(bytes);
+        ASSERT_TRUE(opened.page);
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(opened.page->GetSamples());
+        EXPECT_EQ(samples != nullptr, decodable);
+        if (samples) EXPECT_EQ(static_cast<long long>(ReadToEnd(samples).size()), samples->GetLength());
+        Fuzzing::ReadSamples(Memory(bytes));
+        // Far above the few milliseconds they take, for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ def write_tiff(path, width, height, bits, samples, photometric, strip, extra=(),
     bytes, all by default), further data after it."""
     tags = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [compression]),
             (262, 3, [photometric]), (273, 4, [0]), (277, 3, [samples]), (278, 4, [height]),
-            (279, 4, [len(strip) if strip_length is None else strip_length]), (284, 3, [1])] + list(extra)
-    tags.sort()
+            (279, 4, [len(strip) if strip_length is None else strip_length]), (284, 3, [1])]
+    # Extra tags replace the ones above.
+    replaced = {tag for tag, _, _ in extra}
+    tags = sorted([entry for entry in tags if entry[0] not in replaced] + list(extra))
     data = bytearray(strip)
     if len(data) % 2:
         data.append(0)
@@ -62,7 +64,7 @@ def write_tiff(path, width, height, bits, samples, photometric, strip, extra=(),
     for tag, kind, values in tags:
         size = {3: 2, 4: 4}[kind]
         raw = b"".join(struct.pack("<H" if size == 2 else "<I", v) for v in values)
-        if tag == 273:
+        if tag == 273 and 273 not in replaced:
             raw = struct.pack("<I", 8)
         if len(raw) <= 4:
             fields.append((tag, kind, len(values), raw.ljust(4, b"\0")))
@@ -248,7 +250,38 @@ def make_old_jpeg(source, target):
     write_tiff(target, width, height, 8, samples, photometric, bytes(blob), extra, len(entropy), 6)
 
 
+def hostile(folder):
+    """Directories that once passed for images; each must be refused or
+    decoded at once."""
+    folder.mkdir(exist_ok=True)
+    strip = bytes(range(256)) * 4
+    cases = {
+        "width-ffffffff": (1, 1, [(256, 4, [0xFFFFFFFF])]),
+        # The arrays' values lie beyond the end of the file.
+        "strips-2e31-1": (8, 1, [(273, 4, [8, 0]), (279, 4, [0x7FFFFFFF, 0])]),
+        "rows-per-strip-2e31": (8, 1, [(278, 4, [0x80000000])]),
+        "palette-12-bits": (12, 1, [(262, 3, [3])]),
+        "palette-40-bits": (40, 1, [(262, 3, [3])]),
+        "ycbcr-0x2": (8, 3, [(262, 3, [6]), (530, 3, [0, 2])]),
+        "ycbcr-2x2-width-101": (8, 3, [(262, 3, [6]), (530, 3, [2, 2])]),
+        "planes-9-one-bit": (1, 9, [(262, 3, [5]), (284, 3, [2]), (273, 4, [8] * 9), (279, 4, [4] * 9)]),
+        "oldjpeg-5-components": (8, 5, [(259, 3, [6]), (262, 3, [5]), (519, 4, [8] * 5), (520, 4, [8] * 5),
+                                        (521, 4, [8] * 5)]),
+    }
+    for name, (bits, samples, extra) in cases.items():
+        write_tiff(folder / f"{name}.tif", 101, 8, bits, samples, 1, strip, extra)
+    # A count of 2^31 - 1 strips whose values are not in the file.
+    data = bytearray((folder / "strips-2e31-1.tif").read_bytes())
+    directory = struct.unpack("<I", data[4:8])[0]
+    for index in range(struct.unpack("<H", data[directory:directory + 2])[0]):
+        at = directory + 2 + 12 * index
+        if struct.unpack("<H", data[at:at + 2])[0] in (273, 279):
+            data[at + 4:at + 8] = struct.pack("<I", 0x7FFFFFFF)
+    (folder / "strips-2e31-1.tif").write_bytes(bytes(data))
+
+
 def main():
+    hostile(HERE.parent / "hostile-images")
     HERE.mkdir(exist_ok=True)
     for old in HERE.iterdir():
         old.unlink()
