@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +16,10 @@
 #include "document/pdfbtree.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
+#include "python_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
+#include "stream_support.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfdevicecolorspace.h"
 #include "zidive/color/pdfindexedcolorspace.h"
@@ -381,6 +385,140 @@ TEST_F(ColorSpaceTest, OtherObjectsOfTheDocumentAreNoColorSpaces) {
     ASSERT_NE(m_document.GetPageTree()->GetPage(1), nullptr);
     EXPECT_EQ(Create(Object(kPage)), nullptr);
     EXPECT_EQ(Create(Object(kPages)), nullptr);
+}
+
+// Every group colour space, ColorSpace resource and image colour space of a
+// file's pages, as definitions (the stored form, numbered or direct).
+std::vector<CObjectPtr> PageColorSpaces(CDocument& document) {
+    std::vector<CObjectPtr> found;
+    const auto each = [](const CObjectPtr& dictionary, auto take) {
+        if (dictionary == nullptr) return;
+        for (int p = dictionary->GetBegin(); p != dictionary->GetEnd(); p = dictionary->GetNext(p))
+            take(dictionary->GetValue(p));
+    };
+    const int pages = std::min(document.GetPageCount(), 50);
+    for (int position = 1; position <= pages; ++position) {
+        const CPage page(document.GetPageTree()->GetPage(position));
+        if (const CObjectPtr group = page.GetGroup().GetProxy()["CS"]) found.push_back(group);
+        const CObjectPtr resources = page.GetResources();
+        each(resources.GetProxy()["ColorSpace"], [&](const CObjectPtr& space) { found.push_back(space); });
+        each(resources.GetProxy()["XObject"], [&](const CObjectPtr& image) {
+            if (const CObjectPtr space = image.GetProxy()["ColorSpace"]) found.push_back(space);
+        });
+    }
+    return found;
+}
+
+// The families a definition names, so that a definition of a known family
+// must build.
+bool NamesAFamily(const CObjectPtr& definition) {
+    const CObjectPtr family = definition->IsArray() ? definition->GetAt(0) : definition;
+    const char* const families[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray", "CalRGB",
+                                    "Lab",        "ICCBased",  "Indexed",    "Pattern", "Separation",
+                                    "DeviceN",    "G",         "RGB",        "CMYK",    "I"};
+    return family != nullptr && std::any_of(std::begin(families), std::end(families),
+                                            [&](const char* name) { return family->NameIs(name); });
+}
+
+TEST(ColorSpaceFiles, EveryPageColorSpaceOfTheTestFilesBuilds) {
+    int built = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(CVRN_TEST_DATA_DIR)) {
+        if (entry.path().extension() != ".pdf") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        if (!document.Open(Testing::Memory(text), CTextString(), false)) continue;
+        for (const CObjectPtr& definition : PageColorSpaces(document)) {
+            CColorSpace* colorSpace = CColorSpace::Create(&document, definition);
+            if (NamesAFamily(definition)) ASSERT_NE(colorSpace, nullptr);
+            EXPECT_EQ(CColorSpace::Create(&document, definition), colorSpace);
+            built += colorSpace != nullptr;
+        }
+    }
+    EXPECT_GT(built, 0);
+}
+
+// A page of pikepdf's making names each family in two resource dictionaries
+// (the page's and a form's), directly and through numbered objects.
+TEST(ColorSpaceFiles, PikepdfDefinitionsShareAcrossResourceDictionaries) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is not installed";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "cvrn-colorspaces.pdf";
+    const std::string script = R"(
+import sys, pikepdf
+from pikepdf import Name, Array, Dictionary
+pdf = pikepdf.new()
+pdf.add_blank_page()
+profile = pdf.make_stream(b'not a profile', N=3)
+tint = pdf.make_indirect(Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[1, 0, 0, 0], N=1))
+def spaces():
+    return {
+        '/Gray': Name.G, '/RGB': Array([Name.DeviceRGB]), '/Bad': Array([Name.DeviceRGB, Name.X]),
+        '/Cal': Array([Name.CalRGB, Dictionary(WhitePoint=[0.9505, 1, 1.089], Gamma=[2.2, 2.2, 2.2])]),
+        '/CalG': Array([Name.CalGray, Dictionary(WhitePoint=[0.9505, 1, 1.089])]),
+        '/Lab': Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089])]),
+        '/ICC': Array([Name.ICCBased, profile]), '/Bare': profile,
+        '/Idx': Array([Name.Indexed, Name.DeviceRGB, 1, pikepdf.String(b'\xff\x00\x00\x00\x00\xff')]),
+        '/Pat': Array([Name.Pattern, Name.DeviceRGB]),
+        '/Sep': Array([Name.Separation, Name('/Gold'), Name.DeviceCMYK, tint]),
+        '/DN': Array([Name.DeviceN, [Name.Cyan, Name('/Gold')], Name.DeviceCMYK, tint]),
+        '/NC': Array([Name.DeviceN, [Name.Cyan, Name('/Gold')], Name.DeviceCMYK, tint,
+                      Dictionary(Subtype=Name.NChannel)]),
+    }
+page = pdf.pages[0]
+page.Resources = Dictionary(ColorSpace=Dictionary(spaces()))
+for key, value in spaces().items():
+    if key != '/Bare':
+        page.Resources.ColorSpace[key + 'Ref'] = pdf.make_indirect(value)
+form = pdf.make_stream(b'', Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 1, 1],
+                       Resources=Dictionary(ColorSpace=Dictionary(spaces())))
+page.Resources.XObject = Dictionary(Fm0=form)
+pdf.save(sys.argv[1])
+)";
+    Testing::RunPython(script, "'" + path.string() + "'");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(path);
+    CCollectingContext context;
+    CDocument document(&context);
+    ASSERT_TRUE(document.Open(Testing::Memory(text), CTextString(), false));
+    const CResources page(CPage(document.GetPageTree()->GetPage(1)).GetResources());
+    const CResources form(page.GetXObject(&document, "Fm0").GetProxy()["Resources"]);
+    // Numbered definitions share only through their value's key when they
+    // are ICC-based; direct ones share through their key; Lab has none.
+    const struct {
+        const char* name;
+        int type;
+        bool numberedShared, formShared;
+    } cases[] = {
+        {"Gray", DOC::IColorSpace::eDeviceGray, true, true},
+        {"RGB", DOC::IColorSpace::eDeviceRGB, true, true},
+        {"Bad", DOC::IColorSpace::eDeviceRGB, true, true},
+        {"Cal", DOC::IColorSpace::eCalRGB, false, true},
+        {"CalG", DOC::IColorSpace::eCalGray, false, true},
+        {"Lab", DOC::IColorSpace::eLab, false, false},
+        {"ICC", DOC::IColorSpace::eICCBased, true, true},
+        {"Idx", DOC::IColorSpace::eIndexed, false, true},
+        {"Pat", DOC::IColorSpace::ePattern, false, true},
+        {"Sep", DOC::IColorSpace::eSeparation, false, true},
+        {"DN", DOC::IColorSpace::eDeviceN, false, true},
+        {"NC", DOC::IColorSpace::eDeviceN, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CColorSpace* onPage = page.GetColorSpace(&document, c.name);
+        ASSERT_NE(onPage, nullptr);
+        EXPECT_EQ(onPage->GetType(), c.type);
+        CColorSpace* numbered = page.GetColorSpace(&document, (std::string(c.name) + "Ref").c_str());
+        ASSERT_NE(numbered, nullptr);
+        EXPECT_EQ(numbered == onPage, c.numberedShared);
+        EXPECT_EQ(form.GetColorSpace(&document, c.name) == onPage, c.formShared);
+    }
+    EXPECT_NE(dynamic_cast<DOC::INChannelColorSpace*>(page.GetColorSpace(&document, "NC")), nullptr);
+    EXPECT_EQ(page.GetColorSpace(&document, "Bare"), page.GetColorSpace(&document, "ICC"));
+    // [/DeviceRGB /X] on the page, numbered and in the form; the bare
+    // profile once.
+    EXPECT_EQ(context.Count(kInvalidColorSpace), 4);
 }
 
 TEST(ResourceColorSpaces, ResourcesComeFirstExceptForDeviceNames) {
