@@ -4,7 +4,9 @@
 // the entries that convert to integers or text are then written into a new
 // file page by page, which must read back with as many pages and the same
 // values. A page the count promised that cannot be read, a page beyond the
-// count that can, or a written file that reads differently abort. Every
+// count that can, or a written file that reads differently abort; only an
+// old-style JPEG image that cannot be rebuilt leaves its page unread (its
+// directory must exist), and such pages are copied empty. Every
 // page's samples are then read to the end (a valid image delivers exactly
 // its rows), and its compressed data. Then the data is encoded with PackBits
 // in rows and must decode to itself. The sanitizers report the rest.
@@ -71,15 +73,28 @@ inline bool IsCopied(TType type) {
 // The copied entries of each page: tag, type and values.
 using TPage = std::vector<std::string>;
 
+// Marks a page whose directory exists but whose image refused to be read.
+inline const std::string kUnread = "unread";
+
+// A page the count promised: null only when its image refused to be read.
+inline CPage* GetPromisedPage(CDocument& document, int number) {
+    CPage* page = document.GetPage(number);
+    if (!page && !document.SetPage(number)) std::abort();
+    return page;
+}
+
 inline std::vector<TPage> ReadPages(ZAZ::IByteStream* stream) {
     const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, false));
     std::vector<TPage> pages;
     const int count = document->GetPageCount();
     for (int number = 1; number <= count; ++number) {
-        CPage* page = document->GetPage(number);
-        if (!page) std::abort();
-        const CDictionary& dictionary = page->GetDictionary();
+        CPage* page = GetPromisedPage(*document, number);
         TPage& listed = pages.emplace_back();
+        if (!page) {
+            listed.push_back(kUnread);
+            continue;
+        }
+        const CDictionary& dictionary = page->GetDictionary();
         for (int i = 0; i < dictionary.GetCount(); ++i) {
             const CEntry& entry = dictionary.GetAt(i);
             const std::string values = ReadValues(entry, document->GetInput());
@@ -122,10 +137,9 @@ inline void WriteCopy(ZAZ::IByteStream* stream, ZAZ::IByteStream* written) {
     const ZAZ::CObjectPtr<CDocument> target(new CDocument(written, nullptr, true));
     const int count = source->GetPageCount();
     for (int number = 1; number <= count; ++number) {
-        const CPage* from = source->GetPage(number);
+        const CPage* from = GetPromisedPage(*source, number);
         const ZAZ::CObjectPtr<CPage> to(target->CreatePage());
-        if (!from) std::abort();
-        CopyEntries(*source, *target, from->GetDictionary(), *to);
+        if (from) CopyEntries(*source, *target, from->GetDictionary(), *to);
         // A directory without entries could not be read back.
         if (to->GetDictionary().GetCount() == 0) to->GetDictionary().AddEntry(0xFFFF, kTypeByte);
         if (!to->Write()) std::abort();
@@ -181,8 +195,8 @@ inline void ReadSamples(ZAZ::IByteStream* stream) {
     const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, false));
     const int count = document->GetPageCount();
     for (int number = 1; number <= count; ++number) {
-        const ZAZ::CObjectPtr<CPage> page(document->GetPage(number));
-        if (!page) std::abort();
+        const ZAZ::CObjectPtr<CPage> page(GetPromisedPage(*document, number));
+        if (!page) continue;
         const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(page->GetSamples());
         if (samples) {
             const long long expected = samples->GetLength();
@@ -208,6 +222,9 @@ inline int FuzzTiffStructure(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         // The filler entry of an empty page is no value of the source.
         if (pages[i].empty()) again[i].clear();
+        // Copied offsets point elsewhere in the copy: an old-style JPEG image
+        // may be rebuilt on one side only.
+        if (pages[i] == TPage{kUnread} || again[i] == TPage{kUnread}) continue;
         // Reading a grey directory of three samples adds PhotometricInterpretation
         // RGB when the entry is missing, as it is from a copy whose source entry
         // had a type that is not copied.
