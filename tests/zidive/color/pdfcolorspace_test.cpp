@@ -380,6 +380,39 @@ TEST_F(ColorSpaceTest, SelfReferencesEndQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
+TEST_F(ColorSpaceTest, ProcessColorantsMapATintOntoTheirComponent) {
+    CColorSpace* gray = Create(Name("DeviceGray"));
+    const struct {
+        const char* process;
+        int index;
+        std::vector<double> c0, c1;
+    } cases[] = {
+        {"DeviceCMYK", 2, {0, 0, 0, 0}, {0, 0, 1, 0}},
+        {"DeviceRGB", 0, {1, 1, 1}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.process);
+        const CObjectPtr process = Name(c.process);
+        const CObjectPtr separation = gray->CreateProcessColorant(CName("Ink"), c.index, process);
+        ASSERT_NE(separation, nullptr);
+        ASSERT_EQ(separation->GetSize(), 4);
+        EXPECT_TRUE(separation->GetAt(0)->NameIs("Separation"));
+        EXPECT_TRUE(separation->GetAt(1)->NameIs("Ink"));
+        EXPECT_EQ(separation->GetAt(2).Get(), process.Get());
+        const CObjectPtr function = separation->GetAt(3);
+        ASSERT_EQ(function->GetType(), eIndirect);
+        EXPECT_EQ(function->GetEntry("FunctionType")->GetIntegerValue(), 2);
+        EXPECT_EQ(function->GetEntry("N")->GetIntegerValue(), 1);
+        for (const auto& [key, expected] : {std::pair{"C0", c.c0}, std::pair{"C1", c.c1}}) {
+            const CObjectPtr values = function->GetEntry(key);
+            ASSERT_EQ(values->GetSize(), static_cast<int>(expected.size())) << key;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(values->GetAt(static_cast<int>(i))->GetRealValue(), expected[i]) << key;
+        }
+        EXPECT_EQ(Create(separation)->GetType(), DOC::IColorSpace::eSeparation);
+    }
+}
+
 // A page the page tree has marked is no colour space.
 TEST_F(ColorSpaceTest, OtherObjectsOfTheDocumentAreNoColorSpaces) {
     ASSERT_NE(m_document.GetPageTree()->GetPage(1), nullptr);
