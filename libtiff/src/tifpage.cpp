@@ -1,6 +1,7 @@
 #include "cvrntiff/tifpage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cvrntiff/tifdocument.h"
 #include "cvrntiff/tifjpeg.h"
@@ -621,8 +622,95 @@ ZAZ::IByteStream* CImage::GetStream(TTag tag) const {
     return GetChunkWindow(entry->m_value, static_cast<std::uint32_t>(entry->m_count));
 }
 
+namespace {
+
+// Counts what a trial decoding reports.
+class CTrialErrors : public ZAZ::IErrorContext {
+public:
+    int m_count = 0;
+
+protected:
+    ZAZ::CErrorHandler* OnGetErrorHandler() override { return nullptr; }
+    void OnReportError(ZAZ::CContextError* error) override {
+        ++m_count;
+        delete error;
+    }
+    void OnReport(TPDFErrorCode, va_list) override { ++m_count; }
+    void OnAddContextInfo(ZAZ::CContextError*) override {}
+};
+
+}  // namespace
+
+ZAZ::IByteStream* CImage::GetEmbeddableCandidate() const {
+    const int compression = GetCompression();
+    if (compression == kCompressionOldJPEG) {
+        if (m_fillOrder == 2) return nullptr;
+        CJPEGExtractor extractor(this);
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> rebuilt = Adopt(extractor.GetStream());
+        if (!rebuilt || !rebuilt->Reset()) return nullptr;
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> copy(new ZAZ::CMemoryStream(0ul, 8192));
+        {
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> out(new ZAZ::CBufferedOutputStream(copy, true));
+            CJPEGCopier(this).Copy(out, rebuilt);
+        }
+        return ZAZ::CObjectPtr<ZAZ::IByteStream>(copy).Detach();
+    }
+    const bool passesThrough = compression == kCompressionCCITTT6 || compression == kCompressionJPEG2000 ||
+                               compression == kCompressionJBIG2 ||
+                               (compression == kCompressionJPEG && !m_dictionary.GetEntry(kJPEGTables));
+    if (!passesThrough) return nullptr;
+    ZAZ::CObjectPtr<ZAZ::IByteStream> candidate = Adopt(GetSingleChunk());
+    if (candidate && m_fillOrder == 2) candidate = new CSwapBitsFilter(candidate);
+    return candidate.Detach();
+}
+
 ZAZ::IByteStream* CImage::GetCompressedStream() const {
-    return nullptr;
+    if (!IsValid() || GetExtraSampleCount() != 0) return nullptr;
+    ZAZ::CObjectPtr<ZAZ::IByteStream> candidate = Adopt(GetEmbeddableCandidate());
+    if (!candidate || !candidate->Reset()) return nullptr;
+    // The data are handed out only when they decode whole without a report.
+    CTrialErrors errors;
+    ZAZ::CObjectPtr<ZAZ::IByteStream> decoder;
+    switch (GetCompression()) {
+        case kCompressionCCITTT6: {
+            ZAZ::CCCITTParameters parameters;
+            parameters.m_k = -1;
+            parameters.m_columns = GetWidth();
+            decoder = new ZAZ::CCCITTFaxDecodeFilter(candidate, &parameters, &errors);
+            break;
+        }
+        case kCompressionOldJPEG:
+        case kCompressionJPEG: {
+            ZAZ::CDCTParameters parameters;
+            parameters.m_strict = true;
+            decoder = new ZAZ::CDCTDecodeFilter(candidate, &parameters, &errors, nullptr);
+            break;
+        }
+        case kCompressionJPEG2000:
+            decoder = new ZAZ::CJPXDecodeFilter(candidate, nullptr, &errors);
+            break;
+        default:
+            decoder = new ZAZ::CJBIG2DecodeFilter(candidate, nullptr, &errors);
+            break;
+    }
+    if (!decoder->IsValid()) return candidate->Reset() ? candidate.Detach() : nullptr;
+    const long long wanted =
+        static_cast<long long>(GetHeight()) *
+        ((static_cast<long long>(GetWidth()) * GetSamplesPerPixel() * GetBitsPerSample() + 7) / 8);
+    std::vector<unsigned char> block(std::max<unsigned long>(decoder->GetPreferredBufferSize(), 1));
+    long long decoded = 0;
+    // Output beyond the image's rows tells nothing more.
+    for (long got; errors.m_count == 0 && decoded < wanted;) {
+        got = decoder->Read2(block.data(), static_cast<unsigned long>(block.size()));
+        if (got <= 0) {
+            if (got < 0) return nullptr;
+            break;
+        }
+        decoded += got;
+    }
+    decoder = nullptr;
+    if (errors.m_count != 0 || decoded < wanted || !candidate->Reset()) return nullptr;
+    return candidate.Detach();
 }
 
 CImage* CImage::GetSubImage(int index) const {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "tiffimage.h"
 
 namespace TIFF {
@@ -119,6 +123,27 @@ TEST(TiffImage, ClassesAndExtraSamples) {
     EXPECT_EQ(image.GetExtraSampleCount(), 32);
     image.SetExtraSamples(nullptr, 5);
     EXPECT_EQ(image.GetExtraSampleCount(), 0);
+}
+
+// Data that a PDF file can embed as it is: what stands in the file, or the
+// rebuilt JPEG stream of an old-style JPEG image.
+TEST(TiffImage, CompressedStreamOnlyForWholeEmbeddableData) {
+    const auto compressed = [](const std::string& name) {
+        std::ifstream file(std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "images" / (name + ".tif"),
+                           std::ios::binary);
+        const SOpened opened = OpenPage(std::string(std::istreambuf_iterator<char>(file), {}));
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> stream = Adopt(opened.page->GetCompressedStream());
+        return stream ? ReadToEnd(stream) : std::string("(null)");
+    };
+    const std::string g4 = compressed("grey1-g4");
+    EXPECT_GT(g4.size(), 10u);
+    EXPECT_NE(g4, "(null)");
+    // JPEG data whose tables stand apart, and LZW data, are not embeddable.
+    EXPECT_EQ(compressed("rgb-jpeg"), "(null)");
+    EXPECT_EQ(compressed("grey8-lzw"), "(null)");
+    const std::string rebuilt = compressed("rgb-oldjpeg");
+    EXPECT_EQ(rebuilt.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(rebuilt.substr(rebuilt.size() - 2), "\xFF\xD9");
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ private:
     bool IsPredictorSupported() const;
     // The single strip or, failing that, the single tile as a window.
     ZAZ::IByteStream* GetSingleChunk() const;
+    // The data GetCompressedStream hands out once they decode on trial.
+    ZAZ::IByteStream* GetEmbeddableCandidate() const;
     ZAZ::IByteStream* GetLayoutStream() const;
 };
 
