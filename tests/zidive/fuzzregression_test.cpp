@@ -11,6 +11,7 @@
 #include "pdfstructure_fuzz.h"
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
+#include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
 #include "ttf_fuzz.h"
 
@@ -53,6 +54,10 @@ TEST(ZidiveFuzzRegressionTest, KeptFunctionInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "psscanner", PS::Fuzzing::FuzzPSScanner);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptPostScriptProgramInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "psparser", PS::Fuzzing::FuzzPSParser);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {
