@@ -616,6 +616,10 @@ ZAZ::IByteStream* CImage::GetSamples() const {
     return samples.Detach();
 }
 
+ZAZ::IByteStream* CImage::GetIntegerSamples(ZAZ::IByteStream* samples) const {
+    return ZAZ::CObjectPtr<ZAZ::IByteStream>(new CIntegerSampleStream(samples, this)).Detach();
+}
+
 ZAZ::IByteStream* CImage::GetStream(TTag tag) const {
     const CEntry* entry = m_dictionary.GetEntry(tag);
     if (!entry || !ZAZ::IsValidPointer(m_document) || entry->m_count <= 0) return nullptr;

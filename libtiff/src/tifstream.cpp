@@ -323,6 +323,99 @@ unsigned long CUnpackStream::OnRead(unsigned char* buffer, unsigned long count) 
     return produced;
 }
 
+// ---- CIntegerSampleStream
+
+CIntegerSampleStream::CIntegerSampleStream(ZAZ::IByteStream* source, const CImage* image)
+    : ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(source), image && image->IsBigEndian(),
+                                kReaderBufferSize),
+      m_image(image) {
+    if (!image) return;
+    m_depth = image->GetBitsPerSample();
+    m_samplesPerRow = static_cast<long long>(image->GetWidth()) * image->GetSamplesPerPixel();
+}
+
+bool CIntegerSampleStream::OnSkip(unsigned long count) {
+    return OnSeek(m_position + static_cast<long long>(count));
+}
+
+bool CIntegerSampleStream::OnSeek(long long position) {
+    return position == m_position;
+}
+
+bool CIntegerSampleStream::OnReset() {
+    m_position = 0;
+    m_sampleInRow = 0;
+    m_bitsLeft = 0;
+    m_ended = false;
+    return ZAZ::CBufferedInputStream::OnReset();
+}
+
+unsigned long CIntegerSampleStream::OnGetPreferredBufferSize() const {
+    const unsigned long bytes = static_cast<unsigned long>(std::max(m_depth / 8, 1));
+    return bytes > ZAZ::kNeutralBufferSize ? bytes : bytes * (ZAZ::kNeutralBufferSize / bytes);
+}
+
+long long CIntegerSampleStream::NextBits() {
+    // Bits of samples that are no whole bytes, most significant first; a
+    // missing byte counts as all ones.
+    unsigned long long value = 0;
+    bool missing = false;
+    for (int bit = 0; bit < m_depth; ++bit) {
+        if (m_bitsLeft == 0) {
+            const int byte = ReadChar();
+            missing |= byte < 0;
+            m_byte = byte < 0 ? 0xFF : static_cast<unsigned>(byte);
+            m_bitsLeft = 8;
+        }
+        value = value << 1 | (m_byte >> --m_bitsLeft & 1);
+    }
+    if (++m_sampleInRow == m_samplesPerRow) {
+        m_sampleInRow = 0;
+        m_bitsLeft = 0;  // rows are padded to whole bytes
+    }
+    m_ended |= missing;
+    if (m_depth > 16) return static_cast<long long>(value >> (m_depth - 16));
+    return static_cast<long long>(value * 65535 / ((1ull << m_depth) - 1));
+}
+
+long long CIntegerSampleStream::NextSample() {
+    unsigned char bytes[8];
+    const int size = m_depth == 16 ? 2 : m_depth == 32 ? 4 : m_depth == 64 ? 8 : 0;
+    if (size == 0) return NextBits();
+    if (ZAZ::CBufferedInputStream::OnRead(bytes, static_cast<unsigned long>(size)) !=
+        static_cast<unsigned long>(size))
+        return -1;
+    if (++m_sampleInRow == m_samplesPerRow) m_sampleInRow = 0;
+    const bool big = IsBigEndian();
+    if (size == 2) return big ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0];
+    if (size == 4) return big ? bytes[0] << 8 | bytes[1] : bytes[3] << 8 | bytes[2];
+    // Reals in the file's byte order; the host is little-endian.
+    if (big) std::reverse(bytes, bytes + 8);
+    double value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    const double scaled = 65535.0 * value / 511.0;
+    if (!(scaled >= 0)) return 0;
+    return scaled > 65535 ? 65535 : static_cast<long long>(scaled);
+}
+
+unsigned long CIntegerSampleStream::OnRead(unsigned char* buffer, unsigned long count) {
+    if (!buffer || count < 2 || m_ended || m_depth <= 0 || m_depth > CImage::kMaxBitsPerSample ||
+        m_samplesPerRow <= 0)
+        return 0;
+    const unsigned long delivered = count & ~1ul;
+    for (unsigned long i = 0; i < delivered; i += 2) {
+        long long sample = m_ended ? -1 : NextSample();
+        if (sample < 0) {
+            m_ended = true;
+            sample = 0xFFFF;
+        }
+        buffer[i] = static_cast<unsigned char>(sample >> 8);
+        buffer[i + 1] = static_cast<unsigned char>(sample);
+    }
+    m_position += delivered;
+    return delivered;
+}
+
 // ---- CPredictorDecodeFilter
 
 CPredictorDecodeFilter::CPredictorDecodeFilter(const CImage* image, ZAZ::IByteStream* source)

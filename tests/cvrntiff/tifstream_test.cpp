@@ -200,6 +200,33 @@ TEST(TiffIndexFilter, ExpandsBoundedIndices) {
     EXPECT_EQ(ReadToEnd(filter).substr(0, 3), "\x12\xAB\xFF");
 }
 
+TEST(TiffIntegerSamples, WidensEveryDepthToSixteenBits) {
+    struct SCase {
+        unsigned bits;
+        std::string packed;
+        std::string expected;
+    };
+    const SCase cases[] = {
+        // 4095 and 1 of 12 bits, then a row's padding nibble.
+        {12, std::string("\xFF\xF0\x01", 3), std::string("\xFF\xFF\x00\x10", 4)},
+        {16, std::string("\x34\x12\x00\x01", 4), std::string("\x12\x34\x01\x00", 4)},
+        {8, std::string("\x01\xFF", 2), std::string("\x01\x01\xFF\xFF", 4)},
+        {32, std::string("\x00\x00\x34\x12\xFF\xFF\xFF\xFF", 8), std::string("\x12\x34\xFF\xFF", 4)},
+    };
+    for (const SCase& sample : cases) {
+        const SOpened opened = OpenPage(MakeTiff(OneStrip(2, 1, sample.bits, 1, 1, 8), std::string(8, '\0')));
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> packed(
+            new ZAZ::CMemoryStream(sample.packed.data(), static_cast<unsigned long>(sample.packed.size())));
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> integers = Adopt(opened.page->GetIntegerSamples(packed));
+        unsigned char buffer[10];
+        // Two samples remain: the read is filled with 65535s, the next is empty.
+        ASSERT_EQ(integers->Read(buffer, 10), 10u) << sample.bits;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), sample.expected) << sample.bits;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer) + 4, 6), std::string(6, '\xFF')) << sample.bits;
+        EXPECT_EQ(integers->Read(buffer, 10), 0u);
+    }
+}
+
 TEST(TiffByteMaps, InvertAndSwapBits) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> source(new ZAZ::CMemoryStream("\x00\x7F\xFF\x01\x80\x0F", 6));
     const ZAZ::CObjectPtr<CInvertFilter> invert(new CInvertFilter(source));

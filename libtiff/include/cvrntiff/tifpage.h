@@ -113,6 +113,9 @@ public:
     void GetSubsampling(int& h, int& v) const;
     void SetExtraSamples(const TExtraSamples* kinds, int count);
 
+    // A new 16-bit integer stream over samples of this image (a new
+    // reference).
+    ZAZ::IByteStream* GetIntegerSamples(ZAZ::IByteStream* samples) const;
     // A new decode chain over one strip or tile of compressed data, or null
     // when the compression has no decoder here.
     ZAZ::IByteStream* GetDecompressedStream(ZAZ::IByteStream* compressed) const;

@@ -150,6 +150,36 @@ private:
     bool m_palette = false;
 };
 
+// Samples of any depth as 16-bit integers, most significant byte first: 16
+// bits as they are, 32 bits by their high half, 64-bit reals scaled from 0 to
+// 511, other depths scaled to 0 to 65535 (above 16 bits shifted down). When
+// the source ends, the rest of that read is 65535s and later reads deliver
+// nothing.
+class CIntegerSampleStream : public ZAZ::CBufferedInputStream {
+public:
+    CIntegerSampleStream(ZAZ::IByteStream* source, const CImage* image);
+    bool OnSkip(unsigned long count) override;
+    long long OnTell() const override { return m_position; }
+    bool OnSeek(long long position) override;
+    bool OnReset() override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
+
+private:
+    // The next sample, or -1 when the source ended.
+    long long NextSample();
+    long long NextBits();
+
+    ZAZ::CObjectPtr<const CImage> m_image;
+    long long m_position = 0;
+    long long m_sampleInRow = 0;
+    long long m_samplesPerRow = 0;
+    unsigned m_byte = 0;
+    int m_bitsLeft = 0;  // unread bits of m_byte
+    int m_depth = 0;
+    bool m_ended = false;
+};
+
 // Undoes horizontal differencing (Predictor 2) row by row.
 class CPredictorDecodeFilter : public CSamplesStream {
 public:
