@@ -30,7 +30,8 @@ int CAnnotation::GetObjNumber() const {
 }
 
 void CAnnotation::Unregister() {
-    if (m_pDocument != nullptr && GetObjNumber() != 0 && m_pDocument->GetSemanticObject(GetObjNumber()) == this)
+    if (m_pDocument != nullptr && GetObjNumber() != 0 &&
+        m_pDocument->GetSemanticObject(GetObjNumber()) == this)
         m_pDocument->RemoveObjectMapping(GetObjNumber());
 }
 

@@ -287,7 +287,7 @@ private:
     // Before the colour spaces, which convert with it until they are gone;
     // an engine replaced while colour spaces use it is kept here until then.
     std::unique_ptr<DOC::CCMS> m_pCMS;
-    std::vector<std::unique_ptr<DOC::CCMS> > m_aReplacedCMS;
+    std::vector<std::unique_ptr<DOC::CCMS>> m_aReplacedCMS;
     // Every colour space handed out, one reference per definition it was
     // handed out for.
     ZAZ::CObjectArray<CColorSpace*> m_aCreatedColorSpaces;
