@@ -313,10 +313,40 @@ bool CImage::ReadCompression() {
         if (m_photometric == kWhiteIsZero) m_photometric = kBlackIsZero;
     } else if (m_compression == kCompressionJPEG) {
         if (m_photometric == kWhiteIsZero) m_photometric = kBlackIsZero;
+        if (!m_dictionary.GetEntry(kSamplesPerPixel)) ReadJPEGLayout();
     } else if (m_compression == 0) {
         m_compression = kCompressionNone;
     }
     return true;
+}
+
+void CImage::ReadJPEGLayout() {
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> data = Adopt(GetSingleChunk());
+    if (!data) return;
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> tables = Adopt(GetStream(kJPEGTables));
+    ZAZ::CDCTParameters parameters;
+    parameters.m_colorTransform = m_photometric == kYCbCr ? 1 : 0;
+    const ZAZ::CObjectPtr<ZAZ::CDCTDecodeFilter> decoder(
+        new ZAZ::CDCTDecodeFilter(data, &parameters, GetErrorContext(), tables));
+    // libjpeg's colour spaces: 1 grey, 2 RGB, 3 YCbCr, 4 CMYK, 5 YCCK.
+    switch (parameters.m_colorSpace) {
+        case 1:
+            m_photometric = kBlackIsZero;
+            m_samplesPerPixel = 1;
+            break;
+        case 2:
+        case 3:
+            m_photometric = parameters.m_colorTransform == 1 ? kYCbCr : kRGB;
+            m_samplesPerPixel = 3;
+            break;
+        case 4:
+        case 5:
+            m_photometric = kSeparated;
+            m_samplesPerPixel = 4;
+            break;
+        default:
+            break;
+    }
 }
 
 void CImage::SetExtraSamples(const TExtraSamples* kinds, int count) {
@@ -715,6 +745,34 @@ ZAZ::IByteStream* CImage::GetCompressedStream() const {
     decoder = nullptr;
     if (errors.m_count != 0 || decoded < wanted || !candidate->Reset()) return nullptr;
     return candidate.Detach();
+}
+
+bool CImage::SetStream(TTag tag, TType type, ZAZ::IByteStream* stream) {
+    if (!ZAZ::IsValidPointer(stream) || !stream->IsValid() || !stream->Reset() ||
+        !ZAZ::IsValidPointer(m_document))
+        return false;
+    ZAZ::CBufferedOutputStream* output = m_document->GetOutput();
+    if (!output) return false;
+    const long long start = output->Tell();
+    if (!output->Copy(stream)) return false;
+    const long long count = output->Tell() - start;
+    if (start > 0xFFFFFFFFLL || count > 0x7FFFFFFFLL) return false;
+    CEntry* entry = m_dictionary.AddEntry(tag, type);
+    entry->m_count = static_cast<int>(count);
+    entry->m_value = static_cast<std::uint32_t>(start);
+    return true;
+}
+
+bool CImage::AddSubImage(const CImage* image) {
+    if (!image || m_subImageCount >= kMaxSubImages) return false;
+    m_subImageOffsets[m_subImageCount++] = static_cast<std::uint32_t>(image->GetDictionary().GetOffset());
+    return true;
+}
+
+bool CImage::SetNextImage(const CImage* image) {
+    if (!image) return false;
+    m_dictionary.SetNextOffset(image->GetDictionary().GetOffset());
+    return true;
 }
 
 CImage* CImage::GetSubImage(int index) const {

@@ -125,6 +125,25 @@ TEST(TiffImage, ClassesAndExtraSamples) {
     EXPECT_EQ(image.GetExtraSampleCount(), 0);
 }
 
+TEST(TiffImage, StreamsAndSubImagesOfWrittenPages) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> file(new ZAZ::CMemoryStream());
+    const ZAZ::CObjectPtr<CDocument> document(new CDocument(file, nullptr, true));
+    const ZAZ::CObjectPtr<CPage> page(document->CreatePage());
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> packet(new ZAZ::CMemoryStream("<x/>", 4));
+    ASSERT_TRUE(page->SetXMPPacket(packet));
+    EXPECT_FALSE(page->SetICCProfile(nullptr));
+    const CEntry* entry = page->GetDictionary().GetEntry(700);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->m_count, 4);
+    EXPECT_EQ(entry->m_value, 8u);
+    EXPECT_FALSE(page->AddSubImage(nullptr));
+    for (int i = 0; i < CImage::kMaxSubImages; ++i) EXPECT_TRUE(page->AddSubImage(page));
+    EXPECT_FALSE(page->AddSubImage(page));
+    ASSERT_TRUE(page->Write());
+    document->GetOutput()->Flush();
+    EXPECT_EQ(Contents(file).substr(8, 4), "<x/>");
+}
+
 // Data that a PDF file can embed as it is: what stands in the file, or the
 // rebuilt JPEG stream of an old-style JPEG image.
 TEST(TiffImage, CompressedStreamOnlyForWholeEmbeddableData) {

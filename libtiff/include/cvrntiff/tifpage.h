@@ -131,6 +131,20 @@ public:
     // none without the entry or when they cannot be read.
     std::vector<int> GetValues(TTag tag, int maximum) const;
 
+    // Writes the stream's bytes at the output's position and adds an entry
+    // (tag, type) whose count is their number and whose value is where they
+    // start; false for a stream that is missing, invalid or cannot be reset.
+    virtual bool SetStream(TTag tag, TType type, ZAZ::IByteStream* stream);
+    virtual bool SetXMPPacket(ZAZ::IByteStream* stream) { return SetStream(kTagXMP, kTypeByte, stream); }
+    virtual bool SetICCProfile(ZAZ::IByteStream* stream) {
+        return SetStream(kTagICCProfile, kTypeUndefined, stream);
+    }
+    // Records the other image's directory as a sub-image (at most
+    // kMaxSubImages) or as the next directory; false for a null image.
+    bool AddSubImage(const CImage* image);
+    bool SetNextImage(const CImage* image);
+    // Images read at a sub-image offset or the next directory (new
+    // references), or null.
     CImage* GetSubImage(int index) const;
     CImage* GetNextImage() const;
 
@@ -196,6 +210,8 @@ private:
     void ReadRowsPerStrip();
     void ReadPlacement();
     bool ReadCompression();
+    // The colour layout of JPEG data whose directory does not say it.
+    void ReadJPEGLayout();
     bool HasValidSamples() const;
     bool HasValidLayout() const;
     bool IsCompressionAllowed() const;
