@@ -84,5 +84,42 @@ TEST(JpegScan, BaselineDataHasEveryRequiredSegment) {
     EXPECT_EQ(end, static_cast<long long>(seed.size() - 4));
 }
 
+TEST(TiffJpegCopier, DropsApplicationSegmentsAndRecordsRuns) {
+    // SOI, APP14 "Adobe" with transform 2, DQT of table 1, DRI, SOS, two
+    // restart intervals of data (the first with a stuffed 0xFF), EOI.
+    std::string input = Bytes({0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E});
+    input += "Adobe";
+    input += Bytes({0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x02});
+    input += Bytes({0xFF, 0xDB, 0x00, 0x43, 0x01}) + std::string(64, '\x10');
+    input += Bytes({0xFF, 0xDD, 0x00, 0x04, 0x00, 0x02, 0xFF, 0xDA, 0x00, 0x03, 0x00});
+    input += Bytes({0x11, 0xFF, 0x00, 0x22, 0xFF, 0xD0, 0x33, 0x44, 0xFF, 0xFF, 0xD9});
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> source(
+        new ZAZ::CMemoryStream(input.data(), static_cast<unsigned long>(input.size())));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> target(new ZAZ::CMemoryStream());
+    CJPEGCopier copier(nullptr);
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> out(new ZAZ::CBufferedOutputStream(target, false));
+        EXPECT_TRUE(copier.Copy(out, source));
+        EXPECT_FALSE(out->IsBigEndian());
+    }
+    const std::string output = input.substr(0, 2) + input.substr(18);
+    std::string written(static_cast<std::size_t>(target->GetLength()), '\0');
+    target->Reset();
+    target->Read(reinterpret_cast<unsigned char*>(written.data()),
+                 static_cast<unsigned long>(written.size()));
+    // The fill byte before EOI goes.
+    EXPECT_EQ(written, output.substr(0, output.size() - 3) + Bytes({0xFF, 0xD9}));
+    EXPECT_EQ(copier.m_colorTransform, 2);
+    EXPECT_EQ(copier.m_restartInterval, 2);
+    EXPECT_EQ(copier.m_tablePositions[1], 2 + 4 + 1);
+    ASSERT_EQ(copier.m_stripOffsets.size(), 2u);
+    const long long data = static_cast<long long>(written.find(Bytes({0x11})));
+    EXPECT_EQ(copier.m_stripOffsets[0], data);
+    EXPECT_EQ(copier.m_stripByteCounts[0], 4);
+    EXPECT_EQ(copier.m_stripOffsets[1], data + 6);
+    EXPECT_EQ(copier.m_stripByteCounts[1], 2);
+    EXPECT_EQ(copier.m_length, static_cast<long long>(written.size()));
+}
+
 }  // namespace
 }  // namespace TIFF

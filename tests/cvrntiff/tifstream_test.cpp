@@ -200,6 +200,30 @@ TEST(TiffIndexFilter, ExpandsBoundedIndices) {
     EXPECT_EQ(ReadToEnd(filter).substr(0, 3), "\x12\xAB\xFF");
 }
 
+TEST(TiffUnpackStream, WidensNarrowSamplesAndSkipsRowPadding) {
+    struct SCase {
+        unsigned bits;
+        unsigned photometric;
+        std::uint32_t width;
+        std::string packed;
+        std::string expected;
+    };
+    const SCase cases[] = {
+        {2, 1, 4, "\x1B", std::string("\x00\x55\xAA\xFF", 4)},
+        {2, 3, 4, "\x1B", std::string("\x00\x01\x02\x03", 4)},
+        // Width 3 at 4 bits: the fourth nibble of each row is padding.
+        {4, 1, 3, "\x12\x3F\x45\x6F", std::string("\x11\x22\x33\x44\x55\x66", 6)},
+    };
+    for (const SCase& unpack : cases) {
+        const SOpened opened = OpenPage(
+            MakeTiff(OneStrip(unpack.width, 2, unpack.bits, 1, unpack.photometric, 4), std::string(4, '\0')));
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> packed(
+            new ZAZ::CMemoryStream(unpack.packed.data(), static_cast<unsigned long>(unpack.packed.size())));
+        const ZAZ::CObjectPtr<CUnpackStream> stream(new CUnpackStream(packed, opened.page));
+        EXPECT_EQ(ReadToEnd(stream), unpack.expected) << unpack.bits << " " << unpack.photometric;
+    }
+}
+
 TEST(TiffIntegerSamples, WidensEveryDepthToSixteenBits) {
     struct SCase {
         unsigned bits;
