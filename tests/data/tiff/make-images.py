@@ -210,16 +210,21 @@ def split_tables(segments, marker, size_of):
 
 
 def make_old_jpeg(source, target):
-    """An old-style JPEG image with the tables and data of a JPEG-compressed
-    image of one strip, each table at its own offset."""
+    """An old-style JPEG image with the tables and strips of a JPEG-compressed
+    image, each table at its own offset, the strips' entropy-coded data
+    first, without a restart interval (one is computed for several strips)."""
     with tifffile.TiffFile(source) as tiff:
         page = tiff.pages[0]
         tables = page.jpegtables
         with open(source, "rb") as handle:
-            handle.seek(page.dataoffsets[0])
-            strip = handle.read(page.databytecounts[0])
+            strips = []
+            for offset, count in zip(page.dataoffsets, page.databytecounts):
+                handle.seek(offset)
+                strips.append(handle.read(count))
         width, height, samples, photometric = page.imagewidth, page.imagelength, page.samplesperpixel, page.photometric
-    segments, entropy = jpeg_segments(strip)
+        rows_per_strip = page.rowsperstrip
+    segments, _ = jpeg_segments(strips[0])
+    entropies = [jpeg_segments(strip)[1] for strip in strips]
     table_segments, _ = jpeg_segments(tables)
     segments = table_segments + segments
     quantisation = split_tables(segments, 0xDB, lambda b, at: 65)
@@ -230,7 +235,8 @@ def make_old_jpeg(source, target):
     q_ids = [frame[8 + 3 * i] for i in range(components)]
     dc_ids = [scan[2 + 2 * i] >> 4 for i in range(components)]
     ac_ids = [scan[2 + 2 * i] & 15 for i in range(components)]
-    blob = bytearray(entropy)
+    blob = bytearray(b"".join(entropies))
+    starts = [8 + sum(len(e) for e in entropies[:i]) for i in range(len(entropies))]
     offsets = {}
 
     def place(key, data):
@@ -247,7 +253,9 @@ def make_old_jpeg(source, target):
              (520, 4, [offsets[("dc", i)] for i in dc_ids]), (521, 4, [offsets[("ac", i)] for i in ac_ids])]
     if photometric == 6:
         extra.append((530, 3, [frame[7] >> 4, frame[7] & 15]))
-    write_tiff(target, width, height, 8, samples, photometric, bytes(blob), extra, len(entropy), 6)
+    if len(strips) > 1:
+        extra += [(273, 4, starts), (279, 4, [len(e) for e in entropies]), (278, 4, [rows_per_strip])]
+    write_tiff(target, width, height, 8, samples, photometric, bytes(blob), extra, len(entropies[0]), 6)
 
 
 def hostile(folder):
@@ -310,6 +318,12 @@ def main():
             target = HERE / f"{name}-oldjpeg.tif"
             make_old_jpeg(single, target)
             (HERE / f"{name}-oldjpeg.raw").write_bytes(expected_rows(single, scratch, name == "rgb"))
+        # Strips of 16 rows joined by restart markers: decoded as one image,
+        # chroma is upsampled across the strips, which tiffcp's JPEG strips
+        # decoded one by one do not, so the rows next to strip boundaries
+        # differ from theirs.
+        make_old_jpeg(HERE / "rgb-jpeg.tif", HERE / "rgb-oldjpeg-strips.tif")
+        (HERE / "rgb-oldjpeg-strips.raw").write_bytes((HERE / "rgb-jpeg.raw").read_bytes())
 
 
 if __name__ == "__main__":
