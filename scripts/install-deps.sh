@@ -40,6 +40,9 @@ packages=(
   # (t1utils) makes of the Type 1 fonts of fonts-urw-base35 and lmodern (the
   # Type 1 form of fonts-lmodern); the scanner's benchmark runs it beside
   ghostscript t1utils lmodern
+  # tests: the CFF tables of the OpenType fonts of fonts-urw-base35,
+  # fonts-lmodern, fonts-stix and fonts-noto-cjk are read beside fontTools
+  fonts-lmodern fonts-stix fonts-noto-cjk
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil

@@ -2,6 +2,7 @@
 // tests/data/fuzz/<target>/.
 #include <gtest/gtest.h>
 
+#include "cff_fuzz.h"
 #include "fuzz_replay.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdffile_fuzz.h"
@@ -58,6 +59,10 @@ TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptPostScriptProgramInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "psparser", PS::Fuzzing::FuzzPSParser);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptCFFInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cff", CFF::Fuzzing::FuzzCFFIndexes);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {
