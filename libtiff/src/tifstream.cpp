@@ -118,6 +118,12 @@ bool CSamplesStream::NextRow(unsigned char*) {
     return false;
 }
 
+void CSamplesStream::ReportDamageOnce() {
+    if (m_damageReported) return;
+    m_damageReported = true;
+    m_image->ReportDamage();
+}
+
 bool CSamplesStream::ReadRowOrZeros(ZAZ::IByteStream* decoder, unsigned char* row,
                                     unsigned long long length) {
     const unsigned long got = decoder ? decoder->ReadAll(row, static_cast<unsigned long>(length)) : 0;
@@ -147,7 +153,6 @@ bool CStripedStream::OnReset() {
 
 void CStripedStream::OpenNextStrip() {
     m_decoder = nullptr;
-    m_stripDamaged = false;
     m_rowsLeftInStrip = m_stripRows;
     if (m_currentStrip < m_endStrip) {
         const auto index = static_cast<std::size_t>(m_currentStrip);
@@ -162,10 +167,7 @@ void CStripedStream::OpenNextStrip() {
 bool CStripedStream::NextRow(unsigned char* row) {
     if (m_rowsLeftInStrip == 0) OpenNextStrip();
     --m_rowsLeftInStrip;
-    if (ReadRowOrZeros(m_decoder, row, m_rowLength) && !m_stripDamaged) {
-        m_stripDamaged = true;
-        m_image->ReportDamage();
-    }
+    if (ReadRowOrZeros(m_decoder, row, m_rowLength)) ReportDamageOnce();
     return true;
 }
 
@@ -203,7 +205,7 @@ void CTiledStream::LoadTile(int column, int tile) {
         unsigned char* target = m_bandBuffer.data() + row * bandRowBytes + column * m_tileRowBytes;
         damaged |= ReadRowOrZeros(damaged ? nullptr : decoder.Get(), target, m_tileRowBytes);
     }
-    if (damaged) m_image->ReportDamage();
+    if (damaged) ReportDamageOnce();
 }
 
 void CTiledStream::LoadBand() {
@@ -529,7 +531,7 @@ void CYCbCrDecodeFilter::ConvertBlock(const unsigned char* block, long long firs
 }
 
 void CYCbCrDecodeFilter::DecodeBlockRow() {
-    if (ReadRowOrZeros(m_source, m_blockRow.data(), m_blockRow.size())) m_image->ReportDamage();
+    if (ReadRowOrZeros(m_source, m_blockRow.data(), m_blockRow.size())) ReportDamageOnce();
     const int blockBytes = m_h * m_v + 2;
     for (std::size_t offset = 0, pixel = 0; offset + blockBytes <= m_blockRow.size();
          offset += blockBytes, pixel += m_h)

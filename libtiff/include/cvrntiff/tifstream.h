@@ -4,8 +4,8 @@
 // into one read-only stream of stored rows from the top, each
 // CImage::GetStride bytes, exactly as many as the image has (GetStoredRows of
 // its height). A strip or tile that is missing, cannot be decoded or decodes
-// short leaves zeros in its rows, and the damage is reported once per strip
-// or tile to the document's error context. The filters undo what TIFF layers
+// short leaves zeros in its rows, and the damage is reported once to the
+// document's error context. The filters undo what TIFF layers
 // over samples: horizontal differencing, subsampled YCbCr, palette indices,
 // inverted grey and reversed bit order. Reads deliver whole rows (the index
 // filter whole pixels); a request shorter than that delivers nothing. The
@@ -59,6 +59,9 @@ protected:
     // Reads one row of `length` bytes from a chunk decoder into `row`,
     // completing a short one with zeros; true when it was short.
     static bool ReadRowOrZeros(ZAZ::IByteStream* decoder, unsigned char* row, unsigned long long length);
+    // Damage is reported once a stream: a file that lacks most of its data
+    // would otherwise report once for each of a great many strips or tiles.
+    void ReportDamageOnce();
 
     ZAZ::CObjectPtr<const CImage> m_image;
     ZAZ::CObjectPtr<ZAZ::IByteStream> m_source;
@@ -67,6 +70,7 @@ protected:
     // Rows delivered so far and in all; a negative total has no bound.
     long long m_rowsDelivered = 0;
     long long m_rowCount = -1;
+    bool m_damageReported = false;
 };
 
 // Rows of a striped image, or of the strips of one plane.
@@ -87,7 +91,6 @@ private:
     int m_currentStrip = 0;
     long long m_stripRows = 0;  // stored rows of one strip
     long long m_rowsLeftInStrip = 0;
-    bool m_stripDamaged = false;
     ZAZ::CObjectPtr<ZAZ::IByteStream> m_decoder;
 };
 
