@@ -173,8 +173,11 @@ bool CStripedStream::NextRow(unsigned char* row) {
 
 // ---- CTiledStream
 
-CTiledStream::CTiledStream(const CImage* image) : CSamplesStream(image, nullptr) {
+CTiledStream::CTiledStream(const CImage* image, int first, int count) : CSamplesStream(image, nullptr) {
     if (m_rowLength == 0) return;
+    const int tiles = m_image->m_tileCount;
+    m_firstTile = std::clamp(first, 0, tiles);
+    m_endTile = count != 0 ? std::clamp(first + count, m_firstTile, tiles) : tiles;
     const long long tileWidth = m_image->m_tileWidth;
     m_tilesAcross = (m_image->GetWidth() + tileWidth - 1) / tileWidth;
     m_tileRows = m_image->GetStoredRows(m_image->m_tileLength);
@@ -192,7 +195,7 @@ bool CTiledStream::OnReset() {
 
 void CTiledStream::LoadTile(int column, int tile) {
     ZAZ::CObjectPtr<ZAZ::IByteStream> decoder;
-    if (tile < m_image->m_tileCount) {
+    if (tile < m_endTile) {
         const auto index = static_cast<std::size_t>(tile);
         const ZAZ::CObjectPtr<ZAZ::IByteStream> window =
             Adopt(m_image->GetChunkWindow(static_cast<std::uint32_t>(m_image->m_tileOffsets[index]),
@@ -211,7 +214,7 @@ void CTiledStream::LoadTile(int column, int tile) {
 void CTiledStream::LoadBand() {
     for (long long column = 0; column < m_tilesAcross; ++column)
         LoadTile(static_cast<int>(column), static_cast<int>(std::min<long long>(
-                                               m_band * m_tilesAcross + column, m_image->m_tileCount)));
+                                               m_firstTile + m_band * m_tilesAcross + column, m_endTile)));
     ++m_band;
     m_rowInBand = 0;
 }
@@ -228,15 +231,20 @@ bool CTiledStream::NextRow(unsigned char* row) {
 CPlanarStream::CPlanarStream(const CImage* image) : CSamplesStream(image, nullptr) {
     if (m_rowLength == 0) return;
     const int planes = m_image->GetSamplesPerPixel();
-    const int strips = m_image->m_stripCount;
-    if (planes <= 0 || strips < planes || strips % planes != 0) {
+    const bool tiled = m_image->m_stripCount == 0;
+    const int chunks = tiled ? m_image->m_tileCount : m_image->m_stripCount;
+    if (planes <= 0 || chunks < planes || chunks % planes != 0) {
         m_rowLength = 0;
         return;
     }
-    const int perPlane = strips / planes;
+    const int perPlane = chunks / planes;
     m_planeRowBytes = m_rowLength;
-    for (int plane = 0; plane < planes; ++plane)
-        m_planes.emplace_back(new CStripedStream(image, plane * perPlane, perPlane));
+    for (int plane = 0; plane < planes; ++plane) {
+        if (tiled)
+            m_planes.emplace_back(new CTiledStream(image, plane * perPlane, perPlane));
+        else
+            m_planes.emplace_back(new CStripedStream(image, plane * perPlane, perPlane));
+    }
     m_planeRows.resize(static_cast<std::size_t>(m_planeRowBytes * planes));
     const long long bits = static_cast<long long>(planes) * m_image->GetBitsPerSample();
     m_rowLength = static_cast<unsigned long long>((m_image->GetWidth() * bits + 7) / 8);

@@ -97,7 +97,9 @@ private:
 // Rows of a tiled chunky image, decoded one band (row of tiles) at a time.
 class CTiledStream : public CSamplesStream {
 public:
-    explicit CTiledStream(const CImage* image);
+    // Tiles first to first + count - 1 (count 0: up to the last tile), those
+    // of one plane of a planar image.
+    explicit CTiledStream(const CImage* image, int first = 0, int count = 0);
     bool OnReset() override;
 
 protected:
@@ -110,15 +112,18 @@ private:
     long long m_tilesAcross = 0;
     long long m_tileRows = 0;  // stored rows of one tile
     unsigned long long m_tileRowBytes = 0;
+    int m_firstTile = 0;
+    int m_endTile = 0;
     long long m_band = 0;
     long long m_rowInBand = 0;
     std::vector<unsigned char> m_bandBuffer;
 };
 
-// Rows of a planar striped image with the samples of each pixel together.
+// Rows of a planar image with the samples of each pixel together.
 class CPlanarStream : public CSamplesStream {
 public:
-    // Invalid when the strips cannot be divided evenly among the planes.
+    // Invalid when the strips (or tiles) cannot be divided evenly among the
+    // planes.
     explicit CPlanarStream(const CImage* image);
     bool OnIsValid() const override;
     bool OnReset() override;
@@ -129,7 +134,7 @@ protected:
 private:
     void Interleave(unsigned char* row) const;
 
-    std::vector<ZAZ::CObjectPtr<CStripedStream>> m_planes;
+    std::vector<ZAZ::CObjectPtr<CSamplesStream>> m_planes;
     unsigned long long m_planeRowBytes = 0;
     std::vector<unsigned char> m_planeRows;
 };

@@ -116,6 +116,7 @@ VARIANTS = {
     "jpeg": ["-c", "jpeg", "-r", "16"],
     "tiled": ["-c", "lzw:2", "-t", "-w", "64", "-l", "32"],
     "planar": ["-c", "zip:2", "-p", "separate", "-r", "8"],
+    "tiled-planar": ["-c", "packbits", "-p", "separate", "-t", "-w", "64", "-l", "32"],
 }
 # What each source is copied with: CCITT is for one bit, JPEG for 8 bits.
 CODINGS = {
@@ -124,7 +125,7 @@ CODINGS = {
     "grey4": ["none", "lzw", "packbits", "tiled"],
     "grey8": ["none", "lzw", "zip", "packbits", "jpeg", "tiled"],
     "grey16": ["none", "lzw", "zip", "packbits", "tiled"],
-    "rgb": ["none", "lzw", "zip", "packbits", "jpeg", "tiled", "planar"],
+    "rgb": ["none", "lzw", "zip", "packbits", "jpeg", "tiled", "planar", "tiled-planar"],
     "cmyk": ["lzw", "tiled", "planar"],
     "palette4": ["lzw", "packbits"],
     "palette8": ["lzw", "zip", "tiled"],
