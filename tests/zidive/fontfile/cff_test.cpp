@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +375,137 @@ TEST(CFFIndexTest, IndexesOfInstalledFontsMatchFontTools) {
     }
     EXPECT_EQ(compared, static_cast<int>(fonts.size()));
     fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace CFF
+
+namespace CFF {
+namespace {
+
+enum TMode { eDict, eType2, eType1 };
+
+std::string Hex(const TBytes& bytes) {
+    std::string text;
+    char byte[4];
+    for (const unsigned char b : bytes) {
+        std::snprintf(byte, sizeof byte, "%02X", b);
+        text += (text.empty() ? "" : " ") + std::string(byte);
+    }
+    return text;
+}
+
+template <class T>
+std::string Generated(TMode mode, T value, bool* failed = nullptr) {
+    CData block;
+    CCharStringGenerator generator(block, mode == eDict, mode == eType2);
+    generator.PutOpnd(value);
+    if (failed != nullptr) *failed = generator.HasFailed();
+    return Hex(TBytes(block.m_pData, block.m_pData + generator.m_nPosition));
+}
+
+template <class T>
+struct TFormCase {
+    TMode mode;
+    T value;
+    std::string bytes;
+};
+
+template <class T>
+void ExpectForms(const std::vector<TFormCase<T>>& cases) {
+    for (const TFormCase<T>& c : cases) EXPECT_EQ(Generated(c.mode, c.value), c.bytes) << c.value;
+}
+
+TEST(CFFCharStringGeneratorTest, NumberForms) {
+    ExpectForms<int>({
+        {eDict, 0, "8B"},
+        {eDict, 107, "F6"},
+        {eDict, 108, "F7 00"},
+        {eDict, 1131, "FA FF"},
+        {eDict, -1131, "FE FF"},
+        {eDict, 1132, "1C 04 6C"},
+        {eDict, -32768, "1C 80 00"},
+        {eDict, 32768, "1D 00 00 80 00"},
+        {eType2, -107, "20"},
+        {eType2, 32767, "1C 7F FF"},
+        {eType1, 40000, "FF 00 00 9C 40"},
+        {eType1, -1132, "FF FF FF FB 94"},
+    });
+    ExpectForms<double>({
+        {eDict, 0.039625, "1E A0 39 62 5F"},
+        {eDict, -2.25, "1E E2 A2 5F"},
+        {eDict, 0.06, "1E A0 6F"},
+        {eDict, 5.0, "90"},
+        {eType2, 0.5, "FF 00 00 80 00"},
+        {eType2, 2.0000000001, "8D"},
+        {eType2, -32767.5, "FF 80 00 80 00"},
+        {eType1, 0.5, "FF 00 00 3E 80 FF 00 00 7D 00 0C 0C"},
+        {eType1, 20000.5, "FF 00 00 4E 21"},
+    });
+}
+
+// A Type 2 charstring has no form for these: nothing is written, and the
+// failure is visible, so that no later operand reads as this one.
+TEST(CFFCharStringGeneratorTest, NumbersWithoutAType2FormFail) {
+    CLogCapture log;
+    for (const double value : {40000.0, -40000.0, 32768.0, 32768.5, -32768.5, 1e300}) {
+        bool failed = false;
+        EXPECT_EQ(Generated(eType2, value, &failed), "") << value;
+        EXPECT_TRUE(failed) << value;
+    }
+    bool failed = false;
+    EXPECT_EQ(Generated(eType2, 40000, &failed), "");
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Generated(eType2, 32767.75, &failed), "FF 7F FF C0 00");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(log.Count("PutOpnd() failed."), 7);
+}
+
+TEST(CFFCharStringGeneratorTest, BlockGrowsByDoubling) {
+    CData block;
+    CCharStringGenerator generator(block, false, true);
+    EXPECT_EQ(block.m_nLength, CCharStringGenerator::kInitialCapacity);
+    for (int i = 0; i < 20000; ++i) generator.PutOp(i);
+    EXPECT_EQ(generator.m_nPosition, 20000u);
+    EXPECT_EQ(block.m_nLength, 4 * CCharStringGenerator::kInitialCapacity);
+    EXPECT_EQ(block.m_pData[19999], 19999 & 0xFF);
+    EXPECT_EQ(block.m_pData[block.m_nLength], 0);
+}
+
+// fontTools' encoders (psCharStrings) give the same bytes for integers at
+// every boundary of the forms, 16.16 reals and DICT reals; only DICT
+// integers beyond 1131 that fit 16 bits differ, which fontTools writes in
+// five bytes and the generator in three.
+TEST(CFFCharStringGeneratorTest, FormsMatchFontTools) {
+    if (!PDF::Testing::HasPython("fontTools.misc.psCharStrings")) GTEST_SKIP() << "needs python3-fonttools";
+    const std::vector<int> integers = {0,     107,  108,   1131,  1132,   -107,   -108,   -1131,
+                                       -1132, 1000, 32767, 32768, -32768, -32769, 100000, -100000};
+    const std::vector<double> fixed = {0.5, -2.25, 1.75, 32767.5, -32767.25, 0.015625};
+    const std::vector<double> floats = {0.039625, -2.25, 0.06, 1.5, 123.456, -0.001, 1000.125};
+    std::string script =
+        "from fontTools.misc.psCharStrings import *\n"
+        "h = lambda b: ' '.join('%02X' % x for x in b)\n";
+    for (const int v : integers) {
+        if (std::abs(v) <= 1131 || v < -32768 || v > 32767)
+            script += "print(h(encodeIntCFF(" + std::to_string(v) + ")))\n";
+        script += "print(h(encodeIntT1(" + std::to_string(v) + ")))\n";
+        if (v >= -32768 && v <= 32767) script += "print(h(encodeIntT2(" + std::to_string(v) + ")))\n";
+    }
+    for (const double v : fixed) script += "print(h(encodeFixed(" + std::to_string(v) + ")))\n";
+    for (const double v : floats) script += "print(h(encodeFloat(" + std::to_string(v) + ")))\n";
+    std::istringstream reference(PDF::Testing::RunPython(script));
+    const auto next = [&reference] {
+        std::string line;
+        std::getline(reference, line);
+        return line;
+    };
+    for (const int v : integers) {
+        if (std::abs(v) <= 1131 || v < -32768 || v > 32767) EXPECT_EQ(Generated(eDict, v), next()) << v;
+        EXPECT_EQ(Generated(eType1, v), next()) << v;
+        if (v >= -32768 && v <= 32767) EXPECT_EQ(Generated(eType2, v), next()) << v;
+    }
+    for (const double v : fixed) EXPECT_EQ(Generated(eType2, v), next()) << v;
+    for (const double v : floats) EXPECT_EQ(Generated(eDict, v), next()) << v;
 }
 
 }  // namespace

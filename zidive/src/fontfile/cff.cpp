@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "file/pdfgenerator.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
@@ -279,6 +281,100 @@ void CCharStringParser::PushReal() {
     double value = static_cast<double>(mantissa) * std::pow(10.0, static_cast<double>(total));
     value = std::isnan(value) ? 0 : std::clamp(value, -DBL_MAX, DBL_MAX);
     PushOperand(SaturateToInt32(value + 0.5), value);
+}
+
+CCharStringGenerator::CCharStringGenerator(CData& target, bool dict, bool type2)
+    : m_target(target), m_bDict(dict), m_bType2(type2) {
+    m_target.Alloc(kInitialCapacity);
+}
+
+void CCharStringGenerator::PutOp(int b) {
+    if (m_nPosition == m_target.m_nLength)
+        m_target.Alloc(static_cast<unsigned long>(std::max<std::uint64_t>(2 * m_target.m_nLength, 1)));
+    m_target.m_pData[m_nPosition++] = static_cast<unsigned char>(b);
+}
+
+void CCharStringGenerator::PutBigEndian(std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) PutOp(static_cast<int>(value >> shift));
+}
+
+void CCharStringGenerator::Fail() {
+    CVRN_LOG_ERROR(sz_Zidive, "PutOpnd() failed.");
+    m_bFailed = true;
+}
+
+void CCharStringGenerator::PutOpnd(int v) {
+    if (v >= -107 && v <= 107) return PutOp(v + 139);
+    if (v >= 108 && v <= 1131) {
+        PutOp((v - 108) / 256 + 247);
+        return PutOp((v - 108) % 256);
+    }
+    if (v >= -1131 && v <= -108) {
+        PutOp((-v - 108) / 256 + 251);
+        return PutOp((-v - 108) % 256);
+    }
+    if (!m_bDict && !m_bType2) {
+        PutOp(255);
+        return PutBigEndian(static_cast<std::uint32_t>(v));
+    }
+    if (v >= -32768 && v <= 32767) {
+        PutOp(28);
+        PutOp(v >> 8);
+        return PutOp(v);
+    }
+    if (m_bType2) return Fail();
+    PutOp(29);
+    PutBigEndian(static_cast<std::uint32_t>(v));
+}
+
+void CCharStringGenerator::PutOpnd(double v) {
+    if (!std::isfinite(v)) return Fail();
+    const double rounded = std::floor(v + 0.5);
+    if (std::fabs(v - rounded) < 1e-7 && rounded >= INT32_MIN && rounded <= INT32_MAX)
+        return PutOpnd(static_cast<int>(rounded));
+    if (m_bDict) return PutReal(v);
+    if (m_bType2) {
+        // 16.16 fixed point holds -32768 up to below 32768.
+        if (!(v >= -32768 && v < 32768)) return Fail();
+        PutOp(255);
+        return PutBigEndian(static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 65536)));
+    }
+    // Type 1 has no reals: the interpreter divides two integers.
+    const double divisor = std::trunc(32000 / std::fabs(v));
+    if (!(divisor > 1))
+        return PutOpnd(static_cast<int>(std::clamp(rounded, double{INT32_MIN}, double{INT32_MAX})));
+    const double e = std::min(divisor, 32000.0);
+    PutOpnd(static_cast<int>(std::trunc(e * v)));
+    PutOpnd(static_cast<int>(e));
+    PutOp(12);
+    PutOp(12);
+}
+
+// A DICT real in nibbles from its plain decimal text: digits as themselves,
+// the point 0xA, the minus 0xE, leading zeros left out, and 0xF at the end.
+void CCharStringGenerator::PutReal(double v) {
+    // Plain decimal text of a double holds at most 309 digits before the point.
+    char text[400];
+    PDF::CGenerator::sprintf(text, "%f", v);
+    PutOp(30);
+    // The zeros before the point are left out, also after a minus sign.
+    std::string digits(text);
+    const std::size_t sign = digits[0] == '-' ? 1 : 0;
+    digits.erase(sign, digits.find_first_not_of('0', sign) - sign);
+    const char* p = digits.c_str();
+    int pending = -1;
+    for (;; ++p) {
+        if (*p != '\0' && *p != '.' && *p != '-' && (*p < '0' || *p > '9')) continue;
+        const int nibble = *p == '.' ? 0xA : *p == '-' ? 0xE : *p == '\0' ? 0xF : *p - '0';
+        if (pending < 0) {
+            pending = nibble;
+        } else {
+            PutOp(pending << 4 | nibble);
+            pending = -1;
+        }
+        if (*p == '\0') break;
+    }
+    if (pending >= 0) PutOp(pending << 4 | 0xF);
 }
 
 }  // namespace CFF

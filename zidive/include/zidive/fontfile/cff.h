@@ -138,4 +138,41 @@ private:
     std::int32_t GetBigEndian(int bytes);
 };
 
+// Appends operators and numbers to a block in one of three encodings: DICT
+// data, Type 2 charstrings (type2) or Type 1 charstrings (neither flag). The
+// block's length serves as the capacity, doubled when full; the bytes written
+// are the first m_nPosition, to which the caller cuts the block.
+class CCharStringGenerator {
+public:
+    // The first capacity of the target.
+    static constexpr unsigned long kInitialCapacity = 8192;
+
+    // Resizes target to kInitialCapacity.
+    CCharStringGenerator(CData& target, bool dict, bool type2);
+    virtual ~CCharStringGenerator() = default;
+
+    // Appends the low byte of b: an operator byte or a ready-made operand.
+    void PutOp(int b);
+    // Append a number in the encoding of the mode. A Type 2 charstring holds
+    // integers from -32768 to 32767 and reals from -32768 to below 32768:
+    // any other number, and in every mode a number that is not finite,
+    // writes nothing, is logged, and marks the generator failed, which the
+    // caller must check before using what it wrote.
+    void PutOpnd(int v);
+    void PutOpnd(double v);
+    bool HasFailed() const { return m_bFailed; }
+
+    CData& m_target;
+    std::uint64_t m_nPosition = 0;
+    const bool m_bDict;
+    const bool m_bType2;
+
+private:
+    void PutBigEndian(std::uint32_t value);
+    void PutReal(double v);
+    void Fail();
+
+    bool m_bFailed = false;
+};
+
 }  // namespace CFF
