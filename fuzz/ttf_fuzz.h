@@ -2,15 +2,17 @@
 // First the data is read as a font file (a collection searched for a name no
 // font carries) with the integrity check, every code of the first usable
 // character map is looked up, every glyph loaded, and the font written and
-// read back. Then the table directory is attached to a container as a font
-// reader does, the modelled tables are parsed and the font is checked and
-// repaired, the font's names are asked for, every glyph is loaded where loca
-// places it and written again, every table is rebuilt from its fields and
-// parsed again. A font the check passes whose loca and glyf disagree, a
-// rebuilt hmtx of another size than its layout, a written glyph that loads
-// differently, glyph names that change by a rebuild, a cmap whose counts
-// exceed its arrays, a failed write or a written font that no longer reads
-// abort; so does anything the sanitizers see.
+// read back, then prepared for Windows (for the kind of PDF font the last
+// byte tells), written and read back again. Then the table directory is
+// attached to a container as a font reader does, the modelled tables are
+// parsed and the font is checked and repaired, the font's names are asked
+// for, every glyph is loaded where loca places it and written again, every
+// table is rebuilt from its fields and parsed again. A font the check passes
+// whose loca and glyf disagree, a rebuilt hmtx of another size than its
+// layout, a written glyph that loads differently, glyph names that change by
+// a rebuild, a cmap whose counts exceed its arrays, a failed write or a
+// written font that no longer reads abort; so does anything the sanitizers
+// see.
 #pragma once
 
 #include <algorithm>
@@ -220,6 +222,12 @@ inline void FuzzFontFile(const std::uint8_t* data, std::size_t size) {
     if (!written) std::abort();
     CTTF again;
     if (!ReadFromMemory(again, file.data(), file.size(), nullptr)) std::abort();
+    // The last byte says what kind of PDF font asks for the Windows form.
+    const bool cid = (data[size - 1] & 1) != 0, symbolic = (data[size - 1] & 2) != 0;
+    if (!again.UpdateForWindows(cid, symbolic)) return;
+    const std::vector<std::uint8_t> windows = WriteToMemory(again, written);
+    CTTF installable;
+    if (!written || !ReadFromMemory(installable, windows.data(), windows.size(), nullptr)) std::abort();
 }
 
 inline int FuzzSfntReading(const std::uint8_t* data, std::size_t size) {

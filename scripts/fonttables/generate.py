@@ -262,7 +262,7 @@ def write_standard_fonts(index_of):
     subprocess.run(["clang-format", "-i", STANDARD_FONT_DATA], check=True)
 
 
-CODE_PAGE_MAP_DATA = os.path.join(ROOT, "zidive/src/font/pdfcodepagemap.inc")
+CODE_PAGE_MAP_DATA = os.path.join(ROOT, "zidive/src/object/pdfos2codepages.inc")
 # The bits of the OS/2 field ulCodePageRange1 and the code pages they stand
 # for; Python's cp936 is GBK, the code page 936 of Windows.
 OS2_CODE_PAGES = ((0, "cp1252"), (1, "cp1250"), (2, "cp1251"), (3, "cp1253"), (4, "cp1254"), (5, "cp1255"),

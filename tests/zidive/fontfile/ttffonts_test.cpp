@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Testing::GetBytes;
+using Testing::Lines;
+using Testing::RunCommand;
 using Testing::TBytes;
 using CText = ZAZ::CBasicString<unsigned short>;
 
@@ -49,23 +51,6 @@ std::vector<std::string> InstalledFonts() {
     for (std::size_t i = 0; i < std::min(kNotoFonts, noto.size()); ++i) fonts.push_back(noto[i]);
     std::sort(fonts.begin(), fonts.end());
     return fonts;
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[65536];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
 }
 
 std::string Quoted(const std::string& path) {

@@ -138,7 +138,6 @@ const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& b
     return found != end && name == found->m_name ? &g_StandardFont[found->m_font] : nullptr;
 }
 
-#include "pdfcodepagemap.inc"
 #include "pdffonttables.inc"
 
 wchar_t GetCanonicalDecomposition(wchar_t character) {

@@ -239,20 +239,6 @@ bool HasPreferredLanguage(const CNameRecord& record) {
            (record.platformID == kPlatformWindows ? kLanguageEnglishUs : kLanguageMacEnglish);
 }
 
-// The record's text as Unicode.
-CText Decode(const CNameRecord& record) {
-    CText text;
-    if (record.string.empty()) return text;
-    if (!IsMacintosh(record)) return CText(record.string.data());
-    // A code without a Unicode value ends the text like a 0 unit.
-    for (const unsigned short* unit = record.string.data(); *unit != 0 && *unit < 256; ++unit) {
-        unsigned short unicode = 0;
-        if (PDF::CEncoding::m_macroman.GetUnicodes(*unit, &unicode, 1) == 0) break;
-        text += unicode;
-    }
-    return text;
-}
-
 bool IsText(const CText& text, const unsigned short* expected) {
     return zaz_wcscmp(text, expected) == 0;
 }
@@ -273,6 +259,19 @@ void RemoveRepeatedNames(const CText& fontName, ZAZ::CStringArray<unsigned short
 
 }  // namespace
 
+CText DecodeNameText(const CNameRecord& record) {
+    CText text;
+    if (record.string.empty()) return text;
+    if (!IsMacintosh(record)) return CText(record.string.data());
+    // A code without a Unicode value ends the text like a 0 unit.
+    for (const unsigned short* unit = record.string.data(); *unit != 0 && *unit < 256; ++unit) {
+        unsigned short unicode = 0;
+        if (PDF::CEncoding::m_macroman.GetUnicodes(*unit, &unicode, 1) == 0) break;
+        text += unicode;
+    }
+    return text;
+}
+
 bool CName::GetFontNames(CText& family, CText& style, CText& fontName,
                          ZAZ::CStringArray<unsigned short*>& otherNames) const {
     family.Clear();
@@ -285,12 +284,12 @@ bool CName::GetFontNames(CText& family, CText& style, CText& fontName,
     }
     for (const CNameRecord* record : records) {
         if (record->nameID != kFontSubfamily) continue;
-        style = Decode(*record);
+        style = DecodeNameText(*record);
         if (!style.empty() && HasPreferredLanguage(*record)) break;
     }
     for (const CNameRecord* record : records) {
         if (record->nameID != kPostScriptName) continue;
-        const CText text = Decode(*record);
+        const CText text = DecodeNameText(*record);
         if (text.empty()) continue;
         if (fontName.empty() && HasPreferredLanguage(*record)) {
             fontName = text;
@@ -301,7 +300,7 @@ bool CName::GetFontNames(CText& family, CText& style, CText& fontName,
     const bool plainStyle = style.empty() || IsText(style, kRegular) || IsText(style, kNormal);
     for (const CNameRecord* record : records) {
         if (record->nameID != kFontFamily && record->nameID != kFullName) continue;
-        CText text = Decode(*record);
+        CText text = DecodeNameText(*record);
         if (text.empty()) continue;
         if (record->nameID == kFullName) {
             otherNames.Add(text);

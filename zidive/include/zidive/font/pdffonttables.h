@@ -106,19 +106,6 @@ extern const unsigned short g_iCP1257[256];
 // The geometric symbols of codes 32 to 55 that compound fonts show.
 extern const unsigned short g_iStdSymbolsEncoding[256];
 
-// The code pages that hold the characters first to last, as the bits of the
-// OS/2 field ulCodePageRange1; the reserved bits 22, 23 and 24 stand for the
-// character sets of the Symbol font, the ZapfDingbats font and the symbol
-// encoding of compound fonts (g_iStdSymbolsEncoding).
-struct TOs2CprRange {
-    unsigned int m_codePages;
-    unsigned short m_first;
-    unsigned short m_last;
-};
-extern const int g_nOs2CprMaps;
-// Sorted by character; characters of no code page have no range.
-extern const TOs2CprRange g_Os2CprMap[];
-
 // A character whose canonical decomposition is a single character.
 struct TDecomposition {
     int m_from;

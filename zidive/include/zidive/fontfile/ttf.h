@@ -76,6 +76,17 @@ public:
     // font is refused.
     bool CheckIntegrity(bool checkGlyphs);
 
+    // Prepares the font to be installed as a Windows font: drops the layout
+    // and device tables (BASE, GDEF, GPOS, GSUB, JSTF, DSIG, LTSH, PCLT,
+    // VDMX), leaves the cmap a Windows subtable (kept, made from the
+    // Macintosh or Unicode one, or made for every glyph), gives the names the
+    // Windows platform, widens head's box to hhea's ascender and descender,
+    // makes or mends OS/2 and turns post into version 3.0. cid and symbolic
+    // tell what the PDF font is. The changed tables are stored anew. True for
+    // a font of CFF outlines or with glyphs whose changed tables could all be
+    // stored.
+    bool UpdateForWindows(bool cid, bool symbolic);
+
     // The 258 glyph names of the standard Macintosh order sorted by their
     // bytes, then "Euro".
     static const std::array<const char*, 259> m_szGlyph;
@@ -142,6 +153,14 @@ protected:
     CDirectoryEntry* FindEntry(std::uint32_t tag);
 
 private:
+    // The steps of UpdateForWindows; the first answers the encoding the
+    // Windows names take.
+    std::uint16_t UpdateCMapForWindows(bool cid, bool symbolic);
+    void UpdateNamesForWindows(std::uint16_t nameEncoding);
+    void WidenHeadToMetrics();
+    void UpdateOs2ForWindows();
+    void UpdatePostForWindows();
+
     // Reading and writing, in their order.
     void ForgetFont();
     bool SelectCollectionFont(ZAZ::CBufferedInputStream& stream, const unsigned short* fontName,

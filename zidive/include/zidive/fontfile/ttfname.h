@@ -87,6 +87,10 @@ private:
     void WriteStrings(const std::vector<std::uint16_t>& offsets);
 };
 
+// The record's text as Unicode: Macintosh text is decoded from Mac Roman and
+// ends at the first code without a Unicode value.
+ZAZ::CBasicString<unsigned short> DecodeNameText(const CNameRecord& record);
+
 // Comparator for qsort of unsigned short* texts, blanks skipped: -1, 0 or 1.
 int compare_ignoring_spaces(const void* a, const void* b);
 
