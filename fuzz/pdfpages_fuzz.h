@@ -8,12 +8,16 @@
 // its annotations, the last is moved to the front, the middle one deleted
 // and a new one appended. The changed tree is stored and the document
 // written as an update of the input, which is opened again and its pages
-// read. Anything the sanitizers see aborts.
+// read. The optional content read at opening is evaluated too: every group
+// and every membership among the first page's properties, alone and inside
+// the one before, under both usage events. Anything the sanitizers see
+// aborts.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "document/pdfbtree.h"
 #include "radeze/bsememorystream.h"
@@ -90,6 +94,33 @@ inline void EditDocumentPages(CDocument& document) {
     document.AddPage(document.CreatePage());
 }
 
+// Properties evaluated per document: each costs a walk of its groups.
+constexpr int kFuzzedMemberships = 256;
+
+inline void ReadOptionalContent(CDocument& document) {
+    std::optional<COptionalContentMembership> previous;
+    for (int position = 0; position < document.GetOCGCount() && position < kFuzzedMemberships; ++position) {
+        const COCG* entry = document.GetOCG(position);
+        previous = document.RetrieveOcmBlock(entry->GetObject(), previous);
+    }
+    const CObjectPtr properties = document.GetPage(1).GetResources().GetProxy()["Properties"];
+    if (properties == nullptr) return;
+    const int end = properties->GetEnd();
+    int count = 0;
+    for (int at = properties->GetBegin(); at != end && count < kFuzzedMemberships;
+         at = properties->GetNext(at)) {
+        const CObjectPtr membership = properties->GetValue(at);
+        document.DetermineOcVisibility(membership);
+        previous = document.RetrieveOcmBlock(membership, previous);
+        ++count;
+    }
+}
+
+inline void ApplyUsage(CDocument& document) {
+    document.ApplyOcgUaEvent(CDocument::eOcgUaView);
+    document.ApplyOcgUaEvent(CDocument::eOcgUaPrint);
+}
+
 inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
     // Written to, the stream takes the update after the input.
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
@@ -98,6 +129,8 @@ inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         CBTree* tree = OpenPages(document, stream.Get(), true);
         if (tree == nullptr) return 0;
+        ReadOptionalContent(document);
+        ApplyUsage(document);
         EditPages(*tree);
         EditDocumentPages(document);
         tree->Store();

@@ -1,11 +1,20 @@
 // Documents for the tests of the document model.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 
 namespace PDF::Testing {
@@ -29,5 +38,22 @@ struct CUpdatedDocument {
     CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
     bool opened = false;
 };
+
+// The object numbers of the pages of a file in the order qpdf shows them,
+// after qpdf checked the file; empty when it finds fault.
+inline std::vector<int> QpdfPages(const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "qpdf-pages-" + std::to_string(getpid()) + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::vector<int> numbers;
+    if (Succeeds("qpdf --check '" + path + "'")) {
+        std::istringstream shown(Output("qpdf --show-pages '" + path + "'"));
+        for (std::string line; std::getline(shown, line);) {
+            int page = 0, number = 0;
+            if (std::sscanf(line.c_str(), "page %d: %d 0 R", &page, &number) == 2) numbers.push_back(number);
+        }
+    }
+    std::filesystem::remove(path);
+    return numbers;
+}
 
 }  // namespace PDF::Testing

@@ -55,22 +55,6 @@ std::vector<int> Positions(int count) {
     return positions;
 }
 
-// The object numbers of the pages in the order qpdf shows them, after
-// checking the file with it; empty when qpdf finds fault.
-std::vector<int> QpdfPages(const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "companion-" + std::to_string(getpid()) + ".pdf";
-    std::ofstream(path, std::ios::binary) << bytes;
-    std::vector<int> numbers;
-    if (!Testing::Succeeds("qpdf --check '" + path + "'")) return numbers;
-    std::istringstream shown(Testing::Output("qpdf --show-pages '" + path + "'"));
-    fs::remove(path);
-    for (std::string line; std::getline(shown, line);) {
-        int page = 0, number = 0;
-        if (std::sscanf(line.c_str(), "page %d: %d 0 R", &page, &number) == 2) numbers.push_back(number);
-    }
-    return numbers;
-}
-
 // The page objects in the order the page file made by qpdf lists them.
 std::vector<int> ListedPages(const fs::path& pages) {
     std::ifstream in(pages);
@@ -140,7 +124,7 @@ TEST(DocumentPages, EditsKeepCompanionNumbersAndTheWrittenOrder) {
             ASSERT_TRUE(c.edit(file.document, order));
             EXPECT_EQ(file.Numbers(), order);
             EXPECT_EQ(file.PageNumbers(), Positions(static_cast<int>(order.size())));
-            EXPECT_EQ(QpdfPages(file.Written()), order);
+            EXPECT_EQ(Testing::QpdfPages(file.Written()), order);
         }
     }
 }

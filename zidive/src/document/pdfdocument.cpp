@@ -126,6 +126,7 @@ bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool fo
     } else {
         m_pCatalog = m_pFile->GetRoot();
     }
+    LoadOptionalContent();
     CreatePageTree(forUpdate);
     if (forUpdate) {
         const CObjectPtr files = Entry(Entry(m_pCatalog, "Names"), "EmbeddedFiles");
@@ -276,6 +277,11 @@ void CDocument::ReleaseOpenState() {
     m_pCatalog = nullptr;
     m_pMetadata = nullptr;
     UnlockStructTreeRoot();
+    ClearOptionalContent();
+    m_pOutlines = nullptr;
+    // Fields belong to the file that closes: a document opened again reads
+    // its own.
+    m_pFormFields = nullptr;
     DetachSemanticObjects();
     m_pPageTree.reset();
     ClearEmbeddedFiles();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "radeze/bseobject.h"
 #include "zidive/document/pdfextensions.h"
 #include "zidive/document/pdfnametree.h"
+#include "zidive/document/pdfnavigation.h"
+#include "zidive/document/pdfoptionalcontent.h"
 #include "zidive/document/pdfpagecompanion.h"
 #include "zidive/document/pdfxmp.h"
 #include "zidive/file/pdfcompliance.h"
@@ -159,6 +163,45 @@ public:
     void SetStructureTreeType(StructElemTreeType type) { m_eStructureTreeType = type; }
     StructElemTreeType GetStructureTreeType() const { return m_eStructureTreeType; }
 
+    // Optional content, read when the document opens: the groups and labels
+    // in the viewer's order, their positions being the group numbers.
+    int GetOCGCount() const { return static_cast<int>(m_aOCGs.size()); }
+    // Null outside 0 to count - 1.
+    COCG* GetOCG(int position) const;
+    // The radio-button groups of the default configuration, each the sorted
+    // positions of its members (at least two).
+    const std::vector<std::vector<int>>& GetOCGRadioGroups() const { return m_aOCGRadioGroups; }
+    // The membership of content marked with a group or a membership
+    // dictionary, inside the enclosing membership parent if any. Visible
+    // without groups, and for a dictionary that cannot be evaluated.
+    COptionalContentMembership RetrieveOcmBlock(
+        const CObjectPtr& object, const std::optional<COptionalContentMembership>& parent) const;
+    bool DetermineOcVisibility(const CObjectPtr& object) const;
+    enum EOcgUaEvent { eOcgUaView = 0, eOcgUaPrint = 1 };
+    // Sets the groups' visibility as the default configuration's usage
+    // applications for the event say.
+    void ApplyOcgUaEvent(EOcgUaEvent event);
+
+    // The outline, read once; never null.
+    COutline* GetOutlines();
+    // The destination array an object stands for: a string names one of the
+    // Dests name tree, a name one of the catalog's Dests dictionary, a
+    // dictionary stands for its D. Empty when there is none.
+    CDestination GetDestination(const CObjectPtr& object) const;
+    // A name of the Dests dictionary when the catalog has one, else of the
+    // Dests name tree.
+    CDestination GetDestination(const char* name) const;
+    // The field tree, read once it loads; create first adds an AcroForm
+    // with no fields when there is none. Null, logged, when it does not load.
+    CSubForm* GetFormFields(bool create);
+    // Whether the field tree has fields.
+    bool HasFormFields();
+    // Whether the page (1-based) lists annotations, or a pop-up among them.
+    bool HasAnnotations(int page) const;
+    bool HasPopups(int page) const;
+    // Whether the document is a dynamic XFA form a viewer must render.
+    bool GetXFANeedsRendering() const;
+
     // The conformance level, determined on first request for an opened
     // document; what was set before Create for a created one.
     const CCompliance& GetCompliance();
@@ -259,6 +302,13 @@ private:
     void ClearEmbeddedFiles();
     void NotePageTreeChange();
     void UnlockStructTreeRoot();
+    void LoadOptionalContent();
+    void LoadRadioGroups(const CObjectPtr& radioGroups);
+    void ClearOptionalContent();
+    // The positions of the entries of a group object; null when it has none.
+    const std::vector<int>* FindOCGPositions(const CObjectPtr& object) const;
+    // Changes every entry of the groups listed (an array, or one group).
+    void SetOCGStates(const CObjectPtr& groups, const std::function<void(COCG&)>& change);
     CPage_new* FindPageCompanion(const CObjectPtr& page) const;
     CPage_new* MakePageCompanion(const CObjectPtr& page, int number);
     // Unlinks the registered companions and annotations from the document
@@ -278,6 +328,12 @@ private:
     // The structure root this document created, locked until it ends.
     CObjectPtr m_pLockedStructTreeRoot;
     StructElemTreeType m_eStructureTreeType = eStructElemTreeUnknown;
+    COCGList m_aOCGs;
+    ZAZ::CObjectPtr<COutline> m_pOutlines;
+    ZAZ::CObjectPtr<CFormFieldRoot> m_pFormFields;
+    std::vector<std::vector<int>> m_aOCGRadioGroups;
+    // Entry positions by group object (identity, not content).
+    std::unordered_map<CObject*, std::vector<int>> m_mapOCGPositions;
     bool m_bDummyCollectionCover = false;
     int m_nNextResourceNumber = 0;
     CCompliance m_compliance;
