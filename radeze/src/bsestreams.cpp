@@ -362,12 +362,19 @@ bool CCachedInputStream::FillBlock(unsigned long long index) {
     if (filled < m_blockSize) {
         m_sourceEnded = true;
         m_length = static_cast<long long>(m_cached);
+        // Nothing is read from it again; a failed source stays, so that
+        // the cache reports it invalid as before.
+        if (m_source->IsValid()) {
+            m_source = nullptr;
+            m_sourceReleased = true;
+        }
     }
     return filled != 0;
 }
 
 bool CCachedInputStream::OnIsValid() const {
-    return (m_blocks != nullptr || m_cached == 0) && IsValidPointer(m_source.Get()) && m_source->IsValid();
+    if (m_blocks == nullptr && m_cached != 0) return false;
+    return m_sourceReleased || (IsValidPointer(m_source.Get()) && m_source->IsValid());
 }
 
 long long CCachedInputStream::OnGetLength() const {

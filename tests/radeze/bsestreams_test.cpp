@@ -266,6 +266,9 @@ TEST(CachedInputStreamTest, ForwardOnlySourceIsReadOnceAndSoughtFreely) {
     EXPECT_EQ(ReadRest(cached, 777), data);
     EXPECT_EQ(cached->GetLength(), 10000);
     const int reads = source->m_reads;
+    // Having ended, the source is let go of: the cache holds all of it.
+    EXPECT_EQ(source->OnGetRefCount(), 1);
+    EXPECT_TRUE(cached->IsValid());
 
     struct Case {
         long long seek, expectedPosition;
@@ -325,6 +328,15 @@ TEST(CachedInputStreamTest, SeekableSourceOfKnownLength) {
     EXPECT_EQ(ReadRest(cached, 999), Slice(data, 1500, 3500));
     ASSERT_TRUE(cached->Skip(kSkipToEnd));
     EXPECT_EQ(cached->Tell(), 5000);
+}
+
+TEST(CachedInputStreamTest, FailedSourceIsKeptAndMakesTheCacheInvalid) {
+    const auto source = ForwardOnly(Pattern(100), 4096);
+    const CObjectPtr<CCachedInputStream> cached(new CCachedInputStream(source));
+    source->m_valid = false;
+    ReadRest(cached);
+    EXPECT_FALSE(cached->IsValid());
+    EXPECT_EQ(source->OnGetRefCount(), 2);
 }
 
 TEST(CachedInputStreamTest, WithoutSource) {

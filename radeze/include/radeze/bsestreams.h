@@ -14,8 +14,11 @@
 //
 // CCachedInputStream keeps everything it read from its source in memory, so a
 // stream that can only be read forward can be read again and sought freely.
+// Once a valid source has ended, the cache holds all of it and lets go of the
+// source (a chain of decoders with their buffers and state).
 //
-// All of them hold a reference to every stream they stand on. Nothing is
+// All of them hold a reference to every stream they stand on (the cached
+// stream until its source ends). Nothing is
 // reported: failures show in the results, except that the cached stream
 // throws the static out-of-memory error when its cache cannot grow.
 #pragma once
@@ -166,6 +169,8 @@ private:
     CObjectPtr<IByteStream> m_source;
     long long m_length = 0;
     bool m_sourceEnded = false;
+    // The source ended valid and was let go of.
+    bool m_sourceReleased = false;
 };
 
 }  // namespace ZAZ
