@@ -48,6 +48,16 @@ public:
     double top = 0;
 };
 
+// A width and a height, such as the step between pattern cells.
+class CSize {
+public:
+    constexpr CSize() = default;
+    constexpr CSize(double width, double height) : width(width), height(height) {}
+
+    double width = 0;
+    double height = 0;
+};
+
 class CTransformMatrix {
 public:
     // The eight axis-aligned orientations, numbered as TIFF numbers them;
