@@ -4,6 +4,7 @@
 #include <climits>
 #include <unordered_set>
 
+#include "object/pdfvalueaccess.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/file/pdffile.h"
@@ -20,10 +21,6 @@ constexpr TPDFErrorCode kBadKids = 0x80410403;
 
 bool Same(const CObjectPtr& a, const CObjectPtr& b) {
     return a.Get() == b.Get();
-}
-
-CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
-    return dictionary.GetProxy()[key];
 }
 
 int SizeOf(const CObjectPtr& array) {

@@ -15,6 +15,7 @@
 
 #include "cvrndoc/doccms.h"
 #include "document/pdfbtree.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bsecharset.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
@@ -39,14 +40,6 @@ constexpr TPDFErrorCode kEncryptedPDFA = 0x0341860D;
 // Arrays of content streams nest no deeper than this; real files do not nest
 // at all.
 constexpr int kMaxContentNesting = 32;
-
-CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
-    return dictionary.GetProxy()[key];
-}
-
-bool IsArray(const CObjectPtr& object) {
-    return object != nullptr && object->IsArray();
-}
 
 // Marks the first numbered object of a chain of containers, innermost first,
 // as changed: a direct dictionary is written with the object holding it.
@@ -490,7 +483,7 @@ namespace {
 // null container keeps the new dictionary unattached).
 CObjectPtr ChildDictionary(const CObjectPtr& container, const char* key) {
     CObjectPtr child = Entry(container, key);
-    if (child != nullptr && child->IsDictionary()) return child;
+    if (IsDictionary(child)) return child;
     child = new CDictionaryObject();
     if (container != nullptr) container->AddEntry(key, child);
     return child;
@@ -498,7 +491,7 @@ CObjectPtr ChildDictionary(const CObjectPtr& container, const char* key) {
 
 // A BaseVersion name reading "major.minor"; empty otherwise.
 std::optional<ZAZ::CMajorMinorVersion> ReadBaseVersion(const CObjectPtr& name) {
-    const char* text = name != nullptr ? name->GetName() : nullptr;
+    const char* text = NameOf(name);
     unsigned major = 0, minor = 0;
     if (text == nullptr || std::sscanf(text, "%u.%u", &major, &minor) != 2) return std::nullopt;
     return ZAZ::CMajorMinorVersion(major, minor);
@@ -793,10 +786,6 @@ bool CPage::AddContent(IByteStream* content) {
 // ------------------------------------------------------ page-piece data
 
 namespace {
-
-bool IsDictionary(const CObjectPtr& object) {
-    return object != nullptr && object->IsDictionary();
-}
 
 // The copied units, then 0 behind them and at index size.
 void CopyUnits(const unsigned short* text, unsigned short* buffer, int size) {

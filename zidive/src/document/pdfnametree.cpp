@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "object/pdfvalueaccess.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
@@ -30,20 +31,6 @@ constexpr int kMaxLevels = 20;
 
 // The last counter AddEntry2 appends to a taken key before it gives up.
 constexpr int kMaxKeySuffix = 32768;
-
-bool IsArray(const CObjectPtr& value) {
-    return value != nullptr && value->IsArray();
-}
-
-// The empty string for a missing element.
-const CString& StringValue(const CObjectPtr& value) {
-    return value != nullptr ? value->GetStringValue() : CString::Null;
-}
-
-// 0 for a missing element.
-int IntegerValue(const CObjectPtr& value) {
-    return value != nullptr ? value->GetIntegerValue() : 0;
-}
 
 // One walk down a tree, remembering the numbered nodes it entered.
 class CTreeWalk {
@@ -197,12 +184,11 @@ void ReleaseValue(void* value) {
 CObjectPtr CNameTree::Lookup(const CString& key, const CObjectPtr& node) const {
     const auto outside = [&key](const CObjectPtr& candidate) {
         const CObjectPtr limits = TwoLimits(candidate);
-        return limits != nullptr &&
-               (StringValue(limits->GetAt(0)) > key || StringValue(limits->GetAt(1)) < key);
+        return limits != nullptr && (StringOf(limits->GetAt(0)) > key || StringOf(limits->GetAt(1)) < key);
     };
     const auto find = [&key](const CObjectPtr& names) {
         for (int i = 0; i < names->GetSize(); i += 2) {
-            if (StringValue(names->GetAt(i)) == key) return names->GetAt(i + 1);
+            if (StringOf(names->GetAt(i)) == key) return names->GetAt(i + 1);
         }
         return CObjectPtr();
     };
@@ -212,15 +198,14 @@ CObjectPtr CNameTree::Lookup(const CString& key, const CObjectPtr& node) const {
 CObjectPtr CNumberTree::Lookup(int key, const CObjectPtr& node, int& foundKey) const {
     const auto outside = [key](const CObjectPtr& candidate) {
         const CObjectPtr limits = TwoLimits(candidate);
-        return limits != nullptr &&
-               (key < IntegerValue(limits->GetAt(0)) || key > IntegerValue(limits->GetAt(1)));
+        return limits != nullptr && (key < IntegerOf(limits->GetAt(0)) || key > IntegerOf(limits->GetAt(1)));
     };
     const auto find = [key, &foundKey](const CObjectPtr& nums) {
         const int size = nums->GetSize();
         for (int i = 0; i < size; i += 2) {
-            const int own = IntegerValue(nums->GetAt(i));
+            const int own = IntegerOf(nums->GetAt(i));
             // The last entry covers every larger key, the largest included.
-            const long long next = i + 2 < size ? IntegerValue(nums->GetAt(i + 2)) : INT_MAX + 1LL;
+            const long long next = i + 2 < size ? IntegerOf(nums->GetAt(i + 2)) : INT_MAX + 1LL;
             if (own <= key && key < next) {
                 CObjectPtr value = nums->GetAt(i + 1);
                 if (value != nullptr) foundKey = own;
@@ -287,7 +272,7 @@ bool COutputNameTree::Load(PDF::CObject* root) {
     const auto everywhere = [](const CObjectPtr&) { return false; };
     const auto add = [this](const CObjectPtr& names) {
         for (int i = 0; i < names->GetSize(); i += 2)
-            AddEntry(StringValue(names->GetAt(i)), names->GetAt(i + 1));
+            AddEntry(StringOf(names->GetAt(i)), names->GetAt(i + 1));
         return CObjectPtr();
     };
     CTreeWalk().Walk(CObjectPtr(root), "Names", everywhere, add);

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "object/pdfvalueaccess.h"
 #include "radeze/bsestringutils.h"
 #include "zidive/document/pdfdocument.h"
 
@@ -17,11 +18,6 @@ bool Contains(const T* text, const char* keyword) {
         if (keyword[i] == 0) return true;
     }
     return false;
-}
-
-template <typename T>
-bool IsDigit(T c) {
-    return c >= '0' && c <= '9';
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "file/pdfindirect.h"
 #include "file/pdfobjectstream.h"
 #include "file/pdfparser.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
@@ -28,17 +29,9 @@ namespace {
 // Identifiers shorter than this are replaced by random ones.
 constexpr int kIdentifierLength = 16;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Accessors that answer the default for an absent value.
-bool IsInteger(const CObjectPtr& value) {
-    return value != nullptr && value->IsInteger();
-}
+// The string at index, or the empty string.
 const CString& StringAt(const CObjectPtr& array, int index) {
-    const CObjectPtr element = array.GetProxy()[index];
-    return element != nullptr ? element->GetStringValue() : CString::Null;
+    return StringOf(array.GetProxy()[index]);
 }
 
 // The 64-bit value of a number, an indirect one followed to its value.

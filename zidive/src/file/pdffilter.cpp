@@ -6,6 +6,7 @@
 
 #include "cvrntiff/tifjpeg.h"
 #include "file/pdfcryptfilter.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilterascii85.h"
@@ -71,10 +72,6 @@ TFilterKind KindOf(const char* name) {
         if (filter.abbreviation != nullptr && std::strcmp(name, filter.abbreviation) == 0) return filter.kind;
     }
     return TFilterKind::eUnknown;
-}
-
-CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
-    return dictionary.GetProxy()[key];
 }
 
 int IntegerEntry(const CObjectPtr& dictionary, const char* key, int absent) {

@@ -11,6 +11,7 @@
 #include "file/pdfindirect.h"
 #include "file/pdfsigplaceholder.h"
 #include "file/pdfxrefstream.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bsecharset.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
@@ -49,14 +50,6 @@ bool IsValidUtf8(const char* text, std::uint32_t length) {
         if (codePoint < 0) return false;
     }
     return true;
-}
-
-bool IsEndOfLine(int c) {
-    return c == '\r' || c == '\n';
-}
-
-bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
 }
 
 bool IsWhiteSpace(int c) {

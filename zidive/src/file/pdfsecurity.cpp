@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file/pdfcryptfilter.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bsecharset.h"
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
@@ -47,26 +48,6 @@ constexpr unsigned char kPermsMarker[3] = {'a', 'd', 'b'};
 
 CObjectPtr EncryptDictionary(CFile* file) {
     return file != nullptr ? file->GetEncrypt() : CObjectPtr();
-}
-
-// Lookups that answer the default for a missing value.
-CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
-    return dictionary.GetProxy()[key];
-}
-bool IsDictionary(const CObjectPtr& value) {
-    return value != nullptr && value->IsDictionary();
-}
-const char* NameOf(const CObjectPtr& value) {
-    return value != nullptr ? value->GetName() : nullptr;
-}
-bool NameIs(const CObjectPtr& value, const char* name) {
-    return value != nullptr && value->NameIs(name);
-}
-int IntegerOf(const CObjectPtr& value) {
-    return value != nullptr ? value->GetIntegerValue() : 0;
-}
-CString StringOf(const CObjectPtr& value) {
-    return value != nullptr ? value->GetStringValue() : CString();
 }
 
 void LittleEndian(int value, unsigned char* out) {

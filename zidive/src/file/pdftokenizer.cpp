@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "object/pdfvalueaccess.h"
 #include "zidive/object/pdfevents.h"
 
 namespace PDF {
@@ -135,10 +136,6 @@ constexpr std::array<T, N> Leading(const std::array<T, M>& all) {
 
 constexpr auto kStates = Leading<kAutomaton.stateCount>(kAutomaton.states);
 constexpr auto kNextStates = Leading<kAutomaton.entryCount>(kAutomaton.entries);
-
-bool IsEndOfLine(int c) {
-    return c == '\r' || c == '\n';
-}
 
 // Powers of ten that a double holds exactly; common exponents take no call.
 constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "object/pdfvalueaccess.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdfxref.h"
@@ -15,15 +16,6 @@ namespace PDF {
 namespace {
 
 constexpr unsigned long kReadBufferSize = 8192;
-
-// The 32-bit value of a number; 0 for anything else and for null.
-int IntegerOf(const CObjectPtr& value) {
-    return value != nullptr ? value->GetIntegerValue() : 0;
-}
-
-CObjectPtr EntryOf(const CObjectPtr& dictionary, const char* key) {
-    return dictionary != nullptr ? dictionary->GetEntry(key) : CObjectPtr();
-}
 
 struct CEntryFields {
     unsigned long long type;
@@ -102,16 +94,16 @@ void AddEntry(CXRefTable& table, int number, const CEntryFields& fields) {
 }  // namespace
 
 bool CXRefStream::LoadXRefTable(CXRefTable& table) {
-    const int size = IntegerOf(EntryOf(m_object, "Size"));
+    const int size = IntegerOf(Entry(m_object, "Size"));
     if (size == 0) return false;
     const CByteStreamPtr data = m_object->GetDecodedStream();
     if (data == nullptr || !data->IsValid()) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Stream not readable");
         return false;
     }
-    CEntryReader reader(EntryOf(m_object, "W"), data);
+    CEntryReader reader(Entry(m_object, "W"), data);
 
-    const CObjectPtr index = EntryOf(m_object, "Index");
+    const CObjectPtr index = Entry(m_object, "Index");
     const bool hasIndex = index != nullptr && index->IsArray();
     const int pairs = hasIndex ? index->GetSize() / 2 : 1;
     bool readAny = false;
