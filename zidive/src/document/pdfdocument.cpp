@@ -15,6 +15,7 @@
 
 #include "cvrndoc/doccms.h"
 #include "document/pdfbtree.h"
+#include "file/pdfgenerator.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsecharset.h"
 #include "radeze/bselog.h"
@@ -511,9 +512,7 @@ void CDocument::SetMinimalExtensionLevel(const char* prefix, const ZAZ::CMajorMi
     bool written = false;
     const auto stored = ReadBaseVersion(declaration->GetEntry("BaseVersion"));
     if (!stored || *stored < baseVersion) {
-        const std::string name =
-            std::to_string(baseVersion.m_nMajor) + "." + std::to_string(baseVersion.m_nMinor);
-        declaration->AddEntry("BaseVersion", new CNameObject(name.c_str()));
+        declaration->AddEntry("BaseVersion", new CNameObject(CGenerator::VersionText(baseVersion).c_str()));
         written = true;
     }
     const CObjectPtr storedLevel = declaration->GetEntry("ExtensionLevel");

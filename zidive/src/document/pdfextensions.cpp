@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <compare>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "file/pdfgenerator.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
@@ -70,11 +70,9 @@ bool Follows(const CObjectPtr& existing, const TOrder& order) {
 
 CObjectPtr Declaration(int number, const ZAZ::CMajorMinorVersion& version, int level,
                        const CTextString& revision) {
-    char baseVersion[32];
-    std::snprintf(baseVersion, sizeof baseVersion, "%u.%u", version.m_nMajor, version.m_nMinor);
-    const std::string address = kStandardPageAddress + std::to_string(number) + ".html";
+    const std::string address = kStandardPageAddress + CGenerator::IntegerText(number) + ".html";
     CObjectPtr declaration = new CDictionaryObject();
-    declaration->AddEntry("BaseVersion", new CNameObject(baseVersion));
+    declaration->AddEntry("BaseVersion", new CNameObject(CGenerator::VersionText(version).c_str()));
     declaration->AddEntry("ExtensionLevel", new CIntegerObject(level));
     declaration->AddEntry("ExtensionRevision", new CStringObject(revision));
     declaration->AddEntry("Type", new CNameObject("DeveloperExtensions"));

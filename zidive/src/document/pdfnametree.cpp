@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
 
+#include "file/pdfgenerator.h"
 #include "object/pdfvalueaccess.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -244,10 +244,9 @@ bool COutputNameTree::AddEntry2(CTextString& key, PDF::CObject* value) {
     if (IndexOf(key) < 0) return AddEntry(key, value);
     const int length = key.GetLength();
     for (int counter = 0; counter <= kMaxKeySuffix; ++counter) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, " (%d)", counter);
+        const std::string suffix = " (" + CGenerator::IntegerText(counter) + ")";
         key.Alloc(length);
-        key += suffix;
+        key += suffix.c_str();
         if (IndexOf(key) < 0) return AddEntry(key, value);
     }
     key.Alloc(length);

@@ -1040,9 +1040,7 @@ bool CFile::SetVersion(const ZAZ::CMajorMinorVersion& version) {
             CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Upgrading PDF version from {}.{}.", m_version.m_nMajor,
                           m_version.m_nMinor);
         if (m_root != nullptr) {
-            char name[24];
-            std::snprintf(name, sizeof name, "%u.%u", version.m_nMajor, version.m_nMinor);
-            m_root->AddEntry("Version", new CNameObject(name));
+            m_root->AddEntry("Version", new CNameObject(CGenerator::VersionText(version).c_str()));
         }
     }
     m_version = version;

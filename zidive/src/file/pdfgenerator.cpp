@@ -518,9 +518,7 @@ void CGenerator::GenerateHeader() {
     const ZAZ::CMajorMinorVersion version =
         m_pFile != nullptr ? m_pFile->GetVersion() : ZAZ::CMajorMinorVersion{1, 4};
     Write("%PDF-");
-    WriteInt(version.m_nMajor);
-    Write(".");
-    WriteInt(version.m_nMinor);
+    Write(VersionText(version).c_str());
     Write("\n%\xE2\xE3\xCF\xD3\n");
 }
 
@@ -692,9 +690,8 @@ bool CGenerator::UpdateByteRange(const CObjectPtr& value) {
     const long long values[] = {0, start, end, GetLength() - end};
     std::string text = "[";
     for (const long long number : values) {
-        char digits[kNumberText];
         if (text.size() > 1) text += ' ';
-        text += i64toa(number, digits, sizeof digits, false);
+        text += IntegerText(number);
     }
     text += ']';
     if (static_cast<long long>(text.size()) > byteRange->GetTextLength()) {
@@ -777,6 +774,15 @@ char* CGenerator::i64toa(long long value, char* buffer, int size, bool zeroPad) 
 
 char* CGenerator::ltoh(long value, char* buffer, int size, bool zeroPad) {
     return zaz_ltoh(static_cast<unsigned long>(value), buffer, size, zeroPad ? 1 : 0);
+}
+
+std::string CGenerator::IntegerText(long long value) {
+    char text[kNumberText];
+    return i64toa(value, text, sizeof text, false);
+}
+
+std::string CGenerator::VersionText(const ZAZ::CMajorMinorVersion& version) {
+    return IntegerText(version.m_nMajor) + "." + IntegerText(version.m_nMinor);
 }
 
 // ------------------------------------------------------------------ strings

@@ -22,9 +22,11 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bsebufferedstream.h"
+#include "radeze/bsecommon.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfstring.h"
 
@@ -121,6 +123,11 @@ public:
     static char* i64toa(long long value, char* buffer, int size, bool zeroPad);
     // Upper-case hexadecimal of the value taken as unsigned.
     static char* ltoh(long value, char* buffer, int size, bool zeroPad);
+    // The decimal text of value, as WriteInt writes it, for texts made
+    // before they are written (object stream headers, byte ranges, names).
+    static std::string IntegerText(long long value);
+    // "major.minor", as the header and the names of versions write it.
+    static std::string VersionText(const ZAZ::CMajorMinorVersion& version);
     // The string form of bytes into buffer, terminated; returns its length.
     // A form that does not fit with its terminator is logged, the buffer
     // emptied and 0 returned.

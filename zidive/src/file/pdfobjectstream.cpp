@@ -331,9 +331,9 @@ std::string CObjectStream::HeaderText() const {
     std::string header;
     for (int index = 0; index < m_nCount; ++index) {
         const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
-        header += std::to_string(entry.nObjNumber);
+        header += CGenerator::IntegerText(entry.nObjNumber);
         header += ' ';
-        header += std::to_string(entry.nOffset);
+        header += CGenerator::IntegerText(entry.nOffset);
         header += index + 1 < m_nCount ? ' ' : '\n';
     }
     return header;
