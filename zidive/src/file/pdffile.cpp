@@ -461,33 +461,28 @@ bool IsNamed(const CObjectPtr& name, const char* text) {
 class CFile::CRepairScan {
 public:
     CRepairScan(CFile& file, bool keep)
-        : m_file(file), m_scanner(file.m_pParser->GetScanner()), m_keep(keep) {}
+        : m_file(file), m_parser(*file.m_pParser), m_scanner(file.m_pParser->GetScanner()), m_keep(keep) {}
 
     std::vector<CRepairFinding> Run() {
-        m_scanner.GetToken();
-        while (m_scanner.m_token != CScanner::eTokenEOF) {
-            if (Take()) m_scanner.GetToken();
-        }
+        CScanner::TToken token = m_parser.NextToken();
+        while (token != CScanner::eTokenEOF)
+            token = Take(token) ? m_parser.NextToken() : m_parser.CurrentToken();
         return std::move(m_findings);
     }
 
 private:
-    // Handles the current token; false when it left the token after a
-    // trailer current.
-    bool Take() {
-        const CScanner::TToken token = m_scanner.m_token;
+    // Handles the current token; false when it left the token after it
+    // current (behind a trailer, or the token that ended a run of integers).
+    bool Take(CScanner::TToken token) {
         const bool typeKey = m_bTypeKey;
-        const int integers = m_nIntegers;
         m_bTypeKey = false;
-        m_nIntegers = token == CScanner::eTokenInteger ? std::min(integers + 1, 2) : 0;
         switch (token) {
-            case CScanner::eTokenInteger:
-                m_numbers[0] = m_numbers[1];
-                m_numbers[1] = {m_scanner.m_iValue, m_scanner.m_tokenStart};
+            case CScanner::eTokenInteger: {
+                CParser::CObjectHeader header;
+                if (!m_parser.ReadObjectHeader(header, CParser::eHeaderAfterIntegers)) return false;
+                TakeHeader(header);
                 return true;
-            case CScanner::eTokenObj:
-                if (integers == 2) TakeHeader();
-                return true;
+            }
             case CScanner::eTokenName:
                 TakeName(typeKey);
                 return true;
@@ -495,7 +490,7 @@ private:
                 SkipStreamData();
                 return true;
             case CScanner::eTokenTrailer: {
-                const CObjectPtr trailer = m_file.m_pParser->ParseTrailerDictionary();
+                const CObjectPtr trailer = m_parser.ParseTrailerDictionary();
                 if (trailer != nullptr && trailer->IsDictionary())
                     m_findings.push_back({CRepairFinding::eTrailer, trailer, 0, 0, 0});
                 return false;
@@ -505,10 +500,9 @@ private:
         }
     }
 
-    void TakeHeader() {
-        const auto [number, start] = m_numbers[0];
-        const long long generation = m_numbers[1].first;
-        const long long offset = start - m_file.m_nHeaderOffset;
+    void TakeHeader(const CParser::CObjectHeader& header) {
+        const long long number = header.number, generation = header.generation;
+        const long long offset = header.start - m_file.m_nHeaderOffset;
         m_object = {};
         m_objectKind = CRepairFinding::eTrailer;
         if (number < 1 || number >= kMaxRecoveredObjectNumber || generation < 0 ||
@@ -552,12 +546,10 @@ private:
     static constexpr long long kEndStreamLength = 9;
 
     CFile& m_file;
+    CParser& m_parser;
+    // For the texts of names and the searches through stream data.
     CScanner& m_scanner;
     const bool m_keep;
-    // The last two integers read: value and start position.
-    std::pair<long long, long long> m_numbers[2] = {};
-    // Integers read directly before the current token, at most 2.
-    int m_nIntegers = 0;
     bool m_bTypeKey = false;
     // The object whose header was read last, and what its Type says.
     CRepairFinding m_object{};
@@ -644,12 +636,9 @@ bool CFile::IsEntryStanding(int number, int generation, long long offset) {
 }
 
 bool CFile::IsObjectHeaderAt(int number, long long position) {
-    if (position < 0 || position >= m_inputStream->GetLength() - m_nHeaderOffset ||
-        ObjectNumberAt(position) != number)
-        return false;
-    CScanner& scanner = m_pParser->GetScanner();
-    return scanner.GetToken() && scanner.m_token == CScanner::eTokenInteger && scanner.GetToken() &&
-           scanner.m_token == CScanner::eTokenObj;
+    CParser::CObjectHeader header;
+    return position >= 0 && position < m_inputStream->GetLength() - m_nHeaderOffset &&
+           ObjectNumberAt(position) == number && m_pParser->ReadObjectHeader(header, CParser::eQuietHeader);
 }
 
 void CFile::RecoverObjectStream(const CRepairFinding& found, bool keep) {

@@ -422,11 +422,44 @@ bool CParser::SeekToObject(long long position, bool validate) {
     return Seek(position);
 }
 
-bool CParser::ReadFramingToken(CScanner::TToken expected, TPDFErrorCode missing) {
+bool CParser::ReadObjectHeader(CObjectHeader& header, THeaderReading reading) {
+    CScanner& scanner = *m_pScanner;
+    const bool reported = reading == eReportedHeader;
+    const bool validate = reported && IsValidatingPDFA();
+    if (scanner.m_token != CScanner::eTokenInteger) {
+        if (reported) Report(0x80410301);
+        return false;
+    }
+    if (validate && !scanner.m_bEndsWithEOL) Report(0x03418523);
+    header = {scanner.m_iValue, 0, scanner.m_tokenStart, false};
+    scanner.GetToken();
+    if (scanner.m_token != CScanner::eTokenInteger) {
+        if (reported) Report(0x80410302);
+        return false;
+    }
+    if (validate && !scanner.m_bSingleSpace) Report(0x03418521);
+    header.generation = scanner.m_iValue;
+    long long generationStart = scanner.m_tokenStart;
+    for (;;) {
+        scanner.GetToken();
+        if (scanner.m_token == CScanner::eTokenObj) {
+            header.singleSpaceBeforeObj = scanner.m_bSingleSpace;
+            return true;
+        }
+        if (reading != eHeaderAfterIntegers || scanner.m_token != CScanner::eTokenInteger) {
+            if (reported) Report(0x80410304);
+            return false;
+        }
+        header.number = header.generation;
+        header.start = generationStart;
+        header.generation = scanner.m_iValue;
+        generationStart = scanner.m_tokenStart;
+    }
+}
+
+CScanner::TToken CParser::NextToken() {
     m_pScanner->GetToken();
-    if (m_pScanner->m_token == expected) return true;
-    Report(missing);
-    return false;
+    return m_pScanner->m_token;
 }
 
 CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
@@ -438,17 +471,10 @@ CObjectPtr CParser::ParseObject(const CObjectPtr& object) {
     CScanner& scanner = *m_pScanner;
     scanner.GetToken();
     if (scanner.m_token != CScanner::eTokenInteger && validate && Seek(target.Tell())) scanner.GetToken();
-    if (scanner.m_token != CScanner::eTokenInteger) {
-        Report(0x80410301);
-        return CObjectPtr();
-    }
-    if (validate && !scanner.m_bEndsWithEOL) Report(0x03418523);
-    const long long number = scanner.m_iValue;
-    if (!ReadFramingToken(CScanner::eTokenInteger, 0x80410302)) return CObjectPtr();
-    if (validate && !scanner.m_bSingleSpace) Report(0x03418521);
-    const long long generation = scanner.m_iValue;
-    if (!ReadFramingToken(CScanner::eTokenObj, 0x80410304)) return CObjectPtr();
-    const bool spaceBeforeObj = scanner.m_bSingleSpace;
+    CObjectHeader header;
+    if (!ReadObjectHeader(header, eReportedHeader)) return CObjectPtr();
+    const long long number = header.number, generation = header.generation;
+    const bool spaceBeforeObj = header.singleSpaceBeforeObj;
     const bool lineAfterObj = validate && IsEndOfLine(PeekByte());
     if (target.GetGenNumber() < 0) {
         if (number > 0 && number <= std::numeric_limits<int>::max()) {
@@ -875,12 +901,11 @@ bool CParser::ParseXRefStm(CObjectPtr& stream, CXRefTable& table) {
 
 bool CParser::ReadSignatureFraming(long long position) {
     CScanner& scanner = *m_pScanner;
-    if (!Seek(position) || !scanner.GetToken() || scanner.m_token != CScanner::eTokenInteger) return false;
-    const long long number = scanner.m_iValue;
-    if (!scanner.GetToken() || scanner.m_token != CScanner::eTokenInteger) return false;
-    if (number > 0 && number <= std::numeric_limits<int>::max()) m_nObjectNumber = static_cast<int>(number);
-    return scanner.GetToken() && scanner.m_token == CScanner::eTokenObj && scanner.GetToken() &&
-           scanner.m_token == CScanner::eTokenDictBegin && scanner.GetToken();
+    CObjectHeader header;
+    if (!Seek(position) || !scanner.GetToken() || !ReadObjectHeader(header, eQuietHeader)) return false;
+    if (header.number > 0 && header.number <= std::numeric_limits<int>::max())
+        m_nObjectNumber = static_cast<int>(header.number);
+    return scanner.GetToken() && scanner.m_token == CScanner::eTokenDictBegin && scanner.GetToken();
 }
 
 long long CParser::ValueEnd(long long start) {

@@ -77,6 +77,34 @@ public:
     // The keyword null is a value (the null value), as at a byte position.
     std::optional<CObjectPtr> ParseCompressedValue(int number, long long position);
 
+    // An object header "N G obj" as read: its numbers, where N starts (while
+    // the scanner records positions), and whether the white space before "obj"
+    // was a single space.
+    struct CObjectHeader {
+        long long number = 0;
+        long long generation = 0;
+        long long start = -1;
+        bool singleSpaceBeforeObj = false;
+    };
+    enum THeaderReading {
+        // The header begins at the current token; nothing is reported.
+        eQuietHeader,
+        // The same, reporting a missing part, and while validating the white
+        // space between the parts.
+        eReportedHeader,
+        // Integers before the header are passed over, as a scan through the
+        // input meets them: "1 2 3 0 obj" is the header of object 3.
+        eHeaderAfterIntegers,
+    };
+    // Reads an object header from the current token on. True with "obj"
+    // current; false with the first token that does not continue the header
+    // current.
+    bool ReadObjectHeader(CObjectHeader& header, THeaderReading reading);
+    // The token read next, and the current one: what a scan through the
+    // whole input goes by.
+    CScanner::TToken NextToken();
+    CScanner::TToken CurrentToken() const { return m_pScanner->m_token; }
+
     // The frame of a file. Positions count from the header; a position of 0
     // reads from the current one. Each records what it finds in the file.
     //
@@ -129,8 +157,6 @@ private:
     // Positions the input for the object at position; while validating, one
     // byte before it when a separator stands there, else reports the offset.
     bool SeekToObject(long long position, bool validate);
-    // Reads the next token of "N G obj"; reports missing when it is another.
-    bool ReadFramingToken(CScanner::TToken expected, TPDFErrorCode missing);
     // Whether the token at position is one of tokens.
     bool IsTokenAt(long long position, std::initializer_list<CScanner::TToken> tokens);
     // Where the data of a stream from start ends when its Length is wrong
