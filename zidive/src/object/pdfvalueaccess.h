@@ -45,6 +45,11 @@ inline const CString& StringOf(const CObjectPtr& value) {
     return value != nullptr ? value->GetStringValue() : CString::Null;
 }
 
+// The string at index of an array, or the empty string.
+inline const CString& StringAt(const CObjectPtr& array, int index) {
+    return StringOf(array.GetProxy()[index]);
+}
+
 // Character classes of the syntax, for any character type.
 template <typename T>
 constexpr bool IsDigit(T c) {

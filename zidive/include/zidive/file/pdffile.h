@@ -33,8 +33,8 @@
 
 namespace PDF {
 
-class CGenerator;
 class CIndirectObject;
+class CFileWriter;
 class CObjectStream;
 class CParser;
 class CSecurityHandler;
@@ -197,8 +197,8 @@ public:
     void SetModified(bool modified) { m_bModified = modified; }
     // Bytes that object streams saved against a cross-reference table and
     // objects written one by one.
-    long long GetSavedBytes() const { return m_nSavedBytes; }
-    void AddSavedBytes(long long count) { m_nSavedBytes += count; }
+    long long GetSavedBytes() const;
+    void AddSavedBytes(long long count);
 
     // Sets the file's security handler aside for its life (nothing written
     // meanwhile is encrypted) and puts it back at its end.
@@ -339,38 +339,11 @@ private:
     void DropObjectStreams();
     bool LoadCompressed(CIndirectObject& object, int streamNumber);
 
-    // Writing.
     // Whether the identifiers may still be made random.
     bool MayReplaceIdentifiers() const { return !m_bOpened && m_pHandler == nullptr; }
-    CGenerator& Generator();
-    // The header of a new file, or the separator before a new revision of an
-    // updated one, when not yet written.
-    void BeginRevision();
-    bool DoStoreObject(const CObjectPtr& object, bool withReferences);
-    // Writes one object directly or into an object stream.
-    bool WriteObject(const CObjectPtr& object);
-    // False, reported, for an object that would have to be encrypted
-    // without a key.
-    bool MayWrite(const CObjectPtr& object);
-    // Whether object may go into an object stream.
-    bool IsCompressible(const CObjectPtr& object);
-    // Whether a direct value holds a signature placeholder.
-    static bool HoldsPlaceholder(const CObjectPtr& value);
-    // The pending object stream of category, started when there is none.
-    CObjectStream* PendingObjectStream(TObjStmCategory category);
-    // Flushes the generator's buffered output; the parser then reads what
-    // was written from position changedFrom on.
-    bool FlushOutput(long long changedFrom);
-    bool FlushPendingObjectStreams();
     // Gives an opened file without identifiers random ones; false when the
     // system has no random bytes.
     bool DrawMissingIdentifiers();
-    CObjectPtr BuildTrailer(long long previous);
-    void CarryTrailerEntries(const CObjectPtr& trailer);
-    // Whether the section of the revision is written as a stream.
-    bool ChooseXRefStream(long long position);
-    // Writes the cross-reference section at position and the trailer.
-    bool GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart);
 
     // What the repair scan met besides object headers, in file order: a
     // trailer dictionary, an object stream or a cross-reference stream.
@@ -431,24 +404,13 @@ private:
     // few levels; deeper loads, and loads of a number already loading, fail.
     static constexpr std::size_t kMaxLoadDepth = 64;
     std::vector<int> m_loadingObjects;
-    bool m_bHeaderWritten = false;
     bool m_bOpened = false;
-    bool m_bRevisionSeparatorWritten = false;
     bool m_bRepairScanDone = false;
     bool m_bModified = false;
     std::unique_ptr<CSecurityHandler> m_pHandler;
-    std::unique_ptr<CGenerator> m_pGenerator;
-    // The object stream collecting objects of each category, or null.
-    std::array<CObjectStream*, kNoObjectStream> m_pendingObjectStreams{};
-    // A flush is storing the revision's objects: object streams begun now
-    // are locked like those collecting before.
-    bool m_bStoringRevision = false;
-    long long m_nSavedBytes = 0;
+    // The generator, pending object streams and revision state of writing.
+    std::unique_ptr<CFileWriter> m_pWriter;
     std::vector<long long> m_revisionEnds;
-    // Where the objects of the revision being written begin, relative to the
-    // header like every object position: the end of an opened file, 0 for a
-    // new one.
-    long long m_nRevisionStart = 0;
     bool m_bBinaryHeader = true;
     ZAZ::CMajorMinorVersion m_version{1, 4};
     CCompliance m_validateCompliance;
@@ -457,6 +419,8 @@ private:
     std::vector<CFile*> m_outputFiles;
     int m_nNextInputFileNo = 0;
     std::string m_fileName;
+
+    friend class CFileWriter;
 };
 
 }  // namespace PDF
