@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/pdfbtree.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfnametree.h"
@@ -13,10 +14,6 @@
 namespace PDF {
 
 namespace {
-
-CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
-    return dictionary.GetProxy()[key];
-}
 
 // The elements of the page's "Annots" when it is an array.
 CObjectPtr PageAnnotations(CBTree* tree, int page) {

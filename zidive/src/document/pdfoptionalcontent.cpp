@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
 
@@ -16,14 +17,6 @@ namespace {
 // Viewers show order trees a handful of levels deep; deeper nesting comes
 // only from hostile files, and each level is a frame of the walk.
 constexpr int kMaxOrderDepth = 64;
-
-CObjectPtr Entry(const CObjectPtr& dictionary, const char* key) {
-    return dictionary.GetProxy()[key];
-}
-
-bool IsDictionary(const CObjectPtr& object) {
-    return object != nullptr && object->IsDictionary();
-}
 
 // The kind of the value, looked through a reference.
 int TypeOf(const CObjectPtr& object) {

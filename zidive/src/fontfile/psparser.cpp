@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfstring.h"
@@ -36,10 +37,6 @@ constexpr long long kMaxStoredContainers = 1024;
 
 // Keys, as the scanner's names, keep at most this many bytes.
 constexpr std::size_t kMaxKeyLength = CScanner::kMaxNameLength;
-
-const char* NameOf(const CObjectPtr& value) {
-    return value ? value->GetName() : nullptr;
-}
 
 bool IsContainer(const CObjectPtr& value) {
     return value && (value->IsArray() || value->IsDictionary());
