@@ -1,5 +1,5 @@
-// Little-endian TIFF files of one image written by hand: the sample data
-// first, the directory after it.
+// TIFF files of one image written by hand (little-endian unless asked):
+// the sample data first, the directory after it.
 #pragma once
 
 #include <algorithm>
@@ -21,8 +21,8 @@ struct STag {
 // Data starts at offset 8.
 inline constexpr std::uint32_t kDataStart = 8;
 
-inline std::string MakeTiff(std::vector<STag> tags, const std::string& data) {
-    CTiffBytes bytes;
+inline std::string MakeTiff(std::vector<STag> tags, const std::string& data, bool bigEndian = false) {
+    CTiffBytes bytes(bigEndian);
     const auto directory = static_cast<std::uint32_t>((kDataStart + data.size() + 1) & ~std::size_t{1});
     bytes.Header(directory).Text(data);
     if (bytes.Size() < directory) bytes.U8(0);

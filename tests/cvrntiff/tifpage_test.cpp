@@ -13,6 +13,17 @@ namespace {
 
 using namespace Testing;
 
+std::string ImageFile(const std::string& name) {
+    std::ifstream file(std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "images" / (name + ".tif"),
+                       std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string AllSamples(const CImage& image) {
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(image.GetSamples());
+    return samples ? ReadToEnd(samples) : "(null)";
+}
+
 TEST(TiffImage, ReadsAttributes) {
     std::vector<STag> tags = OneStrip(4, 2, 8, 3, 1, 24);
     tags.push_back({296, kTypeShort, 1, 3});
@@ -144,13 +155,84 @@ TEST(TiffImage, StreamsAndSubImagesOfWrittenPages) {
     EXPECT_EQ(Contents(file).substr(8, 4), "<x/>");
 }
 
+TEST(TiffImage, SubImagesAndTheNextImage) {
+    // A 2 x 2 grey image whose sub-image offsets are a directory of a 1 x 2
+    // image, 0 and a place beyond the file.
+    const std::uint32_t subDirectory = kDataStart + 4;
+    CTiffBytes sub;
+    const std::vector<STag> subTags = OneStrip(1, 2, 8, 1, 1, 2);
+    sub.U16(static_cast<unsigned>(subTags.size()));
+    for (const STag& tag : subTags) sub.Entry(tag.tag, tag.type, tag.count, tag.value);
+    sub.U32(0);
+    const auto offsets = static_cast<std::uint32_t>(subDirectory + sub.Size());
+    const std::string data = std::string("\x10\x20\x30\x40", 4) + sub.Bytes() +
+                             CTiffBytes().U32(subDirectory).U32(0).U32(1u << 20).Bytes();
+    std::vector<STag> tags = OneStrip(2, 2, 8, 1, 1, 4);
+    tags.push_back({330, kTypeLong, 3, offsets});
+    const SOpened opened = OpenPage(MakeTiff(tags, data));
+    const ZAZ::CObjectPtr<CImage> first = Adopt(opened.page->GetSubImage(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetWidth(), 1);
+    EXPECT_EQ(AllSamples(*first), "\x10\x20");
+    for (const int index : {-1, 1, 2, 3}) EXPECT_FALSE(Adopt(opened.page->GetSubImage(index))) << index;
+    EXPECT_FALSE(Adopt(opened.page->GetNextImage()));
+
+    // The directories of a file of three pages chain to the end.
+    const SOpened pages = OpenPage(ImageFile("pages-grey8-rgb-grey1"));
+    const ZAZ::CObjectPtr<CImage> second = Adopt(pages.page->GetNextImage());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetSamplesPerPixel(), 3);
+    const ZAZ::CObjectPtr<CImage> third = Adopt(second->GetNextImage());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->GetBitsPerSample(), 1);
+    EXPECT_FALSE(Adopt(third->GetNextImage()));
+}
+
+// Without SamplesPerPixel, JPEG data of one strip tell the colour layout;
+// the layout of data in several strips stays unknown.
+TEST(TiffImage, JpegLayoutTakenFromOneStripWithoutSamplesPerPixel) {
+    const struct {
+        const char* name;
+        bool layoutKnown;
+    } cases[] = {{"grey8-jpeg", true}, {"rgb-jpeg-one-strip", true}, {"rgb-jpeg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = ImageFile(c.name);
+        ASSERT_EQ(bytes.substr(0, 2), "II");
+        // Renumber the SamplesPerPixel entry to the unused tag 276: the
+        // directory keeps its order.
+        std::string patched = bytes;
+        const auto at = [&](std::size_t offset) {
+            return static_cast<unsigned>(static_cast<unsigned char>(patched[offset])) |
+                   static_cast<unsigned>(static_cast<unsigned char>(patched[offset + 1])) << 8;
+        };
+        const std::size_t directory = at(4) | static_cast<std::size_t>(at(6)) << 16;
+        bool renumbered = false;
+        for (unsigned entry = 0; entry < at(directory); ++entry) {
+            const std::size_t tag = directory + 2 + 12 * entry;
+            if (at(tag) != 277) continue;
+            patched[tag] = static_cast<char>(276 & 0xFF);
+            renumbered = true;
+        }
+        ASSERT_TRUE(renumbered);
+        const SOpened original = OpenPage(bytes);
+        const SOpened layout = OpenPage(patched);
+        EXPECT_FALSE(layout.page->GetDictionary().GetEntry(277));
+        if (!c.layoutKnown) {
+            EXPECT_EQ(layout.page->GetSamplesPerPixel(), 1);
+            continue;
+        }
+        EXPECT_EQ(layout.page->GetSamplesPerPixel(), original.page->GetSamplesPerPixel());
+        EXPECT_EQ(layout.page->GetPhotometric(), original.page->GetPhotometric());
+        EXPECT_EQ(AllSamples(*layout.page), AllSamples(*original.page));
+    }
+}
+
 // Data that a PDF file can embed as it is: what stands in the file, or the
 // rebuilt JPEG stream of an old-style JPEG image.
 TEST(TiffImage, CompressedStreamOnlyForWholeEmbeddableData) {
     const auto compressed = [](const std::string& name) {
-        std::ifstream file(std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "images" / (name + ".tif"),
-                           std::ios::binary);
-        const SOpened opened = OpenPage(std::string(std::istreambuf_iterator<char>(file), {}));
+        const SOpened opened = OpenPage(ImageFile(name));
         const ZAZ::CObjectPtr<ZAZ::IByteStream> stream = Adopt(opened.page->GetCompressedStream());
         return stream ? ReadToEnd(stream) : std::string("(null)");
     };

@@ -94,14 +94,36 @@ TEST(TiffStripedStream, LzwWithDifferencingRoundTrips) {
     }
 }
 
-TEST(TiffPredictor, UndoesDifferencingInTheFilesByteOrder) {
-    std::vector<STag> tags = OneStrip(2, 1, 16, 1, 1, 4);
-    tags.push_back({317, kTypeShort, 1, 2});
-    SetTag(tags, {259, kTypeShort, 1, 5});
-    const SOpened opened = OpenPage(MakeTiff(tags, std::string(4, '\0')));
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> row(new ZAZ::CMemoryStream("\xFF\x00\x02\x00", 4));
-    const ZAZ::CObjectPtr<CPredictorDecodeFilter> filter(new CPredictorDecodeFilter(opened.page, row));
-    EXPECT_EQ(ReadToEnd(filter), std::string("\xFF\x00\x01\x01", 4));
+TEST(TiffPredictor, DifferencesSixteenBitSamplesInTheFilesByteOrder) {
+    // The samples 255 and 257, and their differenced form 255, +2.
+    const struct {
+        bool bigEndian;
+        std::string samples;
+        std::string differenced;
+    } cases[] = {
+        {false, std::string("\xFF\x00\x01\x01", 4), std::string("\xFF\x00\x02\x00", 4)},
+        {true, std::string("\x00\xFF\x01\x01", 4), std::string("\x00\xFF\x00\x02", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bigEndian ? "big-endian" : "little-endian");
+        std::vector<STag> tags = OneStrip(2, 1, 16, 1, 1, 4);
+        tags.push_back({317, kTypeShort, 1, 2});
+        SetTag(tags, {259, kTypeShort, 1, 5});
+        // A big-endian SHORT value sits in the first two bytes of its field.
+        if (c.bigEndian)
+            for (STag& tag : tags)
+                if (tag.type == kTypeShort) tag.value <<= 16;
+        const SOpened opened = OpenPage(MakeTiff(tags, std::string(4, '\0'), c.bigEndian));
+        ASSERT_EQ(opened.page->GetBitsPerSample(), 16);
+        const ZAZ::CObjectPtr<CPredictorDecodeFilter> decoder(
+            new CPredictorDecodeFilter(opened.page, Memory(c.differenced)));
+        EXPECT_EQ(ReadToEnd(decoder), c.samples);
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> encoded(new ZAZ::CMemoryStream());
+        const ZAZ::CObjectPtr<CPredictorEncodeFilter> encoder(
+            new CPredictorEncodeFilter(opened.page, encoded));
+        EXPECT_EQ(encoder->Write(reinterpret_cast<const unsigned char*>(c.samples.data()), 4), 4u);
+        EXPECT_EQ(Contents(encoded), c.differenced);
+    }
 }
 
 TEST(TiffTiledStream, BandsCutToTheImage) {
@@ -176,6 +198,21 @@ TEST(TiffYCbCr, BlocksToRgbClippedAtTheWidth) {
     flat.push_back({530, kTypeShort, 2, 0x00010001});
     const SOpened plain = OpenPage(MakeTiff(flat, "\x64\x32\xC8\xFF\xFF\xFF"));
     EXPECT_EQ(Samples(*plain.page), std::string("\xC8\x4B\x00\xFF\x78\xFF", 6));
+}
+
+TEST(TiffYCbCr, CoefficientsOnlyWithThreeValues) {
+    // Luma weights 1/2, 1/4, 1/4 turn Y 100, Cb 50, Cr 200 into 172 73 0;
+    // two values leave the defaults, which give 200 75 0.
+    const std::string rationals("\x01\0\0\0\x02\0\0\0\x01\0\0\0\x04\0\0\0\x01\0\0\0\x04\0\0\0", 24);
+    for (const std::uint32_t count : {3u, 2u}) {
+        std::vector<STag> tags = OneStrip(1, 1, 8, 3, 6, 3);
+        tags.push_back({529, kTypeRational, count, kDataStart + 4});
+        tags.push_back({530, kTypeShort, 2, 0x00010001});
+        const SOpened opened = OpenPage(MakeTiff(tags, std::string("\x64\x32\xC8\0", 4) + rationals));
+        const std::string expected =
+            count == 3 ? std::string("\xAC\x49\x00", 3) : std::string("\xC8\x4B\x00", 3);
+        EXPECT_EQ(Samples(*opened.page), expected) << count;
+    }
 }
 
 TEST(TiffIndexFilter, ExpandsBoundedIndices) {

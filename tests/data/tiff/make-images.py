@@ -1,16 +1,16 @@
 #!/usr/bin/python3
-# Makes the images of tests/data/tiff/images: sources of every kind the
-# sample streams read (grey of 1, 2, 4, 8 and 16 bits, RGB, palette, CMYK and
+# Makes the images of tests/data/tiff/images: sources of every kind the sample
+# streams read (grey of 1, 2, 4, 8 and 16 bits, RGB, palette, CMYK and
 # subsampled YCbCr at an odd width), copied by tiffcp with every compression,
 # tiled, planar and into several pages, and old-style JPEG files made by
-# scattering the tables of tiffcp's JPEG data over the old tags. Next to each
-# file, NAME.raw holds the rows expected of every page (packed, in the file's
-# byte order): the strip of libtiff's uncompressed, chunky, single-strip copy
-# (tiffcp -c none) read through python3-tifffile, or, for YCbCr and JPEG data,
-# the RGB rows of tiff2rgba. Wherever python3-tifffile decodes the original
-# itself (no compression, Deflate, PackBits; 8 and 16 bits), its decode must
-# equal those rows. Run from anywhere; needs libtiff-tools and
-# python3-tifffile.
+# scattering the tables of tiffcp's JPEG data over the old tags or putting
+# them in one piece of interchange data. Next to each file, NAME.raw holds the
+# rows expected of every page (packed, in the file's byte order): the strip of
+# libtiff's uncompressed, chunky, single-strip copy (tiffcp -c none) read
+# through python3-tifffile, or, for YCbCr and JPEG data, the RGB rows of
+# tiff2rgba. Wherever python3-tifffile decodes the original itself (no
+# compression, Deflate, PackBits; 8 and 16 bits), its decode must equal those
+# rows. Run from anywhere; needs libtiff-tools and python3-tifffile.
 import pathlib
 import struct
 import subprocess
@@ -210,10 +210,12 @@ def split_tables(segments, marker, size_of):
     return tables
 
 
-def make_old_jpeg(source, target):
+def make_old_jpeg(source, target, interchange=False):
     """An old-style JPEG image with the tables and strips of a JPEG-compressed
     image, each table at its own offset, the strips' entropy-coded data
-    first, without a restart interval (one is computed for several strips)."""
+    first, without a restart interval (one is computed for several strips).
+    With interchange, the tables, frame and scan header stand instead as one
+    piece of JPEG data through the scan header (JPEGInterchangeFormat)."""
     with tifffile.TiffFile(source) as tiff:
         page = tiff.pages[0]
         tables = page.jpegtables
@@ -244,14 +246,20 @@ def make_old_jpeg(source, target):
         offsets[key] = 8 + len(blob)
         blob.extend(data)
 
-    for i in sorted(set(q_ids)):
-        place(("q", i), quantisation[i])
-    for i in sorted(set(dc_ids)):
-        place(("dc", i), huffman[i])
-    for i in sorted(set(ac_ids)):
-        place(("ac", i), huffman[0x10 + i])
-    extra = [(512, 3, [1]), (519, 4, [offsets[("q", i)] for i in q_ids]),
-             (520, 4, [offsets[("dc", i)] for i in dc_ids]), (521, 4, [offsets[("ac", i)] for i in ac_ids])]
+    if interchange:
+        header = b"\xff\xd8" + b"".join(
+            b"\xff" + bytes([code]) + struct.pack(">H", len(body) + 2) + body for code, body in segments)
+        place("interchange", header)
+        extra = [(512, 3, [1]), (513, 4, [offsets["interchange"]]), (514, 4, [len(header)])]
+    else:
+        for i in sorted(set(q_ids)):
+            place(("q", i), quantisation[i])
+        for i in sorted(set(dc_ids)):
+            place(("dc", i), huffman[i])
+        for i in sorted(set(ac_ids)):
+            place(("ac", i), huffman[0x10 + i])
+        extra = [(512, 3, [1]), (519, 4, [offsets[("q", i)] for i in q_ids]),
+                 (520, 4, [offsets[("dc", i)] for i in dc_ids]), (521, 4, [offsets[("ac", i)] for i in ac_ids])]
     if photometric == 6:
         extra.append((530, 3, [frame[7] >> 4, frame[7] & 15]))
     if len(strips) > 1:
@@ -316,9 +324,14 @@ def main():
         for name in ("grey8", "rgb"):
             single = scratch / f"{name}-jpeg-one-strip.tif"
             run("tiffcp", "-c", "jpeg", "-r", "100000", str(made[name]), str(single))
-            target = HERE / f"{name}-oldjpeg.tif"
-            make_old_jpeg(single, target)
-            (HERE / f"{name}-oldjpeg.raw").write_bytes(expected_rows(single, scratch, name == "rgb"))
+            if name == "rgb":
+                # JPEG data in one strip tell the colour layout of a
+                # directory without SamplesPerPixel.
+                (HERE / single.name).write_bytes(single.read_bytes())
+                (HERE / single.with_suffix(".raw").name).write_bytes(expected_rows(single, scratch, True))
+            for suffix, interchange in (("", False), ("-interchange", True)):
+                make_old_jpeg(single, HERE / f"{name}-oldjpeg{suffix}.tif", interchange)
+                (HERE / f"{name}-oldjpeg{suffix}.raw").write_bytes(expected_rows(single, scratch, name == "rgb"))
         # Strips of 16 rows joined by restart markers: decoded as one image,
         # chroma is upsampled across the strips, which tiffcp's JPEG strips
         # decoded one by one do not, so the rows next to strip boundaries
