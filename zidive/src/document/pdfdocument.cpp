@@ -254,7 +254,16 @@ void CDocument::UnlockStructTreeRoot() {
     m_pLockedStructTreeRoot = nullptr;
 }
 
+void CDocument::CFontObjects::Clear() {
+    fontsByObject.clear();
+    fontsByDigest.clear();
+    fonts.clear();
+    descriptors.clear();
+    fontFiles.clear();
+}
+
 void CDocument::ReleaseOpenState() {
+    m_fontObjects.Clear();
     ReleaseColorSpaces();
     m_pCatalog = nullptr;
     m_pMetadata = nullptr;

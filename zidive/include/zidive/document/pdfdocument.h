@@ -275,6 +275,25 @@ public:
     // the colour spaces.
     CDeviceGrayColorSpace* GetDefaultDevGrayColorSpace();
 
+    // The font objects of the open file (fonts, their descriptors and font
+    // files), made and shared by the font layer above the document's and
+    // owned here until the file is let go of: fonts are deleted first, then
+    // descriptors and font files.
+    struct CFontObjects {
+        // Every font made for the document.
+        std::vector<std::unique_ptr<CTypedObject>> fonts;
+        // Fonts of numbered dictionaries, by the dictionary's object, and of
+        // direct ones, by the digest of their content; no ownership.
+        std::unordered_map<const CObject*, CFont*> fontsByObject;
+        std::unordered_map<std::string, CFont*> fontsByDigest;
+        // Descriptors and font files by their sharing keys.
+        std::unordered_map<std::string, std::unique_ptr<CTypedObject>> descriptors;
+        std::unordered_map<std::string, std::unique_ptr<CTypedObject>> fontFiles;
+
+        void Clear();
+    };
+    CFontObjects& GetFontObjects() { return m_fontObjects; }
+
 protected:
     bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
 
@@ -354,6 +373,7 @@ private:
     // CreateColorSpace's, by kind; one reference each.
     ZAZ::CObjectArray<CColorSpace*> m_apColorSpaces;
     ZAZ::CObjectPtr<ZAZ::IObject> m_pDefaultDevGray;
+    CFontObjects m_fontObjects;
     // The metadata's packets report through the environment: it goes last.
     ZAZ::CObjectPtr<CXMPEnvironment> m_pXMPEnvironment;
     ZAZ::CObjectPtr<CMetadata> m_pMetadata;
