@@ -1,49 +1,181 @@
-// A view of an image: an image stream object or an inline image dictionary.
+// A PDF image: an image XObject (a stream whose dictionary has /Subtype
+// /Image) or the dictionary of an inline image, with typed access to its
+// attributes and their defaults, its decoded samples, its colour space, the
+// resolution of one occurrence on a page, the replacement of its samples and
+// its conversions into other colour spaces and depths.
 //
-// Only what the filters need exists yet: the size, the bits per component,
-// the colour space and the resolution of the view (72 × 72 dots per inch).
+// Attributes read the full key first and, only when it is absent, the
+// abbreviation of inline images ("Width", then "W"). An image over an empty
+// pointer answers every default and ignores every setter.
+//
+// The colour space is resolved in the document given at construction; an
+// image without document makes its colour spaces itself (they convert
+// nothing) and holds them. Colour spaces of a document belong to it: the
+// image only points to them.
+//
+// Samples are rows from the top, each padded to whole bytes, packed from the
+// most significant bit, components in the colour space's order, with /Decode
+// already applied (see GetSamples). Nothing here reports errors; data that
+// cannot be decoded surface as a short or empty samples stream.
 #pragma once
 
+#include <optional>
+
+#include "radeze/bsegraphics.h"
 #include "radeze/bseobject.h"
-#include "zidive/object/pdfobject.h"
+#include "radeze/bsestream.h"
+#include "zidive/object/pdfsemantic.h"
+#include "zidive/object/pdfvaluetypes.h"
 
 namespace PDF {
 
 class CColorSpace;
 class CDocument;
 
-class CImage {
-public:
-    // The view of object in document; without document its colour space is
-    // the view's own and converts nothing.
-    explicit CImage(const CObjectPtr& object, CDocument* document = nullptr);
-    ~CImage();
-    CImage(const CImage&) = delete;
-    CImage& operator=(const CImage&) = delete;
+// Sides of an image are at most this many samples long. The largest page
+// (200 inches) at 2400 dots per inch needs 480,000; the bound keeps the row
+// and image sizes of hostile dictionaries far inside 64 bits, so a reader of
+// inline data can trust them.
+inline constexpr int kMaxImageSide = 1 << 24;
+// A colour has at most this many components: the most a DeviceN space may
+// name, and the room of a colour value.
+inline constexpr int kMaxImageComponents = 32;
 
-    // "Width" (else "W") and "Height" (else "H"); 0 when absent.
+class CImage : public CTypedObject {
+public:
+    // Wraps object (may be empty); its colour space is resolved in document,
+    // or made by the image when there is none.
+    explicit CImage(const CObjectPtr& object, CDocument* document = nullptr);
+    CImage(const CImage& other);
+    CImage& operator=(const CImage& other);
+    ~CImage() override;
+
+    // /Subtype is the name Image.
+    bool IsImage() const;
+    // Sets /Type /XObject and /Subtype /Image.
+    void SetImage();
+
+    // "Width" (else "W"), "Height" (else "H"): 0 when absent.
     int GetWidth() const;
     int GetHeight() const;
-    // "BitsPerComponent" (else "BPC"); 1 for an image mask without either,
-    // else 0.
+    // "BitsPerComponent" (else "BPC"): 1 when absent.
     int GetBitsPerComponent() const;
+    // "ImageMask" (else "IM"), "Interpolate": false when absent.
+    bool IsImageMask() const;
+    bool GetInterpolate() const;
+    // The entries "Decode" (else "D"), "Mask", "Alternates"; empty when absent.
+    CObjectPtr GetDecode() const;
+    CObjectPtr GetMask() const;
+    CObjectPtr GetAlternates() const;
+    // The image of "SMask", over an empty pointer when absent; in the same
+    // document.
+    CImage GetSMask() const;
+    // The numbers of a "Matte" array (0 for an element that is no number)
+    // into values, which has room for kMaxImageComponents: at most that many
+    // are written, and count says how many. False, outputs untouched, when
+    // "Matte" is absent or no array.
+    bool GetMatte(double* values, int& count) const;
+    // The name of "Filter" when it is one name; empty when it is an array or
+    // absent.
+    const char* GetFilterName() const;
+
     double GetXDPI() const { return m_xDPI; }
     double GetYDPI() const { return m_yDPI; }
-    // The colour space of "ColorSpace" (else "CS"), the document's or, without
-    // document, built on first request and owned by the view; null when there
-    // is none.
+    const std::optional<int>& GetMCID() const { return m_mcid; }
+    const std::optional<ZAZ::CQuadPoints>& GetPageQuad() const { return m_pageQuad; }
+
+    // The colour space of "ColorSpace" (else "CS"); DeviceGray for a stencil
+    // mask and for an image without one or with one that describes no colour
+    // space. A JPXDecode image without entry takes the one its data describe.
+    // Null only without document when no colour space can be made.
     CColorSpace* GetColorSpace();
+    // The decoded samples with /Decode applied: a decode array whose every
+    // pair reverses the component's default range complements the samples,
+    // any other mapping maps each component's samples linearly, and the
+    // default leaves them as stored. Borrowed: valid until SetSamples or the
+    // image's end, and shared by every reader (not rewound between them);
+    // null when the image is no stream.
+    ZAZ::IBasicStream<unsigned char>* GetSamples();
+    // Bytes of one row, (width × components × bits + 7) / 8 in 64 bits; 0
+    // when the width is not 1 to kMaxImageSide, the bits not 1 to 16 or the
+    // components not 1 to kMaxImageComponents.
+    unsigned long long GetRowSize();
+    // GetRowSize() × height; 0 when the height is not 1 to kMaxImageSide.
+    unsigned long long GetImageSize();
+    // One bit and one component (or no colour space).
+    bool IsBitonal();
+    // More than one bit and a monochrome or colour colour space.
+    bool IsMonochrome();
+    bool IsColor();
+
+    // Dots per inch of the image painted under transform (its unit square
+    // mapped onto the page, 72 points an inch); with includeMasks the larger
+    // sizes of a /Mask stream or /SMask image count. A degenerate transform
+    // gives infinite or undefined results.
+    void ComputeDPI(const CTransformMatrix& transform, double& xDPI, double& yDPI, bool includeMasks) const;
+    // The smaller of ComputeDPI's two, masks included.
+    double GetResolution(const ZAZ::CTransformMatrix& transform) const;
+
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetBitsPerComponent(int bits);
+    void SetInterpolate(bool interpolate);
+    // Also removes "ColorSpace"; the resolved colour space stays cached.
+    void SetImageMask(bool mask);
+    // Stores definition under "ColorSpace"; the next GetColorSpace resolves
+    // it anew.
+    void SetColorSpace(const CObjectPtr& definition);
+    void SetMask(const CObjectPtr& mask);
+    void SetSMask(const CObjectPtr& softMask);
+    void SetMatte(const CObjectPtr& matte);
+    void SetOPI(const CObjectPtr& opi);
+    void SetIntent(const char* intent);
+    // Appends to "Alternates", made as an empty array first when absent.
+    void AddAlternate(const CObjectPtr& alternate);
+    void SetXDPI(double dpi) { m_xDPI = dpi; }
+    void SetYDPI(double dpi) { m_yDPI = dpi; }
+    void SetMCID(const std::optional<int>& mcid) { m_mcid = mcid; }
+    void SetPageQuad(const std::optional<ZAZ::CQuadPoints>& quad) { m_pageQuad = quad; }
+    // Removes "Decode" and makes data, encoded with filter (none for null)
+    // and decodeParms, the stream's data; false, data unchanged, when the
+    // image is no numbered stream. The next GetSamples reads the new data.
+    bool SetSamples(ZAZ::IBasicStream<unsigned char>* data, const char* filter,
+                    const CObjectPtr& decodeParms);
 
 private:
     // The value of key, else of the abbreviated key of inline images.
-    CObjectPtr Entry(const char* key, const char* abbreviation) const;
+    CObjectPtr Lookup(const char* key, const char* abbreviation) const;
+    void SetEntry(const char* key, const CObjectPtr& value);
+    // The last filter stage is JPXDecode.
+    bool IsJPX() const;
+    // A colour space of definition, the document's or the image's own.
+    CColorSpace* MakeColorSpace(const CObjectPtr& definition);
+    CColorSpace* DeviceGray();
+    // The samples stream with /Decode applied to decoded.
+    CByteStreamPtr ApplyDecode(const CByteStreamPtr& decoded);
 
-    CObjectPtr m_object;
     CDocument* m_pDocument;
-    ZAZ::CObjectPtr<CColorSpace> m_colorSpace;
-    bool m_colorSpaceRead = false;
+    CColorSpace* m_pColorSpace = nullptr;
+    // Colour spaces made without document, which the image holds.
+    ZAZ::CObjectPtr<CColorSpace> m_ownColorSpace;
+    ZAZ::CObjectPtr<CColorSpace> m_ownGray;
+    CByteStreamPtr m_samples;
     double m_xDPI = 72.0;
     double m_yDPI = 72.0;
+    std::optional<int> m_mcid;
+    std::optional<ZAZ::CQuadPoints> m_pageQuad;
+};
+
+// One entry of an image's /Alternates array.
+class CAlternateImage : public CTypedObject {
+public:
+    explicit CAlternateImage(const CObjectPtr& alternate) : CTypedObject(alternate) {}
+    ~CAlternateImage() override = default;
+
+    // "Image"; empty when absent.
+    CObjectPtr GetImage() const;
+    // "DefaultForPrinting"; false when absent.
+    bool IsDefaultForPrinting() const;
 };
 
 }  // namespace PDF

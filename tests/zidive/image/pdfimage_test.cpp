@@ -1,0 +1,244 @@
+// The image object: attributes and their defaults, sizes of hostile
+// dictionaries, decode arrays applied to samples, colour spaces, resolution
+// and replaced samples.
+#include "zidive/image/pdfimage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image_support.h"
+#include "pdffile_double.h"
+#include "zidive/color/pdfcolorspace.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+namespace {
+
+using Testing::Array;
+using Testing::Bytes;
+using Testing::CImageDocument;
+using Testing::Dict;
+using Testing::Int;
+using Testing::Name;
+using Testing::Real;
+using Testing::Samples;
+
+TEST(ImageTest, AttributesReadFullKeysFirstAndDefaults) {
+    CImageDocument file({});
+    CImage inlineImage(Dict({{"W", Int(10)}, {"H", Int(4)}, {"BPC", Int(8)}, {"CS", Name("RGB")}}),
+                       &file.Document());
+    EXPECT_EQ(inlineImage.GetWidth(), 10);
+    EXPECT_EQ(inlineImage.GetHeight(), 4);
+    EXPECT_EQ(inlineImage.GetBitsPerComponent(), 8);
+    ASSERT_NE(inlineImage.GetColorSpace(), nullptr);
+    EXPECT_STREQ(inlineImage.GetColorSpace()->GetName(), "DeviceRGB");
+    EXPECT_FALSE(inlineImage.IsImageMask());
+    EXPECT_FALSE(inlineImage.IsImage());
+
+    const CImage both(Dict({{"Width", Int(10)}, {"W", Int(20)}, {"Filter", Name("FlateDecode")}}));
+    EXPECT_EQ(both.GetWidth(), 10);
+    EXPECT_EQ(both.GetBitsPerComponent(), 1);
+    EXPECT_STREQ(both.GetFilterName(), "FlateDecode");
+    EXPECT_STREQ(CImage(Dict({{"Filter", Array({Name("FlateDecode")})}})).GetFilterName(), "");
+
+    const CImage empty{CObjectPtr()};
+    EXPECT_EQ(empty.GetWidth(), 0);
+    EXPECT_EQ(empty.GetBitsPerComponent(), 1);
+    EXPECT_FALSE(empty.GetDecode());
+    EXPECT_FALSE(empty.GetSMask());
+}
+
+// Row and image sizes in 64 bits, refused beyond the limits rather than
+// wrapped: a content parser finds the end of inline data with them.
+TEST(ImageTest, SizesAreExactOrRefused) {
+    struct Case {
+        long long width, height;
+        int bits;
+        const char* colorSpace;
+        unsigned long long row, image;
+    };
+    const Case cases[] = {
+        {10, 3, 1, "G", 2, 6},
+        {3, 2, 8, "RGB", 9, 18},
+        {kMaxImageSide, 1, 16, "CMYK", 134217728ull, 134217728ull},
+        {kMaxImageSide, kMaxImageSide, 16, "CMYK", 134217728ull, 134217728ull << 24},
+        {kMaxImageSide + 1LL, 1, 16, "CMYK", 0, 0},
+        {10, kMaxImageSide + 1LL, 8, "G", 10, 0},
+        {0, 1, 8, "G", 0, 0},
+        {-8, 1, 8, "G", 0, 0},
+        {10, -1, 8, "G", 10, 0},
+        {10, 1, 0, "G", 0, 0},
+        {10, 1, 17, "G", 0, 0},
+        {0x100000010LL, 1, 8, "G", 16, 16},  // the object model keeps 32 bits
+    };
+    CImageDocument file({});
+    for (const Case& c : cases) {
+        CImage image(Dict({{"W", Int(c.width)},
+                           {"H", Int(c.height)},
+                           {"BPC", Int(c.bits)},
+                           {"CS", Name(c.colorSpace)}}),
+                     &file.Document());
+        EXPECT_EQ(image.GetRowSize(), c.row) << c.width << " x " << c.bits << " " << c.colorSpace;
+        EXPECT_EQ(image.GetImageSize(), c.image) << c.width << " x " << c.height;
+    }
+}
+
+// Decode arrays: all pairs reversed complement the samples, other mappings
+// are applied to each component alone, the default changes nothing.
+TEST(ImageTest, DecodeArraysMapEachComponent) {
+    struct Case {
+        const char* entries;
+        std::string data, expected;
+    };
+    const std::string rgb = Bytes({10, 20, 30, 40, 50, 60});
+    const Case cases[] = {
+        {"/Width 10 /Height 1 /ColorSpace /DeviceGray /Decode [1 0]", Bytes({0xB0, 0x40}),
+         Bytes({0x4F, 0xBF})},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", rgb, rgb},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 0 1 0 1]", rgb, rgb},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 1 0 0 1]", rgb,
+         Bytes({10, 235, 30, 40, 205, 60})},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 0 1 0 1]", rgb,
+         Bytes({245, 20, 30, 215, 50, 60})},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", rgb,
+         Bytes({245, 235, 225, 215, 205, 195})},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [0 0.5]", Bytes({10, 255}),
+         Bytes({5, 128})},
+        {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [0 /x]", Bytes({10, 255}),
+         Bytes({0, 0})},
+        // Each row restarts with the first component after its padding.
+        {"/Width 1 /Height 2 /BitsPerComponent 4 /ColorSpace /DeviceRGB /Decode [0 1 1 0 0 1]",
+         Bytes({0x12, 0x30, 0x12, 0x30}), Bytes({0x1D, 0x30, 0x1D, 0x30})},
+        {"/Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceGray /Decode [0.5 1]",
+         Bytes({0, 0, 0xFF, 0xFF}), Bytes({0x80, 0x00, 0xFF, 0xFF})},
+        {"/Width 2 /Height 1 /BitsPerComponent 2 /ColorSpace [/Indexed /DeviceGray 3 <00407FFF>] /Decode [3 "
+         "0]",
+         Bytes({0x1B}), Bytes({0xE4})},
+        {"/Width 8 /Height 1 /ImageMask true /Decode [1 0]", Bytes({0x0F}), Bytes({0xF0})},
+    };
+    std::vector<Testing::TImageObject> objects;
+    for (const Case& c : cases) objects.push_back({c.entries, c.data});
+    CImageDocument file(objects);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        CImage image = file.Image(i);
+        EXPECT_EQ(Samples(image), cases[i].expected) << cases[i].entries;
+    }
+}
+
+// A reader that takes one byte at a time gets 16-bit samples whole.
+TEST(ImageTest, MappedWideSamplesSurviveSmallReads) {
+    CImageDocument file({{"/Width 3 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceGray /Decode [1 0.5]",
+                          Bytes({0, 0, 0xFF, 0xFF, 0x12, 0x34})}});
+    CImage image = file.Image(0);
+    IByteStream* samples = image.GetSamples();
+    std::string bytes;
+    unsigned char byte = 0;
+    while (samples->Read(&byte, 1) == 1) bytes += static_cast<char>(byte);
+    EXPECT_EQ(bytes, Bytes({0xFF, 0xFF, 0x80, 0x00, 0xF6, 0xE5}));
+}
+
+TEST(ImageTest, ColorSpaceResolution) {
+    CImageDocument file({{"/Width 1 /Height 1 /ImageMask true", "x"},
+                         {"/Width 1 /Height 1 /BitsPerComponent 8", "x"},
+                         {"/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", "xyz"},
+                         {"/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /Nonsense", "x"}});
+    CColorSpace* gray = file.Document().CreateColorSpace(DOC::IColorSpace::eDeviceGray);
+    CImage mask = file.Image(0);
+    EXPECT_EQ(mask.GetColorSpace(), gray);
+    EXPECT_EQ(file.Image(1).GetColorSpace(), gray);
+    EXPECT_EQ(file.Image(3).GetColorSpace(), gray);
+
+    CImage rgb = file.Image(2);
+    EXPECT_EQ(rgb.GetColorSpace()->GetComponentsPerPixel(), 3);
+    EXPECT_TRUE(rgb.IsColor());
+    EXPECT_FALSE(rgb.IsBitonal());
+    // New samples keep the colour space; a new definition is resolved anew.
+    EXPECT_TRUE(rgb.SetSamples(Testing::Memory("abc"), nullptr, CObjectPtr()));
+    EXPECT_EQ(rgb.GetColorSpace()->GetComponentsPerPixel(), 3);
+    rgb.SetColorSpace(Name("DeviceCMYK"));
+    EXPECT_EQ(rgb.GetColorSpace()->GetComponentsPerPixel(), 4);
+    rgb.SetImageMask(false);
+    EXPECT_FALSE(rgb.GetProxy()["ColorSpace"]);
+}
+
+TEST(ImageTest, SetSamplesReplacesDataAndDropsDecode) {
+    CImageDocument file(
+        {{"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0]", Bytes({1, 2})}});
+    CImage image = file.Image(0);
+    EXPECT_EQ(Samples(image), Bytes({254, 253}));
+    EXPECT_TRUE(image.SetSamples(Testing::Memory(Bytes({7, 8})), nullptr, CObjectPtr()));
+    EXPECT_FALSE(image.GetDecode());
+    EXPECT_EQ(Samples(image), Bytes({7, 8}));
+
+    // An inline image has no stream data to replace.
+    CImage direct(Dict({{"W", Int(2)}, {"D", Array({Int(1), Int(0)})}}));
+    EXPECT_FALSE(direct.SetSamples(Testing::Memory("xy"), nullptr, CObjectPtr()));
+    EXPECT_TRUE(direct.GetDecode());
+}
+
+TEST(ImageTest, MatteReadsAtMostOneColour) {
+    CObjectPtr matte = new CArrayObject;
+    for (int i = 0; i < 1000; ++i) matte->Add(Real(0.5));
+    matte->SetAt(1, Name("x"));
+    const CImage image(Dict({{"Matte", matte}}));
+    double values[kMaxImageComponents + 1];
+    values[kMaxImageComponents] = -1;
+    int count = 0;
+    ASSERT_TRUE(image.GetMatte(values, count));
+    EXPECT_EQ(count, kMaxImageComponents);
+    EXPECT_EQ(values[0], 0.5);
+    EXPECT_EQ(values[1], 0.0);
+    EXPECT_EQ(values[kMaxImageComponents], -1);
+
+    count = 7;
+    EXPECT_FALSE(CImage(Dict({{"Matte", Int(1)}})).GetMatte(values, count));
+    EXPECT_EQ(count, 7);
+}
+
+TEST(ImageTest, ResolutionOfAnOccurrence) {
+    const CTransformMatrix transform(144, 0, 0, 72, 0, 0);
+    CImage image(Dict({{"Width", Int(300)}, {"Height", Int(150)}}));
+    double x = 0, y = 0;
+    image.ComputeDPI(transform, x, y, false);
+    EXPECT_DOUBLE_EQ(x, 150);
+    EXPECT_DOUBLE_EQ(y, 150);
+    EXPECT_DOUBLE_EQ(image.GetResolution(transform), 150);
+
+    image.SetSMask(Dict({{"Width", Int(600)}, {"Height", Int(300)}}));
+    image.ComputeDPI(transform, x, y, true);
+    EXPECT_DOUBLE_EQ(x, 300);
+    EXPECT_DOUBLE_EQ(y, 300);
+    // A colour-key array has no size.
+    image.SetMask(Array({Int(0), Int(10)}));
+    EXPECT_DOUBLE_EQ(image.GetResolution(transform), 150);
+}
+
+TEST(ImageTest, SettersWriteTheDictionary) {
+    CImage image(new CDictionaryObject);
+    image.SetImage();
+    EXPECT_TRUE(image.IsImage());
+    image.AddAlternate(Dict({{"Image", Int(1)}}));
+    image.AddAlternate(Dict({{"Image", Int(2)}, {"DefaultForPrinting", new CBooleanObject(true)}}));
+    ASSERT_EQ(image.GetAlternates()->GetSize(), 2);
+    const CAlternateImage second(image.GetAlternates()->GetAt(1));
+    EXPECT_TRUE(second.IsDefaultForPrinting());
+    EXPECT_EQ(second.GetImage()->GetIntegerValue(), 2);
+    EXPECT_FALSE(CAlternateImage(image.GetAlternates()->GetAt(0)).IsDefaultForPrinting());
+
+    image.SetWidth(5);
+    image.SetBitsPerComponent(4);
+    image.SetIntent("Perceptual");
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.GetBitsPerComponent(), 4);
+    EXPECT_TRUE(image.GetProxy()["Intent"]->NameIs("Perceptual"));
+
+    CImage empty{CObjectPtr()};
+    empty.SetWidth(5);
+    empty.AddAlternate(Int(1));
+    EXPECT_EQ(empty.GetWidth(), 0);
+}
+
+}  // namespace
+}  // namespace PDF
