@@ -1,0 +1,348 @@
+// PDF documents and pages seen through the format-neutral document model:
+// the adapter document that opens or creates a PDF document and serves as
+// its resource container, the page adapter, and the walk over the pages.
+//
+// Adapters hold their PDF objects with a reference but not their document:
+// no page or extractor may outlive the document it came from. A document and
+// what was made from it are used by one thread at a time.
+#pragma once
+
+#include <functional>
+
+#include "cvrndoc/doccontent.h"
+#include "radeze/bseerrorhandling.h"
+#include "radeze/bseuuid.h"
+#include "zidive/document/pdfcreator.h"
+#include "zidive/file/pdfcompliance.h"
+#include "zidive/pdfdoc/pdfgraphicsstate.h"
+
+namespace PDFDOC {
+
+class CDocument;
+class CPage;
+
+// The owner of a PDF content stream (a page, form, tiling pattern or glyph
+// procedure), as content readers and writers reach it.
+class IContent {
+public:
+    // The owner's resources wrapper, which the owner keeps; with create, a
+    // dictionary of the owner's own is made when it has none.
+    virtual PDF::CResources* GetResources(bool create) = 0;
+    // The decoded content as one stream; empty without content.
+    virtual PDF::CByteStreamPtr GetStream() = 0;
+    // From the content's space to the space it is painted in.
+    virtual ZAZ::CTransformMatrix GetMatrix() const = 0;
+    // Puts content (read to its end) in place of or behind the owner's
+    // content; false when it could not be stored.
+    virtual bool SetContent(PDF::IByteStream* content) = 0;
+    // Whether the content sets its own colours.
+    virtual bool IsColored() const = 0;
+    virtual bool IsKnockout() const = 0;
+    // Records the parameters the content reads from where it is painted.
+    virtual void SetContextDependency(CGraphicsState::TParam mask) = 0;
+
+protected:
+    ~IContent() = default;
+};
+
+// The adapter document's share of resource state: its conformance level.
+class CResources {
+public:
+    // The conformance the document was opened or created with; 0 for none.
+    TPDFCompliance GetComplianceCode() const { return m_complianceCode; }
+
+protected:
+    TPDFCompliance m_complianceCode = 0;
+};
+
+// A PDF document that is a format-neutral document and the factory of its
+// resources. Made by Open, OpenPdfAndFdf or Create; it reports through its
+// error-context plug, which has a target only during those calls unless the
+// caller plugs one in.
+class CDocument : public PDF::CCreator,
+                  public CResources,
+                  public ZAZ::CObject,
+                  public DOC::IDocument,
+                  public DOC::IResourceContainer {
+public:
+    // A document over plug (kept with a reference), with a new container id
+    // and resources of its own without dictionary; nothing is opened.
+    explicit CDocument(ZAZ::CErrorContextPlug* plug);
+    ~CDocument() override;
+
+    // Opens the PDF file on stream with password, reporting to context (may
+    // be null) while it opens. opensEmbedded asks for the embedded document
+    // of a portable collection; collections open as their cover for now, so
+    // it changes nothing. Never empty: a failure throws PDF::CError with the code
+    // of the last error the file reported (0x8030FFFF when it reported none).
+    static ZAZ::CObjectPtr<CDocument> Open(PDF::IByteStream* stream, const PDF::CTextString& password,
+                                           ZAZ::IErrorContext* context, bool opensEmbedded);
+    // Open with annotation data to merge; fdf may be null. Merging is not
+    // available: an fdf stream throws PDF::CError 0x80300050.
+    static ZAZ::CObjectPtr<CDocument> OpenPdfAndFdf(PDF::IByteStream* pdf, PDF::IByteStream* fdf,
+                                                    const PDF::CTextString& password,
+                                                    ZAZ::IErrorContext* context, bool opensEmbedded);
+    // A new, unencrypted document written to stream when it is closed;
+    // empty, after reporting to context, when it cannot be created.
+    static ZAZ::CObjectPtr<CDocument> Create(ZAZ::CObjectPtr<PDF::IByteStream>& stream,
+                                             ZAZ::IErrorContext* context);
+
+    // A new adapter over the page at number (from 1) at each call; empty
+    // outside 1 to the page count.
+    ZAZ::CObjectPtr<CPage> GetPage(int number);
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> GetErrorContextPlug() const { return m_pPlug; }
+    // Whether the PDF document is open.
+    bool OnIsValid() const override;
+
+    // The pages in order, each a new adapter.
+    Ptr<DOC::IExtractor<Ptr<DOC::IPage> > > GetPageExtractor(ZAZ::IErrorContext* context) override;
+    // The document's metadata entries are not read yet: the sequence ends at
+    // once, and every entry appended fails.
+    Ptr<DOC::IExtractor<DOC::CMetadataEntry> > GetMetadataExtractor(ZAZ::IErrorContext* context) override;
+    Ptr<DOC::IGenerator<DOC::CMetadataEntry> > GetMetadataGenerator(ZAZ::IErrorContext* context) override;
+    // A new page with that media box at the end of the document; it joins
+    // the page tree at its Finalize.
+    Ptr<DOC::IPage> AppendNewPage(const ZAZ::CRect& mediaBox) override;
+    // Stores the document's own resources dictionary when it has one.
+    void Finalize() override;
+
+    // The container id, made at construction: 36 characters, or empty when
+    // no random id could be made.
+    void GetContainerId(TString& id) const override;
+    // The resource's address as text; false without container id and for
+    // resources copied anew at each use: inline images, encodings, ToUnicode
+    // maps, paths and image compressions other than JBIG2.
+    bool GetResourceId(const DOC::IResource* resource, TString& id) override;
+
+    // Resources of these kinds cannot be made in PDF documents yet: each
+    // reports 0x80300050 to the plug and answers empty.
+    Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
+                                       DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
+    Ptr<DOC::IDeviceColorSpace> CreateDeviceColorSpace(DOC::IDeviceColorSpace::TDeviceType type) override;
+    Ptr<DOC::IICCBasedColorSpace> CreateICCBasedColorSpace(TStream* profile,
+                                                           DOC::IColorSpace* alternate) override;
+    Ptr<DOC::ICalGrayColorSpace> CreateCalGrayColorSpace(const DOC::CColor& whitePoint,
+                                                         const DOC::CColor& blackPoint,
+                                                         const DOC::CColor& gamma) override;
+    Ptr<DOC::ICalRGBColorSpace> CreateCalRGBColorSpace(ZAZ::CSlice<double> matrix,
+                                                       const DOC::CColor& whitePoint,
+                                                       const DOC::CColor& blackPoint,
+                                                       const DOC::CColor& gamma) override;
+    Ptr<DOC::ILabColorSpace> CreateLabColorSpace(const DOC::CColor& whitePoint, const DOC::CColor& blackPoint,
+                                                 ZAZ::CSlice<const double> range) override;
+    Ptr<DOC::IIndexedColorSpace> CreateIndexedColorSpace(ZAZ::CSlice<const unsigned char> lookup,
+                                                         DOC::IColorSpace* base) override;
+    Ptr<DOC::ISeparationColorSpace> CreateSeparationColorSpace(const char* colorant,
+                                                               DOC::IColorSpace* alternate,
+                                                               DOC::IFunction* tintTransform) override;
+    Ptr<DOC::INChannelColorSpace> CreateNChannelColorSpace(
+        ZAZ::CSlice<const char* const> colorants, DOC::IColorSpace* alternate, DOC::IFunction* tintTransform,
+        DOC::IColorSpace* processColorSpace, ZAZ::CSlice<const char* const> processColorants) override;
+    Ptr<DOC::IPath> CreatePath() override;
+    Ptr<DOC::IImage> CreateImage(int width, int height, int bitsPerComponent, DOC::IColorSpace* colorSpace,
+                                 DOC::IImageCompression* compression, TStream* encoded, TStream* samples,
+                                 DOC::CMask* mask, const DOC::CColor* matte, bool named) override;
+    Ptr<DOC::IImageMask> CreateImageMask(int width, int height, DOC::IImageCompression* compression,
+                                         TStream* encoded, TStream* samples, bool inverted, bool named,
+                                         bool isInline) override;
+    Ptr<DOC::IJpegCompression> CreateJpegCompression(DOC::IJpegCompression::TTransform transform) override;
+    Ptr<DOC::IGenericDataCompression> CreateGenericDataCompression(
+        DOC::IGenericDataCompression::TType type, DOC::IGenericDataCompression::TPredictor predictor,
+        int colors, int bitsPerComponent, int columns, bool earlyChange) override;
+    Ptr<DOC::ICcittFaxCompression> CreateCcittFaxCompression(int k, DOC::ICcittFaxCompression::TFlag flags,
+                                                             int columns) override;
+    Ptr<DOC::IJbig2Compression> CreateJbig2Compression(TStream* globals) override;
+    Ptr<DOC::IJpeg2000Compression> CreateJpeg2000Compression() override;
+    Ptr<DOC::ITransparencyGroup> CreateTransparencyGroup(const ZAZ::CRect& boundingBox,
+                                                         const ZAZ::CTransformMatrix& matrix,
+                                                         DOC::IColorSpace* colorSpace,
+                                                         DOC::ITransparencyGroup::TOption options) override;
+    Ptr<DOC::ITilingPattern> CreateTilingPattern(bool colored, DOC::ITilingPattern::TType type,
+                                                 const ZAZ::CRect& boundingBox,
+                                                 const ZAZ::CTransformMatrix& matrix,
+                                                 const ZAZ::CSize& step) override;
+    Ptr<DOC::IShadingPattern> CreateShadingPattern(DOC::IShading* shading,
+                                                   const ZAZ::CTransformMatrix& matrix) override;
+    Ptr<DOC::IMeshShading> CreateMeshShading(DOC::IMeshShading::TMeshType type, DOC::IColorSpace* colorSpace,
+                                             int bitsPerCoordinate, int bitsPerComponent, int bitsPerFlag,
+                                             TStream* data) override;
+    Ptr<DOC::IFunctionBasedShading> CreateFunctionBasedShading(DOC::IColorSpace* colorSpace,
+                                                               const ZAZ::CRect& domain,
+                                                               const ZAZ::CTransformMatrix& matrix,
+                                                               DOC::IFunction* function) override;
+    Ptr<DOC::IGradientShading> CreateGradientShading(DOC::IGradientShading::TType type,
+                                                     DOC::IColorSpace* colorSpace, DOC::IFunction* function,
+                                                     const ZAZ::CPoint& start, const ZAZ::CPoint& end,
+                                                     double startRadius, double endRadius, double domainStart,
+                                                     double domainEnd, bool extendStart,
+                                                     bool extendEnd) override;
+    Ptr<DOC::ISimpleFont> CreateSimpleFont(const unsigned short* name, const DOC::CFontMetrics& metrics,
+                                           DOC::ISimpleEncoding* encoding, DOC::IToUnicode* toUnicode,
+                                           DOC::IStreamFont::TFormat format, TStream* program,
+                                           const DOC::CGlyphMetrics<double>& widths, bool embed) override;
+    Ptr<DOC::ICidKeyedFont> CreateCidFont(
+        const unsigned short* name, const DOC::CFontMetrics& metrics, DOC::ICmapEncoding* encoding,
+        DOC::IToUnicode* toUnicode, DOC::IStreamFont::TFormat format, TStream* program,
+        const DOC::CGlyphMetrics<double>& widths,
+        const DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>& verticalMetrics, DOC::CCidSystemInfo& info,
+        ZAZ::CSlice<const unsigned short> cidToGid, bool embed) override;
+    Ptr<DOC::IType3Font> CreateType3Font(const unsigned short* name, const DOC::CFontMetrics& metrics,
+                                         DOC::ISimpleEncoding* encoding, DOC::IToUnicode* toUnicode,
+                                         const DOC::CGlyphMetrics<double>& widths,
+                                         const ZAZ::CRect& boundingBox,
+                                         const ZAZ::CTransformMatrix& matrix) override;
+    Ptr<DOC::ICharProc> CreateCharProc(const char* glyphName, bool colored, double width,
+                                       const ZAZ::CRect& boundingBox) override;
+    Ptr<DOC::IToUnicode> CreateToUnicode(TStream* cmap, DOC::IToUnicode* base) override;
+    Ptr<DOC::IPredefinedSimpleEncoding> CreatePredefinedSimpleEncoding(
+        DOC::IPredefinedSimpleEncoding::TType type) override;
+    Ptr<DOC::IDifferenceEncoding> CreateDifferenceEncoding(const char* const* glyphNames,
+                                                           DOC::IPredefinedSimpleEncoding* base) override;
+    Ptr<DOC::IStandardCmapEncoding> CreateStandardCmapEncoding(const char* name,
+                                                               const DOC::CCidSystemInfo& info) override;
+    Ptr<DOC::ICustomCmapEncoding> CreateEmbeddedCMapEncoding(const char* name, TStream* cmap,
+                                                             DOC::ICmapEncoding* base, DOC::TWritingMode mode,
+                                                             const DOC::CCidSystemInfo& info) override;
+    Ptr<DOC::ISampledFunction> CreateSampledFunction(
+        ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
+        ZAZ::CSlice<double> rangeMaxima, ZAZ::CSlice<int> sizes, int bitsPerSample,
+        DOC::ISampledFunction::TInterpolationOrder order, ZAZ::CSlice<double> encodeMinima,
+        ZAZ::CSlice<double> encodeMaxima, ZAZ::CSlice<double> decodeMinima, ZAZ::CSlice<double> decodeMaxima,
+        TStream* samples) override;
+    Ptr<DOC::IExponentialFunction> CreateExponentialFunction(ZAZ::CSlice<double> domainMinima,
+                                                             ZAZ::CSlice<double> domainMaxima,
+                                                             ZAZ::CSlice<double> rangeMinima,
+                                                             ZAZ::CSlice<double> rangeMaxima,
+                                                             ZAZ::CSlice<double> c0, ZAZ::CSlice<double> c1,
+                                                             double exponent) override;
+    Ptr<DOC::IStitchingFunction> CreateStitchingFunction(
+        ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
+        ZAZ::CSlice<double> rangeMaxima, const ZAZ::CObjectArray<DOC::IFunction*>& functions,
+        ZAZ::CSlice<double> bounds, ZAZ::CSlice<double> encodeMinima,
+        ZAZ::CSlice<double> encodeMaxima) override;
+    Ptr<DOC::IPostScriptFunction> CreatePostScriptFunction(ZAZ::CSlice<double> domainMinima,
+                                                           ZAZ::CSlice<double> domainMaxima,
+                                                           ZAZ::CSlice<double> rangeMinima,
+                                                           ZAZ::CSlice<double> rangeMaxima,
+                                                           TStream* program) override;
+    Ptr<DOC::IArrayFunction> CreateArrayFunction(
+        const ZAZ::CObjectArray<DOC::IFunction*>& functions) override;
+
+    // The resources wrapper of the document itself, without dictionary until
+    // resources shared by the document's glyph procedures are made.
+    PDF::CResources& GetDocumentResources() { return m_documentResources; }
+
+private:
+    template <class T>
+    Ptr<T> NotBuilt(const char* operation);
+    // Opens into a new document; throws the failure.
+    static ZAZ::CObjectPtr<CDocument> OpenWith(ZAZ::IErrorContext* context,
+                                               const std::function<bool(CDocument&)>& open);
+
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pPlug;
+    ZAZ::CUuid m_containerId;
+    PDF::CResources m_documentResources;
+};
+
+// One PDF page as a format-neutral page and a content owner. Keeps the page
+// dictionary alive, but not its document.
+class CPage : public ZAZ::CObject, public PDF::CPage, public DOC::IPage, public IContent {
+public:
+    CPage(CDocument* document, const PDF::CPage& page);
+
+    bool OnIsValid() const override { return Get() != nullptr; }
+
+    // The media box, inherited or the default; throws ZAZ::CError 0x8030FFFF
+    // when the page has none to give.
+    void GetMediaBox(ZAZ::CRect& box) const override;
+    bool GetCropBox(ZAZ::CRect& box) const override;
+    bool GetTrimBox(ZAZ::CRect& box) const override;
+    bool GetBleedBox(ZAZ::CRect& box) const override;
+    bool GetArtBox(ZAZ::CRect& box) const override;
+    int GetRotate() const override;
+    void SetMediaBox(const ZAZ::CRect& box) override;
+    void SetCropBox(const ZAZ::CRect& box) override;
+    void SetTrimBox(const ZAZ::CRect& box) override;
+    void SetBleedBox(const ZAZ::CRect& box) override;
+    void SetArtBox(const ZAZ::CRect& box) override;
+    // Written only when it changes the rotation.
+    void SetRotate(int degrees) override;
+    // A page has no metadata entries: the sequence ends at once, and every
+    // entry appended fails.
+    ZAZ::CObjectPtr<DOC::IExtractor<DOC::CMetadataEntry> > GetMetadataExtractor(
+        ZAZ::IErrorContext* context) override;
+    ZAZ::CObjectPtr<DOC::IGenerator<DOC::CMetadataEntry> > GetMetadataGenerator(
+        ZAZ::IErrorContext* context) override;
+    // Appends the page to its document's page tree; throws ZAZ::CError
+    // 0x8030FFFF when it cannot.
+    void Finalize() override;
+
+    // Content and resources cannot be read or written as operators yet: each
+    // reports 0x80300050 to context and answers empty.
+    ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
+        ZAZ::IErrorContext* context) override;
+    ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > GetContentExtractor(
+        ZAZ::IErrorContext* context) override;
+    ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > GetContentGenerator(
+        ZAZ::IErrorContext* context) override;
+    // The document.
+    ZAZ::CObjectPtr<DOC::IResourceContainer> GetResourceContainer() override;
+
+    // The page's own resources when it has them; else, with create, a new
+    // empty dictionary of its own; else the inherited ones.
+    PDF::CResources* GetResources(bool create) override;
+    PDF::CByteStreamPtr GetStream() override;
+    // The identity.
+    ZAZ::CTransformMatrix GetMatrix() const override { return ZAZ::CTransformMatrix(); }
+    // A document being written gets content appended behind the page's, the
+    // old content closed in q ... Q so that nothing it leaves changes the
+    // new; a document only read gets its content replaced.
+    bool SetContent(PDF::IByteStream* content) override;
+    bool IsColored() const override { return true; }
+    // The "K" of the page's transparency group.
+    bool IsKnockout() const override;
+    // A page's content depends on nothing it inherits.
+    void SetContextDependency(CGraphicsState::TParam) override {}
+
+private:
+    bool AppendContent(PDF::IByteStream* content);
+    bool ReplaceContent(PDF::IByteStream* content);
+
+    CDocument* m_pDocument;  // not counted
+    PDF::CResources m_resources;
+};
+
+// Hands out the pages of a document in order.
+class CPageExtractor : public ZAZ::CObject, public DOC::IExtractor<ZAZ::CObjectPtr<DOC::IPage> > {
+public:
+    // Keeps document without a reference.
+    explicit CPageExtractor(CDocument* document) : m_pDocument(document) {}
+
+    bool OnIsValid() const override { return true; }
+    void Reset() override { m_nReturned = 0; }
+    // The next page, or empty after the last.
+    ZAZ::CObjectPtr<DOC::IPage> GetNext() override;
+
+private:
+    CDocument* m_pDocument;
+    int m_nReturned = 0;
+};
+
+// The metadata entries of a document or page that has none to give: the
+// sequence ends at once.
+class CMetadataExtractor : public ZAZ::CObject, public DOC::IExtractor<DOC::CMetadataEntry> {
+public:
+    bool OnIsValid() const override { return true; }
+    void Reset() override {}
+    DOC::CMetadataEntry GetNext() override { return DOC::CMetadataEntry(); }
+};
+
+// Takes metadata entries for a document or page that has nowhere to keep
+// them: each entry is freed and Append throws ZAZ::CError 0x8030FFFF.
+class CMetadataGenerator : public ZAZ::CObject, public DOC::IGenerator<DOC::CMetadataEntry> {
+public:
+    bool OnIsValid() const override { return true; }
+    void Append(DOC::CTempMetadataEntry entry) override;
+};
+
+}  // namespace PDFDOC

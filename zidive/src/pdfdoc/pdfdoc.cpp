@@ -1,0 +1,380 @@
+#include "zidive/pdfdoc/pdfdoc.h"
+
+#include <cstdio>
+
+#include "pdfdoc/pdfdocfailures.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfevents.h"
+
+namespace PDFDOC {
+
+namespace {
+
+// Forwards what is reported to the caller's context, keeping the code of the
+// last error among it: the failure an open throws.
+class CFailureRecorder : public ZAZ::CBasicErrorContext {
+public:
+    explicit CFailureRecorder(ZAZ::IErrorContext* caller) : CBasicErrorContext(caller) {}
+
+    // kUnknownFatalError when no error was reported.
+    TPDFErrorCode GetFailure() const { return m_failure; }
+
+protected:
+    void OnReportError(ZAZ::CContextError* error) override {
+        if (IsFailure(error->GetErrorCode())) m_failure = error->GetErrorCode();
+        CBasicErrorContext::OnReportError(error);
+    }
+    void OnAddContextInfo(ZAZ::CContextError*) override {}
+
+private:
+    // Errors, and the operating system's error numbers, which carry no
+    // level bits.
+    static bool IsFailure(TPDFErrorCode code) {
+        return ZAZ::GetErrorLevel(code) == ZAZ::kLevelError || (code > 0 && code < 0x8000);
+    }
+
+    TPDFErrorCode m_failure = kUnknownFatalError;
+};
+
+// The resources whose identity is their use: the copier makes them anew each
+// time. A JBIG2 compression keeps its identity for its shared globals.
+bool IsCopiedAtEachUse(const DOC::IResource* resource) {
+    if (resource->IsInline()) return true;
+    if (dynamic_cast<const DOC::ISimpleEncoding*>(resource) != nullptr ||
+        dynamic_cast<const DOC::ICmapEncoding*>(resource) != nullptr ||
+        dynamic_cast<const DOC::IToUnicode*>(resource) != nullptr ||
+        dynamic_cast<const DOC::IPath*>(resource) != nullptr)
+        return true;
+    return dynamic_cast<const DOC::IImageCompression*>(resource) != nullptr &&
+           dynamic_cast<const DOC::IJbig2Compression*>(resource) == nullptr;
+}
+
+}  // namespace
+
+CDocument::CDocument(ZAZ::CErrorContextPlug* plug)
+    : PDF::CCreator(plug), m_pPlug(plug), m_documentResources(PDF::CObjectPtr()) {}
+
+CDocument::~CDocument() = default;
+
+ZAZ::CObjectPtr<CDocument> CDocument::OpenWith(ZAZ::IErrorContext* context,
+                                               const std::function<bool(CDocument&)>& open) {
+    ZAZ::CObjectPtr<CDocument> document = new CDocument(new ZAZ::CErrorContextPlug(nullptr));
+    CFailureRecorder recorder(context);
+    {
+        ZAZ::CErrorContextPlugGuard plugged(document->m_pPlug, &recorder);
+        if (open(*document)) {
+            document->m_complianceCode = document->GetCompliance().GetCode();
+            return document;
+        }
+    }
+    throw PDF::CError(recorder.GetFailure(), 0);
+}
+
+ZAZ::CObjectPtr<CDocument> CDocument::Open(PDF::IByteStream* stream, const PDF::CTextString& password,
+                                           ZAZ::IErrorContext* context, bool) {
+    return OpenWith(
+        context, [&](CDocument& document) { return document.PDF::CDocument::Open(stream, password, false); });
+}
+
+ZAZ::CObjectPtr<CDocument> CDocument::OpenPdfAndFdf(PDF::IByteStream* pdf, PDF::IByteStream* fdf,
+                                                    const PDF::CTextString& password,
+                                                    ZAZ::IErrorContext* context, bool opensEmbedded) {
+    if (fdf == nullptr) return Open(pdf, password, context, opensEmbedded);
+    PDF::CError error(kNotImplemented, 0);
+    error.GetProperties().Add("feature", "merging annotation data into an opened document");
+    ZAZ::IErrorContext::ReportError(context, error.Clone());
+    throw error;
+}
+
+ZAZ::CObjectPtr<CDocument> CDocument::Create(ZAZ::CObjectPtr<PDF::IByteStream>& stream,
+                                             ZAZ::IErrorContext* context) {
+    ZAZ::CObjectPtr<CDocument> document = new CDocument(new ZAZ::CErrorContextPlug(nullptr));
+    ZAZ::CErrorContextPlugGuard plugged(document->m_pPlug, context);
+    // Not encrypted: no passwords, every permission.
+    if (!document->PDF::CDocument::Create(stream, PDF::CTextString(), PDF::CTextString(), -1, 128, nullptr,
+                                          nullptr, PDF::CString(), false))
+        return ZAZ::CObjectPtr<CDocument>();
+    document->m_complianceCode = document->GetCompliance().GetCode();
+    return document;
+}
+
+ZAZ::CObjectPtr<CPage> CDocument::GetPage(int number) {
+    const PDF::CPage page = PDF::CDocument::GetPage(number);
+    if (page == nullptr) return ZAZ::CObjectPtr<CPage>();
+    return new CPage(this, page);
+}
+
+bool CDocument::OnIsValid() const {
+    return IsOpen();
+}
+
+CDocument::Ptr<DOC::IExtractor<CDocument::Ptr<DOC::IPage> > > CDocument::GetPageExtractor(
+    ZAZ::IErrorContext*) {
+    return new CPageExtractor(this);
+}
+
+CDocument::Ptr<DOC::IExtractor<DOC::CMetadataEntry> > CDocument::GetMetadataExtractor(ZAZ::IErrorContext*) {
+    return new CMetadataExtractor();
+}
+
+CDocument::Ptr<DOC::IGenerator<DOC::CMetadataEntry> > CDocument::GetMetadataGenerator(ZAZ::IErrorContext*) {
+    return new CMetadataGenerator();
+}
+
+CDocument::Ptr<DOC::IPage> CDocument::AppendNewPage(const ZAZ::CRect& mediaBox) {
+    ZAZ::CObjectPtr<CPage> page = new CPage(this, CreatePage());
+    page->SetMediaBox(mediaBox);
+    return page.Get();
+}
+
+void CDocument::Finalize() {
+    const PDF::CObjectPtr& resources = m_documentResources;
+    if (resources == nullptr) return;
+    resources->Unlock();
+    resources->Store(true);
+}
+
+void CDocument::GetContainerId(TString& id) const {
+    id.Clear();
+    const ZAZ::CBasicString<char>& text = m_containerId.GetText();
+    for (unsigned long index = 0; index < text.size(); ++index)
+        id += static_cast<unsigned short>(static_cast<unsigned char>(text[index]));
+}
+
+bool CDocument::GetResourceId(const DOC::IResource* resource, TString& id) {
+    if (m_containerId.IsEmpty() || !ZAZ::IsValidPointer(resource) || IsCopiedAtEachUse(resource))
+        return false;
+    char address[33];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(resource));
+    id.Clear();
+    for (const char* c = address; *c != 0; ++c) id += static_cast<unsigned short>(*c);
+    return true;
+}
+
+template <class T>
+CDocument::Ptr<T> CDocument::NotBuilt(const char* operation) {
+    ReportNotImplemented(m_pPlug.Get(), operation);
+    return Ptr<T>();
+}
+
+CDocument::Ptr<DOC::ISoftMask> CDocument::CreateSoftMask(const ZAZ::CTransformMatrix&,
+                                                         DOC::ITransparencyGroup*, DOC::ISoftMask::TSubtype,
+                                                         DOC::IFunction*) {
+    return NotBuilt<DOC::ISoftMask>("CreateSoftMask");
+}
+
+CDocument::Ptr<DOC::IDeviceColorSpace> CDocument::CreateDeviceColorSpace(
+    DOC::IDeviceColorSpace::TDeviceType) {
+    return NotBuilt<DOC::IDeviceColorSpace>("CreateDeviceColorSpace");
+}
+
+CDocument::Ptr<DOC::IICCBasedColorSpace> CDocument::CreateICCBasedColorSpace(TStream*, DOC::IColorSpace*) {
+    return NotBuilt<DOC::IICCBasedColorSpace>("CreateICCBasedColorSpace");
+}
+
+CDocument::Ptr<DOC::ICalGrayColorSpace> CDocument::CreateCalGrayColorSpace(const DOC::CColor&,
+                                                                           const DOC::CColor&,
+                                                                           const DOC::CColor&) {
+    return NotBuilt<DOC::ICalGrayColorSpace>("CreateCalGrayColorSpace");
+}
+
+CDocument::Ptr<DOC::ICalRGBColorSpace> CDocument::CreateCalRGBColorSpace(ZAZ::CSlice<double>,
+                                                                         const DOC::CColor&,
+                                                                         const DOC::CColor&,
+                                                                         const DOC::CColor&) {
+    return NotBuilt<DOC::ICalRGBColorSpace>("CreateCalRGBColorSpace");
+}
+
+CDocument::Ptr<DOC::ILabColorSpace> CDocument::CreateLabColorSpace(const DOC::CColor&, const DOC::CColor&,
+                                                                   ZAZ::CSlice<const double>) {
+    return NotBuilt<DOC::ILabColorSpace>("CreateLabColorSpace");
+}
+
+CDocument::Ptr<DOC::IIndexedColorSpace> CDocument::CreateIndexedColorSpace(ZAZ::CSlice<const unsigned char>,
+                                                                           DOC::IColorSpace*) {
+    return NotBuilt<DOC::IIndexedColorSpace>("CreateIndexedColorSpace");
+}
+
+CDocument::Ptr<DOC::ISeparationColorSpace> CDocument::CreateSeparationColorSpace(const char*,
+                                                                                 DOC::IColorSpace*,
+                                                                                 DOC::IFunction*) {
+    return NotBuilt<DOC::ISeparationColorSpace>("CreateSeparationColorSpace");
+}
+
+CDocument::Ptr<DOC::INChannelColorSpace> CDocument::CreateNChannelColorSpace(ZAZ::CSlice<const char* const>,
+                                                                             DOC::IColorSpace*,
+                                                                             DOC::IFunction*,
+                                                                             DOC::IColorSpace*,
+                                                                             ZAZ::CSlice<const char* const>) {
+    return NotBuilt<DOC::INChannelColorSpace>("CreateNChannelColorSpace");
+}
+
+CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
+    return NotBuilt<DOC::IPath>("CreatePath");
+}
+
+CDocument::Ptr<DOC::IImage> CDocument::CreateImage(int, int, int, DOC::IColorSpace*, DOC::IImageCompression*,
+                                                   TStream*, TStream*, DOC::CMask*, const DOC::CColor*,
+                                                   bool) {
+    return NotBuilt<DOC::IImage>("CreateImage");
+}
+
+CDocument::Ptr<DOC::IImageMask> CDocument::CreateImageMask(int, int, DOC::IImageCompression*, TStream*,
+                                                           TStream*, bool, bool, bool) {
+    return NotBuilt<DOC::IImageMask>("CreateImageMask");
+}
+
+CDocument::Ptr<DOC::IJpegCompression> CDocument::CreateJpegCompression(DOC::IJpegCompression::TTransform) {
+    return NotBuilt<DOC::IJpegCompression>("CreateJpegCompression");
+}
+
+CDocument::Ptr<DOC::IGenericDataCompression> CDocument::CreateGenericDataCompression(
+    DOC::IGenericDataCompression::TType, DOC::IGenericDataCompression::TPredictor, int, int, int, bool) {
+    return NotBuilt<DOC::IGenericDataCompression>("CreateGenericDataCompression");
+}
+
+CDocument::Ptr<DOC::ICcittFaxCompression> CDocument::CreateCcittFaxCompression(
+    int, DOC::ICcittFaxCompression::TFlag, int) {
+    return NotBuilt<DOC::ICcittFaxCompression>("CreateCcittFaxCompression");
+}
+
+CDocument::Ptr<DOC::IJbig2Compression> CDocument::CreateJbig2Compression(TStream*) {
+    return NotBuilt<DOC::IJbig2Compression>("CreateJbig2Compression");
+}
+
+CDocument::Ptr<DOC::IJpeg2000Compression> CDocument::CreateJpeg2000Compression() {
+    return NotBuilt<DOC::IJpeg2000Compression>("CreateJpeg2000Compression");
+}
+
+CDocument::Ptr<DOC::ITransparencyGroup> CDocument::CreateTransparencyGroup(const ZAZ::CRect&,
+                                                                           const ZAZ::CTransformMatrix&,
+                                                                           DOC::IColorSpace*,
+                                                                           DOC::ITransparencyGroup::TOption) {
+    return NotBuilt<DOC::ITransparencyGroup>("CreateTransparencyGroup");
+}
+
+CDocument::Ptr<DOC::ITilingPattern> CDocument::CreateTilingPattern(bool, DOC::ITilingPattern::TType,
+                                                                   const ZAZ::CRect&,
+                                                                   const ZAZ::CTransformMatrix&,
+                                                                   const ZAZ::CSize&) {
+    return NotBuilt<DOC::ITilingPattern>("CreateTilingPattern");
+}
+
+CDocument::Ptr<DOC::IShadingPattern> CDocument::CreateShadingPattern(DOC::IShading*,
+                                                                     const ZAZ::CTransformMatrix&) {
+    return NotBuilt<DOC::IShadingPattern>("CreateShadingPattern");
+}
+
+CDocument::Ptr<DOC::IMeshShading> CDocument::CreateMeshShading(DOC::IMeshShading::TMeshType,
+                                                               DOC::IColorSpace*, int, int, int, TStream*) {
+    return NotBuilt<DOC::IMeshShading>("CreateMeshShading");
+}
+
+CDocument::Ptr<DOC::IFunctionBasedShading> CDocument::CreateFunctionBasedShading(DOC::IColorSpace*,
+                                                                                 const ZAZ::CRect&,
+                                                                                 const ZAZ::CTransformMatrix&,
+                                                                                 DOC::IFunction*) {
+    return NotBuilt<DOC::IFunctionBasedShading>("CreateFunctionBasedShading");
+}
+
+CDocument::Ptr<DOC::IGradientShading> CDocument::CreateGradientShading(DOC::IGradientShading::TType,
+                                                                       DOC::IColorSpace*, DOC::IFunction*,
+                                                                       const ZAZ::CPoint&, const ZAZ::CPoint&,
+                                                                       double, double, double, double, bool,
+                                                                       bool) {
+    return NotBuilt<DOC::IGradientShading>("CreateGradientShading");
+}
+
+CDocument::Ptr<DOC::ISimpleFont> CDocument::CreateSimpleFont(const unsigned short*, const DOC::CFontMetrics&,
+                                                             DOC::ISimpleEncoding*, DOC::IToUnicode*,
+                                                             DOC::IStreamFont::TFormat, TStream*,
+                                                             const DOC::CGlyphMetrics<double>&, bool) {
+    return NotBuilt<DOC::ISimpleFont>("CreateSimpleFont");
+}
+
+CDocument::Ptr<DOC::ICidKeyedFont> CDocument::CreateCidFont(
+    const unsigned short*, const DOC::CFontMetrics&, DOC::ICmapEncoding*, DOC::IToUnicode*,
+    DOC::IStreamFont::TFormat, TStream*, const DOC::CGlyphMetrics<double>&,
+    const DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>&, DOC::CCidSystemInfo&,
+    ZAZ::CSlice<const unsigned short>, bool) {
+    return NotBuilt<DOC::ICidKeyedFont>("CreateCidFont");
+}
+
+CDocument::Ptr<DOC::IType3Font> CDocument::CreateType3Font(const unsigned short*, const DOC::CFontMetrics&,
+                                                           DOC::ISimpleEncoding*, DOC::IToUnicode*,
+                                                           const DOC::CGlyphMetrics<double>&,
+                                                           const ZAZ::CRect&, const ZAZ::CTransformMatrix&) {
+    return NotBuilt<DOC::IType3Font>("CreateType3Font");
+}
+
+CDocument::Ptr<DOC::ICharProc> CDocument::CreateCharProc(const char*, bool, double, const ZAZ::CRect&) {
+    return NotBuilt<DOC::ICharProc>("CreateCharProc");
+}
+
+CDocument::Ptr<DOC::IToUnicode> CDocument::CreateToUnicode(TStream*, DOC::IToUnicode*) {
+    return NotBuilt<DOC::IToUnicode>("CreateToUnicode");
+}
+
+CDocument::Ptr<DOC::IPredefinedSimpleEncoding> CDocument::CreatePredefinedSimpleEncoding(
+    DOC::IPredefinedSimpleEncoding::TType) {
+    return NotBuilt<DOC::IPredefinedSimpleEncoding>("CreatePredefinedSimpleEncoding");
+}
+
+CDocument::Ptr<DOC::IDifferenceEncoding> CDocument::CreateDifferenceEncoding(
+    const char* const*, DOC::IPredefinedSimpleEncoding*) {
+    return NotBuilt<DOC::IDifferenceEncoding>("CreateDifferenceEncoding");
+}
+
+CDocument::Ptr<DOC::IStandardCmapEncoding> CDocument::CreateStandardCmapEncoding(const char*,
+                                                                                 const DOC::CCidSystemInfo&) {
+    return NotBuilt<DOC::IStandardCmapEncoding>("CreateStandardCmapEncoding");
+}
+
+CDocument::Ptr<DOC::ICustomCmapEncoding> CDocument::CreateEmbeddedCMapEncoding(const char*, TStream*,
+                                                                               DOC::ICmapEncoding*,
+                                                                               DOC::TWritingMode,
+                                                                               const DOC::CCidSystemInfo&) {
+    return NotBuilt<DOC::ICustomCmapEncoding>("CreateEmbeddedCMapEncoding");
+}
+
+CDocument::Ptr<DOC::ISampledFunction> CDocument::CreateSampledFunction(
+    ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<int>, int,
+    DOC::ISampledFunction::TInterpolationOrder, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
+    ZAZ::CSlice<double>, TStream*) {
+    return NotBuilt<DOC::ISampledFunction>("CreateSampledFunction");
+}
+
+CDocument::Ptr<DOC::IExponentialFunction> CDocument::CreateExponentialFunction(
+    ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
+    ZAZ::CSlice<double>, double) {
+    return NotBuilt<DOC::IExponentialFunction>("CreateExponentialFunction");
+}
+
+CDocument::Ptr<DOC::IStitchingFunction> CDocument::CreateStitchingFunction(
+    ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
+    const ZAZ::CObjectArray<DOC::IFunction*>&, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
+    ZAZ::CSlice<double>) {
+    return NotBuilt<DOC::IStitchingFunction>("CreateStitchingFunction");
+}
+
+CDocument::Ptr<DOC::IPostScriptFunction> CDocument::CreatePostScriptFunction(ZAZ::CSlice<double>,
+                                                                             ZAZ::CSlice<double>,
+                                                                             ZAZ::CSlice<double>,
+                                                                             ZAZ::CSlice<double>, TStream*) {
+    return NotBuilt<DOC::IPostScriptFunction>("CreatePostScriptFunction");
+}
+
+CDocument::Ptr<DOC::IArrayFunction> CDocument::CreateArrayFunction(
+    const ZAZ::CObjectArray<DOC::IFunction*>&) {
+    return NotBuilt<DOC::IArrayFunction>("CreateArrayFunction");
+}
+
+// ------------------------------------------------------------ metadata
+
+void CMetadataGenerator::Append(DOC::CTempMetadataEntry entry) {
+    // The entry is freed with the parameter, whichever way Append ends.
+    ThrowFatal(entry.GetKind() != DOC::CMetadataEntryBase::eText ? "invalid metadata entry type"
+                                                                 : "cannot add metadata");
+}
+
+}  // namespace PDFDOC
