@@ -1,0 +1,190 @@
+// A Type 1 font in memory: the values of its font dictionary, of FontInfo and
+// Private, its subroutines and charstrings, the data of a multiple-master
+// font, the three segment lengths of its file and a pool that owns its
+// strings. It is a plain structure: readers, writers, converters and the font
+// programs work on the public fields directly.
+//
+// Ownership: the model owns its pool strings, every charstring and
+// subroutine (one block of the system allocator each, held decrypted and
+// without their lenIV bytes), the pointer and length arrays, the sub-models
+// and the multiple-master arrays, and frees them in Clear. A name ".notdef"
+// is always the shared s_szNotdef and an empty name the shared s_szEmpty, so
+// that callers compare them by pointer. A model converted from another font
+// may hold strings of that font (see the converters), which must outlive it.
+//
+// Read fills the model from a PFB or PFA file. Its input is untrusted: every
+// length is bounded by the bytes that hold it, the fixed arrays never take
+// more than their capacities, and a multiple-master font has at most
+// kMaxMasters masters and kMaxAxes axes. Allocation failures throw the
+// static out-of-memory error; nothing else is thrown.
+#pragma once
+
+#include <cstdint>
+
+#include "zidive/object/pdfobject.h"
+
+namespace ZAZ {
+class CBufferedInputStream;
+}  // namespace ZAZ
+
+namespace PDF {
+class CString;
+}  // namespace PDF
+
+namespace PFB {
+
+class CPFB {
+public:
+    // Capacities of the fixed arrays and the limits of a multiple-master
+    // font, as the Type 1 format defines them.
+    static constexpr int kEncodingSize = 256;
+    static constexpr int kMaxBlueValues = 14;
+    static constexpr int kMaxOtherBlues = 10;
+    static constexpr int kMaxStemSnaps = 12;
+    static constexpr int kMaxAxes = 4;
+    static constexpr int kMaxMasters = 16;
+
+    static char s_szNotdef[];
+    static char s_szEmpty[];
+
+    CPFB();
+    virtual ~CPFB();
+    CPFB(const CPFB&) = delete;
+    CPFB& operator=(const CPFB&) = delete;
+
+    // Sets every field to its default without freeing anything; m_bHex stays.
+    void Init();
+    // Frees everything the model owns, then Init. Harmless twice.
+    void Clear();
+
+    // A copy the model owns: null for null, the shared literals for
+    // ".notdef" and the empty text, otherwise a new pool string.
+    char* Dup(const char* text);
+    // The same for PDF string bytes, except that an empty string gives null.
+    char* Dup(const PDF::CString& text);
+    // Renames the font: the font name (when not null) becomes FontName and
+    // FullName, and the CID font name of a CID-keyed model; the family name
+    // (when not null) becomes FamilyName.
+    void SetName(const char* familyName, const char* fontName);
+    bool IsMultipleMaster() const { return m_aMasters != nullptr; }
+
+    // Fills the model from a font dictionary of the PostScript parser, after
+    // clearing it; charstrings and subroutines are decrypted with the
+    // charstring key and lose their lenIV bytes. Absent or mistyped entries
+    // give the defaults; a Blend with more than kMaxMasters masters or
+    // kMaxAxes axes is logged and its multiple-master data left out.
+    void Copy(const PDF::CObjectPtr& fontDictionary);
+
+    // Reads a PFB or PFA file from the stream's start and records its three
+    // segment lengths. False, logged, when the file holds no readable Type 1
+    // font; with check, also when a glyph's own charstring calls a
+    // subroutine that does not exist. With check, every glyph whose own
+    // charstring cannot be interpreted gets length 0 (its bytes stay). The
+    // stream is left little-endian.
+    bool Read(ZAZ::CBufferedInputStream* stream, bool check);
+
+    // The encrypted part of the file last read was hexadecimal text.
+    bool m_bHex = false;
+
+    // Font dictionary.
+    char* m_szFontName;
+    char* m_aszEncoding[kEncodingSize];
+    std::int32_t m_iPaintType;
+    std::int32_t m_iFontType;
+    double m_aFontMatrix[6];
+    double m_aFontBBox[4];
+    std::int32_t m_iUniqueID;
+    double m_dStrokeWidth;
+
+    // CharStrings, in file order; index = glyph index. Length 0 marks a
+    // glyph whose charstring was rejected.
+    char** m_aszGlyphNames;
+    unsigned char** m_apCharStrings;
+    std::int64_t* m_anCharStringLengths;
+    std::int32_t m_nGlyphs;
+    std::int32_t m_iFID;
+
+    // FontInfo.
+    char* m_szVersion;
+    char* m_szNotice;
+    char* m_szCopyright;
+    char* m_szFullName;
+    char* m_szFamilyName;
+    char* m_szWeight;
+    double m_dItalicAngle;
+    bool m_bIsFixedPitch;
+    double m_dUnderlinePosition;
+    double m_dUnderlineThickness;
+
+    // Private.
+    unsigned char** m_apSubrs;
+    std::int64_t* m_anSubrLengths;
+    std::int32_t m_nSubrs;
+    double m_aBlueValues[kMaxBlueValues];
+    std::int32_t m_nBlueValues;
+    double m_aOtherBlues[kMaxOtherBlues];
+    std::int32_t m_nOtherBlues;
+    double m_aFamilyBlues[kMaxBlueValues];
+    std::int32_t m_nFamilyBlues;
+    double m_aFamilyOtherBlues[kMaxOtherBlues];
+    std::int32_t m_nFamilyOtherBlues;
+    double m_dBlueScale;
+    std::int32_t m_iBlueShift;
+    std::int32_t m_iBlueFuzz;
+    double m_dStdHW;  // 0: absent
+    double m_dStdVW;  // 0: absent
+    double m_aStemSnapH[kMaxStemSnaps];
+    std::int32_t m_nStemSnapH;
+    double m_aStemSnapV[kMaxStemSnaps];
+    std::int32_t m_nStemSnapV;
+    bool m_bForceBold;
+    std::int32_t m_iLanguageGroup;
+    std::int32_t m_iLenIV;
+    double m_dExpansionFactor;
+
+    // CID-keyed data of a model converted from a CID-keyed CFF font;
+    // m_szRegistry set marks the model CID-keyed.
+    char* m_szCIDFontName;
+    char* m_szRegistry;
+    char* m_szOrdering;
+    std::int32_t m_iSupplement;
+    std::int32_t m_iCIDFontVersion;
+    std::int32_t m_iCIDFontRevision;
+    std::int32_t m_iCIDFontType;
+    std::int32_t m_iCIDCount;
+    std::int32_t m_iUIDBase;
+    std::int32_t m_nFDArray;
+    CPFB* m_aFDArray;            // new[] of m_nFDArray models
+    unsigned char* m_pFDSelect;  // one font-dictionary index per glyph
+
+    // Multiple-master data.
+    std::int32_t m_nAxes;
+    std::int32_t m_nMasters;
+    CPFB* m_aMasters;                 // new[] of m_nMasters models; set marks the font
+    double* m_aWeightVector;          // m_nMasters weights
+    double* m_aBlendDesignPositions;  // m_nMasters x m_nAxes, master by master
+    double* m_aBlendDesignMap;        // per axis: design, normalised, design, normalised
+    char** m_aszBlendAxisTypes;       // m_nAxes pool strings
+    double m_dForceBoldThreshold;
+    double m_aDesignVector[kMaxAxes];
+
+    // Segment lengths of the font file (Length1 to Length3 of a PDF font
+    // file stream); -1 for a length the file does not give.
+    std::int64_t m_nLength1;
+    std::int64_t m_nLength2;
+    std::int64_t m_nLength3;
+
+    // The string pool: every string copied by Dup or SetName.
+    char** m_aszStrings;
+    std::int32_t m_nStrings;
+
+private:
+    char* AddToPool(const char* bytes, std::size_t length);
+    void FreeCharStrings();
+    void FreeMultipleMaster();
+
+    // Room in m_aszStrings; the pool grows geometrically.
+    std::int32_t m_nStringCapacity = 0;
+};
+
+}  // namespace PFB

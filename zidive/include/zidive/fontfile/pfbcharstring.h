@@ -1,0 +1,153 @@
+// The interpreter of Type 1 charstrings (held plain in the font model) and
+// its width-only form.
+//
+// CType1CharStringParser reads one charstring, follows its subroutine calls,
+// emulates the othersubrs of flex, hint replacement and multiple-master
+// blends, and reports each drawing, hinting and metric command to a virtual
+// handler before it moves the current point, so that a handler still sees the
+// point a command starts from. The base class draws nothing: its handlers are
+// empty or reduce a command to simpler ones (stem triples to stems, a flex to
+// two curves, an accented character to its two components). Derived classes
+// give the commands their meaning; they may read the current point, side
+// bearing and width. A parser serves one font and is reused glyph after
+// glyph: a caller starting a glyph sets m_nStack and the current point to 0.
+//
+// Charstrings are untrusted: every operator checks that its operands are on
+// the stack before it runs, subroutines nest at most kMaxSubrNesting levels,
+// an accented character's components are interpreted one level deep and may
+// not be accented characters themselves, blends are checked against the
+// stack and the font's masters, and one glyph executes at most kMaxOperators
+// operators. Parse results: the operands left (0 or more), or kStackError
+// (stack overflow or underflow, unknown operator, malformed operands),
+// kInvalidSubr (a subroutine number outside the font's) or kLimitError (one
+// of the bounds above). Messages go to the "zidive" logger. Errors inside a
+// subroutine do not stop the charstring that called it, except kLimitError.
+#pragma once
+
+#include <cstdint>
+
+namespace PFB {
+
+class CPFB;
+
+// An operand with both readings of its number.
+struct TOperand {
+    std::int32_t m_iValue = 0;
+    double m_dValue = 0;
+};
+
+class CType1CharStringParser {
+public:
+    static constexpr int kMaxStack = 120;
+    static constexpr int kMaxPSStack = 48;
+    static constexpr int kMaxFlexPoints = 8;
+    // Fonts nest subroutines a few levels (hint replacement inside flex);
+    // deeper nesting only comes from subroutines that call themselves.
+    static constexpr int kMaxSubrNesting = 16;
+    // The largest glyphs of real fonts execute a few thousand operators
+    // with their subroutines; the bound stops charstrings that branch into
+    // the same subroutines over and over.
+    static constexpr int kMaxOperators = 1 << 16;
+
+    static constexpr int kReturn = -1;
+    static constexpr int kStackError = -2;
+    static constexpr int kInvalidSubr = -3;
+    static constexpr int kLimitError = -4;
+
+    explicit CType1CharStringParser(CPFB& font);
+    virtual ~CType1CharStringParser();
+    CType1CharStringParser(const CType1CharStringParser&) = delete;
+    CType1CharStringParser& operator=(const CType1CharStringParser&) = delete;
+
+    // Interprets size bytes at data (see the results above). The stack and
+    // the current point carry over from what ran before.
+    int Parse(const unsigned char* data, std::uint64_t size);
+    // The next byte of the charstring; 0, logged, at its end.
+    unsigned char Get();
+
+    // Executes one operator (op2: the byte after an escape 12, else 0): the
+    // number of operands consumed, kReturn, or an error result.
+    virtual int OnOperation(int op, int op2);
+    virtual void OnSBW(double sbx, double sby, double wx, double wy);
+    // Absolute; the current point is already (x, y).
+    virtual void OnSetCP(double x, double y);
+    // Relative to the side bearing, as in the charstring.
+    virtual void OnHStem(double y, double dy);
+    virtual void OnVStem(double x, double dx);
+    virtual void OnHStem3(double y0, double dy0, double y1, double dy1, double y2, double dy2);
+    virtual void OnVStem3(double x0, double dx0, double x1, double dx1, double x2, double dx2);
+    virtual void OnLineTo(double dx, double dy);
+    virtual void OnMoveTo(double dx, double dy);
+    // Each control point relative to the one before it.
+    virtual void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3);
+    virtual void OnClosePath();
+    virtual void OnDotsection();
+    // The n arguments are in m_aPSStack, deepest first.
+    virtual void OnCallOtherSubr(std::int32_t othersubr, std::int32_t n);
+    virtual void OnPop();
+    virtual void OnEndChar();
+    // The components are the glyphs of the two codes in StandardEncoding;
+    // the accent's origin lies at adx + sbx - asb, ady of the glyph's origin.
+    virtual void OnSeac(double asb, double adx, double ady, std::int32_t bchar, std::int32_t achar);
+    // The reference point and the six points of the two curves, each
+    // relative to the point before it.
+    virtual void OnFlex(double dxr, double dyr, double dx1, double dy1, double dx2, double dy2, double dx3,
+                        double dy3, double dx4, double dy4, double dx5, double dy5, double dx6, double dy6);
+
+    double m_dSbX = 0, m_dSbY = 0;
+    double m_dWidthX = 0, m_dWidthY = 0;
+    CPFB& m_pPFB;
+    const unsigned char* m_pData = nullptr;
+    std::uint64_t m_nSize = 0;
+    std::uint64_t m_nPos = 0;
+    TOperand m_aStack[kMaxStack];
+    std::int32_t m_nStack = 0;
+    TOperand m_aPSStack[kMaxPSStack];
+    std::int32_t m_nPSStack = 0;
+    double m_dCurX = 0, m_dCurY = 0;
+    double m_aFlexX[kMaxFlexPoints] = {};
+    double m_aFlexY[kMaxFlexPoints] = {};
+    std::int32_t m_nFlex = 0;
+    bool m_bFlex = false;
+
+private:
+    class CLevel;
+
+    static int Arity(int op, int op2);
+    // The operand `fromTop` places below the top (0: the top).
+    const TOperand& Operand(int fromTop) const { return m_aStack[m_nStack - 1 - fromTop]; }
+    double Value(int fromTop) const { return Operand(fromTop).m_dValue; }
+    bool Push(const TOperand& operand);
+    int RunOperator(int op);
+    int RunEscape(int op2);
+    void MoveTo(double dx, double dy);
+    void SetSideBearing(double sbx, double sby, double wx, double wy);
+    int CallSubr();
+    int CallOtherSubr();
+    int CheckOtherSubr(std::int32_t othersubr, std::int32_t n) const;
+    void Blend(int results);
+    int Seac();
+    void Pop();
+    void ParseComponent(std::int32_t code);
+
+    // Interpretation state of the glyph under way, renewed by each Parse
+    // that is not nested in another.
+    int m_nDepth = 0;
+    int m_nSubrDepth = 0;
+    int m_nOperatorsLeft = 0;
+    bool m_bInSeac = false;
+    // Where an accent component's own origin lies.
+    double m_dOriginX = 0, m_dOriginY = 0;
+};
+
+// Stops at the first hsbw or sbw: Parse gives 0, and the side bearing and
+// width (unchanged when the charstring has no width command).
+class CType1CharWidthParser : public CType1CharStringParser {
+public:
+    using CType1CharStringParser::CType1CharStringParser;
+
+    int Parse(const unsigned char* data, std::uint64_t size);
+    void OnSBW(double sbx, double sby, double wx, double wy) override;
+};
+
+}  // namespace PFB
