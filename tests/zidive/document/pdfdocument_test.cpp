@@ -366,6 +366,15 @@ TEST(Document, CollectionsKeepTheCoverAndRefuseAnUnreadablePayload) {
     COpened hidden(OnePage("", "", " /Collection <</View /H>>"));
     ASSERT_TRUE(hidden.opened);
     EXPECT_FALSE(hidden.document.IsDummyCollectionCover());
+    // Either view is a collection, and so is an entry of any type.
+    EXPECT_TRUE(cover.document.IsCollection());
+    EXPECT_TRUE(hidden.document.IsCollection());
+    COpened odd(OnePage("", "", " /Collection 7"));
+    ASSERT_TRUE(odd.opened);
+    EXPECT_TRUE(odd.document.IsCollection());
+    COpened plain(OnePage("", "", ""));
+    ASSERT_TRUE(plain.opened);
+    EXPECT_FALSE(plain.document.IsCollection());
     COpened payload(OnePage("", "", " /Collection <</View /H>> /AF [<</AFRelationship /EncryptedPayload>>]"));
     EXPECT_FALSE(payload.opened);
     EXPECT_FALSE(payload.document.IsOpen());

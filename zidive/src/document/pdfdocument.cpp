@@ -73,6 +73,10 @@ bool CDocument::IsEncrypted() const {
     return m_pFile != nullptr && m_pFile->IsEncrypted();
 }
 
+bool CDocument::IsCollection() const {
+    return Entry(GetCatalog(), "Collection") != nullptr;
+}
+
 CObjectPtr CDocument::GetCatalog() const {
     if (m_pCatalog != nullptr) return m_pCatalog;
     return m_pFile != nullptr ? m_pFile->GetRoot() : CObjectPtr();

@@ -112,6 +112,9 @@ public:
     bool IsOpen() const { return m_pCatalog != nullptr; }
     bool IsEncrypted() const;
     bool IsDummyCollectionCover() const { return m_bDummyCollectionCover; }
+    // Whether the catalog has a "Collection" entry (of any type): a portable
+    // collection, whatever its initial view.
+    bool IsCollection() const;
     void SetUpdateMetadata(bool update) { m_bUpdateMetadata = update; }
     bool IsModified() const { return m_bModified; }
     void SetModified(bool modified) { m_bModified = modified; }
