@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "ttf_support.h"
+#include "zidive/fontfile/cfftables.h"
 
 namespace CFF {
 namespace {
@@ -151,6 +153,13 @@ TEST(CFFIndexTest, WriteReportsATargetThatTakesNoMore) {
     const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output =
         new ZAZ::CBufferedOutputStream(memory, true, 16);
     EXPECT_TRUE(index.Write(output));
+    // A count beyond 16 bits has no INDEX form: nothing is written.
+    CIndex tooLong;
+    tooLong.Alloc(CIndex::kMaxCount + 1);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> target = new ZAZ::CMemoryStream();
+    EXPECT_FALSE(tooLong.Write(
+        ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream>(new ZAZ::CBufferedOutputStream(target, true))));
+    EXPECT_EQ(target->GetLength(), 0);
 }
 
 // Records the operands each operator sees and consumes them all; the
@@ -506,6 +515,401 @@ TEST(CFFCharStringGeneratorTest, FormsMatchFontTools) {
     }
     for (const double v : fixed) EXPECT_EQ(Generated(eType2, v), next()) << v;
     for (const double v : floats) EXPECT_EQ(Generated(eDict, v), next()) << v;
+}
+
+}  // namespace
+}  // namespace CFF
+
+namespace CFF {
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+using TTF::Testing::CLogCapture;
+
+void Fill(CData& block, const TBytes& bytes) {
+    block.Alloc(static_cast<unsigned long>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(block.m_pData, bytes.data(), bytes.size());
+}
+
+TBytes BytesOf(const CData& block) {
+    return TBytes(block.m_pData, block.m_pData + block.m_nLength);
+}
+
+// Parses DICT data into the dictionary; the code thrown, or 0.
+int ParseDict(CDictionary& dictionary, const TBytes& bytes) {
+    CData block;
+    Fill(block, bytes);
+    CDictParser parser(&dictionary);
+    try {
+        parser.Parse(block, true);
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
+TBytes StoredTop(const CDictionary& dictionary) {
+    CData block;
+    EXPECT_TRUE(dictionary.StoreTopDict(block));
+    return BytesOf(block);
+}
+
+TBytes StoredPrivate(const CDictionary& dictionary) {
+    CData block;
+    EXPECT_TRUE(dictionary.StorePrivateDict(block));
+    return BytesOf(block);
+}
+
+constexpr int Esc(int op2) {
+    return 0x100 | op2;
+}
+
+// DICT data of one operator with its operands, in the generator's forms;
+// Esc(b) is the operator 12 b.
+TBytes Entry(const std::vector<double>& operands, int key) {
+    CData block;
+    CCharStringGenerator generator(block, true, false);
+    for (const double value : operands) generator.PutOpnd(value);
+    if (key >= 0x100) generator.PutOp(12);
+    generator.PutOp(key & 0xFF);
+    return TBytes(block.m_pData, block.m_pData + generator.m_nPosition);
+}
+
+TBytes Concat(std::initializer_list<TBytes> parts) {
+    TBytes all;
+    for (const TBytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(CFFDictionaryTest, OperatorsFillTheirEntries) {
+    CCFF font;
+    CDictionary top(&font);
+    const TBytes data = Concat({
+        Entry({391}, 0), Entry({392}, 1), Entry({393}, Esc(0)), Entry({-10, -20, 30.5, 40}, 5),
+        Entry({0.002, 0, 0.1, 0.002, 1, 2}, Esc(7)), Entry({1}, Esc(1)), Entry({300}, 15),
+        Entry({40, 500}, 18), Entry({394, 395, 6}, Esc(30)), Entry({9000}, Esc(34)),
+        Entry({396 + 65536}, Esc(38)),                 // string IDs keep their low 16 bits
+        Entry({-12.5}, Esc(2)), Entry({99}, Esc(15)),  // read and ignored
+    });
+    ASSERT_EQ(ParseDict(top, data), 0);
+    EXPECT_EQ(top.m_nVersion, 391);
+    EXPECT_EQ(top.m_nNotice, 392);
+    EXPECT_EQ(top.m_nCopyright, 393);
+    EXPECT_EQ(std::vector<double>(top.m_aFontBBox, top.m_aFontBBox + 4),
+              (std::vector<double>{-10, -20, 30.5, 40}));
+    EXPECT_TRUE(top.m_bFontMatrix);
+    EXPECT_EQ(std::vector<double>(top.m_aFontMatrix, top.m_aFontMatrix + 6),
+              (std::vector<double>{0.002, 0, 0.1, 0.002, 1, 2}));
+    EXPECT_TRUE(top.m_bIsFixedPitch);
+    EXPECT_EQ(top.m_nCharsetOffset, 300);
+    EXPECT_EQ(top.m_nPrivateSize, 40);
+    EXPECT_EQ(top.m_nPrivateOffset, 500);
+    EXPECT_TRUE(top.IsCIDKeyed());
+    EXPECT_EQ(top.m_nRegistry, 394);
+    EXPECT_EQ(top.m_nOrdering, 395);
+    EXPECT_EQ(top.m_nSupplement, 6);
+    EXPECT_EQ(top.m_nCIDCount, 9000);
+    EXPECT_EQ(top.m_nFontName, 396);
+    EXPECT_EQ(top.m_dItalicAngle, -12.5);
+}
+
+TEST(CFFDictionaryTest, ArrayEntries) {
+    const auto ones = [](int n) { return std::vector<double>(static_cast<std::size_t>(n), 1.0); };
+    struct TCase {
+        int key;
+        int operands;  // each 1
+        std::string message;
+        int count;  // the last value kept is the running sum, count
+    };
+    const std::vector<TCase> cases = {
+        {6, 15, "BlueValues: Array overflow.", 14},      {6, 13, "Odd number of BlueValues.", 12},
+        {7, 11, "OtherBlues: Array overflow.", 10},      {8, 3, "Odd number of FamilyBlues.", 2},
+        {9, 1, "Odd number of FamilyOtherBlues.", 0},    {Esc(12), 0, "StemSnapH: Empty array.", 0},
+        {Esc(13), 13, "StemSnapV: Array overflow.", 12}, {6, 0, "", 0},
+    };
+    const auto array = [](const CDictionary& d, int key) -> std::pair<const double*, int> {
+        switch (key) {
+            case 6:
+                return {d.m_aBlueValues, d.m_nBlueValues};
+            case 7:
+                return {d.m_aOtherBlues, d.m_nOtherBlues};
+            case 8:
+                return {d.m_aFamilyBlues, d.m_nFamilyBlues};
+            case 9:
+                return {d.m_aFamilyOtherBlues, d.m_nFamilyOtherBlues};
+            case Esc(12):
+                return {d.m_aStemSnapH, d.m_nStemSnapH};
+            default:
+                return {d.m_aStemSnapV, d.m_nStemSnapV};
+        }
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        CCFF font;
+        CDictionary d(&font);
+        ASSERT_EQ(ParseDict(d, Entry(ones(c.operands), c.key)), 0) << c.message;
+        const auto [values, count] = array(d, c.key);
+        EXPECT_EQ(count, c.count) << c.message;
+        if (count > 0) EXPECT_EQ(values[count - 1], count) << c.message;
+        if (c.message.empty()) EXPECT_TRUE(log.m_messages.empty());
+        if (!c.message.empty()) EXPECT_EQ(log.Count(c.message), 1) << c.message;
+    }
+    CCFF font;
+    CDictionary d(&font);
+    // XUID as it is, BaseFontBlend as running sums.
+    ASSERT_EQ(ParseDict(d, Concat({Entry({1, 2, 3}, 14), Entry({1, 2, 3}, Esc(23))})), 0);
+    EXPECT_EQ(std::vector<int>(d.m_aXUID, d.m_aXUID + d.m_nXUID), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(std::vector<int>(d.m_aBaseFontBlend, d.m_aBaseFontBlend + d.m_nBaseFontBlend),
+              (std::vector<int>{1, 3, 6}));
+}
+
+// An operator short of operands changes nothing and ends the parse with the
+// stack underflow; the entries before it stay.
+TEST(CFFDictionaryTest, OperatorsShortOfOperands) {
+    struct TCase {
+        TBytes data;
+        const char* what;
+    };
+    const std::vector<TCase> cases = {
+        {Entry({1, 2}, 5), "FontBBox"},
+        {Entry({1, 2, 3, 4, 5}, Esc(7)), "FontMatrix"},
+        {Entry({7}, 18), "Private"},
+        {Entry({391, 392}, Esc(30)), "ROS"},
+        {Entry({}, 0), "version"},
+        {Entry({}, Esc(9)), "BlueScale"},
+        {Entry({}, Esc(16)), "an ignored operator"},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        CCFF font;
+        CDictionary d(&font);
+        const TBytes data = Concat({Entry({391}, 2), c.data});
+        CData block;
+        Fill(block, data);
+        CDictParser parser(&d);
+        int code = 0;
+        try {
+            parser.Parse(block, true);
+        } catch (int thrown) {
+            code = thrown;
+        }
+        EXPECT_EQ(code, CCharStringParser::eStackUnderflow) << c.what;
+        EXPECT_EQ(log.Count("Stack underflow"), 1) << c.what;
+        EXPECT_EQ(BytesOf(block), data) << c.what;
+        EXPECT_EQ(d.m_nFullName, 391) << c.what;
+        CDictionary expected(&font);
+        expected.m_nFullName = 391;
+        EXPECT_EQ(StoredTop(d), StoredTop(expected)) << c.what;
+        EXPECT_EQ(StoredPrivate(d), StoredPrivate(expected)) << c.what;
+    }
+}
+
+TEST(CFFDictionaryTest, WritersLeaveOutDefaults) {
+    CCFF font;
+    CDictionary d(&font);
+    // Private with size and offset 0, FontName with SID 0.
+    EXPECT_EQ(StoredTop(d), (TBytes{139, 139, 18, 139, 12, 38}));
+    EXPECT_EQ(StoredPrivate(d), TBytes{});
+    struct TCase {
+        void (*change)(CDictionary&);
+        bool top;
+        TBytes added;  // what the change adds to the DICT data, empty: nothing
+    };
+    const std::vector<TCase> cases = {
+        {[](CDictionary& c) { c.m_dItalicAngle = 0.00000005; }, true, {}},
+        {[](CDictionary& c) { c.m_dItalicAngle = 0.0000002; }, true, Entry({0.0000002}, Esc(2))},
+        {[](CDictionary& c) { c.m_dUnderlinePosition = -100.00000001; }, true, {}},
+        {[](CDictionary& c) { c.m_dBlueScale = 0.0396250001; }, false, Entry({0.0396250001}, Esc(9))},
+        {[](CDictionary& c) { c.m_dExpansionFactor = 0.06; }, false, {}},
+        {[](CDictionary& c) { c.m_nSubrsOffset = 70000; }, false, Entry({70000}, 19)},
+        {[](CDictionary& c) { c.m_bForceBold = true; }, false, Entry({1}, Esc(14))},
+        {[](CDictionary& c) {
+             c.m_nBlueValues = 4;
+             const double blues[] = {-15, 0, 500, 515};
+             std::copy(blues, blues + 4, c.m_aBlueValues);
+         },
+         false, Entry({-15, 15, 500, 15}, 6)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        CDictionary changed(&font);
+        cases[i].change(changed);
+        const TBytes before = cases[i].top ? StoredTop(d) : StoredPrivate(d);
+        const TBytes after = cases[i].top ? StoredTop(changed) : StoredPrivate(changed);
+        const TBytes& added = cases[i].added;
+        if (added.empty()) EXPECT_EQ(after, before) << i;
+        if (added.empty()) continue;
+        EXPECT_EQ(after.size(), before.size() + added.size()) << i;
+        EXPECT_NE(std::search(after.begin(), after.end(), added.begin(), added.end()), after.end()) << i;
+    }
+    // CID-keyed: ROS first, CIDCount only when not 8720, FDArray and FDSelect
+    // always, no Private.
+    CDictionary cid(&font);
+    cid.m_nRegistry = 391;
+    cid.m_nOrdering = 392;
+    EXPECT_EQ(StoredTop(cid),
+              Concat({Entry({391, 392, 0}, Esc(30)), Entry({0}, Esc(36)), Entry({0}, Esc(37))}));
+    cid.m_nCIDCount = 8721;
+    EXPECT_EQ(StoredTop(cid), Concat({Entry({391, 392, 0}, Esc(30)), Entry({8721}, Esc(34)),
+                                      Entry({0}, Esc(36)), Entry({0}, Esc(37))}));
+}
+
+// Set takes over what the writers emit and the local subroutines, and drops
+// everything else.
+TEST(CFFDictionaryTest, SetCopiesTheWrittenEntries) {
+    CCFF font;
+    CDictionary source(&font);
+    const TBytes topData = Concat({
+        Entry({391}, 0),
+        Entry({-10, -20, 30.5, 40}, 5),
+        Entry({0.002, 0, 0.1, 0.002, 1, 2}, Esc(7)),
+        Entry({40, 500}, 18),
+        Entry({300}, 15),
+        Entry({100000}, 17),
+        Entry({7}, Esc(22)),
+        Entry({1, 2}, 14),
+        Entry({1, 2}, Esc(23)),
+        Entry({397}, Esc(38)),
+    });
+    const TBytes privateData = Concat({
+        Entry({-15, 15, 500, 15}, 6),
+        Entry({0.05}, Esc(9)),
+        Entry({40, 10}, Esc(12)),
+        Entry({2}, Esc(17)),
+        Entry({1}, Esc(14)),
+        Entry({80}, 19),
+        Entry({500.5}, 20),
+        Entry({-3}, 21),
+    });
+    ASSERT_EQ(ParseDict(source, topData), 0);
+    ASSERT_EQ(ParseDict(source, privateData), 0);
+    source.m_nFontType = 2;
+    source.m_nFID = 9;
+    source.m_nLenIV = -1;
+    SetEntries(source.m_subrs, {"\x8b\x0b", std::string(300, '\x8c')});
+    SetEntries(source.m_charStrings, {"\x0e"});
+    source.m_pCharset = static_cast<unsigned short*>(std::calloc(1, sizeof(unsigned short)));
+
+    CDictionary copy(&font);
+    ParseDict(copy, Entry({395}, 3));
+    ASSERT_TRUE(copy.Set(source));
+    EXPECT_EQ(StoredTop(copy), StoredTop(source));
+    EXPECT_EQ(StoredPrivate(copy), StoredPrivate(source));
+    EXPECT_EQ(copy.m_nFamilyName, 0);
+    EXPECT_EQ(copy.m_nCharStringsOffset, 100000);
+    EXPECT_EQ(copy.m_nBlueValues, 4);
+    EXPECT_EQ(copy.m_aBlueValues[3], 515);
+    EXPECT_EQ(copy.m_dDefaultWidthX, 500.5);
+    EXPECT_EQ(Entries(copy.m_subrs), Entries(source.m_subrs));
+    EXPECT_EQ(copy.m_charStrings.m_nCount, 0);
+    EXPECT_EQ(copy.m_pCharset, nullptr);
+    // Never written, so never copied.
+    EXPECT_EQ(copy.m_nXUID, 0);
+    EXPECT_EQ(copy.m_nBaseFontName, 0);
+    EXPECT_EQ(copy.m_nBaseFontBlend, 0);
+    EXPECT_EQ(copy.m_nFontType, 1);
+    EXPECT_EQ(copy.m_nFID, 0);
+    EXPECT_EQ(copy.m_nLenIV, 4);
+}
+
+// A number without a DICT form fails the writer; Set then leaves its target
+// as it was.
+TEST(CFFDictionaryTest, ValuesWithoutADictFormFail) {
+    CLogCapture log;
+    CCFF font;
+    CDictionary source(&font);
+    for (const int field : {0, 1, 2}) {
+        CDictionary d(&font);
+        CData block;
+        d.m_bFontMatrix = field == 0;
+        if (field == 0) d.m_aFontMatrix[0] = std::nan("");
+        if (field == 1) d.m_dItalicAngle = INFINITY;
+        if (field == 2) d.m_dStdHW = -INFINITY;
+        const bool written = field < 2 ? d.StoreTopDict(block) : d.StorePrivateDict(block);
+        EXPECT_FALSE(written) << field;
+        EXPECT_EQ(block.m_nLength, 0u) << field;
+    }
+    source.m_nBlueValues = 2;
+    source.m_aBlueValues[0] = -DBL_MAX;
+    source.m_aBlueValues[1] = DBL_MAX;  // the difference is beyond a double
+    CDictionary target(&font);
+    target.m_nWeight = 392;
+    EXPECT_FALSE(target.Set(source));
+    EXPECT_EQ(target.m_nWeight, 392);
+    EXPECT_EQ(log.Count("PutOpnd() failed."), 4);
+}
+
+TEST(CFFFontTest, Strings) {
+    CLogCapture log;
+    CCFF font;
+    EXPECT_EQ(font.PutString("space"), 1);
+    EXPECT_EQ(font.PutString(".notdef"), 0);
+    EXPECT_EQ(font.PutString("Semibold"), 390);
+    EXPECT_EQ(font.PutString(""), 0);
+    EXPECT_EQ(font.PutString(nullptr), 0);
+    SetEntries(font.m_stringIndex, {"a1", "b1", "a1"});
+    EXPECT_EQ(font.PutString("a1"), 391);
+    EXPECT_EQ(font.PutString("new"), 394);
+    EXPECT_EQ(font.PutString("new"), 394);
+    EXPECT_EQ(font.m_stringIndex.m_nCount, 4);
+    EXPECT_STREQ(font.GetString(394), "new");
+    EXPECT_STREQ(font.GetString(1), "space");
+    EXPECT_STREQ(font.GetString(390), "Semibold");
+    EXPECT_EQ(font.GetString(0), nullptr);
+    EXPECT_TRUE(log.m_messages.empty());
+    EXPECT_EQ(font.GetString(395), nullptr);
+    EXPECT_EQ(log.Count("String not defined:      395"), 1);
+    EXPECT_EQ(font.GetString(65000), nullptr);
+    EXPECT_EQ(log.Count("Invalid SID:    65000"), 1);
+
+    // Entries changed in place or dropped behind PutString's back.
+    font.m_stringIndex.m_apData[0]->m_pData[0] = 'z';  // "z1"
+    EXPECT_EQ(font.PutString("a1"), 393);
+    EXPECT_EQ(font.PutString("z1"), 391);
+    SetEntries(font.m_stringIndex, {"b1"});
+    EXPECT_EQ(font.PutString("new"), 392);
+
+    // A String INDEX as large as a font has: every new string is one more
+    // entry, found again by the same ID.
+    CCFF large;
+    for (int i = 0; i < 65000; ++i) ASSERT_EQ(large.PutString(("g" + std::to_string(i)).c_str()), 391 + i);
+    EXPECT_EQ(large.PutString("g64999"), 391 + 64999);
+    EXPECT_EQ(large.PutString("g0"), 391);
+}
+
+TEST(CFFFontTest, PredefinedTables) {
+    for (int i = 1; i < nStandardStrings; ++i)
+        EXPECT_LT(std::strcmp(StandardStrings[StandardSIDs[i - 1]], StandardStrings[StandardSIDs[i]]), 0)
+            << i;
+    CCFF font;
+    EXPECT_STREQ(font.GetString(StandardEncoding[0x41]), "A");
+    EXPECT_STREQ(font.GetString(StandardEncoding[0xE1]), "AE");
+    EXPECT_STREQ(font.GetString(ExpertEncoding[0x21]), "exclamsmall");
+    EXPECT_EQ(StandardEncoding[0x80], 0);
+    EXPECT_STREQ(font.GetString(StandardCharset[nStandardCharset - 1]), "zcaron");
+    EXPECT_STREQ(font.GetString(ExpertCharset[1]), "space");
+    EXPECT_STREQ(font.GetString(ExpertSubset[nExpertSubset - 1]), "commainferior");
+}
+
+TEST(CFFFontTest, ClearDeletesTheFonts) {
+    CCFF font;
+    font.m_header[2] = 5;
+    font.m_apFonts[0] = new CDictionary(&font);
+    font.m_apFonts[0]->m_nFDArray = 2;
+    font.m_apFonts[0]->m_apFDArray = static_cast<CDictionary**>(std::malloc(2 * sizeof(CDictionary*)));
+    font.m_apFonts[0]->m_apFDArray[0] = new CDictionary(&font);
+    font.m_apFonts[0]->m_apFDArray[1] = new CDictionary(&font);
+    font.m_apFonts[0]->m_pFDSelect = static_cast<unsigned char*>(std::calloc(4, 1));
+    SetEntries(font.m_apFonts[0]->m_apFDArray[1]->m_subrs, {"x"});
+    SetEntries(font.m_stringIndex, {"kept"});
+    EXPECT_EQ(font.GetDictionary(0), font.m_apFonts[0]);
+    EXPECT_EQ(font.GetDictionary(16), nullptr);
+    EXPECT_EQ(font.GetDictionary(-1), nullptr);
+    font.Clear();
+    EXPECT_EQ(font.GetDictionary(0), nullptr);
+    EXPECT_EQ(font.m_header[2], 4);
+    EXPECT_STREQ(font.GetString(391), "kept");
+    // The destructor deletes the fonts it holds; the sanitizer sees any leak.
+    font.m_apFonts[3] = new CDictionary(&font);
 }
 
 }  // namespace

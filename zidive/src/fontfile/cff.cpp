@@ -6,13 +6,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "file/pdfgenerator.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/fontfile/cfftables.h"
 
 namespace CFF {
 
@@ -82,11 +89,17 @@ bool CIndex::Alloc(int n) {
     if (n <= 0) {
         std::free(m_apData);
         m_apData = nullptr;
+        m_nCapacity = 0;
         return true;
     }
-    auto* slots = static_cast<CData**>(std::realloc(m_apData, sizeof(CData*) * static_cast<std::size_t>(n)));
-    if (slots == nullptr) ZAZ::ThrowMemoryAllocateError();
-    m_apData = slots;
+    if (n > m_nCapacity) {
+        const int capacity = std::max(n, m_nCapacity <= INT_MAX / 2 ? 2 * m_nCapacity : INT_MAX);
+        auto* slots =
+            static_cast<CData**>(std::realloc(m_apData, sizeof(CData*) * static_cast<std::size_t>(capacity)));
+        if (slots == nullptr) ZAZ::ThrowMemoryAllocateError();
+        m_apData = slots;
+        m_nCapacity = capacity;
+    }
     for (; m_nCount < n; ++m_nCount) m_apData[m_nCount] = new CData;
     return true;
 }
@@ -143,6 +156,10 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream) {
 
 bool CIndex::Write(ZAZ::CBufferedOutputStream* stream) const {
     if (stream == nullptr) return false;
+    if (m_nCount > kMaxCount) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid INDEX count {:8d}.", m_nCount);
+        return false;
+    }
     bool written = stream->WriteShort(static_cast<unsigned short>(m_nCount));
     if (m_nCount == 0) return stream->Flush() && written;
     std::uint64_t last = 1;
@@ -375,6 +392,544 @@ void CCharStringGenerator::PutReal(double v) {
         if (*p == '\0') break;
     }
     if (pending >= 0) PutOp(pending << 4 | 0xF);
+}
+
+namespace {
+
+// DICT operators go by one key: the byte, or the escape 12 with the second
+// byte in the low bits of kEscaped.
+constexpr int kEscaped = 0x100;
+constexpr int Escaped(int op2) {
+    return kEscaped | op2;
+}
+
+// The operators this model keeps or knowingly ignores.
+bool IsSupported(int key) {
+    if (key < kEscaped) return key <= 21 && key != 12;
+    const int op2 = key & 0xFF;
+    return op2 <= 23 || (op2 >= 30 && op2 <= 38);
+}
+
+// The operands the scalar operators take from the top of the stack.
+int Arity(int key) {
+    switch (key) {
+        case 5:
+            return 4;  // FontBBox
+        case Escaped(7):
+            return 6;  // FontMatrix
+        case 18:
+            return 2;  // Private: size and offset
+        case Escaped(30):
+            return 3;  // ROS
+        default:
+            return 1;
+    }
+}
+
+// The reading of an operand a field of type T takes: string IDs the low 16
+// bits of the integer.
+template <class T>
+T ValueOf(const CCharStringParser::Operand& operand) {
+    if constexpr (std::is_same_v<T, double>)
+        return operand.dValue;
+    else if constexpr (std::is_same_v<T, bool>)
+        return operand.iValue != 0;
+    else
+        return static_cast<T>(operand.iValue);
+}
+
+template <class T>
+struct TScalarEntry {
+    int key;
+    T CDictionary::*field;
+};
+
+// The entries of one operand, by the type of their field.
+constexpr TScalarEntry<unsigned short> kSidEntries[] = {
+    {0, &CDictionary::m_nVersion},
+    {1, &CDictionary::m_nNotice},
+    {2, &CDictionary::m_nFullName},
+    {3, &CDictionary::m_nFamilyName},
+    {4, &CDictionary::m_nWeight},
+    {Escaped(0), &CDictionary::m_nCopyright},
+    {Escaped(21), &CDictionary::m_nPostScript},
+    {Escaped(22), &CDictionary::m_nBaseFontName},
+    {Escaped(38), &CDictionary::m_nFontName},
+};
+constexpr TScalarEntry<int> kIntEntries[] = {
+    {13, &CDictionary::m_nUniqueID},
+    {Escaped(5), &CDictionary::m_nPaintType},
+    {Escaped(6), &CDictionary::m_nCharstringType},
+    {Escaped(10), &CDictionary::m_nBlueShift},
+    {Escaped(11), &CDictionary::m_nBlueFuzz},
+    {Escaped(17), &CDictionary::m_nLanguageGroup},
+    {Escaped(19), &CDictionary::m_nInitialRandomSeed},
+    {Escaped(20), &CDictionary::m_nSyntheticBase},
+    {Escaped(31), &CDictionary::m_nCIDFontVersion},
+    {Escaped(32), &CDictionary::m_nCIDFontRevision},
+    {Escaped(33), &CDictionary::m_nCIDFontType},
+    {Escaped(34), &CDictionary::m_nCIDCount},
+    {Escaped(35), &CDictionary::m_nUIDBase},
+};
+constexpr TScalarEntry<double> kRealEntries[] = {
+    {10, &CDictionary::m_dStdHW},
+    {11, &CDictionary::m_dStdVW},
+    {20, &CDictionary::m_dDefaultWidthX},
+    {21, &CDictionary::m_dNominalWidthX},
+    {Escaped(2), &CDictionary::m_dItalicAngle},
+    {Escaped(3), &CDictionary::m_dUnderlinePosition},
+    {Escaped(4), &CDictionary::m_dUnderlineThickness},
+    {Escaped(8), &CDictionary::m_dStrokeWidth},
+    {Escaped(9), &CDictionary::m_dBlueScale},
+    {Escaped(18), &CDictionary::m_dExpansionFactor},
+};
+constexpr TScalarEntry<long long> kOffsetEntries[] = {
+    {15, &CDictionary::m_nCharsetOffset},          {16, &CDictionary::m_nEncodingOffset},
+    {17, &CDictionary::m_nCharStringsOffset},      {19, &CDictionary::m_nSubrsOffset},
+    {Escaped(36), &CDictionary::m_nFDArrayOffset}, {Escaped(37), &CDictionary::m_nFDSelectOffset},
+};
+constexpr TScalarEntry<bool> kFlagEntries[] = {
+    {Escaped(1), &CDictionary::m_bIsFixedPitch},
+    {Escaped(14), &CDictionary::m_bForceBold},
+};
+
+template <class T, std::size_t N>
+bool StoreScalar(const TScalarEntry<T> (&entries)[N], int key, const CCharStringParser::Operand& operand,
+                 CDictionary& dictionary) {
+    for (const TScalarEntry<T>& entry : entries) {
+        if (entry.key != key) continue;
+        dictionary.*entry.field = ValueOf<T>(operand);
+        return true;
+    }
+    return false;
+}
+
+// The Top DICT writer leaves out a real within this of its default.
+constexpr double kTopDictTolerance = 1e-7;
+
+// Not finite counts as different, so that writing it fails visibly.
+bool Differs(double value, double byDefault) {
+    return !(std::fabs(value - byDefault) <= kTopDictTolerance);
+}
+
+void PutOperator(CCharStringGenerator& generator, int key) {
+    if (key >= kEscaped) generator.PutOp(12);
+    generator.PutOp(key & 0xFF);
+}
+
+void PutInts(CCharStringGenerator& generator, int key, std::initializer_list<int> values) {
+    for (const int value : values) generator.PutOpnd(value);
+    PutOperator(generator, key);
+}
+
+void PutReals(CCharStringGenerator& generator, int key, const double* values, int count) {
+    for (int i = 0; i < count; ++i) generator.PutOpnd(values[i]);
+    PutOperator(generator, key);
+}
+
+void PutIntIfSet(CCharStringGenerator& generator, int key, long long value, long long byDefault = 0) {
+    // Offsets and sizes take 32 bits in DICT data.
+    if (value != byDefault) PutInts(generator, key, {static_cast<int>(value)});
+}
+
+// An array entry as DICT data gives it: its first value, then the
+// differences of each to the one before.
+void PutDeltas(CCharStringGenerator& generator, int key, const double* values, int count, int capacity) {
+    count = std::clamp(count, 0, capacity);
+    if (count == 0) return;
+    generator.PutOpnd(values[0]);
+    for (int i = 1; i < count; ++i) generator.PutOpnd(values[i] - values[i - 1]);
+    PutOperator(generator, key);
+}
+
+// Cuts the block to what the generator wrote; empties it when a value had no
+// DICT form.
+bool Finish(const CCharStringGenerator& generator, CData& block) {
+    if (generator.HasFailed()) {
+        block.Free();
+        return false;
+    }
+    block.Alloc(static_cast<unsigned long>(generator.m_nPosition));
+    return true;
+}
+
+// The same entries in another INDEX, through their written form.
+bool CopyIndex(const CIndex& source, CIndex& target) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream(0, 8192);
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output =
+            new ZAZ::CBufferedOutputStream(memory, true);
+        if (!source.Write(output)) return false;
+    }
+    memory->Reset();
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input =
+        new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(memory.Get()), true, 8192);
+    return target.Read(input);
+}
+
+}  // namespace
+
+CDictionary::CDictionary(CCFF* owner) : m_pFont(owner) {
+    Init();
+}
+
+CDictionary::~CDictionary() {
+    FreeOwned();
+}
+
+void CDictionary::Init() {
+    std::fill(std::begin(m_aEncoding), std::end(m_aEncoding), 0);
+    m_pCharset = nullptr;
+    m_nPaintType = 0;
+    m_nFontType = 1;
+    m_nCharstringType = 2;
+    const double identity[6] = {0.001, 0, 0, 0.001, 0, 0};
+    std::copy(std::begin(identity), std::end(identity), m_aFontMatrix);
+    m_bFontMatrix = false;
+    std::fill(std::begin(m_aFontBBox), std::end(m_aFontBBox), 0.0);
+    m_nUniqueID = 0;
+    m_dStrokeWidth = 0;
+    std::fill(std::begin(m_aXUID), std::end(m_aXUID), 0);
+    m_nXUID = 0;
+    m_nFID = 0;
+    m_nVersion = m_nNotice = m_nCopyright = m_nFullName = m_nFamilyName = m_nWeight = 0;
+    m_dItalicAngle = 0;
+    m_bIsFixedPitch = false;
+    m_dUnderlinePosition = -100;
+    m_dUnderlineThickness = 50;
+    m_nPostScript = 0;
+    m_nInitialRandomSeed = 0;
+    for (double* values : {m_aBlueValues, m_aFamilyBlues}) std::fill(values, values + kMaxBlueValues, 0.0);
+    for (double* values : {m_aOtherBlues, m_aFamilyOtherBlues})
+        std::fill(values, values + kMaxOtherBlues, 0.0);
+    for (double* values : {m_aStemSnapH, m_aStemSnapV}) std::fill(values, values + kMaxStemSnap, 0.0);
+    m_nBlueValues = m_nOtherBlues = m_nFamilyBlues = m_nFamilyOtherBlues = m_nStemSnapH = m_nStemSnapV = 0;
+    m_dBlueScale = 0.039625;
+    m_nBlueShift = 7;
+    m_nBlueFuzz = 1;
+    m_dStdHW = m_dStdVW = 0;
+    m_bForceBold = false;
+    m_nLanguageGroup = 0;
+    m_nLenIV = 4;
+    m_dExpansionFactor = 0.06;
+    m_dDefaultWidthX = m_dNominalWidthX = 0;
+    m_nRegistry = m_nOrdering = 0;
+    m_nSupplement = 0;
+    m_nCIDFontVersion = m_nCIDFontRevision = m_nCIDFontType = 0;
+    m_nCIDCount = kDefaultCIDCount;
+    m_nUIDBase = 0;
+    m_nFDArray = 0;
+    m_apFDArray = nullptr;
+    m_pFDSelect = nullptr;
+    m_nFontName = 0;
+    m_nSyntheticBase = 0;
+    m_nBaseFontName = 0;
+    std::fill(std::begin(m_aBaseFontBlend), std::end(m_aBaseFontBlend), 0);
+    m_nBaseFontBlend = 0;
+    m_nPrivateOffset = m_nPrivateSize = m_nSubrsOffset = 0;
+    m_nCharsetOffset = m_nEncodingOffset = m_nCharStringsOffset = 0;
+    m_nFDArrayOffset = m_nFDSelectOffset = 0;
+    m_charStrings.Alloc(0);
+    m_subrs.Alloc(0);
+}
+
+void CDictionary::FreeOwned() {
+    m_charStrings.Alloc(0);
+    m_subrs.Alloc(0);
+    for (int i = 0; m_apFDArray != nullptr && i < m_nFDArray; ++i) delete m_apFDArray[i];
+    std::free(m_apFDArray);
+    std::free(m_pFDSelect);
+    std::free(m_pCharset);
+}
+
+void CDictionary::Clear() {
+    FreeOwned();
+    Init();
+}
+
+bool CDictionary::StoreTopDict(CData& block) const {
+    CCharStringGenerator generator(block, true, false);
+    if (IsCIDKeyed())
+        PutInts(generator, Escaped(30), {m_nRegistry, m_nOrdering, m_nSupplement});
+    else
+        PutIntIfSet(generator, Escaped(20), m_nSyntheticBase);
+    const std::pair<int, unsigned short> names[] = {
+        {0, m_nVersion},  {1, m_nNotice},     {Escaped(0), m_nCopyright},
+        {2, m_nFullName}, {3, m_nFamilyName}, {4, m_nWeight}};
+    for (const auto& [key, sid] : names) PutIntIfSet(generator, key, sid);
+    if (m_bIsFixedPitch) PutInts(generator, Escaped(1), {1});
+    if (Differs(m_dItalicAngle, 0)) PutReals(generator, Escaped(2), &m_dItalicAngle, 1);
+    if (Differs(m_dUnderlinePosition, -100)) PutReals(generator, Escaped(3), &m_dUnderlinePosition, 1);
+    if (Differs(m_dUnderlineThickness, 50)) PutReals(generator, Escaped(4), &m_dUnderlineThickness, 1);
+    PutIntIfSet(generator, Escaped(5), m_nPaintType);
+    PutIntIfSet(generator, Escaped(6), m_nCharstringType, 2);
+    if (m_bFontMatrix) PutReals(generator, Escaped(7), m_aFontMatrix, 6);
+    PutIntIfSet(generator, 13, m_nUniqueID);
+    if (std::any_of(std::begin(m_aFontBBox), std::end(m_aFontBBox), [](double v) { return Differs(v, 0); }))
+        PutReals(generator, 5, m_aFontBBox, 4);
+    if (Differs(m_dStrokeWidth, 0)) PutReals(generator, Escaped(8), &m_dStrokeWidth, 1);
+    PutIntIfSet(generator, 15, m_nCharsetOffset);
+    PutIntIfSet(generator, 16, m_nEncodingOffset);
+    PutIntIfSet(generator, 17, m_nCharStringsOffset);
+    if (!IsCIDKeyed()) {
+        // A Font DICT is written this way too, so that it gets its Private
+        // and FontName entries.
+        PutInts(generator, 18, {static_cast<int>(m_nPrivateSize), static_cast<int>(m_nPrivateOffset)});
+        PutIntIfSet(generator, Escaped(21), m_nPostScript);
+        PutInts(generator, Escaped(38), {m_nFontName});
+        return Finish(generator, block);
+    }
+    PutIntIfSet(generator, Escaped(21), m_nPostScript);
+    PutIntIfSet(generator, Escaped(31), m_nCIDFontVersion);
+    PutIntIfSet(generator, Escaped(32), m_nCIDFontRevision);
+    PutIntIfSet(generator, Escaped(33), m_nCIDFontType);
+    PutIntIfSet(generator, Escaped(34), m_nCIDCount, kDefaultCIDCount);
+    PutIntIfSet(generator, Escaped(35), m_nUIDBase);
+    PutInts(generator, Escaped(36), {static_cast<int>(m_nFDArrayOffset)});
+    PutInts(generator, Escaped(37), {static_cast<int>(m_nFDSelectOffset)});
+    return Finish(generator, block);
+}
+
+// Reals of the Private DICT are left out only when they equal their
+// defaults exactly.
+bool CDictionary::StorePrivateDict(CData& block) const {
+    CCharStringGenerator generator(block, true, false);
+    PutDeltas(generator, 6, m_aBlueValues, m_nBlueValues, kMaxBlueValues);
+    PutDeltas(generator, 7, m_aOtherBlues, m_nOtherBlues, kMaxOtherBlues);
+    PutDeltas(generator, 8, m_aFamilyBlues, m_nFamilyBlues, kMaxBlueValues);
+    PutDeltas(generator, 9, m_aFamilyOtherBlues, m_nFamilyOtherBlues, kMaxOtherBlues);
+    if (m_dBlueScale != 0.039625) PutReals(generator, Escaped(9), &m_dBlueScale, 1);
+    PutIntIfSet(generator, Escaped(10), m_nBlueShift, 7);
+    PutIntIfSet(generator, Escaped(11), m_nBlueFuzz, 1);
+    if (m_dStdHW != 0) PutReals(generator, 10, &m_dStdHW, 1);
+    if (m_dStdVW != 0) PutReals(generator, 11, &m_dStdVW, 1);
+    PutDeltas(generator, Escaped(12), m_aStemSnapH, m_nStemSnapH, kMaxStemSnap);
+    PutDeltas(generator, Escaped(13), m_aStemSnapV, m_nStemSnapV, kMaxStemSnap);
+    if (m_bForceBold) PutInts(generator, Escaped(14), {1});
+    PutIntIfSet(generator, Escaped(17), m_nLanguageGroup);
+    if (m_dExpansionFactor != 0.06) PutReals(generator, Escaped(18), &m_dExpansionFactor, 1);
+    PutIntIfSet(generator, Escaped(19), m_nInitialRandomSeed);
+    PutIntIfSet(generator, 19, m_nSubrsOffset);
+    if (m_dDefaultWidthX != 0) PutReals(generator, 20, &m_dDefaultWidthX, 1);
+    if (m_dNominalWidthX != 0) PutReals(generator, 21, &m_dNominalWidthX, 1);
+    return Finish(generator, block);
+}
+
+bool CDictionary::Set(const CDictionary& source) {
+    if (&source == this) return true;
+    CData topDict, privateDict;
+    if (!source.StoreTopDict(topDict) || !source.StorePrivateDict(privateDict)) return false;
+    Clear();
+    CDictParser parser(this);
+    try {
+        parser.Parse(topDict, true);
+        parser.Parse(privateDict, true);
+    } catch (int) {
+        return false;
+    }
+    return CopyIndex(source.m_subrs, m_subrs);
+}
+
+void CDictParser::StoreDoubleArray(const char* name, double* values, int& count, int capacity, int n,
+                                   Operand* operands) {
+    if (n > capacity) CVRN_LOG_INFO(sz_Zidive, "{}: Array overflow.", name);
+    if (n == 0) CVRN_LOG_INFO(sz_Zidive, "{}: Empty array.", name);
+    count = std::clamp(n, 0, capacity);
+    // A sum beyond a double saturates, as the operands themselves do.
+    double sum = 0;
+    for (int i = 0; i < count; ++i) values[i] = sum = std::clamp(sum + operands[i].dValue, -DBL_MAX, DBL_MAX);
+}
+
+void CDictParser::StoreIntArray(const char* name, int* values, int& count, int capacity, bool delta, int n,
+                                Operand* operands) {
+    if (n > capacity) CVRN_LOG_INFO(sz_Zidive, "{}: Array overflow.", name);
+    if (n == 0) CVRN_LOG_INFO(sz_Zidive, "{}: Empty array.", name);
+    count = std::clamp(n, 0, capacity);
+    // A sum beyond 32 bits saturates.
+    long long sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum = delta ? std::clamp<long long>(sum + operands[i].iValue, INT32_MIN, INT32_MAX)
+                    : operands[i].iValue;
+        values[i] = static_cast<int>(sum);
+    }
+}
+
+int CDictParser::StoreBlues(const char* name, double* values, int& count, int capacity, int n,
+                            Operand* operands) {
+    if (n == 0) return 0;
+    StoreDoubleArray(name, values, count, capacity, n, operands);
+    if (count % 2 != 0) {
+        --count;
+        CVRN_LOG_INFO(sz_Zidive, "Odd number of {}.", name);
+    }
+    return n;
+}
+
+int CDictParser::OnOperation(unsigned char op, unsigned char op2, int count, Operand* operands) {
+    const int key = op == 12 ? Escaped(op2) : op;
+    if (!IsSupported(key)) {
+        if (key >= kEscaped)
+            CVRN_LOG_INFO(sz_Zidive, "Dictionary operator not supported: 12 {:8d}", op2);
+        else
+            CVRN_LOG_INFO(sz_Zidive, "Dictionary operator not supported: {:8d}", op);
+        return count;
+    }
+    CDictionary& d = *m_pDictionary;
+    switch (key) {
+        case 6:
+            return StoreBlues("BlueValues", d.m_aBlueValues, d.m_nBlueValues, CDictionary::kMaxBlueValues,
+                              count, operands);
+        case 7:
+            return StoreBlues("OtherBlues", d.m_aOtherBlues, d.m_nOtherBlues, CDictionary::kMaxOtherBlues,
+                              count, operands);
+        case 8:
+            return StoreBlues("FamilyBlues", d.m_aFamilyBlues, d.m_nFamilyBlues, CDictionary::kMaxBlueValues,
+                              count, operands);
+        case 9:
+            return StoreBlues("FamilyOtherBlues", d.m_aFamilyOtherBlues, d.m_nFamilyOtherBlues,
+                              CDictionary::kMaxOtherBlues, count, operands);
+        case 14:
+            StoreIntArray("XUID", d.m_aXUID, d.m_nXUID, CDictionary::kMaxXUID, false, count, operands);
+            return count;
+        case Escaped(12):
+            StoreDoubleArray("StemSnapH", d.m_aStemSnapH, d.m_nStemSnapH, CDictionary::kMaxStemSnap, count,
+                             operands);
+            return count;
+        case Escaped(13):
+            StoreDoubleArray("StemSnapV", d.m_aStemSnapV, d.m_nStemSnapV, CDictionary::kMaxStemSnap, count,
+                             operands);
+            return count;
+        case Escaped(23):
+            StoreIntArray("BaseFontBlend", d.m_aBaseFontBlend, d.m_nBaseFontBlend,
+                          CDictionary::kMaxBaseFontBlend, true, count, operands);
+            return count;
+        default:
+            break;
+    }
+    // Too few operands: the entry stays, and the parser reports the stack
+    // underflow.
+    const int arity = Arity(key);
+    if (count >= arity) Apply(key, operands + count - 1);
+    return arity;
+}
+
+// Stores the operands of a scalar operator, top the last of them.
+void CDictParser::Apply(int key, const Operand* top) {
+    CDictionary& d = *m_pDictionary;
+    switch (key) {
+        case 5:
+            for (int i = 0; i < 4; ++i) d.m_aFontBBox[i] = top[i - 3].dValue;
+            return;
+        case 18:
+            d.m_nPrivateSize = top[-1].iValue;
+            d.m_nPrivateOffset = top->iValue;
+            return;
+        case Escaped(7):
+            for (int i = 0; i < 6; ++i) d.m_aFontMatrix[i] = top[i - 5].dValue;
+            d.m_bFontMatrix = true;
+            return;
+        case Escaped(30):
+            d.m_nRegistry = ValueOf<unsigned short>(top[-2]);
+            d.m_nOrdering = ValueOf<unsigned short>(top[-1]);
+            d.m_nSupplement = top->iValue;
+            return;
+        default:
+            // 12 15 and 12 16 are in no table: their operand goes unused.
+            StoreScalar(kSidEntries, key, *top, d) || StoreScalar(kIntEntries, key, *top, d) ||
+                StoreScalar(kRealEntries, key, *top, d) || StoreScalar(kOffsetEntries, key, *top, d) ||
+                StoreScalar(kFlagEntries, key, *top, d);
+    }
+}
+
+CCFF::CCFF() {
+    Init();
+}
+
+CCFF::~CCFF() {
+    for (CDictionary* font : m_apFonts) delete font;
+}
+
+void CCFF::Init() {
+    const unsigned char header[4] = {1, 0, 4, 1};
+    std::copy(std::begin(header), std::end(header), m_header);
+    std::fill(std::begin(m_apFonts), std::end(m_apFonts), nullptr);
+    // The String INDEX may be replaced after this; the lookup starts again.
+    m_customStrings.clear();
+    m_nIndexedStrings = 0;
+}
+
+void CCFF::Clear() {
+    for (CDictionary* font : m_apFonts) delete font;
+    Init();
+}
+
+CDictionary* CCFF::GetDictionary(int i) {
+    return i >= 0 && i < kMaxFonts ? m_apFonts[i] : nullptr;
+}
+
+const char* CCFF::GetString(unsigned short sid) const {
+    if (sid == 0) return nullptr;
+    if (sid < nStandardStrings) return StandardStrings[sid];
+    if (sid - nStandardStrings < m_stringIndex.m_nCount) {
+        const CData& entry = *m_stringIndex.m_apData[sid - nStandardStrings];
+        return entry.m_pData != nullptr ? reinterpret_cast<const char*>(entry.m_pData) : "";
+    }
+    if (sid > kMaxSID)
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid SID: {:8d}", sid);
+    else
+        CVRN_LOG_ERROR(sz_Zidive, "String not defined: {:8d}", sid);
+    return nullptr;
+}
+
+int CCFF::PutString(const char* s) {
+    if (s == nullptr || *s == '\0') return 0;
+    const unsigned short* const standard = std::lower_bound(
+        std::begin(StandardSIDs), std::end(StandardSIDs), s,
+        [](unsigned short sid, const char* text) { return std::strcmp(StandardStrings[sid], text) < 0; });
+    if (standard != std::end(StandardSIDs) && std::strcmp(StandardStrings[*standard], s) == 0)
+        return *standard;
+    const std::string text(s);
+    const int found = FindCustomString(text);
+    if (found >= 0) return nStandardStrings + found;
+    const int position = m_stringIndex.m_nCount;
+    m_stringIndex.Alloc(position + 1);
+    CData& entry = *m_stringIndex.m_apData[position];
+    entry.Alloc(static_cast<unsigned long>(text.size()));
+    std::memcpy(entry.m_pData, text.data(), text.size());
+    return nStandardStrings + position;
+}
+
+namespace {
+
+std::string_view Bytes(const CData& entry) {
+    return entry.m_nLength == 0
+               ? std::string_view()
+               : std::string_view(reinterpret_cast<const char*>(entry.m_pData), entry.m_nLength);
+}
+
+}  // namespace
+
+void CCFF::IndexCustomStrings() {
+    if (m_stringIndex.m_nCount < m_nIndexedStrings) {
+        m_customStrings.clear();
+        m_nIndexedStrings = 0;
+    }
+    for (; m_nIndexedStrings < m_stringIndex.m_nCount; ++m_nIndexedStrings)
+        m_customStrings.emplace(Bytes(*m_stringIndex.m_apData[m_nIndexedStrings]), m_nIndexedStrings);
+}
+
+// The position of the first entry that holds s, or -1.
+int CCFF::FindCustomString(const std::string& s) {
+    IndexCustomStrings();
+    auto found = m_customStrings.find(s);
+    if (found == m_customStrings.end()) return -1;
+    if (Bytes(*m_stringIndex.m_apData[found->second]) == s) return found->second;
+    // An entry was changed in place since it was indexed: index them all again.
+    m_customStrings.clear();
+    m_nIndexedStrings = 0;
+    IndexCustomStrings();
+    found = m_customStrings.find(s);
+    return found != m_customStrings.end() ? found->second : -1;
 }
 
 }  // namespace CFF

@@ -1,6 +1,8 @@
 // CFF fonts in memory: the byte blocks that hold every DICT, string and
-// charstring, the INDEX structure with its reader and writer, and the one
-// decoder of the number encoding that DICT data and Type 2 charstrings share.
+// charstring, the INDEX structure with its reader and writer, the one decoder
+// of the number encoding that DICT data and Type 2 charstrings share, the
+// DICTs of a font with their reader and writers, and the font set with its
+// strings.
 //
 // Every count, offset and number comes from untrusted fonts: a block holds at
 // most kMaxBlockSize bytes, the operand stack kMaxOperands numbers, numbers
@@ -9,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace ZAZ {
 class CBufferedInputStream;
@@ -17,6 +21,7 @@ class CBufferedOutputStream;
 
 namespace CFF {
 
+class CCFF;
 class CDictionary;
 
 // The common base of the CFF classes; it holds nothing.
@@ -54,13 +59,16 @@ public:
 // A counted array of owned blocks, the CFF INDEX.
 class CIndex : public CTypes {
 public:
+    // The count of an INDEX takes 16 bits.
+    static constexpr int kMaxCount = 0xFFFF;
+
     CIndex() = default;
     CIndex(const CIndex&) = delete;
     CIndex& operator=(const CIndex&) = delete;
     virtual ~CIndex();
 
     // n entries: those from n on are deleted, new ones are empty; throws the
-    // out-of-memory error.
+    // out-of-memory error. Entries below n stay where they are.
     bool Alloc(int n);
     // The bytes Write produces.
     std::uint64_t GetSize() const;
@@ -70,7 +78,8 @@ public:
     // not read; the entries read before stay.
     bool Read(ZAZ::CBufferedInputStream* stream);
     // Writes the INDEX at the stream's position and flushes the stream;
-    // false when its target does not take every byte.
+    // false, writing nothing, for more than kMaxCount entries, and false when
+    // its target does not take every byte.
     bool Write(ZAZ::CBufferedOutputStream* stream) const;
 
     CData** m_apData = nullptr;
@@ -79,6 +88,10 @@ public:
 private:
     // The offset size that holds offsets up to last.
     static int OffsetSize(std::uint64_t last);
+
+    // The slots of m_apData; they grow by doubling, so that an INDEX built
+    // one entry at a time costs linear time.
+    int m_nCapacity = 0;
 };
 
 // Splits DICT data or a Type 2 charstring into operands, kept on a stack, and
@@ -173,6 +186,195 @@ private:
     void Fail();
 
     bool m_bFailed = false;
+};
+
+// One Top DICT, or one Font DICT of a CID-keyed font's FDArray, with its
+// Private DICT and the data of its font: encoding, charset, CharStrings,
+// local subroutines and, CID-keyed, the FDArray and FDSelect. String IDs are
+// resolved through the owning font set. Arrays given as deltas in DICT data
+// (the blue zones, stem snaps, BaseFontBlend) hold absolute values here.
+class CDictionary : public CTypes {
+public:
+    // The capacities of the array entries, the limits of DICT data.
+    static constexpr int kMaxBlueValues = 14;  // also FamilyBlues
+    static constexpr int kMaxOtherBlues = 10;  // also FamilyOtherBlues
+    static constexpr int kMaxStemSnap = 12;
+    static constexpr int kMaxXUID = 16;
+    static constexpr int kMaxBaseFontBlend = 48;
+    static constexpr int kDefaultCIDCount = 8720;
+
+    explicit CDictionary(CCFF* owner);
+    CDictionary(const CDictionary&) = delete;
+    CDictionary& operator=(const CDictionary&) = delete;
+    virtual ~CDictionary();
+
+    // Every field back to its default, the charset, FDArray and FDSelect
+    // forgotten without freeing them, both INDEXes emptied.
+    void Init();
+    // Frees what the dictionary owns, then Init.
+    void Clear();
+    bool IsCIDKeyed() const { return m_nRegistry != 0; }
+
+    // Replace the block's contents with the Top DICT (also the form of a Font
+    // DICT) or the Private DICT data of the entries; entries at their
+    // defaults are left out. False, the block emptied, when a value has no
+    // DICT form (a number that is not finite).
+    bool StoreTopDict(CData& block) const;
+    bool StorePrivateDict(CData& block) const;
+    // Takes over the entries the two DICT writers emit and the local
+    // subroutines of source; everything else is cleared. False, this
+    // dictionary unchanged, when the source's DICTs cannot be written; false
+    // also when its subroutines do not copy.
+    bool Set(const CDictionary& source);
+
+    unsigned short m_aEncoding[256];  // string ID by code, 0: not encoded
+    unsigned short* m_pCharset;       // one SID (or CID) per glyph; malloc'd, owned
+    int m_nPaintType;
+    int m_nFontType;
+    int m_nCharstringType;
+    double m_aFontMatrix[6];
+    bool m_bFontMatrix;  // the DICT gave a FontMatrix
+    double m_aFontBBox[4];
+    int m_nUniqueID;
+    double m_dStrokeWidth;
+    int m_aXUID[kMaxXUID];
+    int m_nXUID;
+    int m_nFID;
+    unsigned short m_nVersion;
+    unsigned short m_nNotice;
+    unsigned short m_nCopyright;
+    unsigned short m_nFullName;
+    unsigned short m_nFamilyName;
+    unsigned short m_nWeight;
+    double m_dItalicAngle;
+    bool m_bIsFixedPitch;
+    double m_dUnderlinePosition;
+    double m_dUnderlineThickness;
+    unsigned short m_nPostScript;
+    int m_nInitialRandomSeed;
+    double m_aBlueValues[kMaxBlueValues];
+    int m_nBlueValues;
+    double m_aOtherBlues[kMaxOtherBlues];
+    int m_nOtherBlues;
+    double m_aFamilyBlues[kMaxBlueValues];
+    int m_nFamilyBlues;
+    double m_aFamilyOtherBlues[kMaxOtherBlues];
+    int m_nFamilyOtherBlues;
+    double m_dBlueScale;
+    int m_nBlueShift;
+    int m_nBlueFuzz;
+    double m_dStdHW;
+    double m_dStdVW;
+    double m_aStemSnapH[kMaxStemSnap];
+    int m_nStemSnapH;
+    double m_aStemSnapV[kMaxStemSnap];
+    int m_nStemSnapV;
+    bool m_bForceBold;
+    int m_nLanguageGroup;
+    int m_nLenIV;
+    double m_dExpansionFactor;
+    double m_dDefaultWidthX;
+    double m_dNominalWidthX;
+    unsigned short m_nRegistry;  // not 0: the font is CID-keyed
+    unsigned short m_nOrdering;
+    int m_nSupplement;
+    int m_nCIDFontVersion;
+    int m_nCIDFontRevision;
+    int m_nCIDFontType;
+    int m_nCIDCount;
+    int m_nUIDBase;
+    int m_nFDArray;              // the number of Font DICTs
+    CDictionary** m_apFDArray;   // m_nFDArray owned Font DICTs; malloc'd array
+    unsigned char* m_pFDSelect;  // the Font DICT of each glyph; malloc'd, owned
+    unsigned short m_nFontName;
+    int m_nSyntheticBase;
+    unsigned short m_nBaseFontName;
+    int m_aBaseFontBlend[kMaxBaseFontBlend];
+    int m_nBaseFontBlend;
+    long long m_nPrivateOffset;
+    long long m_nPrivateSize;
+    long long m_nSubrsOffset;  // from the start of the Private DICT
+    long long m_nCharsetOffset;
+    long long m_nEncodingOffset;
+    long long m_nCharStringsOffset;
+    long long m_nFDArrayOffset;
+    long long m_nFDSelectOffset;
+    CIndex m_charStrings;
+    CIndex m_subrs;  // the local subroutines
+    CCFF* const m_pFont;
+
+private:
+    void FreeOwned();
+};
+
+// Fills a dictionary from Top DICT, Font DICT or Private DICT data (parsed
+// with the DICT rules). An operator finding fewer operands than it takes
+// changes nothing and ends the parse with the stack underflow; overfull or
+// odd arrays are cut and unknown operators skipped, each logged.
+class CDictParser : public CCharStringParser {
+public:
+    explicit CDictParser(CDictionary* dictionary) : CCharStringParser(dictionary) {}
+
+    int OnOperation(unsigned char op, unsigned char op2, int count, Operand* operands) override;
+
+    // Store the first n operands, at most capacity, into an array entry as
+    // the running sums of the operands (always for reals, for integers with
+    // delta) or as they are.
+    static void StoreDoubleArray(const char* name, double* values, int& count, int capacity, int n,
+                                 Operand* operands);
+    static void StoreIntArray(const char* name, int* values, int& count, int capacity, bool delta, int n,
+                              Operand* operands);
+
+private:
+    // The blue zones come in pairs: an odd count loses its last value.
+    static int StoreBlues(const char* name, double* values, int& count, int capacity, int n,
+                          Operand* operands);
+    void Apply(int key, const Operand* top);
+};
+
+// A CFF font set: its header, the four INDEXes that follow it, and the Top
+// DICT of each font. String IDs below nStandardStrings name the standard
+// strings, the others the entries of the String INDEX.
+class CCFF : public CTypes {
+public:
+    static constexpr int kMaxFonts = 16;
+    // String IDs above this are invalid.
+    static constexpr unsigned short kMaxSID = 64999;
+
+    CCFF();
+    CCFF(const CCFF&) = delete;
+    CCFF& operator=(const CCFF&) = delete;
+    virtual ~CCFF();
+
+    // The header 1 0 4 1 and no fonts, forgetting the fonts held.
+    void Init();
+    // Deletes the fonts, then Init; the INDEXes stay.
+    void Clear();
+    // The Top DICT of font i, null when there is none.
+    CDictionary* GetDictionary(int i);
+    // The string of a string ID, owned by the set; null for 0 and, logged, for
+    // an ID that names none.
+    const char* GetString(unsigned short sid) const;
+    // The string ID of s, a new String INDEX entry when it is neither a
+    // standard string nor an entry already; 0 for a null or empty string.
+    int PutString(const char* s);
+
+    unsigned char m_header[4];  // major, minor, hdrSize, offSize
+    CDictionary* m_apFonts[kMaxFonts];
+    CIndex m_nameIndex;
+    CIndex m_topDictIndex;
+    CIndex m_stringIndex;
+    CIndex m_globalSubrIndex;
+
+private:
+    // The position of each custom string's first entry, for PutString. It
+    // covers the first m_nIndexedStrings entries and is checked against an
+    // entry before it is trusted, so that entries changed in place are seen.
+    std::unordered_map<std::string, int> m_customStrings;
+    int m_nIndexedStrings = 0;
+
+    int FindCustomString(const std::string& s);
+    void IndexCustomStrings();
 };
 
 }  // namespace CFF
