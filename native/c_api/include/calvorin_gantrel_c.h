@@ -70,6 +70,21 @@ typedef struct TQlxGeomReal_QuadrilateralList TQlxGeomReal_QuadrilateralList;
 typedef struct TQlxPdfContent_ContentGenerator TQlxPdfContent_ContentGenerator;
 typedef struct TQlxPdfContent_PathGenerator TQlxPdfContent_PathGenerator;
 typedef struct TQlxPdfContent_TextGenerator TQlxPdfContent_TextGenerator;
+typedef struct TQlxPdf_Page TQlxPdf_Page;
+typedef struct TQlxPdf_PageList TQlxPdf_PageList;
+typedef struct TQlxPdf_PageCopyOptions TQlxPdf_PageCopyOptions;
+typedef struct TQlxPdfContent_Content TQlxPdfContent_Content;
+typedef struct TQlxPdfAnnots_AnnotationList TQlxPdfAnnots_AnnotationList;
+typedef struct TQlxPdfNav_LinkList TQlxPdfNav_LinkList;
+typedef struct TQlxPdfForms_WidgetList TQlxPdfForms_WidgetList;
+
+/* A conformance level: 0x1000 to 0x1700 for PDF 1.0 to 1.7, 0x2000 for PDF
+ * 2.0, 0x1401 PDF/A-1b, 0x1402 PDF/A-1a, 0x1701 to 0x1703 PDF/A-2b, 2u, 2a,
+ * 0x1711 to 0x1713 PDF/A-3b, 3u, 3a; 0 for none. */
+typedef int32_t TQlxPdf_Conformance;
+
+/* A page rotation in degrees, clockwise: 0, 90, 180 or 270. */
+typedef int32_t TQlxPdf_Rotation;
 
 /* Permission bits of the standard security handler: 0x4 print, 0x8 modify,
  * 0x10 copy, 0x20 annotate, 0x100 fill forms, 0x200 accessibility,
@@ -80,6 +95,11 @@ typedef struct TQlxGeomReal_Point {
     double x;
     double y;
 } TQlxGeomReal_Point;
+
+typedef struct TQlxGeomReal_Size {
+    double width;
+    double height;
+} TQlxGeomReal_Size;
 
 typedef struct TQlxGeomReal_Rectangle {
     double left;
@@ -291,6 +311,109 @@ void QlxSys_PathStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor);
 /* A growable buffer, empty at first; seeking is allowed up to its end. */
 bool QlxSys_MemoryStreamDescriptor_Create(TQlxSys_StreamDescriptor* descriptor);
 void QlxSys_MemoryStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor);
+
+/* ---- Documents --------------------------------------------------------------
+ * A document handle holds a document opened for reading or one being
+ * created; QlxPdf_Document_Close closes it (writing a created one) and its
+ * children. The library keeps the stream until then, and calls its release
+ * callback once, after its last use. */
+
+/* Opens a PDF file for reading; a NULL password is the empty one. Codes: 3
+ * without stream; 4 "The PDF stream is not valid." when the stream has
+ * neither read nor write callback, 4 also when the stream fails while the
+ * file is read; 16 no PDF file (no header, trailer or root object); 17 wrong
+ * password; 19 "The PDF contains unrendered XFA fields." or "PDF Collections
+ * are not supported." (portable collections); 18 "The document's
+ * conformance level is not supported."; 3 for any other failure. Files that
+ * name versions after 1.7 of PDF 1 read as 1.7, every PDF 2 version as 2.0. */
+TQlxPdf_Document* QlxPdf_Document_OpenW(const TQlxSys_StreamDescriptor* stream,
+                                        const unsigned short* password);
+TQlxPdf_Document* QlxPdf_Document_OpenA(const TQlxSys_StreamDescriptor* stream, const char* password);
+/* Not supported yet: code 3 when either stream is NULL, else 1. */
+TQlxPdf_Document* QlxPdf_Document_OpenWithFdfW(const TQlxSys_StreamDescriptor* stream,
+                                               const TQlxSys_StreamDescriptor* fdfStream,
+                                               const unsigned short* password);
+TQlxPdf_Document* QlxPdf_Document_OpenWithFdfA(const TQlxSys_StreamDescriptor* stream,
+                                               const TQlxSys_StreamDescriptor* fdfStream,
+                                               const char* password);
+
+/* Creates a document written to stream when it is closed; conformance and
+ * encryption are optional (NULL, and encryption values below 4096, for
+ * none). The stream needs read, write and seek callbacks: the library reads
+ * back what it wrote. Codes: 3 without stream; 4 for a stream that cannot be
+ * read, or that fails; 3 "PDF/A files must not be encrypted."; 18 "The
+ * conformance level must be greater than or equal to PDF 1.7 when Unicode
+ * passwords are used." (a password outside PDFDocEncoding). Encryption
+ * without conformance makes a PDF 1.7 file with AES-256; PDF 1.6 uses
+ * AES-128, earlier versions 128-bit RC4 in a file of at least PDF 1.4. */
+TQlxPdf_Document* QlxPdf_Document_Create(const TQlxSys_StreamDescriptor* stream,
+                                         const TQlxPdf_Conformance* conformance,
+                                         TQlxPdf_Encryption* encryption);
+/* Not supported yet: code 3 when either stream is NULL, else 1. */
+TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* stream,
+                                                const TQlxSys_StreamDescriptor* fdfStream,
+                                                const TQlxPdf_Conformance* conformance,
+                                                TQlxPdf_Encryption* encryption);
+/* The document's PDF/A level when it claims one, else its PDF version; 0
+ * with code 2 for an invalid document. */
+TQlxPdf_Conformance QlxPdf_Document_GetConformance(TQlxPdf_Document* document);
+
+/* ---- Page lists ---------------------------------------------------------------
+ * Indexes are 0-based. A document's page list is a live view of its pages;
+ * a range of it is valid while it fits the document. */
+
+TQlxPdf_PageList* QlxPdf_Document_GetPages(TQlxPdf_Document* document);
+/* -1 for an invalid list. */
+int QlxPdf_PageList_GetCount(TQlxPdf_PageList* list);
+/* A new page handle each call; code 3 outside the list. */
+TQlxPdf_Page* QlxPdf_PageList_Get(TQlxPdf_PageList* list, int index);
+/* For documents opened for reading only (else code 1 "The list's document is
+ * not an input document."); a count of 0 gives an empty range at index 0,
+ * whatever index; a range beyond the list gives code 3. */
+TQlxPdf_PageList* QlxPdf_PageList_GetRange(TQlxPdf_PageList* list, int index, int count);
+/* Appends a created page to the document of the list: code 1 "The document
+ * is not writable." for a document opened for reading, 3 "The page object
+ * belongs to a different document.", 3 "The page has already been added.".
+ * An appended page can no longer be changed. */
+bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page);
+/* Not supported yet: code 1. */
+bool QlxPdf_PageList_AddRange(TQlxPdf_PageList* list, TQlxPdf_PageList* pages);
+TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* document, TQlxPdf_PageList* list,
+                                       TQlxPdf_PageCopyOptions* options);
+
+/* ---- Pages ------------------------------------------------------------------------
+ * Sizes and boxes are in the page's coordinates as it is displayed: origin
+ * at the lower-left corner of the crop box, after the rotation. */
+
+/* A new empty page of a document being created, with the media box (0, 0,
+ * width, height), to be appended with QlxPdf_PageList_Add. Code 3 for an
+ * invalid document, a NULL size, or "The document is not writable.". */
+TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size);
+/* Not supported yet: code 1. */
+TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document* document, TQlxPdf_Page* page,
+                               TQlxPdf_PageCopyOptions* options);
+/* The crop box's width and height (Letter without boxes). */
+bool QlxPdf_Page_GetSize(TQlxPdf_Page* page, TQlxGeomReal_Size* size);
+/* The inherited media box (Letter without one). */
+bool QlxPdf_Page_GetMediaBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box);
+/* The page's own boxes: false with code 0 when the page has none. */
+bool QlxPdf_Page_GetBleedBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box);
+bool QlxPdf_Page_GetTrimBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box);
+bool QlxPdf_Page_GetArtBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box);
+/* Changes a created page that is not appended yet: code 1 "The document is
+ * not writable." for a document opened for reading, 3 for a NULL box or a
+ * page already appended. UpdateSize sets the crop box (widening the media
+ * box); a larger box clips what the page showed to the old one. Rotate adds
+ * the angle to the rotation. */
+bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* box);
+bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation);
+/* 0, 90, 180 or 270; rotations that are no multiple of 90 read as 0. */
+TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page);
+/* Not supported yet: code 1 for a valid page. */
+TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page);
+TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page);
+TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page);
+TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page);
 
 #ifdef __cplusplus
 }

@@ -12,8 +12,12 @@
 
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_handles.h"
+#include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
+#include "gtldocument.h"
 #include "radeze/bselibrary.h"
+#include "radeze/bselog.h"
+#include "zidive/file/pdffile.h"
 
 namespace {
 
@@ -44,6 +48,15 @@ CAPIError* Failure(TQlx_ErrorCode code) {
     return new CAPIError(code);
 }
 
+// Stores a failure of code (with text, when given) as the thread's last
+// error and gives the function's failure value.
+template <class R>
+R FailWith(TQlx_ErrorCode code, const unsigned short* text = nullptr) {
+    ZAZ::CLastErrorSetter lastError;
+    lastError = new CAPIError(code, text);
+    return R();
+}
+
 }  // namespace
 
 // ---- Handle classes ----------------------------------------------------------
@@ -58,16 +71,6 @@ std::uint32_t CApiObject::GetHashCode() const {
 }
 
 TQlxPdf_Document::TQlxPdf_Document() : m_pErrorContextPlug(new ZAZ::CErrorContextPlug(&m_errorHandler)) {}
-
-bool TQlxPdf_Document::OnIsValid() const {
-    // The input and output documents join with the assembly layer.
-    return false;
-}
-
-bool TQlxPdf_Document::DoClose() {
-    m_pSignatureFields = nullptr;
-    return false;
-}
 
 TQlxPdf_Encryption::TQlxPdf_Encryption(const unsigned short* userPassword,
                                        const unsigned short* ownerPassword, TQlxPdf_Permission permissions)
@@ -518,4 +521,606 @@ QLX_EXPORT bool QlxGeomReal_QuadrilateralList_Clear(TQlxGeomReal_QuadrilateralLi
     }
     std::vector<ZAZ::CQuadPoints>().swap(list->m_quadrilaterals);
     return true;
+}
+
+// ---- Document handles ----------------------------------------------------------
+
+TQlxPdf_Document::~TQlxPdf_Document() {
+    if (m_pInputDocument == nullptr && m_pOutputDocument == nullptr) return;
+    DoCloseChildren();
+    DoClose();
+}
+
+bool TQlxPdf_Document::OnIsValid() const {
+    return (m_pInputDocument != nullptr && m_pInputDocument->IsOpen()) ||
+           (m_pOutputDocument != nullptr && m_pOutputDocument->IsOpen());
+}
+
+PDF::CDocument* TQlxPdf_Document::GetDocument() const {
+    if (m_pInputDocument != nullptr) return m_pInputDocument.get();
+    return m_pOutputDocument.get();
+}
+
+void TQlxPdf_Document::SetInputDocument(std::unique_ptr<PDF::GTL::CInputDocument> document) {
+    m_pInputDocument = std::move(document);
+}
+
+void TQlxPdf_Document::SetOutputDocument(std::unique_ptr<PDF::GTL::COutputDocument> document) {
+    m_pOutputDocument = std::move(document);
+}
+
+void TQlxPdf_Document::GuardStream(ZAZ::CErrorContextPlug* streamPlug) {
+    m_pStreamGuard = std::make_unique<ZAZ::CErrorContextPlugGuard>(streamPlug, m_pErrorContextPlug.Get());
+}
+
+template <class D>
+bool TQlxPdf_Document::CloseDocument(std::unique_ptr<D>& document) {
+    if (document == nullptr) return true;
+    const bool closed = document->Close();
+    // Releasing the document releases the host's stream.
+    document.reset();
+    return closed;
+}
+
+bool TQlxPdf_Document::DoClose() {
+    m_pSignatureFields = nullptr;
+    if (m_pInputDocument == nullptr && m_pOutputDocument == nullptr) return false;
+    bool closed = CloseDocument(m_pInputDocument);
+    closed = CloseDocument(m_pOutputDocument) && closed;
+    ZAZ::IError::s_lastError.Replace(closed ? nullptr : new CAPIError(QLX_ERROR_IO));
+    m_pStreamGuard = nullptr;
+    return closed;
+}
+
+bool TQlxPdf_Page::OnIsValid() const {
+    return m_pPage != nullptr && IsUsableHandle(m_pDocument);
+}
+
+bool TQlxPdf_Page::DoClose() {
+    if (m_pPage != nullptr && m_pPage->IsOpen())
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_CApi, "Closing page that has not been serialized yet.");
+    m_pPage = nullptr;
+    return true;
+}
+
+std::uint32_t TQlxPdf_Page::GetHashCode() const {
+    const PDF::CObject* page = m_pPage != nullptr ? m_pPage->GetCorePage().Get() : nullptr;
+    return Crc32(0, &page, sizeof page);
+}
+
+bool TQlxPdf_Page::Equals(TQlxPdf_Page* other) {
+    return m_pPage != nullptr && other->m_pPage != nullptr &&
+           m_pPage->GetCorePage().Get() == other->m_pPage->GetCorePage().Get();
+}
+
+// ---- Opening documents -----------------------------------------------------------
+
+namespace {
+
+constexpr CWideLiteral kPdfStreamInvalid("The PDF stream is not valid.");
+constexpr CWideLiteral kUnrenderedXfa("The PDF contains unrendered XFA fields.");
+constexpr CWideLiteral kCollection("PDF Collections are not supported.");
+constexpr CWideLiteral kConformanceUnsupported("The document's conformance level is not supported.");
+
+bool IsStreamFailure(TPDFErrorCode code) {
+    return code >= 0x80300060 && code <= 0x80300062;  // read, write, seek
+}
+
+// The interface's failure for an open that failed with core code last.
+CAPIError* OpenFailure(TPDFErrorCode last) {
+    if (IsStreamFailure(last)) return Failure(QLX_ERROR_IO);
+    switch (last) {
+        case 0x80410101:  // the file could not be opened
+        case 0x80410104:  // no header
+        case 0x8041010E:  // no usable trailer
+        case 0x8041010F:  // no root object
+            return Failure(QLX_ERROR_CORRUPT);
+        case 0x80410112:
+            return Failure(QLX_ERROR_PASSWORD);
+        case 0x80410117:
+            return new CAPIError(QLX_ERROR_UNSUPPORTED_FEATURE, kUnrenderedXfa.units);
+        case 0x83410546:  // an invalid conformance was asked for
+            return Failure(QLX_ERROR_CONFORMANCE);
+        default:
+            return Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+    }
+}
+
+// The conformance of a document: its claim, else its file's version. Files
+// name versions that no conformance code has (1.8, 2.1) and are read all
+// the same: a later 1.x reads as 1.7, every 2.x as 2.0. A header without a
+// readable version was already taken for 1.4, or the catalog's version.
+TPDFCompliance GetConformance(PDF::CDocument& document) {
+    const TPDFCompliance claimed = document.GetCompliance().GetCode();
+    if (claimed != PDF::ePDFUnknown || document.GetFile() == nullptr) return claimed;
+    const ZAZ::CMajorMinorVersion version = document.GetFile()->GetVersion();
+    if (version.m_nMajor == 1 && version.m_nMinor > 7) return PDF::ePDF17;
+    if (version.m_nMajor == 2) return PDF::ePDF20;
+    return PDF::CCompliance(version).GetCode();
+}
+
+TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, const PDF::CTextString& password) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!pdf.IsValid()) {
+        lastError = new CAPIError(QLX_ERROR_IO, kPdfStreamInvalid.units);
+        return nullptr;
+    }
+    const ZAZ::CObjectPtr<TQlxPdf_Document> document(new TQlxPdf_Document());
+    document->SetInputDocument(std::make_unique<PDF::GTL::CInputDocument>(document->GetErrorContextPlug()));
+    document->GuardStream(pdf.GetErrorContextPlug());
+    PDF::GTL::CInputDocument& input = *document->GetInputDocument();
+    if (!input.Open(&pdf, password)) {
+        // The host's stream failing is a read error, whatever the reader
+        // reported after it.
+        lastError = pdf.HasTransferFailed() ? Failure(QLX_ERROR_IO)
+                                            : OpenFailure(document->GetErrorHandler().GetLastCode());
+        return nullptr;
+    }
+    if (input.IsCollection()) {
+        lastError = new CAPIError(QLX_ERROR_UNSUPPORTED_FEATURE, kCollection.units);
+        return nullptr;
+    }
+    if (GetConformance(input) == PDF::ePDFUnknown) {
+        lastError = new CAPIError(QLX_ERROR_CONFORMANCE, kConformanceUnsupported.units);
+        return nullptr;
+    }
+    document->OnAddRef();
+    return document.Get();
+}
+
+TQlxPdf_Document* OpenDescriptor(const TQlxSys_StreamDescriptor* stream, const PDF::CTextString& password) {
+    if (stream == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
+    return OpenDocument(*adapter, password);
+}
+
+// Annotation files are not merged into documents yet: both descriptors are
+// checked, then the operation is refused.
+TQlxPdf_Document* OpenWithFdf(const TQlxSys_StreamDescriptor* stream, const TQlxSys_StreamDescriptor* fdf) {
+    return FailWith<TQlxPdf_Document*>(stream == nullptr || fdf == nullptr ? QLX_ERROR_ILLEGAL_ARGUMENT
+                                                                           : QLX_ERROR_NOT_SUPPORTED);
+}
+
+}  // namespace
+
+QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenW(const TQlxSys_StreamDescriptor* stream,
+                                                   const unsigned short* password) {
+    return OpenDescriptor(stream, PDF::CTextString(password));
+}
+
+QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenA(const TQlxSys_StreamDescriptor* stream,
+                                                   const char* password) {
+    return OpenDescriptor(stream, password != nullptr ? PDF::CTextString(password) : PDF::CTextString());
+}
+
+QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenWithFdfW(const TQlxSys_StreamDescriptor* stream,
+                                                          const TQlxSys_StreamDescriptor* fdfStream,
+                                                          const unsigned short*) {
+    return OpenWithFdf(stream, fdfStream);
+}
+
+QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenWithFdfA(const TQlxSys_StreamDescriptor* stream,
+                                                          const TQlxSys_StreamDescriptor* fdfStream,
+                                                          const char*) {
+    return OpenWithFdf(stream, fdfStream);
+}
+
+QLX_EXPORT TQlxPdf_Conformance QlxPdf_Document_GetConformance(TQlxPdf_Document* document) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(document)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return 0;
+    }
+    return static_cast<TQlxPdf_Conformance>(GetConformance(*document->GetDocument()));
+}
+
+// ---- Creating documents ----------------------------------------------------------
+
+namespace {
+
+constexpr CWideLiteral kPdfaEncrypted("PDF/A files must not be encrypted.");
+constexpr CWideLiteral kUnicodePasswords(
+    "The conformance level must be greater than or equal to PDF 1.7 when Unicode passwords are used.");
+
+// What the file is encrypted with: nothing without passwords and with all
+// permissions (-1).
+struct TEncryptionSettings {
+    PDF::CTextString userPassword;
+    PDF::CTextString ownerPassword;
+    TQlxPdf_Permission permissions = -1;
+    const char* cryptFilter = nullptr;
+};
+
+// The crypt filter follows the version: AES-256 from 1.7 on, AES-128 for
+// 1.6, 128-bit RC4 before.
+const char* CryptFilterFor(TPDFCompliance conformance) {
+    if (conformance >= PDF::ePDF17) return "AESV3";
+    if (conformance >= PDF::ePDF16) return "AESV2";
+    return "V2";
+}
+
+// The settings of an encryption request for the conformance, which an
+// encryption without conformance raises to PDF 1.7. Null with the failure
+// stored in lastError when the request cannot be met.
+std::optional<TEncryptionSettings> EncryptionFor(const TQlxPdf_Encryption& encryption,
+                                                 TPDFCompliance& conformance,
+                                                 ZAZ::CLastErrorSetter& lastError) {
+    TEncryptionSettings settings{
+        PDF::CTextString(static_cast<const unsigned short*>(encryption.m_userPassword)),
+        PDF::CTextString(static_cast<const unsigned short*>(encryption.m_ownerPassword)),
+        encryption.m_permissions};
+    if (conformance == PDF::ePDFUnknown) conformance = PDF::ePDF17;
+    if (conformance < PDF::ePDF17 &&
+        (settings.userPassword.IsUnicode() || settings.ownerPassword.IsUnicode())) {
+        lastError = new CAPIError(QLX_ERROR_CONFORMANCE, kUnicodePasswords.units);
+        return std::nullopt;
+    }
+    settings.cryptFilter = CryptFilterFor(conformance);
+    return settings;
+}
+
+// The interface's code for a failure to create the file, from the last core
+// code.
+TQlx_ErrorCode CreateFailure(TPDFErrorCode last) {
+    return IsStreamFailure(last) || last == 0x80410102 ? QLX_ERROR_IO : QLX_ERROR_ILLEGAL_ARGUMENT;
+}
+
+TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, TPDFCompliance conformance,
+                                 const TQlxPdf_Encryption* encryption) {
+    ZAZ::CLastErrorSetter lastError;
+    // The file layer reads back what it has written (objects are dropped
+    // from memory once stored), so a stream it cannot read fails at once
+    // rather than when the document is closed.
+    if (!output.IsValid() || !output.CanRead()) {
+        lastError = Failure(QLX_ERROR_IO);
+        return nullptr;
+    }
+    if (PDF::CCompliance(conformance).IsPDFA() && encryption != nullptr) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPdfaEncrypted.units);
+        return nullptr;
+    }
+    TEncryptionSettings settings;
+    if (encryption != nullptr) {
+        std::optional<TEncryptionSettings> requested = EncryptionFor(*encryption, conformance, lastError);
+        if (!requested) return nullptr;
+        settings = std::move(*requested);
+    }
+    const ZAZ::CObjectPtr<TQlxPdf_Document> document(new TQlxPdf_Document());
+    document->SetOutputDocument(std::make_unique<PDF::GTL::COutputDocument>(document->GetErrorContextPlug()));
+    document->GuardStream(output.GetErrorContextPlug());
+    PDF::GTL::COutputDocument& created = *document->GetOutputDocument();
+    if (!created.Create(PDF::CByteStreamPtr(&output), settings.userPassword, settings.ownerPassword,
+                        settings.permissions, 128, settings.cryptFilter, settings.cryptFilter, PDF::CString(),
+                        true)) {
+        lastError = Failure(CreateFailure(document->GetErrorHandler().GetLastCode()));
+        return nullptr;
+    }
+    created.SetCompliance(conformance);
+    // 128-bit RC4 keys came with PDF 1.4.
+    if (settings.cryptFilter != nullptr && conformance < PDF::ePDF14) created.SetMinimalVersion(1, 4);
+    document->OnAddRef();
+    return document.Get();
+}
+
+}  // namespace
+
+QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_Create(const TQlxSys_StreamDescriptor* stream,
+                                                    const TQlxPdf_Conformance* conformance,
+                                                    TQlxPdf_Encryption* encryption) {
+    if (stream == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
+    return CreateDocument(*adapter, conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
+                          ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
+}
+
+// Annotations are not kept apart in annotation files yet: both descriptors
+// are checked, then the operation is refused.
+QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* stream,
+                                                           const TQlxSys_StreamDescriptor* fdfStream,
+                                                           const TQlxPdf_Conformance*, TQlxPdf_Encryption*) {
+    return OpenWithFdf(stream, fdfStream);
+}
+
+// ---- Page lists --------------------------------------------------------------------
+
+namespace {
+
+constexpr CWideLiteral kNotInputList("The list's document is not an input document.");
+constexpr CWideLiteral kPageOfOtherDocument("The page object belongs to a different document.");
+constexpr CWideLiteral kPageAdded("The page has already been added.");
+
+// A range of a document's pages; valid while the range fits the document.
+struct TPageSubList : TQlxPdf_PageList {
+    TPageSubList(TQlxPdf_Document* document, int first, int count)
+        : TQlxPdf_PageList(document), m_first(first), m_count(count) {}
+
+    bool OnIsValid() const override {
+        if (!TQlxPdf_PageList::OnIsValid()) return false;
+        const long long pages = m_pDocument->GetDocument()->GetPageCount();
+        return m_first >= 0 && m_first < pages && m_count >= 0 &&
+               m_first + static_cast<long long>(m_count) <= pages;
+    }
+    TQlxPdf_PageList* CreateSubList(int first, int count) override {
+        return new TPageSubList(m_pDocument, m_first + first, count);
+    }
+    int GetCount() override { return m_count; }
+    ZAZ::CObjectPtr<PDF::GTL::CPage> GetPage(int index) override {
+        if (index < 0 || index >= m_count) return nullptr;
+        return TQlxPdf_PageList::GetPage(m_first + index);
+    }
+
+    const int m_first;
+    const int m_count;
+};
+
+}  // namespace
+
+TQlxPdf_PageList* TQlxPdf_PageList::CreateSubList(int first, int count) {
+    return new TPageSubList(m_pDocument, first, count);
+}
+
+int TQlxPdf_PageList::GetCount() {
+    return m_pDocument->GetDocument()->GetPageCount();
+}
+
+ZAZ::CObjectPtr<PDF::GTL::CPage> TQlxPdf_PageList::GetPage(int index) {
+    PDF::CDocument& document = *m_pDocument->GetDocument();
+    if (index < 0 || index >= document.GetPageCount()) return nullptr;
+    const PDF::CPage page = document.GetPage(index + 1);
+    if (page.Get() == nullptr) return nullptr;
+    return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(document, page));
+}
+
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_Document_GetPages(TQlxPdf_Document* document) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(document)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    auto* list = new TQlxPdf_PageList(document);
+    list->OnAddRef();
+    return list;
+}
+
+QLX_EXPORT int QlxPdf_PageList_GetCount(TQlxPdf_PageList* list) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return -1;
+    }
+    return list->GetCount();
+}
+
+QLX_EXPORT TQlxPdf_Page* QlxPdf_PageList_Get(TQlxPdf_PageList* list, int index) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    list->m_pDocument->CleanupChildren(false);
+    ZAZ::CObjectPtr<PDF::GTL::CPage> page = list->GetPage(index);
+    if (page == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    auto* handle = new TQlxPdf_Page(list->m_pDocument);
+    handle->m_pPage = std::move(page);
+    handle->OnAddRef();
+    return handle;
+}
+
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_GetRange(TQlxPdf_PageList* list, int index, int count) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    if (list->m_pDocument->GetInputDocument() == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, kNotInputList.units);
+        return nullptr;
+    }
+    if (count < 0) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    if (count == 0) index = 0;
+    const long long pages = list->GetCount();
+    if (count != 0 && (index < 0 || index >= pages || index + static_cast<long long>(count) > pages)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    TQlxPdf_PageList* range = list->CreateSubList(index, count);
+    range->OnAddRef();
+    return range;
+}
+
+QLX_EXPORT bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return false;
+    }
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
+    if (page->m_pDocument != list->m_pDocument) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageOfOtherDocument.units);
+        return false;
+    }
+    list->m_pDocument->CleanupChildren(false);
+    if (!page->m_pPage->IsOpen()) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageAdded.units);
+        return false;
+    }
+    output->AppendPage(*page->m_pPage);
+    return true;
+}
+
+QLX_EXPORT bool QlxPdf_PageList_AddRange(TQlxPdf_PageList*, TQlxPdf_PageList*) {
+    return FailWith<bool>(QLX_ERROR_NOT_SUPPORTED);
+}
+
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document*, TQlxPdf_PageList*,
+                                                  TQlxPdf_PageCopyOptions*) {
+    return FailWith<TQlxPdf_PageList*>(QLX_ERROR_NOT_SUPPORTED);
+}
+
+// ---- Pages ---------------------------------------------------------------------------
+
+QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(document) || size == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        return nullptr;
+    }
+    auto* handle = new TQlxPdf_Page(document);
+    // Without a page the handle is returned all the same; it is invalid.
+    handle->m_pPage = output->CreatePage(PDF::CRect(0, 0, size->width, size->height));
+    handle->OnAddRef();
+    return handle;
+}
+
+QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document*, TQlxPdf_Page*, TQlxPdf_PageCopyOptions*) {
+    return FailWith<TQlxPdf_Page*>(QLX_ERROR_NOT_SUPPORTED);
+}
+
+namespace {
+
+TQlxGeomReal_Rectangle ToRectangle(const PDF::CRect& rect) {
+    return {rect.left, rect.bottom, rect.right, rect.top};
+}
+
+// Reads from a usable page into a given structure: code 2 for an unusable
+// page, 3 without structure; what read answers otherwise (false with code 0
+// for a value the page does not have).
+template <class Out, class Read>
+bool ReadPage(TQlxPdf_Page* page, Out* out, Read&& read) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    if (out == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
+    return read(*page->m_pPage, *out);
+}
+
+// A box of the page, written only when the page has it.
+template <class Read>
+bool GetBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* rectangle, Read&& read) {
+    return ReadPage(page, rectangle, [&read](const PDF::GTL::CPage& p, TQlxGeomReal_Rectangle& out) {
+        PDF::CRect box;
+        if (!read(p, box)) return false;
+        out = ToRectangle(box);
+        return true;
+    });
+}
+
+// Changes a page that is still open in an output document: code 2 for an
+// unusable page, 1 for a read-only document, 3 for a missing argument or a
+// page already appended.
+template <class Change>
+bool ChangePage(TQlxPdf_Page* page, bool hasArgument, Change&& change) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    if (page->m_pDocument->GetOutputDocument() == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return false;
+    }
+    if (!hasArgument || !page->m_pPage->IsOpen()) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
+    change(*page->m_pPage);
+    return true;
+}
+
+// The answer of the lists and content of pages that are not built yet.
+template <class R>
+R NotYetOnPage(TQlxPdf_Page* page) {
+    return FailWith<R>(IsUsableHandle(page) ? QLX_ERROR_NOT_SUPPORTED : QLX_ERROR_ILLEGAL_STATE);
+}
+
+}  // namespace
+
+QLX_EXPORT bool QlxPdf_Page_GetSize(TQlxPdf_Page* page, TQlxGeomReal_Size* size) {
+    return ReadPage(page, size, [](const PDF::GTL::CPage& p, TQlxGeomReal_Size& out) {
+        PDF::CRect crop;
+        p.GetCropBox(crop);
+        out = {crop.right - crop.left, crop.top - crop.bottom};
+        return true;
+    });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetMediaBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) {
+        p.GetMediaBox(r);
+        return true;
+    });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetBleedBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetBleedBox(r); });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetTrimBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetTrimBox(r); });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetArtBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetArtBox(r); });
+}
+
+QLX_EXPORT bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* box) {
+    return ChangePage(page, box != nullptr, [box](PDF::GTL::CPage& p) {
+        PDF::CRect crop;
+        crop = ZAZ::CRect(box->left, box->bottom, box->right, box->top);
+        p.SetCropBox(crop);
+    });
+}
+
+QLX_EXPORT bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation) {
+    return ChangePage(page, true, [rotation](PDF::GTL::CPage& p) { p.Rotate(rotation); });
+}
+
+QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return 0;
+    }
+    const int rotate = page->m_pPage->GetRotate();
+    return rotate == 90 || rotate == 180 || rotate == 270 ? rotate : 0;
+}
+
+QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
+    return NotYetOnPage<TQlxPdfContent_Content*>(page);
+}
+
+QLX_EXPORT TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page) {
+    return NotYetOnPage<TQlxPdfAnnots_AnnotationList*>(page);
+}
+
+QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
+    return NotYetOnPage<TQlxPdfNav_LinkList*>(page);
+}
+
+QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page) {
+    return NotYetOnPage<TQlxPdfForms_WidgetList*>(page);
 }

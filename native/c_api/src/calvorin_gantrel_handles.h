@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
+#include "gtldocument.h"
 #include "radeze/bsecapi.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsegraphics.h"
@@ -169,25 +171,91 @@ bool IsUsableHandle(T* handle) {
 std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t length);
 
 // A document opened or created through the interface: the root of every
-// handle obtained from it. It reports the failures of its document to its
-// error handler, through the plug that the document is created with.
+// handle obtained from it. It holds either an input document (opened, read
+// only) or an output document (created, written when it closes), which
+// report their failures to its error handler through its plug.
 struct TQlxPdf_Document : CApiObject {
     TQlxPdf_Document();
+    // A document still open is closed (an output document written) with its
+    // children first; the close's outcome becomes the thread's last error.
+    ~TQlxPdf_Document() override;
 
-    // Open while it holds an open input or output document.
+    // Open while its input or output document is.
     bool OnIsValid() const override;
-    // Releases the signature-field list; false while there is no document
-    // to close and write.
+    // Closes and releases the documents (writing an output document) and
+    // stores the outcome as the thread's last error: code 4 when a document
+    // failed to close. False then, or when there was nothing to close.
     bool DoClose() override;
 
     ZAZ::CAPIErrorHandler& GetErrorHandler() { return m_errorHandler; }
     ZAZ::CErrorContextPlug* GetErrorContextPlug() { return m_pErrorContextPlug; }
+    // The document that lookups use: the input document, else the output
+    // document; null once closed.
+    PDF::CDocument* GetDocument() const;
+    PDF::GTL::CInputDocument* GetInputDocument() const { return m_pInputDocument.get(); }
+    PDF::GTL::COutputDocument* GetOutputDocument() const { return m_pOutputDocument.get(); }
+
+    // Sets the document the handle holds.
+    void SetInputDocument(std::unique_ptr<PDF::GTL::CInputDocument> document);
+    void SetOutputDocument(std::unique_ptr<PDF::GTL::COutputDocument> document);
+    // Plugs the failures of the host stream into the document's handler for
+    // as long as the handle is open.
+    void GuardStream(ZAZ::CErrorContextPlug* streamPlug);
 
 private:
+    // Closes one document; whether that succeeded.
+    template <class D>
+    static bool CloseDocument(std::unique_ptr<D>& document);
+
+    // Before the documents, which report to it until they are gone.
     ZAZ::CAPIErrorHandler m_errorHandler;
     ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pErrorContextPlug;
+    std::unique_ptr<PDF::GTL::CInputDocument> m_pInputDocument;
+    std::unique_ptr<PDF::GTL::COutputDocument> m_pOutputDocument;
+    std::unique_ptr<ZAZ::CErrorContextPlugGuard> m_pStreamGuard;
     // Made by the first request for the signature fields, then handed out again.
     ZAZ::CObjectPtr<CApiObject> m_pSignatureFields;
+};
+
+// A page of a document: its page of the assembly layer, a child of the
+// document handle.
+struct TQlxPdf_Page : CApiObject {
+    explicit TQlxPdf_Page(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+
+    // Valid while it holds a page and its document is open.
+    bool OnIsValid() const override;
+    // Lets go of the page; a page still open for content is logged, since
+    // what it was given is lost unless it was appended.
+    bool DoClose() override;
+    // Pages over one page object are equal.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdf_Page* other) override;
+
+    // The parent; not referenced (the document closes its children first).
+    TQlxPdf_Document* const m_pDocument;
+    ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
+};
+
+// The pages of a document's page tree, a live view of it; a child of the
+// document handle. A range of it is a TPageSubList.
+struct TQlxPdf_PageList : CApiObject {
+    explicit TQlxPdf_PageList(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+
+    // Valid while the document is open.
+    bool OnIsValid() const override { return IsUsableHandle(m_pDocument); }
+    bool DoClose() override { return true; }
+
+    // A new range of this list (one reference for the caller).
+    virtual TQlxPdf_PageList* CreateSubList(int first, int count);
+    virtual int GetCount();
+    // The page at index as a new page of the assembly layer; null outside
+    // the list.
+    virtual ZAZ::CObjectPtr<PDF::GTL::CPage> GetPage(int index);
+
+    // The parent; not referenced.
+    TQlxPdf_Document* const m_pDocument;
 };
 
 // Passwords and permissions for encrypting a document to be created; a value

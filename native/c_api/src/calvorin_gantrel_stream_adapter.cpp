@@ -129,10 +129,12 @@ bool CCAPIStreamAdapter::SeekHost(long long position) {
     return m_descriptor.seek != nullptr && m_descriptor.seek(m_descriptor.handle, position) == 1;
 }
 
-long long CCAPIStreamAdapter::Transfer(long long result, unsigned long size) const {
+long long CCAPIStreamAdapter::Transfer(long long result, unsigned long size) {
     // A count beyond what was asked would send buffered readers past their
     // buffer; a negative one other than -1 is no count either.
-    return result >= 0 && static_cast<unsigned long long>(result) <= size ? result : -1;
+    if (result >= 0 && static_cast<unsigned long long>(result) <= size) return result;
+    GetPrimary().m_bTransferFailed = true;
+    return -1;
 }
 
 bool CCAPIStreamAdapter::Succeeds(bool success, TPDFErrorCode failureCode) const {

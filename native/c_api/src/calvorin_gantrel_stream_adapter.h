@@ -39,6 +39,11 @@ public:
 
     // Valid with a read or a write callback.
     bool OnIsValid() const override;
+    bool CanRead() const { return m_descriptor.read != nullptr; }
+    // Whether a read or write callback of the host stream failed, through
+    // this adapter or a duplicate of it; a reader that then fails reports
+    // its own failure, which would hide the host's.
+    bool HasTransferFailed() const { return m_bTransferFailed; }
     long long OnGetLength() const override;
     bool OnIsSeekable() const override { return m_descriptor.seek != nullptr; }
     bool OnReset() override;
@@ -80,8 +85,8 @@ private:
     // Calls the seek callback; only 1 is success.
     bool SeekHost(long long position);
     // The result of a read or write callback for size bytes, -1 for any
-    // failure (a missing callback too).
-    long long Transfer(long long result, unsigned long size) const;
+    // failure (a missing callback too), which is recorded.
+    long long Transfer(long long result, unsigned long size);
     // Reports the failure of code and stores it as the thread's last error.
     void ReportFailure(TPDFErrorCode code) const;
     static void ReportSuccess();
@@ -97,6 +102,8 @@ private:
     // no seek when the host already stands there, as in sequential reading.
     bool m_bHostPositionKnown = false;
     long long m_hostPosition = 0;
+    // In a primary adapter: see HasTransferFailed.
+    bool m_bTransferFailed = false;
 };
 
 // A duplicate of a primary adapter; it holds the primary while it lives.

@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+# Makes the documents the C interface's document tests open: pages with
+# boxes and rotations, a portable collection, a dynamic XFA form still to be
+# rendered, and headers naming versions no conformance code has. Needs the
+# Debian package python3-pikepdf; the outputs are committed.
+#
+#   boxes.pdf        page 1: MediaBox 0 0 612 792, Rotate 90
+#                    page 2: CropBox 50 50 550 750
+#                    page 3: Rotate -90; page 4: Rotate 45
+#                    page 5: TrimBox and ArtBox of its own, BleedBox only
+#                            in the page tree's root
+#                    page 6: MediaBox 0 0 600 800, CropBox 50 50 550 750,
+#                            Rotate 90
+#                    page 7: no MediaBox anywhere
+#   collection.pdf   a catalog with /Collection
+#   xfa.pdf          NeedsRendering true with an XFA stream
+#   header-*.pdf     one page whose header reads %PDF-1.8, %PDF-1.9,
+#                    %PDF-2.01 or %PDF-1. (no minor version)
+import os
+
+import pikepdf
+from pikepdf import Array, Dictionary, Name
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def blank(pdf, **entries):
+    page = pdf.add_blank_page(page_size=(612, 792))
+    for key, value in entries.items():
+        page.obj[Name("/" + key)] = value
+    return page
+
+
+def save(pdf, name):
+    pdf.save(os.path.join(here, name), static_id=True,
+             compress_streams=False, object_stream_mode=pikepdf.ObjectStreamMode.disable)
+
+
+def boxes():
+    pdf = pikepdf.new()
+    blank(pdf, Rotate=90)
+    blank(pdf, CropBox=Array([50, 50, 550, 750]))
+    blank(pdf, Rotate=-90)
+    blank(pdf, Rotate=45)
+    blank(pdf, TrimBox=Array([10, 20, 600, 780]), ArtBox=Array([30, 40, 500, 700]))
+    blank(pdf, MediaBox=Array([0, 0, 600, 800]), CropBox=Array([50, 50, 550, 750]), Rotate=90)
+    del blank(pdf).obj.MediaBox
+    pdf.Root.Pages.BleedBox = Array([0, 0, 100, 100])
+    save(pdf, "boxes.pdf")
+
+
+def collection():
+    pdf = pikepdf.new()
+    blank(pdf)
+    pdf.Root.Collection = Dictionary(Type=Name.Collection, View=Name.D)
+    save(pdf, "collection.pdf")
+
+
+def xfa():
+    pdf = pikepdf.new()
+    blank(pdf)
+    pdf.Root.NeedsRendering = True
+    pdf.Root.AcroForm = Dictionary(Fields=Array(), XFA=pdf.make_stream(b"<xdp:xdp/>"))
+    save(pdf, "xfa.pdf")
+
+
+# Headers of a different length take the difference from the binary comment
+# of the second line, so that every offset of the file stays right.
+def header(version, name):
+    pdf = pikepdf.new()
+    blank(pdf)
+    path = os.path.join(here, name)
+    save(pdf, name)
+    data = open(path, "rb").read()
+    first, second, rest = data.split(b"\n", 2)
+    assert first.startswith(b"%PDF-") and second.startswith(b"%")
+    line = b"%PDF-" + version
+    grow = len(line) - len(first)
+    comment = second[:len(second) - grow] if grow > 0 else second + b"\xbf" * -grow
+    open(path, "wb").write(line + b"\n" + comment + b"\n" + rest)
+
+
+boxes()
+collection()
+xfa()
+header(b"1.8", "header-1.8.pdf")
+header(b"1.9", "header-1.9.pdf")
+header(b"2.01", "header-2.01.pdf")
+header(b"1.", "header-1.dot.pdf")
