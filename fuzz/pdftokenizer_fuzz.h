@@ -72,7 +72,8 @@ inline void ScanTokens(CScanner& scanner, std::size_t size) {
             if (end >= 0 && end < start) std::abort();
         } else if (scanner.m_token == kID) {
             const long long start = scanner.ScanToStartOfImage();
-            if (scanner.ScanToEndOfImage() < start) std::abort();
+            const long long end = scanner.ScanToEndOfImage();
+            if (end >= 0 && end < start) std::abort();
         } else if (count % 7 == 0) {
             expected = LookAhead(scanner);
         }

@@ -370,7 +370,7 @@ TEST(ScannerTest, ReadsLinesAndInlineImageBounds) {
     ASSERT_TRUE(image.scanner.GetToken());
     ASSERT_EQ(image.scanner.m_token, CScanner::OperatorToken("ID"));
     EXPECT_EQ(image.scanner.ScanToStartOfImage(), 3);
-    EXPECT_EQ(image.scanner.ScanToEndOfImage(), 6);
+    EXPECT_EQ(image.scanner.ScanToEndOfImage(), 7);
     ASSERT_TRUE(image.scanner.GetToken());
     EXPECT_EQ(image.scanner.m_token, CScanner::OperatorToken("EI"));
     TScannerFixture noSpace("ID\t", 0);
@@ -378,6 +378,27 @@ TEST(ScannerTest, ReadsLinesAndInlineImageBounds) {
     EXPECT_EQ(noSpace.scanner.ScanToStartOfImage(), 2);
 }
 
+TEST(ScannerTest, FindsTheEndOfInlineImageDataPastLookAlikes) {
+    struct Case {
+        std::string data;  // from the first data byte on
+        long long end;
+    };
+    const Case cases[] = {
+        {"ab EI Q", 3},
+        {"EI Q", 0},
+        // Not after white space, or run on into a longer word.
+        {"aEI EIx EI/Q", 8},
+        // Followed by more data that reads as no content.
+        {"x EI \x01\x02\xFF\x80 EI\nQ", 10},
+        {"x EI\n", 2},
+        {"x EI", 2},
+        {"no end", -1},
+    };
+    for (const Case& c : cases) {
+        TScannerFixture image(c.data, 0);
+        EXPECT_EQ(image.scanner.ScanToEndOfImage(), c.end) << c.data;
+    }
+}
 TEST(ScannerTest, RestoreBringsBackTheSavedTokenAndPositionOnce) {
     TScannerFixture fixture("/Name#20A 12 0 R (str) 2.5 z", 0, 3);
     ASSERT_TRUE(fixture.scanner.GetToken());

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "object/pdfvalueaccess.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/object/pdfevents.h"
 
 namespace PDF {
@@ -725,10 +726,41 @@ long long CScanner::ScanToStartOfImage() {
 }
 
 long long CScanner::ScanToEndOfImage() {
-    CCursor input(m_pStream);
-    for (int c; (c = input.Peek()) >= 0 && m_iCharType[static_cast<unsigned char>(c)] != eWhiteSpace;)
-        input.Skip();
-    return input.Tell();
+    for (long long from = Tell();;) {
+        if (!Seek(from)) return -1;
+        const long long position = FindForward("EI", false);
+        if (position < 0) return -1;
+        if (IsEndOfImageAt(position)) return Seek(position) ? position : -1;
+        from = position + 1;
+    }
+}
+
+bool CScanner::IsEndOfImageAt(long long position) {
+    // "EI" stands alone: white space (or the start) before it, and white
+    // space, a delimiter or the end after it.
+    unsigned char before = 0;
+    if (position > 0 &&
+        (!Seek(position - 1) || m_pStream->Read(&before, 1) != 1 || m_iCharType[before] != eWhiteSpace))
+        return false;
+    std::array<unsigned char, kEndOfImageWindow + 1> window{};
+    if (!Seek(position + 2)) return false;
+    const auto got = static_cast<std::size_t>(m_pStream->Read(window.data(), window.size()));
+    if (got > 0 && m_iCharType[window[0]] == eRegular) return false;
+    // What follows must read as content: bytes of image data that happen to
+    // spell "EI" are followed by more data, which does not tokenize. Only the
+    // window is read, so a search over many such places stays linear.
+    const bool cut = got > kEndOfImageWindow;
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
+        ZAZ::CObjectPtr<ZAZ::IByteStream>(
+            new ZAZ::CMemoryStream(window.data(), static_cast<unsigned long>(cut ? kEndOfImageWindow : got))),
+        false));
+    CScanner follower(input.Get(), nullptr, 0);
+    for (bool more = follower.GetToken(); more; more = follower.GetToken()) {
+        const bool last = follower.Tell() >= static_cast<long long>(kEndOfImageWindow);
+        if ((follower.m_token == eTokenUnknown || follower.m_token == eTokenInvalid) && !(cut && last))
+            return false;
+    }
+    return true;
 }
 
 long long CScanner::ForwardScanTo(const char* text) {

@@ -146,7 +146,10 @@ public:
     // After the "ID" operator: skips one LF, CR or space and returns the
     // position.
     long long ScanToStartOfImage();
-    // Skips up to the next white-space byte and returns the position.
+    // From inside inline-image data: positions the input at the "EI" that
+    // ends it and returns that position, -1 when the input ends first. The
+    // "EI" follows white space, is followed by white space, a delimiter or
+    // the end, and what follows it reads as content.
     long long ScanToEndOfImage();
 
     // Look-ahead: Save records the current token and position; Restore puts
@@ -227,6 +230,10 @@ private:
     void TerminateText() { m_text.data()[m_nLength] = 0; }
 
     long long FindForward(std::string_view text, bool stopAtPartial);
+    // Whether the "EI" at position ends inline-image data.
+    bool IsEndOfImageAt(long long position);
+    // Bytes after a candidate "EI" that must tokenize.
+    static constexpr std::size_t kEndOfImageWindow = 48;
 
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_pStream;
     ZAZ::IErrorContext* m_pErrorContext;
