@@ -127,9 +127,31 @@ TEST(ContentParser, SavedStatesStopAtTheirBoundAndRestoresMatchTheSaves) {
     const int extra = 6;
     const int saves = CContentParser::kMaxSavedStates + extra;
     CParsedPage page(PageFile("2 w " + Repeat("q ", saves) + "5 w " + Repeat("Q ", saves) + "Q", "<<>>"));
-    EXPECT_EQ(page.Count(kGsOverflow), extra);
+    EXPECT_EQ(page.Count(kGsOverflow), 1);
     EXPECT_EQ(page.Count(kGsUnderflow), 1);
     EXPECT_EQ(page.parser->m_gs.m_dLineWidth, 2.0);
+}
+
+TEST(ContentParser, HostileContentEndsWithItsReports) {
+    struct Case {
+        std::string content;
+        std::vector<TPDFErrorCode> reports;
+    };
+    const Case cases[] = {
+        {Repeat("q ", 2'500'000), {kGsOverflow}},
+        {"1 2 ] 0 d", {kNotAnArray}},
+        {Repeat("[", 20'000), {kOperandCount}},
+        {Repeat("1 0 0 1 1 1 cm\n", 1'000'000), {}},
+    };
+    for (const Case& c : cases) {
+        CParsedPage page(PageFile(c.content, "<<>>"));
+        EXPECT_TRUE(page.completed);
+        std::vector<TPDFErrorCode> reports;
+        for (TPDFErrorCode code : page.handler.m_codes) {
+            if ((code & 0x80000000u) != 0) reports.push_back(code);
+        }
+        EXPECT_EQ(reports, c.reports) << c.content.substr(0, 20);
+    }
 }
 
 TEST(ContentParser, PageRotationSetsTheCtm) {

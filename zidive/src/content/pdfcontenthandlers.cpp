@@ -58,8 +58,9 @@ void CContentParser::SetContext(CParserContext* context) {
 
 void CContentParser::OnSave() {
     if (m_gsStack.size() >= static_cast<std::size_t>(kMaxSavedStates)) {
-        Report(kStackOverflow);
-        ++m_nRefusedSaves;
+        // Reported once for a run of refusals: a stream of nothing but "q"
+        // would otherwise report millions of times.
+        if (m_nRefusedSaves++ == 0) Report(kStackOverflow);
         return;
     }
     m_gsStack.emplace_back(m_gs);
