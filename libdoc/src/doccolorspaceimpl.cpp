@@ -21,6 +21,16 @@ unsigned char ToByte(double v) {
     return v < 0 ? 0 : v > 1 ? 255 : static_cast<unsigned char>(255 * v);
 }
 
+// The 8-bit Lab pixel encodes L* as 255 for 100 and a*, b* offset by 128,
+// whatever range the colour space gives its components.
+void MakeLabPixel(const CColor& color, unsigned char* pixel) {
+    // Written so that a component that is no number gives 0.
+    const auto byte = [](double v) { return static_cast<unsigned char>(v >= 0 ? (v < 255 ? v : 255) : 0); };
+    pixel[0] = byte(color.m_components[0] * 255 / 100 + 0.5);
+    pixel[1] = byte(color.m_components[1] + 128.5);
+    pixel[2] = byte(color.m_components[2] + 128.5);
+}
+
 const char* Colorant(const char* const* names, int count, int index) {
     return index >= 0 && index < count ? names[index] : nullptr;
 }
@@ -100,6 +110,9 @@ void CColorSpace::MakePixel(const CColor& color, unsigned char* pixel) const {
         case CCMS::eFormatCMYK:
             direct = 4;
             break;
+        case CCMS::eFormatLab:
+            MakeLabPixel(color, pixel);
+            return;
         default:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -28,9 +29,9 @@ CColor MakeColor(std::initializer_list<double> components) {
 // range of its own: exercises the base class.
 class CRangedSpace : public virtual CColorSpace {
 public:
-    CRangedSpace(CCMS* engine, std::vector<double> range) : CColorSpace(engine) {
+    CRangedSpace(CCMS* engine, std::vector<double> range, CCMS::TColorFormat format) : CColorSpace(engine) {
         m_range = std::move(range);
-        m_pixelFormat = CCMS::eFormatLab;
+        m_pixelFormat = format;
         m_pProfile = engine->CreateLabProfile(nullptr);
     }
     int GetComponentsPerPixel() override { return 3; }
@@ -142,12 +143,21 @@ TEST_F(ColorSpaceTest, RowConversions) {
 }
 
 TEST_F(ColorSpaceTest, EmptyRangeMapsToItsMinimum) {
-    const ZAZ::CObjectPtr<CRangedSpace> space(new CRangedSpace(&m_cms, {0, 100, 5, 5, -128, 127}));
+    // A format without fixed encoding goes through the range.
+    const ZAZ::CObjectPtr<CRangedSpace> space(
+        new CRangedSpace(&m_cms, {0, 100, 5, 5, -128, 127}, CCMS::eFormatNone));
     unsigned char pixel[3];
     space->MakePixel(MakeColor({50, 5, 200}), pixel);
     EXPECT_EQ(Bytes(pixel, pixel + 3), Bytes({127, 0, 255}));
+    // Lab pixels have their own encoding, whatever the range.
+    const ZAZ::CObjectPtr<CRangedSpace> lab(
+        new CRangedSpace(&m_cms, {0, 100, -100, 100, -100, 100}, CCMS::eFormatLab));
+    lab->MakePixel(MakeColor({50, 100, -100}), pixel);
+    EXPECT_EQ(Bytes(pixel, pixel + 3), Bytes({128, 228, 28}));
+    lab->MakePixel(MakeColor({200, 300, std::nan("")}), pixel);
+    EXPECT_EQ(Bytes(pixel, pixel + 3), Bytes({255, 255, 0}));
     double rgb[3];
-    EXPECT_TRUE(space->ColorToRGB(MakeColor({100, 5, 0}), rgb));
+    EXPECT_TRUE(lab->ColorToRGB(MakeColor({100, 5, 0}), rgb));
 }
 
 TEST_F(ColorSpaceTest, CachedTransformsKeepTheirCompensation) {

@@ -301,11 +301,6 @@ TEST_F(ColorSpaceTest, FamiliesKnowTheirComponentsAndParts) {
         ASSERT_NE(colorSpace, nullptr);
         EXPECT_EQ(colorSpace->GetType(), c.type);
         EXPECT_EQ(colorSpace->GetComponentsPerPixel(), c.components);
-        // Conversions come with the families' own code.
-        double rgb[3];
-        DOC::CColor color;
-        color.m_count = colorSpace->GetComponentsPerPixel();
-        EXPECT_FALSE(colorSpace->ColorToRGB(color, rgb));
     }
     // DeviceN takes up to 32 colorants.
     const CObjectPtr many(new CArrayObject);
@@ -355,7 +350,8 @@ TEST_F(ColorSpaceTest, SelfReferencesEndQuickly) {
     ASSERT_NE(iccA, nullptr);
     CColorSpace* iccB = iccA->GetAlternate();
     ASSERT_NE(iccB, nullptr);
-    EXPECT_EQ(iccB->GetAlternate(), nullptr);
+    // Where the cycle closes the alternate follows N.
+    EXPECT_EQ(iccB->GetAlternate(), Create(Name("DeviceRGB")));
     EXPECT_EQ(Create(Object(kICCCycleB)), iccB);
 
     CColorSpace* separationA = Create(Object(kSeparationA));

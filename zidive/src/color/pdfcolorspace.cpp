@@ -227,11 +227,6 @@ bool NameIsOneOf(const CObjectPtr& name, std::initializer_list<const char*> name
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name->NameIs(n); });
 }
 
-void ReportInvalid(CDocument* document) {
-    if (document != nullptr)
-        ZAZ::IErrorContext::ReportError(document->GetFile(), new ZAZ::CError(kInvalidColorSpace));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -246,6 +241,11 @@ CColorSpace::~CColorSpace() = default;
 
 DOC::CCMS* CColorSpace::EngineOf(CDocument* document) {
     return document != nullptr ? document->GetCMS(false) : nullptr;
+}
+
+void CColorSpace::ReportInvalid(CDocument* document) {
+    if (document != nullptr)
+        ZAZ::IErrorContext::ReportError(document->GetFile(), new ZAZ::CError(kInvalidColorSpace));
 }
 
 void CColorSpace::Finalize() {

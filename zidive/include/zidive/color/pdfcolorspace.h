@@ -85,6 +85,9 @@ protected:
     // The engine of document (null without document), made there on first
     // request.
     static DOC::CCMS* EngineOf(CDocument* document);
+    // Reports an invalid definition (0x83410617) to the file of document;
+    // nothing without document.
+    static void ReportInvalid(CDocument* document);
     // A colour space this one is built on. With a document the document
     // holds it; without one this colour space does.
     CColorSpace* CreatePart(const CObjectPtr& definition);
