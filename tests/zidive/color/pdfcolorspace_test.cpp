@@ -320,7 +320,6 @@ TEST_F(ColorSpaceTest, FamiliesKnowTheirComponentsAndParts) {
         {"over indexed",
          Array({Name("Indexed"), Array({Name("Indexed"), Name("DeviceGray"), Int(0), Bytes("a")}), Int(0),
                 Bytes("a")})},
-        {"beyond 256 entries", Array({Name("Indexed"), Name("DeviceGray"), Int(256), Bytes("a")})},
         {"negative hival", Array({Name("Indexed"), Name("DeviceGray"), Int(-1), Bytes("a")})},
         {"without lookup", Array({Name("Indexed"), Name("DeviceGray"), Int(1)})},
     };
@@ -328,6 +327,9 @@ TEST_F(ColorSpaceTest, FamiliesKnowTheirComponentsAndParts) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Create(c.definition)->GetLookup().size(), 0u);
     }
+    // A palette beyond 256 entries is cut to 256.
+    EXPECT_EQ(Create(Array({Name("Indexed"), Name("DeviceGray"), Int(256), Bytes("a")}))->GetLookup().size(),
+              256u);
 
     auto* separation = dynamic_cast<CSeparationColorSpace*>(
         Create(Array({Name("Separation"), Name("All"), Name("DeviceRGB"), Dict({})})));

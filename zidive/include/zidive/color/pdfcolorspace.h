@@ -88,6 +88,11 @@ protected:
     // Reports an invalid definition (0x83410617) to the file of document;
     // nothing without document.
     static void ReportInvalid(CDocument* document);
+    // Bytes of count pixels of components bytes each, computed without
+    // overflow for a count that is not negative.
+    static std::size_t PixelBytes(int count, int components) {
+        return static_cast<std::size_t>(count) * static_cast<std::size_t>(components);
+    }
     // A colour space this one is built on. With a document the document
     // holds it; without one this colour space does.
     CColorSpace* CreatePart(const CObjectPtr& definition);
