@@ -1,5 +1,4 @@
-// Reading a large PDF file (made by make_large_pdf.py into the build folder on
-// first use) from start to end in reads of 8 KB:
+// Reading the large PDF file (c_api_bench.h) from start to end in reads of 8 KB:
 // - CApiStreamRead/duplicate: through a path stream descriptor, the stream
 //   adapter over it and one duplicate of the adapter, as a file layer reading
 //   a host's stream does;
@@ -8,32 +7,17 @@
 // them alike.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "c_api_bench.h"
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "radeze/bsefilestream.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr unsigned long kReadSize = 8192;
-
-// The large file, made on first use; empty when it cannot be made.
-std::string LargeFile() {
-    const fs::path path = fs::path(CVRN_BENCH_DATA_DIR) / "large.pdf";
-    static const bool made = [&] {
-        if (fs::exists(path)) return true;
-        const std::string command =
-            "python3 '" CVRN_BENCH_MAKE_LARGE_PDF "' '" CVRN_BENCH_SOURCE_PDF "' '" CVRN_BENCH_DATA_DIR "'";
-        return std::system(command.c_str()) == 0;
-    }();
-    return made ? path.string() : std::string();
-}
 
 // Reads stream to its end; the bytes read.
 long long ReadToEnd(ZAZ::IBasicStream<unsigned char>& stream) {
@@ -44,7 +28,7 @@ long long ReadToEnd(ZAZ::IBasicStream<unsigned char>& stream) {
 }
 
 void CApiStreamRead(benchmark::State& state, bool throughDescriptor) {
-    const std::string path = LargeFile();
+    const std::string path = CApi::Bench::LargeFile();
     if (path.empty()) return state.SkipWithError("the large file could not be made");
     long long bytes = 0;
     for (auto _ : state) {

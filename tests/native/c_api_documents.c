@@ -251,7 +251,10 @@ static void TestBoxes(void) {
     CHECK(!QlxPdf_Page_UpdateSize(page, &box) && Qlx_GetLastError() == 1);
     CHECK(LastMessageIs("The document is not writable."));
     CHECK(!QlxPdf_Page_Rotate(page, 90) && Qlx_GetLastError() == 1);
+    /* Parts of later families answer "not supported" for now. */
     CHECK(QlxPdf_Page_GetContent(page) == NULL && Qlx_GetLastError() == 1);
+    CHECK(QlxPdf_Document_GetOutline(document) == NULL && Qlx_GetLastError() == 1);
+    CHECK(QlxPdf_PageList_Copy(document, pages, NULL) == NULL && Qlx_GetLastError() == 1);
     CHECK(!QlxPdf_PageList_Add(pages, page) && Qlx_GetLastError() == 1);
     CHECK(LastMessageIs("The document is not writable."));
     Qlx_Release(page);
@@ -267,6 +270,10 @@ static void TestBoxes(void) {
     CHECK(QlxPdf_PageList_Get(range, 3) == NULL && Qlx_GetLastError() == 3);
     kept = QlxPdf_PageList_Get(range, 0); /* the document's third page */
     CHECK(QlxPdf_Page_GetRotation(kept) == 270);
+    /* Handles of one page are equal. */
+    page = QlxPdf_PageList_Get(pages, 2);
+    CHECK(page != kept && Qlx_Equals(page, kept) && Qlx_GetHashCode(page) == Qlx_GetHashCode(kept));
+    Qlx_Release(page);
 
     Qlx_AddRef(document);
     CloseDocument(document);

@@ -77,6 +77,12 @@ typedef struct TQlxPdfContent_Content TQlxPdfContent_Content;
 typedef struct TQlxPdfAnnots_AnnotationList TQlxPdfAnnots_AnnotationList;
 typedef struct TQlxPdfNav_LinkList TQlxPdfNav_LinkList;
 typedef struct TQlxPdfForms_WidgetList TQlxPdfForms_WidgetList;
+typedef struct TQlxPdfForms_FieldNodeMap TQlxPdfForms_FieldNodeMap;
+typedef struct TQlxPdfForms_SignatureFieldList TQlxPdfForms_SignatureFieldList;
+typedef struct TQlxPdfNav_OutlineItemList TQlxPdfNav_OutlineItemList;
+typedef struct TQlxPdfNav_Destination TQlxPdfNav_Destination;
+typedef struct TQlxPdfNav_ViewerSettings TQlxPdfNav_ViewerSettings;
+typedef struct TQlxPdf_FileReferenceList TQlxPdf_FileReferenceList;
 
 /* A conformance level: 0x1000 to 0x1700 for PDF 1.0 to 1.7, 0x2000 for PDF
  * 2.0, 0x1401 PDF/A-1b, 0x1402 PDF/A-1a, 0x1701 to 0x1703 PDF/A-2b, 2u, 2a,
@@ -357,6 +363,18 @@ TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* 
 /* The document's PDF/A level when it claims one, else its PDF version; 0
  * with code 2 for an invalid document. */
 TQlxPdf_Conformance QlxPdf_Document_GetConformance(TQlxPdf_Document* document);
+
+/* Not supported yet: code 2 for an invalid document, else 1. */
+TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document);
+TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document);
+TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document);
+TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document);
+bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, TQlxPdfNav_Destination* destination);
+TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document);
+bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings* settings);
+TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document);
+TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document);
+TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document);
 
 /* ---- Page lists ---------------------------------------------------------------
  * Indexes are 0-based. A document's page list is a live view of its pages;

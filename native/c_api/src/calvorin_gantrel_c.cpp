@@ -57,6 +57,13 @@ R FailWith(TQlx_ErrorCode code, const unsigned short* text = nullptr) {
     return R();
 }
 
+// The answer of the functions on a page or document whose parts are not
+// built yet: code 2 for an unusable handle, else 1.
+template <class R, class H>
+R NotBuiltYet(H* handle) {
+    return FailWith<R>(IsUsableHandle(handle) ? QLX_ERROR_NOT_SUPPORTED : QLX_ERROR_ILLEGAL_STATE);
+}
+
 }  // namespace
 
 // ---- Handle classes ----------------------------------------------------------
@@ -1051,12 +1058,6 @@ bool ChangePage(TQlxPdf_Page* page, bool hasArgument, Change&& change) {
     return true;
 }
 
-// The answer of the lists and content of pages that are not built yet.
-template <class R>
-R NotYetOnPage(TQlxPdf_Page* page) {
-    return FailWith<R>(IsUsableHandle(page) ? QLX_ERROR_NOT_SUPPORTED : QLX_ERROR_ILLEGAL_STATE);
-}
-
 }  // namespace
 
 QLX_EXPORT bool QlxPdf_Page_GetSize(TQlxPdf_Page* page, TQlxGeomReal_Size* size) {
@@ -1110,17 +1111,59 @@ QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {
 }
 
 QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
-    return NotYetOnPage<TQlxPdfContent_Content*>(page);
+    return NotBuiltYet<TQlxPdfContent_Content*>(page);
 }
 
 QLX_EXPORT TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page) {
-    return NotYetOnPage<TQlxPdfAnnots_AnnotationList*>(page);
+    return NotBuiltYet<TQlxPdfAnnots_AnnotationList*>(page);
 }
 
 QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
-    return NotYetOnPage<TQlxPdfNav_LinkList*>(page);
+    return NotBuiltYet<TQlxPdfNav_LinkList*>(page);
 }
 
 QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page) {
-    return NotYetOnPage<TQlxPdfForms_WidgetList*>(page);
+    return NotBuiltYet<TQlxPdfForms_WidgetList*>(page);
+}
+
+// ---- Document parts of later subsystems ------------------------------------------------
+
+QLX_EXPORT TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdfForms_FieldNodeMap*>(document);
+}
+
+QLX_EXPORT TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdfForms_SignatureFieldList*>(document);
+}
+
+QLX_EXPORT TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdfNav_OutlineItemList*>(document);
+}
+
+QLX_EXPORT TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdfNav_Destination*>(document);
+}
+
+QLX_EXPORT bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, TQlxPdfNav_Destination*) {
+    return NotBuiltYet<bool>(document);
+}
+
+QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdfNav_ViewerSettings*>(document);
+}
+
+QLX_EXPORT bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings*) {
+    return NotBuiltYet<bool>(document);
+}
+
+QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
+}
+
+QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
+}
+
+QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document) {
+    return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
 }

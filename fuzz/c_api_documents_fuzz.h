@@ -1,0 +1,61 @@
+// The document path through the C interface that c_api_documents_fuzzer
+// feeds: the input in a memory descriptor, opened with OpenW, its conformance
+// read, every page (up to a bound) fetched from the page list with its size,
+// boxes and rotation, then the document closed. The interface's promises are
+// checked and abort when broken: a null document exactly when the code is
+// not 0, and only the codes an open may give (0, 3, 4, 16 to 19). Anything
+// the sanitizers see aborts too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "calvorin_gantrel_c.h"
+
+namespace CApi::Fuzzing {
+
+// Pages read: a small input may claim many pages, and each one missing from
+// the tree costs a walk.
+constexpr int kFuzzedPages = 2000;
+
+inline bool IsOpenCode(TQlx_ErrorCode code) {
+    return code == QLX_ERROR_SUCCESS || code == QLX_ERROR_ILLEGAL_ARGUMENT || code == QLX_ERROR_IO ||
+           (code >= QLX_ERROR_CORRUPT && code <= QLX_ERROR_UNSUPPORTED_FEATURE);
+}
+
+inline void ReadPage(TQlxPdf_PageList* pages, int index) {
+    TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
+    if (page == nullptr) return;
+    TQlxGeomReal_Size size;
+    TQlxGeomReal_Rectangle box;
+    QlxPdf_Page_GetSize(page, &size);
+    QlxPdf_Page_GetMediaBox(page, &box);
+    QlxPdf_Page_GetBleedBox(page, &box);
+    QlxPdf_Page_GetTrimBox(page, &box);
+    QlxPdf_Page_GetArtBox(page, &box);
+    QlxPdf_Page_GetRotation(page);
+    Qlx_Release(page);
+}
+
+inline int FuzzDocuments(const std::uint8_t* data, std::size_t size) {
+    TQlxSys_StreamDescriptor memory;
+    if (!QlxSys_MemoryStreamDescriptor_Create(&memory)) return 0;
+    if (QlxSys_StreamDescriptor_Write(&memory, data, size) == static_cast<std::int64_t>(size)) {
+        TQlxPdf_Document* document = QlxPdf_Document_OpenW(&memory, nullptr);
+        const TQlx_ErrorCode code = Qlx_GetLastError();
+        if ((document == nullptr) != (code != QLX_ERROR_SUCCESS) || !IsOpenCode(code)) std::abort();
+        if (document != nullptr) {
+            QlxPdf_Document_GetConformance(document);
+            TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+            const int count = QlxPdf_PageList_GetCount(pages);
+            for (int index = 0; index < count && index < kFuzzedPages; ++index) ReadPage(pages, index);
+            Qlx_Release(pages);
+            QlxPdf_Document_Close(document);
+        }
+    }
+    QlxSys_MemoryStreamDescriptor_Close(&memory);
+    return 0;
+}
+
+}  // namespace CApi::Fuzzing

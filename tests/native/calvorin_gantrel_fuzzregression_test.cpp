@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "c_api_documents_fuzz.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The documents of the C interface's tests through the fuzz target's path,
+// with every input the target once failed on (kept under tests/data/fuzz).
+TEST(CApiFuzzRegressionTest, KeptInputsRunCleanly) {
+    int replayed = 0;
+    for (const fs::path& folder :
+         {fs::path(CVRN_TEST_DATA_DIR) / "capi", fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / "c_api_documents"}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".py") continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
+            EXPECT_EQ(CApi::Fuzzing::FuzzDocuments(data.data(), data.size()), 0);
+            ++replayed;
+        }
+    }
+    EXPECT_GE(replayed, 7);
+}
+
+}  // namespace
