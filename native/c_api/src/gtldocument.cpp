@@ -21,12 +21,16 @@ int NormalizeAngle(int angle) {
     return angle < 0 ? angle + 360 : angle;
 }
 
-// A number of a content stream: no exponent, and a point whatever the
-// process's locale.
+// A number of a content stream: at most 5 decimals without trailing zeros,
+// no exponent, and a point whatever the process's locale.
 std::string ContentNumber(double value) {
-    char text[64];
+    char text[400];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 5);
-    return error == std::errc() ? std::string(text, end) : std::string("0");
+    if (error != std::errc()) return "0";
+    std::string number(text, end);
+    number.erase(number.find_last_not_of('0') + 1);
+    if (number.back() == '.') number.pop_back();
+    return number == "-0" ? "0" : number;
 }
 
 }  // namespace
