@@ -62,7 +62,7 @@ TEST(ZidiveFuzzRegressionTest, KeptPostScriptProgramInputsRunCleanly) {
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCFFInputsRunCleanly) {
-    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cff", CFF::Fuzzing::FuzzCFFIndexes);
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cff", CFF::Fuzzing::FuzzCFF);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptFontInputsRunCleanly) {

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Makes the seeds of cff_fuzzer: the CFF table of Latin Modern Roman
-# (fonts-lmodern) cut down to two glyphs by fontTools' subsetter
-# (python3-fonttools), without its header, so that the INDEXes of names, Top
-# DICTs, strings and global subroutines follow each other as the target reads
-# them; and a few INDEXes written by hand with every number form of DICT data
-# and charstrings.
+# Makes the seeds of cff_fuzzer: the CFF tables of Latin Modern Roman
+# (fonts-lmodern) and of the CID-keyed Noto Sans CJK (fonts-noto-cjk) cut
+# down to a few glyphs by fontTools' subsetter (python3-fonttools), without
+# their header, so that the INDEXes of names, Top DICTs, strings and global
+# subroutines follow each other as the target reads them; and a few INDEXes
+# written by hand with every number form of DICT data and charstrings.
 set -e
 cd "$(dirname "$0")"
 /usr/bin/python3 - <<'PY'
@@ -12,14 +12,18 @@ import io
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-options = subset.Options()
-options.desubroutinize = False
-font = TTFont("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf")
-subsetter = subset.Subsetter(options)
-subsetter.populate(text="Ab")
-subsetter.subset(font)
-data = font.getTableData("CFF ")
-open("lmroman-ab.cff", "wb").write(data[data[2]:])
+def subset_cff(font, text, seed):
+    options = subset.Options()
+    options.desubroutinize = False
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=text)
+    subsetter.subset(font)
+    data = font.getTableData("CFF ")
+    open(seed, "wb").write(data[data[2]:])
+
+subset_cff(TTFont("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"), "Ab", "lmroman-ab.cff")
+subset_cff(TTFont("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", fontNumber=0), "A\u6f22\u5b57",
+           "notosanscjk-cid.cff")
 
 def index(entries):
     out = len(entries).to_bytes(2, "big")

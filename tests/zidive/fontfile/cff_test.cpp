@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cff_fuzz.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
@@ -341,7 +344,9 @@ std::uint64_t Digest(const CIndex& index) {
     return h;
 }
 
-TEST(CFFIndexTest, IndexesOfInstalledFontsMatchFontTools) {
+// The OpenType fonts with CFF outlines of fonts-urw-base35, fonts-lmodern,
+// fonts-stix and the Noto Sans CJK collections of fonts-noto-cjk.
+std::vector<std::filesystem::path> InstalledCFFFonts() {
     namespace fs = std::filesystem;
     std::vector<fs::path> fonts;
     std::error_code error;
@@ -354,6 +359,12 @@ TEST(CFFIndexTest, IndexesOfInstalledFontsMatchFontTools) {
                 fonts.push_back(entry.path());
         }
     }
+    return fonts;
+}
+
+TEST(CFFIndexTest, IndexesOfInstalledFontsMatchFontTools) {
+    namespace fs = std::filesystem;
+    const std::vector<fs::path> fonts = InstalledCFFFonts();
     if (fonts.empty() || !PDF::Testing::HasPython("fontTools.cffLib"))
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cff-" + std::to_string(getpid()));
@@ -910,6 +921,279 @@ TEST(CFFFontTest, ClearDeletesTheFonts) {
     EXPECT_STREQ(font.GetString(391), "kept");
     // The destructor deletes the fonts it holds; the sanitizer sees any leak.
     font.m_apFonts[3] = new CDictionary(&font);
+}
+
+}  // namespace
+}  // namespace CFF
+
+namespace CFF {
+namespace {
+
+// Entries of DICTs as fonttools_cff.py prints them: "<scope> <name>" and the
+// values, numbers as text and string IDs as "s:" with the hex of the string
+// ("-" for none).
+using TEntries = std::map<std::string, std::vector<std::string>>;
+
+std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// An entry the model keeps as an integer, from the integer reading of its
+// operand.
+std::string Integer(long long value) {
+    return "i:" + std::to_string(value);
+}
+
+std::string StringOf(const CCFF& font, unsigned short sid) {
+    const char* text = sid == 0 ? nullptr : font.GetString(sid);
+    if (text == nullptr) return "-";
+    std::string hex = "s:";
+    for (const char* c = text; *c != '\0'; ++c) {
+        char byte[3];
+        std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(*c));
+        hex += byte;
+    }
+    return hex;
+}
+
+std::vector<std::string> Numbers(const double* values, int count) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) texts.push_back(Number(values[i]));
+    return texts;
+}
+
+std::vector<std::string> Integers(const int* values, int count) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) texts.push_back(Integer(values[i]));
+    return texts;
+}
+
+void AddTopEntries(TEntries& entries, const std::string& scope, const CCFF& font, const CDictionary& d) {
+    const auto add = [&](const char* name, std::vector<std::string> values) {
+        entries[scope + " " + name] = std::move(values);
+    };
+    const std::pair<const char*, unsigned short> names[] = {
+        {"version", d.m_nVersion},       {"Notice", d.m_nNotice},
+        {"Copyright", d.m_nCopyright},   {"FullName", d.m_nFullName},
+        {"FamilyName", d.m_nFamilyName}, {"Weight", d.m_nWeight},
+        {"PostScript", d.m_nPostScript}, {"BaseFontName", d.m_nBaseFontName},
+        {"FontName", d.m_nFontName}};
+    for (const auto& [name, sid] : names) add(name, {StringOf(font, sid)});
+    const std::pair<const char*, double> reals[] = {
+        {"ItalicAngle", d.m_dItalicAngle},
+        {"UnderlinePosition", d.m_dUnderlinePosition},
+        {"UnderlineThickness", d.m_dUnderlineThickness},
+        {"StrokeWidth", d.m_dStrokeWidth},
+    };
+    for (const auto& [name, value] : reals) add(name, {Number(value)});
+    const std::pair<const char*, long long> integers[] = {
+        {"isFixedPitch", d.m_bIsFixedPitch},
+        {"PaintType", d.m_nPaintType},
+        {"CharstringType", d.m_nCharstringType},
+        {"UniqueID", d.m_nUniqueID},
+        {"charset", d.m_nCharsetOffset},
+        {"Encoding", d.m_nEncodingOffset},
+        {"CharStrings", d.m_nCharStringsOffset},
+        {"SyntheticBase", d.m_nSyntheticBase},
+        {"CIDFontVersion", d.m_nCIDFontVersion},
+        {"CIDFontRevision", d.m_nCIDFontRevision},
+        {"CIDFontType", d.m_nCIDFontType},
+        {"CIDCount", d.m_nCIDCount},
+        {"UIDBase", d.m_nUIDBase},
+        {"FDArray", d.m_nFDArrayOffset},
+        {"FDSelect", d.m_nFDSelectOffset},
+    };
+    for (const auto& [name, value] : integers) add(name, {Integer(value)});
+    add("FontMatrix", Numbers(d.m_aFontMatrix, 6));
+    add("FontBBox", Numbers(d.m_aFontBBox, 4));
+    add("XUID", Integers(d.m_aXUID, d.m_nXUID));
+    add("BaseFontBlend", Integers(d.m_aBaseFontBlend, d.m_nBaseFontBlend));
+    add("Private", {Integer(d.m_nPrivateSize), Integer(d.m_nPrivateOffset)});
+    add("ROS", {StringOf(font, d.m_nRegistry), StringOf(font, d.m_nOrdering), Integer(d.m_nSupplement)});
+}
+
+void AddPrivateEntries(TEntries& entries, const std::string& scope, const CDictionary& d) {
+    const auto add = [&](const char* name, std::vector<std::string> values) {
+        entries[scope + " " + name] = std::move(values);
+    };
+    add("BlueValues", Numbers(d.m_aBlueValues, d.m_nBlueValues));
+    add("OtherBlues", Numbers(d.m_aOtherBlues, d.m_nOtherBlues));
+    add("FamilyBlues", Numbers(d.m_aFamilyBlues, d.m_nFamilyBlues));
+    add("FamilyOtherBlues", Numbers(d.m_aFamilyOtherBlues, d.m_nFamilyOtherBlues));
+    add("StemSnapH", Numbers(d.m_aStemSnapH, d.m_nStemSnapH));
+    add("StemSnapV", Numbers(d.m_aStemSnapV, d.m_nStemSnapV));
+    const std::pair<const char*, double> reals[] = {
+        {"BlueScale", d.m_dBlueScale},
+        {"StdHW", d.m_dStdHW},
+        {"StdVW", d.m_dStdVW},
+        {"ExpansionFactor", d.m_dExpansionFactor},
+        {"defaultWidthX", d.m_dDefaultWidthX},
+        {"nominalWidthX", d.m_dNominalWidthX},
+    };
+    for (const auto& [name, value] : reals) add(name, {Number(value)});
+    const std::pair<const char*, long long> integers[] = {
+        {"BlueShift", d.m_nBlueShift},
+        {"BlueFuzz", d.m_nBlueFuzz},
+        {"ForceBold", d.m_bForceBold},
+        {"LanguageGroup", d.m_nLanguageGroup},
+        {"initialRandomSeed", d.m_nInitialRandomSeed},
+        {"Subrs", d.m_nSubrsOffset},
+    };
+    for (const auto& [name, value] : integers) add(name, {Integer(value)});
+}
+
+// Calls visit(scope, dictionary, top) for every DICT of the set, scoped as
+// the script scopes them: the Top DICTs "T<i>" and Font DICTs "D<i>.<j>"
+// (top true), and their Private DICTs "P<i>" and "Q<i>.<j>".
+template <class TVisit>
+void ForEachDict(const CCFF& font, TVisit visit) {
+    for (int i = 0; i < CCFF::kMaxFonts; ++i) {
+        const CDictionary* top = font.m_apFonts[i];
+        if (top == nullptr) continue;
+        const std::string n = std::to_string(i);
+        visit("T" + n, *top, true);
+        if (!top->IsCIDKeyed()) visit("P" + n, *top, false);
+        for (int j = 0; j < top->m_nFDArray; ++j) {
+            visit("D" + n + "." + std::to_string(j), *top->m_apFDArray[j], true);
+            visit("Q" + n + "." + std::to_string(j), *top->m_apFDArray[j], false);
+        }
+    }
+}
+
+TEntries EntriesOf(const CCFF& font, const std::string& prefix) {
+    TEntries entries;
+    ForEachDict(font, [&](const std::string& scope, const CDictionary& d, bool top) {
+        if (top)
+            AddTopEntries(entries, prefix + scope, font, d);
+        else
+            AddPrivateEntries(entries, prefix + scope, d);
+    });
+    return entries;
+}
+
+// Lines asking the script to decompile what the writers make of every DICT
+// of the set, scoped as table:scope.
+std::string WrittenDicts(const CCFF& font, const std::string& table) {
+    std::string requests;
+    ForEachDict(font, [&](const std::string& scope, const CDictionary& d, bool top) {
+        CData block;
+        EXPECT_TRUE(top ? d.StoreTopDict(block) : d.StorePrivateDict(block)) << table << " " << scope;
+        requests += table + " " + table + ":" + scope + (top ? " top " : " private ");
+        for (std::uint64_t i = 0; i < block.m_nLength; ++i) {
+            char byte[3];
+            std::snprintf(byte, sizeof byte, "%02x", block.m_pData[i]);
+            requests += byte;
+        }
+        requests += "\n";
+    });
+    return requests;
+}
+
+// Adds an entry line of the script to entries.
+void AddLine(TEntries& entries, const std::string& line) {
+    std::istringstream words(line);
+    std::string scope, name;
+    words >> scope >> name;
+    std::vector<std::string>& values = entries[scope + " " + name];
+    for (std::string value; words >> value;) values.push_back(value);
+}
+
+// Equal entries: strings alike, integers equal to the integer reading of the
+// operand (a real rounded half up, toward zero), reals within what two
+// decimal conversions of one real may differ by.
+void ExpectSameEntries(const TEntries& ours, const TEntries& reference, const std::string& where) {
+    for (const auto& [key, values] : reference) {
+        const auto found = ours.find(key);
+        ASSERT_NE(found, ours.end()) << where << " " << key;
+        ASSERT_EQ(found->second.size(), values.size()) << where << " " << key;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::string& a = found->second[i];
+            const std::string& b = values[i];
+            if (b == "-" || b.rfind("s:", 0) == 0) {
+                EXPECT_EQ(a, b) << where << " " << key;
+                continue;
+            }
+            if (a.rfind("i:", 0) == 0) {
+                EXPECT_EQ(a, Integer(static_cast<long long>(std::stod(b) + 0.5)))
+                    << where << " " << key << " " << b;
+                continue;
+            }
+            const double x = std::stod(a), y = std::stod(b);
+            EXPECT_LE(std::fabs(x - y), 1e-9 * std::max(1.0, std::fabs(y)))
+                << where << " " << key << " " << a << " " << b;
+        }
+    }
+}
+
+// fontTools' cffLib reads the same values from every Top, Font and Private
+// DICT, and the same strings by string ID; it decompiles what the writers
+// make of these DICTs to the same values again, but for the entries that are
+// never written.
+TEST(CFFDictionaryTest, DictionariesOfInstalledFontsMatchFontTools) {
+    namespace fs = std::filesystem;
+    const std::vector<fs::path> fonts = InstalledCFFFonts();
+    if (fonts.empty() || !PDF::Testing::HasPython("fontTools.cffLib"))
+        GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-cffdicts-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string arguments = "fonts ";
+    for (const fs::path& font : fonts)
+        arguments += "'" + font.string() + "' '" + (folder / font.filename()).string() + ".cff' ";
+    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    const std::string script(std::istreambuf_iterator<char>(file), {});
+    std::istringstream reference(PDF::Testing::RunPython(script, arguments));
+    int compared = 0;
+    std::unique_ptr<CCFF> font;
+    TEntries expected, read;
+    std::string name, requests;
+    const auto compare = [&] {
+        if (font == nullptr) return;
+        ExpectSameEntries(EntriesOf(*font, ""), expected, name);
+        read.merge(EntriesOf(*font, name + ":"));
+        requests += WrittenDicts(*font, name);
+        ++compared;
+    };
+    for (std::string line; std::getline(reference, line);) {
+        if (line.rfind("F ", 0) == 0) {
+            compare();
+            name = line.substr(2);
+            std::ifstream in(name, std::ios::binary);
+            const TBytes table{std::istreambuf_iterator<char>(in), {}};
+            font = std::make_unique<CCFF>();
+            expected.clear();
+            const auto input = BigEndianInput(table);
+            ASSERT_TRUE(input->Seek(table.at(2))) << name;
+            for (CIndex* index :
+                 {&font->m_nameIndex, &font->m_topDictIndex, &font->m_stringIndex, &font->m_globalSubrIndex})
+                ASSERT_TRUE(index->Read(input)) << name;
+            EXPECT_TRUE(Fuzzing::ReadFonts(input, *font, 0)) << name;
+        } else if (line.rfind("S ", 0) == 0) {
+            std::istringstream words(line.substr(2));
+            int sid = 0;
+            std::string hex;
+            words >> sid >> hex;
+            EXPECT_EQ(StringOf(*font, static_cast<unsigned short>(sid)), "s:" + hex) << name << " " << sid;
+        } else {
+            AddLine(expected, line);
+        }
+    }
+    compare();
+    EXPECT_EQ(compared, static_cast<int>(fonts.size()));
+
+    const fs::path requestFile = folder / "requests";
+    std::ofstream(requestFile) << requests;
+    std::istringstream decompiled(
+        PDF::Testing::RunPython(script, "decompile '" + requestFile.string() + "'"));
+    TEntries written;
+    for (std::string line; std::getline(decompiled, line);) AddLine(written, line);
+    EXPECT_EQ(written.size(), read.size());
+    // Never written, so never read back.
+    for (const std::string never : {" XUID", " BaseFontName", " BaseFontBlend"})
+        std::erase_if(written, [&never](const auto& entry) { return entry.first.ends_with(never); });
+    ExpectSameEntries(read, written, "written");
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""What the CFF tests compare the DICT reader, the DICT writers and the
+strings with, from fontTools' cffLib (python3-fonttools).
+
+  fonttools_cff.py fonts FONT OUT ...
+      For each OpenType font (of a collection, its first) writes its CFF table
+      to OUT and prints "F OUT", then for each font of the set its Top DICT
+      ("T<i>"), Private DICT ("P<i>") and, CID-keyed, each Font DICT
+      ("D<i>.<j>") with its Private DICT ("Q<i>.<j>"): one line per entry,
+      with the entry's default when the DICT leaves it out; then "S <sid>
+      <hex>" for every string ID from 1 up to the last custom string.
+  fonttools_cff.py decompile REQUESTS
+      For each line "TABLE SCOPE top|private HEX" of the file REQUESTS,
+      decompiles the Top or Private DICT data given in hexadecimal, with the
+      strings of the CFF table in the file TABLE, and prints its entries the
+      same way under SCOPE.
+
+An entry line is "<scope> <name> <values...>": numbers as Python prints
+them, a string ID as "s:" and the hex of its string ("-" for none).
+"""
+import io
+import sys
+
+from fontTools import cffLib
+from fontTools.ttLib import TTFont
+
+SID = "sid"
+TOP = [("version", SID), ("Notice", SID), ("Copyright", SID), ("FullName", SID), ("FamilyName", SID),
+       ("Weight", SID), ("isFixedPitch", 0), ("ItalicAngle", 0), ("UnderlinePosition", -100),
+       ("UnderlineThickness", 50), ("PaintType", 0), ("CharstringType", 2),
+       ("FontMatrix", [0.001, 0, 0, 0.001, 0, 0]), ("UniqueID", 0), ("FontBBox", [0, 0, 0, 0]),
+       ("StrokeWidth", 0), ("XUID", []), ("charset", 0), ("Encoding", 0), ("CharStrings", 0),
+       ("Private", [0, 0]), ("SyntheticBase", 0), ("PostScript", SID), ("BaseFontName", SID),
+       ("BaseFontBlend", []), ("ROS", (SID, SID, 0)), ("CIDFontVersion", 0), ("CIDFontRevision", 0),
+       ("CIDFontType", 0), ("CIDCount", 8720), ("UIDBase", 0), ("FDArray", 0), ("FDSelect", 0),
+       ("FontName", SID)]
+PRIVATE = [("BlueValues", []), ("OtherBlues", []), ("FamilyBlues", []), ("FamilyOtherBlues", []),
+           ("BlueScale", 0.039625), ("BlueShift", 7), ("BlueFuzz", 1), ("StdHW", 0), ("StdVW", 0),
+           ("StemSnapH", []), ("StemSnapV", []), ("ForceBold", 0), ("LanguageGroup", 0),
+           ("ExpansionFactor", 0.06), ("initialRandomSeed", 0), ("Subrs", 0), ("defaultWidthX", 0),
+           ("nominalWidthX", 0)]
+
+
+def text(value, default):
+    if default == SID:
+        return "-" if value in (SID, None, ".notdef") else "s:" + value.encode("latin-1").hex()
+    return repr(value)
+
+
+def entries(scope, raw, names):
+    for name, default in names:
+        value = raw.get(name, default)
+        if isinstance(default, (list, tuple)):
+            defaults = default if isinstance(default, tuple) else [None] * len(value)
+            values = [text(v, d) for v, d in zip(value, defaults)]
+        else:
+            values = [text(value, default)]
+        print(" ".join([scope, name] + values))
+
+
+def fonts(arguments):
+    for path, out in zip(arguments[::2], arguments[1::2]):
+        font = TTFont(path, fontNumber=0) if path.endswith(".ttc") else TTFont(path)
+        open(out, "wb").write(font.getTableData("CFF "))
+        print("F " + out)
+        cff = font["CFF "].cff
+        for i, top in enumerate(cff.topDictIndex):
+            entries("T%d" % i, top.rawDict, TOP)
+            if hasattr(top, "FDArray"):
+                for j, fontDict in enumerate(top.FDArray):
+                    entries("D%d.%d" % (i, j), fontDict.rawDict, TOP)
+                    entries("Q%d.%d" % (i, j), fontDict.Private.rawDict, PRIVATE)
+            else:
+                entries("P%d" % i, top.Private.rawDict, PRIVATE)
+        for sid in range(1, 391 + len(cff.strings.strings)):
+            print("S %d %s" % (sid, cff.strings[sid].encode("latin-1").hex()))
+
+
+def decompile(requests):
+    strings = {}
+    for line in open(requests):
+        table, scope, kind, data = line.split()
+        if table not in strings:
+            fontSet = cffLib.CFFFontSet()
+            fontSet.decompile(io.BytesIO(open(table, "rb").read()), None)
+            strings[table] = fontSet.strings
+        decompiler = (cffLib.TopDictDecompiler if kind == "top" else cffLib.PrivateDictDecompiler)(strings[table])
+        decompiler.decompile(bytes.fromhex(data))
+        entries(scope, decompiler.getDict(), TOP if kind == "top" else PRIVATE)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "fonts":
+        fonts(sys.argv[2:])
+    else:
+        decompile(sys.argv[2])
