@@ -275,12 +275,11 @@ static void TestBoxes(void) {
     CHECK(page != kept && Qlx_Equals(page, kept) && Qlx_GetHashCode(page) == Qlx_GetHashCode(kept));
     Qlx_Release(page);
 
-    Qlx_AddRef(document);
+    /* Handles kept past the document are invalid, also once it is gone. */
     CloseDocument(document);
     CHECK(!QlxPdf_Page_GetSize(kept, &size) && Qlx_GetLastError() == 2);
     CHECK(QlxPdf_PageList_GetCount(range) == -1 && Qlx_GetLastError() == 2);
-    CHECK(QlxPdf_Document_GetPages(document) == NULL && Qlx_GetLastError() == 2);
-    Qlx_Release(document);
+    CHECK(QlxPdf_PageList_Get(pages, 0) == NULL && Qlx_GetLastError() == 2);
     Qlx_Release(kept);
     Qlx_Release(range);
     Qlx_Release(empty);
@@ -324,6 +323,10 @@ static void TestCreateFailures(void) {
     document = QlxPdf_Document_Create(&memory, &pdf17, unicode);
     CHECK(document != NULL && Qlx_GetLastError() == 0);
     CHECK(QlxPdf_Document_GetConformance(document) == 0x1700);
+    CloseDocument(document);
+    document = QlxPdf_Document_Create(&memory, &pdfa2b, NULL);
+    CHECK(document != NULL && Qlx_GetLastError() == 0);
+    CHECK(QlxPdf_Document_GetConformance(document) == 0x1701);
     CloseDocument(document);
     QlxSys_MemoryStreamDescriptor_Close(&memory);
 
@@ -454,7 +457,9 @@ static void TestChangedPages(void) {
     CHECK(QlxPdf_Page_GetMediaBox(page, &box) && SameRectangle(&box, -50, -62, 742, 550));
     CHECK(QlxPdf_PageList_Add(pages, page));
     Qlx_Release(page);
-    CHECK(QlxPdf_Document_Close(document));
+    /* Released without closing: the last release closes and writes it. */
+    Qlx_Release(document);
+    CHECK(Qlx_GetLastError() == 0 && QlxPdf_PageList_GetCount(pages) == -1);
     Qlx_Release(pages);
 
     document = QlxPdf_Document_OpenW(&memory, NULL);

@@ -580,13 +580,14 @@ bool TQlxPdf_Document::DoClose() {
 }
 
 bool TQlxPdf_Page::OnIsValid() const {
-    return m_pPage != nullptr && IsUsableHandle(m_pDocument);
+    return m_pPage != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
 }
 
 bool TQlxPdf_Page::DoClose() {
     if (m_pPage != nullptr && m_pPage->IsOpen())
         CVRN_LOG_ERROR(ZAZ::Logging::sz_CApi, "Closing page that has not been serialized yet.");
     m_pPage = nullptr;
+    m_pDocument = nullptr;
     return true;
 }
 

@@ -224,8 +224,8 @@ struct TQlxPdf_Page : CApiObject {
 
     // Valid while it holds a page and its document is open.
     bool OnIsValid() const override;
-    // Lets go of the page; a page still open for content is logged, since
-    // what it was given is lost unless it was appended.
+    // Lets go of the page and the document; a page still open for content
+    // is logged, since what it was given is lost unless it was appended.
     bool DoClose() override;
     // Pages over one page object are equal.
     std::uint32_t GetHashCode() const override;
@@ -233,8 +233,9 @@ struct TQlxPdf_Page : CApiObject {
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     bool Equals(TQlxPdf_Page* other) override;
 
-    // The parent; not referenced (the document closes its children first).
-    TQlxPdf_Document* const m_pDocument;
+    // The parent, not referenced: the document closes its children before
+    // it goes, which clears this.
+    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
 };
 
@@ -244,8 +245,12 @@ struct TQlxPdf_PageList : CApiObject {
     explicit TQlxPdf_PageList(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
 
     // Valid while the document is open.
-    bool OnIsValid() const override { return IsUsableHandle(m_pDocument); }
-    bool DoClose() override { return true; }
+    bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+    // Lets go of the document.
+    bool DoClose() override {
+        m_pDocument = nullptr;
+        return true;
+    }
 
     // A new range of this list (one reference for the caller).
     virtual TQlxPdf_PageList* CreateSubList(int first, int count);
@@ -254,8 +259,9 @@ struct TQlxPdf_PageList : CApiObject {
     // the list.
     virtual ZAZ::CObjectPtr<PDF::GTL::CPage> GetPage(int index);
 
-    // The parent; not referenced.
-    TQlxPdf_Document* const m_pDocument;
+    // The parent, not referenced: the document closes its children before
+    // it goes, which clears this.
+    TQlxPdf_Document* m_pDocument;
 };
 
 // Passwords and permissions for encrypting a document to be created; a value
