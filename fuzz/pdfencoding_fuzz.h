@@ -15,25 +15,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "file/pdfparser.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
-#include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontencoding.h"
+#include "zidive/font/pdfsimplefont.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace PDF::Fuzzing {
 
-// A font of a kind and base font name, with the base answers otherwise.
-class CFuzzFont : public CFont {
+// A simple font of a kind over a direct dictionary with its Subtype, BaseFont
+// and, when given, Encoding entry.
+class CFuzzFont : public CSimpleFont {
 public:
-    CFuzzFont(int type, const char16_t* baseFont) : m_type(type) {
-        m_baseFont = ZAZ::CBasicString<unsigned short>(reinterpret_cast<const unsigned short*>(baseFont));
-    }
+    CFuzzFont(int type, const char16_t* baseFont, const CObjectPtr& encoding = CObjectPtr())
+        : CSimpleFont(nullptr, Dictionary(type, baseFont, encoding)), m_type(type) {}
     int GetType() override { return m_type; }
 
 private:
+    static CObjectPtr Dictionary(int type, const char16_t* baseFont, const CObjectPtr& encoding) {
+        CObjectPtr dictionary = new CDictionaryObject();
+        const char* subtype = type == kType3 ? "Type3" : type == kTrueType ? "TrueType" : "Type1";
+        dictionary->AddEntry("Subtype", CObjectPtr(new CNameObject(subtype)));
+        std::string name;
+        for (const char16_t* unit = baseFont; *unit != 0; ++unit) name += static_cast<char>(*unit);
+        dictionary->AddEntry("BaseFont", CObjectPtr(new CNameObject(name.c_str())));
+        if (encoding != nullptr) dictionary->AddEntry("Encoding", encoding);
+        return dictionary;
+    }
+
     int m_type;
 };
 

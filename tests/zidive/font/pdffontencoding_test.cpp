@@ -86,7 +86,8 @@ TEST(DifferenceEncoding, CodesOutsideTheByteAndOtherElementsAreSkipped) {
 TEST(DifferenceEncoding, UnknownNamesClearDifferencesOfFontsThatNameTheirOwnGlyphs) {
     const CObjectPtr dictionary = Differences({"65", "/A", "/Bogus"}, "StandardEncoding");
     CTestFont type3(CFont::kType3, u"F1");
-    CTestFont trueType(CFont::kTrueType, u"MyFont");
+    // A TrueType font that names an encoding and is not flagged symbolic.
+    CTestFont trueType(CFont::kTrueType, u"MyFont", dictionary);
     const auto cleared = FromEntry(dictionary, &type3);
     const auto kept = FromEntry(dictionary, &trueType);
     EXPECT_EQ(UnicodeOf(*cleared, 65), 0);
@@ -140,7 +141,7 @@ TEST(FontEncoding, DefaultEncodingOfAFont) {
                           Case{CFont::kType1, u"ZapfDingbats", "ZapfDingbatsEncoding"},
                           Case{CFont::kType1, u"ABCDE+Symbol", "StandardEncoding"},
                           Case{CFont::kType1, u"symbol", "StandardEncoding"},
-                          Case{CFont::kTrueType, u"Symbol", "SymbolEncoding"}}) {
+                          Case{CFont::kTrueType, u"Symbol", "IntrinsicEncoding"}}) {
         CTestFont font(c.type, c.baseFont);
         EXPECT_STREQ(std::unique_ptr<CEncoding>(CEncoding::Create(&font))->GetName(), c.name);
     }

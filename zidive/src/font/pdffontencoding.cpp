@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "zidive/font/pdffont.h"
+#include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
 #include "zidive/object/pdfglyphlist.h"
 #include "zidive/object/pdfobject.h"

@@ -1,61 +1,165 @@
-// Fonts of PDF documents as the encodings see them: the kind of a font, its
-// base font name, whether it is symbolic, and its descriptor with the font
-// program. The queries here give their base answers; the font kinds override
-// them.
+// Fonts of PDF documents: one object per font dictionary, made and cached by
+// CFont::Create and owned by the document until it closes (callers keep plain
+// pointers). Every query reads the dictionary or the font program on first use
+// and keeps its answer; missing or malformed entries give defaults, never a
+// failure.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "radeze/bsestream.h"
 #include "radeze/bsestring.h"
+#include "zidive/object/pdfobject.h"
+#include "zidive/object/pdfsemantic.h"
+#include "zidive/object/pdfvaluetypes.h"
 
 namespace PDF {
 
-// A font program (Type 1, CFF, TrueType) read from a font file.
-class CFontProgram {
-public:
-    virtual ~CFontProgram() = default;
+class CDocument;
+class CEncoding;
+class CFontDescriptor;
+class CFontFile;
+class CFontProgram;
+class IToUnicode;
+class CToUnicode;
+struct CStandardFont;
 
-    // The program's built-in encoding: 256 glyph names by code, a null entry
-    // for a code without glyph; null when the program has none.
-    virtual const char* const* OnGetEncoding() { return nullptr; }
+// A dictionary or stream of a document read by the font layer.
+class CFontBase : public CTypedObject {
+public:
+    CFontBase(CDocument* document, const CObjectPtr& object) : CTypedObject(object), m_pDocument(document) {}
+    CDocument* GetDocument() const { return m_pDocument; }
+
+protected:
+    CDocument* m_pDocument;
 };
 
-// The font descriptor of a font.
-class CFontDescriptor {
-public:
-    virtual ~CFontDescriptor() = default;
-
-    // The program of the descriptor's embedded font file, or null.
-    virtual CFontProgram* GetFontProgram() { return nullptr; }
-};
-
-class CFont {
+class CFont : public CFontBase {
 public:
     // Kind codes of GetType.
     static constexpr int kType3 = -1;
+    static constexpr int kCIDType0 = 0;
     static constexpr int kType1 = 1;
     static constexpr int kTrueType = 2;
+    static constexpr int kCFF = 3;
 
-    virtual ~CFont() = default;
+    // Bit of the flags word set once the document rewrote the encoding.
+    static constexpr unsigned kEncodingUpdated = 0x400;
 
+    // The font of a dictionary, made and registered with the document on the
+    // first request; the same object for the same numbered dictionary and for
+    // direct dictionaries of equal content. Null for a dictionary of no known
+    // kind (logged), and for composite fonts, which are not read yet.
+    static CFont* Create(CDocument* document, const CObjectPtr& dictionary);
+
+    ~CFont() override;
+    CFont(const CFont&) = delete;
+    CFont& operator=(const CFont&) = delete;
+
+    virtual bool IsCID() const { return false; }
+    virtual bool IsDescendant() const { return false; }
+    // Text space per glyph-space unit.
+    virtual double GetScale() const { return 0.001; }
+    // The space width text extraction computes beside GetSpaceWidth.
+    virtual double GetLegacySpaceWidth() { return 0; }
+    // Advances of a code (or CID) in glyph space: horizontal, vertical.
+    virtual double GetW0(int code) { return 0; }
+    virtual double GetW1(int code) { return 0; }
+    virtual void GetFontMatrix(CTransformMatrix& matrix) const { matrix = CTransformMatrix::Identity; }
+    virtual bool GetCharProcsBBox(CRect& box) { return false; }
+    // The glyph procedure of a glyph name; empty without one.
+    virtual CObjectPtr GetCharProc(const char* glyphName) { return CObjectPtr(); }
     virtual int GetType() { return kType1; }
-    // The UTF-16 base font name, with its subset tag if any.
-    virtual const ZAZ::CBasicString<unsigned short>& GetBaseFont() { return m_baseFont; }
+    // The base font name decoded to UTF-16 (with its subset tag), computed
+    // once until UpdateBaseFont.
+    virtual const ZAZ::CBasicString<unsigned short>& GetBaseFont();
+    // The raw base font name: BaseFont, else Name, else "Unknown".
+    virtual const char* _GetBaseFont();
+    // Owned by the font; null for fonts without encoding.
+    virtual CEncoding* GetEncoding() { return nullptr; }
+    // The font's Unicode map (owned by the font), or its encoding.
+    virtual IToUnicode* GetToUnicode() = 0;
+    // The font's ToUnicode map, made empty over the encoding when the
+    // dictionary has none.
+    virtual CToUnicode* CreateToUnicode() = 0;
+    // The 256 widths of a simple font; null for other fonts.
+    virtual const double* GetWidths() { return nullptr; }
+    // Shared by the document; null without a FontDescriptor dictionary.
     virtual CFontDescriptor* GetFontDescriptor() { return nullptr; }
+    virtual int GetCIDCount();
+    // Glyph number per code (or CID), owned by the font; null without program.
+    virtual const unsigned short* GetToGIDMap();
+    // One byte per CID, non-zero for a CID shown; grows with the CID count.
+    virtual unsigned char* GetCIDSet();
+    virtual void OnUpdateCIDCount(int oldCount, int newCount);
+    virtual double OnGetSpaceWidth() = 0;
 
-    // The descriptor's font program, or null without descriptor.
-    CFontProgram* GetFontProgram() {
-        CFontDescriptor* descriptor = GetFontDescriptor();
-        return descriptor != nullptr ? descriptor->GetFontProgram() : nullptr;
-    }
-    bool OnIsSymbolic() { return false; }
+    // The descriptor's font file and program; null without descriptor.
+    CFontFile* GetFontFile();
+    CFontProgram* GetFontProgram();
+
+    // The base font name without subset tag in PDF name syntax, cut to fit
+    // size bytes with its terminator.
+    void GetFontName(char* buffer, unsigned long size);
+    // The base font name in UTF-8 without one leading subset tag; empty when
+    // it does not convert within size bytes.
+    void GetFontNameUTF8(char* buffer, unsigned long size);
+    // The standard font that best replaces the font; never null.
+    const CStandardFont* GetNearestStandardFont();
+    // Rewrites BaseFont (and the descriptor's FontName) after the program got
+    // a new subset tag.
+    void UpdateBaseFont();
+    bool OnIsSymbolic();
     // OnIsSymbolic, asked once for the life of the font.
     bool IsSymbolic() {
         if (m_symbolic < 0) m_symbolic = OnIsSymbolic() ? 1 : 0;
         return m_symbolic == 1;
     }
+    // Merges other's program into this font's and lets other use this font's
+    // font file; false, with nothing changed, when either has no program or
+    // the merge fails.
+    bool MergeFontPrograms(CFont* other, int flags);
+    // Writes the font program as a font file; false without program.
+    bool Write(ZAZ::IBasicStream<unsigned char>* stream, bool fileForm, bool extractableNames);
+    double GetSpaceWidth() {
+        if (!m_bSpaceWidthKnown) {
+            m_dSpaceWidth = OnGetSpaceWidth();
+            m_bSpaceWidthKnown = true;
+        }
+        return m_dSpaceWidth;
+    }
+    // The font's Unicode map completed by guesses; no guesses are made yet,
+    // so this is GetToUnicode.
+    IToUnicode* GuessToUnicode() { return GetToUnicode(); }
+
+    unsigned GetFlags() const { return m_flags; }
+    void SetFlags(unsigned flags) { m_flags = flags; }
+    int GetCodePage() const { return m_codePage; }
 
 protected:
+    CFont(CDocument* document, const CObjectPtr& dictionary) : CFontBase(document, dictionary) {}
+
+    // The Flags of the descriptor, read without making one for the font.
+    int PeekFlags();
+
+    CFontDescriptor* m_pDescriptor = nullptr;
+    std::unique_ptr<unsigned short[]> m_pToGIDMap;
+    unsigned m_flags = 0;
+    int m_codePage = 0;
+    std::vector<unsigned char> m_aCIDSet;
+    int m_nCIDCount = -1;
     ZAZ::CBasicString<unsigned short> m_baseFont;
     int m_symbolic = -1;
+    bool m_bSpaceWidthKnown = false;
+    double m_dSpaceWidth = 0;
+
+private:
+    // The raw name decoded as UTF-8, locale text, a simple encoding or
+    // PDFDocEncoding.
+    ZAZ::CBasicString<unsigned short> DecodeBaseFont(const char* raw);
+    // GetBaseFont in UTF-8, empty when it does not convert.
+    std::string BaseFontUTF8();
 };
 
 }  // namespace PDF

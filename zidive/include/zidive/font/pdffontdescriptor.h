@@ -1,0 +1,75 @@
+// Font descriptors and the embedded font files they name, shared per document:
+// fonts that agree in descriptor (or font file), kind and encoding get one
+// object, made on first request and owned by the document until it closes.
+#pragma once
+
+#include <memory>
+
+#include "zidive/font/pdffont.h"
+#include "zidive/font/pdffontprogram.h"
+#include "zidive/object/pdfstring.h"
+#include "zidive/object/pdfvaluetypes.h"
+
+namespace PDF {
+
+class CFontDescriptor : public CFontBase {
+public:
+    // The document's descriptor of a dictionary for a font (or for none).
+    static CFontDescriptor* Create(CDocument* document, CFont* font, const CObjectPtr& dictionary);
+
+    CFontDescriptor(CDocument* document, const CObjectPtr& dictionary) : CFontBase(document, dictionary) {}
+
+    // Every getter gives 0 (or nothing) for a missing entry.
+    int GetFlags() const;
+    void GetFontBBox(CRect& box) const;
+    double GetItalicAngle() const { return Real("ItalicAngle"); }
+    double GetFontWeight() const { return Real("FontWeight"); }
+    double GetAscent() const { return Real("Ascent"); }
+    double GetDescent() const { return Real("Descent"); }
+    double GetLeading() const { return Real("Leading"); }
+    double GetCapHeight() const { return Real("CapHeight"); }
+    double GetXHeight() const { return Real("XHeight"); }
+    double GetStemV() const { return Real("StemV"); }
+    double GetStemH() const { return Real("StemH"); }
+    double GetAvgWidth() const { return Real("AvgWidth"); }
+    double GetMaxWidth() const { return Real("MaxWidth"); }
+    double GetMissingWidth() const { return Real("MissingWidth"); }
+    // CString::Null when absent.
+    const CString& GetCharSet() const;
+    // 1, 2 or 3 for the first of FontFile, FontFile2 and FontFile3 present.
+    int GetFontFileType() const;
+
+    // The embedded font file for font, shared by the document; null without
+    // one. Only a numbered stream, or a direct FontFile3, counts.
+    CFontFile* GetFontFile(CFont* font);
+    void SetFontFile(CFontFile* fontFile) { m_pFontFile = fontFile; }
+    // The font file's program; null, logged, when it cannot be read.
+    CFontProgram* GetFontProgram(CFont* font);
+
+private:
+    double Real(const char* key) const;
+
+    CFontFile* m_pFontFile = nullptr;
+};
+
+class CFontFile : public CFontBase {
+public:
+    // The document's font file of a stream for a font (or for none).
+    static CFontFile* Create(CDocument* document, CFont* font, const CObjectPtr& stream);
+
+    CFontFile(CDocument* document, const CObjectPtr& stream) : CFontBase(document, stream) {}
+    ~CFontFile() override;
+
+    // The program read from the stream on first request (null when it cannot
+    // be read). With detach the caller owns it and the next request reads the
+    // stream again.
+    CFontProgram* GetFontProgram(bool detach);
+    // Takes program over, deleting the one held.
+    void SetFontProgram(CFontProgram* program);
+
+private:
+    std::unique_ptr<CFontProgram> m_pProgram;
+    bool m_bRead = false;
+};
+
+}  // namespace PDF

@@ -1,0 +1,153 @@
+// ToUnicode maps: the Unicode text of each character code (simple fonts) or
+// CID (composite fonts) of a font, read from a ToUnicode CMap or built in code,
+// falling back to the font's encoding for every key the map leaves out. Also
+// the table of key ranges shared with the encodings, and the lookups in the
+// predefined character collections.
+#pragma once
+
+#include <vector>
+
+#include "radeze/bseobject.h"
+#include "radeze/bsestream.h"
+#include "zidive/font/pdffonttables.h"
+#include "zidive/object/pdfencoding.h"
+
+namespace PDF {
+
+class CFontProgram;
+
+// Ranges of keys (first, last) with the value of the first key; key k of a
+// range has the value + (k - first).
+class CCodeRanges {
+public:
+    void Clear() { m_ranges.clear(); }
+    // By first key, then last key; ranges that compare equal keep their order.
+    void Sort();
+    // Extends the last range when the new one continues it, else appends it.
+    // With resolve, earlier ranges give way where they map the new range's
+    // keys differently; false when any did.
+    bool Add(unsigned short first, unsigned short last, unsigned short value, bool resolve);
+    // Sorts, then merges: of two ranges that map a key differently the longer
+    // keeps it, of equally long ones the earlier. False when any conflicted.
+    bool Simplify();
+
+    int GetCount() const { return static_cast<int>(m_ranges.size()); }
+    bool IsEmpty() const { return m_ranges.empty(); }
+    const CCodeRange* GetData() const { return m_ranges.data(); }
+    const CCodeRange& operator[](int index) const { return m_ranges[index]; }
+    // The range holding key in a sorted table of disjoint ranges; null when none.
+    const CCodeRange* Find(unsigned short key) const;
+
+private:
+    friend class CToUnicode;
+    // Cuts every earlier range around the keys of the last one where it maps
+    // them differently; true when none did.
+    bool ResolveLast();
+
+    std::vector<CCodeRange> m_ranges;
+};
+
+class CToUnicode : public IToUnicode {
+public:
+    // Bound of the entries of a map, against CMaps that repeat huge ranges:
+    // no more than there are keys, so a map of distinct keys always fits.
+    static constexpr int kMaxEntries = 65536;
+    // Longer texts of one code are cut (and logged).
+    static constexpr int kMaxTextLength = 32;
+
+    // An empty map over encoding (not owned; it outlives the map).
+    explicit CToUnicode(CEncoding* encoding) : m_pEncoding(encoding) {}
+
+    // The map of a ToUnicode entry: a CMap stream, or a name beginning with
+    // "Identity". Null without encoding or entry, for any other entry, and
+    // for a CMap that cannot be read. The caller owns the result.
+    static CToUnicode* Create(const CObjectPtr& entry, CEncoding* encoding, bool strict);
+    // Reads a CMap program; null without encoding or valid stream, and when a
+    // range's codes differ in length. Otherwise what could be read, with
+    // problems logged; strict skips codes the encoding cannot take.
+    static CToUnicode* Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream,
+                              CEncoding* encoding, bool strict);
+
+    // Building: what is added later wins over what was added earlier for the
+    // same keys once Invert has run, and lookups need Invert after building.
+    // Each returns false when the map holds kMaxEntries already.
+    bool AddUnicode(int key, unsigned short value);
+    // Keys first to last get text, key first + i with its last unit raised by
+    // i (carrying into the unit before it). False also when last < first.
+    bool AddUnicodeRange(unsigned short first, unsigned short last, const unsigned short* text,
+                         unsigned long length);
+    // Replaces the text of one key; the map stays ready for lookups.
+    bool SetUnicode(int key, const unsigned short* text, unsigned long length);
+    // Replaces the whole map by values indexed by key (0 for none).
+    void SetCIDToUnicodeMap(const unsigned short* map, int count);
+    // Lets a font program fill the map both ways.
+    void SetEncoding(CFontProgram* program);
+    void Clear();
+    // Resolves what was added and sorts the tables for lookups.
+    void Invert();
+    // Copies the one-unit key ranges; false when there are none.
+    bool GetRanges(CCodeRanges& ranges) const;
+    // The character collection a "usecmap" selected, if any.
+    const COrdering* GetOrdering() const { return m_pOrdering; }
+
+    bool HasUnicodes() const override;
+    unsigned long GetUnicodes(unsigned short key, unsigned short* out, unsigned long size) const override;
+    bool GetCIDToUnicodeMap(wchar_t* out, int count) const override;
+    void GetUnicodeSubsets(unsigned int* subsets) const override;
+    int EncodeEx(unsigned short unicode) const override;
+
+private:
+    // Reads ToUnicode CMap programs into a map.
+    friend class CToUnicodeReader;
+
+    // Keys first to last with a text of m_unicodes, raised by each key's
+    // distance from first.
+    struct TStringRange {
+        unsigned short m_first;
+        unsigned short m_last;
+        unsigned m_offset;
+    };
+    // A range added since the last Invert: of one-unit values (value), or of
+    // texts (offset).
+    struct TPending {
+        unsigned short first;
+        unsigned short last;
+        unsigned value;
+        bool text;
+    };
+
+    bool IsFull() const;
+    bool AddPending(unsigned short first, unsigned short last, unsigned value, bool text);
+    // The offset of a new copy of the text at offset raised by distance.
+    unsigned AppendRaisedText(unsigned offset, unsigned distance);
+    // Turns the pending ranges and the tables into disjoint tables, later
+    // ranges winning.
+    void Resolve();
+    void MergeKeyRanges();
+
+    CEncoding* m_pEncoding;
+    CCodeRanges m_unicodeToKey;
+    CCodeRanges m_keyToUnicode;
+    std::vector<TStringRange> m_stringRanges;
+    std::vector<TPending> m_pending;
+    // The texts of the string ranges, each ended by a 0 unit.
+    std::vector<unsigned short> m_unicodes;
+    const COrdering* m_pOrdering = nullptr;
+};
+
+// The character collection of an ordering name ("Identity" or a predefined
+// collection's); null when there is none.
+const COrdering* GetOrdering(const char* name);
+// The text of a CID in a collection (logged when it has none).
+unsigned long GetUnicodes(const COrdering* ordering, unsigned short cid, unsigned short* out,
+                          unsigned long size);
+// The text of key in sorted, disjoint string ranges over text: the range's
+// text with its last unit raised by the key's distance from the range's first
+// key. 0 when no range holds the key.
+unsigned long GetException(const CCodeRange* ranges, int count, const unsigned short* text,
+                           unsigned short key, unsigned short* out, unsigned long size);
+// Whether the map gives key more than one unit, or one unit that is printable
+// (U+0020 to U+FFF8, but not U+FEFF, a surrogate or private use).
+bool IsMeaningfulUnicode(const IToUnicode* map, int key);
+
+}  // namespace PDF
