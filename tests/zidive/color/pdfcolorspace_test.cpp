@@ -359,7 +359,8 @@ TEST_F(ColorSpaceTest, SelfReferencesEndQuickly) {
     CColorSpace* separationA = Create(Object(kSeparationA));
     ASSERT_NE(separationA, nullptr);
     ASSERT_NE(separationA->GetAlternate(), nullptr);
-    EXPECT_EQ(separationA->GetAlternate()->GetAlternate(), nullptr);
+    // Where the cycle closes the tint transform's one output chooses gray.
+    EXPECT_EQ(separationA->GetAlternate()->GetAlternate(), Create(Name("DeviceGray")));
 
     CColorSpace* pattern = Create(Object(kSelfPattern));
     ASSERT_NE(pattern, nullptr);
@@ -369,11 +370,12 @@ TEST_F(ColorSpaceTest, SelfReferencesEndQuickly) {
     // The same direct array keeps being the alternate of its own stream.
     EXPECT_NE(Create(Object(kAlternateToItself)), nullptr);
 
-    // A ring of a thousand Separation spaces: at most the bound deep.
+    // A ring of a thousand Separation spaces: at most the bound deep, the
+    // last link's alternate chosen by its tint transform.
     CColorSpace* chain = Create(Object(kChain));
     int depth = 0;
     for (CColorSpace* link = chain; link != nullptr; link = link->GetAlternate()) ++depth;
-    EXPECT_EQ(depth, kMaxColorSpaceNesting);
+    EXPECT_EQ(depth, kMaxColorSpaceNesting + 1);
     for (int i = 0; i < kChainLength; ++i) ASSERT_NE(Create(Object(kChain + i)), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
