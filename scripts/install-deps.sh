@@ -40,6 +40,11 @@ packages=(
   # (t1utils) makes of the Type 1 fonts of fonts-urw-base35 and lmodern (the
   # Type 1 form of fonts-lmodern); the scanner's benchmark runs it beside
   ghostscript t1utils lmodern
+  # tests: every Type 1 font of fonts-urw-base35, fonts-lmodern and
+  # cm-super-minimal, and their PFA copies made by t1ascii (t1utils), read as
+  # fontTools reads them; the Type 1 benchmark runs FreeType's ftbench
+  # (freetype2-demos) over the URW fonts beside the library
+  cm-super-minimal freetype2-demos
   # tests: the CFF tables of the OpenType fonts of fonts-urw-base35,
   # fonts-lmodern, fonts-stix and fonts-noto-cjk are read beside fontTools
   fonts-lmodern fonts-stix fonts-noto-cjk

@@ -12,6 +12,7 @@
 #include "pdfstructure_fuzz.h"
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
+#include "pfb_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
 #include "ttf_fuzz.h"
@@ -59,6 +60,10 @@ TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptPostScriptProgramInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "psparser", PS::Fuzzing::FuzzPSParser);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptType1InputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pfb", PFB::Fuzzing::FuzzType1Reading);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCFFInputsRunCleanly) {

@@ -1,14 +1,21 @@
 #include "zidive/fontfile/pfb.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pfb_fuzz.h"
 #include "pfb_support.h"
+#include "python_support.h"
 #include "ttf_support.h"
 #include "zidive/fontfile/pfbcharstring.h"
 #include "zidive/object/pdfcontainers.h"
@@ -349,6 +356,59 @@ TEST(Type1ReadTest, DamagedFilesAreRefusedOrBounded) {
     EXPECT_FALSE(ReadFont(font, program.Pfb()));
     EXPECT_EQ(log.Count("Invalid string length -5"), 1);
     EXPECT_FALSE(font.Read(nullptr, true));
+}
+
+// The fonts of tests/data/pfb/make_hostile.py end at once, under the
+// sanitizers, with the glyphs that break the bounds emptied or the font
+// refused.
+TEST(Type1ReadTest, HostileFontsEndWithinBounds) {
+    if (!PDF::Testing::HasPython("struct")) GTEST_SKIP() << "no Python";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn-hostile-pfb-" + std::to_string(getpid()));
+    PDF::Testing::RunPython("import runpy, sys\nsys.argv = ['', '" + folder.string() +
+                            "']\nrunpy.run_path('" +
+                            (std::filesystem::path(CVRN_TEST_DATA_DIR) / "pfb" / "make_hostile.py").string() +
+                            "', run_name='__main__')\n");
+    const struct {
+        const char* file;
+        bool read;
+        bool glyphKept;
+    } cases[] = {
+        {"lone-callsubr.pfb", true, false},
+        {"rlineto-on-empty-stack.pfb", true, false},
+        {"negative-othersubr-count.pfb", true, false},
+        {"seac-codes-out-of-range.pfb", true, false},
+        {"flex-ended-after-two-points.pfb", true, false},
+        {"self-calling-subr.pfb", true, false},
+        {"seac-naming-itself.pfb", true, true},
+        {"blend-beyond-the-stack.pfb", true, false},
+        {"blend-of-40-masters.pfb", false, false},
+        {"long-private-arrays.pfb", true, true},
+        {"rd-length-2147483647.pfb", false, false},
+        {"rd-length-negative.pfb", false, false},
+        {"negative-segment-length.pfb", false, false},
+        {"segment-length-beyond-the-file.pfb", true, true},
+        {"pfa-without-eexec.pfa", false, false},
+        {"pfa-binary-eexec.pfa", true, true},
+        {"lenIV-minus-one.pfb", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(folder / c.file, std::ios::binary);
+        const TBytes file{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(file.empty());
+        const auto start = std::chrono::steady_clock::now();
+        CPFB font;
+        EXPECT_EQ(ReadFont(font, file), c.read);
+        EXPECT_EQ(Fuzzing::FuzzType1Reading(file.data(), file.size()), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (!c.read) continue;
+        const int a = GlyphIndex(font, "A");
+        ASSERT_GE(a, 0);
+        EXPECT_EQ(font.m_anCharStringLengths[a] > 0, c.glyphKept);
+        EXPECT_LE(font.m_nOtherBlues, CPFB::kMaxOtherBlues);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

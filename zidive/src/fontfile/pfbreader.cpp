@@ -73,7 +73,8 @@ public:
         }
         if (text == "ND" || text == "|-") {
             const PDF::CObjectPtr value = Pop();
-            const char* key = PDF::NameOf(Pop());
+            const PDF::CObjectPtr keyName = Pop();
+            const char* key = PDF::NameOf(keyName);
             if (m_pCurrentDict) StoreEntry(m_pCurrentDict, key != nullptr ? key : "NONAME", value);
             return true;
         }

@@ -1,0 +1,270 @@
+// The Type 1 fonts of fonts-urw-base35, fonts-lmodern and cm-super-minimal
+// read as fontTools' t1Lib reads them (tests/data/pfb/dump_glyphs.py): the
+// same decrypted charstrings, widths and outlines, accented characters
+// included; widths as their AFM files give them; PFB segment lengths as the
+// files' headers give them; and PFA copies made by t1ascii read alike.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pfb_support.h"
+#include "python_support.h"
+#include "tool_support.h"
+#include "zidive/fontfile/pfb.h"
+#include "zidive/fontfile/pfbcharstring.h"
+
+namespace PFB {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::TBytes;
+
+const char* const kFontFolders[] = {
+    "/usr/share/fonts/type1/urw-base35",
+    "/usr/share/texmf/fonts/type1/public/lm",
+    "/usr/share/texmf/fonts/type1/public/cm-super",
+};
+const char* const kAfmFolders[] = {"/usr/share/fonts/type1/urw-base35",
+                                   "/usr/share/texmf/fonts/afm/public/lm"};
+
+std::vector<fs::path> FontFiles() {
+    std::vector<fs::path> files;
+    for (const char* folder : kFontFolders) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".t1" || entry.path().extension() == ".pfb")
+                files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TBytes FileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string Format(double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", x, y);
+    return text;
+}
+
+// The outline as fontTools' pen protocol gives it: a move ends the open
+// path, drawing without a move starts at the current point.
+class COutline : public CType1CharStringParser {
+public:
+    using CType1CharStringParser::CType1CharStringParser;
+
+    std::string Draw(const unsigned char* data, std::uint64_t size) {
+        m_nStack = 0;
+        m_dCurX = m_dCurY = 0;
+        m_bFlex = false;
+        m_nFlex = 0;
+        m_text.clear();
+        Parse(data, size);
+        EndPath();
+        return m_text;
+    }
+
+    void OnMoveTo(double dx, double dy) override {
+        EndPath();
+        Emit("M " + Format(m_dCurX + dx, m_dCurY + dy));
+        m_bOpen = true;
+    }
+    void OnLineTo(double dx, double dy) override {
+        StartPath();
+        Emit("L " + Format(m_dCurX + dx, m_dCurY + dy));
+    }
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override {
+        StartPath();
+        const double x1 = m_dCurX + dx1, y1 = m_dCurY + dy1;
+        const double x2 = x1 + dx2, y2 = y1 + dy2;
+        Emit("C " + Format(x1, y1) + " " + Format(x2, y2) + " " + Format(x2 + dx3, y2 + dy3));
+    }
+    void OnClosePath() override {
+        if (m_bOpen) Emit("Z");
+        m_bOpen = false;
+    }
+    void OnEndChar() override { EndPath(); }
+
+private:
+    void StartPath() {
+        if (!m_bOpen) OnMoveTo(0, 0);
+    }
+    void EndPath() {
+        if (m_bOpen) Emit("E");
+        m_bOpen = false;
+    }
+    void Emit(const std::string& part) { m_text += (m_text.empty() ? "" : ";") + part; }
+
+    std::string m_text;
+    bool m_bOpen = false;
+};
+
+std::string Hex(const unsigned char* bytes, std::int64_t length) {
+    std::string text;
+    char digits[3];
+    for (std::int64_t i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+// The glyph lines of dump_glyphs.py for our reading of the font.
+std::map<std::string, std::string> OurGlyphs(CPFB& font) {
+    std::map<std::string, std::string> lines;
+    COutline outline(font);
+    CType1CharWidthParser width(font);
+    for (int i = 0; i < font.m_nGlyphs; ++i) {
+        const unsigned char* bytes = font.m_apCharStrings[i];
+        const auto length = static_cast<std::uint64_t>(font.m_anCharStringLengths[i]);
+        width.Parse(bytes, length);
+        char widthText[32];
+        std::snprintf(widthText, sizeof widthText, "%.3f", width.m_dWidthX);
+        lines[font.m_aszGlyphNames[i]] =
+            Hex(bytes, font.m_anCharStringLengths[i]) + " " + widthText + " " + outline.Draw(bytes, length);
+    }
+    return lines;
+}
+
+// WX of every named character of an AFM file.
+std::map<std::string, double> AfmWidths(const fs::path& font) {
+    std::map<std::string, double> widths;
+    for (const char* folder : kAfmFolders) {
+        std::ifstream afm(fs::path(folder) / font.filename().replace_extension(".afm"));
+        for (std::string line; std::getline(afm, line);) {
+            const auto wx = line.find("WX "), n = line.find("; N ");
+            if (line.rfind("C ", 0) != 0 || wx == std::string::npos || n == std::string::npos) continue;
+            std::istringstream name(line.substr(n + 4));
+            std::string glyph;
+            name >> glyph;
+            widths[glyph] = std::stod(line.substr(wx + 3));
+        }
+    }
+    return widths;
+}
+
+// The lengths of the three segments of a PFB file.
+std::vector<long long> SegmentLengths(const TBytes& file) {
+    std::vector<long long> lengths;
+    for (std::size_t at = 0;
+         at + 6 <= file.size() && file[at] == 0x80 && file[at + 1] != 3 && lengths.size() < 3;) {
+        const long long length =
+            file[at + 2] | file[at + 3] << 8 | file[at + 4] << 16 | (long long)file[at + 5] << 24;
+        lengths.push_back(length);
+        at += 6 + static_cast<std::size_t>(length);
+    }
+    return lengths;
+}
+
+TEST(Type1FontsTest, InstalledFontsReadAsFontToolsReadsThem) {
+    const std::vector<fs::path> files = FontFiles();
+    if (files.empty() || !PDF::Testing::HasPython("fontTools.t1Lib"))
+        GTEST_SKIP() << "no fonts or no fontTools";
+    std::string command = std::string(PDF::Testing::kPython) + " '" +
+                          (fs::path(CVRN_TEST_DATA_DIR) / "pfb" / "dump_glyphs.py").string() + "'";
+    for (const fs::path& file : files) command += " '" + file.string() + "'";
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_NE(pipe, nullptr);
+
+    int fonts = 0, glyphs = 0, seacs = 0, widths = 0;
+    std::unique_ptr<CPFB> font;
+    std::map<std::string, std::string> ours;
+    std::map<std::string, double> afm;
+    std::string path;
+    auto finishFont = [&] {
+        if (font) EXPECT_TRUE(ours.empty()) << path << ": " << ours.size() << " glyphs fontTools lacks";
+    };
+    char buffer[1 << 16];
+    std::string line;
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        line += buffer;
+        if (line.back() != '\n') continue;
+        line.pop_back();
+        if (line.rfind("font ", 0) == 0 || line.rfind("error ", 0) == 0) {
+            finishFont();
+            path = line.substr(line.find(' ') + 1);
+            SCOPED_TRACE(path);
+            EXPECT_EQ(line.rfind("font ", 0), 0u);
+            const TBytes file = FileBytes(path);
+            font = std::make_unique<CPFB>();
+            ASSERT_TRUE(Testing::ReadFont(*font, file));
+            if (fs::path(path).extension() == ".pfb") {
+                const std::vector<long long> lengths = SegmentLengths(file);
+                ASSERT_EQ(lengths.size(), 3u);
+                EXPECT_EQ(font->m_nLength1, lengths[0]);
+                EXPECT_EQ(font->m_nLength2, lengths[1]);
+                EXPECT_EQ(font->m_nLength3, lengths[2]);
+            }
+            ours = OurGlyphs(*font);
+            afm = AfmWidths(path);
+            ++fonts;
+        } else if (font) {
+            const std::string name = line.substr(0, line.find(' '));
+            const auto found = ours.find(name);
+            ++glyphs;
+            if (found == ours.end()) {
+                ADD_FAILURE() << path << ": no glyph " << name;
+            } else {
+                EXPECT_EQ(name + " " + found->second, line) << path;
+                seacs += line.find("0c06") != std::string::npos;
+                const int index = Testing::GlyphIndex(*font, name);
+                CType1CharWidthParser width(*font);
+                width.Parse(font->m_apCharStrings[index],
+                            static_cast<std::uint64_t>(font->m_anCharStringLengths[index]));
+                if (const auto wx = afm.find(name); wx != afm.end()) {
+                    // AFM files round widths to two or three decimals.
+                    EXPECT_NEAR(width.m_dWidthX, wx->second, 0.005) << path << " " << name;
+                    ++widths;
+                }
+                ours.erase(found);
+            }
+        }
+        line.clear();
+    }
+    finishFont();
+    EXPECT_EQ(fonts, static_cast<int>(files.size()));
+    EXPECT_GT(seacs, 0);
+    EXPECT_GT(widths, glyphs / 2);
+    std::printf("%d fonts, %d glyphs (about %d with seac), %d widths checked against AFM files\n", fonts,
+                glyphs, seacs, widths);
+}
+
+TEST(Type1FontsTest, PfaCopiesReadAsTheirPfbFiles) {
+    if (!PDF::Testing::Succeeds("t1ascii --version")) GTEST_SKIP() << "no t1ascii";
+    const fs::path copy = fs::temp_directory_path() / ("cvrn-pfa-" + std::to_string(getpid()) + ".pfa");
+    for (const fs::path& file : FontFiles()) {
+        if (file.extension() != ".pfb") continue;
+        SCOPED_TRACE(file.string());
+        ASSERT_TRUE(PDF::Testing::Succeeds("t1ascii '" + file.string() + "' '" + copy.string() + "'"));
+        CPFB pfb, pfa;
+        ASSERT_TRUE(Testing::ReadFont(pfb, FileBytes(file)));
+        const TBytes text = FileBytes(copy);
+        ASSERT_TRUE(Testing::ReadFont(pfa, text));
+        EXPECT_TRUE(pfa.m_bHex);
+        EXPECT_EQ(pfa.m_nLength1, pfb.m_nLength1);
+        EXPECT_EQ(pfa.m_nLength1 + pfa.m_nLength2 + pfa.m_nLength3, static_cast<long long>(text.size()));
+        ASSERT_EQ(pfa.m_nGlyphs, pfb.m_nGlyphs);
+        for (int i = 0; i < pfb.m_nGlyphs; ++i) {
+            ASSERT_STREQ(pfa.m_aszGlyphNames[i], pfb.m_aszGlyphNames[i]);
+            ASSERT_EQ(Hex(pfa.m_apCharStrings[i], pfa.m_anCharStringLengths[i]),
+                      Hex(pfb.m_apCharStrings[i], pfb.m_anCharStringLengths[i]));
+        }
+    }
+    fs::remove(copy);
+}
+
+}  // namespace
+}  // namespace PFB
