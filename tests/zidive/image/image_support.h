@@ -81,4 +81,10 @@ inline std::string Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
+inline std::string Repeat(const std::string& bytes, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += bytes;
+    return repeated;
+}
+
 }  // namespace PDF::Testing

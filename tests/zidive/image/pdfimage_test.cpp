@@ -178,6 +178,128 @@ TEST(ImageTest, SetSamplesReplacesDataAndDropsDecode) {
     EXPECT_TRUE(direct.GetDecode());
 }
 
+enum class TConversion { eGray, eRGB, eCMYK, eBase, eGrayIndexed, eRGBIndexed, eCMYKIndexed };
+
+bool Convert(CImage& image, TConversion conversion) {
+    switch (conversion) {
+        case TConversion::eGray:
+            return image.ConvertToGray();
+        case TConversion::eRGB:
+            return image.ConvertToRGB();
+        case TConversion::eCMYK:
+            return image.ConvertToCMYK();
+        case TConversion::eBase:
+            return image.ConvertToBaseColorSpace();
+        case TConversion::eGrayIndexed:
+            return image.ConvertToGrayIndexed();
+        case TConversion::eRGBIndexed:
+            return image.ConvertToRGBIndexed();
+        default:
+            return image.ConvertToCMYKIndexed();
+    }
+}
+
+// The colour space entry as text: a name, or the family and size of an
+// array.
+std::string ColorSpaceText(const CImage& image) {
+    const CObjectPtr value = image.GetProxy()["ColorSpace"];
+    if (!value || value->IsName()) return value ? value->GetName() : "";
+    const CObjectPtr family = value.GetProxy()[0], base = value.GetProxy()[1], hival = value.GetProxy()[2];
+    const CObjectPtr lookup = value.GetProxy()[3];
+    if (!family || !base || !base->IsName() || !hival || !lookup) return "array";
+    return std::string(family->GetName()) + " " + base->GetName() + " " +
+           std::to_string(hival->GetIntegerValue()) + " " + std::to_string(lookup->GetLength());
+}
+
+// Conversions change samples, depth and colour space together or not at
+// all; what a colour space cannot convert fails the image.
+TEST(ImageTest, ConversionsReplaceSamplesOrNothing) {
+    const std::string rgb16 = Bytes({1, 2, 3, 4, 5, 6});
+    const std::string cmyk16 = "[/Indexed /DeviceCMYK 15 <" + std::string(128, '4') + ">]";
+    struct Case {
+        std::string entries;
+        std::string data;
+        TConversion conversion;
+        bool result;
+        std::string samples, colorSpace;
+        int bits;
+        bool decode;
+    };
+    const Case cases[] = {
+        {"/ColorSpace /DeviceGray /BitsPerComponent 8 /Width 2 /Decode [1 0]", Bytes({1, 2}),
+         TConversion::eGray, true, Bytes({254, 253}), "DeviceGray", 8, true},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 16 /Width 2", Bytes({0x12, 0xAB, 0x34, 0x56}),
+         TConversion::eGray, true, Bytes({0x12, 0x34}), "DeviceGray", 8, false},
+        {"/ColorSpace /DeviceGray /Width 3 /Decode [1 0]", Bytes({0xA0}), TConversion::eGray, true,
+         Bytes({0, 255, 0}), "DeviceGray", 8, false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 16 /Width 1", rgb16, TConversion::eRGB, false, rgb16,
+         "DeviceRGB", 16, false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 16 /Width 1", rgb16, TConversion::eGray, false, rgb16,
+         "DeviceRGB", 16, false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Width 2", Bytes({0, 0, 0, 255, 255, 255}),
+         TConversion::eGray, true, Bytes({0, 255}), "DeviceGray", 8, false},
+        {"/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Width 1", Bytes({0, 0, 0, 0}), TConversion::eCMYK,
+         true, Bytes({0, 0, 0, 0}), "DeviceCMYK", 8, false},
+        // A palette with a negative highest index converts nothing.
+        {"/ColorSpace [/Indexed /DeviceRGB -1 <>] /BitsPerComponent 8 /Width 1", Bytes({1}),
+         TConversion::eGray, false, Bytes({1}), "", 8, false},
+        // Palettes of two colours at one bit relabel or complement.
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Width 8", Bytes({0x0F}), TConversion::eBase,
+         true, Bytes({0x0F}), "DeviceGray", 1, false},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <FFFFFF000000>] /Width 8", Bytes({0x0F}), TConversion::eBase,
+         true, Bytes({0xF0}), "DeviceGray", 1, false},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <FF0000FFFFFF>] /Width 2", Bytes({0x40}), TConversion::eBase,
+         true, Bytes({255, 0, 0, 255, 255, 255}), "DeviceRGB", 8, false},
+        // The base as the colour space knows it, not as the array spells it.
+        {"/ColorSpace [/I /RGB 1 <FF0000FFFFFF>] /BitsPerComponent 8 /Width 2", Bytes({1, 0}),
+         TConversion::eBase, true, Bytes({255, 255, 255, 255, 0, 0}), "DeviceRGB", 8, false},
+        {"/ColorSpace [/Indexed /DeviceRGB 1 <101010202020>] /BitsPerComponent 8 /Width 3", Bytes({1, 0, 7}),
+         TConversion::eBase, true, Bytes({0x20, 0x10, 0x20}), "DeviceGray", 8, false},
+        {"/ColorSpace [/Indexed /DeviceCMYK 1 <1010101020202020>] /BitsPerComponent 8 /Width 2",
+         Bytes({1, 0}), TConversion::eBase, true, Bytes({0xDF, 0xEF}), "DeviceGray", 8, false},
+        {"/ColorSpace [/Indexed [/CalGray <</WhitePoint [0.95 1 1.09]>>] 1 <00FF>] /BitsPerComponent 8 "
+         "/Width 1",
+         Bytes({1}), TConversion::eBase, false, Bytes({1}), "", 8, false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Width 1", Bytes({1, 2, 3}), TConversion::eBase, true,
+         Bytes({1, 2, 3}), "DeviceRGB", 8, false},
+        // Palettes alone.
+        {"/ColorSpace " + cmyk16 + " /BitsPerComponent 4 /Width 2", Bytes({0x12}), TConversion::eRGBIndexed,
+         true, Bytes({0x12}), "Indexed DeviceRGB 15 48", 4, false},
+        {"/ColorSpace " + cmyk16 + " /BitsPerComponent 4 /Width 2", Bytes({0x12}), TConversion::eGrayIndexed,
+         true, Bytes({0x12}), "Indexed DeviceGray 15 16", 4, false},
+        {"/ColorSpace [/Indexed /DeviceRGB 0 <FF0000>] /BitsPerComponent 8 /Width 1", Bytes({0}),
+         TConversion::eRGBIndexed, true, Bytes({0}), "", 8, false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Width 1", Bytes({1, 2, 3}), TConversion::eCMYKIndexed,
+         false, Bytes({1, 2, 3}), "DeviceRGB", 8, false},
+    };
+    std::vector<Testing::TImageObject> objects;
+    for (const Case& c : cases) objects.push_back({c.entries + " /Height 1", c.data});
+    CImageDocument file(objects);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        CImage image = file.Image(i);
+        const std::string before = ColorSpaceText(image);
+        EXPECT_EQ(Convert(image, c.conversion), c.result) << c.entries;
+        EXPECT_EQ(Samples(image), c.samples) << c.entries;
+        EXPECT_EQ(ColorSpaceText(image), c.colorSpace.empty() ? before : c.colorSpace) << c.entries;
+        EXPECT_EQ(image.GetBitsPerComponent(), c.bits) << c.entries;
+        EXPECT_EQ(static_cast<bool>(image.GetDecode()), c.decode) << c.entries;
+    }
+}
+
+// Only ConvertToRGB takes the stencil flag away.
+TEST(ImageTest, StencilMasksConverted) {
+    CImageDocument file({{"/Width 8 /Height 1 /ImageMask true", Bytes({0x0F})},
+                         {"/Width 8 /Height 1 /ImageMask true", Bytes({0x0F})}});
+    CImage rgb = file.Image(0);
+    ASSERT_TRUE(rgb.ConvertToRGB());
+    EXPECT_FALSE(rgb.IsImageMask());
+    EXPECT_EQ(Samples(rgb).size(), 24u);
+    CImage cmyk = file.Image(1);
+    ASSERT_TRUE(cmyk.ConvertToCMYK());
+    EXPECT_TRUE(cmyk.IsImageMask());
+}
+
 TEST(ImageTest, MatteReadsAtMostOneColour) {
     CObjectPtr matte = new CArrayObject;
     for (int i = 0; i < 1000; ++i) matte->Add(Real(0.5));

@@ -142,7 +142,41 @@ public:
     bool SetSamples(ZAZ::IBasicStream<unsigned char>* data, const char* filter,
                     const CObjectPtr& decodeParms);
 
+    // Conversions of a document's image; each answers false and leaves the
+    // image as it was without document, without colour space, without
+    // samples, for a depth it cannot read, or when the colour space cannot
+    // convert.
+    //
+    // New samples in DeviceGray, DeviceRGB or DeviceCMYK at 8 bits without
+    // /Decode; ConvertToRGB also drops /ImageMask. True without change for
+    // an image in the target at 8 bits.
+    bool ConvertToGray();
+    bool ConvertToRGB();
+    bool ConvertToCMYK();
+    // An Indexed image expanded into its base colour space at 8 bits, into
+    // DeviceGray when the palette is grey; at 1 bit a black-and-white palette
+    // only becomes DeviceGray (white-and-black complementing the samples).
+    // True without change for other images; false for a base that is no
+    // device space.
+    bool ConvertToBaseColorSpace();
+    // The palette of an Indexed image converted into DeviceGray, DeviceRGB
+    // or DeviceCMYK; samples, depth and /Decode stay. True without change
+    // when the base is the target; false for other images.
+    bool ConvertToGrayIndexed();
+    bool ConvertToRGBIndexed();
+    bool ConvertToCMYKIndexed();
+
 private:
+    // A device family as DOC::IColorSpace numbers it (gray 0, RGB 1, CMYK 2).
+    bool ConvertToDevice(int family);
+    bool ConvertPalette(int family);
+    // Samples at 1 bit whose palette (read through its base) is black and
+    // white become DeviceGray; false, nothing done, for another palette.
+    bool RelabelTwoColors(CColorSpace* indexed);
+    // New samples, depth 8 and colour space definition at once; false when
+    // the image does not take the samples.
+    bool Replace(ZAZ::IBasicStream<unsigned char>* samples, const CObjectPtr& colorSpace);
+
     // The value of key, else of the abbreviated key of inline images.
     CObjectPtr Lookup(const char* key, const char* abbreviation) const;
     void SetEntry(const char* key, const CObjectPtr& value);

@@ -1,0 +1,214 @@
+// The pixel filters: widening, colour rows, palette expansion, preferred
+// sizes of whole rows, and the size filter's padding with its report and
+// its bound.
+#include "zidive/image/pdfimagefilter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image_support.h"
+#include "pdffile_double.h"
+#include "zidive/color/pdfcolorspace.h"
+#include "zidive/color/pdfdevicecolorspace.h"
+
+namespace PDF {
+namespace {
+
+using Testing::Bytes;
+using Testing::CImageDocument;
+using Testing::Memory;
+using Testing::Name;
+using Testing::Repeat;
+
+class ImageFilterTest : public ::testing::Test {
+protected:
+    CColorSpace* Space(const char* definition) {
+        return CColorSpace::Create(&m_file.Document(), Testing::ParseText(definition, nullptr));
+    }
+    CColorConversionParameters Record(CColorSpace* colorSpace, int bits, int width, int height = 0) {
+        CColorConversionParameters record;
+        record.m_pColorSpace = colorSpace;
+        record.m_bitsPerComponent = bits;
+        record.m_width = width;
+        record.m_height = height;
+        return record;
+    }
+    // What filter delivers when read with reads of size bytes.
+    static std::string ReadIn(IByteStream* filter, unsigned long size) {
+        std::string bytes;
+        std::vector<unsigned char> buffer(size);
+        while (const unsigned long got = filter->Read(buffer.data(), size))
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
+        return bytes;
+    }
+
+    CImageDocument m_file{{}};
+};
+
+TEST_F(ImageFilterTest, WidensSamplesToEightBits) {
+    struct Case {
+        const char* colorSpace;
+        int bits, width;
+        std::string data, expected;
+    };
+    const Case cases[] = {
+        {"/DeviceGray", 16, 2, Bytes({0x12, 0xAB, 0xFF, 0x00}), Bytes({0x12, 0xFF})},
+        {"/DeviceGray", 2, 4, Bytes({0x1B}), Bytes({0, 85, 170, 255})},
+        {"/DeviceGray", 4, 1, Bytes({0x70, 0x80}), Bytes({119, 136})},
+        {"/DeviceGray", 1, 3, Bytes({0xA0, 0x40}), Bytes({255, 0, 255, 0, 255, 0})},
+        // Indices are not scaled.
+        {"[/Indexed /DeviceRGB 15 <>]", 4, 2, Bytes({0x7F}), Bytes({7, 15})},
+        // A short 8-bit row is dropped; of narrower samples what arrived stays.
+        {"/DeviceRGB", 8, 1, Bytes({1, 2, 3, 4, 5}), Bytes({1, 2, 3})},
+        {"/DeviceRGB", 4, 2, Bytes({0x12, 0x34, 0x56, 0x78}), Bytes({17, 34, 51, 68, 85, 102, 119, 136})},
+        {"/DeviceGray", 16, 2, Bytes({0x12, 0xAB, 0x34}), Bytes({0x12})},
+    };
+    for (const Case& c : cases) {
+        const CColorConversionParameters record = Record(Space(c.colorSpace), c.bits, c.width);
+        CConvertTo8BPCFilter filter(Memory(c.data), &record);
+        ASSERT_TRUE(filter.IsValid()) << c.colorSpace << " " << c.bits;
+        EXPECT_EQ(ReadIn(&filter, 64), c.expected) << c.colorSpace << " " << c.bits;
+    }
+}
+
+TEST_F(ImageFilterTest, ConvertsWholeRowsOnly) {
+    CColorSpace* rgb = Space("/DeviceRGB");
+    const CColorConversionParameters record = Record(rgb, 8, 2);
+    const std::string data = Bytes({0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 9});
+    CConvertToGrayFilter gray(Memory(data), &record);
+    unsigned char small[1];
+    EXPECT_EQ(gray.Read(small, 1), 0u);
+    EXPECT_EQ(ReadIn(&gray, 5), Bytes({0, 255, 255, 0}));
+
+    CConvertToCMYKFilter cmyk(Memory(Bytes({0, 0, 0})), &record);
+    unsigned char row[7];
+    EXPECT_EQ(cmyk.Read(row, sizeof row), 0u);
+
+    // One-bit gray rows restart on a byte.
+    const CColorConversionParameters bitonal = Record(Space("/DeviceGray"), 1, 3);
+    CConvertToRGBFilter toRGB(Memory(Bytes({0xA0, 0x40})), &bitonal);
+    EXPECT_EQ(ReadIn(&toRGB, 64),
+              Bytes({255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0}));
+
+    struct Invalid {
+        CColorSpace* colorSpace;
+        int bits, width;
+    };
+    const Invalid invalid[] = {
+        {nullptr, 8, 2}, {rgb, 16, 2}, {rgb, 0, 2}, {rgb, 8, 0}, {rgb, 8, kMaxImageSide + 1}};
+    for (const Invalid& c : invalid) {
+        const CColorConversionParameters bad = Record(c.colorSpace, c.bits, c.width);
+        EXPECT_FALSE(CConvertToGrayFilter(Memory("abcdef"), &bad).IsValid()) << c.bits << " " << c.width;
+    }
+    EXPECT_FALSE(CConvertTo8BPCFilter(Memory("ab"), nullptr).IsValid());
+}
+
+// A colour space that converts its first row only.
+class CFailingRGB : public CDeviceRGBColorSpace {
+public:
+    explicit CFailingRGB(CDocument* document)
+        : DOC::CColorSpace(document->GetCMS(false)), CDeviceRGBColorSpace(document) {}
+    bool ColorToGray(const unsigned char* source, unsigned char* target, int count) const override {
+        return m_calls++ == 0 && CDeviceRGBColorSpace::ColorToGray(source, target, count);
+    }
+    mutable int m_calls = 0;
+};
+
+TEST_F(ImageFilterTest, RowsThatCannotBeConvertedEndTheData) {
+    ZAZ::CObjectPtr<CFailingRGB> rgb(new CFailingRGB(&m_file.Document()));
+    const CColorConversionParameters record = Record(rgb.Get(), 8, 1);
+    CConvertToGrayFilter gray(Memory(Bytes({255, 255, 255, 0, 0, 0})), &record);
+    EXPECT_EQ(ReadIn(&gray, 64), Bytes({255}));
+}
+
+TEST_F(ImageFilterTest, PreferredSizesAreWholeRows) {
+    CColorSpace* rgb = Space("/DeviceRGB");
+    struct Case {
+        int width, height;
+        unsigned long rgbSize;
+    };
+    for (const Case& c :
+         {Case{1000, 100, 6000}, Case{3000, 100, 9000}, Case{1000, 0, 6000}, Case{1000, 1, 3000}}) {
+        const CColorConversionParameters record = Record(rgb, 8, c.width, c.height);
+        EXPECT_EQ(CConvertToRGBFilter(Memory("x"), &record).GetPreferredBufferSize(), c.rgbSize) << c.width;
+    }
+    const CColorConversionParameters wide = Record(rgb, 4, 4000, 10);
+    CConvertTo8BPCFilter widened(Memory(std::string(6000, '\x11')), &wide);
+    EXPECT_EQ(widened.GetPreferredBufferSize(), 12000u);
+    std::vector<unsigned char> row(12000);
+    EXPECT_EQ(widened.Read(row.data(), 12000), 12000u);
+
+    CConvertToBaseCSParameters palette;
+    static_cast<CColorConversionParameters&>(palette) = Record(Space("[/Indexed /DeviceRGB 1 <>]"), 8, 10, 0);
+    EXPECT_EQ(CConvertToBaseCSFilter(Memory("x"), &palette).GetPreferredBufferSize(), 0u);
+}
+
+TEST_F(ImageFilterTest, PaletteEntriesReplaceIndices) {
+    struct Case {
+        const char* colorSpace;
+        int bits, width;
+        bool gray;
+        std::string data, expected;
+    };
+    const Case cases[] = {
+        // The index 3 is beyond the palette: the last entry.
+        {"[/Indexed /DeviceRGB 1 <0102031A1B1C>]", 2, 3, false, Bytes({0x4C}),
+         Bytes({0x1A, 0x1B, 0x1C, 1, 2, 3, 0x1A, 0x1B, 0x1C})},
+        {"[/Indexed /DeviceRGB 1 <0102031A1B1C>]", 8, 2, false, Bytes({1, 200}),
+         Bytes({0x1A, 0x1B, 0x1C, 0x1A, 0x1B, 0x1C})},
+        {"[/Indexed /DeviceRGB 1 <0102031A1B1C>]", 8, 2, true, Bytes({1, 0}), Bytes({0x1A, 1})},
+        // A row whose source ends early keeps the pixels that arrived.
+        {"[/Indexed /DeviceCMYK 0 <01020304>]", 1, 9, false, Bytes({0xFF}), Repeat(Bytes({1, 2, 3, 4}), 8)},
+    };
+    for (const Case& c : cases) {
+        CConvertToBaseCSParameters record;
+        static_cast<CColorConversionParameters&>(record) = Record(Space(c.colorSpace), c.bits, c.width, 1);
+        record.m_gray = c.gray;
+        CConvertToBaseCSFilter filter(Memory(c.data), &record);
+        ASSERT_TRUE(filter.IsValid()) << c.colorSpace;
+        EXPECT_EQ(ReadIn(&filter, 64), c.expected) << c.colorSpace << " " << c.bits;
+    }
+    // A negative highest index leaves the palette empty.
+    CConvertToBaseCSParameters empty;
+    static_cast<CColorConversionParameters&>(empty) = Record(Space("[/Indexed /DeviceRGB -1 <>]"), 8, 2, 1);
+    EXPECT_FALSE(CConvertToBaseCSFilter(Memory("ab"), &empty).IsValid());
+}
+
+TEST_F(ImageFilterTest, SizeFilterPadsOnceReported) {
+    Testing::CRecordingHandler handler;
+    struct Case {
+        const char* colorSpace;
+        int fill;
+    };
+    const Case cases[] = {{nullptr, 0},
+                          {"/DeviceGray", 255},
+                          {"/DeviceRGB", 255},
+                          {"/DeviceCMYK", 0},
+                          {"[/Indexed /DeviceRGB 3 <>]", 3}};
+    for (const Case& c : cases) {
+        handler.m_codes.clear();
+        CColorSpace* colorSpace = c.colorSpace != nullptr ? Space(c.colorSpace) : nullptr;
+        CImageSizeFilter filter(Memory(std::string(90, 'a')), &handler, 100, colorSpace);
+        EXPECT_EQ(filter.GetLength(), 100);
+        const std::string bytes = ReadIn(&filter, 7);
+        EXPECT_EQ(bytes, std::string(90, 'a') + std::string(10, static_cast<char>(c.fill)));
+        EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x80410218});
+    }
+    // Longer data are cut.
+    CImageSizeFilter cut(Memory("abcdef"), &handler, 4, nullptr);
+    EXPECT_EQ(ReadIn(&cut, 3), "abcd");
+}
+
+// A few bytes claiming a huge image are padded no further than the budget.
+TEST_F(ImageFilterTest, SizeFilterPaddingIsBounded) {
+    CImageSizeFilter filter(Memory("0123456789"), nullptr, 60000ul * 60000ul * 3ul, nullptr);
+    std::vector<unsigned char> buffer(1 << 20);
+    long long total = 0;
+    while (const unsigned long got = filter.Read(buffer.data(), buffer.size())) total += got;
+    EXPECT_EQ(total, 10 + kMaxImagePixels);
+}
+
+}  // namespace
+}  // namespace PDF

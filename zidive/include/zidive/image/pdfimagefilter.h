@@ -1,0 +1,183 @@
+// Pixel filters over the samples of an image (see pdfimage.h for their
+// layout): read-only streams that convert rows into gray, RGB or CMYK, widen
+// samples to 8 bits, expand palette indices, derive colour-key masks, remove
+// a matte colour and select channels, and the filter that holds a codec's
+// samples to the size the image's dictionary describes.
+//
+// Each is made over a source stream (it takes a reference), checked with
+// IsValid and read until it delivers 0. The conversion filters deliver whole
+// rows only: a read into less room than one output row delivers nothing.
+// Samples below 8 bits start each row at a byte boundary; a colour sample v
+// of b bits widens to v × 255 / (2^b − 1) (truncating), an index of an
+// Indexed space stays as it is; 16-bit samples narrow to their high byte.
+// Colour spaces are borrowed: they belong to their document, which outlives
+// the filters. Only the size filter reports anything.
+#pragma once
+
+#include <vector>
+
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bseerrorcontext.h"
+#include "radeze/bseobject.h"
+#include "zidive/color/pdfcolor.h"
+#include "zidive/object/pdfobject.h"
+
+namespace PDF {
+
+class CColorSpace;
+class CImage;
+
+// Short data are padded with at most this many bytes: the pixel budget of a
+// decoded image at one byte a pixel. A truncated real image misses less; a
+// few bytes claiming a huge image must not write gigabytes of fill into the
+// document.
+inline constexpr long long kMaxImagePixels = 1LL << 28;
+
+struct CColorConversionParameters {
+    CColorSpace* m_pColorSpace = nullptr;
+    int m_bitsPerComponent = 0;
+    int m_width = 0;
+    // 0 when not known.
+    int m_height = 0;
+};
+
+struct CConvertToBaseCSParameters : CColorConversionParameters {
+    // One byte a pixel, the palette entry's first, instead of the entry.
+    bool m_gray = false;
+};
+
+// Base of the row filters: the record, its validity rule and the preferred
+// buffer size of whole rows (about 8192 bytes, at least one row, at most the
+// image's rows when their number is known).
+class CPixelFilter : public ZAZ::CBufferedDecodeFilter {
+public:
+    unsigned long OnGetPreferredBufferSize() const override;
+
+protected:
+    CPixelFilter(ZAZ::IByteStream* source, const CColorConversionParameters* parameters);
+
+    // Components of the source's colour space; 0 without one or with more
+    // than a colour has.
+    int SourceComponents() const;
+    // The base validity with a colour space and a width of 1 to the image
+    // side limit.
+    bool HasValidFrame() const;
+    // Bytes of one output row.
+    virtual unsigned long long OutputRowSize() const = 0;
+    // Whether the height bounds the preferred size; 0 is unknown height.
+    virtual bool HeightBoundsBuffer() const { return m_parameters.m_height != 0; }
+
+    // Reads count samples of one row into row, widened to one byte each;
+    // grows row as the data arrive. Answers how many arrived.
+    long long ReadRowSamples(std::vector<unsigned char>& row, long long count, bool scale);
+
+    CColorConversionParameters m_parameters;
+};
+
+// Rows converted by the colour space into DeviceGray (1 byte a pixel),
+// DeviceRGB (3) or DeviceCMYK (4), the family as DOC::IColorSpace numbers
+// it; valid for 1 to 8 bits. A row the colour space cannot convert ends the
+// data.
+class CConvertColorFilter : public CPixelFilter {
+public:
+    CConvertColorFilter(ZAZ::IByteStream* source, const CColorConversionParameters* parameters, int family);
+
+    // Whether the colour space converts at all (a pixel of zeros).
+    bool CanConvert() const;
+
+    bool OnIsValid() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+protected:
+    unsigned long long OutputRowSize() const override;
+
+private:
+    int OutputComponents() const;
+    // Converts count pixels of row into output.
+    bool Convert(const unsigned char* row, unsigned char* output, int count) const;
+
+    const int m_family;
+    std::vector<unsigned char> m_row;
+};
+
+template <int kFamily>
+class CConvertToDeviceFilter : public CConvertColorFilter {
+public:
+    CConvertToDeviceFilter(ZAZ::IByteStream* source, const CColorConversionParameters* parameters)
+        : CConvertColorFilter(source, parameters, kFamily) {}
+};
+
+using CConvertToGrayFilter = CConvertToDeviceFilter<DOC::IColorSpace::eDeviceGray>;
+using CConvertToRGBFilter = CConvertToDeviceFilter<DOC::IColorSpace::eDeviceRGB>;
+using CConvertToCMYKFilter = CConvertToDeviceFilter<DOC::IColorSpace::eDeviceCMYK>;
+
+// Samples of 1, 2, 4, 8 or 16 bits as one byte each, in the source's colour
+// space. When the source ends, the samples of its last row that arrived stay
+// delivered.
+class CConvertTo8BPCFilter : public CPixelFilter {
+public:
+    CConvertTo8BPCFilter(ZAZ::IByteStream* source, const CColorConversionParameters* parameters)
+        : CPixelFilter(source, parameters) {}
+
+    bool OnIsValid() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+protected:
+    unsigned long long OutputRowSize() const override;
+
+private:
+    std::vector<unsigned char> m_row;
+};
+
+// The palette entries of an Indexed image's indices (the record's colour
+// space): the whole entry, or its first byte with the grey flag. Indices
+// beyond the palette take its last entry; an empty palette is invalid.
+class CConvertToBaseCSFilter : public CPixelFilter {
+public:
+    CConvertToBaseCSFilter(ZAZ::IByteStream* source, const CConvertToBaseCSParameters* parameters);
+
+    bool OnIsValid() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+protected:
+    unsigned long long OutputRowSize() const override;
+    bool HeightBoundsBuffer() const override { return true; }
+
+private:
+    // Bytes of one palette entry and of one output pixel.
+    int EntrySize() const;
+    int PixelSize() const { return m_gray ? 1 : EntrySize(); }
+    // Copies the entry of index to output.
+    void CopyEntry(int index, unsigned char* output) const;
+
+    const bool m_gray;
+    std::vector<unsigned char> m_row;
+};
+
+// The source cut or padded to exactly the expected size. A source that ends
+// early is reported once (0x80410218) and padded with white (gray, RGB,
+// ICC-based over them), 0 (CMYK) or the last palette index (Indexed), but
+// with at most kMaxImagePixels bytes: the data end there instead.
+class CImageSizeFilter : public ZAZ::CFilter {
+public:
+    CImageSizeFilter(ZAZ::IByteStream* source, ZAZ::IErrorContext* errorContext, unsigned long expectedSize,
+                     CColorSpace* colorSpace);
+
+    bool OnIsSeekable() const override;
+    bool OnSkip(unsigned long count) override;
+    bool OnReset() override;
+    long long OnTell() const override;
+    bool OnSeek(long long position) override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override;
+
+private:
+    static int FillValue(CColorSpace* colorSpace);
+
+    bool m_exhausted = false;
+    int m_fillValue;
+    // Bytes the source delivered.
+    long long m_obtained = 0;
+};
+
+}  // namespace PDF
