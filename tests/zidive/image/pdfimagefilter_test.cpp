@@ -12,6 +12,7 @@
 #include "pdffile_double.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/color/pdfdevicecolorspace.h"
+#include "zidive/image/pdfimage.h"
 
 namespace PDF {
 namespace {
@@ -174,6 +175,115 @@ TEST_F(ImageFilterTest, PaletteEntriesReplaceIndices) {
     CConvertToBaseCSParameters empty;
     static_cast<CColorConversionParameters&>(empty) = Record(Space("[/Indexed /DeviceRGB -1 <>]"), 8, 2, 1);
     EXPECT_FALSE(CConvertToBaseCSFilter(Memory("ab"), &empty).IsValid());
+}
+
+TEST_F(ImageFilterTest, ColorKeysMaskPixelsInsideEveryRange) {
+    struct Case {
+        std::string entries, data;
+        CObjectPtr mask;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Width 2", Bytes({5, 5, 5, 5, 11, 5}),
+         Testing::ParseText("[0 10 0 10 0 10]", nullptr), Bytes({255, 0})},
+        // Three elements make one pair; the other components must then be 0.
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Width 2", Bytes({5, 0, 0, 5, 1, 0}),
+         Testing::ParseText("[0 10 7]", nullptr), Bytes({255, 0})},
+        // Ranges beyond the components are not read.
+        {"/ColorSpace /DeviceGray /BitsPerComponent 8 /Width 2", Bytes({3, 9}),
+         Testing::ParseText("[2 4 0 0 0 0]", nullptr), Bytes({255, 0})},
+        // Samples of other depths compare as stored; rows restart on a byte.
+        {"/ColorSpace /DeviceGray /BitsPerComponent 4 /Width 3 /Height 2", Bytes({0x1F, 0x20, 0xF1, 0x20}),
+         Testing::ParseText("[1 2]", nullptr), Bytes({255, 0, 255, 0, 255, 255})},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 16 /Width 2", Bytes({0x01, 0x00, 0x02, 0x00}),
+         Testing::ParseText("[200 300]", nullptr), Bytes({255, 0})},
+        // A partial row is not delivered.
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Width 1", Bytes({5, 5, 5, 5}),
+         Testing::ParseText("[0 10 0 10 0 10]", nullptr), Bytes({255})},
+    };
+    std::vector<Testing::TImageObject> objects;
+    for (const Case& c : cases) objects.push_back({c.entries, c.data});
+    CImageDocument file(objects);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        CImage image = file.Image(i);
+        CColorKeyFilter filter(image, image.GetSamples(), cases[i].mask);
+        ASSERT_TRUE(filter.IsValid()) << cases[i].entries;
+        EXPECT_EQ(ReadIn(&filter, 6), cases[i].expected) << cases[i].entries;
+    }
+    CImage wide = file.Image(0);
+    wide.SetWidth(kMaxImageSide + 1);
+    EXPECT_FALSE(CColorKeyFilter(wide, Memory("abc"), cases[0].mask).IsValid());
+}
+
+TEST_F(ImageFilterTest, UnmattingAgainstTheSoftMask) {
+    struct Case {
+        const char* colorSpace;
+        std::vector<double> matte;
+        std::string alpha, data, expected;
+    };
+    const Case cases[] = {
+        {"/DeviceGray", {0.0}, Bytes({255, 0, 128}), Bytes({77, 77, 64}), Bytes({77, 255, 127})},
+        // Results outside a byte are clamped.
+        {"/DeviceRGB", {1, 1, 1}, Bytes({1}), Bytes({0, 255, 128}), Bytes({0, 255, 0})},
+        {"/DeviceGray", {1e300}, Bytes({2}), Bytes({100}), Bytes({0})},
+        // The data end with the soft mask.
+        {"/DeviceGray", {0.0}, Bytes({255}), Bytes({1, 2, 3}), Bytes({1})},
+    };
+    for (const Case& c : cases) {
+        CUnmatteParameters record;
+        static_cast<CColorConversionParameters&>(record) = Record(Space(c.colorSpace), 8, 3, 1);
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> alpha =
+            new ZAZ::CBufferedInputStream(Memory(c.alpha), false);
+        record.m_pSoftMask = alpha.Get();
+        record.m_softMaskBitsPerComponent = 8;
+        record.m_matte.m_count = static_cast<int>(c.matte.size());
+        std::copy(c.matte.begin(), c.matte.end(), record.m_matte.m_components);
+        if (std::string(c.colorSpace) == "/DeviceRGB") record.m_width = 1;
+        CUnmatteFilter filter(Memory(c.data), &record);
+        ASSERT_TRUE(filter.IsValid()) << c.colorSpace;
+        EXPECT_EQ(ReadIn(&filter, 64), c.expected) << c.colorSpace;
+        // A reset rewinds the soft mask as well.
+        ASSERT_TRUE(filter.Reset());
+        EXPECT_EQ(ReadIn(&filter, 64), c.expected) << c.colorSpace;
+    }
+
+    CUnmatteParameters cmyk;
+    static_cast<CColorConversionParameters&>(cmyk) = Record(Space("/DeviceCMYK"), 8, 1, 1);
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> alpha =
+        new ZAZ::CBufferedInputStream(Memory("a"), false);
+    cmyk.m_pSoftMask = alpha.Get();
+    cmyk.m_softMaskBitsPerComponent = 8;
+    cmyk.m_matte.m_count = 3;
+    EXPECT_FALSE(CUnmatteFilter(Memory("abcd"), &cmyk).IsValid());
+    cmyk.m_matte.m_count = 4;
+    EXPECT_TRUE(CUnmatteFilter(Memory("abcd"), &cmyk).IsValid());
+    cmyk.m_softMaskBitsPerComponent = 4;
+    EXPECT_FALSE(CUnmatteFilter(Memory("abcd"), &cmyk).IsValid());
+}
+
+TEST_F(ImageFilterTest, ChannelsSelected) {
+    std::string rgba;
+    for (int i = 0; i < 100; ++i) rgba += Bytes({i, i + 1, i + 2, 200});
+    const unsigned char colour[] = {1, 1, 1, 0}, alpha[] = {0, 0, 0, 1};
+    CChannelFilter colourFilter(Memory(rgba), colour, 4);
+    CChannelFilter alphaFilter(Memory(rgba), alpha, 4);
+    EXPECT_EQ(colourFilter.GetLength(), 300);
+    EXPECT_EQ(alphaFilter.GetLength(), 100);
+    const std::string colours = ReadIn(&colourFilter, 7);
+    ASSERT_EQ(colours.size(), 300u);
+    EXPECT_EQ(colours.substr(3, 3), Bytes({1, 2, 3}));
+    EXPECT_EQ(ReadIn(&alphaFilter, 64), std::string(100, static_cast<char>(200)));
+
+    // Output position 7 is in the third pixel, which starts at source byte 8.
+    ASSERT_TRUE(colourFilter.Seek(7));
+    unsigned char pixel[3];
+    ASSERT_EQ(colourFilter.Read(pixel, 3), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pixel), 3), Bytes({2, 3, 4}));
+
+    const unsigned char none[] = {0, 0};
+    CChannelFilter nothing(Memory(rgba), none, 2);
+    EXPECT_EQ(ReadIn(&nothing, 8), "");
+    EXPECT_EQ(nothing.GetLength(), 0);
 }
 
 TEST_F(ImageFilterTest, SizeFilterPadsOnceReported) {

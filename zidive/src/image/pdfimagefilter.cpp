@@ -1,8 +1,10 @@
 #include "zidive/image/pdfimagefilter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/image/pdfimage.h"
@@ -28,6 +30,22 @@ unsigned long PreferredRows(unsigned long long size, long long rows, bool bounde
     if (fitting == 0) return static_cast<unsigned long>(size);
     if (!bounded) return static_cast<unsigned long>(fitting * size);
     return static_cast<unsigned long>(std::min<unsigned long long>(fitting, rows < 0 ? 0 : rows) * size);
+}
+
+// Reads count bytes into bytes, growing it as they arrive; answers how many
+// arrived.
+unsigned long long ReadGrowing(ZAZ::CBufferedInputStream& input, std::vector<unsigned char>& bytes,
+                               unsigned long long count) {
+    unsigned long long done = 0;
+    while (done < count) {
+        if (bytes.size() <= done)
+            bytes.resize(static_cast<std::size_t>(std::min<unsigned long long>(count, done + kRowGrowth)));
+        const unsigned long got =
+            input.Read(bytes.data() + done, static_cast<unsigned long>(bytes.size() - done));
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
 }
 
 }  // namespace
@@ -222,6 +240,181 @@ unsigned long CConvertToBaseCSFilter::OnRead(unsigned char* buffer, unsigned lon
             delivered += static_cast<unsigned long>(got) * pixel;
         }
     }
+    m_position += delivered;
+    return delivered;
+}
+
+// ---------------------------------------------------------------- matte
+
+CUnmatteFilter::CUnmatteFilter(ZAZ::IByteStream* source, const CUnmatteParameters* parameters)
+    : CPixelFilter(source, parameters) {
+    if (parameters == nullptr) return;
+    m_softMask = parameters->m_pSoftMask;
+    m_softMaskBits = parameters->m_softMaskBitsPerComponent;
+    m_matte = parameters->m_matte;
+}
+
+bool CUnmatteFilter::OnIsValid() const {
+    return HasValidFrame() && m_parameters.m_bitsPerComponent == 8 && m_softMask != nullptr &&
+           m_softMask->IsValid() && m_softMaskBits == 8 && SourceComponents() > 0 &&
+           m_matte.m_count == SourceComponents();
+}
+
+bool CUnmatteFilter::OnReset() {
+    return m_softMask != nullptr && m_softMask->Reset() && CPixelFilter::OnReset();
+}
+
+unsigned long long CUnmatteFilter::OutputRowSize() const {
+    return static_cast<unsigned long long>(SourceComponents()) * std::max(m_parameters.m_width, 0);
+}
+
+unsigned long CUnmatteFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    if (buffer == nullptr || !OnIsValid()) return 0;
+    const int components = SourceComponents();
+    const ZAZ::CSlice<double> range = m_parameters.m_pColorSpace->GetRange();
+    long long matte[kMaxImageComponents] = {};
+    for (int k = 0; k < components; ++k) {
+        const double low = 2 * static_cast<std::size_t>(k) + 1 < range.size() ? range[2 * k] : 0.0;
+        const double high = 2 * static_cast<std::size_t>(k) + 1 < range.size() ? range[2 * k + 1] : 1.0;
+        const double byte = high != low ? (m_matte.m_components[k] - low) / (high - low) * 255 : 0.0;
+        // Far outside a byte every result clamps alike; the bound keeps the
+        // conversion and the products defined for any number in the file.
+        matte[k] = std::isfinite(byte) ? static_cast<long long>(std::clamp(byte, -1e9, 1e9)) : 0;
+    }
+    const unsigned long long row = OutputRowSize();
+    unsigned long delivered = 0;
+    bool ended = false;
+    while (!ended && length - delivered >= row) {
+        for (int pixel = 0; pixel < m_parameters.m_width && !ended; ++pixel) {
+            const int alpha = m_softMask->ReadChar();
+            ended = alpha < 0;
+            for (int k = 0; k < components && !ended; ++k) {
+                const int sample = m_input->ReadChar();
+                ended = sample < 0;
+                if (ended) break;
+                const long long value = alpha == 0 ? 255 : matte[k] + (sample - matte[k]) * 255 / alpha;
+                buffer[delivered++] = static_cast<unsigned char>(std::clamp(value, 0LL, 255LL));
+            }
+        }
+    }
+    if (ended) m_endOfData = true;
+    m_position += delivered;
+    return delivered;
+}
+
+// ---------------------------------------------------------------- colour key
+
+CColorKeyFilter::CColorKeyFilter(CImage& image, ZAZ::IByteStream* source, const CObjectPtr& maskArray)
+    : CBufferedDecodeFilter(source, nullptr),
+      m_width(image.GetWidth()),
+      m_bitsPerComponent(image.GetBitsPerComponent()) {
+    CColorSpace* colorSpace = image.GetColorSpace();
+    m_components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
+    if (m_width < 1 || m_width > kMaxImageSide || m_components < 1 || m_components > kMaxImageComponents)
+        return;
+    m_sourceRowSize =
+        (static_cast<unsigned long long>(m_width) * m_components * std::clamp(m_bitsPerComponent, 0, 16) +
+         7) /
+        8;
+    m_outputRowSize = static_cast<unsigned long long>(m_width);
+    const int pairs = std::min(maskArray != nullptr ? maskArray->GetSize() / 2 : 0, m_components);
+    for (int i = 0; i < pairs; ++i) {
+        m_minima[i] = IntegerOf(maskArray.GetProxy()[2 * i]);
+        m_maxima[i] = IntegerOf(maskArray.GetProxy()[2 * i + 1]);
+    }
+}
+
+bool CColorKeyFilter::OnIsValid() const {
+    const int bits = m_bitsPerComponent;
+    return CBufferedDecodeFilter::OnIsValid() && m_outputRowSize > 0 &&
+           (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16);
+}
+
+bool CColorKeyFilter::IsKeyed(long long pixel) const {
+    for (int j = 0; j < m_components; ++j) {
+        const long long index = pixel * m_components + j;
+        int sample = 0;
+        if (m_bitsPerComponent == 16) {
+            sample = m_row[2 * index] << 8 | m_row[2 * index + 1];
+        } else {
+            const long long bit = index * m_bitsPerComponent;
+            const int shift = 8 - m_bitsPerComponent - static_cast<int>(bit % 8);
+            sample = (m_row[bit / 8] >> shift) & ((1 << m_bitsPerComponent) - 1);
+        }
+        if (sample < m_minima[j] || sample > m_maxima[j]) return false;
+    }
+    return true;
+}
+
+unsigned long CColorKeyFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    if (buffer == nullptr || !OnIsValid() || length < m_outputRowSize) return 0;
+    unsigned long delivered = 0;
+    while (length - delivered >= m_outputRowSize) {
+        if (ReadGrowing(*m_input, m_row, m_sourceRowSize) < m_sourceRowSize) {
+            m_endOfData = true;
+            break;
+        }
+        for (int pixel = 0; pixel < m_width; ++pixel) buffer[delivered++] = IsKeyed(pixel) ? 255 : 0;
+    }
+    m_position += delivered;
+    return delivered;
+}
+
+// ---------------------------------------------------------------- channels
+
+CChannelFilter::CChannelFilter(ZAZ::IByteStream* source, const unsigned char* flags, int count)
+    : CBufferedDecodeFilter(source, nullptr) {
+    if (flags != nullptr && count > 0) m_selection.assign(flags, flags + count);
+    m_kept = static_cast<int>(
+        std::count_if(m_selection.begin(), m_selection.end(), [](unsigned char f) { return f != 0; }));
+}
+
+unsigned long long CChannelFilter::SourceBytes(unsigned long long count) const {
+    return m_kept > 0 ? count / static_cast<unsigned long long>(m_kept) * m_selection.size() : 0;
+}
+
+long long CChannelFilter::OnGetLength() const {
+    const long long length = HasStream() ? m_stream->GetLength() : 0;
+    if (length < 1 || m_selection.empty()) return length < 1 ? length : 0;
+    return length / static_cast<long long>(m_selection.size()) * m_kept;
+}
+
+unsigned long CChannelFilter::OnGetPreferredBufferSize() const {
+    if (m_selection.empty()) return 0;
+    const unsigned long size = HasStream() ? m_stream->GetPreferredBufferSize() : 1;
+    return size / static_cast<unsigned long>(m_selection.size()) * static_cast<unsigned long>(m_kept);
+}
+
+bool CChannelFilter::OnSeek(long long position) {
+    if (!ZAZ::IsValidPointer(m_input.Get())) return false;
+    // A position from the end goes to the source as it is.
+    if (position < 0) return m_input->Skip(static_cast<unsigned long>(position));
+    if (m_kept == 0) return false;
+    m_position = position / m_kept * m_kept;
+    return m_input->Seek(static_cast<long long>(SourceBytes(static_cast<unsigned long long>(position))));
+}
+
+bool CChannelFilter::OnSkip(unsigned long count) {
+    if (!ZAZ::IsValidPointer(m_input.Get())) return false;
+    const unsigned long long bytes = SourceBytes(count);
+    m_position += static_cast<long long>(bytes / std::max<std::size_t>(m_selection.size(), 1) * m_kept);
+    return m_input->Skip(static_cast<unsigned long>(bytes));
+}
+
+unsigned long CChannelFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    const unsigned long pixel = static_cast<unsigned long>(m_kept);
+    if (buffer == nullptr || pixel == 0 || length < pixel || !ZAZ::IsValidPointer(m_input.Get())) return 0;
+    unsigned long delivered = 0;
+    bool ended = false;
+    while (!ended && length - delivered >= pixel) {
+        for (const unsigned char keep : m_selection) {
+            const int byte = m_input->ReadChar();
+            ended = byte < 0;
+            if (ended) break;
+            if (keep != 0) buffer[delivered++] = static_cast<unsigned char>(byte);
+        }
+    }
+    if (ended) m_endOfData = true;
     m_position += delivered;
     return delivered;
 }

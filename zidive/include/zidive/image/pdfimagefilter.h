@@ -20,12 +20,12 @@
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bseobject.h"
 #include "zidive/color/pdfcolor.h"
+#include "zidive/image/pdfimage.h"
 #include "zidive/object/pdfobject.h"
 
 namespace PDF {
 
 class CColorSpace;
-class CImage;
 
 // Short data are padded with at most this many bytes: the pixel budget of a
 // decoded image at one byte a pixel. A truncated real image misses less; a
@@ -152,6 +152,88 @@ private:
 
     const bool m_gray;
     std::vector<unsigned char> m_row;
+};
+
+struct CUnmatteParameters : CColorConversionParameters {
+    // The decoded samples of the soft mask, one alpha byte a pixel; the
+    // filter takes a reference.
+    ZAZ::CBufferedInputStream* m_pSoftMask = nullptr;
+    int m_softMaskBitsPerComponent = 0;
+    // The /Matte colour, one component per component of the colour space.
+    CColor m_matte;
+};
+
+// Samples pre-blended with a matte colour, un-blended with their soft mask:
+// each component c of alpha a becomes m + (c − m) × 255 / a (m the matte
+// component in bytes), clamped to a byte; 255 where a is 0. Valid for 8-bit
+// samples and soft masks and a matte of the colour space's components. The
+// data end with either input; a reset rewinds both.
+class CUnmatteFilter : public CPixelFilter {
+public:
+    CUnmatteFilter(ZAZ::IByteStream* source, const CUnmatteParameters* parameters);
+
+    bool OnIsValid() const override;
+    bool OnReset() override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+protected:
+    unsigned long long OutputRowSize() const override;
+
+private:
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_softMask;
+    int m_softMaskBits = 0;
+    CColor m_matte;
+};
+
+// The mask of an image's colour key (its /Mask array of ranges, one pair per
+// component, in sample values): one byte a pixel, 255 where every component
+// lies inside its range, else 0; width bytes a row. Samples of 1 to 16 bits
+// compare as stored. At most the colour space's components are read from
+// the array (a missing bound counts as 0). Rows end with the source.
+class CColorKeyFilter : public ZAZ::CBufferedDecodeFilter {
+public:
+    CColorKeyFilter(CImage& image, ZAZ::IByteStream* source, const CObjectPtr& maskArray);
+
+    // Also a width of 1 to the image side limit, 1, 2, 4, 8 or 16 bits and
+    // 1 to kMaxImageComponents components.
+    bool OnIsValid() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+private:
+    // Whether the pixel's samples lie inside every range.
+    bool IsKeyed(long long pixel) const;
+
+    std::vector<unsigned char> m_row;
+    unsigned long long m_sourceRowSize = 0;
+    unsigned long long m_outputRowSize = 0;
+    int m_width = 0;
+    int m_bitsPerComponent = 0;
+    int m_components = 0;
+    int m_minima[kMaxImageComponents] = {};
+    int m_maxima[kMaxImageComponents] = {};
+};
+
+// Keeps the bytes of every pixel of N bytes whose flag is set (K of them)
+// and drops the others, as when colour and alpha are split. Lengths,
+// positions and preferred sizes scale by K / N; a seek lands on the start of
+// a pixel. When the source ends the bytes of the last pixel taken so far
+// stay delivered.
+class CChannelFilter : public ZAZ::CBufferedDecodeFilter {
+public:
+    CChannelFilter(ZAZ::IByteStream* source, const unsigned char* flags, int count);
+
+    long long OnGetLength() const override;
+    bool OnSkip(unsigned long count) override;
+    bool OnSeek(long long position) override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+private:
+    // Source bytes of count output bytes, whole pixels only.
+    unsigned long long SourceBytes(unsigned long long count) const;
+
+    std::vector<unsigned char> m_selection;
+    int m_kept = 0;
 };
 
 // The source cut or padded to exactly the expected size. A source that ends
