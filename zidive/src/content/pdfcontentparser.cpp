@@ -45,9 +45,6 @@ constexpr TPDFErrorCode kNumberAbove15Bits = 0x0041831F;
 constexpr TPDFErrorCode kNumberAbove31Bits = 0x00418320;
 constexpr TPDFErrorCode kBudgetSpent = 0x80410510;
 
-// Sides of inline images are at most this many samples long; the bound keeps
-// the size computed from a hostile dictionary far inside 64 bits.
-constexpr long long kMaxInlineImageSide = 1 << 24;
 // Blocks of the copy of inline-image data.
 constexpr unsigned long kInlineDataBlock = 8192;
 
@@ -816,24 +813,10 @@ int CContentParser::ExecuteMarkedContent(bool point) {
 
 namespace {
 
-// Bytes of the decoded samples of an inline image: its rows of width ×
-// components × bits, each padded to whole bytes; 0 when a part is unknown
+// Bytes of the decoded samples of an inline image; 0 when a part is unknown
 // or beyond the sides an image may have.
 unsigned long long InlineImageSize(const CObjectPtr& dictionary, CDocument* document) {
-    CImage image(dictionary, document);
-    const long long width = image.GetWidth(), height = image.GetHeight();
-    const long long bits = image.GetBitsPerComponent();
-    CColorSpace* space = image.GetColorSpace();
-    const CObjectPtr mask = dictionary->GetEntry("ImageMask") != nullptr ? dictionary->GetEntry("ImageMask")
-                                                                         : dictionary->GetEntry("IM");
-    const long long components = mask != nullptr && mask->GetBooleanValue() ? 1
-                                 : space != nullptr                         ? space->GetComponentsPerPixel()
-                                                                            : 0;
-    if (width < 1 || width > kMaxInlineImageSide || height < 1 || height > kMaxInlineImageSide || bits < 1 ||
-        bits > 16 || components < 1 || components > 32)
-        return 0;
-    return static_cast<unsigned long long>((width * components * bits + 7) / 8) *
-           static_cast<unsigned long long>(height);
+    return CImage(dictionary, document).GetImageSize();
 }
 
 bool HasFilter(const CObjectPtr& dictionary) {
