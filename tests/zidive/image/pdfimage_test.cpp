@@ -139,6 +139,22 @@ TEST(ImageTest, MappedWideSamplesSurviveSmallReads) {
     EXPECT_EQ(bytes, Bytes({0xFF, 0xFF, 0x80, 0x00, 0xF6, 0xE5}));
 }
 
+// Decode values at the ends of a double give no undefined sample.
+TEST(ImageTest, HostileDecodeValuesStayInRange) {
+    CImageDocument file(
+        {{"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", Bytes({0, 9, 255, 0, 9, 255})},
+         {"/Width 1 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceGray", Bytes({0x80, 0})}});
+    file.Object(0)->AddEntry("Decode",
+                             Array({Real(-1e308), Real(1e308), Real(0), Real(1e308), Real(1), Real(0)}));
+    CImage rgb = file.Image(0);
+    EXPECT_EQ(Samples(rgb), Bytes({0, 255, 0, 0, 255, 0}));
+    CObjectPtr decode = new CArrayObject;
+    for (int i = 0; i < 1000; ++i) decode->Add(Real(i % 2 ? -1e300 : 1e300));
+    file.Object(1)->AddEntry("Decode", decode);
+    CImage gray = file.Image(1);
+    EXPECT_EQ(Samples(gray).size(), 2u);
+}
+
 TEST(ImageTest, ColorSpaceResolution) {
     CImageDocument file({{"/Width 1 /Height 1 /ImageMask true", "x"},
                          {"/Width 1 /Height 1 /BitsPerComponent 8", "x"},

@@ -29,7 +29,10 @@ struct TSampleMap {
 
     int Apply(int sample, int maximum) const {
         const double mapped = std::floor(sample * scale + offset + 0.5);
-        return mapped <= 0 ? 0 : mapped >= maximum ? maximum : static_cast<int>(mapped);
+        // Decode values beyond a double's range make infinite or undefined
+        // results, which count as 0.
+        if (!(mapped > 0)) return 0;
+        return mapped >= maximum ? maximum : static_cast<int>(mapped);
     }
 };
 
