@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfdocument_fuzz.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/document/pdfdocument.h"
@@ -88,13 +89,7 @@ inline void Walk(CColorSpace* colorSpace) {
 }
 
 inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
-    std::string text = "%PDF-1.7\n";
-    text.append(reinterpret_cast<const char*>(data), size);
-    const CByteStreamPtr input(new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size())));
-    CFile file(nullptr);
-    if (!file.Open(input, false)) return 0;
-    {
-        CDocument document(&file);
+    return WithFuzzedDocument(data, size, [](CFile& file, CDocument& document) {
         for (int number = 1; number <= kMaxFuzzedColorSpaces; ++number) {
             const CObjectPtr object = file.GetObject(number, 0);
             CheckKey(object);
@@ -104,9 +99,7 @@ inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
             Walk(colorSpace);
             Walk(CColorSpace::Create(&document, object->GetValueObject()));
         }
-    }
-    file.Close();
-    return 0;
+    });
 }
 
 }  // namespace PDF::Fuzzing

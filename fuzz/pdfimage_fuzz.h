@@ -1,0 +1,154 @@
+// The image path that pdfimage_fuzzer feeds: the input, behind a PDF header,
+// opened as a file whose cross-reference table is rebuilt from the objects
+// found, with a document over it; objects 1 to 3 are then read as images:
+// every getter, their samples with the decode array applied, each pixel
+// filter over those samples (8 bits, gray, RGB, CMYK, palette entries, colour
+// key, un-matting against the soft mask, channels, the size filter), and the
+// image conversions with their new samples read back. A matte that writes
+// past its room, a row or image size beyond the bounds, or a filter that
+// delivers more than it was asked for aborts; so does anything the
+// sanitizers see.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "pdfdocument_fuzz.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/color/pdfcolorspace.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/image/pdfimage.h"
+#include "zidive/image/pdfimagefilter.h"
+
+namespace PDF::Fuzzing {
+
+inline constexpr int kMaxFuzzedImages = 3;
+// Bytes read from one stream and the largest read: enough for every branch
+// of small images, few enough that a hostile size stays fast.
+inline constexpr unsigned long kMaxFuzzedImageBytes = 1 << 16;
+inline constexpr unsigned long kMaxFuzzedImageRead = 1 << 14;
+inline constexpr double kImageGuard = -12345.0;
+
+// Reads stream up to the bounds in reads of its preferred size.
+inline void Drain(IByteStream* stream) {
+    if (stream == nullptr || !stream->IsValid()) return;
+    const unsigned long size = std::clamp(stream->GetPreferredBufferSize(), 1ul, kMaxFuzzedImageRead);
+    std::vector<unsigned char> buffer(size + 1);
+    unsigned long total = 0;
+    while (total < kMaxFuzzedImageBytes) {
+        const unsigned long got = stream->Read(buffer.data(), size);
+        if (got > size) std::abort();
+        if (got == 0) break;
+        total += got;
+    }
+}
+
+inline void CheckGetters(CImage& image) {
+    double matte[kMaxImageComponents + 1];
+    matte[kMaxImageComponents] = kImageGuard;
+    int count = 0;
+    if (image.GetMatte(matte, count) && (count < 0 || count > kMaxImageComponents)) std::abort();
+    if (matte[kMaxImageComponents] != kImageGuard) std::abort();
+    const unsigned long long row = image.GetRowSize(), size = image.GetImageSize();
+    // At most 2^24 pixels of 32 components of 16 bits a row, 2^24 rows.
+    if (row > (1ull << 30) || size > (1ull << 54) || (size != 0 && size % row != 0)) std::abort();
+    image.IsBitonal();
+    image.IsMonochrome();
+    image.IsColor();
+    image.GetFilterName();
+    double x = 0, y = 0;
+    image.ComputeDPI(CTransformMatrix(100, 0, 0, 50, 0, 0), x, y, true);
+}
+
+inline CColorConversionParameters RecordOf(CImage& image) {
+    CColorConversionParameters record;
+    record.m_pColorSpace = image.GetColorSpace();
+    record.m_bitsPerComponent = image.GetBitsPerComponent();
+    record.m_width = image.GetWidth();
+    record.m_height = image.GetHeight();
+    return record;
+}
+
+// Each filter over a fresh start of the image's samples.
+inline void RunFilters(CImage& image) {
+    IByteStream* samples = image.GetSamples();
+    const auto fresh = [samples] {
+        samples->Reset();
+        return samples;
+    };
+    if (samples == nullptr) return;
+    Drain(fresh());
+    const CColorConversionParameters record = RecordOf(image);
+    for (int family = 0; family < 3; ++family) {
+        const CByteStreamPtr filter = new CConvertColorFilter(fresh(), &record, family);
+        Drain(filter);
+    }
+    Drain(CByteStreamPtr(new CConvertTo8BPCFilter(fresh(), &record)));
+    CConvertToBaseCSParameters palette;
+    static_cast<CColorConversionParameters&>(palette) = record;
+    if (record.m_pColorSpace != nullptr && record.m_pColorSpace->GetType() == DOC::IColorSpace::eIndexed) {
+        palette.m_gray = record.m_width % 2 == 0;
+        Drain(CByteStreamPtr(new CConvertToBaseCSFilter(fresh(), &palette)));
+    }
+    const CObjectPtr mask = image.GetMask();
+    if (mask != nullptr && mask->IsArray()) Drain(CByteStreamPtr(new CColorKeyFilter(image, fresh(), mask)));
+    CImage softMask = image.GetSMask();
+    CUnmatteParameters unmatte;
+    static_cast<CColorConversionParameters&>(unmatte) = record;
+    double matte[kMaxImageComponents];
+    int count = 0;
+    if (softMask.GetMatte(matte, count) && softMask.GetSamples() != nullptr) {
+        softMask.GetSamples()->Reset();
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> alpha =
+            new ZAZ::CBufferedInputStream(CByteStreamPtr(softMask.GetSamples()), false);
+        unmatte.m_pSoftMask = alpha.Get();
+        unmatte.m_softMaskBitsPerComponent = softMask.GetBitsPerComponent();
+        unmatte.m_matte.m_count = count;
+        std::copy(matte, matte + count, unmatte.m_matte.m_components);
+        Drain(CByteStreamPtr(new CUnmatteFilter(fresh(), &unmatte)));
+    }
+    const unsigned char flags[] = {1, 0, 1, 1};
+    const CByteStreamPtr channels = new CChannelFilter(fresh(), flags, 1 + record.m_width % 4);
+    channels->GetLength();
+    channels->Seek(record.m_height % 7);
+    Drain(channels);
+    Drain(CByteStreamPtr(new CImageSizeFilter(
+        fresh(), nullptr, static_cast<unsigned long>(image.GetImageSize()), record.m_pColorSpace)));
+}
+
+inline void RunConversion(CImage& image, int index) {
+    switch (index) {
+        case 0:
+            image.ConvertToRGB();
+            break;
+        case 1:
+            image.ConvertToBaseColorSpace();
+            image.ConvertToGray();
+            break;
+        default:
+            image.ConvertToCMYKIndexed();
+            image.ConvertToCMYK();
+    }
+    if (IByteStream* samples = image.GetSamples()) {
+        samples->Reset();
+        Drain(samples);
+    }
+}
+
+inline int FuzzPDFImage(const std::uint8_t* data, std::size_t size) {
+    return WithFuzzedDocument(data, size, [](CFile& file, CDocument& document) {
+        for (int number = 1; number <= kMaxFuzzedImages; ++number) {
+            CImage image(file.GetObject(number, 0), &document);
+            CheckGetters(image);
+            RunFilters(image);
+            RunConversion(image, number - 1);
+            CheckGetters(image);
+        }
+    });
+}
+
+}  // namespace PDF::Fuzzing
