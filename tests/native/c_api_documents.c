@@ -311,6 +311,10 @@ static void TestCreateFailures(void) {
     g_released = 0;
     CHECK(QlxPdf_Document_Create(&memory, NULL, NULL) == NULL && Qlx_GetLastError() == 4);
     CHECK(g_released == 1);
+    /* Nor can it read back without seeking. */
+    memory = MemoryOf("", 0);
+    memory.seek = NULL;
+    CHECK(QlxPdf_Document_Create(&memory, NULL, NULL) == NULL && Qlx_GetLastError() == 4);
 
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&memory));
     memory.release = CountRelease;
