@@ -53,7 +53,7 @@ constexpr unsigned long kInlineDataBlock = 8192;
 constexpr int kMaxColorComponents = 31;
 
 // Operator tokens as the case labels of the dispatch.
-constexpr int Op(const char* name) {
+consteval int Op(const char* name) {
     return T::OperatorToken(name);
 }
 
@@ -904,11 +904,9 @@ int CContentParser::ExecuteInlineImage() {
     const long long end = FindInlineDataEnd(start, image);
     // The data end before the white space that precedes "EI", or with the
     // content.
-    long long dataEnd = end;
-    if (end < 0) dataEnd = GetInput()->GetLength();
-    if (end > start) --dataEnd;
+    const long long length = end < 0 ? ZAZ::kCopyAll : end > start ? end - 1 - start : 0;
     CByteStreamPtr data = new ZAZ::CMemoryStream(0, kInlineDataBlock);
-    if (dataEnd > start && Seek(start)) data->Copy(GetInput(), dataEnd - start);
+    if (length > 0 && Seek(start)) data->Copy(GetInput(), length);
     data->Reset();
     image->SetStreamObject(new CStreamObject(data.Get()));
     const CByteStreamPtr decoded = image->GetDecodedStream();

@@ -736,29 +736,40 @@ long long CScanner::ScanToEndOfImage() {
 }
 
 bool CScanner::IsEndOfImageAt(long long position) {
+    // Read in one pass from the byte before: a decoded content stream may
+    // not seek to its very end.
+    const long long from = position > 0 ? position - 1 : 0;
+    const std::size_t offset = static_cast<std::size_t>(position - from);
+    std::array<unsigned char, 3 + kEndOfImageWindow + 1> bytes{};
+    if (!Seek(from)) return false;
+    const auto got = static_cast<std::size_t>(m_pStream->Read(bytes.data(), bytes.size()));
+    if (got < offset + 2) return false;
     // "EI" stands alone: white space (or the start) before it, and white
     // space, a delimiter or the end after it.
-    unsigned char before = 0;
-    if (position > 0 &&
-        (!Seek(position - 1) || m_pStream->Read(&before, 1) != 1 || m_iCharType[before] != eWhiteSpace))
-        return false;
-    std::array<unsigned char, kEndOfImageWindow + 1> window{};
-    if (!Seek(position + 2)) return false;
-    const auto got = static_cast<std::size_t>(m_pStream->Read(window.data(), window.size()));
-    if (got > 0 && m_iCharType[window[0]] == eRegular) return false;
+    if (offset > 0 && m_iCharType[bytes[0]] != eWhiteSpace) return false;
+    const unsigned char* after = bytes.data() + offset + 2;
+    const std::size_t available = got - offset - 2;
+    if (available > 0 && m_iCharType[after[0]] == eRegular) return false;
     // What follows must read as content: bytes of image data that happen to
-    // spell "EI" are followed by more data, which does not tokenize. Only the
-    // window is read, so a search over many such places stays linear.
-    const bool cut = got > kEndOfImageWindow;
+    // spell "EI" are followed by more data, which does not tokenize (a word
+    // that is no keyword passes if it is printable: it may be an operator of
+    // a newer version, or the data of the next inline image). Only the window
+    // is read, so a search over many such places stays linear.
+    const bool cut = available > kEndOfImageWindow;
+    const std::size_t size = cut ? kEndOfImageWindow : available;
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
-        ZAZ::CObjectPtr<ZAZ::IByteStream>(
-            new ZAZ::CMemoryStream(window.data(), static_cast<unsigned long>(cut ? kEndOfImageWindow : got))),
+        ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(after, static_cast<unsigned long>(size))),
         false));
     CScanner follower(input.Get(), nullptr, 0);
+    follower.m_bRecordPositions = true;
     for (bool more = follower.GetToken(); more; more = follower.GetToken()) {
-        const bool last = follower.Tell() >= static_cast<long long>(kEndOfImageWindow);
-        if ((follower.m_token == eTokenUnknown || follower.m_token == eTokenInvalid) && !(cut && last))
-            return false;
+        const auto end = static_cast<std::size_t>(follower.Tell());
+        if (cut && end >= size) break;
+        if (follower.m_token == eTokenInvalid) return false;
+        if (follower.m_token != eTokenUnknown) continue;
+        for (auto i = static_cast<std::size_t>(follower.m_tokenStart); i < end; ++i) {
+            if (after[i] < 0x21 || after[i] > 0x7E) return false;
+        }
     }
     return true;
 }
