@@ -271,15 +271,17 @@ CColorProfile* Clcms::CreateCalRGBProfile(double* whitePoint, double* matrix, do
     cmsSetPCS(profile, cmsSigXYZData);
     cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, const_cast<cmsCIEXYZ*>(cmsD50_XYZ()));
-    // Each colorant adapted to D50 by scaling, component by component.
-    const cmsCIEXYZ* d50 = cmsD50_XYZ();
-    const double scale[3] = {d50->X / white[0], d50->Y / white[1], d50->Z / white[2]};
+    // Each colorant adapted to D50 as the profile connection space expects,
+    // with the Bradford transform that standard RGB profiles use too, so a
+    // calibrated space of their primaries converts as they do.
+    const cmsCIEXYZ source{white[0], white[1], white[2]};
     const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
                                           cmsSigBlueColorantTag};
     const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
     for (int i = 0; i < 3; ++i) {
-        cmsCIEXYZ colorant{scale[0] * matrix[3 * i], scale[1] * matrix[3 * i + 1],
-                           scale[2] * matrix[3 * i + 2]};
+        const cmsCIEXYZ stated{matrix[3 * i], matrix[3 * i + 1], matrix[3 * i + 2]};
+        cmsCIEXYZ colorant;
+        if (!cmsAdaptToIlluminant(&colorant, &source, cmsD50_XYZ(), &stated)) colorant = stated;
         cmsWriteTag(profile, colorants[i], &colorant);
         WritePowerCurve(profile, curves[i], gammas[i]);
     }

@@ -175,6 +175,20 @@ TEST(CalibratedColorSpaces, ColoursConvertThroughTheirProfiles) {
         double cmyk[4];
         EXPECT_TRUE(colorSpace->ColorToCMYK(c.color, cmyk));
     }
+    // Rows of Lab samples are scaled into the range as Decode reads them.
+    const struct {
+        int object;
+        unsigned char red[3];
+    } labRows[] = {{4, {138, 230, 217}}, {5, {138, 209, 198}}};
+    for (const auto& c : labRows) {
+        SCOPED_TRACE(c.object);
+        unsigned char out[3];
+        ASSERT_TRUE(
+            document.Create(document.Object(c.object))->ColorToRGB(c.red, out, 1, DOC::CCMS::eFormatRGB));
+        EXPECT_GE(out[0], 245);
+        EXPECT_LE(out[1], 12);
+        EXPECT_LE(out[2], 12);
+    }
     CColorSpace* calRGB = document.Create(document.Object(2));
     EXPECT_STREQ(calRGB->GetColorantName(2), "Blue");
     EXPECT_EQ(calRGB->GetColorantName(3), nullptr);

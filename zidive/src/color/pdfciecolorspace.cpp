@@ -14,11 +14,18 @@ namespace {
 constexpr double kD50[3] = {0.9642, 1.0, 0.8249};
 // Minimum and maximum of L*, a* and b* without a Range entry.
 constexpr double kDefaultLabRange[6] = {0, 100, -100, 100, -100, 100};
+// The Lab range of the engine's 8-bit pixels: a* and b* offset by 128.
+constexpr double kEngineLabRange[6] = {0, 100, -128, 127, -128, 127};
 // Profile streams are held in blocks of this size.
 constexpr unsigned long kProfileBlockSize = 8192;
 
 const char* Colorant(std::initializer_list<const char*> names, int index) {
     return index >= 0 && index < static_cast<int>(names.size()) ? names.begin()[index] : nullptr;
+}
+
+// A value cut to 0 to 255; one that is no number gives 0.
+unsigned char ClampedByte(double value) {
+    return static_cast<unsigned char>(value >= 0 ? (value < 255 ? value : 255) : 0);
 }
 
 bool IsNumber(const CObjectPtr& value) {
@@ -172,6 +179,90 @@ CLabColorSpace::CLabColorSpace(CDocument* document, const CObjectPtr& definition
     if (!usable) ReportInvalid(document);
     if (m_pCMS != nullptr) m_pProfile = m_pCMS->CreateLabProfile(m_points.m_values);
     m_pixelFormat = DOC::CCMS::eFormatLab;
+    if (std::equal(m_range.begin() + 2, m_range.end(), kEngineLabRange + 2)) return;
+    for (int c = 0; c < 2; ++c) {
+        const double low = m_range[2 + 2 * c], high = m_range[3 + 2 * c];
+        m_encoding[c].resize(256);
+        for (int s = 0; s < 256; ++s) m_encoding[c][s] = ClampedByte(low + (high - low) * s / 255 + 128.5);
+    }
+}
+
+void CLabColorSpace::ToSamples(const DOC::CColor& color, unsigned char* samples) const {
+    for (int i = 0; i < 3; ++i) {
+        const double low = m_range[2 * i], high = m_range[2 * i + 1];
+        samples[i] = ClampedByte((color.m_components[i] - low) / (high - low) * 255 + 0.5);
+    }
+}
+
+const unsigned char* CLabColorSpace::ForEngine(const unsigned char* source, int count) const {
+    if (count < 0) return nullptr;
+    if (m_encoding[0].empty()) return source;
+    m_buffer.resize(PixelBytes(count, 3));
+    for (std::size_t i = 0; i < m_buffer.size(); i += 3) {
+        m_buffer[i] = source[i];
+        m_buffer[i + 1] = m_encoding[0][source[i + 1]];
+        m_buffer[i + 2] = m_encoding[1][source[i + 2]];
+    }
+    return m_buffer.data();
+}
+
+bool CLabColorSpace::ColorToRGB(const DOC::CColor& color, double* rgb) const {
+    unsigned char samples[3], bgra[4];
+    ToSamples(color, samples);
+    if (!ColorToRGB(samples, bgra, 1, DOC::CCMS::eFormatBGRA)) return false;
+    for (int i = 0; i < 3; ++i) rgb[i] = bgra[2 - i] / 255.0;
+    return true;
+}
+
+bool CLabColorSpace::ColorToCMYK(const DOC::CColor& color, double* cmyk) const {
+    unsigned char samples[3], ink[4];
+    ToSamples(color, samples);
+    if (!ColorToCMYK(samples, ink, 1)) return false;
+    for (int i = 0; i < 4; ++i) cmyk[i] = ink[i] / 255.0;
+    return true;
+}
+
+bool CLabColorSpace::ColorToGray(const DOC::CColor& color, double& gray) const {
+    unsigned char samples[3], level;
+    ToSamples(color, samples);
+    if (!ColorToGray(samples, &level, 1)) return false;
+    gray = level / 255.0;
+    return true;
+}
+
+bool CLabColorSpace::PrepareTransform(DOC::CColorProfile* target, DOC::CCMS::TColorFormat format) const {
+    if (m_pCMS == nullptr || format < 0 || format >= DOC::CCMS::kFormatCount) return false;
+    DOC::CColorTransform*& transform = m_transforms[format];
+    if (transform == nullptr)
+        transform = m_pCMS->CreateTransform(m_pProfile, target, m_pixelFormat, format,
+                                            DOC::CCMS::eRelativeColorimetric,
+                                            m_pCMS->GetBlackPointCompensation(), false);
+    return transform != nullptr;
+}
+
+bool CLabColorSpace::ColorToRGB(const unsigned char* source, unsigned char* target, int count,
+                                DOC::CCMS::TColorFormat format) const {
+    const unsigned char* pixels = ForEngine(source, count);
+    return pixels != nullptr && PrepareTransform(m_pCMS->GetRGBProfile(), format) &&
+           DOC::CColorSpace::ColorToRGB(pixels, target, count, format);
+}
+
+bool CLabColorSpace::ColorToCMYK(const unsigned char* source, unsigned char* target, int count) const {
+    const unsigned char* pixels = ForEngine(source, count);
+    return pixels != nullptr && PrepareTransform(m_pCMS->GetCMYKProfile(), DOC::CCMS::eFormatCMYK) &&
+           DOC::CColorSpace::ColorToCMYK(pixels, target, count);
+}
+
+bool CLabColorSpace::ColorToGray(const unsigned char* source, unsigned char* target, int count) const {
+    const unsigned char* pixels = ForEngine(source, count);
+    return pixels != nullptr && PrepareTransform(m_pCMS->GetGrayProfile(), DOC::CCMS::eFormatGray) &&
+           DOC::CColorSpace::ColorToGray(pixels, target, count);
+}
+
+bool CLabColorSpace::ColorToXYZ(const unsigned char* source, unsigned short* target, int count) const {
+    const unsigned char* pixels = ForEngine(source, count);
+    return pixels != nullptr && PrepareTransform(m_pCMS->GetXYZProfile(), DOC::CCMS::eFormatXYZ) &&
+           DOC::CColorSpace::ColorToXYZ(pixels, target, count);
 }
 
 const char* CLabColorSpace::GetColorantName(int index) const {

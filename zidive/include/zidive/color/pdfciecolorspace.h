@@ -13,6 +13,8 @@
 // alternate when the engine cannot use the profile.
 #pragma once
 
+#include <vector>
+
 #include "zidive/color/pdfcolorspace.h"
 
 namespace PDF {
@@ -86,8 +88,35 @@ public:
     // Minimum and maximum of L* (always 0 and 100), a* and b*.
     ZAZ::CSlice<double> GetRange() const override { return DOC::CColorSpace::GetRange(); }
 
+    // Samples are scaled into the range, as Decode reads them, while the
+    // engine reads a* and b* as bytes offset by 128: rows are encoded anew
+    // for it unless the range is -128 to 127. A colour becomes the sample
+    // nearest to it first.
+    bool ColorToRGB(const DOC::CColor& color, double* rgb) const override;
+    bool ColorToCMYK(const DOC::CColor& color, double* cmyk) const override;
+    bool ColorToGray(const DOC::CColor& color, double& gray) const override;
+    bool ColorToRGB(const unsigned char* source, unsigned char* target, int count,
+                    DOC::CCMS::TColorFormat format) const override;
+    bool ColorToCMYK(const unsigned char* source, unsigned char* target, int count) const override;
+    bool ColorToGray(const unsigned char* source, unsigned char* target, int count) const override;
+    bool ColorToXYZ(const unsigned char* source, unsigned short* target, int count) const override;
+
 private:
+    // The samples of a colour.
+    void ToSamples(const DOC::CColor& color, unsigned char* samples) const;
+    // Makes the transform to target in format unless cached. Lab pixels
+    // reach the edges of the device gamuts, where the engine's optimised
+    // 8-bit tables lie several units off, so it is not optimised.
+    bool PrepareTransform(DOC::CColorProfile* target, DOC::CCMS::TColorFormat format) const;
+    // count pixels as the engine reads them: source itself, or the
+    // conversion buffer; null for a negative count.
+    const unsigned char* ForEngine(const unsigned char* source, int count) const;
+
     CCIEPoints m_points;
+    // The engine's byte of each sample of a* and b*; empty when they are
+    // equal.
+    std::vector<unsigned char> m_encoding[2];
+    mutable std::vector<unsigned char> m_buffer;
 };
 
 class CICCBasedColorSpace : public CColorSpace, public DOC::IICCBasedColorSpace {
