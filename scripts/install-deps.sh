@@ -76,6 +76,11 @@ packages=(
   # draws the images whose tint transforms the functions' buffer form
   # converts (tests/zidive/color/pdffunction_test.cpp)
   ghostscript
+  # tests: the colour-space pages are made by pikepdf and drawn by ghostscript
+  # and mutool, tiffsep lists their separations, and img2pdf turns palette
+  # PNG images (made and decoded by PIL) into Indexed pages
+  # (tests/data/colorspaces/make_pages.py)
+  img2pdf
 )
 
 missing=()
