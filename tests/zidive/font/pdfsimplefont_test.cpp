@@ -1,11 +1,23 @@
 #include "zidive/font/pdfsimplefont.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "font_support.h"
+#include "python_support.h"
+#include "radeze/bsecharset.h"
+#include "tool_support.h"
 #include "zidive/font/pdffontdescriptor.h"
 
 namespace PDF {
@@ -141,6 +153,189 @@ TEST(SimpleFont, SpaceWidths) {
         EXPECT_DOUBLE_EQ(font->GetSpaceWidth(), c.spaceWidth);
         EXPECT_DOUBLE_EQ(font->GetLegacySpaceWidth(), c.legacySpaceWidth);
     }
+}
+
+// ------------------------------------------------------ probes against poppler
+
+// The probe pages of tests/data/fonts/probe.py.
+constexpr double kProbeSize = 8;
+constexpr double kProbeStep = 20;
+
+struct TShown {
+    std::string text;
+    double width;
+};
+
+std::string Unescaped(std::string text) {
+    static const std::pair<const char*, const char*> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : kEntities) {
+        for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+            text.replace(at, std::strlen(entity), character);
+    }
+    return text;
+}
+
+// What pdftotext shows of each code of a probe page: its text and advance.
+std::map<int, TShown> PopplerShows(const std::string& path) {
+    std::map<int, TShown> shown;
+    const std::string xhtml = Testing::Output("pdftotext -bbox '" + path + "' -");
+    static const std::regex kWord(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*)</word>)re");
+    for (auto word = std::sregex_iterator(xhtml.begin(), xhtml.end(), kWord); word != std::sregex_iterator();
+         ++word) {
+        const double yCenter = (std::stod((*word)[2]) + std::stod((*word)[4])) / 2;
+        const int code = static_cast<int>(std::lround(yCenter / kProbeStep)) - 1;
+        shown[code] = {Unescaped((*word)[5]), std::stod((*word)[3]) - std::stod((*word)[1])};
+    }
+    return shown;
+}
+
+std::string Utf8Text(IToUnicode* map, int code) {
+    unsigned short units[CToUnicode::kMaxTextLength + 1] = {};
+    const unsigned long length =
+        map->GetUnicodes(static_cast<unsigned short>(code), units, CToUnicode::kMaxTextLength);
+    char utf8[4 * CToUnicode::kMaxTextLength + 1] = {};
+    if (length == 0 || UTF16_to_UTF8(units, length, utf8, sizeof utf8 - 1) == 0) return "";
+    return utf8;
+}
+
+// Why our text or advance of a code differs from poppler's where this
+// library means to differ; empty when it does not.
+std::string Explanation(CFont& font, int code, const std::string& text, double width, const TShown* theirs) {
+    static const std::map<std::string, std::string> kLigatures = {
+        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
+    if (theirs == nullptr) {
+        // Without the program, StandardEncoding stands in for its own.
+        if (font.GetFontFile() != nullptr && font->GetEntry("Encoding") == nullptr &&
+            text == Utf8Text(font.GetEncoding(), code))
+            return "built-in encoding of an embedded program";
+        return "";
+    }
+    const auto ligature = kLigatures.find(text);
+    if (ligature != kLigatures.end() && ligature->second == theirs->text)
+        return "ligature written as letters";
+    if (code == 173 && text == "\u00AD" && theirs->text == "-") return "soft hyphen of WinAnsiEncoding";
+    if (theirs->width == 0 && font.GetFontFile() == nullptr &&
+        width == font.GetW0(32) * font.GetScale() * kProbeSize)
+        return "space width of a standard font for a glyph it lacks";
+    return "";
+}
+
+// Our text and advance of each code of a probe page against poppler's; the
+// differences not explained, one line each. Counts the explained ones by
+// reason.
+std::vector<std::string> CompareProbe(const std::string& path, const std::string& label,
+                                      std::map<std::string, int>& explained) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    EXPECT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false)) << path;
+    const CObjectPtr resources = document.GetPage(1).GetResources();
+    CFont* font = CFont::Create(&document, resources.GetProxy()["Font"].GetProxy()["F1"]);
+    if (font == nullptr) return {label + ": no font"};
+    const std::map<int, TShown> shown = PopplerShows(path);
+    std::vector<std::string> differences;
+    for (int code = 0; code < 256; ++code) {
+        const std::string text = Utf8Text(font->GetToUnicode(), code);
+        const double width = font->GetW0(code) * font->GetScale() * kProbeSize;
+        const auto found = shown.find(code);
+        const TShown* theirs = found != shown.end() ? &found->second : nullptr;
+        // Poppler shows no word of white space.
+        const bool blank = text.empty() || text == " " || text == "\u00A0";
+        if (theirs == nullptr ? blank : theirs->text == text && std::fabs(theirs->width - width) <= 0.01)
+            continue;
+        const std::string reason = Explanation(*font, code, text, width, theirs);
+        if (!reason.empty()) {
+            ++explained[reason];
+            continue;
+        }
+        std::ostringstream line;
+        line << label << " code " << code << ": ours '" << text << "' " << width;
+        if (theirs != nullptr) line << ", theirs '" << theirs->text << "' " << theirs->width;
+        differences.push_back(line.str());
+    }
+    return differences;
+}
+
+// pdffonts' rows of a file by object number: name, type, emb, sub, uni.
+std::map<int, std::vector<std::string>> PopplerFonts(const std::string& path) {
+    std::map<int, std::vector<std::string>> fonts;
+    std::istringstream lines(Testing::Output("pdffonts '" + path + "'"));
+    static const std::regex kRow(
+        R"re((\S+) +(Type 1C|Type 1|TrueType|Type 3) +.* (yes|no) +(yes|no) +(yes|no) +(\d+) +\d+)re");
+    std::smatch row;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, row, kRow))
+            fonts[std::stoi(row[6])] = {row[1], row[2], row[3], row[4], row[5]};
+    }
+    return fonts;
+}
+
+// Our name, kind and flags of a numbered font as pdffonts writes them.
+std::vector<std::string> OurFontRow(CDocument& document, int object) {
+    CFont* font = CFont::Create(&document, document.GetFile()->GetObject(object, 0));
+    if (font == nullptr) return {};
+    char name[256];
+    font->GetFontNameUTF8(name, sizeof name);
+    std::string baseFont = Testing::Ascii(font->GetBaseFont());
+    static const std::map<int, std::string> kKinds = {{CFont::kType1, "Type 1"},
+                                                      {CFont::kCFF, "Type 1C"},
+                                                      {CFont::kTrueType, "TrueType"},
+                                                      {CFont::kType3, "Type 3"}};
+    const bool subset = baseFont.size() > 7 && baseFont[6] == '+';
+    const bool toUnicode = font->GetToUnicode() != static_cast<IToUnicode*>(font->GetEncoding());
+    return {baseFont, kKinds.at(font->GetType()), font->GetFontFile() != nullptr ? "yes" : "no",
+            subset ? "yes" : "no", toUnicode ? "yes" : "no"};
+}
+
+// Every simple font of files made by pdflatex, pdftocairo and ps2pdf, shown
+// code by code, decodes and advances as pdftotext says.
+TEST(SimpleFont, ProbePagesAgreeWithPoppler) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("command -v pdftotext") ||
+        !Testing::Succeeds("command -v ps2pdf"))
+        GTEST_SKIP() << "needs python3-pikepdf, poppler-utils and ghostscript";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn-probes-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path data(CVRN_TEST_DATA_DIR);
+    const std::filesystem::path ps = folder / "text.ps";
+    std::ofstream(ps)
+        << "%!PS\n/Times-Roman findfont 12 scalefont setfont 72 700 moveto (Office fjord AV) show\n"
+           "/Helvetica-Bold findfont 12 scalefont setfont 72 680 moveto (Quick ~brown) show\n"
+           "/Courier findfont 12 scalefont setfont 72 660 moveto (fixed [pitch]) show\n"
+           "/Symbol findfont 12 scalefont setfont 72 640 moveto (abg) show\nshowpage\n";
+    const std::string gs = (folder / "gs.pdf").string();
+    ASSERT_TRUE(Testing::Succeeds("ps2pdf '" + ps.string() + "' '" + gs + "'"));
+    std::istringstream probes(
+        Testing::Output(std::string(Testing::kPython) + " '" + (data / "fonts" / "probe.py").string() +
+                        "' '" + folder.string() + "' '" + (data / "pdffiles" / "latex.pdf").string() + "' '" +
+                        (data / "pdffiles" / "cairo.pdf").string() + "' '" + gs + "'"));
+    std::vector<std::string> differences;
+    std::map<std::string, int> explained;
+    std::map<std::string, std::vector<int>> objects;
+    int count = 0;
+    for (std::string path, source, object; probes >> path >> source >> object; ++count) {
+        const std::string label = std::filesystem::path(source).filename().string() + " " + object;
+        for (const std::string& line : CompareProbe(path, label, explained)) differences.push_back(line);
+        objects[source].push_back(std::stoi(object));
+    }
+    EXPECT_GE(count, 6);
+    for (const std::string& line : differences) ADD_FAILURE() << line;
+    for (const auto& [reason, codes] : explained) std::cout << codes << " codes: " << reason << "\n";
+
+    for (const auto& [source, numbers] : objects) {
+        const std::map<int, std::vector<std::string>> rows = PopplerFonts(source);
+        std::ifstream file(source, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
+        for (const int number : numbers) {
+            ASSERT_TRUE(rows.count(number)) << source << " " << number;
+            EXPECT_EQ(OurFontRow(document, number), rows.at(number)) << source << " " << number;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
