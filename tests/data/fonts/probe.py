@@ -35,16 +35,21 @@ def fonts_of(pdf):
             yield font
 
 
-def probe(font, path):
-    out = pikepdf.new()
-    copied = out.copy_foreign(font)
+def write_probe(out, font, path):
+    """Saves out with one page showing every code of font (a dictionary of
+    out) as a word of its own."""
     lines = [f"BT /F1 {SIZE} Tf 20 {PAGE_HEIGHT - STEP * (code + 1)} Td <{code:02X}> Tj ET"
              for code in range(256)]
     content = out.make_stream("\n".join(lines).encode())
     page = Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 400, PAGE_HEIGHT]),
-                      Resources=Dictionary(Font=Dictionary(F1=copied)), Contents=content)
+                      Resources=Dictionary(Font=Dictionary(F1=font)), Contents=content)
     out.pages.append(pikepdf.Page(page))
     out.save(path, static_id=True)
+
+
+def probe(font, path):
+    out = pikepdf.new()
+    write_probe(out, out.copy_foreign(font), path)
 
 
 def main():

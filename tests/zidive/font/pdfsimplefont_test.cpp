@@ -166,13 +166,40 @@ struct TShown {
     double width;
 };
 
+// A new folder of the temporary directory for the files a test makes.
+std::filesystem::path NewFolder(const std::string& prefix) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+std::string Utf8Of(unsigned long scalar) {
+    wchar_t wide[2] = {static_cast<wchar_t>(scalar), 0};
+    char utf8[8] = {};
+    UTF32_to_UTF8(wide, static_cast<unsigned long>(-1), utf8, sizeof utf8);
+    return utf8;
+}
+
+// The text of XML character data: entities and character references
+// replaced.
 std::string Unescaped(std::string text) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
     for (const auto& [entity, character] : kEntities) {
         for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
             text.replace(at, std::strlen(entity), character);
     }
+    for (std::size_t at; (at = text.find("&#x")) != std::string::npos;) {
+        const std::size_t end = text.find(';', at);
+        text.replace(at, end + 1 - at, Utf8Of(std::stoul(text.substr(at + 3, end - at - 3), nullptr, 16)));
+    }
+    for (std::size_t at; (at = text.find("&amp;")) != std::string::npos;) text.replace(at, 5, "&");
     return text;
 }
 
@@ -200,11 +227,18 @@ std::string Utf8Text(IToUnicode* map, int code) {
     return utf8;
 }
 
+// A ligature character as its letters, as poppler and MuPDF write it; any
+// other text as it is.
+std::string AsLetters(const std::string& text) {
+    static const std::map<std::string, std::string> kLigatures = {
+        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
+    const auto ligature = kLigatures.find(text);
+    return ligature != kLigatures.end() ? ligature->second : text;
+}
+
 // Why our text or advance of a code differs from poppler's where this
 // library means to differ; empty when it does not.
 std::string Explanation(CFont& font, int code, const std::string& text, double width, const TShown* theirs) {
-    static const std::map<std::string, std::string> kLigatures = {
-        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
     if (theirs == nullptr) {
         // Without the program, StandardEncoding stands in for its own.
         if (font.GetFontFile() != nullptr && font->GetEntry("Encoding") == nullptr &&
@@ -212,9 +246,7 @@ std::string Explanation(CFont& font, int code, const std::string& text, double w
             return "built-in encoding of an embedded program";
         return "";
     }
-    const auto ligature = kLigatures.find(text);
-    if (ligature != kLigatures.end() && ligature->second == theirs->text)
-        return "ligature written as letters";
+    if (text != theirs->text && AsLetters(text) == theirs->text) return "ligature written as letters";
     if (code == 173 && text == "\u00AD" && theirs->text == "-") return "soft hyphen of WinAnsiEncoding";
     if (theirs->width == 0 && font.GetFontFile() == nullptr &&
         width == font.GetW0(32) * font.GetScale() * kProbeSize)
@@ -227,8 +259,7 @@ std::string Explanation(CFont& font, int code, const std::string& text, double w
 // reason.
 std::vector<std::string> CompareProbe(const std::string& path, const std::string& label,
                                       std::map<std::string, int>& explained) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    const std::string bytes = FileBytes(path);
     CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
     EXPECT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false)) << path;
     const CObjectPtr resources = document.GetPage(1).GetResources();
@@ -295,9 +326,7 @@ TEST(SimpleFont, ProbePagesAgreeWithPoppler) {
     if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("command -v pdftotext") ||
         !Testing::Succeeds("command -v ps2pdf"))
         GTEST_SKIP() << "needs python3-pikepdf, poppler-utils and ghostscript";
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("cvrn-probes-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = NewFolder("cvrn-probes-");
     const std::filesystem::path data(CVRN_TEST_DATA_DIR);
     const std::filesystem::path ps = folder / "text.ps";
     std::ofstream(ps)
@@ -307,10 +336,11 @@ TEST(SimpleFont, ProbePagesAgreeWithPoppler) {
            "/Symbol findfont 12 scalefont setfont 72 640 moveto (abg) show\nshowpage\n";
     const std::string gs = (folder / "gs.pdf").string();
     ASSERT_TRUE(Testing::Succeeds("ps2pdf '" + ps.string() + "' '" + gs + "'"));
-    std::istringstream probes(
-        Testing::Output(std::string(Testing::kPython) + " '" + (data / "fonts" / "probe.py").string() +
-                        "' '" + folder.string() + "' '" + (data / "pdffiles" / "latex.pdf").string() + "' '" +
-                        (data / "pdffiles" / "cairo.pdf").string() + "' '" + gs + "'"));
+    std::istringstream probes(Testing::Output("PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) +
+                                              " '" + (data / "fonts" / "probe.py").string() + "' '" +
+                                              folder.string() + "' '" +
+                                              (data / "pdffiles" / "latex.pdf").string() + "' '" +
+                                              (data / "pdffiles" / "cairo.pdf").string() + "' '" + gs + "'"));
     std::vector<std::string> differences;
     std::map<std::string, int> explained;
     std::map<std::string, std::vector<int>> objects;
@@ -326,8 +356,7 @@ TEST(SimpleFont, ProbePagesAgreeWithPoppler) {
 
     for (const auto& [source, numbers] : objects) {
         const std::map<int, std::vector<std::string>> rows = PopplerFonts(source);
-        std::ifstream file(source, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        const std::string bytes = FileBytes(source);
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
         for (const int number : numbers) {
@@ -336,6 +365,71 @@ TEST(SimpleFont, ProbePagesAgreeWithPoppler) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// Whether a peer shows our text of a code: white space as nothing (or, in
+// MuPDF, a no-break space as a space), a code without text as nothing (or, in
+// MuPDF, as a replacement character), the soft hyphen of WinAnsiEncoding as a
+// hyphen, and a ligature character as such or as its letters.
+bool SameText(const std::string& ours, const std::string& theirs, bool poppler) {
+    if (ours == theirs || AsLetters(ours) == theirs) return true;
+    if (ours == " " || ours == "\u00A0") return theirs.empty() || (!poppler && theirs == " ");
+    if (ours.empty()) return !poppler && theirs == "\uFFFD";
+    return ours == "\u00AD" && theirs == "-";
+}
+
+// What mutool shows of each code of a probe page: the characters on its
+// baseline.
+std::map<int, std::string> MuPdfShows(const std::string& path) {
+    std::map<int, std::string> shown;
+    const std::string xml = Testing::Output("mutool draw -q -F stext '" + path + "' 2>/dev/null");
+    static const std::regex kChar(R"re(<char [^>]* y="([-0-9.]+)"[^>]* c="([^"]*)")re");
+    for (auto c = std::sregex_iterator(xml.begin(), xml.end(), kChar); c != std::sregex_iterator(); ++c)
+        shown[static_cast<int>(std::lround(std::stod((*c)[1]) / kProbeStep)) - 1] += Unescaped((*c)[2]);
+    return shown;
+}
+
+// ToUnicode maps made by pikepdf (ranges within ranges, arrays, ligatures,
+// surrogate pairs, the name Identity) decode as pdftotext and mutool decode
+// them, but for the ligature characters that both write as letters.
+TEST(SimpleFont, ToUnicodeFixturesDecodeAsPopplerAndMuPdf) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("command -v pdftotext") ||
+        !Testing::Succeeds("command -v mutool"))
+        GTEST_SKIP() << "needs python3-pikepdf, poppler-utils and mupdf-tools";
+    const std::filesystem::path folder = NewFolder("cvrn-tounicode-");
+    const std::filesystem::path script = std::filesystem::path(CVRN_TEST_DATA_DIR) / "fonts" / "tounicode.py";
+    std::istringstream names(Testing::Output("PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) +
+                                             " '" + script.string() + "' '" + folder.string() + "'"));
+    int count = 0;
+    for (std::string name; names >> name; ++count) {
+        const std::string path = (folder / (name + ".pdf")).string();
+        const std::string bytes = FileBytes(path);
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false)) << name;
+        CFont* font =
+            CFont::Create(&document, document.GetPage(1).GetResources().GetProxy()["Font"].GetProxy()["F1"]);
+        ASSERT_NE(font, nullptr) << name;
+        const std::map<int, TShown> poppler = PopplerShows(path);
+        const std::map<int, std::string> mupdf = MuPdfShows(path);
+        for (int code = 0; code < 256; ++code) {
+            const std::string ours = Utf8Text(font->GetToUnicode(), code);
+            const auto byPoppler = poppler.find(code);
+            const auto byMuPdf = mupdf.find(code);
+            const std::string shownByPoppler = byPoppler != poppler.end() ? byPoppler->second.text : "";
+            const std::string shownByMuPdf = byMuPdf != mupdf.end() ? byMuPdf->second : "";
+            EXPECT_TRUE(SameText(ours, shownByPoppler, true))
+                << name << " code " << code << ": ours '" << ours << "', pdftotext '" << shownByPoppler
+                << "'";
+            // MuPDF reads the name Identity of a simple font as code = Unicode
+            // value (white space shown as a space), where the font's encoding
+            // stands.
+            if (name != "identity" || (shownByMuPdf != Utf8Of(code) && shownByMuPdf != " "))
+                EXPECT_TRUE(SameText(ours, shownByMuPdf, false))
+                    << name << " code " << code << ": ours '" << ours << "', mutool '" << shownByMuPdf << "'";
+        }
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(count, 5);
 }
 
 }  // namespace
