@@ -15,6 +15,7 @@
 #include "pfb_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
+#include "tounicode_fuzz.h"
 #include "ttf_fuzz.h"
 
 namespace PDF {
@@ -52,6 +53,10 @@ TEST(ZidiveFuzzRegressionTest, KeptTokenizerInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptFunctionInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdffunction", Fuzzing::FuzzPDFFunction);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptToUnicodeInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "tounicode", Fuzzing::FuzzToUnicode);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {
