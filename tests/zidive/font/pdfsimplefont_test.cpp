@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -51,6 +52,12 @@ TEST(SimpleFont, Widths) {
                {"Widths", Widths({500, 600})},
                {"FontDescriptor", Dict({{"MissingWidth", Number(250)}})}}),
          {{65, 500}, {66, 600}, {67, 250}, {70, 250}, {71, 250}, {0, 250}}},
+        {"FirstChar far below the codes",
+         Dict({{"Subtype", Name("Type1")},
+               {"BaseFont", Name("MyFont")},
+               {"FirstChar", CObjectPtr(new CIntegerObject(std::numeric_limits<long long>::min()))},
+               {"Widths", Widths({500})}}),
+         {{0, 0}, {255, 0}}},
         {"Helvetica by its metrics",
          Dict({{"Subtype", Name("Type1")},
                {"BaseFont", Name("Helvetica")},

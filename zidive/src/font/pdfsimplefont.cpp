@@ -1,5 +1,6 @@
 #include "zidive/font/pdfsimplefont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace {
 // usual thousandth of text space.
 constexpr double kMinScale = 1e-9;
 constexpr double kUsualScale = 0.001;
+// Beyond the element count an array can have.
+constexpr long long kMaxWidthsReach = 1LL << 32;
 
 // The standard font that exactly this name (subset tag included) or one of its
 // synonyms names.
@@ -115,7 +118,10 @@ bool CSimpleFont::ReadWidthsArray() {
     const long long count = widths->GetSize();
     const CObjectPtr firstEntry = Entry(*this, "FirstChar");
     const CObjectPtr lastEntry = Entry(*this, "LastChar");
-    const long long first = firstEntry != nullptr ? firstEntry->Tell() : 0;
+    // Codes are subtracted from FirstChar: any value beyond the reach of a
+    // Widths array counts as that reach.
+    const long long first =
+        firstEntry != nullptr ? std::clamp(firstEntry->Tell(), -kMaxWidthsReach, kMaxWidthsReach) : 0;
     const long long last = lastEntry != nullptr ? lastEntry->Tell() : 255;
     const double missing = GetMissingWidth();
     for (int code = 0; code < 256; ++code) {
