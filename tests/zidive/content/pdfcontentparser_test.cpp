@@ -10,6 +10,7 @@
 
 #include "content_support.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/font/pdffont.h"
 
 namespace PDF {
 namespace {
@@ -152,6 +153,29 @@ TEST(ContentParser, HostileContentEndsWithItsReports) {
         }
         EXPECT_EQ(reports, c.reports) << c.content.substr(0, 20);
     }
+}
+
+TEST(ContentParser, ShownTextAdvancesTheTextMatrixByTheFontsWidths) {
+    CParsedPage page(PageFile("",
+                              "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65"
+                              "/LastChar 66/Widths[500 600]>>>>>>"));
+    CFont* font = CFont::Create(&page.document, page.context->m_resources.GetResource("Font", "F1"));
+    ASSERT_NE(font, nullptr);
+    CContentParser& parser = *page.parser;
+    parser.m_gs.m_pFont = font;
+    parser.m_gs.m_dFontSize = 10;
+    parser.m_gs.m_dCharSpacing = 1;
+    parser.m_gs.m_dWordSpacing = 2;
+    parser.OnText("AB");
+    EXPECT_DOUBLE_EQ(parser.m_gs.m_textMatrix.e, 13.0);
+    // A space adds the word spacing; the horizontal scaling scales it all.
+    parser.m_gs.m_dHorizontalScaling = 0.5;
+    parser.OnText(" ");
+    EXPECT_DOUBLE_EQ(parser.m_gs.m_textMatrix.e, 13.0 + 0.5 * (font->GetWidths()[32] * 0.01 + 1 + 2));
+    // A TJ number moves against the writing direction by thousandths of the size.
+    parser.OnAdjustment(-1000);
+    EXPECT_DOUBLE_EQ(parser.m_gs.m_textMatrix.e, 13.0 + 0.5 * (font->GetWidths()[32] * 0.01 + 3) + 5);
+    EXPECT_EQ(parser.m_gs.m_textLineMatrix.e, 0.0);
 }
 
 TEST(ContentParser, PageRotationSetsTheCtm) {

@@ -6,8 +6,10 @@
 #include "content/pdfcontentparser.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/font/pdffont.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfcontent.h"
+#include "zidive/object/pdfencoding.h"
 #include "zidive/object/pdfevents.h"
 
 namespace PDF {
@@ -373,7 +375,7 @@ CFont* CContentParser::GetLocalFont(const char* name) {
 void CContentParser::OnFont(const char* name, double size) {
     CFont* font = Resources().GetFont(m_pDocument, name);
     if (font == nullptr) font = GetLocalFont(name);
-    if (font == nullptr) {
+    if (font == nullptr || font->GetEncoding() == nullptr || font->IsDescendant()) {
         // The document offers no default font to stand in: the state keeps
         // its font.
         ReportName(kUnknownFont, name);
@@ -382,11 +384,75 @@ void CContentParser::OnFont(const char* name, double size) {
     if (font == m_gs.m_pFont && size == m_gs.m_dFontSize) return;
     m_gs.m_pFont = font;
     m_gs.m_dFontSize = size;
+    m_gs.m_bCIDFont = font->IsCID();
+    m_gs.m_bVertical = font->GetEncoding()->IsVertical();
+    m_gs.m_dFontScale = font->GetScale();
+    m_gs.m_dSpaceWidth = m_gs.m_dFontScale * font->GetSpaceWidth() * size;
+    m_gs.m_dLegacySpaceWidth = font->GetLegacySpaceWidth() * m_gs.m_dFontScale * size;
 }
 
-void CContentParser::OnText(const CString&) {
-    // The advance needs the widths of the current font, which the font layer
-    // does not give yet: without a font no text is shown, so nothing moves.
+namespace {
+
+// The advance of a string in a CID-keyed font, in text space before the text
+// matrix: each code one byte, or two when the encoding has no one-byte CID
+// for the first (a last lone byte standing for byte × 256).
+double CIDAdvance(const CGraphicsState& gs, CFont& font, CEncoding& encoding, const CString& text) {
+    const double tc = gs.m_dCharSpacing, tw = gs.m_dWordSpacing, th = gs.m_dHorizontalScaling;
+    const double size = gs.m_dFontSize;
+    double advance = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const unsigned char byte = text[i];
+        unsigned short cid = encoding.GetCID1(byte);
+        const bool single = cid != 0xFFFF;
+        if (!single) {
+            const unsigned short code = static_cast<unsigned short>(byte << 8 | text[++i]);
+            cid = encoding.GetCID2(code);
+            if (cid == 0xFFFF) cid = 0;
+        }
+        const double word = single && byte == 32 ? tw : 0.0;
+        if (gs.m_bVertical) {
+            advance += 0.001 * font.GetW1(cid) * size + tc + word;
+        } else {
+            advance += (tc + 0.001 * font.GetW0(cid) * size) * th + word * th;
+        }
+    }
+    return advance;
+}
+
+double SimpleAdvance(const CGraphicsState& gs, CFont& font, const CString& text) {
+    const double* widths = font.GetWidths();
+    double advance = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const unsigned char byte = text[i];
+        const double width = widths != nullptr ? widths[byte] : 0.0;
+        advance += (width * gs.m_dFontScale * gs.m_dFontSize + gs.m_dCharSpacing +
+                    (byte == 32 ? gs.m_dWordSpacing : 0.0)) *
+                   gs.m_dHorizontalScaling;
+    }
+    return advance;
+}
+
+}  // namespace
+
+void CContentParser::OnText(const CString& text) {
+    CFont* font = m_gs.m_pFont;
+    if (font == nullptr) return;
+    CEncoding* encoding = font->GetEncoding();
+    double advance = 0;
+    if (m_gs.m_bCIDFont) {
+        if (encoding == nullptr) return;
+        advance = CIDAdvance(m_gs, *font, *encoding, text);
+    } else {
+        advance = SimpleAdvance(m_gs, *font, text);
+    }
+    CTransformMatrix& matrix = m_gs.m_textMatrix;
+    if (m_gs.m_bVertical) {
+        matrix.e += advance * matrix.c;
+        matrix.f += advance * matrix.d;
+    } else {
+        matrix.e += advance * matrix.a;
+        matrix.f += advance * matrix.b;
+    }
 }
 
 void CContentParser::OnAdjustment(double adjustment) {
