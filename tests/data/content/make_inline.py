@@ -2,7 +2,9 @@
 """Writes a PDF file with pikepdf (python3-pikepdf) whose pages paint inline
 images: every abbreviated key and colour space, the filters ASCIIHex,
 ASCII85, Flate and RunLength by their abbreviations, "EI" inside the data,
-and widths that do not match the data. Usage: make_inline.py OUT."""
+and widths that do not match the data. With "encrypted" after OUT the file is
+encrypted (AES-128, empty user password), which leaves the strings of inline
+images in clear. Usage: make_inline.py OUT [encrypted]."""
 
 import base64
 import sys
@@ -29,6 +31,7 @@ PAGES = [
     b"BI /W 3 /H 1 /BPC 8 /CS /RGB /F [/RL] ID " + run_length(b"abcdefghi") + b" EI",
     b"BI /W 8 /H 1 /IM true /D [1 0] ID \xaa EI 0 0 m 5 5 l S",
     b"BI /W 2 /H 1 /BPC 4 /CS [/I /RGB 1 <000000ffffff>] ID \x01 EI",
+    b"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 (abcdef)] ID \x01 EI BT (text) Tj ET",
     # "EI" inside the data, followed by bytes that are no content.
     b"q 4 0 0 4 1 1 cm BI /W 7 /H 1 /BPC 8 /CS /G ID x EI \x80\x81\xff EI Q",
     # Widths too large and too small for the data.
@@ -41,7 +44,8 @@ def main():
     for content in PAGES:
         pdf.add_blank_page(page_size=(100, 100))
         pdf.pages[-1].Contents = pdf.make_stream(content)
-    pdf.save(sys.argv[1], static_id=True)
+    encryption = pikepdf.Encryption(owner="owner", user="", aes=True) if sys.argv[2:] == ["encrypted"] else None
+    pdf.save(sys.argv[1], static_id=True, encryption=encryption)
 
 
 main()

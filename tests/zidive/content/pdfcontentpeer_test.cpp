@@ -207,11 +207,17 @@ TEST(ContentPeer, TestFilesReadAsPikepdfReadsThem) {
 
 TEST(ContentPeer, InlineImagesEndWherePikepdfEndsThem) {
     if (!HasPeer()) GTEST_SKIP() << "python3-pikepdf is not installed";
-    const fs::path path = fs::path(::testing::TempDir()) / ("inline-" + std::to_string(getpid()) + ".pdf");
-    ASSERT_TRUE(Testing::Succeeds("/usr/bin/python3 '" + (kData / "content" / "make_inline.py").string() +
-                                  "' '" + path.string() + "'"));
-    EXPECT_GT(Compare(path), 30);
-    fs::remove(path);
+    // Encrypted, the content is decrypted as a stream and nothing in it
+    // again: its strings, those of inline-image dictionaries too, are read
+    // in clear.
+    for (const char* encryption : {"", "encrypted"}) {
+        const fs::path path =
+            fs::path(::testing::TempDir()) / ("inline-" + std::to_string(getpid()) + ".pdf");
+        ASSERT_TRUE(Testing::Succeeds("/usr/bin/python3 '" + (kData / "content" / "make_inline.py").string() +
+                                      "' '" + path.string() + "' " + encryption));
+        EXPECT_GT(Compare(path), 30) << encryption;
+        fs::remove(path);
+    }
 }
 
 // Records the CTM at every image painted, in forms too.
@@ -297,7 +303,7 @@ TEST(ContentPeer, ImagesArePaintedWithMutoolsTransformations) {
     int compared = 0;
     // The last page of inline images has widths that do not fit their data,
     // which mutool does not paint on.
-    const std::pair<const char*, int> files[] = {{"make_forms.py", 3}, {"make_inline.py", 8}};
+    const std::pair<const char*, int> files[] = {{"make_forms.py", 3}, {"make_inline.py", 9}};
     for (const auto& [script, lastPage] : files) {
         const fs::path path = stem + "-" + script + ".pdf";
         ASSERT_TRUE(Testing::Succeeds("/usr/bin/python3 '" + (kData / "content" / script).string() + "' '" +
@@ -305,7 +311,7 @@ TEST(ContentPeer, ImagesArePaintedWithMutoolsTransformations) {
         compared += CompareImageCtms(path, lastPage);
         fs::remove(path);
     }
-    EXPECT_EQ(compared, 20);
+    EXPECT_EQ(compared, 21);
 }
 
 TEST(ContentPeer, ManualReadsAsPikepdfReadsIt) {
