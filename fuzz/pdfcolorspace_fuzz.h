@@ -2,9 +2,11 @@
 // PDF header, opened as a file whose cross-reference table is rebuilt from
 // the objects found, with a document over it; objects 1 to 3 are then built as
 // colour spaces, as numbered objects and through their direct values, keyed,
-// walked along their bases and alternates, and made to decode and convert a
-// colour and a row of samples. A second request that does not give the first
-// colour space, a key that does not fit its buffer, a colour of more than 32
+// walked along their bases and alternates, asked for their colorants,
+// palettes, calibration, profiles and spot colorants, and made to decode and
+// convert a colour and a row of samples (to RGB, CMYK, gray, XYZ and the
+// alternate or base). A second request that does not give the first colour
+// space, a key that does not fit its buffer, a colour of more than 32
 // components, a chain of parts that does not end, or a conversion that writes
 // past its output aborts; so does anything the sanitizers see.
 #pragma once
@@ -18,7 +20,9 @@
 
 #include "pdfdocument_fuzz.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/color/pdfseparationcolorspace.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 
@@ -53,6 +57,56 @@ void CheckRow(int bytesPerPixel, TConversion conv) {
         if (output[i] != kColorGuardByte) std::abort();
 }
 
+// Components per pixel of what ColorToAlternate writes: the base's entries
+// of a palette, the alternate's of a tint, else the space's own.
+inline int AlternateComponents(CColorSpace& colorSpace) {
+    CColorSpace* target = nullptr;
+    switch (colorSpace.GetType()) {
+        case DOC::IColorSpace::eIndexed:
+            target = colorSpace.GetBase();
+            break;
+        case DOC::IColorSpace::eSeparation:
+        case DOC::IColorSpace::eDeviceN:
+            target = colorSpace.GetAlternate();
+            break;
+        default:
+            return colorSpace.GetComponentsPerPixel();
+    }
+    return target != nullptr ? target->GetComponentsPerPixel() : 0;
+}
+
+// Every byte of the palette, every colorant name, the calibration of the
+// calibrated families, the profile's data and the spot colorants.
+inline void Inspect(CColorSpace& colorSpace) {
+    const ZAZ::CSlice<unsigned char> lookup = colorSpace.GetLookup();
+    unsigned sum = 0;
+    for (const unsigned char byte : lookup) sum += byte;
+    for (int i = -1; i <= colorSpace.GetComponentsPerPixel(); ++i)
+        if (const char* name = colorSpace.GetColorantName(i)) sum += static_cast<unsigned>(std::strlen(name));
+    colorSpace.IsMonochrome();
+    colorSpace.IsColor();
+    DOC::CColor values;
+    if (auto* calibrated = dynamic_cast<DOC::ICalibratedColorSpace*>(&colorSpace)) {
+        calibrated->GetWhitePoint(values);
+        calibrated->GetBlackPoint(values);
+    }
+    if (auto* icc = dynamic_cast<CICCBasedColorSpace*>(&colorSpace)) {
+        const auto profile = icc->GetProfile();
+        unsigned char buffer[256];
+        while (profile != nullptr && profile->Read(buffer, sizeof buffer) > 0) sum += buffer[0];
+    }
+    if (auto* deviceN = dynamic_cast<CDeviceNColorSpace*>(&colorSpace)) {
+        const auto spots = deviceN->GetSpotColorantExtractor();
+        std::string name;
+        for (int i = 0; i < kMaxFuzzedChain; ++i) {
+            const auto spot = spots->GetNext();
+            if (spot == nullptr) break;
+            spot->GetName(name);
+        }
+    }
+    if (sum == 0xFFFFFFFFu) std::abort();  // keeps the reads
+}
+
 inline void Convert(CColorSpace& colorSpace) {
     const int components = colorSpace.GetComponentsPerPixel();
     if (components < 0 || components > DOC::CColor::kMaxComponents) std::abort();
@@ -76,6 +130,12 @@ inline void Convert(CColorSpace& colorSpace) {
     });
     CheckRow(4, [&](unsigned char* out) { colorSpace.ColorToCMYK(source, out, kFuzzedColorPixels); });
     CheckRow(1, [&](unsigned char* out) { colorSpace.ColorToGray(source, out, kFuzzedColorPixels); });
+    CheckRow(6, [&](unsigned char* out) {
+        colorSpace.ColorToXYZ(source, reinterpret_cast<unsigned short*>(out), kFuzzedColorPixels);
+    });
+    CheckRow(AlternateComponents(colorSpace),
+             [&](unsigned char* out) { colorSpace.ColorToAlternate(source, out, kFuzzedColorPixels); });
+    Inspect(colorSpace);
 }
 
 inline void Walk(CColorSpace* colorSpace) {
