@@ -295,7 +295,10 @@ TEST_F(ColorSpacePages, HostileDefinitionsAreHandledQuickly) {
               (std::vector<double>{0, 100, -100, 100, -100, 100}));
     for (const char* converting : {"HivalHuge", "FlatWhite", "FlatGray", "FlatRange"})
         EXPECT_TRUE(space(converting)->ColorToRGB(Testing::Color({1, 0, 0}), rgb)) << converting;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Alone the page takes about half a second under the sanitizers (most of
+    // it making transforms), over a second on a busy machine; the bound
+    // catches a definition that makes the work run away, not a slow machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
