@@ -6,7 +6,9 @@
 # T1CharString.draw gives with accented characters decomposed, as
 # "M x y", "L x y", "C x1 y1 x2 y2 x3 y3", "Z" (closePath) and "E" (endPath)
 # with coordinates to three decimals. A font fontTools cannot read gives the
-# line "error <path>".
+# line "error <path>". The fonts are drawn by as many processes as the
+# machine has processors.
+import multiprocessing
 import sys
 
 from fontTools.pens.recordingPen import DecomposingRecordingPen
@@ -23,20 +25,25 @@ def outline(glyph_set, name):
     return ";".join(parts)
 
 
-for path in sys.argv[1:]:
+def dump(path):
     try:
         font = T1Font(path)
         font.parse()
         glyph_set = font.getGlyphSet()
         names = sorted(glyph_set.keys())
         codes = {name: glyph_set[name].bytecode.hex() for name in names}
-        lines = []
+        lines = ["font " + path]
         for name in names:
             drawn = outline(glyph_set, name)
             lines.append("%s %s %s %s" % (name, codes[name], "%.3f" % glyph_set[name].width, drawn))
+        return "\n".join(lines)
     except Exception:
-        print("error " + path)
-        continue
-    print("font " + path)
-    print("\n".join(lines))
-    sys.stdout.flush()
+        return "error " + path
+
+
+if __name__ == "__main__":
+    # The fonts are drawn in parallel and written in the order given.
+    with multiprocessing.Pool() as pool:
+        for text in pool.imap(dump, sys.argv[1:]):
+            print(text)
+            sys.stdout.flush()

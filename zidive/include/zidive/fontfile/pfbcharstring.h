@@ -44,9 +44,10 @@ public:
     // Fonts nest subroutines a few levels (hint replacement inside flex);
     // deeper nesting only comes from subroutines that call themselves.
     static constexpr int kMaxSubrNesting = 16;
-    // The largest glyphs of real fonts execute a few thousand operators
-    // with their subroutines; the bound stops charstrings that branch into
-    // the same subroutines over and over.
+    // Glyphs of real fonts execute at most a few hundred operators with
+    // their subroutines (238 in the URW, Latin Modern and CM-Super fonts);
+    // the bound stops charstrings that branch into the same subroutines
+    // over and over.
     static constexpr int kMaxOperators = 1 << 16;
 
     static constexpr int kReturn = -1;
