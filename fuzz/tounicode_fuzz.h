@@ -3,9 +3,10 @@
 // to (a Type 1 font named Helvetica, a symbolic TrueType font, a Type 3 font,
 // or a composite-style font of two-byte codes that are no CIDs of their own)
 // and whether the map is read strictly; the rest is read as the ToUnicode
-// CMap. Every key is then looked up, the first ones both ways. Ranges left
-// overlapping or out of order after reading, or a text longer than its
-// buffer, abort; so does anything the sanitizers see.
+// CMap. Every key is then looked up both ways. Ranges left overlapping or out
+// of order after reading, a value of a range that does not encode to a key
+// with that value, or a text longer than its buffer, abort; so does anything
+// the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -42,19 +43,20 @@ inline void CheckRanges(const CToUnicode& map) {
     }
     for (int i = 0; i < ranges.GetCount(); ++i) {
         if (ranges[i].m_last < ranges[i].m_first) std::abort();
+        const int key = map.EncodeEx(ranges[i].m_cid);
+        unsigned short unit = 0;
+        if (key < 0 || map.GetUnicodes(static_cast<unsigned short>(key), &unit, 1) != 1 ||
+            unit != ranges[i].m_cid)
+            std::abort();
     }
 }
-
-// A reverse lookup walks the ranges in key order, so only the texts of the
-// first keys are looked up backwards.
-constexpr int kReverseLookups = 256;
 
 inline void LookUpEveryKey(const CToUnicode& map, int keys) {
     for (int key = 0; key < keys; ++key) {
         unsigned short text[CToUnicode::kMaxTextLength + 1];
         const unsigned long length = map.GetUnicodes(static_cast<unsigned short>(key), text, 4);
         if (length > 4) std::abort();
-        if (length == 1 && key < kReverseLookups) (void)map.EncodeEx(text[0]);
+        if (length == 1) (void)map.EncodeEx(text[0]);
     }
     std::unique_ptr<wchar_t[]> unicodes(new wchar_t[keys]);
     map.GetCIDToUnicodeMap(unicodes.get(), keys);

@@ -138,6 +138,20 @@ TEST(ToUnicode, BuiltKeysAreSplitByLaterOnes) {
     EXPECT_FALSE(map.AddUnicodeRange(3, 2, &a, 1));
 }
 
+TEST(ToUnicode, ValuesEncodeToTheFirstKeyThatHasThem) {
+    CToUnicode map(nullptr);
+    const unsigned short a = u'a', c = u'c', last = 0xFFFF;
+    map.AddUnicodeRange(10, 20, &a, 1);
+    map.AddUnicodeRange(1, 3, &c, 1);
+    map.AddUnicodeRange(30, 32, &last, 1);  // values wrap past U+FFFF
+    map.Invert();
+    EXPECT_EQ(map.EncodeEx(u'd'), 2);
+    EXPECT_EQ(map.EncodeEx(u'k'), 20);
+    EXPECT_EQ(map.EncodeEx(0xFFFF), 30);
+    EXPECT_EQ(map.EncodeEx(0x0001), 32);
+    EXPECT_EQ(map.EncodeEx(u'z'), -1);
+}
+
 TEST(CodeRanges, AddWithResolveAndSimplify) {
     CCodeRanges resolved;
     EXPECT_TRUE(resolved.Add(1, 10, 100, true));

@@ -178,11 +178,13 @@ bool CToUnicode::AddPending(unsigned short first, unsigned short last, unsigned 
             static_cast<unsigned short>(value) ==
                 static_cast<unsigned short>(back.value + (first - back.first))) {
             back.last = last;
+            m_bIndexed = false;
             return true;
         }
     }
     if (IsFull()) return false;
     m_pending.push_back({first, last, value, text});
+    m_bIndexed = false;
     return true;
 }
 
@@ -223,10 +225,12 @@ void CToUnicode::SetCIDToUnicodeMap(const unsigned short* map, int count) {
             m_keyToUnicode.Add(static_cast<unsigned short>(key), static_cast<unsigned short>(key), map[key],
                                false);
     }
+    IndexValues();
 }
 
 void CToUnicode::SetEncoding(CFontProgram* program) {
     if (program != nullptr) program->OnGetUnicodeRanges(m_unicodeToKey, m_keyToUnicode);
+    m_bIndexed = false;
 }
 
 void CToUnicode::Clear() {
@@ -235,6 +239,7 @@ void CToUnicode::Clear() {
     m_stringRanges.clear();
     m_pending.clear();
     m_unicodes.clear();
+    m_bIndexed = false;
 }
 
 unsigned CToUnicode::AppendRaisedText(unsigned offset, unsigned distance) {
@@ -320,10 +325,39 @@ void CToUnicode::MergeKeyRanges() {
 void CToUnicode::Invert() {
     try {
         Resolve();
+        IndexValues();
     } catch (const std::bad_alloc&) {
         ZAZ::ThrowMemoryAllocateError();
     }
     m_unicodeToKey.Sort();
+}
+
+void CToUnicode::IndexValues() {
+    m_byValue.clear();
+    m_reach.clear();
+    const std::vector<CCodeRange>& ranges = m_keyToUnicode.m_ranges;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const unsigned first = ranges[i].m_cid;
+        m_byValue.push_back({first, first + (ranges[i].m_last - ranges[i].m_first), static_cast<int>(i)});
+    }
+    std::sort(m_byValue.begin(), m_byValue.end(),
+              [](const TValueRange& a, const TValueRange& b) { return a.first < b.first; });
+    unsigned reach = 0;
+    for (const TValueRange& range : m_byValue) m_reach.push_back(reach = std::max(reach, range.last));
+    m_bIndexed = true;
+}
+
+// Walks back from the last range beginning at or below value while some range
+// up to there reaches value: one step for ranges that do not overlap.
+int CToUnicode::FindValue(unsigned value) const {
+    const auto end = std::upper_bound(m_byValue.begin(), m_byValue.end(), value,
+                                      [](unsigned v, const TValueRange& range) { return v < range.first; });
+    int found = -1;
+    for (auto i = static_cast<std::size_t>(end - m_byValue.begin()); i-- > 0 && m_reach[i] >= value;) {
+        if (m_byValue[i].last >= value && (found < 0 || m_byValue[i].range < found))
+            found = m_byValue[i].range;
+    }
+    return found;
 }
 
 bool CToUnicode::GetRanges(CCodeRanges& ranges) const {
@@ -361,10 +395,21 @@ int CToUnicode::EncodeEx(unsigned short unicode) const {
         const CCodeRange* range = m_unicodeToKey.Find(unicode);
         return range != nullptr ? range->m_cid + (unicode - range->m_first) : -1;
     }
-    for (const CCodeRange& range : m_keyToUnicode.m_ranges) {
-        const auto distance = static_cast<unsigned short>(unicode - range.m_cid);
-        if (distance <= range.m_last - range.m_first) return range.m_first + distance;
+    const std::vector<CCodeRange>& ranges = m_keyToUnicode.m_ranges;
+    int found = -1;
+    if (m_bIndexed) {
+        // A range whose values wrap past 0xFFFF holds the low values above it.
+        const int low = FindValue(unicode);
+        const int wrapped = FindValue(unicode + 0x10000u);
+        found = low < 0 || (wrapped >= 0 && wrapped < low) ? wrapped : low;
+    } else {
+        for (std::size_t i = 0; i < ranges.size() && found < 0; ++i) {
+            if (static_cast<unsigned short>(unicode - ranges[i].m_cid) <=
+                ranges[i].m_last - ranges[i].m_first)
+                found = static_cast<int>(i);
+        }
     }
+    if (found >= 0) return ranges[found].m_first + static_cast<unsigned short>(unicode - ranges[found].m_cid);
     return m_pEncoding != nullptr ? m_pEncoding->EncodeEx(unicode) : -1;
 }
 

@@ -120,10 +120,21 @@ private:
     bool AddPending(unsigned short first, unsigned short last, unsigned value, bool text);
     // The offset of a new copy of the text at offset raised by distance.
     unsigned AppendRaisedText(unsigned offset, unsigned distance);
+    // The values of key range `range`, last beyond 0xFFFF where they wrap.
+    struct TValueRange {
+        unsigned first;
+        unsigned last;
+        int range;
+    };
+
     // Turns the pending ranges and the tables into disjoint tables, later
     // ranges winning.
     void Resolve();
     void MergeKeyRanges();
+    // Indexes the key ranges by their values for EncodeEx.
+    void IndexValues();
+    // The first key range (in key order) whose values hold value; -1 when none.
+    int FindValue(unsigned value) const;
 
     CEncoding* m_pEncoding;
     CCodeRanges m_unicodeToKey;
@@ -133,6 +144,11 @@ private:
     // The texts of the string ranges, each ended by a 0 unit.
     std::vector<unsigned short> m_unicodes;
     const COrdering* m_pOrdering = nullptr;
+    // The key ranges sorted by first value, with the largest last value up
+    // to each; valid while m_bIndexed (else EncodeEx walks the key ranges).
+    std::vector<TValueRange> m_byValue;
+    std::vector<unsigned> m_reach;
+    bool m_bIndexed = false;
 };
 
 // The character collection of an ordering name ("Identity" or a predefined
