@@ -332,6 +332,131 @@ private:
     void Apply(int key, const Operand* top);
 };
 
+// Interprets the Type 2 charstring of one glyph of a dictionary into calls of
+// the handlers below, in this slot order, which subclasses override to build
+// outlines, measure or check glyphs: OnOperation, OnWidth, OnVStem, OnHStem,
+// OnHintMask, OnCntrMask, OnLineTo, OnMoveTo, OnCurveTo, OnClosePath,
+// OnCallGSubr, OnCallSubr, OnReturn, OnEndChar, OnSeac, OnFlex. Segment
+// handlers get deltas and are called with the current point (m_dX, m_dY)
+// still at the segment's start. Local and global subroutines are followed.
+//
+// Glyph data are untrusted: an operator with fewer operands than it takes,
+// more than kMaxHints stems, subroutines nested beyond kMaxSubrDepth and more
+// than kMaxOperators operators end the glyph, with the code in m_nError,
+// before any handler sees the offending operator.
+class CType2Parser : public CCharStringParser {
+public:
+    // The nesting limit of Type 2 subroutine calls.
+    static constexpr int kMaxSubrDepth = 10;
+    // The stem-hint limit of Type 2 charstrings, and the room of the masks.
+    static constexpr int kMaxHints = 96;
+    static constexpr int kMaskBytes = (kMaxHints + 7) / 8;
+    // Operators one glyph may run, its subroutines' included. Real glyphs run
+    // a few hundred; subroutines calling the next one several times would
+    // otherwise cost work exponential in their nesting.
+    static constexpr int kMaxOperators = 65536;
+
+    enum TType2Error {
+        eBadIndex = 5,      // a glyph or subroutine outside its INDEX
+        eTooManyHints = 6,  // a stem beyond kMaxHints
+        eTooDeep = 7,       // a subroutine call beyond kMaxSubrDepth
+        eTooLong = 8,       // an operator beyond kMaxOperators
+    };
+
+    explicit CType2Parser(CDictionary* dictionary);
+
+    // Interprets CharStrings entry glyph: returns the operands left, or 0 when
+    // the parse ended early, its code then in m_nError (0 when a handler
+    // stopped it). Resets the width to defaultWidthX of the glyph's Font DICT,
+    // the hints, the path state and the current point first.
+    int Parse(int glyph);
+
+    int OnOperation(unsigned char op, unsigned char escOp, int nOperands, Operand* stack) override;
+    // Base: m_dWidth = nominalWidthX of the glyph's Font DICT + w.
+    virtual void OnWidth(double w);
+    // x, dx: left edge and width; y, dy: bottom edge and height (absolute).
+    virtual void OnVStem(double x, double dx);
+    virtual void OnHStem(double y, double dy);
+    virtual void OnHintMask(const unsigned char* mask, int bytes);
+    virtual void OnCntrMask(const unsigned char* mask, int bytes);
+    virtual void OnLineTo(double dx, double dy);
+    virtual void OnMoveTo(double dx, double dy);
+    // Each delta relative to the point before it.
+    virtual void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3);
+    virtual void OnClosePath();
+    // The index with the bias applied.
+    virtual void OnCallGSubr(int index);
+    virtual void OnCallSubr(int index);
+    // Never called: a subroutine's data simply end.
+    virtual void OnReturn();
+    virtual void OnEndChar();
+    // An endchar with the four operands of an accented character.
+    virtual void OnSeac(double asb, double adx, double ady, int bchar, int achar);
+    // Base: the flex as two curves, the current point back where it was.
+    virtual void OnFlex(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3, double dx4,
+                        double dy4, double dx5, double dy5, double dx6, double dy6, double fd);
+
+    // The Font DICT that glyph uses: the dictionary itself unless CID-keyed.
+    const CDictionary& FontDict(int glyph) const;
+    // The number an INDEX of count entries adds to a subroutine number.
+    static int Bias(int count);
+
+    double m_dWidth = 0;
+    int m_nGlyph = 0;
+    unsigned char m_aHintMask[kMaskBytes] = {};
+    unsigned char m_aCntrMask[kMaskBytes] = {};
+    int m_nHints = 0;
+    bool m_bPathOpen = false;
+    double m_dX = 0;
+    double m_dY = 0;
+
+private:
+    // Each answers the operands it consumed: more than n when too few came.
+    int Stems(bool horizontal, int n, const Operand* stack);
+    int Mask(bool hint, int n, const Operand* stack);
+    int MoveTo(int n, const Operand* stack, int args, bool vertical);
+    int AlternatingLines(bool horizontal, int n, const Operand* stack);
+    int CurveLine(bool curvesFirst, int n, const Operand* stack);
+    int SameDirectionCurves(bool horizontal, int n, const Operand* stack);
+    int AlternatingCurves(bool horizontal, int n, const Operand* stack);
+    int EndChar(int n, const Operand* stack);
+    int CallSubr(bool global, int n, const Operand* stack);
+    void LineTo(double dx, double dy);
+    void CurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3);
+    void Flex(const double (&d)[12], double fd);
+    int EscapedOperator(unsigned char escOp, int n, const Operand* stack);
+    void DeclareStems(bool horizontal, int n, const Operand* stack);
+    [[noreturn]] void End(int code);
+    void ClosePathIfOpen();
+
+    int m_nDepth = 0;
+    int m_nOperators = 0;
+    // An endchar was met: the data around it end too.
+    bool m_bEnded = false;
+};
+
+// Interprets a glyph only as far as its width: up to the first hint, mask,
+// moveto, endchar or seac, with which a width operand comes.
+class CType2WidthParser : public CType2Parser {
+public:
+    explicit CType2WidthParser(CDictionary* dictionary) : CType2Parser(dictionary) {}
+
+    // Always 0; m_dWidth then holds the glyph's advance width.
+    int Parse(int glyph);
+
+    void OnWidth(double w) override;
+    void OnVStem(double, double) override { Stop(); }
+    void OnHStem(double, double) override { Stop(); }
+    void OnHintMask(const unsigned char*, int) override { Stop(); }
+    void OnCntrMask(const unsigned char*, int) override { Stop(); }
+    void OnMoveTo(double, double) override { Stop(); }
+    void OnEndChar() override { Stop(); }
+    void OnSeac(double, double, double, int, int) override { Stop(); }
+
+private:
+    [[noreturn]] static void Stop() { throw 0; }
+};
+
 // A CFF font set: its header, the four INDEXes that follow it, and the Top
 // DICT of each font. String IDs below nStandardStrings name the standard
 // strings, the others the entries of the String INDEX.

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cff_support.h"
+#include "ttf_support.h"
+#include "zidive/fontfile/cff.h"
+
+namespace CFF {
+namespace {
+
+using Testing::Charstring;
+using Testing::SetCharstrings;
+using TTF::Testing::CLogCapture;
+
+// Writes every handler call as one line, points absolute.
+class CRecorder : public CType2Parser {
+public:
+    using CType2Parser::CType2Parser;
+
+    void OnWidth(double w) override {
+        CType2Parser::OnWidth(w);
+        Add("width", {m_dWidth});
+    }
+    void OnHStem(double y, double dy) override { Add("hstem", {y, dy}); }
+    void OnVStem(double x, double dx) override { Add("vstem", {x, dx}); }
+    void OnHintMask(const unsigned char* mask, int bytes) override { AddMask("hintmask", mask, bytes); }
+    void OnCntrMask(const unsigned char* mask, int bytes) override { AddMask("cntrmask", mask, bytes); }
+    void OnMoveTo(double dx, double dy) override { Add("move", {m_dX + dx, m_dY + dy}); }
+    void OnLineTo(double dx, double dy) override { Add("line", {m_dX + dx, m_dY + dy}); }
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override {
+        const double x1 = m_dX + dx1, y1 = m_dY + dy1, x2 = x1 + dx2, y2 = y1 + dy2;
+        Add("curve", {x1, y1, x2, y2, x2 + dx3, y2 + dy3});
+    }
+    void OnClosePath() override { Add("close", {}); }
+    void OnCallSubr(int index) override { Add("subr", {double(index)}); }
+    void OnCallGSubr(int index) override { Add("gsubr", {double(index)}); }
+    void OnEndChar() override { Add("endchar", {}); }
+    void OnSeac(double asb, double adx, double ady, int bchar, int achar) override {
+        Add("seac", {asb, adx, ady, double(bchar), double(achar)});
+    }
+
+    std::string m_trace;
+
+private:
+    void Add(const char* name, std::initializer_list<double> values) {
+        if (!m_trace.empty()) m_trace += "; ";
+        m_trace += name;
+        for (double value : values) {
+            char text[32];
+            std::snprintf(text, sizeof text, " %g", value);
+            m_trace += text;
+        }
+    }
+    void AddMask(const char* name, const unsigned char* mask, int bytes) {
+        Add(name, {double(bytes)});
+        for (int i = 0; i < bytes; ++i) m_trace += " " + std::to_string(mask[i]);
+    }
+};
+
+struct TFont {
+    CCFF cff;
+    CDictionary* top = new CDictionary(&cff);
+
+    TFont() { cff.m_apFonts[0] = top; }
+};
+
+std::string Trace(const std::string& glyph, const std::vector<std::string>& subrs = {},
+                  const std::vector<std::string>& gsubrs = {}) {
+    TFont font;
+    font.top->m_dDefaultWidthX = 500;
+    font.top->m_dNominalWidthX = 100;
+    SetCharstrings(font.top->m_charStrings, {glyph});
+    SetCharstrings(font.top->m_subrs, subrs);
+    SetCharstrings(font.cff.m_globalSubrIndex, gsubrs);
+    CRecorder parser(font.top);
+    parser.Parse(0);
+    return parser.m_trace + " => " + std::to_string(parser.m_nError) + " w " +
+           std::to_string(int(parser.m_dWidth));
+}
+
+TEST(CFFType2ParserTest, OperatorsReportAbsoluteOutlines) {
+    struct TCase {
+        std::string glyph;
+        std::string trace;
+    };
+    const TCase cases[] = {
+        // No width operand: defaultWidthX; one: nominalWidthX + w.
+        {"10 20 rmoveto 30 hlineto endchar", "move 10 20; line 40 20; close; endchar => 0 w 500"},
+        {"7 10 20 rmoveto endchar", "width 107; move 10 20; endchar => 0 w 107"},
+        {"7 10 hmoveto endchar", "width 107; move 10 0; endchar => 0 w 107"},
+        {"10 hmoveto 5 vmoveto endchar", "move 10 0; move 10 5; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 rlineto 5 6 7 hlineto 8 vlineto endchar",
+         "move 0 0; line 1 2; line 4 6; line 9 6; line 9 12; line 16 12; line 16 20; close; endchar => 0 w "
+         "500"},
+        // Stems: each operator's first edge absolute, the width on an odd count.
+        {"9 10 20 5 5 hstem 30 10 vstem endchar",
+         "width 109; hstem 10 20; hstem 35 5; vstem 30 10; endchar => 0 w 109"},
+        // Masks take one byte per eight stems; hintmask's operands are vstems.
+        {"1 1 2 1 3 1 4 1 hstemhm 5 1 6 1 7 1 8 1 hintmask #ff endchar",
+         "hstem 1 1; hstem 4 1; hstem 8 1; hstem 13 1; vstem 5 1; vstem 12 1; vstem 20 1; vstem 29 1; "
+         "hintmask 1 255; endchar => 0 w 500"},
+        {"1 1 2 1 3 1 4 1 hstemhm 5 1 6 1 7 1 8 1 9 1 cntrmask #8040 endchar",
+         "hstem 1 1; hstem 4 1; hstem 8 1; hstem 13 1; vstem 5 1; vstem 12 1; vstem 20 1; vstem 29 1; "
+         "vstem 39 1; cntrmask 2 128 64; endchar => 0 w 500"},
+        {"hintmask endchar", "hintmask 0; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 6 rrcurveto endchar",
+         "move 0 0; curve 1 2 4 6 9 12; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 6 7 8 rcurveline endchar",
+         "move 0 0; curve 1 2 4 6 9 12; line 16 20; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 6 7 8 rlinecurve endchar",
+         "move 0 0; line 1 2; curve 4 6 9 12 16 20; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 9 1 2 3 4 vvcurveto endchar",
+         "move 0 0; curve 9 1 11 4 11 8; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 9 1 2 3 4 hhcurveto endchar",
+         "move 0 0; curve 1 9 3 12 7 12; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 6 7 8 9 hvcurveto endchar",
+         "move 0 0; curve 1 0 3 3 3 7; curve 3 12 9 19 17 28; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 vhcurveto endchar", "move 0 0; curve 0 1 2 4 6 9; close; endchar => 0 w 500"},
+        // Flexes come as two curves, the point advanced over both.
+        {"0 0 rmoveto 1 2 3 4 5 6 7 8 9 10 11 12 50 flex 1 1 rlineto endchar",
+         "move 0 0; curve 1 2 4 6 9 12; curve 16 20 25 30 36 42; line 37 43; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 6 7 hflex endchar",
+         "move 0 0; curve 1 0 3 3 7 3; curve 12 3 18 0 25 0; close; endchar => 0 w 500"},
+        // flex1 with |dx sum| = |dy sum| ends vertically.
+        {"0 0 rmoveto 1 1 1 1 1 1 1 1 1 1 5 flex1 endchar",
+         "move 0 0; curve 1 1 2 2 3 3; curve 4 4 5 5 0 10; close; endchar => 0 w 500"},
+        // endchar with four operands is an accented character, with five the
+        // first is the width.
+        {"10 20 65 97 endchar", "seac 0 10 20 65 97 => 0 w 500"},
+        {"3 10 20 65 97 endchar", "width 103; seac 0 10 20 65 97 => 0 w 103"},
+        // Nothing after endchar is part of the glyph.
+        {"endchar 1 1 rlineto", "endchar => 0 w 500"},
+        // Unsupported operators clear the stack and interpretation goes on.
+        {"1 2 3 div 5 hmoveto endchar", "move 5 0; endchar => 0 w 500"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Trace(c.glyph), c.trace) << c.glyph;
+}
+
+TEST(CFFType2ParserTest, SubroutinesShareStackAndState) {
+    // Local subroutine 0 is number -107, global 1 is -106; a subroutine's
+    // endchar ends the glyph.
+    EXPECT_EQ(Trace("5 10 -107 callsubr -106 callgsubr 1 1 rlineto", {"rmoveto return 1 1 rlineto"},
+                    {"", "2 0 rlineto endchar"}),
+              "subr 0; move 5 10; gsubr 1; line 7 10; close; endchar => 0 w 500");
+}
+
+TEST(CFFType2ParserTest, HostileGlyphsEndBeforeHandlersRun) {
+    struct TCase {
+        std::string glyph;
+        std::vector<std::string> subrs;
+        std::string trace;
+    };
+    const TCase cases[] = {
+        {"rlineto endchar", {}, " => 2 w 500"},
+        {"1 rlineto endchar", {}, " => 2 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 rrcurveto", {}, "move 0 0 => 2 w 500"},
+        {"1 hstem", {}, " => 2 w 500"},
+        {"callsubr", {}, " => 2 w 500"},
+        // Index -1 and index = count lie outside the INDEX.
+        {"-108 callsubr", {"return"}, " => 5 w 500"},
+        {"-106 callsubr", {"return"}, " => 5 w 500"},
+        // A subroutine calling itself stops at the nesting limit.
+        {"-107 callsubr",
+         {"-107 callsubr"},
+         "subr 0; subr 0; subr 0; subr 0; subr 0; subr 0; subr 0; subr 0; subr 0; subr 0 => 7 w 500"},
+        {"1 1 hstem hintmask", {}, "hstem 1 1 => 1 w 500"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Trace(c.glyph, c.subrs), c.trace) << c.glyph;
+
+    // 300 stems and a hintmask: the 97th stem ends the glyph before its
+    // operator reports any stem, and no mask is read.
+    std::string stems;
+    for (int i = 0; i < 25; ++i) stems += "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 hstemhm ";
+    const std::string trace = Trace(stems + "hintmask #ffffffffffffffffffffffffffffffffffffffff endchar");
+    EXPECT_NE(trace.find("=> 6"), std::string::npos);
+    EXPECT_EQ(trace.find("hintmask"), std::string::npos);
+    std::size_t reported = 0;
+    for (std::size_t at = trace.find("hstem"); at != std::string::npos; at = trace.find("hstem", at + 1))
+        ++reported;
+    EXPECT_EQ(reported, 96U);
+
+    // Subroutines each calling the next forty times stop at the operator
+    // budget, fast.
+    std::vector<std::string> chain;
+    for (int level = 1; level < 10; ++level) {
+        std::string calls;
+        for (int i = 0; i < 40; ++i) calls += std::to_string(level - 107) + " callsubr ";
+        chain.push_back(calls);
+    }
+    chain.push_back("return");
+    const auto start = std::chrono::steady_clock::now();
+    TFont font;
+    SetCharstrings(font.top->m_charStrings, {"-107 callsubr"});
+    SetCharstrings(font.top->m_subrs, chain);
+    CType2Parser parser(font.top);
+    EXPECT_EQ(parser.Parse(0), 0);
+    EXPECT_EQ(parser.m_nError, CType2Parser::eTooLong);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(CFFType2ParserTest, BiasFollowsSubroutineCount) {
+    const std::map<int, int> bias = {{0, 107}, {1239, 107}, {1240, 1131}, {33899, 1131}, {33900, 32768}};
+    for (const auto& [count, expected] : bias) EXPECT_EQ(CType2Parser::Bias(count), expected) << count;
+
+    CLogCapture log;
+    EXPECT_EQ(Trace("-1240 callsubr", {"return"}), " => 5 w 500");
+    EXPECT_EQ(log.Count("Invalid subr no.    -1133"), 1);
+}
+
+TEST(CFFType2ParserTest, WidthParserStopsAtFirstHint) {
+    struct TCase {
+        std::string glyph;
+        double width;
+    };
+    const TCase cases[] = {
+        {"20 1 1 hstem 1 rlineto", 120},
+        {"-107 callsubr 1 rlineto", 130},
+        {"1 1 hstem", 500},
+        {"10 20 hmoveto", 110},
+        {"endchar", 500},
+    };
+    for (const TCase& c : cases) {
+        TFont font;
+        font.top->m_dDefaultWidthX = 500;
+        font.top->m_dNominalWidthX = 100;
+        SetCharstrings(font.top->m_charStrings, {c.glyph});
+        SetCharstrings(font.top->m_subrs, {"30 1 1 vstem"});
+        CType2WidthParser parser(font.top);
+        EXPECT_EQ(parser.Parse(0), 0);
+        EXPECT_EQ(parser.m_nError, 0) << c.glyph;
+        EXPECT_EQ(parser.m_dWidth, c.width) << c.glyph;
+    }
+}
+
+TEST(CFFType2ParserTest, CIDFontsTakeFontDictOfGlyph) {
+    TFont font;
+    font.top->m_nRegistry = 391;
+    SetCharstrings(font.top->m_charStrings, {"-107 callsubr", "-107 callsubr"});
+    font.top->m_nFDArray = 2;
+    font.top->m_apFDArray = static_cast<CDictionary**>(std::malloc(2 * sizeof(CDictionary*)));
+    font.top->m_pFDSelect = static_cast<unsigned char*>(std::malloc(2));
+    for (int i = 0; i < 2; ++i) {
+        font.top->m_apFDArray[i] = new CDictionary(&font.cff);
+        font.top->m_apFDArray[i]->m_dNominalWidthX = 1000 * i;
+        SetCharstrings(font.top->m_apFDArray[i]->m_subrs, {i == 0 ? "1 endchar" : "2 endchar"});
+        font.top->m_pFDSelect[i] = static_cast<unsigned char>(1 - i);
+    }
+    CType2Parser parser(font.top);
+    parser.Parse(0);
+    EXPECT_EQ(parser.m_dWidth, 1002);
+    parser.Parse(1);
+    EXPECT_EQ(parser.m_dWidth, 1);
+}
+
+}  // namespace
+}  // namespace CFF
