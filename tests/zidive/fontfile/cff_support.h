@@ -1,5 +1,6 @@
-// CFF data for tests: Type 2 charstrings written as text (numbers, operator
-// names and raw bytes in hexadecimal after '#').
+// CFF data for tests: Type 2 charstrings and DICT data written as text
+// (numbers, operator names and raw bytes in hexadecimal after '#'), INDEXes,
+// and whole font sets with their structures at chosen offsets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/fontfile/cff.h"
 
 namespace CFF::Testing {
@@ -37,6 +40,17 @@ inline TBytes Encode(const std::string& text, bool dict,
     return TBytes(block.m_pData, block.m_pData + generator.m_nPosition);
 }
 
+inline TBytes Dict(const std::string& text) {
+    static const std::map<std::string, std::vector<int>> operators = {
+        {"version", {0}},        {"Notice", {1}},   {"FullName", {2}},     {"FamilyName", {3}},
+        {"Weight", {4}},         {"FontBBox", {5}}, {"charset", {15}},     {"Encoding", {16}},
+        {"CharStrings", {17}},   {"Private", {18}}, {"Subrs", {19}},       {"defaultWidthX", {20}},
+        {"nominalWidthX", {21}}, {"ROS", {12, 30}}, {"FDArray", {12, 36}}, {"FDSelect", {12, 37}},
+        {"FontName", {12, 38}},
+    };
+    return Encode(text, true, operators);
+}
+
 inline TBytes Charstring(const std::string& text) {
     static const std::map<std::string, std::vector<int>> operators = {
         {"hstem", {1}},          {"vstem", {3}},       {"vmoveto", {4}},     {"rlineto", {5}},
@@ -49,6 +63,55 @@ inline TBytes Charstring(const std::string& text) {
         {"dotsection", {12, 0}},
     };
     return Encode(text, false, operators);
+}
+
+// An INDEX written here, apart from the code under test.
+inline TBytes Index(const std::vector<TBytes>& entries) {
+    TBytes bytes = {static_cast<unsigned char>(entries.size() >> 8),
+                    static_cast<unsigned char>(entries.size())};
+    if (entries.empty()) return bytes;
+    std::size_t last = 1;
+    for (const TBytes& entry : entries) last += entry.size();
+    const int offSize = last <= 0xFF ? 1 : last <= 0xFFFF ? 2 : last <= 0xFFFFFF ? 3 : 4;
+    bytes.push_back(static_cast<unsigned char>(offSize));
+    std::size_t offset = 1;
+    for (std::size_t i = 0; i <= entries.size(); ++i) {
+        for (int shift = 8 * (offSize - 1); shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(offset >> shift));
+        if (i < entries.size()) offset += entries[i].size();
+    }
+    for (const TBytes& entry : entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
+    return bytes;
+}
+
+inline std::vector<TBytes> Texts(const std::vector<std::string>& texts) {
+    std::vector<TBytes> entries;
+    for (const std::string& text : texts) entries.emplace_back(text.begin(), text.end());
+    return entries;
+}
+
+// A font set: the header, the Name, Top DICT, String and (empty) Global
+// Subrs INDEXes, then each block at its offset, zeros between.
+inline TBytes Assemble(const TBytes& header, const std::vector<std::string>& names,
+                       const std::vector<TBytes>& tops, const std::vector<std::string>& strings,
+                       const std::map<int, TBytes>& blocks) {
+    TBytes bytes = header;
+    for (const TBytes& index : {Index(Texts(names)), Index(tops), Index(Texts(strings)), Index({})})
+        bytes.insert(bytes.end(), index.begin(), index.end());
+    for (const auto& [offset, block] : blocks) {
+        EXPECT_LE(bytes.size(), static_cast<std::size_t>(offset));
+        bytes.resize(static_cast<std::size_t>(offset));
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+    return bytes;
+}
+
+inline bool ReadCFF(CCFF& cff, const TBytes& bytes, bool repair) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input =
+        new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(
+                                          bytes.data(), static_cast<unsigned long>(bytes.size()))),
+                                      true);
+    return cff.Read(input, repair);
 }
 
 inline void SetBytes(CIndex& index, const std::vector<TBytes>& entries) {

@@ -475,6 +475,20 @@ public:
     void Init();
     // Deletes the fonts, then Init; the INDEXes stay.
     void Clear();
+    // A font addresses its Font DICTs by a byte.
+    static constexpr int kMaxFontDicts = 256;
+
+    // Replaces the model by the CFF data at the start of the stream, whose
+    // offsets are positions in the stream. With repair, string IDs of the Top
+    // DICT without a string are cleared (a CID-keyed font's registry and
+    // ordering replaced) and every glyph of the first font is interpreted
+    // once. False, logged, when the data hold no usable font set: more than
+    // kMaxFonts names, more Font DICTs than kMaxFontDicts or none, a broken
+    // structure, or with repair a glyph that does not interpret; the model
+    // then holds what was read before and must be cleared or read again.
+    // Top DICTs beyond the names have no font and are dropped.
+    bool Read(ZAZ::CBufferedInputStream* stream, bool repair);
+
     // The Top DICT of font i, null when there is none.
     CDictionary* GetDictionary(int i);
     // The string of a string ID, owned by the set; null for 0 and, logged, for
@@ -499,6 +513,9 @@ private:
     int m_nIndexedStrings = 0;
 
     int FindCustomString(const std::string& s);
+    bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);
+    void RepairStrings(CDictionary& font);
+    bool InterpretsEveryGlyph();
     void IndexCustomStrings();
 };
 

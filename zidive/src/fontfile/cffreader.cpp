@@ -1,0 +1,276 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bseerror.h"
+#include "radeze/bselog.h"
+#include "zidive/fontfile/cff.h"
+#include "zidive/fontfile/cfftables.h"
+
+namespace CFF {
+
+using ZAZ::Logging::sz_Zidive;
+
+namespace {
+
+// Missing bytes at the end of the data read as all ones.
+int Byte(ZAZ::CBufferedInputStream* stream) {
+    const int c = stream->ReadChar();
+    return c < 0 ? 0xFF : c;
+}
+
+int Short(ZAZ::CBufferedInputStream* stream) {
+    const int value = stream->ReadShort();
+    return value < 0 ? 0xFFFF : value;
+}
+
+bool SeekTo(ZAZ::CBufferedInputStream* stream, long long offset) {
+    return offset >= 0 && stream->Seek(offset);
+}
+
+template <class T>
+T* Allocate(int n) {
+    auto* block = static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max(n, 1)), sizeof(T)));
+    if (block == nullptr) ZAZ::ThrowMemoryAllocateError();
+    return block;
+}
+
+// Parses DICT data into the dictionary; a broken operator throws its code.
+void ParseDict(CDictionary& dictionary, CData& block) {
+    CDictParser parser(&dictionary);
+    parser.Parse(block, true);
+}
+
+bool ReadCharset(ZAZ::CBufferedInputStream* stream, CDictionary& font, int n) {
+    unsigned short* charset = font.m_pCharset = Allocate<unsigned short>(n);
+    const long long offset = font.m_nCharsetOffset;
+    if (offset >= 0 && offset <= 2) {
+        const unsigned short* tables[] = {StandardCharset, ExpertCharset, ExpertSubset};
+        const int sizes[] = {nStandardCharset, nExpertCharset, nExpertSubset};
+        std::copy_n(tables[offset], std::min(n, sizes[offset]), charset);
+        return true;
+    }
+    const int format = SeekTo(stream, offset) ? Byte(stream) : 0xFF;
+    if (format == 0) {
+        for (int g = 1; g < n; ++g) charset[g] = static_cast<unsigned short>(Short(stream));
+        return true;
+    }
+    if (format != 1 && format != 2) {
+        CVRN_LOG_ERROR(sz_Zidive, "Charset format not supported: {:8d}", format);
+        return false;
+    }
+    // Each range sets at least one glyph, so the ranges end with the glyphs.
+    for (int g = 1; g < n;) {
+        const int first = Short(stream);
+        const int left = format == 1 ? Byte(stream) : Short(stream);
+        for (int k = 0; k <= left && g < n; ++k) charset[g++] = static_cast<unsigned short>(first + k);
+    }
+    return true;
+}
+
+void ReadFDSelect(ZAZ::CBufferedInputStream* stream, CDictionary& font, int n) {
+    unsigned char* select = font.m_pFDSelect = Allocate<unsigned char>(n);
+    const int format = SeekTo(stream, font.m_nFDSelectOffset) ? Byte(stream) : 0xFF;
+    if (format == 0) {
+        for (int g = 0; g < n; ++g) select[g] = static_cast<unsigned char>(Byte(stream));
+    } else if (format == 3) {
+        const int ranges = Short(stream);
+        int first = Short(stream);
+        for (int r = 0; r < ranges; ++r) {
+            const int fd = Byte(stream), next = Short(stream);
+            // Ranges go up: one going back ends the table, so that no glyph is
+            // set more than once.
+            if (next < first) break;
+            for (int g = first; g < next && g < n; ++g) select[g] = static_cast<unsigned char>(fd);
+            first = next;
+        }
+    } else {
+        CVRN_LOG_INFO(sz_Zidive, "Unknown FDSelect format {:8d}.", format);
+    }
+}
+
+// The Private DICT at the dictionary's offset and size, and its local
+// subroutines; font is the Font DICT's index, or -1 for a name-keyed font.
+bool ReadPrivate(ZAZ::CBufferedInputStream* stream, CDictionary& dictionary, int font) {
+    if (dictionary.m_nPrivateSize == 0) return true;
+    CData block;
+    if (dictionary.m_nPrivateSize < 0 || !block.Read(stream, dictionary.m_nPrivateOffset,
+                                                     static_cast<unsigned long>(dictionary.m_nPrivateSize))) {
+        if (font < 0)
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid Private DICT");
+        else
+            CVRN_LOG_INFO(sz_Zidive, "Invalid Private DICT in Font {:d}.", font);
+        return false;
+    }
+    ParseDict(dictionary, block);
+    if (dictionary.m_nSubrsOffset == 0) return true;
+    if (SeekTo(stream, dictionary.m_nPrivateOffset + dictionary.m_nSubrsOffset) &&
+        dictionary.m_subrs.Read(stream))
+        return true;
+    if (font < 0)
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid Subrs Index");
+    else
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid Subrs Index in Font {:d}", font);
+    return false;
+}
+
+bool ReadFDArray(ZAZ::CBufferedInputStream* stream, CCFF& cff, CDictionary& font, int n) {
+    CIndex fonts;
+    if (!SeekTo(stream, font.m_nFDArrayOffset) || !fonts.Read(stream) || fonts.m_nCount == 0 ||
+        fonts.m_nCount > CCFF::kMaxFontDicts) {
+        CVRN_LOG_INFO(sz_Zidive, "Invalid Font DICT INDEX.");
+        return false;
+    }
+    font.m_apFDArray = Allocate<CDictionary*>(fonts.m_nCount);
+    font.m_nFDArray = fonts.m_nCount;
+    for (int j = 0; j < fonts.m_nCount; ++j) {
+        CDictionary& fd = *(font.m_apFDArray[j] = new CDictionary(&cff));
+        ParseDict(fd, *fonts.m_apData[j]);
+        if (!ReadPrivate(stream, fd, j)) return false;
+    }
+    for (int g = 0; g < n; ++g) {
+        if (font.m_pFDSelect[g] < font.m_nFDArray) continue;
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid FDSelect entry {:d} (max {:d}).", font.m_pFDSelect[g],
+                       font.m_nFDArray - 1);
+        font.m_pFDSelect[g] = 0;
+    }
+    return true;
+}
+
+bool ReadEncoding(ZAZ::CBufferedInputStream* stream, CDictionary& font, int n) {
+    unsigned short* encoding = font.m_aEncoding;
+    if (font.m_nEncodingOffset == 0 || font.m_nEncodingOffset == 1) {
+        std::copy_n(font.m_nEncodingOffset == 0 ? StandardEncoding : ExpertEncoding, 256, encoding);
+        return true;
+    }
+    const int format = SeekTo(stream, font.m_nEncodingOffset) ? Byte(stream) : 0xFF;
+    if ((format & 0x7F) == 0) {
+        const int codes = Byte(stream);
+        for (int k = 1; k <= codes; ++k) {
+            const int code = Byte(stream);
+            if (k < n) encoding[code] = font.m_pCharset[k];
+        }
+    } else if ((format & 0x7F) == 1) {
+        const int ranges = Byte(stream);
+        for (int r = 0, g = 1; r < ranges; ++r) {
+            const int first = Byte(stream), left = Byte(stream);
+            for (int code = first; code <= first + left; ++code, ++g)
+                if (g < n && code <= 0xFF) encoding[code] = font.m_pCharset[g];
+        }
+    } else {
+        CVRN_LOG_ERROR(sz_Zidive, "Encoding format not supported: {:8d}", format & 0x7F);
+        return false;
+    }
+    if ((format & 0x80) != 0) {
+        const int supplements = Byte(stream);
+        for (int s = 0; s < supplements; ++s) {
+            const int code = Byte(stream);
+            encoding[code] = static_cast<unsigned short>(Short(stream));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair) {
+    Clear();
+    if (stream == nullptr || !stream->Reset()) return false;
+    stream->SetBigEndian(true);
+    for (unsigned char& byte : m_header) byte = static_cast<unsigned char>(Byte(stream));
+    const int hdrSize = m_header[2], offSize = m_header[3];
+    if (offSize < 1 || offSize > 4 || hdrSize < 4 || hdrSize > 8 || !stream->Seek(hdrSize)) return false;
+    try {
+        if (!m_nameIndex.Read(stream)) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid Names Index");
+            return false;
+        }
+        if (m_nameIndex.m_nCount == 0) {
+            CVRN_LOG_ERROR(sz_Zidive, "Empty Names Index");
+            return false;
+        }
+        if (m_nameIndex.m_nCount > kMaxFonts) {
+            CVRN_LOG_ERROR(sz_Zidive, "Too many fonts: {:8d}", m_nameIndex.m_nCount);
+            return false;
+        }
+        CVRN_LOG_INFO(sz_Zidive, "Reading CFF font \"{}\"...",
+                      reinterpret_cast<const char*>(m_nameIndex.m_apData[0]->m_pData));
+        if (!m_topDictIndex.Read(stream)) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid TopDict Index");
+            return false;
+        }
+        if (!m_stringIndex.Read(stream)) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid Strings Index");
+            return false;
+        }
+        if (!m_globalSubrIndex.Read(stream)) {
+            CVRN_LOG_ERROR(sz_Zidive, "Invalid Global Subrs Index");
+            return false;
+        }
+        if (m_topDictIndex.m_nCount < m_nameIndex.m_nCount) {
+            CVRN_LOG_ERROR(sz_Zidive, "TopDict Count < NameIndex Count");
+            return false;
+        }
+        // Top DICTs beyond the names belong to no font: they are not kept.
+        m_topDictIndex.Alloc(m_nameIndex.m_nCount);
+        for (int i = 0; i < m_nameIndex.m_nCount; ++i) {
+            if (!ReadFont(stream, i)) return false;
+            if (repair) RepairStrings(*m_apFonts[i]);
+        }
+    } catch (int) {
+        return false;
+    }
+    return !repair || InterpretsEveryGlyph();
+}
+
+bool CCFF::ReadFont(ZAZ::CBufferedInputStream* stream, int i) {
+    CDictionary& font = *(m_apFonts[i] = new CDictionary(this));
+    ParseDict(font, *m_topDictIndex.m_apData[i]);
+    if (font.m_nCharStringsOffset == 0) {
+        CVRN_LOG_ERROR(sz_Zidive, "No charstrings.");
+        return false;
+    }
+    if (!SeekTo(stream, font.m_nCharStringsOffset) || !font.m_charStrings.Read(stream)) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid CharStrings Index");
+        return false;
+    }
+    const int n = font.m_charStrings.m_nCount;
+    if (!ReadCharset(stream, font, n)) return false;
+    if (font.IsCIDKeyed()) {
+        ReadFDSelect(stream, font, n);
+        return ReadFDArray(stream, *this, font, n);
+    }
+    return ReadEncoding(stream, font, n) && ReadPrivate(stream, font, -1);
+}
+
+void CCFF::RepairStrings(CDictionary& font) {
+    for (unsigned short* sid : {&font.m_nVersion, &font.m_nNotice, &font.m_nCopyright, &font.m_nFullName,
+                                &font.m_nFamilyName, &font.m_nWeight, &font.m_nPostScript})
+        if (*sid != 0 && GetString(*sid) == nullptr) *sid = 0;
+    if (font.IsCIDKeyed()) {
+        if (GetString(font.m_nRegistry) == nullptr)
+            font.m_nRegistry = static_cast<unsigned short>(PutString("Adobe"));
+        if (GetString(font.m_nOrdering) == nullptr)
+            font.m_nOrdering = static_cast<unsigned short>(PutString("Identity"));
+        if (font.m_nFontName != 0 && GetString(font.m_nFontName) == nullptr) font.m_nFontName = 0;
+    }
+    if (font.m_nBaseFontName != 0 && GetString(font.m_nBaseFontName) == nullptr) font.m_nBaseFontName = 0;
+}
+
+bool CCFF::InterpretsEveryGlyph() {
+    CDictionary* font = m_apFonts[0];
+    if (font == nullptr) {
+        CVRN_LOG_ERROR(sz_Zidive, "Invalid FontSet");
+        return false;
+    }
+    CType2Parser parser(font);
+    for (int g = 0; g < font->m_charStrings.m_nCount; ++g) {
+        parser.Parse(g);
+        if (parser.m_nError != CCharStringParser::eNoError) return false;
+    }
+    return true;
+}
+
+}  // namespace CFF
