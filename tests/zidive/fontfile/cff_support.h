@@ -114,6 +114,20 @@ inline bool ReadCFF(CCFF& cff, const TBytes& bytes, bool repair) {
     return cff.Read(input, repair);
 }
 
+// The bytes Write gives, false in written when it fails.
+inline TBytes WriteCFF(CCFF& cff, bool& written) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output =
+            new ZAZ::CBufferedOutputStream(memory, true);
+        written = cff.Write(output);
+    }
+    TBytes bytes(static_cast<std::size_t>(memory->GetLength()));
+    memory->Reset();
+    if (!bytes.empty()) memory->Read(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return bytes;
+}
+
 inline void SetBytes(CIndex& index, const std::vector<TBytes>& entries) {
     index.Alloc(0);
     index.Alloc(static_cast<int>(entries.size()));

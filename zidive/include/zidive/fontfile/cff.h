@@ -457,6 +457,10 @@ private:
     [[noreturn]] static void Stop() { throw 0; }
 };
 
+// Writes zero bytes until the stream stands at position. False, logged, when
+// it stands beyond it already or does not take the bytes.
+bool FillToPosition(ZAZ::CBufferedOutputStream* stream, unsigned long position);
+
 // A CFF font set: its header, the four INDEXes that follow it, and the Top
 // DICT of each font. String IDs below nStandardStrings name the standard
 // strings, the others the entries of the String INDEX.
@@ -488,6 +492,14 @@ public:
     // then holds what was read before and must be cleared or read again.
     // Top DICTs beyond the names have no font and are dropped.
     bool Read(ZAZ::CBufferedInputStream* stream, bool repair);
+    // Writes the font set at the stream's position, which must be 0: the
+    // header with the four INDEXes, then the data of each font, at offsets
+    // laid out before anything is written and stored into the DICTs. False,
+    // logged, when the stream is missing or invalid (nothing written), when
+    // there is no font for a name, a font has no glyph or more than 255
+    // supplementary codes, a structure cannot land at its offset, or the
+    // stream does not take the bytes.
+    bool Write(ZAZ::CBufferedOutputStream* stream);
 
     // The Top DICT of font i, null when there is none.
     CDictionary* GetDictionary(int i);
