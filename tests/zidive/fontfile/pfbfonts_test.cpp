@@ -185,7 +185,9 @@ TEST(Type1FontsTest, InstalledFontsReadAsFontToolsReadsThem) {
     std::map<std::string, double> afm;
     std::string path;
     auto finishFont = [&] {
-        if (font) EXPECT_TRUE(ours.empty()) << path << ": " << ours.size() << " glyphs fontTools lacks";
+        if (font) {
+            EXPECT_TRUE(ours.empty()) << path << ": " << ours.size() << " glyphs fontTools lacks";
+        }
     };
     char buffer[1 << 16];
     std::string line;
