@@ -10,8 +10,8 @@
 // written as an update of the input, which is opened again and its pages
 // read. The optional content read at opening is evaluated too: every group
 // and every membership among the first page's properties, alone and inside
-// the one before, under both usage events. Anything the sanitizers see
-// aborts.
+// the one before, under both usage events. The document adapter walks the
+// input's pages first. Anything the sanitizers see aborts.
 #pragma once
 
 #include <algorithm>
@@ -20,9 +20,11 @@
 #include <optional>
 
 #include "document/pdfbtree.h"
+#include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/object/pdfstring.h"
+#include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF::Fuzzing {
 
@@ -31,6 +33,15 @@ namespace PDF::Fuzzing {
 constexpr int kFuzzedPages = 2000;
 // Content bytes read per page.
 constexpr unsigned long kFuzzedContent = 1 << 16;
+
+inline void ReadContent(const CByteStreamPtr& content) {
+    unsigned char buffer[4096];
+    for (unsigned long read = 0; content != nullptr && read < kFuzzedContent;) {
+        const unsigned long got = content->Read(buffer, sizeof buffer);
+        if (got == 0) break;
+        read += got;
+    }
+}
 
 inline void ReadPage(CBTree& tree, int position) {
     CPage page(tree.GetPage(position));
@@ -47,13 +58,7 @@ inline void ReadPage(CBTree& tree, int position) {
     page.ConvertRect(box, box, true, nullptr, 0);
     page.GetResources();
     page.GetGroup();
-    const CByteStreamPtr content = page.GetContent();
-    unsigned char buffer[4096];
-    for (unsigned long read = 0; content != nullptr && read < kFuzzedContent;) {
-        const unsigned long got = content->Read(buffer, sizeof buffer);
-        if (got == 0) break;
-        read += got;
-    }
+    ReadContent(page.GetContent());
     page.Unload();
 }
 
@@ -121,10 +126,41 @@ inline void ApplyUsage(CDocument& document) {
     document.ApplyOcgUaEvent(CDocument::eOcgUaPrint);
 }
 
+// The pages as the document adapter walks them, with their boxes,
+// rotation, resources, knockout and content; the first page's content is
+// replaced and read again. Opening fails by throwing.
+inline void WalkAdapterPages(IByteStream* stream) {
+    try {
+        const ZAZ::CObjectPtr<PDFDOC::CDocument> document =
+            PDFDOC::CDocument::Open(stream, CTextString(), nullptr, false);
+        const auto pages = document->GetPageExtractor(nullptr);
+        for (int walked = 0; walked < kFuzzedPages; ++walked) {
+            const ZAZ::CObjectPtr<DOC::IPage> page = pages->GetNext();
+            if (page == nullptr) break;
+            ZAZ::CRect box;
+            page->GetMediaBox(box);
+            page->GetCropBox(box);
+            page->GetTrimBox(box);
+            page->GetBleedBox(box);
+            page->GetArtBox(box);
+            page->GetRotate();
+            auto* content = dynamic_cast<PDFDOC::CPage*>(page.Get());
+            content->GetResources(false);
+            content->IsKnockout();
+            if (walked == 0)
+                content->SetContent(
+                    ZAZ::CObjectPtr<ZAZ::CMemoryStream>(new ZAZ::CMemoryStream("q Q", 3)).Get());
+            ReadContent(content->GetStream());
+        }
+    } catch (const ZAZ::CContextError&) {
+    }
+}
+
 inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
     // Written to, the stream takes the update after the input.
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
     if (stream->Write(data, static_cast<unsigned long>(size)) != size) return 0;
+    WalkAdapterPages(stream.Get());
     {
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         CBTree* tree = OpenPages(document, stream.Get(), true);

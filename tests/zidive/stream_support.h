@@ -23,6 +23,17 @@ inline std::string ReadAll(IByteStream* stream) {
     return bytes;
 }
 
+// A stream that refuses every write once full is set.
+class CFullStream : public ZAZ::CMemoryStream {
+public:
+    bool full = false;
+
+protected:
+    unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
+        return full ? 0 : CMemoryStream::OnWrite(data, count);
+    }
+};
+
 // Keeps the codes that reach it; wants every error by default.
 class CRecordingHandler : public ZAZ::CErrorHandler {
 public:

@@ -243,17 +243,6 @@ TEST(Create, EncryptedFilesShowTheirHandlerInQpdfAndOpenInPdfinfo) {
     }
 }
 
-// A stream that refuses every write once full is set.
-class CFullStream : public CMemoryStream {
-public:
-    bool full = false;
-
-protected:
-    unsigned long OnWrite(const unsigned char* data, unsigned long count) override {
-        return full ? 0 : CMemoryStream::OnWrite(data, count);
-    }
-};
-
 // Destroyed without Close, a creator writes what it held back (a collection
 // dictionary still locked) before the document ends; a file it cannot write
 // is reported.
@@ -279,7 +268,7 @@ TEST(Creator, DestroyedOpenRunsItsOwnClose) {
     EXPECT_TRUE(view->NameIs("D"));
 
     Testing::CRecordingHandler errors;
-    const ZAZ::CObjectPtr<CFullStream> full(new CFullStream);
+    const ZAZ::CObjectPtr<Testing::CFullStream> full(new Testing::CFullStream);
     {
         CCreator creator(&errors);
         ASSERT_TRUE(

@@ -161,6 +161,18 @@ TEST(AdapterDocument, CreatesAndFinalizes) {
     EXPECT_EQ(CDocument::Create(none, &handler), nullptr);
 }
 
+// Released without Close, the document writes itself at its end and reports
+// what fails there to its plug, which lives as long as the document does.
+TEST(AdapterDocument, ReleasedOpenReportsToALivePlug) {
+    const ZAZ::CObjectPtr<PDF::Testing::CFullStream> full = new PDF::Testing::CFullStream();
+    ZAZ::CObjectPtr<PDF::IByteStream> output = full.Get();
+    ZAZ::CObjectPtr<CDocument> document = CDocument::Create(output, nullptr);
+    ASSERT_NE(document, nullptr);
+    document->AppendNewPage(ZAZ::CRect(0, 0, 10, 10))->Finalize();
+    full->full = true;
+    document = nullptr;
+}
+
 TEST(AdapterDocument, ContainerIdsAreOwnAndLasting) {
     CRecordingHandler handler;
     const ZAZ::CObjectPtr<CDocument> one =

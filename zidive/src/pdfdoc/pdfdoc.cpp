@@ -52,7 +52,7 @@ bool IsCopiedAtEachUse(const DOC::IResource* resource) {
 }  // namespace
 
 CDocument::CDocument(ZAZ::CErrorContextPlug* plug)
-    : PDF::CCreator(plug), m_pPlug(plug), m_documentResources(PDF::CObjectPtr()) {}
+    : CPlugHolder(plug), PDF::CCreator(plug), m_documentResources(PDF::CObjectPtr()) {}
 
 CDocument::~CDocument() = default;
 

@@ -134,8 +134,12 @@ PDF::CResources* CPage::GetResources(bool create) {
     return &m_resources;
 }
 
+// Content set in memory is handed out as the stream it was given, at
+// wherever its last reader left it: every reader starts at the beginning.
 PDF::CByteStreamPtr CPage::GetStream() {
-    return PDF::CPage::GetContent(GetContents());
+    const PDF::CByteStreamPtr content = PDF::CPage::GetContent(GetContents());
+    if (content != nullptr) content->Reset();
+    return content;
 }
 
 bool CPage::SetContent(PDF::IByteStream* content) {

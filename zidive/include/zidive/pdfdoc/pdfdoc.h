@@ -55,11 +55,21 @@ protected:
     TPDFCompliance m_complianceCode = 0;
 };
 
+// Holds the plug of a document from before its PDF document is made until
+// after it is gone: the file reports to the plug up to its end.
+class CPlugHolder {
+protected:
+    explicit CPlugHolder(ZAZ::CErrorContextPlug* plug) : m_pPlug(plug) {}
+
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pPlug;
+};
+
 // A PDF document that is a format-neutral document and the factory of its
 // resources. Made by Open, OpenPdfAndFdf or Create; it reports through its
 // error-context plug, which has a target only during those calls unless the
 // caller plugs one in.
-class CDocument : public PDF::CCreator,
+class CDocument : private CPlugHolder,
+                  public PDF::CCreator,
                   public CResources,
                   public ZAZ::CObject,
                   public DOC::IDocument,
@@ -239,7 +249,6 @@ private:
     static ZAZ::CObjectPtr<CDocument> OpenWith(ZAZ::IErrorContext* context,
                                                const std::function<bool(CDocument&)>& open);
 
-    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pPlug;
     ZAZ::CUuid m_containerId;
     PDF::CResources m_documentResources;
 };
