@@ -4,8 +4,9 @@ package python3-pikepdf): a page tree whose nodes hand media box, crop box and
 rotation down to their pages, overridden at each level.
 
   root      MediaBox 0 0 600 800, CropBox 10 10 490 690, Rotate 90
-    node    MediaBox 0 0 500 700, Rotate 180
-      page 1  inherits everything from node and root
+    node    MediaBox 0 0 500 700, Rotate 180, ArtBox 1 1 2 2
+      page 1  inherits media box, crop box and rotation from node and root,
+              not the art box, which pages do not inherit
       page 2  own TrimBox, BleedBox, ArtBox, Rotate 270
     page 3  own MediaBox 0 0 300 300 and CropBox 5 5 295 295 (corners
             swapped), inherits Rotate 90
@@ -33,7 +34,7 @@ root.MediaBox = Array([0, 0, 600, 800])
 root.CropBox = Array([10, 10, 490, 690])
 root.Rotate = 90
 node = pdf.make_indirect(Dictionary(Type=Name.Pages, Parent=root, MediaBox=Array([0, 0, 500, 700]),
-                                    Rotate=180))
+                                    Rotate=180, ArtBox=Array([1, 1, 2, 2])))
 node.Kids = Array([
     page(node),
     page(node, TrimBox=Array([20, 20, 480, 680]), BleedBox=Array([15, 15, 485, 685]),

@@ -82,9 +82,10 @@ std::string DescribePages(CDocument& document) {
 // The same read by pikepdf for each file named with its password, the
 // lines of a file after a line "== file": media, crop and trim box as it
 // gives them (the crop box falling back to the media box, the trim box to the
-// crop box), bleed and art box as stored on the page or else the crop box,
-// and Rotate from the page or its nearest ancestor; boxes with their corners
-// ordered.
+// crop box; a page without media box anywhere taken as US Letter, the
+// customary default), bleed and art box as stored on the page or else the
+// crop box, and Rotate from the page or its nearest ancestor; boxes with
+// their corners ordered.
 constexpr const char* kPikepdfPages = R"(
 import sys, pikepdf
 def text(box):
@@ -100,10 +101,12 @@ for path, password in zip(sys.argv[1::2], sys.argv[2::2]):
     print('== ' + path)
     with pikepdf.open(path, password=password) as pdf:
         for page in pdf.pages:
-            crop = page.cropbox
+            media = page.mediabox if page.mediabox is not None else [0, 0, 612, 792]
+            crop = page.cropbox if page.cropbox is not None else media
+            trim = page.trimbox if page.trimbox is not None else crop
             own = lambda key: page.obj[key] if key in page.obj else crop
-            print(' | '.join([text(page.mediabox), text(crop), text(page.trimbox), text(own('/BleedBox')),
-                              text(own('/ArtBox')), str(rotate(page.obj))]))
+            print(' | '.join([text(media), text(crop), text(trim), text(own('/BleedBox')), text(own('/ArtBox')),
+                              str(rotate(page.obj))]))
 )";
 
 // Every PDF file of the test data (the encrypted ones with their password)

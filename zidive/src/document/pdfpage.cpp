@@ -78,8 +78,9 @@ bool CPage::GetCropBox(CRect& r) const {
     return true;
 }
 
+// Bleed, trim and art boxes are not inherited: only the page's own count.
 bool CPage::GetBox(const char* key, CRect& r) const {
-    const CObjectPtr value = GetAttribute(key);
+    const CObjectPtr value = Entry(*this, key);
     if (value == nullptr) return GetCropBox(r);
     r = value;
     return true;

@@ -406,7 +406,8 @@ public:
 
     // Each fills r and answers true; defaults as the boxes' definitions have
     // them (media box: US Letter; crop box: the media box; the others: the
-    // crop box).
+    // crop box). Media and crop box are inherited, the others only the
+    // page's own.
     bool GetMediaBox(CRect& r) const;
     bool GetCropBox(CRect& r) const;
     bool GetBleedBox(CRect& r) const { return GetBox("BleedBox", r); }
