@@ -6,6 +6,10 @@
 //   file is made by the library on first use into the build folder, with
 //   its tree of 20 kids per node (tree:0), and copied by qpdf into a new
 //   file with every page under the root (tree:1).
+// - PageTree/walk_library: the same files opened as format-neutral
+//   documents, the five boxes and the rotation of every page read through
+//   the page extractor, by zidive_pages; beside fetch_mutool, whose `mutool
+//   pages` prints the boxes and rotation of every page.
 // - PageTree/append_...: a new document with 100,000 pages appended one
 //   after the other, by zidive_pages and qpdf_pages. mutool's nearest
 //   operation is `mutool merge`, which copies the pages of the file of
@@ -89,6 +93,7 @@ void FirstTreeOnce(benchmark::internal::Benchmark* benchmark) {
 using TCommand = std::vector<std::string>;
 
 BENCHMARK_CAPTURE(PageTree, fetch_library, TCommand{CVRN_BENCH_PAGES, "fetch", "FILE"})->Apply(BothTrees);
+BENCHMARK_CAPTURE(PageTree, walk_library, TCommand{CVRN_BENCH_PAGES, "walk", "FILE"})->Apply(BothTrees);
 #ifdef CVRN_BENCH_QPDF_PAGES
 BENCHMARK_CAPTURE(PageTree, fetch_qpdf, TCommand{CVRN_BENCH_QPDF_PAGES, "fetch", "FILE"})->Apply(BothTrees);
 #endif

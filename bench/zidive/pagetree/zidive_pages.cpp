@@ -1,6 +1,9 @@
 // zidive_pages fetch FILE: opens FILE as a document and fetches every page by
 // its position, reading its media box, crop box and rotation and letting the
 // page go again.
+// zidive_pages walk FILE: opens FILE as a format-neutral document and walks
+// its pages with the page extractor, reading the five boxes and the rotation
+// of each.
 // zidive_pages append COUNT FILE: creates a new document in FILE and appends
 // COUNT pages of US Letter size to it, one after the other.
 // qpdf_pages does the same on qpdf's library.
@@ -11,7 +14,9 @@
 #include "document/pdfbtree.h"
 #include "radeze/bsefilestream.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/object/pdfevents.h"
 #include "zidive/object/pdfstring.h"
+#include "zidive/pdfdoc/pdfdoc.h"
 
 namespace {
 
@@ -41,6 +46,33 @@ int Fetch(const char* path) {
     return document.Close() ? 0 : 1;
 }
 
+int Walk(const char* path) {
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> stream =
+        new ZAZ::CFileStream(path, ZAZ::CFileStream::eRead, nullptr);
+    ZAZ::CObjectPtr<PDFDOC::CDocument> document;
+    try {
+        document = PDFDOC::CDocument::Open(stream, PDF::CTextString(), nullptr, false);
+    } catch (const PDF::CError&) {
+        return 1;
+    }
+    const auto pages = document->GetPageExtractor(nullptr);
+    int count = 0, rotation = 0;
+    double area = 0;
+    for (auto page = pages->GetNext(); page != nullptr; page = pages->GetNext(), ++count) {
+        ZAZ::CRect media, crop, trim, bleed, art;
+        page->GetMediaBox(media);
+        page->GetCropBox(crop);
+        page->GetTrimBox(trim);
+        page->GetBleedBox(bleed);
+        page->GetArtBox(art);
+        area += (crop.right - crop.left) * (crop.top - crop.bottom) +
+                (art.right - art.left) * (art.top - art.bottom);
+        rotation += page->GetRotate();
+    }
+    std::printf("%d pages, %g square points, %d degrees\n", count, area, rotation);
+    return document->Close() ? 0 : 1;
+}
+
 int Append(int count, const char* path) {
     CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
     const PDF::CByteStreamPtr stream = new ZAZ::CFileStream(path, ZAZ::CFileStream::eWrite, nullptr);
@@ -60,7 +92,8 @@ int Append(int count, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "fetch") == 0) return Fetch(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "walk") == 0) return Walk(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "append") == 0) return Append(std::atoi(argv[2]), argv[3]);
-    std::fprintf(stderr, "usage: %s fetch FILE | append COUNT FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s fetch FILE | walk FILE | append COUNT FILE\n", argv[0]);
     return 2;
 }
