@@ -69,7 +69,10 @@ packages=(
   # the Neugebauer tables and PIL the YCbCr conversions
   liblcms2-utils libgs-common icc-profiles-free colord-data python3-numpy python3-pil
   # benchmarks: qpdf's library and mutool read the large PDF file beside the
-  # library, GNU time measures their peak memory (bench/zidive/pdffile_bench)
+  # library, GNU time measures their peak memory (bench/zidive/pdffile_bench);
+  # qpdf's library parses page content beside the library's
+  # (bench/zidive/content_bench); tests: mutool trace gives the
+  # transformations of the images content paints (tests/zidive/content)
   libqpdf-dev mupdf-tools time
   # tests: ghostscript runs the calculator functions' operators on the same
   # procedures as the library (tests/zidive/color/pdfcalculator_test.cpp) and
