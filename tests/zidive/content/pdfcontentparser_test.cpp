@@ -268,6 +268,14 @@ TEST(ContentParser, ExtGStateParametersApplyWithoutChangingTheResources) {
     EXPECT_EQ(gs.m_iBlendMode, 1);
     EXPECT_EQ(gs.m_dStrokeAlpha, 0.5);
     EXPECT_EQ(page.document.GetPage(1).GetResources()->GetEntry("Font"), nullptr);
+
+    // Entries of the wrong kind or null read as 0 or none.
+    CParsedPage odd(
+        PageFile("/G gs", "<</ExtGState<</G<</D[[3 null]null]/RI 5/Font[null 9]/LW/X/SMask 7>>>>>>"));
+    EXPECT_EQ(odd.parser->m_gs.m_nDash, 2);
+    EXPECT_EQ(odd.parser->m_gs.m_dDash[1], 0.0);
+    EXPECT_EQ(odd.parser->m_gs.m_iRenderingIntent, 1);
+    EXPECT_EQ(odd.parser->m_gs.m_dLineWidth, 0.0);
 }
 
 TEST(ContentParser, MarkedContentNestsAtMost49LevelsAndPropertiesReadAsValues) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/pdfcontentparser.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/font/pdffont.h"
@@ -29,9 +30,9 @@ constexpr TPDFErrorCode kFormTooDeep = 0x80410505;
 constexpr TPDFErrorCode kInvalidOperator = 0x80410502;
 constexpr TPDFErrorCode kOperandCount = 0x80410503;
 
-bool NameEquals(const CObjectPtr& value, const char* name) {
-    const char* text = value != nullptr ? value->GetName() : nullptr;
-    return text != nullptr && std::strcmp(text, name) == 0;
+// The number of a value; 0 for anything else, an absent value included.
+double RealOf(const CObjectPtr& value) {
+    return value != nullptr ? value->GetRealValue() : 0.0;
 }
 
 }  // namespace
@@ -141,15 +142,15 @@ void CContentParser::ApplyGraphicsStateEntry(const char* key, const CObjectPtr& 
     if (k == "LJ") return OnLineJoin(integer);
     if (k == "ML") return OnMiterLimit(number);
     if (k == "D") {
+        if (!IsArray(value) || !IsArray(value->GetAt(0))) return;
         const CObjectPtr dashes = value->GetAt(0);
-        if (value == nullptr || !value->IsArray() || dashes == nullptr || !dashes->IsArray()) return;
         double values[CGraphicsState::kMaxDash];
         int count = 0;
         for (; count < dashes->GetSize() && count < CGraphicsState::kMaxDash; ++count)
-            values[count] = dashes->GetAt(count)->GetRealValue();
-        return OnDashPattern(values, count, value->GetAt(1)->GetRealValue());
+            values[count] = RealOf(dashes->GetAt(count));
+        return OnDashPattern(values, count, RealOf(value->GetAt(1)));
     }
-    if (k == "RI") return OnRenderingIntent(value->GetName());
+    if (k == "RI") return OnRenderingIntent(NameOf(value));
     if (k == "OP") {
         m_gs.m_bStrokeOverprint = flag;
     } else if (k == "op") {
@@ -160,7 +161,7 @@ void CContentParser::ApplyGraphicsStateEntry(const char* key, const CObjectPtr& 
         if (value == nullptr || !value->IsArray() || value->GetSize() != 2) return;
         // Kept apart from the page's resources: reading content changes no
         // resource dictionary.
-        CContentOperand size(value->GetAt(1)->GetRealValue());
+        CContentOperand size(RealOf(value->GetAt(1)));
         if (m_bCheckNumbers) CheckNumberValue(size);
         std::string local = "ExtGStateFont";
         while (Resources().GetResource("Font", local.c_str()) != nullptr) local += '_';
@@ -187,7 +188,7 @@ void CContentParser::ApplyGraphicsStateEntry(const char* key, const CObjectPtr& 
             m_gs.m_pSoftMask = value;
         } else if (value != nullptr && value->IsName()) {
             m_gs.m_pSoftMask = nullptr;
-            if (!NameEquals(value, "None"))
+            if (!NameIs(value, "None"))
                 CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "GS: Soft mask {}.", value->GetName());
         }
     } else if (k == "CA") {
@@ -246,17 +247,16 @@ void CContentParser::OnInvokeXObject(const char* name) {
         if (oc != nullptr && !m_pDocument->DetermineOcVisibility(oc)) return;
     }
     const CObjectPtr subtype = xobject->GetEntry("Subtype");
-    if (NameEquals(subtype, "Form") ||
-        (!NameEquals(subtype, "Image") && xobject->GetEntry("BBox") != nullptr)) {
+    if (NameIs(subtype, "Form") || (!NameIs(subtype, "Image") && xobject->GetEntry("BBox") != nullptr)) {
         OnInvokeFormXObject(name);
-    } else if (NameEquals(subtype, "Image") || xobject->GetEntry("Width") != nullptr) {
+    } else if (NameIs(subtype, "Image") || xobject->GetEntry("Width") != nullptr) {
         OnInvokeImageXObject(name);
     }
 }
 
 void CContentParser::OnInvokeImageXObject(const char* name) {
     const CObjectPtr image = Resources().GetXObject(m_pDocument, name);
-    const CByteStreamPtr data = image->GetDecodedStream();
+    const CByteStreamPtr data = image != nullptr ? image->GetDecodedStream() : CByteStreamPtr();
     if (data != nullptr && data->IsValid()) {
         m_bEmpty = false;
     } else {
@@ -266,6 +266,10 @@ void CContentParser::OnInvokeImageXObject(const char* name) {
 
 void CContentParser::OnInvokeFormXObject(const char* name) {
     const CObjectPtr form = Resources().GetXObject(m_pDocument, name);
+    if (form == nullptr) {
+        ReportName(kUnknownXObject, name);
+        return;
+    }
     if (form->IsLocked()) {
         ReportName(kFormContainsItself, name);
         return;

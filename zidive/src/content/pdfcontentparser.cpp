@@ -953,7 +953,11 @@ bool CContentParser::ParseContent(CParserContext* context, bool compatibility) {
     if (context == nullptr) return false;
     SetContext(context);
     Reset(false);
-    if (GetScanner().m_token == T::eTokenEOF) return true;
+    if (GetScanner().m_token == T::eTokenEOF) {
+        // The caller owns the context: none is kept past the parse.
+        SetContext(nullptr);
+        return true;
+    }
     m_bCompatibility = compatibility;
     return Loop();
 }

@@ -86,17 +86,20 @@ public:
     CContentParserBase(CDocument* document, IByteStream* stream);
     ~CContentParserBase() override;
 
+    // The overridables first, in the order the content parser extends.
+
+    // Back to the start of the stream with an empty stack, in the page
+    // description, outside a compatibility section.
+    virtual void Reset();
     // Reads operands up to the next operator and dispatches it; the token
     // that ended the step: the operator, eTokenEOF at the end, eTokenInvalid
     // when a handler stopped the parse.
     virtual CScanner::TToken GetNextOperator();
     // Handles one operator: the number of operands it consumed, -1 to stop.
     virtual int OnOperator(CScanner::TToken token) = 0;
+
     // Removes n operands from the top; an array or a dictionary is one.
     void Clear(int n);
-    // Back to the start of the stream with an empty stack, in the page
-    // description, outside a compatibility section.
-    virtual void Reset();
 
     // Whether the closing entry at index begins with its opening delimiter.
     bool IsArrayAt(int index) const;
