@@ -6,13 +6,15 @@
 // DICT and local subroutines and, CID-keyed, its Font DICTs with theirs, found
 // at the offsets the DICTs give (counted from the left-out header). Every
 // dictionary is written, its written DICTs parsed again and copied with Set;
-// every custom string is put and got again.
+// every custom string is put and got again. The reader takes the same data
+// as a whole set, its glyphs interpreted and the set written and read again.
 //
 // Aborts on a broken promise: a parse that changes the bytes it parses, a
 // stack beyond its limit, a written INDEX of another size than announced or
 // one that reads back different, written DICTs that do not parse or lose an
 // integer entry, a copy that fails where writing succeeded, a string not found
-// again under its ID; so does anything the sanitizers see.
+// again under its ID, a hint mask beyond its room, a written set that does not
+// read back with the same glyphs; so does anything the sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -211,7 +213,71 @@ inline void CheckStrings(CCFF& font) {
     if (font.m_stringIndex.m_nCount != count) std::abort();
 }
 
+inline ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> InputOf(const std::vector<unsigned char>& bytes) {
+    return new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(
+                                             bytes.data(), static_cast<unsigned long>(bytes.size()))),
+                                         true);
+}
+
+// Glyphs interpreted per font: each may run the interpreter's whole operator
+// budget, so that a few keep every run fast.
+constexpr int kMaxGlyphs = 64;
+
+// Hint and counter masks stay within their room.
+class CCheckingInterpreter : public CType2Parser {
+public:
+    using CType2Parser::CType2Parser;
+    void OnHintMask(const unsigned char*, int bytes) override {
+        if (bytes < 0 || bytes > kMaskBytes) std::abort();
+    }
+    void OnCntrMask(const unsigned char*, int bytes) override {
+        if (bytes < 0 || bytes > kMaskBytes) std::abort();
+    }
+};
+
+inline void InterpretGlyphs(CDictionary& font) {
+    CCheckingInterpreter interpreter(&font);
+    CType2WidthParser widths(&font);
+    for (int g = 0; g < std::min(font.m_charStrings.m_nCount, kMaxGlyphs); ++g) {
+        interpreter.Parse(g);
+        if (interpreter.m_nHints > CType2Parser::kMaxHints) std::abort();
+        widths.Parse(g);
+    }
+}
+
+// The input, behind a 4-byte header, read as a font set; every font's glyphs
+// are interpreted, and what the writer makes of the set must read back with
+// the same glyphs.
+inline void ReadInterpretWrite(const std::uint8_t* data, std::size_t size, bool repair) {
+    std::vector<unsigned char> bytes = {1, 0, static_cast<unsigned char>(kHeaderSize), 1};
+    bytes.insert(bytes.end(), data, data + size);
+    CCFF cff;
+    if (!cff.Read(InputOf(bytes), repair)) return;
+    for (CDictionary* font : cff.m_apFonts)
+        if (font != nullptr) InterpretGlyphs(*font);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output =
+            new ZAZ::CBufferedOutputStream(memory, true);
+        if (!cff.Write(output)) return;
+    }
+    std::vector<unsigned char> written(static_cast<std::size_t>(memory->GetLength()));
+    memory->Reset();
+    memory->Read(written.data(), static_cast<unsigned long>(written.size()));
+    CCFF again;
+    if (!again.Read(InputOf(written), false)) std::abort();
+    for (int i = 0; i < CCFF::kMaxFonts; ++i) {
+        if ((cff.m_apFonts[i] == nullptr) != (again.m_apFonts[i] == nullptr)) std::abort();
+        if (cff.m_apFonts[i] == nullptr) continue;
+        const CIndex& glyphs = cff.m_apFonts[i]->m_charStrings;
+        if (again.m_apFonts[i]->m_charStrings.m_nCount != glyphs.m_nCount) std::abort();
+        for (int g = 0; g < glyphs.m_nCount; ++g)
+            ExpectUnchanged(*again.m_apFonts[i]->m_charStrings.m_apData[g], BytesOf(*glyphs.m_apData[g]));
+    }
+}
+
 inline int FuzzCFF(const std::uint8_t* data, std::size_t size) {
+    ReadInterpretWrite(data, size, size % 2 == 1);
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input = new ZAZ::CBufferedInputStream(
         ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size))),
         true);
