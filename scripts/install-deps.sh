@@ -82,7 +82,8 @@ packages=(
   # tests: the colour-space pages are made by pikepdf and drawn by ghostscript
   # and mutool, tiffsep lists their separations, and img2pdf turns palette
   # PNG images (made and decoded by PIL) into Indexed pages
-  # (tests/data/colorspaces/make_pages.py)
+  # (tests/data/colorspaces/make_pages.py); img2pdf also stores a PNG file's
+  # samples with their predictors for the image tests (tests/data/images/make.py)
   img2pdf
 )
 

@@ -5,11 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cvrndoc/doccms.h"
 #include "image_support.h"
 #include "pdffile_double.h"
+#include "python_support.h"
+#include "tool_support.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -376,6 +386,168 @@ TEST(ImageTest, SettersWriteTheDictionary) {
     empty.SetWidth(5);
     empty.AddAlternate(Int(1));
     EXPECT_EQ(empty.GetWidth(), 0);
+}
+
+// ---------------------------------------------------------------- oracles
+
+const std::filesystem::path kImages = std::filesystem::path(CVRN_TEST_DATA_DIR) / "images";
+
+// A document opened on a fixture file.
+struct COpenedFile {
+    explicit COpenedFile(const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        stream = new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()));
+        opened = document.Open(stream.Get(), CTextString(), false);
+    }
+    CImage Image(int number) { return CImage(document.GetFile()->GetObject(number, 0), &document); }
+
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream;
+    CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+    bool opened = false;
+};
+
+// The values of samples laid out as image's rows, padding left out, as
+// decoded.py prints them.
+std::string SampleValues(const std::string& samples, long long width, long long height, int components,
+                         int bits) {
+    const long long row = (width * components * bits + 7) / 8;
+    std::string text;
+    for (long long y = 0; y < height; ++y) {
+        for (long long i = 0; i < width * components; ++i) {
+            const long long bit = y * row * 8 + i * bits;
+            if (static_cast<std::size_t>((bit + bits + 7) / 8) > samples.size()) return text + "short";
+            const auto byte = [&](long long at) { return static_cast<unsigned char>(samples[at]); };
+            const int value = bits == 16 ? byte(bit / 8) << 8 | byte(bit / 8 + 1)
+                                         : byte(bit / 8) >> (8 - bits - bit % 8) & ((1 << bits) - 1);
+            text += (text.empty() ? "" : " ") + std::to_string(value);
+        }
+    }
+    return text;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// Every image pdfimages lists has its size, depth and components, and
+// samples that equal qpdf's decoded stream data with the decode array
+// applied by decoded.py.
+TEST(ImageOracleTest, AttributesAndSamplesEqualThePeers) {
+    if (!Testing::Succeeds("command -v pdfimages && command -v qpdf") || !Testing::HasPython("pikepdf"))
+        GTEST_SKIP() << "poppler-utils, qpdf or python3-pikepdf missing";
+    int checked = 0;
+    for (const char* name : {"images.pdf", "png.pdf"}) {
+        const std::filesystem::path path = kImages / name;
+        COpenedFile file(path);
+        ASSERT_TRUE(file.opened) << name;
+        std::istringstream listed(Testing::Output("pdfimages -list '" + path.string() + "'"));
+        for (std::string line; std::getline(listed, line);) {
+            std::istringstream fields(line);
+            std::string page, index, type, color, comps, bits, encoding, interpolate;
+            int width = 0, height = 0, number = 0;
+            if (!(fields >> page >> index >> type >> width >> height >> color >> comps >> bits >> encoding >>
+                  interpolate >> number) ||
+                type == "smask")
+                continue;
+            SCOPED_TRACE(std::string(name) + " object " + std::to_string(number) + " " + color + " " + bits);
+            CImage image = file.Image(number);
+            const int components = image.GetColorSpace()->GetComponentsPerPixel();
+            EXPECT_EQ(image.GetWidth(), width);
+            EXPECT_EQ(image.GetHeight(), height);
+            EXPECT_EQ(image.GetBitsPerComponent(), std::stoi(bits));
+            EXPECT_EQ(components, std::stoi(comps));
+            const std::string expected = Trimmed(
+                Testing::Output(std::string(Testing::kPython) + " '" + (kImages / "decoded.py").string() +
+                                "' '" + path.string() + "' " + std::to_string(number)));
+            EXPECT_EQ(SampleValues(Samples(image), width, height, components, image.GetBitsPerComponent()),
+                      expected);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 32);
+}
+
+// Palette expansion equals PIL's conversion of the same indices.
+TEST(ImageOracleTest, PaletteExpansionEqualsPIL) {
+    if (!Testing::Succeeds("command -v qpdf") || !Testing::HasPython("PIL"))
+        GTEST_SKIP() << "qpdf or PIL missing";
+    const std::filesystem::path path = kImages / "images.pdf";
+    for (const int number : {34, 35, 7, 8}) {
+        SCOPED_TRACE(number);
+        COpenedFile file(path);
+        CImage image = file.Image(number);
+        ASSERT_TRUE(image.ConvertToBaseColorSpace());
+        EXPECT_EQ(image.GetBitsPerComponent(), 8);
+        const std::string expected =
+            Trimmed(Testing::Output(std::string(Testing::kPython) + " '" + (kImages / "decoded.py").string() +
+                                    "' '" + path.string() + "' " + std::to_string(number) + " palette"));
+        EXPECT_EQ(SampleValues(Samples(image), image.GetWidth(), image.GetHeight(), 3, 8), expected);
+    }
+}
+
+// Images converted to gray, RGB and CMYK against transicc on the same
+// profiles; the worst difference of each is recorded.
+TEST(ImageOracleTest, ConversionsAgainstTransicc) {
+    const std::filesystem::path profiles = "/usr/share/color/icc/ghostscript";
+    if (!Testing::Succeeds("command -v transicc && command -v qpdf") || !std::filesystem::exists(profiles))
+        GTEST_SKIP() << "liblcms2-utils, qpdf or libgs-common missing";
+    const std::string rgbProfile = (profiles / "default_rgb.icc").string();
+    const std::string cmykProfile = (profiles / "default_cmyk.icc").string();
+    const std::string grayProfile = ::testing::TempDir() + "image-gray.icc";
+    struct Case {
+        const char* name;
+        int number;
+        TConversion conversion;
+        std::string input, output;
+        int inComponents, outComponents;
+    };
+    const Case cases[] = {
+        {"RGB to gray", 31, TConversion::eGray, rgbProfile, grayProfile, 3, 1},
+        {"RGB to CMYK", 31, TConversion::eCMYK, rgbProfile, cmykProfile, 3, 4},
+        {"CMYK to RGB", 33, TConversion::eRGB, cmykProfile, rgbProfile, 4, 3},
+        {"CMYK to gray", 33, TConversion::eGray, cmykProfile, grayProfile, 4, 1},
+    };
+    const std::filesystem::path path = kImages / "images.pdf";
+    for (const Case& c : cases) {
+        COpenedFile file(path);
+        file.document.SetCMS(DOC::CCMS::Create("lcms", rgbProfile.c_str(), cmykProfile.c_str()));
+        ASSERT_TRUE(file.document.GetCMS(false)->GetGrayProfile()->SaveToFile(grayProfile.c_str()));
+        CImage image = file.Image(c.number);
+        const std::string original = Samples(image);
+        ASSERT_TRUE(Convert(image, c.conversion)) << c.name;
+        const std::string converted = Samples(image);
+        ASSERT_EQ(converted.size() / c.outComponents, original.size() / c.inComponents) << c.name;
+
+        // transicc takes and gives CMYK in percent.
+        const std::string values = ::testing::TempDir() + "image-values.txt";
+        {
+            std::ofstream text(values);
+            for (std::size_t i = 0; i < original.size(); ++i) {
+                const double v = static_cast<unsigned char>(original[i]);
+                text << (c.inComponents == 4 ? v * 100 / 255 : v) << ((i + 1) % c.inComponents ? ' ' : '\n');
+            }
+        }
+        std::istringstream results(Testing::Output("transicc -t1 -b -n -i '" + c.input + "' -o '" + c.output +
+                                                   "' < '" + values + "'"));
+        double worst = 0;
+        for (const char byte : converted) {
+            double v = 0;
+            ASSERT_TRUE(results >> v) << c.name;
+            const double expected = std::clamp(c.outComponents == 4 ? v * 255 / 100 : v, 0.0, 255.0);
+            worst = std::max(worst, std::fabs(expected - static_cast<unsigned char>(byte)));
+        }
+        std::filesystem::remove(values);
+        // The colour spaces convert through optimised 8-bit tables, which
+        // part from transicc's exact evaluation by up to 12 of 255 on CMYK
+        // input; a wrong profile, intent or component order parts by 40 and
+        // more.
+        EXPECT_LE(worst, 16) << c.name;
+        RecordProperty(c.name, std::to_string(worst));
+        std::printf("%s: worst difference %.2f\n", c.name, worst);
+    }
+    std::filesystem::remove(grayProfile);
 }
 
 }  // namespace
