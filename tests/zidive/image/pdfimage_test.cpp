@@ -189,6 +189,21 @@ TEST(ImageTest, ColorSpaceResolution) {
     EXPECT_FALSE(rgb.GetProxy()["ColorSpace"]);
 }
 
+// JPEG 2000 data without colour space entry describe their own; only a last
+// JPXDecode stage decodes them.
+TEST(ImageTest, JPEG2000DataNameTheirColourSpace) {
+    std::ifstream in(std::filesystem::path(CVRN_TEST_DATA_DIR) / "jpx" / "rgb8.jp2", std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(data.empty());
+    CImageDocument file({{"/Width 1 /Height 1 /BitsPerComponent 8 /Filter /JPXDecode", data},
+                         {"/Width 1 /Height 1 /BitsPerComponent 8 /Filter [/JPXDecode]", data},
+                         {"/Width 1 /Height 1 /BitsPerComponent 8 /Filter [/JPXDecode /FlateDecode]", data}});
+    EXPECT_EQ(file.Image(0).GetColorSpace()->GetComponentsPerPixel(), 3);
+    EXPECT_EQ(file.Image(1).GetColorSpace()->GetComponentsPerPixel(), 3);
+    EXPECT_EQ(file.Image(2).GetColorSpace()->GetComponentsPerPixel(), 1);
+    EXPECT_FALSE(file.Object(2)->GetEntry("ColorSpace"));
+}
+
 TEST(ImageTest, SetSamplesReplacesDataAndDropsDecode) {
     CImageDocument file(
         {{"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0]", Bytes({1, 2})}});
