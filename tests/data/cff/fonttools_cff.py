@@ -9,6 +9,11 @@ strings with, from fontTools' cffLib (python3-fonttools).
       ("D<i>.<j>") with its Private DICT ("Q<i>.<j>"): one line per entry,
       with the entry's default when the DICT leaves it out; then "S <sid>
       <hex>" for every string ID from 1 up to the last custom string.
+  fonttools_cff.py outlines FONT OUT ...
+      For each OpenType font (of a collection, its first) writes its CFF table
+      to OUT and prints "F OUT", then for every glyph "G <index> <width>
+      <crc>": the width T2CharString.draw leaves and the CRC-32 of the outline
+      a RecordingPen records, as outline_text gives it.
   fonttools_cff.py decompile REQUESTS
       For each line "TABLE SCOPE top|private HEX" of the file REQUESTS,
       decompiles the Top or Private DICT data given in hexadecimal, with the
@@ -20,6 +25,7 @@ them, a string ID as "s:" and the hex of its string ("-" for none).
 """
 import io
 import sys
+import zlib
 
 from fontTools import cffLib
 from fontTools.ttLib import TTFont
@@ -76,6 +82,47 @@ def fonts(arguments):
             print("S %d %s" % (sid, cff.strings[sid].encode("latin-1").hex()))
 
 
+def outline_text(operations):
+    """The outline as text: "M x y", "L x y", "C x1 y1 x2 y2 x3 y3", "Z" and
+    "A <base> <accent> adx ady" for an accented character, points with three
+    decimals, each followed by ";". A moveto starts a contour only when a
+    segment follows it, and only a contour with segments is closed."""
+    out, pending, drawn = [], None, False
+    for operation, points in operations:
+        if operation == "moveTo":
+            pending, drawn = points[0], False
+        elif operation in ("lineTo", "curveTo"):
+            if pending is not None:
+                out.append("M %.3f %.3f;" % pending)
+                pending = None
+            drawn = True
+            out.append(("L" if operation == "lineTo" else "C")
+                       + "".join(" %.3f %.3f" % point for point in points) + ";")
+        elif operation == "closePath":
+            if drawn:
+                out.append("Z;")
+            pending, drawn = None, False
+        elif operation == "addComponent":
+            name, transform = points
+            out.append("A %s %.3f %.3f;" % (name, transform[4], transform[5]))
+    return "".join(out)
+
+
+def outlines(arguments):
+    from fontTools.pens.recordingPen import RecordingPen
+    for path, out in zip(arguments[::2], arguments[1::2]):
+        font = TTFont(path, fontNumber=0) if path.endswith(".ttc") else TTFont(path)
+        open(out, "wb").write(font.getTableData("CFF "))
+        print("F " + out)
+        top = font["CFF "].cff.topDictIndex[0]
+        for index, name in enumerate(top.charset):
+            charString = top.CharStrings[name]
+            pen = RecordingPen()
+            charString.draw(pen)
+            text = outline_text(pen.value)
+            print("G %d %r %d" % (index, charString.width, zlib.crc32(text.encode())))
+
+
 def decompile(requests):
     strings = {}
     for line in open(requests):
@@ -92,5 +139,7 @@ def decompile(requests):
 if __name__ == "__main__":
     if sys.argv[1] == "fonts":
         fonts(sys.argv[2:])
+    elif sys.argv[1] == "outlines":
+        outlines(sys.argv[2:])
     else:
         decompile(sys.argv[2])

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -126,6 +127,24 @@ inline TBytes WriteCFF(CCFF& cff, bool& written) {
     memory->Reset();
     if (!bytes.empty()) memory->Read(bytes.data(), static_cast<unsigned long>(bytes.size()));
     return bytes;
+}
+
+// The OpenType fonts with CFF outlines of fonts-urw-base35, fonts-lmodern,
+// fonts-stix and the Noto Sans CJK collections of fonts-noto-cjk.
+inline std::vector<std::filesystem::path> InstalledCFFFonts() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> fonts;
+    std::error_code error;
+    for (const char* folder :
+         {"/usr/share/fonts/opentype/urw-base35", "/usr/share/texmf/fonts/opentype/public/lm",
+          "/usr/share/fonts/opentype/stix", "/usr/share/fonts/opentype/noto"}) {
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".otf" || name.rfind("NotoSansCJK", 0) == 0)
+                fonts.push_back(entry.path());
+        }
+    }
+    return fonts;
 }
 
 inline void SetBytes(CIndex& index, const std::vector<TBytes>& entries) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cff_fuzz.h"
+#include "cff_support.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
@@ -344,27 +345,9 @@ std::uint64_t Digest(const CIndex& index) {
     return h;
 }
 
-// The OpenType fonts with CFF outlines of fonts-urw-base35, fonts-lmodern,
-// fonts-stix and the Noto Sans CJK collections of fonts-noto-cjk.
-std::vector<std::filesystem::path> InstalledCFFFonts() {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> fonts;
-    std::error_code error;
-    for (const char* folder :
-         {"/usr/share/fonts/opentype/urw-base35", "/usr/share/texmf/fonts/opentype/public/lm",
-          "/usr/share/fonts/opentype/stix", "/usr/share/fonts/opentype/noto"}) {
-        for (const auto& entry : fs::directory_iterator(folder, error)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".otf" || name.rfind("NotoSansCJK", 0) == 0)
-                fonts.push_back(entry.path());
-        }
-    }
-    return fonts;
-}
-
 TEST(CFFIndexTest, IndexesOfInstalledFontsMatchFontTools) {
     namespace fs = std::filesystem;
-    const std::vector<fs::path> fonts = InstalledCFFFonts();
+    const std::vector<fs::path> fonts = Testing::InstalledCFFFonts();
     if (fonts.empty() || !PDF::Testing::HasPython("fontTools.cffLib"))
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cff-" + std::to_string(getpid()));
@@ -1133,7 +1116,7 @@ void ExpectSameEntries(const TEntries& ours, const TEntries& reference, const st
 // never written.
 TEST(CFFDictionaryTest, DictionariesOfInstalledFontsMatchFontTools) {
     namespace fs = std::filesystem;
-    const std::vector<fs::path> fonts = InstalledCFFFonts();
+    const std::vector<fs::path> fonts = Testing::InstalledCFFFonts();
     if (fonts.empty() || !PDF::Testing::HasPython("fontTools.cffLib"))
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffdicts-" + std::to_string(getpid()));

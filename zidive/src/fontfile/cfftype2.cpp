@@ -201,8 +201,9 @@ void CType2Parser::LineTo(double dx, double dy) {
 void CType2Parser::CurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
     m_bPathOpen = true;
     OnCurveTo(dx1, dy1, dx2, dy2, dx3, dy3);
-    m_dX += dx1 + dx2 + dx3;
-    m_dY += dy1 + dy2 + dy3;
+    // Point by point, as a handler finds the curve's points.
+    m_dX = m_dX + dx1 + dx2 + dx3;
+    m_dY = m_dY + dy1 + dy2 + dy3;
 }
 
 int CType2Parser::AlternatingLines(bool horizontal, int n, const Operand* stack) {
@@ -272,8 +273,8 @@ void CType2Parser::Flex(const double (&d)[12], double fd) {
     m_bPathOpen = true;
     OnFlex(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], fd);
     for (int i = 0; i < 12; i += 2) {
-        m_dX += d[i];
-        m_dY += d[i + 1];
+        m_dX = m_dX + d[i];
+        m_dY = m_dY + d[i + 1];
     }
 }
 
@@ -382,8 +383,8 @@ void CType2Parser::OnFlex(double dx1, double dy1, double dx2, double dy2, double
                           double dy4, double dx5, double dy5, double dx6, double dy6, double) {
     const double x = m_dX, y = m_dY;
     OnCurveTo(dx1, dy1, dx2, dy2, dx3, dy3);
-    m_dX += dx1 + dx2 + dx3;
-    m_dY += dy1 + dy2 + dy3;
+    m_dX = m_dX + dx1 + dx2 + dx3;
+    m_dY = m_dY + dy1 + dy2 + dy3;
     OnCurveTo(dx4, dy4, dx5, dy5, dx6, dy6);
     m_dX = x;
     m_dY = y;
