@@ -237,7 +237,9 @@ void CDocument::StoreEmbeddedFiles() {
         names->DeleteEntry("EmbeddedFiles");
         SetNearestDirty({names, catalog});
     }
-    ClearEmbeddedFiles();
+    // The entries stay: files added after this store join them, instead of
+    // a tree of the new files alone replacing the one written.
+    m_embeddedFilesTree.SetModified(false);
 }
 
 void CDocument::ClearEmbeddedFiles() {
@@ -280,6 +282,7 @@ void CDocument::ReleaseOpenState() {
     DetachSemanticObjects();
     m_pPageTree.reset();
     ClearEmbeddedFiles();
+    ReleaseEmbeddedFileList();
 }
 
 void CDocument::ReleaseColorSpaces() {

@@ -243,12 +243,19 @@ bool COutputNameTree::AddEntry(const CString& key, PDF::CObject* value) {
 bool COutputNameTree::AddEntry2(CTextString& key, PDF::CObject* value) {
     if (IndexOf(key) < 0) return AddEntry(key, value);
     const int length = key.GetLength();
-    for (int counter = 0; counter <= kMaxKeySuffix; ++counter) {
+    // Counting on from the last suffix given to this key keeps a run of
+    // equal names linear instead of retrying every earlier suffix.
+    int& next = m_mapNextSuffix[std::string(key.ToStringView())];
+    for (int counter = next; counter <= kMaxKeySuffix; ++counter) {
         const std::string suffix = " (" + CGenerator::IntegerText(counter) + ")";
         key.Alloc(length);
         key += suffix.c_str();
-        if (IndexOf(key) < 0) return AddEntry(key, value);
+        if (IndexOf(key) < 0) {
+            next = counter + 1;
+            return AddEntry(key, value);
+        }
     }
+    next = kMaxKeySuffix + 1;
     key.Alloc(length);
     return false;
 }
@@ -262,6 +269,7 @@ bool COutputNameTree::RemoveEntry(const CString& key) {
 void COutputNameTree::Clear() {
     for (int row = GetBegin(); row != GetEnd(); row = GetNext(row)) ReleaseValue(GetValue(row));
     ZAZ::CBasicMap::Clear();
+    m_mapNextSuffix.clear();
     m_pDocument = nullptr;
     SetModified(true);
 }

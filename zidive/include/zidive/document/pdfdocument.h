@@ -33,6 +33,7 @@ namespace PDF {
 
 class CBTree;
 class CColorSpace;
+class CEmbeddedFile;
 class CDeviceGrayColorSpace;
 class CPage;
 class CDocument;
@@ -241,6 +242,36 @@ public:
     // ends.
     COutputNameTree& GetEmbeddedFilesTree() { return m_embeddedFilesTree; }
 
+    // Embedded files. The file specification under key in the EmbeddedFiles
+    // tree (the one being built once it has entries); empty when there is
+    // none. A key object must be a string.
+    CObjectPtr GetEmbeddedFile(const CString& key) const;
+    CObjectPtr GetEmbeddedFile(const CObjectPtr& key) const;
+    // Whether the file specification is the collection's initial document;
+    // without collection only the empty one is (the document itself).
+    bool IsInitialDocument(const CObjectPtr& fileSpecification) const;
+    // The list of every file specification of the tree and of annotations
+    // with an embedded file, made on first use in the collection's sort
+    // order and kept; later changes of the tree are not seen.
+    int GetEmbeddedFilesCount();
+    // Empty outside 0 to count - 1.
+    CObjectPtr GetEmbeddedFileNo(int index);
+    // Adds the specification to the tree under name, or under name + " (n)"
+    // when that is taken; name receives the key used. With addToList it also
+    // joins the list. False when no key is free.
+    bool AddEmbeddedFile(CTextString& name, CObject* fileSpecification, bool addToList);
+    // Stores file and adds it under its name, prefixed with "<folder>" for a
+    // folder other than 0, and to the AF array of what it is associated
+    // with (PDF 2.0 and PDF/A-3 only). True for a file added before; false
+    // for a page that does not exist or a file that cannot be stored.
+    bool AddEmbeddedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file, int folder);
+    // 0 when the catalog's AF lists the specification, else the last page
+    // whose AF lists it, else -1.
+    int GetFileAssociation(CObject* fileSpecification);
+    // Whether an annotation's FS is the specification (known once the list
+    // was made).
+    bool IsAnnotationFileSpec(CObject* fileSpecification) const;
+
     // Semantic objects by the number of the object they are built over; no
     // reference is held. Number 0 is refused silently.
     bool SetObjectMapping(int number, CSemanticObject* object);
@@ -322,6 +353,15 @@ private:
     void StoreMetadata();
     void StoreEmbeddedFiles();
     void ClearEmbeddedFiles();
+    void ReleaseEmbeddedFileList();
+    void EnumerateEmbeddedFiles(const CObjectPtr& root);
+    void AddAnnotationFiles();
+    void SortEmbeddedFiles();
+    void MapFileAssociations();
+    // The catalog (0) or page (n) an association names; empty for a page
+    // that does not exist, and for -1.
+    CObjectPtr AssociationTarget(int associate);
+    void AddToAssociatedFiles(const CObjectPtr& target, const CObjectPtr& fileSpecification);
     void NotePageTreeChange();
     void UnlockStructTreeRoot();
     void LoadOptionalContent();
@@ -362,6 +402,14 @@ private:
     bool m_bComplianceDetermined = false;
     CStandardExtensions m_standardExtensions{this};
     COutputNameTree m_embeddedFilesTree;
+    // The document's file specifications in list order; null until made.
+    CObjectPtr m_pEmbeddedFileList;
+    bool m_bEmbeddedFileListSorted = false;
+    // File specifications named by annotations' FS, held so that their
+    // addresses stay theirs.
+    std::unordered_map<const CObject*, CObjectPtr> m_mapAnnotationFileSpecs;
+    // Associations by file specification, made once on first request.
+    std::optional<std::unordered_map<const CObject*, std::pair<CObjectPtr, int>>> m_mapFileAssociations;
     // Before the colour spaces, which convert with it until they are gone;
     // an engine replaced while colour spaces use it is kept here until then.
     std::unique_ptr<DOC::CCMS> m_pCMS;

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 
 #include "radeze/bsecoll.h"
 #include "zidive/object/pdfobject.h"
@@ -104,6 +106,8 @@ private:
     int IndexOf(const CString& key) const { return GetIndex(key.GetData(), key.GetLength()); }
 
     CDocument* m_pDocument = nullptr;
+    // The first suffix AddEntry2 tries next, by the key it was asked for.
+    std::unordered_map<std::string, int> m_mapNextSuffix;
 };
 
 }  // namespace PDF

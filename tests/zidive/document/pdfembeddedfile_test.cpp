@@ -1,0 +1,356 @@
+#include "zidive/document/pdfembeddedfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "document/pdfbtree.h"
+#include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
+#include "pdffile_double.h"
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "zidive/document/pdfcreator.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdffilespec.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+namespace {
+
+using CUTF16 = ZAZ::CBasicString<unsigned short>;
+using Testing::CPdfBuilder;
+
+std::string Narrow(const CUTF16& text) {
+    std::string out;
+    for (unsigned long i = 0; i < text.size(); ++i) out += static_cast<char>(text[i]);
+    return out;
+}
+
+CUTF16 Wide(const std::string& text) {
+    CUTF16 out;
+    for (char c : text) out += static_cast<unsigned short>(static_cast<unsigned char>(c));
+    return out;
+}
+
+// The name GetFileName gives, or "<false>".
+std::string FileNameOf(const CFileSpec& spec, const char* key = nullptr) {
+    CUTF16 name;
+    return spec.GetFileName(name, key) ? Narrow(name) : "<false>";
+}
+
+struct NameCase {
+    const char* spec;
+    const char* key;
+    const char* fileName;
+    bool relative;
+};
+
+class FileSpecNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileSpecNames, ChoosesTheNameInLookupOrder) {
+    Testing::CFakeFile file;
+    const CFileSpec spec(Testing::ParseText(GetParam().spec, &file));
+    EXPECT_EQ(FileNameOf(spec, GetParam().key), GetParam().fileName);
+    EXPECT_EQ(spec.IsRelative(GetParam().key), GetParam().relative);
+}
+
+INSTANTIATE_TEST_SUITE_P(Specs, FileSpecNames,
+                         ::testing::Values(NameCase{"(sub/a.pdf)", nullptr, "sub/a.pdf", true},
+                                           NameCase{"<</DOS (C.PDF)>>", nullptr, "C.PDF", true},
+                                           NameCase{"<</F (/f.pdf) /UF (u.pdf)>>", nullptr, "u.pdf", true},
+                                           NameCase{"<</F (/f.pdf) /UF (u.pdf)>>", "F", "/f.pdf", false},
+                                           NameCase{"<</UF (u.pdf)>>", "Mac", "u.pdf", true},
+                                           NameCase{"<</FS /URL /UF (http://h/x.pdf)>>", nullptr,
+                                                    "http://h/x.pdf", false},
+                                           NameCase{"<</FS /URL /UF (x/y.pdf)>>", nullptr, "x/y.pdf", true},
+                                           // Another file system: the name is read but not used.
+                                           NameCase{"<</FS /NFS /UF (/a.pdf)>>", nullptr, "<false>", false},
+                                           NameCase{"<</UF 5>>", nullptr, "<false>", true},
+                                           // UTF-16 names decode, and count as relative by their bytes.
+                                           NameCase{"<</UF <FEFF002F0061>>>", nullptr, "/a", true}));
+
+TEST(FileSpec, ReadsEmbeddedStreamDescriptionAndRelationship) {
+    Testing::CFakeFile file;
+    const CFileSpec spec(
+        Testing::ParseText("<</F (a) /EF <</F 7 /DOS 8>> /Desc <FEFF00E9> /AFRelationship /Data>>", &file));
+    EXPECT_EQ(spec.GetEmbeddedFile(nullptr)->GetIntegerValue(), 7);
+    EXPECT_EQ(spec.GetEmbeddedFile("UF"), nullptr);
+    EXPECT_EQ(spec.GetEmbeddedFile("DOS")->GetIntegerValue(), 8);
+    CUTF16 description;
+    EXPECT_TRUE(spec.GetDescription(description));
+    EXPECT_EQ(description.size(), 1u);
+    EXPECT_EQ(description[0ul], 0xE9);
+    EXPECT_STREQ(spec.GetAFRelationship(), "Data");
+
+    const CFileSpec plain(Testing::ParseText("(a)", &file));
+    EXPECT_EQ(plain.GetEmbeddedFile(nullptr), nullptr);
+    EXPECT_EQ(plain.GetAFRelationship(), nullptr);
+}
+
+// The keys of a dictionary in order.
+std::string Keys(const CObjectPtr& dictionary) {
+    std::string keys;
+    for (int p = dictionary->GetBegin(); p != dictionary->GetEnd(); p = dictionary->GetNext(p))
+        keys += std::string(dictionary->GetKey(p)) + " ";
+    return keys;
+}
+
+TEST(FileSpec, SetFileNameWritesTheFormOfThePlatform) {
+    CFileSpec spec(nullptr, nullptr);
+    EXPECT_TRUE(spec.SetFileName(Wide("https://h/a.pdf"), nullptr));
+    EXPECT_EQ(Keys(spec.GetObject()), "Type FS UF F ");
+    EXPECT_TRUE(spec.IsUrl());
+    EXPECT_TRUE(spec.SetFileName(Wide("a.pdf"), nullptr));
+    EXPECT_EQ(Keys(spec.GetObject()), "Type UF F ");
+    EXPECT_TRUE(spec.SetFileName(Wide("/a.pdf"), "UNIX"));
+    EXPECT_EQ(Keys(spec.GetObject()), "Type UNIX ");
+    EXPECT_EQ(FileNameOf(spec, "UNIX"), "/a.pdf");
+    const CObjectPtr kept = spec.GetObject();
+    EXPECT_FALSE(spec.SetFileName(Wide("a.pdf"), "Mac"));
+    EXPECT_EQ(spec.GetObject(), kept);
+}
+
+struct ResolveCase {
+    const char* own;
+    const char* base;
+    const char* resolved;
+};
+
+class FileSpecResolve : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(FileSpecResolve, CompletesRelativeNamesFromTheBase) {
+    CFileSpec own(Wide(GetParam().own), nullptr);
+    const CFileSpec base(Wide(GetParam().base), nullptr);
+    EXPECT_TRUE(own.ResolveAgainstBase(base));
+    EXPECT_EQ(FileNameOf(own, "UF"), GetParam().resolved);
+    EXPECT_EQ(FileNameOf(own, "F"), GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileSpecResolve,
+                         ::testing::Values(ResolveCase{"att/x.pdf", "/data/in/doc.pdf", "/data/in/att/x.pdf"},
+                                           ResolveCase{"../x.pdf", "/data/in/doc.pdf", "/data/x.pdf"},
+                                           ResolveCase{"att/x.pdf", "doc.pdf", "att/x.pdf"},
+                                           ResolveCase{"/abs/x.pdf", "/data/doc.pdf", "/abs/x.pdf"}));
+
+TEST(FileSpec, ResolvingAgainstAUrlMarksTheSpecificationAUrl) {
+    CFileSpec own(Wide("/abs/x.pdf"), nullptr);
+    EXPECT_TRUE(own.ResolveAgainstBase(CFileSpec(Wide("http://h/doc.pdf"), nullptr)));
+    EXPECT_TRUE(own.IsUrl());
+    EXPECT_FALSE(own.ResolveAgainstBase(CFileSpec(Wide("http://h/doc.pdf"), nullptr), nullptr));
+}
+
+// A file with an EmbeddedFiles tree whose kids run in a cycle and down a
+// chain too deep to follow, annotations naming files (one also in the tree,
+// one without data, one a page), and files associated with the catalog and
+// pages.
+std::string HostileDocument() {
+    CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R /Names <</EmbeddedFiles 10 0 R>> /AF [21 0 R]>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R 4 0 R] /Count 2>>");
+    builder.Object(3, "<</Type /Page /Parent 2 0 R /Annots [<</FS 22 0 R>> <</FS 4 0 R>>] /AF [22 0 R]>>");
+    builder.Object(4,
+                   "<</Type /Page /Parent 2 0 R /Annots [<</FS <</F (nodata)>>>> <</FS 23 0 R>>]"
+                   " /AF [21 0 R 22 0 R]>>");
+    builder.Object(10, "<</Kids [10 0 R 11 0 R 12 0 R 100 0 R]>>");
+    builder.Object(11, "<</Names [(big) 21 0 R (a) 22 0 R]>>");
+    builder.Object(12, "<</Kids [10 0 R]>>");
+    for (int n = 100; n < 300; ++n) builder.Object(n, "<</Kids [" + std::to_string(n + 1) + " 0 R]>>");
+    builder.Object(300, "<</Names [(lost) 23 0 R]>>");
+    builder.Object(21, "<</F (big.bin) /EF <</F 31 0 R>>>>");
+    builder.Object(22, "<</UF (a.txt) /EF <</F 32 0 R>>>>");
+    builder.Object(23, "<</F (note.txt) /Desc (n) /EF <</F 33 0 R>>>>");
+    builder.Stream(31, "/Subtype /application#2Foctet-stream /Params <</Size 3221225472>>", "");
+    builder.Stream(32, "/Params <</Size 3 /CheckSum (sum)>>", "abc");
+    builder.Stream(33, "/Subtype /text#2Fplain", "note");
+    builder.XRefTable("/Size 301 /Root 1 0 R");
+    return builder.Text();
+}
+
+struct COpened {
+    explicit COpened(const std::string& text) : stream(Testing::Memory(text)) {
+        opened = document.Open(stream, CTextString(), true);
+    }
+    CByteStreamPtr stream;
+    CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+    bool opened = false;
+};
+
+ZAZ::CObjectPtr<CEmbeddedFile> Loaded(CDocument& document, int index) {
+    ZAZ::CObjectPtr<CEmbeddedFile> file(new CEmbeddedFile());
+    EXPECT_TRUE(file->Load(document.GetEmbeddedFileNo(index).Get(), &document));
+    return file;
+}
+
+TEST(DocumentFiles, HostileTreesAndAnnotationsListEachFileOnce) {
+    COpened opened(HostileDocument());
+    ASSERT_TRUE(opened.opened);
+    CDocument& document = opened.document;
+    // The tree's two files (the one past the chain is not reached) and the
+    // annotation's note; the annotation naming a.txt again adds nothing.
+    ASSERT_EQ(document.GetEmbeddedFilesCount(), 3);
+    EXPECT_EQ(document.GetEmbeddedFileNo(-1), nullptr);
+    EXPECT_EQ(document.GetEmbeddedFileNo(3), nullptr);
+
+    // By file name.
+    const ZAZ::CObjectPtr<CEmbeddedFile> a = Loaded(document, 0);
+    EXPECT_EQ(Narrow(a->GetFileName()), "a.txt");
+    EXPECT_STREQ(a->GetMimeType(), "");  // no Subtype: no default either
+    EXPECT_EQ(a->GetCheckSum().ToStringView(), "sum");
+    EXPECT_EQ(a->GetAssociate(), 2);  // the last page listing it
+    EXPECT_TRUE(a->GetUsedInAnnot());
+
+    const ZAZ::CObjectPtr<CEmbeddedFile> big = Loaded(document, 1);
+    EXPECT_EQ(Narrow(big->GetFileName()), "big.bin");
+    EXPECT_EQ(big->GetAssociate(), 0);  // the catalog wins over page 2
+    EXPECT_FALSE(big->GetUsedInAnnot());
+    // Its size of 3 GiB is kept whole when the empty data is written again.
+    big->SetModDate(big->GetModDate());
+    const CObjectPtr stored(big->StoreEmbeddedFile(&document));
+    EXPECT_EQ(Entry(Entry(stored, "Params"), "Size")->Tell(), 3221225472LL);
+
+    const ZAZ::CObjectPtr<CEmbeddedFile> note = Loaded(document, 2);
+    EXPECT_EQ(Narrow(note->GetFileName()), "note.txt");
+    EXPECT_STREQ(note->GetMimeType(), "text/plain");
+    EXPECT_TRUE(note->GetUsedInAnnot());
+    EXPECT_EQ(note->GetAssociate(), -1);
+    EXPECT_EQ(Testing::ReadAll(note->GetStream()), "note");
+
+    // A page named as FS is marked as an annotation's file, nothing more:
+    // its page object still belongs to the document.
+    EXPECT_TRUE(document.IsAnnotationFileSpec(document.GetPageTree()->GetPage(2).Get()));
+    EXPECT_EQ(document.GetPageTree()->GetPage(2)->GetUserData(), &document);
+}
+
+struct SortCase {
+    const char* collection;
+    const char* order;
+    bool notANumber = false;  // b.txt's N2 becomes NaN
+};
+
+class DocumentFilesSort : public ::testing::TestWithParam<SortCase> {};
+
+// Three files with collection items: c.txt (N 2, S "x"), a.txt (N 1),
+// b.txt (N 2, S "a", N2 3).
+TEST_P(DocumentFilesSort, OrdersAsTheCollectionAsks) {
+    CPdfBuilder builder;
+    builder.Object(
+        1, std::string("<</Type /Catalog /Pages 2 0 R /Names <</EmbeddedFiles <</Names [(1) 11 0 R (2) "
+                       "12 0 R (3) 13 0 R]>>>> /Collection ") +
+               GetParam().collection + ">>");
+    builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    builder.Object(11, "<</F (c.txt) /EF <</F 20 0 R>> /CI <</N 2 /S (x) /N2 1>>>>");
+    builder.Object(12, "<</F (a.txt) /EF <</F 20 0 R>> /CI <</N 1 /N2 2>>>>");
+    builder.Object(13, "<</F (b.txt) /EF <</F 20 0 R>> /CI <</N 2 /S (a) /N2 3>>>>");
+    builder.Stream(20, "", "x");
+    builder.XRefTable("/Size 21 /Root 1 0 R");
+    COpened opened(builder.Text());
+    ASSERT_TRUE(opened.opened);
+    if (GetParam().notANumber)
+        opened.document.GetEmbeddedFile(CString("3"))
+            ->GetEntry("CI")
+            ->AddEntry("N2", new CRealObject(std::nan("")));
+    std::string order;
+    for (int i = 0; i < opened.document.GetEmbeddedFilesCount(); ++i) {
+        CUTF16 name;
+        CFileSpec(opened.document.GetEmbeddedFileNo(i)).GetFileName(name, nullptr);
+        order += Narrow(name).substr(0, 1);
+    }
+    EXPECT_EQ(order, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collections, DocumentFilesSort,
+    ::testing::Values(
+        SortCase{"<<>>", "abc"}, SortCase{"<</Sort <</A false>>>>", "cba"},
+        SortCase{"<</Schema <</N <</Subtype /N>> /S <</Subtype /S>>>> /Sort <</S /N>>>>", "abc"},
+        // Descending reverses the ties too.
+        SortCase{"<</Schema <</N <</Subtype /N>>>> /Sort <</S [/N /F] /A [false]>>>>", "cba"},
+        // Files without the text field come first.
+        SortCase{"<</Schema <</S <</Subtype /S>>>> /Sort <</S /S>>>>", "abc"},
+        SortCase{"<</Schema <</S <</Subtype /S>>>> /Sort <</S /S /A false>>>>", "cba"},
+        SortCase{"<</Schema <</N2 <</Subtype /N>>>> /Sort <</S /N2>>>>", "cab"},
+        // What is not a number goes last, either way round.
+        SortCase{"<</Schema <</N2 <</Subtype /N>>>> /Sort <</S /N2>>>>", "cab", true},
+        SortCase{"<</Schema <</N2 <</Subtype /N>>>> /Sort <</S /N2 /A false>>>>", "bac", true}));
+
+ZAZ::CObjectPtr<CEmbeddedFile> TextFile(const std::string& name, const std::string& data,
+                                        int associate = -1) {
+    CDate date;
+    date.Set(2024, 3, 5, 14, 7, 9, -1, 60);
+    return CEmbeddedFile::Create(Testing::Memory(data), nullptr, Wide(name), associate, nullptr,
+                                 Wide("text/plain"), Wide("about " + name), &date);
+}
+
+std::string Key(const ZAZ::CObjectPtr<CEmbeddedFile>& file) {
+    return std::string(file->GetIdentifier().ToStringView());
+}
+
+// A new document of that version written to output.
+bool CreateInto(CCreator& creator, const ZAZ::CObjectPtr<ZAZ::CMemoryStream>& output,
+                TPDFCompliance version) {
+    creator.SetCompliance(version);
+    return creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+}
+
+// Files added before and after the document is first stored all read back
+// with their data, names, dates and keys; associated files need PDF 2.0.
+TEST(DocumentFiles, AddedFilesReadBackAfterEachStore) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+    {
+        CCreator creator(nullptr);
+        ASSERT_TRUE(CreateInto(creator, output, ePDF17));
+        const auto first = TextFile("a.txt", "first", 0);
+        const auto second = TextFile("a.txt", "second");
+        const auto third = TextFile("a.txt", "third");
+        const auto folder = TextFile("b.pdf", "%PDF");
+        ASSERT_TRUE(creator.AddEmbeddedFile(first, 0));
+        ASSERT_TRUE(creator.AddEmbeddedFile(first, 0));  // added before: nothing happens
+        ASSERT_TRUE(creator.AddEmbeddedFile(second, 0));
+        ASSERT_TRUE(creator.AddEmbeddedFile(folder, 7));
+        EXPECT_EQ(Key(first), "a.txt");
+        EXPECT_EQ(Key(second), "a.txt (0)");
+        EXPECT_EQ(Key(folder), "<7>b.pdf");
+        EXPECT_EQ(first->GetAssociate(), -1);  // PDF 1.7: no AF
+        EXPECT_EQ(creator.GetCatalog()->GetEntry("AF"), nullptr);
+        ASSERT_TRUE(creator.Flush());
+        ASSERT_TRUE(creator.AddEmbeddedFile(third, 0));
+        EXPECT_EQ(Key(third), "a.txt (1)");
+        EXPECT_TRUE(creator.Close());
+    }
+    output->Reset();
+    COpened reread(Testing::ReadAll(output.Get()));
+    ASSERT_TRUE(reread.opened);
+    ASSERT_EQ(reread.document.GetEmbeddedFilesCount(), 4);
+    std::vector<std::string> data;
+    for (const char* key : {"a.txt", "a.txt (0)", "a.txt (1)", "<7>b.pdf"}) {
+        ZAZ::CObjectPtr<CEmbeddedFile> file(new CEmbeddedFile());
+        ASSERT_TRUE(file->Load(reread.document.GetEmbeddedFile(CString(key)).Get(), &reread.document)) << key;
+        data.push_back(Testing::ReadAll(file->GetStream()));
+        EXPECT_STREQ(file->GetMimeType(), "text/plain");
+        EXPECT_EQ(file->GetModDate().GetTime(), TextFile("x", "")->GetModDate().GetTime());
+    }
+    EXPECT_EQ(data, (std::vector<std::string>{"first", "second", "third", "%PDF"}));
+}
+
+TEST(DocumentFiles, AssociationsNeedAnExistingTarget) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+    CCreator creator(nullptr);
+    ASSERT_TRUE(CreateInto(creator, output, ePDF20));
+    const auto onPage = TextFile("p.txt", "p", 9);
+    EXPECT_FALSE(creator.AddEmbeddedFile(onPage, 0));
+    EXPECT_EQ(onPage->GetObject(), nullptr);  // nothing stored
+    const auto onDocument = TextFile("d.txt", "d", 0);
+    ASSERT_TRUE(creator.AddEmbeddedFile(onDocument, 0));
+    const CObjectPtr files = creator.GetCatalog()->GetEntry("AF");
+    ASSERT_EQ(files->GetSize(), 1);
+    EXPECT_EQ(files->GetAt(0).Get(), onDocument->GetObject().Get());
+    EXPECT_TRUE(onDocument->GetObject()->GetEntry("AFRelationship")->NameIs("Unspecified"));
+    EXPECT_EQ(creator.GetFileAssociation(onDocument->GetObject().Get()), 0);
+}
+
+}  // namespace
+}  // namespace PDF
