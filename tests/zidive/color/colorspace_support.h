@@ -45,11 +45,14 @@ inline std::string ProfileBytes(DOC::CColorProfile* profile) {
     return saved ? ReadAll(stream.Get()) : std::string();
 }
 
+// Object bodies, each with the data of a stream (empty for other objects).
+using TObjectBodies = std::vector<std::pair<std::string, std::string>>;
+
 // A document opened over a file whose objects 2 onwards are the given
 // bodies (object 1 is the catalog), numbered in order.
 class CColorSpaceDocument {
 public:
-    explicit CColorSpaceDocument(const std::vector<std::pair<std::string, std::string>>& objects = {}) {
+    explicit CColorSpaceDocument(const TObjectBodies& objects = {}) {
         Testing::CPdfBuilder builder;
         builder.Object(1, "<</Type /Catalog>>");
         int number = 2;

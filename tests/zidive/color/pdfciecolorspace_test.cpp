@@ -16,6 +16,7 @@ namespace {
 
 using Testing::CColorSpaceDocument;
 using Testing::Color;
+using Testing::TObjectBodies;
 
 constexpr TPDFErrorCode kInvalidColorSpace = 0x83410617;
 
@@ -68,7 +69,7 @@ TEST(CalibratedColorSpaces, ParametersAreReadWithTheirDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.definition);
-        CColorSpaceDocument document({{c.definition, ""}});
+        CColorSpaceDocument document(TObjectBodies{{c.definition, ""}});
         CColorSpace* colorSpace = document.Create(document.Object(2));
         ASSERT_NE(colorSpace, nullptr);
         auto* calibrated = dynamic_cast<DOC::ICalibratedColorSpace*>(colorSpace);
@@ -121,7 +122,7 @@ TEST(CalibratedColorSpaces, LabDecodesThroughItsRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.definition);
-        CColorSpaceDocument document({{c.definition, ""}});
+        CColorSpaceDocument document(TObjectBodies{{c.definition, ""}});
         auto* lab = dynamic_cast<CLabColorSpace*>(document.Create(document.Object(2)));
         ASSERT_NE(lab, nullptr);
         const ZAZ::CSlice<double> range = lab->GetRange();

@@ -15,6 +15,7 @@ namespace {
 
 using Testing::CColorSpaceDocument;
 using Testing::Color;
+using Testing::TObjectBodies;
 using Bytes = std::vector<unsigned char>;
 
 Bytes Lookup(CColorSpace* colorSpace) {
@@ -63,7 +64,7 @@ TEST(IndexedColorSpaces, PalettesAreReadPaddedAndTested) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        CColorSpaceDocument document({{c.definition, ""}});
+        CColorSpaceDocument document(TObjectBodies{{c.definition, ""}});
         CColorSpace* indexed = document.Create(document.Object(2));
         ASSERT_NE(indexed, nullptr);
         EXPECT_EQ(Lookup(indexed), c.lookup);
@@ -137,7 +138,7 @@ TEST(IndexedColorSpaces, UndecodableStreamsGiveAGrayRamp) {
 }
 
 TEST(IndexedColorSpaces, BasesAreReplacedOnlyByOnesOfTheSameCount) {
-    CColorSpaceDocument document({{"[/Indexed /DeviceRGB 0 <102030>]", ""}});
+    CColorSpaceDocument document(TObjectBodies{{"[/Indexed /DeviceRGB 0 <102030>]", ""}});
     auto* indexed = dynamic_cast<CIndexedColorSpace*>(document.Create(document.Object(2)));
     ASSERT_NE(indexed, nullptr);
     CColorSpace* calRGB = document.Create(Testing::Array({Testing::Name("CalRGB"), Testing::Dict({})}));
