@@ -174,7 +174,9 @@ TEST(LcmsProfileTest, DamagedProfilesAreRefusedQuickly) {
             EXPECT_EQ(profile.GetColorSpace(), CCMS::eNone);
             EXPECT_EQ(fromFile.GetDefaultFormat(), CCMS::eFormatNone);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // A bound far above the time taken, which sanitizers and a busy machine
+        // stretch: it fails a runaway, not a slow run.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
 

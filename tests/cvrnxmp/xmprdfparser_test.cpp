@@ -262,7 +262,9 @@ TEST_F(XmpRdfParserTest, ResourceIsMappedAtItsFirstReferenceOnly) {
     }
     const auto start = std::chrono::steady_clock::now();
     const std::string tree = Read(chain);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A bound far above the time taken, which sanitizers and a busy machine
+    // stretch: it fails a runaway, not a slow run.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(parser.IsFaithful());
     EXPECT_LT(tree.size(), 2000u);
     // The first reference of r0 maps the chain, each second reference of

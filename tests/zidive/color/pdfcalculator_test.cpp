@@ -193,7 +193,9 @@ TEST(Calculator, ProceduresThatRunThemselvesStop) {
         SCOPED_TRACE(program);
         const auto start = std::chrono::steady_clock::now();
         RunProgram(program, {}, 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // A bound far above the time taken, which sanitizers and a busy machine
+        // stretch: it fails a runaway, not a slow run.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
 

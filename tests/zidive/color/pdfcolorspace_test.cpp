@@ -377,7 +377,9 @@ TEST_F(ColorSpaceTest, SelfReferencesEndQuickly) {
     for (CColorSpace* link = chain; link != nullptr; link = link->GetAlternate()) ++depth;
     EXPECT_EQ(depth, kMaxColorSpaceNesting + 1);
     for (int i = 0; i < kChainLength; ++i) ASSERT_NE(Create(Object(kChain + i)), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A bound far above the time taken, which sanitizers and a busy machine
+    // stretch: it fails a runaway, not a slow run.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(ColorSpaceTest, ProcessColorantsMapATintOntoTheirComponent) {

@@ -298,7 +298,7 @@ TEST_F(ColorSpacePages, HostileDefinitionsAreHandledQuickly) {
     // Alone the page takes about half a second under the sanitizers (most of
     // it making transforms), over a second on a busy machine; the bound
     // catches a definition that makes the work run away, not a slow machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

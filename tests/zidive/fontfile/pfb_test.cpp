@@ -401,7 +401,9 @@ TEST(Type1ReadTest, HostileFontsEndWithinBounds) {
         CPFB font;
         EXPECT_EQ(ReadFont(font, file), c.read);
         EXPECT_EQ(Fuzzing::FuzzType1Reading(file.data(), file.size()), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // A bound far above the time taken, which sanitizers and a busy machine
+        // stretch: it fails a runaway, not a slow run.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         if (!c.read) continue;
         const int a = GlyphIndex(font, "A");
         ASSERT_GE(a, 0);

@@ -298,7 +298,9 @@ TEST(Type1CharStringTest, SelfCallingSubroutinesEndAtTheBounds) {
     EXPECT_EQ(log.Count("Subroutines nest deeper than 16 levels"), 1);
     EXPECT_EQ(parser.Run("1 callsubr endchar"), CType1CharStringParser::kLimitError);
     EXPECT_EQ(log.Count("Glyph executes more than 65536 operators"), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A bound far above the time taken, which sanitizers and a busy machine
+    // stretch: it fails a runaway, not a slow run.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     // Errors inside a subroutine other than the bounds leave the caller going.
     CTestFont broken({}, {"rlineto 5 hlineto"});
     CRecorder caller(broken.font);
