@@ -352,5 +352,22 @@ TEST(DocumentFiles, AssociationsNeedAnExistingTarget) {
     EXPECT_EQ(creator.GetFileAssociation(onDocument->GetObject().Get()), 0);
 }
 
+TEST(DocumentFiles, TheInitialDocumentIsSetOnce) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+    CCreator creator(nullptr);
+    ASSERT_TRUE(CreateInto(creator, output, ePDF17));
+    const auto cover = TextFile("cover.pdf", "%PDF");
+    EXPECT_FALSE(creator.SetInitialDocument(cover));  // no collection
+    EXPECT_TRUE(creator.IsInitialDocument(CObjectPtr()));
+    creator.GetCatalog()->AddEntry("Collection", new CDictionaryObject());
+    ASSERT_TRUE(creator.SetInitialDocument(cover));
+    EXPECT_EQ(Key(cover), "cover.pdf");
+    EXPECT_FALSE(creator.SetInitialDocument(TextFile("other.pdf", "%PDF")));
+    EXPECT_EQ(creator.GetCatalog()->GetEntry("Collection")->GetEntry("D")->GetStringValue().ToStringView(),
+              "cover.pdf");
+    EXPECT_TRUE(creator.IsInitialDocument(cover->GetObject()));
+    EXPECT_FALSE(creator.IsInitialDocument(CObjectPtr()));
+}
+
 }  // namespace
 }  // namespace PDF

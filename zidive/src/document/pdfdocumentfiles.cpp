@@ -343,6 +343,14 @@ bool CDocument::IsAnnotationFileSpec(CObject* fileSpecification) const {
     return m_mapAnnotationFileSpecs.count(fileSpecification) > 0;
 }
 
+bool CCreator::SetInitialDocument(const ZAZ::CObjectPtr<CEmbeddedFile>& file) {
+    const CObjectPtr collection = Entry(GetCatalog(), "Collection");
+    if (!IsDictionary(collection) || collection->GetEntry("D") != nullptr || file == nullptr) return false;
+    if (file->GetIdentifier().IsEmpty()) AddEmbeddedFile(file, 0);
+    collection->AddEntry("D", CObjectPtr(new CStringObject(file->GetIdentifier())));
+    return true;
+}
+
 void CDocument::ReleaseEmbeddedFileList() {
     m_pEmbeddedFileList = nullptr;
     m_bEmbeddedFileListSorted = false;

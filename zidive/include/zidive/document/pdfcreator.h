@@ -21,6 +21,11 @@ public:
     // and the result is true only when both succeed.
     bool Flush() override;
     bool Close() override;
+
+    // Makes file, added first when it was not, the initial document (D) of
+    // the catalog's Collection. False without Collection, and when the
+    // collection has one already.
+    bool SetInitialDocument(const ZAZ::CObjectPtr<CEmbeddedFile>& file);
 };
 
 }  // namespace PDF
