@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,19 @@ TEST(DocumentFiles, HostileTreesAndAnnotationsListEachFileOnce) {
     EXPECT_EQ(document.GetPageTree()->GetPage(2)->GetUserData(), &document);
 }
 
+// A document without pages whose EmbeddedFiles tree holds names and whose
+// catalog has the collection; files adds the objects from 3 up to size - 1.
+std::string FilesDocument(const std::string& names, const std::string& collection, int size,
+                          const std::function<void(CPdfBuilder&)>& files) {
+    CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R /Names <</EmbeddedFiles <</Names [" + names +
+                          "]>>>> /Collection " + collection + ">>");
+    builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    files(builder);
+    builder.XRefTable("/Size " + std::to_string(size) + " /Root 1 0 R");
+    return builder.Text();
+}
+
 struct SortCase {
     const char* collection;
     const char* order;
@@ -236,18 +250,13 @@ class DocumentFilesSort : public ::testing::TestWithParam<SortCase> {};
 // Three files with collection items: c.txt (N 2, S "x"), a.txt (N 1),
 // b.txt (N 2, S "a", N2 3).
 TEST_P(DocumentFilesSort, OrdersAsTheCollectionAsks) {
-    CPdfBuilder builder;
-    builder.Object(
-        1, std::string("<</Type /Catalog /Pages 2 0 R /Names <</EmbeddedFiles <</Names [(1) 11 0 R (2) "
-                       "12 0 R (3) 13 0 R]>>>> /Collection ") +
-               GetParam().collection + ">>");
-    builder.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
-    builder.Object(11, "<</F (c.txt) /EF <</F 20 0 R>> /CI <</N 2 /S (x) /N2 1>>>>");
-    builder.Object(12, "<</F (a.txt) /EF <</F 20 0 R>> /CI <</N 1 /N2 2>>>>");
-    builder.Object(13, "<</F (b.txt) /EF <</F 20 0 R>> /CI <</N 2 /S (a) /N2 3>>>>");
-    builder.Stream(20, "", "x");
-    builder.XRefTable("/Size 21 /Root 1 0 R");
-    COpened opened(builder.Text());
+    COpened opened(FilesDocument(
+        "(1) 11 0 R (2) 12 0 R (3) 13 0 R", GetParam().collection, 21, [](CPdfBuilder& builder) {
+            builder.Object(11, "<</F (c.txt) /EF <</F 20 0 R>> /CI <</N 2 /S (x) /N2 1>>>>");
+            builder.Object(12, "<</F (a.txt) /EF <</F 20 0 R>> /CI <</N 1 /N2 2>>>>");
+            builder.Object(13, "<</F (b.txt) /EF <</F 20 0 R>> /CI <</N 2 /S (a) /N2 3>>>>");
+            builder.Stream(20, "", "x");
+        }));
     ASSERT_TRUE(opened.opened);
     if (GetParam().notANumber)
         opened.document.GetEmbeddedFile(CString("3"))
@@ -350,6 +359,21 @@ TEST(DocumentFiles, AssociationsNeedAnExistingTarget) {
     EXPECT_EQ(files->GetAt(0).Get(), onDocument->GetObject().Get());
     EXPECT_TRUE(onDocument->GetObject()->GetEntry("AFRelationship")->NameIs("Unspecified"));
     EXPECT_EQ(creator.GetFileAssociation(onDocument->GetObject().Get()), 0);
+}
+
+// A hidden collection is a cover only when its initial document is embedded.
+TEST(DocumentFiles, OpeningFindsTheInitialDocument) {
+    for (const char* initial : {"(a.pdf)", "(missing.pdf)", "5"}) {
+        COpened opened(FilesDocument("(a.pdf) 3 0 R", std::string("<</View /H /D ") + initial + ">>", 5,
+                                     [](CPdfBuilder& builder) {
+                                         builder.Object(3, "<</F (a.pdf) /EF <</F 4 0 R>>>>");
+                                         builder.Stream(4, "", "%PDF");
+                                     }));
+        ASSERT_TRUE(opened.opened);
+        EXPECT_EQ(opened.document.IsDummyCollectionCover(), std::string(initial) == "(a.pdf)") << initial;
+        EXPECT_EQ(opened.document.IsInitialDocument(opened.document.GetEmbeddedFile(CString("a.pdf"))),
+                  std::string(initial) == "(a.pdf)");
+    }
 }
 
 TEST(DocumentFiles, TheInitialDocumentIsSetOnce) {

@@ -12,6 +12,7 @@
 #include "radeze/bsecharset.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
+#include "zidive/document/pdffilespec.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfcontainers.h"
@@ -133,6 +134,11 @@ bool CDocument::OpenCollection(const CTextString&) {
     const CObjectPtr view = collection->GetEntry("View");
     const char* name = view != nullptr ? view->GetName() : nullptr;
     const bool hidden = name != nullptr && name[0] == 'H';
+    // An initial document embedded as a stream makes the document a cover,
+    // whatever the view.
+    const CObjectPtr initial = GetEmbeddedFile(collection->GetEntry("D"));
+    const CObjectPtr initialData(CFileSpec(initial).GetEmbeddedFile(nullptr));
+    if (initialData != nullptr && initialData->IsStream()) m_bDummyCollectionCover = true;
     if (!hidden) {
         m_bDummyCollectionCover = true;
         return true;
