@@ -402,7 +402,8 @@ TEST_F(ColorSpaceTest, ProcessColorantsMapATintOntoTheirComponent) {
         EXPECT_TRUE(separation->GetAt(1)->NameIs("Ink"));
         EXPECT_EQ(separation->GetAt(2).Get(), process.Get());
         const CObjectPtr function = separation->GetAt(3);
-        ASSERT_EQ(function->GetType(), eIndirect);
+        // Direct, so that making a colorant adds nothing to the file.
+        ASSERT_EQ(function->GetType(), eDictionary);
         EXPECT_EQ(function->GetEntry("FunctionType")->GetIntegerValue(), 2);
         EXPECT_EQ(function->GetEntry("N")->GetIntegerValue(), 1);
         for (const auto& [key, expected] : {std::pair{"C0", c.c0}, std::pair{"C1", c.c1}}) {

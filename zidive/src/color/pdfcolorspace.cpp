@@ -384,8 +384,7 @@ bool CColorSpace::GetHash(const CObjectPtr& definition, char* buffer, unsigned l
 }
 
 CObjectPtr CColorSpace::CreateProcessColorant(const CName& name, int index, const CObjectPtr& process) {
-    CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
-    if (file == nullptr) return CObjectPtr();
+    if (m_pDocument == nullptr) return CObjectPtr();
     CColorSpace* processSpace = Create(m_pDocument, process);
     const int count = processSpace != nullptr ? processSpace->GetComponentsPerPixel() : 0;
     const CObjectPtr c0(new CArrayObject);
@@ -397,9 +396,9 @@ CObjectPtr CColorSpace::CreateProcessColorant(const CName& name, int index, cons
     const CObjectPtr domain(new CArrayObject);
     domain->Add(new CRealObject(0.0));
     domain->Add(new CRealObject(1.0));
-    const CObjectPtr function = file->CreateObject(0, 0, kNoObjectStream);
-    if (function == nullptr) return CObjectPtr();
-    function->AddEntry("Type", CNameObject::Shared("Function"));
+    // Direct and held in memory only: reading a file must not add objects
+    // that its next save would write.
+    const CObjectPtr function(new CDictionaryObject);
     function->AddEntry("FunctionType", new CIntegerObject(2));
     function->AddEntry("Domain", domain);
     function->AddEntry("C0", c0);

@@ -74,9 +74,8 @@ public:
 
     // The definition [/Separation /name process function] of one process
     // colorant: function maps a tint onto component index of process (a
-    // colour-space definition of this colour space's document) and is a new
-    // numbered object of the document's file. Empty without a document or
-    // without a file.
+    // colour-space definition of this colour space's document). Everything
+    // is direct and belongs to no file. Empty without a document.
     CObjectPtr CreateProcessColorant(const CName& name, int index, const CObjectPtr& process);
 
 protected:
