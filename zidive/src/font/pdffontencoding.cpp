@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
@@ -185,10 +186,10 @@ CEncoding* CEncoding::Create(CFont* font) {
 
 CEncoding* CEncoding::Create(const CObjectPtr& entry, CFont* font, bool asCMap) {
     if (entry == nullptr) return nullptr;
-    if (entry->IsName()) return Create(entry->GetName(), asCMap);
+    if (entry->IsName())
+        return asCMap ? new CStandardCMapEncoding(entry->GetName()) : Create(entry->GetName(), false);
     if (!entry->IsDictionary() && !entry->IsStream()) return nullptr;
-    // Embedded CMaps are not read by this library yet.
-    if (asCMap) return nullptr;
+    if (asCMap) return entry->IsStream() ? new CEmbeddedCMapEncoding(entry) : nullptr;
     return new CDifferenceEncoding(entry, font);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
@@ -72,6 +73,40 @@ bool Increment(unsigned short* text, unsigned long length) {
     return false;
 }
 
+// Walks the ranges 0 to count - 1 (keys spanOf(i)) from the last to the
+// first, handing keep each part of a range's keys that no later range took:
+// the covered keys are a set of disjoint intervals, so each range costs a
+// logarithm per interval it meets, and the intervals it meets merge into one.
+template <class SpanOf, class Keep>
+void KeepUncovered(std::size_t count, SpanOf spanOf, Keep keep) {
+    std::map<unsigned, unsigned> covered;  // first key -> last key
+    for (std::size_t i = count; i-- > 0;) {
+        const auto [rangeFirst, rangeLast] = spanOf(i);
+        unsigned position = rangeFirst;
+        auto next = covered.upper_bound(position);
+        if (next != covered.begin() && std::prev(next)->second >= position)
+            position = std::prev(next)->second + 1;
+        while (position <= rangeLast) {
+            next = covered.lower_bound(position);
+            const bool last = next == covered.end() || next->first > rangeLast;
+            const unsigned end = last ? rangeLast : next->first - 1;
+            if (position <= end) keep(i, position, end);
+            if (last) break;
+            position = next->second + 1;
+        }
+        unsigned first = rangeFirst;
+        unsigned lastKey = rangeLast;
+        auto it = covered.upper_bound(first);
+        if (it != covered.begin() && std::prev(it)->second + 1 >= first) --it;
+        while (it != covered.end() && it->first <= lastKey + 1) {
+            first = std::min(first, it->first);
+            lastKey = std::max(lastKey, it->second);
+            it = covered.erase(it);
+        }
+        covered.emplace(first, lastKey);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ranges
@@ -124,6 +159,32 @@ bool CCodeRanges::ResolveLast() {
     kept.insert(kept.end(), after.begin(), after.end());
     m_ranges.swap(kept);
     return clean;
+}
+
+void CCodeRanges::MergeAdjacent() {
+    std::size_t kept = 0;
+    for (const CCodeRange& range : m_ranges) {
+        if (kept > 0 && range.m_first == m_ranges[kept - 1].m_last + 1 &&
+            SameMapping(m_ranges[kept - 1], range))
+            m_ranges[kept - 1].m_last = range.m_last;
+        else
+            m_ranges[kept++] = range;
+    }
+    m_ranges.resize(kept);
+}
+
+void CCodeRanges::Resolve() {
+    std::vector<CCodeRange> all;
+    all.swap(m_ranges);
+    KeepUncovered(
+        all.size(),
+        [&](std::size_t i) { return std::pair<unsigned, unsigned>(all[i].m_first, all[i].m_last); },
+        [&](std::size_t i, unsigned first, unsigned last) {
+            m_ranges.push_back({static_cast<unsigned short>(first), static_cast<unsigned short>(last),
+                                static_cast<unsigned short>(all[i].m_cid + (first - all[i].m_first))});
+        });
+    Sort();
+    MergeAdjacent();
 }
 
 bool CCodeRanges::Simplify() {
@@ -251,10 +312,7 @@ unsigned CToUnicode::AppendRaisedText(unsigned offset, unsigned distance) {
     return copy;
 }
 
-// Walks the ranges from the last added to the first, keeping of each only the
-// keys no later range took: the covered keys are a set of disjoint intervals,
-// so each range costs a logarithm per interval it meets, and the intervals it
-// meets merge into one.
+// Keeps of each range only the keys no later range took.
 void CToUnicode::Resolve() {
     std::vector<TPending> all;
     all.reserve(m_keyToUnicode.m_ranges.size() + m_stringRanges.size() + m_pending.size());
@@ -279,31 +337,9 @@ void CToUnicode::Resolve() {
                                                static_cast<unsigned short>(range.value + distance)});
         }
     };
-    std::map<unsigned, unsigned> covered;  // first key -> last key
-    for (auto range = all.rbegin(); range != all.rend(); ++range) {
-        unsigned position = range->first;
-        auto next = covered.upper_bound(position);
-        if (next != covered.begin() && std::prev(next)->second >= position)
-            position = std::prev(next)->second + 1;
-        while (position <= range->last) {
-            next = covered.lower_bound(position);
-            const bool last = next == covered.end() || next->first > range->last;
-            const unsigned end = last ? range->last : next->first - 1;
-            if (position <= end) keep(*range, position, end);
-            if (last) break;
-            position = next->second + 1;
-        }
-        unsigned first = range->first;
-        unsigned lastKey = range->last;
-        auto it = covered.upper_bound(first);
-        if (it != covered.begin() && std::prev(it)->second + 1 >= first) --it;
-        while (it != covered.end() && it->first <= lastKey + 1) {
-            first = std::min(first, it->first);
-            lastKey = std::max(lastKey, it->second);
-            it = covered.erase(it);
-        }
-        covered.emplace(first, lastKey);
-    }
+    KeepUncovered(
+        all.size(), [&](std::size_t i) { return std::pair<unsigned, unsigned>(all[i].first, all[i].last); },
+        [&](std::size_t i, unsigned first, unsigned last) { keep(all[i], first, last); });
     MergeKeyRanges();
     std::sort(m_stringRanges.begin(), m_stringRanges.end(),
               [](const TStringRange& a, const TStringRange& b) { return a.m_first < b.m_first; });
@@ -311,15 +347,7 @@ void CToUnicode::Resolve() {
 
 void CToUnicode::MergeKeyRanges() {
     m_keyToUnicode.Sort();
-    std::vector<CCodeRange>& ranges = m_keyToUnicode.m_ranges;
-    std::size_t kept = 0;
-    for (const CCodeRange& range : ranges) {
-        if (kept > 0 && range.m_first == ranges[kept - 1].m_last + 1 && SameMapping(ranges[kept - 1], range))
-            ranges[kept - 1].m_last = range.m_last;
-        else
-            ranges[kept++] = range;
-    }
-    ranges.resize(kept);
+    m_keyToUnicode.MergeAdjacent();
 }
 
 void CToUnicode::Invert() {

@@ -27,6 +27,10 @@ public:
     // With resolve, earlier ranges give way where they map the new range's
     // keys differently; false when any did.
     bool Add(unsigned short first, unsigned short last, unsigned short value, bool resolve);
+    // Makes the ranges disjoint and sorted, a range added later keeping the
+    // keys it shares with earlier ones; adjacent ranges that continue each
+    // other become one. One pass, however many ranges overlap.
+    void Resolve();
     // Sorts, then merges: of two ranges that map a key differently the longer
     // keeps it, of equally long ones the earlier. False when any conflicted.
     bool Simplify();
@@ -43,6 +47,8 @@ private:
     // Cuts every earlier range around the keys of the last one where it maps
     // them differently; true when none did.
     bool ResolveLast();
+    // Joins neighbours of a sorted table that continue each other.
+    void MergeAdjacent();
 
     std::vector<CCodeRange> m_ranges;
 };
