@@ -1,8 +1,10 @@
 // The Type 1 reading path that pfb_fuzzer feeds and the regression test
 // replays: the data read as a PFB or PFA file with the charstring check,
-// then every glyph interpreted with the outline handlers of the base class
-// and its width measured. A model whose counts break the capacities of its
-// fields, or a negative length, aborts; so does anything the sanitizers see.
+// then every glyph interpreted with the outline handlers of the base class,
+// its width measured and the glyph copied with its subroutines expanded. A
+// model whose counts break the capacities of its fields, a negative length,
+// or a copy beyond the glyph budget aborts; so does anything the sanitizers
+// see.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,7 @@ inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
     if (font.m_nLength1 < 0 || font.m_nLength2 < 0) std::abort();
     CType1CharStringParser outline(font);
     CType1CharWidthParser width(font);
+    CType1CharStringCopier copier(font);
     for (int glyph = 0; glyph < font.m_nGlyphs; ++glyph) {
         const unsigned char* bytes = font.m_apCharStrings[glyph];
         const auto length = static_cast<std::uint64_t>(font.m_anCharStringLengths[glyph]);
@@ -44,6 +47,11 @@ inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
         outline.m_dCurX = outline.m_dCurY = 0;
         outline.Parse(bytes, length);
         width.Parse(bytes, length);
+        unsigned char* copy = nullptr;
+        std::uint64_t copyLength = 0;
+        copier.Parse(bytes, length, copy, copyLength);
+        std::free(copy);
+        if (copyLength > CType1CharStringGenerator::kMaxGlyphBytes) std::abort();
     }
     return 0;
 }

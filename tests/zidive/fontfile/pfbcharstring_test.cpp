@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -282,15 +283,23 @@ TEST(Type1CharStringTest, SeacPlacesTheAccentAtItsOffsetAndKeepsTheGlyphsMetrics
     EXPECT_EQ(log.Count("seac inside a component of seac"), 2);
 }
 
-TEST(Type1CharStringTest, SelfCallingSubroutinesEndAtTheBounds) {
-    CLogCapture log;
-    // Subroutine 0 calls itself; 1 to 12 each call the next four times.
-    std::vector<std::string> subrs = {"0 callsubr return"};
-    for (int i = 1; i < 12; ++i) {
+// Subroutines numbered from first, each of the levels calling the next
+// four times, then the leaf.
+std::vector<std::string> FanOut(int first, int levels, const std::string& leaf) {
+    std::vector<std::string> subrs(static_cast<std::size_t>(first));
+    for (int i = first; i < first + levels; ++i) {
         const std::string call = std::to_string(i + 1) + " callsubr ";
         subrs.push_back(call + call + call + call + "return");
     }
-    subrs.push_back("return");
+    subrs.push_back(leaf);
+    return subrs;
+}
+
+TEST(Type1CharStringTest, SelfCallingSubroutinesEndAtTheBounds) {
+    CLogCapture log;
+    // Subroutine 0 calls itself; 1 to 11 each call the next four times.
+    std::vector<std::string> subrs = FanOut(1, 11, "return");
+    subrs[0] = "0 callsubr return";
     CTestFont test({}, subrs);
     CRecorder parser(test.font);
     const auto start = std::chrono::steady_clock::now();
@@ -318,6 +327,170 @@ TEST(Type1CharStringTest, WidthParserStopsAtTheWidth) {
     EXPECT_EQ(parser.Parse(sbw.data(), sbw.size()), 0);
     EXPECT_EQ(parser.m_dWidthY, 400);
     EXPECT_EQ(parser.m_dSbY, 6);
+}
+
+TBytes Written(const CType1CharStringGenerator& generator) {
+    return TBytes(generator.m_pData, generator.m_pData + generator.GetLength());
+}
+
+TEST(Type1CharStringGeneratorTest, NumbersTakeTheirShortestForm) {
+    const struct {
+        std::int32_t value;
+        const char* expected;
+    } integers[] = {
+        {-107, "-107"}, {107, "107"},   {108, "108"},     {1131, "1131"},
+        {1132, "1132"}, {-108, "-108"}, {-1131, "-1131"}, {-1132, "-1132"},
+    };
+    for (const auto& c : integers) {
+        CType1CharStringGenerator generator;
+        generator.PutOpnd(c.value);
+        EXPECT_EQ(Written(generator), CharString(c.expected)) << c.value;
+    }
+    EXPECT_EQ(CharString("1132").size(), 5u);
+    EXPECT_EQ(CharString("-1131").size(), 2u);
+    const struct {
+        double value;
+        const char* expected;
+    } reals[] = {
+        {3.0, "3"},
+        {3.001, "3"},
+        {2.999, "3"},
+        {3.003, "3"},
+        {3.004, "31998 10652 div"},
+        {0.5, "16000 32000 div"},
+        {3.5, "31997 9142 div"},
+        {-2.5, "-32000 12800 div"},
+        {20000.4, "20000"},
+        {16000.5, "16001"},
+        {15999.5, "31999 2 div"},
+        {std::nan(""), "0"},
+        {1e300, "2147483647"},
+    };
+    for (const auto& c : reals) {
+        CType1CharStringGenerator generator;
+        generator.PutOpnd(c.value);
+        EXPECT_EQ(Written(generator), CharString(c.expected)) << c.value;
+    }
+}
+
+TEST(Type1CharStringGeneratorTest, CommandsWriteDifferencesWithTheShortestOperator) {
+    CType1CharStringGenerator generator;
+    generator.SBW(0, 0, 600, 0);
+    generator.MoveTo(0, 0);
+    generator.MoveTo(100, 0);
+    generator.LineTo(100, 50);
+    generator.LineTo(120, 60);
+    generator.LineTo(130, 60);
+    generator.CurveTo(130, 70, 140, 80, 150, 80);
+    generator.CurveTo(160, 80, 170, 90, 170, 100);
+    generator.CurveTo(170, 100, 170, 100, 170, 100);
+    generator.CurveTo(171, 102, 173, 105, 177, 110.5);
+    generator.ClosePath();
+    generator.SBW(1, 2, 3, 4);
+    generator.Seac(0, 100.5, 200, 65, 194);
+    generator.EndChar();
+    EXPECT_EQ(Written(generator),
+              CharString("0 600 hsbw 0 vmoveto 100 hmoveto 50 vlineto 20 10 rlineto 10 hlineto "
+                         "10 10 10 10 vhcurveto 10 10 10 10 hvcurveto 0 0 0 0 vhcurveto "
+                         "1 2 2 3 4 31999 5818 div rrcurveto closepath 1 2 3 4 sbw "
+                         "0 31959 318 div 200 65 194 seac endchar"));
+    EXPECT_EQ(generator.m_dX, 177);
+    EXPECT_EQ(generator.m_dY, 110.5);
+}
+
+TEST(Type1CharStringGeneratorTest, BufferGrowsByDoublingUpToTheGlyphBudget) {
+    CLogCapture log;
+    CType1CharStringGenerator generator;
+    for (int i = 0; i < 256; ++i) generator.PutOp(i);
+    EXPECT_EQ(generator.m_nCapacity, 256);
+    generator.PutOp(1);
+    EXPECT_EQ(generator.m_nCapacity, 512);
+    generator.Alloc(100);
+    EXPECT_EQ(generator.m_nCapacity, 512);
+    generator.Alloc(1000);
+    EXPECT_EQ(generator.m_nCapacity, 1000);
+    for (int i = 0; i < CType1CharStringGenerator::kMaxGlyphBytes; ++i) generator.PutOp(9);
+    EXPECT_TRUE(generator.HasFailed());
+    EXPECT_EQ(generator.GetLength(), CType1CharStringGenerator::kMaxGlyphBytes);
+    EXPECT_EQ(log.Count("Glyph takes more than 65536 bytes"), 1);
+
+    CType1CharStringGenerator detached;
+    detached.EndChar();
+    unsigned char* data = detached.DetachData();
+    detached.EndChar();
+    EXPECT_EQ(detached.m_pData, nullptr);
+    EXPECT_EQ(detached.GetLength(), 1);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[0], 14);
+    std::free(data);
+}
+
+// The copy of a charstring of the font, as bytes; the result in result.
+TBytes Copy(CType1CharStringCopier& copier, const std::string& text, int& result) {
+    const TBytes source = CharString(text);
+    unsigned char* out = nullptr;
+    std::uint64_t length = 0;
+    result = copier.Parse(source.data(), source.size(), out, length);
+    TBytes copy(out, out + length);
+    std::free(out);
+    return copy;
+}
+
+TEST(Type1CharStringCopierTest, CopiesExpandSubroutinesAndNormaliseOperators) {
+    CTestFont test(
+        {}, {"return", "return", "return", "return", "return", "10 20 rlineto return", "0 50 hstem return"});
+    CType1CharStringCopier copier(test.font);
+    const struct {
+        const char* source;
+        const char* copy;
+    } cases[] = {
+        {"0 500 hsbw 5 callsubr 100 200 moveto 7 2 div 0 rlineto closepath endchar",
+         "0 500 hsbw 10 20 rlineto 90 180 rmoveto 31997 9142 div hlineto closepath endchar"},
+        // Hint replacement keeps its othersubr call; the subroutine it names
+        // is expanded.
+        {"6 1 3 callothersubr pop callsubr 0 30 vlineto endchar",
+         "6 1 3 callothersubr pop 0 50 hstem 30 vlineto endchar"},
+        {"1 2 3 4 sbw 0 5 0 5 0 5 hstem3 1 2 3 4 5 6 vstem3 dotsection 0 1 2 3 4 0 rrcurveto 8 9 "
+         "setcurrentpoint endchar",
+         "1 2 3 4 sbw 0 5 0 5 0 5 hstem3 1 2 3 4 5 6 vstem3 dotsection 1 2 3 4 vhcurveto 8 9 "
+         "setcurrentpoint endchar"},
+        {"0 0 0 65 194 seac", "0 0 0 65 194 seac"},
+        // Operands left unused at the end are not written.
+        {"0 400 hsbw 1 2 3", "0 400 hsbw"},
+    };
+    for (const auto& c : cases) {
+        int result = 0;
+        const TBytes copy = Copy(copier, c.source, result);
+        EXPECT_GE(result, 0) << c.source;
+        EXPECT_EQ(copy, CharString(c.copy)) << c.source;
+    }
+}
+
+TEST(Type1CharStringCopierTest, FailuresKeepTheBytesWrittenBefore) {
+    CLogCapture log;
+    // Each of subroutines 0 to 5 calls the next four times: 4096 curves.
+    CTestFont test({}, FanOut(0, 6, "30000 30000 30000 30000 30000 30000 rrcurveto return"));
+    CType1CharStringCopier copier(test.font);
+    int result = 0;
+    TBytes copy = Copy(copier, "0 500 hsbw 0 callsubr endchar", result);
+    EXPECT_EQ(result, CType1CharStringParser::kLimitError);
+    EXPECT_EQ(copy.size(), static_cast<std::size_t>(CType1CharStringGenerator::kMaxGlyphBytes));
+    EXPECT_EQ(log.Count("Glyph takes more than 65536 bytes"), 1);
+
+    std::string arguments;
+    for (int i = 0; i < 49; ++i) arguments += "1 ";
+    copy = Copy(copier, "0 500 hsbw " + arguments + "49 20 callothersubr endchar", result);
+    EXPECT_EQ(result, CType1CharStringParser::kStackError);
+    EXPECT_EQ(copy, CharString("0 500 hsbw endchar"));
+    EXPECT_EQ(log.Count("Othersubr 20 takes 49 arguments"), 1);
+
+    copy = Copy(copier, "0 500 hsbw rlineto", result);
+    EXPECT_EQ(result, CType1CharStringParser::kStackError);
+    EXPECT_EQ(copy, CharString("0 500 hsbw"));
+    // The next copy starts afresh.
+    copy = Copy(copier, "10 0 rmoveto", result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(copy, CharString("10 hmoveto"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,6 +267,42 @@ TEST(Type1FontsTest, PfaCopiesReadAsTheirPfbFiles) {
         }
     }
     fs::remove(copy);
+}
+
+TEST(Type1FontsTest, CopiedCharStringsDrawTheSourcesOutlines) {
+    const fs::path folder = kFontFolders[0];
+    const char* const kFonts[] = {"NimbusRoman-Regular.t1", "NimbusSans-BoldItalic.t1", "C059-Italic.t1",
+                                  "Z003-MediumItalic.t1"};
+    for (const char* name : kFonts) {
+        const fs::path path = folder / name;
+        if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+        SCOPED_TRACE(path.string());
+        CPFB font;
+        ASSERT_TRUE(Testing::ReadFont(font, FileBytes(path)));
+        CType1CharStringCopier copier(font);
+        COutline outline(font);
+        CType1CharWidthParser width(font);
+        for (int i = 0; i < font.m_nGlyphs; ++i) {
+            const unsigned char* source = font.m_apCharStrings[i];
+            const auto sourceLength = static_cast<std::uint64_t>(font.m_anCharStringLengths[i]);
+            unsigned char* copy = nullptr;
+            std::uint64_t copyLength = 0;
+            EXPECT_GE(copier.Parse(source, sourceLength, copy, copyLength), 0) << font.m_aszGlyphNames[i];
+            const std::unique_ptr<unsigned char, void (*)(void*)> owned(copy, std::free);
+            const std::string expected = outline.Draw(source, sourceLength);
+            width.Parse(source, sourceLength);
+            const double expectedWidth = width.m_dWidthX;
+            // Hidden subroutines show that the copy calls none; an accented
+            // character's components are the source's own glyphs.
+            const bool seac = copyLength >= 2 && copy[copyLength - 2] == 12 && copy[copyLength - 1] == 6;
+            const int subrs = font.m_nSubrs;
+            if (!seac) font.m_nSubrs = 0;
+            EXPECT_EQ(outline.Draw(copy, copyLength), expected) << font.m_aszGlyphNames[i];
+            font.m_nSubrs = subrs;
+            width.Parse(copy, copyLength);
+            EXPECT_EQ(width.m_dWidthX, expectedWidth) << font.m_aszGlyphNames[i];
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "zidive/fontfile/pfbcharstring.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
 #include "zidive/fontfile/pfb.h"
 #include "zidive/object/pdfglyphlist.h"
@@ -532,6 +535,245 @@ int CType1CharWidthParser::Parse(const unsigned char* data, std::uint64_t size) 
 
 void CType1CharWidthParser::OnSBW(double, double, double, double) {
     throw 0;
+}
+
+CType1CharStringGenerator::~CType1CharStringGenerator() {
+    std::free(m_pData);
+}
+
+void CType1CharStringGenerator::Alloc(std::int32_t n) {
+    if (m_nCapacity >= n || m_bDetached) return;
+    auto* data = static_cast<unsigned char*>(std::realloc(m_pData, static_cast<std::size_t>(n)));
+    if (data == nullptr) ZAZ::ThrowMemoryAllocateError();
+    m_pData = data;
+    m_nCapacity = n;
+}
+
+void CType1CharStringGenerator::PutOp(std::int32_t op) {
+    if (m_bFailed || m_bDetached) return;
+    if (m_nLength >= kMaxGlyphBytes) {
+        CVRN_LOG_ERROR(sz_Zidive, "Glyph takes more than {:d} bytes", kMaxGlyphBytes);
+        m_bFailed = true;
+        return;
+    }
+    // Doubling keeps the appends of a glyph linear in its length.
+    if (m_nLength == m_nCapacity) Alloc(m_nCapacity < 128 ? 256 : 2 * m_nCapacity);
+    m_pData[m_nLength++] = static_cast<unsigned char>(op);
+}
+
+void CType1CharStringGenerator::PutOpnd(std::int32_t v) {
+    if (v >= -107 && v <= 107) return PutOp(v + 139);
+    if (v >= -1131 && v <= 1131) {
+        // Two bytes: 247 to 250 lead positive values, 251 to 254 negative.
+        const std::int32_t magnitude = (v < 0 ? -v : v) - 108;
+        PutOp(magnitude / 256 + (v < 0 ? 251 : 247));
+        return PutOp(magnitude % 256);
+    }
+    PutOp(255);
+    const auto bits = static_cast<std::uint32_t>(v);
+    for (int shift = 24; shift >= 0; shift -= 8) PutOp(static_cast<std::int32_t>(bits >> shift));
+}
+
+void CType1CharStringGenerator::PutOpnd(double x) {
+    const double rounded = std::floor(x + 0.5);
+    if (std::fabs(x - rounded) < 1.0 / 256) return PutOpnd(Truncate(rounded));
+    // Type 1 has no reals: the interpreter divides two integers, the
+    // divisor as large as keeps the dividend within 32000.
+    const double divisor = std::trunc(32000 / std::fabs(x));
+    if (!(divisor > 1)) return PutOpnd(Truncate(rounded));
+    const double limited = std::min(divisor, 32000.0);
+    PutOpnd(Truncate(limited * x));
+    PutOpnd(Truncate(limited));
+    PutOp(kEscape);
+    PutOp(12);
+}
+
+void CType1CharStringGenerator::SBW(double sbx, double sby, double wx, double wy) {
+    if (sby == 0 && wy == 0) {
+        PutOpnd(sbx);
+        PutOpnd(wx);
+        return PutOp(13);
+    }
+    for (const double value : {sbx, sby, wx, wy}) PutOpnd(value);
+    PutOp(kEscape);
+    PutOp(7);
+}
+
+void CType1CharStringGenerator::MoveTo(double x, double y) {
+    MoveBy(x - m_dX, y - m_dY);
+}
+
+void CType1CharStringGenerator::LineTo(double x, double y) {
+    LineBy(x - m_dX, y - m_dY);
+}
+
+void CType1CharStringGenerator::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    CurveBy(x1 - m_dX, y1 - m_dY, x2 - x1, y2 - y1, x3 - x2, y3 - y2);
+}
+
+void CType1CharStringGenerator::MoveBy(double dx, double dy) {
+    PutMove(dx, dy, 4, 21, 22);
+}
+
+void CType1CharStringGenerator::LineBy(double dx, double dy) {
+    PutMove(dx, dy, 7, 5, 6);
+}
+
+void CType1CharStringGenerator::PutMove(double dx, double dy, int vertical, int both, int horizontal) {
+    if (dx == 0) {
+        PutOpnd(dy);
+        PutOp(vertical);
+    } else if (dy != 0) {
+        PutOpnd(dx);
+        PutOpnd(dy);
+        PutOp(both);
+    } else {
+        PutOpnd(dx);
+        PutOp(horizontal);
+    }
+    m_dX += dx;
+    m_dY += dy;
+}
+
+void CType1CharStringGenerator::CurveBy(double dx1, double dy1, double dx2, double dy2, double dx3,
+                                        double dy3) {
+    if (dx1 == 0 && dy3 == 0) {
+        for (const double value : {dy1, dx2, dy2, dx3}) PutOpnd(value);
+        PutOp(30);
+    } else if (dy1 == 0 && dx3 == 0) {
+        for (const double value : {dx1, dx2, dy2, dy3}) PutOpnd(value);
+        PutOp(31);
+    } else {
+        for (const double value : {dx1, dy1, dx2, dy2, dx3, dy3}) PutOpnd(value);
+        PutOp(8);
+    }
+    m_dX += dx1 + dx2 + dx3;
+    m_dY += dy1 + dy2 + dy3;
+}
+
+void CType1CharStringGenerator::ClosePath() {
+    PutOp(9);
+}
+
+void CType1CharStringGenerator::EndChar() {
+    PutOp(14);
+}
+
+void CType1CharStringGenerator::Seac(double asb, double adx, double ady, std::int32_t bchar,
+                                     std::int32_t achar) {
+    for (const double value : {asb, adx, ady}) PutOpnd(value);
+    PutOpnd(bchar);
+    PutOpnd(achar);
+    PutOp(kEscape);
+    PutOp(6);
+}
+
+unsigned char* CType1CharStringGenerator::DetachData() {
+    unsigned char* data = m_pData;
+    m_pData = nullptr;
+    m_bDetached = true;
+    return data;
+}
+
+CType1CharStringCopier::CType1CharStringCopier(CPFB& font) : CType1CharStringParser(font) {}
+
+CType1CharStringCopier::~CType1CharStringCopier() = default;
+
+int CType1CharStringCopier::Parse(const unsigned char* data, std::uint64_t size, unsigned char*& out,
+                                  std::uint64_t& outLength) {
+    m_dCurX = m_dCurY = 0;
+    m_nStack = 0;
+    m_bTooManyArguments = false;
+    CType1CharStringGenerator generator;
+    m_pGenerator = &generator;
+    int result = CType1CharStringParser::Parse(data, size);
+    m_pGenerator = nullptr;
+    if (generator.HasFailed())
+        result = kLimitError;
+    else if (m_bTooManyArguments && result >= 0)
+        result = kStackError;
+    outLength = static_cast<std::uint64_t>(generator.GetLength());
+    out = generator.DetachData();
+    return result;
+}
+
+void CType1CharStringCopier::PutCommand(std::initializer_list<double> operands, std::int32_t op,
+                                        std::int32_t op2) {
+    for (const double value : operands) m_pGenerator->PutOpnd(value);
+    m_pGenerator->PutOp(op);
+    if (op2 >= 0) m_pGenerator->PutOp(op2);
+}
+
+void CType1CharStringCopier::OnSBW(double sbx, double sby, double wx, double wy) {
+    m_pGenerator->SBW(sbx, sby, wx, wy);
+}
+
+void CType1CharStringCopier::OnSetCP(double x, double y) {
+    PutCommand({x, y}, kEscape, 33);
+}
+
+void CType1CharStringCopier::OnHStem(double y, double dy) {
+    PutCommand({y, dy}, 1);
+}
+
+void CType1CharStringCopier::OnVStem(double x, double dx) {
+    PutCommand({x, dx}, 3);
+}
+
+void CType1CharStringCopier::OnHStem3(double y0, double dy0, double y1, double dy1, double y2, double dy2) {
+    PutCommand({y0, dy0, y1, dy1, y2, dy2}, kEscape, 2);
+}
+
+void CType1CharStringCopier::OnVStem3(double x0, double dx0, double x1, double dx1, double x2, double dx2) {
+    PutCommand({x0, dx0, x1, dx1, x2, dx2}, kEscape, 1);
+}
+
+void CType1CharStringCopier::OnLineTo(double dx, double dy) {
+    m_pGenerator->LineBy(dx, dy);
+}
+
+void CType1CharStringCopier::OnMoveTo(double dx, double dy) {
+    m_pGenerator->MoveBy(dx, dy);
+}
+
+void CType1CharStringCopier::OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3,
+                                       double dy3) {
+    m_pGenerator->CurveBy(dx1, dy1, dx2, dy2, dx3, dy3);
+}
+
+void CType1CharStringCopier::OnClosePath() {
+    m_pGenerator->ClosePath();
+}
+
+void CType1CharStringCopier::OnDotsection() {
+    PutCommand({}, kEscape, 0);
+}
+
+void CType1CharStringCopier::OnCallOtherSubr(std::int32_t othersubr, std::int32_t n) {
+    // Only the arguments the PostScript stack kept can be written back.
+    if (n > kMaxPSStack) {
+        CVRN_LOG_ERROR(sz_Zidive, "Othersubr {:d} takes {:d} arguments", othersubr, n);
+        m_bTooManyArguments = true;
+        return;
+    }
+    for (int i = 0; i < n; ++i) m_pGenerator->PutOpnd(m_aPSStack[i].m_iValue);
+    m_pGenerator->PutOpnd(n);
+    m_pGenerator->PutOpnd(othersubr);
+    m_pGenerator->PutOp(kEscape);
+    m_pGenerator->PutOp(16);
+}
+
+void CType1CharStringCopier::OnPop() {
+    PutCommand({}, kEscape, 17);
+}
+
+void CType1CharStringCopier::OnEndChar() {
+    m_pGenerator->EndChar();
+}
+
+void CType1CharStringCopier::OnSeac(double asb, double adx, double ady, std::int32_t bchar,
+                                    std::int32_t achar) {
+    m_pGenerator->Seac(asb, adx, ady, bchar, achar);
 }
 
 }  // namespace PFB

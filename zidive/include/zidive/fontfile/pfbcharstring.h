@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace PFB {
 
@@ -149,6 +150,104 @@ public:
 
     int Parse(const unsigned char* data, std::uint64_t size);
     void OnSBW(double sbx, double sby, double wx, double wy) override;
+};
+
+// Encodes Type 1 charstring commands into a growing buffer, plain and
+// without lenIV bytes, as the font model holds them. Path coordinates are
+// absolute; the generator writes their differences to its current point.
+// One generator builds one glyph: SBW, the path, EndChar or Seac, then
+// DetachData hands the buffer (free it with free) to the model. A glyph
+// longer than kMaxGlyphBytes fails: nothing more is written and HasFailed
+// turns true; a failed allocation throws the out-of-memory error.
+class CType1CharStringGenerator {
+public:
+    // Real glyphs take a few hundred bytes, a few KB with their subroutines
+    // expanded; the bound stops subroutines that call each other many times
+    // from growing a copy exponentially.
+    static constexpr std::int32_t kMaxGlyphBytes = 1 << 16;
+
+    CType1CharStringGenerator() = default;
+    virtual ~CType1CharStringGenerator();
+    CType1CharStringGenerator(const CType1CharStringGenerator&) = delete;
+    CType1CharStringGenerator& operator=(const CType1CharStringGenerator&) = delete;
+
+    // Grows the buffer to n bytes when it holds fewer.
+    void Alloc(std::int32_t n);
+    // Appends the low byte of op.
+    void PutOp(std::int32_t op);
+    // One number in the shortest Type 1 form; a real not within 1/256 of an
+    // integer becomes a division of two integers.
+    void PutOpnd(std::int32_t v);
+    void PutOpnd(double x);
+
+    void SBW(double sbx, double sby, double wx, double wy);
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void ClosePath();
+    void EndChar();
+    void Seac(double asb, double adx, double ady, std::int32_t bchar, std::int32_t achar);
+
+    // The moves from differences, each with the operator its zero
+    // differences allow.
+    void MoveBy(double dx, double dy);
+    void LineBy(double dx, double dy);
+    void CurveBy(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3);
+
+    // Hands over the buffer; the length stays readable, nothing more is
+    // written.
+    unsigned char* DetachData();
+    std::int32_t GetLength() const { return m_nLength; }
+    bool HasFailed() const { return m_bFailed; }
+
+    double m_dX = 0, m_dY = 0;
+    unsigned char* m_pData = nullptr;
+    std::int32_t m_nLength = 0;
+    std::int32_t m_nCapacity = 0;
+
+private:
+    void PutMove(double dx, double dy, int vertical, int both, int horizontal);
+
+    bool m_bFailed = false;
+    bool m_bDetached = false;
+};
+
+// Re-encodes a charstring through a generator: subroutine calls expanded in
+// place, numbers in their shortest form, path operators chosen anew. Flex
+// and hint replacement pass through as their othersubr calls. Parse gives
+// the interpreter's result, or kLimitError when the copy outgrows
+// CType1CharStringGenerator::kMaxGlyphBytes, or kStackError when an
+// othersubr takes more arguments than the PostScript stack holds; the bytes
+// written go to the caller in every case (free them with free).
+class CType1CharStringCopier : public CType1CharStringParser {
+public:
+    explicit CType1CharStringCopier(CPFB& font);
+    ~CType1CharStringCopier() override;
+
+    int Parse(const unsigned char* data, std::uint64_t size, unsigned char*& out, std::uint64_t& outLength);
+
+    void OnSBW(double sbx, double sby, double wx, double wy) override;
+    void OnSetCP(double x, double y) override;
+    void OnHStem(double y, double dy) override;
+    void OnVStem(double x, double dx) override;
+    void OnHStem3(double y0, double dy0, double y1, double dy1, double y2, double dy2) override;
+    void OnVStem3(double x0, double dx0, double x1, double dx1, double x2, double dx2) override;
+    void OnLineTo(double dx, double dy) override;
+    void OnMoveTo(double dx, double dy) override;
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override;
+    void OnClosePath() override;
+    void OnDotsection() override;
+    void OnCallOtherSubr(std::int32_t othersubr, std::int32_t n) override;
+    void OnPop() override;
+    void OnEndChar() override;
+    void OnSeac(double asb, double adx, double ady, std::int32_t bchar, std::int32_t achar) override;
+
+    CType1CharStringGenerator* m_pGenerator = nullptr;
+
+private:
+    void PutCommand(std::initializer_list<double> operands, std::int32_t op, std::int32_t op2 = -1);
+
+    bool m_bTooManyArguments = false;
 };
 
 }  // namespace PFB
