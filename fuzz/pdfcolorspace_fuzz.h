@@ -5,7 +5,8 @@
 // walked along their bases and alternates, asked for their colorants,
 // palettes, calibration, profiles and spot colorants, and made to decode and
 // convert a colour and a row of samples (to RGB, CMYK, gray, XYZ and the
-// alternate or base). A second request that does not give the first colour
+// alternate or base). Building and converting add no object to the file. A
+// second request that does not give the first colour
 // space, a key that does not fit its buffer, a colour of more than 32
 // components, a chain of parts that does not end, or a conversion that writes
 // past its output aborts; so does anything the sanitizers see.
@@ -22,6 +23,7 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/color/pdfnchannelcolorspace.h"
 #include "zidive/color/pdfseparationcolorspace.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -104,6 +106,12 @@ inline void Inspect(CColorSpace& colorSpace) {
             spot->GetName(name);
         }
     }
+    if (auto* nchannel = dynamic_cast<CNChannelColorSpace*>(&colorSpace)) {
+        if (nchannel->GetProcessColorSpace() != nullptr) sum += 1;
+        for (int i = -1; i <= DOC::CColor::kMaxComponents; ++i)
+            if (const char* name = nchannel->GetProcessColorantName(i))
+                sum += static_cast<unsigned>(std::strlen(name));
+    }
     if (sum == 0xFFFFFFFFu) std::abort();  // keeps the reads
 }
 
@@ -150,6 +158,7 @@ inline void Walk(CColorSpace* colorSpace) {
 
 inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
     return WithFuzzedDocument(data, size, [](CFile& file, CDocument& document) {
+        const int objects = file.GetXRefTable().GetSize();
         for (int number = 1; number <= kMaxFuzzedColorSpaces; ++number) {
             const CObjectPtr object = file.GetObject(number, 0);
             CheckKey(object);
@@ -159,6 +168,7 @@ inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
             Walk(colorSpace);
             Walk(CColorSpace::Create(&document, object->GetValueObject()));
         }
+        if (file.GetXRefTable().GetSize() != objects) std::abort();
     });
 }
 
