@@ -237,6 +237,11 @@ def hostile(folder):
     # A calculator function of 40 outputs (more than a colour holds).
     forty_out = type4(pdf, [0, 1], [0, 1] * 40, '{' + ' dup' * 39 + '}')
     names = [Name('/S%d' % i) for i in range(40)]
+    spot = Array([Name.Separation, Name('/Spot'), Name.DeviceCMYK, type2(pdf, [0, 0, 0, 0], [0, 0.6, 1, 0])])
+
+    def nchannel(spot, **more):
+        return Dictionary(Subtype=Name.NChannel, Colorants=Dictionary(Spot=spot, **more))
+
     spaces = Dictionary(
         HivalNegative=Array([Name.Indexed, Name.DeviceRGB, -1, pikepdf.String(b'\x00' * 3)]),
         HivalHuge=Array([Name.Indexed, Name.DeviceRGB, 70000, pikepdf.String(b'\xff\x00\x00')]),
@@ -249,6 +254,14 @@ def hostile(folder):
         FlatWhite=Array([Name.CalRGB, Dictionary(WhitePoint=[0, 1, 0])]),
         FlatGray=Array([Name.CalGray, Dictionary(WhitePoint=[0, 1, 0])]),
         FlatRange=Array([Name.Lab, Dictionary(WhitePoint=[0.9642, 1, 0.8249], Range=[0, 0])]),
+        # NChannel spaces mixing over a gray alternate, from a colorant space
+        # of three components, of 40 colorants, and with a transform of
+        # the wrong arity.
+        NChannelGray=Array([Name.DeviceN, [Name('/Spot')], Name.DeviceGray, tint, nchannel(spot)]),
+        NChannelRGBColorant=Array([Name.DeviceN, [Name('/Spot'), Name('/Rgb')], Name.DeviceCMYK, tint,
+                                   nchannel(spot, Rgb=Name.DeviceRGB)]),
+        NChannelForty=Array([Name.DeviceN, names, Name.DeviceCMYK, tint, nchannel(spot)]),
+        NChannelArity=Array([Name.DeviceN, [Name.Cyan, Name('/Spot')], Name.DeviceCMYK, three_in, nchannel(spot)]),
     )
     pdf.pages.append(pikepdf.Page(Dictionary(Type=Name.Page, MediaBox=[0, 0, 10, 10],
                                              Resources=Dictionary(ColorSpace=spaces))))

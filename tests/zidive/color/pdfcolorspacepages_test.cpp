@@ -287,6 +287,9 @@ TEST_F(ColorSpacePages, HostileDefinitionsAreHandledQuickly) {
     for (const char* noTint :
          {"HivalNegative", "ManyNames", "ThreeInputs", "FortyOutputs", "FortyOutputsN", "HugeN"})
         EXPECT_FALSE(space(noTint)->ColorToRGB(Testing::Color({1}), rgb)) << noTint;
+    for (const char* nchannel : {"NChannelGray", "NChannelRGBColorant", "NChannelArity"})
+        EXPECT_TRUE(space(nchannel)->ColorToRGB(Testing::Color({1, 1}), rgb)) << nchannel;
+    EXPECT_EQ(space("NChannelForty")->GetComponentsPerPixel(), 0);
     DOC::CColor white;
     dynamic_cast<CCalRGBColorSpace*>(space("FlatWhite"))->GetWhitePoint(white);
     EXPECT_EQ(white.m_components[0], 0.9642);
