@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cff_fuzz.h"
+#include "cmap_fuzz.h"
 #include "fuzz_replay.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdffile_fuzz.h"
@@ -57,6 +58,10 @@ TEST(ZidiveFuzzRegressionTest, KeptFunctionInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptToUnicodeInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "tounicode", Fuzzing::FuzzToUnicode);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptCMapInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cmap", Fuzzing::FuzzCMap);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {
