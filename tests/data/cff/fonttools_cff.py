@@ -14,6 +14,18 @@ strings with, from fontTools' cffLib (python3-fonttools).
       to OUT and prints "F OUT", then for every glyph "G <index> <width>
       <crc>": the width T2CharString.draw leaves and the CRC-32 of the outline
       a RecordingPen records, as outline_text gives it.
+  fonttools_cff.py tables FONT OUT ...
+      Writes the CFF table of each OpenType font (of a collection, its first)
+      to OUT.
+  fonttools_cff.py rewritten FONT WRITTEN OUT ...
+      Puts the CFF table in the file WRITTEN into the font in place of its
+      own, saves that as OUT, and prints "R FONT <ots> <freetype> <glyphs>
+      <differing>": the exit code of ots-sanitize on OUT, the number of
+      glyphs whose unscaled FreeType outline differs from the source's (-1
+      without python3-freetype), the glyph count, and the number of glyphs
+      whose charstring, outline or width fontTools reads differently; then
+      "D <what>" for each Top, Font or Private DICT value read differently
+      (offsets aside) and for the first differing glyphs.
   fonttools_cff.py decompile REQUESTS
       For each line "TABLE SCOPE top|private HEX" of the file REQUESTS,
       decompiles the Top or Private DICT data given in hexadecimal, with the
@@ -123,6 +135,83 @@ def outlines(arguments):
             print("G %d %r %d" % (index, charString.width, zlib.crc32(text.encode())))
 
 
+def tables(arguments):
+    for path, out in zip(arguments[::2], arguments[1::2]):
+        font = TTFont(path, fontNumber=0) if path.endswith(".ttc") else TTFont(path)
+        open(out, "wb").write(font.getTableData("CFF "))
+
+
+# Offsets move when a set is written; the model keeps CIDFontVersion as an
+# integer.
+OFFSETS = {"charset", "Encoding", "CharStrings", "Private", "FDArray", "FDSelect", "Subrs", "CIDFontVersion"}
+
+
+def dict_differences(where, a, b):
+    """Entries read differently, an entry left out reading as its default."""
+    defaults = dict(TOP + PRIVATE)
+    for key in sorted(set(a.rawDict) | set(b.rawDict)):
+        valueA, valueB = (d.rawDict.get(key, defaults.get(key)) for d in (a, b))
+        if key not in OFFSETS and text(valueA, defaults.get(key)) != text(valueB, defaults.get(key)):
+            yield "%s %s %r %r" % (where, key, valueA, valueB)
+
+
+def freetype_outlines(path):
+    try:
+        import freetype
+    except ImportError:
+        return None
+    face = freetype.Face(path)
+    flags = freetype.FT_LOAD_NO_SCALE | freetype.FT_LOAD_NO_HINTING
+    outlines = []
+    for glyph in range(face.num_glyphs):
+        face.load_glyph(glyph, flags)
+        outline = face.glyph.outline
+        outlines.append((list(outline.points), list(outline.tags), list(outline.contours),
+                         face.glyph.metrics.horiAdvance))
+    return outlines
+
+
+def rewritten(arguments):
+    import subprocess
+    from fontTools.pens.recordingPen import RecordingPen
+    from fontTools.ttLib.tables.DefaultTable import DefaultTable
+    for path, written, out in zip(arguments[::3], arguments[1::3], arguments[2::3]):
+        number = 0 if path.endswith(".ttc") else -1
+        source = TTFont(path, fontNumber=number)
+        font = TTFont(path, fontNumber=number, recalcBBoxes=False, recalcTimestamp=False)
+        table = DefaultTable("CFF ")
+        table.data = open(written, "rb").read()
+        font["CFF "] = table
+        font.save(out)
+        ots = subprocess.run(["ots-sanitize", out, out + ".ots"], capture_output=True).returncode
+        a, b = source["CFF "].cff, TTFont(out)["CFF "].cff
+        notes = []
+        topA, topB = a.topDictIndex[0], b.topDictIndex[0]
+        notes += dict_differences("top", topA, topB)
+        if hasattr(topA, "FDArray"):
+            for j, (fdA, fdB) in enumerate(zip(topA.FDArray, topB.FDArray)):
+                notes += dict_differences("fd%d" % j, fdA, fdB)
+                notes += dict_differences("private%d" % j, fdA.Private, fdB.Private)
+        else:
+            notes += dict_differences("private", topA.Private, topB.Private)
+        differing = 0
+        for index, name in enumerate(topA.charset):
+            csA, csB = topA.CharStrings[name], topB.CharStrings[name]
+            same = csA.bytecode == csB.bytecode
+            penA, penB = RecordingPen(), RecordingPen()
+            csA.draw(penA)
+            csB.draw(penB)
+            if not same or penA.value != penB.value or csA.width != csB.width:
+                differing += 1
+                if differing <= 5:
+                    notes.append("glyph %d %s" % (index, name))
+        ftA, ftB = freetype_outlines(path), freetype_outlines(out)
+        ft = -1 if ftA is None else sum(x != y for x, y in zip(ftA, ftB)) + abs(len(ftA) - len(ftB))
+        print("R %s %d %d %d %d" % (path, ots, ft, len(topA.charset), differing))
+        for note in notes:
+            print("D " + note)
+
+
 def decompile(requests):
     strings = {}
     for line in open(requests):
@@ -141,5 +230,9 @@ if __name__ == "__main__":
         fonts(sys.argv[2:])
     elif sys.argv[1] == "outlines":
         outlines(sys.argv[2:])
+    elif sys.argv[1] == "tables":
+        tables(sys.argv[2:])
+    elif sys.argv[1] == "rewritten":
+        rewritten(sys.argv[2:])
     else:
         decompile(sys.argv[2])

@@ -130,8 +130,9 @@ inline TBytes WriteCFF(CCFF& cff, bool& written) {
 }
 
 // The OpenType fonts with CFF outlines of fonts-urw-base35, fonts-lmodern,
-// fonts-stix and the Noto Sans CJK collections of fonts-noto-cjk.
-inline std::vector<std::filesystem::path> InstalledCFFFonts() {
+// fonts-stix and the Noto Sans CJK collections of fonts-noto-cjk, or only
+// its Noto Sans CJK Regular collection (oneCJKFace).
+inline std::vector<std::filesystem::path> InstalledCFFFonts(bool oneCJKFace = false) {
     namespace fs = std::filesystem;
     std::vector<fs::path> fonts;
     std::error_code error;
@@ -140,7 +141,8 @@ inline std::vector<std::filesystem::path> InstalledCFFFonts() {
           "/usr/share/fonts/opentype/stix", "/usr/share/fonts/opentype/noto"}) {
         for (const auto& entry : fs::directory_iterator(folder, error)) {
             const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".otf" || name.rfind("NotoSansCJK", 0) == 0)
+            if (entry.path().extension() == ".otf" ||
+                (oneCJKFace ? name == "NotoSansCJK-Regular.ttc" : name.rfind("NotoSansCJK", 0) == 0))
                 fonts.push_back(entry.path());
         }
     }

@@ -291,11 +291,7 @@ std::uint32_t Crc32(const std::string& text) {
 // with repair.
 TEST(CFFReaderTest, OutlinesOfInstalledFontsMatchFontTools) {
     namespace fs = std::filesystem;
-    std::vector<fs::path> fonts = Testing::InstalledCFFFonts();
-    std::erase_if(fonts, [](const fs::path& font) {
-        const std::string name = font.filename().string();
-        return name.rfind("Noto", 0) == 0 && name != "NotoSansCJK-Regular.ttc";
-    });
+    const std::vector<fs::path> fonts = Testing::InstalledCFFFonts(true);
     if (fonts.empty() || !PDF::Testing::HasPython("fontTools.pens.recordingPen"))
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffoutlines-" + std::to_string(getpid()));

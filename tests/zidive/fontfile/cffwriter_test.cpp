@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cff_support.h"
+#include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "ttf_support.h"
@@ -219,6 +225,60 @@ TEST(CFFWriterTest, RefusesWhatItCannotWrite) {
     log.m_messages.clear();
     EXPECT_FALSE(cff.Write(output));
     EXPECT_EQ(log.Count("Positioning error."), 1);
+}
+
+// The CFF tables of the installed fonts (one Noto Sans CJK face), read with
+// repair and written, replace the tables of their fonts: ots-sanitize takes
+// the fonts, FreeType loads every glyph unscaled as from the source, and
+// fontTools reads the same DICT values, charstrings, outlines and widths.
+TEST(CFFWriterTest, RewrittenInstalledFontsMatchTheirSources) {
+    namespace fs = std::filesystem;
+    const std::vector<fs::path> fonts = Testing::InstalledCFFFonts(true);
+    if (fonts.empty() || !PDF::Testing::HasPython("fontTools.pens.recordingPen") ||
+        std::system("ots-sanitize --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs python3-fonttools, opentype-sanitizer and OpenType fonts with CFF outlines";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-cffwritten-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    const std::string script(std::istreambuf_iterator<char>(file), {});
+    std::string tables = "tables ", rewritten = "rewritten ";
+    for (const fs::path& font : fonts) {
+        const std::string base = (folder / font.filename()).string();
+        tables += "'" + font.string() + "' '" + base + ".cff' ";
+        rewritten += "'" + font.string() + "' '" + base + ".written.cff' '" + base + ".otf' ";
+    }
+    PDF::Testing::RunPython(script, tables);
+    for (const fs::path& font : fonts) {
+        const std::string base = (folder / font.filename()).string();
+        std::ifstream in(base + ".cff", std::ios::binary);
+        CCFF cff;
+        ASSERT_TRUE(ReadCFF(cff, TBytes{std::istreambuf_iterator<char>(in), {}}, true)) << font;
+        bool written = false;
+        const TBytes bytes = WriteCFF(cff, written);
+        ASSERT_TRUE(written) << font;
+        std::ofstream(base + ".written.cff", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::istringstream report(PDF::Testing::RunPython(script, rewritten));
+    int checked = 0, glyphs = 0;
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind("D ", 0) == 0) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        std::istringstream words(line.substr(2));
+        std::string name;
+        int ots = 0, freetype = 0, count = 0, differing = 0;
+        words >> name >> ots >> freetype >> count >> differing;
+        EXPECT_EQ(ots, 0) << name;
+        EXPECT_LE(freetype, 0) << name;
+        EXPECT_EQ(differing, 0) << name;
+        ++checked;
+        glyphs += count;
+    }
+    EXPECT_EQ(checked, static_cast<int>(fonts.size()));
+    std::printf("%d fonts, %d glyphs rewritten\n", checked, glyphs);
+    fs::remove_all(folder);
 }
 
 }  // namespace
