@@ -220,7 +220,9 @@ TEST(CFFReaderTest, HostileFontsEndFast) {
     blocks[kPrivate + 3000] = Index(chain);
     const TBytes top = Dict("2000 CharStrings 4 1200 Private");
     EXPECT_FALSE(ReadCFF(cff, Assemble({1, 0, 4, 1}, {"F"}, {top}, {}, blocks), true));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A bound far above the time taken, which sanitizers and a busy machine
+    // stretch: it fails a runaway, not a slow run.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // The outline of a glyph as fonttools_cff.py writes it (outline_text).

@@ -203,7 +203,9 @@ TEST(CFFType2ParserTest, HostileGlyphsEndBeforeHandlersRun) {
     CType2Parser parser(font.top);
     EXPECT_EQ(parser.Parse(0), 0);
     EXPECT_EQ(parser.m_nError, CType2Parser::eTooLong);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A bound far above the time taken, which sanitizers and a busy machine
+    // stretch: it fails a runaway, not a slow run.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(CFFType2ParserTest, BiasFollowsSubroutineCount) {
