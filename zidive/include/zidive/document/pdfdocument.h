@@ -256,7 +256,7 @@ public:
     int GetEmbeddedFilesCount();
     // Empty outside 0 to count - 1.
     CObjectPtr GetEmbeddedFileNo(int index);
-    // Adds the specification to the tree under name, or under name + " (n)"
+    // Adds the file specification to the tree under name, or under name + " (n)"
     // when that is taken; name receives the key used. With addToList it also
     // joins the list. False when no key is free.
     bool AddEmbeddedFile(CTextString& name, CObject* fileSpecification, bool addToList);
@@ -265,10 +265,10 @@ public:
     // with (PDF 2.0 and PDF/A-3 only). True for a file added before; false
     // for a page that does not exist or a file that cannot be stored.
     bool AddEmbeddedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file, int folder);
-    // 0 when the catalog's AF lists the specification, else the last page
+    // 0 when the catalog's AF lists the file specification, else the last page
     // whose AF lists it, else -1.
     int GetFileAssociation(CObject* fileSpecification);
-    // Whether an annotation's FS is the specification (known once the list
+    // Whether an annotation's FS is the file specification (known once the list
     // was made).
     bool IsAnnotationFileSpec(CObject* fileSpecification) const;
 

@@ -43,7 +43,7 @@ public:
 
     using CSemanticObject::Load;
     // Reads the file specification; document (required) gives the
-    // association and whether an annotation holds the specification. False
+    // association and whether an annotation holds the file specification. False
     // when it yields no file name, with the object bound and modified.
     virtual bool Load(PDF::CObject* fileSpecification, CDocument* document);
     // Writes the file specification when changed or never written, and the

@@ -15,7 +15,7 @@ namespace PDF {
 class CFileSpec {
 public:
     explicit CFileSpec(const CObjectPtr& object) : m_object(object) {}
-    // A new specification for name; see SetFileName (its result is dropped).
+    // A new file specification for name; see SetFileName (its result is dropped).
     CFileSpec(const unsigned short* name, const char* platform);
     CFileSpec& operator=(const CObjectPtr& object) {
         m_object = object;
@@ -32,7 +32,7 @@ public:
     // name counts as empty, hence relative.
     bool IsRelative(const char* key) const;
     // The name as UTF-16 text: the entry under key when given and present,
-    // else the first of UF, F, DOS, Mac and Unix; a specification in string
+    // else the first of UF, F, DOS, Mac and Unix; a file specification in string
     // form is itself the name. False, logged, with name unchanged when that
     // is no string.
     bool GetSystemIndependentFileName(ZAZ::CBasicString<unsigned short>& name, const char* key) const;
@@ -49,7 +49,7 @@ public:
     // Desc as UTF-16 text, empty when missing; true.
     bool GetDescription(ZAZ::CBasicString<unsigned short>& description) const;
 
-    // Replaces the object by a new direct specification for name: platform
+    // Replaces the object by a new direct file specification for name: platform
     // "URL" (or none with a name beginning with http:// or https://) makes a
     // URL one with Type, FS, UF and F; none makes Type, UF and F; "UNIX"
     // makes Type and a UNIX entry. False, logged, with the object kept for
@@ -59,7 +59,7 @@ public:
     // folder, then removes "." and ".." segments. True for an absolute name,
     // which stays; false, logged, when either name cannot be read.
     bool ResolveAgainstBase(const CFileSpec& base, const char* key);
-    // Resolves every name entry present, then marks the specification a URL
+    // Resolves every name entry present, then marks the file specification a URL
     // when the base is one; true.
     bool ResolveAgainstBase(const CFileSpec& base);
 
