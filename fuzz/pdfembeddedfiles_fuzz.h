@@ -16,7 +16,7 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfembeddedfile.h"
-#include "zidive/document/pdffilespec.h"
+#include "zidive/document/pdffilereference.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF::Fuzzing {

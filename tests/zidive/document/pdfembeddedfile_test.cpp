@@ -15,7 +15,7 @@
 #include "stream_support.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
-#include "zidive/document/pdffilespec.h"
+#include "zidive/document/pdffilereference.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 

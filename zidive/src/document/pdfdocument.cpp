@@ -12,7 +12,7 @@
 #include "radeze/bsecharset.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
-#include "zidive/document/pdffilespec.h"
+#include "zidive/document/pdffilereference.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfcontainers.h"

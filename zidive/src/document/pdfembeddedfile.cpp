@@ -4,7 +4,7 @@
 #include "radeze/bsefile.h"
 #include "radeze/bseurl.h"
 #include "zidive/document/pdfdocument.h"
-#include "zidive/document/pdffilespec.h"
+#include "zidive/document/pdffilereference.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 

@@ -1,4 +1,4 @@
-#include "zidive/document/pdffilespec.h"
+#include "zidive/document/pdffilereference.h"
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsefilefinder.h"
