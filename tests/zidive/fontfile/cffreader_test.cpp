@@ -220,6 +220,24 @@ TEST(CFFReaderTest, HostileFontsEndFast) {
     blocks[kPrivate + 3000] = Index(chain);
     const TBytes top = Dict("2000 CharStrings 4 1200 Private");
     EXPECT_FALSE(ReadCFF(cff, Assemble({1, 0, 4, 1}, {"F"}, {top}, {}, blocks), true));
+    // Every one of 65,535 glyphs running just under its own operator budget
+    // (180 calls of a subroutine making 180 calls of one that returns, 64,982
+    // operators): some 4 billion operators, unless the font's budget stops
+    // them at its 259th glyph.
+    const auto calls = [](int number) {
+        std::string text;
+        for (int i = 0; i < 180; ++i) text += std::to_string(number) + " callsubr ";
+        return Testing::Charstring(text);
+    };
+    const TBytes costly =
+        Assemble({1, 0, 4, 1}, {"F"}, {Dict("10000 CharStrings 4 1200 Private")}, {},
+                 {{kPrivate, Dict("3000 Subrs")},
+                  {kPrivate + 3000, Index({calls(-106), calls(-105), Testing::Charstring("return")})},
+                  {10000, Index(std::vector<TBytes>(0xFFFF, Testing::Charstring("-107 callsubr endchar")))}});
+    CLogCapture log;
+    EXPECT_TRUE(ReadCFF(cff, costly, false));
+    EXPECT_FALSE(ReadCFF(cff, costly, true));
+    EXPECT_EQ(log.Count("Too many operators in font, at glyph      258"), 1);
     // A bound far above the time taken, which sanitizers and a busy machine
     // stretch: it fails a runaway, not a slow run.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

@@ -266,9 +266,14 @@ bool CCFF::InterpretsEveryGlyph() {
         return false;
     }
     CType2Parser parser(font);
+    long long operators = 0;
     for (int g = 0; g < font->m_charStrings.m_nCount; ++g) {
         parser.Parse(g);
         if (parser.m_nError != CCharStringParser::eNoError) return false;
+        if ((operators += parser.OperatorsRun()) > kMaxRepairOperators) {
+            CVRN_LOG_ERROR(sz_Zidive, "Too many operators in font, at glyph {:8d}", g);
+            return false;
+        }
     }
     return true;
 }

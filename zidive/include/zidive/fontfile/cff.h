@@ -398,6 +398,8 @@ public:
 
     // The Font DICT that glyph uses: the dictionary itself unless CID-keyed.
     const CDictionary& FontDict(int glyph) const;
+    // The operators the last Parse ran, its subroutines' included.
+    int OperatorsRun() const { return m_nOperators; }
     // The number an INDEX of count entries adds to a subroutine number.
     static int Bias(int count);
 
@@ -481,6 +483,12 @@ public:
     void Clear();
     // A font addresses its Font DICTs by a byte.
     static constexpr int kMaxFontDicts = 256;
+    // Operators the repairing read may run over all glyphs of the first font.
+    // Each glyph has its own budget (CType2Parser::kMaxOperators), but 65,535
+    // glyphs each spending it would cost some 4 billion operators. Noto Sans
+    // CJK, 65,535 glyphs, runs about 3 million (46 a glyph); this allows 256 a
+    // glyph over the largest glyph count.
+    static constexpr long long kMaxRepairOperators = 1LL << 24;
 
     // Replaces the model by the CFF data at the start of the stream, whose
     // offsets are positions in the stream. With repair, string IDs of the Top
@@ -488,7 +496,8 @@ public:
     // ordering replaced) and every glyph of the first font is interpreted
     // once. False, logged, when the data hold no usable font set: more than
     // kMaxFonts names, more Font DICTs than kMaxFontDicts or none, a broken
-    // structure, or with repair a glyph that does not interpret; the model
+    // structure, or with repair a glyph that does not interpret or glyphs
+    // running more than kMaxRepairOperators operators together; the model
     // then holds what was read before and must be cleared or read again.
     // Top DICTs beyond the names have no font and are dropped.
     bool Read(ZAZ::CBufferedInputStream* stream, bool repair);
