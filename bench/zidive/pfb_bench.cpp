@@ -6,14 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "ftbench.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/fontfile/pfb.h"
@@ -72,23 +71,6 @@ void Type1ReadInterpretAllGlyphs(benchmark::State& state) {
 }
 BENCHMARK(Type1ReadInterpretAllGlyphs)->Unit(benchmark::kMillisecond);
 
-// ftbench's own measurement of one font: microseconds per glyph and the
-// glyphs it loaded; false when it did not run.
-bool Ftbench(const std::string& path, int rounds, double& microseconds, long long& loaded) {
-    const std::string command =
-        "ftbench -b l -s 0 -f 1 -p -c " + std::to_string(rounds) + " '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return false;
-    bool found = false;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        const char* result = std::strstr(line, "load glyph(s)");
-        if (result != nullptr && std::sscanf(result + 13, "%lf us/op %lld done", &microseconds, &loaded) == 2)
-            found = true;
-    }
-    return pclose(pipe) == 0 && found;
-}
-
 // Manual time: the sum over the fonts of ftbench's time for opening each and
 // loading all its glyphs once, without ftbench's start.
 void FtbenchNewFaceLoadGlyphs(benchmark::State& state) {
@@ -101,7 +83,7 @@ void FtbenchNewFaceLoadGlyphs(benchmark::State& state) {
         for (const TFontFile& file : files) {
             double microseconds = 0;
             long long loaded = 0;
-            if (!Ftbench(file.path, kRounds, microseconds, loaded))
+            if (!PDF::Bench::Ftbench(file.path, kRounds, microseconds, loaded))
                 return state.SkipWithError("ftbench (freetype2-demos) failed");
             seconds += microseconds * 1e-6 * static_cast<double>(loaded) / kRounds;
             glyphs += loaded / kRounds;
