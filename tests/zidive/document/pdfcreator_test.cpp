@@ -15,9 +15,14 @@
 #include <vector>
 
 #include "document/pdfbtree.h"
+#include "document_support.h"
+#include "object/pdfvalueaccess.h"
+#include "pdffile_double.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "zidive/document/pdfembeddedfile.h"
+#include "zidive/document/pdffilereference.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfstring.h"
@@ -277,6 +282,230 @@ TEST(Creator, DestroyedOpenRunsItsOwnClose) {
     }
     EXPECT_NE(std::find(errors.m_codes.begin(), errors.m_codes.end(), 0x80300061u), errors.m_codes.end());
 }
+
+// ------------------------------------------------------------ collections
+
+ZAZ::CBasicString<unsigned short> Wide(const std::string& text) {
+    ZAZ::CBasicString<unsigned short> out;
+    for (char c : text) out += static_cast<unsigned short>(static_cast<unsigned char>(c));
+    return out;
+}
+
+// A new unencrypted document without pages; reopen gives what it wrote.
+struct CNewCollection {
+    CNewCollection() {
+        created =
+            creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+    }
+    std::string Written() {
+        creator.Close();
+        output->Reset();
+        return Testing::ReadAll(output.Get());
+    }
+
+    ZAZ::CObjectPtr<CMemoryStream> output{new CMemoryStream};
+    CCreator creator{nullptr};
+    bool created = false;
+};
+
+struct COpenedCollection {
+    explicit COpenedCollection(const std::string& bytes) : stream(Testing::Memory(bytes)) {
+        opened = document.Open(stream, CTextString(), false);
+    }
+    CObjectPtr Collection() const { return Entry(document.GetCatalog(), "Collection"); }
+
+    CByteStreamPtr stream;
+    CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+    bool opened = false;
+};
+
+const char* NameAt(const CObjectPtr& dictionary, const char* key) {
+    const char* name = NameOf(Entry(dictionary, key));
+    return name != nullptr ? name : "<none>";
+}
+
+// Each view is written as a viewer reads it, with an empty cover page that
+// qpdf accepts.
+TEST(Collection, ViewsAndTheEmptyCover) {
+    const struct {
+        int view;
+        const char* viewName;  // "View"
+        const char* layout;    // "Layout" of "Navigator"
+    } cases[] = {
+        {0, "<none>", "<none>"}, {1, "T", "<none>"},      {2, "<none>", "D"},
+        {3, "<none>", "T"},      {7, "<none>", "<none>"},
+    };
+    for (const auto& c : cases) {
+        CNewCollection made;
+        ASSERT_TRUE(made.created);
+        const CObjectPtr collection =
+            made.creator.CreateCollection(ePDF17, static_cast<CCreator::TCollectionView>(c.view), nullptr);
+        ASSERT_NE(collection, nullptr) << c.view;
+        const std::string written = made.Written();
+        EXPECT_EQ(Testing::QpdfPages(written).size(), 1u) << c.view;
+        COpenedCollection opened(written);
+        ASSERT_TRUE(opened.opened) << c.view;
+        EXPECT_TRUE(opened.document.IsCollection());
+        EXPECT_TRUE(opened.document.IsDummyCollectionCover());
+        EXPECT_STREQ(NameAt(opened.Collection(), "Type"), "Collection");
+        EXPECT_STREQ(NameAt(opened.Collection(), "View"), c.viewName) << c.view;
+        const CObjectPtr navigator = Entry(opened.Collection(), "Navigator");
+        EXPECT_STREQ(NameAt(navigator, "Layout"), c.layout) << c.view;
+        if (navigator != nullptr) EXPECT_STREQ(NameAt(navigator, "Type"), "Navigator");
+        EXPECT_STREQ(NameAt(opened.document.GetCatalog(), "PageMode"), "UseAttachments");
+        ASSERT_EQ(opened.document.GetPageCount(), 1);
+        CPage cover(opened.document.GetPageTree()->GetPage(1));
+        EXPECT_EQ(Testing::ReadAll(cover.GetContent().Get()), " ");
+        CRect box;
+        ASSERT_TRUE(cover.GetMediaBox(box));
+        EXPECT_EQ(box.right, 612);
+        EXPECT_TRUE(IsDictionary(cover.GetResources()));
+    }
+}
+
+// Only the first call makes a collection; a document with pages, or a
+// cover text the library cannot lay out, gets no cover.
+TEST(Collection, CoversAreAddedOnlyToEmptyDocuments) {
+    {
+        CNewCollection made;
+        const CObjectPtr first = made.creator.CreateCollection(ePDFA3b, CCreator::eCollectionTile, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(made.creator.GetCompliance().GetCode(), ePDFA3b);
+        made.creator.GetCatalog()->AddEntry("PageMode", new CNameObject("UseNone"));
+        const CObjectPtr second =
+            made.creator.CreateCollection(ePDF17, CCreator::eCollectionNavigatorTile, Wide("<p>x</p>"));
+        EXPECT_EQ(second.Get(), first.Get());
+        EXPECT_STREQ(NameAt(made.creator.GetCatalog(), "PageMode"), "UseAttachments");
+        EXPECT_STREQ(NameAt(first, "View"), "T");
+        EXPECT_EQ(first->GetEntry("Navigator"), nullptr);
+        EXPECT_EQ(made.creator.GetPageCount(), 1);
+        EXPECT_EQ(made.creator.GetCompliance().GetCode(), ePDFA3b);
+    }
+    {
+        CNewCollection made;
+        ASSERT_TRUE(made.creator.AddPage(made.creator.CreatePage()));
+        Testing::CLogCapture log;
+        EXPECT_NE(made.creator.CreateCollection(ePDF17, CCreator::eCollectionDetails, nullptr), nullptr);
+        EXPECT_EQ(log.Count("Creating a collection in a document that is not empty."), 1);
+        EXPECT_EQ(made.creator.GetPageCount(), 1);
+        EXPECT_STREQ(NameAt(made.creator.GetCatalog(), "PageMode"), "UseAttachments");
+    }
+    {
+        CNewCollection made;
+        EXPECT_EQ(made.creator.CreateCollection(ePDF17, CCreator::eCollectionDetails, Wide("<p>x")), nullptr);
+        EXPECT_TRUE(made.creator.IsCollection());
+        EXPECT_EQ(made.creator.GetPageCount(), 0);
+        EXPECT_EQ(made.creator.GetCatalog()->GetEntry("PageMode"), nullptr);
+    }
+}
+
+TEST(Collection, SchemaFieldsKeepTheirOrderAndSortKeys) {
+    CNewCollection made;
+    EXPECT_FALSE(
+        made.creator.AddSchemaField(Wide("Early"), CCreator::eSchemaText, CCreator::eSortNone, true));
+    ASSERT_NE(made.creator.CreateCollection(ePDF17, CCreator::eCollectionDetails, nullptr), nullptr);
+    EXPECT_FALSE(made.creator.AddSchemaField(nullptr, CCreator::eSchemaText, CCreator::eSortNone, true));
+    // "Größe" in UTF-16; its key is the UTF-8 form.
+    const unsigned short size[] = {'G', 'r', 0xF6, 0xDF, 'e', 0};
+    ASSERT_TRUE(made.creator.AddSchemaField(Wide("Note"), CCreator::eSchemaText, CCreator::eSortNone, false));
+    ASSERT_TRUE(
+        made.creator.AddSchemaField(size, CCreator::eSchemaCompressedSize, CCreator::eSortAscending, true));
+    ASSERT_TRUE(made.creator.AddSchemaField(Wide("When"), CCreator::eSchemaModDate,
+                                            static_cast<CCreator::TCollSchemaSort>(7), true));
+    ASSERT_TRUE(made.creator.AddSchemaField(Wide("Odd"), static_cast<CCreator::TCollSchemaType>(9),
+                                            CCreator::eSortNone, true));
+
+    COpenedCollection opened(made.Written());
+    ASSERT_TRUE(opened.opened);
+    const CObjectPtr schema = Entry(opened.Collection(), "Schema");
+    EXPECT_STREQ(NameAt(schema, "Type"), "CollectionSchema");
+    const struct {
+        const char* key;
+        const char* subtype;
+        int order;
+        bool hidden;
+    } fields[] = {{"Note", "S", 0, true},
+                  {"Gr\xC3\xB6\xC3\x9F"
+                   "e",
+                   "CompressedSize", 1, false},
+                  {"When", "ModDate", 2, false},
+                  {"Odd", "S", 3, false}};
+    for (const auto& f : fields) {
+        const CObjectPtr field = Entry(schema, f.key);
+        ASSERT_TRUE(IsDictionary(field)) << f.key;
+        EXPECT_STREQ(NameAt(field, "Type"), "CollectionField");
+        EXPECT_STREQ(NameAt(field, "Subtype"), f.subtype) << f.key;
+        EXPECT_EQ(IntegerOf(field->GetEntry("O")), f.order) << f.key;
+        const CObjectPtr visible = field->GetEntry("V");
+        EXPECT_EQ(visible != nullptr, f.hidden) << f.key;
+        if (visible != nullptr) EXPECT_FALSE(visible->GetBooleanValue());
+    }
+    EXPECT_EQ(CTextString(CString(StringOf(Entry(Entry(schema, fields[1].key), "N")))), size);
+    const CObjectPtr sort = Entry(opened.Collection(), "Sort");
+    EXPECT_STREQ(NameAt(sort, "Type"), "CollectionSort");
+    const CObjectPtr keys = Entry(sort, "S");
+    const CObjectPtr directions = Entry(sort, "A");
+    ASSERT_EQ(keys->GetSize(), 2);
+    ASSERT_EQ(directions->GetSize(), 2);
+    EXPECT_STREQ(keys->GetAt(0)->GetName(), fields[1].key);
+    EXPECT_STREQ(keys->GetAt(1)->GetName(), "When");
+    EXPECT_TRUE(directions->GetAt(0)->GetBooleanValue());
+    EXPECT_FALSE(directions->GetAt(1)->GetBooleanValue());
+}
+
+struct ListedCase {
+    const char* field;
+    CCreator::TCollSchemaType type;
+    CCreator::TCollSchemaSort sort;
+    const char* order;  // first letters of the file names as listed
+};
+
+class CollectionList : public ::testing::TestWithParam<ListedCase> {};
+
+// Three files whose values differ in every field, so that the order shows
+// which field and direction the list follows: a.txt (2 bytes, Rank 2,
+// Label "m"), b.txt (1 byte, Rank 3, Label "z"), c.txt (3 bytes, Rank 1,
+// Label "a").
+TEST_P(CollectionList, FollowsTheFirstSortKey) {
+    CNewCollection made;
+    ASSERT_NE(made.creator.CreateCollection(ePDF17, CCreator::eCollectionDetails, nullptr), nullptr);
+    ASSERT_TRUE(made.creator.AddSchemaField(Wide(GetParam().field), GetParam().type, GetParam().sort, true));
+    // A later key never decides.
+    ASSERT_TRUE(
+        made.creator.AddSchemaField(Wide("Label"), CCreator::eSchemaText, CCreator::eSortDescending, true));
+    const struct {
+        const char* name;
+        const char* data;
+        int rank;
+        const char* label;
+    } files[] = {{"b.txt", "x", 3, "z"}, {"c.txt", "xxx", 1, "a"}, {"a.txt", "xx", 2, "m"}};
+    for (const auto& f : files) {
+        const auto file = CEmbeddedFile::Create(Testing::Memory(f.data), nullptr, Wide(f.name), -1, nullptr,
+                                                nullptr, nullptr, nullptr);
+        file->AddCIField(Wide("Rank"), CObjectPtr(new CIntegerObject(f.rank)));
+        file->AddCIField(Wide("Label"), CObjectPtr(new CStringObject(CString(f.label))));
+        ASSERT_TRUE(made.creator.AddEmbeddedFile(file, 0));
+    }
+    COpenedCollection opened(made.Written());
+    ASSERT_TRUE(opened.opened);
+    std::string order;
+    for (int i = 0; i < opened.document.GetEmbeddedFilesCount(); ++i) {
+        ZAZ::CBasicString<unsigned short> name;
+        CFileSpec(opened.document.GetEmbeddedFileNo(i)).GetFileName(name, nullptr);
+        order += static_cast<char>(name[0]);
+    }
+    EXPECT_EQ(order, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collections, CollectionList,
+    ::testing::Values(ListedCase{"Rank", CCreator::eSchemaNumber, CCreator::eSortDescending, "bac"},
+                      ListedCase{"Rank", CCreator::eSchemaNumber, CCreator::eSortAscending, "cab"},
+                      ListedCase{"Label", CCreator::eSchemaText, CCreator::eSortAscending, "cab"},
+                      ListedCase{"Bytes", CCreator::eSchemaSize, CCreator::eSortAscending, "bac"},
+                      // The stored size is not known to the list: it goes by file name.
+                      ListedCase{"Stored", CCreator::eSchemaCompressedSize, CCreator::eSortDescending,
+                                 "cba"}));
 
 }  // namespace
 }  // namespace PDF
