@@ -7,7 +7,8 @@
 // at the offsets the DICTs give (counted from the left-out header). Every
 // dictionary is written, its written DICTs parsed again and copied with Set;
 // every custom string is put and got again. The reader takes the same data
-// as a whole set, its glyphs interpreted and the set written and read again.
+// as a whole set, its glyphs interpreted, a first font of few glyphs dumped as
+// text, and the set written and read again.
 //
 // Aborts on a broken promise: a parse that changes the bytes it parses, a
 // stack beyond its limit, a written INDEX of another size than announced or
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -245,6 +247,16 @@ inline void InterpretGlyphs(CDictionary& font) {
     }
 }
 
+// The debug text of a font of few glyphs, dropped: a dump interprets every
+// glyph.
+inline void DumpSmallFont(CDictionary* font) {
+    if (font == nullptr || font->m_charStrings.m_nCount > kMaxGlyphs) return;
+    FILE* const sink = std::fopen("/dev/null", "w");
+    if (sink == nullptr) return;
+    font->DumpDictionary(sink);
+    std::fclose(sink);
+}
+
 // The input, behind a 4-byte header, read as a font set; every font's glyphs
 // are interpreted, and what the writer makes of the set must read back with
 // the same glyphs.
@@ -255,6 +267,7 @@ inline void ReadInterpretWrite(const std::uint8_t* data, std::size_t size, bool 
     if (!cff.Read(InputOf(bytes), repair)) return;
     for (CDictionary* font : cff.m_apFonts)
         if (font != nullptr) InterpretGlyphs(*font);
+    DumpSmallFont(cff.m_apFonts[0]);
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
     {
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output =

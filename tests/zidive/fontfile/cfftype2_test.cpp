@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -260,6 +264,91 @@ TEST(CFFType2ParserTest, CIDFontsTakeFontDictOfGlyph) {
     EXPECT_EQ(parser.m_dWidth, 1002);
     parser.Parse(1);
     EXPECT_EQ(parser.m_dWidth, 1);
+}
+
+// The text DumpDictionary writes to a file of its own.
+std::string Dump(CDictionary& dictionary) {
+    FILE* file = std::tmpfile();
+    EXPECT_TRUE(dictionary.DumpDictionary(file));
+    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+    return text;
+}
+
+TEST(CFFType2DumperTest, DumpShowsDictsCharsetAndAbsoluteOutlines) {
+    TFont font;
+    Testing::SetBytes(font.cff.m_nameIndex, {{'F'}});
+    font.top->m_dNominalWidthX = 100;
+    font.top->m_nFullName = 383;  // a standard string
+    SetCharstrings(
+        font.top->m_charStrings,
+        {"endchar", "10 20 30 rmoveto 40 hlineto 0 10 20 30 5 0 rrcurveto 1 1 2 2 3 3 rrcurveto endchar"});
+    font.top->m_pCharset = static_cast<unsigned short*>(std::calloc(2, sizeof(unsigned short)));
+    font.top->m_pCharset[1] = 34;  // "A"
+    font.top->m_aEncoding[0x41] = 34;
+    const std::string text = Dump(*font.top);
+    for (const char* expected :
+         {"Top Dictionary:\n===============\n", "FullName:           Black\n",
+          "DefaultWidthX:         0.000\n", "Count:        2\n -   0: .notdef\n -   1: A\n",
+          "Encoding:\n=========\n - 41: A\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    EXPECT_NE(text.find("Glyph   1:\n==========\n"
+                        "width      110.000\n"
+                        "rmoveto     20.000   30.000\n"
+                        "hlineto     60.000\n"
+                        "vhcurveto   60.000   40.000   80.000   70.000   85.000   70.000\n"
+                        "rrcurveto   86.000   71.000   88.000   73.000   91.000   76.000\n"
+                        "closepath\nendchar\n"),
+              std::string::npos)
+        << text;
+    // No FontMatrix given and an empty FontBBox: neither is shown.
+    EXPECT_EQ(text.find("FontMatrix"), std::string::npos);
+    EXPECT_EQ(text.find("FontBBox"), std::string::npos);
+
+    // A CID-keyed font: its FDSelect, then each Font DICT dumped within.
+    font.top->m_nRegistry = 391;
+    font.top->m_nFDArray = 2;
+    font.top->m_apFDArray = static_cast<CDictionary**>(std::malloc(2 * sizeof(CDictionary*)));
+    font.top->m_pFDSelect = static_cast<unsigned char*>(std::calloc(2, 1));
+    font.top->m_pFDSelect[1] = 1;
+    for (int i = 0; i < 2; ++i) font.top->m_apFDArray[i] = new CDictionary(&font.cff);
+    const std::string cid = Dump(*font.top);
+    EXPECT_NE(cid.find("FD Select:\n==========\n -   0:        0\n -   1:        1\n"), std::string::npos)
+        << cid;
+    EXPECT_NE(cid.find("  End FD        0:\n  Begin FD  (       1):\n\nTop Dictionary:"), std::string::npos)
+        << cid;
+    EXPECT_NE(cid.find(" -   1:       34\n"), std::string::npos) << cid;
+}
+
+// A dump named after the font lands in the current folder under the font's
+// name with its path and shell bytes blanked, and replaces no file.
+TEST(CFFType2DumperTest, DumpFileNamedAfterFontIsSafe) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-cffdump-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    TFont font;
+    const std::string name = "../x/\"$(y)\x01";
+    Testing::SetBytes(font.cff.m_nameIndex, {Testing::TBytes(name.begin(), name.end())});
+    SetCharstrings(font.top->m_charStrings, {"endchar"});
+    EXPECT_TRUE(font.top->DumpDictionary(static_cast<const char*>(nullptr)));
+    const fs::path made = folder / ".. x  $ y  .txt";
+    EXPECT_TRUE(fs::exists(made));
+    const auto size = fs::file_size(made);
+    // The file exists now: neither form overwrites it.
+    std::ofstream(made) << "kept";
+    EXPECT_FALSE(font.top->DumpDictionary(""));
+    EXPECT_EQ(fs::file_size(made), 4U);
+    // A path given is the caller's choice: written, replaced.
+    EXPECT_TRUE(font.top->DumpDictionary((folder / "given.txt").c_str()));
+    EXPECT_EQ(fs::file_size(folder / "given.txt"), size);
+    EXPECT_FALSE(font.top->DumpDictionary((folder / "missing" / "dump.txt").c_str()));
+    fs::current_path(before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "radeze/bselog.h"
@@ -22,6 +27,152 @@ constexpr int kFlex1 = 37;
 bool IsArithmetic(int escOp) {
     constexpr unsigned long long kArithmetic = 0b0111'1101'1111'0100'1101'1110'0011'1000ULL;
     return escOp < 64 && (kArithmetic >> escOp & 1) != 0;
+}
+
+// The lines of a dictionary dump: section titles underlined, values after
+// their key padded to 20 columns.
+class CDump {
+public:
+    CDump(FILE* file, const CCFF* font) : m_pFile(file), m_pFont(font) {}
+
+    void Title(const char* title) const {
+        std::fprintf(m_pFile, "\n%s\n%s\n", title, std::string(std::strlen(title), '=').c_str());
+    }
+    void Key(const char* key) const { std::fprintf(m_pFile, "%-20s", (std::string(key) + ":").c_str()); }
+    void String(const char* key, unsigned short sid) const {
+        Key(key);
+        std::fprintf(m_pFile, "%s\n", Text(sid));
+    }
+    void Integer(const char* key, int value) const {
+        Key(key);
+        std::fprintf(m_pFile, "%8d\n", value);
+    }
+    void Real(const char* key, double value) const {
+        Key(key);
+        std::fprintf(m_pFile, "%8.3lf\n", value);
+    }
+    // A key with several reals on its line.
+    void Reals(const char* key, const double* values, int n, const char* format) const {
+        Key(key);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) std::fputc(' ', m_pFile);
+            std::fprintf(m_pFile, format, values[i]);
+        }
+        std::fputc('\n', m_pFile);
+    }
+    // An array: its key on a line, then a line per value.
+    void Array(const char* key, const double* values, int n) const {
+        std::fprintf(m_pFile, "%s:\n", key);
+        for (int i = 0; i < n; ++i) std::fprintf(m_pFile, " - %8.3lf\n", values[i]);
+    }
+    // The string of a string ID, empty when it names none.
+    const char* Text(unsigned short sid) const {
+        const char* text = m_pFont != nullptr ? m_pFont->GetString(sid) : nullptr;
+        return text != nullptr ? text : "";
+    }
+
+    FILE* const m_pFile;
+    const CCFF* const m_pFont;
+};
+
+// The font's first name with every byte that could steer a path or a shell
+// blanked: control bytes, bytes from 0x80 up, quotes, separators, wildcards.
+std::string SafeFontName(const CCFF* font) {
+    std::string name;
+    if (font != nullptr && font->m_nameIndex.m_nCount > 0 &&
+        font->m_nameIndex.m_apData[0]->m_pData != nullptr)
+        name = reinterpret_cast<const char*>(font->m_nameIndex.m_apData[0]->m_pData);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || std::strchr("\"#'()*,/:;\\^", c) != nullptr) c = ' ';
+    }
+    return name;
+}
+
+void DumpTopDict(const CDump& dump, const CDictionary& d) {
+    dump.Title("Top Dictionary:");
+    dump.String("Version", d.m_nVersion);
+    dump.String("Notice", d.m_nNotice);
+    dump.String("Copyright", d.m_nCopyright);
+    dump.String("FullName", d.m_nFullName);
+    dump.String("FamilyName", d.m_nFamilyName);
+    dump.String("Weight", d.m_nWeight);
+    dump.Integer("IsFixedPitch", d.m_bIsFixedPitch);
+    dump.Real("ItalicAngle", d.m_dItalicAngle);
+    dump.Real("UnderlinePosition", d.m_dUnderlinePosition);
+    dump.Real("UnderlineThickness", d.m_dUnderlineThickness);
+    dump.Integer("PaintType", d.m_nPaintType);
+    dump.Integer("CharstringType", d.m_nCharstringType);
+    if (d.m_bFontMatrix) dump.Reals("FontMatrix", d.m_aFontMatrix, 6, "%8.5lf");
+    dump.Integer("UniqueID", d.m_nUniqueID);
+    if (std::any_of(std::begin(d.m_aFontBBox), std::end(d.m_aFontBBox),
+                    [](double value) { return std::fabs(value) > 1e-7; }))
+        dump.Reals("FontBBox", d.m_aFontBBox, 4, "%8.3lf");
+    dump.Real("StrokeWidth", d.m_dStrokeWidth);
+    dump.Integer("SyntheticBase", d.m_nSyntheticBase);
+    dump.String("PostScript", d.m_nPostScript);
+    if (d.m_nBaseFontName == 0) return;
+    dump.Title("Multiple Master Extensions:");
+    dump.String("BaseFontName", d.m_nBaseFontName);
+    std::fputs("BaseFontBlend:\n", dump.m_pFile);
+    for (int i = 0; i < d.m_nBaseFontBlend; ++i) std::fprintf(dump.m_pFile, "- %8d\n", d.m_aBaseFontBlend[i]);
+}
+
+// The CID font's own entries and the Font DICT of each glyph.
+void DumpCIDFont(const CDump& dump, const CDictionary& d) {
+    dump.Title("CID Font Extensions:");
+    dump.String("Registry", d.m_nRegistry);
+    dump.String("Ordering", d.m_nOrdering);
+    dump.Integer("Supplement", d.m_nSupplement);
+    dump.Integer("CIDFontVersion", d.m_nCIDFontVersion);
+    dump.Integer("CIDFontRevision", d.m_nCIDFontRevision);
+    dump.Integer("CIDFontType", d.m_nCIDFontType);
+    dump.Integer("CIDCount", d.m_nCIDCount);
+    dump.Integer("UIDBase", d.m_nUIDBase);
+    dump.Title("FD Select:");
+    for (int g = 0; g < d.m_charStrings.m_nCount && d.m_pFDSelect != nullptr; ++g)
+        std::fprintf(dump.m_pFile, " - %3d: %8d\n", g, d.m_pFDSelect[g]);
+}
+
+void DumpPrivateDict(const CDump& dump, const CDictionary& d) {
+    dump.Title("Private Dictionary:");
+    dump.Array("BlueValues", d.m_aBlueValues, d.m_nBlueValues);
+    dump.Array("OtherBlues", d.m_aOtherBlues, d.m_nOtherBlues);
+    dump.Array("FamilyBlues", d.m_aFamilyBlues, d.m_nFamilyBlues);
+    dump.Array("FamilyOtherBlues", d.m_aFamilyOtherBlues, d.m_nFamilyOtherBlues);
+    dump.Real("BlueScale", d.m_dBlueScale);
+    dump.Integer("BlueShift", d.m_nBlueShift);
+    dump.Integer("BlueFuzz", d.m_nBlueFuzz);
+    dump.Real("StdHW", d.m_dStdHW);
+    dump.Real("StdVW", d.m_dStdVW);
+    dump.Array("StemSnapH", d.m_aStemSnapH, d.m_nStemSnapH);
+    dump.Array("StemSnapV", d.m_aStemSnapV, d.m_nStemSnapV);
+    dump.Integer("ForceBold", d.m_bForceBold);
+    dump.Integer("LanguageGroup", d.m_nLanguageGroup);
+    dump.Integer("LenIV", d.m_nLenIV);
+    dump.Real("ExpansionFactor", d.m_dExpansionFactor);
+    dump.Integer("InitialRandomSeed", d.m_nInitialRandomSeed);
+    dump.Real("DefaultWidthX", d.m_dDefaultWidthX);
+    dump.Real("NominalWidthX", d.m_dNominalWidthX);
+}
+
+// The glyph names (CIDs of a CID-keyed font) and the codes that are encoded.
+void DumpCharset(const CDump& dump, const CDictionary& d) {
+    const int glyphs = d.m_charStrings.m_nCount;
+    dump.Title("CharSet:");
+    std::fprintf(dump.m_pFile, "Count: %8d\n", glyphs);
+    for (int g = 0; g < glyphs && d.m_pCharset != nullptr; ++g) {
+        if (d.IsCIDKeyed())
+            std::fprintf(dump.m_pFile, " - %3d: %8d\n", g, d.m_pCharset[g]);
+        else
+            std::fprintf(dump.m_pFile, " - %3d: %s\n", g,
+                         d.m_pCharset[g] == 0 ? ".notdef" : dump.Text(d.m_pCharset[g]));
+    }
+    if (d.IsCIDKeyed()) return;
+    dump.Title("Encoding:");
+    for (int code = 0; code < 256; ++code)
+        if (d.m_aEncoding[code] != 0)
+            std::fprintf(dump.m_pFile, " - %02X: %s\n", code, dump.Text(d.m_aEncoding[code]));
 }
 
 }  // namespace
@@ -388,6 +539,95 @@ void CType2Parser::OnFlex(double dx1, double dy1, double dx2, double dy2, double
     OnCurveTo(dx4, dy4, dx5, dy5, dx6, dy6);
     m_dX = x;
     m_dY = y;
+}
+
+void CType2Dumper::OnWidth(double w) {
+    CType2Parser::OnWidth(w);
+    std::fprintf(m_pFile, "width     %8.3lf\n", m_dWidth);
+}
+
+void CType2Dumper::OnVStem(double x, double dx) {
+    std::fprintf(m_pFile, "vstem     %8.3lf %8.3lf\n", x, dx);
+}
+
+void CType2Dumper::OnHStem(double y, double dy) {
+    std::fprintf(m_pFile, "hstem     %8.3lf %8.3lf\n", y, dy);
+}
+
+void CType2Dumper::PrintSegment(const char* name, double dx, double dy) {
+    const double x = m_dX + dx, y = m_dY + dy;
+    if (dy == 0)
+        std::fprintf(m_pFile, "h%s   %8.3lf\n", name, x);
+    else if (dx == 0)
+        std::fprintf(m_pFile, "v%s   %8.3lf\n", name, y);
+    else
+        std::fprintf(m_pFile, "r%s   %8.3lf %8.3lf\n", name, x, y);
+}
+
+void CType2Dumper::OnLineTo(double dx, double dy) {
+    PrintSegment("lineto", dx, dy);
+}
+
+void CType2Dumper::OnMoveTo(double dx, double dy) {
+    PrintSegment("moveto", dx, dy);
+}
+
+void CType2Dumper::OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
+    const char* name = dx1 == 0 && dy3 == 0 ? "vhcurveto" : dy1 == 0 && dx3 == 0 ? "hvcurveto" : "rrcurveto";
+    const double x1 = m_dX + dx1, y1 = m_dY + dy1, x2 = x1 + dx2, y2 = y1 + dy2;
+    std::fprintf(m_pFile, "%s %8.3lf %8.3lf %8.3lf %8.3lf %8.3lf %8.3lf\n", name, x1, y1, x2, y2, x2 + dx3,
+                 y2 + dy3);
+}
+
+void CType2Dumper::OnClosePath() {
+    std::fputs("closepath\n", m_pFile);
+}
+
+void CType2Dumper::OnEndChar() {
+    std::fputs("endchar\n", m_pFile);
+}
+
+void CType2Dumper::OnSeac(double asb, double adx, double ady, int bchar, int achar) {
+    std::fprintf(m_pFile, "seac      %8.3lf %8.3lf %8.3lf %d %d\n", asb, adx, ady, bchar, achar);
+}
+
+bool CDictionary::DumpDictionary(const char* path) {
+    const std::string name = SafeFontName(m_pFont);
+    // A file named after the font never replaces one that exists.
+    constexpr std::size_t kMaxFileName = 399;
+    const bool named = path != nullptr && *path != '\0';
+    const std::string file = named ? path : name.substr(0, kMaxFileName - 4) + ".txt";
+    FILE* const out = std::fopen(file.c_str(), named ? "w" : "wx");
+    if (out == nullptr) return false;
+    std::printf("Dumping font %s ...\n", name.c_str());
+    DumpDictionary(out);
+    return std::fclose(out) == 0;
+}
+
+bool CDictionary::DumpDictionary(FILE* file) {
+    const CDump dump(file, m_pFont);
+    DumpTopDict(dump, *this);
+    if (IsCIDKeyed()) {
+        DumpCIDFont(dump, *this);
+        dump.Title("FD Array:");
+        for (int j = 0; j < m_nFDArray; ++j) {
+            std::fprintf(file, "  Begin FD %s (%8d):\n", dump.Text(m_apFDArray[j]->m_nFontName), j);
+            m_apFDArray[j]->DumpDictionary(file);
+            std::fprintf(file, "  End FD %8d:\n", j);
+        }
+    } else {
+        DumpPrivateDict(dump, *this);
+    }
+    DumpCharset(dump, *this);
+    dump.Title("CharStrings:");
+    CType2Dumper glyph(this, file);
+    for (int g = 0; g < m_charStrings.m_nCount; ++g) {
+        char title[32];
+        std::snprintf(title, sizeof title, "Glyph %3d:", g);
+        dump.Title(title);
+        glyph.Parse(g);
+    }
+    return true;
 }
 
 int CType2WidthParser::Parse(int glyph) {

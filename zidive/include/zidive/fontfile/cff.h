@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -226,6 +227,17 @@ public:
     // dictionary unchanged, when the source's DICTs cannot be written; false
     // also when its subroutines do not copy.
     bool Set(const CDictionary& source);
+
+    // The debug text of the dictionary: its DICT values, charset, encoding or
+    // FDSelect and Font DICTs, and every glyph as CType2Dumper prints it.
+    // Always true.
+    bool DumpDictionary(FILE* file);
+    // The same into the file at path. An empty or null path names the file
+    // after the font's first name followed by ".txt", in the current
+    // directory, every byte of the name that could steer a path or a shell
+    // blanked; such a file is made only when none of its name exists. False
+    // when the file cannot be made.
+    bool DumpDictionary(const char* path);
 
     unsigned short m_aEncoding[256];  // string ID by code, 0: not encoded
     unsigned short* m_pCharset;       // one SID (or CID) per glyph; malloc'd, owned
@@ -457,6 +469,30 @@ public:
 
 private:
     [[noreturn]] static void Stop() { throw 0; }
+};
+
+// Prints every width, stem, segment and end a glyph's interpretation reports
+// as a line of text, segments with absolute coordinates: the debug form of a
+// charstring, for DumpDictionary.
+class CType2Dumper : public CType2Parser {
+public:
+    CType2Dumper(CDictionary* dictionary, FILE* file) : CType2Parser(dictionary), m_pFile(file) {}
+
+    void OnWidth(double w) override;
+    void OnVStem(double x, double dx) override;
+    void OnHStem(double y, double dy) override;
+    void OnLineTo(double dx, double dy) override;
+    void OnMoveTo(double dx, double dy) override;
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override;
+    void OnClosePath() override;
+    void OnEndChar() override;
+    void OnSeac(double asb, double adx, double ady, int bchar, int achar) override;
+
+    FILE* m_pFile;
+
+private:
+    // The h, v or r form of a move or line to the point the delta reaches.
+    void PrintSegment(const char* name, double dx, double dy);
 };
 
 // Writes zero bytes until the stream stands at position. False, logged, when
