@@ -45,6 +45,10 @@ packages=(
   # fontTools reads them; the Type 1 benchmark runs FreeType's ftbench
   # (freetype2-demos) over the URW fonts beside the library
   cm-super-minimal freetype2-demos
+  # tests: the Type 1 fonts written back are checked by t1lint, and drawn
+  # from t1testpage's proofs by ghostscript beside their sources
+  # (lcdf-typetools)
+  lcdf-typetools
   # tests: the CFF tables of the OpenType fonts of fonts-urw-base35,
   # fonts-lmodern, fonts-stix and fonts-noto-cjk are read beside fontTools
   fonts-lmodern fonts-stix fonts-noto-cjk

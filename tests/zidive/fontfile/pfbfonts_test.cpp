@@ -2,7 +2,11 @@
 // read as fontTools' t1Lib reads them (tests/data/pfb/dump_glyphs.py): the
 // same decrypted charstrings, widths and outlines, accented characters
 // included; widths as their AFM files give them; PFB segment lengths as the
-// files' headers give them; and PFA copies made by t1ascii read alike.
+// files' headers give them; and PFA copies made by t1ascii read alike. The
+// fonts of fonts-urw-base35 and lmodern written back in both forms: t1lint
+// finds nothing it did not find in the source, FreeType loads every glyph
+// with the source's outline and advance, and ghostscript draws t1testpage's
+// pages of them as it draws the source's.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,12 +18,15 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "pfb_support.h"
 #include "python_support.h"
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsefilestream.h"
 #include "tool_support.h"
 #include "zidive/fontfile/pfb.h"
 #include "zidive/fontfile/pfbcharstring.h"
@@ -267,6 +274,160 @@ TEST(Type1FontsTest, PfaCopiesReadAsTheirPfbFiles) {
         }
     }
     fs::remove(copy);
+}
+
+// The fonts of the first two folders written in both forms into a folder of
+// their own each, under the source's file name.
+class CWrittenFonts {
+public:
+    CWrittenFonts() : m_root(fs::temp_directory_path() / ("cvrn-t1write-" + std::to_string(getpid()))) {
+        for (const char* form : {"pfb", "pdf"}) fs::create_directories(m_root / form);
+        for (const fs::path& file : FontFiles())
+            if (file.string().rfind(kFontFolders[0], 0) == 0 || file.string().rfind(kFontFolders[1], 0) == 0)
+                Write(file);
+    }
+    ~CWrittenFonts() { fs::remove_all(m_root); }
+    CWrittenFonts(const CWrittenFonts&) = delete;
+    CWrittenFonts& operator=(const CWrittenFonts&) = delete;
+
+    fs::path Written(const fs::path& source, const char* form) const {
+        return m_root / form / source.filename();
+    }
+
+    std::vector<fs::path> m_sources;
+
+private:
+    void Write(const fs::path& source) {
+        SCOPED_TRACE(source.string());
+        CPFB font;
+        ASSERT_TRUE(Testing::ReadFont(font, FileBytes(source)));
+        for (const char* form : {"pfb", "pdf"}) {
+            const ZAZ::CObjectPtr<ZAZ::CFileStream> file(
+                new ZAZ::CFileStream(Written(source, form).c_str(), ZAZ::CFileStream::eWrite, nullptr));
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+                new ZAZ::CBufferedOutputStream(file, false));
+            ASSERT_TRUE(font.Write(output, form == std::string("pfb")));
+        }
+        m_sources.push_back(source);
+    }
+
+    fs::path m_root;
+};
+
+// t1lint's message lines about each font, with the folders of the files
+// left out. Each font gets a run of its own: one run carries Private values
+// over from one font to the next.
+std::vector<std::set<std::string>> LintMessages(const std::vector<fs::path>& files) {
+    std::string command = "for font in";
+    for (const fs::path& file : files) command += " '" + file.string() + "'";
+    std::istringstream output(PDF::Testing::Output(command + "; do echo @; t1lint \"$font\"; done 2>&1"));
+    std::vector<std::set<std::string>> messages;
+    for (std::string line; std::getline(output, line);) {
+        if (line == "@") {
+            messages.emplace_back();
+        } else if (!messages.empty()) {
+            const std::string path = files[messages.size() - 1].string();
+            if (line.rfind(path, 0) == 0) line.replace(0, path.size(), files[messages.size() - 1].filename());
+            messages.back().insert(line);
+        }
+    }
+    return messages;
+}
+
+TEST(Type1FontsTest, WrittenFontsLintAndLoadAsTheirSources) {
+    if (!PDF::Testing::Succeeds("t1lint --version") || !PDF::Testing::HasPython("freetype"))
+        GTEST_SKIP() << "no t1lint or no python3-freetype";
+    const CWrittenFonts written;
+    if (written.m_sources.empty()) GTEST_SKIP() << "no fonts";
+    const std::vector<std::set<std::string>> expected = LintMessages(written.m_sources);
+    ASSERT_EQ(expected.size(), written.m_sources.size());
+    std::string pairs;
+    for (const char* form : {"pfb", "pdf"}) {
+        std::vector<fs::path> files;
+        for (const fs::path& source : written.m_sources) {
+            files.push_back(written.Written(source, form));
+            pairs += " '" + source.string() + "' '" + files.back().string() + "'";
+        }
+        // Empty StemSnap arrays are not written, so t1lint no longer
+        // compares StdHW and StdVW with them: a written font may have fewer
+        // messages than its source, but none of its own.
+        const std::vector<std::set<std::string>> messages = LintMessages(files);
+        ASSERT_EQ(messages.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            for (const std::string& line : messages[i])
+                EXPECT_EQ(expected[i].count(line), 1u) << files[i] << ": " << line;
+    }
+    const std::string script = (fs::path(CVRN_TEST_DATA_DIR) / "pfb" / "compare_freetype.py").string();
+    std::istringstream lines(
+        PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" + script + "'" + pairs));
+    int same = 0, glyphs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string verdict, path;
+        int count = 0;
+        words >> verdict >> path >> count;
+        EXPECT_EQ(verdict, "same") << line;
+        same += verdict == "same";
+        glyphs += count;
+    }
+    EXPECT_EQ(same, static_cast<int>(2 * written.m_sources.size()));
+    std::printf(
+        "%d fonts written in both forms; t1lint as for the sources; %d glyphs loaded alike by FreeType\n",
+        static_cast<int>(written.m_sources.size()), glyphs);
+}
+
+// ghostscript's PNG pages of t1testpage's proof of a font.
+std::vector<TBytes> ProofPages(const fs::path& font, const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path page = folder / "proof.ps";
+    if (!PDF::Testing::Succeeds("t1testpage -o '" + page.string() + "' '" + font.string() + "'")) return {};
+    if (!PDF::Testing::Succeeds("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r72 -sOutputFile='" +
+                                (folder / "page%03d.png").string() + "' '" + page.string() + "'"))
+        return {};
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<TBytes> pages;
+    for (const fs::path& file : files) pages.push_back(FileBytes(file));
+    return pages;
+}
+
+// Drawing every font takes minutes; a few of different design serve, unless
+// CVRN_TYPE1_ALL_PROOFS is set.
+bool ProvesFont(const fs::path& font) {
+    static const char* const kProved[] = {"NimbusRoman-Regular.t1",
+                                          "NimbusSans-BoldItalic.t1",
+                                          "C059-Italic.t1",
+                                          "Z003-MediumItalic.t1",
+                                          "StandardSymbolsPS.t1",
+                                          "lmr10.pfb",
+                                          "lmmi10.pfb",
+                                          "lmsy10.pfb"};
+    return std::getenv("CVRN_TYPE1_ALL_PROOFS") != nullptr ||
+           std::find(std::begin(kProved), std::end(kProved), font.filename().string()) != std::end(kProved);
+}
+
+TEST(Type1FontsTest, WrittenFontsPrintAsTheirSources) {
+    if (!PDF::Testing::Succeeds("t1testpage --version") || !PDF::Testing::Succeeds("gs --version"))
+        GTEST_SKIP() << "no t1testpage or no ghostscript";
+    const CWrittenFonts written;
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-t1proof-" + std::to_string(getpid()));
+    int fonts = 0, pages = 0;
+    for (const fs::path& source : written.m_sources) {
+        if (!ProvesFont(source)) continue;
+        SCOPED_TRACE(source.string());
+        const std::vector<TBytes> expected = ProofPages(source, folder / "source");
+        ASSERT_FALSE(expected.empty());
+        for (const char* form : {"pfb", "pdf"})
+            EXPECT_TRUE(ProofPages(written.Written(source, form), folder / form) == expected) << form;
+        ++fonts;
+        pages += static_cast<int>(expected.size());
+    }
+    fs::remove_all(folder);
+    EXPECT_GT(fonts, 0);
+    std::printf("%d fonts written in both forms, %d pages each drawn alike\n", fonts, pages);
 }
 
 TEST(Type1FontsTest, CopiedCharStringsDrawTheSourcesOutlines) {

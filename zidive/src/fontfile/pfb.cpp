@@ -7,6 +7,7 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
+#include "zidive/fontfile/pfbeexec.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PFB {
@@ -17,9 +18,6 @@ char CPFB::s_szNotdef[] = ".notdef";
 char CPFB::s_szEmpty[] = "";
 
 namespace {
-
-// The charstring encryption of the Type 1 format.
-constexpr unsigned short kCharStringKey = 4330;
 
 template <class T>
 T* AllocateZeroed(std::size_t count) {

@@ -25,6 +25,7 @@
 
 namespace ZAZ {
 class CBufferedInputStream;
+class CBufferedOutputStream;
 }  // namespace ZAZ
 
 namespace PDF {
@@ -82,6 +83,21 @@ public:
     // charstring cannot be interpreted gets length 0 (its bytes stay). The
     // stream is left little-endian.
     bool Read(ZAZ::CBufferedInputStream* stream, bool check);
+
+    // Writes the font program at the stream's position: as a PFB file when
+    // segmented, else as the three parts of a PDF font file stream, whose
+    // lengths (the segment bodies of a PFB file) go to m_nLength1 to
+    // m_nLength3. The model is first made writable, and stays so: encoding
+    // entries naming no glyph become ".notdef"; a glyph reached by more than
+    // five codes is copied ("name_1", ...) for the codes beyond each five;
+    // a glyph whose name cannot stand as a PostScript name literal (empty,
+    // white space, a delimiter, % or a byte outside printable ASCII) is
+    // renamed "g<n>" in the glyph list and the encoding alike. Strings are
+    // written escaped; charstrings are encrypted with four leading bytes
+    // whatever lenIV the font was read with. False, writing nothing, for a
+    // null or invalid stream; false, logged, when the stream does not take
+    // every byte.
+    bool Write(ZAZ::CBufferedOutputStream* stream, bool segmented);
 
     // The encrypted part of the file last read was hexadecimal text.
     bool m_bHex = false;

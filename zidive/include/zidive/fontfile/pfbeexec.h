@@ -19,6 +19,8 @@ namespace PFB {
 // leading bytes it begins with.
 inline constexpr std::uint16_t kEexecKey = 55665;
 inline constexpr int kEexecLeadingBytes = 4;
+// The key of each charstring and subroutine inside that part.
+inline constexpr std::uint16_t kCharStringKey = 4330;
 
 // One step of the format's cipher: the plain byte of cipher byte c, the key
 // advanced.
