@@ -14,12 +14,9 @@ strings with, from fontTools' cffLib (python3-fonttools).
       to OUT and prints "F OUT", then for every glyph "G <index> <width>
       <crc>": the width T2CharString.draw leaves and the CRC-32 of the outline
       a RecordingPen records, as outline_text gives it.
-  fonttools_cff.py tables FONT OUT ...
-      Writes the CFF table of each OpenType font (of a collection, its first)
-      to OUT.
-  fonttools_cff.py rewritten FONT WRITTEN OUT ...
-      Puts the CFF table in the file WRITTEN into the font in place of its
-      own, saves that as OUT, and prints "R FONT <ots> <freetype> <glyphs>
+  fonttools_cff.py rewritten FONT OUT ...
+      Compares OUT, the font (of a collection, its first) with its CFF table
+      rewritten, with FONT, and prints "R FONT <ots> <freetype> <glyphs>
       <differing>": the exit code of ots-sanitize on OUT, the number of
       glyphs whose unscaled FreeType outline differs from the source's (-1
       without python3-freetype), the glyph count, and the number of glyphs
@@ -135,12 +132,6 @@ def outlines(arguments):
             print("G %d %r %d" % (index, charString.width, zlib.crc32(text.encode())))
 
 
-def tables(arguments):
-    for path, out in zip(arguments[::2], arguments[1::2]):
-        font = TTFont(path, fontNumber=0) if path.endswith(".ttc") else TTFont(path)
-        open(out, "wb").write(font.getTableData("CFF "))
-
-
 # Offsets move when a set is written; the model keeps CIDFontVersion as an
 # integer.
 OFFSETS = {"charset", "Encoding", "CharStrings", "Private", "FDArray", "FDSelect", "Subrs", "CIDFontVersion"}
@@ -174,15 +165,8 @@ def freetype_outlines(path):
 def rewritten(arguments):
     import subprocess
     from fontTools.pens.recordingPen import RecordingPen
-    from fontTools.ttLib.tables.DefaultTable import DefaultTable
-    for path, written, out in zip(arguments[::3], arguments[1::3], arguments[2::3]):
-        number = 0 if path.endswith(".ttc") else -1
-        source = TTFont(path, fontNumber=number)
-        font = TTFont(path, fontNumber=number, recalcBBoxes=False, recalcTimestamp=False)
-        table = DefaultTable("CFF ")
-        table.data = open(written, "rb").read()
-        font["CFF "] = table
-        font.save(out)
+    for path, out in zip(arguments[::2], arguments[1::2]):
+        source = TTFont(path, fontNumber=0 if path.endswith(".ttc") else -1)
         ots = subprocess.run(["ots-sanitize", out, out + ".ots"], capture_output=True).returncode
         a, b = source["CFF "].cff, TTFont(out)["CFF "].cff
         notes = []
@@ -230,8 +214,6 @@ if __name__ == "__main__":
         fonts(sys.argv[2:])
     elif sys.argv[1] == "outlines":
         outlines(sys.argv[2:])
-    elif sys.argv[1] == "tables":
-        tables(sys.argv[2:])
     elif sys.argv[1] == "rewritten":
         rewritten(sys.argv[2:])
     else:

@@ -19,6 +19,7 @@
 #include "ttf_support.h"
 #include "zidive/fontfile/cff.h"
 #include "zidive/fontfile/cfftables.h"
+#include "zidive/fontfile/otf.h"
 
 namespace CFF {
 namespace {
@@ -228,9 +229,10 @@ TEST(CFFWriterTest, RefusesWhatItCannotWrite) {
 }
 
 // The CFF tables of the installed fonts (one Noto Sans CJK face), read with
-// repair and written, replace the tables of their fonts: ots-sanitize takes
-// the fonts, FreeType loads every glyph unscaled as from the source, and
-// fontTools reads the same DICT values, charstrings, outlines and widths.
+// repair and written, replace the tables of their fonts, which the sfnt
+// writer writes again: ots-sanitize takes the fonts, FreeType loads every
+// glyph unscaled as from the source, and fontTools reads the same DICT
+// values, charstrings, outlines and widths.
 TEST(CFFWriterTest, RewrittenInstalledFontsMatchTheirSources) {
     namespace fs = std::filesystem;
     const std::vector<fs::path> fonts = Testing::InstalledCFFFonts(true);
@@ -241,23 +243,23 @@ TEST(CFFWriterTest, RewrittenInstalledFontsMatchTheirSources) {
     fs::create_directories(folder);
     std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
     const std::string script(std::istreambuf_iterator<char>(file), {});
-    std::string tables = "tables ", rewritten = "rewritten ";
+    std::string rewritten = "rewritten ";
     for (const fs::path& font : fonts) {
-        const std::string base = (folder / font.filename()).string();
-        tables += "'" + font.string() + "' '" + base + ".cff' ";
-        rewritten += "'" + font.string() + "' '" + base + ".written.cff' '" + base + ".otf' ";
-    }
-    PDF::Testing::RunPython(script, tables);
-    for (const fs::path& font : fonts) {
-        const std::string base = (folder / font.filename()).string();
-        std::ifstream in(base + ".cff", std::ios::binary);
+        const std::string out = (folder / font.filename()).string() + ".otf";
+        rewritten += "'" + font.string() + "' '" + out + "' ";
+        std::ifstream in(font, std::ios::binary);
+        const TBytes source{std::istreambuf_iterator<char>(in), {}};
+        OTF::COTF otf;
+        ASSERT_TRUE(TTF::Testing::ReadFont(otf, source, nullptr, false)) << font;
         CCFF cff;
-        ASSERT_TRUE(ReadCFF(cff, TBytes{std::istreambuf_iterator<char>(in), {}}, true)) << font;
+        ASSERT_TRUE(ReadCFF(cff, TTF::Testing::GetBytes(otf.m_cff), true)) << font;
         bool written = false;
-        const TBytes bytes = WriteCFF(cff, written);
+        TTF::Testing::SetBytes(otf.m_cff, WriteCFF(cff, written));
         ASSERT_TRUE(written) << font;
-        std::ofstream(base + ".written.cff", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const TBytes sfnt = TTF::Testing::WriteFont(otf, &written);
+        ASSERT_TRUE(written) << font;
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(sfnt.data()), static_cast<std::streamsize>(sfnt.size()));
     }
     std::istringstream report(PDF::Testing::RunPython(script, rewritten));
     int checked = 0, glyphs = 0;
