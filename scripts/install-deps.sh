@@ -62,6 +62,10 @@ packages=(
   # decodes the uncompressed, Deflate and PackBits ones, whose rows the sample
   # streams must deliver (tests/data/tiff/make-images.py)
   python3-tifffile
+  # tests: the image codecs read JPEG files made by cjpeg and compare their
+  # rows with djpeg's (libjpeg-turbo-progs, tests/data/codecs/make-jpeg.sh),
+  # and the PNG files they write are checked by pngcheck
+  libjpeg-turbo-progs pngcheck
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set

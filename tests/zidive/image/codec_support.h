@@ -1,0 +1,67 @@
+// Image files and codecs for the tests of the codec layer.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bseerror.h"
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "tool_support.h"
+#include "zidive/image/pdfcodec.h"
+
+namespace PDF::Testing {
+
+inline std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// A buffered stream over bytes, as codecs read files.
+inline ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> Buffered(const std::string& bytes) {
+    return new ZAZ::CBufferedInputStream(Memory(bytes), false);
+}
+
+// The samples of a binary PGM or PPM file.
+inline std::string PnmSamples(const std::string& pnm) {
+    std::size_t at = 0;
+    for (int fields = 0; fields < 4; ++fields) {
+        at = pnm.find_first_not_of(" \n", at);
+        at = pnm.find_first_of(" \n", at);
+    }
+    return pnm.substr(at + 1);
+}
+
+// A directory of files made by a script of tests/data/codecs, once per
+// process; empty when the script failed (its tools missing).
+inline std::filesystem::path MadeFiles(const char* script) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("cvrn-codecs-" + std::to_string(getpid())) / script;
+    if (std::filesystem::exists(directory / "done")) return directory;
+    const std::filesystem::path path = std::filesystem::path(CVRN_TEST_DATA_DIR) / "codecs" / script;
+    if (!Succeeds("'" + path.string() + "' '" + directory.string() + "'")) return {};
+    std::ofstream(directory / "done") << "";
+    return directory;
+}
+
+// A codec opened on bytes with page 1 selected; its stream stays alive with
+// it.
+struct COpenedCodec {
+    explicit COpenedCodec(const std::string& bytes, ZAZ::IErrorContext* context = nullptr)
+        : input(Buffered(bytes)) {
+        codec = CCodec::CreateCodec(context, input.Get());
+        opened = codec && codec->Open(input.Get()) && codec->SetPage(1);
+    }
+
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input;
+    std::unique_ptr<CCodec> codec;
+    bool opened = false;
+};
+
+}  // namespace PDF::Testing

@@ -1,0 +1,262 @@
+// The codec framework: calling order, samples split into colour, alpha and
+// stencil mask, blank rows for rows that fail, the pixel budget and the
+// choice of a codec by content and by name.
+#include "zidive/image/pdfcodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec_support.h"
+#include "image_support.h"
+#include "zidive/image/pdfimagefilter.h"
+
+namespace PDF {
+namespace {
+
+using Testing::Buffered;
+using Testing::Bytes;
+using Testing::ReadAll;
+
+// Delivers the rows it is given; rows listed as failing are not decoded.
+class CRowCodec : public CCodec {
+public:
+    CRowCodec(ZAZ::IErrorContext* context, TPDFColorSpace colorSpace, int bits, int components, int width,
+              std::vector<std::string> rows)
+        : CCodec(context),
+          m_pageColorSpace(colorSpace),
+          m_bits(bits),
+          m_components(components),
+          m_pageWidth(width),
+          m_rows(std::move(rows)) {}
+
+    std::vector<int> m_failing;
+    int m_maskIndexOfPage = -1;
+    int m_pagesSelected = 0;
+
+protected:
+    const char* OnGetName() const override { return "ROWS"; }
+    bool OnOpen(ZAZ::CBufferedInputStream*) override {
+        m_pageCount = 1;
+        return true;
+    }
+    bool OnCreate(ZAZ::IBasicStream<unsigned char>*) override { return true; }
+    bool OnSetPage(int) override {
+        Clear();
+        ++m_pagesSelected;
+        m_colorSpace = m_pageColorSpace;
+        m_bitsPerComponent = m_bits;
+        m_componentsPerPixel = m_components;
+        m_width = m_pageWidth;
+        m_height = static_cast<int>(m_rows.size());
+        m_maskIndex = m_maskIndexOfPage;
+        m_rowSize = (static_cast<unsigned long long>(m_width) * m_components * m_bits + 7) / 8;
+        return true;
+    }
+    bool OnDecode(int row, unsigned char* data) override {
+        for (int failing : m_failing)
+            if (failing == row) return false;
+        std::memcpy(data, m_rows[static_cast<std::size_t>(row)].data(), m_rowSize);
+        return true;
+    }
+    bool OnBeginPage() override { return true; }
+    bool OnEndPage() override { return true; }
+
+private:
+    TPDFColorSpace m_pageColorSpace;
+    int m_bits, m_components, m_pageWidth;
+    std::vector<std::string> m_rows;
+};
+
+std::string Content(ZAZ::IBasicStream<unsigned char>* stream) {
+    if (stream == nullptr) return "<none>";
+    stream->Reset();
+    return ReadAll(stream);
+}
+
+TEST(CodecTest, PagesAndWritingFollowTheCallingOrder) {
+    CRowCodec codec(nullptr, eColorGray, 8, 1, 2, {"ab"});
+    EXPECT_FALSE(codec.SetPage(1));  // closed
+    EXPECT_FALSE(codec.BeginPage());
+    EXPECT_FALSE(codec.Close());
+    ASSERT_TRUE(codec.Open(Buffered("x")));
+    EXPECT_FALSE(codec.SetPage(0));
+    EXPECT_FALSE(codec.SetPage(2));
+    EXPECT_EQ(codec.GetCurrentPage(), -1);
+    ASSERT_TRUE(codec.SetPage(1));
+    EXPECT_EQ(codec.GetCurrentPage(), 1);
+    // A new value of the decompress flag selects the page again.
+    codec.SetDecompress(false);
+    EXPECT_EQ(codec.m_pagesSelected, 2);
+    EXPECT_EQ(codec.GetCurrentPage(), 1);
+    EXPECT_TRUE(codec.Close());
+    EXPECT_EQ(codec.GetCurrentPage(), -1);
+    EXPECT_EQ(codec.GetPageCount(), 0);
+
+    // Settings made before Create stay; page settings end with the page.
+    codec.SetCompression(eCompressionFlate);
+    ASSERT_TRUE(codec.Create(Testing::Memory("")));
+    EXPECT_EQ(codec.GetCompression(), eCompressionFlate);
+    EXPECT_FALSE(codec.Create(nullptr));
+    ASSERT_TRUE(codec.Create(Testing::Memory("")));
+    codec.SetColorSpace(eColorIndexed);
+    EXPECT_FALSE(codec.BeginPage());  // no palette
+    codec.SetPalette(new unsigned char[3]{1, 2, 3});
+    EXPECT_FALSE(codec.BeginPage());  // palette size 0
+    codec.SetPaletteSize(1);
+    codec.SetQuality(20);
+    codec.SetMaskIndex(3);
+    ASSERT_TRUE(codec.BeginPage());
+    ASSERT_TRUE(codec.EndPage());
+    EXPECT_EQ(codec.GetQuality(), 75);
+    EXPECT_EQ(codec.GetMaskIndex(), -1);
+    EXPECT_EQ(codec.GetPalette(), nullptr);
+    EXPECT_EQ(codec.GetPageCount(), 1);
+}
+
+TEST(CodecTest, SamplesSplitOffAlphaAndMask) {
+    struct Case {
+        const char* name;
+        TPDFColorSpace colorSpace;
+        int bits, components, width, maskIndex;
+        std::vector<std::string> rows;
+        std::string samples, mask, softMask;
+    };
+    const Case cases[] = {
+        {"gray alpha",
+         eColorGrayAlpha,
+         8,
+         2,
+         2,
+         -1,
+         {Bytes({1, 255, 2, 128})},
+         Bytes({1, 2}),
+         "<none>",
+         Bytes({255, 128})},
+        {"opaque gray alpha",
+         eColorGrayAlpha,
+         8,
+         2,
+         2,
+         -1,
+         {Bytes({1, 255, 2, 255})},
+         Bytes({1, 2}),
+         "<none>",
+         "<none>"},
+        {"RGB alpha",
+         eColorRGBAlpha,
+         8,
+         4,
+         1,
+         -1,
+         {Bytes({1, 2, 3, 4}), Bytes({5, 6, 7, 8})},
+         Bytes({1, 2, 3, 5, 6, 7}),
+         "<none>",
+         Bytes({4, 8})},
+        {"16-bit gray alpha",
+         eColorGrayAlpha,
+         16,
+         2,
+         1,
+         -1,
+         {Bytes({1, 2, 255, 254})},
+         Bytes({1, 2}),
+         "<none>",
+         Bytes({255, 254})},
+        // Ten pixels: the second mask byte holds two bits, then padding.
+        {"masked index",
+         eColorIndexed,
+         8,
+         1,
+         10,
+         5,
+         {Bytes({5, 0, 0, 0, 0, 0, 0, 5, 5, 5})},
+         Bytes({5, 0, 0, 0, 0, 0, 0, 5, 5, 5}),
+         Bytes({0x81, 0xC0}),
+         "<none>"},
+        {"plain RGB", eColorRGB, 8, 3, 1, -1, {Bytes({9, 8, 7})}, Bytes({9, 8, 7}), "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRowCodec codec(nullptr, c.colorSpace, c.bits, c.components, c.width, c.rows);
+        codec.m_maskIndexOfPage = c.maskIndex;
+        ASSERT_TRUE(codec.Open(Buffered("x")) && codec.SetPage(1));
+        EXPECT_EQ(Content(codec.GetSMask()), c.softMask);
+        EXPECT_EQ(Content(codec.GetMask()), c.mask);
+        EXPECT_EQ(Content(codec.GetSamples()), c.samples);
+        EXPECT_EQ(codec.GetCompression(), eCompressionNone);
+        EXPECT_FALSE(codec.HasDecodeError());
+    }
+}
+
+// A row that fails is stored blank, white where the model has white, and
+// reported once as a warning.
+TEST(CodecTest, RowsThatFailAreBlankAndReported) {
+    struct Case {
+        TPDFColorSpace colorSpace;
+        int components;
+        char blank;
+    };
+    for (const Case& c :
+         {Case{eColorRGB, 3, '\xFF'}, Case{eColorCMYK, 4, '\0'}, Case{eColorGray, 1, '\xFF'}}) {
+        Testing::CRecordingHandler handler;
+        const std::string row(static_cast<std::size_t>(c.components), 'a');
+        CRowCodec codec(&handler, c.colorSpace, 8, c.components, 1, {row, row, row});
+        codec.m_failing = {1, 2};
+        ASSERT_TRUE(codec.Open(Buffered("x")) && codec.SetPage(1));
+        EXPECT_EQ(Content(codec.GetSamples()), row + std::string(2 * row.size(), c.blank));
+        EXPECT_TRUE(codec.HasDecodeError());
+        EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x00418219});
+    }
+}
+
+TEST(CodecTest, PagesBeyondThePixelBudgetAreRefused) {
+    Testing::CRecordingHandler handler;
+    // Two rows as wide as half the budget fit exactly; one pixel more does not.
+    const int half = static_cast<int>(kMaxImagePixels / 2);
+    CRowCodec fits(&handler, eColorGray, 8, 1, half, std::vector<std::string>(2));
+    ASSERT_TRUE(fits.Open(Buffered("x")));
+    EXPECT_TRUE(fits.SetPage(1));
+    CRowCodec wide(&handler, eColorGray, 8, 1, half + 1, std::vector<std::string>(2));
+    ASSERT_TRUE(wide.Open(Buffered("x")));
+    EXPECT_FALSE(wide.SetPage(1));
+    EXPECT_EQ(wide.GetCurrentPage(), 0);
+    EXPECT_EQ(Content(wide.GetSamples()), "");
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x8A0F0000});
+}
+
+TEST(CodecTest, CodecsAreChosenByContentAndName) {
+    const std::string png = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    struct ContentCase {
+        std::string bytes;
+        const char* codec;
+    };
+    const ContentCase contents[] = {{Bytes({0xFF, 0xD8}), "JPEG"},
+                                    {png, "PNG"},
+                                    {Bytes({0xFF}), nullptr},
+                                    {"GIF89a", nullptr},
+                                    {"", nullptr}};
+    for (const ContentCase& c : contents) {
+        const auto codec = CCodec::CreateCodec(nullptr, Buffered(c.bytes).Get());
+        EXPECT_STREQ(codec ? codec->GetName() : nullptr, c.codec) << c.bytes;
+    }
+    EXPECT_EQ(CCodec::CreateCodec(nullptr, static_cast<ZAZ::CBufferedInputStream*>(nullptr)), nullptr);
+
+    struct NameCase {
+        const char* name;
+        const char* codec;
+    };
+    const NameCase names[] = {{"photo.JPEG.tif", "JPEG"}, {"a.jpg", "JPEG"},      {"b.PNG", "PNG"},
+                              {"scan.tiff", nullptr},     {"x.bmp.png", nullptr}, {"c.heic", nullptr},
+                              {"plain", nullptr}};
+    for (const NameCase& c : names) {
+        const auto codec = CCodec::CreateCodec(nullptr, c.name);
+        EXPECT_STREQ(codec ? codec->GetName() : nullptr, c.codec) << c.name;
+    }
+    EXPECT_EQ(CCodec::CreateCodec(nullptr, static_cast<const char*>(nullptr)), nullptr);
+}
+
+}  // namespace
+}  // namespace PDF

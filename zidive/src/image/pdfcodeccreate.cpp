@@ -1,0 +1,66 @@
+// Choosing the codec of a file, by its content or by its name.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "image/pdfcodecjpeg.h"
+#include "image/pdfcodecpng.h"
+#include "zidive/image/pdfcodec.h"
+
+namespace PDF {
+
+namespace {
+
+using TFactory = std::unique_ptr<CCodec> (*)(ZAZ::IErrorContext*);
+
+template <class TCodec>
+std::unique_ptr<CCodec> Make(ZAZ::IErrorContext* errorContext) {
+    return std::make_unique<TCodec>(errorContext);
+}
+
+// The codecs tried on a file's content, in order.
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, Make<CCodecPNG>};
+
+// Extensions found anywhere in a lowered file name, in the order they are
+// looked for; the first found decides. Formats without a codec here give
+// none rather than falling through to a later extension.
+struct TExtension {
+    const char* text;
+    TFactory factory;
+};
+constexpr TExtension kExtensions[] = {
+    {".bmp", nullptr},         {".dib", nullptr}, {".jpg", Make<CCodecJPEG>}, {".jpe", Make<CCodecJPEG>},
+    {".jb2", nullptr},         {".jpx", nullptr}, {".jp2", nullptr},          {".tif", nullptr},
+    {".png", Make<CCodecPNG>}, {".gif", nullptr}, {".jif", nullptr},          {".eps", nullptr},
+    {".pbm", nullptr},         {".pgm", nullptr}, {".pnm", nullptr},          {".ppm", nullptr},
+};
+
+// Names are looked at up to this length, the longest path most systems take.
+constexpr std::size_t kMaxNameLength = 1023;
+
+}  // namespace
+
+std::unique_ptr<CCodec> CCodec::CreateCodec(ZAZ::IErrorContext* errorContext,
+                                            ZAZ::CBufferedInputStream* stream) {
+    if (stream == nullptr || !stream->IsValid()) return nullptr;
+    for (const TFactory factory : kProbeOrder) {
+        std::unique_ptr<CCodec> codec = factory(errorContext);
+        if (codec->CanOpen(stream)) return codec;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CCodec> CCodec::CreateCodec(ZAZ::IErrorContext* errorContext, const char* name) {
+    if (name == nullptr) return nullptr;
+    std::string lowered(name, strnlen(name, kMaxNameLength));
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const TExtension& extension : kExtensions) {
+        if (lowered.find(extension.text) == std::string::npos) continue;
+        return extension.factory != nullptr ? extension.factory(errorContext) : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace PDF

@@ -1,0 +1,40 @@
+// The PNG codec: one-image PNG files read and written through libpng. A
+// page is decoded whole when it is selected; transparency becomes an alpha
+// channel, 16-bit samples other than plain gray keep their high byte. The
+// data are never passed through.
+#pragma once
+
+#include <memory>
+
+#include "zidive/image/pdfcodec.h"
+
+namespace PDF {
+
+struct TPngState;
+
+class CCodecPNG : public CCodec {
+public:
+    explicit CCodecPNG(ZAZ::IErrorContext* errorContext);
+    ~CCodecPNG() override;
+
+protected:
+    // The first four bytes of the PNG signature.
+    bool OnCanOpen(ZAZ::CBufferedInputStream* stream) override;
+    bool OnOpen(ZAZ::CBufferedInputStream* stream) override;
+    bool OnCreate(ZAZ::IBasicStream<unsigned char>* stream) override;
+    // Does not finish a page begun but not ended.
+    bool OnClose() override;
+    const char* OnGetName() const override { return "PNG"; }
+    bool OnSetPage(int page) override;
+    // One page only; the colour models gray, RGB (each also with alpha) and
+    // indexed.
+    bool OnBeginPage() override;
+    bool OnEndPage() override;
+    bool OnEncode(int row, const unsigned char* data) override;
+    bool OnDecode(int row, unsigned char* data) override;
+
+private:
+    std::unique_ptr<TPngState> m_state;
+};
+
+}  // namespace PDF
