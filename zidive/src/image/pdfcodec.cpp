@@ -104,6 +104,11 @@ bool CCodec::BeginPage() {
 
 bool CCodec::EndPage() {
     if (!IsOpen() || !OnEndPage()) return false;
+    // The page counts as written once the target took every byte of it.
+    if (m_output && !m_output->Flush()) {
+        ZAZ::IErrorContext::ReportError(m_pErrorContext, new ZAZ::CError(kCodecError, "msg", "Write error."));
+        return false;
+    }
     Clear();
     ++m_pageCount;
     return true;

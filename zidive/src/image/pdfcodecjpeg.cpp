@@ -431,7 +431,7 @@ bool CCodecJPEG::OnEndPage() {
     // The encoder completes the data when released.
     const bool encoded = m_record->encoder && m_record->encoder->IsValid();
     m_record->encoder = nullptr;
-    return encoded && m_output && m_output->Flush();
+    return encoded;
 }
 
 bool CCodecJPEG::OnClose() {

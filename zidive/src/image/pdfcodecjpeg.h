@@ -28,7 +28,7 @@ protected:
     bool OnSetPage(int page) override;
     // One page only.
     bool OnBeginPage() override;
-    // Completes the file and flushes it: false when the target refused.
+    // Completes the file; false when the encoder failed.
     bool OnEndPage() override;
     bool OnEncode(int row, const unsigned char* data) override;
     bool OnDecode(int row, unsigned char* data) override;

@@ -85,8 +85,7 @@ struct TPngPage {
     png_size_t fileRowBytes = 0;
 };
 
-// The transformations for a colour type with transparency; false when the
-// type cannot carry it.
+// The transformations of a gray, RGB or palette page with transparency.
 void ExpandTransparency(png_structp png, int colorType, TPngPage& page) {
     png_set_tRNS_to_alpha(png);
     if (colorType == PNG_COLOR_TYPE_GRAY) {
@@ -97,7 +96,8 @@ void ExpandTransparency(png_structp png, int colorType, TPngPage& page) {
         page.colorSpace = eColorGrayAlpha;
         page.components = 2;
     } else {
-        page.bits = 8;
+        // Palette entries expand to 8-bit RGB; 16-bit RGB is narrowed below.
+        if (colorType == PNG_COLOR_TYPE_PALETTE) page.bits = 8;
         page.colorSpace = eColorRGBAlpha;
         page.components = 4;
     }
@@ -426,7 +426,7 @@ bool CCodecPNG::OnEndPage() {
     if (!m_state || !m_state->writing) return false;
     const bool ended = WriteEnd(m_state.get());
     FreePalette(m_state.get());
-    return ended && m_output->Flush();
+    return ended;
 }
 
 bool CCodecPNG::OnClose() {

@@ -96,7 +96,8 @@ public:
     // Starts writing a page with the attributes set; false for an indexed
     // page without palette.
     bool BeginPage();
-    // Finishes the page, counts it and resets the page attributes.
+    // Finishes the page and hands it to the target, counts it and resets
+    // the page attributes; false (reported) when the target refuses bytes.
     bool EndPage();
     bool Encode(int row, const unsigned char* data);
     bool Decode(int row, unsigned char* data);
