@@ -54,6 +54,9 @@ packages=(
   fonts-lmodern fonts-stix fonts-noto-cjk
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
+  # tests: numpy computes the mixtures of NChannel colorants the colour tests
+  # compare with
+  python3-numpy
   # tests: tiffdump and tiffinfo read the TIFF files written, and python3-pil
   # decodes the PackBits rows encoded (tests/data/tiff/make.sh makes the
   # fixtures with both)

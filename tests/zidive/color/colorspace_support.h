@@ -20,6 +20,10 @@
 
 namespace PDF::Testing {
 
+// ghostscript's own profiles, with which it draws device colours.
+inline constexpr const char* kGhostscriptRGB = "/usr/share/color/icc/ghostscript/default_rgb.icc";
+inline constexpr const char* kGhostscriptCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
 inline CObjectPtr Name(const char* name) {
     return new CNameObject(name);
 }

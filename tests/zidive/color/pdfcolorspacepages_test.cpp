@@ -27,9 +27,6 @@
 namespace PDF {
 namespace {
 
-// ghostscript's own profiles, with which it draws device colours.
-constexpr const char* kGhostscriptRGB = "/usr/share/color/icc/ghostscript/default_rgb.icc";
-constexpr const char* kGhostscriptCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 // How far a converted colour may lie from ghostscript's pixel, per channel;
 // further where it passes through 8-bit CMYK pixels (components truncated
 // to bytes, then an optimised 8-bit transform), which ghostscript keeps in
@@ -95,7 +92,7 @@ protected:
             std::ifstream in(s_folder / file, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), {});
             EXPECT_TRUE(m_document.Open(Testing::Memory(text), CTextString(), false));
-            m_document.SetCMS(DOC::CCMS::Create("lcms", kGhostscriptRGB, kGhostscriptCMYK));
+            m_document.SetCMS(DOC::CCMS::Create("lcms", Testing::kGhostscriptRGB, Testing::kGhostscriptCMYK));
         }
         CResources Resources(int page) {
             return CResources(CPage(m_document.GetPageTree()->GetPage(page)).GetResources());
