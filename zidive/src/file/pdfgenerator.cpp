@@ -301,6 +301,11 @@ CGenerator::CGenerator(ZAZ::CBufferedOutputStream* stream, bool objectStreamMode
 
 CGenerator::~CGenerator() = default;
 
+void CGenerator::ReleaseOutput() {
+    m_output = new ZAZ::CBufferedOutputStream(nullptr, false);
+    m_target = nullptr;
+}
+
 void CGenerator::Write(const char* text, std::size_t length) {
     m_output->Write(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned long>(length));
 }

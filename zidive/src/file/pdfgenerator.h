@@ -153,6 +153,10 @@ public:
     // UTF-16 text, reals always in the default precision.
     static int sprintf(unsigned short* buffer, const unsigned short* format, ...);
 
+protected:
+    // Lets go of the output: what is written afterwards goes nowhere.
+    void ReleaseOutput();
+
 private:
     void Write(const char* text, std::size_t length);
     void Write(const char* text);
