@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/pdfcontentreader.h"
 #include "pdfbuilder.h"
+#include "python_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
@@ -476,6 +481,143 @@ TEST_F(InlineImages, ValuesWithoutDirectFormRefuseTheImage) {
     // nothing is written, the path stays open.
     EXPECT_EQ(Written(13, false), "0 0 m\nh\nn\n");
     EXPECT_EQ(Written(14, false), "0 0 m\nh\nn\n");
+}
+
+// The scripts of generator_scripts.py, written by the generator.
+void PaintPaths(CContentGenerator& g) {
+    const double red[] = {1, 0, 0}, blue[] = {0, 0, 1};
+    g.Save();
+    g.SetColorSpaceAndColor(DOC::IColorSpace::eDeviceRGB, red, false);
+    g.Move(10, 10);
+    g.Line(100, 10);
+    g.Curve(100, 10, 150, 50, 100, 90);
+    g.Curve(80, 95, 40, 60, 40, 60);
+    g.Curve(30, 50, 20, 40, 10, 10);
+    g.CloseSubpath();
+    g.SetClipPathFillMode(true);
+    g.SetClipPath();
+    g.FillPath();
+    g.Restore();
+    g.Save();
+    g.Rectangle(0, 100, 60, 60);
+    g.SetClipPathFillMode(false);
+    g.SetClipPath();
+    g.EndNoPaintPath();
+    g.SetColorSpaceAndColor(DOC::IColorSpace::eDeviceRGB, blue, true);
+    g.LineWidth(4);
+    g.Move(10, 110);
+    g.Line(190, 190);
+    g.CloseSubpath();
+    g.StrokePath();
+    g.Restore();
+    g.Move(120, 120);
+    g.Line(190, 120);
+    g.Line(190, 190);
+    g.CloseSubpath();
+    g.Move(130, 130);
+    g.Line(180, 130);
+    g.Line(180, 180);
+    g.SetFillMode(true);
+    g.StrokeAndFillPath();
+    g.Rectangle(110, 10, 60, 30);
+    g.CloseSubpath();
+    g.SetFillMode(false);
+    g.StrokeAndFillPath();
+}
+
+void ShowTexts(CContentGenerator& g) {
+    g.BeginText();
+    g.Font("F1", 14);
+    g.TextMatrix(CTransformMatrix(1, 0, 0, 1, 10, 150));
+    const CContentOperand elements[] = {Real(-50), String("Hello"), String("World"), Real(-120), String("!")};
+    g.ShowTextWithAdjustment(elements, 5);
+    g.TextLeading(16);
+    g.ShowTextQuote(CString("quoted"));
+    g.ShowTextDblQuote(2, 0.5, CString("spaced"));
+    g.MoveToNextLine(0, -30);
+    g.ShowText(CString("(paren)"));
+    const CContentOperand pair[] = {String("a"), String("b")};
+    g.ShowTextWithAdjustment(pair, 2);
+    g.EndText();
+}
+
+void MarkContent(CContentGenerator& g) {
+    using T = CScanner;
+    const CContentOperand span[] = {Token(T::eTokenDictBegin),
+                                    Token(T::eTokenName, "MCID"),
+                                    Token(T::eTokenInteger, nullptr, 0),
+                                    Token(T::eTokenName, "Lang"),
+                                    String("en"),
+                                    Token(T::eTokenDictEnd, nullptr, 6)};
+    const CContentOperand named[] = {Token(T::eTokenName, "P1")};
+    const double half[] = {0.5}, quarter[] = {0.25};
+    g.BeginMarkedContent("Span", span, 6);
+    g.Rectangle(10, 10, 50, 50);
+    g.FillPath();
+    g.EndMarkedContent();
+    g.BeginMarkedContent("Tag", named, 1);
+    g.SetColorSpaceAndColor(DOC::IColorSpace::eDeviceGray, half, false);
+    g.Rectangle(70, 70, 50, 50);
+    g.FillPath();
+    g.EndMarkedContent();
+    g.DesignateMarkedContentPoint("Here", nullptr, 0);
+    g.DesignateMarkedContentPoint("There", named, 1);
+    g.BeginMarkedContent("Artifact", CObjectPtr());
+    g.SetColorSpaceAndColor(DOC::IColorSpace::eDeviceGray, quarter, true);
+    g.Move(0, 0);
+    g.Line(200, 200);
+    g.StrokePath();
+    g.EndMarkedContent();
+}
+
+void PaintInlineImages(CContentGenerator& g) {
+    CObjectPtr rgb = new CDictionaryObject();
+    rgb->AddEntry("W", new CIntegerObject(4));
+    rgb->AddEntry("H", new CIntegerObject(2));
+    rgb->AddEntry("BPC", new CIntegerObject(8));
+    rgb->AddEntry("CS", new CNameObject("RGB"));
+    const std::string samples(
+        "\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80\x00\x00\x00\xff\xff\xff\x10\x20\x30\x40\x50\x60",
+        24);
+    CObjectPtr space = new CArrayObject();
+    space->Add(new CNameObject("I"));
+    space->Add(new CNameObject("RGB"));
+    space->Add(new CIntegerObject(1));
+    space->Add(new CStringObject(reinterpret_cast<const unsigned char*>("\xff\x00\x00\x00\x00\xff"), 6));
+    CObjectPtr indexed = new CDictionaryObject();
+    indexed->AddEntry("W", new CIntegerObject(2));
+    indexed->AddEntry("H", new CIntegerObject(2));
+    indexed->AddEntry("BPC", new CIntegerObject(1));
+    indexed->AddEntry("CS", space);
+    g.Save();
+    g.CTM(CTransformMatrix(100, 0, 0, 50, 20, 20));
+    EXPECT_TRUE(g.InlineImage(rgb, Testing::Memory(samples).Get()));
+    g.Restore();
+    g.Save();
+    g.CTM(CTransformMatrix(50, 0, 0, 50, 130, 130));
+    EXPECT_TRUE(g.InlineImage(indexed, Testing::Memory("\x40\x80").Get()));
+    g.Restore();
+}
+
+TEST(ContentGeneratorPeer, ScriptsReadAndRenderAsPikepdfWritesThem) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("mutool -v") || !Testing::Succeeds("gs -v"))
+        GTEST_SKIP() << "python3-pikepdf, mupdf-tools or ghostscript is not installed";
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("cvrn-scripts-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    const std::pair<const char*, TScript> scripts[] = {
+        {"paths", PaintPaths}, {"text", ShowTexts}, {"marked", MarkContent}, {"inline", PaintInlineImages}};
+    for (const auto& [name, script] : scripts)
+        std::ofstream(directory / (std::string(name) + ".bin"), std::ios::binary) << Generate(script);
+    std::istringstream output(Testing::Output(std::string(Testing::kPython) +
+                                              " '" CVRN_TEST_DATA_DIR "/content/generator_scripts.py' '" +
+                                              directory.string() + "'"));
+    std::filesystem::remove_all(directory);
+    for (const auto& [name, script] : scripts) {
+        std::string line;
+        ASSERT_TRUE(std::getline(output, line)) << name;
+        EXPECT_EQ(line, std::string(name) + " ok");
+    }
 }
 
 }  // namespace
