@@ -14,6 +14,7 @@
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
 #include "pfb_fuzz.h"
+#include "pfm_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
 #include "tounicode_fuzz.h"
@@ -74,6 +75,10 @@ TEST(ZidiveFuzzRegressionTest, KeptPostScriptProgramInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptType1InputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pfb", PFB::Fuzzing::FuzzType1Reading);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptPrinterFontMetricsInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pfm", PFM::Fuzzing::FuzzPrinterFontMetrics);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCFFInputsRunCleanly) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/object/pdfobject.h"

@@ -6,11 +6,13 @@
 // fonts of fonts-urw-base35 and lmodern written back in both forms: t1lint
 // finds nothing it did not find in the source, FreeType loads every glyph
 // with the source's outline and advance, and ghostscript draws t1testpage's
-// pages of them as it draws the source's.
+// pages of them as it draws the source's. Printer font metrics written for
+// the URW fonts hold the widths of their AFM files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,9 +29,11 @@
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsefilestream.h"
+#include "radeze/bsememorystream.h"
 #include "tool_support.h"
 #include "zidive/fontfile/pfb.h"
 #include "zidive/fontfile/pfbcharstring.h"
+#include "zidive/fontfile/pfm.h"
 
 namespace PFB {
 namespace {
@@ -147,20 +151,33 @@ std::map<std::string, std::string> OurGlyphs(CPFB& font) {
     return lines;
 }
 
-// WX of every named character of an AFM file.
-std::map<std::string, double> AfmWidths(const fs::path& font) {
-    std::map<std::string, double> widths;
+struct TAfmCharacter {
+    int code;  // -1: not encoded
+    double wx;
+    std::string name;
+};
+
+// The character metrics of an AFM file: code, WX and name of each.
+std::vector<TAfmCharacter> AfmCharacters(const fs::path& font) {
+    std::vector<TAfmCharacter> characters;
     for (const char* folder : kAfmFolders) {
         std::ifstream afm(fs::path(folder) / font.filename().replace_extension(".afm"));
         for (std::string line; std::getline(afm, line);) {
             const auto wx = line.find("WX "), n = line.find("; N ");
             if (line.rfind("C ", 0) != 0 || wx == std::string::npos || n == std::string::npos) continue;
             std::istringstream name(line.substr(n + 4));
-            std::string glyph;
-            name >> glyph;
-            widths[glyph] = std::stod(line.substr(wx + 3));
+            TAfmCharacter character{std::stoi(line.substr(2)), std::stod(line.substr(wx + 3)), ""};
+            name >> character.name;
+            characters.push_back(character);
         }
     }
+    return characters;
+}
+
+// WX of every named character of an AFM file.
+std::map<std::string, double> AfmWidths(const fs::path& font) {
+    std::map<std::string, double> widths;
+    for (const TAfmCharacter& character : AfmCharacters(font)) widths[character.name] = character.wx;
     return widths;
 }
 
@@ -428,6 +445,59 @@ TEST(Type1FontsTest, WrittenFontsPrintAsTheirSources) {
     fs::remove_all(folder);
     EXPECT_GT(fonts, 0);
     std::printf("%d fonts written in both forms, %d pages each drawn alike\n", fonts, pages);
+}
+
+// Printer font metrics of the URW fonts, filled as a Type 1 font program
+// fills them (names, and the widths of the glyphs the encoding names), hold
+// the AFM widths at the offsets the file's header gives.
+TEST(Type1FontsTest, PrinterFontMetricsHoldTheAfmWidths) {
+    int fonts = 0, widths = 0;
+    for (const fs::path& file : FontFiles()) {
+        if (file.string().rfind(kFontFolders[0], 0) != 0) continue;
+        SCOPED_TRACE(file.string());
+        CPFB font;
+        ASSERT_TRUE(Testing::ReadFont(font, FileBytes(file)));
+        PFM::CPFM metrics;
+        std::snprintf(metrics.szFace, sizeof metrics.szFace, "%s", font.m_szFamilyName);
+        std::snprintf(metrics.szDriverInfo, sizeof metrics.szDriverInfo, "%s", font.m_szFontName);
+        CType1CharWidthParser width(font);
+        for (int code = metrics.dfFirstChar; code <= metrics.dfLastChar; ++code) {
+            const int glyph = Testing::GlyphIndex(font, font.m_aszEncoding[code]);
+            if (glyph < 0) continue;
+            width.Parse(font.m_apCharStrings[glyph],
+                        static_cast<std::uint64_t>(font.m_anCharStringLengths[glyph]));
+            metrics.widths[code] = static_cast<int>(std::lround(width.m_dWidthX));
+        }
+        const ZAZ::CObjectPtr<ZAZ::CBufferStream> sink(new ZAZ::CBufferStream);
+        {
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+                new ZAZ::CBufferedOutputStream(sink, true));
+            ASSERT_TRUE(metrics.Write(output));
+        }
+        const TBytes pfm(sink->GetBuffer().data(), sink->GetBuffer().data() + sink->GetBuffer().size());
+        const auto at = [&](std::size_t offset, int size) {
+            long value = 0;
+            for (int i = 0; i < size; ++i) value |= static_cast<long>(pfm.at(offset + i)) << (8 * i);
+            return value;
+        };
+        const auto text = [&](std::size_t offset) {
+            return std::string(reinterpret_cast<const char*>(&pfm.at(offset)));
+        };
+        EXPECT_EQ(at(2, 4), static_cast<long>(pfm.size()));
+        EXPECT_EQ(text(static_cast<std::size_t>(at(105, 4))), font.m_szFamilyName);
+        EXPECT_EQ(text(static_cast<std::size_t>(at(139, 4))), font.m_szFontName);
+        const long first = at(95, 1), last = at(96, 1), extent = at(123, 4);
+        for (const TAfmCharacter& character : AfmCharacters(file)) {
+            if (character.code < first || character.code > last) continue;
+            EXPECT_EQ(at(static_cast<std::size_t>(extent + 2 * (character.code - first)), 2),
+                      std::lround(character.wx))
+                << character.name;
+            ++widths;
+        }
+        ++fonts;
+    }
+    if (fonts == 0) GTEST_SKIP() << "no URW fonts";
+    std::printf("%d PFM files, %d widths equal to WX of the AFM files\n", fonts, widths);
 }
 
 TEST(Type1FontsTest, CopiedCharStringsDrawTheSourcesOutlines) {

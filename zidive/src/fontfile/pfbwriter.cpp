@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "file/pdfgenerator.h"
+#include "fontfile/fontoutput.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
@@ -425,35 +427,13 @@ std::string Eexec(const std::string& plain) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Writes the parts one after the other and remembers whether the stream
-// took every byte: after one failure nothing more is tried.
-class COutput {
-public:
-    explicit COutput(ZAZ::CBufferedOutputStream* stream) : m_stream(stream) {}
-
-    void Segment(unsigned char type, const std::string& body) {
-        Byte(kSegmentMarker);
-        Byte(type);
-        if (m_bWritten) m_bWritten = m_stream->WriteLong(static_cast<std::uint32_t>(body.size()));
-        Bytes(body);
-    }
-    void Byte(unsigned char byte) {
-        if (m_bWritten) m_bWritten = m_stream->WriteChar(byte);
-    }
-    void Bytes(const std::string& bytes) {
-        if (m_bWritten)
-            m_bWritten =
-                m_stream->WriteAll(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    }
-    bool Finish() {
-        if (m_bWritten) m_bWritten = m_stream->Flush();
-        return m_bWritten;
-    }
-
-private:
-    ZAZ::CBufferedOutputStream* m_stream;
-    bool m_bWritten = true;
-};
+// A PFB segment: its header, then its body.
+void WriteSegment(FontFile::CFontOutput& output, unsigned char type, const std::string& body) {
+    output.Byte(kSegmentMarker);
+    output.Byte(type);
+    output.LittleEndian(static_cast<std::uint32_t>(body.size()), 4);
+    output.Bytes(body.data(), body.size());
+}
 
 }  // namespace
 
@@ -471,17 +451,16 @@ bool CPFB::Write(ZAZ::CBufferedOutputStream* stream, bool segmented) {
         CVRN_LOG_ERROR(sz_Zidive, "Font program too long for the segments of a PFB file.");
         return false;
     }
-    COutput output(stream);
+    FontFile::CFontOutput output(stream);
     if (segmented) {
-        output.Segment(kTextSegment, clear);
-        output.Segment(kBinarySegment, encrypted);
-        output.Segment(kTextSegment, trailer);
+        WriteSegment(output, kTextSegment, clear);
+        WriteSegment(output, kBinarySegment, encrypted);
+        WriteSegment(output, kTextSegment, trailer);
         output.Byte(kSegmentMarker);
         output.Byte(kEndSegment);
     } else {
-        output.Bytes(clear);
-        output.Bytes(encrypted);
-        output.Bytes(trailer);
+        for (const std::string* part : {&clear, &encrypted, &trailer})
+            output.Bytes(part->data(), part->size());
     }
     if (output.Finish()) return true;
     CVRN_LOG_ERROR(sz_Zidive, "Write error.");
