@@ -177,7 +177,9 @@ TEST_F(NChannelPages, UpdateAfterConvertingEveryColourAddsNoObject) {
             Fuzzing::Walk(space);
             double rgb[3];
             for (const TPatch& patch : s_patches)
-                if (patch.page == page) EXPECT_TRUE(space->ColorToRGB(patch.tints, rgb));
+                if (patch.page == page) {
+                    EXPECT_TRUE(space->ColorToRGB(patch.tints, rgb));
+                }
         }
         // Something to write, so that the update is made.
         file.m_document.SetModified(true);

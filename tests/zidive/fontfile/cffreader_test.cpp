@@ -91,8 +91,12 @@ TEST(CFFReaderTest, HeaderAndNamesDecideWhetherDataRead) {
         CCFF cff;
         EXPECT_EQ(ReadCFF(cff, Assemble(c.header, c.names, tops, {}, NameKeyedBlocks(1)), true), c.read)
             << int(c.header[2]) << " " << int(c.header[3]) << " " << c.names.size();
-        if (c.message != nullptr) EXPECT_EQ(log.Count(c.message), 1) << c.message;
-        if (!c.read && c.message == nullptr) EXPECT_TRUE(log.m_messages.empty());
+        if (c.message != nullptr) {
+            EXPECT_EQ(log.Count(c.message), 1) << c.message;
+        }
+        if (!c.read && c.message == nullptr) {
+            EXPECT_TRUE(log.m_messages.empty());
+        }
     }
 }
 

@@ -148,7 +148,9 @@ TEST(CFFWriterTest, EncodingsTakeTheirShortestForm) {
                   c.encoding)
             << c.name;
         // The charset follows: a lone .notdef is the format byte alone.
-        if (c.glyphs == 1) EXPECT_EQ(font.m_nCharsetOffset, font.m_nEncodingOffset + 2);
+        if (c.glyphs == 1) {
+            EXPECT_EQ(font.m_nCharsetOffset, font.m_nEncodingOffset + 2);
+        }
     }
 }
 
