@@ -5,6 +5,7 @@
 #include <string>
 
 #include "font_support.h"
+#include "zidive/font/pdfcompositefont.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdffonttables.h"
 #include "zidive/font/pdfsimplefont.h"
@@ -36,6 +37,7 @@ TEST(Font, TheSubtypeAndTheEmbeddedProgramChooseTheKind) {
         {10, "<</Subtype /MMType1 /FontDescriptor 22 0 R>>"},
         {11, "<</Subtype /TrueType /FontDescriptor <</FontFile 31 0 R>> >>"},
         {12, "7"},
+        {13, "<</Subtype /CIDFontType2 /FontDescriptor 20 0 R>>"},
         {20, "<</Type /FontDescriptor /FontFile3 30 0 R /FontFile 31 0 R>>"},
         {21, "<</FontFile2 32 0 R>>"},
         {22, "<</FontFile 33 0 R>>"},
@@ -48,9 +50,10 @@ TEST(Font, TheSubtypeAndTheEmbeddedProgramChooseTheKind) {
         int object;
         int type;  // 99: no font
     };
-    for (const Case& c : {Case{3, CFont::kType1}, Case{4, CFont::kCFF}, Case{5, CFont::kTrueType},
-                          Case{6, 99}, Case{7, 99}, Case{8, CFont::kType1}, Case{9, 99},
-                          Case{10, CFont::kType1}, Case{11, CFont::kType1}, Case{12, 99}}) {
+    for (const Case& c :
+         {Case{3, CFont::kType1}, Case{4, CFont::kCFF}, Case{5, CFont::kTrueType}, Case{6, CFont::kTrueType},
+          Case{7, CFont::kTrueType}, Case{8, CFont::kType1}, Case{9, 99}, Case{10, CFont::kType1},
+          Case{11, CFont::kType1}, Case{12, 99}, Case{13, CFont::kCFF}}) {
         SCOPED_TRACE(c.object);
         CFont* font = fixture.Font(c.object);
         if (c.type == 99) {
@@ -62,6 +65,9 @@ TEST(Font, TheSubtypeAndTheEmbeddedProgramChooseTheKind) {
         EXPECT_EQ(fixture.Font(c.object), font);
     }
     EXPECT_NE(dynamic_cast<CType1CFont*>(fixture.Font(4)), nullptr);
+    EXPECT_NE(dynamic_cast<CType0Font*>(fixture.Font(6)), nullptr);
+    EXPECT_NE(dynamic_cast<CCIDType2Font*>(fixture.Font(7)), nullptr);
+    EXPECT_NE(dynamic_cast<CCIDType0CFont*>(fixture.Font(13)), nullptr);
 }
 
 TEST(Font, UnknownSubtypesAreLogged) {

@@ -11,6 +11,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/font/pdfcompositefont.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
@@ -68,14 +69,17 @@ TKind ProbeEmbeddedProgram(const CObjectPtr& dictionary) {
 }
 
 CFont* MakeFont(CDocument* document, const CObjectPtr& dictionary, TKind kind, bool cid) {
-    // Composite fonts and CID fonts are not read yet.
-    if (kind == TKind::eType0 || cid) return nullptr;
     switch (kind) {
+        case TKind::eType0:
+            return new CType0Font(document, dictionary);
         case TKind::eType1:
+            if (cid) return new CCIDType0Font(document, dictionary);
             return new CType1Font(document, dictionary);
         case TKind::eTrueType:
+            if (cid) return new CCIDType2Font(document, dictionary);
             return new CTrueTypeFont(document, dictionary);
         case TKind::eCFF:
+            if (cid) return new CCIDType0CFont(document, dictionary);
             return new CType1CFont(document, dictionary);
         case TKind::eType3:
             return new CType3Font(document, dictionary);
@@ -159,9 +163,9 @@ CFont::~CFont() = default;
 
 int CFont::GetCIDCount() {
     if (m_nCIDCount >= 0) return m_nCIDCount;
-    if (IsCID()) {
-        CFontProgram* program = GetFontProgram();
-        m_nCIDCount = program != nullptr ? program->OnGetCIDCount(nullptr) : 0;
+    CFontProgram* program = IsCID() ? GetFontProgram() : nullptr;
+    if (program != nullptr) {
+        m_nCIDCount = program->OnGetCIDCount(nullptr);
     } else {
         const CEncoding* encoding = GetEncoding();
         m_nCIDCount = encoding != nullptr ? encoding->GetCIDCount() : 0;
@@ -357,7 +361,9 @@ const CStandardFont* CFont::GetNearestStandardFont() {
 
 int CFont::PeekFlags() {
     if (m_pDescriptor != nullptr) return m_pDescriptor->GetFlags();
-    const CObjectPtr font = IsCID() ? Entry(*this, "DescendantFonts").GetProxy()[0] : CObjectPtr(*this);
+    // A composite font's descriptor is its descendant's.
+    const CObjectPtr descendants = Entry(*this, "DescendantFonts");
+    const CObjectPtr font = descendants != nullptr ? descendants.GetProxy()[0] : CObjectPtr(*this);
     return IntegerOf(Entry(Entry(font, "FontDescriptor"), "Flags"));
 }
 

@@ -71,20 +71,11 @@ CEncoding* CSimpleFont::GetEncoding() {
 }
 
 IToUnicode* CSimpleFont::GetToUnicode() {
-    if (m_pToUnicode != nullptr) return m_pToUnicode.get();
-    if (!m_bToUnicodeRead) {
-        m_bToUnicodeRead = true;
-        const CObjectPtr entry = Entry(*this, "ToUnicode");
-        if (entry != nullptr) m_pToUnicode.reset(CToUnicode::Create(entry, GetEncoding(), false));
-        if (m_pToUnicode != nullptr) return m_pToUnicode.get();
-    }
-    return GetEncoding();
+    return m_toUnicode.Get(*this, GetEncoding());
 }
 
 CToUnicode* CSimpleFont::CreateToUnicode() {
-    if (m_pToUnicode == nullptr) GetToUnicode();
-    if (m_pToUnicode == nullptr) m_pToUnicode = std::make_unique<CToUnicode>(GetEncoding());
-    return m_pToUnicode.get();
+    return m_toUnicode.Create(*this, GetEncoding());
 }
 
 CFontDescriptor* CSimpleFont::GetFontDescriptor() {

@@ -8,8 +8,10 @@
 #include <new>
 #include <utility>
 
+#include "font/pdfrangecover.h"
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
+#include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/fontfile/psscanner.h"
 #include "zidive/object/pdfobject.h"
@@ -73,38 +75,18 @@ bool Increment(unsigned short* text, unsigned long length) {
     return false;
 }
 
-// Walks the ranges 0 to count - 1 (keys spanOf(i)) from the last to the
-// first, handing keep each part of a range's keys that no later range took:
-// the covered keys are a set of disjoint intervals, so each range costs a
-// logarithm per interval it meets, and the intervals it meets merge into one.
-template <class SpanOf, class Keep>
-void KeepUncovered(std::size_t count, SpanOf spanOf, Keep keep) {
-    std::map<unsigned, unsigned> covered;  // first key -> last key
-    for (std::size_t i = count; i-- > 0;) {
-        const auto [rangeFirst, rangeLast] = spanOf(i);
-        unsigned position = rangeFirst;
-        auto next = covered.upper_bound(position);
-        if (next != covered.begin() && std::prev(next)->second >= position)
-            position = std::prev(next)->second + 1;
-        while (position <= rangeLast) {
-            next = covered.lower_bound(position);
-            const bool last = next == covered.end() || next->first > rangeLast;
-            const unsigned end = last ? rangeLast : next->first - 1;
-            if (position <= end) keep(i, position, end);
-            if (last) break;
-            position = next->second + 1;
-        }
-        unsigned first = rangeFirst;
-        unsigned lastKey = rangeLast;
-        auto it = covered.upper_bound(first);
-        if (it != covered.begin() && std::prev(it)->second + 1 >= first) --it;
-        while (it != covered.end() && it->first <= lastKey + 1) {
-            first = std::min(first, it->first);
-            lastKey = std::max(lastKey, it->second);
-            it = covered.erase(it);
-        }
-        covered.emplace(first, lastKey);
+// Gives the CIDs of CMap ranges (code ranges with their first CID) their
+// codes as text, but for ranges whose CIDs pass the last CID and a range of
+// the code 0 alone; false once the map is full.
+bool AddCodesAsText(CToUnicode& map, const CCodeRange* ranges, int count) {
+    for (int i = 0; i < count; ++i) {
+        const CCodeRange& range = ranges[i];
+        const unsigned lastCID = range.m_cid + static_cast<unsigned>(range.m_last - range.m_first);
+        if (lastCID > 0xFFFF || (range.m_first == 0 && range.m_last == 0)) continue;
+        const unsigned short code = range.m_first;
+        if (!map.AddUnicodeRange(range.m_cid, static_cast<unsigned short>(lastCID), &code, 1)) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -761,16 +743,49 @@ bool CToUnicodeReader::AddRun(TRun& run) {
 
 // ---------------------------------------------------------------- factories
 
+IToUnicode* CFontToUnicode::Get(const CObjectPtr& dictionary, CEncoding* encoding) {
+    if (!m_bRead) {
+        m_bRead = true;
+        const CObjectPtr entry = dictionary.GetProxy()["ToUnicode"];
+        if (entry != nullptr) m_pMap.reset(CToUnicode::Create(entry, encoding, false));
+    }
+    if (m_pMap != nullptr) return m_pMap.get();
+    return encoding;
+}
+
+CToUnicode* CFontToUnicode::Create(const CObjectPtr& dictionary, CEncoding* encoding) {
+    Get(dictionary, encoding);
+    if (m_pMap == nullptr) m_pMap = std::make_unique<CToUnicode>(encoding);
+    return m_pMap.get();
+}
+
 CToUnicode* CToUnicode::Create(const CObjectPtr& entry, CEncoding* encoding, bool strict) {
     if (entry == nullptr || encoding == nullptr) return nullptr;
     if (entry->IsStream()) return Create(entry->GetDecodedStream(), encoding, strict);
     const char* name = entry->GetName();
     if (name == nullptr || std::strncmp(name, "Identity", 8) != 0) return nullptr;
-    // Identity maps send each CID to the code of a CMap encoding; simple
-    // encodings have no such CMaps.
-    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
-                   "Non standard Identity ToUnicode not implemented for encoding type.");
-    return new CToUnicode(encoding);
+    auto map = std::make_unique<CToUnicode>(encoding);
+    // An identity map gives each CID of a CMap encoding its code as text;
+    // simple encodings have no CIDs of their own.
+    if (const auto* standard = dynamic_cast<const CStandardCMapEncoding*>(encoding)) {
+        // The named CMap comes last, so that its codes win over its bases'.
+        for (int i = standard->GetChainLength(); i-- > 0;) {
+            const CStandardCMap& cmap = standard->GetChain(i);
+            if (!AddCodesAsText(*map, cmap.m_cid1, cmap.m_nCid1)) break;
+            if (!AddCodesAsText(*map, cmap.m_cid2, cmap.m_nCid2)) break;
+        }
+    } else if (const auto* embedded = dynamic_cast<const CEmbeddedCMapEncoding*>(encoding)) {
+        const CCodeRanges& one = embedded->GetCIDRanges(1);
+        const CCodeRanges& two = embedded->GetCIDRanges(2);
+        if (AddCodesAsText(*map, one.GetData(), one.GetCount()))
+            AddCodesAsText(*map, two.GetData(), two.GetCount());
+    } else {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Non standard Identity ToUnicode not implemented for encoding type.");
+        return map.release();
+    }
+    map->Invert();
+    return map.release();
 }
 
 CToUnicode* CToUnicode::Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream,

@@ -62,6 +62,10 @@ public:
     int GetCodeLength() const override;
     int GetCIDCount() const override;
 
+    // The predefined CMaps of the chain, the named one first.
+    int GetChainLength() const { return m_nCMaps; }
+    const CStandardCMap& GetChain(int index) const { return *m_cmaps[index]; }
+
 private:
     unsigned short FindCID(unsigned short code, int length) const;
 
@@ -114,6 +118,8 @@ public:
     double GetVersion() const { return m_version; }
     const std::string& GetUseCMapName() const { return m_usecmap; }
     const std::vector<TCodeSpaceRange>& GetCodeSpaceRanges() const { return m_codeSpace; }
+    // The CID ranges of one-byte (length 1) or two-byte codes, resolved.
+    const CCodeRanges& GetCIDRanges(int length) const { return length == 1 ? m_cid1 : m_cid2; }
 
 private:
     friend class CCMapReader;

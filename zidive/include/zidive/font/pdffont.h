@@ -25,6 +25,17 @@ class IToUnicode;
 class CToUnicode;
 struct CStandardFont;
 
+// Vertical metrics of the CIDs first to last: the vertical advance w1y and
+// the position vector (vx, vy) from the horizontal to the vertical origin,
+// in glyph space.
+struct TVerticalMetrics {
+    unsigned short first;
+    unsigned short last;
+    double w1y;
+    double vx;
+    double vy;
+};
+
 // A dictionary or stream of a document read by the font layer.
 class CFontBase : public CTypedObject {
 public:
@@ -50,7 +61,7 @@ public:
     // The font of a dictionary, made and registered with the document on the
     // first request; the same object for the same numbered dictionary and for
     // direct dictionaries of equal content. Null for a dictionary of no known
-    // kind (logged), and for composite fonts, which are not read yet.
+    // kind (logged).
     static CFont* Create(CDocument* document, const CObjectPtr& dictionary);
 
     ~CFont() override;
@@ -66,6 +77,9 @@ public:
     // Advances of a code (or CID) in glyph space: horizontal, vertical.
     virtual double GetW0(int code) { return 0; }
     virtual double GetW1(int code) { return 0; }
+    // The vertical metrics of a CID; null for fonts without them. Valid until
+    // the next call.
+    virtual const TVerticalMetrics* GetW2(int cid) { return nullptr; }
     virtual void GetFontMatrix(CTransformMatrix& matrix) const { matrix = CTransformMatrix::Identity; }
     virtual bool GetCharProcsBBox(CRect& box) { return false; }
     // The glyph procedure of a glyph name; empty without one.

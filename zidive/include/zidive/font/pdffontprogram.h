@@ -27,6 +27,9 @@ public:
     static CFontProgram* Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream,
                                 const unsigned short* fontName, bool repair);
 
+    // The kind: 1 Type 1, 2 TrueType, 3 CFF; 0 when unknown.
+    virtual int OnGetType() const { return 0; }
+    virtual int OnGetGlyphCount() const { return 0; }
     // The program's built-in encoding: 256 glyph names by code, a null entry
     // for a code without glyph; null when the program has none.
     virtual const char* const* OnGetEncoding() { return nullptr; }

@@ -42,8 +42,7 @@ private:
     double DefaultSpaceWidth();
 
     std::unique_ptr<CEncoding> m_pEncoding;
-    std::unique_ptr<CToUnicode> m_pToUnicode;
-    bool m_bToUnicodeRead = false;
+    CFontToUnicode m_toUnicode;
     std::array<double, 256> m_aWidths{};
     bool m_bWidthsLoaded = false;
 };

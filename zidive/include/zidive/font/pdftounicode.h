@@ -5,6 +5,7 @@
 // predefined character collections.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "radeze/bseobject.h"
@@ -155,6 +156,21 @@ private:
     std::vector<TValueRange> m_byValue;
     std::vector<unsigned> m_reach;
     bool m_bIndexed = false;
+};
+
+// A font's ToUnicode map, read from its dictionary on first use and owned by
+// the font.
+class CFontToUnicode {
+public:
+    // The map of the dictionary's ToUnicode entry over encoding; encoding
+    // itself when there is none.
+    IToUnicode* Get(const CObjectPtr& dictionary, CEncoding* encoding);
+    // The map, made empty over encoding when the dictionary has none.
+    CToUnicode* Create(const CObjectPtr& dictionary, CEncoding* encoding);
+
+private:
+    std::unique_ptr<CToUnicode> m_pMap;
+    bool m_bRead = false;
 };
 
 // The character collection of an ordering name ("Identity" or a predefined
