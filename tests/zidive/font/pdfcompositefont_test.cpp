@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "font_support.h"
+#include "probe_support.h"
+#include "python_support.h"
 #include "zidive/font/pdfcmapencoding.h"
+#include "zidive/font/pdffontdescriptor.h"
 
 namespace PDF {
 namespace {
@@ -346,6 +355,244 @@ TEST(Type0Font, IdentityToUnicodeGivesEachCIDItsCode) {
         EXPECT_NE(map, static_cast<IToUnicode*>(fixture.Font(c.object)->GetEncoding()));
         EXPECT_EQ(Text(map, c.cid), c.text) << c.object << " CID " << c.cid;
     }
+}
+
+// ------------------------------------------------------ probes against peers
+
+// The probe pages of tests/data/fonts/type0.py.
+constexpr double kProbeSize = 8;
+constexpr double kProbeStep = 20;
+constexpr double kProbeX0 = 200;
+constexpr double kTolerance = 0.01;
+
+struct TProbe {
+    std::string path;
+    std::string source;
+    int object = 0;
+    bool vertical = false;
+    bool map = false;
+    std::vector<unsigned short> codes;
+};
+
+std::vector<TProbe> ReadProbes(const std::string& listing) {
+    std::vector<TProbe> probes;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        TProbe probe;
+        std::string wmode, map, codes;
+        if (!(fields >> probe.path >> probe.source >> probe.object >> wmode >> map >> codes)) continue;
+        probe.vertical = wmode == "V";
+        probe.map = map == "map";
+        std::istringstream list(codes);
+        for (std::string code; std::getline(list, code, ',');)
+            probe.codes.push_back(static_cast<unsigned short>(std::stoul(code, nullptr, 16)));
+        probes.push_back(probe);
+    }
+    return probes;
+}
+
+// The CID of a two-byte code, the code split by the encoding as one.
+int CIDOfCode(CFont& font, unsigned short code) {
+    const auto* encoding = dynamic_cast<CCMapEncoding*>(font.GetEncoding());
+    const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
+    if (encoding == nullptr || encoding->GetCodeSize(bytes, 2) != 2) return -1;
+    return encoding->GetCID2(code);
+}
+
+// Our text and advance of each code of a horizontal probe against
+// pdftotext's; one line for each difference.
+std::vector<std::string> CompareWithPoppler(CFont& font, const TProbe& probe) {
+    const std::map<int, Testing::TShown> shown = Testing::PopplerShows(probe.path, kProbeStep);
+    std::vector<std::string> differences;
+    for (std::size_t i = 0; i < probe.codes.size(); ++i) {
+        const int cid = CIDOfCode(font, probe.codes[i]);
+        const std::string text = Testing::Utf8Text(font.GetToUnicode(), cid);
+        const double width = font.GetW0(cid) * font.GetScale() * kProbeSize;
+        const auto found = shown.find(static_cast<int>(i));
+        // Poppler shows no word of white space.
+        if (found == shown.end()
+                ? text.empty() || text == " " || text == "\u00A0"
+                : found->second.text == text && std::fabs(found->second.width - width) <= kTolerance)
+            continue;
+        std::ostringstream line;
+        line << "code " << std::hex << probe.codes[i] << std::dec << " CID " << cid << ": ours '" << text
+             << "' " << width;
+        if (found != shown.end())
+            line << ", pdftotext '" << found->second.text << "' " << found->second.width;
+        differences.push_back(line.str());
+    }
+    return differences;
+}
+
+// The glyphs mutool trace shows of a probe page: text and origin.
+struct TGlyph {
+    std::string text;
+    double x;
+    double y;
+};
+
+std::vector<TGlyph> MuPdfGlyphs(const std::string& path) {
+    std::vector<TGlyph> glyphs;
+    const std::string xml = Testing::Output("mutool trace '" + path + "' 2>/dev/null");
+    static const std::regex kGlyph(R"re(<g unicode="([^"]*)" [^>]*x="([-0-9.]+)" y="([-0-9.]+)")re");
+    for (auto g = std::sregex_iterator(xml.begin(), xml.end(), kGlyph); g != std::sregex_iterator(); ++g)
+        glyphs.push_back({Testing::Unescaped((*g)[1]), std::stod((*g)[2]), std::stod((*g)[3])});
+    return glyphs;
+}
+
+// Why our text of a glyph differs from mutool's where this library means to
+// differ; empty when it does not.
+std::string Explanation(const std::string& ours, const std::string& theirs) {
+    if (ours == "\u00A0" && theirs == " ") return "no-break space of the collection shown as a space";
+    // The collection's own vertical forms (U+FE10 to U+FE19, U+FE30 to
+    // U+FE4F), which MuPDF writes as the horizontal characters.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ours.c_str());
+    const bool verticalForm = ours.size() == 3 && bytes[0] == 0xEF &&
+                              ((bytes[1] == 0xB8 && (bytes[2] <= 0x99 || bytes[2] >= 0xB0)) ||
+                               (bytes[1] == 0xB9 && bytes[2] <= 0x8F));
+    if (verticalForm && ours != theirs) return "vertical form written as the horizontal character";
+    return "";
+}
+
+// Our text and glyph origins of a vertical probe's string against mutool's:
+// each origin lies (vx, vy) before the pen, which moves on by w1y. Counts the
+// explained text differences by reason.
+std::vector<std::string> CompareWithMuPdf(CFont& font, const TProbe& probe,
+                                          std::map<std::string, int>& explained) {
+    const std::vector<TGlyph> glyphs = MuPdfGlyphs(probe.path);
+    if (glyphs.size() != probe.codes.size())
+        return {"mutool shows " + std::to_string(glyphs.size()) + " glyphs"};
+    std::vector<std::string> differences;
+    const double scale = font.GetScale() * kProbeSize;
+    double penY = kProbeStep * (static_cast<double>(probe.codes.size()) + 2) - kProbeStep;
+    for (std::size_t i = 0; i < probe.codes.size(); ++i) {
+        const int cid = CIDOfCode(font, probe.codes[i]);
+        const TVerticalMetrics* metrics = font.GetW2(cid);
+        const double x = kProbeX0 - metrics->vx * scale;
+        const double y = penY - metrics->vy * scale;
+        penY += font.GetW1(cid) * scale;
+        const std::string text = Testing::Utf8Text(font.GetToUnicode(), cid);
+        const bool placed =
+            std::fabs(x - glyphs[i].x) <= kTolerance && std::fabs(y - glyphs[i].y) <= kTolerance;
+        if (placed && text == glyphs[i].text) continue;
+        if (const std::string reason = Explanation(text, glyphs[i].text); placed && !reason.empty()) {
+            ++explained[reason];
+            continue;
+        }
+        std::ostringstream line;
+        line << "code " << std::hex << probe.codes[i] << std::dec << " CID " << cid << ": ours '" << text
+             << "' at " << x << " " << y << ", mutool '" << glyphs[i].text << "' at " << glyphs[i].x << " "
+             << glyphs[i].y;
+        differences.push_back(line.str());
+    }
+    return differences;
+}
+
+// Our CID-to-glyph map against the stream pikepdf decoded: one glyph for
+// each two bytes, 0xFFFF read as 0 where no program tells the glyph count.
+std::vector<std::string> CompareMap(CFont& font, const TProbe& probe) {
+    const std::string bytes = Testing::FileBytes(probe.path.substr(0, probe.path.size() - 4) + ".map");
+    const unsigned short* map = font.GetToGIDMap();
+    const int count = font.GetCIDCount();
+    if (map == nullptr || count != static_cast<int>(bytes.size() / 2))
+        return {"CID count " + std::to_string(count) + ", stream of " + std::to_string(bytes.size()) +
+                " bytes"};
+    for (int cid = 0; cid < count; ++cid) {
+        const unsigned glyph =
+            static_cast<unsigned char>(bytes[2 * cid]) << 8 | static_cast<unsigned char>(bytes[2 * cid + 1]);
+        if (map[cid] != (glyph == 0xFFFF ? 0 : glyph))
+            return {"CID " + std::to_string(cid) + ": ours " + std::to_string(map[cid]) + ", pikepdf " +
+                    std::to_string(glyph)};
+    }
+    return {};
+}
+
+// Our name, kind and flags of a numbered Type 0 font as pdffonts writes them.
+std::vector<std::string> OurFontRow(CDocument& document, int object) {
+    CFont* font = CFont::Create(&document, document.GetFile()->GetObject(object, 0));
+    if (font == nullptr) return {};
+    const std::string baseFont = Testing::Ascii(font->GetBaseFont());
+    static const std::map<int, std::string> kKinds = {
+        {CFont::kCIDType0, "CID Type 0"}, {CFont::kCFF, "CID Type 0C"}, {CFont::kTrueType, "CID TrueType"}};
+    const bool subset = baseFont.size() > 7 && baseFont[6] == '+';
+    const bool toUnicode = font->GetToUnicode() != static_cast<IToUnicode*>(font->GetEncoding());
+    return {baseFont, kKinds.at(font->GetType()), font->GetFontFile() != nullptr ? "yes" : "no",
+            subset ? "yes" : "no", toUnicode ? "yes" : "no"};
+}
+
+// Type 0 fonts that pdftocairo sets in fonts-noto-cjk and fonts-wqy-zenhei
+// (Identity-H, CFF and TrueType) and that ghostscript makes with predefined
+// CJK CMaps over fonts-wqy-zenhei (UniJIS-UCS2-H and -V, W2, a CIDToGIDMap
+// stream), shown code by code: text and advance as pdftotext says, vertical
+// glyph origins as mutool traces them, CIDToGIDMaps as pikepdf decodes them,
+// and names, kinds and flags as pdffonts lists them.
+TEST(Type0Font, ProbePagesAgreeWithPeers) {
+    for (const char* tool : {"pdftotext", "pdftocairo", "pdffonts", "ps2pdf", "mutool"}) {
+        if (!Testing::Succeeds(std::string("command -v ") + tool + " >/dev/null"))
+            GTEST_SKIP() << "needs poppler-utils, ghostscript and mupdf-tools";
+    }
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs python3-pikepdf";
+    const std::filesystem::path folder = Testing::NewFolder("cvrn-type0-");
+    const std::string script = (std::filesystem::path(CVRN_TEST_DATA_DIR) / "fonts" / "type0.py").string();
+    const std::string python =
+        "PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) + " '" + script + "' ";
+    const std::string source = (folder / "source.pdf").string();
+    const std::string cairo = (folder / "cairo.pdf").string();
+    const std::string gs = (folder / "gs.pdf").string();
+    ASSERT_TRUE(Testing::Succeeds(python + "source '" + source + "'"));
+    ASSERT_TRUE(Testing::Succeeds("pdftocairo -pdf '" + source + "' '" + cairo + "'"));
+    // Ghostscript finds the CID font through a cidfmap of the folder.
+    std::ofstream(folder / "cidfmap") << "/Ryumin-Light << /FileType /TrueType /Path "
+                                         "(/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc) /SubfontID 0 "
+                                         "/CSI [(Japan1) 6] >> ;\n";
+    std::ofstream(folder / "gs.ps")
+        << "%!PS\n"
+           "/JH /UniJIS-UCS2-H [/Ryumin-Light /CIDFont findresource] composefont 24 scalefont setfont\n"
+           "72 700 moveto <3042304430466F225B57300130020041004200430020003100320033> show\n"
+           "/JV /UniJIS-UCS2-V [/Ryumin-Light /CIDFont findresource] composefont 24 scalefont setfont\n"
+           "450 800 moveto <3042304430466F225B57300130020041004200430020003100320033> show\nshowpage\n";
+    ASSERT_TRUE(Testing::Succeeds("ps2pdf -dNOSAFER '-I" + folder.string() + "' '" +
+                                  (folder / "gs.ps").string() + "' '" + gs + "'"));
+
+    const std::vector<TProbe> probes =
+        ReadProbes(Testing::Output(python + "probe '" + folder.string() + "' '" + cairo + "' '" + gs + "'"));
+    int vertical = 0;
+    int maps = 0;
+    std::map<std::string, int> explained;
+    for (const TProbe& probe : probes) {
+        SCOPED_TRACE(std::filesystem::path(probe.source).filename().string() + " " +
+                     std::to_string(probe.object));
+        const std::string bytes = Testing::FileBytes(probe.path);
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
+        CFont* font =
+            CFont::Create(&document, document.GetPage(1).GetResources().GetProxy()["Font"].GetProxy()["F1"]);
+        ASSERT_NE(dynamic_cast<CType0Font*>(font), nullptr);
+        for (const std::string& line :
+             probe.vertical ? CompareWithMuPdf(*font, probe, explained) : CompareWithPoppler(*font, probe))
+            ADD_FAILURE() << line;
+        if (probe.map)
+            for (const std::string& line : CompareMap(*font, probe)) ADD_FAILURE() << line;
+        vertical += probe.vertical ? 1 : 0;
+        maps += probe.map ? 1 : 0;
+    }
+    EXPECT_GE(probes.size(), 4u);
+    EXPECT_GE(vertical, 1);
+    EXPECT_GE(maps, 2);
+    for (const auto& [reason, count] : explained) std::cout << count << " glyphs: " << reason << "\n";
+
+    for (const std::string& file : {source, cairo, gs}) {
+        const std::map<int, std::vector<std::string>> rows = Testing::PopplerFonts(file);
+        const std::string bytes = Testing::FileBytes(file);
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
+        for (const auto& [object, row] : rows) {
+            if (row[1].rfind("CID", 0) == 0)
+                EXPECT_EQ(OurFontRow(document, object), row) << file << " " << object;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "font_support.h"
+#include "probe_support.h"
 #include "python_support.h"
 #include "radeze/bsecharset.h"
 #include "tool_support.h"
@@ -25,10 +26,18 @@ namespace PDF {
 namespace {
 
 using Testing::Array;
+using Testing::AsLetters;
 using Testing::CFontDocument;
 using Testing::Dict;
+using Testing::FileBytes;
 using Testing::Name;
+using Testing::NewFolder;
 using Testing::Number;
+using Testing::PopplerFonts;
+using Testing::TShown;
+using Testing::Unescaped;
+using Testing::Utf8Of;
+using Testing::Utf8Text;
 
 CObjectPtr Widths(std::initializer_list<double> widths) {
     CObjectPtr array = new CArrayObject();
@@ -168,81 +177,6 @@ TEST(SimpleFont, SpaceWidths) {
 constexpr double kProbeSize = 8;
 constexpr double kProbeStep = 20;
 
-struct TShown {
-    std::string text;
-    double width;
-};
-
-// A new folder of the temporary directory for the files a test makes.
-std::filesystem::path NewFolder(const std::string& prefix) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), {});
-}
-
-std::string Utf8Of(unsigned long scalar) {
-    wchar_t wide[2] = {static_cast<wchar_t>(scalar), 0};
-    char utf8[8] = {};
-    UTF32_to_UTF8(wide, static_cast<unsigned long>(-1), utf8, sizeof utf8);
-    return utf8;
-}
-
-// The text of XML character data: entities and character references
-// replaced.
-std::string Unescaped(std::string text) {
-    static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
-    for (const auto& [entity, character] : kEntities) {
-        for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
-            text.replace(at, std::strlen(entity), character);
-    }
-    for (std::size_t at; (at = text.find("&#x")) != std::string::npos;) {
-        const std::size_t end = text.find(';', at);
-        text.replace(at, end + 1 - at, Utf8Of(std::stoul(text.substr(at + 3, end - at - 3), nullptr, 16)));
-    }
-    for (std::size_t at; (at = text.find("&amp;")) != std::string::npos;) text.replace(at, 5, "&");
-    return text;
-}
-
-// What pdftotext shows of each code of a probe page: its text and advance.
-std::map<int, TShown> PopplerShows(const std::string& path) {
-    std::map<int, TShown> shown;
-    const std::string xhtml = Testing::Output("pdftotext -bbox '" + path + "' -");
-    static const std::regex kWord(
-        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*)</word>)re");
-    for (auto word = std::sregex_iterator(xhtml.begin(), xhtml.end(), kWord); word != std::sregex_iterator();
-         ++word) {
-        const double yCenter = (std::stod((*word)[2]) + std::stod((*word)[4])) / 2;
-        const int code = static_cast<int>(std::lround(yCenter / kProbeStep)) - 1;
-        shown[code] = {Unescaped((*word)[5]), std::stod((*word)[3]) - std::stod((*word)[1])};
-    }
-    return shown;
-}
-
-std::string Utf8Text(IToUnicode* map, int code) {
-    unsigned short units[CToUnicode::kMaxTextLength + 1] = {};
-    const unsigned long length =
-        map->GetUnicodes(static_cast<unsigned short>(code), units, CToUnicode::kMaxTextLength);
-    char utf8[4 * CToUnicode::kMaxTextLength + 1] = {};
-    if (length == 0 || UTF16_to_UTF8(units, length, utf8, sizeof utf8 - 1) == 0) return "";
-    return utf8;
-}
-
-// A ligature character as its letters, as poppler and MuPDF write it; any
-// other text as it is.
-std::string AsLetters(const std::string& text) {
-    static const std::map<std::string, std::string> kLigatures = {
-        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
-    const auto ligature = kLigatures.find(text);
-    return ligature != kLigatures.end() ? ligature->second : text;
-}
-
 // Why our text or advance of a code differs from poppler's where this
 // library means to differ; empty when it does not.
 std::string Explanation(CFont& font, int code, const std::string& text, double width, const TShown* theirs) {
@@ -272,7 +206,7 @@ std::vector<std::string> CompareProbe(const std::string& path, const std::string
     const CObjectPtr resources = document.GetPage(1).GetResources();
     CFont* font = CFont::Create(&document, resources.GetProxy()["Font"].GetProxy()["F1"]);
     if (font == nullptr) return {label + ": no font"};
-    const std::map<int, TShown> shown = PopplerShows(path);
+    const std::map<int, TShown> shown = Testing::PopplerShows(path, kProbeStep);
     std::vector<std::string> differences;
     for (int code = 0; code < 256; ++code) {
         const std::string text = Utf8Text(font->GetToUnicode(), code);
@@ -294,20 +228,6 @@ std::vector<std::string> CompareProbe(const std::string& path, const std::string
         differences.push_back(line.str());
     }
     return differences;
-}
-
-// pdffonts' rows of a file by object number: name, type, emb, sub, uni.
-std::map<int, std::vector<std::string>> PopplerFonts(const std::string& path) {
-    std::map<int, std::vector<std::string>> fonts;
-    std::istringstream lines(Testing::Output("pdffonts '" + path + "'"));
-    static const std::regex kRow(
-        R"re((\S+) +(Type 1C|Type 1|TrueType|Type 3) +.* (yes|no) +(yes|no) +(yes|no) +(\d+) +\d+)re");
-    std::smatch row;
-    for (std::string line; std::getline(lines, line);) {
-        if (std::regex_match(line, row, kRow))
-            fonts[std::stoi(row[6])] = {row[1], row[2], row[3], row[4], row[5]};
-    }
-    return fonts;
 }
 
 // Our name, kind and flags of a numbered font as pdffonts writes them.
@@ -416,7 +336,7 @@ TEST(SimpleFont, ToUnicodeFixturesDecodeAsPopplerAndMuPdf) {
         CFont* font =
             CFont::Create(&document, document.GetPage(1).GetResources().GetProxy()["Font"].GetProxy()["F1"]);
         ASSERT_NE(font, nullptr) << name;
-        const std::map<int, TShown> poppler = PopplerShows(path);
+        const std::map<int, TShown> poppler = Testing::PopplerShows(path, kProbeStep);
         const std::map<int, std::string> mupdf = MuPdfShows(path);
         for (int code = 0; code < 256; ++code) {
             const std::string ours = Utf8Text(font->GetToUnicode(), code);
