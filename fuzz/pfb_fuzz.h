@@ -1,15 +1,19 @@
 // The Type 1 reading path that pfb_fuzzer feeds and the regression test
 // replays: the data read as a PFB or PFA file with the charstring check,
 // then every glyph interpreted with the outline handlers of the base class,
-// its width measured and the glyph copied with its subroutines expanded. A
-// model whose counts break the capacities of its fields, a negative length,
-// or a copy beyond the glyph budget aborts; so does anything the sanitizers
-// see.
+// its width measured and the glyph copied with its subroutines expanded, and
+// the font written in both forms and read again. A model whose counts break
+// the capacities of its fields, a negative length, a copy beyond the glyph
+// budget, or a written font that does not read back with every glyph and
+// subroutine of the model aborts; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
@@ -27,12 +31,49 @@ inline void CheckCapacities(const CPFB& font) {
     if (!fits) std::abort();
 }
 
-inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
-    CPFB font;
+inline bool ReadType1(CPFB& font, const void* data, std::size_t size, bool check) {
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
         ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size))),
         false));
-    if (!font.Read(input, true)) return 0;
+    return font.Read(input, check);
+}
+
+inline bool SameBytes(const unsigned char* a, std::int64_t aLength, const unsigned char* b,
+                      std::int64_t bLength) {
+    if (a == nullptr || b == nullptr) return (a == nullptr || aLength == 0) && (b == nullptr || bLength == 0);
+    return aLength == bLength && std::memcmp(a, b, static_cast<std::size_t>(aLength)) == 0;
+}
+
+// The font written in one form reads back with the model's glyphs (by
+// name) and subroutines.
+inline void CheckWritten(CPFB& font, bool segmented) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferStream> sink(new ZAZ::CBufferStream);
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(sink, false));
+        if (!font.Write(output, segmented)) std::abort();
+    }
+    CPFB copy;
+    if (!ReadType1(copy, sink->GetBuffer().data(), sink->GetBuffer().size(), false)) std::abort();
+    std::unordered_map<std::string_view, int> glyphs;
+    for (int g = 0; g < copy.m_nGlyphs; ++g) glyphs.emplace(copy.m_aszGlyphNames[g], g);
+    for (int g = 0; g < font.m_nGlyphs; ++g) {
+        const auto found = glyphs.find(font.m_aszGlyphNames[g]);
+        if (found == glyphs.end()) std::abort();
+        const int c = found->second;
+        if (!SameBytes(font.m_apCharStrings[g], font.m_anCharStringLengths[g], copy.m_apCharStrings[c],
+                       copy.m_anCharStringLengths[c]))
+            std::abort();
+    }
+    if (copy.m_nSubrs != font.m_nSubrs) std::abort();
+    for (int i = 0; i < font.m_nSubrs; ++i)
+        if (!SameBytes(font.m_apSubrs[i], font.m_anSubrLengths[i], copy.m_apSubrs[i],
+                       copy.m_anSubrLengths[i]))
+            std::abort();
+}
+
+inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
+    CPFB font;
+    if (!ReadType1(font, data, size, true)) return 0;
     CheckCapacities(font);
     for (int m = 0; m < font.m_nMasters; ++m) CheckCapacities(font.m_aMasters[m]);
     if (font.m_nLength1 < 0 || font.m_nLength2 < 0) std::abort();
@@ -53,6 +94,8 @@ inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
         std::free(copy);
         if (copyLength > CType1CharStringGenerator::kMaxGlyphBytes) std::abort();
     }
+    CheckWritten(font, true);
+    CheckWritten(font, false);
     return 0;
 }
 

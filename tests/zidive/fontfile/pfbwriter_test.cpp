@@ -177,7 +177,8 @@ TEST(Type1WriteTest, DefaultsLeaveTheirEntriesOut) {
                                "/LanguageGroup", "/lenIV", "/OtherBlues", "/FamilyBlues"})
         EXPECT_EQ(parts.plain.find(absent), std::string::npos) << absent;
     EXPECT_NE(parts.plain.find("/BlueValues [] def\n"), std::string::npos);
-    EXPECT_EQ(parts.clear.find("/FontName"), std::string::npos);
+    // definefont needs a name: a font without one gets a stand-in.
+    EXPECT_NE(parts.clear.find("\n/FontName /Untitled def\n"), std::string::npos);
 
     font.m_iLanguageGroup = 1;
     font.m_iBlueShift = 9;
@@ -256,6 +257,8 @@ TEST(Type1WriteTest, HostileNamesAndStringsStayInsideTheirTokens) {
         source.m_aszEncoding[200 + i] = source.Dup(kGlyphNames[i]);
     }
     source.m_nGlyphs = count;
+    // Copies of a busy glyph take its name, and are renamed like it.
+    for (int code = 220; code < 226; ++code) source.m_aszEncoding[code] = source.Dup("two words");
     source.m_szFullName = source.Dup(fullName.c_str());
     source.m_szWeight = source.Dup("Bold) def (");
     source.m_szFontName = source.Dup("Evil Font}/Name%x");
@@ -283,6 +286,10 @@ TEST(Type1WriteTest, HostileNamesAndStringsStayInsideTheirTokens) {
         }
         EXPECT_STREQ(copy.m_aszEncoding[200 + 9], "g0");
         EXPECT_STREQ(copy.m_aszEncoding[200 + 10], "g1");
+        EXPECT_STREQ(copy.m_aszEncoding[223], copy.m_aszEncoding[201]);
+        EXPECT_STREQ(copy.m_aszEncoding[224], copy.m_aszEncoding[225]);
+        EXPECT_STRNE(copy.m_aszEncoding[224], copy.m_aszEncoding[201]);
+        EXPECT_EQ(copy.m_aszEncoding[224][0], 'g');
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
+#include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
 
@@ -266,6 +267,11 @@ TEST(PrinterFontMetricsTest, StreamsThatFailAreReported) {
             new ZAZ::CBufferedOutputStream(sink, false, buffer));
         EXPECT_FALSE(record.Write(output)) << buffer;
     }
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> full(
+        new ZAZ::CFileStream("/dev/full", ZAZ::CFileStream::eWrite, nullptr));
+    if (!full->IsValid()) GTEST_SKIP() << "no /dev/full";
+    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(full, false));
+    EXPECT_FALSE(record.Write(output));
 }
 
 // Truncated and damaged files: nothing is read beyond the data or written

@@ -44,6 +44,10 @@ constexpr int kCodesPerGlyph = 5;
 // Names of such copies are cut to this many characters.
 constexpr std::size_t kMaxCopyNameLength = 39;
 
+// The program ends by defining the font under its FontName, so a font
+// without a name that can be written gets this one.
+constexpr const char* kUnnamedFont = "Untitled";
+
 constexpr unsigned char kSegmentMarker = 0x80;
 constexpr unsigned char kTextSegment = 1;
 constexpr unsigned char kBinarySegment = 2;
@@ -308,7 +312,8 @@ private:
 };
 
 std::string ClearText(const CPFB& font) {
-    const std::string fontName = NameText(font.m_szFontName);
+    std::string fontName = NameText(font.m_szFontName);
+    if (fontName.empty()) fontName = kUnnamedFont;
     std::string text = "%!FontType1-1.0: " + fontName + " " +
                        CommentText(font.m_szVersion != nullptr ? font.m_szVersion : "001.000") + "\n";
     text += "11 dict begin\n/FontInfo 16 dict dup begin\n";
@@ -320,7 +325,7 @@ std::string ClearText(const CPFB& font) {
     text += "/isFixedPitch " + std::string(Boolean(font.m_bIsFixedPitch)) + " def\n";
     text += "/UnderlinePosition " + Real(font.m_dUnderlinePosition) + " def\n";
     text += "/UnderlineThickness " + Real(font.m_dUnderlineThickness) + " def\nend readonly def\n";
-    if (!fontName.empty()) text += "/FontName /" + fontName + " def\n";
+    text += "/FontName /" + fontName + " def\n";
     text += "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";
     bool anyCode = false;
     for (int code = 0; code < CPFB::kEncodingSize; ++code) {

@@ -93,8 +93,9 @@ public:
     // a glyph whose name cannot stand as a PostScript name literal (empty,
     // white space, a delimiter, % or a byte outside printable ASCII) is
     // renamed "g<n>" in the glyph list and the encoding alike. Strings are
-    // written escaped; charstrings are encrypted with four leading bytes
-    // whatever lenIV the font was read with. False, writing nothing, for a
+    // written escaped, the font name without the characters a name cannot
+    // hold ("Untitled" when none is left); charstrings are encrypted with
+    // four leading bytes whatever lenIV the font was read with. False, writing nothing, for a
     // null or invalid stream; false, logged, when the stream does not take
     // every byte.
     bool Write(ZAZ::CBufferedOutputStream* stream, bool segmented);
