@@ -4,7 +4,10 @@
 // that paint themselves and each other, a form without box, an image, an
 // ExtGState with a font, a pattern and an optional-content group. Every
 // handler's bookkeeping runs; anything the sanitizers see aborts, and so does
-// a parse that leaves more saved states than the bound allows.
+// a parse that leaves more saved states than the bound allows. Each page is
+// also written back through the content generator and the result read and
+// written again: it must come back byte for byte, or the generator wrote
+// something that does not read as what it was given.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "content/pdfcontentparser.h"
+#include "pdfcontent_rewrite.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/object/pdfstring.h"
@@ -36,6 +40,11 @@ inline void ParsePage(CDocument& document, CPage page) {
     parser.m_bIgnoreOptionalContent = true;
     parser.ParseContent(&context, true);
     if (parser.m_gsStack.size() > static_cast<std::size_t>(CContentParser::kMaxSavedStates)) std::abort();
+
+    const std::string written = RewritePage(document, page);
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> again(
+        new ZAZ::CMemoryStream(written.data(), static_cast<unsigned long>(written.size())));
+    if (RewriteContent(document, again.Get(), page.GetResources(), box) != written) std::abort();
 }
 
 // A page whose resources reach themselves in every way a content stream can

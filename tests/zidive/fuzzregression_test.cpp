@@ -6,6 +6,7 @@
 #include "cmap_fuzz.h"
 #include "fuzz_replay.h"
 #include "pdfcolorspace_fuzz.h"
+#include "pdfcontent_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
 #include "pdfpages_fuzz.h"
@@ -27,6 +28,10 @@ const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / 
 
 TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcolorspace", Fuzzing::FuzzPDFColorSpace);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcontent", Fuzzing::FuzzPDFContent);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
