@@ -8,7 +8,8 @@
 // "sc" and "SC" as "scn" and "SCN"; an operator short of operands, and one
 // the generator keeps out of where it stands, is left out. CContentRewriter
 // is the parser that feeds it: every operator of a content stream in order,
-// inline images included, forms left as they are.
+// inline images included, forms left as they are, through COperatorTap,
+// which hands on what a parser reads.
 #pragma once
 
 #include <string>
@@ -293,17 +294,22 @@ private:
     double m_y = 0.0;
 };
 
-class CContentRewriter : public CContentParser {
+// A parser that hands on every operator it reads with the operands read
+// since the operator before (what an operator leaves on the stack stays below
+// the operands of the next), and every inline image with its dictionary and
+// data as they stand in the content. Forms are not parsed: their content is
+// not the page's; content hidden by optional content is handed on all the
+// same.
+class COperatorTap : public CContentParser {
 public:
-    CContentRewriter(CDocument* document, IByteStream* content, const CRect& box,
-                     CContentGenerator& generator)
-        : CContentParser(document, content, box, 0), m_replay(generator) {
-        // Content hidden by optional content is written back all the same.
+    COperatorTap(CDocument* document, IByteStream* content, const CRect& box)
+        : CContentParser(document, content, box, 0) {
         m_bIgnoreOptionalContent = true;
     }
 
-    // What an operator leaves on the stack stays below the operands of the
-    // next; the replay sees only the operands read since the last operator.
+    virtual void OnRead(CScanner::TToken token, const CContentOperand* operands, int count) = 0;
+    virtual void OnReadInlineImage(const CObjectPtr& dictionary, IByteStream* data) = 0;
+
     CScanner::TToken GetNextOperator() override {
         const CScanner::TToken token = CContentParser::GetNextOperator();
         m_nLeft = m_nOperands;
@@ -312,12 +318,12 @@ public:
 
     int OnOperator(CScanner::TToken token) override {
         const int fresh = m_nOperands > m_nLeft ? m_nOperands - m_nLeft : 0;
-        m_replay.Operator(token, m_pOperands.get() + m_nOperands - fresh, fresh);
+        OnRead(token, m_pOperands.get() + m_nOperands - fresh, fresh);
         return CContentParser::OnOperator(token);
     }
 
     // The parser puts a named colour space's resource in place of the name:
-    // the name is written back.
+    // the name is handed on.
     void OnInlineImage(const CObjectPtr& image) override {
         const CObjectPtr dictionary = image->GetValueObject();
         const CObjectPtr space = dictionary->GetEntry("CS");
@@ -331,16 +337,31 @@ public:
                     dictionary->AddEntry("CS", new CNameObject(named->GetKey(position)));
             }
         }
-        m_replay.InlineImage(dictionary, image->GetStream());
+        OnReadInlineImage(dictionary, image->GetStream());
     }
 
-    // Forms are not parsed: their content is not the page's.
     void OnInvokeXObject(const char*) override {}
 
 private:
-    CContentReplay m_replay;
     // Entries on the stack when the last operator was done with it.
     int m_nLeft = 0;
+};
+
+class CContentRewriter : public COperatorTap {
+public:
+    CContentRewriter(CDocument* document, IByteStream* content, const CRect& box,
+                     CContentGenerator& generator)
+        : COperatorTap(document, content, box), m_replay(generator) {}
+
+    void OnRead(CScanner::TToken token, const CContentOperand* operands, int count) override {
+        m_replay.Operator(token, operands, count);
+    }
+    void OnReadInlineImage(const CObjectPtr& dictionary, IByteStream* data) override {
+        m_replay.InlineImage(dictionary, data);
+    }
+
+private:
+    CContentReplay m_replay;
 };
 
 // Content with its resources written back through the generator.

@@ -4,8 +4,14 @@
 // the library's zidive_content and qpdf_content on qpdf's library
 // (QPDFObjectHandle::parseContentStream through the page helper). Run with
 // --benchmark_enable_random_interleaving and read the medians.
+//
+// Content writing: the same operators, read first, written again by the
+// content generator (zidive_contentwrite) and by pikepdf.unparse_content_stream
+// (pikepdf_unparse.py); each contender times its writing alone, which is the
+// manual time here.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +35,31 @@ void Runs(benchmark::internal::Benchmark* benchmark) {
 
 using TCommand = std::vector<std::string>;
 
+// Runs command with FILE; its report "seconds operators bytes" gives the
+// iteration's time and the counters.
+void ContentWrite(benchmark::State& state, std::vector<std::string> command) {
+    if (!std::filesystem::exists(kSource)) return state.SkipWithError("source3.pdf is not installed");
+    std::string line;
+    for (const std::string& word : command) line += "'" + word + "' ";
+    line += kSource;
+    double operators = 0, bytes = 0;
+    for (auto _ : state) {
+        FILE* pipe = popen(line.c_str(), "r");
+        double seconds = -1;
+        if (pipe == nullptr || std::fscanf(pipe, "%lf %lf %lf", &seconds, &operators, &bytes) != 3)
+            seconds = -1;
+        if (pipe != nullptr && pclose(pipe) != 0) seconds = -1;
+        if (seconds < 0) return state.SkipWithError((command[0] + " failed").c_str());
+        state.SetIterationTime(seconds);
+    }
+    state.counters["operators"] = operators;
+    state.counters["bytes"] = bytes;
+}
+
 BENCHMARK_CAPTURE(ContentParse, library, TCommand{CVRN_BENCH_CONTENT})->Apply(Runs);
+BENCHMARK_CAPTURE(ContentWrite, library, TCommand{CVRN_BENCH_CONTENT_WRITE})->Apply(Runs);
+BENCHMARK_CAPTURE(ContentWrite, pikepdf, TCommand{"/usr/bin/python3", CVRN_BENCH_PIKEPDF_UNPARSE})
+    ->Apply(Runs);
 #ifdef CVRN_BENCH_QPDF_CONTENT
 BENCHMARK_CAPTURE(ContentParse, qpdf, TCommand{CVRN_BENCH_QPDF_CONTENT})->Apply(Runs);
 #endif
