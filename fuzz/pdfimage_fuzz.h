@@ -3,8 +3,9 @@
 // found, with a document over it; objects 1 to 3 are then read as images:
 // every getter, their samples with the decode array applied, each pixel
 // filter over those samples (8 bits, gray, RGB, CMYK, palette entries, colour
-// key, un-matting against the soft mask, channels, the size filter), and the
-// image conversions with their new samples read back. A matte that writes
+// key, un-matting against the soft mask, channels, the size filter, one-bit
+// dithering), the colour analysis with a reduction or a bitonal conversion,
+// and the image conversions with their new samples read back. A matte that writes
 // past its room, a row or image size beyond the bounds, or a filter that
 // delivers more than it was asked for aborts; so does anything the
 // sanitizers see.
@@ -18,6 +19,7 @@
 
 #include "pdfdocument_fuzz.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/color/pdfcolor.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -118,6 +120,24 @@ inline void RunFilters(CImage& image) {
     Drain(channels);
     Drain(CByteStreamPtr(new CImageSizeFilter(
         fresh(), nullptr, static_cast<unsigned long>(image.GetImageSize()), record.m_pColorSpace)));
+    // Codes 7 and beyond stand for unknown methods.
+    const auto method = static_cast<TPDFDithering>(record.m_width % 8);
+    Drain(CByteStreamPtr(new CConvertToBitonalFilter(fresh(), &record, method)));
+}
+
+// The colour analysis, then a reduction or a bitonal conversion; colours
+// written beyond their room abort.
+inline void RunBitonal(CImage& image, int index) {
+    CColor first, second;
+    image.ComputeColorComplexity(&first, &second);
+    if (first.m_count < 0 || first.m_count > CColor::kMaxComponents || second.m_count < 0 ||
+        second.m_count > CColor::kMaxComponents)
+        std::abort();
+    CImage::TColorComplexity result = CImage::eNotAnalysable;
+    if (index == 0)
+        image.ReduceColorComplexity(result);
+    else
+        image.ConvertToBitonal(static_cast<TPDFDithering>(index * 3 + image.GetHeight() % 2));
 }
 
 inline void RunConversion(CImage& image, int index) {
@@ -145,6 +165,7 @@ inline int FuzzPDFImage(const std::uint8_t* data, std::size_t size) {
             CImage image(file.GetObject(number, 0), &document);
             CheckGetters(image);
             RunFilters(image);
+            RunBitonal(image, number - 1);
             RunConversion(image, number - 1);
             CheckGetters(image);
         }

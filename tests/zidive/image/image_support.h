@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pdfbuilder.h"
+#include "python_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/image/pdfimage.h"
@@ -86,5 +91,50 @@ inline std::string Repeat(const std::string& bytes, int times) {
     for (int i = 0; i < times; ++i) repeated += bytes;
     return repeated;
 }
+
+inline std::string HexOf(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const char byte : bytes) {
+        text += kDigits[static_cast<unsigned char>(byte) >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+// The jobs of tests/data/images/pixels.py, the numpy reference of the pixel
+// operations, run at once: each job is its words and an input file of the
+// given bytes; each result is the job's output bytes in hexadecimal.
+class CPixelReference {
+public:
+    CPixelReference() = default;
+    CPixelReference(const CPixelReference&) = delete;
+    CPixelReference& operator=(const CPixelReference&) = delete;
+    ~CPixelReference() {
+        for (const std::string& file : m_files) std::filesystem::remove(file);
+    }
+
+    static bool IsAvailable() { return HasPython("numpy"); }
+
+    void Add(const std::string& words, const std::string& input) {
+        const std::string file = ::testing::TempDir() + "pixels-" + std::to_string(m_files.size()) + ".raw";
+        std::ofstream(file, std::ios::binary) << input;
+        m_files.push_back(file);
+        m_command += " " + words + " '" + file + "'";
+    }
+
+    std::vector<std::string> Run() const {
+        const std::filesystem::path script =
+            std::filesystem::path(CVRN_TEST_DATA_DIR) / "images" / "pixels.py";
+        std::istringstream output(Output(std::string(kPython) + " '" + script.string() + "'" + m_command));
+        std::vector<std::string> results;
+        for (std::string line; std::getline(output, line);) results.push_back(line);
+        return results;
+    }
+
+private:
+    std::vector<std::string> m_files;
+    std::string m_command;
+};
 
 }  // namespace PDF::Testing

@@ -20,6 +20,7 @@
 #include "pdffile_double.h"
 #include "python_support.h"
 #include "tool_support.h"
+#include "zidive/color/pdfcolor.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -33,6 +34,7 @@ using Testing::Dict;
 using Testing::Int;
 using Testing::Name;
 using Testing::Real;
+using Testing::Repeat;
 using Testing::Samples;
 
 TEST(ImageTest, AttributesReadFullKeysFirstAndDefaults) {
@@ -403,6 +405,220 @@ TEST(ImageTest, SettersWriteTheDictionary) {
     EXPECT_EQ(empty.GetWidth(), 0);
 }
 
+// ---------------------------------------------------------------- bitonal
+
+// The entries of an 8-bit image of width × height in colorSpace.
+std::string Eight(int width, int height, const std::string& colorSpace) {
+    return "/Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+           " /BitsPerComponent 8 /ColorSpace " + colorSpace;
+}
+
+// Runs check on the image of each case (its entries and data), in one
+// document of them all.
+template <class TCase, std::size_t N, class TCheck>
+void ForEachImage(const TCase (&cases)[N], TCheck check) {
+    std::vector<Testing::TImageObject> objects;
+    for (const TCase& c : cases) objects.push_back({c.entries, c.data});
+    CImageDocument file(objects);
+    for (std::size_t i = 0; i < N; ++i) {
+        SCOPED_TRACE(cases[i].entries);
+        CImage image = file.Image(static_cast<int>(i));
+        check(cases[i], image);
+    }
+}
+
+std::string Entry(CImage& image, const char* key) {
+    const CObjectPtr value = image.GetProxy()[key];
+    if (!value) return "";
+    if (const char* name = value->GetName()) return name;
+    if (value->IsArray()) return "array";
+    return std::to_string(value->GetIntegerValue());
+}
+
+TEST(ImageBitonalTest, ConvertsToOneBitGray) {
+    CImageDocument file({
+        {Eight(4, 1, "/DeviceGray /Decode [1 0]"), Bytes({0, 100, 200, 255})},
+        // White, black, white, dark red, black.
+        {Eight(5, 1, "/DeviceRGB"), Bytes({255, 255, 255, 0, 0, 0, 255, 255, 255, 60, 0, 0, 0, 0, 0})},
+        {"/Width 4 /Height 2 /BitsPerComponent 4 /ColorSpace /DeviceGray", Bytes({0x0F, 0x8F, 0x7F, 0xF0})},
+        {"/Width 9 /Height 1 /ImageMask true", Bytes({0x55, 0x80})},
+    });
+    struct Case {
+        int index;
+        std::string expected;
+    };
+    // The decode array counts, then goes.
+    for (const Case& c : {Case{0, Bytes({0xC0})}, Case{1, Bytes({0xA0})}, Case{2, Bytes({0x70, 0x60})}}) {
+        CImage image = file.Image(c.index);
+        ASSERT_TRUE(image.ConvertToBitonal(ePDFDitherNone)) << c.index;
+        EXPECT_EQ(Samples(image), c.expected) << c.index;
+        EXPECT_EQ(Entry(image, "BitsPerComponent"), "1");
+        EXPECT_EQ(Entry(image, "ColorSpace"), "DeviceGray");
+        EXPECT_FALSE(image.GetDecode());
+    }
+    CImage mask = file.Image(3);
+    EXPECT_TRUE(mask.ConvertToBitonal(ePDFDitherAtkinson));
+    EXPECT_EQ(Samples(mask), Bytes({0x55, 0x80}));
+    EXPECT_TRUE(CImage(file.Object(3)).ConvertToBitonal(ePDFDitherBayer));
+    EXPECT_FALSE(CImage(CObjectPtr()).ConvertToBitonal(ePDFDitherNone));
+}
+
+// One-bit Indexed images become DeviceGray only when their palette is black,
+// then white; a palette of one entry is read no further than that entry.
+TEST(ImageBitonalTest, OneBitPalettes) {
+    struct Case {
+        const char* colorSpace;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"[/Indexed /DeviceRGB 1 <000000FFFFFF>]", "DeviceGray"},
+        {"[/Indexed /DeviceGray 1 <FF00>]", "array"},
+        {"[/Indexed /DeviceGray 0 <00>]", "array"},
+        {"[/Indexed /DeviceRGB 1 <000000FFFF00>]", "array"},
+    };
+    for (const Case& c : cases) {
+        CImageDocument file({{std::string("/Width 8 /Height 1 /ColorSpace ") + c.colorSpace, Bytes({0x5A})}});
+        CImage image = file.Image(0);
+        EXPECT_TRUE(image.ConvertToBitonal(ePDFDitherFloydSteinberg)) << c.colorSpace;
+        EXPECT_EQ(Entry(image, "ColorSpace"), c.result) << c.colorSpace;
+        EXPECT_EQ(Samples(image), Bytes({0x5A}));
+    }
+}
+
+TEST(ImageBitonalTest, ColourComplexity) {
+    const std::string red = Bytes({255, 0, 0}), blue = Bytes({0, 0, 255});
+    struct Case {
+        std::string entries, data;
+        CImage::TColorComplexity expected;
+        std::vector<double> first, second;
+    };
+    const double third = 1.0 / 3;
+    const Case cases[] = {
+        {Eight(3, 1, "/DeviceRGB"), red + blue + red, CImage::eTwoColors, {1, 0, 0}, {0, 0, 1}},
+        {Eight(4, 1, "/DeviceRGB"), red + blue + red + Bytes({9, 9, 9}), CImage::eManyColors, {}, {}},
+        {Eight(3, 1, "/DeviceRGB"), Bytes({10, 10, 10, 20, 20, 20, 30, 30, 30}), CImage::eGrayColors, {}, {}},
+        {Eight(2, 2, "/DeviceRGB"), Repeat(Bytes({85, 0, 255}), 4), CImage::eOneColor, {third, 0, 1}, {}},
+        {Eight(3, 1, "/DeviceGray"), Bytes({1, 2, 3}), CImage::eGrayColors, {}, {}},
+        // C = M = Y for the first three colours, then all four equal.
+        {Eight(4, 1, "/DeviceCMYK"),
+         Bytes({9, 9, 9, 0, 9, 9, 9, 90, 8, 8, 8, 1, 7, 7, 7, 7}),
+         CImage::eGrayColors,
+         {},
+         {}},
+        {Eight(4, 1, "/DeviceCMYK"),
+         Bytes({9, 9, 9, 0, 9, 9, 9, 90, 8, 8, 8, 1, 7, 7, 7, 6}),
+         CImage::eManyColors,
+         {},
+         {}},
+        {Eight(3, 1, "/DeviceRGB"), Bytes({10, 10, 10, 20, 20, 20, 30, 30, 31}), CImage::eManyColors, {}, {}},
+        // One-bit pixels; padding bits do not count.
+        {"/Width 10 /Height 2 /ColorSpace /DeviceGray",
+         Bytes({0xFF, 0xC5, 0xFF, 0xC0}),
+         CImage::eOneColor,
+         {1},
+         {}},
+        {"/Width 10 /Height 2 /ImageMask true", Bytes({0x00, 0x3F, 0x00, 0x00}), CImage::eOneColor, {0}, {}},
+        {"/Width 10 /Height 2 /ColorSpace /DeviceGray",
+         Bytes({0xFF, 0xC0, 0xFF, 0x80}),
+         CImage::eTwoColors,
+         {},
+         {}},
+        // Indices: their palette entries, the last for one beyond it.
+        {Eight(3, 1, "[/Indexed /DeviceRGB 1 <FF000000FF00>]"),
+         Bytes({1, 0, 1}),
+         CImage::eTwoColors,
+         {0, 1, 0},
+         {1, 0, 0}},
+        {Eight(2, 1, "[/Indexed /DeviceGray 0 <33>]"), Bytes({5, 5}), CImage::eOneColor, {0.2}, {}},
+        {Eight(3, 1, "[/Indexed /DeviceGray 2 <102030>]"), Bytes({0, 1, 2}), CImage::eManyColors, {}, {}},
+        // Not analysed.
+        {"/Width 8 /Height 1 /ColorSpace [/Indexed /DeviceGray 1 <00FF>]",
+         Bytes({0x0F}),
+         CImage::eNotAnalysable,
+         {},
+         {}},
+        {"/Width 1 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceGray",
+         Bytes({1, 2}),
+         CImage::eNotAnalysable,
+         {},
+         {}},
+        {Eight(1, 1, "[/Lab <</WhitePoint [0.95 1 1.09]>>]"),
+         Bytes({1, 2, 3}),
+         CImage::eNotAnalysable,
+         {},
+         {}},
+        {Eight(2, 1, "[/Indexed [/Lab <</WhitePoint [0.95 1 1.09]>>] 1 <000000FFFFFF>]"),
+         Bytes({0, 1}),
+         CImage::eNotAnalysable,
+         {},
+         {}},
+        {Eight(2, 2, "/DeviceRGB"), Repeat(red, 3) + Bytes({255, 0}), CImage::eNotAnalysable, {}, {}},
+        {"/Width 10 /Height 2 /ColorSpace /DeviceGray",
+         Bytes({0xFF, 0xC0, 0xFF}),
+         CImage::eNotAnalysable,
+         {},
+         {}},
+    };
+    ForEachImage(cases, [](const Case& c, CImage& image) {
+        CColor first, second;
+        EXPECT_EQ(image.ComputeColorComplexity(&first, &second), c.expected);
+        ASSERT_EQ(first.m_count, static_cast<int>(c.first.size()));
+        for (std::size_t k = 0; k < c.first.size(); ++k) EXPECT_NEAR(first.m_components[k], c.first[k], 1e-9);
+        ASSERT_EQ(second.m_count, static_cast<int>(c.second.size()));
+        for (std::size_t k = 0; k < c.second.size(); ++k)
+            EXPECT_NEAR(second.m_components[k], c.second[k], 1e-9);
+        // Rewound, and no colour needs a place.
+        EXPECT_EQ(image.GetSamples()->Tell(), 0);
+        EXPECT_EQ(image.ComputeColorComplexity(nullptr, nullptr), c.expected);
+    });
+}
+
+TEST(ImageBitonalTest, ReducesColourComplexity) {
+    const std::string white = Bytes({255, 255, 255}), black = Bytes({0, 0, 0});
+    struct Case {
+        std::string entries, data;
+        CImage::TColorComplexity analysis;
+        bool rewritten;
+        // The image afterwards: width, depth, colour space and samples.
+        int width, bits;
+        const char* colorSpace;
+        std::string samples;
+    };
+    const Case cases[] = {
+        {Eight(2, 2, "/DeviceRGB"), Repeat(Bytes({10, 200, 255}), 4), CImage::eOneColor, true, 1, 8,
+         "DeviceRGB", Bytes({10, 200, 255})},
+        {Eight(2, 1, "/DeviceRGB /Decode [1 0 0 1 0 1]"), Repeat(Bytes({10, 200, 255}), 2), CImage::eOneColor,
+         true, 1, 8, "DeviceRGB", Bytes({245, 200, 255})},
+        // The base as written, not the name of its family.
+        {Eight(3, 1, "[/Indexed /RGB 1 <000000FF8000>]"), Bytes({1, 1, 1}), CImage::eOneColor, true, 1, 8,
+         "RGB", Bytes({255, 128, 0})},
+        {"/Width 10 /Height 1 /ColorSpace /DeviceGray", Bytes({0xFF, 0xC0}), CImage::eOneColor, true, 1, 1,
+         "DeviceGray", Bytes({0xFF})},
+        {Eight(3, 1, "/DeviceRGB"), white + black + white, CImage::eTwoColors, true, 3, 1, "DeviceGray",
+         Bytes({0xA0})},
+        {Eight(3, 1, "/DeviceRGB"), white + Bytes({255, 0, 0}) + white, CImage::eTwoColors, false, 3, 8,
+         "DeviceRGB", white + Bytes({255, 0, 0}) + white},
+        {"/Width 10 /Height 1 /ColorSpace /DeviceGray", Bytes({0xF0, 0xC0}), CImage::eTwoColors, false, 10, 1,
+         "DeviceGray", Bytes({0xF0, 0xC0})},
+        {Eight(3, 1, "/DeviceRGB"), Bytes({10, 10, 10, 20, 20, 20, 30, 30, 30}), CImage::eGrayColors, true, 3,
+         8, "DeviceGray", Bytes({10, 20, 30})},
+        {Eight(3, 1, "/DeviceGray"), Bytes({10, 20, 30}), CImage::eGrayColors, false, 3, 8, "DeviceGray",
+         Bytes({10, 20, 30})},
+        {Eight(3, 1, "/DeviceRGB"), Bytes({10, 10, 10, 20, 20, 20, 30, 30, 31}), CImage::eManyColors, false,
+         3, 8, "DeviceRGB", Bytes({10, 10, 10, 20, 20, 20, 30, 30, 31})},
+    };
+    ForEachImage(cases, [](const Case& c, CImage& image) {
+        CImage::TColorComplexity analysis = CImage::eNotAnalysable;
+        EXPECT_EQ(image.ReduceColorComplexity(analysis), c.rewritten);
+        EXPECT_EQ(analysis, c.analysis);
+        EXPECT_EQ(image.GetWidth(), c.width);
+        EXPECT_EQ(image.GetHeight(), c.width == 1 ? 1 : image.GetHeight());
+        EXPECT_EQ(image.GetBitsPerComponent(), c.bits);
+        EXPECT_EQ(Entry(image, "ColorSpace"), c.colorSpace);
+        EXPECT_EQ(Samples(image), c.samples);
+    });
+}
+
 // ---------------------------------------------------------------- oracles
 
 const std::filesystem::path kImages = std::filesystem::path(CVRN_TEST_DATA_DIR) / "images";
@@ -482,6 +698,34 @@ TEST(ImageOracleTest, AttributesAndSamplesEqualThePeers) {
         }
     }
     EXPECT_EQ(checked, 32);
+}
+
+// Every image of the fixture files that has more than one bit and converts
+// to gray dithers by each method as pixels.py dithers its gray samples.
+TEST(ImageOracleTest, DitheringEqualsTheReference) {
+    if (!Testing::CPixelReference::IsAvailable()) GTEST_SKIP() << "python3-numpy missing";
+    Testing::CPixelReference reference;
+    std::vector<std::string> results;
+    for (const char* name : {"images.pdf", "png.pdf"}) {
+        const std::filesystem::path path = kImages / name;
+        for (int number = 1; number < 64; ++number) {
+            COpenedFile file(path);
+            CImage image = file.Image(number);
+            if (!image.IsImage() || image.GetBitsPerComponent() == 1 || !image.ConvertToGray()) continue;
+            const std::string gray = Samples(image);
+            for (int method = ePDFDitherNone; method <= ePDFDitherAtkinson; ++method) {
+                COpenedFile again(path);
+                CImage dithered = again.Image(number);
+                ASSERT_TRUE(dithered.ConvertToBitonal(static_cast<TPDFDithering>(method))) << number;
+                results.push_back(Testing::HexOf(Samples(dithered)));
+                reference.Add("dither " + std::to_string(method) + " " + std::to_string(image.GetWidth()) +
+                                  " " + std::to_string(image.GetHeight()),
+                              gray);
+            }
+        }
+    }
+    EXPECT_GT(results.size(), 7u * 20);
+    EXPECT_EQ(results, reference.Run());
 }
 
 // Palette expansion equals PIL's conversion of the same indices.

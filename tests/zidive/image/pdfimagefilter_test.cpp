@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 
 using Testing::Bytes;
 using Testing::CImageDocument;
+using Testing::HexOf;
 using Testing::Memory;
 using Testing::Name;
 using Testing::Repeat;
@@ -318,6 +320,151 @@ TEST_F(ImageFilterTest, SizeFilterPaddingIsBounded) {
     long long total = 0;
     while (const unsigned long got = filter.Read(buffer.data(), buffer.size())) total += got;
     EXPECT_EQ(total, 10 + kMaxImagePixels);
+}
+
+// ---------------------------------------------------------------- bitonal
+
+// Random 8-bit gray rows of a fixed seed.
+std::string RandomGray(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(static_cast<std::size_t>(width) * height, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class BitonalFilterTest : public ImageFilterTest {
+protected:
+    // What the filter over data delivers with reads of size bytes.
+    std::string Dither(const std::string& data, int width, int height, int method,
+                       unsigned long size = 8192) {
+        const CColorConversionParameters record = Record(Space("/DeviceGray"), 8, width, height);
+        CConvertToBitonalFilter filter(Memory(data), &record, static_cast<TPDFDithering>(method));
+        EXPECT_TRUE(filter.IsValid());
+        return ReadIn(&filter, size);
+    }
+};
+
+TEST_F(BitonalFilterTest, EdgeCasesOfTheMethods) {
+    struct Case {
+        const char* what;
+        int method, width, height;
+        std::string data, expected;
+    };
+    const Case cases[] = {
+        {"threshold at 128", 0, 4, 1, Bytes({0, 127, 128, 255}), Bytes({0x30})},
+        // 100 passes 5/16 down (131, light), whose error -124 passes -38.
+        {"one column takes 5/16 below", 1, 1, 3, Bytes({100, 100, 100}), Bytes({0x00, 0x80, 0x00})},
+        // 7/16 of 100 to the right make 143; no row below takes anything.
+        {"one row spreads to the right only", 1, 2, 1, Bytes({100, 100}), Bytes({0x40})},
+        // The right edge drops 7/16 and 1/16: the second row gets 3/16 and
+        // 5/16 of 100 (18 + 31) at columns 0 and 1.
+        {"right edge", 1, 2, 2, Bytes({255, 100, 90, 90}), Bytes({0x80, 0x40})},
+        {"block mean of white", 2, 6, 5, std::string(30, '\xFF'), Repeat(Bytes({0xFC}), 5)},
+        {"block mean of black", 2, 6, 5, std::string(30, '\0'), Repeat(Bytes({0x00}), 5)},
+        // Level (100 + 8) × 16 / 256 = 6 in the blocks of 4 rows and of 1
+        // row, against the Bayer matrix's columns.
+        {"block of the last row", 2, 4, 5, std::string(20, '\x64'), Bytes({0xA0, 0x40, 0xA0, 0x10, 0xA0})},
+        // (120 + 8) / 16 = 8 against the Bayer rows.
+        {"ordered", 3, 4, 4, std::string(16, '\x78'), Bytes({0xA0, 0x50, 0xA0, 0x50})},
+        {"clustered dot limits", 4, 4, 1, Bytes({63, 64, 190, 191}), Bytes({0x30})},
+        // 100 passes 12 to each of the next two, 112 passes 14.
+        {"Atkinson one row", 6, 3, 1, Bytes({100, 100, 100}), Bytes({0x00})},
+        // 100 passes 12 to (0, 1), and 75 - 60 = 15 two rows down.
+        {"Atkinson one column", 6, 1, 3, Bytes({100, 100, 120}), Bytes({0x00, 0x00, 0x80})},
+        {"Atkinson two rows", 6, 2, 2, Bytes({100, 100, 100, 100}), Bytes({0x00, 0x40})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Dither(c.data, c.width, c.height, c.method), c.expected) << c.what;
+}
+
+// Whatever the method and the size of the reads: exactly height rows, the
+// same rows row by row as at once, and the same again after a reset.
+TEST_F(BitonalFilterTest, RowsAreExactAndIndependentOfReads) {
+    const int width = 21, height = 11;
+    const std::string data = RandomGray(width, height, 7);
+    for (int method = 0; method <= 6; ++method) {
+        SCOPED_TRACE(method);
+        const std::string whole = Dither(data + std::string(100, '\x80'), width, height, method);
+        EXPECT_EQ(whole.size(), 3u * height);
+        EXPECT_EQ(Dither(data, width, height, method, 3), whole);
+        EXPECT_EQ(Dither(data, width, height, method, 5), whole);
+        EXPECT_EQ(Dither(data, width, height, method, 2), "");
+
+        const CColorConversionParameters record = Record(Space("/DeviceGray"), 8, width, height);
+        CConvertToBitonalFilter filter(Memory(data), &record, static_cast<TPDFDithering>(method));
+        unsigned char row[3];
+        ASSERT_EQ(filter.Read(row, 3), 3u);
+        ASSERT_TRUE(filter.Reset());
+        EXPECT_EQ(ReadIn(&filter, 64), whole);
+        EXPECT_EQ(filter.Read(row, 3), 0u);
+    }
+    EXPECT_EQ(Dither(data, width, height, 4), Dither(data, width, height, 5));
+}
+
+TEST_F(BitonalFilterTest, UnknownMethodsDitherLikeFloydSteinberg) {
+    const std::string data = RandomGray(9, 6, 3);
+    CColorSpace* gray = Space("/DeviceGray");
+    const CColorConversionParameters record = Record(gray, 8, 9, 6);
+    for (const int method : {9, -1, 7}) {
+        CConvertToBitonalFilter filter(Memory(data), &record, static_cast<TPDFDithering>(method));
+        EXPECT_EQ(filter.GetMethod(), ePDFDitherFloydSteinberg);
+        EXPECT_EQ(ReadIn(&filter, 64), Dither(data, 9, 6, 1)) << method;
+    }
+    // An invalid filter keeps its code and delivers nothing.
+    for (const CColorConversionParameters& invalid :
+         {Record(nullptr, 8, 9, 6), Record(gray, 4, 9, 6), Record(gray, 8, 0, 6), Record(gray, 8, -9, 6)}) {
+        CConvertToBitonalFilter filter(Memory(data), &invalid, static_cast<TPDFDithering>(9));
+        EXPECT_FALSE(filter.IsValid());
+        EXPECT_EQ(filter.GetMethod(), 9);
+        EXPECT_EQ(ReadIn(&filter, 64), "");
+    }
+    CConvertToBitonalFilter noRecord(Memory(data), nullptr, ePDFDitherNone);
+    EXPECT_FALSE(noRecord.IsValid());
+}
+
+// Data that end early: threshold and Floyd–Steinberg deliver the rows they
+// completed, the others stop at the row (or band) they cannot read.
+TEST_F(BitonalFilterTest, ShortDataEndTheRows) {
+    const std::string data = RandomGray(8, 9, 5).substr(0, 8 * 5 + 3);
+    const std::size_t rows[] = {5, 5, 8, 5, 5, 5, 5};
+    for (int method = 0; method <= 6; ++method)
+        EXPECT_EQ(Dither(data, 8, 9, method).size(), rows[method]) << method;
+    EXPECT_EQ(Dither("", 8, 9, 1), "");
+}
+
+TEST_F(BitonalFilterTest, PreferredSizesAreWholeRows) {
+    struct Case {
+        int width, height;
+        unsigned long size;
+    };
+    for (const Case& c :
+         {Case{100, 1000, 8190}, Case{100, 3, 39}, Case{100, 0, 8190}, Case{80000, 10, 10000}}) {
+        const CColorConversionParameters record = Record(Space("/DeviceGray"), 8, c.width, c.height);
+        EXPECT_EQ(CConvertToBitonalFilter(Memory("x"), &record, ePDFDitherNone).GetPreferredBufferSize(),
+                  c.size)
+            << c.width << " x " << c.height;
+    }
+}
+
+// Each method equals pixels.py's numpy reference on random images of odd
+// and degenerate sizes.
+TEST_F(BitonalFilterTest, MethodsEqualTheReference) {
+    if (!Testing::CPixelReference::IsAvailable()) GTEST_SKIP() << "python3-numpy missing";
+    struct Size {
+        int width, height;
+    };
+    Testing::CPixelReference reference;
+    std::vector<std::string> results;
+    unsigned seed = 0;
+    for (const Size size : {Size{1, 1}, Size{1, 9}, Size{13, 1}, Size{2, 2}, Size{17, 10}, Size{40, 23}}) {
+        const std::string data = RandomGray(size.width, size.height, ++seed);
+        for (int method = 0; method <= 6; ++method) {
+            reference.Add("dither " + std::to_string(method) + " " + std::to_string(size.width) + " " +
+                              std::to_string(size.height),
+                          data);
+            results.push_back(HexOf(Dither(data, size.width, size.height, method)));
+        }
+    }
+    EXPECT_EQ(results, reference.Run());
 }
 
 }  // namespace

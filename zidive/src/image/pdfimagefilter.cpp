@@ -6,6 +6,7 @@
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
+#include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/image/pdfimage.h"
 
@@ -500,6 +501,233 @@ unsigned long CImageSizeFilter::OnRead(unsigned char* buffer, unsigned long leng
 
 unsigned long CImageSizeFilter::OnWrite(const unsigned char*, unsigned long) {
     return 0;
+}
+
+// ---------------------------------------------------------------- bitonal
+
+namespace {
+
+// The Bayer and spiral threshold matrices, in levels of 16: row index
+// first.
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+constexpr int kSpiral[4][4] = {{6, 7, 8, 9}, {5, 0, 1, 10}, {4, 3, 2, 11}, {15, 14, 13, 12}};
+
+// Error diffusion keeps its pixels in bytes.
+void AddClamped(unsigned char& pixel, int amount) {
+    pixel = static_cast<unsigned char>(std::clamp(pixel + amount, 0, 255));
+}
+
+// What is left of a pixel value after it is set to black or white.
+int ErrorOf(int value) {
+    return value >= 128 ? value - 255 : value;
+}
+
+void SetBit(unsigned char* bits, int x) {
+    bits[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+}
+
+}  // namespace
+
+CConvertToBitonalFilter::CConvertToBitonalFilter(ZAZ::IByteStream* source,
+                                                 const CColorConversionParameters* parameters,
+                                                 TPDFDithering method)
+    : CPixelFilter(source, parameters), m_method(method) {
+    if (OnIsValid() && (method < ePDFDitherNone || method > ePDFDitherAtkinson)) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Convert to bitonal filter: dithering algorithmus {:d} not implemented.",
+                       static_cast<int>(method));
+        m_method = ePDFDitherFloydSteinberg;
+    }
+}
+
+bool CConvertToBitonalFilter::OnIsValid() const {
+    return HasValidFrame() && m_parameters.m_bitsPerComponent == 8;
+}
+
+bool CConvertToBitonalFilter::OnReset() {
+    m_row = 0;
+    m_rowsRead = 0;
+    m_current = 0;
+    m_sourceEnded = false;
+    return CPixelFilter::OnReset();
+}
+
+unsigned long long CConvertToBitonalFilter::OutputRowSize() const {
+    return (static_cast<unsigned long long>(std::max(m_parameters.m_width, 0)) + 7) / 8;
+}
+
+bool CConvertToBitonalFilter::ReadRow(int slot) {
+    const int height = m_parameters.m_height;
+    if (m_sourceEnded || (height > 0 && m_rowsRead >= height)) return false;
+    const auto width = static_cast<unsigned long long>(m_parameters.m_width);
+    if (ReadGrowing(*m_input, m_rows[slot], width) < width) {
+        m_sourceEnded = true;
+        return false;
+    }
+    ++m_rowsRead;
+    return true;
+}
+
+unsigned long CConvertToBitonalFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    if (buffer == nullptr || m_endOfData || !OnIsValid()) return 0;
+    const auto row = static_cast<unsigned long>(OutputRowSize());
+    unsigned long delivered = 0;
+    while (length - delivered >= row && !m_endOfData) {
+        unsigned char* bits = buffer + delivered;
+        std::memset(bits, 0, row);
+        bool made = false;
+        switch (m_method) {
+            case ePDFDitherNone:
+                made = Threshold(bits);
+                break;
+            case ePDFDitherBlockBayer:
+                made = BlockBayer(bits);
+                break;
+            case ePDFDitherBayer:
+            case ePDFDitherClusteredDot:
+            case ePDFDitherClusteredDot2:
+                made = Ordered(bits);
+                break;
+            case ePDFDitherAtkinson:
+                made = Atkinson(bits);
+                break;
+            default:
+                made = FloydSteinberg(bits);
+        }
+        if (!made) {
+            m_endOfData = true;
+            break;
+        }
+        delivered += row;
+    }
+    m_position += delivered;
+    return delivered;
+}
+
+bool CConvertToBitonalFilter::Threshold(unsigned char* bits) {
+    if (!ReadRow(0)) return false;
+    const unsigned char* values = m_rows[0].data();
+    for (int x = 0; x < m_parameters.m_width; ++x)
+        if (values[x] >= 128) SetBit(bits, x);
+    ++m_row;
+    return true;
+}
+
+// Left to right on every row: 7/16 of the error to the right, 3/16, 5/16 and
+// the rest to the next row; each share truncated on its own, the shares of
+// missing neighbours dropped except that the pixel below right takes the
+// remainder.
+bool CConvertToBitonalFilter::FloydSteinberg(unsigned char* bits) {
+    if (m_row == 0) {
+        m_current = 0;
+        if (!ReadRow(m_current)) return false;
+    }
+    const int width = m_parameters.m_width;
+    const bool hasNext = ReadRow(1 - m_current);
+    unsigned char* current = m_rows[m_current].data();
+    unsigned char* next = m_rows[1 - m_current].data();
+    for (int x = 0; x < width; ++x) {
+        const int value = current[x];
+        const int error = ErrorOf(value);
+        int spread = 0;
+        if (x < width - 1) {
+            spread = 7 * error / 16;
+            AddClamped(current[x + 1], spread);
+        }
+        if (hasNext) {
+            if (x > 0) {
+                AddClamped(next[x - 1], 3 * error / 16);
+                spread += 3 * error / 16;
+            }
+            AddClamped(next[x], 5 * error / 16);
+            if (x < width - 1) AddClamped(next[x + 1], error - spread - 5 * error / 16);
+        }
+        if (value >= 128) SetBit(bits, x);
+    }
+    ++m_row;
+    if (!hasNext) m_endOfData = true;
+    m_current = 1 - m_current;
+    return true;
+}
+
+// Every fourth row reads a band of up to four rows and takes the mean level
+// of each 4 × 4 block; each row of the band compares those levels with the
+// Bayer matrix, indexed by column first.
+bool CConvertToBitonalFilter::BlockBayer(unsigned char* bits) {
+    const int width = m_parameters.m_width;
+    const std::size_t groups = (static_cast<std::size_t>(width) + 3) / 4;
+    if (m_row % 4 == 0) {
+        int rows = 0;
+        while (rows < 4 && ReadRow(rows)) ++rows;
+        if (rows == 0) return false;
+        m_levels.assign(groups, 0);
+        m_counts.assign(groups, 0);
+        for (int r = 0; r < rows; ++r) {
+            for (int x = 0; x < width; ++x) {
+                m_levels[x / 4] += m_rows[r][x] + 8;
+                ++m_counts[x / 4];
+            }
+        }
+        for (std::size_t g = 0; g < groups; ++g) m_levels[g] /= m_counts[g] * 16;
+    }
+    for (int x = 0; x < width; ++x)
+        if (m_levels[x / 4] > kBayer[x % 4][m_row % 4]) SetBit(bits, x);
+    if (++m_row == m_parameters.m_height) m_endOfData = true;
+    return true;
+}
+
+bool CConvertToBitonalFilter::Ordered(unsigned char* bits) {
+    if (!ReadRow(0)) return false;
+    const unsigned char* values = m_rows[0].data();
+    const bool clustered = m_method != ePDFDitherBayer;
+    const int* matrix = clustered ? kSpiral[m_row % 4] : kBayer[m_row % 4];
+    for (int x = 0; x < m_parameters.m_width; ++x) {
+        const int value = values[x];
+        bool light = (value + 8) / 16 > matrix[x % 4];
+        if (clustered && value <= 63) light = false;
+        if (clustered && value > 190) light = true;
+        if (light) SetBit(bits, x);
+    }
+    ++m_row;
+    return true;
+}
+
+// An eighth of the error to the two pixels on the right, the three below
+// and the one two rows down, which takes what is left of three quarters of
+// the error; the last quarter is dropped. Row r is kept in slot r mod 3.
+bool CConvertToBitonalFilter::Atkinson(unsigned char* bits) {
+    const int y = m_row;
+    if (y == 0) {
+        if (!ReadRow(0)) return false;
+        if (ReadRow(1)) ReadRow(2);
+    } else {
+        ReadRow((y + 2) % 3);
+    }
+    // Rows the data did not hold are neither made nor diffused into.
+    if (y >= m_rowsRead) return false;
+    const int width = m_parameters.m_width;
+    const int height = m_parameters.m_height;
+    const bool below = y < height - 1 && y + 1 < m_rowsRead;
+    const bool twoBelow = y < height - 2 && y + 2 < m_rowsRead;
+    unsigned char* current = m_rows[y % 3].data();
+    unsigned char* next = m_rows[(y + 1) % 3].data();
+    unsigned char* after = m_rows[(y + 2) % 3].data();
+    for (int x = 0; x < width; ++x) {
+        const int value = current[x];
+        const int error = ErrorOf(value);
+        const int share = error / 8;
+        if (x < width - 1) AddClamped(current[x + 1], share);
+        if (x < width - 2) AddClamped(current[x + 2], share);
+        if (below) {
+            if (x > 0) AddClamped(next[x - 1], share);
+            AddClamped(next[x], share);
+            if (x < width - 1) AddClamped(next[x + 1], share);
+        }
+        if (twoBelow) AddClamped(after[x], 3 * error / 4 - 5 * share);
+        if (value >= 128) SetBit(bits, x);
+    }
+    if (++m_row == height) m_endOfData = true;
+    return true;
 }
 
 }  // namespace PDF

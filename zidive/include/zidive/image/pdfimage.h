@@ -19,6 +19,7 @@
 // cannot be decoded surface as a short or empty samples stream.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "radeze/bsegraphics.h"
@@ -29,6 +30,7 @@
 
 namespace PDF {
 
+class CColor;
 class CColorSpace;
 class CDocument;
 
@@ -40,6 +42,24 @@ inline constexpr int kMaxImageSide = 1 << 24;
 // A colour has at most this many components: the most a DeviceN space may
 // name, and the room of a colour value.
 inline constexpr int kMaxImageComponents = 32;
+
+// How 8-bit gray samples are reduced to one bit a pixel (1 = light).
+enum TPDFDithering : std::int32_t {
+    // Threshold at 128.
+    ePDFDitherNone = 0,
+    // Error diffusion to the right and the next row, left to right.
+    ePDFDitherFloydSteinberg = 1,
+    // The mean of 4 × 4 blocks against a 4 × 4 Bayer matrix.
+    ePDFDitherBlockBayer = 2,
+    // Each pixel against a 4 × 4 Bayer matrix.
+    ePDFDitherBayer = 3,
+    // Thresholds 63 and 190 with a 4 × 4 spiral matrix between them; both
+    // codes dither alike.
+    ePDFDitherClusteredDot = 4,
+    ePDFDitherClusteredDot2 = 5,
+    // Error diffusion of three quarters of the error over two rows.
+    ePDFDitherAtkinson = 6,
+};
 
 class CImage : public CTypedObject {
 public:
@@ -165,6 +185,37 @@ public:
     bool ConvertToGrayIndexed();
     bool ConvertToRGBIndexed();
     bool ConvertToCMYKIndexed();
+
+    // What an image's colours can be reduced to.
+    enum TColorComplexity : std::int32_t {
+        eOneColor = 0,
+        eTwoColors = 1,
+        // More than two colours, all grey.
+        eGrayColors = 2,
+        // More than two colours, one of them not grey (or more than two
+        // indices of an Indexed image).
+        eManyColors = 3,
+        // Colour space or depth not analysed, or samples that end early.
+        eNotAnalysable = 4,
+    };
+    // A 1-bit DeviceGray image dithered by method from the image's gray
+    // samples (converted first unless it is 8-bit DeviceGray). A 1-bit image
+    // stays as it is, except that an Indexed one whose palette is black,
+    // white becomes DeviceGray. False, image unchanged, when it has no
+    // dictionary or the gray conversion or the dithering cannot be made.
+    bool ConvertToBitonal(TPDFDithering method);
+    // Scans the samples once: 1-bit images without colour space or with one
+    // component, and 8-bit images in a device space or an Indexed space over
+    // one. For one colour, first (when given) gets it; for two colours of an
+    // 8-bit image, first and second (when given) get them; nothing is written
+    // otherwise. The samples stream is rewound at the end.
+    TColorComplexity ComputeColorComplexity(CColor* first, CColor* second);
+    // Rewrites the image after ComputeColorComplexity (its answer in result):
+    // one colour becomes a 1 × 1 image of that colour (an Indexed image the
+    // palette entry in the base space), black and white a bitonal image
+    // (threshold), grey colours of a colour space a gray image. True when the
+    // image was rewritten.
+    bool ReduceColorComplexity(TColorComplexity& result);
 
 private:
     // A device family as DOC::IColorSpace numbers it (gray 0, RGB 1, CMYK 2).

@@ -262,4 +262,55 @@ private:
     long long m_obtained = 0;
 };
 
+// Rows of 8-bit gray (one byte a pixel, whatever the colour space says)
+// reduced to one bit a pixel by a dithering method: rows of (width + 7) / 8
+// bytes, the first pixel in the top bit, 1 for a light pixel, unused low
+// bits 0. Valid for 8 bits with a colour space; an unknown method is logged
+// and replaced by Floyd–Steinberg. When the height is known exactly that many
+// rows are read and delivered; data that end early end the rows (the error
+// diffusion and block methods need whole rows). Row buffers grow as the
+// source's rows arrive.
+class CConvertToBitonalFilter : public CPixelFilter {
+public:
+    CConvertToBitonalFilter(ZAZ::IByteStream* source, const CColorConversionParameters* parameters,
+                            TPDFDithering method);
+
+    TPDFDithering GetMethod() const { return m_method; }
+
+    bool OnIsValid() const override;
+    bool OnReset() override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+protected:
+    unsigned long long OutputRowSize() const override;
+
+private:
+    // Reads the next source row into a row buffer; false beyond the height
+    // or when the data end first (then every later read fails too).
+    bool ReadRow(int slot);
+    // Writes the next output row into bits (zeroed); false when it cannot be
+    // made. Methods that know their last row set the end flag themselves.
+    bool Threshold(unsigned char* bits);
+    bool FloydSteinberg(unsigned char* bits);
+    bool BlockBayer(unsigned char* bits);
+    bool Ordered(unsigned char* bits);
+    bool Atkinson(unsigned char* bits);
+
+    TPDFDithering m_method;
+    // Source rows: one for the threshold and ordered methods, two for
+    // Floyd–Steinberg, three (a ring by row number) for Atkinson and four for
+    // the block mean. Adjusted values are kept clamped to a byte.
+    std::vector<unsigned char> m_rows[4];
+    // Block mean: the level 0 to 16 of each group of four columns, and how
+    // many pixels went into it.
+    std::vector<int> m_levels;
+    std::vector<int> m_counts;
+    // The next output row and the source rows read.
+    int m_row = 0;
+    int m_rowsRead = 0;
+    // Floyd–Steinberg: the slot of the row being dithered.
+    int m_current = 0;
+    bool m_sourceEnded = false;
+};
+
 }  // namespace PDF
