@@ -4,8 +4,9 @@
 // every getter, their samples with the decode array applied, each pixel
 // filter over those samples (8 bits, gray, RGB, CMYK, palette entries, colour
 // key, un-matting against the soft mask, channels, the size filter, one-bit
-// dithering), the colour analysis with a reduction or a bitonal conversion,
-// and the image conversions with their new samples read back. A matte that writes
+// dithering, shrinking, enlarging, antialiasing), the colour analysis with a
+// reduction, an antialiasing, a resampling or a bitonal conversion, and the
+// image conversions with their new samples read back. A matte that writes
 // past its room, a row or image size beyond the bounds, or a filter that
 // delivers more than it was asked for aborts; so does anything the
 // sanitizers see.
@@ -123,10 +124,28 @@ inline void RunFilters(CImage& image) {
     // Codes 7 and beyond stand for unknown methods.
     const auto method = static_cast<TPDFDithering>(record.m_width % 8);
     Drain(CByteStreamPtr(new CConvertToBitonalFilter(fresh(), &record, method)));
+    CResampleParameters shrink;
+    shrink.m_pColorSpace = record.m_pColorSpace;
+    shrink.m_bitsPerComponent = record.m_bitsPerComponent;
+    shrink.m_width = record.m_width;
+    shrink.m_height = record.m_height;
+    shrink.m_horizontalFactor = 0.4;
+    shrink.m_verticalFactor = 0.7;
+    Drain(CByteStreamPtr(new CResampleFilter(fresh(), &shrink)));
+    CUpsampleParameters grow;
+    static_cast<CResampleParameters&>(grow) = shrink;
+    grow.m_width = record.m_width;
+    grow.m_height = record.m_height;
+    grow.m_horizontalFactor = 1.5;
+    grow.m_verticalFactor = 2.5;
+    grow.m_interpolate = record.m_height % 2 == 0;
+    Drain(CByteStreamPtr(new CUpsampleFilter(CByteStreamPtr(fresh()), grow)));
+    const CAntialiasParameters blocks{record.m_width, record.m_height, 1 + record.m_width % 5};
+    Drain(CByteStreamPtr(new CAntialiasFilter(fresh(), &blocks)));
 }
 
-// The colour analysis, then a reduction or a bitonal conversion; colours
-// written beyond their room abort.
+// The colour analysis, then a reduction with antialiasing, a resampling or a
+// bitonal conversion; colours written beyond their room abort.
 inline void RunBitonal(CImage& image, int index) {
     CColor first, second;
     image.ComputeColorComplexity(&first, &second);
@@ -134,10 +153,18 @@ inline void RunBitonal(CImage& image, int index) {
         second.m_count > CColor::kMaxComponents)
         std::abort();
     CImage::TColorComplexity result = CImage::eNotAnalysable;
-    if (index == 0)
-        image.ReduceColorComplexity(result);
-    else
-        image.ConvertToBitonal(static_cast<TPDFDithering>(index * 3 + image.GetHeight() % 2));
+    const auto method = static_cast<TPDFDithering>(index * 3 + image.GetHeight() % 2);
+    switch (index) {
+        case 0:
+            image.ReduceColorComplexity(result);
+            image.Antialias(2);
+            break;
+        case 1:
+            image.Resample(0.3, 0.6, method);
+            break;
+        default:
+            image.ConvertToBitonal(method);
+    }
 }
 
 inline void RunConversion(CImage& image, int index) {

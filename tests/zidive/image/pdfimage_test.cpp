@@ -22,6 +22,7 @@
 #include "tool_support.h"
 #include "zidive/color/pdfcolor.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/image/pdfimagefilter.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF {
@@ -619,6 +620,108 @@ TEST(ImageBitonalTest, ReducesColourComplexity) {
     });
 }
 
+// ---------------------------------------------------------------- resampling
+
+TEST(ImageResampleTest, ShrinksToTheRoundedSize) {
+    struct Case {
+        int width, height;
+        double fx, fy;
+        bool result;
+        int newWidth, newHeight;
+        double xDPI, yDPI;
+    };
+    const Case cases[] = {
+        {100, 50, 0.5, 1.0, true, 50, 50, 36, 72},
+        {100, 50, 0.5, 2.0, true, 50, 50, 36, 72},
+        {100, 50, 1.0, 1.0, false, 100, 50, 72, 72},
+        {100, 50, 2.0, 3.0, false, 100, 50, 72, 72},
+        {10, 10, 0.999, 0.999, true, 10, 10, 72, 72},
+        // A side of one pixel is refused.
+        {10, 10, 0.1, 0.5, false, 10, 10, 72, 72},
+    };
+    for (const Case& c : cases) {
+        CImageDocument file(
+            {{Eight(c.width, c.height, "/DeviceGray"), std::string(c.width * c.height, '\x40')}});
+        CImage image = file.Image(0);
+        EXPECT_EQ(image.Resample(c.fx, c.fy, ePDFDitherNone), c.result) << c.fx << " " << c.fy;
+        EXPECT_EQ(image.GetWidth(), c.newWidth);
+        EXPECT_EQ(image.GetHeight(), c.newHeight);
+        EXPECT_EQ(Samples(image), std::string(c.newWidth * c.newHeight, '\x40'));
+        EXPECT_DOUBLE_EQ(image.GetXDPI(), c.xDPI);
+        EXPECT_DOUBLE_EQ(image.GetYDPI(), c.yDPI);
+    }
+}
+
+TEST(ImageResampleTest, KindsOfImages) {
+    // A 1-bit checkerboard averages 127 in every 2 × 2 box, which the
+    // ordered dither turns into its pattern.
+    const std::string checkerboard = Repeat(Bytes({0xAA, 0x55}), 4);
+    CImageDocument file({
+        {"/Width 8 /Height 8 /ColorSpace /DeviceGray", checkerboard},
+        {Eight(4, 2, "/DeviceGray /Decode [1 0]"), Bytes({0, 10, 20, 30, 40, 50, 60, 70})},
+        {Eight(4, 2, "/DeviceRGB"), Bytes({0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
+                                           120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230})},
+        {Eight(4, 4, "[/Indexed /DeviceGray 1 <00FF>]"), std::string(16, '\1')},
+        {Eight(4, 4, "[/DeviceN [/A /B] /DeviceCMYK {}]"), std::string(32, '\1')},
+        {"/Width 8 /Height 8 /ImageMask true", checkerboard},
+    });
+    CImage bitonal = file.Image(0);
+    ASSERT_TRUE(bitonal.Resample(0.5, 0.5, ePDFDitherBayer));
+    EXPECT_EQ(bitonal.GetBitsPerComponent(), 1);
+    EXPECT_EQ(Entry(bitonal, "ColorSpace"), "DeviceGray");
+    EXPECT_EQ(Samples(bitonal), Bytes({0xA0, 0x50, 0xA0, 0x50}));
+
+    // The decode array counts, then goes.
+    CImage decoded = file.Image(1);
+    ASSERT_TRUE(decoded.Resample(0.5, 1, ePDFDitherNone));
+    EXPECT_EQ(Samples(decoded), Bytes({250, 230, 210, 190}));
+    EXPECT_FALSE(decoded.GetDecode());
+
+    CImage rgb = file.Image(2);
+    ASSERT_TRUE(rgb.Resample(0.5, 1, ePDFDitherNone));
+    EXPECT_EQ(Samples(rgb), Bytes({15, 25, 35, 75, 85, 95, 135, 145, 155, 195, 205, 215}));
+
+    for (const int index : {3, 4, 5}) {
+        CImage refused = file.Image(index);
+        EXPECT_FALSE(refused.Resample(0.5, 0.5, ePDFDitherNone)) << index;
+        EXPECT_EQ(refused.GetWidth(), index == 5 ? 8 : 4);
+    }
+}
+
+TEST(ImageResampleTest, Antialiasing) {
+    struct Case {
+        std::string entries, data;
+        int factor;
+        bool result;
+        std::string samples;
+    };
+    const std::string white = Repeat(Bytes({0xFF, 0xC0}), 10);
+    const Case cases[] = {
+        {"/Width 10 /Height 10 /ColorSpace /DeviceGray", white, 3, true,
+         Repeat(Bytes({255, 255, 255, 85}), 3) + Bytes({85, 85, 85, 28})},
+        {"/Width 10 /Height 10 /ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>]", white, 5, true,
+         Bytes({255, 255, 255, 255})},
+        {"/Width 10 /Height 10 /ColorSpace /DeviceGray /Decode [1 0]", white, 10, true, Bytes({0})},
+        {"/Width 10 /Height 10 /ColorSpace /DeviceGray", white, 0, false, white},
+        {"/Width 10 /Height 10 /ColorSpace [/Indexed /DeviceRGB 1 <FF00000000FF>]", white, 2, false, white},
+        {"/Width 10 /Height 10 /ImageMask true", white, 2, false, white},
+        {"/Width 4 /Height 1 /ColorSpace /DeviceRGB", Bytes({0xFF, 0xF0}), 2, false, Bytes({0xFF, 0xF0})},
+        {Eight(2, 1, "/DeviceGray"), Bytes({1, 2}), 2, false, Bytes({1, 2})},
+    };
+    ForEachImage(cases, [](const Case& c, CImage& image) {
+        const int width = image.GetWidth();
+        EXPECT_EQ(image.Antialias(c.factor), c.result);
+        EXPECT_EQ(Samples(image), c.samples);
+        if (!c.result) {
+            EXPECT_EQ(image.GetWidth(), width);
+            return;
+        }
+        EXPECT_EQ(image.GetWidth(), (width + c.factor - 1) / c.factor);
+        EXPECT_EQ(image.GetBitsPerComponent(), 8);
+        EXPECT_EQ(Entry(image, "ColorSpace"), "DeviceGray");
+    });
+}
+
 // ---------------------------------------------------------------- oracles
 
 const std::filesystem::path kImages = std::filesystem::path(CVRN_TEST_DATA_DIR) / "images";
@@ -725,6 +828,54 @@ TEST(ImageOracleTest, DitheringEqualsTheReference) {
         }
     }
     EXPECT_GT(results.size(), 7u * 20);
+    EXPECT_EQ(results, reference.Run());
+}
+
+// The fixture files' images shrunk, enlarged and antialiased as pixels.py
+// computes it from their samples: Resample on every image it takes that is
+// not bitonal, the enlarging filter on their 8-bit samples, Antialias on the
+// bitonal ones.
+TEST(ImageOracleTest, ResamplingEqualsTheReference) {
+    if (!Testing::CPixelReference::IsAvailable()) GTEST_SKIP() << "python3-numpy missing";
+    Testing::CPixelReference reference;
+    std::vector<std::string> results;
+    for (const char* name : {"images.pdf", "png.pdf"}) {
+        const std::filesystem::path path = kImages / name;
+        for (int number = 1; number < 64; ++number) {
+            COpenedFile file(path);
+            CImage image = file.Image(number);
+            if (!image.IsImage()) continue;
+            const std::string samples = Samples(image);
+            const int width = image.GetWidth(), height = image.GetHeight(),
+                      bits = image.GetBitsPerComponent();
+            const int components = image.GetColorSpace()->GetComponentsPerPixel();
+            const std::string size = std::to_string(width) + " " + std::to_string(height);
+            if (image.IsBitonal()) {
+                if (!image.Antialias(3)) continue;
+                reference.Add("antialias " + size + " 3", samples);
+            } else if (image.Resample(0.45, 0.7, ePDFDitherNone)) {
+                reference.Add("down " + std::to_string(bits) + " " + std::to_string(components) + " " + size +
+                                  " 0.45 0.7",
+                              samples);
+            } else {
+                continue;
+            }
+            results.push_back(Testing::HexOf(Samples(image)));
+            if (bits != 8) continue;
+            CUpsampleParameters record;
+            record.m_pColorSpace = image.GetColorSpace();
+            record.m_bitsPerComponent = 8;
+            record.m_width = width;
+            record.m_height = height;
+            record.m_horizontalFactor = 1.6;
+            record.m_verticalFactor = 2.3;
+            record.m_interpolate = true;
+            CUpsampleFilter up(Testing::Memory(samples), record);
+            results.push_back(Testing::HexOf(Testing::ReadAll(&up)));
+            reference.Add("up " + std::to_string(components) + " " + size + " 1.6 2.3 1", samples);
+        }
+    }
+    EXPECT_GT(results.size(), 30u);
     EXPECT_EQ(results, reference.Run());
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -463,6 +465,291 @@ TEST_F(BitonalFilterTest, MethodsEqualTheReference) {
                           data);
             results.push_back(HexOf(Dither(data, size.width, size.height, method)));
         }
+    }
+    EXPECT_EQ(results, reference.Run());
+}
+
+// ---------------------------------------------------------------- resampling
+
+// Random bytes of a fixed seed.
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return text.str();
+}
+
+class ResampleFilterTest : public ImageFilterTest {
+protected:
+    CResampleParameters Shrink(const char* colorSpace, int bits, int width, int height, double fx,
+                               double fy) {
+        CResampleParameters record;
+        record.m_pColorSpace = Space(colorSpace);
+        record.m_bitsPerComponent = bits;
+        record.m_width = width;
+        record.m_height = height;
+        record.m_horizontalFactor = fx;
+        record.m_verticalFactor = fy;
+        return record;
+    }
+    std::string Down(const std::string& data, CResampleParameters record, unsigned long size = 8192) {
+        CResampleFilter filter(Memory(data), &record);
+        EXPECT_TRUE(filter.IsValid());
+        return ReadIn(&filter, size);
+    }
+    std::string Up(const std::string& data, const char* colorSpace, int width, int height, double fx,
+                   double fy, bool interpolate, unsigned long size = 8192) {
+        CUpsampleParameters record;
+        static_cast<CResampleParameters&>(record) = Shrink(colorSpace, 8, width, height, fx, fy);
+        record.m_interpolate = interpolate;
+        CUpsampleFilter filter(Memory(data), record);
+        EXPECT_TRUE(filter.IsValid());
+        return ReadIn(&filter, size);
+    }
+    static std::string Antialias(const std::string& data, int width, int height, int factor,
+                                 unsigned long size = 8192) {
+        const CAntialiasParameters record{width, height, factor};
+        CAntialiasFilter filter(Memory(data), &record);
+        EXPECT_TRUE(filter.IsValid());
+        return ReadIn(&filter, size);
+    }
+};
+
+TEST_F(ResampleFilterTest, BoxesPartitionTheSource) {
+    struct Case {
+        const char* what;
+        const char* colorSpace;
+        int bits, width, height;
+        double fx, fy;
+        std::string data, expected;
+    };
+    const std::string ramp = Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const Case cases[] = {
+        {"runs 3 3 4", "/DeviceGray", 8, 10, 2, 0.3, 1, ramp + ramp, Repeat(Bytes({1, 4, 7}), 2)},
+        {"runs 2 3 2 3", "/DeviceGray", 8, 10, 2, 0.4, 1, ramp + ramp, Repeat(Bytes({0, 3, 5, 8}), 2)},
+        {"rows and columns", "/DeviceGray", 8, 2, 4, 1, 0.5, Bytes({1, 2, 3, 4, 10, 20, 30, 41}),
+         Bytes({2, 3, 20, 30})},
+        {"a factor above 1 is 1", "/DeviceRGB", 8, 2, 4, 7, 0.5, Repeat(Bytes({10, 20, 30, 40, 50, 60}), 4),
+         Repeat(Bytes({10, 20, 30, 40, 50, 60}), 2)},
+        // A component of a box is 1 only when all its bits are: the green of
+        // the second pixel of the last row is 0.
+        {"bits of three components", "/DeviceRGB", 1, 4, 2, 0.5, 1, Bytes({0xFF, 0xF0, 0xFE, 0xF0}),
+         Bytes({0xFC, 0xF4})},
+        {"4 bits", "/DeviceGray", 4, 4, 2, 0.5, 1, Bytes({0x13, 0xFE, 0x00, 0x11}), Bytes({0x2E, 0x01})},
+        {"16 bits", "/DeviceGray", 16, 4, 2, 0.5, 1,
+         Bytes({0xFF, 0xFF, 0xFF, 0xFD, 0, 1, 0, 2, 1, 0, 1, 0, 1, 0, 3, 0}),
+         Bytes({0xFF, 0xFE, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Down(c.data, Shrink(c.colorSpace, c.bits, c.width, c.height, c.fx, c.fy)), c.expected)
+            << c.what;
+}
+
+TEST_F(ResampleFilterTest, TargetSizeWrittenBack) {
+    struct Case {
+        int width, height;
+        double fx, fy;
+        int targetWidth, targetHeight;
+        double writtenX, writtenY;
+        bool valid;
+    };
+    const Case cases[] = {
+        {100, 50, 0.5, 1.0, 50, 50, 0.5, 1.0, true},
+        {100, 50, 0.5, 2.0, 50, 50, 0.5, 1.0, true},
+        {10, 10, 0.999, 0.999, 10, 10, 1.0, 1.0, true},
+        {10, 3, 0.26, 0.5, 3, 2, 0.3, 2.0 / 3, true},
+        // A side of one pixel, or a factor that makes none, is refused.
+        {10, 10, 0.1, 0.5, 1, 5, 0.1, 0.5, false},
+        {10, 10, -3, 0.5, 1, 5, 0.1, 0.5, false},
+        {10, 10, std::nan(""), 0.5, 1, 5, 0.1, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        CResampleParameters record = Shrink("/DeviceGray", 8, c.width, c.height, c.fx, c.fy);
+        CResampleFilter filter(Memory("x"), &record);
+        EXPECT_EQ(filter.IsValid(), c.valid) << c.width << " " << c.fx;
+        EXPECT_EQ(record.m_width, c.targetWidth);
+        EXPECT_EQ(record.m_height, c.targetHeight);
+        EXPECT_DOUBLE_EQ(record.m_horizontalFactor, c.writtenX);
+        EXPECT_DOUBLE_EQ(record.m_verticalFactor, c.writtenY);
+    }
+    CResampleParameters gray = Shrink("/DeviceGray", 3, 10, 10, 0.5, 0.5);
+    EXPECT_FALSE(CResampleFilter(Memory("x"), &gray).IsValid());
+    CResampleParameters none = Shrink("/DeviceGray", 8, 10, 10, 0.5, 0.5);
+    none.m_pColorSpace = nullptr;
+    EXPECT_FALSE(CResampleFilter(Memory("x"), &none).IsValid());
+    EXPECT_FALSE(CResampleFilter(Memory("x"), nullptr).IsValid());
+}
+
+// Sums of 16-bit samples over boxes of more than 32768 pixels stay exact.
+TEST_F(ResampleFilterTest, WideBoxesOfSixteenBits) {
+    const std::string data(400 * 400 * 2, '\xFF');
+    EXPECT_EQ(Down(data, Shrink("/DeviceGray", 16, 400, 400, 0.005, 0.005)), std::string(8, '\xFF'));
+}
+
+// Data that end inside a band still make its row, divided by the full box;
+// a band they never reach is not made.
+TEST_F(ResampleFilterTest, ShortDataEndTheRows) {
+    const std::string data = Repeat(Bytes({100, 100, 100, 100}), 5);
+    EXPECT_EQ(Down(data.substr(0, 14), Shrink("/DeviceGray", 8, 4, 6, 0.5, 0.5)), Bytes({100, 100, 100, 50}));
+    EXPECT_EQ(Down(data.substr(0, 8), Shrink("/DeviceGray", 8, 4, 6, 0.5, 0.5)), Bytes({100, 100}));
+    EXPECT_EQ(Down("", Shrink("/DeviceGray", 8, 4, 6, 0.5, 0.5)), "");
+}
+
+TEST_F(ResampleFilterTest, RowsIndependentOfReads) {
+    const std::string data = RandomBytes(3 * 17 * 11, 2);
+    const CResampleParameters record = Shrink("/DeviceRGB", 8, 17, 11, 0.4, 0.7);
+    const std::string whole = Down(data, record);
+    EXPECT_EQ(whole.size(), 3u * 7 * 8);
+    EXPECT_EQ(Down(data, record, 21), whole);
+    EXPECT_EQ(Down(data, record, 50), whole);
+    EXPECT_EQ(Down(data, record, 20), "");
+    EXPECT_EQ(Up(data, "/DeviceRGB", 17, 11, 1.5, 2.2, true, 80),
+              Up(data, "/DeviceRGB", 17, 11, 1.5, 2.2, true));
+    CUpsampleParameters up;
+    static_cast<CResampleParameters&>(up) = Shrink("/DeviceRGB", 8, 17, 11, 1.5, 2.2);
+    up.m_interpolate = true;
+    CUpsampleFilter filter(Memory(data), up);
+    std::vector<unsigned char> buffer(80);
+    ASSERT_EQ(filter.Read(buffer.data(), 80), 78u);
+    ASSERT_TRUE(filter.Reset());
+    EXPECT_EQ(ReadIn(&filter, 8192), Up(data, "/DeviceRGB", 17, 11, 1.5, 2.2, true));
+}
+
+TEST_F(ResampleFilterTest, Upsampling) {
+    struct Case {
+        const char* what;
+        int width, height;
+        double fx, fy;
+        bool interpolate;
+        std::string data, expected;
+    };
+    const Case cases[] = {
+        {"between two pixels", 2, 2, 2, 1, true, Bytes({0, 100, 0, 100}), Repeat(Bytes({0, 0, 50, 100}), 2)},
+        {"replicated", 2, 2, 2, 1, false, Bytes({0, 100, 0, 100}), Repeat(Bytes({0, 0, 100, 100}), 2)},
+        {"one column", 1, 2, 3, 1, false, Bytes({7, 9}), Bytes({7, 7, 7, 9, 9, 9})},
+        // Three rows to five: positions 0, 0.6, 1.2, 1.8 and 2.4 blend rows
+        // 0 and 1 by 0.1 and 0.7, rows 1 and 2 by 0.3 and 0.9, truncated (10
+        // and 190 come out a little below).
+        {"rows", 1, 3, 2, 5.0 / 3, true, Bytes({0, 100, 200}),
+         Bytes({0, 0, 9, 9, 70, 70, 130, 130, 189, 189})},
+        // Positions 0 and 1 of two columns: the second blends both.
+        {"same width", 2, 1, 1, 3, true, Bytes({0, 100}), Repeat(Bytes({0, 50}), 3)},
+        {"factors below 1 are 1", 2, 2, 0.3, 2, false, Bytes({1, 2, 3, 4}), Bytes({1, 2, 1, 2, 3, 4, 3, 4})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Up(c.data, "/DeviceGray", c.width, c.height, c.fx, c.fy, c.interpolate), c.expected)
+            << c.what;
+
+    CUpsampleParameters record;
+    static_cast<CResampleParameters&>(record) = Shrink("/DeviceGray", 8, 4, 3, 0.5, 2.5);
+    CUpsampleFilter filter(Memory("x"), record);
+    EXPECT_EQ(record.m_width, 4);
+    EXPECT_EQ(record.m_height, 8);
+    EXPECT_DOUBLE_EQ(record.m_horizontalFactor, 1.0);
+    EXPECT_DOUBLE_EQ(record.m_verticalFactor, 8.0 / 3);
+    // A short source ends the rows it cannot make.
+    EXPECT_EQ(Up(Bytes({1, 2, 3}), "/DeviceGray", 2, 2, 2, 2, false), Repeat(Bytes({1, 1, 2, 2}), 2));
+    for (const auto& [bits, fx] : {std::pair{4, 2.0}, {8, 1e9}, {8, 1.0}}) {
+        CUpsampleParameters invalid;
+        static_cast<CResampleParameters&>(invalid) = Shrink("/DeviceGray", bits, 4, 1, fx, 1);
+        EXPECT_FALSE(CUpsampleFilter(Memory("abcd"), invalid).IsValid()) << bits << " " << fx;
+    }
+}
+
+TEST_F(ResampleFilterTest, AntialiasingCountsBlocks) {
+    // White 10 × 10 by 3: partial blocks are divided by the full area.
+    EXPECT_EQ(Antialias(Repeat(Bytes({0xFF, 0xC0}), 10), 10, 10, 3),
+              Repeat(Bytes({255, 255, 255, 85}), 3) + Bytes({85, 85, 85, 28}));
+    EXPECT_EQ(Antialias(Bytes({0xA5, 0x0F}), 8, 2, 2), Bytes({63, 63, 191, 191}));
+    EXPECT_EQ(Antialias(Bytes({0xA5, 0x0F}), 8, 2, 2, 3), "");
+    // Missing bits count as 0 in the band the data end in, the last made.
+    EXPECT_EQ(Antialias(Repeat(Bytes({0xFF}), 3), 8, 8, 2), Bytes({255, 255, 255, 255, 127, 127, 127, 127}));
+    for (const CAntialiasParameters& invalid :
+         {CAntialiasParameters{0, 4, 2}, CAntialiasParameters{4, 4, 0}, CAntialiasParameters{4, -1, 2}}) {
+        EXPECT_FALSE(CAntialiasFilter(Memory("abcd"), &invalid).IsValid());
+    }
+    const CAntialiasParameters wide{70000, 5, 4};
+    EXPECT_EQ(CAntialiasFilter(Memory("x"), &wide).GetPreferredBufferSize(), 17500u);
+}
+
+// Claimed sizes far beyond the data cost memory and time only as far as
+// the data go.
+TEST_F(ResampleFilterTest, HostileSizesAreBoundedByTheData) {
+    const std::string data = RandomBytes(64, 9);
+    const int side = kMaxImageSide;
+    CResampleParameters down = Shrink("/DeviceCMYK", 16, side, side, 0.5, 0.5);
+    CResampleFilter shrink(Memory(data), &down);
+    std::vector<unsigned char> buffer(shrink.GetPreferredBufferSize());
+    EXPECT_EQ(shrink.Read(buffer.data(), static_cast<unsigned long>(buffer.size())), buffer.size());
+    EXPECT_EQ(shrink.Read(buffer.data(), static_cast<unsigned long>(buffer.size())), 0u);
+
+    CUpsampleParameters up;
+    static_cast<CResampleParameters&>(up) = Shrink("/DeviceGray", 8, side / 2, side, 2, 1);
+    CUpsampleFilter grow(Memory(data), up);
+    EXPECT_TRUE(grow.IsValid());
+    buffer.resize(grow.GetPreferredBufferSize());
+    EXPECT_EQ(grow.Read(buffer.data(), static_cast<unsigned long>(buffer.size())), 0u);
+
+    const CAntialiasParameters antialias{side, side, 1};
+    CAntialiasFilter blocks(Memory(data), &antialias);
+    buffer.resize(blocks.GetPreferredBufferSize());
+    EXPECT_EQ(blocks.Read(buffer.data(), static_cast<unsigned long>(buffer.size())), buffer.size());
+    EXPECT_EQ(blocks.Read(buffer.data(), static_cast<unsigned long>(buffer.size())), 0u);
+}
+
+// Box averaging, enlarging and antialiasing equal pixels.py's numpy
+// reference on random images.
+TEST_F(ResampleFilterTest, EqualTheReference) {
+    if (!Testing::CPixelReference::IsAvailable()) GTEST_SKIP() << "python3-numpy missing";
+    Testing::CPixelReference reference;
+    std::vector<std::string> results;
+    unsigned seed = 100;
+    struct DownCase {
+        const char* colorSpace;
+        int components, bits, width, height;
+        double fx, fy;
+    };
+    for (const DownCase& d :
+         {DownCase{"/DeviceGray", 1, 1, 29, 13, 0.3, 0.7}, DownCase{"/DeviceRGB", 3, 2, 11, 9, 0.5, 0.5},
+          DownCase{"/DeviceGray", 1, 4, 37, 5, 0.9, 0.45}, DownCase{"/DeviceCMYK", 4, 8, 23, 17, 0.21, 0.33},
+          DownCase{"/DeviceRGB", 3, 16, 15, 14, 0.6, 0.19}, DownCase{"/DeviceGray", 1, 8, 64, 48, 0.07, 1}}) {
+        const std::string data = RandomBytes(
+            static_cast<std::size_t>((d.width * d.components * d.bits + 7) / 8) * d.height, ++seed);
+        reference.Add("down " + std::to_string(d.bits) + " " + std::to_string(d.components) + " " +
+                          std::to_string(d.width) + " " + std::to_string(d.height) + " " + Number(d.fx) +
+                          " " + Number(d.fy),
+                      data);
+        results.push_back(HexOf(Down(data, Shrink(d.colorSpace, d.bits, d.width, d.height, d.fx, d.fy))));
+    }
+    struct UpCase {
+        const char* colorSpace;
+        int components, width, height;
+        double fx, fy;
+    };
+    for (const UpCase& u :
+         {UpCase{"/DeviceGray", 1, 1, 3, 4, 3}, UpCase{"/DeviceRGB", 3, 7, 5, 2.5, 1.3},
+          UpCase{"/DeviceGray", 1, 13, 11, 1.7, 3.1}, UpCase{"/DeviceCMYK", 4, 6, 1, 4, 5}}) {
+        const std::string data =
+            RandomBytes(static_cast<std::size_t>(u.width) * u.components * u.height, ++seed);
+        for (const bool interpolate : {false, true}) {
+            reference.Add("up " + std::to_string(u.components) + " " + std::to_string(u.width) + " " +
+                              std::to_string(u.height) + " " + Number(u.fx) + " " + Number(u.fy) + " " +
+                              (interpolate ? "1" : "0"),
+                          data);
+            results.push_back(HexOf(Up(data, u.colorSpace, u.width, u.height, u.fx, u.fy, interpolate)));
+        }
+    }
+    for (const int factor : {1, 2, 3, 5, 40}) {
+        const std::string data = RandomBytes(4 * 27, ++seed);
+        reference.Add("antialias 29 27 " + std::to_string(factor), data);
+        results.push_back(HexOf(Antialias(data, 29, 27, factor)));
     }
     EXPECT_EQ(results, reference.Run());
 }

@@ -730,4 +730,345 @@ bool CConvertToBitonalFilter::Atkinson(unsigned char* bits) {
     return true;
 }
 
+// ---------------------------------------------------------------- resampling
+
+namespace {
+
+bool IsSampleDepth(int bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+}
+
+// Components of a colour space, 0 without one or with too many.
+int ComponentsOf(CColorSpace* colorSpace) {
+    const int components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
+    return components >= 1 && components <= kMaxImageComponents ? components : 0;
+}
+
+// Makes sums hold index, growing them by at most kRowGrowth entries beyond
+// it so that a hostile width costs nothing until data reach its columns.
+void Reach(std::vector<long long>& sums, std::size_t index, std::size_t size) {
+    if (index < sums.size()) return;
+    sums.resize(std::min(size, index + 1 + static_cast<std::size_t>(kRowGrowth)));
+}
+
+// The sum at index, 0 where the data never reached.
+long long SumAt(const std::vector<long long>& sums, std::size_t index) {
+    return index < sums.size() ? sums[index] : 0;
+}
+
+// The factor times side, rounded, at least 1; only for factors of at most 1.
+int ShrunkSide(int side, double factor) {
+    const double size = factor * side + 0.5;
+    return size >= 1 ? static_cast<int>(size) : 1;
+}
+
+// The factor times side, rounded; 0 beyond the image side limit.
+int GrownSide(int side, double factor) {
+    const double size = factor * side + 0.5;
+    return size >= 0 && size < kMaxImageSide + 1.0 ? static_cast<int>(size) : 0;
+}
+
+// Target sides and their ratios to the source sides into the caller's
+// record.
+void WriteBack(CResampleParameters& record, int width, int height) {
+    if (record.m_width > 0) record.m_horizontalFactor = static_cast<double>(width) / record.m_width;
+    if (record.m_height > 0) record.m_verticalFactor = static_cast<double>(height) / record.m_height;
+    record.m_width = width;
+    record.m_height = height;
+}
+
+}  // namespace
+
+CResampleFilter::CResampleFilter(ZAZ::IByteStream* source, CResampleParameters* parameters)
+    : CBufferedDecodeFilter(source, nullptr) {
+    if (parameters == nullptr) return;
+    m_parameters = *parameters;
+    m_parameters.m_horizontalFactor = std::min(m_parameters.m_horizontalFactor, 1.0);
+    m_parameters.m_verticalFactor = std::min(m_parameters.m_verticalFactor, 1.0);
+    m_components = ComponentsOf(m_parameters.m_pColorSpace);
+    m_targetWidth = ShrunkSide(m_parameters.m_width, m_parameters.m_horizontalFactor);
+    m_targetHeight = ShrunkSide(m_parameters.m_height, m_parameters.m_verticalFactor);
+    WriteBack(*parameters, m_targetWidth, m_targetHeight);
+}
+
+bool CResampleFilter::OnIsValid() const {
+    const CResampleParameters& p = m_parameters;
+    return CBufferedDecodeFilter::OnIsValid() && m_components > 0 && IsSampleDepth(p.m_bitsPerComponent) &&
+           p.m_width <= kMaxImageSide && p.m_horizontalFactor <= 1 && p.m_verticalFactor <= 1 &&
+           m_targetWidth > 1 && m_targetHeight > 1;
+}
+
+unsigned long long CResampleFilter::TargetRowSize() const {
+    return (static_cast<unsigned long long>(m_components) * m_targetWidth * m_parameters.m_bitsPerComponent +
+            7) /
+           8;
+}
+
+unsigned long CResampleFilter::OnGetPreferredBufferSize() const {
+    return PreferredRows(TargetRowSize(), m_targetHeight, true);
+}
+
+long long CResampleFilter::ColumnStart(long long index) const {
+    return static_cast<long long>(m_parameters.m_width) * index / m_targetWidth;
+}
+
+long long CResampleFilter::RowStart(long long index) const {
+    return static_cast<long long>(m_parameters.m_height) * index / m_targetHeight;
+}
+
+int CResampleFilter::ReadSample() {
+    const int bits = m_parameters.m_bitsPerComponent;
+    if (bits == 8) return m_input->ReadChar();
+    if (bits == 16) {
+        const int high = m_input->ReadChar();
+        const int low = high < 0 ? -1 : m_input->ReadChar();
+        return low < 0 ? -1 : high << 8 | low;
+    }
+    if (m_pendingBits == 0) {
+        m_pending = m_input->ReadChar();
+        if (m_pending < 0) return -1;
+        m_pendingBits = 8;
+    }
+    m_pendingBits -= bits;
+    return (m_pending >> m_pendingBits) & ((1 << bits) - 1);
+}
+
+bool CResampleFilter::AddRow(bool& begun) {
+    // A source row starts on a byte.
+    m_pendingBits = 0;
+    const std::size_t components = static_cast<std::size_t>(m_components);
+    const std::size_t size = components * static_cast<std::size_t>(m_targetWidth);
+    long long column = 0;
+    for (long long j = 0; j < m_targetWidth; ++j) {
+        const std::size_t first = static_cast<std::size_t>(j) * components;
+        Reach(m_sums, first + components - 1, size);
+        for (const long long end = ColumnStart(j + 1); column < end; ++column) {
+            for (std::size_t k = 0; k < components; ++k) {
+                const int sample = ReadSample();
+                if (sample < 0) return false;
+                begun = true;
+                m_sums[first + k] += sample;
+            }
+        }
+    }
+    return true;
+}
+
+void CResampleFilter::WriteRow(unsigned char* output, long long rows) {
+    const int bits = m_parameters.m_bitsPerComponent;
+    std::memset(output, 0, static_cast<std::size_t>(TargetRowSize()));
+    long long bit = 0;
+    for (long long j = 0; j < m_targetWidth; ++j) {
+        const long long area = rows * (ColumnStart(j + 1) - ColumnStart(j));
+        for (int k = 0; k < m_components; ++k, bit += bits) {
+            const long long mean = SumAt(m_sums, static_cast<std::size_t>(j * m_components + k)) / area;
+            if (bits == 16) {
+                output[bit / 8] = static_cast<unsigned char>(mean >> 8);
+                output[bit / 8 + 1] = static_cast<unsigned char>(mean);
+            } else {
+                output[bit / 8] |= static_cast<unsigned char>(mean << (8 - bits - bit % 8));
+            }
+        }
+    }
+}
+
+unsigned long CResampleFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    if (buffer == nullptr || m_endOfData || !OnIsValid()) return 0;
+    const auto row = static_cast<unsigned long>(TargetRowSize());
+    unsigned long delivered = 0;
+    while (length - delivered >= row && !m_endOfData) {
+        const long long i = (m_position + delivered) / row;
+        if (i >= m_targetHeight) {
+            m_endOfData = true;
+            break;
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        const long long rows = RowStart(i + 1) - RowStart(i);
+        bool begun = false, complete = true;
+        for (long long y = 0; y < rows && complete; ++y) complete = AddRow(begun);
+        // A band the data never reached is not made; one they end in is.
+        if (!begun) {
+            m_endOfData = true;
+            break;
+        }
+        WriteRow(buffer + delivered, rows);
+        delivered += row;
+        if (!complete || i + 1 == m_targetHeight) m_endOfData = true;
+    }
+    m_position += delivered;
+    return delivered;
+}
+
+CUpsampleFilter::CUpsampleFilter(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& source,
+                                 CUpsampleParameters& parameters)
+    : CBufferedDecodeFilter(source.Get(), nullptr) {
+    // Written back at once: the caller's record holds the factors used.
+    if (!(parameters.m_horizontalFactor >= 1)) parameters.m_horizontalFactor = 1;
+    if (!(parameters.m_verticalFactor >= 1)) parameters.m_verticalFactor = 1;
+    m_parameters = parameters;
+    m_components = ComponentsOf(m_parameters.m_pColorSpace);
+    m_targetWidth = GrownSide(m_parameters.m_width, m_parameters.m_horizontalFactor);
+    m_targetHeight = GrownSide(m_parameters.m_height, m_parameters.m_verticalFactor);
+    WriteBack(parameters, m_targetWidth, m_targetHeight);
+}
+
+bool CUpsampleFilter::OnIsValid() const {
+    const CUpsampleParameters& p = m_parameters;
+    return CBufferedDecodeFilter::OnIsValid() && m_components > 0 && p.m_bitsPerComponent == 8 &&
+           p.m_width >= 1 && p.m_width <= kMaxImageSide && p.m_height >= 1 && m_targetWidth > 1 &&
+           m_targetHeight > 1;
+}
+
+bool CUpsampleFilter::OnReset() {
+    m_held[0] = m_held[1] = -1;
+    m_nextSourceRow = 0;
+    return CBufferedDecodeFilter::OnReset();
+}
+
+unsigned long long CUpsampleFilter::TargetRowSize() const {
+    return static_cast<unsigned long long>(m_components) * m_targetWidth;
+}
+
+unsigned long CUpsampleFilter::OnGetPreferredBufferSize() const {
+    return PreferredRows(TargetRowSize(), m_targetHeight, true);
+}
+
+CUpsampleFilter::TSpot CUpsampleFilter::SpotOf(long long index, int source, int target) const {
+    if (source < 2) return {};
+    // Each position on its own, so that none drifts as a running sum would.
+    const double position = static_cast<double>(index) * source / target;
+    if (m_parameters.m_interpolate && position > 0.5 && position < source - 0.5) {
+        const double whole = std::floor(position - 0.5);
+        return {static_cast<long long>(whole), position - 0.5 - whole};
+    }
+    return {static_cast<long long>(std::floor(position)), 0.0};
+}
+
+bool CUpsampleFilter::Hold(int slot, long long number) {
+    // Source rows come in order; a factor of at least 1 never skips one.
+    if (number != m_nextSourceRow) return false;
+    const unsigned long long size = static_cast<unsigned long long>(m_components) * m_parameters.m_width;
+    if (ReadGrowing(*m_input, m_rows[slot], size) < size) return false;
+    ++m_nextSourceRow;
+    m_held[slot] = number;
+    return true;
+}
+
+void CUpsampleFilter::WriteRow(unsigned char* output, const TSpot& row) const {
+    const unsigned char* upper = m_rows[0].data();
+    const unsigned char* lower = m_rows[1].data();
+    const double g = row.fraction;
+    const long long c = m_components;
+    for (long long j = 0; j < m_targetWidth; ++j) {
+        const TSpot column = SpotOf(j, m_parameters.m_width, m_targetWidth);
+        const long long x = column.index * c;
+        const double h = column.fraction;
+        for (long long k = x; k < x + c; ++k) {
+            double value = upper[k];
+            if (h != 0 && g != 0) {
+                value = upper[k] * (1 - h) * (1 - g) + lower[k] * (1 - h) * g + upper[k + c] * h * (1 - g) +
+                        lower[k + c] * h * g;
+            } else if (h != 0) {
+                value = upper[k] * (1 - h) + upper[k + c] * h;
+            } else if (g != 0) {
+                value = upper[k] * (1 - g) + lower[k] * g;
+            }
+            *output++ = static_cast<unsigned char>(value);
+        }
+    }
+}
+
+unsigned long CUpsampleFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    if (buffer == nullptr || m_endOfData || !OnIsValid()) return 0;
+    const auto size = static_cast<unsigned long>(TargetRowSize());
+    unsigned long delivered = 0;
+    while (length - delivered >= size && !m_endOfData) {
+        const long long i = (m_position + delivered) / size;
+        if (i >= m_targetHeight) {
+            m_endOfData = true;
+            break;
+        }
+        const TSpot row = SpotOf(i, m_parameters.m_height, m_targetHeight);
+        if (m_held[0] != row.index && m_held[1] == row.index) {
+            std::swap(m_rows[0], m_rows[1]);
+            std::swap(m_held[0], m_held[1]);
+        }
+        const bool held = (m_held[0] == row.index || Hold(0, row.index)) &&
+                          (row.fraction == 0 || m_held[1] == row.index + 1 || Hold(1, row.index + 1));
+        if (!held) {
+            m_endOfData = true;
+            break;
+        }
+        WriteRow(buffer + delivered, row);
+        delivered += size;
+    }
+    m_position += delivered;
+    return delivered;
+}
+
+CAntialiasFilter::CAntialiasFilter(ZAZ::IByteStream* source, const CAntialiasParameters* parameters)
+    : CBufferedDecodeFilter(source, nullptr) {
+    if (parameters == nullptr || parameters->m_width < 1 || parameters->m_height < 1 ||
+        parameters->m_factor < 1)
+        return;
+    m_parameters = *parameters;
+    const long long factor = m_parameters.m_factor;
+    m_targetWidth = static_cast<int>((m_parameters.m_width + factor - 1) / factor);
+    m_targetHeight = static_cast<int>((m_parameters.m_height + factor - 1) / factor);
+    m_lastBlockHeight = static_cast<int>(m_parameters.m_height - factor * (m_targetHeight - 1));
+    m_area = factor * factor;
+}
+
+bool CAntialiasFilter::OnIsValid() const {
+    return CBufferedDecodeFilter::OnIsValid() && m_area > 0 && m_parameters.m_width <= kMaxImageSide;
+}
+
+unsigned long CAntialiasFilter::OnGetPreferredBufferSize() const {
+    return PreferredRows(static_cast<unsigned long long>(m_targetWidth), m_targetHeight, true);
+}
+
+bool CAntialiasFilter::AddRow(bool& begun) {
+    const long long width = m_parameters.m_width;
+    const auto target = static_cast<std::size_t>(m_targetWidth);
+    for (long long column = 0; column < width;) {
+        const int byte = m_input->ReadChar();
+        if (byte < 0) return false;
+        begun = true;
+        for (int bit = 7; bit >= 0 && column < width; --bit, ++column) {
+            if ((byte >> bit & 1) == 0) continue;
+            const auto block = static_cast<std::size_t>(column / m_parameters.m_factor);
+            Reach(m_sums, block, target);
+            ++m_sums[block];
+        }
+    }
+    return true;
+}
+
+unsigned long CAntialiasFilter::OnRead(unsigned char* buffer, unsigned long length) {
+    const auto row = static_cast<unsigned long>(m_targetWidth);
+    if (buffer == nullptr || m_endOfData || !OnIsValid()) return 0;
+    unsigned long delivered = 0;
+    while (length - delivered >= row && !m_endOfData) {
+        const long long i = (m_position + delivered) / row;
+        if (i >= m_targetHeight) {
+            m_endOfData = true;
+            break;
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        const int rows = i + 1 < m_targetHeight ? m_parameters.m_factor : m_lastBlockHeight;
+        bool begun = false, complete = true;
+        for (int y = 0; y < rows && complete; ++y) complete = AddRow(begun);
+        if (!begun) {
+            m_endOfData = true;
+            break;
+        }
+        for (std::size_t j = 0; j < row; ++j)
+            buffer[delivered + j] = static_cast<unsigned char>(SumAt(m_sums, j) * 255 / m_area);
+        delivered += row;
+        if (!complete || i + 1 == m_targetHeight) m_endOfData = true;
+    }
+    m_position += delivered;
+    return delivered;
+}
+
 }  // namespace PDF

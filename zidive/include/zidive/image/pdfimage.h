@@ -217,6 +217,19 @@ public:
     // image was rewritten.
     bool ReduceColorComplexity(TColorComplexity& result);
 
+    // Shrinks the image by the factors (above 1 taken as 1) to the nearest
+    // whole size by box averaging, dithering a bitonal image back to one
+    // bit by method; the resolutions scale by the factors the new size
+    // makes. True without change when the size stays; false, unchanged,
+    // when neither factor is below 1, for a stencil mask, an Indexed or
+    // DeviceN image (logged), or a new side of 1 pixel.
+    bool Resample(double horizontalFactor, double verticalFactor, TPDFDithering method);
+    // A 1-bit image of one component made an 8-bit DeviceGray image factor
+    // times smaller (rounded up), each pixel the share of light pixels in its
+    // block. False, unchanged, for other images, stencil masks, Indexed
+    // images whose palette is not black, white, and factors below 1.
+    bool Antialias(int factor);
+
 private:
     // A device family as DOC::IColorSpace numbers it (gray 0, RGB 1, CMYK 2).
     bool ConvertToDevice(int family);

@@ -313,4 +313,134 @@ private:
     bool m_sourceEnded = false;
 };
 
+// ---- resampling
+
+struct CResampleParameters {
+    CColorSpace* m_pColorSpace = nullptr;
+    int m_bitsPerComponent = 0;
+    // Source size in; the filters write the target size back.
+    int m_width = 0;
+    int m_height = 0;
+    // Requested scale in; the filters write target / source back.
+    double m_horizontalFactor = 1.0;
+    double m_verticalFactor = 1.0;
+};
+
+struct CUpsampleParameters : CResampleParameters {
+    // Bilinear interpolation, else pixel replication.
+    bool m_interpolate = false;
+};
+
+struct CAntialiasParameters {
+    int m_width = 0;
+    int m_height = 0;
+    // Edge of the square block of source pixels of one target pixel.
+    int m_factor = 0;
+};
+
+// Shrinks rows of 1, 2, 4, 8 or 16-bit samples by box averaging: target
+// column i covers the source columns from W × i / W' up to W × (i + 1) / W'
+// (rows alike), and each target sample is the truncated mean of its box.
+// Factors above 1 count as 1; the target side is the factor times the
+// source side, rounded, and must exceed 1. Data that end inside a band of
+// source rows still make that band's row (its sums divided by the full
+// box), then the rows end.
+class CResampleFilter : public ZAZ::CBufferedDecodeFilter {
+public:
+    CResampleFilter(ZAZ::IByteStream* source, CResampleParameters* parameters);
+
+    bool OnIsValid() const override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+private:
+    // The first source column (row) of target column (row) index.
+    long long ColumnStart(long long index) const;
+    long long RowStart(long long index) const;
+    unsigned long long TargetRowSize() const;
+    // Adds the samples of one source row to the sums; false when the data
+    // end first. begun tells whether any sample of the row arrived.
+    bool AddRow(bool& begun);
+    int ReadSample();
+    void WriteRow(unsigned char* output, long long rows);
+
+    CResampleParameters m_parameters;
+    int m_components = 0;
+    int m_targetWidth = 0;
+    int m_targetHeight = 0;
+    // Sums of the current target row, components a column; they grow with
+    // the columns the data reach.
+    std::vector<long long> m_sums;
+    // Bits of the current byte not yet taken, below 8 bits a sample.
+    int m_pending = 0;
+    int m_pendingBits = 0;
+};
+
+// Enlarges rows of 8-bit samples by factors of at least 1 (smaller ones
+// count as 1), replicating pixels or interpolating between the two nearest
+// source pixels of each direction. The position of target column j is
+// j × W / W' (rows alike); with interpolation a position inside
+// (0.5, W − 0.5) blends the pixels around it, any other copies one.
+// Target sides above kMaxImageSide make the filter invalid. Source rows
+// are read in order, at most once.
+class CUpsampleFilter : public ZAZ::CBufferedDecodeFilter {
+public:
+    CUpsampleFilter(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& source,
+                    CUpsampleParameters& parameters);
+
+    bool OnIsValid() const override;
+    bool OnReset() override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+private:
+    // The source pixel of target position index of size target pixels over
+    // size source pixels, and the weight of the next source pixel.
+    struct TSpot {
+        long long index = 0;
+        double fraction = 0.0;
+    };
+    TSpot SpotOf(long long index, int source, int target) const;
+    unsigned long long TargetRowSize() const;
+    // Makes row the holder of source row number; false when the data end.
+    bool Hold(int slot, long long number);
+    void WriteRow(unsigned char* output, const TSpot& row) const;
+
+    CUpsampleParameters m_parameters;
+    int m_components = 0;
+    int m_targetWidth = 0;
+    int m_targetHeight = 0;
+    // The upper and lower source rows and the numbers they hold (-1: none).
+    std::vector<unsigned char> m_rows[2];
+    long long m_held[2] = {-1, -1};
+    long long m_nextSourceRow = 0;
+};
+
+// One-bit rows made 8-bit gray rows factor times smaller (rounded up): each
+// target pixel is 255 × (bits set in its block) / factor², so partial blocks
+// at the right and bottom edges come out darker. Missing bits count as 0 in
+// the band of rows where the data end, which is the last one made.
+class CAntialiasFilter : public ZAZ::CBufferedDecodeFilter {
+public:
+    CAntialiasFilter(ZAZ::IByteStream* source, const CAntialiasParameters* parameters);
+
+    bool OnIsValid() const override;
+    unsigned long OnGetPreferredBufferSize() const override;
+    unsigned long OnRead(unsigned char* buffer, unsigned long length) override;
+
+private:
+    // Adds the bits of one source row to the sums; false when the data end
+    // first. begun tells whether any bit of the row arrived.
+    bool AddRow(bool& begun);
+
+    CAntialiasParameters m_parameters;
+    int m_targetWidth = 0;
+    int m_targetHeight = 0;
+    int m_lastBlockHeight = 0;
+    long long m_area = 0;
+    // Bits set in each block of the current target row; they grow with the
+    // columns the data reach.
+    std::vector<long long> m_sums;
+};
+
 }  // namespace PDF
