@@ -120,9 +120,10 @@ TEST(ContentGeneratorPeer, RewrittenTestFilesDrawAsTheirSources) {
     ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " '" +
                                   (kData / "content" / "make_inline.py").string() + "' '" +
                                   inline_images.string() + "'"));
-    // Its last page gives widths that do not match the data: pikepdf and the
-    // library end the data at "EI", mutool after the width's bytes.
-    compared += CompareRewritten(inline_images, {10});
+    // Page 9 holds " EI " inside its data, which the generator refuses to
+    // write inline; page 10 gives widths that do not match the data: pikepdf
+    // and the library end the data at "EI", mutool after the width's bytes.
+    compared += CompareRewritten(inline_images, {9, 10});
     fs::remove(inline_images);
     EXPECT_GT(compared, 100);
 }

@@ -483,6 +483,32 @@ TEST_F(InlineImages, ValuesWithoutDirectFormRefuseTheImage) {
     EXPECT_EQ(Written(14, false), "0 0 m\nh\nn\n");
 }
 
+TEST_F(InlineImages, DataThatAReaderCouldEndEarlyRefuseTheImage) {
+    struct Case {
+        std::string data;
+        bool written;
+    };
+    const Case cases[] = {
+        {"ab EI cd", false},
+        {"EI", false},
+        {"ab\nEI", false},
+        {"ab\rEI/x", false},
+        {std::string("\0EI(", 4), false},
+        {"abEI cd", true},
+        {"ab EIcd", true},
+        {"EIEI", true},
+        {"E I", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Generate([&c, this](CContentGenerator& g) {
+            EXPECT_EQ(g.InlineImage(Dictionary(10), Testing::Memory(c.data).Get()), c.written) << c.data;
+        });
+        EXPECT_EQ(text, c.written ? "BI\n/W 2\n/H 1\n/BPC 8\n/CS /G\nID\n" + c.data + "\nEI\n" : "")
+            << c.data;
+    }
+}
+
 // The scripts of generator_scripts.py, written by the generator.
 void PaintPaths(CContentGenerator& g) {
     const double red[] = {1, 0, 0}, blue[] = {0, 0, 1};

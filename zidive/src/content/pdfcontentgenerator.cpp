@@ -114,6 +114,37 @@ private:
     int m_nEntries = 0;
 };
 
+// Everything data holds from its start; nothing for null.
+std::vector<unsigned char> ReadAll(IByteStream* data) {
+    std::vector<unsigned char> bytes;
+    if (data == nullptr || !data->Reset()) return bytes;
+    unsigned char buffer[4096];
+    while (const unsigned long got = data->Read(buffer, sizeof buffer))
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    return bytes;
+}
+
+bool IsWhiteSpace(unsigned char byte) {
+    return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+}
+
+bool IsDelimiter(unsigned char byte) {
+    return byte != 0 && std::strchr("()<>[]{}/%", byte) != nullptr;
+}
+
+// Whether inline-image data hold "EI" after white space and before white
+// space, a delimiter or their end (the data are written between "ID" and a
+// line feed, and "\nEI"): a reader that looks for the end of the data could
+// stop there and read the rest as operators.
+bool HoldsEndMarker(const std::vector<unsigned char>& data) {
+    for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+        if (data[i] != 'E' || data[i + 1] != 'I') continue;
+        const bool after = i + 2 == data.size() || IsWhiteSpace(data[i + 2]) || IsDelimiter(data[i + 2]);
+        if (after && (i == 0 || IsWhiteSpace(data[i - 1]))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CContentGenerator::CContentGenerator(IByteStream* stream)
@@ -643,6 +674,11 @@ bool CContentGenerator::InlineImage(const CObjectPtr& dictionary, IByteStream* d
         }
         entries.emplace_back(key, written);
     }
+    const std::vector<unsigned char> samples = ReadAll(data);
+    if (HoldsEndMarker(samples)) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Inline image data hold EI; the image is not written");
+        return false;
+    }
     EndPendingPath();
     CloseText();
     WriteText("BI\n");
@@ -654,7 +690,8 @@ bool CContentGenerator::InlineImage(const CObjectPtr& dictionary, IByteStream* d
         WriteText("\n");
     }
     WriteText("ID\n");
-    if (HasStream() && data != nullptr && data->Reset()) GetOutput()->Copy(data, ZAZ::kCopyAll);
+    if (HasStream() && !samples.empty())
+        GetOutput()->Write(samples.data(), static_cast<unsigned long>(samples.size()));
     WriteText("\nEI\n");
     return true;
 }

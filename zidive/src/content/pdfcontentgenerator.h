@@ -153,9 +153,11 @@ public:
     // written as "DeviceGray" (logged); every other reference is written as
     // its value, an Indexed space's lookup stream as a string of its decoded
     // bytes. A value that cannot be written directly (any other stream, a
-    // reference graph beyond the bounds above) is logged and the image
-    // refused: nothing is written and the result is false, so that the
-    // caller can write an image XObject instead.
+    // reference graph beyond the bounds above), and data holding "EI" after
+    // white space and before white space or a delimiter, which a reader
+    // could take for the end of the data, are logged and the image refused:
+    // nothing is written and the result is false, so that the caller can
+    // write an image XObject instead.
     bool InlineImage(const CObjectPtr& dictionary, IByteStream* data);
 
     // Ends the path and the text object, flushes and lets go of the stream:
