@@ -12,7 +12,10 @@
 // which hands on what a parser reads.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "content/pdfcontentgenerator.h"
 #include "content/pdfcontentparser.h"
@@ -196,10 +199,16 @@ private:
     // Operands an operator needs; -1 for those written otherwise (inline
     // images) or not at all.
     static int OperandCount(CScanner::TToken token) {
+        static const std::array<int, CScanner::m_szOperator.size()> kCounts = OperandCounts();
+        return kCounts[static_cast<std::size_t>(token - CScanner::eTokenFirstOperator)];
+    }
+
+    // The table by token, made once.
+    static std::array<int, CScanner::m_szOperator.size()> OperandCounts() {
         static constexpr struct {
             const char* names;
             int count;
-        } kCounts[] = {
+        } kGroups[] = {
             {"q Q h W W* S s f F f* B B* b b* n BT ET T* BX EX EMC", 0},
             {"w J j M ri i gs CS cs G g sh Do Tc Tw Tz TL Ts Tr Tj ' TJ BMC MP", 1},
             {"d m l Tf Td TD d0 BDC DP", 2},
@@ -208,16 +217,18 @@ private:
             {"cm c Tm d1", 6},
             {"SC SCN sc scn", 0},
         };
-        const std::string_view name = CScanner::m_szOperator[token - CScanner::eTokenFirstOperator];
-        for (const auto& entry : kCounts) {
-            std::string_view names = entry.names;
+        std::array<int, CScanner::m_szOperator.size()> counts;
+        counts.fill(-1);
+        for (const auto& group : kGroups) {
+            std::string_view names = group.names;
             while (!names.empty()) {
                 const std::size_t end = std::min(names.find(' '), names.size());
-                if (names.substr(0, end) == name) return entry.count;
+                const CScanner::TToken token = CScanner::OperatorToken(names.substr(0, end));
+                counts[static_cast<std::size_t>(token - CScanner::eTokenFirstOperator)] = group.count;
                 names.remove_prefix(std::min(end + 1, names.size()));
             }
         }
-        return -1;
+        return counts;
     }
 
     void At(double x, double y) {
