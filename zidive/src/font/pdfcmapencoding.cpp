@@ -408,17 +408,23 @@ void CCMapReader::AddCIDRange(int length, unsigned short low, unsigned short hig
         table->Add(low, static_cast<unsigned short>(fitting), static_cast<unsigned short>(cid), false);
 }
 
-CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream) {
+CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream, int depth) {
     if (stream == nullptr || !stream->IsStream()) return;
     CMap(stream->GetDecodedStream().Get(), stream->GetFile());
     if (m_base != nullptr) return;
     const CObjectPtr useCMap = stream->GetEntry("UseCMap");
     if (useCMap == nullptr) return;
+    if (useCMap->IsStream() && depth + 1 >= kMaxUseCMapDepth) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "UseCMap chain longer than {} CMaps cut.", kMaxUseCMapDepth);
+        return;
+    }
     // A chain that leads back to a stream being read finds it locked.
     stream->Lock();
     if (!useCMap->IsLocked()) {
-        CEncoding* base = CEncoding::Create(useCMap, nullptr, true);
-        m_base.reset(static_cast<CCMapEncoding*>(base));
+        if (useCMap->IsStream())
+            m_base = std::make_unique<CEmbeddedCMapEncoding>(useCMap, depth + 1);
+        else
+            m_base.reset(static_cast<CCMapEncoding*>(CEncoding::Create(useCMap, nullptr, true)));
     }
     stream->Unlock();
 }

@@ -88,8 +88,14 @@ public:
     static constexpr int kMaxRanges = 65536;
     static constexpr int kMaxCodeSpaceRanges = 256;
 
-    // Reads a CMap stream object and its UseCMap entry.
-    explicit CEmbeddedCMapEncoding(const CObjectPtr& stream);
+    // CMaps build on one another through UseCMap entries; real ones go one or
+    // two deep, and a longer chain is cut (logged) before it can exhaust the
+    // stack.
+    static constexpr int kMaxUseCMapDepth = 16;
+
+    // Reads a CMap stream object and its UseCMap entry; depth counts the
+    // CMaps that use this one.
+    explicit CEmbeddedCMapEncoding(const CObjectPtr& stream, int depth = 0);
     // Built in code from tables of one-byte and two-byte CID and notdef ranges.
     CEmbeddedCMapEncoding(const CCodeRange* cid1, int nCid1, const CCodeRange* cid2, int nCid2,
                           const CCodeRange* notdef1, int nNotdef1, const CCodeRange* notdef2, int nNotdef2,
