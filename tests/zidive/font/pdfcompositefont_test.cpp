@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cmap_fuzz.h"
 #include "font_support.h"
 #include "probe_support.h"
 #include "python_support.h"
@@ -592,6 +595,64 @@ TEST(Type0Font, ProbePagesAgreeWithPeers) {
                 EXPECT_EQ(OurFontRow(document, object), row) << file << " " << object;
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// Hostile Type 0 fonts made by pikepdf, each read whole as the cmap fuzz
+// target reads composite fonts, end within bounds with the answers their
+// entries call for.
+TEST(Type0Font, HostileFontsEndWithinBounds) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs python3-pikepdf";
+    const std::filesystem::path folder = Testing::NewFolder("cvrn-hostile-type0-");
+    const std::string script =
+        (std::filesystem::path(CVRN_TEST_DATA_DIR) / "fonts" / "hostile_type0.py").string();
+    std::istringstream names(Testing::Output("PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) +
+                                             " '" + script + "' '" + folder.string() + "'"));
+    const auto cid1 = [](CFont& font, unsigned short code) { return font.GetEncoding()->GetCID1(code); };
+    const auto cid2 = [](CFont& font, unsigned short code) { return font.GetEncoding()->GetCID2(code); };
+    const std::map<std::string, std::function<void(CFont&)>> checks = {
+        {"overlapping-w", [](CFont& font) { EXPECT_EQ(font.GetW0(55), 700); }},
+        {"single-widths",
+         [](CFont& font) {
+             EXPECT_EQ(font.GetW0(12345), 345);
+             EXPECT_EQ(font.GetW2(1234)->vx, 234);
+         }},
+        {"gid-map-bomb", [](CFont& font) { EXPECT_EQ(font.GetCIDCount(), 65536); }},
+        {"whole-ranges", [&](CFont& font) { EXPECT_EQ(cid2(font, 0x10), 99 + 0x10); }},
+        {"usecmap-loop", [&](CFont& font) { EXPECT_EQ(cid1(font, 5), 6); }},
+        // Cut before it reaches the CMap that maps any code.
+        {"usecmap-chain", [&](CFont& font) { EXPECT_EQ(cid1(font, 5), 0xFFFF); }},
+        {"mixed-codespace",
+         [&](CFont& font) {
+             const auto* encoding = dynamic_cast<CCMapEncoding*>(font.GetEncoding());
+             const unsigned char text[] = {0x41, 0x81, 0x41, 0xA1, 0xA1, 0xA1, 0xE0, 0x00, 0x00, 0x05};
+             std::vector<int> sizes;
+             for (int at = 0; at < 10; at += sizes.back())
+                 sizes.push_back(encoding->GetCodeSize(text + at, 10 - at));
+             EXPECT_EQ(sizes, (std::vector<int>{1, 2, 3, 4}));
+             EXPECT_EQ(Text(font.GetToUnicode(), cid2(font, 0x8141)), u"\u4E01");
+         }},
+    };
+    int count = 0;
+    for (std::string name; names >> name; ++count) {
+        SCOPED_TRACE(name);
+        const std::string bytes = Testing::FileBytes((folder / (name + ".pdf")).string());
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
+        const auto start = std::chrono::steady_clock::now();
+        CFont* font =
+            CFont::Create(&document, document.GetPage(1).GetResources().GetProxy()["Font"].GetProxy()["F1"]);
+        ASSERT_NE(dynamic_cast<CType0Font*>(font), nullptr);
+        Fuzzing::ReadComposite(*font, reinterpret_cast<const uint8_t*>(bytes.data()),
+                               std::min<size_t>(bytes.size(), 4096));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        std::cout << name << ": " << elapsed.count() << " s\n";
+        // A wide bound: a runaway still fails, a busy machine under the
+        // sanitizers does not.
+        EXPECT_LT(elapsed.count(), 30);
+        checks.at(name)(*font);
+    }
+    EXPECT_EQ(count, static_cast<int>(checks.size()));
     std::filesystem::remove_all(folder);
 }
 

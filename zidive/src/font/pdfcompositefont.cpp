@@ -122,6 +122,19 @@ const Range* FindRange(const std::vector<Range>& ranges, int cid) {
     return cid <= range.last ? &range : nullptr;
 }
 
+// Room for count more values; the capacity at least doubles, so that many
+// small inner arrays do not copy the table once each.
+template <class T>
+void ReserveMore(std::vector<T>& values, int count) {
+    const std::size_t needed = values.size() + static_cast<std::size_t>(count);
+    if (needed <= values.capacity()) return;
+    try {
+        values.reserve(std::max(needed, 2 * values.capacity()));
+    } catch (const std::bad_alloc&) {
+        ZAZ::ThrowMemoryAllocateError();
+    }
+}
+
 template <class T>
 void Append(std::vector<T>& values, const T& value) {
     try {
@@ -310,7 +323,7 @@ void CCIDFont::ReadWidths() {
     const CObjectPtr dw = Entry(*this, "DW");
     m_dDefaultWidth = IsNumber(dw) ? dw->GetRealValue() : 1000;
     WalkMetrics<1>(
-        Entry(*this, "W"), [this](int count) { m_widths.reserve(m_widths.size() + count); },
+        Entry(*this, "W"), [this](int count) { ReserveMore(m_widths, count); },
         [this](unsigned short first, unsigned short last, const double* width) {
             AddW0(first, last, *width);
         });
@@ -327,7 +340,7 @@ void CCIDFont::ReadVerticalMetrics() {
         m_defaultVertical.w1y = IsNumber(w1y) ? w1y->GetRealValue() : -1000;
     }
     WalkMetrics<3>(
-        Entry(*this, "W2"), [this](int count) { m_vertical.reserve(m_vertical.size() + count); },
+        Entry(*this, "W2"), [this](int count) { ReserveMore(m_vertical, count); },
         [this](unsigned short first, unsigned short last, const double* values) {
             AddW2(first, last, values[0], values[1], values[2]);
         });
