@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
 #include "tool_support.h"
+#include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
 
 namespace PDF::Testing {
@@ -37,6 +39,26 @@ struct CUpdatedDocument {
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream;
     CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
     bool opened = false;
+};
+
+// A new unencrypted document, of that conformance when one is given,
+// written to a memory stream.
+struct CNewDocument {
+    explicit CNewDocument(std::optional<TPDFCompliance> compliance = std::nullopt) {
+        if (compliance) creator.SetCompliance(*compliance);
+        created =
+            creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+    }
+    // Closes the document and gives what it wrote.
+    std::string Written() {
+        creator.Close();
+        output->Reset();
+        return ReadAll(output.Get());
+    }
+
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> output{new ZAZ::CMemoryStream};
+    CCreator creator{nullptr};
+    bool created = false;
 };
 
 // The object numbers of the pages of a file in the order qpdf shows them,

@@ -291,22 +291,7 @@ ZAZ::CBasicString<unsigned short> Wide(const std::string& text) {
     return out;
 }
 
-// A new unencrypted document without pages; reopen gives what it wrote.
-struct CNewCollection {
-    CNewCollection() {
-        created =
-            creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
-    }
-    std::string Written() {
-        creator.Close();
-        output->Reset();
-        return Testing::ReadAll(output.Get());
-    }
-
-    ZAZ::CObjectPtr<CMemoryStream> output{new CMemoryStream};
-    CCreator creator{nullptr};
-    bool created = false;
-};
+using CNewCollection = Testing::CNewDocument;
 
 struct COpenedCollection {
     explicit COpenedCollection(const std::string& bytes) : stream(Testing::Memory(bytes)) {

@@ -14,6 +14,7 @@
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
 #include "zidive/document/pdfextensions.h"
+#include "zidive/document/pdfinvoice.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/document/pdfnavigation.h"
 #include "zidive/document/pdfoptionalcontent.h"
@@ -271,6 +272,17 @@ public:
     // Whether an annotation's FS is the file specification (known once the list
     // was made).
     bool IsAnnotationFileSpec(CObject* fileSpecification) const;
+
+    // Attaches file, the XML of an invoice of one of the requested kinds, to
+    // a PDF/A-3 document as its associated invoice file (relationship null:
+    // the kind's), and records it in the XMP with the extension schema of
+    // the kind. The file's name, MIME type, association, relationship and
+    // description become those of the kind. False, with the thread's last
+    // error 0x80410812 and its reason, for another conformance, XML that is
+    // no invoice of a requested kind or of one kind only, and a file or
+    // metadata that cannot be written; what was done before stays.
+    bool SetInvoiceXml(TInvoice requested, const ZAZ::CObjectPtr<CEmbeddedFile>& file,
+                       const char* relationship);
 
     // Semantic objects by the number of the object they are built over; no
     // reference is held. Number 0 is refused silently.
