@@ -54,6 +54,9 @@ packages=(
   fonts-lmodern fonts-stix fonts-noto-cjk
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
+  # tests: files that pdftk attaches are listed as qpdf lists them
+  # (tests/zidive/document/pdfembeddedfile_test.cpp)
+  pdftk-java
   # tests: numpy computes the mixtures of NChannel colorants the colour tests
   # compare with
   python3-numpy

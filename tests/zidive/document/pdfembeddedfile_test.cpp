@@ -1,9 +1,16 @@
 #include "zidive/document/pdfembeddedfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +18,10 @@
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
+#include "python_support.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdffilereference.h"
@@ -226,6 +235,73 @@ TEST(DocumentFiles, HostileTreesAndAnnotationsListEachFileOnce) {
     EXPECT_EQ(document.GetPageTree()->GetPage(2)->GetUserData(), &document);
 }
 
+// 10,000 pages, each with a file attachment annotation and an AF array naming
+// its own file, which the EmbeddedFiles tree (100 kids of 100 names) lists
+// too; a last kid of the tree starts a chain of 100,000 kids.
+std::string ManyAttachments(int pages) {
+    constexpr int kFanOut = 100;
+    constexpr int kPageNodes = 100, kFirstPage = 1000, kFirstSpec = 20000, kFirstTreeNode = 300;
+    constexpr int kData = 40000, kChain = 100000, kChainLength = 100000;
+    CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R /Names <</EmbeddedFiles 3 0 R>>>>");
+    std::string treeKids, pageKids;
+    for (int node = 0; node * kFanOut < pages; ++node) {
+        std::string names, kids;
+        const int first = node * kFanOut;
+        const int last = std::min(pages, first + kFanOut) - 1;
+        char low[16], high[16];
+        std::snprintf(low, sizeof low, "f%05d", first);
+        std::snprintf(high, sizeof high, "f%05d", last);
+        for (int i = first; i <= last; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%05d", i);
+            const std::string spec = std::to_string(kFirstSpec + i) + " 0 R";
+            const std::string page = std::to_string(kFirstPage + i);
+            names += std::string("(") + name + ") " + spec + " ";
+            kids += page + " 0 R ";
+            builder.Object(kFirstPage + i, "<</Type /Page /Parent " + std::to_string(kPageNodes + node) +
+                                               " 0 R /Annots [<</Subtype /FileAttachment /FS " + spec +
+                                               ">>] /AF [" + spec + "]>>");
+            builder.Object(kFirstSpec + i, std::string("<</F (") + name +
+                                               ".txt) /AFRelationship /Data /EF <</F " +
+                                               std::to_string(kData) + " 0 R>>>>");
+        }
+        builder.Object(kFirstTreeNode + node,
+                       "<</Names [" + names + "] /Limits [(" + low + ") (" + high + ")]>>");
+        builder.Object(kPageNodes + node, "<</Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " +
+                                              std::to_string(last - first + 1) + ">>");
+        treeKids += std::to_string(kFirstTreeNode + node) + " 0 R ";
+        pageKids += std::to_string(kPageNodes + node) + " 0 R ";
+    }
+    builder.Object(2, "<</Type /Pages /Kids [" + pageKids + "] /Count " + std::to_string(pages) + ">>");
+    for (int link = kChain; link < kChain + kChainLength; ++link)
+        builder.Object(link, "<</Kids [" + std::to_string(link + 1) + " 0 R]>>");
+    builder.Object(kChain + kChainLength, "<</Names [(lost) " + std::to_string(kFirstSpec) + " 0 R]>>");
+    builder.Object(3, "<</Kids [" + treeKids + std::to_string(kChain) + " 0 R]>>");
+    builder.Stream(kData, "/Type /EmbeddedFile /Subtype /text#2Fplain", "shared");
+    builder.XRefTable("/Size " + std::to_string(kChain + kChainLength + 1) + " /Root 1 0 R");
+    return builder.Text();
+}
+
+// The list and the associations are made once, not per file or per page:
+// listing, loading and associating every file stays well within the bound
+// of the hostile-input tests under the sanitizers.
+TEST(DocumentFiles, TenThousandAttachmentsOverTenThousandPages) {
+    constexpr int kPages = 10000;
+    const std::string text = ManyAttachments(kPages);
+    const auto start = std::chrono::steady_clock::now();
+    COpened opened(text);
+    ASSERT_TRUE(opened.opened);
+    ASSERT_EQ(opened.document.GetEmbeddedFilesCount(), kPages);
+    for (int index = 0; index < kPages; ++index) {
+        ZAZ::CObjectPtr<CEmbeddedFile> file(new CEmbeddedFile());
+        ASSERT_TRUE(file->Load(opened.document.GetEmbeddedFileNo(index).Get(), &opened.document)) << index;
+        ASSERT_EQ(file->GetAssociate(), index + 1) << index;
+        ASSERT_TRUE(file->GetUsedInAnnot()) << index;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 // A document without pages whose EmbeddedFiles tree holds names and whose
 // catalog has the collection; files adds the objects from 3 up to size - 1.
 std::string FilesDocument(const std::string& names, const std::string& collection, int size,
@@ -391,6 +467,151 @@ TEST(DocumentFiles, TheInitialDocumentIsSetOnce) {
               "cover.pdf");
     EXPECT_TRUE(creator.IsInitialDocument(cover->GetObject()));
     EXPECT_FALSE(creator.IsInitialDocument(CObjectPtr()));
+}
+
+// ------------------------------------------------------------ other readers
+
+std::filesystem::path TempFolder(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn-files-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What qpdf --list-attachments --verbose shows of a file's first data
+// stream, by the file's preferred name (pdftk's keys are the paths it was
+// given).
+struct CQpdfListed {
+    std::string modDate;
+    std::string mimeType;
+};
+
+std::map<std::string, CQpdfListed> QpdfListing(const std::filesystem::path& pdf) {
+    std::istringstream shown(Testing::Output("qpdf --list-attachments --verbose '" + pdf.string() + "'"));
+    std::map<std::string, CQpdfListed> listed;
+    std::string name;
+    const auto take = [](const std::string& line, const std::string& label, std::string& value) {
+        if (value.empty() && line.rfind(label, 0) == 0) value = line.substr(label.size());
+    };
+    for (std::string line; std::getline(shown, line);) {
+        if (line.rfind("  preferred name: ", 0) == 0) name = line.substr(18);
+        if (name.empty()) continue;
+        take(line, "      modification date: ", listed[name].modDate);
+        take(line, "      mime type: ", listed[name].mimeType);
+    }
+    return listed;
+}
+
+ZAZ::CTime TimeOf(const std::string& pdfDate) {
+    CDate date;
+    date = CObjectPtr(new CStringObject(CString(pdfDate.c_str())));
+    return date.GetTime();
+}
+
+// Files attached by qpdf (40 of them, enough for qpdf to split its tree into
+// kids) and by pdftk list with the data, dates and MIME types qpdf shows.
+TEST(DocumentFilesOracles, OtherWritersAttachmentsListAsQpdfShowsThem) {
+    if (!Testing::Succeeds("command -v qpdf")) GTEST_SKIP() << "qpdf missing";
+    const std::filesystem::path folder = TempFolder("writers");
+    const std::string base = (folder / "base.pdf").string();
+    ASSERT_TRUE(Testing::Succeeds("qpdf --empty '" + base + "'"));
+    std::map<std::string, std::string> data;
+    std::string qpdfArguments, pdftkFiles;
+    for (int i = 10; i < 50; ++i) {
+        const std::string name = "f" + std::to_string(i) + (i % 2 != 0 ? ".json" : ".txt");
+        data[name] = std::string(static_cast<std::size_t>(i), static_cast<char>('a' + i % 26));
+        std::ofstream(folder / name, std::ios::binary) << data[name];
+        qpdfArguments += " --add-attachment '" + (folder / name).string() +
+                         "' --mimetype=" + (i % 2 != 0 ? "application/json" : "text/plain") +
+                         " --description='File " + std::to_string(i) + "' --moddate=D:2024010203" +
+                         std::to_string(i) + "00Z --";
+        if (i < 13) pdftkFiles += " '" + (folder / name).string() + "'";
+    }
+    std::vector<std::filesystem::path> written{folder / "qpdf.pdf"};
+    ASSERT_TRUE(Testing::Succeeds("qpdf '" + base + "'" + qpdfArguments + " '" + written[0].string() + "'"));
+    if (Testing::Succeeds("command -v pdftk")) {
+        written.push_back(folder / "pdftk.pdf");
+        ASSERT_TRUE(Testing::Succeeds("pdftk '" + base + "' attach_files" + pdftkFiles + " output '" +
+                                      written[1].string() + "'"));
+    }
+    for (const std::filesystem::path& pdf : written) {
+        SCOPED_TRACE(pdf.filename().string());
+        const std::map<std::string, CQpdfListed> listed = QpdfListing(pdf);
+        COpened opened(FileText(pdf));
+        ASSERT_TRUE(opened.opened);
+        ASSERT_EQ(opened.document.GetEmbeddedFilesCount(), static_cast<int>(listed.size()));
+        std::string previous;
+        for (int index = 0; index < opened.document.GetEmbeddedFilesCount(); ++index) {
+            const ZAZ::CObjectPtr<CEmbeddedFile> file = Loaded(opened.document, index);
+            const std::string name = Narrow(file->GetFileName());
+            EXPECT_LT(previous, name);  // by file name
+            previous = name;
+            ASSERT_EQ(listed.count(name), 1u) << name;
+            EXPECT_EQ(Testing::ReadAll(file->GetStream()), data[name]) << name;
+            EXPECT_STREQ(file->GetMimeType(), listed.at(name).mimeType.c_str()) << name;
+            EXPECT_EQ(file->GetModDate().GetTime(), TimeOf(listed.at(name).modDate)) << name;
+        }
+    }
+    // qpdf's tree of 40 names has kids.
+    COpened many(FileText(written[0]));
+    EXPECT_TRUE(IsArray(Entry(Entry(Entry(many.document.GetCatalog(), "Names"), "EmbeddedFiles"), "Kids")));
+    std::filesystem::remove_all(folder);
+}
+
+// Files the library attaches come out as they went in through qpdf and
+// pdfdetach, and pikepdf reads the AF arrays of the catalog and the pages.
+TEST(DocumentFilesOracles, LibraryAttachmentsReadBackElsewhere) {
+    if (!Testing::Succeeds("command -v qpdf")) GTEST_SKIP() << "qpdf missing";
+    std::string binary;
+    for (int i = 0; i < 768; ++i) binary += static_cast<char>(i % 256);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+    {
+        CCreator creator(nullptr);
+        ASSERT_TRUE(CreateInto(creator, output, ePDF20));
+        ASSERT_TRUE(creator.AddPage(creator.CreatePage()));
+        ASSERT_TRUE(creator.AddPage(creator.CreatePage()));
+        const auto onPage = CEmbeddedFile::Create(Testing::Memory(binary), nullptr, Wide("bytes.bin"), 2,
+                                                  Wide("Source"), nullptr, nullptr, nullptr);
+        ASSERT_TRUE(creator.AddEmbeddedFile(onPage, 0));
+        ASSERT_TRUE(creator.AddEmbeddedFile(TextFile("notes.txt", "for the document", 0), 0));
+        ASSERT_TRUE(creator.AddEmbeddedFile(TextFile("loose.txt", "for nothing", -1), 3));
+        ASSERT_TRUE(creator.Close());
+    }
+    output->Reset();
+    const std::filesystem::path folder = TempFolder("library");
+    const std::filesystem::path pdf = folder / "files.pdf";
+    std::ofstream(pdf, std::ios::binary) << Testing::ReadAll(output.Get());
+    const std::map<std::string, std::string> expected{
+        {"bytes.bin", binary}, {"notes.txt", "for the document"}, {"<3>loose.txt", "for nothing"}};
+    for (const auto& [key, bytes] : expected)
+        EXPECT_EQ(Testing::Output("qpdf --show-attachment='" + key + "' '" + pdf.string() + "'"), bytes)
+            << key;
+    if (Testing::Succeeds("command -v pdfdetach")) {
+        const std::filesystem::path saved = TempFolder("detached");
+        ASSERT_TRUE(
+            Testing::Succeeds("cd '" + saved.string() + "' && pdfdetach -saveall '" + pdf.string() + "'"));
+        EXPECT_EQ(FileText(saved / "bytes.bin"), binary);
+        EXPECT_EQ(FileText(saved / "notes.txt"), "for the document");
+        EXPECT_EQ(FileText(saved / "loose.txt"), "for nothing");
+        std::filesystem::remove_all(saved);
+    }
+    if (Testing::HasPython("pikepdf")) {
+        EXPECT_EQ(Testing::RunPython(
+                      "import pikepdf, sys\n"
+                      "pdf = pikepdf.open(sys.argv[1])\n"
+                      "def names(owner):\n"
+                      "    return [str(f.UF) + ' ' + str(f.AFRelationship) for f in owner.get('/AF', [])]\n"
+                      "print(names(pdf.Root), [names(page.obj) for page in pdf.pages])\n",
+                      "'" + pdf.string() + "'"),
+                  "['notes.txt /Unspecified'] [[], ['bytes.bin /Source']]\n");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
