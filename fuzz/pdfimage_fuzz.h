@@ -5,7 +5,8 @@
 // filter over those samples (8 bits, gray, RGB, CMYK, palette entries, colour
 // key, un-matting against the soft mask, channels, the size filter, one-bit
 // dithering, shrinking, enlarging, antialiasing), the colour analysis with a
-// reduction, an antialiasing, a resampling or a bitonal conversion, and the
+// reduction, an antialiasing, a resampling or a bitonal conversion, a
+// redaction with a clip, an inversion or the pixels turned upright, and the
 // image conversions with their new samples read back. A matte that writes
 // past its room, a row or image size beyond the bounds, or a filter that
 // delivers more than it was asked for aborts; so does anything the
@@ -167,6 +168,38 @@ inline void RunBitonal(CImage& image, int index) {
     }
 }
 
+// Redaction of the decoded samples, then a clip, an inversion or the
+// samples turned upright.
+inline void RunClipping(CImage& image, int index) {
+    const int width = image.GetWidth(), height = image.GetHeight();
+    IByteStream* samples = image.GetSamples();
+    if (samples == nullptr || !samples->Reset()) return;
+    std::vector<unsigned char> bytes(kMaxFuzzedImageBytes);
+    bytes.resize(samples->Read(bytes.data(), kMaxFuzzedImageBytes));
+    image.Redact(height - 1, height / 3, width / 4 - 1, width + 1, bytes);
+    switch (index) {
+        case 0:
+            image.Clip(width / 3, height - 1, 1, width + 2);
+            break;
+        case 1:
+            image.Invert();
+            break;
+        default: {
+            CColorSpace* colorSpace = image.GetColorSpace();
+            const long long components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
+            if (width < 1 || height < 1 || components < 1 ||
+                static_cast<long long>(bytes.size()) / width / height < components)
+                return;
+            int turnedWidth = width, turnedHeight = height;
+            const ZAZ::CObjectPtr<ZAZ::CMemoryStream> turned =
+                CImage::ChangeOrientation(bytes.data(), turnedWidth, turnedHeight,
+                                          image.GetBitsPerComponent(), static_cast<int>(components),
+                                          static_cast<ZAZ::CTransformMatrix::TOrientation>(1 + width % 9));
+            if (turned && turned->GetLength() != width * components * height) std::abort();
+        }
+    }
+}
+
 inline void RunConversion(CImage& image, int index) {
     switch (index) {
         case 0:
@@ -193,6 +226,7 @@ inline int FuzzPDFImage(const std::uint8_t* data, std::size_t size) {
             CheckGetters(image);
             RunFilters(image);
             RunBitonal(image, number - 1);
+            RunClipping(image, number - 1);
             RunConversion(image, number - 1);
             CheckGetters(image);
         }

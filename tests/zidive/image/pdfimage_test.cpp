@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -722,6 +723,184 @@ TEST(ImageResampleTest, Antialiasing) {
     });
 }
 
+// ---------------------------------------------------------------- clipping
+
+TEST(ImageClipTest, KeepsTheRectangle) {
+    const std::string rows = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});  // 4 × 3, top row first
+    struct Case {
+        const char* what;
+        std::string entries, data;
+        int left, top, bottom, right;
+        bool result;
+        int width, height;
+        std::string samples;
+    };
+    const Case cases[] = {
+        {"whole image", Eight(4, 3, "/DeviceGray"), rows, 0, 3, 0, 4, false, 4, 3, rows},
+        {"one bit", "/Width 16 /Height 3 /ColorSpace /DeviceGray", rows.substr(0, 6), 1, 2, 0, 3, false, 16,
+         3, rows.substr(0, 6)},
+        {"16 bits", "/Width 2 /Height 3 /BitsPerComponent 16 /ColorSpace /DeviceGray", rows, 1, 2, 0, 2,
+         false, 2, 3, rows},
+        {"middle", Eight(4, 3, "/DeviceGray"), rows, 1, 2, 1, 3, true, 2, 1, Bytes({6, 7})},
+        // Equal sides keep the first column or the bottom row.
+        {"equal top and bottom", Eight(4, 3, "/DeviceGray"), rows, 2, 2, 2, 4, true, 2, 1, Bytes({11, 12})},
+        {"equal left and right", Eight(4, 3, "/DeviceGray"), rows, 3, 3, 1, 3, true, 1, 2, Bytes({1, 5})},
+        {"cut to the image", Eight(4, 3, "/DeviceGray"), rows, -5, 100, 1, 2, true, 2, 2,
+         Bytes({1, 2, 5, 6})},
+        {"outside", Eight(4, 3, "/DeviceGray"), rows, 10, 3, 0, 20, false, 4, 3, rows},
+        {"reversed", Eight(4, 3, "/DeviceGray"), rows, 3, 3, 0, 1, false, 4, 3, rows},
+        {"colour", Eight(2, 2, "/DeviceRGB"), rows, 1, 1, 0, 2, true, 1, 1, Bytes({10, 11, 12})},
+        {"decode applied", Eight(4, 3, "/DeviceGray /Decode [1 0]"), rows, 0, 1, 0, 2, true, 2, 1,
+         Bytes({246, 245})},
+        // The row the data end in is filled with 255.
+        {"short data", Eight(4, 3, "/DeviceGray"), rows.substr(0, 9), 1, 3, 0, 3, true, 2, 3,
+         Bytes({2, 3, 6, 7, 255, 255})},
+    };
+    ForEachImage(cases, [](const Case& c, CImage& image) {
+        EXPECT_EQ(image.Clip(c.left, c.top, c.bottom, c.right), c.result) << c.what;
+        EXPECT_EQ(image.GetWidth(), c.width) << c.what;
+        EXPECT_EQ(image.GetHeight(), c.height) << c.what;
+        EXPECT_EQ(Samples(image), c.samples) << c.what;
+        EXPECT_FALSE(c.result && image.GetDecode());
+    });
+    // Columns 10 to 19 of the bottom row.
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += static_cast<char>(i);
+    CImageDocument file({{Eight(30, 5, "/DeviceGray"), wide}});
+    CImage image = file.Image(0);
+    ASSERT_TRUE(image.Clip(10, 10, 10, 20));
+    EXPECT_EQ(Samples(image), wide.substr(130, 10));
+}
+
+// A size claimed far beyond the data costs only as far as the data go.
+TEST(ImageClipTest, HostileSizesEndBounded) {
+    const std::string side = std::to_string(kMaxImageSide);
+    CImageDocument file(
+        {{"/Width " + side + " /Height " + side + " /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+          std::string(100, '\x11')}});
+    CImage image = file.Image(0);
+    EXPECT_TRUE(image.Clip(5, kMaxImageSide, 0, kMaxImageSide - 5));
+    EXPECT_EQ(image.GetWidth(), kMaxImageSide - 10);
+    EXPECT_LE(Samples(image).size(), 200u);
+
+    std::vector<unsigned char> samples(3);
+    CImage tiny = file.Image(0);
+    EXPECT_FALSE(tiny.Redact(INT_MAX, INT_MIN, INT_MIN, INT_MAX, samples));
+}
+
+TEST(ImageRedactTest, BlackensTheRectangle) {
+    struct Case {
+        const char* what;
+        std::string entries, data;
+        int top, bottom, left, right;
+        bool result;
+        std::string samples;
+    };
+    const std::string gray = Bytes({0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0});  // 10 × 3, 1 bit
+    const std::string cmyk = Bytes({10, 20, 30, 40, 50, 60, 70, 80});
+    const Case cases[] = {
+        {"bits 2 and 3 of the last row", "/Width 10 /Height 3 /ColorSpace /DeviceGray", gray, 1, 0, 2, 4,
+         true, Bytes({0xFF, 0xC0, 0xFF, 0xC0, 0xCF, 0xC0})},
+        {"cut at the right and bottom edges", "/Width 10 /Height 3 /ColorSpace /DeviceGray", gray, 2, -4, 8,
+         99, true, Bytes({0xFF, 0xC0, 0xFF, 0x00, 0xFF, 0x00})},
+        {"cut at the left and top edges", "/Width 10 /Height 3 /ColorSpace /DeviceGray", gray, 99, 2, -7, 1,
+         true, Bytes({0x7F, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0})},
+        {"whole", "/Width 10 /Height 3 /ColorSpace /DeviceGray", gray, INT_MAX, INT_MIN, INT_MIN, INT_MAX,
+         true, std::string(6, '\0')},
+        {"empty", "/Width 10 /Height 3 /ColorSpace /DeviceGray", gray, 1, 1, 0, 10, true, gray},
+        {"CMYK black", Eight(2, 1, "/DeviceCMYK"), cmyk, 1, 0, 1, 2, true,
+         Bytes({10, 20, 30, 40, 0, 0, 0, 255})},
+        {"CMYK at 4 bits", "/Width 2 /Height 1 /BitsPerComponent 4 /ColorSpace /DeviceCMYK",
+         cmyk.substr(0, 4), 1, 0, 0, 1, true, Bytes({0x00, 0x0F, 30, 40})},
+        {"RGB at 16 bits", "/Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceRGB",
+         cmyk + cmyk.substr(0, 4), 1, 0, 1, 2, true, cmyk.substr(0, 6) + std::string(6, '\0')},
+        {"Indexed", Eight(2, 1, "[/Indexed /DeviceRGB 1 <FF0000FFFFFF>]"), Bytes({1, 1}), 1, 0, 0, 1, true,
+         Bytes({0, 1})},
+        {"Separation", Eight(2, 1, "[/Separation /Spot /DeviceCMYK {}]"), Bytes({1, 1}), 1, 0, 0, 1, false,
+         Bytes({1, 1})},
+        {"short buffer", "/Width 10 /Height 3 /ColorSpace /DeviceGray", gray.substr(1), 1, 0, 0, 10, false,
+         gray.substr(1)},
+    };
+    ForEachImage(cases, [](const Case& c, CImage& image) {
+        std::vector<unsigned char> samples(c.data.begin(), c.data.end());
+        EXPECT_EQ(image.Redact(c.top, c.bottom, c.left, c.right, samples), c.result) << c.what;
+        EXPECT_EQ(std::string(samples.begin(), samples.end()), c.samples) << c.what;
+    });
+}
+
+// The soft mask becomes opaque and the stencil mask painted over the same
+// place, scaled to their sizes; alternates and OPI versions go.
+TEST(ImageRedactTest, MasksAndAlternatesFollow) {
+    CImageDocument file({
+        {Eight(4, 4, "/DeviceGray /SMask 5 0 R /Mask 6 0 R /Alternates [] /OPI <<>>"),
+         std::string(16, '\x80')},
+        {Eight(2, 2, "/DeviceGray"), Bytes({1, 2, 3, 4})},
+        {"/Width 8 /Height 8 /ImageMask true /Decode [1 0]", std::string(8, '\0')},
+    });
+    CImage image = file.Image(0);
+    std::vector<unsigned char> samples(16, 0x80);
+    // Columns 1 and 2 of the two top rows.
+    ASSERT_TRUE(image.Redact(4, 2, 1, 3, samples));
+    EXPECT_EQ(std::string(samples.begin(), samples.end()),
+              Repeat(Bytes({0x80, 0, 0, 0x80}), 2) + std::string(8, '\x80'));
+    CImage softMask = image.GetSMask();
+    EXPECT_EQ(Samples(softMask), Bytes({255, 255, 3, 4}));
+    CImage stencil(image.GetMask(), &file.Document());
+    EXPECT_EQ(Samples(stencil), Repeat(Bytes({0xC3}), 4) + Repeat(Bytes({0xFF}), 4));
+    EXPECT_FALSE(stencil.GetDecode());
+    EXPECT_FALSE(image.GetAlternates());
+    EXPECT_FALSE(image.GetProxy()["OPI"]);
+}
+
+TEST(ImageOrientationTest, TurnsPixelsUpright) {
+    const std::string pixels = Bytes({1, 2, 3, 4, 5, 6});  // two RGB pixels side by side
+    struct Case {
+        int orientation;
+        int width, height;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, 2, 1, pixels},
+        {2, 2, 1, Bytes({4, 5, 6, 1, 2, 3})},
+        {3, 2, 1, Bytes({4, 5, 6, 1, 2, 3})},
+        {4, 2, 1, pixels},
+        {5, 1, 2, pixels},
+        {6, 1, 2, pixels},
+        {7, 1, 2, Bytes({4, 5, 6, 1, 2, 3})},
+        {8, 1, 2, Bytes({4, 5, 6, 1, 2, 3})},
+        {9, 2, 1, pixels},
+    };
+    for (const Case& c : cases) {
+        int width = 2, height = 1;
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> turned =
+            CImage::ChangeOrientation(reinterpret_cast<const unsigned char*>(pixels.data()), width, height, 8,
+                                      3, static_cast<ZAZ::CTransformMatrix::TOrientation>(c.orientation));
+        ASSERT_TRUE(turned) << c.orientation;
+        EXPECT_EQ(width, c.width) << c.orientation;
+        EXPECT_EQ(height, c.height) << c.orientation;
+        EXPECT_EQ(Testing::ReadAll(turned.Get()), c.expected) << c.orientation;
+    }
+    int width = 2, height = 1;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(pixels.data());
+    EXPECT_FALSE(CImage::ChangeOrientation(data, width, height, 16, 3, ZAZ::CTransformMatrix::eRightTop));
+    EXPECT_FALSE(CImage::ChangeOrientation(data, width, height, 8, 0, ZAZ::CTransformMatrix::eRightTop));
+    height = 0;
+    EXPECT_FALSE(CImage::ChangeOrientation(data, width, height, 8, 3, ZAZ::CTransformMatrix::eRightTop));
+}
+
+TEST(ImageInvertTest, StoresTheComplement) {
+    CImageDocument file({{Eight(2, 1, "/DeviceGray /Decode [1 0]"), Bytes({10, 200})},
+                         {"/Width 10 /Height 1 /ColorSpace /DeviceGray", Bytes({0x0F, 0x40})}});
+    CImage decoded = file.Image(0);
+    ASSERT_TRUE(decoded.Invert());
+    EXPECT_EQ(Samples(decoded), Bytes({10, 200}));
+    EXPECT_FALSE(decoded.GetDecode());
+    CImage bits = file.Image(1);
+    ASSERT_TRUE(bits.Invert());
+    EXPECT_EQ(Samples(bits), Bytes({0xF0, 0xBF}));
+    EXPECT_FALSE(CImage(CObjectPtr()).Invert());
+}
+
 // ---------------------------------------------------------------- oracles
 
 const std::filesystem::path kImages = std::filesystem::path(CVRN_TEST_DATA_DIR) / "images";
@@ -877,6 +1056,113 @@ TEST(ImageOracleTest, ResamplingEqualsTheReference) {
     }
     EXPECT_GT(results.size(), 30u);
     EXPECT_EQ(results, reference.Run());
+}
+
+// ChangeOrientation turns the stored pixels of JPEG files of each Exif
+// orientation as PIL's ImageOps.exif_transpose does (orientation.py).
+TEST(ImageOracleTest, OrientationEqualsPIL) {
+    if (!Testing::Succeeds("command -v exiftool") || !Testing::HasPython("PIL") ||
+        !Testing::HasPython("numpy"))
+        GTEST_SKIP() << "exiftool, python3-pil or python3-numpy missing";
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "orientation";
+    std::filesystem::create_directories(folder);
+    std::istringstream listed(Testing::Output(std::string(Testing::kPython) + " '" +
+                                              (kImages / "orientation.py").string() + "' '" +
+                                              folder.string() + "'"));
+    const auto read = [&folder](const std::string& name) {
+        std::ifstream file(folder / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    };
+    int files = 0;
+    for (int orientation = 0, width = 0, height = 0, uprightWidth = 0, uprightHeight = 0;
+         listed >> orientation >> width >> height >> uprightWidth >> uprightHeight; ++files) {
+        const std::string pixels = read(std::to_string(orientation) + ".raw");
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> upright =
+            CImage::ChangeOrientation(reinterpret_cast<const unsigned char*>(pixels.data()), width, height, 8,
+                                      3, static_cast<ZAZ::CTransformMatrix::TOrientation>(orientation));
+        ASSERT_TRUE(upright) << orientation;
+        EXPECT_EQ(width, uprightWidth) << orientation;
+        EXPECT_EQ(height, uprightHeight) << orientation;
+        EXPECT_EQ(Testing::ReadAll(upright.Get()), read(std::to_string(orientation) + ".upright"))
+            << orientation;
+    }
+    EXPECT_EQ(files, 8);
+    std::filesystem::remove_all(folder);
+}
+
+// A page filled by a 40 × 30 image with a soft mask, both of values 1 to
+// 254, redacted in columns 10 to 24 and rows 10 to 24 from the top and
+// saved as an update: pdftoppm draws that place black (but for the edge it
+// smooths), and qpdf's decoded image and soft mask hold 0 and 255 there.
+TEST(ImageOracleTest, RedactedPlaceRendersBlack) {
+    if (!Testing::Succeeds("command -v pdftoppm") || !Testing::Succeeds("command -v qpdf"))
+        GTEST_SKIP() << "poppler-utils or qpdf missing";
+    const int width = 40, height = 30;
+    std::string rgb, alpha;
+    for (int i = 0; i < width * height; ++i) {
+        alpha += static_cast<char>(128 + i % 127);
+        for (int k = 0; k < 3; ++k) rgb += static_cast<char>(1 + (i * 7 + k * 50) % 254);
+    }
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.Object(3,
+                   "<</Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources <</XObject <</Im 4 0 R>>>> "
+                   "/Contents 6 0 R>>");
+    builder.Stream(4, "/Type /XObject /Subtype /Image " + Eight(width, height, "/DeviceRGB /SMask 5 0 R"),
+                   rgb);
+    builder.Stream(5, "/Type /XObject /Subtype /Image " + Eight(width, height, "/DeviceGray"), alpha);
+    builder.Stream(6, "", "q 40 0 0 30 0 0 cm /Im Do Q");
+    builder.XRefTable("/Size 7 /Root 1 0 R");
+    const std::string& text = builder.Text();
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream = new ZAZ::CMemoryStream();
+    stream->Write(reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<unsigned long>(text.size()));
+    stream->Reset();
+    {
+        CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+        ASSERT_TRUE(document.Open(stream.Get(), CTextString(), true));
+        CImage image(document.GetFile()->GetObject(4, 0), &document);
+        const std::string decoded = Samples(image);
+        std::vector<unsigned char> samples(decoded.begin(), decoded.end());
+        ASSERT_TRUE(image.Redact(20, 5, 10, 25, samples));
+        ASSERT_TRUE(image.SetSamples(Testing::Memory(std::string(samples.begin(), samples.end())), nullptr,
+                                     CObjectPtr()));
+        document.SetModified(true);
+        ASSERT_TRUE(document.Flush());
+        ASSERT_TRUE(document.Close());
+    }
+    stream->Reset();
+    const std::string path = ::testing::TempDir() + "redacted.pdf";
+    std::ofstream(path, std::ios::binary) << Testing::ReadAll(stream.Get());
+    const auto inside = [](int x, int y) { return x >= 10 && x < 25 && y >= 10 && y < 25; };
+
+    const std::string rendered = Testing::Output("pdftoppm -r 72 -singlefile '" + path + "'");
+    const std::string header = "P6\n40 30\n255\n";
+    ASSERT_EQ(rendered.substr(0, header.size()), header);
+    ASSERT_EQ(rendered.size(), header.size() + 3u * width * height);
+    const std::string image = Testing::Output("qpdf --show-object=4 --filtered-stream-data '" + path + "'");
+    const std::string softMask =
+        Testing::Output("qpdf --show-object=5 --filtered-stream-data '" + path + "'");
+    ASSERT_EQ(image.size(), rgb.size());
+    ASSERT_EQ(softMask.size(), alpha.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int pixel = y * width + x;
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            if (!inside(x, y)) {
+                EXPECT_EQ(image.substr(3 * pixel, 3), rgb.substr(3 * pixel, 3));
+                continue;
+            }
+            // The renderer blends the first row and column of an area with
+            // their neighbours.
+            if (x > 10 && y > 10)
+                EXPECT_EQ(rendered.substr(header.size() + 3 * pixel, 3), std::string(3, '\0'));
+            EXPECT_EQ(image.substr(3 * pixel, 3), std::string(3, '\0'));
+            EXPECT_EQ(softMask[pixel], '\xFF');
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 // Palette expansion equals PIL's conversion of the same indices.

@@ -21,8 +21,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "radeze/bsegraphics.h"
+#include "radeze/bsememorystream.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
 #include "zidive/object/pdfsemantic.h"
@@ -229,6 +231,35 @@ public:
     // block. False, unchanged, for other images, stencil masks, Indexed
     // images whose palette is not black, white, and factors below 1.
     bool Antialias(int factor);
+
+    // Keeps the pixels left <= x < right, bottom <= y < top of an 8-bit
+    // image (y counting rows up from the bottom edge; equal sides keep one
+    // column or row, the first or the bottom one) as its samples and size.
+    // The rectangle is cut to the image; a row the data end in is filled
+    // with 255 and the data end there. False, unchanged, for the whole image,
+    // other depths and an empty rectangle.
+    bool Clip(int left, int top, int bottom, int right);
+    // Blackens left <= x < right, bottom <= y < top (cut to the image) in
+    // samples, the caller's copy of the image's decoded samples, which the
+    // caller stores back: zero samples (the first palette entry of Indexed,
+    // no colorant of DeviceN), full black of CMYK. In the image, the same
+    // place of its soft mask becomes opaque and of its stencil mask painted
+    // (a mask that cannot take new samples is removed), and /Alternates and
+    // /OPI, which show the original, are removed. False, nothing changed,
+    // for a buffer of another size or a colour space of another family
+    // (Separation, Pattern).
+    bool Redact(int top, int bottom, int left, int right, std::vector<unsigned char>& samples);
+    // 8-bit pixels of width × height turned upright from the Exif or TIFF
+    // orientation (1 to 8; other codes copy), as a new stream for which the
+    // caller takes the first reference; width and height become the
+    // output's. Null for other depths, sides below 1 or components outside 1
+    // to kMaxImageComponents.
+    static ZAZ::CMemoryStream* ChangeOrientation(const unsigned char* pixels, int& width, int& height,
+                                                 int bitsPerComponent, int components,
+                                                 ZAZ::CTransformMatrix::TOrientation orientation);
+    // Stores the complement of the decoded samples, which shows the
+    // negative; false without object or samples.
+    bool Invert();
 
 private:
     // A device family as DOC::IColorSpace numbers it (gray 0, RGB 1, CMYK 2).
