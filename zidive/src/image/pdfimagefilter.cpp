@@ -756,6 +756,46 @@ long long SumAt(const std::vector<long long>& sums, std::size_t index) {
     return index < sums.size() ? sums[index] : 0;
 }
 
+// The target rows of a shrinking filter, each made from the sums over its
+// band of source rows: whole rows of size bytes are delivered while they
+// fit, counted from the filter's position. A band the data never reached is
+// not made; one they end in is the last.
+struct TBands {
+    unsigned long size;
+    long long count;
+    long long& position;
+    bool& ended;
+
+    // rows(i) is the height of the band of target row i, add(begun) adds one
+    // source row to the sums (false when the data end in it, begun telling
+    // whether any of it arrived) and write(output, rows) makes the row.
+    template <class TRows, class TAdd, class TWrite>
+    unsigned long Read(unsigned char* buffer, unsigned long length, std::vector<long long>& sums, TRows rows,
+                       TAdd add, TWrite write) {
+        unsigned long delivered = 0;
+        while (length - delivered >= size && !ended) {
+            const long long i = (position + static_cast<long long>(delivered)) / static_cast<long long>(size);
+            if (i >= count) {
+                ended = true;
+                break;
+            }
+            std::fill(sums.begin(), sums.end(), 0);
+            const long long band = rows(i);
+            bool begun = false, complete = true;
+            for (long long y = 0; y < band && complete; ++y) complete = add(begun);
+            if (!begun) {
+                ended = true;
+                break;
+            }
+            write(buffer + delivered, band);
+            delivered += size;
+            if (!complete || i + 1 == count) ended = true;
+        }
+        position += static_cast<long long>(delivered);
+        return delivered;
+    }
+};
+
 // The factor times side, rounded, at least 1; only for factors of at most 1.
 int ShrunkSide(int side, double factor) {
     const double size = factor * side + 0.5;
@@ -874,29 +914,11 @@ void CResampleFilter::WriteRow(unsigned char* output, long long rows) {
 
 unsigned long CResampleFilter::OnRead(unsigned char* buffer, unsigned long length) {
     if (buffer == nullptr || m_endOfData || !OnIsValid()) return 0;
-    const auto row = static_cast<unsigned long>(TargetRowSize());
-    unsigned long delivered = 0;
-    while (length - delivered >= row && !m_endOfData) {
-        const long long i = (m_position + delivered) / row;
-        if (i >= m_targetHeight) {
-            m_endOfData = true;
-            break;
-        }
-        std::fill(m_sums.begin(), m_sums.end(), 0);
-        const long long rows = RowStart(i + 1) - RowStart(i);
-        bool begun = false, complete = true;
-        for (long long y = 0; y < rows && complete; ++y) complete = AddRow(begun);
-        // A band the data never reached is not made; one they end in is.
-        if (!begun) {
-            m_endOfData = true;
-            break;
-        }
-        WriteRow(buffer + delivered, rows);
-        delivered += row;
-        if (!complete || i + 1 == m_targetHeight) m_endOfData = true;
-    }
-    m_position += delivered;
-    return delivered;
+    TBands bands{static_cast<unsigned long>(TargetRowSize()), m_targetHeight, m_position, m_endOfData};
+    return bands.Read(
+        buffer, length, m_sums, [this](long long i) { return RowStart(i + 1) - RowStart(i); },
+        [this](bool& begun) { return AddRow(begun); },
+        [this](unsigned char* output, long long rows) { WriteRow(output, rows); });
 }
 
 CUpsampleFilter::CUpsampleFilter(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& source,
@@ -1045,30 +1067,17 @@ bool CAntialiasFilter::AddRow(bool& begun) {
 }
 
 unsigned long CAntialiasFilter::OnRead(unsigned char* buffer, unsigned long length) {
-    const auto row = static_cast<unsigned long>(m_targetWidth);
     if (buffer == nullptr || m_endOfData || !OnIsValid()) return 0;
-    unsigned long delivered = 0;
-    while (length - delivered >= row && !m_endOfData) {
-        const long long i = (m_position + delivered) / row;
-        if (i >= m_targetHeight) {
-            m_endOfData = true;
-            break;
-        }
-        std::fill(m_sums.begin(), m_sums.end(), 0);
-        const int rows = i + 1 < m_targetHeight ? m_parameters.m_factor : m_lastBlockHeight;
-        bool begun = false, complete = true;
-        for (int y = 0; y < rows && complete; ++y) complete = AddRow(begun);
-        if (!begun) {
-            m_endOfData = true;
-            break;
-        }
-        for (std::size_t j = 0; j < row; ++j)
-            buffer[delivered + j] = static_cast<unsigned char>(SumAt(m_sums, j) * 255 / m_area);
-        delivered += row;
-        if (!complete || i + 1 == m_targetHeight) m_endOfData = true;
-    }
-    m_position += delivered;
-    return delivered;
+    const auto row = static_cast<unsigned long>(m_targetWidth);
+    TBands bands{row, m_targetHeight, m_position, m_endOfData};
+    return bands.Read(
+        buffer, length, m_sums,
+        [this](long long i) { return i + 1 < m_targetHeight ? m_parameters.m_factor : m_lastBlockHeight; },
+        [this](bool& begun) { return AddRow(begun); },
+        [this, row](unsigned char* output, long long) {
+            for (std::size_t j = 0; j < row; ++j)
+                output[j] = static_cast<unsigned char>(SumAt(m_sums, j) * 255 / m_area);
+        });
 }
 
 }  // namespace PDF
