@@ -75,6 +75,7 @@ CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source
     const unsigned long bufferSize = preferred == kNeutralBufferSize ? size : preferred;
     m_buffer = new (std::nothrow) unsigned char[bufferSize];
     if (m_buffer) m_bufferSize = bufferSize;
+    m_ownsBuffer = m_buffer != nullptr;
     m_readPointer = m_buffer;
 }
 
@@ -143,6 +144,63 @@ bool CBufferedInputStream::FillUpTo(long long target) {
     return true;
 }
 
+void CBufferedInputStream::KeepWindows(unsigned long count) {
+    if (!m_ownsBuffer) return;
+    try {
+        m_keptWindows.reserve(count);
+    } catch (const std::bad_alloc&) {
+        // Without room for the list, windows are read again as before.
+        count = 0;
+    }
+    while (m_keptWindows.size() > count) m_keptWindows.erase(m_keptWindows.begin());
+    m_maxKeptWindows = count;
+}
+
+bool CBufferedInputStream::TakeKeptWindow(long long target) {
+    for (auto kept = m_keptWindows.begin(); kept != m_keptWindows.end(); ++kept) {
+        if (target < kept->position || target - kept->position >= static_cast<long long>(kept->filled))
+            continue;
+        TKeptWindow taken = std::move(*kept);
+        m_keptWindows.erase(kept);
+        // The list keeps its length, so the room reserved for it suffices.
+        m_keptWindows.push_back({std::unique_ptr<unsigned char[]>(m_buffer), m_position, m_filled});
+        m_buffer = taken.buffer.release();
+        m_position = taken.position;
+        m_filled = taken.filled;
+        m_readPointer = m_buffer + (target - m_position);
+        m_atEnd = false;
+        return true;
+    }
+    return false;
+}
+
+void CBufferedInputStream::KeepWindow() {
+    if (m_maxKeptWindows == 0 || m_filled == 0) return;
+    std::unique_ptr<unsigned char[]> spare;
+    if (m_keptWindows.size() >= m_maxKeptWindows) {
+        spare = std::move(m_keptWindows.front().buffer);
+        m_keptWindows.erase(m_keptWindows.begin());
+    } else {
+        spare.reset(new (std::nothrow) unsigned char[m_bufferSize]);
+        if (!spare) return;
+    }
+    m_keptWindows.push_back({std::unique_ptr<unsigned char[]>(m_buffer), m_position, m_filled});
+    m_buffer = spare.release();
+    m_filled = 0;
+    m_readPointer = m_buffer;
+}
+
+bool CBufferedInputStream::ShowBlock(unsigned char* block, unsigned long size, long long start,
+                                     unsigned long filled, long long next) {
+    m_buffer = block;
+    m_bufferSize = size;
+    m_filled = filled;
+    m_position = start;
+    m_readPointer = m_buffer + std::min(next - start, static_cast<long long>(filled));
+    m_atEnd = m_readPointer == GetWindowEnd();
+    return !m_atEnd;
+}
+
 bool CBufferedInputStream::SeekOutsideWindow(long long target) {
     // A stream that is read strictly in order cannot be positioned: go forward
     // by reading, backward by starting over, so the window never shows bytes
@@ -151,6 +209,8 @@ bool CBufferedInputStream::SeekOutsideWindow(long long target) {
         if (target < m_position && !OnReset()) return false;
         return FillUpTo(target);
     }
+    if (TakeKeptWindow(target)) return true;
+    KeepWindow();
     m_position = target;
     m_filled = 0;
     m_readPointer = m_buffer;
@@ -222,6 +282,9 @@ bool CBufferedInputStream::OnReset() {
 void CBufferedInputStream::SourceChanged(long long from) {
     m_atEnd = false;
     m_length = HasStream() ? m_stream->GetLength() : 0;
+    std::erase_if(m_keptWindows, [from](const TKeptWindow& kept) {
+        return from < kept.position + static_cast<long long>(kept.filled);
+    });
     if (from >= m_position + static_cast<long long>(m_filled)) return;
     // The next read fills a new window from the current position.
     m_position = OnTell();
@@ -303,13 +366,8 @@ bool CMemoryInputStream::OnFill() {
         std::min(storage.m_blockCount, (storage.m_length + blockSize - 1) / blockSize);
     if (index >= dataBlocks) return EndWindow();
     const unsigned long blockStart = index * blockSize;
-    m_buffer = storage.m_blocks[index];
-    m_bufferSize = blockSize;
-    m_filled = std::min(blockSize, storage.m_length - blockStart);
-    m_position = static_cast<long long>(blockStart);
-    m_readPointer = m_buffer + std::min(next - blockStart, m_filled);
-    m_atEnd = m_readPointer == GetWindowEnd();
-    return !m_atEnd;
+    return ShowBlock(storage.m_blocks[index], blockSize, static_cast<long long>(blockStart),
+                     std::min(blockSize, storage.m_length - blockStart), static_cast<long long>(next));
 }
 
 CBufferedOutputStream::CBufferedOutputStream(IByteStream* target, bool bigEndian, unsigned long bufferSize)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "teststreams.h"
 
@@ -197,6 +198,49 @@ TEST(BufferedInputTest, SequentialSourceIsNeverMislabelled) {
     EXPECT_FALSE(input->Skip(300));
     EXPECT_EQ(input->Tell(), 1000);
     EXPECT_EQ(input->ReadChar(), -1);
+}
+
+TEST(BufferedInputTest, KeptWindowsServeSeeksBackWithoutReading) {
+    const TBytes data = Pattern(100000);
+    struct Case {
+        unsigned long kept;
+        std::vector<long long> seeks;
+        int reads;
+    } const cases[] = {
+        // An object, the end of its stream data, the objects after them.
+        {0, {1000, 50000, 1010, 50020, 1020}, 5},
+        {4, {1000, 50000, 1010, 50020, 1020}, 2},
+        // Beyond the count the oldest kept window goes.
+        {1, {1000, 50000, 80000, 1010}, 4},
+        {2, {1000, 50000, 80000, 1010, 50010, 80010}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const TPtr<CTestStream> source(new CTestStream(data));
+        const auto input = BufferedOver(source, 64);
+        input->KeepWindows(c.kept);
+        for (const long long target : c.seeks) {
+            ASSERT_TRUE(input->Seek(target));
+            EXPECT_EQ(input->ReadChar(), data[static_cast<size_t>(target)]) << target;
+        }
+        EXPECT_EQ(source->m_reads, c.reads);
+    }
+
+    // Bytes changed behind the windows: those kept from there on are read
+    // again, those before stay.
+    const TPtr<CTestStream> source(new CTestStream(data));
+    const auto input = BufferedOver(source, 64);
+    input->KeepWindows(4);
+    for (const long long target : {1000LL, 50000LL, 70000LL}) ASSERT_TRUE(input->Seek(target));
+    input->ReadChar();
+    source->m_data[50005] = static_cast<unsigned char>(~data[50005]);
+    input->SourceChanged(40000);
+    const int reads = source->m_reads;
+    ASSERT_TRUE(input->Seek(50005));
+    EXPECT_EQ(input->ReadChar(), source->m_data[50005]);
+    ASSERT_TRUE(input->Seek(1005));
+    EXPECT_EQ(input->ReadChar(), data[1005]);
+    EXPECT_EQ(source->m_reads, reads + 1);
 }
 
 TEST(BufferedInputTest, MemoryInputWindowsAreTheBlocks) {

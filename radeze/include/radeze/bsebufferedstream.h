@@ -24,6 +24,8 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "radeze/bsefilter.h"
 #include "radeze/bsememorystream.h"
@@ -138,6 +140,11 @@ public:
     // Bytes were appended to the source: reading on from its old end finds
     // them.
     void SourceAppended() { m_atEnd = false; }
+    // Keeps up to count windows that seeks leave behind, each as large as the
+    // buffer, and seeks back into one of them without reading: for a reader
+    // that jumps between a few places of a seekable source. Nothing for a
+    // stream without a buffer of its own.
+    void KeepWindows(unsigned long count);
     // Byte order of ReadShort and ReadLong.
     bool IsBigEndian() const { return m_bigEndian; }
     void SetBigEndian(bool bigEndian) { m_bigEndian = bigEndian; }
@@ -168,8 +175,19 @@ protected:
     CBufferedInputStream(IByteStream* source, bool bigEndian);
 
     bool EndWindow();
+    // For a stream whose windows are blocks of memory it does not own: block
+    // (size bytes, the first filled of them data) becomes the window of the
+    // positions from start on, read from next on; false when next is at its
+    // end.
+    bool ShowBlock(unsigned char* block, unsigned long size, long long start, unsigned long filled,
+                   long long next);
     bool SeekOutsideWindow(long long target);
     bool FillUpTo(long long target);
+    // Makes the kept window holding target the window; false when none does.
+    bool TakeKeptWindow(long long target);
+    // Keeps the window before a seek replaces it, the buffer of the oldest
+    // kept one (or a new one) taking its place.
+    void KeepWindow();
 
     // The window holds the underlying bytes from m_position up to m_position +
     // m_filled; the read pointer lies inside it.
@@ -179,6 +197,17 @@ protected:
     unsigned long m_filled = 0;
     bool m_atEnd = false;
     bool m_bigEndian;
+
+private:
+    struct TKeptWindow {
+        std::unique_ptr<unsigned char[]> buffer;
+        long long position;
+        unsigned long filled;
+    };
+    // The oldest first.
+    std::vector<TKeptWindow> m_keptWindows;
+    unsigned long m_maxKeptWindows = 0;
+    bool m_ownsBuffer = false;
 };
 
 // Reads a memory stream block by block without copying.

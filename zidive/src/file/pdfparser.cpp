@@ -239,6 +239,7 @@ CParser::CParser(CFile* file)
     : CParser(file, new ZAZ::CBufferedInputStream(file != nullptr ? file->GetInputStream() : nullptr, false,
                                                   kFileBufferSize)) {
     m_bReadsFileInput = file != nullptr;
+    m_pStream->KeepWindows(kKeptFileWindows);
 }
 
 CParser::~CParser() = default;

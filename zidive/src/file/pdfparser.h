@@ -39,6 +39,10 @@ public:
 
     // Input buffer over the file's own stream.
     static constexpr unsigned long kFileBufferSize = 8192;
+    // Windows of the file kept besides the current one. Loading jumps between
+    // an object, the end of its stream data (where endstream is looked for)
+    // and the objects near it: kept, each of these places is read once.
+    static constexpr unsigned long kKeptFileWindows = 4;
 
     // Reads the file's input stream, whose positions count from the file's
     // header offset.
