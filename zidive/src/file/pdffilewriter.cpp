@@ -49,6 +49,27 @@ void CollectReferences(const CObjectPtr& value, std::vector<CObjectPtr>& referen
     }
 }
 
+// Whether value holds itself a numbered object that is still to be written
+// (dirty and not locked by a store under way), as CollectReferences walks.
+bool HoldsUnwrittenReference(const CObjectPtr& value) {
+    if (value == nullptr) return false;
+    switch (value->GetType()) {
+        case eIndirect:
+            return value->IsDirty() && !value->IsLocked();
+        case eArray:
+            for (int index = 0; index < value->GetSize(); ++index)
+                if (HoldsUnwrittenReference(value->GetAt(index))) return true;
+            return false;
+        case eDictionary:
+            for (int position = value->GetBegin(); position != value->GetEnd();
+                 position = value->GetNext(position))
+                if (HoldsUnwrittenReference(value->GetValue(position))) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 CFileWriter::CFileWriter(CFile& file) : m_file(file) {}
@@ -115,6 +136,13 @@ bool CFileWriter::StoreObject(const CObjectPtr& object, bool withReferences) {
 // its own stack: a chain of links (outline items, page lists) may be far
 // longer than the thread's stack is deep.
 bool CFileWriter::DoStoreObject(const CObjectPtr& object, bool withReferences) {
+    // Usually everything a numbered object refers to is written already (a
+    // copy is stored after the copies it refers to): it is written alone,
+    // without the walk's lists.
+    if (object != nullptr && object->GetType() == eIndirect) {
+        if (!object->IsDirty() || object->IsLocked()) return true;
+        if (!withReferences || !HoldsUnwrittenReference(object->GetValueObject())) return WriteObject(object);
+    }
     struct CPending {
         CObjectPtr object;  // null for the value given
         CObjectLockGuard lock;
@@ -183,19 +211,15 @@ bool CFileWriter::IsCompressible(const CObjectPtr& object) {
 // A signature placeholder is patched at the position where it was written,
 // which inside an object stream is a position in data that are compressed.
 bool CFileWriter::HoldsPlaceholder(const CObjectPtr& value) {
-    std::vector<CObjectPtr> pending{value};
-    while (!pending.empty()) {
-        const CObjectPtr next = std::move(pending.back());
-        pending.pop_back();
-        // Other numbered objects are written on their own.
-        if (next == nullptr || next->GetType() == eIndirect) continue;
-        if (next->IsSpecial()) return true;
-        if (next->IsArray()) {
-            for (int i = 0; i < next->GetSize(); ++i) pending.push_back(next->GetAt(i));
-        } else if (next->IsDictionary()) {
-            for (int p = next->GetBegin(); p != next->GetEnd(); p = next->GetNext(p))
-                pending.push_back(next->GetValue(p));
-        }
+    // Other numbered objects are written on their own.
+    if (value == nullptr || value->GetType() == eIndirect) return false;
+    if (value->IsSpecial()) return true;
+    if (value->IsArray()) {
+        for (int i = 0; i < value->GetSize(); ++i)
+            if (HoldsPlaceholder(value->GetAt(i))) return true;
+    } else if (value->IsDictionary()) {
+        for (int p = value->GetBegin(); p != value->GetEnd(); p = value->GetNext(p))
+            if (HoldsPlaceholder(value->GetValue(p))) return true;
     }
     return false;
 }

@@ -617,7 +617,10 @@ long long CGenerator::GenerateXrefStm(long long position, CXRefTable& table, lon
         new ZAZ::CBufferedOutputStream(stream->GetEncodeFilter("FlateDecode", nullptr).Get(), true);
     // Lists itself.
     stream->Seek(position);
+    // At most one entry per number: reserved at once, the list does not
+    // pass through copies of itself as it grows.
     std::vector<CXRefStream::CWriteEntry> entries;
+    entries.reserve(static_cast<std::size_t>(std::max(size, 0)));
     CObjectPtr index = new CArrayObject();
     {
         const bool update = listing.IsUpdate();

@@ -24,6 +24,10 @@ namespace {
 // and reads as null rather than recursing without end.
 constexpr int kMaxReferenceChain = 32;
 
+// The list of releases waiting on a thread keeps room for this many between
+// releases; a longer chain's list is given back once it is worked off.
+constexpr std::size_t kKeptReleaseRoom = 1024;
+
 // The next link of a chain: the numbered object that value is, or null when
 // value is an ordinary value.
 CIndirectObject* NextLink(CObject* value) {
@@ -212,23 +216,27 @@ void CIndirectObject::EmptyAllLocked(std::span<CIndirectObject* const> objects) 
 }
 
 void CIndirectObject::Release(CObjectPtr value, CObjectPtr stream) {
-    thread_local std::vector<CObjectPtr>* t_pReleasing = nullptr;
-    if (t_pReleasing != nullptr) {
-        t_pReleasing->push_back(std::move(value));
-        t_pReleasing->push_back(std::move(stream));
+    // The list keeps its room between releases: nearly every release of a
+    // loaded object passes here, and most of them nest no release at all.
+    thread_local std::vector<CObjectPtr> t_waiting;
+    thread_local bool t_bReleasing = false;
+    if (t_bReleasing) {
+        if (value != nullptr) t_waiting.push_back(std::move(value));
+        if (stream != nullptr) t_waiting.push_back(std::move(stream));
         return;
     }
-    std::vector<CObjectPtr> releasing;
-    releasing.push_back(std::move(value));
-    releasing.push_back(std::move(stream));
-    t_pReleasing = &releasing;
-    while (!releasing.empty()) {
+    t_bReleasing = true;
+    value = nullptr;
+    stream = nullptr;
+    while (!t_waiting.empty()) {
         // Moved out first: releasing it may add to the list.
-        CObjectPtr next = std::move(releasing.back());
-        releasing.pop_back();
+        CObjectPtr next = std::move(t_waiting.back());
+        t_waiting.pop_back();
         next = nullptr;
     }
-    t_pReleasing = nullptr;
+    // A long chain leaves no large list behind on the thread.
+    if (t_waiting.capacity() > kKeptReleaseRoom) std::vector<CObjectPtr>().swap(t_waiting);
+    t_bReleasing = false;
 }
 
 ZAZ::PreReleaseLock CIndirectObject::OnRefCountChangeLow(int newCount) {
