@@ -50,6 +50,49 @@ bool IsChecksumMismatch(const z_stream& zlib) {
     return zlib.msg != nullptr && std::strcmp(zlib.msg, "incorrect data check") == 0;
 }
 
+// A thread keeps the deflate state of its last finished encoder of each kind
+// for the next one, which deflateReset makes as good as new: a fresh state
+// allocates, faults in and frees about 400 KB, and a writer compresses its
+// object streams of some 15 KB by the hundred.
+class CKeptDeflateStates {
+public:
+    CKeptDeflateStates() = default;
+    CKeptDeflateStates(const CKeptDeflateStates&) = delete;
+    CKeptDeflateStates& operator=(const CKeptDeflateStates&) = delete;
+    ~CKeptDeflateStates() {
+        for (auto& kind : m_states)
+            for (std::unique_ptr<z_stream>& state : kind)
+                if (state) deflateEnd(state.get());
+    }
+
+    static CKeptDeflateStates& OfThisThread() {
+        thread_local CKeptDeflateStates states;
+        return states;
+    }
+
+    // A kept state of the kind, reset; null when none is kept.
+    std::unique_ptr<z_stream> Take(bool raw, bool fast) {
+        std::unique_ptr<z_stream> state = std::move(m_states[raw][fast]);
+        if (state && deflateReset(state.get()) != Z_OK) {
+            deflateEnd(state.get());
+            state.reset();
+        }
+        return state;
+    }
+
+    // Keeps a state that ended its data, or ends it when one is kept.
+    void Keep(std::unique_ptr<z_stream> state, bool raw, bool fast) {
+        std::unique_ptr<z_stream>& slot = m_states[raw][fast];
+        if (slot)
+            deflateEnd(state.get());
+        else
+            slot = std::move(state);
+    }
+
+private:
+    std::unique_ptr<z_stream> m_states[2][2];
+};
+
 }  // namespace
 
 CFlateError* CFlateError::Clone() const {
@@ -196,10 +239,14 @@ bool CFlateDecodeFilter::OnSynchronize() {
 // --- Encoder ------------------------------------------------------------------
 
 CFlateEncodeFilter::CFlateEncodeFilter(IByteStream* target, IErrorContext* context, bool raw, bool fast)
-    : CEncodeFilter(target, context), m_zlib(std::make_unique<z_stream>()) {
+    : CEncodeFilter(target, context), m_raw(raw), m_fast(fast) {
     if (!HasStream() || !m_stream->IsValid()) return;
-    m_lastResult = deflateInit2(m_zlib.get(), fast ? 1 : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
-                                raw ? -kWindowBits : kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+    m_zlib = CKeptDeflateStates::OfThisThread().Take(raw, fast);
+    if (!m_zlib) {
+        m_zlib = std::make_unique<z_stream>();
+        m_lastResult = deflateInit2(m_zlib.get(), fast ? 1 : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                                    raw ? -kWindowBits : kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+    }
     if (m_lastResult < 0) {
         Report(m_lastResult);
         return;
@@ -221,6 +268,10 @@ CFlateEncodeFilter::~CFlateEncodeFilter() {
         } catch (...) {
             // Nothing may leave a destructor; the error is lost.
         }
+    }
+    if (m_lastResult == Z_STREAM_END) {
+        CKeptDeflateStates::OfThisThread().Keep(std::move(m_zlib), m_raw, m_fast);
+        return;
     }
     const int result = deflateEnd(m_zlib.get());
     // Data cut off by a failed target were reported as that.

@@ -107,6 +107,52 @@ TEST(FlateFilterTest, EncoderCountsAcceptedBytesAndWritesWholeBuffers) {
     EXPECT_EQ(Inflate(target->m_data), input);
 }
 
+// zlib's own deflate with the encoder's parameters, from a fresh state.
+TBytes ZlibDeflate(const TBytes& input, bool raw, bool fast) {
+    z_stream zlib{};
+    EXPECT_EQ(deflateInit2(&zlib, fast ? 1 : Z_DEFAULT_COMPRESSION, Z_DEFLATED, raw ? -15 : 15, 9,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
+    TBytes out(deflateBound(&zlib, static_cast<uLong>(input.size())));
+    zlib.next_in = const_cast<Bytef*>(input.data());
+    zlib.avail_in = static_cast<uInt>(input.size());
+    zlib.next_out = out.data();
+    zlib.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zlib, Z_FINISH), Z_STREAM_END);
+    out.resize(zlib.total_out);
+    deflateEnd(&zlib);
+    return out;
+}
+
+// Encoders one after the other take over the state the last one left, two at
+// once have one each, and one cut off by its target hands nothing on: every
+// encoder writes what a fresh state writes.
+TEST(FlateFilterTest, EncodersAfterOthersWriteWhatAFreshStateWrites) {
+    const TBytes first = Testing::Pattern(20000), second = Testing::RandomBytes(3000, 7);
+    for (const bool raw : {false, true}) {
+        for (const bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(raw ? "raw" : "zlib") + (fast ? " fast" : " default"));
+            EXPECT_EQ(Deflate(first, raw, fast), ZlibDeflate(first, raw, fast));
+            EXPECT_EQ(Deflate(second, raw, fast), ZlibDeflate(second, raw, fast));
+            {
+                const CObjectPtr<CTestStream> full(new CTestStream);
+                full->m_writeCapacity = 10;
+                const CObjectPtr<CFlateEncodeFilter> cut(new CFlateEncodeFilter(full, nullptr, raw, fast));
+                cut->Write(first.data(), static_cast<unsigned long>(first.size()));
+                const CObjectPtr<CTestStream> target(new CTestStream);
+                {
+                    const CObjectPtr<CFlateEncodeFilter> open(
+                        new CFlateEncodeFilter(target, nullptr, raw, fast));
+                    EXPECT_EQ(Deflate(second, raw, fast), ZlibDeflate(second, raw, fast));
+                    open->Write(first.data(), static_cast<unsigned long>(first.size()));
+                }
+                EXPECT_EQ(target->m_data, ZlibDeflate(first, raw, fast));
+            }
+            EXPECT_EQ(Deflate(second, raw, fast), ZlibDeflate(second, raw, fast));
+        }
+    }
+}
+
 TEST(FlateFilterTest, EndOfDataResetAndPosition) {
     const TBytes input = Testing::Pattern(20000);
     const CObjectPtr<CTestStream> source(new CTestStream(Deflate(input)));

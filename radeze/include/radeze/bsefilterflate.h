@@ -95,6 +95,9 @@ private:
     unsigned long m_outputBufferSize = 0;
     int m_lastResult = 0;
     bool m_initialized = false;
+    // The kind of state, for the thread to keep it for the next encoder.
+    bool m_raw;
+    bool m_fast;
 };
 
 }  // namespace ZAZ
