@@ -1,5 +1,6 @@
 #include "radeze/bseobject.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -15,11 +16,15 @@ namespace detail {
 namespace {
 
 // The table starts this small and doubles when it is three quarters full,
-// which keeps the runs of linear probing short. It halves when it falls below
-// an eighth, so that it does not keep the size of a large file closed long
-// ago, and the gap between the two marks keeps a count that goes up and down
+// which keeps the runs of linear probing short. Once the count falls below
+// a thirty-second of the slots it shrinks, at once, to a quarter full, so that
+// it does not keep the size of a large file closed long ago; a file's objects
+// unregistering by the hundred thousand resize it a few times, not at every
+// halving, and the gap between the marks keeps a count that goes up and down
 // around one of them from resizing every time.
 constexpr std::size_t kMinAddressSlots = 64;
+constexpr std::size_t kShrinkBelowFraction = 32;
+constexpr std::size_t kShrunkFraction = 4;
 
 }  // namespace
 
@@ -73,7 +78,8 @@ void CAddressSet::Erase(const void* p) noexcept {
     m_table[gap] = nullptr;
     --m_nCount;
     // Without memory for the smaller table the larger one stays.
-    if (m_nCapacity > kMinAddressSlots && m_nCount * 8 < m_nCapacity) Resize(m_nCapacity / 2);
+    if (m_nCapacity > kMinAddressSlots && m_nCount * kShrinkBelowFraction < m_nCapacity)
+        Resize(std::max(kMinAddressSlots, std::bit_ceil(m_nCount * kShrunkFraction)));
 }
 
 bool CAddressSet::Resize(std::size_t capacity) noexcept {
