@@ -28,16 +28,9 @@ bool IsFileStructure(const CObjectPtr& object) {
     return type != nullptr && (type->NameIs("XRef") || type->NameIs("ObjStm"));
 }
 
-bool Rewrite(const char* inputPath, const char* outputPath) {
-    CFile input(nullptr);
-    CFile output(nullptr);
-    const auto inputStream = OpenStream(inputPath, ZAZ::CFileStream::eRead);
-    const auto outputStream = OpenStream(outputPath, ZAZ::CFileStream::eWrite);
-    if (!input.Open(inputStream, false)) return false;
-    if (!output.Create(outputStream, input.GetIdentifiers().first, true) || !output.SetVersion({1, 5}))
-        return false;
-    // Each object copied is stored at once; the copy of a reference is the
-    // output object the first copy made.
+// Copies every object of input into output, which stores each copy at once.
+bool CopyObjects(CFile& input, CFile& output) {
+    // The copy of a reference is the output object the first copy made.
     PDF::CObjectCopier copier(&input, &output, kObjectStream);
     PDF::CXRefTable& table = input.GetXRefTable();
     for (int number = 1; number < table.GetSize(); ++number) {
@@ -52,6 +45,23 @@ bool Rewrite(const char* inputPath, const char* outputPath) {
     }
     output.SetRoot(copier.OnTraverse(input.GetRoot()));
     if (input.GetInfo() != nullptr) output.SetInfo(copier.OnTraverse(input.GetInfo()));
+    return true;
+}
+
+bool Rewrite(const char* inputPath, const char* outputPath) {
+    CFile output(nullptr);
+    const auto outputStream = OpenStream(outputPath, ZAZ::CFileStream::eWrite);
+    {
+        CFile input(nullptr);
+        const auto inputStream = OpenStream(inputPath, ZAZ::CFileStream::eRead);
+        if (!input.Open(inputStream, false)) return false;
+        if (!output.Create(outputStream, input.GetIdentifiers().first, true) || !output.SetVersion({1, 5}) ||
+            !CopyObjects(input, output))
+            return false;
+        // Closed before the output is finished, as a document closes its
+        // inputs before it writes the rest of itself.
+        input.Close();
+    }
     return output.Close();
 }
 
