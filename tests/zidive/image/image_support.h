@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,7 +118,9 @@ public:
     static bool IsAvailable() { return HasPython("numpy"); }
 
     void Add(const std::string& words, const std::string& input) {
-        const std::string file = ::testing::TempDir() + "pixels-" + std::to_string(m_files.size()) + ".raw";
+        // The process id keeps test shards running side by side from writing and removing each other's files.
+        const std::string file = ::testing::TempDir() + "pixels-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(m_files.size()) + ".raw";
         std::ofstream(file, std::ios::binary) << input;
         m_files.push_back(file);
         m_command += " " + words + " '" + file + "'";
