@@ -394,9 +394,9 @@ void CFont::UpdateBaseFont() {
     ZAZ::CBasicString<unsigned short> subset = name;
     CFontDescriptor* descriptor = GetFontDescriptor();
     CFontProgram* program = descriptor != nullptr ? descriptor->GetFontProgram(this) : nullptr;
-    if (program != nullptr && *program->GetPrefix() != '\0') {
+    if (program != nullptr && *program->GetSubsetTag() != '\0') {
         std::u16string tagged;
-        for (const char* p = program->GetPrefix(); *p != '\0'; ++p) tagged += static_cast<char16_t>(*p);
+        for (const char* p = program->GetSubsetTag(); *p != '\0'; ++p) tagged += static_cast<char16_t>(*p);
         tagged += u'+';
         subset.Set(reinterpret_cast<const unsigned short*>(tagged.c_str()));
         subset += name;

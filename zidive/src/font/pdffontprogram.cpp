@@ -1,7 +1,22 @@
 #include "zidive/font/pdffontprogram.h"
 
+#include <algorithm>
+#include <new>
+
+#include "radeze/bseerror.h"
+#include "radeze/bselog.h"
+
 namespace PDF {
 namespace {
+
+// Font files are read in blocks of this size.
+constexpr unsigned long kReadBufferSize = 8192;
+
+// Letters of a subset tag, and the number of tags they can spell (26^6).
+constexpr int kTagLetters = 6;
+constexpr unsigned long kTagCount = 26UL * 26 * 26 * 26 * 26 * 26;
+// Glyph-set bits folded into one part of the tag's value.
+constexpr int kTagGroupBits = 24;
 
 // Reads count bytes from where the stream stands; false when it ends first.
 bool ReadHeader(ZAZ::CBufferedInputStream* stream, unsigned char* bytes, int count) {
@@ -13,12 +28,149 @@ bool ReadHeader(ZAZ::CBufferedInputStream* stream, unsigned char* bytes, int cou
     return true;
 }
 
+// Resizes a cache, failing with the library's out-of-memory error.
+template <typename T>
+void ResizeCache(std::vector<T>& cache, std::size_t size) {
+    try {
+        cache.assign(size, T{});
+    } catch (const std::bad_alloc&) {
+        throw ZAZ::CError::GetMemoryAllocateError();
+    }
+}
+
+// Folds the glyph set into a value below 2^24: groups of 24 glyphs, the first
+// glyph of a group its highest bit, XORed together; a last, shorter group is
+// not padded.
+unsigned long FoldGlyphSet(const std::vector<unsigned char>& set) {
+    unsigned long result = 0, group = 0;
+    int bits = 0;
+    for (const unsigned char used : set) {
+        group = (group << 1) | (used & 1U);
+        if (++bits == kTagGroupBits) {
+            result ^= group;
+            group = 0;
+            bits = 0;
+        }
+    }
+    if (bits != 0) result ^= group;
+    return result;
+}
+
+// The value's six base-26 digits as capital letters, most significant first.
+void SpellTag(unsigned long value, char (&tag)[kTagLetters + 1]) {
+    for (int i = kTagLetters - 1; i >= 0; --i) {
+        tag[i] = static_cast<char>('A' + value % 26);
+        value /= 26;
+    }
+    tag[kTagLetters] = '\0';
+}
+
+// A new program of the kind the data's first bytes tell, or null. Type 1, CFF
+// and OpenType ("OTTO") programs are not read yet and count as unknown.
+std::unique_ptr<CFontProgram> NewProgramForData(ZAZ::CBufferedInputStream* stream) {
+    if (CFontProgramTrueType::CanRead(stream, 0)) return std::make_unique<CFontProgramTrueType>();
+    return nullptr;
+}
+
 }  // namespace
 
-// No kind of program is read yet.
-CFontProgram* CFontProgram::Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>&,
-                                   const unsigned short*, bool) {
+CFontProgram* CFontProgram::Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream,
+                                   const unsigned short* fontName, bool repair) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
+        new ZAZ::CBufferedInputStream(stream, true, kReadBufferSize));
+    if (!buffered->IsValid()) return nullptr;
+    std::unique_ptr<CFontProgram> program = NewProgramForData(buffered);
+    if (program == nullptr) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font program is of unknown type.");
+        return nullptr;
+    }
+    try {
+        if (program->OnRead(buffered, fontName, repair)) return program.release();
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font program is invalid and could not be read.");
+    } catch (const ZAZ::CError* error) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Exception {:#08X} thrown while reading font program.",
+                       error->GetErrorCode());
+        if (!repair) throw;
+    } catch (...) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Exception thrown while reading font program.");
+    }
     return nullptr;
+}
+
+bool CFontProgram::Read(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream,
+                        const unsigned short* fontName, bool repair) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
+        new ZAZ::CBufferedInputStream(stream, true, kReadBufferSize));
+    return OnRead(buffered, fontName, repair);
+}
+
+bool CFontProgram::Write(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream, CFont* font,
+                         bool fileForm, bool extractableNames) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> buffered(
+        new ZAZ::CBufferedOutputStream(stream.Get(), true));
+    return OnWrite(buffered, font, stream->GetFileName(), fileForm, extractableNames);
+}
+
+void CFontProgram::Clear() {
+    m_aGIDSet = {};
+    m_szPrefix[0] = '\0';
+}
+
+unsigned char* CFontProgram::GetGIDSet() {
+    if (m_aGIDSet.empty()) {
+        const int count = OnGetGlyphCount();
+        if (count <= 0) return nullptr;
+        ResizeCache(m_aGIDSet, static_cast<std::size_t>(count));
+    }
+    return m_aGIDSet.data();
+}
+
+const char* CFontProgram::GetPrefix(const std::function<bool(const char* tag)>& isTaken) {
+    if (m_aGIDSet.empty()) return nullptr;
+    unsigned long value = FoldGlyphSet(m_aGIDSet);
+    SpellTag(value, m_szPrefix);
+    // Different subsets of one font must carry different tags; the tag space
+    // bounds the search.
+    for (unsigned long tries = 1; isTaken && isTaken(m_szPrefix) && tries < kTagCount; ++tries) {
+        value = (value + 1) % kTagCount;
+        SpellTag(value, m_szPrefix);
+    }
+    return m_szPrefix;
+}
+
+double CFontProgram::GetAvgWidth() {
+    const int count = OnGetGlyphCount();
+    const double* widths = count > 0 ? OnGetWidths() : nullptr;
+    if (widths == nullptr) return 0;
+    double sum = 0;
+    for (int gid = 0; gid < count; ++gid) sum += widths[gid];
+    return sum / count;
+}
+
+double CFontProgram::GetMaxWidth() {
+    const int count = OnGetGlyphCount();
+    const double* widths = count > 0 ? OnGetWidths() : nullptr;
+    double widest = 0;
+    for (int gid = 0; widths != nullptr && gid < count; ++gid) widest = std::max(widest, widths[gid]);
+    return widest;
+}
+
+bool CFontProgramTrueType::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName,
+                                  bool repair) {
+    Clear();
+    m_aWidths = {};
+    return m_ttf.Read(stream, fontName, repair);
+}
+
+const double* CFontProgramTrueType::OnGetWidths() {
+    if (!m_aWidths.empty()) return m_aWidths.data();
+    const int count = OnGetGlyphCount();
+    if (m_ttf.m_head.unitsPerEm == 0 || count == 0) return nullptr;
+    ResizeCache(m_aWidths, static_cast<std::size_t>(count));
+    const int measured = std::min(count, m_ttf.m_hmtx.m_nEntries);
+    for (int gid = 0; gid < measured; ++gid)
+        m_aWidths[gid] = m_ttf.m_hmtx.m_pEntries[gid].advance * 1000.0 / m_ttf.m_head.unitsPerEm;
+    return m_aWidths.data();
 }
 
 bool CFontProgramTrueType::CanRead(ZAZ::CBufferedInputStream* stream, long long position) {
