@@ -20,6 +20,14 @@ class CBufferedInputStream;
 class CBufferedOutputStream;
 }  // namespace ZAZ
 
+namespace PFB {
+class CPFB;
+}  // namespace PFB
+
+namespace PFM {
+class CPFM;
+}  // namespace PFM
+
 namespace CFF {
 
 class CCFF;
@@ -239,6 +247,22 @@ public:
     // when the file cannot be made.
     bool DumpDictionary(const char* path);
 
+    // Fills this fresh dictionary from a Type 1 font: its DICT values, its
+    // strings (added to the owning set), encoding, charset (.notdef first)
+    // and every glyph converted to Type 2, with defaultWidthX and
+    // nominalWidthX 600. False, changing nothing, for a CID-keyed or
+    // multiple-master font.
+    bool ConvertFromType1(PFB::CPFB& font);
+    // Copies the DICT values and FontInfo strings of this Top or Font DICT
+    // into a Type 1 model, and the glyph count; glyphs, encoding and CID
+    // data stay as they are.
+    void ConvertToPFB(PFB::CPFB& font);
+    // Makes the whole font a Type 1 model (fresh) with its glyph names,
+    // encoding, CID data and Type 1 charstrings, and fills the metrics
+    // (fresh) with its names, widths by code and vertical metrics. Strings
+    // are copied into the model. Always true.
+    bool ConvertToType1(PFB::CPFB& font, PFM::CPFM& metrics);
+
     unsigned short m_aEncoding[256];  // string ID by code, 0: not encoded
     unsigned short* m_pCharset;       // one SID (or CID) per glyph; malloc'd, owned
     int m_nPaintType;
@@ -317,6 +341,10 @@ public:
 
 private:
     void FreeOwned();
+    // The parts of ConvertToType1.
+    void ConvertCIDEntries(PFB::CPFB& font);
+    void ConvertNames(PFB::CPFB& font, PFM::CPFM& metrics);
+    void ConvertCharStrings(PFB::CPFB& font);
 };
 
 // Fills a dictionary from Top DICT, Font DICT or Private DICT data (parsed
@@ -554,6 +582,16 @@ public:
     // The string ID of s, a new String INDEX entry when it is neither a
     // standard string nor an entry already; 0 for a null or empty string.
     int PutString(const char* s);
+
+    // Makes every name-keyed font CID-keyed, ordering Adobe-Identity with
+    // CID = glyph index, one Font DICT and the local subroutines copied to
+    // it; accented endchars are replaced by their components' outlines.
+    // usedGlyphs is not read. Always true.
+    bool ConvertToCID(const bool* usedGlyphs);
+    // Fills this fresh set with one font made from a Type 1 font, named by
+    // its FontName, else FullName, else FamilyName; the result of
+    // CDictionary::ConvertFromType1.
+    bool ConvertFromType1(PFB::CPFB& font);
 
     unsigned char m_header[4];  // major, minor, hdrSize, offSize
     CDictionary* m_apFonts[kMaxFonts];
