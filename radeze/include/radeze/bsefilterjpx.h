@@ -96,6 +96,8 @@ public:
 
     // False when the data was not accepted.
     bool OnIsValid() const override;
+    // What the headers describe: channels, depth, the opacity channel.
+    const CJPXParameters& GetParameters() const { return m_parameters; }
     // Reading starts again at the first row.
     bool OnReset() override;
     unsigned long OnGetPreferredBufferSize() const override;

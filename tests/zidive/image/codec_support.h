@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,12 +16,20 @@
 #include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/image/pdfcodec.h"
+#include "zidive/object/pdfobject.h"
 
 namespace PDF::Testing {
 
 inline std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// Everything a stream holds from its start; "<none>" without a stream.
+inline std::string Content(ZAZ::IBasicStream<unsigned char>* stream) {
+    if (stream == nullptr) return "<none>";
+    stream->Reset();
+    return ReadAll(stream);
 }
 
 // A buffered stream over bytes, as codecs read files.
@@ -48,6 +57,32 @@ inline std::filesystem::path MadeFiles(const char* script) {
     if (!Succeeds("'" + path.string() + "' '" + directory.string() + "'")) return {};
     std::ofstream(directory / "done") << "";
     return directory;
+}
+
+// A value in PDF syntax, reals with one decimal, references as "N G R";
+// "null" for an empty pointer.
+inline std::string Text(const CObjectPtr& value) {
+    CObject* object = value.Get();
+    if (object == nullptr) return "null";
+    if (object->IsReference())
+        return std::to_string(object->GetObjNumber()) + " " + std::to_string(object->GetGenNumber()) + " R";
+    if (object->IsBoolean()) return object->GetBooleanValue() ? "true" : "false";
+    if (object->IsInteger()) return std::to_string(object->Tell());
+    if (object->IsReal()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", object->GetRealValue());
+        return text;
+    }
+    if (object->IsName()) return std::string("/") + object->GetName();
+    if (object->IsString()) return "(" + std::string(object->GetStringValue().ToStringView()) + ")";
+    std::string out;
+    if (object->IsArray()) {
+        for (int i = 0; i < object->GetSize(); ++i) out += (i > 0 ? " " : "") + Text(object->GetAt(i));
+        return "[" + out + "]";
+    }
+    for (int p = object->GetBegin(); p != object->GetEnd(); p = object->GetNext(p))
+        out += std::string(" /") + object->GetKey(p) + " " + Text(object->GetValue(p));
+    return "<<" + out + " >>";
 }
 
 // A codec opened on bytes with page 1 selected; its stream stays alive with

@@ -18,6 +18,7 @@ namespace {
 
 using Testing::Buffered;
 using Testing::Bytes;
+using Testing::Content;
 using Testing::ReadAll;
 
 // Delivers the rows it is given; rows listed as failing are not decoded.
@@ -69,12 +70,6 @@ private:
     int m_bits, m_components, m_pageWidth;
     std::vector<std::string> m_rows;
 };
-
-std::string Content(ZAZ::IBasicStream<unsigned char>* stream) {
-    if (stream == nullptr) return "<none>";
-    stream->Reset();
-    return ReadAll(stream);
-}
 
 TEST(CodecTest, PagesAndWritingFollowTheCallingOrder) {
     CRowCodec codec(nullptr, eColorGray, 8, 1, 2, {"ab"});

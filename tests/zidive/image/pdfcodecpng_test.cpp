@@ -20,15 +20,10 @@ namespace PDF {
 namespace {
 
 using Testing::Bytes;
+using Testing::Content;
 using Testing::COpenedCodec;
 using Testing::FileBytes;
 using Testing::ReadAll;
-
-std::string Content(ZAZ::IBasicStream<unsigned char>* stream) {
-    if (stream == nullptr) return "<none>";
-    stream->Reset();
-    return ReadAll(stream);
-}
 
 std::string Big32(unsigned long value) {
     return Bytes({static_cast<int>(value >> 24 & 0xFF), static_cast<int>(value >> 16 & 0xFF),

@@ -277,6 +277,7 @@ ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> CCodecJPEG::RewriteForPassThro
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output =
             new ZAZ::CBufferedOutputStream(memory, true);
         CSegmentCopier copier(*input, *output, m_defaultResolution);
+        copier.m_colorTransform = m_colorTransform;
         m_invertedCMYK = false;
         const bool copied = copier.Run();
         if (copier.m_frame) {

@@ -27,6 +27,7 @@
 #include "radeze/bsememorystream.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
+#include "zidive/image/pdfcodec.h"
 #include "zidive/object/pdfsemantic.h"
 #include "zidive/object/pdfvaluetypes.h"
 
@@ -260,6 +261,46 @@ public:
     // Stores the complement of the decoded samples, which shows the
     // negative; false without object or samples.
     bool Invert();
+
+    // Image files through codecs. Reading fills a numbered stream of a
+    // document's file (usually new and empty) from the codec's current page:
+    // the dictionary, an Indexed colour space for a palette, the samples
+    // (PNG rows Flate-compressed) or the file's data passed through with
+    // their filter, a stencil mask and a soft mask as new objects of the
+    // file. False for a page of a colour model it cannot map (CMYK with
+    // alpha and the other models, palettes of more than 256 entries), the
+    // dictionary then partly filled. The codec stays the caller's, open.
+    bool Read(CCodec* codec);
+    // Reads the first page of the file, its format told by its content.
+    bool Read(ZAZ::IBasicStream<unsigned char>* file);
+    // Writes the image as one page to a codec created on an output stream:
+    // colours the format cannot hold go to RGB, a soft mask of the image's
+    // size becomes alpha. False when nothing can be written, a row is
+    // refused or the page cannot be finished. The caller closes the codec.
+    bool Write(CCodec* codec);
+    // Writes the image to out in the format the file name's extension
+    // selects. DCT data of a gray or RGB image at 72 dots per inch without
+    // masks, default /Decode and a colour transform that does not differ
+    // from the data's go out as stored when compression is DCT (or chosen
+    // by an extension ".jpg" or ".jpeg").
+    bool Write(ZAZ::IBasicStream<unsigned char>* out, const char* fileName, TPDFCompression compression);
+    // Compresses an image without /Filter by its kind (CCITT for one bit and
+    // one component, Flate for palettes, other depths and small images, DCT
+    // for gray, RGB and CMYK), its /Mask the same way and its soft mask with
+    // Flate. True.
+    bool Compress();
+    // The compression of the stored data; 0 without filter, 10 for a filter
+    // it does not know or a chain of filters.
+    TPDFCompression GetCompressionType() const;
+    // /BlackIs1 of CCITT-compressed data.
+    bool GetBlackIsOne() const;
+    // For JPEG 2000 data that carry their alpha (/SMaskInData): the colour
+    // channels and the alpha channel as two streams over the samples. False
+    // for other images and data that name no alpha channel.
+    bool GetSMaskInData(CByteStreamPtr& colors, CByteStreamPtr& alpha);
+
+    // Filter names of the compressions 0 to 8; null for none.
+    static const char* const m_szFilterName[9];
 
 private:
     // A device family as DOC::IColorSpace numbers it (gray 0, RGB 1, CMYK 2).
