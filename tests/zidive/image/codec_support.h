@@ -50,8 +50,16 @@ inline std::string PnmSamples(const std::string& pnm) {
 // A directory of files made by a script of tests/data/codecs, once per
 // process; empty when the script failed (its tools missing).
 inline std::filesystem::path MadeFiles(const char* script) {
-    const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("cvrn-codecs-" + std::to_string(getpid())) / script;
+    // The files of all scripts go when the process ends.
+    static const struct CFolder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("cvrn-codecs-" + std::to_string(getpid()));
+        ~CFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    const std::filesystem::path directory = folder.path / script;
     if (std::filesystem::exists(directory / "done")) return directory;
     const std::filesystem::path path = std::filesystem::path(CVRN_TEST_DATA_DIR) / "codecs" / script;
     if (!Succeeds("'" + path.string() + "' '" + directory.string() + "'")) return {};

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "codec_support.h"
 #include "image_support.h"
 #include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
 #include "pdffile_double.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bsefilterascii85.h"
@@ -484,6 +487,91 @@ TEST(ImageCodecsTest, CompressionTypeOfStoredData) {
         EXPECT_EQ(image.GetBlackIsOne(), c.blackIsOne);
     }
     EXPECT_EQ(CImage(CObjectPtr()).GetCompressionType(), eCompressionNone);
+}
+
+// ---------------------------------------------------------------- oracles
+
+// A one-page PDF file whose page shows the image read from file at one
+// point a pixel; empty when the image cannot be read.
+std::string PageOfImageFile(const std::string& file) {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    builder.Object(3,
+                   "<</Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] /Resources <</XObject <</Im0 4 0 R>>>> "
+                   "/Contents 5 0 R>>");
+    builder.Stream(4, "", "");
+    builder.Stream(5, "", "q 1 0 0 1 0 0 cm /Im0 Do Q");
+    builder.XRefTable("/Size 6 /Root 1 0 R");
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> pdf = new ZAZ::CMemoryStream();
+    pdf->Write(reinterpret_cast<const unsigned char*>(builder.Text().data()),
+               static_cast<unsigned long>(builder.Text().size()));
+    pdf->Reset();
+    {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        if (!document.Open(pdf.Get(), CTextString(), true)) return "";
+        CImage image(document.GetFile()->GetObject(4, 0), &document);
+        if (!image.Read(Testing::Memory(file).Get())) return "";
+        // Scale the page to the image.
+        const std::string size = std::to_string(image.GetWidth()) + " " + std::to_string(image.GetHeight());
+        const CObjectPtr page = document.GetFile()->GetObject(3, 0);
+        page->AddEntry("MediaBox", Array({Int(0), Int(0), Int(image.GetWidth()), Int(image.GetHeight())}));
+        const std::string content = "q " + std::to_string(image.GetWidth()) + " 0 0 " +
+                                    std::to_string(image.GetHeight()) + " 0 0 cm /Im0 Do Q";
+        document.GetFile()->GetObject(5, 0)->Encode(Testing::Memory(content), nullptr, CObjectPtr());
+        document.SetModified(true);
+        if (!document.Flush() || !document.Close()) return "";
+    }
+    pdf->Reset();
+    return ReadAll(pdf.Get());
+}
+
+// What pdftoppm draws of the first page of a PDF file, scaled to width ×
+// height pixels, as a binary PPM.
+std::string Rendered(const std::filesystem::path& pdf, int width, int height) {
+    return Testing::Output("pdftoppm -singlefile -scale-to-x " + std::to_string(width) + " -scale-to-y " +
+                           std::to_string(height) + " '" + pdf.string() + "'");
+}
+
+// Every JPEG and PNG fixture placed on a page renders as img2pdf's page of
+// the same file does.
+TEST(ImageCodecsOracleTest, PlacedFilesRenderAsImg2pdfPlacesThem) {
+    if (!Testing::Succeeds("command -v img2pdf && command -v pdftoppm"))
+        GTEST_SKIP() << "img2pdf or poppler-utils missing";
+    const std::filesystem::path jpegs = Testing::MadeFiles("make-jpeg.sh");
+    const std::filesystem::path pngs = Testing::MadeFiles("make-png.py");
+    if (jpegs.empty() || pngs.empty()) GTEST_SKIP() << "fixture tools missing";
+    std::vector<std::filesystem::path> files;
+    for (const auto& directory : {jpegs, pngs})
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            const std::string extension = entry.path().extension().string();
+            // img2pdf turns the page of an Exif orientation; the codecs do not.
+            // img2pdf drops the tRNS chunk of 1-bit gray files (CCITT data
+            // without mask) and keys the interlaced 16-bit RGB file after
+            // narrowing its samples, which makes more pixels transparent.
+            const std::string stem = entry.path().stem().string();
+            if (stem == "t0-1-trns" || stem == "t0-1-trns-i" || stem == "t2-16-trns-i") continue;
+            if ((extension == ".jpg" || extension == ".png") && stem != "extras")
+                files.push_back(entry.path());
+        }
+    int compared = 0;
+    for (const std::filesystem::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const std::filesystem::path ours = path.string() + ".ours.pdf",
+                                    theirs = path.string() + ".img2pdf.pdf";
+        if (!Testing::Succeeds("img2pdf '" + path.string() + "' -o '" + theirs.string() + "'")) continue;
+        const std::string page = PageOfImageFile(Testing::FileBytes(path));
+        ASSERT_FALSE(page.empty());
+        std::ofstream(ours, std::ios::binary) << page;
+        Testing::COpenedCodec opened(Testing::FileBytes(path));
+        ASSERT_TRUE(opened.opened);
+        const int width = opened.codec->GetWidth(), height = opened.codec->GetHeight();
+        const std::string expected = Rendered(theirs, width, height);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Rendered(ours, width, height), expected);
+        ++compared;
+    }
+    EXPECT_GT(compared, 40);
 }
 
 }  // namespace

@@ -255,15 +255,18 @@ bool CCodecJPEG::DecodesCleanly(ZAZ::IBasicStream<unsigned char>* data) {
         8 * static_cast<unsigned long long>(m_height);
     unsigned long long decoded = 0;
     std::vector<unsigned char> buffer(ZAZ::kNeutralBufferSize * 8);
-    for (;;) {
+    const auto clean = [&handler] {
+        return (handler.GetAccumulatedCodes() &
+                (ZAZ::CErrorHandler::kReportErrors | ZAZ::CErrorHandler::kReportWarnings)) == 0;
+    };
+    // The first complaint decides: the rest need not be decoded.
+    while (clean()) {
         const long got = decoder->Read2(buffer.data(), static_cast<unsigned long>(buffer.size()));
         if (got < 0) return false;
         if (got == 0) break;
         decoded += static_cast<unsigned long long>(got);
     }
-    const std::uint32_t codes = handler.GetAccumulatedCodes();
-    return (codes & (ZAZ::CErrorHandler::kReportErrors | ZAZ::CErrorHandler::kReportWarnings)) == 0 &&
-           decoded >= expected;
+    return clean() && decoded >= expected;
 }
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> CCodecJPEG::RewriteForPassThrough() {

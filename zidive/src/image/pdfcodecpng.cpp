@@ -173,7 +173,11 @@ bool ReadImage(TPngState* state, png_uint_32 height) {
     if (setjmp(png_jmpbuf(png))) return false;
     state->rows = static_cast<png_bytepp>(png_calloc(png, height * sizeof(png_bytep)));
     for (png_uint_32 y = 0; y < height; ++y) {
-        state->rows[y] = static_cast<png_bytep>(png_calloc(png, state->rowBytes));
+        // Left uncleared but for the last byte, whose padding bits libpng
+        // keeps: it writes every row before the image counts as read, and
+        // memory that no data reach is never touched.
+        state->rows[y] = static_cast<png_bytep>(png_malloc(png, state->rowBytes));
+        if (state->rowBytes > 0) state->rows[y][state->rowBytes - 1] = 0;
         state->rowCount = y + 1;
     }
     png_read_image(png, state->rows);
