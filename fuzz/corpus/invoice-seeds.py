@@ -37,7 +37,7 @@ SEEDS = {
     "zf1-comfort.xml": zugferd1("urn:ferd:CrossIndustryDocument:invoice:1p0:comfort"),
     "zf1-unknown.xml": zugferd1("urn:ferd:CrossIndustryDocument:invoice:1p0:premium"),
     "entity.xml": cross_industry("&id;", "<!DOCTYPE r [<!ENTITY id '%s'>]>\n" % EN),
-    "other.xml": "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'/>\n",
+    "other.xml": "<Invoice xmlns='urn:example:invoice:other-1'/>\n",
 }
 
 os.makedirs(HERE, exist_ok=True)

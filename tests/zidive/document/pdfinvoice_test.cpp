@@ -239,18 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
 // (never fetched) and an internal one that would stand for the identifier.
 INSTANTIATE_TEST_SUITE_P(
     Refused, InvoiceRecognition,
-    ::testing::Values(
-        RecognitionCase{"<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'/>", 0, "",
-                        "Unknown namespace \"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"."},
-        RecognitionCase{"not XML", 0, "", "Unknown namespace \"\"."},
-        RecognitionCase{CrossIndustryInvoice("&id;",
-                                             "<!DOCTYPE rsm:CrossIndustryInvoice [<!ENTITY id SYSTEM "
-                                             "'http://192.0.2.1/id.txt'>]>\n"),
-                        0, "", "The invoice XML declares entities."},
-        RecognitionCase{CrossIndustryInvoice("&id;",
-                                             "<!DOCTYPE rsm:CrossIndustryInvoice [<!ENTITY id "
-                                             "'urn:cen.eu:en16931:2017'>]>\n"),
-                        0, "", "The invoice XML declares entities."}));
+    ::testing::Values(RecognitionCase{"<Invoice xmlns='urn:example:invoice:other-1'/>", 0, "",
+                                      "Unknown namespace \"urn:example:invoice:other-1\"."},
+                      RecognitionCase{"not XML", 0, "", "Unknown namespace \"\"."},
+                      RecognitionCase{
+                          CrossIndustryInvoice("&id;",
+                                               "<!DOCTYPE rsm:CrossIndustryInvoice [<!ENTITY id SYSTEM "
+                                               "'http://192.0.2.1/id.txt'>]>\n"),
+                          0, "", "The invoice XML declares entities."},
+                      RecognitionCase{CrossIndustryInvoice("&id;",
+                                                           "<!DOCTYPE rsm:CrossIndustryInvoice [<!ENTITY id "
+                                                           "'urn:cen.eu:en16931:2017'>]>\n"),
+                                      0, "", "The invoice XML declares entities."}));
 
 // ----------------------------------------------------------------- document
 
