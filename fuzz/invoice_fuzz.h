@@ -19,8 +19,8 @@ namespace PDF::Fuzzing {
 
 inline int FuzzInvoice(const std::uint8_t* data, std::size_t size) {
     const CByteStreamPtr xml(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
-    const ZAZ::CObjectPtr<CEmbeddedFile> file =
-        CEmbeddedFile::Create(xml, nullptr, CTextString("invoice.xml"), -1, nullptr, nullptr, nullptr, nullptr);
+    const ZAZ::CObjectPtr<CEmbeddedFile> file = CEmbeddedFile::Create(
+        xml, nullptr, CTextString("invoice.xml"), -1, nullptr, nullptr, nullptr, nullptr);
     if (file == nullptr) return 0;
     {
         CXMPEnvironment environment(nullptr, nullptr);
