@@ -45,7 +45,7 @@ inline void DecodePage(CCodec& codec) {
     if (pixels > kMaxImagePixels) std::abort();
     if (pixels > kMaxFuzzedCodecPixels) return;
     const unsigned long long rows = codec.GetRowSize() * static_cast<unsigned long long>(codec.GetHeight());
-    StreamLength(codec.GetSamples());
+    if (StreamLength(codec.GetSamples()) > rows) std::abort();
     const unsigned long long maskRow = (static_cast<unsigned long long>(codec.GetWidth()) + 7) / 8;
     if (StreamLength(codec.GetMask()) > maskRow * static_cast<unsigned long long>(codec.GetHeight()))
         std::abort();

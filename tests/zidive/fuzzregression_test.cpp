@@ -5,6 +5,7 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "fuzz_replay.h"
+#include "imagecodec_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
 #include "pdffile_fuzz.h"
@@ -32,6 +33,10 @@ TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcontent", Fuzzing::FuzzPDFContent);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptImageCodecInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "imagecodec", Fuzzing::FuzzImageCodec);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {

@@ -106,6 +106,10 @@ TEST_F(CodecJPEGTest, BaselineDataPassThroughWithoutExtraSegments) {
     EXPECT_EQ(DCTDecoded(data), Testing::PnmSamples(File("rgb.pnm")));
     EXPECT_EQ(codec.GetColorTransform(), 1);
     EXPECT_FALSE(codec.IsInvertedCMYK());
+    // Decompressing again gives the decoded rows, not the data passed through.
+    codec.SetDecompress(true);
+    EXPECT_EQ(codec.GetCompression(), eCompressionNone);
+    EXPECT_EQ(ReadAll(codec.GetSamples()), Testing::PnmSamples(File("rgb.pnm")));
 
     COpenedCodec restart(File("restart.jpg"));
     restart.codec->SetDecompress(false);
@@ -117,6 +121,8 @@ TEST_F(CodecJPEGTest, BaselineDataPassThroughWithoutExtraSegments) {
     cmyk.codec->SetDecompress(false);
     ASSERT_TRUE(cmyk.codec->GetCompressedStream());
     EXPECT_TRUE(cmyk.codec->IsInvertedCMYK());
+    cmyk.codec->SetDecompress(true);
+    EXPECT_EQ(ReadAll(cmyk.codec->GetSamples()), File("cmyk.raw"));
 }
 
 // Progressive and arithmetic-coded data are decoded instead; so are data the

@@ -196,33 +196,40 @@ bool CCodecJPEG::OnCanOpen(ZAZ::CBufferedInputStream* stream) {
 bool CCodecJPEG::OnOpen(ZAZ::CBufferedInputStream* stream) {
     auto record = std::make_unique<TRecord>();
     record->stream = stream;
-    ZAZ::CDCTParameters parameters;
-    record->decoder = new ZAZ::CDCTDecodeFilter(stream, &parameters, m_pErrorContext, nullptr);
+    record->decoder = new ZAZ::CDCTDecodeFilter(stream, &record->header, m_pErrorContext, nullptr);
     if (!record->decoder->IsValid()) return false;
     m_record = std::move(record);
-    m_width = parameters.m_width;
-    m_height = parameters.m_height;
-    m_componentsPerPixel = parameters.m_components;
-    const int decoderSpace = parameters.m_colorSpace;
+    m_pageCount = 1;
+    SetPageFromHeader();
+    return true;
+}
+
+void CCodecJPEG::SetPageFromHeader() {
+    const ZAZ::CDCTParameters& header = m_record->header;
+    m_width = header.m_width;
+    m_height = header.m_height;
+    m_componentsPerPixel = header.m_components;
+    const int decoderSpace = header.m_colorSpace;
     m_colorSpace = decoderSpace >= 0 && decoderSpace < static_cast<int>(std::size(kColorSpaceOfDecoder))
                        ? kColorSpaceOfDecoder[decoderSpace]
                        : eColorOther;
-    m_colorTransform = parameters.m_colorTransform;
+    m_colorTransform = header.m_colorTransform;
     // The decoder learns no orientation yet: upright.
-    m_orientation =
-        parameters.m_orientation >= 1 && parameters.m_orientation <= 8 ? parameters.m_orientation : 1;
-    m_xDPI = parameters.m_xResolution < kMinResolution ? m_defaultResolution : parameters.m_xResolution;
-    m_yDPI = parameters.m_yResolution < kMinResolution ? m_defaultResolution : parameters.m_yResolution;
+    m_orientation = header.m_orientation >= 1 && header.m_orientation <= 8 ? header.m_orientation : 1;
+    m_xDPI = header.m_xResolution < kMinResolution ? m_defaultResolution : header.m_xResolution;
+    m_yDPI = header.m_yResolution < kMinResolution ? m_defaultResolution : header.m_yResolution;
     m_bitsPerComponent = 8;
     m_quality = 75;
-    m_pageCount = 1;
     m_rowSize = m_convertedRowSize =
         static_cast<unsigned long long>(m_width) * static_cast<unsigned long long>(m_componentsPerPixel);
-    return true;
 }
 
 bool CCodecJPEG::OnSetPage(int) {
     if (!m_record) return false;
+    // A pass-through of the previous selection rewrote the attributes from
+    // the frame it copied and left its data as the samples: start afresh.
+    Clear();
+    SetPageFromHeader();
     m_fileCompression = eCompressionDCT;
     m_compression = m_decompress ? eCompressionNone : eCompressionDCT;
     return true;

@@ -40,7 +40,12 @@ private:
         ZAZ::CObjectPtr<ZAZ::CDCTDecodeFilter> decoder;
         ZAZ::CObjectPtr<ZAZ::CDCTEncodeFilter> encoder;
         std::vector<unsigned char> row;
+        // What the decoder read of the file's header.
+        ZAZ::CDCTParameters header;
     };
+
+    // The page attributes the decoder's header gives.
+    void SetPageFromHeader();
 
     // The row as 8-bit samples of the encoder's colour model, in the row
     // buffer.
