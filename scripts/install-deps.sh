@@ -49,6 +49,9 @@ packages=(
   # from t1testpage's proofs by ghostscript beside their sources
   # (lcdf-typetools)
   lcdf-typetools
+  # tests: tx (afdko-bin) makes the CFF fonts that the URW Type 1 fonts
+  # converted to CFF are drawn beside (tests/data/cff/conversions.py)
+  afdko-bin
   # tests: the CFF tables of the OpenType fonts of fonts-urw-base35,
   # fonts-lmodern, fonts-stix and fonts-noto-cjk are read beside fontTools
   fonts-lmodern fonts-stix fonts-noto-cjk

@@ -269,6 +269,12 @@ bool CCFF::ConvertToCID(const bool*) {
         std::free(font->m_pCharset);
         font->m_pCharset = AllocArray<unsigned short>(static_cast<std::size_t>(glyphs));
         for (int g = 0; g < glyphs; ++g) font->m_pCharset[g] = static_cast<unsigned short>(g);
+        // Made before the font takes its CID values, which the Font DICT
+        // must not carry: a Font DICT with an ROS is written as a Top DICT,
+        // without its Private DICT.
+        font->m_apFDArray = AllocArray<CDictionary*>(1);
+        font->m_apFDArray[0] = NewFontDict(*this, *font);
+        font->m_nFDArray = 1;
         font->m_nFontName = font->m_nBaseFontName;
         font->m_nRegistry = static_cast<unsigned short>(PutString("Adobe"));
         font->m_nOrdering = static_cast<unsigned short>(PutString("Identity"));
@@ -278,9 +284,6 @@ bool CCFF::ConvertToCID(const bool*) {
         font->m_nCIDFontType = 0;
         font->m_nCIDCount = glyphs;
         font->m_nUIDBase = 0;
-        font->m_apFDArray = AllocArray<CDictionary*>(1);
-        font->m_apFDArray[0] = NewFontDict(*this, *font);
-        font->m_nFDArray = 1;
         font->m_bFontMatrix = false;
         std::free(font->m_pFDSelect);
         font->m_pFDSelect = AllocArray<unsigned char>(static_cast<std::size_t>(glyphs));
