@@ -5,6 +5,8 @@
 
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
+#include "zidive/font/pdftounicode.h"
+#include "zidive/object/pdfos2codepages.h"
 
 namespace PDF {
 namespace {
@@ -18,6 +20,9 @@ constexpr unsigned long kTagCount = 26UL * 26 * 26 * 26 * 26 * 26;
 // Glyph-set bits folded into one part of the tag's value.
 constexpr int kTagGroupBits = 24;
 
+// Codes of a built-in encoding.
+constexpr std::size_t kEncodingSize = 256;
+
 // Reads count bytes from where the stream stands; false when it ends first.
 bool ReadHeader(ZAZ::CBufferedInputStream* stream, unsigned char* bytes, int count) {
     for (int i = 0; i < count; ++i) {
@@ -26,16 +31,6 @@ bool ReadHeader(ZAZ::CBufferedInputStream* stream, unsigned char* bytes, int cou
         bytes[i] = static_cast<unsigned char>(c);
     }
     return true;
-}
-
-// Resizes a cache, failing with the library's out-of-memory error.
-template <typename T>
-void ResizeCache(std::vector<T>& cache, std::size_t size) {
-    try {
-        cache.assign(size, T{});
-    } catch (const std::bad_alloc&) {
-        throw ZAZ::CError::GetMemoryAllocateError();
-    }
 }
 
 // Folds the glyph set into a value below 2^24: groups of 24 glyphs, the first
@@ -112,8 +107,27 @@ bool CFontProgram::Write(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>
 }
 
 void CFontProgram::Clear() {
+    m_aCharsetCache = {};
+    m_aEncodingCache = {};
+    m_aWidthCache = {};
+    m_aGIDToUnicodeCache = {};
+    m_aKeptNames.clear();
     m_aGIDSet = {};
     m_szPrefix[0] = '\0';
+}
+
+const char* CFontProgram::KeepName(const char* name) {
+    if (name == nullptr) return nullptr;
+    try {
+        return m_aKeptNames.emplace_back(name).c_str();
+    } catch (const std::bad_alloc&) {
+        throw ZAZ::CError::GetMemoryAllocateError();
+    }
+}
+
+bool CFontProgram::SetEncoding(const char** names) {
+    if (m_aEncodingCache.empty()) ResizeCache(m_aEncodingCache, kEncodingSize, "");
+    return OnSetEncoding(names);
 }
 
 unsigned char* CFontProgram::GetGIDSet() {
@@ -138,6 +152,41 @@ const char* CFontProgram::GetPrefix(const std::function<bool(const char* tag)>& 
     return m_szPrefix;
 }
 
+bool CFontProgram::OnGetCpr(unsigned int* ranges) {
+    CCodeRanges unicodeToGlyph, glyphToUnicode;
+    OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode);
+    ranges[0] = ranges[1] = 0;
+    const TOs2CprRange* const end = g_Os2CprMap + g_nOs2CprMaps;
+    for (int i = 0; i < unicodeToGlyph.GetCount(); ++i) {
+        const CCodeRange& range = unicodeToGlyph[i];
+        // Each page covers a run of code points: jump from run to run instead
+        // of searching every code point of a long range.
+        for (unsigned int c = range.m_first; c <= range.m_last;) {
+            const TOs2CprRange* page = std::upper_bound(
+                g_Os2CprMap, end, c,
+                [](unsigned int code, const TOs2CprRange& entry) { return code < entry.m_first; });
+            if (page != g_Os2CprMap && c <= page[-1].m_last) {
+                ranges[0] |= page[-1].m_codePages;
+                c = static_cast<unsigned int>(page[-1].m_last) + 1;
+            } else {
+                c = page != end ? static_cast<unsigned int>(page->m_first) : range.m_last + 1U;
+            }
+        }
+    }
+    return true;
+}
+
+int CFontProgram::OnMerge(CFontProgram* other, int flags) {
+    const int result = OnDoMerge(other, flags);
+    if (result == 1) {
+        // The glyph count changed: the per-glyph caches are built anew.
+        m_aWidthCache = {};
+        m_aCharsetCache = {};
+        m_aGIDToUnicodeCache = {};
+    }
+    return result;
+}
+
 double CFontProgram::GetAvgWidth() {
     const int count = OnGetGlyphCount();
     const double* widths = count > 0 ? OnGetWidths() : nullptr;
@@ -153,24 +202,6 @@ double CFontProgram::GetMaxWidth() {
     double widest = 0;
     for (int gid = 0; widths != nullptr && gid < count; ++gid) widest = std::max(widest, widths[gid]);
     return widest;
-}
-
-bool CFontProgramTrueType::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName,
-                                  bool repair) {
-    Clear();
-    m_aWidths = {};
-    return m_ttf.Read(stream, fontName, repair);
-}
-
-const double* CFontProgramTrueType::OnGetWidths() {
-    if (!m_aWidths.empty()) return m_aWidths.data();
-    const int count = OnGetGlyphCount();
-    if (m_ttf.m_head.unitsPerEm == 0 || count == 0) return nullptr;
-    ResizeCache(m_aWidths, static_cast<std::size_t>(count));
-    const int measured = std::min(count, m_ttf.m_hmtx.m_nEntries);
-    for (int gid = 0; gid < measured; ++gid)
-        m_aWidths[gid] = m_ttf.m_hmtx.m_pEntries[gid].advance * 1000.0 / m_ttf.m_head.unitsPerEm;
-    return m_aWidths.data();
 }
 
 bool CFontProgramTrueType::CanRead(ZAZ::CBufferedInputStream* stream, long long position) {

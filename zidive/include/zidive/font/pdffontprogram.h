@@ -12,14 +12,21 @@
 // failure values.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
+#include "radeze/bseerror.h"
+#include "radeze/bsehash.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
 #include "zidive/fontfile/ttf.h"
+#include "zidive/object/pdfvaluetypes.h"
 
 namespace PDF {
 
@@ -28,6 +35,9 @@ class CFont;
 
 class CFontProgram {
 public:
+    // A glyph's drawing, built on demand by the kinds that have outlines.
+    class COutline;
+
     CFontProgram() = default;
     CFontProgram(const CFontProgram&) = delete;
     CFontProgram& operator=(const CFontProgram&) = delete;
@@ -49,7 +59,8 @@ public:
     bool Write(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream, CFont* font, bool fileForm,
                bool extractableNames);
 
-    // Frees the glyph set and the subset tag (every reader starts with it).
+    // Frees the caches, the glyph set and the subset tag (every reader starts
+    // with it).
     void Clear();
 
     // One byte per glyph, 1 for a glyph kept when subsetting; created zeroed
@@ -65,65 +76,260 @@ public:
     // The tag GetPrefix stored last; empty before.
     const char* GetSubsetTag() const { return m_szPrefix; }
 
+    // Installs a built-in encoding of 256 glyph names (null for a code without
+    // glyph) through OnSetEncoding, whose result it returns; the encoding
+    // cache is made first when absent, each code without a name.
+    bool SetEncoding(const char** names);
+
     // Mean and largest advance width in thousandths of text space; 0 for a
     // program without glyphs (the largest never below 0).
     double GetAvgWidth();
     double GetMaxWidth();
 
+    // The hooks each kind answers, in the order of the kinds' tables. Getters
+    // marked cached keep their result in the program until Clear or an
+    // operation that changes what they depend on. Hooks give false, null or 0
+    // on failure and report nothing; setters a kind has nowhere to store give
+    // true and change nothing.
+
+    virtual bool OnIsCID() const { return false; }
     // The kind: 1 Type 1, 2 TrueType, 3 CFF; 0 when unknown.
     virtual int OnGetType() const { return 0; }
     // Which font-descriptor key embeds it: 1 FontFile, 2 FontFile2, 3 FontFile3.
     virtual int OnGetFontFileType() const { return 0; }
-    virtual int OnGetGlyphCount() const { return 0; }
-    // Advance widths by glyph in thousandths of text space, cached; null when
-    // unknown.
-    virtual const double* OnGetWidths() { return nullptr; }
-    // The program's built-in encoding: 256 glyph names by code, a null entry
-    // for a code without glyph; null when the program has none.
-    virtual const char* const* OnGetEncoding() { return nullptr; }
-    // The number of CIDs (glyphs of a CID-keyed program); 0 when unknown.
-    virtual int OnGetCIDCount(const char* const* glyphNames) { return 0; }
-    // A new map of count codes (or CIDs) to glyph numbers, owned by the caller;
-    // simple fonts give their 256 glyph names. Null when none can be made.
-    virtual std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, bool symbolic,
-                                                               const char* const* glyphNames) {
-        return nullptr;
-    }
-    // Adds the glyphs of other: 1 when glyphs were added, 2 when there was
-    // nothing to add, 0 when the programs cannot be merged.
-    virtual int OnMerge(CFontProgram* other, int flags) { return 0; }
-    // Fills the ranges of Unicode values to codes and of codes to Unicode
-    // values; false when the program has none.
-    virtual bool OnGetUnicodeRanges(CCodeRanges& unicodeToKey, CCodeRanges& keyToUnicode) { return false; }
-    virtual void OnSetBaseFont(const unsigned short* name) {}
+    // A file name with one %d for a number, such as "fnt%d.ttf".
+    virtual const char* OnGetFileNameTemplate() const { return nullptr; }
+    // Writes the program in the form a PDF embeds; false on failure.
+    virtual bool OnWrite(ZAZ::CBufferedOutputStream* stream) { return false; }
     // Writes the program as a font file for font (fileName that of the
     // target, null when it is no file); false on failure.
     virtual bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
                          bool extractableNames) {
         return false;
     }
+    // Adapts the program to the PDF font that embeds it; mode 1 for a CID
+    // font, 2 for a non-symbolic and 4 for a symbolic simple font.
+    virtual bool OnUpdateForPdf(int mode) { return false; }
+    // Adapts a program read from an installed font file before embedding.
+    virtual bool OnPrepareInstalledFontForPdf() { return false; }
+    // The font's name, held by the program; null when it has none.
+    virtual const unsigned short* OnGetBaseFont() { return nullptr; }
+    // The lowest and highest code of the built-in encoding.
+    virtual int OnGetFirstChar() const { return 0; }
+    virtual int OnGetLastChar() const { return 0; }
+    // Advance widths by glyph in thousandths of text space, cached; null when
+    // unknown.
+    virtual const double* OnGetWidths() { return nullptr; }
+    // The name of each glyph, cached; null when the program names none.
+    virtual const char* const* OnGetCharset() { return nullptr; }
+    // Gives the glyphs new names.
+    virtual bool OnSetCharset(const char** names) { return false; }
+    // The program's built-in encoding: 256 glyph names by code, cached; null
+    // when the program has none.
+    virtual const char* const* OnGetEncoding() { return nullptr; }
+    // The Unicode value of each glyph (0 for none), cached; null when unknown.
+    virtual const unsigned short* OnGetGIDToUnicodeMap() { return nullptr; }
+    virtual bool OnGetFontMatrix(CTransformMatrix& matrix) { return false; }
+    // "Normal", "Condensed" or "Expanded".
+    virtual const char* OnGetFontStretch() const { return "Normal"; }
+    // Weight class: 400 normal, 700 bold.
+    virtual int OnGetFontWeight() const { return 400; }
+    // Font-descriptor flags: 1 fixed pitch, 2 serif, 4 symbolic, 8 script,
+    // 32 non-symbolic, 64 italic, 0x40000 force bold.
+    virtual unsigned int OnGetFlags() { return 0; }
+    // Metrics in thousandths of text space.
+    virtual bool OnGetFontBBox(ZAZ::CRect& box) { return false; }
+    virtual double OnGetItalicAngle() const { return 0; }
+    virtual double OnGetAscent() const { return 0; }
+    virtual double OnGetDescent() const { return 0; }
+    virtual double OnGetLeading() const { return 0; }
+    virtual double OnGetCapHeight() const { return 0; }
+    virtual double OnGetXHeight() const { return 0; }
+    virtual double OnGetStemV() const { return 0; }
+    virtual double OnGetStemH() const { return 0; }
+    // A new map of count codes (or CIDs) to glyph numbers, 0xFFFF for a code
+    // without glyph, owned by the caller: by the codes' glyph names (simple
+    // fonts give their 256), or by one Unicode value per code. Null when none
+    // can be made.
+    virtual std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, bool symbolic,
+                                                               const char* const* glyphNames) {
+        return nullptr;
+    }
+    virtual std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, const wchar_t* unicodes) {
+        return nullptr;
+    }
+    // The code of each glyph (0xFFFF for none), held by the program; null
+    // when the program has no codes.
+    virtual const unsigned short* OnGetGIDToCIDMap() { return nullptr; }
+    // The two code-page range words of the font (OS/2 ulCodePageRange1 and
+    // 2), else the pages its Unicode ranges reach.
+    virtual bool OnGetCpr(unsigned int* ranges);
+    // Fills the ranges of Unicode values to glyphs and of glyphs to Unicode
+    // values; false when the program has none.
+    virtual bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) {
+        return false;
+    }
+    // The number of codes the program serves: 256 when glyphNames of a simple
+    // encoding are given, else its CIDs or glyphs; 0 when unknown.
+    virtual int OnGetCIDCount(const char* const* glyphNames) const { return 0; }
+    // A constant added to codes before they reach the program.
+    virtual int OnGetCharOffset() const { return 0; }
+    virtual int OnGetGlyphCount() const { return 0; }
+    virtual bool OnHasGlyphOutline(int gid) { return false; }
+    // The glyph's outline, owned by the program; null for a glyph number out
+    // of range or a kind without outlines.
+    virtual COutline* OnGetGlyphOutline(int gid, bool hinted) { return nullptr; }
+    virtual bool OnSetBaseFont(const unsigned short* name) { return true; }
+    virtual bool OnSetEncoding(const char** names) { return true; }
+    virtual bool OnSetFontStretch(const char* stretch) { return true; }
+    virtual bool OnSetFontWeight(int weight) { return true; }
+    // Takes the fixed-pitch and force-bold properties of a flags word.
+    virtual bool OnSetFlags(unsigned int flags) { return true; }
+    // Widens the stored box so that it holds box (thousandths).
+    virtual bool OnSetFontBBox(const CRect& box) { return true; }
+    virtual bool OnSetItalicAngle(double angle) { return true; }
+    // Raises the ascent, lowers the descent; never the other way.
+    virtual bool OnSetAscent(double ascent) { return true; }
+    virtual bool OnSetDescent(double descent) { return true; }
+    virtual bool OnSetLeading(double leading) { return true; }
+    virtual bool OnSetCapHeight(double height) { return true; }
+    virtual bool OnSetXHeight(double height) { return true; }
+    virtual bool OnSetStemV(double width) { return true; }
+    virtual bool OnSetStemH(double width) { return true; }
+    // Drops the glyphs the glyph set does not keep; true when the program
+    // changed.
+    virtual bool OnDoSubsetting(int mode) { return false; }
+    // Adds to the glyph set the glyphs that kept glyphs need; false without a
+    // glyph set.
+    virtual bool OnPrepareSubsetting() { return false; }
+    // Merges the glyphs of other, a program of the same font, through
+    // OnDoMerge: 0 when they cannot be merged (nothing changed), 1 when this
+    // program changed (its glyph caches are dropped), 2 when it held every
+    // glyph of other already.
+    virtual int OnMerge(CFontProgram* other, int flags);
+    virtual int OnDoMerge(CFontProgram* other, int flags) { return 0; }
+    // Feed the font-wide data, or one glyph's data, into a running hash.
+    virtual bool OnComputeFingerprint(ZAZ::CHashFunction& hash) { return false; }
+    virtual bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool hinted) { return false; }
+    // Appends a copy of glyph gid under a new code and name; the new glyph
+    // number, 0 on refusal.
+    virtual int OnDuplicateGlyph(int gid, int code, const char* name) { return 0; }
+    // The clear-text length of a Type 1 font file; 0 for other kinds.
+    virtual unsigned long OnGetLength1() { return 0; }
 
 protected:
     // Clears the program and reads it; false when the data cannot be read.
     virtual bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) = 0;
 
+    // Sizes a cache to count entries of value, throwing the library's
+    // out-of-memory error when that fails.
+    template <typename T>
+    static void ResizeCache(std::vector<T>& cache, std::size_t count,
+                            const std::type_identity_t<T>& value = T{});
+    // A copy of name that lives until Clear, for names whose storage in the
+    // font model may move when the model changes (post names).
+    const char* KeepName(const char* name);
+
+    // Caches of the hooks, empty until built; Clear frees them.
+    std::vector<const char*> m_aCharsetCache;          // one name per glyph
+    std::vector<const char*> m_aEncodingCache;         // 256 names by code
+    std::vector<double> m_aWidthCache;                 // one width per glyph
+    std::vector<unsigned short> m_aGIDToUnicodeCache;  // one value per glyph
+
 private:
     std::vector<unsigned char> m_aGIDSet;
     // Six capital letters and a terminating zero; empty until GetPrefix.
     char m_szPrefix[7] = {};
+    // Copies made by KeepName; a deque never moves its strings.
+    std::deque<std::string> m_aKeptNames;
 };
 
+template <typename T>
+void CFontProgram::ResizeCache(std::vector<T>& cache, std::size_t count,
+                               const std::type_identity_t<T>& value) {
+    try {
+        cache.assign(count, value);
+    } catch (const std::bad_alloc&) {
+        throw ZAZ::CError::GetMemoryAllocateError();
+    }
+}
+
+// A TrueType font (an sfnt of glyf outlines) as a font program. Every map of
+// codes, names and Unicode values starts from the character-map subtable
+// GetEncodingIndex chooses.
 class CFontProgramTrueType : public CFontProgram {
 public:
     // Whether the four bytes at position are a TrueType or collection tag
     // (00 01 00 00, "true", "ttcf"); an OpenType "OTTO" is not.
     static bool CanRead(ZAZ::CBufferedInputStream* stream, long long position);
 
+    // The index of the cmap record every map starts from, the first of (3,1)
+    // (symbolic: (3,0)), (1,0), a Unicode-platform record, (3,0) (symbolic:
+    // (3,1)) that the font has; -1 when it has none. A chosen record of
+    // format 2 is converted in place first (platform 3 to format 4, others to
+    // format 0) and stays so.
+    int GetEncodingIndex(bool symbolic);
+    // The index of the first record of that platform and encoding with a
+    // subtable of format 0, 4 or 6; -1 when there is none.
+    int FindCMap(TTF::PlatformEncoding platformEncoding) const;
+    // Turns the Unicode subtable into a (3,0) one on codes 0xF000 + the low
+    // byte of each code; only that direction exists. Always true.
+    bool SetSymbolic(bool symbolic);
+
+    bool OnIsCID() const override { return true; }
     int OnGetType() const override { return 2; }
     int OnGetFontFileType() const override { return 2; }
-    int OnGetGlyphCount() const override { return m_ttf.m_maxp.numGlyphs; }
+    const char* OnGetFileNameTemplate() const override { return "fnt%d.ttf"; }
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
+    // The stand-alone TrueType file for font: with fileForm the cmap and the
+    // vertical metrics made to fit a Windows font, with extractableNames too a
+    // copy given a Unicode cmap from the font's encoding.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
+                 bool extractableNames) override;
+    // Keeps the cmap subtables and names the PDF font needs (none for a CID
+    // font) and drops the tables a PDF consumer does not use.
+    bool OnUpdateForPdf(int mode) override;
+    bool OnPrepareInstalledFontForPdf() override { return true; }
+    // The PostScript name without spaces; null when the font names none.
+    const unsigned short* OnGetBaseFont() override;
+    int OnGetFirstChar() const override { return 32; }
+    int OnGetLastChar() const override { return 255; }
     // Each glyph's hmtx advance × 1000 / unitsPerEm; null when unitsPerEm is 0.
     const double* OnGetWidths() override;
+    const char* const* OnGetCharset() override;
+    bool OnSetCharset(const char** names) override { return false; }
+    const char* const* OnGetEncoding() override;
+    const unsigned short* OnGetGIDToUnicodeMap() override;
+    bool OnGetFontMatrix(CTransformMatrix& matrix) override;
+    const char* OnGetFontStretch() const override;
+    int OnGetFontWeight() const override;
+    unsigned int OnGetFlags() override;
+    bool OnGetFontBBox(ZAZ::CRect& box) override;
+    double OnGetItalicAngle() const override;
+    double OnGetAscent() const override;
+    double OnGetDescent() const override;
+    double OnGetLeading() const override;
+    double OnGetCapHeight() const override;
+    double OnGetXHeight() const override;
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, bool symbolic,
+                                                       const char* const* glyphNames) override;
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, const wchar_t* unicodes) override;
+    const unsigned short* OnGetGIDToCIDMap() override;
+    bool OnGetCpr(unsigned int* ranges) override;
+    bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) override;
+    int OnGetCIDCount(const char* const* glyphNames) const override;
+    int OnGetGlyphCount() const override { return m_ttf.m_maxp.numGlyphs; }
+    // Replaces the name table by Windows records naming the font name.
+    bool OnSetBaseFont(const unsigned short* name) override;
+    bool OnSetFontWeight(int weight) override;
+    bool OnSetFlags(unsigned int flags) override;
+    bool OnSetFontBBox(const CRect& box) override;
+    bool OnSetItalicAngle(double angle) override;
+    bool OnSetAscent(double ascent) override;
+    bool OnSetDescent(double descent) override;
+    bool OnSetLeading(double leading) override;
+    // The byte length of the font as last written, or as read.
+    unsigned long OnGetLength1() override;
 
     TTF::CTTF m_ttf;
 
@@ -131,7 +337,11 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
-    std::vector<double> m_aWidths;
+    // The code of each glyph, built by OnGetGIDToCIDMap; kept until the
+    // program is destroyed.
+    std::vector<unsigned short> m_aGIDToCID;
+    // The name OnGetBaseFont returns.
+    unsigned short m_szBaseFont[256] = {};
 };
 
 class CFontProgramType1 : public CFontProgram {
