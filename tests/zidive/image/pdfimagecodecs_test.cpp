@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
+#include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bsefilterascii85.h"
 #include "radeze/bsefilterdct.h"
@@ -533,27 +535,37 @@ std::string Rendered(const std::filesystem::path& pdf, int width, int height) {
                            std::to_string(height) + " '" + pdf.string() + "'");
 }
 
+// The JPEG and PNG fixtures, made once per process; empty when their tools
+// are missing.
+std::vector<std::filesystem::path> ImageFiles() {
+    const std::filesystem::path jpegs = Testing::MadeFiles("make-jpeg.sh");
+    const std::filesystem::path pngs = Testing::MadeFiles("make-png.py");
+    std::vector<std::filesystem::path> files;
+    if (jpegs.empty() || pngs.empty()) return files;
+    for (const auto& directory : {jpegs, pngs})
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".jpg" || extension == ".png") files.push_back(entry.path());
+        }
+    return files;
+}
+
 // Every JPEG and PNG fixture placed on a page renders as img2pdf's page of
 // the same file does.
 TEST(ImageCodecsOracleTest, PlacedFilesRenderAsImg2pdfPlacesThem) {
     if (!Testing::Succeeds("command -v img2pdf && command -v pdftoppm"))
         GTEST_SKIP() << "img2pdf or poppler-utils missing";
-    const std::filesystem::path jpegs = Testing::MadeFiles("make-jpeg.sh");
-    const std::filesystem::path pngs = Testing::MadeFiles("make-png.py");
-    if (jpegs.empty() || pngs.empty()) GTEST_SKIP() << "fixture tools missing";
     std::vector<std::filesystem::path> files;
-    for (const auto& directory : {jpegs, pngs})
-        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-            const std::string extension = entry.path().extension().string();
-            // img2pdf turns the page of an Exif orientation; the codecs do not.
-            // img2pdf drops the tRNS chunk of 1-bit gray files (CCITT data
-            // without mask) and keys the interlaced 16-bit RGB file after
-            // narrowing its samples, which makes more pixels transparent.
-            const std::string stem = entry.path().stem().string();
-            if (stem == "t0-1-trns" || stem == "t0-1-trns-i" || stem == "t2-16-trns-i") continue;
-            if ((extension == ".jpg" || extension == ".png") && stem != "extras")
-                files.push_back(entry.path());
-        }
+    for (const std::filesystem::path& path : ImageFiles()) {
+        // img2pdf turns the page of an Exif orientation; the codecs do not.
+        // img2pdf drops the tRNS chunk of 1-bit gray files (CCITT data
+        // without mask) and keys the interlaced 16-bit RGB file after
+        // narrowing its samples, which makes more pixels transparent.
+        const std::string stem = path.stem().string();
+        if (stem != "t0-1-trns" && stem != "t0-1-trns-i" && stem != "t2-16-trns-i" && stem != "extras")
+            files.push_back(path);
+    }
+    if (files.empty()) GTEST_SKIP() << "fixture tools missing";
     int compared = 0;
     for (const std::filesystem::path& path : files) {
         SCOPED_TRACE(path.filename().string());
@@ -571,6 +583,119 @@ TEST(ImageCodecsOracleTest, PlacedFilesRenderAsImg2pdfPlacesThem) {
         EXPECT_EQ(Rendered(ours, width, height), expected);
         ++compared;
     }
+    EXPECT_GT(compared, 40);
+}
+
+// An image as pdfimages -list describes it.
+struct TListedImage {
+    int number = 0;
+    std::string type, color, encoding;
+    int bits = 0;
+    int object = 0;
+};
+
+std::vector<TListedImage> ListedImages(const std::filesystem::path& pdf) {
+    std::istringstream lines(Testing::Output("pdfimages -list '" + pdf.string() + "'"));
+    std::vector<TListedImage> images;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        TListedImage image;
+        int page = 0, width = 0, height = 0, components = 0;
+        std::string interpolate;
+        if (fields >> page >> image.number >> image.type >> width >> height >> image.color >> components >>
+            image.bits >> image.encoding >> interpolate >> image.object)
+            images.push_back(image);
+    }
+    return images;
+}
+
+// Pairs of image files, one a line, whose pixels differ (as RGB).
+constexpr const char* kDifferentPixels = R"(
+import sys
+from PIL import Image
+for line in open(sys.argv[1]):
+    ours, theirs = line.split()
+    a, b = Image.open(ours), Image.open(theirs)
+    if a.size != b.size or a.convert("RGB").tobytes() != b.convert("RGB").tobytes():
+        print(ours)
+)";
+
+// Whether the image's colours are device gray or RGB, or a palette of them.
+bool InDeviceSpace(CImage& image) {
+    const CColorSpace* colorSpace = image.GetColorSpace();
+    if (colorSpace != nullptr && colorSpace->GetType() == DOC::CColorSpace::eIndexed)
+        colorSpace = colorSpace->GetBase();
+    return colorSpace != nullptr && (colorSpace->GetType() == DOC::CColorSpace::eDeviceGray ||
+                                     colorSpace->GetType() == DOC::CColorSpace::eDeviceRGB);
+}
+
+// Each 8-bit image of the file in device gray or RGB or a palette of them
+// written as PNG shows the pixels pdfimages -png extracts and passes
+// pngcheck; such DCT images written as JPEG are the bytes pdfimages -j
+// extracts. Counts the images compared.
+int CompareWithPdfimages(const std::filesystem::path& pdf, std::ofstream& pairs) {
+    const std::string prefix = pdf.string() + ".pdfimages";
+    if (!Testing::Succeeds("pdfimages -png '" + pdf.string() + "' '" + prefix + "'") ||
+        !Testing::Succeeds("pdfimages -j '" + pdf.string() + "' '" + prefix + "-j'"))
+        return 0;
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> bytes = Testing::Memory(Testing::FileBytes(pdf));
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    EXPECT_TRUE(document.Open(bytes.Get(), CTextString(), false));
+    int compared = 0;
+    for (const TListedImage& listed : ListedImages(pdf)) {
+        const bool dct = listed.encoding == "jpeg";
+        const bool plain = listed.bits == 8 && listed.type == "image" &&
+                           (listed.color == "gray" || listed.color == "rgb" || listed.color == "index");
+        if (!dct && !plain) continue;
+        char number[8];
+        std::snprintf(number, sizeof number, "-%03d", listed.number);
+        SCOPED_TRACE(pdf.filename().string() + number);
+        CImage image(document.GetFile()->GetObject(listed.object, 0), &document);
+        // Calibrated spaces are written as stored; pdfimages calibrates them.
+        if (!InDeviceSpace(image)) continue;
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> out = new ZAZ::CMemoryStream();
+        const char* name = dct ? "x.jpg" : "x.png";
+        EXPECT_TRUE(image.Write(out.Get(), name, eCompressionByName));
+        out->Reset();
+        const std::string written = ReadAll(out.Get());
+        if (dct) {
+            EXPECT_EQ(written, Testing::FileBytes(prefix + "-j" + number + ".jpg"));
+        } else {
+            const std::string ours = prefix + number + ".ours.png";
+            std::ofstream(ours, std::ios::binary) << written;
+            EXPECT_TRUE(Testing::Succeeds("pngcheck -q '" + ours + "'"));
+            pairs << ours << " " << prefix << number << ".png\n";
+        }
+        ++compared;
+    }
+    return compared;
+}
+
+TEST(ImageCodecsOracleTest, WrittenImagesAreWhatPdfimagesExtracts) {
+    if (!Testing::Succeeds("command -v pdfimages") || !Testing::Succeeds("command -v pngcheck") ||
+        !Testing::HasPython("PIL"))
+        GTEST_SKIP() << "poppler-utils, pngcheck or python3-pil missing";
+    const std::vector<std::filesystem::path> files = ImageFiles();
+    if (files.empty()) GTEST_SKIP() << "fixture tools missing";
+    const std::filesystem::path data = std::filesystem::path(CVRN_TEST_DATA_DIR) / "images";
+    std::vector<std::filesystem::path> pdfs;
+    for (const char* name : {"images.pdf", "png.pdf"}) {
+        pdfs.push_back(files.front().parent_path() / name);
+        std::filesystem::copy_file(data / name, pdfs.back(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    for (const std::filesystem::path& path : files) {
+        pdfs.push_back(path.string() + ".page.pdf");
+        std::ofstream(pdfs.back(), std::ios::binary) << PageOfImageFile(Testing::FileBytes(path));
+    }
+    const std::filesystem::path pairsPath = files.front().parent_path() / "pairs.txt";
+    int compared = 0;
+    {
+        std::ofstream pairs(pairsPath);
+        for (const std::filesystem::path& pdf : pdfs) compared += CompareWithPdfimages(pdf, pairs);
+    }
+    EXPECT_EQ(Testing::RunPython(kDifferentPixels, "'" + pairsPath.string() + "'"), "");
     EXPECT_GT(compared, 40);
 }
 
