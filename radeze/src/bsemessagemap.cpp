@@ -545,6 +545,7 @@ const TMessageMapEntry g_MessageMap[] = {
     {0x80310013, MSG("Invalid bfrange string list in CMap: Too %cmp% elements.")},
     {0x80310014, MSG("Conflicting %property% in CID system info: %font% vs. %encoding%.")},
     {0x80310015, MSG("Unknown CID system: %registry%-%ordering%-%supplement%.")},
+    {0x80310016, MSG("Limit of CMap exceeded: %limit%.")},
 
     // Group 0x0, area 0x41: errors.
     {0x80410101, MSG("The file couldn't be opened.")},

@@ -15,7 +15,7 @@ std::u16string_view View(const unsigned short* text) {
 TEST(MessageMap, RowsAreStrictlyAscendingAsUnsigned32Bit) {
     // With the two content messages of forms nested too deeply and of a page
     // over its operator budget.
-    ASSERT_EQ(ZAZ::g_nMessageMap, 882);
+    ASSERT_EQ(ZAZ::g_nMessageMap, 883);
     for (std::int32_t i = 1; i < ZAZ::g_nMessageMap; ++i) {
         EXPECT_LT(ZAZ::g_MessageMap[i - 1].code, ZAZ::g_MessageMap[i].code) << "row " << i;
     }
