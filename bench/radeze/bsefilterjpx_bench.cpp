@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "jp2kit.h"
 #include "radeze/bsefilterjpx.h"
 #include "radeze/bsememorystream.h"
+#include "radeze/jp2kit.h"
 
 namespace {
 

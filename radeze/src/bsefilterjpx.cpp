@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "jp2kit.h"
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bselog.h"
+#include "radeze/jp2kit.h"
 
 namespace ZAZ {
 

@@ -1,4 +1,4 @@
-#include "jp2kit.h"
+#include "radeze/jp2kit.h"
 
 #include <openjpeg.h>
 
