@@ -229,11 +229,16 @@ CCmapEntry CCmapParser::ReadArrayElement(bool first) {
     GetString(m_destination);
     if (first) {
         m_eState = eArrayRest;
+        m_bSurplusReported = false;
         return CCmapEntry(CCmapEntry::eDestinationRange, Low(), Low(), Destination());
     }
     if (std::memcmp(m_low.data(), m_high.data(), m_low.size()) == 0) {
-        LogError("Too many strings in bfrange string list, skipping.");
-        ReportArrayCount("many");
+        // Once per array: a long one would flood the context.
+        if (!m_bSurplusReported) {
+            LogError("Too many strings in bfrange string list, skipping.");
+            ReportArrayCount("many");
+        }
+        m_bSurplusReported = true;
         return CCmapEntry();
     }
     ++m_low[m_low.size() - 1];

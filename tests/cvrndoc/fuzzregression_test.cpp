@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "cmapdecoder_fuzz.h"
+#include "fuzz_replay.h"
 #include "iccprofile_fuzz.h"
 
 namespace {
@@ -28,6 +30,11 @@ TEST(CvrndocFuzzRegressionTest, DamagedProfilesRunCleanly) {
         }
     }
     EXPECT_GE(replayed, 4);
+}
+
+TEST(CvrndocFuzzRegressionTest, KeptCmapInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / "cmapdecoder",
+                                   DOC::Fuzzing::FuzzCmapDecoder);
 }
 
 }  // namespace

@@ -88,4 +88,136 @@ inline std::string Readable(const ZAZ::CBasicString<unsigned short>& text) {
     return readable;
 }
 
+// Small implementations of the font interfaces, filled by the tests.
+
+class CToUnicodeDouble : public IToUnicode, public ZAZ::CObject {
+public:
+    explicit CToUnicodeDouble(std::string program) : m_program(std::move(program)) {}
+    void Finalize() override {}
+    bool OnIsValid() const override { return true; }
+    ZAZ::CObjectPtr<IToUnicode> GetBase() override { return m_base; }
+    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetCMap() override { return StreamOf(m_program); }
+
+    std::string m_program;
+    ZAZ::CObjectPtr<IToUnicode> m_base;
+};
+
+class CPredefinedEncodingDouble : public IPredefinedSimpleEncoding, public ZAZ::CObject {
+public:
+    explicit CPredefinedEncodingDouble(TType type) : m_eType(type) {}
+    void Finalize() override {}
+    bool OnIsValid() const override { return true; }
+    TType GetType() const override { return m_eType; }
+
+    TType m_eType;
+};
+
+// Differences as code and name pairs, over an optional base.
+class CDifferencesDouble : public IDifferenceEncoding, public ZAZ::CObject {
+public:
+    void Finalize() override {}
+    bool OnIsValid() const override { return true; }
+    ZAZ::CObjectPtr<IPredefinedSimpleEncoding> GetBase() override { return m_base; }
+    void GetDifferences(const char** names) override {
+        for (const auto& [code, name] : m_names) names[code] = name.c_str();
+    }
+
+    ZAZ::CObjectPtr<IPredefinedSimpleEncoding> m_base;
+    std::vector<std::pair<int, std::string> > m_names;
+};
+
+class CStandardCmapDouble : public IStandardCmapEncoding, public ZAZ::CObject {
+public:
+    CStandardCmapDouble(std::string name, CCidSystemInfo info)
+        : m_name(std::move(name)), m_info(std::move(info)) {}
+    void Finalize() override {}
+    bool OnIsValid() const override { return true; }
+    void GetName(std::string& name) override { name = m_name; }
+    void GetCidSystemInfo(CCidSystemInfo& info) override { info = m_info; }
+
+    std::string m_name;
+    CCidSystemInfo m_info;
+};
+
+class CCustomCmapDouble : public ICustomCmapEncoding, public ZAZ::CObject {
+public:
+    CCustomCmapDouble(std::string program, CCidSystemInfo info)
+        : m_program(std::move(program)), m_info(std::move(info)) {}
+    void Finalize() override {}
+    bool OnIsValid() const override { return true; }
+    void GetName(std::string& name) override { name = "Custom"; }
+    void GetCidSystemInfo(CCidSystemInfo& info) override { info = m_info; }
+    ZAZ::CObjectPtr<ICmapEncoding> GetBase() override { return m_base; }
+    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetCMap() override { return StreamOf(m_program); }
+    TWritingMode GetWritingMode() override { return eHorizontal; }
+
+    std::string m_program;
+    CCidSystemInfo m_info;
+    ZAZ::CObjectPtr<ICmapEncoding> m_base;
+};
+
+// What every font double offers.
+template <class Base>
+class CFontDouble : public Base, public ZAZ::CObject {
+public:
+    void Finalize() override {}
+    bool OnIsValid() const override { return true; }
+    void GetName(ZAZ::CBasicString<unsigned short>& name) const override {
+        name = ZAZ::CBasicString<unsigned short>();
+        for (const char c : m_name) name += static_cast<unsigned short>(c);
+    }
+    void GetMetrics(CFontMetrics&) override {}
+    void GetGlyphWidths(CGlyphMetrics<double>& widths) override { widths = m_widths; }
+    ZAZ::CObjectPtr<IToUnicode> GetToUnicode() override { return m_toUnicode; }
+    bool IsEmbedded() const override { return m_bEmbedded; }
+
+    std::string m_name;
+    bool m_bEmbedded = false;
+    CGlyphMetrics<double> m_widths;
+    ZAZ::CObjectPtr<IToUnicode> m_toUnicode;
+};
+
+class CSimpleFontDouble : public CFontDouble<ISimpleStreamFont> {
+public:
+    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetFontFile() override { return StreamOf(m_program); }
+    TFormat GetFontFileFormat() const override { return m_eFormat; }
+    int GetType() const override { return m_nType; }
+    ZAZ::CObjectPtr<ISimpleEncoding> GetEncoding() override { return m_encoding; }
+
+    std::string m_program;
+    TFormat m_eFormat = eNone;
+    int m_nType = 0;
+    ZAZ::CObjectPtr<ISimpleEncoding> m_encoding;
+};
+
+class CType3FontDouble : public CFontDouble<IType3Font> {
+public:
+    int GetType() const override { return m_nType; }
+    ZAZ::CObjectPtr<ISimpleEncoding> GetEncoding() override { return m_encoding; }
+    bool GetBoundingBox(ZAZ::CRect&) const override { return false; }
+    ZAZ::CTransformMatrix GetMatrix() const override { return {}; }
+    void AddCharProc(ICharProc*) override {}
+    ZAZ::CObjectPtr<IExtractor<ZAZ::CObjectPtr<ICharProc> > > GetCharProcExtractor(
+        ZAZ::IErrorContext*) override {
+        return {};
+    }
+
+    int m_nType = 0;
+    ZAZ::CObjectPtr<ISimpleEncoding> m_encoding;
+};
+
+class CCidFontDouble : public CFontDouble<ICidKeyedFont> {
+public:
+    ZAZ::CObjectPtr<ICmapEncoding> GetEncoding() override { return m_encoding; }
+    void GetVerticalGlyphMetrics(CGlyphMetrics<CVerticalGlyphMetric>& metrics) override {
+        metrics = m_vertical;
+    }
+    void GetCidSystemInfo(CCidSystemInfo& info) override { info = m_info; }
+    int GetCidToGidMap(ZAZ::CSlice<unsigned short>) override { return -1; }
+
+    ZAZ::CObjectPtr<ICmapEncoding> m_encoding;
+    CCidSystemInfo m_info;
+    CGlyphMetrics<CVerticalGlyphMetric> m_vertical;
+};
+
 }  // namespace DOC::Testing

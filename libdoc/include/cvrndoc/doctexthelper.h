@@ -86,7 +86,8 @@ const char* getTokenName(int token);
 
 // Reads a CMap program. Ranges whose codes differ in length, run backwards
 // or are no codes (0x80310011, 0x80310012, 0x80310016) and faulty
-// destination arrays (0x80310013) are reported to the context and skipped;
+// destination arrays (0x80310013, once per array) are reported to the
+// context and skipped;
 // a value of the wrong kind throws ZAZ::CError 0x80310010 out of GetNext.
 class CCmapParser : public CCmapEntrySource, public ZAZ::CObject {
 public:
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<PS::CScanner> m_pScanner;  // 64 KiB, so on the heap
     TState m_eState = eTopLevel;
     bool m_bAtEnd = false;
+    bool m_bSurplusReported = false;  // of the current destination array
     CByteBuffer m_low;
     CByteBuffer m_high;
     CByteBuffer m_destination;
