@@ -209,6 +209,11 @@ void CContentGenerator::EndPendingPath() {
     m_bClosePending = m_bClipPending = m_bPathOpen = false;
 }
 
+void CContentGenerator::WritePendingClose() {
+    if (m_bClosePending) WriteText("h\n");
+    m_bClosePending = false;
+}
+
 void CContentGenerator::CloseText() {
     if (!m_bInTextObject) return;
     WriteText("ET\n");
@@ -217,8 +222,11 @@ void CContentGenerator::CloseText() {
 
 void CContentGenerator::StartSubpath() {
     CloseText();
-    if (m_bClosePending) WriteText("h\n");
-    m_bClosePending = false;
+    WritePendingClose();
+}
+
+const char* CContentGenerator::OnInlineColorSpaceName(const CObjectPtr&) {
+    return nullptr;
 }
 
 // ----------------------------------------------------------- graphics state
@@ -663,9 +671,11 @@ bool CContentGenerator::InlineImage(const CObjectPtr& dictionary, IByteStream* d
         CObjectPtr written;
         if (key != nullptr && std::strcmp(key, "CS") == 0 && value != nullptr &&
             value->GetType() == eIndirect) {
-            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
-                           "Error resolving color space, falling back to /DeviceGray");
-            written = new CNameObject("DeviceGray");
+            const char* name = OnInlineColorSpaceName(value);
+            if (name == nullptr)
+                CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                               "Error resolving color space, falling back to /DeviceGray");
+            written = new CNameObject(name != nullptr ? name : "DeviceGray");
         } else if (!direct.Resolve(value, written)) {
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                            "Inline image entry /{} has no direct form; the image is not written",

@@ -152,7 +152,8 @@ public:
     // its start, "EI". Content holds no references: an indirect "CS" is
     // written as "DeviceGray" (logged); every other reference is written as
     // its value, an Indexed space's lookup stream as a string of its decoded
-    // bytes. A value that cannot be written directly (any other stream, a
+    // bytes; a subclass that keeps resources names the colour space instead
+    // (OnInlineColorSpaceName). A value that cannot be written directly (any other stream, a
     // reference graph beyond the bounds above), and data holding "EI" after
     // white space and before white space or a delimiter, which a reader
     // could take for the end of the data, are logged and the image refused:
@@ -167,8 +168,14 @@ public:
     int m_iPrecision = -1;
 
 protected:
+    // The resource name of an inline image's indirect colour space; null
+    // (the base keeps no resources) writes "DeviceGray" instead.
+    virtual const char* OnInlineColorSpaceName(const CObjectPtr& colorSpace);
+
     // The pending "h", "W"/"W*" and "n" of an open path; ends the path.
     void EndPendingPath();
+    // The pending "h" alone; the path stays open.
+    void WritePendingClose();
     // "ET" when a text object is open.
     void CloseText();
 
