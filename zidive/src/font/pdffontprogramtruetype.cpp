@@ -34,6 +34,19 @@ constexpr unsigned int kFlagScript = 8;
 constexpr unsigned int kFlagNonsymbolic = 32;
 constexpr unsigned int kFlagItalic = 64;
 
+constexpr std::uint32_t kOs2Tag = TTF::MakeTag('O', 'S', '/', '2');
+constexpr std::uint32_t kPostTag = TTF::MakeTag('p', 'o', 's', 't');
+
+// The length of a table as the font holds it: its bytes, or, once they were
+// dropped to be rebuilt from the fields, the length the directory recorded,
+// so that fields read from the file keep counting.
+std::uint32_t StoredLength(const TTF::CTTF& font, const TTF::CTable& table, std::uint32_t tag) {
+    if (table.m_nLength != 0) return table.m_nLength;
+    const auto entry = std::find_if(font.m_aDirectory.begin(), font.m_aDirectory.end(),
+                                    [tag](const TTF::CDirectoryEntry& e) { return e.tag == tag; });
+    return entry != font.m_aDirectory.end() && entry->m_pObject == &table ? entry->length : 0;
+}
+
 bool IsMappingFormat(std::uint16_t format) {
     return format == 0 || format == 4 || format == 6;
 }
@@ -74,6 +87,14 @@ bool CFontProgramTrueType::OnRead(ZAZ::CBufferedInputStream* stream, const unsig
     Clear();
     m_aGIDToCID = {};
     return m_ttf.Read(stream, fontName, repair);
+}
+
+std::uint32_t CFontProgramTrueType::Os2Length() const {
+    return StoredLength(m_ttf, m_ttf.m_os2, kOs2Tag);
+}
+
+std::uint32_t CFontProgramTrueType::PostLength() const {
+    return StoredLength(m_ttf, m_ttf.m_post, kPostTag);
 }
 
 bool CFontProgramTrueType::OnWrite(ZAZ::CBufferedOutputStream* stream) {
@@ -132,13 +153,13 @@ const char* CFontProgramTrueType::OnGetFontStretch() const {
 }
 
 int CFontProgramTrueType::OnGetFontWeight() const {
-    if (m_ttf.m_os2.m_nLength > kOs2MetricsLength) return m_ttf.m_os2.usWeightClass;
+    if (Os2Length() > kOs2MetricsLength) return m_ttf.m_os2.usWeightClass;
     return (m_ttf.m_head.macStyle & kMacStyleBold) ? 700 : 400;
 }
 
 unsigned int CFontProgramTrueType::OnGetFlags() {
     unsigned int flags = (m_ttf.m_head.macStyle & kMacStyleItalic) ? kFlagItalic : 0;
-    if (m_ttf.m_os2.m_nLength > kOs2MetricsLength) {
+    if (Os2Length() > kOs2MetricsLength) {
         // Classes 0 (none) to 7 are serif faces; class 10 is script.
         const std::int16_t familyClass = m_ttf.m_os2.sFamilyClass;
         if (familyClass <= 0x07FF)
@@ -146,7 +167,7 @@ unsigned int CFontProgramTrueType::OnGetFlags() {
         else if ((familyClass & 0xFF00) == 0x0A00)
             flags |= kFlagScript;
     }
-    if (m_ttf.m_post.m_nLength >= kPostHeaderLength) {
+    if (PostLength() >= kPostHeaderLength) {
         if (m_ttf.m_post.isFixedPitch != 0) flags |= kFlagFixedPitch;
         if (m_ttf.m_post.italicAngle != 0) flags |= kFlagItalic;
     }
@@ -169,7 +190,7 @@ bool CFontProgramTrueType::OnGetFontBBox(ZAZ::CRect& box) {
 }
 
 double CFontProgramTrueType::OnGetItalicAngle() const {
-    if (m_ttf.m_post.m_nLength < kPostHeaderLength) return 0;
+    if (PostLength() < kPostHeaderLength) return 0;
     // A 16.16 number, given in degrees with one decimal.
     const auto fixed = static_cast<std::int32_t>(m_ttf.m_post.italicAngle);
     return std::round(fixed / 6553.6) / 10;
@@ -188,17 +209,17 @@ double CFontProgramTrueType::OnGetLeading() const {
 }
 
 double CFontProgramTrueType::OnGetCapHeight() const {
-    if (m_ttf.m_os2.m_nLength <= kOs2MetricsLength) return 0;
+    if (Os2Length() <= kOs2MetricsLength) return 0;
     return ToThousandths(m_ttf.m_os2.sCapHeight, m_ttf.m_head.unitsPerEm);
 }
 
 double CFontProgramTrueType::OnGetXHeight() const {
-    if (m_ttf.m_os2.m_nLength <= kOs2MetricsLength) return 0;
+    if (Os2Length() <= kOs2MetricsLength) return 0;
     return ToThousandths(m_ttf.m_os2.sxHeight, m_ttf.m_head.unitsPerEm);
 }
 
 bool CFontProgramTrueType::OnGetCpr(unsigned int* ranges) {
-    if (m_ttf.m_os2.m_nLength > kOs2CodePagesLength) {
+    if (Os2Length() > kOs2CodePagesLength) {
         ranges[0] = m_ttf.m_os2.ulCodePageRange1;
         ranges[1] = m_ttf.m_os2.ulCodePageRange2;
         if (ranges[0] != 0 || ranges[1] != 0) return true;

@@ -337,6 +337,11 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    // Bytes of the OS/2 and post tables as read, which tell the fields they
+    // hold.
+    std::uint32_t Os2Length() const;
+    std::uint32_t PostLength() const;
+
     // The code of each glyph, built by OnGetGIDToCIDMap; kept until the
     // program is destroyed.
     std::vector<unsigned short> m_aGIDToCID;
