@@ -22,6 +22,9 @@ fonts.
         "C NAME <ots> <ROS, CIDCount and FDSelect right: 1> <glyphs still
          accented> <glyphs> <differing from the source> <largest deviation>"
       and "D <what>" for the first differing glyphs of each check.
+  conversions.py --sanitize CFF ...
+      Wraps each CFF font into an OpenType font (CFF.otf) and prints "S CFF
+      <ots>", the exit code of ots-sanitize on it.
 
 Outlines are compared with accented characters drawn as their components,
 a contour's closing line back to its start left out (Type 1 and Type 2
@@ -38,6 +41,7 @@ import tempfile
 
 from fontTools import cffLib
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.basePen import NullPen
 from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.t1Lib import T1Font
 from fontTools.ttLib import TTFont
@@ -165,17 +169,18 @@ def wrap_name_keyed(cff_path, otf_path):
     widths = {}
     for name in order:
         charstring = top.CharStrings[name]
-        charstring.draw(DecomposingRecordingPen(CFFGlyphs(top)))
+        charstring.draw(NullPen())
         widths[name] = (int(round(charstring.width)), 0)
     builder = FontBuilder(1000, isTTF=False)
     builder.setupGlyphOrder(order)
-    encoding = top.Encoding if isinstance(top.Encoding, list) else []
+    encoding = getattr(top, "Encoding", None)
+    encoding = encoding if isinstance(encoding, list) else []
     builder.setupCharacterMap({code: name for code, name in enumerate(encoding) if name in widths and
                                name != ".notdef" and 32 <= code < 127})
     builder.setupHorizontalMetrics(widths)
     builder.setupHorizontalHeader(ascent=800, descent=-200)
     builder.setupNameTable({"familyName": "Converted", "styleName": "Regular"})
-    builder.setupOS2()
+    builder.setupOS2(xAvgCharWidth=500)
     builder.setupPost()
     builder.setupMaxp()
     table = DefaultTable("CFF ")
@@ -295,7 +300,19 @@ def cid_keyed(folder, name):
         print("D " + note)
 
 
+def sanitize(paths):
+    """Prints "S PATH <ots>" for each CFF font, wrapped into an OpenType font
+    beside it."""
+    for path in paths:
+        otf = path + ".otf"
+        wrap_name_keyed(path, otf)
+        print("S %s %d" % (path, ots(otf)))
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "--sanitize":
+        sanitize(sys.argv[2:])
+        sys.exit(0)
     folder = sys.argv[1]
     for font_name in sys.argv[2:]:
         type1_to_cff(folder, font_name)

@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@ using PFB::Testing::CharString;
 using Testing::Charstring;
 using Testing::SetCharstrings;
 using Testing::TBytes;
+using TTF::Testing::CLogCapture;
 
 constexpr int kA = 65;
 
@@ -310,6 +313,112 @@ TEST(CFFConvertTest, URWFontsConvertWithTheirOutlines) {
         }
     }
     EXPECT_EQ(checked, 3 * static_cast<int>(names.size()));
+    fs::remove_all(folder);
+}
+
+// Finds the accented form of endchar.
+class CSeacFinder : public CType2Parser {
+public:
+    using CType2Parser::CType2Parser;
+    void OnSeac(double, double, double, int, int) override { m_bFound = true; }
+    bool m_bFound = false;
+};
+
+bool Accented(CDictionary* font, int glyph) {
+    CSeacFinder finder(font);
+    finder.Parse(glyph);
+    return finder.m_bFound;
+}
+
+// Glyph C of the fonts of tests/data/cff/make_hostile.py.
+constexpr int kHostileGlyph = 4;
+
+// The Type 1 font of a case converted to CFF and that made CID-keyed, both
+// written into folder; the number of glyphs the Type 1 conversion reported.
+int ConvertHostileType1(const fs::path& folder, const std::string& name, bool& accented) {
+    CLogCapture log;
+    PFB::CPFB type1;
+    EXPECT_TRUE(PFB::Testing::ReadFont(type1, Load(folder / (name + ".pfb")), false));
+    CCFF cff;
+    EXPECT_TRUE(cff.ConvertFromType1(type1));
+    Save(folder / (name + "-from-type1.cff"), WrittenCFF(cff));
+    EXPECT_TRUE(cff.ConvertToCID(nullptr));
+    Save(folder / (name + "-from-type1-cid.cff"), WrittenCFF(cff));
+    accented = Accented(cff.m_apFonts[0], kHostileGlyph);
+    return log.Count("does not convert to Type 2");
+}
+
+// The CFF font of a case converted to Type 1, which must read back, and made
+// CID-keyed into folder.
+void ConvertHostileCFF(const fs::path& folder, const std::string& name, bool& accented) {
+    CCFF cff;
+    ASSERT_TRUE(Testing::ReadCFF(cff, Load(folder / (name + ".cff")), false));
+    PFB::CPFB type1;
+    PFM::CPFM metrics;
+    EXPECT_TRUE(cff.m_apFonts[0]->ConvertToType1(type1, metrics));
+    PFB::CPFB back;
+    EXPECT_TRUE(PFB::Testing::ReadFont(back, WritePFB(type1), false));
+    EXPECT_TRUE(cff.ConvertToCID(nullptr));
+    Save(folder / (name + "-cid.cff"), WrittenCFF(cff));
+    accented = Accented(cff.m_apFonts[0], kHostileGlyph);
+}
+
+// The hostile fonts of tests/data/cff/make_hostile.py convert every way
+// under the sanitizers, at once: a glyph the Type 1 conversion cannot write
+// is reported, an accented character whose components are accented or name
+// it stays accented, and every CFF font made passes ots-sanitize.
+TEST(CFFConvertTest, HostileFontsConvertToValidFonts) {
+    if (!PDF::Testing::HasPython("fontTools.fontBuilder") ||
+        !PDF::Testing::Succeeds("ots-sanitize --version"))
+        GTEST_SKIP() << "needs python3-fonttools and opentype-sanitizer";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-cffhostile-" + std::to_string(getpid()));
+    PDF::Testing::RunPython(
+        "import runpy, sys\nsys.argv = ['', '" + folder.string() + "']\nrunpy.run_path('" +
+        (fs::path(CVRN_TEST_DATA_DIR) / "cff" / "make_hostile.py").string() + "', run_name='__main__')\n");
+    const struct {
+        const char* name;
+        int type1Failures;
+        bool accented;
+    } cases[] = {
+        {"seac-naming-itself", 0, true},     {"seac-in-component", 0, true}, {"coordinate-40000", 1, false},
+        {"uninterpretable-glyph", 1, false}, {"accented-stems", 0, false},
+    };
+    std::string sanitize = "--sanitize";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        bool accented = !c.accented;
+        EXPECT_EQ(ConvertHostileType1(folder, c.name, accented), c.type1Failures);
+        EXPECT_EQ(accented, c.accented);
+        accented = !c.accented;
+        ConvertHostileCFF(folder, c.name, accented);
+        EXPECT_EQ(accented, c.accented);
+        // A bound far above the time taken, which sanitizers and a busy
+        // machine stretch: it fails a runaway, not a slow run.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        for (const char* made : {"-from-type1.cff", "-from-type1-cid.cff", ".cff", "-cid.cff"})
+            sanitize += " '" + (folder / (c.name + std::string(made))).string() + "'";
+    }
+    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/conversions.py");
+    const std::string script(std::istreambuf_iterator<char>(file), {});
+    std::istringstream report(PDF::Testing::RunPython(script, sanitize));
+    std::map<std::string, int> ots;
+    for (std::string line; std::getline(report, line);) {
+        std::istringstream words(line.substr(2));
+        std::string path;
+        words >> path >> ots[fs::path(path).filename().string()];
+    }
+    ASSERT_EQ(ots.size(), 4 * std::size(cases));
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        EXPECT_EQ(ots[name + "-from-type1.cff"], 0) << name;
+        EXPECT_EQ(ots[name + "-from-type1-cid.cff"], 0) << name;
+        // Glyphs without an accented endchar keep their bytes: the CID-keyed
+        // font is as valid as its source, whose uninterpretable glyph
+        // ots-sanitize refuses.
+        EXPECT_EQ(ots[name + "-cid.cff"], ots[name + ".cff"]) << name;
+        EXPECT_EQ(ots[name + ".cff"] != 0, name == "uninterpretable-glyph") << name;
+    }
     fs::remove_all(folder);
 }
 

@@ -192,6 +192,10 @@ TEST(CFFSeacReplacerTest, AccentedCharactersBecomeTheirComponentsOutlines) {
         // A code no glyph is named by gives .notdef, which draws nothing.
         {"3 4 hstem 100 0 65 200 endchar",
          "3 4 hstem 10 20 hstem 0 hmoveto 100 200 rlineto 0 -200 rmoveto endchar", true},
+        // The glyph's own vertical stem follows the base's horizontal one,
+        // as Type 2 orders stems.
+        {"7 8 vstem 100 0 65 194 endchar",
+         "10 20 hstem 7 8 vstem 0 hmoveto 100 200 rlineto 0 -200 rmoveto 0 hmoveto 50 hlineto endchar", true},
         {"0 0 rmoveto 5 hlineto endchar", "0 hmoveto 5 hlineto endchar", false},
     };
     for (const TCase& c : cases) {

@@ -237,6 +237,9 @@ CType2SeacReplacer::CType2SeacReplacer(CDictionary* dictionary, CData& output)
 
 int CType2SeacReplacer::Parse(int glyph) {
     m_bReplaced = false;
+    m_hStems.clear();
+    m_vStems.clear();
+    m_bDrawing = false;
     return CType2ToType2Converter::Parse(glyph);
 }
 
@@ -247,16 +250,56 @@ void CType2SeacReplacer::OnWidth(double w) {
         CType2ToType2Converter::OnWidth(w);
 }
 
+void CType2SeacReplacer::HoldStem(bool horizontal, double edge, double size) {
+    CType2SeacReplacer& glyph = *m_pGlyph;
+    if (glyph.m_bDrawing)
+        return horizontal ? CType2ToType2Converter::OnHStem(edge, size)
+                          : CType2ToType2Converter::OnVStem(edge, size);
+    (horizontal ? glyph.m_hStems : glyph.m_vStems).emplace_back(edge, size);
+}
+
+void CType2SeacReplacer::StartDrawing() {
+    CType2SeacReplacer& glyph = *m_pGlyph;
+    if (glyph.m_bDrawing) return;
+    glyph.m_bDrawing = true;
+    for (const auto& [y, dy] : glyph.m_hStems) CType2ToType2Converter::OnHStem(y, dy);
+    for (const auto& [x, dx] : glyph.m_vStems) CType2ToType2Converter::OnVStem(x, dx);
+}
+
 void CType2SeacReplacer::OnVStem(double x, double dx) {
-    if (!m_bInSeac || m_bComponentHints) CType2ToType2Converter::OnVStem(x, dx);
+    if (!m_bInSeac || m_bComponentHints) HoldStem(false, x, dx);
 }
 
 void CType2SeacReplacer::OnHStem(double y, double dy) {
-    if (!m_bInSeac || m_bComponentHints) CType2ToType2Converter::OnHStem(y, dy);
+    if (!m_bInSeac || m_bComponentHints) HoldStem(true, y, dy);
+}
+
+void CType2SeacReplacer::OnMoveTo(double dx, double dy) {
+    StartDrawing();
+    CType2ToType2Converter::OnMoveTo(dx, dy);
+}
+
+void CType2SeacReplacer::OnLineTo(double dx, double dy) {
+    StartDrawing();
+    CType2ToType2Converter::OnLineTo(dx, dy);
+}
+
+void CType2SeacReplacer::OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
+    StartDrawing();
+    CType2ToType2Converter::OnCurveTo(dx1, dy1, dx2, dy2, dx3, dy3);
+}
+
+void CType2SeacReplacer::OnFlex(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3,
+                                double dx4, double dy4, double dx5, double dy5, double dx6, double dy6,
+                                double fd) {
+    StartDrawing();
+    CType2ToType2Converter::OnFlex(dx1, dy1, dx2, dy2, dx3, dy3, dx4, dy4, dx5, dy5, dx6, dy6, fd);
 }
 
 void CType2SeacReplacer::OnEndChar() {
-    if (!m_bInSeac) CType2ToType2Converter::OnEndChar();
+    if (m_bInSeac) return;
+    StartDrawing();
+    CType2ToType2Converter::OnEndChar();
 }
 
 int CType2SeacReplacer::ComponentGlyph(int code) const {
@@ -270,6 +313,7 @@ int CType2SeacReplacer::ComponentGlyph(int code) const {
 void CType2SeacReplacer::PutComponent(int glyph, bool hints, double& endX, double& endY) {
     CType2SeacReplacer component(m_pDictionary, *m_pOutput);
     component.m_pGenerator = m_pGenerator;
+    component.m_pGlyph = m_pGlyph;
     component.m_bInSeac = true;
     component.m_bComponentHints = hints;
     component.Parse(glyph);
@@ -287,6 +331,7 @@ void CType2SeacReplacer::OnSeac(double, double adx, double ady, int bchar, int a
     }
     double x = 0, y = 0;
     PutComponent(ComponentGlyph(bchar), true, x, y);
+    StartDrawing();
     Put({adx - x, ady - y}, kRMoveTo);
     PutComponent(ComponentGlyph(achar), false, x, y);
     m_pGenerator->PutOp(kEndChar);

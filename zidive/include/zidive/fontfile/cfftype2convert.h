@@ -11,6 +11,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "zidive/fontfile/cff.h"
 
@@ -103,6 +105,9 @@ public:
 // (found through the standard encoding and the charset; glyph 0 when a code
 // names none). Components are taken one level deep: a component that is
 // itself accented fails the glyph, which the caller then keeps as it was.
+// The glyph's own stems and those of the base glyph are held until the
+// first drawing operator and written there, horizontal ones first, as
+// Type 2 requires of the stems of one charstring.
 class CType2SeacReplacer : public CType2ToType2Converter {
 public:
     CType2SeacReplacer(CDictionary* dictionary, CData& output);
@@ -113,6 +118,11 @@ public:
     void OnWidth(double w) override;
     void OnVStem(double x, double dx) override;
     void OnHStem(double y, double dy) override;
+    void OnMoveTo(double dx, double dy) override;
+    void OnLineTo(double dx, double dy) override;
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override;
+    void OnFlex(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3, double dx4,
+                double dy4, double dx5, double dy5, double dx6, double dy6, double fd) override;
     void OnEndChar() override;
     void OnSeac(double asb, double adx, double ady, int bchar, int achar) override;
 
@@ -121,11 +131,24 @@ public:
     bool m_bReplaced = false;
 
 private:
+    using TStem = std::pair<double, double>;  // absolute edge, size
+
     // The glyph whose charset string ID the standard encoding gives code.
     int ComponentGlyph(int code) const;
     // Re-encodes glyph as a component through this replacer's generator;
     // throws the component's error code when it fails.
     void PutComponent(int glyph, bool hints, double& endX, double& endY);
+    // Holds a stem of the glyph until it draws; after that, writes it.
+    void HoldStem(bool horizontal, double edge, double size);
+    // Writes the stems held, before the first drawing operator.
+    void StartDrawing();
+
+    // The replacer of the glyph whose stems are held: this one, or the one
+    // whose accented character this component belongs to.
+    CType2SeacReplacer* m_pGlyph = this;
+    std::vector<TStem> m_hStems;
+    std::vector<TStem> m_vStems;
+    bool m_bDrawing = false;
 };
 
 }  // namespace CFF
