@@ -75,6 +75,9 @@ packages=(
   # rows with djpeg's (libjpeg-turbo-progs, tests/data/codecs/make-jpeg.sh),
   # and the PNG files they write are checked by pngcheck
   libjpeg-turbo-progs pngcheck
+  # tests: the GIF codec reads files made by gifbuild, and gif2rgb reads the
+  # files it writes (giflib-tools, tests/data/codecs/make-gif.py)
+  giflib-tools
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "image/pdfcodecgif.h"
 #include "image/pdfcodecjpeg.h"
 #include "image/pdfcodecpng.h"
 #include "zidive/image/pdfcodec.h"
@@ -20,7 +21,7 @@ std::unique_ptr<CCodec> Make(ZAZ::IErrorContext* errorContext) {
 }
 
 // The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, Make<CCodecPNG>};
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, Make<CCodecPNG>, Make<CCodecGIF>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give
@@ -30,10 +31,12 @@ struct TExtension {
     TFactory factory;
 };
 constexpr TExtension kExtensions[] = {
-    {".bmp", nullptr},         {".dib", nullptr}, {".jpg", Make<CCodecJPEG>}, {".jpe", Make<CCodecJPEG>},
-    {".jb2", nullptr},         {".jpx", nullptr}, {".jp2", nullptr},          {".tif", nullptr},
-    {".png", Make<CCodecPNG>}, {".gif", nullptr}, {".jif", nullptr},          {".eps", nullptr},
-    {".pbm", nullptr},         {".pgm", nullptr}, {".pnm", nullptr},          {".ppm", nullptr},
+    {".bmp", nullptr},          {".dib", nullptr},         {".jpg", Make<CCodecJPEG>},
+    {".jpe", Make<CCodecJPEG>}, {".jb2", nullptr},         {".jpx", nullptr},
+    {".jp2", nullptr},          {".tif", nullptr},         {".png", Make<CCodecPNG>},
+    {".gif", Make<CCodecGIF>},  {".jif", Make<CCodecGIF>}, {".eps", nullptr},
+    {".pbm", nullptr},          {".pgm", nullptr},         {".pnm", nullptr},
+    {".ppm", nullptr},
 };
 
 // Names are looked at up to this length, the longest path most systems take.

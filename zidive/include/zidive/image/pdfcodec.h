@@ -67,13 +67,13 @@ public:
     // codecs free their own state first.
     virtual ~CCodec();
 
-    // A new codec for the stream's content (JPEG, then PNG), the stream left
+    // A new codec for the stream's content (JPEG, PNG, then GIF), the stream left
     // where the accepting codec's test left it; null when none accepts.
     // The caller owns the codec.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext,
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
-    // the lowered name (".jpg", ".jpe", then ".png"); null when none does.
+    // the lowered name (".jpg", ".jpe", ".png", ".gif", ".jif"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
