@@ -90,6 +90,19 @@ void CEncodingRecord::Clear() {
     kept.reset();
 }
 
+std::uint16_t CEncodingRecord::GetGlyph(std::size_t segment, std::uint16_t code) const {
+    const std::uint16_t delta = At(idDelta, segment);
+    const std::uint16_t rangeOffset = At(idRangeOffset, segment);
+    if (rangeOffset == 0) return static_cast<std::uint16_t>(code + delta);
+    // The offset counts bytes from the segment's own idRangeOffset word, the
+    // arithmetic taken modulo 2^16 as readers of the format do.
+    const auto index = static_cast<std::uint16_t>(code + segment + rangeOffset / 2 - segCountX2 / 2 -
+                                                  At(startCode, segment));
+    if (index >= std::min<std::size_t>(glyphCount, glyphIdArray.size())) return 0;
+    const std::uint16_t glyph = glyphIdArray[index];
+    return glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
+}
+
 bool CCMap::OnLoad(CTTF*) {
     m_records.clear();
     numTables = 0;

@@ -26,6 +26,10 @@ struct CEncodingRecord {
 
     // Frees the arrays.
     void Clear();
+    // The glyph that format-4 segment i gives code: code + idDelta without a
+    // range offset, else the glyph index array entry the offset points to
+    // (+ idDelta when not 0); 0 for an entry outside the array.
+    std::uint16_t GetGlyph(std::size_t segment, std::uint16_t code) const;
 
     std::uint16_t platformID = kPlatformWindows;
     std::uint16_t encodingID = 1;
