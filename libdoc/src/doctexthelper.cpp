@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <map>
 #include <string>
 
 #include "radeze/bseerror.h"
@@ -1383,39 +1383,28 @@ private:
         return true;
     }
 
-    // Gives each CID to the first range that holds it: a CID taken is
-    // skipped by later ranges through the next-free links (with path
-    // halving), so the work is linear in the ranges and the CIDs.
+    // Gives each CID to the first range that holds it: each range keeps only
+    // the gaps that the union of the ranges before it leaves, a union kept
+    // merged so that every range is visited once in all.
     void Resolve(const std::vector<TRange>& ranges) {
-        constexpr std::size_t kCids = static_cast<std::size_t>(kMaxCid) + 1;
-        std::vector<std::uint32_t> nextFree(kCids + 1);
-        std::iota(nextFree.begin(), nextFree.end(), 0u);
-        std::vector<std::int32_t> owner(kCids, -1);
-        const auto firstFree = [&](std::uint32_t c) {
-            while (nextFree[c] != c) {
-                nextFree[c] = nextFree[nextFree[c]];
-                c = nextFree[c];
+        std::map<std::int64_t, std::int64_t> covered;  // first CID to last, disjoint
+        for (const TRange& range : ranges) {
+            const TPiece whole = PieceOf(range);
+            auto it = covered.upper_bound(whole.first);
+            if (it != covered.begin() && std::prev(it)->second + 1 >= whole.first) --it;
+            std::int64_t next = whole.first, first = whole.first, last = whole.last;
+            for (; it != covered.end() && it->first <= whole.last + 1; it = covered.erase(it)) {
+                if (it->first > next)
+                    m_pieces.push_back(TPiece{next, std::min(it->first - 1, whole.last), &range});
+                next = std::max(next, it->second + 1);
+                first = std::min(first, it->first);
+                last = std::max(last, it->second);
             }
-            return c;
-        };
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            const TPiece piece = PieceOf(ranges[i]);
-            for (std::uint32_t c = firstFree(static_cast<std::uint32_t>(piece.first));
-                 static_cast<std::int64_t>(c) <= piece.last; c = firstFree(c)) {
-                owner[c] = static_cast<std::int32_t>(i);
-                nextFree[c] = c + 1;
-            }
+            if (next <= whole.last) m_pieces.push_back(TPiece{next, whole.last, &range});
+            covered[first] = last;
         }
-        for (std::size_t c = 0; c < kCids; ++c) {
-            if (owner[c] < 0) continue;
-            const auto cid = static_cast<std::int64_t>(c);
-            if (!m_pieces.empty() && m_pieces.back().last + 1 == cid &&
-                m_pieces.back().range == &ranges[static_cast<std::size_t>(owner[c])]) {
-                ++m_pieces.back().last;
-            } else {
-                m_pieces.push_back(TPiece{cid, cid, &ranges[static_cast<std::size_t>(owner[c])]});
-            }
-        }
+        std::sort(m_pieces.begin(), m_pieces.end(),
+                  [](const TPiece& a, const TPiece& b) { return a.first < b.first; });
     }
 
     const CGlyphMetrics<T>& m_table;

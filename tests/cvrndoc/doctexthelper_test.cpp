@@ -690,6 +690,9 @@ INSTANTIATE_TEST_SUITE_P(
         TWidthsCase{"OverlappingRangesFirstWins", "begincidrange <00> <FF> 0 endcidrange",
                     WidthTable(1000, {{10, 11, {700}}, {5, 11, {300}}, {0, 3, {1, 2, 3}}, {1, 1, {9}}}),
                     "07 0C 14 15 01", "300|700|700|1000|2"},
+        TWidthsCase{"LaterRangesFillTheGaps", "begincidrange <00> <FF> 0 endcidrange",
+                    WidthTable(1000, {{3, 1, {1}}, {5, 1, {2}}, {0, 11, {7}}, {40, 2, {8}}, {39, 4, {6}}}),
+                    "02 03 04 05 0A 0B 27 28 29 2A", "7|1|7|2|7|1000|6|8|8|6"},
         TWidthsCase{"CidsAboveSixteenBitsTakeTheDefault", "begincidrange <00> <01> 65535 endcidrange",
                     WidthTable(1000, {{0, 2, {5}}, {65535, 1, {7}}}), "00 01", "7|1000"}),
     [](const ::testing::TestParamInfo<TWidthsCase>& info) { return info.param.name; });
