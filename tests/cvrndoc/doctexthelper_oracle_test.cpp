@@ -409,22 +409,28 @@ const char* Explained(const std::string& ours, const std::string& theirs, const 
     return nullptr;
 }
 
+// Writes a probe's page with the script into folder, as name.pdf.
+std::string MakeProbe(const fs::path& folder, const TProbe& probe, const std::string& extra = "") {
+    const std::string path = (folder / (std::string(probe.name) + ".pdf")).string();
+    const std::string script = (fs::path(CVRN_TEST_DATA_DIR) / "texthelper" / "probe.py").string();
+    std::ofstream(folder / "spec") << SpecOf(probe) << extra;
+    EXPECT_EQ(std::system(("PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) + " '" + script +
+                           "' '" + path + "' < '" + (folder / "spec").string() + "'")
+                              .c_str()),
+              0);
+    return path;
+}
+
 TEST(ProbePageTest, TextAndWidthsEqualPoppler) {
     if (!Testing::HasTool("pdftotext")) GTEST_SKIP() << "needs poppler-utils";
     if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs python3-pikepdf";
     const fs::path folder = fs::temp_directory_path() / ("cvrndoc-probes-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    const std::string script = (fs::path(CVRN_TEST_DATA_DIR) / "texthelper" / "probe.py").string();
     int compared = 0, agreed = 0;
     std::map<std::string, int> explained;
     for (const TProbe& probe : Probes()) {
         SCOPED_TRACE(probe.name);
-        const std::string path = (folder / (std::string(probe.name) + ".pdf")).string();
-        std::ofstream(folder / "spec") << SpecOf(probe);
-        ASSERT_EQ(std::system(("PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) + " '" + script +
-                               "' '" + path + "' < '" + (folder / "spec").string() + "'")
-                                  .c_str()),
-                  0);
+        const std::string path = MakeProbe(folder, probe);
         const std::map<int, TWord> words = PopplerWords(path, probe.codes.size());
         const ZAZ::CObjectPtr<IFont> font = FontOf(probe);
         CToUnicodeDecoder text;
@@ -461,6 +467,69 @@ TEST(ProbePageTest, TextAndWidthsEqualPoppler) {
     EXPECT_GT(compared, 800);
     std::cout << agreed << " codes agree; differences:\n";
     for (const auto& [reason, count] : explained) std::cout << "  " << count << " " << reason << "\n";
+    fs::remove_all(folder);
+}
+
+// Vertical fonts: each code is shown twice in one string, so that mutool
+// trace gives the glyph origin of its position vector and, from the second
+// glyph, its vertical displacement; both equal the vertical metric the
+// decoder gives the code.
+TEST(ProbePageTest, VerticalMetricsEqualMuPdf) {
+    if (!Testing::HasTool("mutool")) GTEST_SKIP() << "needs mupdf-tools";
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs python3-pikepdf";
+    const fs::path folder = fs::temp_directory_path() / ("cvrndoc-vertical-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::vector<TWidthRange> widths = {{1, 95, 500}, {633, 700, 900}};
+    const std::vector<TProbe> probes = {
+        {"IdentityV", true, "", {}, "", "Identity-V", "Japan1", widths, 1000, CodeRange(1, 0x300, 17, 2)},
+        {"UniJIS-UCS2-V",
+         true,
+         "",
+         {},
+         "",
+         "UniJIS-UCS2-V",
+         "Japan1",
+         widths,
+         1000,
+         {"0041", "3001", "3042", "4E00", "FF08", "30FC"}},
+    };
+    const std::string vertical =
+        "vertical 40 60 -900 300 800\nvertical 700 710 -1100 450 950\ndw2 870 -1000\n";
+    CGlyphMetrics<CVerticalGlyphMetric> metrics(CVerticalGlyphMetric{-1000, 0, 870});
+    metrics.AddConstantRange(40, 21, CVerticalGlyphMetric{-900, 300, 800});
+    metrics.AddConstantRange(700, 11, CVerticalGlyphMetric{-1100, 450, 950});
+    static const std::regex kGlyph(R"re(<g unicode="[^"]*" glyph="\d+" x="([-0-9.]+)" y="([-0-9.]+)")re");
+    int compared = 0;
+    for (TProbe probe : probes) {
+        SCOPED_TRACE(probe.name);
+        const ZAZ::CObjectPtr<IFont> font = FontOf(probe);
+        auto* cidFont = dynamic_cast<Testing::CCidFontDouble*>(font.Get());
+        cidFont->m_vertical = metrics;
+        CVerticalMetricsDecoder decoder;
+        decoder.LoadFont(cidFont, nullptr);
+        const std::vector<std::string> codes = probe.codes;
+        for (std::string& code : probe.codes) code += code;
+        const std::string trace = Output("mutool trace '" + MakeProbe(folder, probe, vertical) + "'");
+        std::vector<std::pair<double, double> > origins;
+        for (auto glyph = std::sregex_iterator(trace.begin(), trace.end(), kGlyph);
+             glyph != std::sregex_iterator(); ++glyph) {
+            origins.emplace_back(std::stod((*glyph)[1]), std::stod((*glyph)[2]));
+        }
+        ASSERT_EQ(origins.size(), 2 * codes.size());
+        const double height = 20.0 * (codes.size() + 2);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::vector<unsigned char> code = Testing::Hex(codes[i]);
+            CBytes bytes = Testing::Bytes(code);
+            CVerticalGlyphMetric metric;
+            decoder.DecodeChar(bytes, metric);
+            const auto& [x, y] = origins[2 * i];
+            EXPECT_NEAR(x, 20 - metric.m_dX * 10 / 1000, 0.01) << codes[i];
+            EXPECT_NEAR(y, height - 20.0 * (i + 1) - metric.m_dY * 10 / 1000, 0.01) << codes[i];
+            EXPECT_NEAR(origins[2 * i + 1].second - y, metric.m_dDisplacement * 10 / 1000, 0.01) << codes[i];
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 40);
     fs::remove_all(folder);
 }
 

@@ -12,6 +12,8 @@ SPEC holds one item per line:
   ordering ORDERING SUPPLEMENT   the CIDSystemInfo of a Type 0 font (Adobe)
   width FIRST LAST WIDTH         codes (simple) or CIDs (Type 0) of a width
   default WIDTH                  the width of the others
+  vertical FIRST LAST W1Y VX VY  CIDs of a vertical metric (Type 0)
+  dw2 VY W1Y                     the vertical metric of the others
   codes HEX ...                  the codes to show
 The page shows code i as a word of its own at x 20, baseline
 HEIGHT - STEP * (i + 1), in font /F1 at SIZE points.
@@ -26,7 +28,7 @@ STEP = 20
 
 
 def read_spec(lines):
-    spec = {"differences": [], "widths": [], "default": 0}
+    spec = {"differences": [], "widths": [], "default": 0, "vertical": []}
     for line in lines:
         words = line.split()
         if not words:
@@ -38,6 +40,8 @@ def read_spec(lines):
             spec["differences"] += [(int(values[i]), values[i + 1]) for i in range(0, len(values), 2)]
         elif key == "width":
             spec["widths"].append((int(values[0]), int(values[1]), float(values[2])))
+        elif key == "vertical":
+            spec["vertical"].append([int(values[0]), int(values[1])] + [float(v) for v in values[2:]])
         elif key == "default":
             spec["default"] = float(values[0])
         elif key == "ordering":
@@ -80,6 +84,10 @@ def type0_font(pdf, spec):
                                                      Supplement=supplement),
                             FontDescriptor=pdf.make_indirect(descriptor), DW=spec["default"],
                             W=Array(widths))
+    if spec["vertical"]:
+        descendant.W2 = Array([value for entry in spec["vertical"] for value in entry])
+    if "dw2" in spec:
+        descendant.DW2 = Array([float(value) for value in spec["dw2"]])
     cmap = spec["cmap"][0]
     if all(c in "0123456789abcdefABCDEF" for c in cmap) and len(cmap) % 2 == 0:
         encoding = pdf.make_stream(bytes.fromhex(cmap))
