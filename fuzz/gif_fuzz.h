@@ -20,8 +20,8 @@
 
 namespace PDF::Fuzzing {
 
-// Pages written back: enough for every branch of the coder, few enough that
-// a hostile screen stays fast.
+// Pages decoded and written back: enough for every branch of the coder, few
+// enough that a hostile screen stays fast.
 inline constexpr long long kMaxFuzzedGifPixels = 1 << 18;
 
 inline int QuietGif(std::FILE*, const char*, ...) {
@@ -38,13 +38,15 @@ inline std::string GifContent(ZAZ::IBasicStream<unsigned char>* stream) {
     return bytes;
 }
 
-// The selected page's samples; empty when there is no page.
+// The selected page's samples; empty when there is no page or its screen
+// is larger than the pages fuzzed.
 inline std::string ReadGifPage(ZAZ::IBasicStream<unsigned char>* file, CCodecGIF& codec) {
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input =
         new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(file), false);
     if (!codec.Open(input.Get()) || !codec.SetPage(1)) return {};
-    if (static_cast<long long>(codec.GetWidth()) * codec.GetHeight() > kMaxImagePixels) std::abort();
-    return GifContent(codec.GetSamples());
+    const long long pixels = static_cast<long long>(codec.GetWidth()) * codec.GetHeight();
+    if (pixels > kMaxImagePixels) std::abort();
+    return pixels <= kMaxFuzzedGifPixels ? GifContent(codec.GetSamples()) : std::string();
 }
 
 // The page written as a GIF file, read back.
@@ -74,8 +76,18 @@ inline void WriteBack(CCodecGIF& page, const std::string& samples) {
     if (ReadGifPage(file.Get(), reader) != samples) std::abort();
 }
 
+// Whether the header declares a screen beyond the pages fuzzed: filling a
+// screen of the pixel budget with its background takes seconds under the
+// sanitizers, so such files are left to the unit tests.
+inline bool DeclaresLargeScreen(const std::uint8_t* data, std::size_t size) {
+    if (size < 10) return false;
+    const long long width = data[6] | data[7] << 8, height = data[8] | data[9] << 8;
+    return width * height > kMaxFuzzedGifPixels;
+}
+
 inline int FuzzGif(const std::uint8_t* data, std::size_t size) {
     gif_fprintf = QuietGif;
+    if (DeclaresLargeScreen(data, size)) return 0;
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> file =
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size));
     CCodecGIF codec(nullptr);
@@ -87,8 +99,7 @@ inline int FuzzGif(const std::uint8_t* data, std::size_t size) {
     std::vector<unsigned char> row(static_cast<std::size_t>(codec.GetWidth()) + 1);
     for (int y = 0; y < codec.GetHeight(); ++y)
         if (!codec.Decode(y, row.data())) std::abort();
-    if (static_cast<long long>(codec.GetWidth()) * codec.GetHeight() <= kMaxFuzzedGifPixels)
-        WriteBack(codec, samples);
+    WriteBack(codec, samples);
     return 0;
 }
 

@@ -79,9 +79,16 @@ inline int FuzzImageCodec(const std::uint8_t* data, std::size_t size) {
         new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<IByteStream>(file.Get()), false);
     const std::unique_ptr<CCodec> codec = CCodec::CreateCodec(nullptr, input.Get());
     if (!codec || !codec->Open(input.Get())) return 0;
+    // A few bytes of GIF can declare a first page of the whole pixel budget,
+    // whose samples take seconds to store in an image: only small first
+    // pages are read into one.
+    bool readBack = true;
     for (int page = 1; page <= std::min(codec->GetPageCount(), kMaxFuzzedCodecPages); ++page) {
         if (!codec->SetPage(page)) continue;
-        if (static_cast<long long>(codec->GetWidth()) * codec->GetHeight() <= kMaxFuzzedCodecPixels) {
+        const bool small =
+            static_cast<long long>(codec->GetWidth()) * codec->GetHeight() <= kMaxFuzzedCodecPixels;
+        if (page == 1) readBack = small;
+        if (small) {
             codec->SetDecompress(false);
             StreamLength(codec->GetCompressedStream());
             codec->SetDecompress(true);
@@ -89,7 +96,7 @@ inline int FuzzImageCodec(const std::uint8_t* data, std::size_t size) {
         DecodePage(*codec);
     }
     codec->Close();
-    ReadAndWrite(file.Get());
+    if (readBack) ReadAndWrite(file.Get());
     return 0;
 }
 

@@ -152,7 +152,7 @@ bool CCodecGIF::OnBeginPage() {
     gif_handle* handle = m_state->handle;
     unsigned char* table = gif_allocate_colortable(kGifBits);
     if (table == nullptr) return false;
-    if (m_colorSpace == eColorIndexed) {
+    if (m_palette && m_paletteSize > 0) {
         const int entries = std::min(m_paletteSize, 1 << kGifBits);
         std::memcpy(table, m_palette.get(), static_cast<std::size_t>(entries) * 3);
     } else {
