@@ -194,26 +194,26 @@ bool IsProgram(const std::string& cmap) {
     return cmap.find(' ') != std::string::npos;
 }
 
-std::string SpecOf(const TProbe& probe) {
-    std::ostringstream spec;
-    spec << "font " << (probe.type0 ? "type0 Probe-CID" : "simple Helvetica") << "\n";
-    if (!probe.encoding.empty()) spec << "encoding " << probe.encoding << "\n";
+std::string DescriptionOf(const TProbe& probe) {
+    std::ostringstream description;
+    description << "font " << (probe.type0 ? "type0 Probe-CID" : "simple Helvetica") << "\n";
+    if (!probe.encoding.empty()) description << "encoding " << probe.encoding << "\n";
     if (!probe.differences.empty()) {
-        spec << "differences";
-        for (const auto& [code, name] : probe.differences) spec << " " << code << " " << name;
-        spec << "\n";
+        description << "differences";
+        for (const auto& [code, name] : probe.differences) description << " " << code << " " << name;
+        description << "\n";
     }
-    if (!probe.toUnicode.empty()) spec << "tounicode " << HexText(probe.toUnicode) << "\n";
+    if (!probe.toUnicode.empty()) description << "tounicode " << HexText(probe.toUnicode) << "\n";
     if (probe.type0) {
-        spec << "cmap " << (IsProgram(probe.cmap) ? HexText(probe.cmap) : probe.cmap) << "\n";
-        spec << "ordering " << probe.ordering << " 7\n";
+        description << "cmap " << (IsProgram(probe.cmap) ? HexText(probe.cmap) : probe.cmap) << "\n";
+        description << "ordering " << probe.ordering << " 7\n";
     }
     for (const TWidthRange& range : probe.widths) {
-        spec << "width " << range.first << " " << range.last << " " << range.width << "\n";
+        description << "width " << range.first << " " << range.last << " " << range.width << "\n";
     }
-    spec << "default " << probe.defaultWidth << "\ncodes";
-    for (const std::string& code : probe.codes) spec << " " << code;
-    return spec.str() + "\n";
+    description << "default " << probe.defaultWidth << "\ncodes";
+    for (const std::string& code : probe.codes) description << " " << code;
+    return description.str() + "\n";
 }
 
 // The font of a probe as the decoders see it.
@@ -413,9 +413,9 @@ const char* Explained(const std::string& ours, const std::string& theirs, const 
 std::string MakeProbe(const fs::path& folder, const TProbe& probe, const std::string& extra = "") {
     const std::string path = (folder / (std::string(probe.name) + ".pdf")).string();
     const std::string script = (fs::path(CVRN_TEST_DATA_DIR) / "texthelper" / "probe.py").string();
-    std::ofstream(folder / "spec") << SpecOf(probe) << extra;
+    std::ofstream(folder / "probe.txt") << DescriptionOf(probe) << extra;
     EXPECT_EQ(std::system(("PYTHONDONTWRITEBYTECODE=1 " + std::string(Testing::kPython) + " '" + script +
-                           "' '" + path + "' < '" + (folder / "spec").string() + "'")
+                           "' '" + path + "' < '" + (folder / "probe.txt").string() + "'")
                               .c_str()),
               0);
     return path;

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Makes a probe page of one font for the text-helper tests.
 
-Usage: probe.py OUT.pdf < SPEC   (needs the Debian package python3-pikepdf)
+Usage: probe.py OUT.pdf < DESCRIPTION   (needs the Debian package python3-pikepdf)
 
-SPEC holds one item per line:
+DESCRIPTION holds one item per line:
   font simple|type0 BASEFONT
   encoding NAME                  base encoding of a simple font
   differences CODE NAME ...      its Differences
@@ -27,68 +27,68 @@ SIZE = 10
 STEP = 20
 
 
-def read_spec(lines):
-    spec = {"differences": [], "widths": [], "default": 0, "vertical": []}
+def read_description(lines):
+    font_info = {"differences": [], "widths": [], "default": 0, "vertical": []}
     for line in lines:
         words = line.split()
         if not words:
             continue
         key, values = words[0], words[1:]
         if key == "font":
-            spec["kind"], spec["base"] = values
+            font_info["kind"], font_info["base"] = values
         elif key == "differences":
-            spec["differences"] += [(int(values[i]), values[i + 1]) for i in range(0, len(values), 2)]
+            font_info["differences"] += [(int(values[i]), values[i + 1]) for i in range(0, len(values), 2)]
         elif key == "width":
-            spec["widths"].append((int(values[0]), int(values[1]), float(values[2])))
+            font_info["widths"].append((int(values[0]), int(values[1]), float(values[2])))
         elif key == "vertical":
-            spec["vertical"].append([int(values[0]), int(values[1])] + [float(v) for v in values[2:]])
+            font_info["vertical"].append([int(values[0]), int(values[1])] + [float(v) for v in values[2:]])
         elif key == "default":
-            spec["default"] = float(values[0])
+            font_info["default"] = float(values[0])
         elif key == "ordering":
-            spec["ordering"] = (values[0], int(values[1]))
+            font_info["ordering"] = (values[0], int(values[1]))
         else:
-            spec[key] = values
-    return spec
+            font_info[key] = values
+    return font_info
 
 
-def simple_font(pdf, spec):
-    widths = [spec["default"]] * 256
-    for first, last, width in spec["widths"]:
+def simple_font(pdf, font_info):
+    widths = [font_info["default"]] * 256
+    for first, last, width in font_info["widths"]:
         for code in range(first, last + 1):
             widths[code] = width
-    font = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name("/" + spec["base"]),
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name("/" + font_info["base"]),
                       FirstChar=0, LastChar=255, Widths=Array(widths))
     encoding = Dictionary(Type=Name.Encoding)
-    if "encoding" in spec:
-        encoding.BaseEncoding = Name("/" + spec["encoding"][0])
-    if spec["differences"]:
+    if "encoding" in font_info:
+        encoding.BaseEncoding = Name("/" + font_info["encoding"][0])
+    if font_info["differences"]:
         items = []
-        for code, name in spec["differences"]:
+        for code, name in font_info["differences"]:
             items += [code, Name("/" + name)]
         encoding.Differences = Array(items)
-    if "encoding" in spec or spec["differences"]:
+    if "encoding" in font_info or font_info["differences"]:
         font.Encoding = encoding
     return font
 
 
-def type0_font(pdf, spec):
-    ordering, supplement = spec["ordering"]
+def type0_font(pdf, font_info):
+    ordering, supplement = font_info["ordering"]
     widths = []
-    for first, last, width in spec["widths"]:
+    for first, last, width in font_info["widths"]:
         widths += [first, last, width]
-    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + spec["base"]), Flags=4,
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + font_info["base"]), Flags=4,
                             FontBBox=Array([0, -120, 1000, 880]), ItalicAngle=0, Ascent=880,
                             Descent=-120, CapHeight=700, StemV=80)
-    descendant = Dictionary(Type=Name.Font, Subtype=Name.CIDFontType0, BaseFont=Name("/" + spec["base"]),
+    descendant = Dictionary(Type=Name.Font, Subtype=Name.CIDFontType0, BaseFont=Name("/" + font_info["base"]),
                             CIDSystemInfo=Dictionary(Registry=String("Adobe"), Ordering=String(ordering),
                                                      Supplement=supplement),
-                            FontDescriptor=pdf.make_indirect(descriptor), DW=spec["default"],
+                            FontDescriptor=pdf.make_indirect(descriptor), DW=font_info["default"],
                             W=Array(widths))
-    if spec["vertical"]:
-        descendant.W2 = Array([value for entry in spec["vertical"] for value in entry])
-    if "dw2" in spec:
-        descendant.DW2 = Array([float(value) for value in spec["dw2"]])
-    cmap = spec["cmap"][0]
+    if font_info["vertical"]:
+        descendant.W2 = Array([value for entry in font_info["vertical"] for value in entry])
+    if "dw2" in font_info:
+        descendant.DW2 = Array([float(value) for value in font_info["dw2"]])
+    cmap = font_info["cmap"][0]
     if all(c in "0123456789abcdefABCDEF" for c in cmap) and len(cmap) % 2 == 0:
         encoding = pdf.make_stream(bytes.fromhex(cmap))
         encoding.Type = Name.CMap
@@ -97,17 +97,17 @@ def type0_font(pdf, spec):
                                             Supplement=supplement)
     else:
         encoding = Name("/" + cmap)
-    return Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/" + spec["base"]),
+    return Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/" + font_info["base"]),
                       Encoding=encoding, DescendantFonts=Array([pdf.make_indirect(descendant)]))
 
 
 def main():
-    spec = read_spec(sys.stdin.read().splitlines())
+    font_info = read_description(sys.stdin.read().splitlines())
     pdf = pikepdf.new()
-    font = simple_font(pdf, spec) if spec["kind"] == "simple" else type0_font(pdf, spec)
-    if "tounicode" in spec:
-        font.ToUnicode = pdf.make_stream(bytes.fromhex(spec["tounicode"][0]))
-    codes = spec["codes"]
+    font = simple_font(pdf, font_info) if font_info["kind"] == "simple" else type0_font(pdf, font_info)
+    if "tounicode" in font_info:
+        font.ToUnicode = pdf.make_stream(bytes.fromhex(font_info["tounicode"][0]))
+    codes = font_info["codes"]
     height = STEP * (len(codes) + 2)
     lines = [f"BT /F1 {SIZE} Tf 20 {height - STEP * (i + 1)} Td <{code}> Tj ET" for i, code in enumerate(codes)]
     page = Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 400, height]),
