@@ -432,6 +432,15 @@ TEST(ProbePageTest, TextAndWidthsEqualPoppler) {
         SCOPED_TRACE(probe.name);
         const std::string path = MakeProbe(folder, probe);
         const std::map<int, TWord> words = PopplerWords(path, probe.codes.size());
+        // pdftotext -raw writes the same words, one line each.
+        std::string raw;
+        for (const auto& [index, word] : words) raw += word.text + "\n";
+        std::string rawLines;
+        std::istringstream rawOutput(Output("pdftotext -raw '" + path + "' -"));
+        for (std::string line; std::getline(rawOutput, line);) {
+            if (!line.empty() && line != "\f") rawLines += line + "\n";
+        }
+        EXPECT_EQ(rawLines, raw);
         const ZAZ::CObjectPtr<IFont> font = FontOf(probe);
         CToUnicodeDecoder text;
         text.LoadFont(font, CToUnicodeDecoder::eKeepKnownDifferences, nullptr);
