@@ -50,7 +50,7 @@ inline std::string ReadGifPage(ZAZ::IBasicStream<unsigned char>* file, CCodecGIF
 }
 
 // The page written as a GIF file, read back.
-inline void WriteBack(CCodecGIF& page, const std::string& samples) {
+inline void WriteGifBack(CCodecGIF& page, const std::string& samples) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> file = new ZAZ::CMemoryStream();
     CCodecGIF writer(nullptr);
     if (!writer.Create(file.Get())) std::abort();
@@ -99,7 +99,7 @@ inline int FuzzGif(const std::uint8_t* data, std::size_t size) {
     std::vector<unsigned char> row(static_cast<std::size_t>(codec.GetWidth()) + 1);
     for (int y = 0; y < codec.GetHeight(); ++y)
         if (!codec.Decode(y, row.data())) std::abort();
-    WriteBack(codec, samples);
+    WriteGifBack(codec, samples);
     return 0;
 }
 

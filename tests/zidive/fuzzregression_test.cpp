@@ -5,6 +5,7 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "fuzz_replay.h"
+#include "gif_fuzz.h"
 #include "imagecodec_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
@@ -37,6 +38,10 @@ TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptImageCodecInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "imagecodec", Fuzzing::FuzzImageCodec);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptGifInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gif", Fuzzing::FuzzGif);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
