@@ -17,6 +17,9 @@ packages=(
   # tests: fonts and the references they are checked against
   fonts-dejavu-core fonts-liberation2 fonts-noto-core python3-fonttools fontconfig
   fonts-wqy-zenhei opentype-sanitizer python3-freetype
+  # tests: TrueType font programs are read, measured and prepared for PDF on
+  # these fonts too, checked against fontTools, FreeType and ots-sanitize
+  fonts-freefont-ttf fonts-droid-fallback
   # benchmarks: the font references measured beside the library
   libfreetype-dev libharfbuzz-bin
   # tests: RDF graphs are compared with rdflib, RDF/XML is read by rapper

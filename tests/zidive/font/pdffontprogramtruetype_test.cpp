@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "radeze/bsememorystream.h"
 #include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
 
@@ -12,6 +20,7 @@ namespace {
 
 using TTF::Testing::Narrow;
 using TTF::Testing::Utf16;
+using TBytes = std::vector<unsigned char>;
 
 // Lengths that make the OS/2 and post fields count as present.
 constexpr std::uint32_t kOs2Length = 96;
@@ -23,6 +32,36 @@ TTF::CEncodingRecord Record(std::uint16_t platform, std::uint16_t encoding, std:
     record.encodingID = encoding;
     record.format = format;
     return record;
+}
+
+// A format-4 record of the segments (start, end, idDelta, idRangeOffset)
+// and the final segment.
+struct CSegment {
+    std::uint16_t start, end, delta, offset;
+};
+TTF::CEncodingRecord Format4(std::uint16_t platform, std::uint16_t encoding, std::vector<CSegment> segments,
+                             std::vector<std::uint16_t> glyphs = {}) {
+    TTF::CEncodingRecord record = Record(platform, encoding);
+    segments.push_back({0xFFFF, 0xFFFF, 1, 0});
+    for (const CSegment& segment : segments) {
+        record.startCode.push_back(segment.start);
+        record.endCode.push_back(segment.end);
+        record.idDelta.push_back(segment.delta);
+        record.idRangeOffset.push_back(segment.offset);
+    }
+    record.segCountX2 = static_cast<std::uint16_t>(2 * segments.size());
+    record.glyphCount = static_cast<std::uint16_t>(glyphs.size());
+    record.glyphIdArray = std::move(glyphs);
+    return record;
+}
+
+// The glyph of code in a format-4 record: that of the first segment holding
+// it.
+std::uint16_t Glyph(const TTF::CEncodingRecord& record, unsigned code) {
+    for (std::size_t i = 0; i + 1 < record.segCountX2 / 2U; ++i)
+        if (record.startCode[i] <= code && code <= record.endCode[i])
+            return record.GetGlyph(i, static_cast<std::uint16_t>(code));
+    return 0;
 }
 
 // A program whose font holds what a test sets, with 2048 units per em.
@@ -232,6 +271,180 @@ TEST(TrueTypeProgramTest, CodePagesFromOs2) {
     EXPECT_TRUE(program.OnGetCpr(ranges));
     EXPECT_EQ(ranges[0], 0x20000001U);
     EXPECT_EQ(ranges[1], 0x80000000U);
+}
+
+TEST(TrueTypeProgramTest, HighByteSubtablesAreConvertedOnceChosen) {
+    // One-byte codes 0x20 to 0x22 through subheader 0.
+    TTF::CEncodingRecord highByte = Record(3, 1, 2);
+    highByte.subHeaderKeys.assign(256, 0);
+    highByte.subHeaders = {{0x20, 3, 0, 2}};
+    highByte.subHeaderCount = 1;
+    highByte.glyphIdArray = {4, 5, 6};
+    highByte.glyphCount = 3;
+    TTF::CEncodingRecord macintosh = highByte;
+    macintosh.platformID = 1;
+    macintosh.encodingID = 0;
+
+    const TTF::Testing::CLogCapture log;
+    CProgram program({highByte});
+    ASSERT_EQ(program.GetEncodingIndex(false), 0);
+    ASSERT_EQ(program.GetEncodingIndex(true), 0);
+    const TTF::CEncodingRecord& windows = program.m_ttf.m_cmap.m_records[0];
+    EXPECT_EQ(windows.format, 4);
+    EXPECT_EQ(Glyph(windows, 0x21), 5);
+    EXPECT_EQ(log.Count("Converted cmap platform 3 / encoding 1 format 2 to format 4."), 1);
+
+    CProgram mac({macintosh});
+    ASSERT_EQ(mac.GetEncodingIndex(false), 0);
+    EXPECT_EQ(mac.m_ttf.m_cmap.m_records[0].format, 0);
+    EXPECT_EQ(mac.m_ttf.m_cmap.m_records[0].glyphIdArray[0x22], 6);
+    EXPECT_EQ(log.Count("Converted cmap platform 1 / encoding 0 format 2 to format 0."), 1);
+}
+
+TEST(TrueTypeProgramTest, SetSymbolicKeepsTheLowByteOfEachCode) {
+    CProgram program({Format4(3, 1, {{0x41, 0x41, 4, 0}, {0x141, 0x141, 6, 0}, {0x20, 0x10, 0, 0}})});
+    const TTF::Testing::CLogCapture log;
+    ASSERT_TRUE(program.SetSymbolic(true));
+    const TTF::CEncodingRecord& record = program.m_ttf.m_cmap.m_records[0];
+    EXPECT_EQ(record.platformID, 3);
+    EXPECT_EQ(record.encodingID, 0);
+    ASSERT_EQ(record.segCountX2, 4);  // one code, the inverted segment gave none
+    EXPECT_EQ(record.startCode[0], 0xF041);
+    EXPECT_EQ(Glyph(record, 0xF041), 0x141 + 6);  // the later code of the low byte
+    EXPECT_EQ(program.m_ttf.m_os2.usFirstCharIndex, 0xF041);
+    EXPECT_EQ(program.m_ttf.m_os2.usLastCharIndex, 0xF041);
+    EXPECT_EQ(program.m_ttf.m_os2.usBreakChar, 0xF020);
+
+    ASSERT_TRUE(program.SetSymbolic(false));
+    EXPECT_EQ(log.Count("Unable to convert to non-symbolic font."), 1);
+    EXPECT_EQ(program.m_ttf.m_cmap.m_records[0].encodingID, 0);
+}
+
+TEST(TrueTypeProgramTest, SymbolicSubtablesMoveIntoTheSymbolArea) {
+    struct Case {
+        const char* what;
+        TTF::CEncodingRecord record;
+        std::vector<std::pair<unsigned, std::uint16_t>> glyphs;  // after the move
+    };
+    const Case cases[] = {
+        {"delta segment", Format4(3, 0, {{0x20, 0x7E, 0xFFE3, 0}}), {{0xF020, 3}, {0xF07E, 97}, {0x20, 0}}},
+        {"array segment", Format4(3, 0, {{0x141, 0x142, 0, 4}}, {7, 8}), {{0xF041, 7}, {0xF042, 8}}},
+        {"crossing a high byte", Format4(3, 0, {{0x0080, 0x0120, 2, 0}}), {{0xF080, 0x82}, {0xF0FF, 0x101}}},
+        {"partly in the area",
+         Format4(3, 0, {{0x20, 0x7E, 0, 0}, {0xF020, 0xF0FF, 0x1000, 0}}),
+         {{0xF041, 0x41}, {0xF0FF, 0xFF}, {0x41, 0}}},
+        {"in the area", Format4(3, 0, {{0xF020, 0xF07E, 0x1000, 0}}), {{0xF041, 0x41}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProgram program({Record(1, 0, 0), c.record});
+        ASSERT_TRUE(program.OnUpdateForPdf(4));
+        ASSERT_EQ(program.m_ttf.m_cmap.m_records.size(), 1U);
+        for (const auto& [code, glyph] : c.glyphs)
+            EXPECT_EQ(Glyph(program.m_ttf.m_cmap.m_records[0], code), glyph);
+    }
+    TTF::CEncodingRecord trimmed = Record(3, 0, 6);
+    trimmed.firstCode = 0x20;
+    CProgram program({trimmed});
+    program.OnUpdateForPdf(4);
+    EXPECT_EQ(program.m_ttf.m_cmap.m_records[0].firstCode, 0xF020);
+}
+
+TEST(TrueTypeProgramTest, UpdateForPdfKeepsWhatTheFontNeeds) {
+    const auto makeProgram = [] {
+        auto program =
+            std::make_unique<CProgram>(std::vector{Format4(3, 1, {{0x41, 0x41, 1, 0}}), Record(1, 0, 0)});
+        TTF::CTTF& font = program->m_ttf;
+        for (int id = 0; id <= 7; ++id) {
+            font.m_name.AddName(TTF::kWindowsUnicodeBmp, static_cast<TTF::NameId>(id), Utf16("x").data());
+            font.m_name.AddName(TTF::kMacintoshRoman, static_cast<TTF::NameId>(id), Utf16("x").data());
+        }
+        font.m_name.m_records[2].languageID = 0x407;  // a German name 1
+        font.AddTable(TTF::MakeTag('n', 'a', 'm', 'e'), &font.m_name);
+        font.AddTable(TTF::MakeTag('c', 'm', 'a', 'p'), &font.m_cmap);
+        font.AddTable(TTF::MakeTag('k', 'e', 'r', 'n'), new TTF::CTable);
+        font.m_aDirectory.back().m_bOwned = true;
+        font.m_head.flags = 0x1B;
+        return program;
+    };
+
+    const std::unique_ptr<CProgram> cid = makeProgram();
+    ASSERT_TRUE(cid->OnUpdateForPdf(1));
+    for (const char* tag : {"name", "cmap", "kern"})
+        EXPECT_EQ(cid->m_ttf.GetTable(TTF::MakeTag(tag[0], tag[1], tag[2], tag[3])), nullptr) << tag;
+    EXPECT_TRUE(cid->m_ttf.m_cmap.m_records.empty());
+    EXPECT_EQ(cid->m_ttf.m_head.flags, 0x0B);
+
+    const std::unique_ptr<CProgram> simple = makeProgram();
+    ASSERT_TRUE(simple->OnUpdateForPdf(2));
+    ASSERT_EQ(simple->m_ttf.m_cmap.m_records.size(), 1U);
+    EXPECT_EQ(simple->m_ttf.m_cmap.m_records[0].platformID, 3);
+    EXPECT_EQ(Glyph(simple->m_ttf.m_cmap.m_records[0], 0x41), 0x42);
+    std::vector<int> ids;
+    for (const TTF::CNameRecord& record : simple->m_ttf.m_name.m_records) {
+        EXPECT_EQ(record.platformID, 3);
+        EXPECT_EQ(record.languageID, 0x409);
+        ids.push_back(record.nameID);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(simple->m_ttf.m_name.count, 5);
+    EXPECT_NE(simple->m_ttf.GetTable(TTF::MakeTag('n', 'a', 'm', 'e')), nullptr);
+}
+
+// The fonts of the font packages the tests install, each read as a program:
+// its widths are the hmtx advances fontTools reads (fonttools_program.py) in
+// thousandths, and prepared for a simple font it passes ots-sanitize.
+TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> fonts;
+    for (const char* package : {"dejavu", "liberation2", "noto", "freefont", "droid"}) {
+        const fs::path folder = fs::path("/usr/share/fonts/truetype") / package;
+        if (!fs::is_directory(folder)) continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".ttf") fonts.push_back(entry.path().string());
+    }
+    std::sort(fonts.begin(), fonts.end());
+    std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/ttf/fonttools_program.py'";
+    for (const std::string& path : fonts) command += " '" + path + "'";
+    const std::vector<std::string> references = TTF::Testing::Lines(TTF::Testing::RunCommand(command));
+    if (fonts.size() < 300 || references.size() != fonts.size())
+        GTEST_SKIP() << "the font packages or python3-fonttools are missing";
+
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-programs-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        SCOPED_TRACE(fonts[i]);
+        std::istringstream reference(references[i]);
+        double unitsPerEm = 0;
+        ASSERT_TRUE(reference >> unitsPerEm) << references[i];
+        std::ifstream file(fonts[i], std::ios::binary);
+        const TBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+        std::unique_ptr<CFontProgram> read(CFontProgram::Create(stream, nullptr, false));
+        auto* program = dynamic_cast<CFontProgramTrueType*>(read.get());
+        ASSERT_NE(program, nullptr);
+
+        const double* widths = program->OnGetWidths();
+        ASSERT_NE(widths, nullptr);
+        int glyphs = 0, differing = 0;
+        for (double advance = 0; reference >> advance; ++glyphs)
+            differing +=
+                glyphs >= program->OnGetGlyphCount() || widths[glyphs] != advance * 1000 / unitsPerEm;
+        EXPECT_EQ(glyphs, program->OnGetGlyphCount());
+        EXPECT_EQ(differing, 0);
+
+        ASSERT_TRUE(program->OnUpdateForPdf(2));
+        const fs::path prepared = folder / "prepared.ttf";
+        const TBytes written = TTF::Testing::WriteFont(program->m_ttf);
+        std::ofstream(prepared, std::ios::binary)
+            .write(reinterpret_cast<const char*>(written.data()),
+                   static_cast<std::streamsize>(written.size()));
+        EXPECT_EQ(
+            TTF::Testing::RunCommand("ots-sanitize '" + prepared.string() + "' >/dev/null 2>&1 && echo ok"),
+            "ok\n");
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

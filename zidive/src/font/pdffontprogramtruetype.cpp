@@ -1,13 +1,19 @@
 // TrueType font programs: reading, the choice of the cmap subtable, metrics
 // and descriptor values, the font name, and the changes made for embedding.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "radeze/bselog.h"
 #include "radeze/bsestring.h"
+#include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdfttfcmaphelper.h"
+#include "zidive/object/pdfencoding.h"
+#include "zidive/object/pdfglyphlist.h"
 
 namespace PDF {
 namespace {
@@ -46,6 +52,62 @@ std::uint32_t StoredLength(const TTF::CTTF& font, const TTF::CTable& table, std:
                                     [tag](const TTF::CDirectoryEntry& e) { return e.tag == tag; });
     return entry != font.m_aDirectory.end() && entry->m_pObject == &table ? entry->length : 0;
 }
+
+// Embedding modes that keep a cmap subtable.
+constexpr int kModeNonsymbolic = 2;
+constexpr int kModeSymbolic = 4;
+
+// head flags bit 4.
+constexpr std::uint16_t kHeadInstructionsAlterWidths = 0x10;
+
+// Tables a PDF consumer does not read: hinting by size, kerning, layout,
+// signatures and bitmaps.
+constexpr std::uint32_t kTablesUnusedInPdf[] = {
+    TTF::MakeTag('g', 'a', 's', 'p'), TTF::MakeTag('h', 'd', 'm', 'x'), TTF::MakeTag('k', 'e', 'r', 'n'),
+    TTF::MakeTag('B', 'A', 'S', 'E'), TTF::MakeTag('G', 'D', 'E', 'F'), TTF::MakeTag('G', 'P', 'O', 'S'),
+    TTF::MakeTag('G', 'S', 'U', 'B'), TTF::MakeTag('J', 'S', 'T', 'F'), TTF::MakeTag('D', 'S', 'I', 'G'),
+    TTF::MakeTag('L', 'T', 'S', 'H'), TTF::MakeTag('P', 'C', 'L', 'T'), TTF::MakeTag('V', 'D', 'M', 'X'),
+    TTF::MakeTag('E', 'B', 'D', 'T'), TTF::MakeTag('E', 'B', 'L', 'C'), TTF::MakeTag('E', 'B', 'S', 'C')};
+
+// Symbolic subtables place one-byte codes at 0xF000 + the code.
+constexpr unsigned kSymbolFirst = 0xF000;
+bool IsSymbolCode(unsigned code) {
+    return (code & 0xFF00) == kSymbolFirst;
+}
+
+// The data segments of a format-4 subtable (all but the final one) that its
+// arrays hold.
+std::size_t Format4DataSegments(const TTF::CEncodingRecord& record) {
+    const std::size_t held = std::min(
+        {static_cast<std::size_t>(record.segCountX2 / 2), record.startCode.size(), record.endCode.size()});
+    return held > 0 ? held - 1 : 0;
+}
+
+// The entries of a format-6 subtable that its array holds.
+std::size_t Format6Entries(const TTF::CEncodingRecord& record) {
+    return std::min<std::size_t>(record.glyphCount, record.glyphIdArray.size());
+}
+
+// The glyphs of a symbolic subtable by the low byte of their codes; a later
+// code of the same low byte takes the place of an earlier one.
+class CSymbolGlyphs {
+public:
+    void Set(unsigned code, std::uint16_t glyph) { m_glyphs[code & 0xFF] = glyph; }
+    // The glyphs become the record's subtable, on codes 0xF000 to 0xF0FF.
+    void Store(TTF::CEncodingRecord& record) const {
+        CTTFcmapHelper ranges(static_cast<int>(m_glyphs.size()));
+        for (unsigned low = 0; low < m_glyphs.size(); ++low) {
+            if (!m_glyphs[low]) continue;
+            const auto code = static_cast<unsigned short>(kSymbolFirst + low);
+            ranges.Add(code, code, *m_glyphs[low]);
+        }
+        // At most 256 codes always fit a format-4 subtable.
+        ranges.StoreFormat4(record);
+    }
+
+private:
+    std::array<std::optional<std::uint16_t>, 256> m_glyphs;
+};
 
 bool IsMappingFormat(std::uint16_t format) {
     return format == 0 || format == 4 || format == 6;
@@ -113,7 +175,10 @@ int CFontProgramTrueType::GetEncodingIndex(bool symbolic) {
                 return r.platformID == pattern.platform &&
                        (pattern.encoding < 0 || r.encodingID == pattern.encoding);
             });
-        if (found != records.end()) return static_cast<int>(found - records.begin());
+        if (found == records.end()) continue;
+        const auto index = static_cast<std::size_t>(found - records.begin());
+        if (m_ttf.m_cmap.m_records[index].format == 2) ConvertFormat2(m_ttf.m_cmap.m_records[index]);
+        return static_cast<int>(index);
     }
     return -1;
 }
@@ -339,16 +404,250 @@ bool CFontProgramTrueType::OnSetFontBBox(const CRect& box) {
 }
 
 bool CFontProgramTrueType::SetSymbolic(bool symbolic) {
-    return false;
+    const int index = GetEncodingIndex(!symbolic);
+    if (index < 0) return true;
+    if (!symbolic) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to convert to non-symbolic font.");
+        return true;
+    }
+    TTF::CEncodingRecord& record = m_ttf.m_cmap.m_records[static_cast<std::size_t>(index)];
+    const bool unicode = record.platformID == TTF::kPlatformWindows && record.encodingID == 1;
+    const bool macintosh = record.platformID == TTF::kPlatformMacintosh && record.encodingID == 0;
+    if (!unicode && !macintosh) return true;
+    record.platformID = TTF::kPlatformWindows;
+    record.encodingID = 0;
+    if (record.format == 4 || record.format == 6) {
+        CSymbolGlyphs glyphs;
+        if (record.format == 4)
+            ForEachFormat4Code(record, 0, 0xFFFF,
+                               [&glyphs](unsigned code, std::uint16_t glyph) { glyphs.Set(code, glyph); });
+        else
+            for (std::size_t j = 0; j < Format6Entries(record); ++j)
+                glyphs.Set(record.firstCode + static_cast<unsigned>(j), record.glyphIdArray[j]);
+        glyphs.Store(record);
+        UpdateOs2CharIndices(record);
+    }
+    m_ttf.m_cmap.Clear();
+    return true;
+}
+
+void CFontProgramTrueType::UpdateOs2CharIndices(const TTF::CEncodingRecord& record) {
+    // A subtable without codes leaves the indices as they were.
+    const std::size_t dataSegments = Format4DataSegments(record);
+    if (dataSegments > 0) {
+        m_ttf.m_os2.usFirstCharIndex = record.startCode[0];
+        m_ttf.m_os2.usLastCharIndex = record.endCode[dataSegments - 1];
+    }
+    m_ttf.m_os2.usBreakChar = kSymbolFirst + ' ';
+    m_ttf.m_os2.Clear();
+}
+
+void CFontProgramTrueType::ConvertFormat2(TTF::CEncodingRecord& record) {
+    CTTFcmapHelper ranges;
+    const int format = record.platformID == TTF::kPlatformWindows ? 4 : 0;
+    if (!ranges.Load(record) || !ranges.Store(record, format)) return;
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive,
+                  "Converted cmap platform {:d} / encoding {:d} format {:d} to format {:d}.",
+                  record.platformID, record.encodingID, 2, format);
 }
 
 bool CFontProgramTrueType::OnUpdateForPdf(int mode) {
-    return false;
+    if (mode & (kModeNonsymbolic | kModeSymbolic))
+        KeepSimpleFontSubtables(mode);
+    else
+        DropCharacterMaps();
+    // Instructions that alter advance widths would move glyphs off the widths
+    // the PDF font gives.
+    if (m_ttf.m_head.flags & kHeadInstructionsAlterWidths) {
+        m_ttf.m_head.flags &= static_cast<std::uint16_t>(~kHeadInstructionsAlterWidths);
+        m_ttf.m_head.Clear();
+    }
+    for (const std::uint32_t tag : kTablesUnusedInPdf) m_ttf.RemoveTable(tag);
+    return true;
+}
+
+void CFontProgramTrueType::DropCharacterMaps() {
+    m_ttf.RemoveTable(TTF::MakeTag('n', 'a', 'm', 'e'));
+    m_ttf.RemoveTable(TTF::MakeTag('c', 'm', 'a', 'p'));
+    m_ttf.m_name.m_records.clear();
+    m_ttf.m_name.count = 0;
+    m_ttf.m_cmap.m_records.clear();
+    m_ttf.m_cmap.numTables = 0;
+}
+
+void CFontProgramTrueType::KeepSimpleFontSubtables(int mode) {
+    std::vector<TTF::CEncodingRecord>& records = m_ttf.m_cmap.m_records;
+    std::vector<bool> kept(records.size(), false);
+    int namePlatform = -1;  // any
+    if (mode & kModeNonsymbolic) {
+        const int index = GetEncodingIndex(false);
+        if (index >= 0) {
+            kept[static_cast<std::size_t>(index)] = true;
+            if (!(mode & kModeSymbolic)) namePlatform = records[static_cast<std::size_t>(index)].platformID;
+        }
+    }
+    if (mode & kModeSymbolic) {
+        const int index = GetEncodingIndex(true);
+        if (index >= 0) {
+            TTF::CEncodingRecord& record = records[static_cast<std::size_t>(index)];
+            kept[static_cast<std::size_t>(index)] = true;
+            namePlatform = record.platformID;
+            if (record.platformID == TTF::kPlatformWindows && record.encodingID == 0 &&
+                MoveIntoSymbolArea(record))
+                m_ttf.m_cmap.Clear();
+        }
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!kept[i]) continue;
+        if (next != i)
+            records[next] = std::move(records[i]);  // a record moved onto itself would lose its arrays
+        ++next;
+    }
+    if (next != records.size()) {
+        records.resize(next);
+        m_ttf.m_cmap.numTables = static_cast<std::uint16_t>(next);
+        m_ttf.m_cmap.Clear();
+    }
+
+    // Only the US English names 1 to 6 of the kept subtable's platform.
+    const std::size_t names =
+        std::erase_if(m_ttf.m_name.m_records, [namePlatform](const TTF::CNameRecord& r) {
+            return r.nameID < TTF::kFontFamily || r.nameID > TTF::kPostScriptName ||
+                   (namePlatform >= 0 && r.platformID != namePlatform) ||
+                   (r.platformID == TTF::kPlatformWindows && r.languageID != TTF::kLanguageEnglishUs);
+        });
+    if (names != 0) {
+        m_ttf.m_name.count = static_cast<std::uint16_t>(m_ttf.m_name.m_records.size());
+        m_ttf.m_name.Clear();
+    }
+}
+
+bool CFontProgramTrueType::MoveIntoSymbolArea(TTF::CEncodingRecord& record) {
+    if (record.format == 6) {
+        if (IsSymbolCode(record.firstCode)) return false;
+        record.firstCode = static_cast<std::uint16_t>(kSymbolFirst | (record.firstCode & 0xFF));
+        return true;
+    }
+    const std::size_t dataSegments = record.format == 4 ? Format4DataSegments(record) : 0;
+    if (dataSegments == 0) return false;
+    const auto inArea = [&record](std::size_t i) { return IsSymbolCode(record.startCode[i]); };
+    std::size_t segmentsInArea = 0;
+    for (std::size_t i = 0; i < dataSegments; ++i) segmentsInArea += inArea(i) ? 1 : 0;
+    if (segmentsInArea == dataSegments) return false;
+    // Segments of one high byte move as they are; anything else (mixed high
+    // bytes, a segment reaching into another high byte, some segments in the
+    // area already) is rebuilt code by code.
+    const unsigned high = record.startCode[0] >> 8U;
+    bool oneHighByte = segmentsInArea == 0;
+    for (std::size_t i = 0; i < dataSegments && oneHighByte; ++i)
+        oneHighByte = (record.startCode[i] >> 8U) == high && (record.endCode[i] >> 8U) == high &&
+                      record.startCode[i] <= record.endCode[i];
+    if (oneHighByte) {
+        // Each code keeps its glyph: a delta segment's delta grows by the
+        // distance the codes move; offsets count from the segment's start.
+        const auto shift = static_cast<std::uint16_t>(high * 256 + 0x1000);
+        for (std::size_t i = 0; i < dataSegments; ++i) {
+            record.startCode[i] = static_cast<std::uint16_t>(kSymbolFirst | (record.startCode[i] & 0xFFU));
+            record.endCode[i] = static_cast<std::uint16_t>(kSymbolFirst | (record.endCode[i] & 0xFFU));
+            const bool delta = i >= record.idRangeOffset.size() || record.idRangeOffset[i] == 0;
+            if (delta && i < record.idDelta.size())
+                record.idDelta[i] = static_cast<std::uint16_t>(record.idDelta[i] + shift);
+        }
+        return true;
+    }
+    CSymbolGlyphs glyphs;
+    ForEachFormat4SymbolCode(record,
+                             [&glyphs](unsigned code, std::uint16_t glyph) { glyphs.Set(code, glyph); });
+    glyphs.Store(record);
+    return true;
 }
 
 bool CFontProgramTrueType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                                    bool fileForm, bool extractableNames) {
-    return false;
+    if (font == nullptr) return false;
+    const bool isCID = font->IsCID();
+    const bool symbolic = font->IsSymbolic();
+    const int codes = font->GetCIDCount();
+    if (fileForm) {
+        // A Unicode cmap for extraction needs every code's Unicode value from
+        // the font's encoding, which is not made here yet: such a file cannot
+        // be written.
+        if (extractableNames && !(symbolic && !isCID && font->GetEncoding() == nullptr)) return false;
+        if (isCID) {
+            m_ttf.m_cmap.m_records.clear();
+            m_ttf.m_cmap.numTables = 0;
+            m_ttf.m_cmap.Clear();
+        } else if (symbolic) {
+            MakeSymbolCMapForFile(codes);
+        } else if (m_ttf.m_cmap.m_records.empty()) {
+            const CEncoding* encoding = font->GetEncoding();
+            MakeUnicodeCMapForFile(codes, encoding != nullptr ? encoding->GetEncoding() : nullptr);
+        }
+        FitVerticalMetricsToBox();
+    }
+    m_ttf.m_head.Clear();
+    m_ttf.m_hhea.Clear();
+    m_ttf.m_os2.Clear();
+    return m_ttf.UpdateForWindows(isCID, symbolic) && m_ttf.Write(stream);
+}
+
+void CFontProgramTrueType::MakeSymbolCMapForFile(int codes) {
+    const int index = GetEncodingIndex(false);
+    if (index < 0) return;
+    const TTF::CEncodingRecord& chosen = m_ttf.m_cmap.m_records[static_cast<std::size_t>(index)];
+    if (chosen.platformID != TTF::kPlatformWindows || chosen.encodingID != 1) return;
+    // One segment over the symbol area whose glyph array holds the glyph of
+    // each one-byte code, and the final segment.
+    const std::unique_ptr<unsigned short[]> map = OnGetCIDToGIDMap(codes, true, nullptr);
+    TTF::CEncodingRecord record;
+    record.platformID = TTF::kPlatformWindows;
+    record.encodingID = 0;
+    record.language = 0;
+    record.format = 4;
+    record.segCountX2 = 4;
+    record.startCode = {kSymbolFirst, 0xFFFF};
+    record.endCode = {kSymbolFirst + 0xFF, 0xFFFF};
+    record.idDelta = {0, 1};
+    record.idRangeOffset = {4, 0};
+    record.glyphIdArray.assign(256, 0);
+    for (int code = 0; map != nullptr && code < std::min(codes, 256); ++code)
+        if (map[code] != 0xFFFF) record.glyphIdArray[static_cast<std::size_t>(code)] = map[code];
+    record.glyphCount = 256;
+    m_ttf.m_cmap.m_records.assign(1, std::move(record));
+    m_ttf.m_cmap.numTables = 1;
+    m_ttf.m_cmap.Clear();
+}
+
+void CFontProgramTrueType::MakeUnicodeCMapForFile(int codes, const char* const* glyphNames) {
+    m_ttf.AddTable(TTF::MakeTag('c', 'm', 'a', 'p'), &m_ttf.m_cmap);
+    const std::unique_ptr<unsigned short[]> map = OnGetCIDToGIDMap(codes, false, glyphNames);
+    CTTFcmapHelper ranges;
+    for (int code = 0; map != nullptr && glyphNames != nullptr && code < std::min(codes, 256); ++code) {
+        const int name = GetGlyphIndex(glyphNames[code]);
+        const unsigned short glyph = map[code];
+        if (name < 0 || glyph == 0 || glyph == 0xFFFF) continue;
+        ranges.Add(g_iUnicode[name], g_iUnicode[name], glyph);
+    }
+    TTF::CEncodingRecord record;
+    record.platformID = TTF::kPlatformWindows;
+    record.encodingID = 1;
+    record.language = 0;
+    // 256 codes at most always fit.
+    ranges.StoreFormat4(record);
+    m_ttf.m_cmap.m_records.assign(1, std::move(record));
+    m_ttf.m_cmap.numTables = 1;
+    m_ttf.m_cmap.Clear();
+}
+
+void CFontProgramTrueType::FitVerticalMetricsToBox() {
+    const TTF::CHead& head = m_ttf.m_head;
+    m_ttf.m_hhea.ascender = head.yMax;
+    m_ttf.m_os2.sTypoAscender = head.yMax;
+    m_ttf.m_os2.usWinAscent = static_cast<std::uint16_t>(head.yMax);
+    m_ttf.m_hhea.descender = head.yMin;
+    m_ttf.m_os2.sTypoDescender = head.yMin;
+    m_ttf.m_os2.usWinDescent = static_cast<std::uint16_t>(-head.yMin);
 }
 
 }  // namespace PDF

@@ -337,6 +337,24 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    // Converts a format-2 record into format 4 (platform 3) or 0 when it can.
+    void ConvertFormat2(TTF::CEncodingRecord& record);
+    // The first and last code of a symbolic subtable into OS/2.
+    void UpdateOs2CharIndices(const TTF::CEncodingRecord& record);
+    // The steps of OnUpdateForPdf: a CID font keeps no cmap and no names; a
+    // simple font the subtables its mode asks for, the symbolic one moved
+    // into the 0xF000 area (true when the record changed), and their names.
+    void DropCharacterMaps();
+    void KeepSimpleFontSubtables(int mode);
+    bool MoveIntoSymbolArea(TTF::CEncodingRecord& record);
+    // The steps of the file-form writer: a (3,0) subtable of the font's
+    // one-byte codes in place of a (3,1) one for a symbolic font, a (3,1)
+    // subtable from the glyph names of the codes for a font without cmap, and
+    // vertical metrics from the box.
+    void MakeSymbolCMapForFile(int codes);
+    void MakeUnicodeCMapForFile(int codes, const char* const* glyphNames);
+    void FitVerticalMetricsToBox();
+
     // Bytes of the OS/2 and post tables as read, which tell the fields they
     // hold.
     std::uint32_t Os2Length() const;
