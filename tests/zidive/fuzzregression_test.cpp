@@ -7,6 +7,7 @@
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
 #include "imagecodec_fuzz.h"
+#include "jpxcodec_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
 #include "pdffile_fuzz.h"
@@ -42,6 +43,10 @@ TEST(ZidiveFuzzRegressionTest, KeptImageCodecInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGifInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gif", Fuzzing::FuzzGif);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptJPEG2000InputsRunCleanlyThroughTheCodec) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "jpx", Fuzzing::FuzzJPXCodec);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {

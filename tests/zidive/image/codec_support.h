@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
@@ -91,6 +92,17 @@ inline std::string Text(const CObjectPtr& value) {
     for (int p = object->GetBegin(); p != object->GetEnd(); p = object->GetNext(p))
         out += std::string(" /") + object->GetKey(p) + " " + Text(object->GetValue(p));
     return "<<" + out + " >>";
+}
+
+// The rows the codec's page decodes to, "<failed>" after the last that did.
+inline std::string DecodedRows(CCodec& codec) {
+    std::string rows;
+    std::vector<unsigned char> row(codec.GetRowSize());
+    for (int y = 0; y < codec.GetHeight(); ++y) {
+        if (!codec.Decode(y, row.data())) return rows + "<failed>";
+        rows.append(row.begin(), row.end());
+    }
+    return rows;
 }
 
 // A codec opened on bytes with page 1 selected; its stream stays alive with

@@ -32,16 +32,6 @@ protected:
     std::filesystem::path m_files;
 };
 
-std::string Decoded(CCodec& codec) {
-    std::string rows;
-    std::vector<unsigned char> row(codec.GetRowSize());
-    for (int y = 0; y < codec.GetHeight(); ++y) {
-        if (!codec.Decode(y, row.data())) return rows + "<failed>";
-        rows.append(row.begin(), row.end());
-    }
-    return rows;
-}
-
 // What a DCT filter decodes from data.
 std::string DCTDecoded(const std::string& data) {
     const ZAZ::CObjectPtr<ZAZ::CDCTDecodeFilter> decoder =
@@ -79,14 +69,14 @@ TEST_F(CodecJPEGTest, PagesHaveTheFileAttributesAndDjpegRows) {
         EXPECT_EQ(codec.GetOrientation(), 1);
         EXPECT_EQ(codec.GetFileCompression(), eCompressionDCT);
         EXPECT_FALSE(codec.SetPage(2));
-        if (c.pnm != nullptr) EXPECT_EQ(Decoded(codec), Testing::PnmSamples(File(c.pnm)));
+        if (c.pnm != nullptr) EXPECT_EQ(Testing::DecodedRows(codec), Testing::PnmSamples(File(c.pnm)));
         // Row 0 again starts over.
-        EXPECT_EQ(Decoded(codec), Decoded(codec));
+        EXPECT_EQ(Testing::DecodedRows(codec), Testing::DecodedRows(codec));
     }
     // Adobe CMYK data hold inverted values; the rows deliver the colours.
     COpenedCodec cmyk(File("cmyk.jpg"));
     EXPECT_TRUE(cmyk.codec->IsInvertedCMYK());
-    EXPECT_EQ(Decoded(*cmyk.codec), File("cmyk.raw"));
+    EXPECT_EQ(Testing::DecodedRows(*cmyk.codec), File("cmyk.raw"));
 }
 
 TEST_F(CodecJPEGTest, BaselineDataPassThroughWithoutExtraSegments) {
@@ -181,7 +171,7 @@ std::string WrittenAndDecoded(TPDFColorSpace colorSpace, int bits, int component
     codec.Close();
     file->Reset();
     COpenedCodec opened(ReadAll(file.Get()));
-    return opened.opened ? Decoded(*opened.codec) : "<unreadable>";
+    return opened.opened ? Testing::DecodedRows(*opened.codec) : "<unreadable>";
 }
 
 // Every byte within tolerance of the expected ones.

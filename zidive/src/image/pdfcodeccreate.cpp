@@ -6,6 +6,7 @@
 
 #include "image/pdfcodecgif.h"
 #include "image/pdfcodecjpeg.h"
+#include "image/pdfcodecjpx.h"
 #include "image/pdfcodecpng.h"
 #include "zidive/image/pdfcodec.h"
 
@@ -20,8 +21,14 @@ std::unique_ptr<CCodec> Make(ZAZ::IErrorContext* errorContext) {
     return std::make_unique<TCodec>(errorContext);
 }
 
+// JPEG 2000 writing a JP2 file or a bare code stream.
+template <bool boxFormat>
+std::unique_ptr<CCodec> MakeJPEG2000(ZAZ::IErrorContext* errorContext) {
+    return std::make_unique<CCodecJPEG2000>(errorContext, boxFormat);
+}
+
 // The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, Make<CCodecPNG>, Make<CCodecGIF>};
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecPNG>, Make<CCodecGIF>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give
@@ -31,11 +38,21 @@ struct TExtension {
     TFactory factory;
 };
 constexpr TExtension kExtensions[] = {
-    {".bmp", nullptr},          {".dib", nullptr},         {".jpg", Make<CCodecJPEG>},
-    {".jpe", Make<CCodecJPEG>}, {".jb2", nullptr},         {".jpx", nullptr},
-    {".jp2", nullptr},          {".tif", nullptr},         {".png", Make<CCodecPNG>},
-    {".gif", Make<CCodecGIF>},  {".jif", Make<CCodecGIF>}, {".eps", nullptr},
-    {".pbm", nullptr},          {".pgm", nullptr},         {".pnm", nullptr},
+    {".bmp", nullptr},
+    {".dib", nullptr},
+    {".jpg", Make<CCodecJPEG>},
+    {".jpe", Make<CCodecJPEG>},
+    {".jb2", nullptr},
+    {".jpx", MakeJPEG2000<true>},
+    {".jp2", MakeJPEG2000<false>},
+    {".tif", nullptr},
+    {".png", Make<CCodecPNG>},
+    {".gif", Make<CCodecGIF>},
+    {".jif", Make<CCodecGIF>},
+    {".eps", nullptr},
+    {".pbm", nullptr},
+    {".pgm", nullptr},
+    {".pnm", nullptr},
     {".ppm", nullptr},
 };
 

@@ -67,13 +67,15 @@ public:
     // codecs free their own state first.
     virtual ~CCodec();
 
-    // A new codec for the stream's content (JPEG, PNG, then GIF), the stream left
-    // where the accepting codec's test left it; null when none accepts.
+    // A new codec for the stream's content (JPEG, JPEG 2000, PNG, then GIF),
+    // the stream left where the accepting codec's test left it; null when
+    // none accepts.
     // The caller owns the codec.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext,
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
-    // the lowered name (".jpg", ".jpe", ".png", ".gif", ".jif"); null when none does.
+    // the lowered name (".jpg", ".jpe", ".jpx", ".jp2", ".png", ".gif",
+    // ".jif"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
