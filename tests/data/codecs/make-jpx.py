@@ -6,8 +6,8 @@ boxes of the palette and ICC files, which opj_compress cannot write, are put
 around its code streams here. opj_decompress decodes every file, and what it
 gives is written as the rows the codec is to deliver:
 
-  gray.jp2, rgb.jp2, rgba.jp2, gray16.jp2, bilevel.jp2   8-bit gray and RGB,
-                 RGB with alpha, 16-bit gray, 1-bit gray
+  gray.jp2, rgb.jp2, rgba.jp2, graya.jp2, gray16.jp2, bilevel.jp2   8-bit
+                 gray and RGB, each with alpha, 16-bit gray, 1-bit gray
   rgb.j2k        the RGB image as a bare code stream
   subsampled.jp2 gray sampled at half the resolution of the image grid
                  (opj_compress -s 2,2), delivered at full size
@@ -53,9 +53,9 @@ def pnm(name, magic, maxval, channels, sample):
     open(name, "wb").write(header + data)
 
 
-def pam_rgba(name):
-    header = b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (WIDTH, HEIGHT)
-    data = bytes((x * 17 + y * 29 + c * 60) & 255 for y in range(HEIGHT) for x in range(WIDTH) for c in range(4))
+def pam(name, depth, kind):
+    header = b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n" % (WIDTH, HEIGHT, depth, kind)
+    data = bytes((x * 17 + y * 29 + c * 60) & 255 for y in range(HEIGHT) for x in range(WIDTH) for c in range(depth))
     open(name, "wb").write(header + data)
 
 
@@ -102,7 +102,8 @@ def read_pnm(name, bits=8):
 
 def expect(source, name, *options, bits=8):
     """Decodes source with opj_decompress and writes name.expected."""
-    extension = ".png" if "rgba" in name else ".pnm"
+    # Alpha needs PNG: opj_decompress writes no PAM.
+    extension = ".png" if "rgba" in name or "graya" in name else ".pnm"
     decoded = name + ".decoded" + extension
     run("opj_decompress", "-i", source, "-o", decoded, *options)
     samples = Image.open(decoded).tobytes() if extension == ".png" else read_pnm(decoded, bits)
@@ -156,10 +157,11 @@ def main():
     bilevel.putdata([255 * ((x + y) & 1) for y in range(HEIGHT) for x in range(WIDTH)])
     bilevel.save("bilevel.png")
     pnm(b"indices.pgm", b"P5", 255, 1, lambda x, y, c: (x + y) % 5)
-    pam_rgba("rgba.pam")
+    pam("rgba.pam", 4, b"RGB_ALPHA")
+    pam("graya.pam", 2, b"GRAYSCALE_ALPHA")
 
     for name, source, bits in (("gray", "gray.pgm", 8), ("rgb", "rgb.ppm", 8), ("gray16", "gray16.pgm", 16),
-                               ("bilevel", "bilevel.png", 1), ("rgba", "rgba.pam", 8)):
+                               ("bilevel", "bilevel.png", 1), ("rgba", "rgba.pam", 8), ("graya", "graya.pam", 8)):
         compress(source, name + ".jp2")
         expect(name + ".jp2", name, bits=bits)
     compress("rgb.ppm", "rgb.j2k")

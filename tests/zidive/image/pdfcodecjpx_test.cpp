@@ -57,6 +57,7 @@ TEST_F(CodecJPEG2000Test, PagesDecodeAsOpjDecompressDecodesThem) {
         {"rgb.jp2", "rgb", eColorRGB, 3, 8, true},
         {"rgb.j2k", "rgb", eColorRGB, 3, 8, false},
         {"rgba.jp2", "rgba", eColorRGBAlpha, 4, 8, true},
+        {"graya.jp2", "graya", eColorGrayAlpha, 2, 8, true},
         {"gray16.jp2", "gray16", eColorGray, 1, 16, true},
         {"bilevel.jp2", "bilevel", eColorGray, 1, 1, true},
         {"subsampled.jp2", "subsampled", eColorGray, 1, 8, true},
