@@ -2,21 +2,28 @@
 // replays: the data read as a PFB or PFA file with the charstring check,
 // then every glyph interpreted with the outline handlers of the base class,
 // its width measured and the glyph copied with its subroutines expanded, and
-// the font written in both forms and read again. A model whose counts break
+// the font written in both forms and read again. A multiple-master font
+// makes its Type 1 instance, written and read back alike, and its CFF
+// instance with widths fitted, written and read back. A model whose counts break
 // the capacities of its fields, a negative length, a copy beyond the glyph
 // budget, or a written font that does not read back with every glyph and
 // subroutine of the model aborts; so does anything the sanitizers see.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/fontfile/cff.h"
+#include "zidive/fontfile/cffinstance.h"
 #include "zidive/fontfile/pfb.h"
 #include "zidive/fontfile/pfbcharstring.h"
 
@@ -71,8 +78,33 @@ inline void CheckWritten(CPFB& font, bool segmented) {
             std::abort();
 }
 
+// The instances of a multiple-master font at its own DesignVector,
+// slanted, every glyph fitted to one advance in the CFF instance.
+inline void CheckInstances(CFF::CPFB_MM& font) {
+    if (!font.IsMultipleMaster()) return;
+    double design[CPFB::kMaxAxes + 1] = {};
+    std::copy(std::begin(font.m_aDesignVector), std::end(font.m_aDesignVector), design);
+    design[font.SlantIndex()] = 12;
+    CPFB instance;
+    if (font.CreateInstance(instance, design, nullptr)) CheckWritten(instance, true);
+    const std::vector<double> widths(static_cast<std::size_t>(font.m_nGlyphs), 500);
+    CFF::CCFF cff;
+    if (!font.CreateInstance(cff, design, widths.data())) return;
+    const ZAZ::CObjectPtr<ZAZ::CBufferStream> sink(new ZAZ::CBufferStream);
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(sink, true));
+        if (!cff.Write(output)) return;
+    }
+    CFF::CCFF back;
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(
+        ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(
+            sink->GetBuffer().data(), static_cast<unsigned long>(sink->GetBuffer().size()))),
+        true));
+    if (!back.Read(input, false)) std::abort();
+}
+
 inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
-    CPFB font;
+    CFF::CPFB_MM font;
     if (!ReadType1(font, data, size, true)) return 0;
     CheckCapacities(font);
     for (int m = 0; m < font.m_nMasters; ++m) CheckCapacities(font.m_aMasters[m]);
@@ -96,6 +128,7 @@ inline int FuzzType1Reading(const std::uint8_t* data, std::size_t size) {
     }
     CheckWritten(font, true);
     CheckWritten(font, false);
+    CheckInstances(font);
     return 0;
 }
 

@@ -192,6 +192,17 @@ inline bool ReadFont(CPFB& font, const TBytes& file, bool check = true) {
     return font.Read(Input(file), check);
 }
 
+// The font written as a PFB file; empty when the writer refuses it.
+inline TBytes WritePfb(CPFB& font) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferStream> sink(new ZAZ::CBufferStream);
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(sink, true));
+        if (!font.Write(output, true)) return {};
+    }
+    const auto& bytes = sink->GetBuffer();
+    return TBytes(bytes.data(), bytes.data() + bytes.size());
+}
+
 // The glyph index of a name, -1 when absent.
 inline int GlyphIndex(const CPFB& font, const std::string& name) {
     for (int i = 0; i < font.m_nGlyphs; ++i)

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace PDF::Testing {
 
@@ -21,6 +25,17 @@ inline std::string Output(const std::string& command) {
 // Whether command runs and exits with 0, its output dropped.
 inline bool Succeeds(const std::string& command) {
     return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// The bytes of a file the tools read or wrote; empty when it cannot be read.
+inline std::vector<unsigned char> LoadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void SaveFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace PDF::Testing

@@ -187,6 +187,7 @@ def wrap_name_keyed(cff_path, otf_path):
     with open(cff_path, "rb") as data:
         table.data = data.read()
     builder.font["CFF "] = table
+    builder.font.sfntVersion = "OTTO"
     builder.font.recalcBBoxes = False
     builder.font.save(otf_path)
 

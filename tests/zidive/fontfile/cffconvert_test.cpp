@@ -196,26 +196,6 @@ TEST(CFFConvertTest, NameKeyedFontsBecomeIdentityCIDFonts) {
 
 namespace fs = std::filesystem;
 
-void Save(const fs::path& path, const TBytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-TBytes Load(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
-}
-
-TBytes WritePFB(PFB::CPFB& font) {
-    const ZAZ::CObjectPtr<ZAZ::CBufferStream> sink(new ZAZ::CBufferStream);
-    {
-        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(sink, true));
-        EXPECT_TRUE(font.Write(output, true));
-    }
-    const auto& bytes = sink->GetBuffer();
-    return TBytes(bytes.data(), bytes.data() + bytes.size());
-}
-
 TBytes WrittenCFF(CCFF& cff) {
     bool written = false;
     const TBytes bytes = Testing::WriteCFF(cff, written);
@@ -226,7 +206,7 @@ TBytes WrittenCFF(CCFF& cff) {
 // The CFF font of an OpenType font file.
 bool ReadOpenTypeCFF(CCFF& cff, const fs::path& path) {
     OTF::COTF otf;
-    return TTF::Testing::ReadFont(otf, Load(path), nullptr, false) &&
+    return TTF::Testing::ReadFont(otf, PDF::Testing::LoadFile(path), nullptr, false) &&
            Testing::ReadCFF(cff, TTF::Testing::GetBytes(otf.m_cff), true);
 }
 
@@ -235,11 +215,12 @@ bool ReadOpenTypeCFF(CCFF& cff, const fs::path& path) {
 // (name.pfb) and made CID-keyed (name-cid.cff).
 void ConvertURWFont(const fs::path& folder, const std::string& name) {
     PFB::CPFB type1;
-    ASSERT_TRUE(PFB::Testing::ReadFont(type1, Load("/usr/share/fonts/type1/urw-base35/" + name + ".t1")))
+    ASSERT_TRUE(PFB::Testing::ReadFont(
+        type1, PDF::Testing::LoadFile("/usr/share/fonts/type1/urw-base35/" + name + ".t1")))
         << name;
     CCFF fromType1;
     ASSERT_TRUE(fromType1.ConvertFromType1(type1)) << name;
-    Save(folder / (name + ".cff"), WrittenCFF(fromType1));
+    PDF::Testing::SaveFile(folder / (name + ".cff"), WrittenCFF(fromType1));
 
     const fs::path otf = "/usr/share/fonts/opentype/urw-base35/" + name + ".otf";
     CCFF cff;
@@ -247,12 +228,12 @@ void ConvertURWFont(const fs::path& folder, const std::string& name) {
     PFB::CPFB toType1;
     PFM::CPFM metrics;
     ASSERT_TRUE(cff.m_apFonts[0]->ConvertToType1(toType1, metrics)) << name;
-    Save(folder / (name + ".pfb"), WritePFB(toType1));
+    PDF::Testing::SaveFile(folder / (name + ".pfb"), PFB::Testing::WritePfb(toType1));
 
     CCFF cid;
     ASSERT_TRUE(ReadOpenTypeCFF(cid, otf)) << name;
     ASSERT_TRUE(cid.ConvertToCID(nullptr));
-    Save(folder / (name + "-cid.cff"), WrittenCFF(cid));
+    PDF::Testing::SaveFile(folder / (name + "-cid.cff"), WrittenCFF(cid));
 }
 
 // Every URW font converted each way keeps its outlines and widths: the CFF
@@ -338,12 +319,12 @@ constexpr int kHostileGlyph = 4;
 int ConvertHostileType1(const fs::path& folder, const std::string& name, bool& accented) {
     CLogCapture log;
     PFB::CPFB type1;
-    EXPECT_TRUE(PFB::Testing::ReadFont(type1, Load(folder / (name + ".pfb")), false));
+    EXPECT_TRUE(PFB::Testing::ReadFont(type1, PDF::Testing::LoadFile(folder / (name + ".pfb")), false));
     CCFF cff;
     EXPECT_TRUE(cff.ConvertFromType1(type1));
-    Save(folder / (name + "-from-type1.cff"), WrittenCFF(cff));
+    PDF::Testing::SaveFile(folder / (name + "-from-type1.cff"), WrittenCFF(cff));
     EXPECT_TRUE(cff.ConvertToCID(nullptr));
-    Save(folder / (name + "-from-type1-cid.cff"), WrittenCFF(cff));
+    PDF::Testing::SaveFile(folder / (name + "-from-type1-cid.cff"), WrittenCFF(cff));
     accented = Accented(cff.m_apFonts[0], kHostileGlyph);
     return log.Count("does not convert to Type 2");
 }
@@ -352,14 +333,14 @@ int ConvertHostileType1(const fs::path& folder, const std::string& name, bool& a
 // CID-keyed into folder.
 void ConvertHostileCFF(const fs::path& folder, const std::string& name, bool& accented) {
     CCFF cff;
-    ASSERT_TRUE(Testing::ReadCFF(cff, Load(folder / (name + ".cff")), false));
+    ASSERT_TRUE(Testing::ReadCFF(cff, PDF::Testing::LoadFile(folder / (name + ".cff")), false));
     PFB::CPFB type1;
     PFM::CPFM metrics;
     EXPECT_TRUE(cff.m_apFonts[0]->ConvertToType1(type1, metrics));
     PFB::CPFB back;
-    EXPECT_TRUE(PFB::Testing::ReadFont(back, WritePFB(type1), false));
+    EXPECT_TRUE(PFB::Testing::ReadFont(back, PFB::Testing::WritePfb(type1), false));
     EXPECT_TRUE(cff.ConvertToCID(nullptr));
-    Save(folder / (name + "-cid.cff"), WrittenCFF(cff));
+    PDF::Testing::SaveFile(folder / (name + "-cid.cff"), WrittenCFF(cff));
     accented = Accented(cff.m_apFonts[0], kHostileGlyph);
 }
 

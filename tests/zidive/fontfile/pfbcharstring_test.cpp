@@ -197,9 +197,11 @@ TEST(Type1CharStringTest, BlendsAreCheckedAgainstTheMasters) {
     CRecorder parser(font);
     EXPECT_EQ(parser.Run("100 40 2 14 callothersubr pop"), 1);
     EXPECT_EQ(parser.m_aStack[0].m_dValue, 130);
+    // The pops give the results in their order, as hsbw or a move takes
+    // them.
     EXPECT_EQ(parser.Run("100 200 40 50 4 15 callothersubr pop pop"), 2);
-    EXPECT_EQ(parser.m_aStack[0].m_dValue, 237.5);
-    EXPECT_EQ(parser.m_aStack[1].m_dValue, 130);
+    EXPECT_EQ(parser.m_aStack[0].m_dValue, 130);
+    EXPECT_EQ(parser.m_aStack[1].m_dValue, 237.5);
     CLogCapture log;
     // Two results over two masters need four arguments.
     EXPECT_EQ(parser.Run("100 40 2 15 callothersubr"), CType1CharStringParser::kStackError);

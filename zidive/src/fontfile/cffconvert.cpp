@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "fontfile/cffvalues.h"
 #include "radeze/bsebuffer.h"
 #include "zidive/fontfile/cff.h"
 #include "zidive/fontfile/cfftype1convert.h"
@@ -24,6 +25,26 @@ T* AllocArray(std::size_t n) {
     return array;
 }
 
+// The glyph order of a converted Type 1 font: .notdef first, as CFF
+// requires, the others in their order; -1 stands for a .notdef the font
+// lacks, drawn empty.
+std::vector<int> CFFGlyphOrder(const PFB::CPFB& font) {
+    int notdef = -1;
+    for (int g = 0; g < font.m_nGlyphs && notdef < 0; ++g)
+        if (font.m_aszGlyphNames != nullptr && font.m_aszGlyphNames[g] != nullptr &&
+            std::strcmp(font.m_aszGlyphNames[g], ".notdef") == 0)
+            notdef = g;
+    std::vector<int> order = {notdef};
+    for (int g = 0; g < font.m_nGlyphs; ++g)
+        if (g != notdef) order.push_back(g);
+    return order;
+}
+
+const char* Text(const CCFF& cff, unsigned short sid) {
+    const char* text = cff.GetString(sid);
+    return text != nullptr ? text : ".notdef";
+}
+
 // One value both models hold, copied to the Type 1 model (toType1) or from
 // it.
 template <typename TDict, typename TType1>
@@ -40,7 +61,8 @@ void MoveArray(TDict (&dict)[N], TType1 (&type1)[M], bool toType1) {
     for (std::size_t i = 0; i < N; ++i) Move(dict[i], type1[i], toType1);
 }
 
-// The DICT values both models hold, whole arrays with their counts.
+}  // namespace
+
 void MoveValues(CDictionary& d, PFB::CPFB& t, bool toType1) {
     Move(d.m_nPaintType, t.m_iPaintType, toType1);
     Move(d.m_nFontType, t.m_iFontType, toType1);
@@ -76,28 +98,6 @@ void MoveValues(CDictionary& d, PFB::CPFB& t, bool toType1) {
     Move(d.m_nLenIV, t.m_iLenIV, toType1);
     Move(d.m_dExpansionFactor, t.m_dExpansionFactor, toType1);
 }
-
-// The glyph order of a converted Type 1 font: .notdef first, as CFF
-// requires, the others in their order; -1 stands for a .notdef the font
-// lacks, drawn empty.
-std::vector<int> CFFGlyphOrder(const PFB::CPFB& font) {
-    int notdef = -1;
-    for (int g = 0; g < font.m_nGlyphs && notdef < 0; ++g)
-        if (font.m_aszGlyphNames != nullptr && font.m_aszGlyphNames[g] != nullptr &&
-            std::strcmp(font.m_aszGlyphNames[g], ".notdef") == 0)
-            notdef = g;
-    std::vector<int> order = {notdef};
-    for (int g = 0; g < font.m_nGlyphs; ++g)
-        if (g != notdef) order.push_back(g);
-    return order;
-}
-
-const char* Text(const CCFF& cff, unsigned short sid) {
-    const char* text = cff.GetString(sid);
-    return text != nullptr ? text : ".notdef";
-}
-
-}  // namespace
 
 bool CDictionary::ConvertFromType1(PFB::CPFB& font) {
     if (font.m_szRegistry != nullptr || font.IsMultipleMaster()) return false;

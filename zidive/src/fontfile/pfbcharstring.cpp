@@ -389,7 +389,9 @@ void CType1CharStringParser::Blend(int results) {
         }
         blended[i] = Computed(sum);
     }
-    std::memcpy(m_aPSStack, blended, sizeof(TOperand) * static_cast<std::size_t>(results));
+    // The first result on top, as othersubr 0 leaves its point: the pops
+    // that follow put the results on the operand stack in their order.
+    for (int i = 0; i < results; ++i) m_aPSStack[results - 1 - i] = blended[i];
     m_nPSStack = results;
 }
 
@@ -430,6 +432,13 @@ void CType1CharStringParser::ParseComponent(std::int32_t code) {
             return;
         }
     }
+}
+
+void CType1CharStringParser::ParseSeacComponent(std::int32_t code, double x, double y) {
+    m_dOriginX = m_dCurX = x;
+    m_dOriginY = m_dCurY = y;
+    ParseComponent(code);
+    m_dOriginX = m_dOriginY = 0;
 }
 
 void CType1CharStringParser::OnSBW(double, double, double, double) {}
@@ -499,14 +508,8 @@ void CType1CharStringParser::OnSeac(double asb, double adx, double ady, std::int
                                     std::int32_t achar) {
     // The glyph keeps its own metrics; the components' hsbw only place them.
     const double sbx = m_dSbX, sby = m_dSbY, wx = m_dWidthX, wy = m_dWidthY;
-    m_dCurX = m_dCurY = 0;
-    ParseComponent(bchar);
-    m_dOriginX = adx + sbx - asb;
-    m_dOriginY = ady;
-    m_dCurX = m_dOriginX;
-    m_dCurY = m_dOriginY;
-    ParseComponent(achar);
-    m_dOriginX = m_dOriginY = 0;
+    ParseSeacComponent(bchar, 0, 0);
+    ParseSeacComponent(achar, adx + sbx - asb, ady);
     m_dSbX = sbx;
     m_dSbY = sby;
     m_dWidthX = wx;

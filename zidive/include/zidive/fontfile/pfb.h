@@ -84,6 +84,32 @@ public:
     // stream is left little-endian.
     bool Read(ZAZ::CBufferedInputStream* stream, bool check);
 
+    // Multiple-master instances. A design vector holds one coordinate per
+    // design axis (index 0 weight, 1 width, then the further axes), then
+    // the slant angle in degrees at SlantIndex(): index 2 for fonts of up to
+    // two axes, so that callers always give at least three entries.
+    std::int32_t SlantIndex() const { return m_nAxes > 2 ? m_nAxes : 2; }
+    // Sets m_aWeightVector from the design coordinates of the m_nAxes axes,
+    // each limited to its design map and normalised by the map's first two
+    // points. A coordinate or map that gives no finite weight (equal design
+    // or normalised points, a value that is not finite) gives the first
+    // master weight 1 and the others 0. Nothing without masters.
+    void ComputeWeightVector(const double* design);
+    // The sum of one value per master, weighted by m_aWeightVector; 0 without
+    // masters.
+    double Blend(const double* values) const;
+    // Fills target (cleared first) with the ordinary Type 1 font at the
+    // design vector: named "<FontName>_<weight>wt_<width>wd", its values
+    // blended over the masters, slanted by the angle, and every charstring
+    // re-encoded with the blends resolved, subroutines in line, flex kept
+    // and hint replacement dropped, so that the target needs no
+    // subroutines. widths (null, or one advance per glyph) fits each glyph
+    // whose entry is not 0 to that advance by moving along the width axis
+    // from DesignVector's width. False, target untouched, when this model
+    // is no multiple-master font or has more than kMaxMasters masters or
+    // kMaxAxes axes. m_aWeightVector keeps the last vector computed.
+    bool CreateInstance(CPFB& target, const double* design, const double* widths);
+
     // Writes the font program at the stream's position: as a PFB file when
     // segmented, else as the three parts of a PDF font file stream, whose
     // lengths (the segment bodies of a PFB file) go to m_nLength1 to

@@ -112,6 +112,12 @@ public:
     std::int32_t m_nFlex = 0;
     bool m_bFlex = false;
 
+protected:
+    // Interprets the glyph that code names in StandardEncoding as a
+    // component of an accented character, its own origin at (x, y) of the
+    // glyph's; nothing when the font has no such glyph.
+    void ParseSeacComponent(std::int32_t code, double x, double y);
+
 private:
     class CLevel;
 
