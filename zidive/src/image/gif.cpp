@@ -167,17 +167,14 @@ public:
     CImageCursor(gif_handle* handle, bool interlaced)
         : m_handle(handle),
           m_interlaced(interlaced),
-          m_done(handle->pixels == nullptr || handle->imageWidth == 0 || handle->imageHeight == 0),
-          m_remaining(static_cast<std::uint64_t>(handle->imageWidth) * handle->imageHeight) {
+          m_done(handle->pixels == nullptr || handle->imageWidth == 0 || handle->imageHeight == 0) {
         if (!m_done) StartRow();
     }
 
     bool IsDone() const { return m_done; }
-    std::uint64_t Remaining() const { return m_remaining; }
     unsigned char& Pixel() { return m_rowStart[m_x]; }
 
     void Advance() {
-        --m_remaining;
         if (++m_x < m_handle->imageWidth) return;
         m_x = 0;
         NextRow();
@@ -206,7 +203,6 @@ private:
     gif_handle* m_handle;
     bool m_interlaced;
     bool m_done;
-    std::uint64_t m_remaining;
     std::uint32_t m_x = 0, m_row = 0;
     int m_pass = 0;
     unsigned char* m_rowStart = nullptr;
@@ -387,23 +383,29 @@ int gif_set_file(gif_handle* handle, std::FILE* file) {
     return gif_set_io(handle, file, file_read_fn, file_write_fn);
 }
 
+namespace {
+
+bool HasKnownSignature(const unsigned char* header) {
+    for (const char* signature : {kSignature87, kSignature89, kSignatureJif})
+        if (std::memcmp(header, signature, kSignatureLength) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 int gif_check_header(gif_handle* handle) {
     if (!IsValid(handle)) return kGifInvalidHandle;
     unsigned char header[kHeaderLength];
     if (!ReadBytes(handle, header, kHeaderLength)) return kGifReadError;
-    for (const char* signature : {kSignature87, kSignature89, kSignatureJif})
-        if (std::memcmp(header, signature, kSignatureLength) == 0) return kGifSuccess;
-    return kGifInvalidHeader;
+    return HasKnownSignature(header) ? kGifSuccess : kGifInvalidHeader;
 }
 
 int gif_read_header(gif_handle* handle) {
     if (!IsValid(handle)) return kGifInvalidHandle;
     unsigned char header[kHeaderLength];
     if (!ReadBytes(handle, header, kHeaderLength)) return Fail(handle, kGifReadError);
-    const bool gif = std::memcmp(header, kSignature87, kSignatureLength) == 0 ||
-                     std::memcmp(header, kSignature89, kSignatureLength) == 0;
+    if (!HasKnownSignature(header)) return Fail(handle, kGifInvalidHeader);
     handle->jif = std::memcmp(header, kSignatureJif, kSignatureLength) == 0;
-    if (!gif && !handle->jif) return Fail(handle, kGifInvalidHeader);
     handle->screenWidth = Little16(header + 6);
     handle->screenHeight = Little16(header + 8);
     const unsigned char packed = header[10];
