@@ -513,6 +513,45 @@ TEST(ContentGeneratorEx, GraphicsStateParameters) {
     EXPECT_EQ(log.Count("GS: Soft mask Luminous."), 1);
 }
 
+// Entries copied from files come in any shape: what is not the expected kind
+// counts as 0 or false, or changes nothing; dashes keep at most 16 values.
+TEST(ContentGeneratorEx, GraphicsStateEntriesOfAnyShape) {
+    CObjectPtr many = new CArrayObject();
+    for (int i = 0; i < 20; ++i) many->Add(Real(1));
+    const std::string sixteen = "[1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 ] 2 d\n";
+    struct EntryCase {
+        const char* key;
+        CObjectPtr value;
+        std::string written;
+    };
+    const EntryCase cases[] = {
+        {"LW", Name("wide"), "0 w\n"},
+        {"LW", CObjectPtr(), "0 w\n"},
+        {"D", Real(3), ""},
+        {"D", Array({Real(1)}), ""},
+        {"D", Array({many, Real(2)}), sixteen},
+        {"D", Array({Array({Name("a")})}), "[0 ] 0 d\n"},
+        {"RI", new CIntegerObject(2), ""},
+        {"BM", Array({Name("Bogus"), Name("Multiply")}), "/GS0 gs\n"},
+        {"OPM", Real(1.7), "/GS0 gs\n"},
+        {"SMask", new CIntegerObject(3), ""},
+        {"Font", Name("F1"), ""},
+    };
+    for (const EntryCase& c : cases) {
+        CGeneratorFixture fixture;
+        fixture->SetGraphicsStateParameter(c.key, c.value);
+        fixture->UpdateGS(false, false);
+        EXPECT_EQ(fixture.Text(), c.written) << c.key;
+    }
+    CGeneratorFixture dashes;
+    std::vector<double> values(20, 1);
+    dashes->DashPattern(values.data(), 20, 2);
+    dashes->UpdateGS(false, false);
+    dashes->DashPattern(values.data(), -2, 0);
+    dashes->UpdateGS(false, false);
+    EXPECT_EQ(dashes.Text(), sixteen + "[] 0 d\n");
+}
+
 // Equal transparency settings share a dictionary: a second generator on the
 // same resources writes the same name.
 TEST(ContentGeneratorEx, SharedGraphicsStateNames) {
