@@ -3,6 +3,7 @@
 #include "zidive/color/pdfcolorspace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -479,7 +480,8 @@ TEST(ColorSpaceFiles, EveryPageColorSpaceOfTheTestFilesBuilds) {
 // (the page's and a form's), directly and through numbered objects.
 TEST(ColorSpaceFiles, PikepdfDefinitionsShareAcrossResourceDictionaries) {
     if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is not installed";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "cvrn-colorspaces.pdf";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-colorspaces-" + std::to_string(getpid()) + ".pdf");
     const std::string script = R"(
 import sys, pikepdf
 from pikepdf import Name, Array, Dictionary

@@ -1,6 +1,7 @@
 #include "zidive/color/pdffunction.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -400,7 +401,8 @@ TEST(Function, BufferFormMatchesGhostscript) {
                      " /Encode [0 2 3 0]>>",
                  SampleBytes((12 * 3 * bits + 7) / 8, bits)});
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cvrn_function_render";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn_function_render-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.label);

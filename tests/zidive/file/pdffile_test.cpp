@@ -1,6 +1,7 @@
 #include "zidive/file/pdffile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -353,7 +354,8 @@ TEST_F(FileTest, HeaderAfterLeadingBytesOffsetsEveryPosition) {
 }
 
 TEST_F(FileTest, ErrorsNameTheInputFileUnlessANameIsSet) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "cvrn_file_name_test.pdf";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn_file_name_test-" + std::to_string(getpid()) + ".pdf");
     {
         std::ofstream out(path, std::ios::binary);
         out << "%PDF-1.4\n";

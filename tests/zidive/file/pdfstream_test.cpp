@@ -1,6 +1,7 @@
 #include "zidive/file/pdfstream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,8 @@ TEST(StreamValue, EmbeddedStreamWithoutFileHasNoBytes) {
 }
 
 TEST(StreamValue, FileStreamOpensItsPathOnEveryRequest) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "cvrn_stream_value_test.bin";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("cvrn_stream_value_test-" + std::to_string(getpid()) + ".bin");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fputs("file bytes", file);
