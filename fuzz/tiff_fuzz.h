@@ -142,7 +142,11 @@ inline void WriteCopy(ZAZ::IByteStream* stream, ZAZ::IByteStream* written) {
         if (from) CopyEntries(*source, *target, from->GetDictionary(), *to);
         // A directory without entries could not be read back.
         if (to->GetDictionary().GetCount() == 0) to->GetDictionary().AddEntry(0xFFFF, kTypeByte);
-        if (!to->Write()) std::abort();
+        // The entries alone make no image to write: the directory is written
+        // and linked as it stands.
+        if (!to->GetDictionary().Write(target->GetOutput()) ||
+            !target->UpdateIFDOffset(to->GetDictionary().GetOffset()))
+            std::abort();
     }
 }
 

@@ -115,6 +115,14 @@ TEST(TiffDocument, DamagedChainsEnd) {
     }
 }
 
+// Writes a page's directory as it stands (its entries make no image that
+// CPage::Write would take) and links it into the file.
+bool WriteDirectory(CPage& page) {
+    CDocument* document = page.GetDocument();
+    return page.GetDictionary().Write(document->GetOutput()) &&
+           document->UpdateIFDOffset(page.GetDictionary().GetOffset());
+}
+
 // A new file of `pages` pages, each with an entry of its number.
 std::string NewFile(int pages, ZAZ::CObjectPtr<CDocument>* kept = nullptr) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
@@ -125,9 +133,7 @@ std::string NewFile(int pages, ZAZ::CObjectPtr<CDocument>* kept = nullptr) {
         for (int number = 1; number <= pages; ++number) {
             const ZAZ::CObjectPtr<CPage> page(document->CreatePage());
             page->GetDictionary().AddEntry(297, kTypeShort)->m_value = static_cast<std::uint32_t>(number);
-            EXPECT_TRUE(page->Write());
-            // Written once: a second write changes nothing.
-            EXPECT_TRUE(page->Write());
+            EXPECT_TRUE(WriteDirectory(*page));
             EXPECT_EQ(document->GetPageCount(), number);
         }
         if (kept) *kept = document;
@@ -362,7 +368,7 @@ std::string WriteTwoPages(bool bigEndian) {
             for (int number = 1; number <= 2; ++number) {
                 const ZAZ::CObjectPtr<CPage> page(document->CreatePage());
                 FillPage(page->GetDictionary(), document->GetOutput(), number);
-                EXPECT_TRUE(page->Write());
+                EXPECT_TRUE(WriteDirectory(*page));
             }
         }
         return Testing::Contents(memory);

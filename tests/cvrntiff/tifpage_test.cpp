@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -150,6 +151,9 @@ TEST(TiffImage, StreamsAndSubImagesOfWrittenPages) {
     EXPECT_FALSE(page->AddSubImage(nullptr));
     for (int i = 0; i < CImage::kMaxSubImages; ++i) EXPECT_TRUE(page->AddSubImage(page));
     EXPECT_FALSE(page->AddSubImage(page));
+    page->m_width = page->m_height = page->m_samplesPerPixel = 1;
+    page->m_bitsPerSample = 8;
+    page->m_compression = 1;
     ASSERT_TRUE(page->Write());
     document->GetOutput()->Flush();
     EXPECT_EQ(Contents(file).substr(8, 4), "<x/>");
@@ -245,6 +249,307 @@ TEST(TiffImage, CompressedStreamOnlyForWholeEmbeddableData) {
     const std::string rebuilt = compressed("rgb-oldjpeg");
     EXPECT_EQ(rebuilt.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(rebuilt.substr(rebuilt.size() - 2), "\xFF\xD9");
+}
+
+// ---- Writing images.
+
+// A new file kept in memory, with its pages written by the test.
+struct SNewFile {
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory{new ZAZ::CMemoryStream()};
+    ZAZ::CObjectPtr<CDocument> document{new CDocument(memory, nullptr, true)};
+
+    ZAZ::CObjectPtr<CPage> NewPage(int width, int height, int bits, int samples, int photometric,
+                                   int compression) const {
+        ZAZ::CObjectPtr<CPage> page(document->CreatePage());
+        page->m_width = width;
+        page->m_height = height;
+        page->m_bitsPerSample = bits;
+        page->m_samplesPerPixel = samples;
+        page->m_photometric = photometric;
+        page->m_compression = compression;
+        return page;
+    }
+    std::string Bytes() const {
+        document->GetOutput()->Flush();
+        return Contents(memory);
+    }
+};
+
+// Bytes of a picture with some structure (ramps and repeats), as scans have.
+std::string Picture(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i / 7) * 13 + (i % 5 == 0 ? 40 : 0));
+    return bytes;
+}
+
+unsigned EntryValue(const CImage& image, TTag tag) {
+    const CEntry* entry = image.GetDictionary().GetEntry(tag);
+    return entry ? entry->m_value : 0xFFFFFFFFu;
+}
+
+TEST(TiffWrite, StripsEncodedAndReadBack) {
+    struct SCase {
+        int compression, predictor, bits, samples, rowsPerStrip, strips;
+    } const cases[] = {
+        {1, 0, 8, 1, 0, 1},      {1, 0, 8, 3, 30, 4}, {5, 0, 8, 1, 30, 4},     {5, 2, 8, 3, 30, 4},
+        {5, 2, 16, 1, 7, 15},    {8, 0, 8, 1, 0, 1},  {32946, 2, 8, 3, 30, 4}, {32773, 0, 8, 3, 30, 4},
+        {32773, 0, 1, 1, 50, 2}, {2, 0, 1, 1, 30, 4}, {3, 0, 1, 1, 30, 4},     {4, 0, 1, 1, 0, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.compression << " predictor " << c.predictor << " bits " << c.bits);
+        const SNewFile file;
+        const int photometric = c.samples == 3 ? 2 : (c.bits == 1 ? 0 : 1);
+        const auto page = file.NewPage(37, 100, c.bits, c.samples, photometric, c.compression);
+        page->m_predictor = c.predictor;
+        page->m_rowsPerStrip = c.rowsPerStrip;
+        std::string samples = Picture(static_cast<std::size_t>(page->GetStride() * 100));
+        // Bilevel pages as scans are: long runs.
+        if (c.bits == 1)
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<char>(i % 5 < 2 ? 0xF0 : 0);
+        const long long strideBytes = page->GetStride();
+        for (int strip = 0; strip < c.strips; ++strip) {
+            const int first = strip * (c.rowsPerStrip ? c.rowsPerStrip : 100);
+            const int count = std::min(c.rowsPerStrip ? c.rowsPerStrip : 100, 100 - first);
+            const auto data = Memory(samples.substr(static_cast<std::size_t>(first * strideBytes),
+                                                    static_cast<std::size_t>(count * strideBytes)));
+            EXPECT_TRUE(page->WriteStrip(data, true));
+        }
+        EXPECT_FALSE(page->WriteStrip(Memory(samples), true));
+        ASSERT_TRUE(page->Write());
+        const SOpened opened = OpenPage(file.Bytes());
+        ASSERT_TRUE(opened.page);
+        EXPECT_EQ(opened.page->m_stripCount, c.strips);
+        for (int strip = 0; strip < c.strips; ++strip)
+            EXPECT_EQ(opened.page->m_stripOffsets[static_cast<std::size_t>(strip)] % 2, 0);
+        const std::string read = AllSamples(*opened.page);
+        EXPECT_TRUE(read == samples)
+            << "sizes " << read.size() << " " << samples.size() << ", first difference at "
+            << std::mismatch(read.begin(), read.end(), samples.begin(), samples.end()).first - read.begin();
+    }
+}
+
+TEST(TiffWrite, StripStartsEvenAfterAZeroByte) {
+    const SNewFile file;
+    const auto page = file.NewPage(3, 1, 8, 1, 1, 1);
+    file.document->GetOutput()->WriteChar('x');
+    ASSERT_TRUE(page->WriteStrip(Memory("abc"), false));
+    EXPECT_EQ(page->m_stripOffsets[0], 10);
+    EXPECT_EQ(page->m_stripByteCounts[0], 3);
+    EXPECT_FALSE(page->WriteStrip(nullptr, false));
+    ASSERT_TRUE(page->Write());
+    EXPECT_EQ(file.Bytes().substr(8, 5), std::string("x\0abc", 5));
+}
+
+TEST(TiffWrite, TagsOfEveryImage) {
+    struct SCase {
+        double x, y;
+        bool written;
+    } const cases[] = {
+        {300, 200, true}, {0, 200, false}, {300, 0, false}, {NAN, 300, false}, {INFINITY, 72, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.x);
+        const SNewFile file;
+        const auto page = file.NewPage(2, 2, 8, 1, 1, 1);
+        page->m_xResolution = c.x;
+        page->m_yResolution = c.y;
+        page->m_pageNumber = 0;
+        page->m_pageCount = 1;
+        page->m_samplesSource = Memory("abcd");
+        page->m_rawSamples = true;
+        ASSERT_TRUE(page->Write());
+        const SOpened opened = OpenPage(file.Bytes());
+        ASSERT_TRUE(opened.page);
+        EXPECT_EQ(EntryValue(*opened.page, 296), 2u);
+        EXPECT_EQ(EntryValue(*opened.page, 297), 0x00000001u);
+        EXPECT_EQ(opened.page->GetDictionary().GetEntry(282) != nullptr, c.written);
+        EXPECT_EQ(opened.page->GetDictionary().GetEntry(283) != nullptr, c.written);
+        if (c.written) EXPECT_EQ(opened.page->GetXResolution(), c.x);
+        EXPECT_EQ(AllSamples(*opened.page), "abcd");
+    }
+}
+
+TEST(TiffWrite, WrittenOnceAndInvalidImagesRefused) {
+    const SNewFile file;
+    EXPECT_FALSE(file.NewPage(0, 2, 8, 1, 1, 1)->Write());
+    EXPECT_FALSE(file.NewPage(2, 2, 3, 1, 1, 4)->Write());
+    // A JPEG image needs its data.
+    EXPECT_FALSE(file.NewPage(2, 2, 8, 1, 1, 7)->Write());
+    const auto page = file.NewPage(2, 2, 8, 1, 1, 1);
+    ASSERT_TRUE(page->Write());
+    const long long end = file.document->GetOutput()->Tell();
+    EXPECT_TRUE(page->Write());
+    EXPECT_EQ(file.document->GetOutput()->Tell(), end);
+    EXPECT_EQ(file.document->GetPageCount(), 1);
+
+    // An image read from a file is not written again.
+    const SOpened opened = OpenPage(file.Bytes());
+    ASSERT_TRUE(opened.page);
+    EXPECT_TRUE(opened.page->Write());
+}
+
+TEST(TiffWrite, FlateEffortFollowsTheQuality) {
+    std::size_t sizes[2] = {};
+    for (int quality : {59, 60}) {
+        const SNewFile file;
+        const auto page = file.NewPage(256, 64, 8, 1, 1, 8);
+        page->m_jpegQuality = quality;
+        page->m_samplesSource = Memory(Picture(256 * 64));
+        page->m_rawSamples = true;
+        ASSERT_TRUE(page->Write());
+        sizes[quality - 59] = static_cast<std::size_t>(page->m_stripByteCounts[0]);
+    }
+    EXPECT_GT(sizes[0], sizes[1]);
+}
+
+// Within `tolerance` at every sample, as JPEG coding keeps them.
+void ExpectNear(const std::string& actual, const std::string& expected, int tolerance) {
+    ASSERT_EQ(actual.size(), expected.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        worst = std::max(
+            worst, std::abs(static_cast<unsigned char>(actual[i]) - static_cast<unsigned char>(expected[i])));
+    EXPECT_LE(worst, tolerance);
+}
+
+// Smooth samples, which JPEG keeps closely.
+std::string Smooth(int width, int height, int samples) {
+    std::string bytes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int s = 0; s < samples; ++s) bytes += static_cast<char>(40 + x * 2 + y + s * 30);
+    return bytes;
+}
+
+TEST(TiffWrite, JpegImagesStoredWhole) {
+    struct SCase {
+        int compression, samples, photometric, storedPhotometric;
+        bool inverted;
+    } const cases[] = {
+        {7, 3, 2, 6, false}, {7, 1, 1, 1, false}, {7, 1, 0, 1, true},
+        {6, 3, 2, 6, false}, {6, 1, 1, 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.compression << " photometric " << c.photometric);
+        const SNewFile file;
+        const auto page = file.NewPage(48, 40, 8, c.samples, c.photometric, c.compression);
+        page->m_jpegQuality = 95;
+        std::string samples = Smooth(48, 40, c.samples);
+        ASSERT_TRUE(page->WriteStrip(Memory(samples), true));
+        ASSERT_TRUE(page->Write());
+        const SOpened opened = OpenPage(file.Bytes());
+        ASSERT_TRUE(opened.page);
+        EXPECT_EQ(opened.page->GetPhotometric(), c.storedPhotometric);
+        EXPECT_EQ(opened.page->GetCompression(), c.compression);
+        if (c.inverted)
+            for (char& byte : samples) byte = static_cast<char>(255 - static_cast<unsigned char>(byte));
+        ExpectNear(AllSamples(*opened.page), samples, 8);
+    }
+}
+
+TEST(TiffWrite, JpegImagesOfSeveralStripsOrNoScanRefused) {
+    const SNewFile file;
+    for (int compression : {6, 7}) {
+        const auto page = file.NewPage(8, 20, 8, 1, 1, compression);
+        page->m_rowsPerStrip = 10;
+        EXPECT_FALSE(page->WriteStrip(Memory(std::string(80, 'a')), true));
+        EXPECT_FALSE(page->Write());
+        EXPECT_EQ(page->GetCompression(), compression);
+    }
+    // Old-style JPEG strips are the scan's restart intervals: data without a
+    // scan give none.
+    const auto page = file.NewPage(8, 8, 8, 1, 1, 6);
+    page->m_samplesSource = Memory(std::string("\xFF\xD8\xFF\xD9", 4));
+    EXPECT_FALSE(page->Write());
+}
+
+TEST(TiffWrite, PalettesStoredAsColourUnderJpeg) {
+    const SNewFile file;
+    const auto page = file.NewPage(16, 16, 8, 1, 3, 7);
+    page->m_colorMap.assign(3 * 256, 0);
+    for (int i = 0; i < 256; ++i) {
+        page->m_colorMap[static_cast<std::size_t>(i)] = i * 257;
+        page->m_colorMap[static_cast<std::size_t>(512 + i)] = 0xFFFF;
+    }
+    page->m_samplesSource = Memory(std::string(256, '\x80'));
+    page->m_rawSamples = true;
+    ASSERT_TRUE(page->Write());
+    const SOpened opened = OpenPage(file.Bytes());
+    ASSERT_TRUE(opened.page);
+    EXPECT_EQ(opened.page->GetPhotometric(), 6);
+    std::string expected;
+    for (int i = 0; i < 256; ++i) expected += std::string("\x80\x00\xFF", 3);
+    ExpectNear(AllSamples(*opened.page), expected, 4);
+}
+
+TEST(TiffWrite, CopiesTakeDataOrSamples) {
+    // A palette image copies its map and, uncompressed, its decoded samples.
+    const SNewFile palette;
+    const auto source = palette.NewPage(4, 2, 4, 1, 3, 1);
+    source->m_colorMap.assign(3 * 16, 0);
+    source->m_colorMap[5] = 0x1234;
+    source->m_samplesSource = Memory("\x12\x34\x56\x78\x9A\xBC\xDE\xF0");
+    ASSERT_TRUE(source->Write());
+    const SOpened read = OpenPage(palette.Bytes());
+    ASSERT_TRUE(read.page);
+    const SNewFile file;
+    const auto copy = file.NewPage(0, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(copy->Copy(nullptr, false));
+    ASSERT_TRUE(copy->Copy(read.page, false));
+    EXPECT_TRUE(copy->m_rawSamples);
+    EXPECT_EQ(copy->m_colorMap.size(), 48u);
+    EXPECT_EQ(copy->m_colorMap[5], 0x1234);
+    ASSERT_TRUE(copy->Write());
+    const SOpened reread = OpenPage(file.Bytes());
+    ASSERT_TRUE(reread.page);
+    EXPECT_EQ(reread.page->GetColorMap()[5], 0x1234);
+    EXPECT_EQ(AllSamples(*reread.page), AllSamples(*read.page));
+}
+
+TEST(TiffWrite, CopiesOfJpegAndGroup4Images) {
+    // A one-strip JPEG image is copied as its data; decoded, it is RGB
+    // encoded again and stored as YCbCr.
+    const SNewFile jpeg;
+    const auto source = jpeg.NewPage(32, 16, 8, 3, 2, 7);
+    source->m_samplesSource = Memory(Smooth(32, 16, 3));
+    source->m_rawSamples = true;
+    ASSERT_TRUE(source->Write());
+    const SOpened read = OpenPage(jpeg.Bytes());
+    ASSERT_TRUE(read.page);
+    for (bool decode : {false, true}) {
+        SCOPED_TRACE(decode);
+        const SNewFile file;
+        const auto copy = file.NewPage(0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(copy->Copy(read.page, decode));
+        EXPECT_EQ(copy->m_rawSamples, decode);
+        EXPECT_EQ(copy->GetPhotometric(), decode ? 2 : 6);
+        ASSERT_TRUE(copy->Write());
+        const SOpened reread = OpenPage(file.Bytes());
+        ASSERT_TRUE(reread.page);
+        EXPECT_EQ(reread.page->GetPhotometric(), 6);
+        ExpectNear(AllSamples(*reread.page), AllSamples(*read.page), decode ? 8 : 0);
+    }
+
+    // The data of a Group 4 image of two strips are not handed out whole:
+    // its copy takes the decoded samples.
+    const SNewFile g4;
+    const auto strips = g4.NewPage(16, 8, 1, 1, 0, 4);
+    strips->m_rowsPerStrip = 4;
+    const std::string rows("\xF0\x0F\xF0\x0F\xF0\x0F\xF0\x0F\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 16);
+    ASSERT_TRUE(strips->WriteStrip(Memory(rows.substr(0, 8)), true));
+    ASSERT_TRUE(strips->WriteStrip(Memory(rows.substr(8)), true));
+    ASSERT_TRUE(strips->Write());
+    const SOpened twoStrips = OpenPage(g4.Bytes());
+    ASSERT_TRUE(twoStrips.page);
+    const SNewFile file;
+    const auto copy = file.NewPage(0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(copy->Copy(twoStrips.page, false));
+    EXPECT_TRUE(copy->m_rawSamples);
+    ASSERT_TRUE(copy->Write());
+    const SOpened reread = OpenPage(file.Bytes());
+    ASSERT_TRUE(reread.page);
+    EXPECT_EQ(AllSamples(*reread.page), rows);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 namespace TIFF {
 
 class CDocument;
+class CJPEGCopier;
 
 // Takes over a new reference that an operation handed out.
 template <class T>
@@ -67,9 +68,24 @@ public:
     // without a document, when the directory cannot be read, or when an
     // old-style JPEG image of 3 samples cannot be rebuilt.
     bool Read(long long offset);
-    // Writes the directory to the document's output unless it has a file
-    // offset already (read from a file or written before).
+    // Writes the image's data (the samples source as one strip, or JPEG data)
+    // and its directory to the document's output, unless the directory has a
+    // file offset already (read from a file or written before: then true).
+    // False for an invalid image, a JPEG image without samples source or one
+    // whose data hold no strip, a failed strip or a failed directory write.
     virtual bool Write();
+    // Appends the next strip at an even output position: rows of GetStride()
+    // bytes encoded here in the image's compression when `raw`, else one
+    // strip already compressed, copied unchanged. The first call fixes the
+    // strip count from the rows per strip (0: one strip). A JPEG image keeps
+    // its one strip as samples source for Write. False for a null stream, a
+    // full strip list, a stream that cannot be reset, a failed copy, and a
+    // JPEG image given more than one strip (it cannot be stored as such).
+    bool WriteStrip(ZAZ::IByteStream* data, bool raw);
+    // Fills this image from the source: its compressed data when it hands
+    // them out and `decode` is false, else its decoded samples. False for a
+    // null source.
+    bool Copy(const CImage* source, bool decode);
 
     virtual const int* GetColorMap() const { return m_colorMap.empty() ? nullptr : m_colorMap.data(); }
     // Entries of the colour map (3 × 2^bits when there is one).
@@ -196,6 +212,11 @@ public:
     int m_orientation = 0;
     TExtraSamples m_extraSamples[kMaxExtraSamples] = {};
     int m_planarConfiguration = 0;
+    // What Write stores: decoded rows when m_rawSamples, else data in the
+    // image's compression.
+    ZAZ::CObjectPtr<ZAZ::IByteStream> m_samplesSource;
+    bool m_rawSamples = false;
+    int m_stripsWritten = 0;
 
 private:
     int GetValue(TTag tag) const;
@@ -221,6 +242,27 @@ private:
     // The data GetCompressedStream hands out once they decode on trial.
     ZAZ::IByteStream* GetEmbeddableCandidate() const;
     ZAZ::IByteStream* GetLayoutStream() const;
+    // The encoder of raw rows in the image's compression in front of the
+    // sink (a new reference), or the sink itself when none applies.
+    ZAZ::IByteStream* NewStripEncoder(ZAZ::IByteStream* sink) const;
+    // Fixes the strip count and allocates the strip tables on first use;
+    // false for a height out of range.
+    bool PrepareStrips();
+    bool EncodeStrip(ZAZ::IByteStream* data, long long start);
+    // Writes the JPEG data of a JPEG image and adds their tags.
+    bool WriteJPEGData();
+    // The samples encoded as JPEG data (a new reference), or null.
+    ZAZ::IByteStream* EncodeJPEG(ZAZ::IByteStream* samples);
+    // Tags of the directory: those of JPEG data from the copier's record,
+    // those of the strips, and those every image gets.
+    bool AddJPEGTags(const CJPEGCopier& copier);
+    bool AddStripTags();
+    bool AddPlacementTags();
+    bool AddExtraSampleTags();
+    bool AddCommonTags();
+    bool AddShorts(TTag tag, int count, const int* values);
+    bool AddLongs(TTag tag, int count, const int* values);
+    bool AddRational(TTag tag, double value);
 };
 
 // An image that is a page of its document.
