@@ -12,6 +12,7 @@
 
 #include "radeze/bsememorystream.h"
 #include "ttf_support.h"
+#include "zidive/font/pdftounicode.h"
 
 namespace PDF {
 namespace {
@@ -112,6 +113,43 @@ TEST(FontProgramTest, WidthStatistics) {
         CGlyphsProgram program(c.count, c.widths);
         EXPECT_DOUBLE_EQ(program.GetAvgWidth(), c.average);
         EXPECT_DOUBLE_EQ(program.GetMaxWidth(), c.widest);
+    }
+}
+
+// A program whose Unicode ranges are given.
+class CUnicodeProgram : public CGlyphsProgram {
+public:
+    explicit CUnicodeProgram(std::vector<std::pair<unsigned short, unsigned short>> ranges)
+        : CGlyphsProgram(1), m_aRanges(std::move(ranges)) {}
+    bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges&) override {
+        for (const auto& [first, last] : m_aRanges) unicodeToGlyph.Add(first, last, 0, false);
+        return !m_aRanges.empty();
+    }
+
+private:
+    std::vector<std::pair<unsigned short, unsigned short>> m_aRanges;
+};
+
+// Without OS/2 code pages a program's code pages are those that hold some
+// character of its Unicode ranges; the second word stays empty.
+TEST(FontProgramTest, CodePagesOfTheUnicodeRanges) {
+    struct Case {
+        std::vector<std::pair<unsigned short, unsigned short>> ranges;
+        unsigned int codePages;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{0x05D0, 0x05D1}}, 0x20},                    // Hebrew
+        {{{0x0402, 0x0402}, {0x05D0, 0x05D0}}, 0x24},  // Cyrillic and Hebrew
+        {{{0x0081, 0x009F}}, 0},                       // no code page holds them
+        {{{0x0402, 0x0414}}, 0x001E0004},
+    };
+    for (const Case& c : cases) {
+        CUnicodeProgram program(c.ranges);
+        unsigned int ranges[2] = {1, 1};
+        EXPECT_TRUE(program.OnGetCpr(ranges));
+        EXPECT_EQ(ranges[0], c.codePages);
+        EXPECT_EQ(ranges[1], 0U);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -391,9 +392,51 @@ TEST(TrueTypeProgramTest, UpdateForPdfKeepsWhatTheFontNeeds) {
     EXPECT_NE(simple->m_ttf.GetTable(TTF::MakeTag('n', 'a', 'm', 'e')), nullptr);
 }
 
+// Thousands of segments over every code, and inverted ones, end at once:
+// each code is visited once, the first segment holding it giving its glyph.
+TEST(TrueTypeProgramTest, HostileSubtablesEndQuickly) {
+    std::vector<CSegment> segments(8000, CSegment{0x0000, 0xFFFE, 1, 0});
+    segments.push_back({0x5000, 0x10, 0, 0});
+    struct Case {
+        std::uint16_t encoding;
+        std::uint16_t glyph;  // of 0xF041 afterwards: the last code of that low byte
+    };
+    for (const Case& c : {Case{1, 0xFF42}, Case{0, 0xF042}}) {
+        SCOPED_TRACE(c.encoding);
+        CProgram program({Format4(3, c.encoding, segments)});
+        const auto start = std::chrono::steady_clock::now();
+        if (c.encoding == 1)
+            ASSERT_TRUE(program.SetSymbolic(true));
+        else
+            ASSERT_TRUE(program.OnUpdateForPdf(4));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        const TTF::CEncodingRecord& record = program.m_ttf.m_cmap.m_records[0];
+        EXPECT_EQ(Glyph(record, 0xF041), c.glyph);
+    }
+}
+
+// The bytes of a font file.
+TBytes ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return TBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Whether ots-sanitize accepts the font.
+bool Sanitizes(const TBytes& font) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-program-" + std::to_string(::getpid()) + ".ttf");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+    const bool accepted =
+        TTF::Testing::RunCommand("ots-sanitize '" + path.string() + "' >/dev/null 2>&1 && echo ok") == "ok\n";
+    std::filesystem::remove(path);
+    return accepted;
+}
+
 // The fonts of the font packages the tests install, each read as a program:
 // its widths are the hmtx advances fontTools reads (fonttools_program.py) in
-// thousandths, and prepared for a simple font it passes ots-sanitize.
+// thousandths, and prepared for a simple font, non-symbolic or made
+// symbolic, it passes ots-sanitize.
 TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
     namespace fs = std::filesystem;
     std::vector<std::string> fonts;
@@ -410,15 +453,12 @@ TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
     if (fonts.size() < 300 || references.size() != fonts.size())
         GTEST_SKIP() << "the font packages or python3-fonttools are missing";
 
-    const fs::path folder = fs::temp_directory_path() / ("cvrn-programs-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
     for (std::size_t i = 0; i < fonts.size(); ++i) {
         SCOPED_TRACE(fonts[i]);
         std::istringstream reference(references[i]);
         double unitsPerEm = 0;
         ASSERT_TRUE(reference >> unitsPerEm) << references[i];
-        std::ifstream file(fonts[i], std::ios::binary);
-        const TBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const TBytes bytes = ReadFile(fonts[i]);
         const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
             new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
         std::unique_ptr<CFontProgram> read(CFontProgram::Create(stream, nullptr, false));
@@ -434,17 +474,14 @@ TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
         EXPECT_EQ(glyphs, program->OnGetGlyphCount());
         EXPECT_EQ(differing, 0);
 
+        // Prepared for a non-symbolic font, then made symbolic and prepared
+        // for a symbolic font.
         ASSERT_TRUE(program->OnUpdateForPdf(2));
-        const fs::path prepared = folder / "prepared.ttf";
-        const TBytes written = TTF::Testing::WriteFont(program->m_ttf);
-        std::ofstream(prepared, std::ios::binary)
-            .write(reinterpret_cast<const char*>(written.data()),
-                   static_cast<std::streamsize>(written.size()));
-        EXPECT_EQ(
-            TTF::Testing::RunCommand("ots-sanitize '" + prepared.string() + "' >/dev/null 2>&1 && echo ok"),
-            "ok\n");
+        EXPECT_TRUE(Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
+        ASSERT_TRUE(program->SetSymbolic(true));
+        ASSERT_TRUE(program->OnUpdateForPdf(4));
+        EXPECT_TRUE(Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace
