@@ -13,12 +13,15 @@
 
 #include "tiff_fuzz.h"
 #include "tiffbytes.h"
+#include "tiffimage.h"
 
 namespace TIFF {
 namespace {
 
 using Testing::CTiffBytes;
+using Testing::HaveTools;
 using Testing::Memory;
+using Testing::RunTool;
 
 const std::filesystem::path kFolder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff";
 
@@ -175,20 +178,6 @@ struct SDirectory {
 
 bool IsReal(unsigned type) {
     return type == kTypeRational || type == kTypeSRational || type == kTypeFloat || type == kTypeDouble;
-}
-
-bool HaveTools() {
-    return std::filesystem::exists("/usr/bin/tiffdump") && std::filesystem::exists("/usr/bin/tiffinfo");
-}
-
-std::string RunTool(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
-        pclose(pipe);
-    }
-    return output;
 }
 
 std::vector<SDirectory> ListWithTiffdump(const std::filesystem::path& file) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,23 @@ inline std::string ReadToEnd(ZAZ::IByteStream* stream, unsigned long chunk = 1 <
     for (unsigned long got; (got = stream->Read(reinterpret_cast<unsigned char*>(buffer.data()), chunk)) > 0;)
         all.append(buffer, 0, got);
     return all;
+}
+
+// libtiff-tools, the reference readers of written files.
+inline bool HaveTools() {
+    return std::filesystem::exists("/usr/bin/tiffdump") && std::filesystem::exists("/usr/bin/tiffinfo") &&
+           std::filesystem::exists("/usr/bin/tiffcp") && std::filesystem::exists("/usr/bin/tiff2rgba");
+}
+
+// What the command prints on its standard output.
+inline std::string RunTool(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+        pclose(pipe);
+    }
+    return output;
 }
 
 }  // namespace TIFF::Testing

@@ -1,6 +1,7 @@
 #include "cvrntiff/tifpage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -413,12 +414,13 @@ void ExpectNear(const std::string& actual, const std::string& expected, int tole
     EXPECT_LE(worst, tolerance);
 }
 
-// Smooth samples, which JPEG keeps closely.
+// Smooth samples (below 256 up to 40 columns and 100 rows), which JPEG keeps
+// closely.
 std::string Smooth(int width, int height, int samples) {
     std::string bytes;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int s = 0; s < samples; ++s) bytes += static_cast<char>(40 + x * 2 + y + s * 30);
+            for (int s = 0; s < samples; ++s) bytes += static_cast<char>(40 + x * 2 + y / 2 + s * 30);
     return bytes;
 }
 
@@ -550,6 +552,73 @@ TEST(TiffWrite, CopiesOfJpegAndGroup4Images) {
     const SOpened reread = OpenPage(file.Bytes());
     ASSERT_TRUE(reread.page);
     EXPECT_EQ(AllSamples(*reread.page), rows);
+}
+
+// Each compression as the reference reader takes it: tiffinfo reads every
+// strip without a word, and its uncompressed copy holds the same samples.
+TEST(TiffWrite, ReferenceReaderDecodesWhatWeWrite) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools is not installed";
+    struct SCase {
+        int compression, predictor, bits, samples, rowsPerStrip, t4Options;
+    } const cases[] = {
+        {5, 2, 8, 3, 30, 0}, {5, 0, 8, 1, 0, 0},  {8, 2, 16, 1, 30, 0}, {32773, 0, 8, 3, 30, 0},
+        {2, 0, 1, 1, 30, 0}, {3, 0, 1, 1, 30, 0}, {3, 0, 1, 1, 30, 5},  {4, 0, 1, 1, 30, 0},
+        {7, 0, 8, 3, 0, 0},  {7, 0, 8, 1, 0, 0},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = "cvrntiff-write-" + std::to_string(getpid());
+    const std::filesystem::path written = folder / (stem + ".tif");
+    const std::filesystem::path plain = folder / (stem + "-none.tif");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.compression << " predictor " << c.predictor << " t4 " << c.t4Options);
+        const SNewFile file;
+        const int photometric = c.samples == 3 ? 2 : (c.bits == 1 ? 0 : 1);
+        const auto page = file.NewPage(37, 100, c.bits, c.samples, photometric, c.compression);
+        page->m_predictor = c.predictor;
+        page->m_rowsPerStrip = c.rowsPerStrip;
+        page->m_t4Options = c.t4Options;
+        page->m_yResolution = page->m_xResolution = 200;
+        std::string samples = Picture(static_cast<std::size_t>(page->GetStride() * 100));
+        if (c.bits == 1)
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<char>(i % 5 < 2 ? 0xF0 : 0);
+        const bool jpeg = c.compression == 7;
+        if (jpeg) samples = Smooth(37, 100, c.samples);
+        page->m_samplesSource = Memory(samples);
+        page->m_rawSamples = true;
+        if (c.rowsPerStrip != 0) {
+            // Several strips come from the caller.
+            page->m_samplesSource = nullptr;
+            const long long stride = page->GetStride();
+            for (int first = 0; first < 100; first += c.rowsPerStrip) {
+                const int rows = std::min(c.rowsPerStrip, 100 - first);
+                ASSERT_TRUE(page->WriteStrip(Memory(samples.substr(static_cast<std::size_t>(first * stride),
+                                                                   static_cast<std::size_t>(rows * stride))),
+                                             true));
+            }
+        }
+        ASSERT_TRUE(page->Write());
+        const std::string bytes = file.Bytes();
+        std::ofstream(written, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const std::string report = RunTool("/usr/bin/tiffinfo -D '" + written.string() + "' 2>&1");
+        EXPECT_EQ(report.find("Warning"), std::string::npos) << report;
+        EXPECT_EQ(report.find("Error"), std::string::npos) << report;
+        std::filesystem::remove(plain);
+        // JPEG's YCbCr is copied as it stands; the RGB it shows is the one to compare.
+        const std::string copier = jpeg && c.samples == 3 ? "/usr/bin/tiff2rgba -n" : "/usr/bin/tiffcp";
+        RunTool(copier + " -c none '" + written.string() + "' '" + plain.string() + "' 2>&1");
+        std::ifstream copied(plain, std::ios::binary);
+        const SOpened opened = OpenPage(std::string(std::istreambuf_iterator<char>(copied), {}));
+        ASSERT_TRUE(opened.page);
+        if (jpeg)
+            ExpectNear(AllSamples(*opened.page), samples, 8);
+        else
+            EXPECT_TRUE(AllSamples(*opened.page) == samples);
+    }
+    std::filesystem::remove(written);
+    std::filesystem::remove(plain);
 }
 
 }  // namespace
