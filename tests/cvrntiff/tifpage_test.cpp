@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "tiffimage.h"
 
@@ -288,6 +289,39 @@ unsigned EntryValue(const CImage& image, TTag tag) {
     return entry ? entry->m_value : 0xFFFFFFFFu;
 }
 
+// A 37 × 100 page: RGB with three samples, WhiteIsZero when bilevel, else
+// BlackIsZero.
+ZAZ::CObjectPtr<CPage> NewTestPage(const SNewFile& file, int compression, int bits, int samples,
+                                   int rowsPerStrip) {
+    const int photometric = samples == 3 ? 2 : (bits == 1 ? 0 : 1);
+    const auto page = file.NewPage(37, 100, bits, samples, photometric, compression);
+    page->m_rowsPerStrip = rowsPerStrip;
+    return page;
+}
+
+// Samples of the page: long runs when bilevel, as scans are.
+std::string TestSamples(const CImage& page) {
+    std::string samples = Picture(static_cast<std::size_t>(page.GetStride() * page.GetHeight()));
+    if (page.GetBitsPerSample() == 1)
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i % 5 < 2 ? 0xF0 : 0);
+    return samples;
+}
+
+// Hands the samples to the page in strips of its rows per strip (0: one
+// strip); false when a strip is refused.
+bool WriteStrips(CImage& page, const std::string& samples) {
+    const long long stride = page.GetStride();
+    const int height = page.GetHeight();
+    const int step = page.m_rowsPerStrip > 0 ? page.m_rowsPerStrip : height;
+    for (int first = 0; first < height; first += step) {
+        const int rows = std::min(step, height - first);
+        const auto strip = Memory(samples.substr(static_cast<std::size_t>(first * stride),
+                                                 static_cast<std::size_t>(rows * stride)));
+        if (!page.WriteStrip(strip, true)) return false;
+    }
+    return true;
+}
+
 TEST(TiffWrite, StripsEncodedAndReadBack) {
     struct SCase {
         int compression, predictor, bits, samples, rowsPerStrip, strips;
@@ -300,23 +334,10 @@ TEST(TiffWrite, StripsEncodedAndReadBack) {
         SCOPED_TRACE(testing::Message()
                      << c.compression << " predictor " << c.predictor << " bits " << c.bits);
         const SNewFile file;
-        const int photometric = c.samples == 3 ? 2 : (c.bits == 1 ? 0 : 1);
-        const auto page = file.NewPage(37, 100, c.bits, c.samples, photometric, c.compression);
+        const auto page = NewTestPage(file, c.compression, c.bits, c.samples, c.rowsPerStrip);
         page->m_predictor = c.predictor;
-        page->m_rowsPerStrip = c.rowsPerStrip;
-        std::string samples = Picture(static_cast<std::size_t>(page->GetStride() * 100));
-        // Bilevel pages as scans are: long runs.
-        if (c.bits == 1)
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] = static_cast<char>(i % 5 < 2 ? 0xF0 : 0);
-        const long long strideBytes = page->GetStride();
-        for (int strip = 0; strip < c.strips; ++strip) {
-            const int first = strip * (c.rowsPerStrip ? c.rowsPerStrip : 100);
-            const int count = std::min(c.rowsPerStrip ? c.rowsPerStrip : 100, 100 - first);
-            const auto data = Memory(samples.substr(static_cast<std::size_t>(first * strideBytes),
-                                                    static_cast<std::size_t>(count * strideBytes)));
-            EXPECT_TRUE(page->WriteStrip(data, true));
-        }
+        const std::string samples = TestSamples(*page);
+        EXPECT_TRUE(WriteStrips(*page, samples));
         EXPECT_FALSE(page->WriteStrip(Memory(samples), true));
         ASSERT_TRUE(page->Write());
         const SOpened opened = OpenPage(file.Bytes());
@@ -563,7 +584,7 @@ TEST(TiffWrite, ReferenceReaderDecodesWhatWeWrite) {
     } const cases[] = {
         {5, 2, 8, 3, 30, 0}, {5, 0, 8, 1, 0, 0},  {8, 2, 16, 1, 30, 0}, {32773, 0, 8, 3, 30, 0},
         {2, 0, 1, 1, 30, 0}, {3, 0, 1, 1, 30, 0}, {3, 0, 1, 1, 30, 5},  {4, 0, 1, 1, 30, 0},
-        {7, 0, 8, 3, 0, 0},  {7, 0, 8, 1, 0, 0},
+        {7, 0, 8, 3, 0, 0},  {7, 0, 8, 1, 0, 0},  {6, 0, 8, 3, 0, 0},   {6, 0, 8, 1, 0, 0},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     const std::string stem = "cvrntiff-write-" + std::to_string(getpid());
@@ -573,36 +594,21 @@ TEST(TiffWrite, ReferenceReaderDecodesWhatWeWrite) {
         SCOPED_TRACE(testing::Message()
                      << c.compression << " predictor " << c.predictor << " t4 " << c.t4Options);
         const SNewFile file;
-        const int photometric = c.samples == 3 ? 2 : (c.bits == 1 ? 0 : 1);
-        const auto page = file.NewPage(37, 100, c.bits, c.samples, photometric, c.compression);
+        const auto page = NewTestPage(file, c.compression, c.bits, c.samples, c.rowsPerStrip);
         page->m_predictor = c.predictor;
-        page->m_rowsPerStrip = c.rowsPerStrip;
         page->m_t4Options = c.t4Options;
         page->m_yResolution = page->m_xResolution = 200;
-        std::string samples = Picture(static_cast<std::size_t>(page->GetStride() * 100));
-        if (c.bits == 1)
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] = static_cast<char>(i % 5 < 2 ? 0xF0 : 0);
-        const bool jpeg = c.compression == 7;
-        if (jpeg) samples = Smooth(37, 100, c.samples);
-        page->m_samplesSource = Memory(samples);
-        page->m_rawSamples = true;
-        if (c.rowsPerStrip != 0) {
-            // Several strips come from the caller.
-            page->m_samplesSource = nullptr;
-            const long long stride = page->GetStride();
-            for (int first = 0; first < 100; first += c.rowsPerStrip) {
-                const int rows = std::min(c.rowsPerStrip, 100 - first);
-                ASSERT_TRUE(page->WriteStrip(Memory(samples.substr(static_cast<std::size_t>(first * stride),
-                                                                   static_cast<std::size_t>(rows * stride))),
-                                             true));
-            }
-        }
+        const bool jpeg = c.compression == 6 || c.compression == 7;
+        const std::string samples = jpeg ? Smooth(37, 100, c.samples) : TestSamples(*page);
+        ASSERT_TRUE(WriteStrips(*page, samples));
         ASSERT_TRUE(page->Write());
         const std::string bytes = file.Bytes();
         std::ofstream(written, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        const std::string report = RunTool("/usr/bin/tiffinfo -D '" + written.string() + "' 2>&1");
+        std::string report = RunTool("/usr/bin/tiffinfo -D '" + written.string() + "' 2>&1");
+        // Old-style JPEG is read with a notice of its age, whatever the file.
+        report =
+            std::regex_replace(report, std::regex(".*Deprecated and troublesome old-style JPEG.*\n"), "");
         EXPECT_EQ(report.find("Warning"), std::string::npos) << report;
         EXPECT_EQ(report.find("Error"), std::string::npos) << report;
         std::filesystem::remove(plain);
