@@ -1,7 +1,8 @@
 // The font-program path that fontprogram_fuzzer feeds and the regression test
 // replays: the data made a program by the factory, its widths and glyph count
-// asked for, every other glyph marked used and the subset tag computed, then
-// the program written as a font file. A tag that is not six capital letters,
+// asked for, every other glyph marked used and the subset tag computed, its
+// maps of codes, names and Unicode values built, then the program written as
+// a font file. A tag that is not six capital letters,
 // or widths beyond what an advance of 16 bits can give, abort; so does
 // anything the sanitizers see.
 #pragma once
@@ -11,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdftounicode.h"
 
 namespace PDF::Fuzzing {
 
@@ -21,6 +24,26 @@ inline void CheckTag(const char* tag) {
     if (tag == nullptr || std::strlen(tag) != 6) std::abort();
     for (int i = 0; i < 6; ++i)
         if (tag[i] < 'A' || tag[i] > 'Z') std::abort();
+}
+
+// The maps of codes, glyph names and Unicode values; a code-to-glyph map
+// giving a glyph at or past the glyph count aborts.
+inline void CheckMaps(CFontProgram& program, int count) {
+    const auto check = [count](const unsigned short* map, int codes) {
+        for (int code = 0; map != nullptr && code < codes; ++code)
+            if (map[code] != 0xFFFF && map[code] >= count) std::abort();
+    };
+    program.OnGetCharset();
+    program.OnGetGIDToUnicodeMap();
+    CCodeRanges unicodeToGlyph, glyphToUnicode;
+    program.OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode);
+    check(program.OnGetCIDToGIDMap(256, false, program.OnGetEncoding()).get(), 256);
+    check(program.OnGetCIDToGIDMap(256, true, nullptr).get(), 256);
+    std::vector<wchar_t> unicodes(0x10000);
+    for (std::size_t code = 0; code < unicodes.size(); ++code) unicodes[code] = static_cast<wchar_t>(code);
+    check(program.OnGetCIDToGIDMap(static_cast<int>(unicodes.size()), unicodes.data()).get(),
+          static_cast<int>(unicodes.size()));
+    program.OnGetGIDToCIDMap();
 }
 
 inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
@@ -39,6 +62,7 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     } else if (count > 0) {
         std::abort();
     }
+    CheckMaps(*program, count);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> sink(new ZAZ::CMemoryStream());
     program->Write(sink, nullptr, false, false);
     return 0;

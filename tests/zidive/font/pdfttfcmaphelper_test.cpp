@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ttf_support.h"
 #include "zidive/object/pdfglyphlist.h"
 
 namespace PDF {
@@ -292,6 +295,20 @@ TEST(TTFcmapHelperTest, LoadReadsEveryModelledFormat) {
     bare2.format = 2;
     EXPECT_FALSE(refused.Load(bare2));
     EXPECT_EQ(refused.GetCount(), 0);
+}
+
+// A format-2 subtable as fontTools writes it: one-byte codes through
+// subheader 0, two-byte codes 0x81xx through their own.
+TEST(TTFcmapHelperTest, LoadReadsAWrittenFormat2Subtable) {
+    TTF::CTTF font;
+    std::ifstream file(CVRN_TEST_DATA_DIR "/fontprogram/cmap-format2-windows.ttf", std::ios::binary);
+    ASSERT_TRUE(TTF::Testing::ReadFont(font, TTF::Testing::TBytes(std::istreambuf_iterator<char>(file), {})));
+    ASSERT_EQ(font.m_cmap.m_records.size(), 1u);
+    CTTFcmapHelper helper;
+    ASSERT_TRUE(helper.Load(font.m_cmap.m_records[0]));
+    helper.Sort();
+    helper.Reduce();
+    EXPECT_EQ(Text(RangesOf(helper)), "32-32>1 49-49>5 65-65>2 33089-33090>3 ");
 }
 
 // 8,000 segments over every code cost one visit per code, not per segment

@@ -134,29 +134,11 @@ bool IsSymbolCode(unsigned code) {
 }
 
 void FillSymbolic(int n, unsigned short* map, const TTF::CEncodingRecord& record, unsigned short numGlyphs) {
-    const auto fill = [&](unsigned code, int glyph) {
+    ForEachSymbolCode(record, [&](unsigned code, std::uint16_t glyph) {
         const unsigned position = code & kLastByte;
-        if (glyph >= 0 && glyph < numGlyphs && position < static_cast<unsigned>(n) &&
-            map[position] == kNoGlyph)
-            map[position] = static_cast<unsigned short>(glyph);
-    };
-    switch (record.format) {
-        case 4:
-            ForEachFormat4SymbolCode(record, fill);
-            break;
-        case 6:
-            for (std::size_t j = 0; j < GlyphEntries(record); ++j) {
-                const unsigned code = record.firstCode + static_cast<unsigned>(j);
-                if (IsSymbolCode(code)) fill(code, record.glyphIdArray[j]);
-            }
-            break;
-        case 0:
-            for (int code = 0; code < std::min(n, 256); ++code)
-                fill(static_cast<unsigned>(code), Format0Glyph(record, code));
-            break;
-        default:
-            break;
-    }
+        if (glyph < numGlyphs && position < static_cast<unsigned>(n) && map[position] == kNoGlyph)
+            map[position] = glyph;
+    });
 }
 
 // Fills the entry of each named code with the glyph that the name's key
@@ -170,7 +152,8 @@ bool FillByName(int n, unsigned short* map, const char* const* names, unsigned s
         const char* name = names[i];
         if (name == nullptr || *name == '\0') continue;
         if (std::strcmp(name, ".notdef") == 0) {
-            map[i] = 0;
+            // A font without glyphs has no glyph 0 either.
+            if (numGlyphs != 0) map[i] = 0;
             continue;
         }
         const int key = keyOf(name);
@@ -512,6 +495,28 @@ void ForEachFormat4Code(const TTF::CEncodingRecord& record, unsigned low, unsign
 void ForEachFormat4SymbolCode(const TTF::CEncodingRecord& record,
                               const std::function<void(unsigned code, std::uint16_t glyph)>& visit) {
     WalkRuns(record, {{0, kLastByte}, {kSymbolFirst, kSymbolLast}}, CodeByCode(record, visit));
+}
+
+void ForEachSymbolCode(const TTF::CEncodingRecord& record,
+                       const std::function<void(unsigned code, std::uint16_t glyph)>& visit) {
+    switch (record.format) {
+        case 0:
+            for (unsigned code = 0; code < std::min<std::size_t>(kLastByte + 1, record.glyphIdArray.size());
+                 ++code)
+                visit(code, record.glyphIdArray[code]);
+            break;
+        case 4:
+            ForEachFormat4SymbolCode(record, visit);
+            break;
+        case 6:
+            for (std::size_t j = 0; j < GlyphEntries(record); ++j) {
+                const unsigned code = record.firstCode + static_cast<unsigned>(j);
+                if (IsSymbolCode(code)) visit(code, record.glyphIdArray[j]);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 bool FillCIDToGIDMap(int n, unsigned short* map, const TTF::CEncodingRecord& record, unsigned short numGlyphs,

@@ -82,6 +82,11 @@ void ForEachFormat4Code(const TTF::CEncodingRecord& record, unsigned low, unsign
 void ForEachFormat4SymbolCode(const TTF::CEncodingRecord& record,
                               const std::function<void(unsigned code, std::uint16_t glyph)>& visit);
 
+// Calls visit(code, glyph) for each code of a subtable of format 0, 4 or 6
+// within 0 to 0xFF or 0xF000 to 0xF0FF, in the subtable's order.
+void ForEachSymbolCode(const TTF::CEncodingRecord& record,
+                       const std::function<void(unsigned code, std::uint16_t glyph)>& visit);
+
 // Fills map[0 .. n-1] from a subtable: symbolic, the glyphs of the codes'
 // low bytes where map still holds 0xFFFF; otherwise the glyphs of the glyph
 // names (one per code, null: leave the entry) in the subtable's name space.
