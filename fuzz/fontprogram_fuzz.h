@@ -1,10 +1,14 @@
 // The font-program path that fontprogram_fuzzer feeds and the regression test
-// replays: the data made a program by the factory, its widths and glyph count
-// asked for, every other glyph marked used and the subset tag computed, its
-// maps of codes, names and Unicode values built, then the program written as
-// a font file. A tag that is not six capital letters,
-// or widths beyond what an advance of 16 bits can give, abort; so does
-// anything the sanitizers see.
+// replays: the data made a program by the factory; its widths and descriptor
+// values asked for; every other glyph marked used and the subset tag
+// computed; its maps of codes, names and Unicode values built; a TrueType
+// program then made symbolic or not, prepared for PDF in the mode the data's
+// last byte picks, its maps built again and written in the embedded form;
+// finally the program written as a font file. A tag that is not six capital
+// letters, widths beyond what an advance of 16 bits can give, a code-to-glyph
+// map giving a glyph the program lacks, or a TrueType program that is both or
+// neither symbolic and non-symbolic, abort; so does anything the sanitizers
+// see.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +50,36 @@ inline void CheckMaps(CFontProgram& program, int count) {
     program.OnGetGIDToCIDMap();
 }
 
+inline void AskDescriptorValues(CFontProgram& program) {
+    const unsigned int flags = program.OnGetFlags();
+    constexpr unsigned int kSymbolic = 4, kNonsymbolic = 32;
+    if (program.OnGetType() == 2 && ((flags & kSymbolic) != 0) == ((flags & kNonsymbolic) != 0)) std::abort();
+    ZAZ::CRect box;
+    program.OnGetFontBBox(box);
+    CTransformMatrix matrix;
+    program.OnGetFontMatrix(matrix);
+    program.OnGetItalicAngle();
+    program.OnGetAscent();
+    program.OnGetDescent();
+    program.OnGetCapHeight();
+    program.OnGetFontWeight();
+    program.OnGetBaseFont();
+    unsigned int codePages[2];
+    program.OnGetCpr(codePages);
+}
+
+// Prepares a TrueType program for PDF in one of the embedding modes (1, 2, 4
+// or both of the last) and writes it as a PDF embeds it.
+inline void PrepareForPdf(CFontProgramTrueType& program, std::uint8_t choice) {
+    constexpr int kModes[] = {1, 2, 4, 6};
+    if (choice & 4) program.SetSymbolic(true);
+    program.OnUpdateForPdf(kModes[choice & 3]);
+    CheckMaps(program, program.OnGetGlyphCount());
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(memory, false));
+    program.OnWrite(output);
+}
+
 inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
@@ -55,6 +89,7 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     // An advance is at most 65535 font units, an em at least 1.
     constexpr double kWidestAdvance = 65535.0 * 1000.0;
     if (program->GetMaxWidth() > kWidestAdvance || program->GetAvgWidth() > kWidestAdvance) std::abort();
+    AskDescriptorValues(*program);
     if (unsigned char* set = program->GetGIDSet()) {
         for (int gid = 0; gid < count; gid += 2) set[gid] = 1;
         CheckTag(program->GetPrefix());
@@ -63,6 +98,8 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
         std::abort();
     }
     CheckMaps(*program, count);
+    if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(program.get()))
+        PrepareForPdf(*trueType, data[size - 1]);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> sink(new ZAZ::CMemoryStream());
     program->Write(sink, nullptr, false, false);
     return 0;

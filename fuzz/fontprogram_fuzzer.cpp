@@ -1,5 +1,6 @@
 // Feeds arbitrary data to the font-program factory as an embedded font file:
-// recognition, reading, widths, the glyph set with its subset tag, writing.
+// recognition, reading, widths, descriptor values, names and maps, the glyph
+// set with its subset tag, preparing for PDF, writing.
 // The path is fontprogram_fuzz.h's, which the regression test replays.
 #include "fontprogram_fuzz.h"
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "font_support.h"
 #include "radeze/bsememorystream.h"
 #include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
@@ -431,6 +432,65 @@ bool Sanitizes(const TBytes& font) {
         TTF::Testing::RunCommand("ots-sanitize '" + path.string() + "' >/dev/null 2>&1 && echo ok") == "ok\n";
     std::filesystem::remove(path);
     return accepted;
+}
+
+// The font file written for a PDF font, read back; false when none was.
+bool WriteFontFile(CFont* font, bool extractable, TTF::CTTF& written, TBytes& bytes) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    if (!font->Write(memory.Get(), true, extractable)) return false;
+    bytes.resize(static_cast<std::size_t>(memory->GetLength()));
+    memory->Reset();
+    memory->Read(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return TTF::Testing::ReadFont(written, bytes);
+}
+
+// Font files of simple fonts: a symbolic one gets its one-byte codes in the
+// symbol area, one whose program has no cmap a Unicode subtable from its
+// encoding's glyph names; both have vertical metrics of the box and pass
+// ots-sanitize. A Unicode copy for extraction is refused.
+TEST(TrueTypeProgramTest, FontFilesOfSimpleFonts) {
+    const TBytes source = ReadFile(CVRN_TEST_DATA_DIR "/ttf/right-of-origin.ttf");
+    TTF::CTTF withoutCMap;
+    ASSERT_TRUE(TTF::Testing::ReadFont(withoutCMap, source));
+    withoutCMap.RemoveTable(TTF::MakeTag('c', 'm', 'a', 'p'));
+    withoutCMap.m_cmap.m_records.clear();
+    withoutCMap.m_cmap.numTables = 0;
+    const TBytes bare = TTF::Testing::WriteFont(withoutCMap);
+    Testing::CFontDocument fixture({
+        {3, "<</Type /Font /Subtype /TrueType /BaseFont /Fixture /FontDescriptor 5 0 R>>"},
+        {4,
+         "<</Type /Font /Subtype /TrueType /BaseFont /Fixture /Encoding /WinAnsiEncoding /FontDescriptor 6 0 "
+         "R>>"},
+        {5, "<</Type /FontDescriptor /FontName /Fixture /Flags 4 /FontFile2 7 0 R>>"},
+        {6, "<</Type /FontDescriptor /FontName /Fixture /Flags 32 /FontFile2 8 0 R>>"},
+        {7, "stream:" + std::string(source.begin(), source.end())},
+        {8, "stream:" + std::string(bare.begin(), bare.end())},
+    });
+    struct Case {
+        int object;
+        std::uint16_t encoding;
+        unsigned codeOfB;
+    };
+    for (const Case& c : {Case{3, 0, 0xF062}, Case{4, 1, 0x62}}) {
+        SCOPED_TRACE(c.object);
+        CFont* font = fixture.Font(c.object);
+        ASSERT_NE(font, nullptr);
+        ASSERT_EQ(font->IsSymbolic(), c.encoding == 0);
+        TTF::CTTF written;
+        TBytes bytes;
+        ASSERT_TRUE(WriteFontFile(font, false, written, bytes));
+        ASSERT_EQ(written.m_cmap.m_records.size(), 1U);
+        const TTF::CEncodingRecord& record = written.m_cmap.m_records[0];
+        EXPECT_EQ(record.platformID, 3);
+        EXPECT_EQ(record.encodingID, c.encoding);
+        EXPECT_EQ(Glyph(record, c.codeOfB), 2);
+        EXPECT_EQ(written.m_hhea.ascender, written.m_head.yMax);
+        EXPECT_EQ(written.m_hhea.descender, written.m_head.yMin);
+        EXPECT_TRUE(Sanitizes(bytes));
+    }
+    TTF::CTTF written;
+    TBytes bytes;
+    EXPECT_FALSE(WriteFontFile(fixture.Font(4), true, written, bytes));
 }
 
 // The fonts of the font packages the tests install, each read as a program:
