@@ -8,7 +8,8 @@
 // old-style JPEG image that cannot be rebuilt leaves its page unread (its
 // directory must exist), and such pages are copied empty. Every
 // page's samples are then read to the end (a valid image delivers exactly
-// its rows), and its compressed data. Then the data is encoded with PackBits
+// its rows), and its compressed data, and the page is copied into a new
+// file both ways (its data, its decoded samples). Then the data is encoded with PackBits
 // in rows and must decode to itself. The sanitizers report the rest.
 #pragma once
 
@@ -194,7 +195,31 @@ inline long long Drain(ZAZ::IByteStream* stream) {
     return total;
 }
 
-// Every page's samples and compressed data, read to the end.
+// Pages of more decoded bytes are not copied: some encoders hold the whole
+// image, and a fuzzer's input stands for small images.
+inline constexpr long long kMaxCopiedBytes = 1 << 22;
+
+// The page copied into a new file, as its data and as its decoded samples;
+// a copy that writes must read back as the file's one page.
+inline void CopyPage(const CPage& page) {
+    if (!page.IsValid() || page.GetStride() * page.GetHeight() > kMaxCopiedBytes) return;
+    for (bool decode : {false, true}) {
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> written(new ZAZ::CMemoryStream());
+        bool wrote = false;
+        {
+            const ZAZ::CObjectPtr<CDocument> target(new CDocument(written, nullptr, true));
+            const ZAZ::CObjectPtr<CPage> copy(target->CreatePage());
+            wrote = copy->Copy(&page, decode) && copy->Write();
+            target->GetOutput()->Flush();
+        }
+        written->Reset();
+        const ZAZ::CObjectPtr<CDocument> reread(new CDocument(written, nullptr, false));
+        if (wrote && reread->GetPageCount() != 1) std::abort();
+    }
+}
+
+// Every page's samples and compressed data, read to the end; every page
+// copied.
 inline void ReadSamples(ZAZ::IByteStream* stream) {
     const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, false));
     const int count = document->GetPageCount();
@@ -212,6 +237,7 @@ inline void ReadSamples(ZAZ::IByteStream* stream) {
         }
         const ZAZ::CObjectPtr<ZAZ::IByteStream> compressed = Adopt(page->GetCompressedStream());
         if (compressed) Drain(compressed);
+        CopyPage(*page);
     }
 }
 
