@@ -392,6 +392,23 @@ TEST(TiffWrite, TagsOfEveryImage) {
     }
 }
 
+TEST(TiffWrite, ExtraSamplesKeepTheirKinds) {
+    const SNewFile file;
+    const auto page = file.NewPage(5, 3, 8, 4, 2, 5);
+    const TExtraSamples alpha[] = {2};
+    page->SetExtraSamples(alpha, 1);
+    const std::string samples = Picture(60);
+    page->m_samplesSource = Memory(samples);
+    page->m_rawSamples = true;
+    ASSERT_TRUE(page->Write());
+    const SOpened opened = OpenPage(file.Bytes());
+    ASSERT_TRUE(opened.page);
+    EXPECT_EQ(opened.page->GetExtraSampleCount(), 1);
+    ASSERT_TRUE(opened.page->GetExtraSamples());
+    EXPECT_EQ(opened.page->GetExtraSamples()[0], 2);
+    EXPECT_EQ(AllSamples(*opened.page), samples);
+}
+
 TEST(TiffWrite, WrittenOnceAndInvalidImagesRefused) {
     const SNewFile file;
     EXPECT_FALSE(file.NewPage(0, 2, 8, 1, 1, 1)->Write());
