@@ -387,7 +387,9 @@ TEST(TiffWrite, TagsOfEveryImage) {
         EXPECT_EQ(EntryValue(*opened.page, 297), 0x00000001u);
         EXPECT_EQ(opened.page->GetDictionary().GetEntry(282) != nullptr, c.written);
         EXPECT_EQ(opened.page->GetDictionary().GetEntry(283) != nullptr, c.written);
-        if (c.written) EXPECT_EQ(opened.page->GetXResolution(), c.x);
+        if (c.written) {
+            EXPECT_EQ(opened.page->GetXResolution(), c.x);
+        }
         EXPECT_EQ(AllSamples(*opened.page), "abcd");
     }
 }
@@ -635,10 +637,11 @@ TEST(TiffWrite, ReferenceReaderDecodesWhatWeWrite) {
         std::ifstream copied(plain, std::ios::binary);
         const SOpened opened = OpenPage(std::string(std::istreambuf_iterator<char>(copied), {}));
         ASSERT_TRUE(opened.page);
-        if (jpeg)
+        if (jpeg) {
             ExpectNear(AllSamples(*opened.page), samples, 8);
-        else
+        } else {
             EXPECT_TRUE(AllSamples(*opened.page) == samples);
+        }
     }
     std::filesystem::remove(written);
     std::filesystem::remove(plain);
