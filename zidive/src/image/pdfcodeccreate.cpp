@@ -7,6 +7,7 @@
 #include "image/pdfcodecgif.h"
 #include "image/pdfcodecjpeg.h"
 #include "image/pdfcodecjpx.h"
+#include "image/pdfcodecpbm.h"
 #include "image/pdfcodecpng.h"
 #include "zidive/image/pdfcodec.h"
 
@@ -28,7 +29,8 @@ std::unique_ptr<CCodec> MakeJPEG2000(ZAZ::IErrorContext* errorContext) {
 }
 
 // The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecPNG>, Make<CCodecGIF>};
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecPNG>, Make<CCodecGIF>,
+                                    Make<CCodecPBM>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give
@@ -50,10 +52,10 @@ constexpr TExtension kExtensions[] = {
     {".gif", Make<CCodecGIF>},
     {".jif", Make<CCodecGIF>},
     {".eps", nullptr},
-    {".pbm", nullptr},
-    {".pgm", nullptr},
-    {".pnm", nullptr},
-    {".ppm", nullptr},
+    {".pbm", Make<CCodecPBM>},
+    {".pgm", Make<CCodecPBM>},
+    {".pnm", Make<CCodecPBM>},
+    {".ppm", Make<CCodecPBM>},
 };
 
 // Names are looked at up to this length, the longest path most systems take.

@@ -67,7 +67,8 @@ public:
     // codecs free their own state first.
     virtual ~CCodec();
 
-    // A new codec for the stream's content (JPEG, JPEG 2000, PNG, then GIF),
+    // A new codec for the stream's content (JPEG, JPEG 2000, PNG, GIF, then
+    // the portable bitmap formats),
     // the stream left where the accepting codec's test left it; null when
     // none accepts.
     // The caller owns the codec.
@@ -75,7 +76,7 @@ public:
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
     // the lowered name (".jpg", ".jpe", ".jpx", ".jp2", ".png", ".gif",
-    // ".jif"); null when none does.
+    // ".jif", ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null

@@ -1,0 +1,184 @@
+// The portable bitmap codec: small files of every form read into packed
+// rows, damaged headers refused, short rasters completed with zeros, and
+// written pages read back.
+#include "image/pdfcodecpbm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codec_support.h"
+#include "radeze/bsememorystream.h"
+
+namespace PDF {
+namespace {
+
+using Testing::Content;
+using Testing::COpenedCodec;
+using Testing::DecodedRows;
+
+using namespace std::string_literals;
+
+struct TReadCase {
+    const char* name;
+    std::string file;
+    TPDFColorSpace colorSpace;
+    int width, height, bits;
+    std::string rows;
+};
+
+TEST(CodecPBMTest, FilesReadIntoPackedRows) {
+    const TReadCase cases[] = {
+        // Comments anywhere, ended by a carriage return or a tab; 1 is black.
+        {"P1 comments", "P1\n#c\r3 #x\t2\n1 0 1\n0 1 0\n", eColorGray, 3, 2, 1, "\x40\xA0"s},
+        {"P4 inverted with padding", "P4\n3 2\n\xA0\x40"s, eColorGray, 3, 2, 1, "\x5F\xBF"s},
+        {"P2 4 bits", "P2 3 1 15 0 15 7", eColorGray, 3, 1, 4, "\x0F\x70"s},
+        {"P2 samples beyond the maximum", "P2 2 1 3 3 9", eColorGray, 2, 1, 2, "\xF0"s},
+        {"P2 maximum 100 scaled", "P2 3 1 100 0 100 50", eColorGray, 3, 1, 8, "\x00\xFF\x80"s},
+        {"P3", "P3 2 1 255 1 2 3 4 5 6", eColorRGB, 2, 1, 8, "\x01\x02\x03\x04\x05\x06"s},
+        {"P5 2 bits", "P5 4 1 3 \x03\x00\x01\x02"s, eColorGray, 4, 1, 2, "\xC6"s},
+        {"P5 maximum 200 scaled", "P5 2 1 200 \xC8\x64"s, eColorGray, 2, 1, 8, "\xFF\x80"s},
+        {"P5 16 bits", "P5 2 1 65535\n\x12\x34\xAB\xCD"s, eColorGray, 2, 1, 16, "\x12\x34\xAB\xCD"s},
+        {"P5 maximum 1023 scaled", "P5 3 1 1023\n\x03\xFF\x00\x00\x02\x00"s, eColorGray, 3, 1, 16,
+         "\xFF\xFF\x00\x00\x80\x20"s},
+        {"P6", "P6 1 2 255\n\x01\x02\x03\x04\x05\x06"s, eColorRGB, 1, 2, 8, "\x01\x02\x03\x04\x05\x06"s},
+        // Of a long token the first 19 characters count.
+        {"long token", "P5 0000000000000000002999 1 255 \x07\x08"s, eColorGray, 2, 1, 8, "\x07\x08"s},
+    };
+    for (const TReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        COpenedCodec opened(c.file);
+        ASSERT_TRUE(opened.opened);
+        CCodec& codec = *opened.codec;
+        EXPECT_STREQ(codec.GetName(), "PBM");
+        EXPECT_EQ(codec.GetPageCount(), 1);
+        EXPECT_EQ(codec.GetColorSpace(), c.colorSpace);
+        EXPECT_EQ(codec.GetWidth(), c.width);
+        EXPECT_EQ(codec.GetHeight(), c.height);
+        EXPECT_EQ(codec.GetBitsPerComponent(), c.bits);
+        EXPECT_EQ(codec.GetXDPI(), CCodec::kDefaultResolution);
+        EXPECT_FALSE(codec.HasDecodeError());
+        EXPECT_EQ(DecodedRows(codec), c.rows);
+        EXPECT_EQ(Content(codec.GetSamples()), c.rows);
+    }
+}
+
+TEST(CodecPBMTest, DamagedFilesRefused) {
+    for (const std::string& file :
+         {"P7 1 1 255 \x01"s, "P0 1 1 255 \x01"s, "P 1 1 255 \x01"s, "P12 1 1 255 \x01"s}) {
+        const auto input = Testing::Buffered(file);
+        EXPECT_FALSE(CCodecPBM(nullptr).CanOpen(input.Get())) << file;
+    }
+    const std::string cases[] = {
+        "P5 2"s,
+        "P2 0 50\n7 8 9\n"s,
+        "P5 1 0 255\n"s,
+        "P5 2 x 255 \x01"s,
+        "P5 -2 1 255 \x01\x01"s,
+        "P5 99999999999 1 255 \x01"s,
+        "P5 1 1 0 \x01"s,
+        "P5 1 1 65536 \x01"s,
+        "P2 3 1 255 1 2"s,
+        "P1 2 1 1"s,
+        "P2 2 1 255 1 -2"s,
+    };
+    for (const std::string& file : cases) {
+        SCOPED_TRACE(file);
+        COpenedCodec opened(file);
+        ASSERT_TRUE(opened.codec);
+        EXPECT_FALSE(opened.opened);
+        EXPECT_EQ(opened.codec->GetCurrentPage(), 0);
+    }
+}
+
+TEST(CodecPBMTest, PageBeyondPixelBudgetRefusedBeforeReading) {
+    Testing::CRecordingHandler handler;
+    COpenedCodec opened("P6 2147483647 2147483647 65535\n\x01"s, &handler);
+    EXPECT_FALSE(opened.opened);
+    EXPECT_EQ(handler.m_codes.size(), 1u);
+}
+
+TEST(CodecPBMTest, ShortRasterCompletedWithZerosAndReported) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"P5 3 3 255\n\x01\x02\x03\x04"s, "\x01\x02\x03\x04\x00\x00\x00\x00\x00"s},
+        {"P4 9 2\n\x00"s, "\xFF\x00\x00\x00"s},
+        {"P5 2 2 1023\n\x03\xFF\x00"s, "\xFF\xFF\x00\x00\x00\x00\x00\x00"s},
+    };
+    for (const auto& [file, rows] : cases) {
+        SCOPED_TRACE(file);
+        Testing::CRecordingHandler handler;
+        COpenedCodec opened(file, &handler);
+        ASSERT_TRUE(opened.opened);
+        EXPECT_TRUE(opened.codec->HasDecodeError());
+        EXPECT_EQ(DecodedRows(*opened.codec), rows);
+        EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x00418219});
+    }
+}
+
+struct TWriteCase {
+    TPDFColorSpace colorSpace;
+    int components, bits, width;
+    std::string rows, file;
+};
+
+// Writes one page of two rows; "<refused>" when the codec refuses it.
+std::string Written(const TWriteCase& c) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> out = new ZAZ::CMemoryStream();
+    CCodecPBM codec(nullptr);
+    if (!codec.Create(out.Get())) return "<not created>";
+    codec.SetColorSpace(c.colorSpace);
+    codec.SetComponentsPerPixel(c.components);
+    codec.SetBitsPerComponent(c.bits);
+    codec.SetWidth(c.width);
+    codec.SetHeight(2);
+    if (!codec.BeginPage()) return "<refused>";
+    const std::size_t half = c.rows.size() / 2;
+    for (int y = 0; y < 2; ++y)
+        if (!codec.Encode(y, reinterpret_cast<const unsigned char*>(c.rows.data() + y * half)))
+            return "<refused>";
+    if (!codec.EndPage()) return "<refused>";
+    // One page a file.
+    if (codec.BeginPage()) return "<second page>";
+    if (!codec.Close()) return "<not closed>";
+    return Content(out.Get());
+}
+
+TEST(CodecPBMTest, PagesWrittenAndReadBack) {
+    const std::string comment = "# https://www.calvorin.com\n";
+    const TWriteCase cases[] = {
+        {eColorGray, 1, 1, 3, "\x40\xA0"s, "P4\n" + comment + "3 2\n\xBF\x5F"s},
+        {eColorGray, 1, 8, 2, "\x00\x10\x80\xFF"s, "P5\n" + comment + "2 2\n255\n\x00\x10\x80\xFF"s},
+        {eColorRGB, 3, 8, 1, "\x01\x02\x03\x04\x05\x06"s,
+         "P6\n" + comment + "1 2\n255\n\x01\x02\x03\x04\x05\x06"s},
+        {eColorGray, 1, 16, 1, "\x01\x02\x03\x04"s, "<refused>"},
+        {eColorCMYK, 4, 8, 1, "\x01\x02\x03\x04\x05\x06\x07\x08"s, "<refused>"},
+        {eColorIndexed, 1, 8, 1, "\x01\x02"s, "<refused>"},
+    };
+    for (const TWriteCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = Written(c);
+        EXPECT_EQ(file, c.file);
+        if (file[0] != 'P') continue;
+        COpenedCodec opened(file);
+        ASSERT_TRUE(opened.opened);
+        EXPECT_EQ(opened.codec->GetColorSpace(), c.colorSpace);
+        EXPECT_EQ(opened.codec->GetBitsPerComponent(), c.bits);
+        EXPECT_EQ(DecodedRows(*opened.codec), c.rows);
+    }
+}
+
+TEST(CodecPBMTest, ChosenByNameAndAfterOtherFormats) {
+    for (const char* name : {"a.PBM", "b.pgm", "c.pnm", "d.ppm"}) {
+        const auto codec = CCodec::CreateCodec(nullptr, name);
+        ASSERT_TRUE(codec) << name;
+        EXPECT_STREQ(codec->GetName(), "PBM");
+    }
+    const auto gif = Testing::Buffered("GIF89a\x01\x00\x01\x00\x00\x00\x00"s);
+    const auto codec = CCodec::CreateCodec(nullptr, gif.Get());
+    ASSERT_TRUE(codec);
+    EXPECT_STREQ(codec->GetName(), "GIF");
+}
+
+}  // namespace
+}  // namespace PDF
