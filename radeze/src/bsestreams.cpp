@@ -422,6 +422,16 @@ unsigned long CCachedInputStream::OnGetPreferredBufferSize() const {
     return m_blockSize;
 }
 
+const unsigned char* CCachedInputStream::GetBlock(unsigned long long position, unsigned long long& start,
+                                                  unsigned long& length) {
+    const unsigned long long index = position / m_blockSize;
+    CacheBlocks(index + 1);
+    if (position >= m_cached) return nullptr;
+    start = index * m_blockSize;
+    length = static_cast<unsigned long>(std::min(m_blockSize, m_cached - start));
+    return m_blocks[index];
+}
+
 unsigned long CCachedInputStream::OnRead(unsigned char* buffer, unsigned long count) {
     if (buffer == nullptr || count == 0) return 0;
     unsigned long long wanted = count;
@@ -442,6 +452,34 @@ unsigned long CCachedInputStream::OnRead(unsigned char* buffer, unsigned long co
     }
     m_position += static_cast<long long>(total);
     return total;
+}
+
+// ------------------------------------------------------------ CCachedInputReader
+
+CCachedInputReader::CCachedInputReader(const CObjectPtr<CCachedInputStream>& cache, bool bigEndian)
+    : CBufferedInputStream(cache.Get(), bigEndian), m_cache(cache.Get()) {
+    // The windows are the cache's blocks: no window is placed by the length.
+    m_length = -1;
+}
+
+CCachedInputReader::~CCachedInputReader() {
+    // The cache frees its blocks.
+    m_buffer = nullptr;
+}
+
+bool CCachedInputReader::OnIsValid() const {
+    return IsValidPointer(m_cache) && m_cache->IsValid();
+}
+
+bool CCachedInputReader::OnFill() {
+    if (!IsValidPointer(m_cache)) return EndWindow();
+    const auto next = static_cast<unsigned long long>(m_position) + m_filled;
+    unsigned long long start = 0;
+    unsigned long length = 0;
+    const unsigned char* block = m_cache->GetBlock(next, start, length);
+    if (block == nullptr) return EndWindow();
+    return ShowBlock(const_cast<unsigned char*>(block), length, static_cast<long long>(start), length,
+                     static_cast<long long>(next));
 }
 
 }  // namespace ZAZ

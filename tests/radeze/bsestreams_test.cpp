@@ -330,6 +330,48 @@ TEST(CachedInputStreamTest, SeekableSourceOfKnownLength) {
     EXPECT_EQ(cached->Tell(), 5000);
 }
 
+// Scattered seeks, as a parser reading objects in the order of their
+// references makes them: each reads the right bytes from the cache's own
+// blocks, and the source is read only as far as the furthest seek.
+TEST(CachedInputReaderTest, ReadsScatteredPlacesFromTheCachedBlocks) {
+    const TBytes data = Pattern(10000);
+    const auto source = ForwardOnly(data, 4096);
+    const CObjectPtr<CCachedInputStream> cached(new CCachedInputStream(source));
+    const CObjectPtr<CCachedInputReader> reader(new CCachedInputReader(cached));
+    ASSERT_TRUE(reader->IsValid());
+    struct Case {
+        long long seek;
+        size_t count;
+        unsigned long long cachedAfter;
+    } const cases[] = {
+        {5000, 10, 8192}, {100, 50, 8192},  {4090, 20, 8192},    {0, 1, 8192},
+        {8190, 5, 10000}, {9995, 5, 10000}, {6000, 3000, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seek);
+        ASSERT_TRUE(reader->Seek(c.seek));
+        EXPECT_EQ(reader->Tell(), c.seek);
+        TBytes read(c.count);
+        EXPECT_EQ(reader->Read(read.data(), static_cast<unsigned long>(c.count)), c.count);
+        EXPECT_EQ(read, Slice(data, static_cast<size_t>(c.seek), c.count));
+        EXPECT_EQ(cached->GetCachedLength(), c.cachedAfter);
+        // The window is a block of the cache, not a copy of it.
+        const unsigned char* window = reader->GetReadPointer() - 1;
+        unsigned long long start = 0;
+        unsigned long length = 0;
+        const unsigned char* block = cached->GetBlock(c.seek + c.count - 1, start, length);
+        EXPECT_EQ(window, block + (c.seek + c.count - 1 - start));
+    }
+    // The end of the data, and reading through every block from the start.
+    ASSERT_TRUE(reader->Seek(9999));
+    EXPECT_EQ(reader->ReadChar(), data.back());
+    EXPECT_EQ(reader->ReadChar(), -1);
+    EXPECT_TRUE(reader->IsAtEnd());
+    ASSERT_TRUE(reader->Reset());
+    EXPECT_EQ(ReadRest(reader, 777), data);
+    EXPECT_EQ(source->m_resets, 1);
+}
+
 TEST(CachedInputStreamTest, FailedSourceIsKeptAndMakesTheCacheInvalid) {
     const auto source = ForwardOnly(Pattern(100), 4096);
     const CObjectPtr<CCachedInputStream> cached(new CCachedInputStream(source));

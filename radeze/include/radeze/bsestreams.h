@@ -15,7 +15,9 @@
 // CCachedInputStream keeps everything it read from its source in memory, so a
 // stream that can only be read forward can be read again and sought freely.
 // Once a valid source has ended, the cache holds all of it and lets go of the
-// source (a chain of decoders with their buffers and state).
+// source (a chain of decoders with their buffers and state). CCachedInputReader
+// reads a cache through its own blocks as windows, copying nothing, so that
+// seeking to scattered places costs no refill.
 //
 // All of them hold a reference to every stream they stand on (the cached
 // stream until its source ends). Nothing is
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "radeze/bsebuffer.h"
+#include "radeze/bsebufferedstream.h"
 #include "radeze/bsefilter.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bseobject.h"
@@ -151,6 +154,11 @@ public:
 
     // The bytes read from the source and kept so far.
     unsigned long long GetCachedLength() const { return m_cached; }
+    // The cached block holding position, read from the source as far as
+    // needed, with the position of its first byte and the bytes it holds;
+    // null beyond the data. A block stays where it is while the cache lives.
+    const unsigned char* GetBlock(unsigned long long position, unsigned long long& start,
+                                  unsigned long& length);
 
 private:
     // Reads the source on until `blocks` blocks are cached or it ends.
@@ -171,6 +179,22 @@ private:
     bool m_sourceEnded = false;
     // The source ended valid and was let go of.
     bool m_sourceReleased = false;
+};
+
+// Reads a cached input stream, holding a reference to it, with its blocks as
+// the windows.
+class CCachedInputReader : public CBufferedInputStream {
+public:
+    explicit CCachedInputReader(const CObjectPtr<CCachedInputStream>& cache, bool bigEndian = false);
+    ~CCachedInputReader() override;
+    CCachedInputReader(const CCachedInputReader&) = delete;
+    CCachedInputReader& operator=(const CCachedInputReader&) = delete;
+
+    bool OnIsValid() const override;
+    bool OnFill() override;
+
+private:
+    CCachedInputStream* m_cache;
 };
 
 }  // namespace ZAZ

@@ -412,6 +412,43 @@ TEST_F(FileRepairTest, CyclesAndHugeClaimsEndQuickly) {
     EXPECT_LT(m_file.GetXRefTable().GetSize(), 100);
 }
 
+// A compressed object referring to one the table lacks starts a repair while
+// it is parsed. The repair loads and unloads each object stream it finds,
+// the parsed one too, and loads another whose count is an object of the
+// parsed one: found before it, while the parse runs, or after it, once it
+// was unloaded. The parse reads on and every object loads.
+TEST_F(FileRepairTest, RepairWhileACompressedObjectIsParsed) {
+    for (const bool countedStreamFirst : {true, false}) {
+        SCOPED_TRACE(countedStreamFirst);
+        CPdfBuilder pdf("%PDF-1.5\n");
+        pdf.Object(1, kCatalog);
+        pdf.Object(2, kPages);
+        pdf.Stream(4, "", kContent);
+        const auto countedStream = [&pdf] {
+            pdf.Stream(7, "/Type /ObjStm /N 10 0 R /First 5", "11 0 (eleven)");
+            pdf.Compressed(11, 7, 0);
+        };
+        if (countedStreamFirst) countedStream();
+        pdf.ObjectStream(
+            6, {{3, "<</Type /Page /Parent 2 0 R /Contents 4 0 R /Extra [8 0 R 11 0 R]>>"}, {10, "1"}});
+        if (!countedStreamFirst) countedStream();
+        // In the body, not in the table.
+        pdf.Raw("8 0 obj\n(eight)\nendobj\n");
+        pdf.XRefStream(5, " /Size 12 /Root 1 0 R");
+        ASSERT_TRUE(Open(pdf.Text()));
+        ExpectPageReadable();
+        const CObjectPtr extra = m_file.GetObject(CObjectPtr(), "/Pages/Kids[0]/Extra");
+        ASSERT_TRUE(extra != nullptr && extra->IsArray());
+        for (int index : {0, 1}) {
+            const CObjectPtr value = extra->GetAt(index);
+            ASSERT_TRUE(value != nullptr && value->IsString()) << index;
+            EXPECT_EQ(value->GetStringValue().ToStringView(), index == 0 ? "eight" : "eleven");
+        }
+        EXPECT_EQ(m_file.GetObject(10, 0)->GetIntegerValue(), 1);
+        m_file.Close();
+    }
+}
+
 // The dictionaries of cross-reference streams are trailers; the objects of
 // object streams found are indexed.
 TEST_F(FileRepairTest, CrossReferenceStreamIsTheTrailerOfARebuild) {

@@ -129,6 +129,20 @@ TEST(ObjectStreamTest, EntriesThatDoNotHoldTheObject) {
     }
 }
 
+// An object is parsed when it is loaded, not with the others of its stream
+// (a file of many streams would hold every value at once); an entry that
+// fails is not parsed again.
+TEST(ObjectStreamTest, EachObjectIsParsedWhenLoadedAndAFailureOnce) {
+    CLogCapture log;
+    TStreamFixture fixture("<</Type/ObjStm/N 3/First 16>>", std::string("10 0 11 -6 12 12\n") + kObjects);
+    EXPECT_EQ(Text(fixture.Load(12, 2)), "dictionary");
+    EXPECT_EQ(log.Count("Invalid object position in compressed object stream 30"), 0);
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(fixture.Load(11, 1), nullptr);
+    EXPECT_EQ(log.Count("Invalid object position in compressed object stream 30"), 1);
+    EXPECT_EQ(Text(fixture.Load(10, 0)), "ten");
+    EXPECT_EQ(log.Count("Loading ObjStm 30."), 1);
+}
+
 TEST(ObjectStreamTest, HeaderClaimsBoundedByTheData) {
     struct TCase {
         const char* dictionary;

@@ -118,11 +118,12 @@ bool CObjectStream::Load() {
     }
     if (!OpenDecodedData() || count <= 0) return true;
     ReadHeader(count);
-    ParseValues();
+    m_failed.assign(m_entries.size(), false);
     return true;
 }
 
 bool CObjectStream::OpenDecodedData() {
+    m_pParser.reset();
     m_data = nullptr;
     m_cache = nullptr;
     const CByteStreamPtr decoded = Get()->GetDecodedStream();
@@ -131,8 +132,12 @@ bool CObjectStream::OpenDecodedData() {
     // never read beyond the limit, however far the filters would expand.
     const CByteStreamPtr capped = new CCappedStream(decoded, kMaxDecodedBytes);
     m_cache = new ZAZ::CCachedInputStream(capped);
-    m_data = new ZAZ::CBufferedInputStream(m_cache.Get(), false, kDataBlockSize);
-    return m_data->IsValid();
+    // Objects are loaded in the order their referrers are read, not in the
+    // order of the data: each is read where it lies in the kept blocks.
+    m_data = new ZAZ::CCachedInputReader(m_cache);
+    if (!m_data->IsValid()) return false;
+    m_pParser = std::make_unique<CParser>(m_pFile, m_data);
+    return true;
 }
 
 void CObjectStream::ReadHeader(long long count) {
@@ -158,38 +163,8 @@ void CObjectStream::ReadHeader(long long count) {
     m_nCount = static_cast<int>(m_entries.size());
 }
 
-bool CObjectStream::IsPending(int index) const {
-    const int number = m_entries[static_cast<std::size_t>(index)].nObjNumber;
-    CXRefTable& table = m_pFile->GetXRefTable();
-    if (number < 1 || table.GetObjStreamNumber(number) != m_nStreamNumber ||
-        table.GetObjIndex(number) != index)
-        return false;
-    const CIndirectObject* object = table.GetEntry(number).pObject;
-    return object == nullptr || object->NeedsLoading();
-}
-
-void CObjectStream::ParseValues() {
-    m_values.assign(m_entries.size(), CParsed{});
-    if (m_pFile == nullptr) return;
-    // Every object the table still places here is parsed now, in the order
-    // of the data, so the decoded data are read once, front to back.
-    std::vector<int> order;
-    for (int index = 0; index < m_nCount; ++index)
-        if (IsPending(index)) order.push_back(index);
-    std::stable_sort(order.begin(), order.end(), [this](int left, int right) {
-        return m_entries[static_cast<std::size_t>(left)].nOffset <
-               m_entries[static_cast<std::size_t>(right)].nOffset;
-    });
-    CParser parser(m_pFile, m_data);
-    for (const int index : order) {
-        CParsed& parsed = m_values[static_cast<std::size_t>(index)];
-        parsed.value = ParseEntry(parser, index);
-        parsed.bParsed = true;
-    }
-}
-
 std::optional<CObjectPtr> CObjectStream::ParseEntry(CParser& parser, int index) {
-    const CEntry& entry = m_entries[static_cast<std::size_t>(index)];
+    const CEntry entry = m_entries[static_cast<std::size_t>(index)];
     long long position = 0;
     // A header offset that points before the data or past any position is
     // as unusable as a missing one.
@@ -250,16 +225,26 @@ std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
         CParser parser(m_pFile, new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize));
         return ParseEntry(parser, index);
     }
-    // Values parsed with the others are handed over once and a failure
-    // stands; an object loaded again is parsed from the kept data.
-    if (static_cast<std::size_t>(index) < m_values.size()) {
-        CParsed& parsed = m_values[static_cast<std::size_t>(index)];
-        if (parsed.bParsed && !parsed.value) return std::nullopt;
-        if (std::exchange(parsed.bParsed, false)) return std::exchange(parsed.value, std::nullopt);
-    }
-    if (m_data == nullptr) return std::nullopt;
-    CParser parser(m_pFile, m_data);
-    return ParseEntry(parser, index);
+    if (m_cache == nullptr || static_cast<std::size_t>(index) >= m_failed.size() ||
+        m_failed[static_cast<std::size_t>(index)])
+        return std::nullopt;
+    // The parse owns its parser, and through it the data, while it runs: a
+    // reference it resolves may start a repair, which loads and unloads
+    // object streams, this one too, or load another object of this stream,
+    // which is then read by a parser of its own.
+    const ZAZ::CObjectPtr<ZAZ::CCachedInputStream> cache = m_cache;
+    std::unique_ptr<CParser> parser =
+        m_pParser != nullptr ? std::move(m_pParser)
+                             : std::make_unique<CParser>(m_pFile, new ZAZ::CCachedInputReader(cache));
+    std::optional<CObjectPtr> value = ParseEntry(*parser, index);
+    // Unloaded meanwhile (and maybe loaded again), the stream keeps nothing
+    // of this parse.
+    if (m_cache != cache) return value;
+    // Each object is parsed from the kept data when it is loaded, and
+    // loaded again from them after its value was dropped; a failure stands.
+    if (!value) m_failed[static_cast<std::size_t>(index)] = true;
+    if (m_pParser == nullptr) m_pParser = std::move(parser);
+    return value;
 }
 
 CObjectPtr CObjectStream::GetValue(int index) const {
@@ -269,9 +254,10 @@ CObjectPtr CObjectStream::GetValue(int index) const {
 
 void CObjectStream::Unload() {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Unloading ObjStm {:d}.", m_nStreamNumber);
+    m_pParser.reset();
     m_data = nullptr;
     m_cache = nullptr;
-    m_values = {};
+    m_failed = {};
     m_nCountedBytes = 0;
     m_pWriter.reset();
     m_pendingOutput = nullptr;

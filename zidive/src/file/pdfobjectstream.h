@@ -3,12 +3,14 @@
 //
 // The data begin with N pairs "object-number offset", the offsets counted
 // from First; the values follow without "obj" framing. A CObjectStream decodes
-// its stream once and parses at once every object its file's table still
-// places there, handing each value over when the file asks for it; the decoded
-// data are kept as far as they were read, for objects loaded again. Written, it collects the text of the
-// objects stored into it in memory and writes itself, Flate-compressed, once
-// the text passes a threshold or the file flushes it; until then its objects
-// are read back from the collected text. The file owns its object streams and
+// its stream once and keeps the decoded data as far as they were read; each
+// object is parsed from them when the file asks for it, and again when it is
+// loaded again. The data take a fraction of the memory of their parsed values,
+// so a file whose objects are spread over many streams does not hold every
+// value at once. Written, it collects the text of the objects stored into it
+// in memory and writes itself, Flate-compressed, once the text passes a
+// threshold or the file flushes it; until then its objects are read back from
+// the collected text. The file owns its object streams and
 // must keep one CObjectStream per stream number: loading refuses to start
 // again while it runs, so that streams whose decoding needs objects of each
 // other fail instead of recursing.
@@ -52,9 +54,8 @@ public:
     CObjectStream& operator=(const CObjectStream&) = delete;
     virtual ~CObjectStream();
 
-    // Decodes the stream, reads its header and parses the objects the table
-    // places here that are not loaded; true at once when the header is
-    // loaded. False for a stream that is not an entry in use of its file's
+    // Decodes the stream as far as its header; true at once when the header
+    // is loaded. False for a stream that is not an entry in use of its file's
     // table, for a First of 0 with objects in the stream or a First beyond
     // the limit, and while the stream is being loaded already.
     bool Load();
@@ -100,16 +101,12 @@ private:
     // Reads up to count header pairs, stopping after the first that is not
     // two integers (its offset -1).
     void ReadHeader(long long count);
-    // Whether the table places an object of the stream at entry index that
-    // is not loaded.
-    bool IsPending(int index) const;
-    void ParseValues();
     // The value of entry index read by parser (the keyword null the null
     // value); none when no value stands there, reported.
     std::optional<CObjectPtr> ParseEntry(CParser& parser, int index);
     void ReportBeyondLimit() const;
-    // The value of entry index, taken from the values parsed before or read
-    // from the data.
+    // The value of entry index read from the data (or from the collected
+    // text); none when it cannot be read, also when it could not before.
     std::optional<CObjectPtr> TakeValue(int index);
     // The place of the object numbered number, its entry moved to the end
     // when it has one already.
@@ -125,14 +122,11 @@ private:
     // The decoded data as far as they were read, and the reader over them.
     ZAZ::CObjectPtr<ZAZ::CCachedInputStream> m_cache;
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_data;
-    // Per entry: whether it was parsed with the others and not yet handed
-    // over, and what parsing found (none when it failed, reported then; the
-    // keyword null is the null value, which is why the flag is needed).
-    struct CParsed {
-        bool bParsed = false;
-        std::optional<CObjectPtr> value;
-    };
-    std::vector<CParsed> m_values;
+    // The parser over the data, kept between loads while the data are; a
+    // load takes it for as long as it parses.
+    std::unique_ptr<CParser> m_pParser;
+    // Per entry: parsing it failed (reported then); it is not parsed again.
+    std::vector<bool> m_failed;
     // The decoded bytes TakeDecodedBytes told already.
     long long m_nCountedBytes = 0;
     CFile* m_pFile;

@@ -386,10 +386,10 @@ private:
     bool m_bUseObjectStreams = false;
     // Ordered by stream number.
     std::vector<std::unique_ptr<CObjectStream>> m_objectStreams;
-    // Decoded object streams kept with their parsed values, oldest first,
-    // with the decoded bytes each read. Beyond the budget the oldest are
-    // unloaded: it holds the objects of several hundred typical streams, so
-    // that files interleaving their streams decode each once.
+    // Decoded object streams kept, oldest first, with the decoded bytes each
+    // read. Beyond the budget the oldest are unloaded: it holds the objects
+    // of several hundred typical streams, so that files interleaving their
+    // streams decode each once.
     static constexpr long long kDecodedObjectStreamBytes = 16LL << 20;
     std::deque<std::pair<CObjectStream*, long long>> m_decodedObjectStreams;
     long long m_nDecodedObjectStreamBytes = 0;
