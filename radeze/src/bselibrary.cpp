@@ -1,8 +1,9 @@
 #include "radeze/bselibrary.h"
 
-#include <openssl/rand.h>
+#include <unistd.h>
 
-#include <climits>
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <optional>
 
@@ -216,18 +217,38 @@ std::uint32_t CLibrary::GetRandSeed() const {
            static_cast<std::uint32_t>(digest[14]) << 16 | static_cast<std::uint32_t>(digest[15]) << 24;
 }
 
-bool CLibrary::GetSecureRandomBytes(void* out, std::size_t length) const {
+namespace {
+
+// getentropy hands out at most this many bytes a call.
+constexpr std::size_t kMaxEntropyRequest = 256;
+
+// The kernel's generator: unlike a generator in the process, it has no state
+// to set up at first use (a few megabytes), which a document that only needs
+// its identifiers would carry to its end.
+bool SystemRandomBytes(void* out, std::size_t length) {
     auto* bytes = static_cast<unsigned char*>(out);
     while (length > 0) {
-        const int chunk = length > INT_MAX ? INT_MAX : static_cast<int>(length);
-        if (RAND_bytes(bytes, chunk) != 1) {
-            CVRN_LOG_ERROR(Logging::sz_Radeze, "The cryptographic random generator failed.");
-            return false;
-        }
+        const std::size_t chunk = std::min(length, kMaxEntropyRequest);
+        if (getentropy(bytes, chunk) != 0) return false;
         bytes += chunk;
-        length -= static_cast<std::size_t>(chunk);
+        length -= chunk;
     }
     return true;
+}
+
+std::atomic<CLibrary::TSecureRandomSource> g_secureRandomSource{SystemRandomBytes};
+
+}  // namespace
+
+bool CLibrary::GetSecureRandomBytes(void* out, std::size_t length) const {
+    if (length == 0) return true;
+    if (g_secureRandomSource.load()(out, length)) return true;
+    CVRN_LOG_ERROR(Logging::sz_Radeze, "The cryptographic random generator failed.");
+    return false;
+}
+
+CLibrary::TSecureRandomSource CLibrary::SetSecureRandomSource(TSecureRandomSource source) {
+    return g_secureRandomSource.exchange(source != nullptr ? source : SystemRandomBytes);
 }
 
 }  // namespace ZAZ

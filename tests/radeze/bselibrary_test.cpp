@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -180,6 +181,13 @@ TEST(LibraryTest, RandomSeedsAndSecureBytes) {
     ASSERT_TRUE(library.GetSecureRandomBytes(b, sizeof(b)));
     EXPECT_NE(std::memcmp(a, b, sizeof(a)), 0);
     EXPECT_TRUE(library.GetSecureRandomBytes(nullptr, 0));
+    // More than the system hands out a call: every part is filled.
+    std::vector<unsigned char> large(1000, 0);
+    ASSERT_TRUE(library.GetSecureRandomBytes(large.data(), large.size()));
+    for (std::size_t part = 0; part < large.size(); part += 200)
+        EXPECT_TRUE(std::any_of(large.begin() + part, large.begin() + part + 32, [](auto b) {
+            return b != 0;
+        })) << part;
 }
 
 }  // namespace

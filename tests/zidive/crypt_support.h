@@ -2,20 +2,16 @@
 // ciphers, and the byte helpers their tests share.
 #pragma once
 
-// For the replaceable random method, which OpenSSL 3 deprecates.
-#ifndef OPENSSL_SUPPRESS_DEPRECATED
-#define OPENSSL_SUPPRESS_DEPRECATED
-#endif
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "radeze/bselibrary.h"
 #include "zidive/file/pdfcrypt.h"
 
 namespace PDF::Testing {
@@ -103,19 +99,18 @@ inline TObjectKeySource KeySource(const TBytes& fileKey, int keyLength, int obje
     return {fileKey.data(), keyLength, object, generation};
 }
 
-// OpenSSL's generator replaced by one that always fails, for one scope.
+// The library's cryptographic generator replaced by one that always fails,
+// for one scope.
 class CFailingRandom {
 public:
-    CFailingRandom() : m_previous(RAND_get_rand_method()) { RAND_set_rand_method(&kMethod); }
-    ~CFailingRandom() { RAND_set_rand_method(m_previous); }
+    CFailingRandom() : m_previous(ZAZ::CLibrary::SetSecureRandomSource(Fail)) {}
+    ~CFailingRandom() { ZAZ::CLibrary::SetSecureRandomSource(m_previous); }
     CFailingRandom(const CFailingRandom&) = delete;
     CFailingRandom& operator=(const CFailingRandom&) = delete;
 
 private:
-    static int Fail(unsigned char*, int) { return 0; }
-    static int Status() { return 0; }
-    static constexpr RAND_METHOD kMethod = {nullptr, Fail, nullptr, nullptr, Fail, Status};
-    const RAND_METHOD* m_previous;
+    static bool Fail(void*, std::size_t) { return false; }
+    const ZAZ::CLibrary::TSecureRandomSource m_previous;
 };
 
 }  // namespace PDF::Testing

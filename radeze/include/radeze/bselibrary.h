@@ -94,6 +94,12 @@ public:
     // Fills out with bytes of the cryptographic generator. On failure logs an
     // error record and returns false; out must then not be used.
     bool GetSecureRandomBytes(void* out, std::size_t length) const;
+    // Where GetSecureRandomBytes draws from: the system's generator, unless
+    // a test puts a stand-in in its place to see the generator fail. A source
+    // fills out and answers true, or answers false; null restores the
+    // system's. Returns the one replaced.
+    using TSecureRandomSource = bool (*)(void* out, std::size_t length);
+    static TSecureRandomSource SetSecureRandomSource(TSecureRandomSource source);
 
 private:
     CLibrary() = default;
