@@ -69,7 +69,8 @@ const char* TFormatDirective::FormatReal(double value, TField& field) const {
 
 CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source, bool bigEndian,
                                            unsigned long size)
-    : CBufferedInputStream(static_cast<IByteStream*>(source), bigEndian) {
+    : CFilter(static_cast<IByteStream*>(source), nullptr), m_bigEndian(bigEndian) {
+    m_passesBytesThrough = true;
     if (!HasStream() || !m_stream->IsValid()) return;
     const unsigned long preferred = m_stream->GetPreferredBufferSize();
     const unsigned long bufferSize = preferred == kNeutralBufferSize ? size : preferred;
@@ -82,10 +83,13 @@ CBufferedInputStream::CBufferedInputStream(const CObjectPtr<IByteStream>& source
 CBufferedInputStream::CBufferedInputStream(IByteStream* source, bool bigEndian)
     : CFilter(source, nullptr), m_bigEndian(bigEndian) {
     m_passesBytesThrough = true;
+    // The windows are blocks of memory that the derived class shows: none is
+    // placed by the length.
+    m_length = -1;
 }
 
 CBufferedInputStream::~CBufferedInputStream() {
-    delete[] m_buffer;
+    if (m_ownsBuffer) delete[] m_buffer;
 }
 
 bool CBufferedInputStream::OnIsValid() const {
@@ -342,14 +346,7 @@ int CBufferedInputStream::ReadLong() {
 }
 
 CMemoryInputStream::CMemoryInputStream(CMemoryStream* stream, bool bigEndian)
-    : CBufferedInputStream(stream, bigEndian), m_memoryStream(stream) {
-    m_length = -1;
-}
-
-CMemoryInputStream::~CMemoryInputStream() {
-    // The windows are the memory stream's blocks; it frees them.
-    m_buffer = nullptr;
-}
+    : CBufferedInputStream(stream, bigEndian), m_memoryStream(stream) {}
 
 bool CMemoryInputStream::OnIsValid() const {
     return IsValidPointer(m_memoryStream) && m_memoryStream->IsValid();

@@ -457,15 +457,7 @@ unsigned long CCachedInputStream::OnRead(unsigned char* buffer, unsigned long co
 // ------------------------------------------------------------ CCachedInputReader
 
 CCachedInputReader::CCachedInputReader(const CObjectPtr<CCachedInputStream>& cache, bool bigEndian)
-    : CBufferedInputStream(cache.Get(), bigEndian), m_cache(cache.Get()) {
-    // The windows are the cache's blocks: no window is placed by the length.
-    m_length = -1;
-}
-
-CCachedInputReader::~CCachedInputReader() {
-    // The cache frees its blocks.
-    m_buffer = nullptr;
-}
+    : CBufferedInputStream(cache.Get(), bigEndian), m_cache(cache.Get()) {}
 
 bool CCachedInputReader::OnIsValid() const {
     return IsValidPointer(m_cache) && m_cache->IsValid();

@@ -171,7 +171,8 @@ public:
     int ReadLong();
 
 protected:
-    // Without a buffer of its own; the derived class provides the windows.
+    // Without a buffer of its own; the derived class provides the windows
+    // (blocks of memory that their owner frees).
     CBufferedInputStream(IByteStream* source, bool bigEndian);
 
     bool EndWindow();
@@ -214,7 +215,6 @@ private:
 class CMemoryInputStream : public CBufferedInputStream {
 public:
     CMemoryInputStream(CMemoryStream* stream, bool bigEndian);
-    ~CMemoryInputStream() override;
 
     bool OnIsValid() const override;
     bool OnFill() override;

@@ -186,7 +186,6 @@ private:
 class CCachedInputReader : public CBufferedInputStream {
 public:
     explicit CCachedInputReader(const CObjectPtr<CCachedInputStream>& cache, bool bigEndian = false);
-    ~CCachedInputReader() override;
     CCachedInputReader(const CCachedInputReader&) = delete;
     CCachedInputReader& operator=(const CCachedInputReader&) = delete;
 
