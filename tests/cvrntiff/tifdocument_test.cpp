@@ -456,8 +456,9 @@ TEST(TiffDocument, HostileFilesEndQuickly) {
         for (int i = 0; i < page->GetDictionary().GetCount(); ++i) {
             const CEntry& entry = page->GetDictionary().GetAt(i);
             EXPECT_LE(entry.GetAvailableCount(document->GetInput()), static_cast<int>(bytes.size()));
-            if (entry.m_type == kTypeAscii)
+            if (entry.m_type == kTypeAscii) {
                 EXPECT_EQ(entry.GetAsciiString(document->GetInput(), nullptr, 0), 0);
+            }
         }
     }
 }

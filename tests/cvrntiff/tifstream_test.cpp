@@ -361,7 +361,9 @@ TEST(TiffSamples, HostileImagesEndAtOnce) {
         ASSERT_TRUE(opened.page);
         const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = Adopt(opened.page->GetSamples());
         EXPECT_EQ(samples != nullptr, decodable);
-        if (samples) EXPECT_EQ(static_cast<long long>(ReadToEnd(samples).size()), samples->GetLength());
+        if (samples) {
+            EXPECT_EQ(static_cast<long long>(ReadToEnd(samples).size()), samples->GetLength());
+        }
         Fuzzing::ReadSamples(Memory(bytes));
         // Far above the few milliseconds they take, for a loaded machine.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

@@ -222,6 +222,14 @@ TEST(CodecTest, PagesBeyondThePixelBudgetAreRefused) {
     EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x8A0F0000});
 }
 
+TEST(CodecTest, RowsOfNoBytesHaveNoSamples) {
+    CRowCodec codec(nullptr, eColorGray, 8, 1, 0, std::vector<std::string>(3));
+    codec.m_failing = {0};
+    ASSERT_TRUE(codec.Open(Buffered("x")));
+    ASSERT_TRUE(codec.SetPage(1));
+    EXPECT_EQ(codec.GetSamples(), nullptr);
+}
+
 TEST(CodecTest, CodecsAreChosenByContentAndName) {
     const std::string png = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     struct ContentCase {

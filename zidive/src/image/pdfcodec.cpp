@@ -195,7 +195,10 @@ void CCodec::BlankRow(unsigned char* row) const {
 }
 
 bool CCodec::MakeSamples() {
-    if (m_width < 0 || m_height < 0 || !IsWithinPixelBudget()) return false;
+    // Rows of no bytes cannot be decoded into: a codec would be handed no
+    // row to fill.
+    const bool emptyRows = m_height > 0 && m_rowSize == 0;
+    if (m_width < 0 || m_height < 0 || emptyRows || !IsWithinPixelBudget()) return false;
     m_totalSize = static_cast<unsigned long long>(m_height) * m_rowSize;
     const bool alpha =
         m_colorSpace == eColorGrayAlpha || m_colorSpace == eColorRGBAlpha || m_colorSpace == eColorCMYKAlpha;
