@@ -1,15 +1,14 @@
 // The media-management update: a new instance identifier and history events
 // written in their field order, the modes that update only present data or
 // remove both, and no identifier at all when the random generator fails.
-#define OPENSSL_SUPPRESS_DEPRECATED  // RAND_METHOD is the only way to make the generator fail
 #include "cvrnxmp/xmpmediamanagement.h"
 
 #include <gtest/gtest.h>
-#include <openssl/rand.h>
 
 #include <regex>
 #include <string>
 
+#include "radeze/bselibrary.h"
 #include "xmptest_support.h"
 
 namespace XMP {
@@ -110,20 +109,15 @@ TEST_F(MediaManagement, ModesAndHistoriesOfOtherForms) {
 }
 
 // A generator that fails every request.
-int FailBytes(unsigned char*, int) {
-    return 0;
-}
-int Status() {
-    return 0;
+bool FailBytes(void*, std::size_t) {
+    return false;
 }
 
 TEST_F(MediaManagement, FailedGeneratorWritesNoIdentifier) {
     root->SetPropertyLiteral(mm, U(u"InstanceID"), U(u"urn:uuid:old"));
-    RAND_METHOD failing = {nullptr, FailBytes, nullptr, nullptr, FailBytes, Status};
-    const RAND_METHOD* previous = RAND_get_rand_method();
-    ASSERT_EQ(RAND_set_rand_method(&failing), 1);
+    const ZAZ::CLibrary::TSecureRandomSource previous = ZAZ::CLibrary::SetSecureRandomSource(FailBytes);
     CMediaManagement::Update(root, CMediaManagement::eAlways, false, nullptr, date, U(u"Saved"), nullptr);
-    RAND_set_rand_method(previous);
+    ZAZ::CLibrary::SetSecureRandomSource(previous);
     EXPECT_EQ(InstanceId(), "urn:uuid:old");
     ASSERT_EQ(History()->size(), 1);
     EXPECT_EQ(Fields((*History())[0]), "stEvt:action=Saved stEvt:when=2024-01-02T03:04:05+01:00 ");

@@ -123,7 +123,7 @@ TEST_F(CodecJPEG2000Test, FilesPassThroughUnchanged) {
         EXPECT_EQ(codec.GetCompression(), eCompressionNone);
         EXPECT_EQ(Testing::Content(codec.GetSamples()).size(), codec.GetRowSize() * codec.GetHeight());
     }
-    Testing::CImageDocument document({{"", ""}});
+    Testing::CImageDocument document({Testing::TImageObject{"", ""}});
     CImage image = document.Image(0);
     ASSERT_TRUE(image.Read(Testing::Memory(File("rgb.jp2")).Get()));
     EXPECT_EQ(image.GetCompressionType(), eCompressionJPX);
