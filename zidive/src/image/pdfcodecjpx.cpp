@@ -28,7 +28,7 @@ constexpr unsigned char kSignatureBox[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50,
 constexpr unsigned long long kMaxPageBytes = 8ull * kMaxImagePixels;
 
 // The trial decoding before a pass-through asks the filter to check the
-// colour specifications, depths and channels, and accepts the data when
+// colour boxes ("colr"), depths and channels, and accepts the data when
 // these requests stay set and no unsupported feature or unspecified channel
 // was found.
 constexpr int kPassThroughChecks = ZAZ::CJPXParameters::kFlagSingleColourSpec | 0x02 |

@@ -1,7 +1,7 @@
 // The JPEG 2000 codec: one-image JPEG 2000 code streams and JP2 files read
 // and written through the JPEG 2000 kit. A page is decoded whole into memory
 // when it is selected and rows are copied out of it (YCC turned into RGB);
-// the file's colour specification, palette and ICC profile give the colour
+// the file's colour box ("colr"), palette and ICC profile give the colour
 // model. Reading can hand out the file unchanged for a PDF image to embed,
 // after a trial decoding by the JPEG 2000 filter.
 #pragma once
