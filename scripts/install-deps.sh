@@ -81,6 +81,10 @@ packages=(
   # tests: the GIF codec reads files made by gifbuild, and gif2rgb reads the
   # files it writes (giflib-tools, tests/data/codecs/make-gif.py)
   giflib-tools
+  # tests: the BMP codec's rows are compared with bmptopnm's over files made
+  # by ppmtobmp and byte by byte, and the portable bitmap codec reads files of
+  # pnmtoplainpnm and pamtopnm (netpbm, tests/data/codecs/make-bmp.py)
+  netpbm
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set
