@@ -9,7 +9,8 @@
 // directory must exist), and such pages are copied empty. Every
 // page's samples are then read to the end (a valid image delivers exactly
 // its rows), and its compressed data, and the page is copied into a new
-// file both ways (its data, its decoded samples). Then the data is encoded with PackBits
+// file both ways (its data, its decoded samples) and its directory carried
+// into a big-endian file. Then the data is encoded with PackBits
 // in rows and must decode to itself. The sanitizers report the rest.
 #pragma once
 
@@ -218,8 +219,32 @@ inline void CopyPage(const CPage& page) {
     }
 }
 
+// The page's directory carried with its data into a new big-endian file; a
+// copy that keeps entries must read back as the file's one page.
+inline void CopyDirectory(CDocument& source, const CDictionary& directory) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> written(new ZAZ::CMemoryStream());
+    CDictionary copy;
+    bool copied;
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(written, true));
+        const unsigned char header[8] = {'M', 'M', 0, 42, 0, 0, 0, 0};
+        output->Write(header, sizeof header);
+        copied = copy.Copy(directory, output, source.GetInput(), 1) && output->Flush();
+    }
+    const auto offset = static_cast<std::uint32_t>(copy.GetOffset());
+    const unsigned char link[4] = {
+        static_cast<unsigned char>(offset >> 24), static_cast<unsigned char>(offset >> 16),
+        static_cast<unsigned char>(offset >> 8), static_cast<unsigned char>(offset)};
+    written->Seek(4);
+    written->Write(link, sizeof link);
+    written->Reset();
+    const ZAZ::CObjectPtr<CDocument> reread(new CDocument(written, nullptr, false));
+    if (copied && copy.GetCount() > 0 && reread->GetPageCount() != 1) std::abort();
+}
+
 // Every page's samples and compressed data, read to the end; every page
-// copied.
+// copied, as an image and as a directory.
 inline void ReadSamples(ZAZ::IByteStream* stream) {
     const ZAZ::CObjectPtr<CDocument> document(new CDocument(stream, nullptr, false));
     const int count = document->GetPageCount();
@@ -238,6 +263,7 @@ inline void ReadSamples(ZAZ::IByteStream* stream) {
         const ZAZ::CObjectPtr<ZAZ::IByteStream> compressed = Adopt(page->GetCompressedStream());
         if (compressed) Drain(compressed);
         CopyPage(*page);
+        CopyDirectory(*document, page->GetDictionary());
     }
 }
 

@@ -130,6 +130,25 @@ public:
     // Writes the directory, sorted, at the output's next even position and
     // takes that as its offset. False as soon as the output refuses a byte.
     bool Write(ZAZ::CBufferedOutputStream* output);
+    // Carries a directory of another file into the file written through
+    // `output` (positioned at its end) without decoding it: the strip data,
+    // then the tile data, then the out-of-line values of the entries, each at
+    // an even position, and last this directory, which gets the source's
+    // entries after any it had. `input` is the source file's input. Both
+    // streams' big-endian flags give the byte orders (a missing input counts
+    // as little-endian): entry values and uncompressed 16- and 32-bit samples
+    // are converted, other data copied unchanged; compressed 16- and 32-bit
+    // samples, which readers would take in the target's order, make the copy
+    // fail before anything is written. The strip and tile tables are
+    // rewritten as LONG tables of the chunks copied; SubIFDs is dropped; a
+    // packed PageNumber becomes `pageNumber` followed by 0 unless pageNumber
+    // is negative. Only what lies inside the source is copied: chunks end
+    // where it ends, and an entry whose values run past its end is left out.
+    // The caller sets the next-directory offset before and links the
+    // directory into its file afterwards. False for an empty source, for such
+    // samples, and when the output is missing or refuses a byte.
+    bool Copy(const CDictionary& source, ZAZ::CBufferedOutputStream* output, ZAZ::CBufferedInputStream* input,
+              int pageNumber);
 
     void Sort();
     // The entry of the tag in a sorted directory, or null.
