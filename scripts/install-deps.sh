@@ -78,6 +78,9 @@ packages=(
   # rows with djpeg's (libjpeg-turbo-progs, tests/data/codecs/make-jpeg.sh),
   # and the PNG files they write are checked by pngcheck
   libjpeg-turbo-progs pngcheck
+  # tests: the HEIF codec reads files made by heif-enc and compares its rows
+  # with the PNG files heif-convert decodes them to (tests/data/heif/make.sh)
+  libheif-examples
   # tests: the GIF codec reads files made by gifbuild, and gif2rgb reads the
   # files it writes (giflib-tools, tests/data/codecs/make-gif.py)
   giflib-tools
