@@ -97,6 +97,17 @@ public:
     // The character collection a "usecmap" selected, if any.
     const COrdering* GetOrdering() const { return m_pOrdering; }
 
+    // Writes the map as a ToUnicode CMap program named name: the text of
+    // every key below count (0: the encoding's CID count) that used (when
+    // given) marks, at the key's code bytes in the encoding; filterPrivateUse
+    // leaves out the private-use values a symbolic font gives its codes
+    // (0xF000 or 0xE000 + the key). The map must be ready for lookups
+    // (Invert). With a null stream nothing is written and the result tells
+    // whether a map could be written. False without encoding, for an invalid
+    // stream and when writing fails.
+    bool WriteToUnicode(ZAZ::IBasicStream<unsigned char>* stream, const unsigned short* name,
+                        const bool* used, int count, bool filterPrivateUse) const;
+
     bool HasUnicodes() const override;
     unsigned long GetUnicodes(unsigned short key, unsigned short* out, unsigned long size) const override;
     bool GetCIDToUnicodeMap(wchar_t* out, int count) const override;

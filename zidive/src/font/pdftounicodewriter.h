@@ -1,0 +1,52 @@
+// The entries of a ToUnicode CMap being written: one range of codes per
+// entry with the text of its first code, merged into the fewest entries a
+// reader expands back to the same texts.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace PDF {
+
+// Codes first to last; code first + i has the text with its last unit raised
+// by i (carrying into the units before it).
+struct CUcsRange {
+    // Longer texts keep their first units.
+    static constexpr unsigned long kMaxTextLength = 11;
+
+    unsigned short m_first = 0;
+    unsigned short m_last = 0;
+    unsigned short m_text[kMaxTextLength + 1] = {};
+    std::size_t m_length = 0;
+};
+
+class CCUcsRanges {
+public:
+    // Appends the range of one code with its text; a text of 0 units adds
+    // nothing.
+    void Add(unsigned short code, const unsigned short* text, unsigned long length);
+    // Sorts by first, then last code, and merges: entries whose texts run on
+    // become one, of two entries that give a code different texts the longer
+    // (of equal ones the earlier) keeps it. A merged entry stays within one
+    // block of 256 codes and never carries its last unit past a low byte of
+    // 0xFF, which readers need not expand.
+    void Simplify();
+
+    int GetCount() const { return static_cast<int>(m_ranges.size()); }
+    bool IsEmpty() const { return m_ranges.empty(); }
+    const CUcsRange& operator[](int index) const { return m_ranges[static_cast<std::size_t>(index)]; }
+
+private:
+    std::vector<CUcsRange> m_ranges;
+};
+
+// The text range gives code, built right-aligned in buffer (size units, at
+// least 12) and ended by a 0 unit: the range's text with its last unit raised
+// by the code's distance from the first code, the carry running into the
+// units before it and, past the text's start, into a new unit. A pointer to
+// its first unit; null when the buffer is too small, the code lies below the
+// range, or the carry would run past the buffer's start.
+const unsigned short* Get(unsigned short* buffer, unsigned long size, unsigned short code,
+                          const CUcsRange& range);
+
+}  // namespace PDF
