@@ -2,9 +2,13 @@
 // font reader does: the tables attached through AddTable, then parsed.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +89,18 @@ inline std::string RunCommand(const std::string& command) {
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     pclose(pipe);
     return output;
+}
+
+// Whether ots-sanitize accepts the font.
+inline bool Sanitizes(const TBytes& font) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-sanitize-" + std::to_string(::getpid()) + ".ttf");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+    const bool accepted =
+        RunCommand("ots-sanitize '" + path.string() + "' >/dev/null 2>&1 && echo ok") == "ok\n";
+    std::filesystem::remove(path);
+    return accepted;
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -422,18 +421,6 @@ TBytes ReadFile(const std::string& path) {
     return TBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Whether ots-sanitize accepts the font.
-bool Sanitizes(const TBytes& font) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("cvrn-program-" + std::to_string(::getpid()) + ".ttf");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
-    const bool accepted =
-        TTF::Testing::RunCommand("ots-sanitize '" + path.string() + "' >/dev/null 2>&1 && echo ok") == "ok\n";
-    std::filesystem::remove(path);
-    return accepted;
-}
-
 // The font file written for a PDF font, read back; false when none was.
 bool WriteFontFile(CFont* font, bool extractable, TTF::CTTF& written, TBytes& bytes) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
@@ -486,7 +473,7 @@ TEST(TrueTypeProgramTest, FontFilesOfSimpleFonts) {
         EXPECT_EQ(Glyph(record, c.codeOfB), 2);
         EXPECT_EQ(written.m_hhea.ascender, written.m_head.yMax);
         EXPECT_EQ(written.m_hhea.descender, written.m_head.yMin);
-        EXPECT_TRUE(Sanitizes(bytes));
+        EXPECT_TRUE(TTF::Testing::Sanitizes(bytes));
     }
     TTF::CTTF written;
     TBytes bytes;
@@ -537,10 +524,10 @@ TEST(TrueTypeProgramTest, InstalledFontsMeasureAndEmbedAsTheReferencesSay) {
         // Prepared for a non-symbolic font, then made symbolic and prepared
         // for a symbolic font.
         ASSERT_TRUE(program->OnUpdateForPdf(2));
-        EXPECT_TRUE(Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
+        EXPECT_TRUE(TTF::Testing::Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
         ASSERT_TRUE(program->SetSymbolic(true));
         ASSERT_TRUE(program->OnUpdateForPdf(4));
-        EXPECT_TRUE(Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
+        EXPECT_TRUE(TTF::Testing::Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
     }
 }
 

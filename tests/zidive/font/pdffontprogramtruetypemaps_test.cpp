@@ -1,20 +1,26 @@
 // The character maps, glyph names and Unicode maps of TrueType programs: on
 // small fonts of one kind of cmap each (tests/data/fontprogram, written by
-// make_cmap_fixtures.py) and on the TrueType fonts Debian installs
-// (fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf,
-// fonts-droid-fallback) against what fontTools reads of them.
+// make_cmap_fixtures.py), on the TrueType fonts Debian installs
+// (fonts-dejavu-core, fonts-liberation2, fonts-noto-core, fonts-freefont-ttf,
+// fonts-droid-fallback) and on the TrueType programs embedded in PDF files of
+// the font tests, against what fontTools and FreeType read of them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "radeze/bsememorystream.h"
+#include "tool_support.h"
 #include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
@@ -206,15 +212,25 @@ TEST(FontProgramTrueTypeMapsTest, UnicodeRangesBothWays) {
     EXPECT_EQ(a->m_cid + (kA - a->m_first), 0x41);
 }
 
-// The fonts Debian installs: names, Unicode values and code-to-glyph maps of
-// their (3,1) subtables agree with fontTools.
+// What fonttools_maps.py prints of a font.
 struct TReference {
+    using TSubtable = std::tuple<int, int, int>;  // platform, encoding, format
     std::string path;
     int glyphs = 0;
     std::string post;
     std::vector<std::string> order;
-    std::map<unsigned, unsigned> unicodeCmap;  // the (3,1) subtable
+    std::map<unsigned, unsigned> unicodeCmap;  // the (3,1) subtable, fontTools
+    // FreeType's get_char_index of every code 0 to 0xFFFF that is not 0, per
+    // (3,1), (3,0) and (1,0) subtable.
+    std::map<TSubtable, std::map<unsigned, unsigned>> freeType;
 };
+
+// Reads the pairs code:glyph that follow on a line.
+void ReadPairs(std::istringstream& words, std::map<unsigned, unsigned>& pairs) {
+    unsigned code = 0, glyph = 0;
+    char colon = 0;
+    while (words >> code >> colon >> glyph) pairs[code] = glyph;
+}
 
 std::vector<TReference> FontToolsMaps(const std::vector<std::string>& fonts) {
     std::string command = "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/fontprogram/fonttools_maps.py'";
@@ -238,9 +254,11 @@ std::vector<TReference> FontToolsMaps(const std::vector<std::string>& fonts) {
             int platform = 0, encoding = 0, format = 0;
             words >> platform >> encoding >> format;
             if (platform != 3 || encoding != 1 || !references.back().unicodeCmap.empty()) continue;
-            unsigned code = 0, glyph = 0;
-            char colon = 0;
-            while (words >> code >> colon >> glyph) references.back().unicodeCmap[code] = glyph;
+            ReadPairs(words, references.back().unicodeCmap);
+        } else if (key == "freetype") {
+            int platform = 0, encoding = 0, format = 0;
+            words >> platform >> encoding >> format;
+            ReadPairs(words, references.back().freeType[{platform, encoding, format}]);
         }
     }
     return references;
@@ -249,7 +267,8 @@ std::vector<TReference> FontToolsMaps(const std::vector<std::string>& fonts) {
 std::vector<std::string> InstalledTrueTypeFonts() {
     std::vector<std::string> fonts;
     for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
-                               "/usr/share/fonts/truetype/freefont", "/usr/share/fonts/truetype/droid"}) {
+                               "/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype/freefont",
+                               "/usr/share/fonts/truetype/droid"}) {
         if (!fs::is_directory(folder)) continue;
         for (const auto& file : fs::directory_iterator(folder))
             if (file.path().extension() == ".ttf") fonts.push_back(file.path());
@@ -275,6 +294,106 @@ std::vector<unsigned short> ExpectedUnicodes(const TReference& font, const char*
     return unicodes;
 }
 
+// FreeType's glyph of a code in the first subtable it read of platform and
+// encoding; -1 when it read none.
+int FreeTypeGlyph(const TReference& font, int platform, int encoding, unsigned code) {
+    for (const auto& [subtable, glyphs] : font.freeType) {
+        if (std::get<0>(subtable) != platform || std::get<1>(subtable) != encoding) continue;
+        const auto found = glyphs.find(code);
+        return found != glyphs.end() ? static_cast<int>(found->second) : 0;
+    }
+    return -1;
+}
+
+// Where the program's code-to-glyph maps differ from FreeType's: each
+// subtable FreeType read, loaded code by code (glyphs past the glyph count,
+// which no map stores and FreeType refuses, as 0); then the maps of the
+// subtables the program chooses, the symbolic one by the codes' low bytes
+// ((3,0) codes 0xF0xx) and the (3,1) one by Unicode value, where a code
+// without glyph may hold 0 or none. Run it on a program freshly read: the
+// choice converts a format-2 subtable in place.
+std::vector<std::string> FreeTypeDifferences(CFontProgramTrueType& program, const TReference& font) {
+    std::vector<std::string> wrong;
+    const auto check = [&wrong](bool ok, const std::string& what, unsigned code) {
+        if (!ok) wrong.push_back(what + " " + std::to_string(code));
+    };
+    const std::vector<TTF::CEncodingRecord>& records = program.m_ttf.m_cmap.m_records;
+    const unsigned numGlyphs = program.m_ttf.m_maxp.numGlyphs;
+    for (const auto& [subtable, glyphs] : font.freeType) {
+        const int platform = std::get<0>(subtable), encoding = std::get<1>(subtable),
+                  format = std::get<2>(subtable);
+        const std::string name = "(" + std::to_string(platform) + "," + std::to_string(encoding) +
+                                 ") format " + std::to_string(format);
+        const auto record = std::find_if(records.begin(), records.end(), [&](const TTF::CEncodingRecord& r) {
+            return r.platformID == platform && r.encodingID == encoding && r.format == format;
+        });
+        CTTFcmapHelper ranges;
+        check(record != records.end() && ranges.Load(*record), name + " read", 0);
+        std::vector<unsigned> ours(0x10000, 0);
+        for (int i = 0; i < ranges.GetCount(); ++i) {
+            for (unsigned code = ranges[i].first; code <= ranges[i].last; ++code) {
+                const unsigned glyph = static_cast<std::uint16_t>(ranges[i].glyph + (code - ranges[i].first));
+                ours[code] = glyph < numGlyphs ? glyph : 0;
+            }
+        }
+        for (unsigned code = 0; code < ours.size(); ++code) {
+            const auto found = glyphs.find(code);
+            check(ours[code] == (found != glyphs.end() ? found->second : 0), name, code);
+        }
+    }
+
+    const auto chosen = [&](bool symbolic) {
+        const int index = program.GetEncodingIndex(symbolic);
+        return index >= 0 ? &records[static_cast<std::size_t>(index)] : nullptr;
+    };
+    const auto agrees = [](unsigned short mapped, int expected) {
+        return expected > 0 ? mapped == expected : mapped == 0 || mapped == kNone;
+    };
+    if (const TTF::CEncodingRecord* symbol = chosen(true);
+        symbol != nullptr && (symbol->platformID == 3 || symbol->platformID == 1) &&
+        symbol->encodingID == 0) {
+        const int platform = symbol->platformID;
+        const auto map = program.OnGetCIDToGIDMap(256, true, nullptr);
+        for (unsigned code = 0; code < 256; ++code) {
+            int expected = FreeTypeGlyph(font, platform, 0, code);
+            if (expected == 0 && platform == 3) expected = FreeTypeGlyph(font, 3, 0, 0xF000 | code);
+            if (expected >= 0) check(agrees(map[code], expected), "symbolic map", code);
+        }
+    }
+    if (const TTF::CEncodingRecord* unicode = chosen(false);
+        unicode != nullptr && unicode->platformID == 3 && unicode->encodingID == 1) {
+        std::vector<wchar_t> codes(0x10000);
+        for (unsigned code = 0; code < codes.size(); ++code) codes[code] = static_cast<wchar_t>(code);
+        const auto map = program.OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
+        for (unsigned code = 0; code <= 0xFFFF; ++code) {
+            const int expected = FreeTypeGlyph(font, 3, 1, code);
+            // A value without glyph may reach one through its decomposition.
+            if (expected > 0 || (expected == 0 && GetCanonicalDecomposition(static_cast<wchar_t>(code)) == 0))
+                check(agrees(map[code], expected), "map by Unicode", code);
+        }
+    }
+    return wrong;
+}
+
+TEST(FontProgramTrueTypeMapsTest, FixtureSubtablesAgreeWithFreeType) {
+    std::vector<std::string> fonts;
+    for (const auto& file : fs::directory_iterator(CVRN_TEST_DATA_DIR "/fontprogram"))
+        if (file.path().extension() == ".ttf") fonts.push_back(file.path());
+    const std::vector<TReference> references = FontToolsMaps(fonts);
+    ASSERT_EQ(references.size(), fonts.size()) << "fontTools or FreeType could not read every font";
+    std::set<TReference::TSubtable> kinds;
+    for (const TReference& font : references) {
+        SCOPED_TRACE(font.path);
+        const auto program = Open(font.path);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(FreeTypeDifferences(*program, font), std::vector<std::string>{});
+        for (const auto& entry : font.freeType) kinds.insert(entry.first);
+    }
+    // Every format of every platform and encoding the maps read.
+    EXPECT_EQ(kinds,
+              (std::set<TReference::TSubtable>{{1, 0, 0}, {3, 0, 4}, {3, 1, 2}, {3, 1, 4}, {3, 1, 6}}));
+}
+
 TEST(FontProgramTrueTypeMapsTest, InstalledFontsAgreeWithFontTools) {
     const std::vector<std::string> fonts = InstalledTrueTypeFonts();
     if (fonts.empty()) GTEST_SKIP() << "no TrueType fonts installed";
@@ -285,6 +404,7 @@ TEST(FontProgramTrueTypeMapsTest, InstalledFontsAgreeWithFontTools) {
         SCOPED_TRACE(font.path);
         const auto program = Open(font.path);
         ASSERT_NE(program, nullptr);
+        EXPECT_EQ(FreeTypeDifferences(*program, font), std::vector<std::string>{});
         ASSERT_EQ(program->OnGetGlyphCount(), font.glyphs);
         ASSERT_FALSE(font.unicodeCmap.empty());
         const char* const* charset = program->OnGetCharset();
@@ -338,6 +458,70 @@ TEST(FontProgramTrueTypeMapsTest, InstalledFontsAgreeWithFontTools) {
         EXPECT_EQ(wrong, std::vector<std::string>{});
     }
     EXPECT_GT(namedFonts, 0);
+}
+
+// The TrueType programs embedded in PDF files of the font tests: that of the
+// page-tree file written by an office suite, and those pdftocairo embeds for
+// the simple and the CID font of the composite-font tests' source page. Each
+// measures as fontTools reads its hmtx, names its glyphs in fontTools' order
+// where its post table has names, maps codes as FreeType does, and prepared
+// for the PDF font that embeds it, is a font ots-sanitize accepts.
+TEST(FontProgramTrueTypeMapsTest, EmbeddedProgramsAgreeWithTheReferences) {
+    if (!Testing::Succeeds("/usr/bin/python3 -c 'import pikepdf, freetype'") ||
+        !Testing::Succeeds("command -v pdftocairo") || !Testing::Succeeds("ots-sanitize --version"))
+        GTEST_SKIP() << "needs python3-pikepdf, python3-freetype, poppler-utils and opentype-sanitizer";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-fontfile2-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string python = "PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 '" CVRN_TEST_DATA_DIR;
+    const std::string source = (folder / "source.pdf").string(), cairo = (folder / "cairo.pdf").string();
+    ASSERT_TRUE(Testing::Succeeds(python + "/fonts/type0.py' source '" + source + "'"));
+    ASSERT_TRUE(Testing::Succeeds("pdftocairo -pdf '" + source + "' '" + cairo + "'"));
+    std::istringstream listing(
+        Testing::Output(python + "/fontprogram/fontfile2_programs.py' '" + folder.string() +
+                        "' '" CVRN_TEST_DATA_DIR "/pagetrees/office.pdf' '" + cairo + "'"));
+    std::vector<std::string> programs;
+    std::map<std::string, int> modes;
+    std::string path;
+    for (int mode = 0; listing >> path >> mode;) {
+        programs.push_back(path);
+        modes[path] = mode;
+    }
+    ASSERT_EQ(programs.size(), 3U);
+    const std::vector<TReference> references = FontToolsMaps(programs);
+    std::string command = python + "/ttf/fonttools_program.py'";
+    for (const std::string& path : programs) command += " '" + path + "'";
+    const std::vector<std::string> advances = TTF::Testing::Lines(TTF::Testing::RunCommand(command));
+    ASSERT_EQ(references.size(), programs.size());
+    ASSERT_EQ(advances.size(), programs.size());
+
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const TReference& font = references[i];
+        SCOPED_TRACE(font.path);
+        const auto program = Open(font.path);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(FreeTypeDifferences(*program, font), std::vector<std::string>{});
+        ASSERT_EQ(program->OnGetGlyphCount(), font.glyphs);
+
+        std::istringstream reference(advances[i]);
+        double unitsPerEm = 0;
+        ASSERT_TRUE(reference >> unitsPerEm) << advances[i];
+        std::vector<double> expected;
+        for (double advance = 0; reference >> advance;) expected.push_back(advance * 1000 / unitsPerEm);
+        const double* widths = program->OnGetWidths();
+        ASSERT_NE(widths, nullptr);
+        EXPECT_EQ(std::vector<double>(widths, widths + font.glyphs), expected);
+        if (font.post == "2.0") EXPECT_EQ(Names(program->OnGetCharset(), font.glyphs), font.order);
+
+        // The programs lack tables a stand-alone font needs (OS/2, and in
+        // pdftocairo's also name and post), which ots-sanitize asks for: the
+        // font layer's own steps that make a font file supply them.
+        const int mode = modes[font.path];
+        ASSERT_TRUE(program->OnUpdateForPdf(mode));
+        ASSERT_TRUE(program->OnSetBaseFont(TTF::Testing::Utf16("Embedded").data()));
+        ASSERT_TRUE(program->m_ttf.UpdateForWindows(mode == 1, mode == 4));
+        EXPECT_TRUE(TTF::Testing::Sanitizes(TTF::Testing::WriteFont(program->m_ttf)));
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace
