@@ -114,7 +114,6 @@ enum : TTag {
     kSubsampling = 530,
 };
 
-constexpr int kYCbCr = 6;
 constexpr int kBlockSide = 8;
 constexpr int kQuantizationBytes = 64;
 constexpr int kCodeLengths = 16;

@@ -66,32 +66,6 @@ enum : TTag {
     kImageLayer = 34732,
 };
 
-enum : int {
-    kCompressionNone = 1,
-    kCompressionCCITTRLE = 2,
-    kCompressionCCITTT4 = 3,
-    kCompressionCCITTT6 = 4,
-    kCompressionLZW = 5,
-    kCompressionOldJPEG = 6,
-    kCompressionJPEG = 7,
-    kCompressionDeflate = 8,
-    kCompressionPackBits = 32773,
-    kCompressionDeflateOld = 32946,
-    kCompressionJPEG2000 = 34712,
-    kCompressionJBIG2 = 34715,
-};
-
-enum : int {
-    kWhiteIsZero = 0,
-    kBlackIsZero = 1,
-    kRGB = 2,
-    kPalette = 3,
-    kTransparencyMask = 4,
-    kSeparated = 5,
-    kYCbCr = 6,
-    kCIELab = 8,
-};
-
 // Palettes exist for these depths only; a map of 3 × 2^bits entries for
 // other values would be absurd (2^40) or unreadable.
 bool IsPaletteDepth(int bits) {

@@ -34,6 +34,34 @@ ZAZ::CObjectPtr<T> Adopt(T* object) {
     return held;
 }
 
+// Compressions (tag 259).
+enum : int {
+    kCompressionNone = 1,
+    kCompressionCCITTRLE = 2,
+    kCompressionCCITTT4 = 3,
+    kCompressionCCITTT6 = 4,
+    kCompressionLZW = 5,
+    kCompressionOldJPEG = 6,
+    kCompressionJPEG = 7,
+    kCompressionDeflate = 8,
+    kCompressionPackBits = 32773,
+    kCompressionDeflateOld = 32946,
+    kCompressionJPEG2000 = 34712,
+    kCompressionJBIG2 = 34715,
+};
+
+// Photometric interpretations (tag 262).
+enum : int {
+    kWhiteIsZero = 0,
+    kBlackIsZero = 1,
+    kRGB = 2,
+    kPalette = 3,
+    kTransparencyMask = 4,
+    kSeparated = 5,
+    kYCbCr = 6,
+    kCIELab = 8,
+};
+
 // 0 unspecified, 1 associated alpha, 2 unassociated alpha.
 using TExtraSamples = int;
 // Image classes 0 to 10 (see SetClass and GetClass).

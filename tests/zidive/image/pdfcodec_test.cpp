@@ -252,7 +252,7 @@ TEST(CodecTest, CodecsAreChosenByContentAndName) {
         const char* codec;
     };
     const NameCase names[] = {{"photo.JPEG.tif", "JPEG"}, {"a.jpg", "JPEG"},      {"b.PNG", "PNG"},
-                              {"scan.tiff", nullptr},     {"x.bmp.png", nullptr}, {"c.heic", nullptr},
+                              {"scan.tiff", "TIFF"},      {"x.bmp.png", nullptr}, {"c.heic", nullptr},
                               {"plain", nullptr}};
     for (const NameCase& c : names) {
         const auto codec = CCodec::CreateCodec(nullptr, c.name);

@@ -9,6 +9,7 @@
 #include "image/pdfcodecjpx.h"
 #include "image/pdfcodecpbm.h"
 #include "image/pdfcodecpng.h"
+#include "image/pdfcodectiff.h"
 #include "zidive/image/pdfcodec.h"
 
 namespace PDF {
@@ -29,8 +30,8 @@ std::unique_ptr<CCodec> MakeJPEG2000(ZAZ::IErrorContext* errorContext) {
 }
 
 // The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecPNG>, Make<CCodecGIF>,
-                                    Make<CCodecPBM>};
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecTIFF>,
+                                    Make<CCodecPNG>,  Make<CCodecGIF>,    Make<CCodecPBM>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give
@@ -47,7 +48,7 @@ constexpr TExtension kExtensions[] = {
     {".jb2", nullptr},
     {".jpx", MakeJPEG2000<true>},
     {".jp2", MakeJPEG2000<false>},
-    {".tif", nullptr},
+    {".tif", Make<CCodecTIFF>},
     {".png", Make<CCodecPNG>},
     {".gif", Make<CCodecGIF>},
     {".jif", Make<CCodecGIF>},

@@ -67,16 +67,16 @@ public:
     // codecs free their own state first.
     virtual ~CCodec();
 
-    // A new codec for the stream's content (JPEG, JPEG 2000, PNG, GIF, then
-    // the portable bitmap formats),
+    // A new codec for the stream's content (JPEG, JPEG 2000, TIFF with AFP
+    // and IOCA, PNG, GIF, then the portable bitmap formats),
     // the stream left where the accepting codec's test left it; null when
     // none accepts.
     // The caller owns the codec.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext,
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
-    // the lowered name (".jpg", ".jpe", ".jpx", ".jp2", ".png", ".gif",
-    // ".jif", ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
+    // the lowered name (".jpg", ".jpe", ".jpx", ".jp2", ".tif", ".png",
+    // ".gif", ".jif", ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
@@ -118,7 +118,8 @@ public:
     // the alpha of the page (unless opaque everywhere); null when none.
     ZAZ::IBasicStream<unsigned char>* GetMask();
     ZAZ::IBasicStream<unsigned char>* GetSMask();
-    // Whether the page is an X-ray image. No format tests it yet: false.
+    // Whether the page is an X-ray image, as far as its format can tell
+    // (the TIFF codec by its tags and depth); false for other formats.
     bool IsXRay() { return OnIsXRay(); }
     // Copying pages between codecs is not available: false.
     bool CopyPage(CCodec* source, const CCodecCopyParameters& parameters);
