@@ -14,7 +14,8 @@ manifest.txt: NAME colour-model bits components width height pages
   g4-white0, g4-black0        written here bilevel and uncompressed,
                               photometric 0 and 1, then tiffcp -c g4
   jpeg-ycbcr                  tiffcp -c jpeg of an RGB file (stored as
-                              YCbCr; no .rows: JPEG is lossy)
+                              YCbCr), not in the manifest: PIL's decoding
+                              goes to jpeg-ycbcr.png
 
 IOCA and AFP files, whose pages must equal the bilevel source's pixels
 (bilevel.rows, 0 black; second page uncompressed.rows); g4.strip is the
@@ -90,6 +91,7 @@ def pil_files():
 
     Image.frombytes("RGB", (16, 16), pattern(16, 16, 3, 1)).save(path("rgb16.tif"))
     subprocess.run(["tiffcp", "-c", "jpeg", "-r", "16", path("rgb16.tif"), path("jpeg-ycbcr.tif")], check=True)
+    Image.open(path("jpeg-ycbcr.tif")).convert("RGB").save(path("jpeg-ycbcr.png"))
 
 
 # ---- Bilevel pages

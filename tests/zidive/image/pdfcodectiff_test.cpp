@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "../../cvrntiff/tiffimage.h"
 #include "codec_support.h"
+#include "python_support.h"
 #include "radeze/bsememorystream.h"
 
 namespace PDF {
@@ -90,13 +92,18 @@ TEST(CodecTIFFTest, FaxPagesDecodedWithBlackAtZeroNeverPassedThrough) {
 }
 
 TEST(CodecTIFFTest, ResolutionsOutsideScanningRangeTakeDefault) {
-    const std::pair<std::uint32_t, double> cases[] = {{300, 300}, {12, 12}, {11, 96}, {4801, 96}, {0, 96}};
-    for (const auto& [numerator, dpi] : cases) {
-        SCOPED_TRACE(numerator);
+    struct TCase {
+        std::uint32_t numerator, denominator;
+        double dpi;
+    };
+    // 0/0 is not a number, 300/0 infinite.
+    const TCase cases[] = {{300, 1, 300}, {12, 1, 12}, {11, 1, 96}, {4801, 1, 96}, {0, 0, 96}, {300, 0, 96}};
+    for (const auto& [numerator, denominator, dpi] : cases) {
+        SCOPED_TRACE(std::to_string(numerator) + "/" + std::to_string(denominator));
         // One row of one byte, then the two rationals.
         std::string data = "\x80"s + std::string(1, '\0');
         TIFF::Testing::CTiffBytes rational;
-        rational.U32(numerator).U32(numerator == 0 ? 0 : 1);
+        rational.U32(numerator).U32(denominator);
         data += rational.Bytes();
         std::vector<STag> tags = OneStrip(1, 1, 8, 1, 1, 1);
         tags.push_back({282, TIFF::kTypeRational, 1, TIFF::Testing::kDataStart + 2});
@@ -314,6 +321,76 @@ TEST(CodecTIFFTest, PagesAppendedAndJPEGDataPassedThrough) {
     ASSERT_TRUE(codec.SetPage(3));
     EXPECT_EQ(codec.GetComponentsPerPixel(), 1);
     for (const char value : DecodedRows(codec)) EXPECT_NEAR(static_cast<unsigned char>(value), 127, 2);
+}
+
+// Copies every page of the source file row by row through two codecs into
+// a new TIFF file, LZW-compressed; false when a page cannot be read or
+// written.
+bool CopyThroughCodecs(const std::string& source, const std::filesystem::path& target) {
+    COpenedCodec reader(source);
+    if (!reader.opened) return false;
+    CCodec& codec = *reader.codec;
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
+    CCodecTIFF writer(nullptr);
+    if (!writer.Create(output)) return false;
+    for (int page = 1; page <= codec.GetPageCount(); ++page) {
+        if (!codec.SetPage(page)) return false;
+        writer.SetCompression(eCompressionLZW);
+        writer.SetColorSpace(codec.GetColorSpace());
+        writer.SetBitsPerComponent(codec.GetBitsPerComponent());
+        writer.SetComponentsPerPixel(codec.GetComponentsPerPixel());
+        writer.SetWidth(codec.GetWidth());
+        writer.SetHeight(codec.GetHeight());
+        writer.SetXDPI(codec.GetXDPI());
+        writer.SetYDPI(codec.GetYDPI());
+        if (codec.GetPalette() != nullptr) {
+            const auto size = static_cast<std::size_t>(3 * codec.GetPaletteSize());
+            auto* palette = new unsigned char[size];
+            std::memcpy(palette, codec.GetPalette(), size);
+            writer.SetPalette(palette);
+            writer.SetPaletteSize(codec.GetPaletteSize());
+        }
+        if (!writer.BeginPage()) return false;
+        std::vector<unsigned char> row(codec.GetRowSize());
+        for (int y = 0; y < codec.GetHeight(); ++y)
+            if (!codec.Decode(y, row.data()) || !writer.Encode(y, row.data())) return false;
+        if (!writer.EndPage()) return false;
+    }
+    if (!writer.Close()) return false;
+    std::ofstream(target, std::ios::binary) << Content(output);
+    return true;
+}
+
+// The TIFF layer's matrix of files (every depth, compression, layout and
+// several pages) copied through the codecs: tiffinfo -D reads each copy
+// without a word, and PIL finds the source's pages and pixels in it.
+TEST(CodecTIFFTest, CopiedFilesReadByLibtiffAndPILAsTheirSources) {
+    if (!TIFF::Testing::HaveTools() || !Testing::HasPython("PIL") || !Testing::HasPython("numpy"))
+        GTEST_SKIP() << "libtiff-tools, python3-pil or python3-numpy missing";
+    const std::filesystem::path sources = std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "images";
+    const std::filesystem::path copies =
+        std::filesystem::temp_directory_path() / ("cvrn-tiff-copies-" + std::to_string(getpid()));
+    std::filesystem::create_directories(copies);
+    std::string names;
+    int copied = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sources)) {
+        if (entry.path().extension() != ".tif") continue;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(CopyThroughCodecs(FileBytes(entry.path()), copies / (name + ".tif")));
+        names += " '" + name + "'";
+        ++copied;
+    }
+    const std::filesystem::path script =
+        std::filesystem::path(CVRN_TEST_DATA_DIR) / "codecs" / "check-tiff-copies.py";
+    // Old-style JPEG data of several strips are decoded as one image, which
+    // differs from libtiff's decoding of each strip alone next to the strips'
+    // boundaries.
+    EXPECT_EQ(Testing::Output("/usr/bin/python3 '" + script.string() + "' '" + sources.string() + "' '" +
+                              copies.string() + "'" + names),
+              "rgb-oldjpeg-strips pixels differ from tiff2rgba's\n");
+    EXPECT_GT(copied, 45);
+    std::filesystem::remove_all(copies);
 }
 
 TEST(CodecTIFFTest, AFPAndIOCAPagesEqualTheirSource) {

@@ -550,6 +550,21 @@ std::vector<std::filesystem::path> ImageFiles() {
     return files;
 }
 
+// The image file placed on a page by us (written to ours) renders as the
+// page of the PDF file theirs, at one pixel a sample.
+void ExpectPlacedRendersAs(const std::filesystem::path& image, const std::filesystem::path& ours,
+                           const std::filesystem::path& theirs) {
+    const std::string page = PageOfImageFile(Testing::FileBytes(image));
+    ASSERT_FALSE(page.empty());
+    std::ofstream(ours, std::ios::binary) << page;
+    Testing::COpenedCodec opened(Testing::FileBytes(image));
+    ASSERT_TRUE(opened.opened);
+    const int width = opened.codec->GetWidth(), height = opened.codec->GetHeight();
+    const std::string expected = Rendered(theirs, width, height);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Rendered(ours, width, height), expected);
+}
+
 // Every JPEG and PNG fixture placed on a page renders as img2pdf's page of
 // the same file does.
 TEST(ImageCodecsOracleTest, PlacedFilesRenderAsImg2pdfPlacesThem) {
@@ -572,18 +587,33 @@ TEST(ImageCodecsOracleTest, PlacedFilesRenderAsImg2pdfPlacesThem) {
         const std::filesystem::path ours = path.string() + ".ours.pdf",
                                     theirs = path.string() + ".img2pdf.pdf";
         if (!Testing::Succeeds("img2pdf '" + path.string() + "' -o '" + theirs.string() + "'")) continue;
-        const std::string page = PageOfImageFile(Testing::FileBytes(path));
-        ASSERT_FALSE(page.empty());
-        std::ofstream(ours, std::ios::binary) << page;
-        Testing::COpenedCodec opened(Testing::FileBytes(path));
-        ASSERT_TRUE(opened.opened);
-        const int width = opened.codec->GetWidth(), height = opened.codec->GetHeight();
-        const std::string expected = Rendered(theirs, width, height);
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(Rendered(ours, width, height), expected);
+        ExpectPlacedRendersAs(path, ours, theirs);
         ++compared;
     }
     EXPECT_GT(compared, 40);
+}
+
+// TIFF files placed on a page render as tiff2pdf places them: fax pages of
+// both photometric interpretations (one polarity each), gray, colour, CMYK
+// and palette pages. tiff2pdf's pages of JPEG data come out blank here: the
+// JPEG page renders as img2pdf's page of PIL's decoding.
+TEST(ImageCodecsOracleTest, PlacedTIFFFilesRenderAsTiff2pdfPlacesThem) {
+    if (!Testing::Succeeds("command -v tiff2pdf && command -v img2pdf && command -v pdftoppm"))
+        GTEST_SKIP() << "libtiff-tools, img2pdf or poppler-utils missing";
+    const std::filesystem::path files = Testing::MadeFiles("make-tiff.py");
+    if (files.empty()) GTEST_SKIP() << "fixture tools missing";
+    for (const char* name : {"g4-white0", "g4-black0", "jpeg-ycbcr", "gray8", "rgb-lzw", "cmyk", "palette"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path tiff = files / (std::string(name) + ".tif");
+        const std::filesystem::path ours = tiff.string() + ".ours.pdf",
+                                    theirs = tiff.string() + ".theirs.pdf";
+        const std::string command =
+            std::string(name) == "jpeg-ycbcr"
+                ? "img2pdf -o '" + theirs.string() + "' '" + (files / name).string() + ".png'"
+                : "tiff2pdf -o '" + theirs.string() + "' '" + tiff.string() + "'";
+        ASSERT_TRUE(Testing::Succeeds(command));
+        ExpectPlacedRendersAs(tiff, ours, theirs);
+    }
 }
 
 // An image as pdfimages -list describes it.
@@ -631,9 +661,10 @@ bool InDeviceSpace(CImage& image) {
 }
 
 // Each 8-bit image of the file in device gray or RGB or a palette of them
-// written as PNG shows the pixels pdfimages -png extracts and passes
-// pngcheck; such DCT images written as JPEG are the bytes pdfimages -j
-// extracts. Counts the images compared.
+// written as PNG and as TIFF shows the pixels pdfimages -png extracts; the
+// PNG file passes pngcheck, tiffinfo -D reads the TIFF file without a word;
+// such DCT images written as JPEG are the bytes pdfimages -j extracts.
+// Counts the images compared.
 int CompareWithPdfimages(const std::filesystem::path& pdf, std::ofstream& pairs) {
     const std::string prefix = pdf.string() + ".pdfimages";
     if (!Testing::Succeeds("pdfimages -png '" + pdf.string() + "' '" + prefix + "'") ||
@@ -666,6 +697,14 @@ int CompareWithPdfimages(const std::filesystem::path& pdf, std::ofstream& pairs)
             std::ofstream(ours, std::ios::binary) << written;
             EXPECT_TRUE(Testing::Succeeds("pngcheck -q '" + ours + "'"));
             pairs << ours << " " << prefix << number << ".png\n";
+            const std::string tiff = prefix + number + ".ours.tif";
+            {
+                const ZAZ::CObjectPtr<ZAZ::CMemoryStream> file = new ZAZ::CMemoryStream();
+                EXPECT_TRUE(image.Write(file.Get(), "x.tif", eCompressionByName));
+                std::ofstream(tiff, std::ios::binary) << Testing::Content(file.Get());
+            }
+            EXPECT_EQ(Testing::Output("tiffinfo -D '" + tiff + "' 2>&1 >/dev/null"), "");
+            pairs << tiff << " " << prefix << number << ".png\n";
         }
         ++compared;
     }
