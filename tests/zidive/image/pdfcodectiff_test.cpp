@@ -288,6 +288,38 @@ TEST(CodecTIFFTest, PagesWrittenReadBackAndPassLibtiffTools) {
     std::filesystem::remove(file);
 }
 
+TEST(CodecTIFFTest, PagesATIFFPageCannotHoldRefusedAtTheirBeginning) {
+    struct TCase {
+        const char* name;
+        TPDFColorSpace colorSpace;
+        int width, bits, components;
+    };
+    const TCase cases[] = {
+        {"no width", eColorGray, 0, 8, 1},
+        {"negative width", eColorGray, -8, 8, 1},
+        {"wider than the TIFF layer reads", eColorGray, (1 << 22) + 1, 8, 1},
+        {"no components", eColorGrayAlpha, 8, 8, 0},
+        {"32 bits", eColorGray, 8, 32, 1},
+        {"3-bit indices", eColorIndexed, 8, 3, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
+        CCodecTIFF writer(nullptr);
+        ASSERT_TRUE(writer.Create(output));
+        writer.SetCompression(eCompressionDCT);
+        writer.SetColorSpace(c.colorSpace);
+        writer.SetWidth(c.width);
+        writer.SetHeight(2);
+        writer.SetBitsPerComponent(c.bits);
+        writer.SetComponentsPerPixel(c.components);
+        writer.SetPalette(new unsigned char[3]{1, 2, 3});
+        writer.SetPaletteSize(1);
+        writer.SetMaskIndex(0);
+        EXPECT_FALSE(writer.BeginPage());
+    }
+}
+
 TEST(CodecTIFFTest, PagesAppendedAndJPEGDataPassedThrough) {
     const std::string rgb = Repeat("\x20\x80\xC0"s, 16);
     const TWriteCase pages[] = {

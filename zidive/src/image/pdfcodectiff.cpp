@@ -393,7 +393,7 @@ bool CCodecTIFF::OnIsXRay() {
 // ---- Writing
 
 bool CCodecTIFF::OnBeginPage() {
-    if (!m_record || !m_record->document->GetOutput()) return false;
+    if (!m_record || !m_record->document->GetOutput() || !IsStorable()) return false;
     ZAZ::CObjectPtr<TIFF::CPage> page(m_record->document->CreatePage());
     page->m_newSubfileType = 2;
     page->m_pageNumber = m_pageCount;
@@ -431,10 +431,24 @@ bool CCodecTIFF::OnBeginPage() {
     return true;
 }
 
+bool CCodecTIFF::IsStorable() const {
+    const bool sides = m_width > 0 && m_height > 0 && m_width <= TIFF::CImage::kMaxSide &&
+                       m_height <= TIFF::CImage::kMaxSide;
+    const bool samples = m_bitsPerComponent > 0 && m_bitsPerComponent <= 16 && m_componentsPerPixel > 0 &&
+                         m_componentsPerPixel <= TIFF::CImage::kMaxExtraSamples + 4;
+    // Indices of other depths do not fill whole bytes evenly.
+    const bool indices = m_colorSpace != eColorIndexed || m_bitsPerComponent == 1 ||
+                         m_bitsPerComponent == 2 || m_bitsPerComponent == 4 || m_bitsPerComponent == 8 ||
+                         m_bitsPerComponent == 16;
+    return sides && samples && indices;
+}
+
 void CCodecTIFF::SetWrittenLayout(TIFF::CPage& page) {
     m_rowForm = TRowForm::eAsIs;
     // Colours composed over white: the JPEG data hold no alpha.
-    const bool overWhite = m_compression == eCompressionDCT && m_bitsPerComponent == 8;
+    const int colorsAndAlpha = m_colorSpace == eColorGrayAlpha ? 2 : 4;
+    const bool overWhite =
+        m_compression == eCompressionDCT && m_bitsPerComponent == 8 && m_componentsPerPixel == colorsAndAlpha;
     const TIFF::TExtraSamples alphaKind = m_premultipliedAlpha ? kAssociatedAlpha : kUnassociatedAlpha;
     int photometric = TIFF::kBlackIsZero;
     int samples = m_componentsPerPixel;

@@ -46,6 +46,7 @@ protected:
     // pages above 8 bits, and data that cannot be passed through, turn
     // decompression on for the following pages too.
     bool OnSetPage(int page) override;
+    // False for a page whose sides or samples a TIFF page cannot hold.
     bool OnBeginPage() override;
     // Writes the page and its directory; false when the TIFF layer refuses
     // the page (rows missing, attributes it cannot store).
@@ -71,6 +72,10 @@ private:
     // samples decoded.
     bool SelectData();
     bool SelectSamples();
+    // Whether the page's sides and samples are ones a TIFF page can hold:
+    // sides up to the TIFF layer's bound, up to 16 bits, palette depths for
+    // indices.
+    bool IsStorable() const;
     // Photometric interpretation, samples per pixel and extra sample of the
     // page begun; the rows' conversion.
     void SetWrittenLayout(TIFF::CPage& page);
