@@ -115,6 +115,18 @@ TEST(CodecTIFFTest, ResolutionsOutsideScanningRangeTakeDefault) {
     }
 }
 
+TEST(CodecTIFFTest, SamplesWithAlphaBelow8BitsWidened) {
+    // Two RGBA pixels of 4 bits a sample, alpha unassociated.
+    std::vector<STag> tags = OneStrip(2, 1, 4, 4, 2, 4);
+    tags.push_back({338, TIFF::kTypeShort, 1, 2});
+    COpenedCodec opened(MakeTiff(tags, "\x12\x3F\xF0\xA5"s));
+    ASSERT_TRUE(opened.opened);
+    EXPECT_EQ(opened.codec->GetColorSpace(), eColorRGBAlpha);
+    EXPECT_EQ(opened.codec->GetBitsPerComponent(), 8);
+    EXPECT_EQ(DecodedRows(*opened.codec), "\x11\x22\x33\xFF\xFF\x00\xAA\x55"s);
+    EXPECT_EQ(Content(opened.codec->GetSMask()), "\xFF\x55"s);
+}
+
 TEST(CodecTIFFTest, XRayByMarksAndDepthWithTextsBoundedByFile) {
     struct TCase {
         const char* name;

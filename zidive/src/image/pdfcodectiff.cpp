@@ -332,10 +332,20 @@ bool CCodecTIFF::SelectSamples() {
         m_rowSize = m_convertedRowSize = RowBytes(m_width, 16, 3);
     } else if (m_bitsPerComponent > 8) {
         samples = TIFF::Adopt(image.GetIntegerSamples(samples));
+    } else if (m_bitsPerComponent < 8 && HasAlpha()) {
+        // Alpha is split off whole bytes: narrower samples are widened.
+        samples = new TIFF::CUnpackStream(samples, &image);
+        m_bitsPerComponent = 8;
+        m_rowSize = m_convertedRowSize = RowBytes(m_width, 8, m_componentsPerPixel);
     }
     m_totalSize = static_cast<unsigned long long>(m_height) * m_rowSize;
     m_record->data = samples;
     return true;
+}
+
+bool CCodecTIFF::HasAlpha() const {
+    return m_colorSpace == eColorGrayAlpha || m_colorSpace == eColorRGBAlpha ||
+           m_colorSpace == eColorCMYKAlpha;
 }
 
 bool CCodecTIFF::OnDecode(int row, unsigned char* data) {

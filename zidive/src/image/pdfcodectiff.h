@@ -72,6 +72,7 @@ private:
     // samples decoded.
     bool SelectData();
     bool SelectSamples();
+    bool HasAlpha() const;
     // Whether the page's sides and samples are ones a TIFF page can hold:
     // sides up to the TIFF layer's bound, up to 16 bits, palette depths for
     // indices.
