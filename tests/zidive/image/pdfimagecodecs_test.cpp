@@ -441,7 +441,9 @@ TEST(ImageCodecsTest, CompressChoosesByKind) {
         EXPECT_TRUE(image.Compress());
         EXPECT_EQ(Testing::Text(Entry(image, "Filter")), c.filter);
         EXPECT_EQ(Testing::Text(Entry(image, "DecodeParms")), c.decodeParms);
-        if (c.filter != "/DCTDecode") EXPECT_EQ(Samples(image), before);
+        if (c.filter != "/DCTDecode") {
+            EXPECT_EQ(Samples(image), before);
+        }
     }
     // A stencil mask and a soft mask are compressed with their image.
     CImageDocument file(
