@@ -251,8 +251,8 @@ TEST(CodecTest, CodecsAreChosenByContentAndName) {
         const char* name;
         const char* codec;
     };
-    const NameCase names[] = {{"photo.JPEG.tif", "JPEG"}, {"a.jpg", "JPEG"},      {"b.PNG", "PNG"},
-                              {"scan.tiff", "TIFF"},      {"x.bmp.png", nullptr}, {"c.heic", nullptr},
+    const NameCase names[] = {{"photo.JPEG.tif", "JPEG"}, {"a.jpg", "JPEG"},    {"b.PNG", "PNG"},
+                              {"scan.tiff", "TIFF"},      {"x.bmp.png", "BMP"}, {"c.heic", nullptr},
                               {"plain", nullptr}};
     for (const NameCase& c : names) {
         const auto codec = CCodec::CreateCodec(nullptr, c.name);

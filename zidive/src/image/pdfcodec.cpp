@@ -82,6 +82,22 @@ bool CCodec::IsWithinPixelBudget() const {
            static_cast<long long>(m_width) * static_cast<long long>(m_height) <= kMaxImagePixels;
 }
 
+unsigned char* CCodec::PageRow(std::vector<unsigned char>& page, int row) const {
+    if (row < 0 || row >= m_height ||
+        page.size() / std::max<unsigned long long>(m_rowSize, 1) <= static_cast<unsigned long long>(row))
+        return nullptr;
+    return page.data() + static_cast<unsigned long long>(row) * m_rowSize;
+}
+
+void CCodec::CopyPageRow(const std::vector<unsigned char>& page, unsigned long long index,
+                         unsigned char* data) const {
+    const unsigned long long start = index * m_rowSize;
+    const unsigned long long present =
+        page.size() > start ? std::min<unsigned long long>(m_rowSize, page.size() - start) : 0;
+    if (present > 0) std::memcpy(data, page.data() + start, present);
+    std::memset(data + present, 0, m_rowSize - present);
+}
+
 bool CCodec::SetPage(int page) {
     if (!IsOpen() || page < 1 || page > m_pageCount) return false;
     bool selected = OnSetPage(page);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "image/pdfcodecbmp.h"
 #include "image/pdfcodecgif.h"
 #include "image/pdfcodecjpeg.h"
 #include "image/pdfcodecjpx.h"
@@ -29,9 +30,15 @@ std::unique_ptr<CCodec> MakeJPEG2000(ZAZ::IErrorContext* errorContext) {
     return std::make_unique<CCodecJPEG2000>(errorContext, boxFormat);
 }
 
+// BMP with the file header, or DIB data without it.
+template <bool fileHeader>
+std::unique_ptr<CCodec> MakeBMP(ZAZ::IErrorContext* errorContext) {
+    return std::make_unique<CCodecBMP>(errorContext, fileHeader);
+}
+
 // The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecTIFF>,
-                                    Make<CCodecPNG>,  Make<CCodecGIF>,    Make<CCodecPBM>};
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecTIFF>, Make<CCodecPNG>,
+                                    Make<CCodecGIF>,  MakeBMP<true>,      Make<CCodecPBM>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give
@@ -40,9 +47,11 @@ struct TExtension {
     const char* text;
     TFactory factory;
 };
+// One a line, so that codecs added later change one line each.
+// clang-format off
 constexpr TExtension kExtensions[] = {
-    {".bmp", nullptr},
-    {".dib", nullptr},
+    {".bmp", MakeBMP<true>},
+    {".dib", MakeBMP<false>},
     {".jpg", Make<CCodecJPEG>},
     {".jpe", Make<CCodecJPEG>},
     {".jb2", nullptr},
@@ -58,6 +67,7 @@ constexpr TExtension kExtensions[] = {
     {".pnm", Make<CCodecPBM>},
     {".ppm", Make<CCodecPBM>},
 };
+// clang-format on
 
 // Names are looked at up to this length, the longest path most systems take.
 constexpr std::size_t kMaxNameLength = 1023;

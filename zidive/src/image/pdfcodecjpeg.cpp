@@ -22,6 +22,8 @@ enum TJpegColorSpace { eJpegUnknown = 0, eJpegGray = 1, eJpegRGB = 2, eJpegCMYK 
 
 constexpr double kMinResolution = 12.0;
 constexpr double kCentimetresPerInch = 2.54;
+// The JFIF header holds resolutions in 16 bits.
+constexpr double kMaxJfifResolution = 65535.0;
 
 int Inverted(int value) {
     return 255 - value;
@@ -333,8 +335,8 @@ bool CCodecJPEG::OnBeginPage() {
     ZAZ::CDCTParameters parameters;
     parameters.m_width = m_width;
     parameters.m_height = m_height;
-    parameters.m_xResolution = m_xDPI;
-    parameters.m_yResolution = m_yDPI;
+    parameters.m_xResolution = std::min(m_xDPI, kMaxJfifResolution);
+    parameters.m_yResolution = std::min(m_yDPI, kMaxJfifResolution);
     parameters.m_quality = m_quality;
     switch (m_colorSpace) {
         case eColorGray:

@@ -217,11 +217,7 @@ bool CCodecPBM::ReadSamples(bool text, bool inverted, long maxValue) {
 
 bool CCodecPBM::OnDecode(int row, unsigned char* data) {
     if (!m_pageRead || data == nullptr || row < 0 || row >= m_height) return false;
-    const unsigned long long start = static_cast<unsigned long long>(row) * m_rowSize;
-    const unsigned long long present =
-        m_image.size() > start ? std::min<unsigned long long>(m_rowSize, m_image.size() - start) : 0;
-    if (present > 0) std::memcpy(data, m_image.data() + start, present);
-    std::memset(data + present, 0, m_rowSize - present);
+    CopyPageRow(m_image, static_cast<unsigned long long>(row), data);
     return true;
 }
 
@@ -236,10 +232,9 @@ bool CCodecPBM::OnBeginPage() {
 }
 
 bool CCodecPBM::OnEncode(int row, const unsigned char* data) {
-    if (data == nullptr || row < 0 || row >= m_height ||
-        m_image.size() < (static_cast<unsigned long long>(row) + 1) * m_rowSize)
-        return false;
-    std::memcpy(m_image.data() + static_cast<unsigned long long>(row) * m_rowSize, data, m_rowSize);
+    unsigned char* target = PageRow(m_image, row);
+    if (target == nullptr || data == nullptr) return false;
+    std::memcpy(target, data, m_rowSize);
     return true;
 }
 

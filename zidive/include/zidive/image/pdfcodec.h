@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorcontext.h"
@@ -68,15 +69,16 @@ public:
     virtual ~CCodec();
 
     // A new codec for the stream's content (JPEG, JPEG 2000, TIFF with AFP
-    // and IOCA, PNG, GIF, then the portable bitmap formats),
+    // and IOCA, PNG, GIF, BMP, then the portable bitmap formats),
     // the stream left where the accepting codec's test left it; null when
     // none accepts.
     // The caller owns the codec.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext,
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
-    // the lowered name (".jpg", ".jpe", ".jpx", ".jp2", ".tif", ".png",
-    // ".gif", ".jif", ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
+    // the lowered name (".bmp", ".dib" without file header, ".jpg", ".jpe",
+    // ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".pbm", ".pgm",
+    // ".pnm", ".ppm"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
@@ -202,6 +204,12 @@ protected:
 
     // Whether the page's pixels fit the budget of a decoded page.
     bool IsWithinPixelBudget() const;
+    // For codecs that hold a page as rows of row-size bytes: row `row` of
+    // the page's height, null outside the page or the buffer; and a copy of
+    // row `index` with zeros for the part the buffer does not hold.
+    unsigned char* PageRow(std::vector<unsigned char>& page, int row) const;
+    void CopyPageRow(const std::vector<unsigned char>& page, unsigned long long index,
+                     unsigned char* data) const;
 
     ZAZ::IErrorContext* m_pErrorContext;
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_input;
