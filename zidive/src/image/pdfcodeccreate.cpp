@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/pdfcodecbmp.h"
+#include "image/pdfcodeceps.h"
 #include "image/pdfcodecgif.h"
 #include "image/pdfcodecjpeg.h"
 #include "image/pdfcodecjpx.h"
@@ -61,7 +62,7 @@ constexpr TExtension kExtensions[] = {
     {".png", Make<CCodecPNG>},
     {".gif", Make<CCodecGIF>},
     {".jif", Make<CCodecGIF>},
-    {".eps", nullptr},
+    {".eps", Make<CCodecEPS>},
     {".pbm", Make<CCodecPBM>},
     {".pgm", Make<CCodecPBM>},
     {".pnm", Make<CCodecPBM>},

@@ -77,8 +77,8 @@ public:
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
     // the lowered name (".bmp", ".dib" without file header, ".jpg", ".jpe",
-    // ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".pbm", ".pgm",
-    // ".pnm", ".ppm"); null when none does.
+    // ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".eps" for writing
+    // only, ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
