@@ -85,8 +85,9 @@ packages=(
   # files it writes (giflib-tools, tests/data/codecs/make-gif.py)
   giflib-tools
   # tests: the BMP codec's rows are compared with bmptopnm's over files made
-  # by ppmtobmp and byte by byte, and the portable bitmap codec reads files of
-  # pnmtoplainpnm and pamtopnm (netpbm, tests/data/codecs/make-bmp.py)
+  # by ppmtobmp and byte by byte (tests/data/codecs/make-bmp.py), and the
+  # portable bitmap codec reads files of pamtopnm, pnmtoplainpnm and pamdepth
+  # (netpbm, tests/data/codecs/make-pnm.py)
   netpbm
   # tests: the PDF files of the file-reading tests are made by pdflatex,
   # pdftocairo and qpdf, which also writes what the tests compare with

@@ -4,7 +4,11 @@
 #include "image/pdfcodecpbm.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,8 @@ TEST(CodecPBMTest, FilesReadIntoPackedRows) {
     const TReadCase cases[] = {
         // Comments anywhere, ended by a carriage return or a tab; 1 is black.
         {"P1 comments", "P1\n#c\r3 #x\t2\n1 0 1\n0 1 0\n", eColorGray, 3, 2, 1, "\x40\xA0"s},
+        // Bitmap pixels need no whitespace between them.
+        {"P1 pixels run together", "P1\n3 2\n101\n0#c\n10\n"s, eColorGray, 3, 2, 1, "\x40\xA0"s},
         {"P4 inverted with padding", "P4\n3 2\n\xA0\x40"s, eColorGray, 3, 2, 1, "\x5F\xBF"s},
         {"P2 4 bits", "P2 3 1 15 0 15 7", eColorGray, 3, 1, 4, "\x0F\x70"s},
         {"P2 samples beyond the maximum", "P2 2 1 3 3 9", eColorGray, 2, 1, 2, "\xF0"s},
@@ -122,8 +128,8 @@ struct TWriteCase {
     std::string rows, file;
 };
 
-// Writes one page of two rows; "<refused>" when the codec refuses it.
-std::string Written(const TWriteCase& c) {
+// Writes one page of height rows; "<refused>" when the codec refuses it.
+std::string Written(const TWriteCase& c, int height = 2) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> out = new ZAZ::CMemoryStream();
     CCodecPBM codec(nullptr);
     if (!codec.Create(out.Get())) return "<not created>";
@@ -131,11 +137,11 @@ std::string Written(const TWriteCase& c) {
     codec.SetComponentsPerPixel(c.components);
     codec.SetBitsPerComponent(c.bits);
     codec.SetWidth(c.width);
-    codec.SetHeight(2);
+    codec.SetHeight(height);
     if (!codec.BeginPage()) return "<refused>";
-    const std::size_t half = c.rows.size() / 2;
-    for (int y = 0; y < 2; ++y)
-        if (!codec.Encode(y, reinterpret_cast<const unsigned char*>(c.rows.data() + y * half)))
+    const std::size_t rowSize = c.rows.size() / static_cast<std::size_t>(height);
+    for (int y = 0; y < height; ++y)
+        if (!codec.Encode(y, reinterpret_cast<const unsigned char*>(c.rows.data() + y * rowSize)))
             return "<refused>";
     if (!codec.EndPage()) return "<refused>";
     // One page a file.
@@ -166,6 +172,63 @@ TEST(CodecPBMTest, PagesWrittenAndReadBack) {
         EXPECT_EQ(opened.codec->GetBitsPerComponent(), c.bits);
         EXPECT_EQ(DecodedRows(*opened.codec), c.rows);
     }
+}
+
+// Rows of 1-bit samples with the bits past the width cleared: what they
+// hold is no pixel.
+std::string WithoutPadding(std::string rows, int width) {
+    const std::size_t rowSize = static_cast<std::size_t>(width + 7) / 8;
+    const auto last = static_cast<unsigned char>(0xFF00 >> (width % 8 == 0 ? 8 : width % 8));
+    for (std::size_t end = rowSize; end <= rows.size(); end += rowSize)
+        rows[end - 1] = static_cast<char>(rows[end - 1] & last);
+    return rows;
+}
+
+// The page of a file written by the codec as PIL reads it back: packed rows
+// with 1 white for bitmaps, else the samples.
+std::string ReadByPIL(const std::string& file) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("cvrn-pnm-" + std::to_string(getpid()) + ".pnm")).string();
+    std::ofstream(path, std::ios::binary) << file;
+    const std::string pixels = Testing::Output(
+        "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+        "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())' '" +
+        path + "'");
+    std::filesystem::remove(path);
+    return pixels;
+}
+
+// Files of pamtopnm, pnmtoplainpnm and pamdepth read into the samples they
+// were made of; 1- and 8-bit pages written again read the same by PIL.
+TEST(CodecPBMTest, FilesOfNetpbmReadAndWrittenBack) {
+    const std::filesystem::path files = Testing::MadeFiles("make-pnm.py");
+    if (files.empty()) GTEST_SKIP() << "netpbm missing";
+    std::ifstream manifest(files / "manifest.txt");
+    int checked = 0;
+    for (std::string line; std::getline(manifest, line); ++checked) {
+        std::istringstream fields(line);
+        std::string name;
+        int bits = 0;
+        fields >> name >> bits;
+        SCOPED_TRACE(name);
+        COpenedCodec opened(Testing::FileBytes(files / (name + ".pnm")));
+        ASSERT_TRUE(opened.opened);
+        CCodec& codec = *opened.codec;
+        EXPECT_EQ(codec.GetBitsPerComponent(), bits);
+        const std::string samples = Testing::FileBytes(files / (name + ".samples"));
+        const std::string rows = DecodedRows(codec);
+        EXPECT_EQ(bits == 1 ? WithoutPadding(rows, codec.GetWidth()) : rows, samples);
+        const TWriteCase again{
+            codec.GetColorSpace(), codec.GetComponentsPerPixel(), bits, codec.GetWidth(), rows, ""};
+        const std::string file = Written(again, codec.GetHeight());
+        // Sixteen-bit pages cannot be written.
+        if (bits == 16) {
+            EXPECT_EQ(file, "<refused>");
+            continue;
+        }
+        EXPECT_EQ(ReadByPIL(file), samples);
+    }
+    EXPECT_EQ(checked, 11);
 }
 
 TEST(CodecPBMTest, ChosenByNameAndAfterOtherFormats) {

@@ -46,29 +46,42 @@ void Grow(std::vector<unsigned char>& buffer, unsigned long long bytes, unsigned
     buffer.resize(wanted);
 }
 
-}  // namespace
-
-CCodecPBM::CCodecPBM(ZAZ::IErrorContext* errorContext) : CCodec(errorContext) {}
-
-bool CCodecPBM::GetToken(ZAZ::CBufferedInputStream* stream) {
+// The first byte after whitespace and comments; -1 at the end of the data.
+int NextSignificant(ZAZ::CBufferedInputStream* stream) {
     int c = stream->ReadChar();
     for (;;) {
-        if (c < 0) return false;
+        if (c < 0) return c;
         if (c == '#') {
             // A comment runs up to the next control character.
             do c = stream->ReadChar();
             while (c >= 32);
             continue;
         }
-        if (c > 32) break;
+        if (c > 32) return c;
         c = stream->ReadChar();
     }
+}
+
+}  // namespace
+
+CCodecPBM::CCodecPBM(ZAZ::IErrorContext* errorContext) : CCodec(errorContext) {}
+
+bool CCodecPBM::GetToken(ZAZ::CBufferedInputStream* stream) {
+    int c = NextSignificant(stream);
+    if (c < 0) return false;
     int length = 0;
     // The byte ending the token is consumed with it: binary samples start
     // right after the one whitespace byte that follows the header.
     for (; c > 32; c = stream->ReadChar())
         if (length < kTokenSize - 1) m_token[length++] = static_cast<char>(c);
     m_token[length] = '\0';
+    return true;
+}
+
+bool CCodecPBM::GetBit(long& value) {
+    const int c = NextSignificant(m_input.Get());
+    if (c != '0' && c != '1') return false;
+    value = c - '0';
     return true;
 }
 
@@ -191,7 +204,7 @@ bool CCodecPBM::ReadSamples(bool text, bool inverted, long maxValue) {
         for (unsigned long long i = 0; i < samples; ++i) {
             long value = 0;
             if (text) {
-                if (!GetNumber(LONG_MAX, value)) return false;
+                if (!(inverted ? GetBit(value) : GetNumber(LONG_MAX, value))) return false;
             } else {
                 const int high = m_input->ReadChar();
                 const int low = twoBytes && high >= 0 ? m_input->ReadChar() : 0;

@@ -41,6 +41,9 @@ private:
     bool GetToken(ZAZ::CBufferedInputStream* stream);
     // The next token as a decimal number from 0 to limit.
     bool GetNumber(long limit, long& value);
+    // The next pixel of a plain bitmap: one digit, with or without
+    // whitespace before it ("101" is three pixels).
+    bool GetBit(long& value);
     // "P1" to "P6" as 1 to 6.
     bool ReadMagic(ZAZ::CBufferedInputStream* stream, int& magic);
     bool ReadHeader(int& magic, long& maxValue);
