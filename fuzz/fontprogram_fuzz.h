@@ -2,7 +2,9 @@
 // replays: the data made a program by the factory; its widths and descriptor
 // values asked for; every other glyph marked used and the subset tag
 // computed; its maps of codes, names and Unicode values built; a TrueType
-// program then made symbolic or not, prepared for PDF in the mode the data's
+// program then given a copy of a glyph, cut to its glyph set, merged with a
+// second reading of the data, made symbolic or not, prepared for PDF in the
+// mode the data's
 // last byte picks, its maps built again and written in the embedded form;
 // finally the program written as a font file. A tag that is not six capital
 // letters, widths beyond what an advance of 16 bits can give, a code-to-glyph
@@ -80,6 +82,20 @@ inline void PrepareForPdf(CFontProgramTrueType& program, std::uint8_t choice) {
     program.OnWrite(output);
 }
 
+// Appends a copy of a glyph, cuts the program to its glyph set and merges
+// into it a second reading of the same data, with kept glyph numbers when
+// the first byte is odd; the maps are built again.
+inline void SubsetAndMerge(CFontProgramTrueType& program, const std::uint8_t* data, std::size_t size) {
+    program.OnDuplicateGlyph(1, data[0], nullptr);
+    program.OnPrepareSubsetting();
+    program.OnDoSubsetting(1);
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+        new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    const std::unique_ptr<CFontProgram> other(CFontProgram::Create(stream, nullptr, true));
+    if (other != nullptr) program.OnMerge(other.get(), data[0] & 1);
+    CheckMaps(program, program.OnGetGlyphCount());
+}
+
 inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
@@ -98,8 +114,10 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
         std::abort();
     }
     CheckMaps(*program, count);
-    if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(program.get()))
+    if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(program.get())) {
+        SubsetAndMerge(*trueType, data, size);
         PrepareForPdf(*trueType, data[size - 1]);
+    }
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> sink(new ZAZ::CMemoryStream());
     program->Write(sink, nullptr, false, false);
     return 0;

@@ -3,12 +3,14 @@
 // to (a Type 1 font named Helvetica, a symbolic TrueType font, a Type 3 font,
 // or a composite-style font of two-byte codes that are no CIDs of their own)
 // and whether the map is read strictly; the rest is read as the ToUnicode
-// CMap. Every key is then looked up both ways. Ranges left overlapping or out
-// of order after reading, a value of a range that does not encode to a key
-// with that value, or a text longer than its buffer, abort; so does anything
-// the sanitizers see.
+// CMap. Every key is then looked up both ways, and the map written as a CMap
+// program (read back for one-byte codes). Ranges left overlapping or out of
+// order after reading, a value of a range that does not encode to a key with
+// that value, a text longer than its buffer, or a written map that reads
+// back to other texts, abort; so does anything the sanitizers see.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +67,30 @@ inline void LookUpEveryKey(const CToUnicode& map, int keys) {
     (void)map.HasUnicodes();
 }
 
+// Writes the map as a CMap program and, for one-byte codes, reads it back:
+// every key must give the text it gave (its first 11 units).
+inline void CheckWrittenMap(const CToUnicode& map, CEncoding* encoding, bool oneByte) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> written = new ZAZ::CMemoryStream();
+    if (!map.WriteToUnicode(written.Get(), reinterpret_cast<const unsigned short*>(u"F(1)\\"), nullptr, 0,
+                            false))
+        std::abort();
+    if (!oneByte) return;
+    written->Reset();
+    const std::unique_ptr<CToUnicode> read(
+        CToUnicode::Create(ZAZ::CObjectPtr<ZAZ::IByteStream>(written.Get()), encoding, false));
+    if (read == nullptr) std::abort();
+    for (int key = 0; key < 256; ++key) {
+        constexpr unsigned long kKept = 11;
+        unsigned short before[kKept + 1], after[kKept + 1];
+        const unsigned long length =
+            std::min(map.GetUnicodes(static_cast<unsigned short>(key), before, kKept + 1), kKept);
+        if (std::min(read->GetUnicodes(static_cast<unsigned short>(key), after, kKept + 1), kKept) !=
+                length ||
+            !std::equal(before, before + length, after))
+            std::abort();
+    }
+}
+
 inline int FuzzToUnicode(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t selector = data[0];
@@ -92,6 +118,7 @@ inline int FuzzToUnicode(const std::uint8_t* data, std::size_t size) {
     if (map == nullptr) return 0;
     CheckRanges(*map);
     LookUpEveryKey(*map, twoByte != nullptr ? 0x10000 : 256);
+    CheckWrittenMap(*map, encoding, twoByte == nullptr);
     return 0;
 }
 

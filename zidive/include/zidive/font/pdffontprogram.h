@@ -230,6 +230,9 @@ protected:
     // font model may move when the model changes (post names).
     const char* KeepName(const char* name);
 
+    // The glyph set, empty while none was made (GetGIDSet makes it).
+    std::vector<unsigned char>& GlyphSet() { return m_aGIDSet; }
+
     // Caches of the hooks, empty until built; Clear frees them.
     std::vector<const char*> m_aCharsetCache;          // one name per glyph
     std::vector<const char*> m_aEncodingCache;         // 256 names by code
@@ -331,6 +334,42 @@ public:
     // The byte length of the font as last written, or as read.
     unsigned long OnGetLength1() override;
 
+    // Adds glyph 0 and the components of kept composite glyphs to the glyph
+    // set; false without a glyph set.
+    bool OnPrepareSubsetting() override;
+    // Empties the glyphs the glyph set does not keep and drops the codes
+    // that map to them; glyph numbers stay (the glyph count becomes the
+    // highest kept one + 1), except in the sfnt half of a CFF font, whose
+    // kept glyphs are numbered anew. The mode is not used. False without a
+    // glyph set.
+    bool OnDoSubsetting(int mode) override;
+    // Appends a copy of glyph gid, mapped from code (from name's code where
+    // a subtable is keyed by names or Unicode), with gid's metrics. The new
+    // glyph number; 0 when code is 0, gid is no glyph, or the font holds
+    // 65,535 glyphs already.
+    int OnDuplicateGlyph(int gid, int code, const char* name) override;
+    int OnDoMerge(CFontProgram* other, int flags) override { return OnDoMerge2(other, flags, nullptr); }
+    // Adds the glyphs and codes of other, a TrueType program of the same
+    // font (same cmap records, same fpgm, prep and cvt), behind this
+    // program's glyphs; a code both map keeps this program's glyph, which
+    // must draw the same as other's. Flags bit 0 keeps glyph numbers: glyph
+    // g of one program may only match glyph g of the other, and other's
+    // glyphs fill the positions empty here. slots, when given, is the slot
+    // list of the merged font (0x10000 + g: this program's glyph g, 0x20000
+    // + g: other's; 0x100000 added for a composite of other whose components
+    // are numbered anew) and skips the matching. 0 when the programs cannot
+    // be merged (this program unchanged), 1 when this program gained glyphs
+    // or codes, 2 when it held everything of other already.
+    int OnDoMerge2(CFontProgram* other, int flags, const std::vector<int>* slots);
+    // Scales each glyph horizontally so that its advance becomes the width
+    // (thousandths) that widths gives the first code (by names, else by this
+    // program's codes) mapped to it; preferred, for codes below count, picks
+    // the code whose width wins where several share a glyph (else the
+    // narrowest). Renames the font to baseFont. False when baseFont is null
+    // or unitsPerEm is 0.
+    bool Taylor(const unsigned short* baseFont, const char** names, const double* widths, int count,
+                const bool* preferred);
+
     TTF::CTTF m_ttf;
 
 protected:
@@ -366,6 +405,23 @@ private:
     // The name OnGetBaseFont returns.
     unsigned short m_szBaseFont[256] = {};
 };
+
+// Marks in set (one entry per glyph of font) every glyph that glyph gid uses
+// as a component, directly or through other composites; component numbers at
+// or above the glyph count are not marked.
+void AddComponentsToSet(unsigned char* set, TTF::CTTF& font, int gid);
+
+// Whether glyph gid1 of font1 and glyph gid2 of font2 draw the same: equal
+// simple glyph data (up to three zero bytes of padding), or composites of
+// equal placements whose components compare equal in turn (with metrics when
+// a component lends its metrics); with metrics also equal advance and left
+// side bearing. length1 and length2 get the glyphs' data lengths. map, one
+// entry per glyph of font2, records which glyph of font1 each component of
+// font2 matched (-1 while undecided). Composites nest at most 16 deep and
+// hold at most 2,048 components; deeper, larger or cyclic ones compare
+// different.
+bool CompareGlyphs(int gid1, int gid2, TTF::CTTF& font1, TTF::CTTF& font2, unsigned int& length1,
+                   unsigned int& length2, std::vector<int>& map, bool metrics);
 
 class CFontProgramType1 : public CFontProgram {
 public:

@@ -1,0 +1,37 @@
+// The glyph data of a TrueType font as its glyph-changing operations see it:
+// each glyph's byte range in glyf through loca, and loca written anew for new
+// glyph positions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zidive/fontfile/ttf.h"
+
+namespace PDF {
+
+// A glyph's bytes in the glyf table.
+struct TGlyphSpan {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
+// The bytes of glyph gid: loca's entries gid and gid + 1, the end limited to
+// the glyf table; empty when the end lies before the start.
+TGlyphSpan GetGlyphSpan(TTF::CTTF& font, int gid);
+
+// Loads the glyph at span into the font's glyf fields; false for a damaged
+// glyph (then held empty). An empty span loads an empty glyph.
+bool LoadGlyph(TTF::CTTF& font, const TGlyphSpan& span);
+
+// Replaces loca by offsets (one per glyph and one for the end), in 16-bit
+// entries when the font uses them and every offset fits them (even and at
+// most 0x1FFFE), else in 32-bit entries, head's indexToLocFormat following.
+void WriteLoca(TTF::CTTF& font, const std::vector<std::uint32_t>& offsets);
+
+// Whether the font has long vertical metrics.
+inline bool HasVerticalMetrics(const TTF::CTTF& font) {
+    return font.m_vhea.numberOfHMetrics != 0;
+}
+
+}  // namespace PDF
