@@ -1,13 +1,18 @@
 #include "font/pdftounicodewriter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "stream_support.h"
+#include "ttf_support.h"
 #include "zidive/font/pdftounicode.h"
 
 namespace PDF {
@@ -56,6 +61,27 @@ std::u16string TextOf(const IToUnicode& map, unsigned short key) {
     unsigned short units[16] = {};
     const unsigned long length = map.GetUnicodes(key, units, 16);
     return {reinterpret_cast<const char16_t*>(units), length};
+}
+
+std::string Utf8(const std::u16string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            bytes += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                      static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            bytes += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                      static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    return bytes;
 }
 
 // A map over encoding with the given texts by key.
@@ -187,6 +213,57 @@ TEST(ToUnicodeWriter, WrittenMapReadsBackToTheSameTexts) {
         ASSERT_NE(read, nullptr) << cmap;
         for (const auto& [key, text] : texts) EXPECT_EQ(TextOf(*read, key), text) << codeLength << " " << key;
     }
+}
+
+// Pages whose fonts take written maps (assembled by make_tounicode_page.py)
+// decode through pdftotext and mutool to the source text, for one-byte,
+// two-byte and mixed codes; the font name's ")" and "\" do not cost the map.
+TEST(ToUnicodeWriter, WrittenMapsDecodeInOtherReaders) {
+    struct Case {
+        const char* kind;
+        int codeLength;
+        std::vector<std::pair<unsigned short, std::u16string>> texts;
+    };
+    const Case cases[] = {
+        {"simple", 1, {{0x21, u"G"}, {0x22, u"\u00E4"}, {0x23, u"n"}, {0x24, u"fi"}, {0x25, u"\u20AC"}}},
+        {"cid", 2, {{0x0101, u"\u4E2D"}, {0x0102, u"\u6587"}, {0x0203, u"\U0001D400"}, {0x0300, u"\u03A9"}}},
+        {"mixed", 0, {{0x41, u"A"}, {0x42, u"B"}, {0x80, u"\u5B57"}, {0x181, u"\u4F53"}, {0x43, u"C"}}},
+    };
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("cvrn-tounicode-" + std::to_string(::getpid()))).string();
+    for (const Case& c : cases) {
+        CTestEncoding encoding(c.codeLength);
+        const auto map = MapOf(encoding, c.texts);
+        std::ofstream(base + ".cmap", std::ios::binary) << Write(*map, u"Font(1)\\x");
+        std::string codes, expected;
+        for (const auto& [key, text] : c.texts) {
+            unsigned char bytes[4];
+            const int length = encoding.GetCharCode(key, bytes);
+            for (int i = 0; i < length; ++i) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+                codes += hex;
+            }
+            expected += Utf8(text);
+        }
+        const std::string pdf = base + ".pdf";
+        ASSERT_EQ(TTF::Testing::RunCommand(
+                      "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/tounicode/make_tounicode_page.py' " +
+                      std::string(c.kind) + " '" + base + ".cmap' " + codes + " '" + pdf + "' && echo ok"),
+                  "ok\n")
+            << c.kind;
+        const auto withoutSpace = [](std::string text) {
+            std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
+            return text;
+        };
+        EXPECT_EQ(withoutSpace(TTF::Testing::RunCommand("pdftotext -q '" + pdf + "' -")), expected) << c.kind;
+        EXPECT_EQ(
+            withoutSpace(TTF::Testing::RunCommand("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null")),
+            expected)
+            << c.kind;
+    }
+    std::filesystem::remove(base + ".cmap");
+    std::filesystem::remove(base + ".pdf");
 }
 
 TEST(ToUnicodeWriter, KeysLeftOut) {
