@@ -1,0 +1,66 @@
+// zidive_subset FONT OUTPUT CODES: reads the TrueType font (the first of a
+// collection), keeps the glyphs of CODES (hexadecimal Unicode values joined
+// by commas) as a simple font embeds them, and writes the program to OUTPUT.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/font/pdffontprogram.h"
+
+namespace {
+
+std::vector<wchar_t> ParseCodes(const std::string& list) {
+    std::vector<wchar_t> codes;
+    std::stringstream stream(list);
+    for (std::string code; std::getline(stream, code, ',');)
+        codes.push_back(static_cast<wchar_t>(std::strtoul(code.c_str(), nullptr, 16)));
+    return codes;
+}
+
+bool Subset(const char* fontPath, const char* outputPath, const std::vector<wchar_t>& codes) {
+    std::ifstream file(fontPath, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> input(
+        new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    std::unique_ptr<PDF::CFontProgram> program(PDF::CFontProgram::Create(input, nullptr, true));
+    auto* trueType = dynamic_cast<PDF::CFontProgramTrueType*>(program.get());
+    if (trueType == nullptr) return false;
+    const std::unique_ptr<unsigned short[]> glyphs =
+        trueType->OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
+    unsigned char* set = trueType->GetGIDSet();
+    if (glyphs == nullptr || set == nullptr) return false;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (glyphs[i] != 0xFFFF) set[glyphs[i]] = 1;
+    if (!trueType->OnPrepareSubsetting() || !trueType->OnDoSubsetting(2) || !trueType->OnUpdateForPdf(2))
+        return false;
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, true));
+        if (!trueType->OnWrite(output)) return false;
+    }
+    std::vector<unsigned char> written(static_cast<std::size_t>(memory->GetLength()));
+    memory->Reset();
+    memory->Read(written.data(), static_cast<unsigned long>(written.size()));
+    std::ofstream(outputPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s FONT OUTPUT CODES\n", argv[0]);
+        return 2;
+    }
+    return Subset(argv[1], argv[2], ParseCodes(argv[3])) ? 0 : 1;
+}

@@ -1,0 +1,72 @@
+// A TrueType font cut to the glyphs of a 100-character text as a simple font
+// embeds it (read, subset, prepared for PDF, written), by the library's
+// zidive_subset and by hb-subset (libharfbuzz-bin), each in a process of its
+// own reading the font file, on DejaVuSans and on the first font of
+// wqy-zenhei. The ratio of their CPU_s is what to watch.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "benchprocess.h"
+
+namespace {
+
+struct TSample {
+    const char* font;
+    // 100 characters.
+    std::u32string text;
+};
+
+const TSample kDejaVu = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         U"The quick brown fox jumps over the lazy dog; 0123456789. "
+                         U"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF \u20AC\u00A9\u00AE \u0391\u0392\u0393"
+                         U"\u0394 \u0410\u0411\u0412\u0413 fi ffl \u201Cq\u201D! JKLMNOPQR"};
+const TSample kZenHei = {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", [] {
+                             // The 100 characters from U+4E00 on.
+                             std::u32string text;
+                             for (char32_t c = 0x4E00; c < 0x4E00 + 100; ++c) text += c;
+                             return text;
+                         }()};
+
+std::string HexCodes(const std::u32string& text) {
+    std::string codes;
+    char code[16];
+    for (const char32_t c : text) {
+        std::snprintf(code, sizeof code, "%s%X", codes.empty() ? "" : ",", static_cast<unsigned>(c));
+        codes += code;
+    }
+    return codes;
+}
+
+void Library(benchmark::State& state, const TSample& sample) {
+    if (!std::filesystem::exists(sample.font)) return state.SkipWithError("the font is not installed");
+    PDF::Bench::TimeProcess(state, {CVRN_BENCH_FONT_SUBSET, sample.font, "/dev/null", HexCodes(sample.text)});
+}
+
+void HbSubset(benchmark::State& state, const TSample& sample) {
+    if (!std::filesystem::exists(sample.font)) return state.SkipWithError("the font is not installed");
+    PDF::Bench::TimeProcess(state, {"/usr/bin/hb-subset", std::string("--font-file=") + sample.font,
+                                    "--unicodes=" + HexCodes(sample.text), "--output-file=/dev/null"});
+}
+
+BENCHMARK_CAPTURE(Library, DejaVuSans, kDejaVu)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HbSubset, DejaVuSans, kDejaVu)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Library, WqyZenHei, kZenHei)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HbSubset, WqyZenHei, kZenHei)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
