@@ -7,6 +7,7 @@
 #include "image/pdfcodecbmp.h"
 #include "image/pdfcodeceps.h"
 #include "image/pdfcodecgif.h"
+#include "image/pdfcodecjb2.h"
 #include "image/pdfcodecjpeg.h"
 #include "image/pdfcodecjpx.h"
 #include "image/pdfcodecpbm.h"
@@ -38,8 +39,8 @@ std::unique_ptr<CCodec> MakeBMP(ZAZ::IErrorContext* errorContext) {
 }
 
 // The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecTIFF>, Make<CCodecPNG>,
-                                    Make<CCodecGIF>,  MakeBMP<true>,      Make<CCodecPBM>};
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecTIFF>,  Make<CCodecPNG>,
+                                    Make<CCodecGIF>,  MakeBMP<true>,      Make<CCodecJBIG2>, Make<CCodecPBM>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give
@@ -55,7 +56,7 @@ constexpr TExtension kExtensions[] = {
     {".dib", MakeBMP<false>},
     {".jpg", Make<CCodecJPEG>},
     {".jpe", Make<CCodecJPEG>},
-    {".jb2", nullptr},
+    {".jb2", Make<CCodecJBIG2>},
     {".jpx", MakeJPEG2000<true>},
     {".jp2", MakeJPEG2000<false>},
     {".tif", Make<CCodecTIFF>},

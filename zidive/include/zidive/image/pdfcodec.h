@@ -69,7 +69,7 @@ public:
     virtual ~CCodec();
 
     // A new codec for the stream's content (JPEG, JPEG 2000, TIFF with AFP
-    // and IOCA, PNG, GIF, BMP, then the portable bitmap formats),
+    // and IOCA, PNG, GIF, BMP, JBIG2, then the portable bitmap formats),
     // the stream left where the accepting codec's test left it; null when
     // none accepts.
     // The caller owns the codec.
@@ -77,8 +77,8 @@ public:
                                                ZAZ::CBufferedInputStream* stream);
     // A new codec for the first format whose extension appears anywhere in
     // the lowered name (".bmp", ".dib" without file header, ".jpg", ".jpe",
-    // ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".eps" for writing
-    // only, ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
+    // ".jb2", ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".eps" for
+    // writing only, ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
