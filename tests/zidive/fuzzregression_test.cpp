@@ -7,6 +7,7 @@
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
 #include "imagecodec_fuzz.h"
+#include "jbig2file_fuzz.h"
 #include "jpxcodec_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
@@ -43,6 +44,10 @@ TEST(ZidiveFuzzRegressionTest, KeptImageCodecInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGifInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gif", Fuzzing::FuzzGif);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptJBIG2FileInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "jbig2file", Fuzzing::FuzzJBIG2File);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptJPEG2000InputsRunCleanlyThroughTheCodec) {
