@@ -405,7 +405,9 @@ TEST(JB2Kit, DamagedAndHostileFilesEndInRefusals) {
         TDecodedPage page;
         EXPECT_EQ(reader.Decode(0, page), c.decoded);
         // Whatever a damaged page decodes to has the page's size.
-        if (c.decoded == cJB2_Error_OK) EXPECT_EQ(page.rows.size(), 2u * 37);
+        if (c.decoded == cJB2_Error_OK) {
+            EXPECT_EQ(page.rows.size(), 2u * 37);
+        }
     }
 }
 
