@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec_support.h"
+#include "image_support.h"
 #include "radeze/bsefilterjbig2.h"
 #include "radeze/bsememorystream.h"
 
@@ -177,6 +178,18 @@ TEST(CodecJBIG2Test, FilesAssembledFromEmbeddedStreamsReadAsJbig2decDecodesThem)
         std::filesystem::remove(file);
     }
     for (const auto& stream : streams) std::filesystem::remove(stream);
+}
+
+// Placing a JBIG2 file on a page makes an image of its first page's pixels.
+TEST(CodecJBIG2Test, FirstPageOfAFileBecomesAnImage) {
+    const std::string file = WriteFile("two.jb2", {kPages[1], kPages[0]});
+    Testing::CImageDocument document({});
+    CImage image(document.Document().GetFile()->CreateObject(0, 0, kNoObjectStream), &document.Document());
+    ASSERT_TRUE(image.Read(Testing::Memory(file).Get()));
+    EXPECT_EQ(image.GetWidth(), kPages[1].width);
+    EXPECT_EQ(image.GetHeight(), kPages[1].height);
+    EXPECT_EQ(image.GetBitsPerComponent(), 1);
+    EXPECT_EQ(Testing::Samples(image), kPages[1].rows);
 }
 
 TEST(CodecJBIG2Test, OnlyBilevelGrayPagesAreWritten) {
