@@ -112,6 +112,9 @@ bool CCreator::Close() {
     const bool finalized = FinalizeDocument();
     const bool closed = CDocument::Close();
     m_nSchemaFieldCount = 0;
+    m_pDeviceGray = nullptr;
+    m_pDeviceRGB = nullptr;
+    m_pDeviceCMYK = nullptr;
     return finalized && closed;
 }
 

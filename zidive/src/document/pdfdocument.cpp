@@ -279,6 +279,7 @@ void CDocument::ReleaseOpenState() {
     ReleaseColorSpaces();
     m_pCatalog = nullptr;
     m_pMetadata = nullptr;
+    m_bOutputIntentDetermined = false;
     UnlockStructTreeRoot();
     ClearOptionalContent();
     m_pOutlines = nullptr;

@@ -7,6 +7,16 @@
 
 namespace PDF {
 
+class CCalGrayColorSpace;
+class CCalRGBColorSpace;
+class CColor;
+class CColorSpace;
+class CICCBasedColorSpace;
+class CImage;
+class CIndexedColorSpace;
+class CLabColorSpace;
+class CSeparationColorSpace;
+
 class CCreator : public CDocument {
 public:
     // How a viewer first shows a collection's files; other values are the
@@ -65,13 +75,114 @@ public:
     // the sort keys. False without collection or name.
     bool AddSchemaField(const unsigned short* name, TCollSchemaType type, TCollSchemaSort sort, bool visible);
 
+    // Colour spaces for new content, written into the file at once (colour
+    // spaces of a kind the document keeps come from there). The document
+    // owns the results; null means failure, reported by the file layer only
+    // when an object cannot be made. Base and alternate colour spaces must
+    // not be null but where said. Defined with the colour spaces, whose
+    // layer sits above the document's.
+    //
+    // The document's DeviceGray, DeviceRGB or DeviceCMYK for those exact
+    // names; any other name is written as a numbered name object and read
+    // as a colour space (Pattern, and the abbreviations G, RGB and CMYK),
+    // null when it names none.
+    CColorSpace* CreateDeviceColorSpace(const char* name);
+    // matrix 9 values, whitePoint 3, blackPoint 3 or null, gamma 3; a black
+    // point of zeros is not written.
+    CCalRGBColorSpace* CreateCalibratedColorSpace(const double* matrix, const double* whitePoint,
+                                                  const double* blackPoint, const double* gamma);
+    // sRGB primaries under a D65 white point with gamma 2.2.
+    CCalRGBColorSpace* CreateCalsRGBSpace();
+    // A black point is written only when none of its values is 0.
+    CCalGrayColorSpace* CreateCalGrayColorSpace(const double* whitePoint, const double* blackPoint,
+                                                double gamma);
+    // D65 white with gamma 2.2.
+    CCalGrayColorSpace* CreateCalsGraySpace();
+    // range 4 values or null; the default range is not written.
+    CLabColorSpace* CreateLabColorSpace(const double* whitePoint, const double* blackPoint,
+                                        const double* range);
+    // count entries of lookup, each as many bytes as base has components.
+    CIndexedColorSpace* CreateIndexedColorSpace(int count, const unsigned char* lookup, CColorSpace* base);
+    CSeparationColorSpace* CreateSeparationColorSpace(const unsigned short* colorant, CColorSpace* alternate,
+                                                      const CObjectPtr& tintTransform);
+    // Over DeviceCMYK, tint 1 being fullTint; null unless it has 4
+    // components.
+    CSeparationColorSpace* CreateSeparationColorSpace(const unsigned short* colorant, CColor& fullTint);
+    CColorSpace* CreateDeviceNColorSpace(int count, const unsigned short** colorants, CColorSpace* alternate,
+                                         const CObjectPtr& tintTransform);
+    // The profile's bytes as they are, described by alternate (its
+    // components and family name). Without alternate the profile must be an
+    // RGB or CMYK profile and the document's device space of that kind is
+    // taken; null otherwise.
+    CICCBasedColorSpace* CreateICCColorSpace(IByteStream* profile, CColorSpace* alternate);
+    // The colour space device content of kind (gray, RGB or CMYK) uses: the
+    // device space, or in a PDF/A document whose output intent does not
+    // cover it the calibrated gray, calibrated sRGB or an ICC-based space of
+    // the library's CMYK profile. Chosen once per kind until the creator
+    // closes; null for other kinds.
+    CColorSpace* CreateAptDeviceColorSpace(DOC::IColorSpace::TType kind);
+    // What to use in place of definition in a PDF/A document: a device name
+    // becomes the apt space's definition; the device spaces under an
+    // Indexed, Separation, DeviceN (and its Colorants) or Pattern array are
+    // replaced in place and the array returned. A definition that reaches
+    // itself, or nests deeper than kMaxConvertedNesting, is left unchanged
+    // where it does and reported to the file as an invalid colour space.
+    CObjectPtr ConvertColorSpace(const CObjectPtr& definition);
+    // Definitions nest this deep at most: real ones need four levels (a
+    // Pattern over an Indexed over a Separation over its alternate).
+    static constexpr int kMaxConvertedNesting = 8;
+
+    // Functions written into the file at once with their data, read from
+    // data during the call (not checked against the other arguments).
+    // domain 2 × inputs values, range 2 × outputs, each null for pairs
+    // [0 1]; size one value per input.
+    CObjectPtr CreateSampledFunction(int inputs, int outputs, double* domain, double* range, int* size,
+                                     int bitsPerSample, IByteStream* samples);
+    // program: the braced calculator text.
+    CObjectPtr CreatePostScriptFunction(int inputs, int outputs, double* domain, double* range,
+                                        IByteStream* program);
+    // A direct function-based shading dictionary over function, with a
+    // Background when background has components. colorSpace must not be
+    // null; transform, when given, becomes the shading's Matrix.
+    CObjectPtr CreateFunctionBasedShading(const CRect& box, CColorSpace* colorSpace, const CColor& background,
+                                          CTransformMatrix* transform, const CObjectPtr& function);
+
+    // Direct Group and soft-mask dictionaries for form XObjects;
+    // colorSpace must not be null.
+    CObjectPtr CreateTransparencyGroup(CColorSpace* colorSpace, bool isolated, bool knockout);
+    CObjectPtr CreateSoftMask(bool alpha, const CObjectPtr& group);
+    // An image XObject from the first page of an image file, its format
+    // told by its content; in a PDF/A document its colour space made
+    // device-independent where the output intent asks, and for PDF/A-1 its
+    // soft mask turned into a stencil mask. An image over an empty object
+    // when the file cannot be read. Defined with the images.
+    CImage CreateImage(IByteStream* file);
+    // A stencil mask from a one-bit, one-component gray image file without
+    // masks of its own; an image over an empty object otherwise.
+    CImage CreateImageMask(IByteStream* file);
+
 private:
+    // Writes a new numbered array holding family and, when given,
+    // parameters, for the colour-space creators.
+    CObjectPtr NewColorSpaceArray(const char* family, const CObjectPtr& parameters);
+    // The definition a content stream or an array names space by.
+    static CObjectPtr Definition(CColorSpace* space);
+    // ConvertColorSpace within one walk over a definition graph, which
+    // visits each array once.
+    struct CConversionWalk;
+    CObjectPtr ConvertColorSpace(const CObjectPtr& definition, CConversionWalk& walk, int depth);
+    void ConvertElement(const CObjectPtr& array, int index, CConversionWalk& walk, int depth);
+
     // Appends an empty cover page; false when the cover text cannot be laid
     // out.
     bool AddCollectionCover(const unsigned short* coverText);
 
     // The order ("O") the next schema field takes.
     int m_nSchemaFieldCount = 0;
+    // CreateAptDeviceColorSpace's choices, owned by the document.
+    CColorSpace* m_pDeviceGray = nullptr;
+    CColorSpace* m_pDeviceRGB = nullptr;
+    CColorSpace* m_pDeviceCMYK = nullptr;
 };
 
 }  // namespace PDF

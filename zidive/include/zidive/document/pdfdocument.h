@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cvrndoc/doccms.h"
 #include "cvrndoc/docgraphics.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
@@ -25,10 +26,6 @@
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfsemantic.h"
 #include "zidive/object/pdfvaluetypes.h"
-
-namespace DOC {
-class CCMS;
-}  // namespace DOC
 
 namespace PDF {
 
@@ -298,6 +295,37 @@ public:
     // every category ("F0", "X1", "GS2", ...); each call advances it.
     int TakeResourceNumber();
 
+    // Kinds of PDF/A output intent: the colour space its profile describes.
+    // Other layers branch on these values.
+    enum TOutputIntentColorSpace : std::int32_t {
+        eOutputIntentGray = 0,
+        eOutputIntentRGB = 2,
+        eOutputIntentCMYK = 4,
+        eOutputIntentNone = 11,  // none, or its profile is unusable
+    };
+    // Appends intent, an output-intent dictionary, to the catalog's
+    // OutputIntents (made when missing) and makes its kind the document's.
+    // False, nothing changed, for a profile version above what the PDF/A
+    // conformance allows (2.x for PDF/A-1, 4.x for PDF/A-2 and PDF/A-3) or a profile
+    // colour space other than gray, RGB and CMYK.
+    bool DoSetOutputIntent(const CObjectPtr& intent, unsigned int profileVersion,
+                           DOC::CCMS::TColorSpace colorSpace);
+    // Writes a GTS_PDFA1 output intent for an RGB or CMYK ICC profile and
+    // registers it; the profile stream, or empty (nothing written) for a
+    // profile that does not open, of another colour space, or refused by
+    // DoSetOutputIntent (its objects are then written unreferenced). The
+    // stream is read again when the file is written, so it must stay
+    // readable until then.
+    CObjectPtr SetOutputIntent(IByteStream* profile);
+    // The same for the profile file at path; empty for no path.
+    CObjectPtr SetOutputIntent(const char* path);
+    // Reads the kind of the catalog's first GTS_PDFA1 output intent.
+    void DetermineOutputIntent();
+    // Whether GetOutputIntentColorSpace is known; cleared when the document
+    // closes.
+    bool IsOutputIntentDetermined() const { return m_bOutputIntentDetermined; }
+    TOutputIntentColorSpace GetOutputIntentColorSpace() const { return m_eOutputIntentColorSpace; }
+
     // The colour-management engine the document's colour spaces convert
     // with: the library's configured engine with black-point compensation,
     // made on first request. With take the caller owns it from then on and
@@ -412,6 +440,8 @@ private:
     int m_nNextResourceNumber = 0;
     CCompliance m_compliance;
     bool m_bComplianceDetermined = false;
+    bool m_bOutputIntentDetermined = false;
+    TOutputIntentColorSpace m_eOutputIntentColorSpace = eOutputIntentNone;
     CStandardExtensions m_standardExtensions{this};
     COutputNameTree m_embeddedFilesTree;
     // The document's file specifications in list order; null until made.

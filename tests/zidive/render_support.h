@@ -1,0 +1,127 @@
+// Pages made by a creating document for the tests, and what Debian's
+// renderers (mupdf-tools, ghostscript, poppler-utils) draw of a file.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stream_support.h"
+#include "tool_support.h"
+#include "zidive/document/pdfcreator.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF::Testing {
+
+// Appends a page of width × height points drawn by content, with resources
+// (a category and its named entries).
+inline void AddDrawnPage(CCreator& creator, double width, double height, const char* category,
+                         const std::vector<std::pair<std::string, CObjectPtr>>& resources,
+                         const std::string& content) {
+    CPage page = creator.CreatePage();
+    page.SetMediaBox(CRect(0, 0, width, height));
+    const CObjectPtr entries(new CDictionaryObject());
+    for (const auto& [name, value] : resources) entries->AddEntry(name.c_str(), value);
+    page.CreateResources()->AddEntry(category, entries);
+    page.AddContent(Memory(content).Get());
+    creator.AddPage(page);
+}
+
+// RGB pixels, rows from the top.
+struct CRaster {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    const unsigned char* At(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
+};
+
+// A binary PPM file (P6, maximum 255); empty when it is none.
+inline std::optional<CRaster> ReadPPM(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    // Header fields, past the comments some writers put between them.
+    auto field = [&in](auto& value) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+        return static_cast<bool>(in >> value);
+    };
+    std::string magic;
+    CRaster raster;
+    int maximum = 0;
+    if (!field(magic) || !field(raster.width) || !field(raster.height) || !field(maximum) || magic != "P6" ||
+        maximum != 255)
+        return std::nullopt;
+    in.get();
+    raster.rgb.resize(static_cast<std::size_t>(raster.width) * raster.height * 3);
+    if (!in.read(reinterpret_cast<char*>(raster.rgb.data()), static_cast<std::streamsize>(raster.rgb.size())))
+        return std::nullopt;
+    return raster;
+}
+
+enum class TRenderer { eMutool, eGhostscript, ePoppler };
+
+inline const char* RendererName(TRenderer renderer) {
+    return renderer == TRenderer::eMutool        ? "mutool"
+           : renderer == TRenderer::eGhostscript ? "gs"
+                                                 : "pdftoppm";
+}
+
+inline bool HasRenderer(TRenderer renderer) {
+    switch (renderer) {
+        case TRenderer::eMutool:
+            return Succeeds("mutool -v");
+        case TRenderer::eGhostscript:
+            return Succeeds("gs --version");
+        default:
+            return Succeeds("pdftoppm -v");
+    }
+}
+
+// Page 1 of the file drawn at 72 dots per inch; empty when the renderer
+// fails.
+inline std::optional<CRaster> Render(TRenderer renderer, const std::string& bytes) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn-render-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string pdf = (folder / "in.pdf").string(), ppm = (folder / "out.ppm").string();
+    std::ofstream(pdf, std::ios::binary) << bytes;
+    std::string command;
+    switch (renderer) {
+        case TRenderer::eMutool:
+            command = "mutool draw -q -r 72 -c rgb -o '" + ppm + "' '" + pdf + "' 1";
+            break;
+        case TRenderer::eGhostscript:
+            command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFirstPage=1 -dLastPage=1 -o '" +
+                      ppm + "' '" + pdf + "'";
+            break;
+        default:
+            command =
+                "pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + (folder / "out").string() + "'";
+            break;
+    }
+    std::optional<CRaster> raster;
+    if (Succeeds(command)) raster = ReadPPM(ppm);
+    std::filesystem::remove_all(folder);
+    return raster;
+}
+
+// Whether qpdf finds no fault in the file; true without qpdf.
+inline bool QpdfAccepts(const std::string& bytes) {
+    if (!Succeeds("qpdf --version")) return true;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-qpdf-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(path, std::ios::binary) << bytes;
+    const bool accepted = Succeeds("qpdf --check '" + path.string() + "'");
+    std::filesystem::remove(path);
+    return accepted;
+}
+
+}  // namespace PDF::Testing
