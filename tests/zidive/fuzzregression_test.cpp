@@ -11,6 +11,7 @@
 #include "jpxcodec_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
+#include "pdfcreatorcolor_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
 #include "pdfpages_fuzz.h"
@@ -32,6 +33,10 @@ const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / 
 
 TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcolorspace", Fuzzing::FuzzPDFColorSpace);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcreatorcolor", Fuzzing::FuzzPDFCreatorColor);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,12 @@ const std::string kProfiles = "/usr/share/color/icc/ghostscript/";
 CByteStreamPtr Profile(const std::string& name) {
     const std::vector<unsigned char> bytes = Testing::LoadFile(kProfiles + name);
     return Testing::Memory(std::string(bytes.begin(), bytes.end()));
+}
+
+// What a resource names space by: its definition, else its family name.
+CObjectPtr Definition(CColorSpace* space) {
+    const CObjectPtr& definition = *space;
+    return definition != nullptr ? definition : CObjectPtr(new CNameObject(space->GetName()));
 }
 
 // The parameter dictionary of a [/Family << ... >>] definition.
@@ -323,6 +332,164 @@ TEST(CreateColorSpace, ConvertEndsOnDefinitionsThatReachThemselves) {
     EXPECT_TRUE(errors.m_codes.empty());
     EXPECT_FALSE(creator.GetFile()->GetObject(39, 0)->GetAt(1)->IsName());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+// What transicc (liblcms2-utils) makes of values in the input profile, in
+// sRGB bytes, relative colorimetric with black-point compensation, as the
+// renderers convert.
+std::vector<int> Transicc(const std::string& profile, const std::vector<double>& values) {
+    std::string input;
+    for (const double value : values) input += std::to_string(value) + " ";
+    const std::string answer = Testing::Output("echo '" + input + "' | transicc -i '" + profile +
+                                               "' -o '*sRGB' -t 1 -b 2>/dev/null");
+    double r = -1, g = -1, b = -1;
+    const std::size_t at = answer.rfind("R=");
+    if (at == std::string::npos || std::sscanf(answer.c_str() + at, "R=%lf G=%lf B=%lf", &r, &g, &b) != 3)
+        return {};
+    return {static_cast<int>(r + 0.5), static_cast<int>(g + 0.5), static_cast<int>(b + 0.5)};
+}
+
+// A type 2 function from 0 to the colour c1 of the alternate.
+CObjectPtr TintToward(std::vector<double> c1) {
+    const CObjectPtr function(new CDictionaryObject());
+    const CObjectPtr zero(new CArrayObject()), full(new CArrayObject()), domain(new CArrayObject());
+    for (const double value : c1) {
+        zero->Add(CObjectPtr(new CRealObject(0.0)));
+        full->Add(CObjectPtr(new CRealObject(value)));
+    }
+    domain->Add(CObjectPtr(new CRealObject(0.0)));
+    domain->Add(CObjectPtr(new CRealObject(1.0)));
+    function->AddEntry("FunctionType", CIntegerObject::Shared(2));
+    function->AddEntry("Domain", domain);
+    function->AddEntry("C0", zero);
+    function->AddEntry("C1", full);
+    function->AddEntry("N", CIntegerObject::Shared(1));
+    return function;
+}
+
+TEST(CreateColorSpace, FilledPagesDrawAsLittleCmsConverts) {
+    // Debian's mutool is built without ICC support: it draws Lab and
+    // ICC-based colours through stand-ins, so pdftoppm draws those pages.
+    constexpr auto kMutool = Testing::TRenderer::eMutool;
+    constexpr auto kPoppler = Testing::TRenderer::ePoppler;
+    if (!Testing::HasRenderer(kMutool) || !Testing::HasRenderer(kPoppler) ||
+        !Testing::Succeeds("command -v transicc") || !std::filesystem::exists(kProfiles + "default_cmyk.icc"))
+        GTEST_SKIP() << "mutool, pdftoppm, transicc or the ICC profiles are missing";
+    static constexpr double kD50[3] = {0.9642, 1, 0.8249};
+    static constexpr double kD65[3] = {0.9505, 1.0, 1.089};
+    static constexpr unsigned char kPalette[6] = {10, 200, 30, 250, 120, 0};
+    const std::string cmyk = kProfiles + "default_cmyk.icc", rgb = kProfiles + "srgb.icc";
+    auto iccCMYK = [](CCreator& c) {
+        return c.CreateICCColorSpace(Profile("default_cmyk.icc").Get(), nullptr);
+    };
+    auto iccRGB = [](CCreator& c) { return c.CreateICCColorSpace(Profile("srgb.icc").Get(), nullptr); };
+    const struct {
+        const char* what;
+        std::function<CColorSpace*(CCreator&)> make;
+        std::string operands;  // of sc
+        std::string profile;   // transicc's input, and its values
+        std::vector<double> values;
+        Testing::TRenderer renderer;
+    } cases[] = {
+        {"CalRGB",
+         [](CCreator& c) { return c.CreateCalsRGBSpace(); },
+         "0.8 0.4 0.2",
+         "*sRGB",
+         {204, 102, 51},
+         kMutool},
+        {"CalGray", [](CCreator& c) { return c.CreateCalsGraySpace(); }, "0.5", "*Gray22", {128}, kMutool},
+        {"CalGray D65",
+         [](CCreator& c) { return c.CreateCalGrayColorSpace(kD65, nullptr, 2.2); },
+         "0.25",
+         "*Gray22",
+         {64},
+         kMutool},
+        {"Lab",
+         [](CCreator& c) { return c.CreateLabColorSpace(kD50, nullptr, nullptr); },
+         "50 20 -30",
+         "*Lab2",
+         {50, 20, -30},
+         kPoppler},
+        {"Indexed",
+         [](CCreator& c) {
+             return c.CreateIndexedColorSpace(2, kPalette, c.CreateColorSpace(DOC::IColorSpace::eDeviceRGB));
+         },
+         "1",
+         "*sRGB",
+         {250, 120, 0},
+         kMutool},
+        {"ICCBased RGB", iccRGB, "0.1 0.6 0.9", rgb, {25.5, 153, 229.5}, kMutool},
+        {"ICCBased CMYK", iccCMYK, "0.1 0.7 0.2 0.05", cmyk, {10, 70, 20, 5}, kPoppler},
+        {"Separation",
+         [&](CCreator& c) {
+             return c.CreateSeparationColorSpace(Text(u"Ink"), iccCMYK(c), TintToward({0.1, 0.7, 0.2, 0.05}));
+         },
+         "1",
+         cmyk,
+         {10, 70, 20, 5},
+         kPoppler},
+        {"DeviceN",
+         [&](CCreator& c) {
+             const unsigned short* names[] = {Text(u"A"), Text(u"B")};
+             const std::string program = "{ exch 0.3 }";
+             return c.CreateDeviceNColorSpace(
+                 2, names, iccRGB(c),
+                 c.CreatePostScriptFunction(2, 3, nullptr, nullptr, Testing::Memory(program).Get()));
+         },
+         "0.2 0.9",
+         rgb,
+         {229.5, 51, 76.5},
+         kPoppler},
+    };
+    for (const auto& c : cases) {
+        Testing::CNewDocument made;
+        CColorSpace* space = c.make(made.creator);
+        ASSERT_NE(space, nullptr) << c.what;
+        Testing::AddDrawnPage(made.creator, 20, 20, "ColorSpace", {{"CS0", Definition(space)}},
+                              "/CS0 cs " + c.operands + " sc 0 0 20 20 re f\n");
+        const std::string written = made.Written();
+        EXPECT_TRUE(Testing::QpdfAccepts(written)) << c.what;
+        const auto drawn = Testing::Render(c.renderer, written);
+        const std::vector<int> expected = Transicc(c.profile, c.values);
+        ASSERT_TRUE(drawn.has_value() && expected.size() == 3) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(drawn->At(10, 10)[i], expected[i], 2) << c.what << " channel " << i;
+    }
+}
+
+// A 20 × 20 point page filled by colour in space, as mutool draws it.
+std::optional<Testing::CRaster> DrawnFill(TPDFCompliance compliance,
+                                          const std::function<CColorSpace*(CCreator&)>& space,
+                                          const std::string& operands) {
+    Testing::CNewDocument made(compliance);
+    CColorSpace* colorSpace = space(made.creator);
+    if (colorSpace == nullptr) return std::nullopt;
+    Testing::AddDrawnPage(made.creator, 20, 20, "ColorSpace", {{"CS0", Definition(colorSpace)}},
+                          "/CS0 cs " + operands + " sc 0 0 20 20 re f\n");
+    return Testing::Render(Testing::TRenderer::eMutool, made.Written());
+}
+
+TEST(CreateColorSpace, AptSpacesDrawAsTheirDeviceSpaces) {
+    if (!Testing::HasRenderer(Testing::TRenderer::eMutool)) GTEST_SKIP() << "mutool is missing";
+    const struct {
+        TType kind;
+        std::string operands;
+        int tolerance;
+    } cases[] = {
+        {DOC::IColorSpace::eDeviceGray, "0.5", 2},
+        {DOC::IColorSpace::eDeviceRGB, "0.8 0.4 0.2", 2},
+        {DOC::IColorSpace::eDeviceCMYK, "0.1 0.7 0.2 0.05", 2},
+    };
+    for (const auto& c : cases) {
+        const auto apt = DrawnFill(
+            ePDFA2b, [&](CCreator& creator) { return creator.CreateAptDeviceColorSpace(c.kind); },
+            c.operands);
+        const auto device = DrawnFill(
+            ePDF17, [&](CCreator& creator) { return creator.CreateColorSpace(c.kind); }, c.operands);
+        ASSERT_TRUE(apt.has_value() && device.has_value()) << c.kind;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(apt->At(10, 10)[i], device->At(10, 10)[i], c.tolerance) << c.kind << " channel " << i;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Output intents written from ghostscript's ICC profiles (Debian
-// libgs-common) under each conformance's version limit, and the kind of
+// Output intents written from the ICC profiles of ghostscript, colord and
+// icc-profiles-free (Debian libgs-common, colord-data, icc-profiles-free)
+// under each conformance's version limit, and the kind of
 // intent read back from the catalog of an opened file; the written profile
 // stream is compared with its source and what Little CMS reads of it
 // through PIL (python3-pil).
@@ -26,7 +27,9 @@ namespace {
 const std::string kProfiles = "/usr/share/color/icc/ghostscript/";
 
 bool HasProfiles() {
-    return std::filesystem::exists(kProfiles + "ps_cmyk.icc");
+    return std::filesystem::exists(kProfiles + "ps_cmyk.icc") &&
+           std::filesystem::exists(kProfiles + "../sRGB.icc") &&
+           std::filesystem::exists(kProfiles + "../colord/sRGB.icc");
 }
 
 CByteStreamPtr ProfileStream(const std::string& name) {
@@ -40,21 +43,24 @@ int IntentCount(CDocument& document) {
 }
 
 TEST(OutputIntent, ProfileVersionAndColourSpaceDecide) {
-    if (!HasProfiles()) GTEST_SKIP() << "ghostscript's ICC profiles are missing";
+    if (!HasProfiles()) GTEST_SKIP() << "the ICC profiles are missing";
     const struct {
         TPDFCompliance compliance;
         const char* profile;  // version, colour space
         bool accepted;
         CDocument::TOutputIntentColorSpace kind;
     } cases[] = {
-        {ePDFA1b, "ps_cmyk.icc", false, CDocument::eOutputIntentNone},      // 4.2 CMYK
-        {ePDFA2b, "ps_cmyk.icc", true, CDocument::eOutputIntentCMYK},       // 4.2 CMYK
-        {ePDFA3b, "ps_rgb.icc", true, CDocument::eOutputIntentRGB},         // 4.2 RGB
-        {ePDFA1b, "default_cmyk.icc", true, CDocument::eOutputIntentCMYK},  // 2.1 CMYK
-        {ePDFA1b, "srgb.icc", true, CDocument::eOutputIntentRGB},           // 2.1 RGB
-        {ePDF17, "ps_rgb.icc", true, CDocument::eOutputIntentRGB},          // no limit
-        {ePDF17, "default_gray.icc", false, CDocument::eOutputIntentNone},  // gray
-        {ePDFA2b, "lab.icc", false, CDocument::eOutputIntentNone},          // Lab
+        {ePDFA1b, "ps_cmyk.icc", false, CDocument::eOutputIntentNone},         // 4.2 CMYK
+        {ePDFA2b, "ps_cmyk.icc", true, CDocument::eOutputIntentCMYK},          // 4.2 CMYK
+        {ePDFA3b, "ps_rgb.icc", true, CDocument::eOutputIntentRGB},            // 4.2 RGB
+        {ePDFA1b, "default_cmyk.icc", true, CDocument::eOutputIntentCMYK},     // 2.1 CMYK
+        {ePDFA1b, "srgb.icc", true, CDocument::eOutputIntentRGB},              // 2.1 RGB
+        {ePDF17, "ps_rgb.icc", true, CDocument::eOutputIntentRGB},             // no limit
+        {ePDF17, "default_gray.icc", false, CDocument::eOutputIntentNone},     // gray
+        {ePDFA2b, "lab.icc", false, CDocument::eOutputIntentNone},             // Lab
+        {ePDFA1b, "../colord/sRGB.icc", false, CDocument::eOutputIntentNone},  // 4.4 RGB
+        {ePDFA2b, "../colord/sRGB.icc", true, CDocument::eOutputIntentRGB},    // 4.4 RGB
+        {ePDFA1b, "../sRGB.icc", true, CDocument::eOutputIntentRGB},           // 2.3 RGB
     };
     for (const auto& c : cases) {
         Testing::CNewDocument made(c.compliance);
@@ -71,7 +77,7 @@ TEST(OutputIntent, ProfileVersionAndColourSpaceDecide) {
 }
 
 TEST(OutputIntent, RegisteredIntentsAppendAndAGrayOneCounts) {
-    if (!HasProfiles()) GTEST_SKIP() << "ghostscript's ICC profiles are missing";
+    if (!HasProfiles()) GTEST_SKIP() << "the ICC profiles are missing";
     Testing::CNewDocument made(ePDFA2b);
     ASSERT_TRUE(made.creator.SetOutputIntent((kProfiles + "srgb.icc").c_str()) != nullptr);
     ASSERT_TRUE(made.creator.SetOutputIntent((kProfiles + "ps_cmyk.icc").c_str()) != nullptr);
@@ -113,7 +119,7 @@ std::string FileWithIntents(const std::vector<std::pair<const char*, std::string
 }
 
 TEST(OutputIntent, OpenedFileAnswersItsFirstPdfAIntent) {
-    if (!HasProfiles()) GTEST_SKIP() << "ghostscript's ICC profiles are missing";
+    if (!HasProfiles()) GTEST_SKIP() << "the ICC profiles are missing";
     const struct {
         std::vector<std::pair<const char*, std::string>> intents;
         CDocument::TOutputIntentColorSpace kind;
@@ -140,7 +146,9 @@ TEST(OutputIntent, OpenedFileAnswersItsFirstPdfAIntent) {
 TEST(OutputIntent, WrittenProfileIsTheSourceAsLittleCmsReadsIt) {
     if (!HasProfiles() || !Testing::HasPython("pikepdf") || !Testing::HasPython("PIL.ImageCms"))
         GTEST_SKIP() << "pikepdf or PIL is missing";
-    for (const std::string profile : {"srgb.icc", "ps_cmyk.icc", "default_cmyk.icc"}) {
+    for (const std::string profile :
+         {"srgb.icc", "ps_cmyk.icc", "default_cmyk.icc", "../sRGB.icc", "../compatibleWithAdobeRGB1998.icc",
+          "../colord/AdobeRGB1998.icc", "../colord/ProPhotoRGB.icc"}) {
         Testing::CNewDocument made(ePDFA2b);
         ASSERT_TRUE(made.creator.SetOutputIntent((kProfiles + profile).c_str()) != nullptr);
         const std::string path = ::testing::TempDir() + "intent-" + std::to_string(getpid()) + ".pdf";
@@ -159,7 +167,7 @@ print(data == source, int(intent.DestOutputProfile.N), icc.xcolor_space.strip(),
       str(intent.OutputCondition).strip() == icc.profile_description.strip() and same, intent.S)
 )",
                                                       "'" + path + "' '" + kProfiles + profile + "'");
-        const std::string space = profile == "srgb.icc" ? "3 RGB" : "4 CMYK";
+        const std::string space = profile.find("cmyk") == std::string::npos ? "3 RGB" : "4 CMYK";
         EXPECT_EQ(answer, "True " + space + " True /GTS_PDFA1\n") << profile;
         std::filesystem::remove(path);
     }
