@@ -167,7 +167,9 @@ TEST(CreateColorSpace, IndexedSeparationDeviceNAndDeviceNames) {
     for (const auto& c : names2) {
         CColorSpace* space = creator.CreateDeviceColorSpace(c.name);
         EXPECT_EQ(space != nullptr, c.made) << c.name;
-        if (space != nullptr) EXPECT_EQ(space->GetType(), c.kind) << c.name;
+        if (space != nullptr) {
+            EXPECT_EQ(space->GetType(), c.kind) << c.name;
+        }
     }
     EXPECT_TRUE(Testing::QpdfAccepts(made.Written()));
 }
@@ -227,8 +229,9 @@ TEST(CreateColorSpace, AptDeviceSpacesFollowConformanceAndOutputIntent) {
     };
     for (const auto& c : cases) {
         Testing::CNewDocument made(c.compliance);
-        if (c.intent != nullptr)
+        if (c.intent != nullptr) {
             ASSERT_TRUE(made.creator.SetOutputIntent((kProfiles + c.intent).c_str()) != nullptr);
+        }
         EXPECT_EQ(AptKinds(made.creator), c.kinds) << c.compliance << " " << (c.intent ? c.intent : "");
         EXPECT_EQ(made.creator.CreateAptDeviceColorSpace(D::eLab), nullptr);
         // Chosen once: an intent added later changes nothing.

@@ -88,7 +88,9 @@ TEST(CreateImage, PdfAAdjustsColourSpaceAndSoftMask) {
             for (int n = 0; n < 35; n += 3) {
                 const int row = n / 7, column = n % 7;
                 EXPECT_EQ(bits[row] >> (7 - column) & 1, 0) << n;
-                if (n + 1 < 35) EXPECT_EQ(bits[(n + 1) / 7] >> (7 - (n + 1) % 7) & 1, 1) << n + 1;
+                if (n + 1 < 35) {
+                    EXPECT_EQ(bits[(n + 1) / 7] >> (7 - (n + 1) % 7) & 1, 1) << n + 1;
+                }
             }
         }
         EXPECT_TRUE(Testing::QpdfAccepts(made.Written())) << c.compliance;
