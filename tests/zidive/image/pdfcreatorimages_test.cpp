@@ -1,8 +1,8 @@
 // Transparency groups, soft masks and images from image files made by the
 // creating document. The JPEG and PNG files are those of the codec tests'
 // scripts; pages placing them are drawn by pdftoppm (poppler-utils) beside
-// the same files placed by img2pdf, or beside PIL's (python3-pil) blend of
-// an alpha channel over white.
+// the same files placed by img2pdf (an alpha channel as its soft mask), and
+// beside PIL's (python3-pil) blend of the alpha channel over white.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,7 +153,8 @@ TEST(CreateImage, PlacedImagesDrawAsImg2pdfPlacesThem) {
         int width, height;
     } files[] = {{"make-jpeg.sh", "rgb.jpg", 24, 16},
                  {"make-jpeg.sh", "gray.jpg", 24, 16},
-                 {"make-png.py", "t2-8.png", 7, 5}};
+                 {"make-png.py", "t2-8.png", 7, 5},
+                 {"make-png.py", "t6-8.png", 7, 5}};
     for (const auto& f : files) {
         const std::string file = FileOf(f.script, f.name);
         if (file.empty()) continue;
