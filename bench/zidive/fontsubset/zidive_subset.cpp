@@ -1,10 +1,10 @@
 // zidive_subset FONT OUTPUT CODES: reads the TrueType font (the first of a
 // collection), keeps the glyphs of CODES (hexadecimal Unicode values joined
 // by commas) as a simple font embeds them, and writes the program to OUTPUT.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,9 +25,11 @@ std::vector<wchar_t> ParseCodes(const std::string& list) {
 }
 
 bool Subset(const char* fontPath, const char* outputPath, const std::vector<wchar_t>& codes) {
-    std::ifstream file(fontPath, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                           std::istreambuf_iterator<char>());
+    // One read of the whole file, as a peer maps it.
+    std::ifstream file(fontPath, std::ios::binary | std::ios::ate);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> input(
         new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
     std::unique_ptr<PDF::CFontProgram> program(PDF::CFontProgram::Create(input, nullptr, true));
