@@ -21,6 +21,7 @@
 #include "pdffile_double.h"
 #include "radeze/bsefilestream.h"
 #include "tool_support.h"
+#include "zidive/font/pdffonttables.h"
 #include "zidive/font/pdfinstalledfont.h"
 #include "zidive/object/pdflibrary.h"
 
@@ -71,6 +72,18 @@ public:
     using CInstalledFontCollection::AddFontFile;
     using CInstalledFontCollection::ScanDirectory;
 };
+
+// The font GetNearestFont finds for a font dictionary, with its flags.
+void ExpectNearest(CTestCollection& collection, const std::string& dictionary, const char* expected,
+                   int flags) {
+    SCOPED_TRACE(dictionary);
+    Testing::CFontDocument document({{3, dictionary}});
+    int found = -1;
+    const CInstalledFont* font = collection.GetNearestFont(document.Font(3), nullptr, found, nullptr, 0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(Narrow(font->m_name), expected);
+    EXPECT_EQ(found, flags);
+}
 
 class FontCollectionTest : public ::testing::Test {
 protected:
@@ -337,15 +350,7 @@ TEST_F(FontCollectionTest, NearestFontsFollowNamesSuffixesOrderingsAndPenalties)
          "/StemV 80>>>>",
          "Serifed", 1},
     };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.dictionary);
-        Testing::CFontDocument document({{3, test.dictionary}});
-        int flags = -1;
-        const CInstalledFont* font = collection.GetNearestFont(document.Font(3), nullptr, flags, nullptr, 0);
-        ASSERT_NE(font, nullptr);
-        EXPECT_EQ(Narrow(font->m_name), test.expected);
-        EXPECT_EQ(flags, test.flags);
-    }
+    for (const auto& test : cases) ExpectNearest(collection, test.dictionary, test.expected, test.flags);
     // A fixed-pitch, serif, bold, upright font: the replacement of
     // Courier-Bold.
     Testing::CFontDocument document(
@@ -495,6 +500,67 @@ TEST_F(FontCollectionTest, NamesAndStylesMatchFontconfig) {
         }
     }
     EXPECT_GT(faces, 300);
+}
+
+// The 14 standard fonts and fonts that documents name without embedding them,
+// on the fonts Debian installs: Liberation stands in for the standard fonts
+// it substitutes, nothing for Symbol and ZapfDingbats, and the CJK fonts for
+// orderings.
+TEST_F(FontCollectionTest, StandardAndNonEmbeddedFontsResolveOnDebianFonts) {
+    const char* liberation = "/usr/share/fonts/truetype/liberation2";
+    const char* cjk = "/usr/share/fonts/opentype/noto";
+    if (!fs::is_directory(liberation) || !fs::is_regular_file(fs::path(cjk) / "NotoSansCJK-Regular.ttc"))
+        GTEST_SKIP() << "needs fonts-liberation2 and fonts-noto-cjk";
+    CTestCollection collection;
+    collection.AddCustomFontDirectory(liberation);
+    collection.AddCustomFontDirectory(cjk);
+    const char* standard[g_nStandardFonts] = {"LiberationMono",
+                                              "LiberationMono-Bold",
+                                              "LiberationMono-BoldItalic",
+                                              "LiberationMono-Italic",
+                                              "LiberationSans",
+                                              "LiberationSans-Bold",
+                                              "LiberationSans-BoldItalic",
+                                              "LiberationSans-Italic",
+                                              "",
+                                              "LiberationSerif-Bold",
+                                              "LiberationSerif-BoldItalic",
+                                              "LiberationSerif-Italic",
+                                              "LiberationSerif",
+                                              ""};
+    for (int i = 0; i < g_nStandardFonts; ++i) {
+        const CInstalledFont* font = collection.GetNearestStandardFont(i);
+        EXPECT_EQ(font != nullptr ? Narrow(font->m_name) : "", standard[i]) << i;
+    }
+    const std::string winAnsi = "/Encoding/WinAnsiEncoding";
+    const struct {
+        std::string dictionary;
+        const char* expected;
+        int flags;
+    } cases[] = {
+        {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica-Bold>>", "LiberationSans-Bold", 0},
+        {"<</Type/Font/Subtype/TrueType/BaseFont/Arial,BoldItalic" + winAnsi + ">>",
+         "LiberationSans-BoldItalic", 0},
+        {"<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+TimesNewRomanPSMT" + winAnsi + ">>",
+         "LiberationSerif", 0},
+        {"<</Type/Font/Subtype/TrueType/BaseFont/LiberationMono-Italic>>", "LiberationMono-Italic", 0},
+        {"<</Type/Font/Subtype/Type0/BaseFont/LiberationSans-Bold,Italic/Encoding/Identity-H/"
+         "DescendantFonts[<</"
+         "Type/Font"
+         "/Subtype/CIDFontType2/BaseFont/LiberationSans-Bold,Italic/CIDSystemInfo<</Registry(Adobe)/"
+         "Ordering(Identity)"
+         "/Supplement 0>>>>]>>",
+         "LiberationSans-Bold", 1 | 8},
+        {"<</Type/Font/Subtype/Type0/BaseFont/MSMincho/Encoding/UniJIS-UCS2-H/DescendantFonts[<</Type/Font"
+         "/Subtype/CIDFontType0/BaseFont/MSMincho/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)"
+         "/Supplement 4>>>>]>>",
+         "NotoSansCJKjp-Regular", 1},
+        {"<</Type/Font/Subtype/Type0/BaseFont/SimSun/Encoding/UniGB-UCS2-H/DescendantFonts[<</Type/Font"
+         "/Subtype/CIDFontType0/BaseFont/SimSun/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)"
+         "/Supplement 4>>>>]>>",
+         "NotoSansCJKsc-Regular", 1},
+    };
+    for (const auto& test : cases) ExpectNearest(collection, test.dictionary, test.expected, test.flags);
 }
 
 }  // namespace
