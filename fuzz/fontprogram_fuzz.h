@@ -1,16 +1,15 @@
 // The font-program path that fontprogram_fuzzer feeds and the regression test
 // replays: the data made a program by the factory; its widths and descriptor
-// values asked for; every other glyph marked used and the subset tag
-// computed; its maps of codes, names and Unicode values built; a TrueType
-// program then given a copy of a glyph, cut to its glyph set, merged with a
-// second reading of the data, made symbolic or not, prepared for PDF in the
-// mode the data's
-// last byte picks, its maps built again and written in the embedded form;
-// finally the program written as a font file. A tag that is not six capital
-// letters, widths beyond what an advance of 16 bits can give, a code-to-glyph
-// map giving a glyph the program lacks, or a TrueType program that is both or
-// neither symbolic and non-symbolic, abort; so does anything the sanitizers
-// see.
+// values asked for; every glyph's outline and fingerprint made; every other
+// glyph marked used and the subset tag computed; its maps of codes, names and
+// Unicode values built; a TrueType program then given a copy of a glyph, cut
+// to its glyph set, merged with a second reading of the data, made symbolic
+// or not, prepared for PDF in the mode the data's last byte picks, its maps
+// built again and written in the embedded form; finally the program written
+// as a font file. A tag that is not six capital letters, widths beyond what
+// an advance of 16 bits can give, a code-to-glyph map giving a glyph the
+// program lacks, or a TrueType program that is both or neither symbolic and
+// non-symbolic, abort; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "radeze/bsehashopenssl.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdftounicode.h"
@@ -96,6 +96,20 @@ inline void SubsetAndMerge(CFontProgramTrueType& program, const std::uint8_t* da
     CheckMaps(program, program.OnGetGlyphCount());
 }
 
+// Every glyph's outline, and the fingerprints of the font and of each glyph.
+inline void DrawGlyphs(CFontProgram& program, int count) {
+    ZAZ::CHashSHA1 hash;
+    hash.BeginHash();
+    program.OnComputeFingerprint(hash);
+    for (int gid = 0; gid < count; ++gid) {
+        program.OnHasGlyphOutline(gid);
+        program.OnGetGlyphOutline(gid, true);
+        program.OnComputeGlyphFingerprint(hash, gid, true);
+    }
+    unsigned char digest[20];
+    hash.EndHash(digest);
+}
+
 inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
@@ -114,6 +128,7 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
         std::abort();
     }
     CheckMaps(*program, count);
+    DrawGlyphs(*program, count);
     if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(program.get())) {
         SubsetAndMerge(*trueType, data, size);
         PrepareForPdf(*trueType, data[size - 1]);

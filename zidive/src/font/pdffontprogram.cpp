@@ -5,6 +5,7 @@
 
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
+#include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdftounicode.h"
 #include "zidive/object/pdfos2codepages.h"
 
@@ -69,6 +70,12 @@ std::unique_ptr<CFontProgram> NewProgramForData(ZAZ::CBufferedInputStream* strea
 
 }  // namespace
 
+CFontProgram::CFontProgram() = default;
+
+CFontProgram::~CFontProgram() {
+    Clear();
+}
+
 CFontProgram* CFontProgram::Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream,
                                    const unsigned short* fontName, bool repair) {
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
@@ -111,6 +118,7 @@ void CFontProgram::Clear() {
     m_aEncodingCache = {};
     m_aWidthCache = {};
     m_aGIDToUnicodeCache = {};
+    m_aOutlineCache = decltype(m_aOutlineCache)();
     m_aKeptNames.clear();
     m_aGIDSet = {};
     m_szPrefix[0] = '\0';
@@ -123,6 +131,19 @@ const char* CFontProgram::KeepName(const char* name) {
     } catch (const std::bad_alloc&) {
         throw ZAZ::CError::GetMemoryAllocateError();
     }
+}
+
+std::unique_ptr<CFontProgram::COutline>* CFontProgram::OutlineSlot(int gid) {
+    const int count = OnGetGlyphCount();
+    if (gid < 0 || gid >= count) return nullptr;
+    if (m_aOutlineCache.size() < static_cast<std::size_t>(count)) {
+        try {
+            m_aOutlineCache.resize(static_cast<std::size_t>(count));
+        } catch (const std::bad_alloc&) {
+            throw ZAZ::CError::GetMemoryAllocateError();
+        }
+    }
+    return &m_aOutlineCache[static_cast<std::size_t>(gid)];
 }
 
 bool CFontProgram::SetEncoding(const char** names) {

@@ -35,13 +35,17 @@ class CFont;
 
 class CFontProgram {
 public:
-    // A glyph's drawing, built on demand by the kinds that have outlines.
+    // A glyph's drawing, built on demand by the kinds that have outlines: a
+    // path or a compound of other glyphs (zidive/font/pdffontprogramoutline.h).
     class COutline;
+    class CPath;
+    class CCompound;
+    struct CPoint;
 
-    CFontProgram() = default;
+    CFontProgram();
     CFontProgram(const CFontProgram&) = delete;
     CFontProgram& operator=(const CFontProgram&) = delete;
-    virtual ~CFontProgram() = default;
+    virtual ~CFontProgram();
 
     // Reads a program of any kind from stream (a collection's font chosen by
     // fontName when given). Null, logged, when the kind is unknown or the
@@ -238,6 +242,11 @@ protected:
     std::vector<const char*> m_aEncodingCache;         // 256 names by code
     std::vector<double> m_aWidthCache;                 // one width per glyph
     std::vector<unsigned short> m_aGIDToUnicodeCache;  // one value per glyph
+    // One outline per glyph, built on first request.
+    std::vector<std::unique_ptr<COutline>> m_aOutlineCache;
+    // The outline-cache slot of glyph gid, the cache first grown to the
+    // glyph count; null for a glyph number outside the program.
+    std::unique_ptr<COutline>* OutlineSlot(int gid);
 
 private:
     std::vector<unsigned char> m_aGIDSet;
@@ -322,6 +331,16 @@ public:
     bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) override;
     int OnGetCIDCount(const char* const* glyphNames) const override;
     int OnGetGlyphCount() const override { return m_ttf.m_maxp.numGlyphs; }
+    // Glyph drawings and fingerprints (pdffontprogramtruetypeoutline.cpp).
+    bool OnHasGlyphOutline(int gid) override;
+    COutline* OnGetGlyphOutline(int gid, bool hinted) override;
+    // The outline of glyph gid reached through depth composite levels,
+    // cached; null out of range, for a glyph without data or drawing, and
+    // for composites nested more than 16 levels deep or placing more than
+    // 2,048 components.
+    COutline* GetOutline(int gid, int depth);
+    bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
+    bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool metrics) override;
     // Replaces the name table by Windows records naming the font name.
     bool OnSetBaseFont(const unsigned short* name) override;
     bool OnSetFontWeight(int weight) override;
@@ -402,6 +421,12 @@ private:
     // The code of each glyph, built by OnGetGIDToCIDMap; kept until the
     // program is destroyed.
     std::vector<unsigned short> m_aGIDToCID;
+    // Feeds glyph gid into a glyph fingerprint: components that lead back
+    // into path (the composites being fed), lie too deep or exceed the
+    // budget of components are not followed.
+    void FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool metrics, std::vector<int>& path,
+                   std::size_t& budget);
+
     // The name OnGetBaseFont returns.
     unsigned short m_szBaseFont[256] = {};
 };
