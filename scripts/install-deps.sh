@@ -79,7 +79,7 @@ packages=(
   # and the PNG files they write are checked by pngcheck
   libjpeg-turbo-progs pngcheck
   # tests: the HEIF codec reads files made by heif-enc and compares its rows
-  # with the PNG files heif-convert decodes them to (tests/data/heif/make.sh)
+  # with the PNG files heif-convert decodes them to (tests/data/codecs/make-heif.sh)
   libheif-examples
   # tests: the GIF codec reads files made by gifbuild, and gif2rgb reads the
   # files it writes (giflib-tools, tests/data/codecs/make-gif.py)

@@ -7,6 +7,7 @@
 #include "image/pdfcodecbmp.h"
 #include "image/pdfcodeceps.h"
 #include "image/pdfcodecgif.h"
+#include "image/pdfcodecheif.h"
 #include "image/pdfcodecjb2.h"
 #include "image/pdfcodecjpeg.h"
 #include "image/pdfcodecjpx.h"
@@ -38,9 +39,11 @@ std::unique_ptr<CCodec> MakeBMP(ZAZ::IErrorContext* errorContext) {
     return std::make_unique<CCodecBMP>(errorContext, fileHeader);
 }
 
-// The codecs tried on a file's content, in order.
-constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>, MakeJPEG2000<true>, Make<CCodecTIFF>,  Make<CCodecPNG>,
-                                    Make<CCodecGIF>,  MakeBMP<true>,      Make<CCodecJBIG2>, Make<CCodecPBM>};
+// The codecs tried on a file's content, in order; HEIF last, as its test
+// accepts every ISO base-media file.
+constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>,  MakeJPEG2000<true>, Make<CCodecTIFF>,
+                                    Make<CCodecPNG>,   Make<CCodecGIF>,    MakeBMP<true>,
+                                    Make<CCodecJBIG2>, Make<CCodecPBM>,    Make<CCodecHEIF>};
 
 // Extensions found anywhere in a lowered file name, in the order they are
 // looked for; the first found decides. Formats without a codec here give

@@ -69,7 +69,7 @@ public:
     virtual ~CCodec();
 
     // A new codec for the stream's content (JPEG, JPEG 2000, TIFF with AFP
-    // and IOCA, PNG, GIF, BMP, JBIG2, then the portable bitmap formats),
+    // and IOCA, PNG, GIF, BMP, JBIG2, the portable bitmap formats, then HEIF),
     // the stream left where the accepting codec's test left it; null when
     // none accepts.
     // The caller owns the codec.
