@@ -142,10 +142,6 @@ ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> CCodec::GetCompressedStream() 
     return OnGetCompressedStream();
 }
 
-bool CCodec::CopyPage(CCodec*, const CCodecCopyParameters&) {
-    return false;
-}
-
 void CCodec::SetDecompress(bool decompress) {
     if (decompress == m_decompress) return;
     m_decompress = decompress;

@@ -23,6 +23,10 @@
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bseobject.h"
 
+namespace DOC {
+class CCMS;
+}
+
 namespace PDF {
 
 // Compression of image data. 0 to 8 index CImage's filter-name table.
@@ -57,7 +61,36 @@ enum TPDFColorSpace : int {
     eColorOther = 11,
 };
 
-struct CCodecCopyParameters;
+// How CCodec::CopyPage changes the page it copies. Sizes and resolutions of
+// 0 are not given.
+class CCodecCopyParameters {
+public:
+    virtual ~CCodecCopyParameters() = default;
+
+    // False for a compression of 4, 5 or 6, which pages of any depth cannot
+    // take.
+    bool IsValid() const;
+
+    // The target's compression for a source of 1 bit and 1 component, for a
+    // source with a palette, and otherwise.
+    TPDFCompression m_bitonalCompression = eCompressionNone;
+    TPDFCompression m_paletteCompression = eCompressionNone;
+    TPDFCompression m_compression = eCompressionNone;
+    int m_quality = 75;
+    double m_resolution = 0;  // dots per inch
+    int m_widthPixels = 0;
+    int m_heightPixels = 0;
+    int m_heightMillimetres = 0;
+    int m_widthMillimetres = 0;
+    // A requested resolution or physical size changes the pixel count, not
+    // only the stated resolution.
+    bool m_resample = false;
+    // 8-bit CMYK becomes RGB through the engine's CMYK profile.
+    bool m_convertCMYK = false;
+    // A palette becomes 8-bit RGB.
+    bool m_expandPalette = false;
+    DOC::CCMS* m_colorManagement = nullptr;  // not owned
+};
 
 class CCodec {
 public:
@@ -123,8 +156,18 @@ public:
     // Whether the page is an X-ray image, as far as its format can tell
     // (the TIFF codec by its tags and depth); false for other formats.
     bool IsXRay() { return OnIsXRay(); }
-    // Copying pages between codecs is not available: false.
-    bool CopyPage(CCodec* source, const CCodecCopyParameters& parameters);
+    // Writes the source's current page into this codec, open for writing,
+    // as a new page: resized (nearest neighbour when it grows either way, a
+    // box filter of 8-bit or 1-bit gray samples when it shrinks), its
+    // palette expanded and its CMYK converted as the parameters ask, in the
+    // compression they choose for the kind of page. False, with 0x0A178004
+    // reported, for a compression of 4 to 6; false before anything is
+    // written for a missing or closed source, a size below one pixel or
+    // beyond the pixel budget, a shrink of other depths, an indexed target
+    // without palette or a page that cannot begin; false after the page
+    // when a row could not be decoded (stored as zeros) or written, or the
+    // page could not be finished.
+    bool CopyPage(CCodec* source, CCodecCopyParameters parameters);
 
     const char* GetName() const { return OnGetName(); }
     bool IsOpen() const { return m_input || m_output; }
