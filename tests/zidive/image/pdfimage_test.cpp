@@ -4,6 +4,7 @@
 #include "zidive/image/pdfimage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -1064,7 +1065,8 @@ TEST(ImageOracleTest, OrientationEqualsPIL) {
     if (!Testing::Succeeds("command -v exiftool") || !Testing::HasPython("PIL") ||
         !Testing::HasPython("numpy"))
         GTEST_SKIP() << "exiftool, python3-pil or python3-numpy missing";
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "orientation";
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("cvrn-orientation-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::istringstream listed(Testing::Output(std::string(Testing::kPython) + " '" +
                                               (kImages / "orientation.py").string() + "' '" +
@@ -1077,6 +1079,7 @@ TEST(ImageOracleTest, OrientationEqualsPIL) {
     for (int orientation = 0, width = 0, height = 0, uprightWidth = 0, uprightHeight = 0;
          listed >> orientation >> width >> height >> uprightWidth >> uprightHeight; ++files) {
         const std::string pixels = read(std::to_string(orientation) + ".raw");
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height * 3) << orientation;
         const ZAZ::CObjectPtr<ZAZ::CMemoryStream> upright =
             CImage::ChangeOrientation(reinterpret_cast<const unsigned char*>(pixels.data()), width, height, 8,
                                       3, static_cast<ZAZ::CTransformMatrix::TOrientation>(orientation));
