@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_support.h"
@@ -259,6 +261,61 @@ TEST(CodecTest, CodecsAreChosenByContentAndName) {
         EXPECT_STREQ(codec ? codec->GetName() : nullptr, c.codec) << c.name;
     }
     EXPECT_EQ(CCodec::CreateCodec(nullptr, static_cast<const char*>(nullptr)), nullptr);
+}
+
+// The resolutions read back from a one-pixel gray page the codec of the
+// file name wrote at dpi; NaN when writing or reading failed.
+std::pair<double, double> ResolutionReadBack(const char* name, double dpi) {
+    const double failed = std::numeric_limits<double>::quiet_NaN();
+    const auto writer = CCodec::CreateCodec(nullptr, name);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> out = new ZAZ::CMemoryStream();
+    if (!writer || !writer->Create(out.Get())) return {failed, failed};
+    writer->SetColorSpace(eColorGray);
+    writer->SetComponentsPerPixel(1);
+    writer->SetBitsPerComponent(8);
+    writer->SetWidth(1);
+    writer->SetHeight(1);
+    writer->SetXDPI(dpi);
+    writer->SetYDPI(dpi);
+    const unsigned char pixel = 0x80;
+    if (!writer->BeginPage() || !writer->Encode(0, &pixel) || !writer->EndPage() || !writer->Close())
+        return {failed, failed};
+    const Testing::COpenedCodec reader(Content(out.Get()));
+    if (!reader.opened) return {failed, failed};
+    return {reader.codec->GetXDPI(), reader.codec->GetYDPI()};
+}
+
+TEST(CodecTest, ResolutionsBeyondAFileFieldAreHeldOrLeftOut) {
+    const double absent = CCodec::kDefaultResolution;
+    struct TFormat {
+        const char* name;
+        // The largest resolution the file's field holds, in dots per inch.
+        double largest;
+    };
+    const TFormat formats[] = {{"a.png", 0x7FFFFFFF * 0.0254},
+                               {"a.bmp", 0x7FFFFFFF * 0.0254},
+                               {"a.jpg", 65535},
+                               {"a.jpx", 3999999999.0}};
+    struct TCase {
+        double dpi;
+        // 0 for the format's largest.
+        double readBack;
+    };
+    const TCase cases[] = {{std::numeric_limits<double>::infinity(), absent},
+                           {-std::numeric_limits<double>::infinity(), absent},
+                           {std::numeric_limits<double>::quiet_NaN(), absent},
+                           {0, absent},
+                           {-300, absent},
+                           {300, 300},
+                           {1e12, 0}};
+    for (const TFormat& format : formats) {
+        for (const TCase& c : cases) {
+            const double expected = c.readBack == 0 ? format.largest : c.readBack;
+            const auto [x, y] = ResolutionReadBack(format.name, c.dpi);
+            EXPECT_NEAR(x, expected, expected * 1e-4) << format.name << " at " << c.dpi;
+            EXPECT_NEAR(y, expected, expected * 1e-4) << format.name << " at " << c.dpi;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zidive/image/pdfcodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -270,6 +271,13 @@ bool CCodec::MakeSamples() {
     for (ZAZ::IBasicStream<unsigned char>* stream : {m_samples.Get(), m_mask.Get(), m_softMask.Get()})
         if (stream) stream->Reset();
     return true;
+}
+
+unsigned long CCodec::ResolutionField(double dpi, double unitsPerInch, unsigned long maximum) {
+    const double value = dpi * unitsPerInch;
+    if (!std::isfinite(value) || value <= 0) return 0;
+    // Compared before the cast, which is undefined for values it cannot hold.
+    return value >= static_cast<double>(maximum) ? maximum : static_cast<unsigned long>(value + 0.5);
 }
 
 }  // namespace PDF

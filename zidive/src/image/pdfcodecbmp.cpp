@@ -59,11 +59,6 @@ double Resolution(long long pixelsPerMetre, double fallback) {
     return dpi < 12 ? fallback : dpi;
 }
 
-int PixelsPerMetre(double dpi) {
-    if (!std::isfinite(dpi) || dpi <= 0) return 0;
-    return static_cast<int>(std::min(dpi * kInchesPerMetre + 0.5, static_cast<double>(INT_MAX)));
-}
-
 // A component's place in a pixel.
 struct TMask {
     int shift = 0;
@@ -456,8 +451,9 @@ bool CCodecBMP::OnBeginPage() {
     Append(bytes, layout.bits, 2);
     Append(bytes, layout.compression, 4);
     Append(bytes, static_cast<long long>(imageSize), 4);
-    Append(bytes, PixelsPerMetre(m_xDPI), 4);
-    Append(bytes, PixelsPerMetre(m_yDPI), 4);
+    // Fields a reader takes as signed.
+    Append(bytes, static_cast<long long>(ResolutionField(m_xDPI, kInchesPerMetre, INT_MAX)), 4);
+    Append(bytes, static_cast<long long>(ResolutionField(m_yDPI, kInchesPerMetre, INT_MAX)), 4);
     Append(bytes, layout.colorsUsed, 4);
     Append(bytes, 0, 4);
     if (layout.headerSize == kWrittenMaskHeaderSize) {

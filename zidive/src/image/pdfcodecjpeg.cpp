@@ -23,7 +23,7 @@ enum TJpegColorSpace { eJpegUnknown = 0, eJpegGray = 1, eJpegRGB = 2, eJpegCMYK 
 constexpr double kMinResolution = 12.0;
 constexpr double kCentimetresPerInch = 2.54;
 // The JFIF header holds resolutions in 16 bits.
-constexpr double kMaxJfifResolution = 65535.0;
+constexpr unsigned long kMaxJfifResolution = 65535;
 
 int Inverted(int value) {
     return 255 - value;
@@ -335,8 +335,8 @@ bool CCodecJPEG::OnBeginPage() {
     ZAZ::CDCTParameters parameters;
     parameters.m_width = m_width;
     parameters.m_height = m_height;
-    parameters.m_xResolution = std::min(m_xDPI, kMaxJfifResolution);
-    parameters.m_yResolution = std::min(m_yDPI, kMaxJfifResolution);
+    parameters.m_xResolution = static_cast<double>(ResolutionField(m_xDPI, 1, kMaxJfifResolution));
+    parameters.m_yResolution = static_cast<double>(ResolutionField(m_yDPI, 1, kMaxJfifResolution));
     parameters.m_quality = m_quality;
     switch (m_colorSpace) {
         case eColorGray:

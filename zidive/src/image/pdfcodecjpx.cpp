@@ -38,6 +38,9 @@ constexpr int kPassThroughFindings =
     kPassThroughChecks | ZAZ::CJPXParameters::kFlagUnsupported | ZAZ::CJPXParameters::kFlagUnspecifiedChannel;
 
 constexpr long kKitWriteFailure = -3;
+// The kit takes resolutions in whole dots per inch and reads back those
+// below 4e9.
+constexpr unsigned long kMaxKitResolution = 3999999999;
 
 // The colour model of a page of `colors` colour channels, with one more for
 // alpha; other for any other count of components.
@@ -480,8 +483,9 @@ bool CCodecJPEG2000::StartCoding() {
         ok = set(ZAZ::JP2_Prop_Rate_Control, 0) && set(ZAZ::JP2_Prop_Quality, m_quality);
     ok = ok && set(ZAZ::JP2_Prop_File_Format, m_boxFormat ? 2 : 1);
     if (ok && m_colorSpace == eColorIndexed) ok = SetKitPalette();
-    return ok && ZAZ::JP2_Compress_SetResolution(page.encoder, static_cast<unsigned long>(m_yDPI),
-                                                 static_cast<unsigned long>(m_xDPI), nullptr, 0, 0) == 0;
+    return ok &&
+           ZAZ::JP2_Compress_SetResolution(page.encoder, ResolutionField(m_yDPI, 1, kMaxKitResolution),
+                                           ResolutionField(m_xDPI, 1, kMaxKitResolution), nullptr, 0, 0) == 0;
 }
 
 bool CCodecJPEG2000::SetKitPalette() {

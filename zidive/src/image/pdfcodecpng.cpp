@@ -36,6 +36,8 @@ constexpr TPDFErrorCode kPngWarning = 0x0A0F8000;
 // The PNG signature's first bytes, which tell the format.
 constexpr int kSignatureBytes = 4;
 constexpr double kMetresPerInch = 0.0254;
+// Four-byte integers of PNG files stop at 2^31 - 1.
+constexpr unsigned long kMaxPngField = 0x7FFFFFFF;
 constexpr double kMinResolution = 12.0;
 
 constexpr char kTitle[] = "Image written by PDF Gantrel SDK";
@@ -225,12 +227,9 @@ struct TPngWrite {
     int colorType = 0;
     const unsigned char* palette = nullptr;
     int paletteSize = 0;
-    double xDPI = 0, yDPI = 0;
+    // Pixels per metre; 0 without a resolution.
+    png_uint_32 xPerMetre = 0, yPerMetre = 0;
 };
-
-png_uint_32 PixelsPerMetre(double dpi) {
-    return static_cast<png_uint_32>(std::lround(dpi / kMetresPerInch));
-}
 
 bool WriteHeader(TPngState* state, const TPngWrite* page) {
     png_structp png = state->png;
@@ -259,8 +258,8 @@ bool WriteHeader(TPngState* state, const TPngWrite* page) {
     texts[2].key = const_cast<png_charp>("Description");
     texts[2].text = const_cast<png_charp>(kDescription);
     png_set_text(png, info, texts, 3);
-    if (page->xDPI > 0 && page->yDPI > 0)
-        png_set_pHYs(png, info, PixelsPerMetre(page->xDPI), PixelsPerMetre(page->yDPI), PNG_RESOLUTION_METER);
+    if (page->xPerMetre > 0 && page->yPerMetre > 0)
+        png_set_pHYs(png, info, page->xPerMetre, page->yPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     return true;
 }
@@ -411,8 +410,8 @@ bool CCodecPNG::OnBeginPage() {
         page.palette = m_palette.get();
         page.paletteSize = m_paletteSize;
     }
-    page.xDPI = m_xDPI;
-    page.yDPI = m_yDPI;
+    page.xPerMetre = static_cast<png_uint_32>(ResolutionField(m_xDPI, 1 / kMetresPerInch, kMaxPngField));
+    page.yPerMetre = static_cast<png_uint_32>(ResolutionField(m_yDPI, 1 / kMetresPerInch, kMaxPngField));
     if (!WriteHeader(m_state.get(), &page)) return false;
     m_rowSize = m_convertedRowSize = (static_cast<unsigned long long>(m_bitsPerComponent) *
                                           static_cast<unsigned long long>(m_componentsPerPixel) *

@@ -253,6 +253,10 @@ protected:
     unsigned char* PageRow(std::vector<unsigned char>& page, int row) const;
     void CopyPageRow(const std::vector<unsigned char>& page, unsigned long long index,
                      unsigned char* data) const;
+    // A resolution in dots per inch as the whole value of a file's field
+    // counting unitsPerInch an inch, held at maximum; 0 (no resolution) when
+    // dpi is not finite or not positive.
+    static unsigned long ResolutionField(double dpi, double unitsPerInch, unsigned long maximum);
 
     ZAZ::IErrorContext* m_pErrorContext;
     ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_input;
