@@ -263,16 +263,17 @@ TEST(CodecTest, CodecsAreChosenByContentAndName) {
     EXPECT_EQ(CCodec::CreateCodec(nullptr, static_cast<const char*>(nullptr)), nullptr);
 }
 
-// The resolutions read back from a one-pixel gray page the codec of the
-// file name wrote at dpi; NaN when writing or reading failed.
-std::pair<double, double> ResolutionReadBack(const char* name, double dpi) {
+// The resolutions read back from a one-pixel gray page of the given bits
+// that the codec of the file name wrote at dpi; NaN when writing or reading
+// failed.
+std::pair<double, double> ResolutionReadBack(const char* name, int bits, double dpi) {
     const double failed = std::numeric_limits<double>::quiet_NaN();
     const auto writer = CCodec::CreateCodec(nullptr, name);
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> out = new ZAZ::CMemoryStream();
     if (!writer || !writer->Create(out.Get())) return {failed, failed};
     writer->SetColorSpace(eColorGray);
     writer->SetComponentsPerPixel(1);
-    writer->SetBitsPerComponent(8);
+    writer->SetBitsPerComponent(bits);
     writer->SetWidth(1);
     writer->SetHeight(1);
     writer->SetXDPI(dpi);
@@ -291,11 +292,13 @@ TEST(CodecTest, ResolutionsBeyondAFileFieldAreHeldOrLeftOut) {
         const char* name;
         // The largest resolution the file's field holds, in dots per inch.
         double largest;
+        int bits;
     };
-    const TFormat formats[] = {{"a.png", 0x7FFFFFFF * 0.0254},
-                               {"a.bmp", 0x7FFFFFFF * 0.0254},
-                               {"a.jpg", 65535},
-                               {"a.jpx", 3999999999.0}};
+    const TFormat formats[] = {{"a.png", 0x7FFFFFFF * 0.0254, 8},
+                               {"a.bmp", 0x7FFFFFFF * 0.0254, 8},
+                               {"a.jpg", 65535, 8},
+                               {"a.jpx", 3999999999.0, 8},
+                               {"a.jb2", 0xFFFFFFFF * 0.0254, 1}};
     struct TCase {
         double dpi;
         // 0 for the format's largest.
@@ -311,7 +314,7 @@ TEST(CodecTest, ResolutionsBeyondAFileFieldAreHeldOrLeftOut) {
     for (const TFormat& format : formats) {
         for (const TCase& c : cases) {
             const double expected = c.readBack == 0 ? format.largest : c.readBack;
-            const auto [x, y] = ResolutionReadBack(format.name, c.dpi);
+            const auto [x, y] = ResolutionReadBack(format.name, format.bits, c.dpi);
             EXPECT_NEAR(x, expected, expected * 1e-4) << format.name << " at " << c.dpi;
             EXPECT_NEAR(y, expected, expected * 1e-4) << format.name << " at " << c.dpi;
         }

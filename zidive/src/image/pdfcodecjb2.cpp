@@ -35,9 +35,8 @@ double DotsPerInch(uint64_t pixelsPerMetre, double unknown) {
     return pixelsPerMetre == 0 ? unknown : static_cast<double>(pixelsPerMetre) * kMetresPerInch;
 }
 
-long long PixelsPerMetre(double dotsPerInch) {
-    return dotsPerInch > 0 ? static_cast<long long>(1000 * dotsPerInch / 25.4 + 0.5) : 0;
-}
+// Page information segments hold resolutions as 32-bit pixels per metre.
+constexpr unsigned long kMaxPixelsPerMetre = 0xFFFFFFFF;
 
 void Invert(const unsigned char* from, unsigned char* to, unsigned long long count) {
     for (unsigned long long i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(~from[i]);
@@ -190,10 +189,12 @@ bool CCodecJBIG2::OnBeginPage() {
     bool configured =
         JB2_Compress_Set_Property(state.compression, cJB2_Prop_Page_Width, m_width) == cJB2_Error_OK &&
         JB2_Compress_Set_Property(state.compression, cJB2_Prop_Page_Height, m_height) == cJB2_Error_OK &&
-        JB2_Compress_Set_Property(state.compression, cJB2_Prop_Page_Resolution_X, PixelsPerMetre(m_xDPI)) ==
-            cJB2_Error_OK &&
-        JB2_Compress_Set_Property(state.compression, cJB2_Prop_Page_Resolution_Y, PixelsPerMetre(m_yDPI)) ==
-            cJB2_Error_OK;
+        JB2_Compress_Set_Property(state.compression, cJB2_Prop_Page_Resolution_X,
+                                  static_cast<long long>(ResolutionField(
+                                      m_xDPI, 1 / kMetresPerInch, kMaxPixelsPerMetre))) == cJB2_Error_OK &&
+        JB2_Compress_Set_Property(state.compression, cJB2_Prop_Page_Resolution_Y,
+                                  static_cast<long long>(ResolutionField(
+                                      m_yDPI, 1 / kMetresPerInch, kMaxPixelsPerMetre))) == cJB2_Error_OK;
     for (const auto& setting : kEncoderSettings)
         configured = configured && JB2_Compress_Set_Property(state.compression, setting.property,
                                                              setting.value) == cJB2_Error_OK;
