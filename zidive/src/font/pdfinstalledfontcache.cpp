@@ -167,7 +167,8 @@ bool CInstalledFont::LoadFromCache(CBufferedInputStream* stream) {
     std::memcpy(numbers, image, sizeof numbers);
     m_codePages = 0;
     std::memcpy(&m_codePages, image, sizeof m_codePages);
-    double* fields[] = {&m_ascent, &m_descent, &m_xHeight, &m_capHeight, &m_avgWidth, &m_weight, &m_italicAngle};
+    double* fields[] = {&m_ascent,   &m_descent, &m_xHeight,    &m_capHeight,
+                        &m_avgWidth, &m_weight,  &m_italicAngle};
     for (int i = 0; i < 7; ++i) *fields[i] = numbers[i + 1];
     bool* flags[] = {&m_bold,   &m_italic,   &m_fixedPitch, &m_serif,
                      &m_script, &m_symbolic, &m_oldStyle,   &m_unclassified};
