@@ -151,6 +151,9 @@ TEST_F(LibraryTest, FontsIniSearchOrder) {
     const fs::path homeFonts = home / ".calvorin" / "fonts";
     CEnvironment fontDirSetting("PDFFONTDIR", fontDir.c_str());
     CEnvironment homeSetting("HOME", home.c_str());
+    // An earlier test of this process may have searched already (installed
+    // fonts read the fonts ini), and the result is kept: start afresh.
+    m_library->Uninitialize();
 
     WriteIni(fontDir);
     WriteIni(homeFonts);
