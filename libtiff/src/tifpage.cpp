@@ -569,6 +569,10 @@ ZAZ::IByteStream* CImage::GetSamples() const {
     return samples.Detach();
 }
 
+bool CImage::HasBigEndianSamples() const {
+    return IsBigEndian();
+}
+
 ZAZ::IByteStream* CImage::GetIntegerSamples(ZAZ::IByteStream* samples) const {
     return ZAZ::CObjectPtr<ZAZ::IByteStream>(new CIntegerSampleStream(samples, this)).Detach();
 }

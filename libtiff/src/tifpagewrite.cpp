@@ -71,9 +71,25 @@ constexpr unsigned long kJPEGGrowth = 8192;
 // Rows copied per write: whole rows, as the predictor encoder takes them.
 constexpr long long kCopyChunkBytes = 1 << 16;
 
-// Copies rows × stride bytes in whole rows; false when the source ends first
-// or the sink refuses bytes.
-bool CopyRows(ZAZ::IByteStream* source, ZAZ::IByteStream* sink, long long rows, long long stride) {
+// The bytes of each sample to reverse between raw rows and the encoder of
+// an image: samples wider than a byte in the other order than the file's.
+// 0 when the rows pass as they are.
+int SwappedSampleBytes(const CImage& image, bool fileBigEndian) {
+    const int bits = image.m_bitsPerSample;
+    if (bits != 16 && bits != 32 && bits != 64) return 0;
+    return fileBigEndian == image.m_samplesBigEndian ? 0 : bits / 8;
+}
+
+// Reverses the bytes of each sample of `width` bytes.
+void SwapSamples(unsigned char* data, long long count, int width) {
+    for (long long i = 0; i + width <= count; i += width) std::reverse(data + i, data + i + width);
+}
+
+// Copies rows × stride bytes in whole rows, the bytes of each sample of
+// `swapWidth` bytes reversed when that is above 0; false when the source
+// ends first or the sink refuses bytes.
+bool CopyRows(ZAZ::IByteStream* source, ZAZ::IByteStream* sink, long long rows, long long stride,
+              int swapWidth) {
     const long long chunkRows = std::max<long long>(1, kCopyChunkBytes / stride);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(chunkRows * stride));
     for (long long done = 0; done < rows;) {
@@ -85,6 +101,7 @@ bool CopyRows(ZAZ::IByteStream* source, ZAZ::IByteStream* sink, long long rows, 
             if (got <= 0) return false;
             filled += got;
         }
+        if (swapWidth > 0) SwapSamples(buffer.data(), count, swapWidth);
         if (sink->Write(buffer.data(), static_cast<unsigned long>(count)) !=
             static_cast<unsigned long>(count))
             return false;
@@ -139,7 +156,8 @@ bool CImage::EncodeStrip(ZAZ::IByteStream* data, long long start) {
         m_rowsPerStrip, m_height - static_cast<long long>(m_stripsWritten) * m_rowsPerStrip);
     ZAZ::CObjectPtr<ZAZ::IByteStream> sink(new ZAZ::CEmbeddedStream(m_document->GetOutput(), start, 0));
     ZAZ::CObjectPtr<ZAZ::IByteStream> encoder = Adopt(NewStripEncoder(sink));
-    if (!encoder || !CopyRows(data, encoder, rows, stride)) return false;
+    const int swapWidth = SwappedSampleBytes(*this, m_document->GetOutput()->IsBigEndian());
+    if (!encoder || !CopyRows(data, encoder, rows, stride, swapWidth)) return false;
     // Releasing the encoders flushes them; the predictor goes before its LZW.
     encoder = nullptr;
     sink = nullptr;
@@ -449,6 +467,7 @@ bool CImage::Copy(const CImage* source, bool decode) {
     }
     m_rawSamples = true;
     m_samplesSource = Adopt(source->GetSamples());
+    m_samplesBigEndian = source->HasBigEndianSamples();
     m_fillOrder = 0;
     m_predictor = 0;
     m_planarConfiguration = 0;

@@ -352,6 +352,63 @@ TEST(TiffWrite, StripsEncodedAndReadBack) {
     }
 }
 
+// The samples with the bytes of each sample of `width` bytes reversed.
+std::string Swapped(std::string samples, int width) {
+    for (std::size_t i = 0; i + width <= samples.size(); i += static_cast<std::size_t>(width))
+        std::reverse(samples.begin() + static_cast<std::ptrdiff_t>(i),
+                     samples.begin() + static_cast<std::ptrdiff_t>(i + width));
+    return samples;
+}
+
+// Samples wider than a byte reach the file in its byte order exactly once,
+// whichever order the raw rows hold: the encoders and the predictor take
+// them so, and reading the file back gives them in the order it says.
+TEST(TiffWrite, WideSamplesStoredInTheFilesByteOrder) {
+    struct SCase {
+        int compression, predictor, bits, samples;
+    } const cases[] = {
+        {1, 0, 16, 1}, {5, 0, 16, 3}, {8, 2, 16, 1}, {32773, 0, 16, 3}, {1, 0, 32, 1},
+    };
+    for (const SCase& c : cases) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.compression << " predictor " << c.predictor << " bits " << c.bits
+                         << (bigEndian ? " big-endian rows" : " little-endian rows"));
+            const SNewFile file;
+            const auto page = NewTestPage(file, c.compression, c.bits, c.samples, 30);
+            page->m_predictor = c.predictor;
+            page->m_samplesBigEndian = bigEndian;
+            const std::string samples = TestSamples(*page);
+            ASSERT_TRUE(WriteStrips(*page, bigEndian ? Swapped(samples, c.bits / 8) : samples));
+            ASSERT_TRUE(page->Write());
+            const SOpened opened = OpenPage(file.Bytes());
+            ASSERT_TRUE(opened.page);
+            EXPECT_FALSE(opened.page->HasBigEndianSamples());
+            EXPECT_EQ(AllSamples(*opened.page), samples);
+        }
+    }
+    // A decoded copy of a big-endian file turns its samples around.
+    for (unsigned bits : {16u, 32u}) {
+        SCOPED_TRACE(bits);
+        const std::string samples = Picture(bits * 12 / 8);
+        std::vector<STag> tags = OneStrip(4, 3, bits, 1, 1, samples.size());
+        // A big-endian file holds a short value in the first half of the field.
+        for (STag& tag : tags)
+            if (tag.type == kTypeShort) tag.value <<= 16;
+        const SOpened source = OpenPage(MakeTiff(tags, samples, true));
+        ASSERT_TRUE(source.page);
+        ASSERT_EQ(AllSamples(*source.page), samples);
+        EXPECT_TRUE(source.page->HasBigEndianSamples());
+        const SNewFile file;
+        const auto copy = file.NewPage(0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(copy->Copy(source.page, true));
+        ASSERT_TRUE(copy->Write());
+        const SOpened reread = OpenPage(file.Bytes());
+        ASSERT_TRUE(reread.page);
+        EXPECT_EQ(AllSamples(*reread.page), Swapped(samples, static_cast<int>(bits / 8)));
+    }
+}
+
 TEST(TiffWrite, StripStartsEvenAfterAZeroByte) {
     const SNewFile file;
     const auto page = file.NewPage(3, 1, 8, 1, 1, 1);

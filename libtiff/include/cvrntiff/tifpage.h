@@ -132,6 +132,9 @@ public:
     // image is not valid or its compression has no decoder. Damaged strips
     // and tiles give rows completed with zeros and a report.
     virtual ZAZ::IByteStream* GetSamples() const;
+    // Whether samples wider than a byte come from GetSamples most significant
+    // byte first: they come in the file's byte order.
+    virtual bool HasBigEndianSamples() const;
     // The data of a CCITT Group 4, JPEG, JPEG 2000 or JBIG2 image with one
     // strip or tile, or the rebuilt stream of an old-style JPEG image, when a
     // trial decoding finds it whole; else null.
@@ -244,6 +247,10 @@ public:
     // image's compression.
     ZAZ::CObjectPtr<ZAZ::IByteStream> m_samplesSource;
     bool m_rawSamples = false;
+    // Raw rows (of m_samplesSource or WriteStrip) hold samples wider than a
+    // byte most significant byte first; else least, as the file stores them.
+    // They are turned into the order the stored data take exactly once, here.
+    bool m_samplesBigEndian = false;
     int m_stripsWritten = 0;
 
 private:

@@ -239,6 +239,7 @@ std::string Repeat(const std::string& piece, int times) {
 TEST(CodecTIFFTest, PagesWrittenReadBackAndPassLibtiffTools) {
     const std::string gray = "\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0\xD0\xE0\xFF"s;
     const std::string wide = Repeat("\x12\x34\xAB\xCD"s, 8);
+    const std::string wideRGB = Repeat("\x12\x34\xAB\xCD\x56\x78"s, 16);
     const std::string rgba = Repeat("\x10\x20\x30\xFF\x40\x50\x60\x80"s, 8);
     const std::string bits1 = "\xA5\x3C"s;
     const std::string nibbles = Repeat("\x01\x20"s, 4);
@@ -250,6 +251,7 @@ TEST(CodecTIFFTest, PagesWrittenReadBackAndPassLibtiffTools) {
     const TWriteCase cases[] = {
         {"gray", eColorGray, 8, 1, eCompressionNone, "", -1, gray, eColorGray, 8, gray},
         {"gray 16 bits LZW", eColorGray, 16, 1, eCompressionLZW, "", -1, wide, eColorGray, 16, wide},
+        {"RGB 16 bits Flate", eColorRGB, 16, 3, eCompressionFlate, "", -1, wideRGB, eColorRGB, 16, wideRGB},
         {"RGB Flate", eColorRGB, 8, 3, eCompressionFlate, "", -1, gray + gray + gray, eColorRGB, 8,
          gray + gray + gray},
         {"RGB alpha LZW", eColorRGBAlpha, 8, 4, eCompressionLZW, "", -1, rgba, eColorRGBAlpha, 8, rgba},
@@ -289,14 +291,20 @@ TEST(CodecTIFFTest, PagesWrittenReadBackAndPassLibtiffTools) {
         EXPECT_EQ(TIFF::Testing::RunTool("tiffinfo -D '" + file.string() + "' 2>&1 >/dev/null"), "");
     }
     if (!tools) return;
-    // 16-bit samples in the file's byte order, as another reader sees them.
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
-    CCodecTIFF writer(nullptr);
-    ASSERT_TRUE(writer.Create(output) && WritePage(writer, cases[1]) && writer.Close());
-    std::ofstream(file, std::ios::binary) << Content(output);
-    EXPECT_EQ(TIFF::Testing::RunTool("/usr/bin/python3 -c \"from PIL import Image; print(Image.open('" +
-                                     file.string() + "').getpixel((1, 0)))\""),
-              std::to_string(0xABCD) + "\n");
+    // 16-bit samples in the file's byte order, as another reader sees them:
+    // PIL keeps grey and takes the high byte of colour samples.
+    const std::pair<const TWriteCase&, const char*> wideCases[] = {{cases[1], "43981"},
+                                                                   {cases[2], "(18, 171, 86)"}};
+    for (const auto& [c, pixel] : wideCases) {
+        SCOPED_TRACE(c.name);
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
+        CCodecTIFF writer(nullptr);
+        ASSERT_TRUE(writer.Create(output) && WritePage(writer, c) && writer.Close());
+        std::ofstream(file, std::ios::binary) << Content(output);
+        EXPECT_EQ(TIFF::Testing::RunTool("/usr/bin/python3 -c \"from PIL import Image; print(Image.open('" +
+                                         file.string() + "').getpixel((1, 0)))\""),
+                  std::string(pixel) + "\n");
+    }
     std::filesystem::remove(file);
 }
 

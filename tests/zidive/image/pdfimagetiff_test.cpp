@@ -117,6 +117,10 @@ TEST(TiffDocumentOfImage, SamplesFromTheirFirstByteAndStoredDataOnlyInThePagesCo
         {Image("/DeviceRGB", 3, "/Filter /LZWDecode /DecodeParms <</EarlyChange 0>>", LZW(rgb)), false},
         {Image("/DeviceRGB", 3, "/Filter /LZWDecode /Decode [1 0 1 0 1 0]", LZW(rgb)), false},
         {Image("/DeviceRGB", 3, "/Filter /ASCIIHexDecode", "0102030405060708090A0B0C>"), false},
+        // 16-bit samples in the data are most significant byte first, not
+        // in the TIFF file's order.
+        {{"/Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /LZWDecode", LZW(rgb)},
+         false},
         {Image("/DeviceRGB", 3, "", rgb), false},
         // An uncompressed page takes decoded samples.
         {Image("/DeviceGray", 1, "/Filter /LZWDecode", LZW(rgb.substr(0, 4))), false},
@@ -216,17 +220,18 @@ TEST(TiffDocumentOfImage, ImagesOfTheFixturesWrittenAsTiffReadInTiffinfoAndPil) 
             }
             EXPECT_EQ(Testing::Output("tiffinfo '" + path.string() + "' 2>&1 >/dev/null"), "");
             ++written;
-            // PIL reads no single-ink separation and no 4-bit RGB; 16-bit
-            // samples go into the little-endian file as they come, most
-            // significant byte first, which the TIFF writer does not turn
-            // into the file's order yet.
+            // PIL reads no single-ink separation and no 4-bit RGB.
             const int bits = image.GetBitsPerComponent();
             if (page->GetPhotometric() == 5 && page->GetSamplesPerPixel() == 1) continue;
-            if ((page->GetSamplesPerPixel() == 3 && bits == 4) || bits == 16) continue;
+            if (page->GetSamplesPerPixel() == 3 && bits == 4) continue;
             std::vector<int> expected = Values(Testing::Samples(image), image.GetWidth(), image.GetHeight(),
                                                page->GetSamplesPerPixel(), image.GetBitsPerComponent());
             if (bits == 2 || bits == 4)
                 for (int& value : expected) value = value * 255 / ((1 << bits) - 1);
+            // PIL keeps 16-bit grey and takes the high byte of 16-bit colour
+            // samples: a byte-swapped file shows in both.
+            if (bits == 16 && page->GetSamplesPerPixel() == 3)
+                for (int& value : expected) value >>= 8;
             std::string text;
             for (int value : expected) text += (text.empty() ? "" : " ") + std::to_string(value);
             EXPECT_EQ(Testing::RunPython(kPilValues, "'" + path.string() + "'"), text + "\n");

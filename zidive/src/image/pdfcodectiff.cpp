@@ -429,14 +429,16 @@ bool CCodecTIFF::OnBeginPage() {
     }
     page->m_fillOrder = m_fillOrder ? 2 : 1;
     page->m_jpegQuality = m_quality;
-    m_swapBytes = page->m_bitsPerSample == 16;
-    if (m_rowForm != TRowForm::eAsIs || m_swapBytes)
+    if (m_rowForm != TRowForm::eAsIs)
         m_record->rowBuffer.resize(
             std::max<unsigned long long>(m_rowSize, 4ull * static_cast<unsigned>(m_width)));
     m_record->data = NewMemoryStream();
     if (!m_record->data->IsValid()) return false;
     page->m_samplesSource = m_record->data;
     page->m_rawSamples = true;
+    // Codec rows hold 16-bit samples most significant byte first; the page
+    // stores them in the file's order.
+    page->m_samplesBigEndian = true;
     m_record->image = page;
     return true;
 }
@@ -598,13 +600,7 @@ const unsigned char* CCodecTIFF::ConvertRow(const unsigned char* data, unsigned 
             break;
     }
     size = m_rowSize;
-    if (!m_swapBytes) return data;
-    // The file is little-endian; rows come most significant byte first.
-    for (unsigned long long i = 0; i + 1 < m_rowSize; i += 2) {
-        out[i] = data[i + 1];
-        out[i + 1] = data[i];
-    }
-    return out;
+    return data;
 }
 
 bool CCodecTIFF::OnEncode(int, const unsigned char* data) {
@@ -621,7 +617,6 @@ bool CCodecTIFF::OnEndPage() {
     m_record->data = nullptr;
     m_record->rowBuffer.clear();
     m_rowForm = TRowForm::eAsIs;
-    m_swapBytes = false;
     return written;
 }
 

@@ -94,8 +94,6 @@ private:
     // Reading: a palette page with alpha, its indices widened by OnDecode.
     bool m_paletteWithAlpha = false;
     TRowForm m_rowForm = TRowForm::eAsIs;
-    // Writing: samples of 16 bits, swapped to the file's byte order.
-    bool m_swapBytes = false;
 };
 
 // Converts an AFP file (structured fields, each after a 0x5A carriage-control

@@ -115,7 +115,8 @@ bool CTiffPage::HasTiffLZWData() const {
 }
 
 ZAZ::IByteStream* CTiffPage::GetCompressedStream() const {
-    if (!m_valid || GetCompression() != kCompressionLZW || !HasTiffLZWData()) return nullptr;
+    if (!m_valid || GetCompression() != kCompressionLZW || GetBitsPerSample() > 8 || !HasTiffLZWData())
+        return nullptr;
     const CObjectPtr stored = Image()->GetStreamObject();
     ZAZ::CObjectPtr<ZAZ::IByteStream> data(stored != nullptr ? stored->GetStream() : nullptr);
     if (!data || !data->Reset()) return nullptr;

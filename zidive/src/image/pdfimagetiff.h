@@ -8,8 +8,9 @@
 // DeviceN, Pattern) the document is not valid and gives no page. Pages
 // other than RGB are labelled uncompressed. The page hands out the stored
 // data as its compressed data only where they are in the compression it is
-// labelled with (LZW data without predictor for an RGB page); otherwise a
-// copy takes the decoded samples.
+// labelled with (LZW data without predictor for an RGB page of 8 bits or
+// less); otherwise a copy takes the decoded samples, which the TIFF layer
+// stores in the file's byte order.
 //
 // The document keeps a copy of the image (sharing its object, colour space
 // and samples); pages point to the document, which the caller keeps alive
@@ -66,8 +67,11 @@ public:
     int GetPhotometric() const override;
     // The image's decoded samples from their first byte (a new reference).
     ZAZ::IByteStream* GetSamples() const override;
-    // The stored data when they are in the page's compression (a new
-    // reference), else null.
+    // PDF samples come most significant byte first.
+    bool HasBigEndianSamples() const override { return true; }
+    // The stored data when they are in the page's compression and hold
+    // samples of at most 8 bits (a new reference), else null: wider samples
+    // in them are in PDF's byte order, not in the file's.
     ZAZ::IByteStream* GetCompressedStream() const override;
     ZAZ::IByteStream* GetXMPPacket() const override { return nullptr; }
     ZAZ::IByteStream* GetICCProfile() const override { return nullptr; }
