@@ -191,9 +191,10 @@ TEST(FontProgramTest, CreateRefusesWhatItCannotRead) {
     const Case cases[] = {
         {"empty", {}, "Font program is of unknown type."},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "Font program is of unknown type."},
+        // Type 1 starts pick the kind even when no font follows.
+        {"pfa", {'%', '!', 'P', 'S'}, "Font program is invalid and could not be read."},
+        {"pfb", {0x80, 0x01, 0, 0, 0, 0}, "Font program is invalid and could not be read."},
         // Kinds not read yet.
-        {"pfa", {'%', '!', 'P', 'S'}, "Font program is of unknown type."},
-        {"pfb", {0x80, 0x01, 0, 0, 0, 0}, "Font program is of unknown type."},
         {"cff", {1, 0, 4, 2}, "Font program is of unknown type."},
         {"OTTO", {'O', 'T', 'T', 'O', 0, 0}, "Font program is of unknown type."},
         {"sfnt", {0, 1, 0, 0, 0, 0}, "Font program is invalid and could not be read."},

@@ -14,6 +14,7 @@
 #include "zidive/font/pdfcompositefont.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdffontprogramtype1.h"
 #include "zidive/font/pdffonttables.h"
 #include "zidive/font/pdfsimplefont.h"
 #include "zidive/object/pdfencoding.h"

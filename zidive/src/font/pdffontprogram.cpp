@@ -6,6 +6,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 #include "zidive/font/pdffontprogramoutline.h"
+#include "zidive/font/pdffontprogramtype1.h"
 #include "zidive/font/pdftounicode.h"
 #include "zidive/object/pdfos2codepages.h"
 
@@ -61,10 +62,11 @@ void SpellTag(unsigned long value, char (&tag)[kTagLetters + 1]) {
     tag[kTagLetters] = '\0';
 }
 
-// A new program of the kind the data's first bytes tell, or null. Type 1, CFF
-// and OpenType ("OTTO") programs are not read yet and count as unknown.
+// A new program of the kind the data's first bytes tell, or null. CFF and
+// OpenType ("OTTO") programs are not read yet and count as unknown.
 std::unique_ptr<CFontProgram> NewProgramForData(ZAZ::CBufferedInputStream* stream) {
     if (CFontProgramTrueType::CanRead(stream, 0)) return std::make_unique<CFontProgramTrueType>();
+    if (CFontProgramType1::CanRead(stream)) return std::make_unique<CFontProgramType1>();
     return nullptr;
 }
 

@@ -7,9 +7,9 @@
 // embedded font file) and is deleted through the virtual destructor. A
 // program is used by one thread at a time.
 //
-// Only TrueType programs are read yet; Type 1, CFF and OpenType data are
-// refused as of unknown type, and the hooks a kind does not answer give their
-// failure values.
+// TrueType and Type 1 programs (zidive/font/pdffontprogramtype1.h) are read;
+// CFF and OpenType data are refused as of unknown type, and the hooks a kind
+// does not answer give their failure values.
 #pragma once
 
 #include <deque>
@@ -447,12 +447,6 @@ void AddComponentsToSet(unsigned char* set, TTF::CTTF& font, int gid);
 // different.
 bool CompareGlyphs(int gid1, int gid2, TTF::CTTF& font1, TTF::CTTF& font2, unsigned int& length1,
                    unsigned int& length2, std::vector<int>& map, bool metrics);
-
-class CFontProgramType1 : public CFontProgram {
-public:
-    // Whether the data start as a PFA ("%!") or a PFB segment (80 01).
-    static bool CanRead(ZAZ::CBufferedInputStream* stream);
-};
 
 class CFontProgramType1C : public CFontProgram {
 public:

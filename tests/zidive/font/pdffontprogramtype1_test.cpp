@@ -1,0 +1,407 @@
+#include "zidive/font/pdffontprogramtype1.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pfb_support.h"
+#include "python_support.h"
+#include "radeze/bsefilestream.h"
+#include "radeze/bsehashopenssl.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/font/pdffontprogramoutline.h"
+
+namespace PDF {
+namespace {
+
+using PFB::Testing::CharString;
+using TGlyphs = std::vector<std::pair<std::string, std::string>>;
+
+const TGlyphs kGlyphs = {{".notdef", "0 500 hsbw endchar"},
+                         {"A", "10 600 hsbw 0 0 rmoveto 100 700 rlineto closepath endchar"},
+                         {"B", "20 650 hsbw 0 0 rmoveto 0 700 rlineto closepath endchar"},
+                         {"acute", "30 300 hsbw 5 600 rmoveto 10 100 rlineto closepath endchar"},
+                         {"Aacute", "10 600 hsbw 30 100 100 65 194 seac"},
+                         {"space", "0 250 hsbw endchar"}};
+
+PFB::Testing::CFontProgram Font(const TGlyphs& glyphs) {
+    PFB::Testing::CFontProgram font;
+    for (const auto& [name, text] : glyphs) font.glyphs.emplace_back(name, CharString(text));
+    return font;
+}
+
+std::unique_ptr<CFontProgramType1> Read(const PFB::Testing::TBytes& file) {
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+        new ZAZ::CMemoryStream(file.data(), static_cast<unsigned long>(file.size())));
+    std::unique_ptr<CFontProgram> program(CFontProgram::Create(stream, nullptr, true));
+    auto* type1 = dynamic_cast<CFontProgramType1*>(program.get());
+    if (type1 != nullptr) program.release();
+    return std::unique_ptr<CFontProgramType1>(type1);
+}
+
+std::unique_ptr<CFontProgramType1> Read(const TGlyphs& glyphs = kGlyphs) {
+    return Read(Font(glyphs).Pfb());
+}
+
+std::vector<std::string> Names(CFontProgram& program) {
+    const char* const* names = program.OnGetCharset();
+    std::vector<std::string> result;
+    for (int gid = 0; names != nullptr && gid < program.OnGetGlyphCount(); ++gid)
+        result.emplace_back(names[gid]);
+    return result;
+}
+
+TEST(Type1ProgramTest, ReadsPfbAndPfa) {
+    const PFB::Testing::CFontProgram font = Font(kGlyphs);
+    for (const auto& file : {font.Pfb(), font.Pfa(), font.Pfa(false)}) {
+        const auto program = Read(file);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->OnGetType(), 1);
+        EXPECT_EQ(program->OnGetGlyphCount(), 6);
+        EXPECT_EQ(Names(*program),
+                  (std::vector<std::string>{".notdef", "A", "B", "acute", "Aacute", "space"}));
+        const double* widths = program->OnGetWidths();
+        ASSERT_NE(widths, nullptr);
+        EXPECT_EQ((std::vector<double>(widths, widths + 6)),
+                  (std::vector<double>{500, 600, 650, 300, 600, 250}));
+        const unsigned short* name = program->OnGetBaseFont();
+        EXPECT_EQ(std::u16string(name, name + 8), u"TestFont");
+        EXPECT_STREQ(program->OnGetEncoding()[65], "A");
+        EXPECT_EQ(program->OnGetFirstChar(), 32);
+        const unsigned short* unicodes = program->OnGetGIDToUnicodeMap();
+        EXPECT_EQ((std::vector<unsigned short>(unicodes, unicodes + 6)),
+                  (std::vector<unsigned short>{0, 'A', 'B', 0xB4, 0xC1, ' '}));
+        const char* names[256] = {};
+        names[65] = "A";
+        names[66] = ".notdef";
+        names[67] = "C";
+        const auto map = program->OnGetCIDToGIDMap(256, false, names);
+        EXPECT_EQ((std::vector<unsigned short>{map[65], map[66], map[67]}),
+                  (std::vector<unsigned short>{1, 0, 0xFFFF}));
+    }
+    // A PostScript start that is no font: the factory still picks the kind.
+    EXPECT_EQ(Read(PFB::Testing::TBytes{'%', '!', 'P', 'S'}), nullptr);
+}
+
+TEST(Type1ProgramTest, DescriptorValues) {
+    auto program = Read();
+    PFB::CPFB& model = program->m_pfb;
+    EXPECT_EQ(program->OnGetFlags(), 32U);
+    model.m_bIsFixedPitch = true;
+    model.m_dItalicAngle = -12;
+    model.m_bForceBold = true;
+    EXPECT_EQ(program->OnGetFlags(), 1U + 32 + 64 + 0x40000);
+    const struct {
+        std::vector<double> blues;
+        double top;
+        double ascent;
+    } cases[] = {{{-15, 0}, -5, 0}, {{-15, 0, 500, 510, 700, 710}, 690, 700}, {{-15, 0, 500}, 400, 500}};
+    for (const auto& c : cases) {
+        model.m_nBlueValues = static_cast<int>(c.blues.size());
+        std::copy(c.blues.begin(), c.blues.end(), model.m_aBlueValues);
+        model.m_aFontBBox[3] = c.top;
+        EXPECT_EQ(program->OnGetAscent(), c.ascent) << c.top;
+    }
+    model.m_nOtherBlues = 2;
+    model.m_aOtherBlues[0] = -250;
+    EXPECT_EQ(program->OnGetDescent(), -250);
+    EXPECT_TRUE(program->OnSetAscent(900));
+    EXPECT_TRUE(program->OnSetAscent(100));
+    EXPECT_EQ(model.m_aFontBBox[3], 900);
+    EXPECT_TRUE(program->OnSetFontWeight(700));
+    EXPECT_EQ(program->OnGetFontWeight(), 700);
+    const unsigned short renamed[] = {'N', 0x20AC, 'w', 0x4E00, 0};
+    EXPECT_TRUE(program->OnSetBaseFont(renamed));
+    EXPECT_STREQ(model.m_szFontName, "N\xA0w?");
+}
+
+TEST(Type1ProgramTest, SubsettingKeepsNotdefAndAccentComponents) {
+    auto program = Read();
+    EXPECT_FALSE(program->OnPrepareSubsetting());
+    unsigned char* set = program->GetGIDSet();
+    set[2] = 1;  // B
+    set[4] = 1;  // Aacute: A and acute come with it
+    EXPECT_TRUE(program->OnPrepareSubsetting());
+    EXPECT_TRUE(program->OnDoSubsetting(2));
+    EXPECT_EQ(Names(*program), (std::vector<std::string>{".notdef", "A", "B", "acute", "Aacute"}));
+    EXPECT_FALSE(program->OnDoSubsetting(2));
+
+    auto single = Read();
+    single->GetGIDSet()[5] = 1;
+    single->OnPrepareSubsetting();
+    EXPECT_TRUE(single->OnDoSubsetting(2));
+    EXPECT_EQ(Names(*single), (std::vector<std::string>{".notdef", "space"}));
+    EXPECT_EQ(single->OnGetWidths()[1], 250);
+    // The outlines follow the new numbers.
+    EXPECT_EQ(single->OnGetGlyphOutline(1, false), nullptr);
+    EXPECT_EQ(single->OnGetGlyphOutline(2, false), nullptr);
+}
+
+TEST(Type1ProgramTest, Merging) {
+    const TGlyphs base = {{".notdef", "0 500 hsbw endchar"},
+                          {"A", "10 600 hsbw 0 0 rmoveto 100 700 rlineto endchar"}};
+    TGlyphs withB = base, otherA = base, emptyA = base;
+    withB.emplace_back("B", "20 650 hsbw 0 0 rmoveto 0 700 rlineto endchar");
+    otherA[1].second = "10 600 hsbw 5 0 rmoveto 100 700 rlineto endchar";
+    emptyA[1].second = "endchar";
+    TGlyphs differentSubrs = withB;
+    const struct {
+        const char* name;
+        TGlyphs ours, theirs;
+        int result;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"adds B", base, withB, 1, {".notdef", "A", "B"}},
+        {"holds all", withB, base, 2, {".notdef", "A", "B"}},
+        {"same name, other drawing", base, otherA, 0, {".notdef", "A"}},
+        // Our subset left A empty: their drawing is taken.
+        {"empty here", emptyA, withB, 1, {".notdef", "A", "B"}},
+    };
+    for (const auto& c : cases) {
+        auto ours = Read(c.ours), theirs = Read(c.theirs);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(ours->OnMerge(theirs.get(), 0), c.result) << c.name;
+        EXPECT_EQ(Names(*ours), c.names) << c.name;
+        if (c.result == 1)
+            for (int gid = 0; gid < ours->OnGetGlyphCount(); ++gid)
+                EXPECT_EQ(ours->m_pfb.m_anCharStringLengths[gid],
+                          theirs->m_pfb.m_anCharStringLengths[std::min(gid, theirs->OnGetGlyphCount() - 1)])
+                    << c.name << " " << gid;
+    }
+    auto ours = Read(base), other = Read(withB);
+    PFB::Testing::CFontProgram subrs = Font(withB);
+    subrs.subrs = {CharString("return")};
+    EXPECT_EQ(ours->OnMerge(Read(subrs.Pfb()).get(), 0), 0);
+    EXPECT_EQ(ours->OnMerge(nullptr, 0), 0);
+    // With encodings: B's code, free here, is taken over.
+    ours->m_pfb.m_aszEncoding[66] = nullptr;
+    EXPECT_EQ(ours->OnMerge(other.get(), 8), 1);
+    EXPECT_STREQ(ours->m_pfb.m_aszEncoding[66], "B");
+
+    // Code 65 gives A in their encoding. Value 8 fills it here or refuses a
+    // clash; without it only an appended glyph brings its code.
+    const struct {
+        const char* name;
+        TGlyphs ours;
+        const char* ourName;
+        int flags, result;
+        const char* after;
+    } encodings[] = {
+        {"free here", base, nullptr, 8, 1, "A"},
+        {"other name here", base, "B", 8, 0, "B"},
+        {"drawing taken, nothing appended", emptyA, nullptr, 0, 1, nullptr},
+    };
+    for (const auto& c : encodings) {
+        auto mine = Read(c.ours), theirs = Read(base);
+        mine->m_pfb.m_aszEncoding[65] = mine->m_pfb.Dup(c.ourName);
+        EXPECT_EQ(mine->OnMerge(theirs.get(), c.flags), c.result) << c.name;
+        if (c.after == nullptr)
+            EXPECT_EQ(mine->m_pfb.m_aszEncoding[65], nullptr) << c.name;
+        else
+            EXPECT_STREQ(mine->m_pfb.m_aszEncoding[65], c.after) << c.name;
+    }
+}
+
+std::vector<unsigned char> Digest(CFontProgram& program, int gid) {
+    ZAZ::CHashSHA1 hash;
+    hash.BeginHash();
+    if (gid < 0)
+        EXPECT_TRUE(program.OnComputeFingerprint(hash));
+    else
+        EXPECT_TRUE(program.OnComputeGlyphFingerprint(hash, gid, false));
+    std::vector<unsigned char> digest(hash.GetHashSize());
+    hash.EndHash(digest.data());
+    return digest;
+}
+
+TEST(Type1ProgramTest, FingerprintsAndDuplicates) {
+    // A in two subsets of the font: the same glyph fingerprint; the fonts
+    // the same font fingerprint, which a subroutine changes.
+    auto whole = Read(), subset = Read();
+    subset->GetGIDSet()[1] = 1;
+    subset->OnPrepareSubsetting();
+    subset->OnDoSubsetting(2);
+    EXPECT_EQ(Digest(*whole, 1), Digest(*subset, 1));
+    EXPECT_NE(Digest(*whole, 1), Digest(*whole, 2));
+    EXPECT_EQ(Digest(*whole, -1), Digest(*subset, -1));
+    PFB::Testing::CFontProgram withSubrs = Font(kGlyphs);
+    withSubrs.subrs = {CharString("return")};
+    EXPECT_NE(Digest(*whole, -1), Digest(*Read(withSubrs.Pfb()), -1));
+
+    whole->OnGetWidths();
+    whole->GetGIDSet();
+    const struct {
+        int gid, code;
+        const char* name;
+        int result;
+    } cases[] = {{1, 256, "A.alt", 0}, {6, 1, "A.alt", 0}, {1, 1, nullptr, 0}, {1, 1, "A.alt", 6}};
+    for (const auto& c : cases) EXPECT_EQ(whole->OnDuplicateGlyph(c.gid, c.code, c.name), c.result) << c.code;
+    EXPECT_EQ(whole->OnGetWidths()[6], 600);
+    EXPECT_STREQ(whole->m_pfb.m_aszEncoding[1], "A.alt");
+    EXPECT_EQ(Names(*whole).back(), "A.alt");
+    EXPECT_EQ(Digest(*whole, 1), Digest(*whole, 6));
+}
+
+TEST(Type1ProgramTest, OutlinesAndWriting) {
+    auto program = Read();
+    EXPECT_TRUE(program->OnHasGlyphOutline(1));
+    EXPECT_FALSE(program->OnHasGlyphOutline(6));
+    const auto* path = dynamic_cast<const CFontProgram::CPath*>(program->OnGetGlyphOutline(1, false));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->m_nPoints, 2);
+    EXPECT_EQ(program->OnGetGlyphOutline(1, false), path);
+    EXPECT_NE(dynamic_cast<const CFontProgram::CCompound*>(program->OnGetGlyphOutline(4, false)), nullptr);
+
+    // The PDF form reads back with the same glyphs; its clear text is
+    // Length1.
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, true));
+        ASSERT_TRUE(program->OnWrite(output));
+    }
+    EXPECT_GT(program->OnGetLength1(), 0U);
+    PFB::Testing::TBytes written(memory->GetLength());
+    memory->Seek(0);
+    memory->Read(written.data(), static_cast<unsigned long>(written.size()));
+    const auto reread = Read(written);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(Names(*reread), Names(*program));
+
+    // A PFB file with its PFM companion; TrueType and OpenType files are not
+    // made.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-type1-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const auto& [file, written] : {std::pair{"font.pfb", true}, std::pair{"font.ttf", false}}) {
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CFileStream((folder / file).c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        EXPECT_EQ(program->Write(stream, nullptr, true, false), written) << file;
+    }
+    EXPECT_TRUE(fs::exists(folder / "font.pfm"));
+    PFM::CPFM metrics;
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> pfm(
+        new ZAZ::CFileStream((folder / "font.pfm").c_str(), ZAZ::CFileStream::eRead, nullptr));
+    EXPECT_TRUE(
+        metrics.Read(ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>(new ZAZ::CBufferedInputStream(pfm, true))));
+    EXPECT_EQ(metrics.dfFirstChar, 32);
+    EXPECT_EQ(metrics.dfAscent, 800);
+    EXPECT_STREQ(metrics.szFace, "TestFont");
+    fs::remove_all(folder);
+}
+
+// An outline as dump_glyphs.py writes one: "M", "L", "C" with their points,
+// "Z" for a closed contour, "E" for one left open, accented characters
+// drawn from their components.
+void AddDrawing(CFontProgram& program, const CFontProgram::COutline* outline, double dx, double dy, int depth,
+                std::vector<std::string>& parts) {
+    const auto point = [dx, dy](const CFontProgram::CPoint& p) {
+        char text[64];
+        std::snprintf(text, sizeof text, " %.3f %.3f", p.x + dx, p.y + dy);
+        return std::string(text);
+    };
+    if (const auto* compound = dynamic_cast<const CFontProgram::CCompound*>(outline)) {
+        for (const auto& component : compound->m_aComponents)
+            if (depth < 2)
+                AddDrawing(program, program.OnGetGlyphOutline(component.glyph, false),
+                           dx + component.matrix.e, dy + component.matrix.f, depth + 1, parts);
+        return;
+    }
+    const auto* path = dynamic_cast<const CFontProgram::CPath*>(outline);
+    bool open = false;
+    for (int i = 0; path != nullptr && i < path->m_nPoints; ++i) {
+        const unsigned char type = path->m_aTypes[i] & ~CFontProgram::CPath::kClose;
+        if (type == CFontProgram::CPath::kMoveTo) {
+            if (open) parts.push_back("E");
+            parts.push_back("M" + point(path->m_aPoints[i]));
+            open = true;
+        } else if (type == CFontProgram::CPath::kLineTo) {
+            parts.push_back("L" + point(path->m_aPoints[i]));
+        } else if (i + 2 < path->m_nPoints) {
+            parts.push_back("C" + point(path->m_aPoints[i]) + point(path->m_aPoints[i + 1]) +
+                            point(path->m_aPoints[i + 2]));
+            i += 2;
+        }
+        if ((path->m_aTypes[i] & CFontProgram::CPath::kClose) != 0 && open) {
+            parts.push_back("Z");
+            open = false;
+        }
+    }
+    if (open) parts.push_back("E");
+}
+
+// Every glyph of the Type 1 fonts of fonts-urw-base35 and fonts-lmodern has
+// the outline fontTools' T1CharString.draw gives (tests/data/pfb/
+// dump_glyphs.py), accented characters decomposed.
+TEST(Type1ProgramTest, InstalledFontsDrawAsFontTools) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const char* folder :
+         {"/usr/share/fonts/type1/urw-base35", "/usr/share/texmf/fonts/type1/public/lm"}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".t1" || entry.path().extension() == ".pfb")
+                files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty() || !Testing::HasPython("fontTools.t1Lib")) GTEST_SKIP() << "no fonts or no fontTools";
+    std::string command = std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/pfb/dump_glyphs.py'";
+    for (const std::string& file : files) command += " '" + file + "'";
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_NE(pipe, nullptr);
+    std::unique_ptr<CFontProgramType1> program;
+    std::map<std::string, int> glyphsByName;
+    int fonts = 0, glyphs = 0, differing = 0;
+    std::string path, line;
+    for (char buffer[1 << 16]; std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr;) {
+        line += buffer;
+        if (line.back() != '\n') continue;
+        line.pop_back();
+        if (line.rfind("font ", 0) == 0) {
+            path = line.substr(5);
+            std::ifstream in(path, std::ios::binary);
+            program = Read(PFB::Testing::TBytes{std::istreambuf_iterator<char>(in), {}});
+            ASSERT_NE(program, nullptr) << path;
+            glyphsByName.clear();
+            for (int gid = program->OnGetGlyphCount() - 1; gid >= 0; --gid)
+                glyphsByName[program->m_pfb.m_aszGlyphNames[gid]] = gid;
+            ++fonts;
+        } else if (program != nullptr) {
+            // name, charstring, width, then the drawing
+            std::istringstream words(line);
+            std::string name, charstring, width;
+            words >> name >> charstring >> width;
+            std::string expected;
+            std::getline(words >> std::ws, expected);
+            std::vector<std::string> parts;
+            const auto found = glyphsByName.find(name);
+            if (found != glyphsByName.end())
+                AddDrawing(*program, program->OnGetGlyphOutline(found->second, false), 0, 0, 0, parts);
+            std::string drawn;
+            for (const std::string& part : parts) drawn += (drawn.empty() ? "" : ";") + part;
+            ++glyphs;
+            if (drawn != expected && ++differing <= 10)
+                ADD_FAILURE() << path << " " << name << ":\n" << drawn << "\n" << expected;
+        }
+        line.clear();
+    }
+    EXPECT_EQ(fonts, static_cast<int>(files.size()));
+    EXPECT_EQ(differing, 0) << "of " << glyphs << " glyphs";
+    std::printf("%d fonts, %d glyphs compared\n", fonts, glyphs);
+}
+
+}  // namespace
+}  // namespace PDF

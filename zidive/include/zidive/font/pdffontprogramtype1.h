@@ -1,0 +1,143 @@
+// Type 1 font programs: embedded FontFile streams and the PFB or PFA files of
+// installed fonts, held whole in a Type 1 font model. Glyph numbers are
+// charstring indices. Subsetting keeps the components of accented
+// characters and renumbers the kept glyphs; merging takes the glyphs another
+// subset of the same font adds; the program is written in PDF form, or as a
+// PFB or PFA file with its PFM metrics.
+#pragma once
+
+#include <memory>
+
+#include "zidive/font/pdffontprogram.h"
+#include "zidive/fontfile/pfb.h"
+#include "zidive/fontfile/pfbcharstring.h"
+#include "zidive/fontfile/pfm.h"
+
+namespace PDF {
+
+class CEncoding;
+
+class CFontProgramType1 : public CFontProgram {
+public:
+    // Whether the data start as a PFA ("%!") or a PFB segment (80 01).
+    static bool CanRead(ZAZ::CBufferedInputStream* stream);
+
+    bool OnIsCID() const override { return m_pfb.m_szRegistry != nullptr; }
+    int OnGetType() const override { return 1; }
+    int OnGetFontFileType() const override { return 1; }
+    const char* OnGetFileNameTemplate() const override { return "fnt%d.pfb"; }
+    // The form a PDF embeds: clear text, then the encrypted part.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
+    // A PFB file (pfb set; its PFM companion beside fileName) or the PDF form
+    // carrying font's encoding, with glyph names made from Unicode values
+    // when extractableNames asks for them. TrueType and OpenType files
+    // (fileName ending in ".ttf", ".otf") are conversions not made here:
+    // false.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool pfb,
+                 bool extractableNames) override;
+    bool OnUpdateForPdf(int) override { return true; }
+    bool OnPrepareInstalledFontForPdf() override { return true; }
+    // The font name read as PDFDocEncoding, at most 127 characters.
+    const unsigned short* OnGetBaseFont() override;
+    int OnGetFirstChar() const override;
+    int OnGetLastChar() const override;
+    const double* OnGetWidths() override;
+    const char* const* OnGetCharset() override;
+    bool OnSetCharset(const char**) override { return false; }
+    const char* const* OnGetEncoding() override;
+    const unsigned short* OnGetGIDToUnicodeMap() override;
+    bool OnGetFontMatrix(CTransformMatrix& matrix) override;
+    int OnGetFontWeight() const override;
+    unsigned int OnGetFlags() override;
+    bool OnGetFontBBox(ZAZ::CRect& box) override;
+    double OnGetItalicAngle() const override { return m_pfb.m_dItalicAngle; }
+    double OnGetAscent() const override;
+    double OnGetDescent() const override;
+    double OnGetStemV() const override { return m_pfb.m_dStdVW; }
+    double OnGetStemH() const override { return m_pfb.m_dStdHW; }
+    // By the glyph names of the codes: ".notdef" glyph 0, another name the
+    // first glyph of that name. Null without names.
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, bool symbolic,
+                                                       const char* const* glyphNames) override;
+    int OnGetCIDCount(const char* const*) const override { return 256; }
+    int OnGetGlyphCount() const override { return m_pfb.m_nGlyphs; }
+    bool OnHasGlyphOutline(int gid) override;
+    COutline* OnGetGlyphOutline(int gid, bool hinted) override;
+    // Renames the font (font and full name), the name taken to
+    // PDFDocEncoding.
+    bool OnSetBaseFont(const unsigned short* name) override;
+    bool OnSetEncoding(const char** names) override;
+    bool OnSetFontStretch(const char*) override { return false; }
+    bool OnSetFontWeight(int weight) override;
+    bool OnSetFlags(unsigned int flags) override;
+    bool OnSetFontBBox(const CRect& box) override;
+    bool OnSetItalicAngle(double angle) override;
+    bool OnSetAscent(double ascent) override;
+    bool OnSetDescent(double descent) override;
+    bool OnSetStemV(double width) override;
+    bool OnSetStemH(double width) override;
+    // Adds ".notdef" and the components of kept accented characters.
+    bool OnPrepareSubsetting() override;
+    // Removes the glyphs the set does not keep and renumbers the others;
+    // false when none was dropped.
+    bool OnDoSubsetting(int mode) override;
+    // Adds the glyphs of other, a Type 1 subset of the same font (same
+    // matrix, blue zones and subroutines, at least one identical glyph);
+    // flags value 8 also combines the encodings.
+    int OnDoMerge(CFontProgram* other, int flags) override;
+    bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
+    bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool) override;
+    // A copy of glyph gid named name at code; 0 for a bad glyph, a code
+    // outside 0 to 255 or a null name.
+    int OnDuplicateGlyph(int gid, int code, const char* name) override;
+    unsigned long OnGetLength1() override;
+
+    PFB::CPFB m_pfb;
+    PFM::CPFM m_pfm;
+
+protected:
+    bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
+
+private:
+    // The first glyph named name; -1 when there is none.
+    int FindGlyph(const char* name) const;
+    // Appends a glyph: name and charstring are copied.
+    void AppendGlyph(const char* name, const unsigned char* charstring, std::int64_t length);
+    // Whether the matrix, blue zones and subroutines of other are this
+    // program's.
+    bool SharesFontData(const CFontProgramType1& other) const;
+    // The steps of a merge that changes this program: the glyphs of source
+    // added (or drawn where this program's are empty) with their marks,
+    // true when one was appended; and the codes this encoding leaves free
+    // taken from theirs.
+    bool MergeGlyphs(CFontProgramType1& source);
+    void TakeDrawing(int gid, const PFB::CPFB& theirs, int theirGid);
+    void CombineEncodings(const PFB::CPFB& theirs);
+    // The file-form steps: the box measured when empty, names made from the
+    // encoding's Unicode values for the codes whose names the glyph list
+    // lacks, and the PFM companion beside fileName.
+    void MeasureEmptyBBox();
+    void MakeNamesExtractable(const CEncoding& encoding);
+    bool WritePfm(CFont* font, const char* fileName);
+    void FillPfm(CFont* font);
+
+    // The name OnGetBaseFont returns.
+    unsigned short m_szBaseFont[128] = {};
+};
+
+// Marks in the glyph set the components of the accented characters it
+// parses.
+class CType1SeacChecker : public PFB::CType1CharStringParser {
+public:
+    CType1SeacChecker(PFB::CPFB& font, unsigned char* glyphSet)
+        : PFB::CType1CharStringParser(font), m_pGlyphSet(glyphSet) {}
+
+    void OnSeac(double asb, double adx, double ady, std::int32_t bchar, std::int32_t achar) override;
+
+private:
+    void Mark(std::int32_t code);
+
+    unsigned char* m_pGlyphSet;
+};
+
+}  // namespace PDF
