@@ -3,6 +3,8 @@
 // carried, CMYK left alone without an engine, and the failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "codec_support.h"
+#include "cvrndoc/doccms.h"
 #include "pdffile_double.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
@@ -310,26 +313,35 @@ TEST(CodecCopyTest, FailuresAreResults) {
     EXPECT_TRUE(unshrunk.rows.empty());
 }
 
-// Makes the pictures, then compares each reduced copy with numpy's box
-// filter of its picture: each target pixel the truncated mean of the source
-// pixels from floor(W k / W') to floor(W (k + 1) / W') (rows alike), a
-// one-bit pixel set when at least half of its pixels are.
+// Makes the pictures (PNG, and TIFF in LZW, Deflate and Group 4), then
+// compares each reduced copy with numpy's box filter of its picture: each
+// target pixel the truncated mean of the source pixels from floor(W k / W')
+// to floor(W (k + 1) / W') (rows alike), a one-bit pixel set when at least
+// half of its pixels are. A JPEG copy is compared with the reference as PIL
+// codes it at the copy's quality. Prints the size and the largest
+// difference.
 constexpr const char* kBoxFilter = R"(
+import io
 import sys
 import numpy
 from PIL import Image
 folder = sys.argv[1]
 if sys.argv[2] == "make":
     rng = numpy.random.default_rng(3)
-    Image.fromarray(rng.integers(0, 256, (61, 97, 3), dtype=numpy.uint8)).save(folder + "/rgb.png")
-    Image.fromarray(rng.integers(0, 256, (61, 97), dtype=numpy.uint8)).save(folder + "/gray.png")
-    Image.fromarray(rng.integers(0, 2, (61, 97), dtype=numpy.uint8) * 255).convert("1").save(folder + "/bitonal.png")
+    pictures = {
+        "rgb": (Image.fromarray(rng.integers(0, 256, (61, 97, 3), dtype=numpy.uint8)), "tiff_lzw"),
+        "gray": (Image.fromarray(rng.integers(0, 256, (61, 97), dtype=numpy.uint8)), "tiff_adobe_deflate"),
+        "bitonal": (Image.fromarray(rng.integers(0, 2, (61, 97), dtype=numpy.uint8) * 255).convert("1"), "group4"),
+    }
+    for name, (picture, compression) in pictures.items():
+        picture.save(folder + "/" + name + ".png")
+        picture.save(folder + "/" + name + ".tif", compression=compression)
     sys.exit()
 source = numpy.asarray(Image.open(folder + "/" + sys.argv[2])).astype(numpy.uint64)
-copy = numpy.asarray(Image.open(folder + "/copy.png")).astype(numpy.uint64)
+copy = numpy.asarray(Image.open(folder + "/" + sys.argv[3])).astype(numpy.int64)
 height, width = source.shape[:2]
 rows, columns = copy.shape[:2]
-bitonal = sys.argv[2] == "bitonal.png"
+bitonal = sys.argv[2].startswith("bitonal")
 reference = numpy.zeros(copy.shape, dtype=numpy.uint64)
 for r in range(rows):
     top, bottom = height * r // rows, height * (r + 1) // rows
@@ -338,34 +350,115 @@ for r in range(rows):
         area = (bottom - top) * (right - left)
         total = source[top:bottom, left:right].sum(axis=(0, 1))
         reference[r, k] = (total + area // 2) // area if bitonal else total // area
-print("%dx%d" % (columns, rows), "equal" if numpy.array_equal(reference, copy) else "different")
+if sys.argv[3].endswith(".jpg"):
+    coded = io.BytesIO()
+    Image.fromarray(reference.astype(numpy.uint8)).save(coded, "JPEG", quality=int(sys.argv[4]))
+    reference = numpy.asarray(Image.open(coded))
+print("%dx%d" % (columns, rows), numpy.abs(copy - reference.astype(numpy.int64)).max())
 )";
 
-TEST(CodecCopyTest, ReducedPngPagesEqualNumpysBoxFilter) {
+TEST(CodecCopyTest, ReducedPagesEqualNumpysBoxFilter) {
     if (!Testing::HasPython("numpy") || !Testing::HasPython("PIL")) GTEST_SKIP() << "numpy or PIL missing";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cvrn-codeccopy-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     Testing::RunPython(kBoxFilter, "'" + folder.string() + "' make");
-    for (const char* name : {"rgb.png", "gray.png", "bitonal.png"}) {
+    struct Case {
+        const char* source;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"rgb.png", "copy.png"}, {"gray.png", "copy.png"}, {"bitonal.png", "copy.png"},
+        {"rgb.tif", "copy.png"}, {"gray.tif", "copy.png"}, {"bitonal.tif", "copy.png"},
+        {"rgb.tif", "copy.jpg"}, {"gray.tif", "copy.jpg"},
+    };
+    for (const Case& c : cases) {
         for (int width : {40, 96, 13}) {
-            SCOPED_TRACE(std::string(name) + " to " + std::to_string(width));
-            const auto input = Testing::Buffered(Testing::FileBytes(folder / name));
+            SCOPED_TRACE(std::string(c.source) + " to " + c.target + " " + std::to_string(width));
+            const auto input = Testing::Buffered(Testing::FileBytes(folder / c.source));
             const std::unique_ptr<CCodec> source = CCodec::CreateCodec(nullptr, input.Get());
             ASSERT_TRUE(source && source->Open(input.Get()) && source->SetPage(1));
-            const std::unique_ptr<CCodec> target = CCodec::CreateCodec(nullptr, "copy.png");
+            const std::unique_ptr<CCodec> target = CCodec::CreateCodec(nullptr, c.target);
             const ZAZ::CObjectPtr<ZAZ::IByteStream> file(
-                new ZAZ::CFileStream((folder / "copy.png").c_str(), ZAZ::CFileStream::eWrite, nullptr));
+                new ZAZ::CFileStream((folder / c.target).c_str(), ZAZ::CFileStream::eWrite, nullptr));
             ASSERT_TRUE(target->Create(file));
             CCodecCopyParameters parameters;
             parameters.m_widthPixels = width;
             EXPECT_TRUE(target->CopyPage(source.get(), parameters));
             target->Close();
             const int height = 61 * width / 97;
-            EXPECT_EQ(Testing::RunPython(kBoxFilter, "'" + folder.string() + "' " + name),
-                      std::to_string(width) + "x" + std::to_string(height) + " equal\n");
+            const std::string quality = std::to_string(parameters.m_quality);
+            EXPECT_EQ(Testing::RunPython(kBoxFilter, "'" + folder.string() + "' " + c.source + " " +
+                                                         c.target + " " + quality),
+                      std::to_string(width) + "x" + std::to_string(height) + " 0\n");
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// Makes a CMYK TIFF picture, then compares its copy converted to RGB with
+// Little CMS on the engine's own profiles, relative colorimetric with
+// black-point compensation as the engine's transforms are made: with PIL's
+// 8-bit transform, precalculated as the engine's is, and with transicc's
+// floating-point evaluation. Prints both largest differences.
+constexpr const char* kCMYKReference = R"(
+import subprocess
+import sys
+import numpy
+from PIL import Image, ImageCms
+folder = sys.argv[1]
+if sys.argv[2] == "make":
+    rng = numpy.random.default_rng(5)
+    Image.fromarray(rng.integers(0, 256, (23, 41, 4), dtype=numpy.uint8), "CMYK").save(folder + "/cmyk.tif")
+    sys.exit()
+source = Image.open(folder + "/cmyk.tif")
+copy = numpy.asarray(Image.open(folder + "/" + sys.argv[2])).reshape(-1, 3).astype(float)
+transform = ImageCms.buildTransform(folder + "/cmyk.icc", folder + "/rgb.icc", "CMYK", "RGB", 1,
+                                    ImageCms.FLAGS["BLACKPOINTCOMPENSATION"])
+lcms = numpy.asarray(ImageCms.applyTransform(source, transform)).reshape(-1, 3).astype(float)
+text = "".join(" ".join("%.6f" % (v * 100 / 255) for v in pixel) + "\n"
+               for pixel in numpy.asarray(source).reshape(-1, 4))
+printed = subprocess.run(["transicc", "-t1", "-b", "-n", "-i", folder + "/cmyk.icc", "-o", folder + "/rgb.icc"],
+                         input=text, capture_output=True, text=True).stdout.split()
+transicc = numpy.array([float(v) for v in printed]).reshape(-1, 3)
+print("%.2f %.2f" % (numpy.abs(lcms - copy).max(), numpy.abs(transicc - copy).max()))
+)";
+
+// The engine's CMYK transform is a precalculated 8-bit table: it keeps
+// within a level of Little CMS's own 8-bit transform, and strays from the
+// exact evaluation by up to 4.51 levels on this picture (saturated dark
+// colours), which the looser bound allows.
+TEST(CodecCopyTest, CMYKPagesConvertAsLittleCMS) {
+    if (!Testing::HasPython("numpy") || !Testing::HasPython("PIL") ||
+        std::system("command -v transicc >/dev/null") != 0)
+        GTEST_SKIP() << "numpy, PIL or liblcms2-utils missing";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn-codeccopy-cmyk-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    Testing::RunPython(kCMYKReference, "'" + folder.string() + "' make");
+    const std::unique_ptr<DOC::CCMS> engine(DOC::CCMS::Create("lcms", nullptr, nullptr));
+    ASSERT_TRUE(engine && engine->GetCMYKProfile() && engine->GetRGBProfile());
+    ASSERT_TRUE(engine->GetCMYKProfile()->SaveToFile((folder / "cmyk.icc").c_str()));
+    ASSERT_TRUE(engine->GetRGBProfile()->SaveToFile((folder / "rgb.icc").c_str()));
+    const auto input = Testing::Buffered(Testing::FileBytes(folder / "cmyk.tif"));
+    const std::unique_ptr<CCodec> source = CCodec::CreateCodec(nullptr, input.Get());
+    ASSERT_TRUE(source && source->Open(input.Get()) && source->SetPage(1));
+    ASSERT_EQ(source->GetColorSpace(), eColorCMYK);
+    const std::unique_ptr<CCodec> target = CCodec::CreateCodec(nullptr, "copy.png");
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> file(
+        new ZAZ::CFileStream((folder / "copy.png").c_str(), ZAZ::CFileStream::eWrite, nullptr));
+    ASSERT_TRUE(target->Create(file));
+    CCodecCopyParameters parameters;
+    parameters.m_convertCMYK = true;
+    parameters.m_colorManagement = engine.get();
+    EXPECT_TRUE(target->CopyPage(source.get(), parameters));
+    target->Close();
+    const std::string printed = Testing::RunPython(kCMYKReference, "'" + folder.string() + "' copy.png");
+    double lcms = 1e9, transicc = 1e9;
+    EXPECT_EQ(std::sscanf(printed.c_str(), "%lf %lf", &lcms, &transicc), 2) << printed;
+    EXPECT_LE(lcms, 1.0) << printed;
+    EXPECT_LE(transicc, 5.0) << printed;
+    RecordProperty("transicc", printed);
     std::filesystem::remove_all(folder);
 }
 
