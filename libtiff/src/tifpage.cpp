@@ -570,7 +570,7 @@ ZAZ::IByteStream* CImage::GetSamples() const {
 }
 
 bool CImage::HasBigEndianSamples() const {
-    return IsBigEndian();
+    return IsBigEndian() || GetCompression() == kCompressionJPEG2000;
 }
 
 ZAZ::IByteStream* CImage::GetIntegerSamples(ZAZ::IByteStream* samples) const {

@@ -72,12 +72,14 @@ constexpr unsigned long kJPEGGrowth = 8192;
 constexpr long long kCopyChunkBytes = 1 << 16;
 
 // The bytes of each sample to reverse between raw rows and the encoder of
-// an image: samples wider than a byte in the other order than the file's.
+// an image: samples wider than a byte in the other order than the stored
+// data take (the file's; most significant first for the JPEG 2000 coder).
 // 0 when the rows pass as they are.
 int SwappedSampleBytes(const CImage& image, bool fileBigEndian) {
     const int bits = image.m_bitsPerSample;
     if (bits != 16 && bits != 32 && bits != 64) return 0;
-    return fileBigEndian == image.m_samplesBigEndian ? 0 : bits / 8;
+    const bool stored = fileBigEndian || image.m_compression == kCompressionJPEG2000;
+    return stored == image.m_samplesBigEndian ? 0 : bits / 8;
 }
 
 // Reverses the bytes of each sample of `width` bytes.

@@ -336,8 +336,8 @@ unsigned long CUnpackStream::OnRead(unsigned char* buffer, unsigned long count) 
 // ---- CIntegerSampleStream
 
 CIntegerSampleStream::CIntegerSampleStream(ZAZ::IByteStream* source, const CImage* image)
-    : ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(source), image && image->IsBigEndian(),
-                                kReaderBufferSize),
+    : ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(source),
+                                image && image->HasBigEndianSamples(), kReaderBufferSize),
       m_image(image) {
     if (!image) return;
     m_depth = image->GetBitsPerSample();
@@ -562,7 +562,7 @@ CIndexDecodeFilter::CIndexDecodeFilter(ZAZ::IByteStream* source, const CImage* i
     if (m_rowLength == 0 || !source) return;
     m_bitsPerSample = image->GetBitsPerSample();
     m_entries = image->GetColorMapSize() / 3;
-    m_reader = new ZAZ::CBufferedInputStream(m_source, image->IsBigEndian(), kReaderBufferSize);
+    m_reader = new ZAZ::CBufferedInputStream(m_source, image->HasBigEndianSamples(), kReaderBufferSize);
 }
 
 bool CIndexDecodeFilter::OnReset() {

@@ -367,7 +367,7 @@ TEST(TiffWrite, WideSamplesStoredInTheFilesByteOrder) {
     struct SCase {
         int compression, predictor, bits, samples;
     } const cases[] = {
-        {1, 0, 16, 1}, {5, 0, 16, 3}, {8, 2, 16, 1}, {32773, 0, 16, 3}, {1, 0, 32, 1},
+        {1, 0, 16, 1}, {5, 0, 16, 3}, {8, 2, 16, 1}, {32773, 0, 16, 3}, {1, 0, 32, 1}, {34712, 0, 16, 1},
     };
     for (const SCase& c : cases) {
         for (bool bigEndian : {false, true}) {
@@ -375,7 +375,10 @@ TEST(TiffWrite, WideSamplesStoredInTheFilesByteOrder) {
                          << c.compression << " predictor " << c.predictor << " bits " << c.bits
                          << (bigEndian ? " big-endian rows" : " little-endian rows"));
             const SNewFile file;
-            const auto page = NewTestPage(file, c.compression, c.bits, c.samples, 30);
+            // JPEG 2000 data are coded whole, here without loss.
+            const bool jpx = c.compression == 34712;
+            const auto page = NewTestPage(file, c.compression, c.bits, c.samples, jpx ? 0 : 30);
+            page->m_jpegQuality = 100;
             page->m_predictor = c.predictor;
             page->m_samplesBigEndian = bigEndian;
             const std::string samples = TestSamples(*page);
@@ -383,8 +386,15 @@ TEST(TiffWrite, WideSamplesStoredInTheFilesByteOrder) {
             ASSERT_TRUE(page->Write());
             const SOpened opened = OpenPage(file.Bytes());
             ASSERT_TRUE(opened.page);
-            EXPECT_FALSE(opened.page->HasBigEndianSamples());
-            EXPECT_EQ(AllSamples(*opened.page), samples);
+            EXPECT_EQ(opened.page->HasBigEndianSamples(), jpx);
+            EXPECT_EQ(AllSamples(*opened.page), jpx ? Swapped(samples, 2) : samples);
+            // Integer samples, most significant byte first, read either.
+            if (c.bits == 16) {
+                const auto stored = Adopt(opened.page->GetSamples());
+                const auto integers = Adopt(opened.page->GetIntegerSamples(stored));
+                // The read in which the samples end is filled up with 65535s.
+                EXPECT_EQ(ReadToEnd(integers).substr(0, samples.size()), Swapped(samples, 2));
+            }
         }
     }
     // A decoded copy of a big-endian file turns its samples around.

@@ -133,7 +133,8 @@ public:
     // and tiles give rows completed with zeros and a report.
     virtual ZAZ::IByteStream* GetSamples() const;
     // Whether samples wider than a byte come from GetSamples most significant
-    // byte first: they come in the file's byte order.
+    // byte first: they come in the file's byte order, but JPEG 2000 data
+    // decode to that order whatever the file's.
     virtual bool HasBigEndianSamples() const;
     // The data of a CCITT Group 4, JPEG, JPEG 2000 or JBIG2 image with one
     // strip or tile, or the rebuilt stream of an old-style JPEG image, when a
