@@ -2,11 +2,11 @@
 // replays: the data made a program by the factory; its widths and descriptor
 // values asked for; every glyph's outline and fingerprint made; every other
 // glyph marked used and the subset tag computed; its maps of codes, names and
-// Unicode values built; a TrueType program then given a copy of a glyph, cut
-// to its glyph set, merged with a second reading of the data, made symbolic
-// or not, prepared for PDF in the mode the data's last byte picks, its maps
-// built again and written in the embedded form; finally the program written
-// as a font file. A tag that is not six capital letters, widths beyond what
+// Unicode values built; the program then given a copy of a glyph, cut to its
+// glyph set, merged with a second reading of the data, its maps built again
+// (a TrueType program also made symbolic or not and prepared for PDF in the
+// mode the data's last byte picks) and written in the embedded form; finally
+// the program written as a font file. A tag that is not six capital letters, widths beyond what
 // an advance of 16 bits can give, a code-to-glyph map giving a glyph the
 // program lacks, or a TrueType program that is both or neither symbolic and
 // non-symbolic, abort; so does anything the sanitizers see.
@@ -77,22 +77,27 @@ inline void PrepareForPdf(CFontProgramTrueType& program, std::uint8_t choice) {
     if (choice & 4) program.SetSymbolic(true);
     program.OnUpdateForPdf(kModes[choice & 3]);
     CheckMaps(program, program.OnGetGlyphCount());
+}
+
+inline void WriteEmbedded(CFontProgram& program) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
     const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(memory, false));
     program.OnWrite(output);
 }
 
-// Appends a copy of a glyph, cuts the program to its glyph set and merges
-// into it a second reading of the same data, with kept glyph numbers when
-// the first byte is odd; the maps are built again.
-inline void SubsetAndMerge(CFontProgramTrueType& program, const std::uint8_t* data, std::size_t size) {
-    program.OnDuplicateGlyph(1, data[0], nullptr);
+// Appends a copy of a glyph (named copyName), cuts the program to its glyph
+// set and merges into it a second reading of the same data, with kept glyph
+// numbers when the first byte is odd and the built-in encodings combined
+// when its bit 3 is set; the maps are built again.
+inline void SubsetAndMerge(CFontProgram& program, const std::uint8_t* data, std::size_t size,
+                           const char* copyName) {
+    program.OnDuplicateGlyph(1, data[0], copyName);
     program.OnPrepareSubsetting();
     program.OnDoSubsetting(1);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
     const std::unique_ptr<CFontProgram> other(CFontProgram::Create(stream, nullptr, true));
-    if (other != nullptr) program.OnMerge(other.get(), data[0] & 1);
+    if (other != nullptr) program.OnMerge(other.get(), data[0] & 9);
     CheckMaps(program, program.OnGetGlyphCount());
 }
 
@@ -130,9 +135,13 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     CheckMaps(*program, count);
     DrawGlyphs(*program, count);
     if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(program.get())) {
-        SubsetAndMerge(*trueType, data, size);
+        SubsetAndMerge(*trueType, data, size, nullptr);
         PrepareForPdf(*trueType, data[size - 1]);
+    } else {
+        // The glyphs of the other kinds are reached by name.
+        SubsetAndMerge(*program, data, size, "copy");
     }
+    WriteEmbedded(*program);
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> sink(new ZAZ::CMemoryStream());
     program->Write(sink, nullptr, false, false);
     return 0;

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
+#include "tool_support.h"
 #include "zidive/fontfile/pfb.h"
 #include "zidive/fontfile/pfbeexec.h"
 
@@ -208,6 +211,26 @@ inline int GlyphIndex(const CPFB& font, const std::string& name) {
     for (int i = 0; i < font.m_nGlyphs; ++i)
         if (font.m_aszGlyphNames[i] != nullptr && name == font.m_aszGlyphNames[i]) return i;
     return -1;
+}
+
+// t1lint's message lines about each font, with the folders of the files
+// left out. Each font gets a run of its own: one run carries Private values
+// over from one font to the next.
+inline std::vector<std::set<std::string>> LintMessages(const std::vector<std::filesystem::path>& files) {
+    std::string command = "for font in";
+    for (const std::filesystem::path& file : files) command += " '" + file.string() + "'";
+    std::istringstream output(PDF::Testing::Output(command + "; do echo @; t1lint \"$font\"; done 2>&1"));
+    std::vector<std::set<std::string>> messages;
+    for (std::string line; std::getline(output, line);) {
+        if (line == "@") {
+            messages.emplace_back();
+        } else if (!messages.empty()) {
+            const std::string path = files[messages.size() - 1].string();
+            if (line.rfind(path, 0) == 0) line.replace(0, path.size(), files[messages.size() - 1].filename());
+            messages.back().insert(line);
+        }
+    }
+    return messages;
 }
 
 }  // namespace PFB::Testing

@@ -6,7 +6,10 @@
 # "same <written> <glyphs>" for a pair that agrees, else "differs <written>
 # <glyph>" for the first glyph that does not, or "error <written>" when
 # FreeType cannot load a file. The pairs are compared by up to four
-# processes, which leaves room on a shared machine.
+# processes, which leaves room on a shared machine. With --kept first, the
+# written fonts are subsets: every glyph they keep is compared with the
+# source's glyph of the same name instead.
+import functools
 import multiprocessing
 import os
 import sys
@@ -22,29 +25,32 @@ def glyph_data(face, index):
     return (list(outline.points), list(outline.tags), list(outline.contours), face.glyph.advance.x)
 
 
-def compare(pair):
+def compare(pair, kept):
     source_path, written_path = pair
     try:
         source = freetype.Face(source_path)
         written = freetype.Face(written_path)
     except Exception:
         return "error " + written_path
-    for index in range(source.num_glyphs):
-        name = source.get_glyph_name(index)
-        other = written.get_name_index(name)
+    reference, checked = (written, source) if kept else (source, written)
+    for index in range(reference.num_glyphs):
+        name = reference.get_glyph_name(index)
+        other = checked.get_name_index(name)
         if other == 0 and name != b".notdef":
             return "differs %s %s" % (written_path, name.decode("latin-1"))
-        if glyph_data(source, index) != glyph_data(written, other):
+        if glyph_data(reference, index) != glyph_data(checked, other):
             return "differs %s %s" % (written_path, name.decode("latin-1"))
-    if written.num_glyphs != source.num_glyphs:
+    if not kept and written.num_glyphs != source.num_glyphs:
         return "differs %s glyph count" % written_path
-    return "same %s %d" % (written_path, source.num_glyphs)
+    return "same %s %d" % (written_path, reference.num_glyphs)
 
 
 if __name__ == "__main__":
     arguments = sys.argv[1:]
+    kept = arguments[:1] == ["--kept"]
+    arguments = arguments[1:] if kept else arguments
     pairs = list(zip(arguments[0::2], arguments[1::2]))
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
-        for line in pool.imap(compare, pairs):
+        for line in pool.imap(functools.partial(compare, kept=kept), pairs):
             print(line)
             sys.stdout.flush()

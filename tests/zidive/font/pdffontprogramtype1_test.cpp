@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "radeze/bsefilestream.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bsememorystream.h"
+#include "tool_support.h"
 #include "zidive/font/pdffontprogramoutline.h"
 
 namespace PDF {
@@ -303,6 +306,27 @@ TEST(Type1ProgramTest, OutlinesAndWriting) {
     fs::remove_all(folder);
 }
 
+PFB::Testing::TBytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return PFB::Testing::TBytes{std::istreambuf_iterator<char>(in), {}};
+}
+
+// The Type 1 fonts of fonts-urw-base35 and fonts-lmodern, sorted; empty
+// when neither is installed.
+std::vector<std::string> InstalledFonts() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const char* folder :
+         {"/usr/share/fonts/type1/urw-base35", "/usr/share/texmf/fonts/type1/public/lm"}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".t1" || entry.path().extension() == ".pfb")
+                files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // An outline as dump_glyphs.py writes one: "M", "L", "C" with their points,
 // "Z" for a closed contour, "E" for one left open, accented characters
 // drawn from their components.
@@ -347,16 +371,7 @@ void AddDrawing(CFontProgram& program, const CFontProgram::COutline* outline, do
 // the outline fontTools' T1CharString.draw gives (tests/data/pfb/
 // dump_glyphs.py), accented characters decomposed.
 TEST(Type1ProgramTest, InstalledFontsDrawAsFontTools) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> files;
-    for (const char* folder :
-         {"/usr/share/fonts/type1/urw-base35", "/usr/share/texmf/fonts/type1/public/lm"}) {
-        if (!fs::is_directory(folder)) continue;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".t1" || entry.path().extension() == ".pfb")
-                files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = InstalledFonts();
     if (files.empty() || !Testing::HasPython("fontTools.t1Lib")) GTEST_SKIP() << "no fonts or no fontTools";
     std::string command = std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/pfb/dump_glyphs.py'";
     for (const std::string& file : files) command += " '" + file + "'";
@@ -372,8 +387,7 @@ TEST(Type1ProgramTest, InstalledFontsDrawAsFontTools) {
         line.pop_back();
         if (line.rfind("font ", 0) == 0) {
             path = line.substr(5);
-            std::ifstream in(path, std::ios::binary);
-            program = Read(PFB::Testing::TBytes{std::istreambuf_iterator<char>(in), {}});
+            program = Read(FileBytes(path));
             ASSERT_NE(program, nullptr) << path;
             glyphsByName.clear();
             for (int gid = program->OnGetGlyphCount() - 1; gid >= 0; --gid)
@@ -401,6 +415,168 @@ TEST(Type1ProgramTest, InstalledFontsDrawAsFontTools) {
     EXPECT_EQ(fonts, static_cast<int>(files.size()));
     EXPECT_EQ(differing, 0) << "of " << glyphs << " glyphs";
     std::printf("%d fonts, %d glyphs compared\n", fonts, glyphs);
+}
+
+// Keeps the glyphs keeps(gid) picks and what they need.
+template <typename TKeeps>
+void Subset(CFontProgramType1& program, TKeeps keeps) {
+    unsigned char* set = program.GetGIDSet();
+    for (int gid = 0; gid < program.OnGetGlyphCount(); ++gid) set[gid] = keeps(gid) ? 1 : 0;
+    program.OnPrepareSubsetting();
+    program.OnDoSubsetting(2);
+}
+
+std::string CharStringOf(const CFontProgramType1& program, int gid) {
+    const PFB::CPFB& model = program.m_pfb;
+    if (gid < 0 || gid >= model.m_nGlyphs) return "(none)";
+    return std::string(reinterpret_cast<const char*>(model.m_apCharStrings[gid]),
+                       static_cast<std::size_t>(model.m_anCharStringLengths[gid]));
+}
+
+// Leaves a glyph empty, as other producers' subsets leave the glyphs they
+// do not use.
+void Blank(CFontProgramType1& program, int gid) {
+    auto* endchar = static_cast<unsigned char*>(std::malloc(1));
+    ASSERT_NE(endchar, nullptr);
+    *endchar = 14;
+    std::free(program.m_pfb.m_apCharStrings[gid]);
+    program.m_pfb.m_apCharStrings[gid] = endchar;
+    program.m_pfb.m_anCharStringLengths[gid] = 1;
+}
+
+void WriteFontFile(CFontProgramType1& program, const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+    EXPECT_TRUE(program.Write(stream, nullptr, true, false)) << path;
+}
+
+// Two subsets of every Type 1 font of fonts-urw-base35 and fonts-lmodern:
+// the glyphs at even numbers, and those at odd numbers and every third, each
+// with what its accented characters need. Glyphs both keep have the same
+// fingerprint, and so do the fonts. The second merged into the first, in
+// which the glyphs the second keeps were left empty, gives the union of
+// both, every glyph with the source's charstring. The second subset and the
+// merged font, written as PFB files, load in FreeType with every glyph as
+// the source's, and t1lint finds nothing in them it does not find in the
+// source.
+TEST(Type1ProgramTest, InstalledFontSubsetsMergeLintAndLoadAsTheirSources) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> files = InstalledFonts();
+    if (files.empty() || !Testing::Succeeds("t1lint --version") || !Testing::HasPython("freetype"))
+        GTEST_SKIP() << "no fonts, no t1lint or no python3-freetype";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-type1-subsets-" + std::to_string(::getpid()));
+    std::vector<fs::path> sources;
+    std::map<std::string, std::vector<fs::path>> written;
+    std::string pairs;
+    int merged = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const PFB::Testing::TBytes bytes = FileBytes(file);
+        const auto source = Read(bytes), first = Read(bytes), second = Read(bytes);
+        ASSERT_TRUE(source != nullptr && first != nullptr && second != nullptr);
+        Subset(*first, [](int gid) { return gid % 2 == 0; });
+        Subset(*second, [](int gid) { return gid % 2 == 1 || gid % 3 == 0; });
+        EXPECT_EQ(Digest(*first, -1), Digest(*second, -1));
+        const std::vector<std::string> firstNames = Names(*first), secondNames = Names(*second);
+        std::set<std::string> union_(firstNames.begin(), firstNames.end());
+        union_.insert(secondNames.begin(), secondNames.end());
+        for (int gid = 0; gid < first->OnGetGlyphCount(); ++gid) {
+            const std::string& name = firstNames[static_cast<std::size_t>(gid)];
+            const int other = PFB::Testing::GlyphIndex(second->m_pfb, name);
+            if (other < 0) continue;
+            EXPECT_EQ(Digest(*first, gid), Digest(*second, other)) << name;
+            if (name != ".notdef") Blank(*first, gid);
+        }
+        ASSERT_EQ(first->OnMerge(second.get(), 0), 1);
+        const std::vector<std::string> names = Names(*first);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), union_);
+        for (int gid = 0; gid < first->OnGetGlyphCount(); ++gid) {
+            const std::string& name = names[static_cast<std::size_t>(gid)];
+            EXPECT_EQ(CharStringOf(*first, gid),
+                      CharStringOf(*source, PFB::Testing::GlyphIndex(source->m_pfb, name)))
+                << name;
+        }
+        merged += first->OnGetGlyphCount();
+        sources.emplace_back(file);
+        for (const auto& [kind, program] :
+             {std::pair{"second", second.get()}, std::pair{"merged", first.get()}}) {
+            written[kind].push_back(folder / kind / fs::path(file).filename());
+            WriteFontFile(*program, written[kind].back());
+            pairs += " '" + file + "' '" + written[kind].back().string() + "'";
+        }
+    }
+    const std::vector<std::set<std::string>> expected = PFB::Testing::LintMessages(sources);
+    ASSERT_EQ(expected.size(), sources.size());
+    for (const auto& [kind, paths] : written) {
+        const std::vector<std::set<std::string>> messages = PFB::Testing::LintMessages(paths);
+        ASSERT_EQ(messages.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            for (const std::string& line : messages[i])
+                EXPECT_EQ(expected[i].count(line), 1U) << paths[i] << ": " << line;
+    }
+    std::istringstream lines(Testing::Output(
+        std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/pfb/compare_freetype.py' --kept" + pairs));
+    int same = 0, glyphs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string verdict, path;
+        int count = 0;
+        words >> verdict >> path >> count;
+        EXPECT_EQ(verdict, "same") << line;
+        same += verdict == "same";
+        glyphs += count;
+    }
+    EXPECT_EQ(same, static_cast<int>(2 * sources.size()));
+    fs::remove_all(folder);
+    std::printf("%d fonts: %d glyphs merged, %d kept glyphs loaded by FreeType as in the source\n",
+                static_cast<int>(sources.size()), merged, glyphs);
+}
+
+// Glyphs that differ in one detail have different fingerprints; so do fonts
+// whose values differ beyond the fingerprint's rounding (a ten-thousandth
+// of the matrix, a tenth of a blue zone), while smaller differences do not
+// count.
+TEST(Type1ProgramTest, FingerprintsTellNearlyIdenticalGlyphsAndFontsApart) {
+    const char* const drawings[] = {
+        "10 600 hsbw 0 0 rmoveto 100 700 rlineto closepath endchar",
+        "10 601 hsbw 0 0 rmoveto 100 700 rlineto closepath endchar",
+        "11 600 hsbw 0 0 rmoveto 100 700 rlineto closepath endchar",
+        "10 600 hsbw 0 0 rmoveto 100 701 rlineto closepath endchar",
+        "10 600 hsbw 0 0 rmoveto 100 700 rlineto endchar",
+        "10 600 hsbw 0 0 rmoveto 0 0 100 700 0 0 rrcurveto closepath endchar",
+        "10 600 hsbw 0 20 hstem 0 0 rmoveto 100 700 rlineto closepath endchar",
+        "10 600 hsbw 0 0 rmoveto 0 callsubr closepath endchar",
+    };
+    PFB::Testing::CFontProgram font = Font({{".notdef", "0 500 hsbw endchar"}});
+    font.subrs = {CharString("100 700 rlineto return")};
+    for (const char* drawing : drawings)
+        font.glyphs.emplace_back("g" + std::to_string(font.glyphs.size()), CharString(drawing));
+    const auto program = Read(font.Pfb());
+    ASSERT_NE(program, nullptr);
+    std::set<std::vector<unsigned char>> digests;
+    for (int gid = 1; gid < program->OnGetGlyphCount(); ++gid) digests.insert(Digest(*program, gid));
+    EXPECT_EQ(digests.size(), std::size(drawings));
+
+    const std::vector<unsigned char> original = Digest(*program, -1);
+    const struct {
+        const char* change;
+        void (*apply)(PFB::CPFB&);
+        bool differs;
+    } changes[] = {
+        {"matrix by 0.00005", [](PFB::CPFB& f) { f.m_aFontMatrix[0] += 0.00005; }, true},
+        {"matrix by 0.00000001", [](PFB::CPFB& f) { f.m_aFontMatrix[3] += 0.00000001; }, false},
+        {"blue zone by 0.1", [](PFB::CPFB& f) { f.m_aBlueValues[2] += 0.1; }, true},
+        {"blue zone by 0.01", [](PFB::CPFB& f) { f.m_aBlueValues[2] += 0.01; }, false},
+        {"one more other blue", [](PFB::CPFB& f) { f.m_aOtherBlues[f.m_nOtherBlues++] = 0; }, true},
+        {"subroutine byte", [](PFB::CPFB& f) { f.m_apSubrs[0][0] ^= 1; }, true},
+        {"matrix beyond 32 bits", [](PFB::CPFB& f) { f.m_aFontMatrix[4] = 1e300; }, true},
+    };
+    for (const auto& c : changes) {
+        const auto changed = Read(font.Pfb());
+        c.apply(changed->m_pfb);
+        EXPECT_EQ(Digest(*changed, -1) != original, c.differs) << c.change;
+    }
 }
 
 }  // namespace

@@ -331,32 +331,12 @@ private:
     fs::path m_root;
 };
 
-// t1lint's message lines about each font, with the folders of the files
-// left out. Each font gets a run of its own: one run carries Private values
-// over from one font to the next.
-std::vector<std::set<std::string>> LintMessages(const std::vector<fs::path>& files) {
-    std::string command = "for font in";
-    for (const fs::path& file : files) command += " '" + file.string() + "'";
-    std::istringstream output(PDF::Testing::Output(command + "; do echo @; t1lint \"$font\"; done 2>&1"));
-    std::vector<std::set<std::string>> messages;
-    for (std::string line; std::getline(output, line);) {
-        if (line == "@") {
-            messages.emplace_back();
-        } else if (!messages.empty()) {
-            const std::string path = files[messages.size() - 1].string();
-            if (line.rfind(path, 0) == 0) line.replace(0, path.size(), files[messages.size() - 1].filename());
-            messages.back().insert(line);
-        }
-    }
-    return messages;
-}
-
 TEST(Type1FontsTest, WrittenFontsLintAndLoadAsTheirSources) {
     if (!PDF::Testing::Succeeds("t1lint --version") || !PDF::Testing::HasPython("freetype"))
         GTEST_SKIP() << "no t1lint or no python3-freetype";
     const CWrittenFonts written;
     if (written.m_sources.empty()) GTEST_SKIP() << "no fonts";
-    const std::vector<std::set<std::string>> expected = LintMessages(written.m_sources);
+    const std::vector<std::set<std::string>> expected = Testing::LintMessages(written.m_sources);
     ASSERT_EQ(expected.size(), written.m_sources.size());
     std::string pairs;
     for (const char* form : {"pfb", "pdf"}) {
@@ -368,7 +348,7 @@ TEST(Type1FontsTest, WrittenFontsLintAndLoadAsTheirSources) {
         // Empty StemSnap arrays are not written, so t1lint no longer
         // compares StdHW and StdVW with them: a written font may have fewer
         // messages than its source, but none of its own.
-        const std::vector<std::set<std::string>> messages = LintMessages(files);
+        const std::vector<std::set<std::string>> messages = Testing::LintMessages(files);
         ASSERT_EQ(messages.size(), files.size());
         for (std::size_t i = 0; i < files.size(); ++i)
             for (const std::string& line : messages[i])
