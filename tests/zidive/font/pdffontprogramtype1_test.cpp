@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "font_support.h"
 #include "pfb_support.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
@@ -327,6 +328,68 @@ std::vector<std::string> InstalledFonts() {
     return files;
 }
 
+std::string CharStringOf(const CFontProgramType1& program, int gid) {
+    const PFB::CPFB& model = program.m_pfb;
+    if (gid < 0 || gid >= model.m_nGlyphs) return "(none)";
+    return std::string(reinterpret_cast<const char*>(model.m_apCharStrings[gid]),
+                       static_cast<std::size_t>(model.m_anCharStringLengths[gid]));
+}
+
+// The font file of a simple PDF font carries the PDF font's encoding, and
+// its PFM companion the widths of the codes' glyphs through that encoding:
+// glyph 0's width for a code without a glyph. Glyphs whose names the glyph
+// list lacks keep them when the encoding gives their codes no character,
+// also when extractable names are asked for: each code keeps its drawing.
+TEST(Type1ProgramTest, FontFileOfSimpleFontCarriesItsEncoding) {
+    TGlyphs glyphs = kGlyphs;
+    glyphs.emplace_back("g1", "0 400 hsbw 0 0 rmoveto 50 50 rlineto closepath endchar");
+    glyphs.emplace_back("g2", "0 400 hsbw 0 0 rmoveto 60 50 rlineto closepath endchar");
+    const PFB::Testing::TBytes program = Font(glyphs).Pfa(false);
+    Testing::CFontDocument fixture({
+        {3,
+         "<</Type /Font /Subtype /Type1 /BaseFont /TestFont /FontDescriptor 4 0 R /Encoding <</Type "
+         "/Encoding /BaseEncoding /StandardEncoding /Differences [65 /B /A 68 /g1 /g2]>>>>"},
+        {4, "<</Type /FontDescriptor /FontName /TestFont /Flags 32 /FontFile 5 0 R>>"},
+        {5, "stream:" + std::string(program.begin(), program.end())},
+    });
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-type1-font-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const bool extractable : {false, true}) {
+        SCOPED_TRACE(extractable);
+        CFont* font = fixture.Font(3);
+        ASSERT_NE(font, nullptr);
+        {
+            const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> file(
+                new ZAZ::CFileStream((folder / "font.pfb").c_str(), ZAZ::CFileStream::eWrite, nullptr));
+            ASSERT_TRUE(font->Write(file.Get(), true, extractable));
+        }
+        const auto written = Read(FileBytes((folder / "font.pfb").string()));
+        ASSERT_NE(written, nullptr);
+        const char* const* encoding = written->OnGetEncoding();
+        EXPECT_EQ(
+            (std::vector<std::string>{encoding[65], encoding[66], encoding[32], encoding[68], encoding[69]}),
+            (std::vector<std::string>{"B", "A", "space", "g1", "g2"}));
+        for (const int code : {68, 69}) {
+            const PFB::Testing::TBytes source =
+                CharString(glyphs[static_cast<std::size_t>(code - 68 + 6)].second);
+            EXPECT_EQ(CharStringOf(*written, PFB::Testing::GlyphIndex(written->m_pfb, encoding[code])),
+                      std::string(source.begin(), source.end()))
+                << code;
+        }
+        PFM::CPFM metrics;
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> pfm(
+            new ZAZ::CFileStream((folder / "font.pfm").c_str(), ZAZ::CFileStream::eRead, nullptr));
+        ASSERT_TRUE(metrics.Read(
+            ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>(new ZAZ::CBufferedInputStream(pfm, true))));
+        EXPECT_EQ(metrics.dfFirstChar, 32);
+        EXPECT_EQ((std::vector<int>{metrics.widths[32], metrics.widths[65], metrics.widths[66],
+                                    metrics.widths[67], metrics.widths[68]}),
+                  (std::vector<int>{250, 650, 600, 500, 400}));
+    }
+    fs::remove_all(folder);
+}
+
 // An outline as dump_glyphs.py writes one: "M", "L", "C" with their points,
 // "Z" for a closed contour, "E" for one left open, accented characters
 // drawn from their components.
@@ -424,13 +487,6 @@ void Subset(CFontProgramType1& program, TKeeps keeps) {
     for (int gid = 0; gid < program.OnGetGlyphCount(); ++gid) set[gid] = keeps(gid) ? 1 : 0;
     program.OnPrepareSubsetting();
     program.OnDoSubsetting(2);
-}
-
-std::string CharStringOf(const CFontProgramType1& program, int gid) {
-    const PFB::CPFB& model = program.m_pfb;
-    if (gid < 0 || gid >= model.m_nGlyphs) return "(none)";
-    return std::string(reinterpret_cast<const char*>(model.m_apCharStrings[gid]),
-                       static_cast<std::size_t>(model.m_anCharStringLengths[gid]));
 }
 
 // Leaves a glyph empty, as other producers' subsets leave the glyphs they

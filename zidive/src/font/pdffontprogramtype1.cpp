@@ -644,6 +644,10 @@ void CFontProgramType1::MakeNamesExtractable(const CEncoding& encoding) {
             encoding.GetUnicodes(static_cast<unsigned short>(code), text, 2) == 1 ? text[0] : 0;
         char made[8];
         std::snprintf(made, sizeof made, "uni%04X", unicode);
+        // A code without a character keeps its name, and so does one whose
+        // made name another glyph already has: the written font would hold
+        // two glyphs of one name, only one of which it can draw.
+        if (unicode == 0 || FindGlyph(made) >= 0) continue;
         char* name = m_pfb.Dup(made);
         const char* old = m_pfb.m_aszEncoding[code];
         for (int gid = 0; old != nullptr && gid < m_pfb.m_nGlyphs; ++gid)

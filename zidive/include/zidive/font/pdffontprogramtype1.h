@@ -115,7 +115,8 @@ private:
     void CombineEncodings(const PFB::CPFB& theirs);
     // The file-form steps: the box measured when empty, names made from the
     // encoding's Unicode values for the codes whose names the glyph list
-    // lacks, and the PFM companion beside fileName.
+    // lacks (where the encoding gives the code a character and no glyph has
+    // that name yet), and the PFM companion beside fileName.
     void MeasureEmptyBBox();
     void MakeNamesExtractable(const CEncoding& encoding);
     bool WritePfm(CFont* font, const char* fileName);
