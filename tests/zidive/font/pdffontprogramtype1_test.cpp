@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,11 +329,39 @@ std::vector<std::string> InstalledFonts() {
     return files;
 }
 
+// Keeps the glyphs keeps(gid) picks and what they need.
+template <typename TKeeps>
+void Subset(CFontProgramType1& program, TKeeps keeps) {
+    unsigned char* set = program.GetGIDSet();
+    for (int gid = 0; gid < program.OnGetGlyphCount(); ++gid) set[gid] = keeps(gid) ? 1 : 0;
+    program.OnPrepareSubsetting();
+    program.OnDoSubsetting(2);
+}
+
 std::string CharStringOf(const CFontProgramType1& program, int gid) {
     const PFB::CPFB& model = program.m_pfb;
     if (gid < 0 || gid >= model.m_nGlyphs) return "(none)";
     return std::string(reinterpret_cast<const char*>(model.m_apCharStrings[gid]),
                        static_cast<std::size_t>(model.m_anCharStringLengths[gid]));
+}
+
+// A program of many accented characters is subset, and its two halves are
+// merged, at once: glyphs are found by name through an index, not by a scan
+// of the font for each accented character or merged glyph, and the glyph
+// arrays grow once for all the glyphs a merge appends.
+TEST(Type1ProgramTest, ManyGlyphsSubsetAndMergeAtOnce) {
+    TGlyphs glyphs(kGlyphs.begin(), kGlyphs.begin() + 4);
+    for (int i = 0; i < 20000; ++i)
+        glyphs.emplace_back("g" + std::to_string(i), "10 600 hsbw 30 100 100 65 194 seac");
+    const PFB::Testing::TBytes file = Font(glyphs).Pfb();
+    const auto first = Read(file), second = Read(file);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    Subset(*first, [](int gid) { return gid % 2 == 0; });
+    Subset(*second, [](int gid) { return gid % 2 == 1; });
+    EXPECT_EQ(first->OnMerge(second.get(), 0), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(first->OnGetGlyphCount(), static_cast<int>(glyphs.size()));
 }
 
 // The font file of a simple PDF font carries the PDF font's encoding, and
@@ -478,15 +507,6 @@ TEST(Type1ProgramTest, InstalledFontsDrawAsFontTools) {
     EXPECT_EQ(fonts, static_cast<int>(files.size()));
     EXPECT_EQ(differing, 0) << "of " << glyphs << " glyphs";
     std::printf("%d fonts, %d glyphs compared\n", fonts, glyphs);
-}
-
-// Keeps the glyphs keeps(gid) picks and what they need.
-template <typename TKeeps>
-void Subset(CFontProgramType1& program, TKeeps keeps) {
-    unsigned char* set = program.GetGIDSet();
-    for (int gid = 0; gid < program.OnGetGlyphCount(); ++gid) set[gid] = keeps(gid) ? 1 : 0;
-    program.OnPrepareSubsetting();
-    program.OnDoSubsetting(2);
 }
 
 // Leaves a glyph empty, as other producers' subsets leave the glyphs they

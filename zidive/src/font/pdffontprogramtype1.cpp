@@ -11,6 +11,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "radeze/bseerror.h"
@@ -154,6 +156,21 @@ std::string ToPdfDoc(const unsigned short* name) {
         bytes += code > 0 && code < kCodes ? static_cast<char>(code) : '?';
     }
     return bytes;
+}
+
+// Records the first glyph of a name.
+void AddName(std::unordered_map<std::string_view, int>& index, const char* name, int gid) {
+    if (name == nullptr) return;
+    try {
+        index.emplace(name, gid);
+    } catch (const std::bad_alloc&) {
+        throw ZAZ::CError::GetMemoryAllocateError();
+    }
+}
+
+int Lookup(const std::unordered_map<std::string_view, int>& index, const char* name) {
+    const auto found = index.find(name);
+    return found != index.end() ? found->second : -1;
 }
 
 // The glyph that code names in the standard encoding, or null.
@@ -387,11 +404,20 @@ bool CFontProgramType1::OnSetStemH(double width) {
 
 // Subsetting.
 
+CType1SeacChecker::CType1SeacChecker(PFB::CPFB& font, unsigned char* glyphSet)
+    : PFB::CType1CharStringParser(font), m_pGlyphSet(glyphSet) {
+    std::unordered_map<std::string_view, int> codes;
+    for (int code = 0; code < kCodes; ++code)
+        if (*StandardName(code) != '\0') AddName(codes, StandardName(code), code);
+    for (int gid = 0; gid < font.m_nGlyphs; ++gid) {
+        const int code = font.m_aszGlyphNames[gid] != nullptr ? Lookup(codes, font.m_aszGlyphNames[gid]) : -1;
+        if (code >= 0) Append(m_aGlyphsOfCode[static_cast<std::size_t>(code)], gid);
+    }
+}
+
 void CType1SeacChecker::Mark(std::int32_t code) {
-    const char* name = StandardName(code);
-    for (int gid = 0; name != nullptr && gid < m_pPFB.m_nGlyphs; ++gid)
-        if (m_pPFB.m_aszGlyphNames[gid] != nullptr && std::strcmp(m_pPFB.m_aszGlyphNames[gid], name) == 0)
-            m_pGlyphSet[gid] = 1;
+    if (code < 0 || code >= kCodes) return;
+    for (const int gid : m_aGlyphsOfCode[static_cast<std::size_t>(code)]) m_pGlyphSet[gid] = 1;
 }
 
 void CType1SeacChecker::OnSeac(double, double, double, std::int32_t bchar, std::int32_t achar) {
@@ -468,19 +494,21 @@ bool CFontProgramType1::SharesFontData(const CFontProgramType1& other) const {
     return true;
 }
 
+void CFontProgramType1::MakeRoom(std::size_t count) {
+    if (count == 0) return;
+    const auto total = static_cast<std::size_t>(m_pfb.m_nGlyphs) + count;
+    Grow(m_pfb.m_aszGlyphNames, total);
+    Grow(m_pfb.m_apCharStrings, total);
+    Grow(m_pfb.m_anCharStringLengths, total);
+}
+
 void CFontProgramType1::AppendGlyph(const char* name, const unsigned char* charstring, std::int64_t length) {
-    const auto count = static_cast<std::size_t>(m_pfb.m_nGlyphs) + 1;
+    // The pool owns the name once made, so that nothing leaks when copying
+    // the charstring fails.
+    char* copiedName = m_pfb.Dup(name);
     unsigned char* copy = CopyBytes(charstring, length);
-    try {
-        Grow(m_pfb.m_aszGlyphNames, count);
-        Grow(m_pfb.m_apCharStrings, count);
-        Grow(m_pfb.m_anCharStringLengths, count);
-    } catch (...) {
-        std::free(copy);
-        throw;
-    }
     const int gid = m_pfb.m_nGlyphs++;
-    m_pfb.m_aszGlyphNames[gid] = m_pfb.Dup(name);
+    m_pfb.m_aszGlyphNames[gid] = copiedName;
     m_pfb.m_apCharStrings[gid] = copy;
     m_pfb.m_anCharStringLengths[gid] = charstring != nullptr ? std::max<std::int64_t>(length, 0) : 0;
 }
@@ -489,12 +517,16 @@ int CFontProgramType1::OnDoMerge(CFontProgram* other, int flags) {
     auto* source = dynamic_cast<CFontProgramType1*>(other);
     if (source == nullptr || OnIsCID() || source->OnIsCID() || !SharesFontData(*source)) return 0;
     const PFB::CPFB& theirs = source->m_pfb;
+    // Names are looked up in an index, so that merging large programs takes
+    // time in proportion to their glyphs.
+    TGlyphIndex ours;
+    for (int gid = 0; gid < m_pfb.m_nGlyphs; ++gid) AddName(ours, m_pfb.m_aszGlyphNames[gid], gid);
     bool changes = false;
     std::vector<std::pair<int, int>> pairs;  // identical glyphs: ours, theirs
     for (int gid = 0; gid < theirs.m_nGlyphs; ++gid) {
         const char* name = theirs.m_aszGlyphNames[gid];
         if (name == nullptr) continue;
-        const int mine = FindGlyph(name);
+        const int mine = Lookup(ours, name);
         if (mine < 0) {
             changes = true;
             continue;
@@ -520,34 +552,40 @@ int CFontProgramType1::OnDoMerge(CFontProgram* other, int flags) {
     }
     if (!changes && !combine) return 2;
     // A glyph appended here needs its code too.
-    if (MergeGlyphs(*source) || combine) CombineEncodings(theirs);
+    if (MergeGlyphs(*source, ours) || combine) CombineEncodings(theirs);
     OnSetFontBBox(
         CRect(theirs.m_aFontBBox[0], theirs.m_aFontBBox[1], theirs.m_aFontBBox[2], theirs.m_aFontBBox[3]));
     return 1;
 }
 
-bool CFontProgramType1::MergeGlyphs(CFontProgramType1& source) {
+bool CFontProgramType1::MergeGlyphs(CFontProgramType1& source, TGlyphIndex& ours) {
     const PFB::CPFB& theirs = source.m_pfb;
     const std::vector<unsigned char>& theirSet = source.GlyphSet();
     std::vector<unsigned char>& set = GlyphSet();
     const bool ourSet = !set.empty();
-    bool appended = false;
+    // Their glyphs to append, numbered here in order; the arrays grow once.
+    std::vector<int> added;
     for (int gid = 0; gid < theirs.m_nGlyphs; ++gid) {
         const char* name = theirs.m_aszGlyphNames[gid];
         if (name == nullptr) continue;
         const unsigned char theirMark = static_cast<std::size_t>(gid) < theirSet.size() ? theirSet[gid] : 0;
-        const int mine = FindGlyph(name);
+        const int mine = Lookup(ours, name);
         if (mine < 0) {
-            AppendGlyph(name, theirs.m_apCharStrings[gid], theirs.m_anCharStringLengths[gid]);
+            AddName(ours, name, m_pfb.m_nGlyphs + static_cast<int>(added.size()));
+            Append(added, gid);
             if (ourSet) Append(set, theirMark);
-            appended = true;
             continue;
         }
-        if (IsEmptyGlyph(m_pfb.m_apCharStrings[mine], m_pfb.m_anCharStringLengths[mine]))
+        if (mine < m_pfb.m_nGlyphs &&
+            IsEmptyGlyph(m_pfb.m_apCharStrings[mine], m_pfb.m_anCharStringLengths[mine]))
             TakeDrawing(mine, theirs, gid);
         if (ourSet && !theirSet.empty() && theirMark == 1) set[static_cast<std::size_t>(mine)] = 1;
     }
-    return appended;
+    MakeRoom(added.size());
+    for (const int gid : added)
+        AppendGlyph(theirs.m_aszGlyphNames[gid], theirs.m_apCharStrings[gid],
+                    theirs.m_anCharStringLengths[gid]);
+    return !added.empty();
 }
 
 void CFontProgramType1::TakeDrawing(int gid, const PFB::CPFB& theirs, int theirGid) {
@@ -594,6 +632,7 @@ int CFontProgramType1::OnDuplicateGlyph(int gid, int code, const char* name) {
     m_pfb.m_aszEncoding[code] = m_pfb.Dup(name);
     if (!m_aEncodingCache.empty())
         m_aEncodingCache[static_cast<std::size_t>(code)] = m_pfb.m_aszEncoding[code];
+    MakeRoom(1);
     AppendGlyph(name, m_pfb.m_apCharStrings[gid], m_pfb.m_anCharStringLengths[gid]);
     const int copy = m_pfb.m_nGlyphs - 1;
     if (!m_aWidthCache.empty()) Append(m_aWidthCache, m_aWidthCache[static_cast<std::size_t>(gid)]);

@@ -6,7 +6,11 @@
 // PFB or PFA file with its PFM metrics.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/fontfile/pfb.h"
@@ -101,16 +105,21 @@ protected:
 private:
     // The first glyph named name; -1 when there is none.
     int FindGlyph(const char* name) const;
-    // Appends a glyph: name and charstring are copied.
+    // Grows the glyph arrays by count glyphs.
+    void MakeRoom(std::size_t count);
+    // Appends a glyph where MakeRoom made room: name and charstring are
+    // copied.
     void AppendGlyph(const char* name, const unsigned char* charstring, std::int64_t length);
     // Whether the matrix, blue zones and subroutines of other are this
     // program's.
     bool SharesFontData(const CFontProgramType1& other) const;
+    // The first glyph of each name.
+    using TGlyphIndex = std::unordered_map<std::string_view, int>;
     // The steps of a merge that changes this program: the glyphs of source
     // added (or drawn where this program's are empty) with their marks,
-    // true when one was appended; and the codes this encoding leaves free
-    // taken from theirs.
-    bool MergeGlyphs(CFontProgramType1& source);
+    // true when one was appended (ours indexes this program's names); and
+    // the codes this encoding leaves free taken from theirs.
+    bool MergeGlyphs(CFontProgramType1& source, TGlyphIndex& ours);
     void TakeDrawing(int gid, const PFB::CPFB& theirs, int theirGid);
     void CombineEncodings(const PFB::CPFB& theirs);
     // The file-form steps: the box measured when empty, names made from the
@@ -127,11 +136,11 @@ private:
 };
 
 // Marks in the glyph set the components of the accented characters it
-// parses.
+// parses: every glyph named as the standard encoding names the component's
+// code.
 class CType1SeacChecker : public PFB::CType1CharStringParser {
 public:
-    CType1SeacChecker(PFB::CPFB& font, unsigned char* glyphSet)
-        : PFB::CType1CharStringParser(font), m_pGlyphSet(glyphSet) {}
+    CType1SeacChecker(PFB::CPFB& font, unsigned char* glyphSet);
 
     void OnSeac(double asb, double adx, double ady, std::int32_t bchar, std::int32_t achar) override;
 
@@ -139,6 +148,9 @@ private:
     void Mark(std::int32_t code);
 
     unsigned char* m_pGlyphSet;
+    // The glyphs of each standard code's name, found once for all the
+    // accented characters of a font.
+    std::array<std::vector<int>, 256> m_aGlyphsOfCode;
 };
 
 }  // namespace PDF
