@@ -180,11 +180,12 @@ TEST(Type1ProgramTest, Merging) {
         ASSERT_NE(theirs, nullptr);
         EXPECT_EQ(ours->OnMerge(theirs.get(), 0), c.result) << c.name;
         EXPECT_EQ(Names(*ours), c.names) << c.name;
-        if (c.result == 1)
-            for (int gid = 0; gid < ours->OnGetGlyphCount(); ++gid)
-                EXPECT_EQ(ours->m_pfb.m_anCharStringLengths[gid],
-                          theirs->m_pfb.m_anCharStringLengths[std::min(gid, theirs->OnGetGlyphCount() - 1)])
-                    << c.name << " " << gid;
+        if (c.result != 1) continue;
+        for (int gid = 0; gid < ours->OnGetGlyphCount(); ++gid) {
+            EXPECT_EQ(ours->m_pfb.m_anCharStringLengths[gid],
+                      theirs->m_pfb.m_anCharStringLengths[std::min(gid, theirs->OnGetGlyphCount() - 1)])
+                << c.name << " " << gid;
+        }
     }
     auto ours = Read(base), other = Read(withB);
     PFB::Testing::CFontProgram subrs = Font(withB);
@@ -213,10 +214,11 @@ TEST(Type1ProgramTest, Merging) {
         auto mine = Read(c.ours), theirs = Read(base);
         mine->m_pfb.m_aszEncoding[65] = mine->m_pfb.Dup(c.ourName);
         EXPECT_EQ(mine->OnMerge(theirs.get(), c.flags), c.result) << c.name;
-        if (c.after == nullptr)
+        if (c.after == nullptr) {
             EXPECT_EQ(mine->m_pfb.m_aszEncoding[65], nullptr) << c.name;
-        else
+        } else {
             EXPECT_STREQ(mine->m_pfb.m_aszEncoding[65], c.after) << c.name;
+        }
     }
 }
 
