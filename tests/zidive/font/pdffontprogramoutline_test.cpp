@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,128 @@ double DistanceToCubic(const CPoint p[4], CPoint point) {
     return best;
 }
 
+// How far the quadratic pieces CubicToQuadratic makes of a cubic stray from
+// it: each piece against the stretch of the cubic between its ends, the
+// larger of the two one-sided distances, the points of each curve sampled
+// and projected onto the other.
+class CQuadraticDeviation {
+public:
+    explicit CQuadraticDeviation(const CPoint cubic[4]) : m_cubic(cubic) {
+        CPoint dst[CPath::kMaxQuadraticPoints + 1];
+        unsigned char types[CPath::kMaxQuadraticPoints + 1];
+        const int n = CPath::CubicToQuadratic(cubic, dst, types);
+        CPoint start = cubic[0];
+        double from = 0;
+        for (int i = 1; i <= n; ++i) {
+            const bool curved = types[i] == CPath::kQuadratic;
+            const CPoint end = dst[curved ? i + 1 : i];
+            const CPoint control = curved ? dst[i] : CPoint{(start.x + end.x) / 2, (start.y + end.y) / 2};
+            const double to = i + (curved ? 1 : 0) == n ? 1 : m_cubic.Nearest(end);
+            m_pieces.push_back({CCurve(start, control, end), from, to});
+            start = end;
+            from = to;
+            if (curved) ++i;
+        }
+    }
+
+    // The deviation, or a value no larger than bound when it does not exceed
+    // bound.
+    double Measure(double bound) const {
+        double largest = 0;
+        for (const CPiece& piece : m_pieces) {
+            if (piece.to < piece.from) return INFINITY;
+            // Matching the points of equal parameter bounds the distance from
+            // above; most pieces end there.
+            if (Matched(piece) <= bound) continue;
+            largest = std::max({largest, OneSided(piece.quadratic, 0, 1, m_cubic, piece.from, piece.to),
+                                OneSided(m_cubic, piece.from, piece.to, piece.quadratic, 0, 1)});
+        }
+        return largest;
+    }
+
+private:
+    static constexpr int kSamples = 64;
+    static constexpr int kCoarse = 16;
+
+    // A polynomial curve of degree 2 or 3 in power form.
+    class CCurve {
+    public:
+        explicit CCurve(const CPoint p[4])
+            : m_c{p[0], 3 * (p[1] - p[0]), 3 * (p[0] - 2 * p[1] + p[2]), p[3] - p[0] + 3 * (p[1] - p[2])} {}
+        CCurve(CPoint start, CPoint control, CPoint end)
+            : m_c{start, 2 * (control - start), start - 2 * control + end, {}} {}
+        CPoint At(double t) const { return t * (t * (t * m_c[3] + m_c[2]) + m_c[1]) + m_c[0]; }
+        CPoint First(double t) const { return t * (3 * t * m_c[3] + 2 * m_c[2]) + m_c[1]; }
+        CPoint Second(double t) const { return 6 * t * m_c[3] + 2 * m_c[2]; }
+        // Newton's method from t towards the parameter of the point nearest
+        // to p, kept within [low, high].
+        double Project(CPoint p, double low, double high, double t) const {
+            for (int i = 0; i < 8; ++i) {
+                const CPoint d = At(t) - p, first = First(t);
+                const double slope = Dot(first, first) + Dot(d, Second(t));
+                if (slope <= 0) break;
+                t = std::clamp(t - Dot(d, first) / slope, low, high);
+            }
+            return t;
+        }
+        // The distance from p to the curve on [low, high], searched from
+        // start and from the nearest of a few samples.
+        double Distance(CPoint p, double low, double high, double start) const {
+            double sample = low;
+            for (int i = 1; i <= kCoarse; ++i) {
+                const double t = low + (high - low) * i / kCoarse;
+                if (Length(At(t) - p) < Length(At(sample) - p)) sample = t;
+            }
+            return std::min(Length(At(Project(p, low, high, start)) - p),
+                            Length(At(Project(p, low, high, sample)) - p));
+        }
+        // The parameter of the point nearest to p, searched from the nearest
+        // sample.
+        double Nearest(CPoint p) const {
+            double best = 0;
+            for (int i = 1; i <= kSamples; ++i) {
+                const double t = static_cast<double>(i) / kSamples;
+                if (Length(At(t) - p) < Length(At(best) - p)) best = t;
+            }
+            return Project(p, 0, 1, best);
+        }
+
+    private:
+        CPoint m_c[4];
+    };
+    struct CPiece {
+        CCurve quadratic;
+        double from, to;  // the stretch of the cubic it replaces
+    };
+
+    static double Dot(CPoint a, CPoint b) { return a.x * b.x + a.y * b.y; }
+    static double Length(CPoint a) { return std::hypot(a.x, a.y); }
+    static double Lerp(double a, double b, double u) { return a + u * (b - a); }
+
+    // The largest distance from a point of one curve on [a0, a1] to the
+    // other on [b0, b1].
+    static double OneSided(const CCurve& a, double a0, double a1, const CCurve& b, double b0, double b1) {
+        double largest = 0;
+        for (int i = 0; i <= kSamples; ++i) {
+            const double u = static_cast<double>(i) / kSamples;
+            largest = std::max(largest, b.Distance(a.At(Lerp(a0, a1, u)), b0, b1, Lerp(b0, b1, u)));
+        }
+        return largest;
+    }
+    double Matched(const CPiece& piece) const {
+        double largest = 0;
+        for (int i = 0; i <= kSamples; ++i) {
+            const double u = static_cast<double>(i) / kSamples;
+            largest =
+                std::max(largest, Length(piece.quadratic.At(u) - m_cubic.At(Lerp(piece.from, piece.to, u))));
+        }
+        return largest;
+    }
+
+    CCurve m_cubic;
+    std::vector<CPiece> m_pieces;
+};
+
 TEST(OutlineTest, CubicToQuadratic) {
     constexpr unsigned char kQ = CPath::kQuadratic, kL = CPath::kLineTo;
     struct Case {
@@ -50,13 +173,18 @@ TEST(OutlineTest, CubicToQuadratic) {
         CPoint src[4];
         int pieces;                        // quadratic or straight pieces
         std::vector<unsigned char> types;  // empty: not checked
+        double deviation;                  // the largest allowed
     } cases[] = {
-        {"straight", {{0, 0}, {1, 0}, {1, 0}, {3, 0}}, 1, {kL}},
-        {"controls on the ends", {{0, 0}, {0, 0}, {10, 10}, {10, 10}}, 1, {kL}},
-        {"disguised quadratic", {{0, 0}, {20, 40}, {50, 40}, {90, 0}}, 1, {kQ, kQ}},
-        {"two inflections", {{-25, 16}, {79, -18}, {27, 21}, {-71, -94}}, 3, {}},
-        {"inflection near the start", {{-41, -12}, {-41, 73}, {-44, 94}, {17, -26}}, 2, {}},
-        {"arc", {{0, 0}, {0, 55}, {45, 100}, {100, 100}}, 2, {kQ, kQ, kQ, kQ}},
+        {"straight", {{0, 0}, {1, 0}, {1, 0}, {3, 0}}, 1, {kL}, 0.2},
+        {"controls on the ends", {{0, 0}, {0, 0}, {10, 10}, {10, 10}}, 1, {kL}, 0.01},
+        {"disguised quadratic", {{0, 0}, {20, 40}, {50, 40}, {90, 0}}, 1, {kQ, kQ}, 0.01},
+        {"two inflections", {{-25, 16}, {79, -18}, {27, 21}, {-71, -94}}, 3, {}, 6},
+        {"inflection near the start", {{-41, -12}, {-41, 73}, {-44, 94}, {17, -26}}, 2, {}, 5},
+        {"arc", {{0, 0}, {0, 55}, {45, 100}, {100, 100}}, 2, {kQ, kQ, kQ, kQ}, 0.5},
+        // A control point on its end point: the tangent there runs to the
+        // other control point.
+        {"control on the start", {{674, 32}, {674, 32}, {703, 311}, {799, 311}}, 2, {kQ, kQ, kQ, kQ}, 1},
+        {"control on the end", {{493, 348}, {494, 284}, {494, 252}, {494, 252}}, 2, {kQ, kQ, kQ, kQ}, 1},
     };
     for (const Case& c : cases) {
         CPoint dst[CPath::kMaxQuadraticPoints + 1];
@@ -75,6 +203,7 @@ TEST(OutlineTest, CubicToQuadratic) {
             EXPECT_LT(DistanceToCubic(c.src, dst[std::min(i, n)]), 0.01) << c.name << " point " << i;
         }
         EXPECT_EQ(pieces, c.pieces) << c.name;
+        EXPECT_LT(CQuadraticDeviation(c.src).Measure(0), c.deviation) << c.name;
         if (!c.types.empty())
             EXPECT_EQ(std::vector<unsigned char>(types + 1, types + n + 1), c.types) << c.name;
     }
@@ -338,6 +467,54 @@ TEST(OutlineTest, Type2OutlinesOfInstalledFontsMatchFontTools) {
     std::printf("%d fonts, %d glyphs compared\n", fontsRead, glyphs);
     converter.reset();
     fs::remove_all(folder);
+}
+
+// Every cubic of the installed OpenType fonts with CFF outlines (one Noto
+// Sans CJK face, all of 1000 units per em) becomes quadratic pieces that
+// stay close to it; the test prints the largest distance.
+TEST(OutlineTest, QuadraticPiecesStayNearTheCubicsOfInstalledFonts) {
+    const auto fonts = CFF::Testing::InstalledCFFFonts(true);
+    if (fonts.empty()) GTEST_SKIP() << "needs OpenType fonts with CFF outlines";
+    double worst = 0;
+    std::string where;
+    long long cubics = 0;
+    for (const auto& font : fonts) {
+        std::ifstream in(font, std::ios::binary);
+        const CFF::Testing::TBytes file{std::istreambuf_iterator<char>(in), {}};
+        TTF::CTTF sfnt;
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input =
+            new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(
+                                              file.data(), static_cast<unsigned long>(file.size()))),
+                                          true);
+        ASSERT_TRUE(sfnt.Read(input, nullptr, false)) << font;
+        const TTF::CTable* table = sfnt.GetTable(TTF::MakeTag('C', 'F', 'F', ' '));
+        ASSERT_NE(table, nullptr) << font;
+        CFF::CCFF cff;
+        ASSERT_TRUE(CFF::Testing::ReadCFF(cff, {table->m_pData, table->m_pData + table->m_nLength}, true))
+            << font;
+        CType2CharstringToOutlineConverter converter(cff.m_apFonts[0], false);
+        for (int glyph = 0; glyph < cff.m_apFonts[0]->m_charStrings.m_nCount; ++glyph) {
+            const auto outline = converter.Parse(glyph);
+            const auto* path = dynamic_cast<const CPath*>(outline.get());
+            for (int i = 1; path != nullptr && i + 2 < path->m_nPoints; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                if ((path->m_aTypes[at] & ~CPath::kClose) != CPath::kCurve) continue;
+                const CPoint cubic[4] = {path->m_aPoints[at - 1], path->m_aPoints[at],
+                                         path->m_aPoints[at + 1], path->m_aPoints[at + 2]};
+                ++cubics;
+                if (const double deviation = CQuadraticDeviation(cubic).Measure(worst); deviation > worst) {
+                    worst = deviation;
+                    where = font.filename().string() + " glyph " + std::to_string(glyph);
+                }
+                i += 2;
+            }
+        }
+    }
+    std::printf("%zu fonts, %lld cubics: the quadratic pieces stray at most %.3f units (%s)\n", fonts.size(),
+                cubics, worst, where.c_str());
+    // At most three pieces without an error measure: a long stroke that
+    // ends in a tight hook strays about a hundredth of the em.
+    EXPECT_LT(worst, 15.0) << where;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "radeze/bseerror.h"
@@ -24,15 +25,6 @@ using CPath = CFontProgram::CPath;
 constexpr double kInflectionMin = 0.1;
 constexpr double kInflectionMax = 0.9;
 
-CPoint operator+(CPoint a, CPoint b) {
-    return {a.x + b.x, a.y + b.y};
-}
-CPoint operator-(CPoint a, CPoint b) {
-    return {a.x - b.x, a.y - b.y};
-}
-CPoint operator*(double k, CPoint a) {
-    return {k * a.x, k * a.y};
-}
 double Cross(CPoint u, CPoint v) {
     return u.x * v.y - u.y * v.x;
 }
@@ -60,6 +52,21 @@ unsigned char GhostFlags(double width) {
     return 0;
 }
 
+// A point where the cubic is cut, with the curve's direction there.
+struct CCut {
+    CPoint point;
+    CPoint direction;
+};
+
+// The direction from end towards the first of the others apart from it;
+// zero when all lie on it.
+CPoint Direction(CPoint end, std::initializer_list<CPoint> others) {
+    for (const CPoint other : others) {
+        if (!IsZero(other - end)) return other - end;
+    }
+    return {};
+}
+
 // Writes the cubic's quadratic pieces as the conversion finds them.
 class CQuadraticWriter {
 public:
@@ -70,11 +77,20 @@ public:
         m_pDst[m_n] = point;
         m_pTypes[m_n] = type;
     }
-    // A quadratic piece over control to end when the tangents crossed, else
-    // a straight one.
-    void Piece(bool crossed, CPoint control, CPoint end) {
-        if (crossed) Add(control, CPath::kQuadratic);
-        Add(end, crossed ? CPath::kQuadratic : CPath::kLineTo);
+    // The piece from one cut to the next: a quadratic whose control point is
+    // where the tangents cross, when they cross ahead of the start and
+    // behind the end; else a straight line.
+    void Piece(const CCut& from, const CCut& to) {
+        const CPoint start[2] = {from.point, from.point + from.direction};
+        const CPoint end[2] = {to.point - to.direction, to.point};
+        double s = 0, t = 0;
+        const bool crossed = CPath::IntersectLines(start, end, s, t) && s >= 0 && t <= 1;
+        if (crossed) {
+            CPoint control;
+            CPath::Line(control, start, s);
+            Add(control, CPath::kQuadratic);
+        }
+        Add(to.point, crossed ? CPath::kQuadratic : CPath::kLineTo);
     }
     int Count() const { return m_n; }
 
@@ -201,33 +217,16 @@ int CPath::CubicToQuadratic(const CPoint src[4], CPoint dst[], unsigned char typ
     if (n == 0) splits[n++] = 0.5;
     if (n == 2 && splits[0] > splits[1]) std::swap(splits[0], splits[1]);
 
-    const CPoint start[2] = {p0, p1}, end[2] = {p2, p3};
-    // Each cut point with a second point along its tangent.
-    CPoint at[2][2];
+    // The pieces run between the cut points, each tangent to the curve at
+    // both of its ends. A control point lying on its end point gives no
+    // tangent there: the next one apart from it does.
+    CCut cuts[4] = {{p0, Direction(p0, {p1, p2, p3})}};
     for (int i = 0; i < n; ++i) {
-        CPoint tangent;
-        CubicBezier(at[i][0], c, splits[i]);
-        CubicBezier1st(tangent, c, splits[i]);
-        at[i][1] = at[i][0] + tangent;
+        CubicBezier(cuts[i + 1].point, c, splits[i]);
+        CubicBezier1st(cuts[i + 1].direction, c, splits[i]);
     }
-    double s = 0, t = 0;
-    bool crossed = IntersectLines(start, at[0], s, t);
-    CPoint control;
-    Line(control, start, s);
-    if (n == 1) {
-        out.Piece(crossed && s >= 0, control, at[0][0]);
-        crossed = IntersectLines(at[0], end, s, t);
-        Line(control, end, t);
-        out.Piece(crossed && t <= 1, control, p3);
-        return out.Count();
-    }
-    out.Piece(crossed && s > 0, control, at[0][0]);
-    crossed = IntersectLines(at[0], at[1], s, t);
-    Line(control, at[0], s);
-    out.Piece(crossed, control, at[1][0]);
-    crossed = IntersectLines(at[1], end, s, t);
-    Line(control, end, t);
-    out.Piece(crossed && t < 1, control, p3);
+    cuts[n + 1] = {p3, -1 * Direction(p3, {p2, p1, p0})};
+    for (int i = 1; i <= n + 1; ++i) out.Piece(cuts[i - 1], cuts[i]);
     return out.Count();
 }
 

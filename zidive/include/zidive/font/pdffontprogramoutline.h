@@ -30,6 +30,17 @@ struct CFontProgram::CPoint {
     double y = 0;
 };
 
+// Points as vectors.
+inline CFontProgram::CPoint operator+(CFontProgram::CPoint a, CFontProgram::CPoint b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline CFontProgram::CPoint operator-(CFontProgram::CPoint a, CFontProgram::CPoint b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline CFontProgram::CPoint operator*(double k, CFontProgram::CPoint a) {
+    return {k * a.x, k * a.y};
+}
+
 class CFontProgram::COutline {
 public:
     enum TOutlineType : std::int32_t { ePath = 0, eCompound = 1 };
