@@ -5,8 +5,9 @@
 // Unicode values built; the program then given a copy of a glyph, cut to its
 // glyph set, merged with a second reading of the data, its maps built again
 // (a TrueType program also made symbolic or not and prepared for PDF in the
-// mode the data's last byte picks) and written in the embedded form; finally
-// the program written as a font file. A tag that is not six capital letters, widths beyond what
+// mode the data's last byte picks) and written in the embedded form, its
+// widths and subset tag asked for again; finally the program written as a
+// font file. A tag that is not six capital letters, widths beyond what
 // an advance of 16 bits can give, a code-to-glyph map giving a glyph the
 // program lacks, or a TrueType program that is both or neither symbolic and
 // non-symbolic, abort; so does anything the sanitizers see.
@@ -142,6 +143,10 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
         SubsetAndMerge(*program, data, size, "copy");
     }
     WriteEmbedded(*program);
+    // Writing may change the glyphs (a Type 1 program gets copies of glyphs
+    // that serve many codes): the widths and the glyph set follow.
+    program->GetMaxWidth();
+    if (program->GetGIDSet() != nullptr) CheckTag(program->GetPrefix());
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> sink(new ZAZ::CMemoryStream());
     program->Write(sink, nullptr, false, false);
     return 0;

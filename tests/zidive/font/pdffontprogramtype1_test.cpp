@@ -421,6 +421,31 @@ TEST(Type1ProgramTest, FontFileOfSimpleFontCarriesItsEncoding) {
     fs::remove_all(folder);
 }
 
+// Writing makes the font writable: a glyph reached by more than five codes
+// gets a copy for the codes beyond them. The per-glyph answers follow the
+// glyphs the program has afterwards.
+TEST(Type1ProgramTest, GlyphCopiesOfWritingAreAnswered) {
+    auto program = Read();
+    for (int code = 1; code <= 6; ++code) program->m_pfb.m_aszEncoding[code] = program->m_pfb.Dup("A");
+    program->OnGetWidths();
+    program->OnGetCharset();
+    program->OnGetGIDToUnicodeMap();
+    program->GetGIDSet();
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, true));
+        ASSERT_TRUE(program->OnWrite(output));
+    }
+    const int copy = program->OnGetGlyphCount() - 1;
+    ASSERT_EQ(copy, 6);
+    EXPECT_EQ(program->OnGetWidths()[copy], 600);
+    EXPECT_EQ(program->OnGetGIDToUnicodeMap()[copy], 0);
+    EXPECT_STREQ(program->OnGetCharset()[copy], program->m_pfb.m_aszEncoding[6]);
+    EXPECT_EQ(program->GetGIDSet()[copy], 0);
+    EXPECT_NE(program->GetPrefix(), nullptr);
+}
+
 // An outline as dump_glyphs.py writes one: "M", "L", "C" with their points,
 // "Z" for a closed contour, "E" for one left open, accented characters
 // drawn from their components.

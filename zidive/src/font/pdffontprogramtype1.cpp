@@ -187,7 +187,24 @@ bool CFontProgramType1::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned
 }
 
 bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream) {
-    return m_pfb.Write(stream, false);
+    return WriteModel(stream, false);
+}
+
+bool CFontProgramType1::WriteModel(ZAZ::CBufferedOutputStream* stream, bool segmented) {
+    const bool written = m_pfb.Write(stream, segmented);
+    m_aWidthCache = {};
+    m_aCharsetCache = {};
+    m_aEncodingCache = {};
+    m_aGIDToUnicodeCache = {};
+    std::vector<unsigned char>& set = GlyphSet();
+    if (!set.empty() && set.size() < static_cast<std::size_t>(m_pfb.m_nGlyphs)) {
+        try {
+            set.resize(static_cast<std::size_t>(m_pfb.m_nGlyphs), 0);
+        } catch (const std::bad_alloc&) {
+            throw ZAZ::CError::GetMemoryAllocateError();
+        }
+    }
+    return written;
 }
 
 unsigned long CFontProgramType1::OnGetLength1() {
@@ -648,7 +665,7 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
                                 bool pfb, bool extractableNames) {
     // Written as a file of its own, the font does not claim a weight.
     if (pfb) m_pfb.m_szWeight = nullptr;
-    if (fileName == nullptr) return m_pfb.Write(stream, pfb);
+    if (fileName == nullptr) return WriteModel(stream, pfb);
     // Other formats are conversions of the outlines, which are not made
     // here.
     if (std::strstr(fileName, ".ttf") != nullptr || std::strstr(fileName, ".otf") != nullptr) return false;
@@ -658,7 +675,7 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
     MeasureEmptyBBox();
     if (extractableNames && encoding != nullptr && encoding->GetEncoding() != nullptr)
         MakeNamesExtractable(*encoding);
-    if (!m_pfb.Write(stream, pfb)) return false;
+    if (!WriteModel(stream, pfb)) return false;
     return !pfb || WritePfm(font, fileName);
 }
 

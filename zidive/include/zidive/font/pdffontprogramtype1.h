@@ -103,6 +103,11 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    // Writes the model. Writing makes it writable, which may name glyphs
+    // anew, point codes elsewhere and append copies of glyphs that serve
+    // many codes: the answers built from the glyphs are dropped, and the
+    // glyph set covers the copies, unused.
+    bool WriteModel(ZAZ::CBufferedOutputStream* stream, bool segmented);
     // The first glyph named name; -1 when there is none.
     int FindGlyph(const char* name) const;
     // Grows the glyph arrays by count glyphs.
