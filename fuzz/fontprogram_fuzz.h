@@ -7,8 +7,8 @@
 // (a TrueType program also made symbolic or not and prepared for PDF in the
 // mode the data's last byte picks) and written in the embedded form, its
 // widths and subset tag asked for again; finally the program written as a
-// font file. A tag that is not six capital letters, widths beyond what
-// an advance of 16 bits can give, a code-to-glyph map giving a glyph the
+// font file. A tag that is not six capital letters, TrueType widths beyond
+// what an advance of 16 bits can give, a code-to-glyph map giving a glyph the
 // program lacks, or a TrueType program that is both or neither symbolic and
 // non-symbolic, abort; so does anything the sanitizers see.
 #pragma once
@@ -122,9 +122,12 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<CFontProgram> program(CFontProgram::Create(stream, nullptr, true));
     if (program == nullptr) return 0;
     const int count = program->OnGetGlyphCount();
-    // An advance is at most 65535 font units, an em at least 1.
+    // A TrueType advance is at most 65535 font units, an em at least 1 (a
+    // Type 1 width scales by the font's matrix, which has no bound).
     constexpr double kWidestAdvance = 65535.0 * 1000.0;
-    if (program->GetMaxWidth() > kWidestAdvance || program->GetAvgWidth() > kWidestAdvance) std::abort();
+    if (program->OnGetType() == 2 &&
+        (program->GetMaxWidth() > kWidestAdvance || program->GetAvgWidth() > kWidestAdvance))
+        std::abort();
     AskDescriptorValues(*program);
     if (unsigned char* set = program->GetGIDSet()) {
         for (int gid = 0; gid < count; gid += 2) set[gid] = 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,6 +308,22 @@ TEST(Type1ProgramTest, OutlinesAndWriting) {
     EXPECT_EQ(metrics.dfFirstChar, 32);
     EXPECT_EQ(metrics.dfAscent, 800);
     EXPECT_STREQ(metrics.szFace, "TestFont");
+
+    // Metrics of a hostile font beyond 32 bits are held at their limits.
+    program->m_pfb.m_dItalicAngle = std::nan("");
+    program->m_pfb.m_aFontBBox[3] = 1e300;
+    program->m_pfb.m_aFontMatrix[0] = 1e300;
+    {
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CFileStream((folder / "font.pfb").c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        EXPECT_TRUE(program->Write(stream, nullptr, true, false));
+    }
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> hostile(
+        new ZAZ::CFileStream((folder / "font.pfm").c_str(), ZAZ::CFileStream::eRead, nullptr));
+    EXPECT_TRUE(metrics.Read(
+        ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>(new ZAZ::CBufferedInputStream(hostile, true))));
+    EXPECT_EQ(metrics.dfItalic, 0);
+    EXPECT_EQ(metrics.dfMaxWidth, 0x7FFFFFFF & 0xFFFF);
     fs::remove_all(folder);
 }
 

@@ -117,16 +117,19 @@ void Feed(ZAZ::CHashFunction& hash, std::uint64_t value, int bytes) {
     hash.ContinueHash(data, static_cast<std::size_t>(bytes));
 }
 
-// A real as the 32-bit integer of value × scale, rounded half up. Values of
-// a hostile font beyond 32 bits are held at the nearest limit, and one that
-// is no number counts as 0.
+// A real truncated toward zero to 32 bits. Values of a hostile font beyond
+// 32 bits are held at the nearest limit, and one that is no number counts as
+// 0.
+std::int32_t Truncate(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<std::int32_t>(std::clamp(std::trunc(value),
+                                                double{std::numeric_limits<std::int32_t>::min()},
+                                                double{std::numeric_limits<std::int32_t>::max()}));
+}
+
+// A real as the 32-bit integer of value × scale, rounded half up.
 void FeedReal(ZAZ::CHashFunction& hash, double value, double scale) {
-    const double scaled = std::trunc(scale * value + 0.5);
-    const double held = std::isnan(scaled)
-                            ? 0.0
-                            : std::clamp(scaled, double{std::numeric_limits<std::int32_t>::min()},
-                                         double{std::numeric_limits<std::int32_t>::max()});
-    Feed(hash, static_cast<std::uint32_t>(static_cast<std::int32_t>(held)), 4);
+    Feed(hash, static_cast<std::uint32_t>(Truncate(scale * value + 0.5)), 4);
 }
 
 // The font-wide values of a font dictionary: its matrix, blue zones and
@@ -730,18 +733,18 @@ bool CFontProgramType1::WritePfm(CFont* font, const char* fileName) {
 }
 
 void CFontProgramType1::FillPfm(CFont* font) {
-    const int angle = static_cast<int>(m_pfb.m_dItalicAngle);
-    m_pfm.dfAscent = static_cast<std::int32_t>(OnGetAscent());
-    m_pfm.dfAvgWidth = static_cast<std::int32_t>(GetAvgWidth());
-    m_pfm.dfMaxWidth = static_cast<std::int32_t>(GetMaxWidth());
+    const std::int32_t angle = Truncate(m_pfb.m_dItalicAngle);
+    m_pfm.dfAscent = Truncate(OnGetAscent());
+    m_pfm.dfAvgWidth = Truncate(GetAvgWidth());
+    m_pfm.dfMaxWidth = Truncate(GetMaxWidth());
     m_pfm.dfInternalLeading = m_pfm.dfExternalLeading = 0;
     m_pfm.dfFirstChar = OnGetFirstChar();
     m_pfm.dfLastChar = OnGetLastChar();
     m_pfm.etmSlant = angle;
     m_pfm.dfItalic = angle != 0 ? 1 : 0;
     m_pfm.dfWeight = kNormal;
-    m_pfm.etmCapHeight = static_cast<std::int32_t>(OnGetCapHeight());
-    m_pfm.etmXHeight = static_cast<std::int32_t>(OnGetXHeight());
+    m_pfm.etmCapHeight = Truncate(OnGetCapHeight());
+    m_pfm.etmXHeight = Truncate(OnGetXHeight());
     const std::string name = ToPdfDoc(OnGetBaseFont());
     std::snprintf(m_pfm.szFace, sizeof m_pfm.szFace, "%s", name.c_str());
     std::snprintf(m_pfm.szDriverInfo, sizeof m_pfm.szDriverInfo, "%s", name.c_str());
@@ -754,7 +757,7 @@ void CFontProgramType1::FillPfm(CFont* font) {
         const int gid = map != nullptr && code < codes && map[static_cast<std::size_t>(code)] != 0xFFFF
                             ? map[static_cast<std::size_t>(code)]
                             : 0;
-        m_pfm.widths[code] = widths != nullptr ? static_cast<std::int32_t>(widths[gid] + 0.5) : 0;
+        m_pfm.widths[code] = widths != nullptr ? Truncate(widths[gid] + 0.5) : 0;
     }
 }
 
