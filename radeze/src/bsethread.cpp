@@ -66,9 +66,25 @@ CMonitor::~CMonitor() {
 // ---------------------------------------------------------------------------
 // Read-write sections
 
+namespace {
+
+// Writers go first: under the default kind readers that keep overlapping one
+// another hold a writer off for ever.
+bool InitializeWriterFirst(pthread_rwlock_t* lock) {
+    pthread_rwlockattr_t attributes;
+    if (pthread_rwlockattr_init(&attributes) != 0) return false;
+    const bool ready =
+        pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP) == 0 &&
+        pthread_rwlock_init(lock, &attributes) == 0;
+    pthread_rwlockattr_destroy(&attributes);
+    return ready;
+}
+
+}  // namespace
+
 CReadWriteSection::CReadWriteSection() {
     m_pLock = new (std::nothrow) pthread_rwlock_t;
-    if (m_pLock != nullptr && pthread_rwlock_init(m_pLock, nullptr) == 0) return;
+    if (m_pLock != nullptr && InitializeWriterFirst(m_pLock)) return;
     delete m_pLock;
     m_pLock = nullptr;
     CVRN_LOG_ERROR(Logging::sz_Radeze, "Initialization failed.");

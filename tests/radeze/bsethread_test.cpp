@@ -265,6 +265,32 @@ TEST(ReadWriteSection, ReadersShareAndExcludeWriters) {
     EXPECT_TRUE(lateReaderIn);
 }
 
+// Readers that keep coming would otherwise hold a writer off for ever.
+TEST(ReadWriteSection, AWaitingWriterGoesBeforeLaterReaders) {
+    CReadWriteSection section;
+    ASSERT_TRUE(section.EnterRead());
+    std::atomic<int> entries = 0;
+    int writerEntry = 0;
+    int lateReaderEntry = 0;
+    std::thread writer([&] {
+        EXPECT_TRUE(section.EnterWrite());
+        writerEntry = ++entries;
+        EXPECT_TRUE(section.LeaveWrite());
+    });
+    std::this_thread::sleep_for(kSettle);
+    std::thread lateReader([&] {
+        EXPECT_TRUE(section.EnterRead());
+        lateReaderEntry = ++entries;
+        EXPECT_TRUE(section.LeaveRead());
+    });
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_TRUE(section.LeaveRead());
+    writer.join();
+    lateReader.join();
+    EXPECT_EQ(writerEntry, 1) << "a reader that came later entered before the waiting writer";
+    EXPECT_EQ(lateReaderEntry, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Events
 

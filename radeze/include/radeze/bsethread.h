@@ -56,8 +56,10 @@ private:
     CCriticalSection* m_pSection;  // not owned
 };
 
-// Shared (read) or exclusive (write) ownership. Not recursive for writers, and
-// a reader must not upgrade to writer. When the system lock cannot be created
+// Shared (read) or exclusive (write) ownership. A waiting writer goes before
+// readers that come after it, so readers cannot starve it; hence a thread
+// that holds the section must not enter it again, for reading either, and a
+// reader must not upgrade to writer. When the system lock cannot be created
 // the section logs "Initialization failed." and works on without locking.
 class CReadWriteSection {
 public:

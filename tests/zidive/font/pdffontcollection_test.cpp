@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <map>
 #include <set>
 #include <sstream>
@@ -406,28 +409,39 @@ TEST_F(FontCollectionTest, FontsIniReplacesNames) {
     CLibrary::GetInstance()->Uninitialize();
 }
 
-// The lock prefers readers: lookups that never pause would keep the folders
-// from being added, so each thread makes a fixed number of them.
+// Lookups that never pause must not keep folders from being added: the
+// threads look up until the adding is over, which must end in good time.
 TEST_F(FontCollectionTest, LookupsRunBesideAddedFolders) {
+    constexpr auto kPatience = std::chrono::seconds(10);
     for (int i = 0; i < 8; ++i)
         WriteFile(Fonts() / std::to_string(i) / "f.ttf", MakeFont(Named("Font" + std::to_string(i))));
     CTestCollection collection;
     collection.AddCustomFontDirectory((Fonts() / "0").c_str());
-    std::vector<std::thread> threads;
+    std::atomic<bool> stop{false};
     std::atomic<int> misses{0};
+    std::latch looking(8);
+    std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             const unsigned int words[2] = {1, 0};
             CFontCharacteristics wanted;
-            for (int round = 0; round < 200; ++round) {
+            looking.count_down();
+            while (!stop) {
                 misses += collection.GetFont(Units(u"Font0")) == nullptr;
                 misses += collection.GetFont(words) == nullptr;
                 misses += collection.GetNearestFont(&wanted) == nullptr;
             }
         });
     }
-    for (int i = 1; i < 8; ++i) collection.AddCustomFontDirectory((Fonts() / std::to_string(i)).c_str());
+    std::future<void> adding = std::async(std::launch::async, [&] {
+        looking.wait();
+        for (int i = 1; i < 8; ++i) collection.AddCustomFontDirectory((Fonts() / std::to_string(i)).c_str());
+    });
+    const bool added = adding.wait_for(kPatience) == std::future_status::ready;
+    stop = true;
     for (std::thread& thread : threads) thread.join();
+    adding.wait();
+    EXPECT_TRUE(added) << "the lookups held the folders off";
     EXPECT_EQ(misses.load(), 0);
     EXPECT_NE(collection.GetFont(Units(u"Font7")), nullptr);
 }
