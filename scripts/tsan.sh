@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The tests that run threads, under ThreadSanitizer: builds the test programs
+# that hold them in the tsan preset (clang, its own build folder, no fuzz
+# targets) and runs them through the tsan test preset, which picks them by
+# name. A data race, a lock-order inversion or any other report of the
+# sanitizer fails the test that caused it.
+# Parallelism follows CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL
+# (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset tsan
+cmake --build --preset tsan --target radeze_tests zidive_tests c_api_tests c_api_frame c_api_documents
+ctest --preset tsan -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
