@@ -119,10 +119,21 @@ std::string CLibrary::GetCMSEngine() const {
     return GetText(m_CMSEngine);
 }
 
+// The settings are copied under the lock and the engine is made outside it:
+// the first engine starts its module under the base library's module lock,
+// which the start of this library holds while it takes ours.
 DOC::CCMS* CLibrary::CreateCMS(const char* engine, bool blackPointCompensation) {
-    ZAZ::CMonitor lock(&g_section);
-    DOC::CCMS* cms = DOC::CCMS::Create(engine != nullptr ? engine : m_CMSEngine.c_str(),
-                                       m_sRGBProfilePath.c_str(), m_CMYKProfilePath.c_str());
+    std::string configured;
+    std::string sRGBPath;
+    std::string CMYKPath;
+    {
+        ZAZ::CMonitor lock(&g_section);
+        configured = m_CMSEngine;
+        sRGBPath = m_sRGBProfilePath;
+        CMYKPath = m_CMYKProfilePath;
+    }
+    DOC::CCMS* cms = DOC::CCMS::Create(engine != nullptr ? engine : configured.c_str(), sRGBPath.c_str(),
+                                       CMYKPath.c_str());
     cms->SetBlackPointCompensation(blackPointCompensation);
     return cms;
 }
