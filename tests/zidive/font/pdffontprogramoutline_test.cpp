@@ -204,8 +204,9 @@ TEST(OutlineTest, CubicToQuadratic) {
         }
         EXPECT_EQ(pieces, c.pieces) << c.name;
         EXPECT_LT(CQuadraticDeviation(c.src).Measure(0), c.deviation) << c.name;
-        if (!c.types.empty())
+        if (!c.types.empty()) {
             EXPECT_EQ(std::vector<unsigned char>(types + 1, types + n + 1), c.types) << c.name;
+        }
     }
     // The disguised quadratic's control point is its own.
     const CPoint quadratic[4] = {{0, 0}, {20, 40}, {50, 40}, {90, 0}};
