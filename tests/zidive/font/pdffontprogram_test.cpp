@@ -195,10 +195,10 @@ TEST(FontProgramTest, CreateRefusesWhatItCannotRead) {
         {"pfa", {'%', '!', 'P', 'S'}, "Font program is invalid and could not be read."},
         {"pfb", {0x80, 0x01, 0, 0, 0, 0}, "Font program is invalid and could not be read."},
         // Kinds not read yet.
-        {"cff", {1, 0, 4, 2}, "Font program is of unknown type."},
         {"OTTO", {'O', 'T', 'T', 'O', 0, 0}, "Font program is of unknown type."},
         {"sfnt", {0, 1, 0, 0, 0, 0}, "Font program is invalid and could not be read."},
         {"ttcf", {'t', 't', 'c', 'f', 0, 1, 0, 0}, "Font program is invalid and could not be read."},
+        {"cff", {1, 0, 4, 2}, "Font program is invalid and could not be read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -42,7 +42,7 @@ inline bool LoadProgram(CFontProgramTrueType& program, const std::string& file) 
     return LoadProgram(program, ReadFileBytes(path));
 }
 
-inline TBytes WriteProgram(CFontProgramTrueType& program) {
+inline TBytes WriteProgram(CFontProgram& program) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
     {
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(

@@ -62,11 +62,12 @@ void SpellTag(unsigned long value, char (&tag)[kTagLetters + 1]) {
     tag[kTagLetters] = '\0';
 }
 
-// A new program of the kind the data's first bytes tell, or null. CFF and
-// OpenType ("OTTO") programs are not read yet and count as unknown.
+// A new program of the kind the data's first bytes tell, or null. OpenType
+// ("OTTO") programs are not read yet and count as unknown.
 std::unique_ptr<CFontProgram> NewProgramForData(ZAZ::CBufferedInputStream* stream) {
     if (CFontProgramTrueType::CanRead(stream, 0)) return std::make_unique<CFontProgramTrueType>();
     if (CFontProgramType1::CanRead(stream)) return std::make_unique<CFontProgramType1>();
+    if (CFontProgramType1C::CanRead(stream)) return std::make_unique<CFontProgramType1C>();
     return nullptr;
 }
 

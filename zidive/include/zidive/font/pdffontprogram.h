@@ -7,8 +7,8 @@
 // embedded font file) and is deleted through the virtual destructor. A
 // program is used by one thread at a time.
 //
-// TrueType and Type 1 programs (zidive/font/pdffontprogramtype1.h) are read;
-// CFF and OpenType data are refused as of unknown type, and the hooks a kind
+// TrueType, Type 1 (zidive/font/pdffontprogramtype1.h) and CFF programs are
+// read; OpenType data are refused as of unknown type, and the hooks a kind
 // does not answer give their failure values.
 #pragma once
 
@@ -25,6 +25,7 @@
 #include "radeze/bsehash.h"
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
+#include "zidive/fontfile/cff.h"
 #include "zidive/fontfile/ttf.h"
 #include "zidive/object/pdfvaluetypes.h"
 
@@ -448,11 +449,184 @@ void AddComponentsToSet(unsigned char* set, TTF::CTTF& font, int gid);
 bool CompareGlyphs(int gid1, int gid2, TTF::CTTF& font1, TTF::CTTF& font2, unsigned int& length1,
                    unsigned int& length2, std::vector<int>& map, bool metrics);
 
+// A CFF font (FontFile3 data of subtype Type1C or CIDFontType0C, or the CFF
+// table of an OpenType font) as a font program: the first font of the set,
+// name-keyed (glyphs named by string IDs, codes through its encoding) or
+// CID-keyed (glyphs keyed by CID, each drawn with the Font DICT FDSelect
+// gives it). A glyph is empty when its charstring has no bytes or starts
+// with endchar; in a name-keyed font a glyph named "space" counts as drawn.
 class CFontProgramType1C : public CFontProgram {
 public:
     // Whether the data start with a CFF header: a header size of 4 to 8 and an
     // offset size of 1 to 4 after the two version bytes.
     static bool CanRead(ZAZ::CBufferedInputStream* stream);
+
+    // The Top DICT of the font in use; null before a font was read.
+    CFF::CDictionary* Dictionary() const { return m_cff.m_apFonts[0]; }
+
+    // True when the Top DICT has a ROS.
+    bool OnIsCID() const override;
+    int OnGetType() const override { return 3; }
+    int OnGetFontFileType() const override { return 3; }
+    const char* OnGetFileNameTemplate() const override { return "fnt%d.cff"; }
+    // The bare CFF data, the form a PDF embeds.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
+    bool OnUpdateForPdf(int mode) override { return true; }
+    bool OnPrepareInstalledFontForPdf() override { return true; }
+    // The first name of the Name INDEX read as PDFDocEncoding, at most 127
+    // characters; a byte without exactly one character gives 0.
+    const unsigned short* OnGetBaseFont() override;
+    // The lowest (0 to 254) and highest (255 down to 1) encoded code; 255 and
+    // 0 when no code is encoded.
+    int OnGetFirstChar() const override;
+    int OnGetLastChar() const override;
+    // Each glyph's charstring width × 1000 × the horizontal scale of its
+    // font matrix.
+    const double* OnGetWidths() override;
+    // Null for a CID-keyed font; ".notdef" for a string ID without string.
+    const char* const* OnGetCharset() override;
+    // Names each glyph after names (one per glyph); false for a CID-keyed font.
+    bool OnSetCharset(const char** names) override;
+    // Null for a CID-keyed font; a code without string is ".notdef" (code 0)
+    // or "".
+    const char* const* OnGetEncoding() override;
+    // By glyph names in the glyph list, else names of the form uniXXXX; all
+    // 0 for a CID-keyed font.
+    const unsigned short* OnGetGIDToUnicodeMap() override;
+    // The Top DICT's matrix; in a CID-keyed font the first Font DICT's
+    // (when it gives one) times the Top DICT's (when it gives one).
+    bool OnGetFontMatrix(CTransformMatrix& matrix) override;
+    // The same with the Font DICT of glyph gid (the first one for a glyph
+    // number out of range).
+    bool OnGetFontMatrix(CTransformMatrix& matrix, int gid);
+    int OnGetFontWeight() const override { return 400; }
+    // Non-symbolic (name-keyed) or symbolic (CID-keyed), fixed pitch,
+    // italic and force bold as the Top DICT tells.
+    unsigned int OnGetFlags() override;
+    bool OnGetFontBBox(ZAZ::CRect& box) override;
+    double OnGetItalicAngle() const override;
+    // The largest of 0, the box's top and the bottom edges of the blue zones
+    // above the baseline zone; the smallest of 0, the box's bottom and the
+    // bottom edges of the other blue zones.
+    double OnGetAscent() const override;
+    double OnGetDescent() const override;
+    double OnGetStemV() const override;
+    double OnGetStemH() const override;
+    // count entries: without names each glyph under its CID (CID-keyed) or
+    // number; with names each code's first glyph of its name.
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, bool symbolic,
+                                                       const char* const* glyphNames) override;
+    // As without names; the Unicode values are not used.
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, const wchar_t* unicodes) override;
+    // Null for a name-keyed font; the CID of each glyph.
+    const unsigned short* OnGetGIDToCIDMap() override;
+    // 256 with names; the glyph count (name-keyed) or the highest CID + 1.
+    int OnGetCIDCount(const char* const* glyphNames) const override;
+    // 0xF000 (name-keyed) or 0x8000 (CID-keyed).
+    int OnGetCharOffset() const override;
+    int OnGetGlyphCount() const override;
+    // Whether the glyph has a segment of non-zero length.
+    bool OnHasGlyphOutline(int gid) override;
+    COutline* OnGetGlyphOutline(int gid, bool hinted) override;
+    // Names the font (PDFDocEncoding, "?" for a character without code, at
+    // most 127 bytes) in the Name INDEX, FullName, FamilyName and every Font
+    // DICT's FontName; false for a null name.
+    bool OnSetBaseFont(const unsigned short* name) override;
+    bool OnSetEncoding(const char** names) override;
+    // 700 makes the Weight "Bold"; other weights change nothing.
+    bool OnSetFontWeight(int weight) override;
+    bool OnSetFlags(unsigned int flags) override;
+    bool OnSetFontBBox(const CRect& box) override;
+    bool OnSetItalicAngle(double angle) override;
+    bool OnSetAscent(double ascent) override;
+    bool OnSetDescent(double descent) override;
+    bool OnSetStemV(double width) override;
+    bool OnSetStemH(double width) override;
+
+    // The CID-keyed flag, the DICT values that shape glyphs and the global
+    // subroutines.
+    bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
+    // The glyph's Font DICT values (CID-keyed) and its charstring.
+    bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool hinted) override;
+
+    CFF::CCFF m_cff;
+
+protected:
+    // The name is not used.
+    bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
+
+private:
+    // Glyph data: whether glyph gid's charstring is empty, and whether it is
+    // the name-keyed "space", which counts as drawn even when empty.
+    bool IsEmptyGlyph(int gid) const;
+    bool IsSpace(int gid) const;
+    // The name code is encoded as: ".notdef" (code 0) or "" when none.
+    const char* CodeName(int code) const;
+    // Drops every cache that counts glyphs by number.
+    void DropGlyphCaches();
+
+    // The CID of each glyph, built by OnGetGIDToCIDMap.
+    std::vector<unsigned short> m_aGIDToCID;
+    // The name OnGetBaseFont returns: 127 characters and a terminating 0.
+    unsigned short m_szBaseFont[128] = {};
+};
+
+// Feeds into hash the values of dict that shape its glyphs: FontMatrix,
+// FontBBox, CharstringType, blue zones, standard stems, stem snaps and the
+// local subroutines.
+void HashFontDICTdata(ZAZ::CHashFunction& hash, CFF::CCFF& cff, const CFF::CDictionary& dict);
+// Whether two DICTs agree in the values HashFontDICTdata feeds, within
+// tolerances that absorb the rounding of real numbers.
+bool CompareFontDICTdata(const CFF::CDictionary& a, const CFF::CDictionary& b);
+
+// Whether a glyph draws anything: a line or curve that leaves the current
+// point ends the parse.
+class CType2CharstringChecker : public CFF::CType2Parser {
+public:
+    explicit CType2CharstringChecker(CFF::CDictionary* dictionary) : CFF::CType2Parser(dictionary) {}
+
+    // True when glyph gid has no segment of non-zero length.
+    bool IsEmpty(int gid);
+
+    void OnLineTo(double dx, double dy) override;
+    void OnCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override;
+    // An accented character draws its base and accent glyphs.
+    void OnSeac(double asb, double adx, double ady, int bchar, int achar) override;
+
+private:
+    // Ends the parse: the glyph draws.
+    [[noreturn]] void Drawn();
+
+    bool m_bEmpty = true;
+};
+
+// Marks in a glyph set (one entry per glyph) the base and accent glyphs of
+// each accented character (seac) a parsed glyph draws: the first glyph named
+// as the code in the standard encoding.
+class CType2SeacChecker : public CFF::CType2Parser {
+public:
+    CType2SeacChecker(CFF::CDictionary* dictionary, unsigned char* glyphSet)
+        : CFF::CType2Parser(dictionary), m_pGlyphSet(glyphSet) {}
+
+    void OnSeac(double asb, double adx, double ady, int bchar, int achar) override;
+
+private:
+    void Mark(int code);
+
+    unsigned char* m_pGlyphSet;
+};
+
+// Sets to 1 the entry of each global subroutine a parsed glyph calls (one
+// entry per global subroutine).
+class CType2GSubrChecker : public CFF::CType2Parser {
+public:
+    CType2GSubrChecker(CFF::CDictionary* dictionary, unsigned char* used)
+        : CFF::CType2Parser(dictionary), m_pUsed(used) {}
+
+    void OnCallGSubr(int index) override { m_pUsed[index] = 1; }
+
+private:
+    unsigned char* m_pUsed;
 };
 
 }  // namespace PDF

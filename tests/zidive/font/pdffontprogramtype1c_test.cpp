@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cffprogram_support.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdffontprogramoutline.h"
+#include "zidive/fontfile/cfftables.h"
+
+namespace PDF {
+namespace {
+
+using Testing::CreateCFFProgram;
+using Testing::MakeCFF;
+using Testing::TCFFGlyph;
+
+// Keeps every byte fed, so that two fingerprints compare as their inputs.
+class CRecordingHash : public ZAZ::CHashFunction {
+public:
+    std::size_t GetHashSize() const override { return 0; }
+    bool BeginHash() override { return true; }
+    bool ContinueHash(const void* data, std::size_t length) override {
+        m_bytes.append(static_cast<const char*>(data), length);
+        return true;
+    }
+    bool EndHash(unsigned char*) override { return true; }
+
+    std::string m_bytes;
+};
+
+const std::vector<TCFFGlyph> kNameKeyed = {
+    {".notdef", "500 endchar"},
+    {"A", "600 0 0 rmoveto 100 200 rlineto -100 0 rlineto endchar"},
+    {"uni20AC", "0 0 rmoveto 10 0 rlineto endchar"},
+    {"A", "0 0 rmoveto 1 1 rlineto endchar"},
+    {"Custom", "endchar"},
+};
+
+std::unique_ptr<CFontProgramType1C> NameKeyed(
+    const std::function<void(CFF::CCFF&, CFF::CDictionary&)>& adjust = {}) {
+    return CreateCFFProgram(MakeCFF(kNameKeyed, false, 1, [&](CFF::CCFF& cff, CFF::CDictionary& top) {
+        top.m_aEncoding[65] = static_cast<unsigned short>(cff.PutString("A"));
+        top.m_aEncoding[128] = static_cast<unsigned short>(cff.PutString("uni20AC"));
+        top.m_dNominalWidthX = 100;
+        top.m_dDefaultWidthX = 250;
+        if (adjust) adjust(cff, top);
+    }));
+}
+
+// Glyphs of CIDs 0, 7 and 3 over two Font DICTs; the second scales by 0.002.
+std::unique_ptr<CFontProgramType1C> CIDKeyed() {
+    return CreateCFFProgram(
+        MakeCFF({{"", "300 endchar", 0, 0}, {"", "400 endchar", 7, 1}, {"", "endchar", 3, 0}}, true, 2,
+                [](CFF::CCFF&, CFF::CDictionary& top) {
+                    CFF::CDictionary& second = *top.m_apFDArray[1];
+                    second.m_bFontMatrix = true;
+                    const double matrix[] = {0.002, 0, 0, 0.002, 0, 0};
+                    std::copy_n(matrix, 6, second.m_aFontMatrix);
+                    top.m_bIsFixedPitch = false;
+                }));
+}
+
+TEST(CFFProgramTest, HeaderProbe) {
+    const struct {
+        std::vector<unsigned char> header;
+        bool accepted;
+    } cases[] = {
+        {{1, 0, 4, 2}, true},  {{1, 0, 8, 4}, true},  {{1, 0, 3, 2}, false},
+        {{1, 0, 4, 5}, false}, {{1, 0, 4, 0}, false}, {{1, 0, 4}, false},
+    };
+    for (const auto& c : cases) {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> stream(
+            new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(
+                                              c.header.data(), static_cast<unsigned long>(c.header.size()))),
+                                          true));
+        EXPECT_EQ(CFontProgramType1C::CanRead(stream), c.accepted)
+            << c.header.size() << " " << int(c.header[2]);
+    }
+}
+
+TEST(CFFProgramTest, NameKeyedFontAnswersFromItsDicts) {
+    const auto program = NameKeyed([](CFF::CCFF&, CFF::CDictionary& top) {
+        top.m_bIsFixedPitch = true;
+        const double box[] = {-50, -250, 900, 690};
+        std::copy_n(box, 4, top.m_aFontBBox);
+        const double blues[] = {-15, 0, 500, 510, 700, 710};
+        std::copy_n(blues, 6, top.m_aBlueValues);
+        top.m_nBlueValues = 6;
+        const double others[] = {-300, -290};
+        std::copy_n(others, 2, top.m_aOtherBlues);
+        top.m_nOtherBlues = 2;
+        top.m_dStdVW = 80;
+        top.m_dStdHW = 30;
+    });
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->OnGetType(), 3);
+    EXPECT_EQ(program->OnGetFontFileType(), 3);
+    EXPECT_FALSE(program->OnIsCID());
+    EXPECT_EQ(program->OnGetCharOffset(), 0xF000);
+    EXPECT_EQ(program->OnGetFlags(), 33U);
+    EXPECT_EQ(program->OnGetGlyphCount(), 5);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(program->OnGetBaseFont())), u"Test");
+    EXPECT_EQ(program->OnGetFirstChar(), 65);
+    EXPECT_EQ(program->OnGetLastChar(), 128);
+    EXPECT_EQ(program->OnGetAscent(), 700);
+    EXPECT_EQ(program->OnGetDescent(), -300);
+    EXPECT_EQ(program->OnGetStemV(), 80);
+    EXPECT_EQ(program->OnGetStemH(), 30);
+    EXPECT_EQ(program->OnGetCIDCount(nullptr), 5);
+
+    const char* const* charset = program->OnGetCharset();
+    ASSERT_NE(charset, nullptr);
+    EXPECT_STREQ(charset[0], ".notdef");
+    EXPECT_STREQ(charset[2], "uni20AC");
+    const char* const* encoding = program->OnGetEncoding();
+    ASSERT_NE(encoding, nullptr);
+    EXPECT_STREQ(encoding[0], ".notdef");
+    EXPECT_STREQ(encoding[1], "");
+    EXPECT_STREQ(encoding[65], "A");
+    const unsigned short* unicodes = program->OnGetGIDToUnicodeMap();
+    ASSERT_NE(unicodes, nullptr);
+    EXPECT_EQ(std::vector<unsigned short>(unicodes, unicodes + 5),
+              (std::vector<unsigned short>{0, 0x41, 0x20AC, 0x41, 0}));
+    // A width operand adds to nominalWidthX; without one the glyph is
+    // defaultWidthX wide.
+    const double* widths = program->OnGetWidths();
+    ASSERT_NE(widths, nullptr);
+    EXPECT_EQ(std::vector<double>(widths, widths + 3), (std::vector<double>{600, 700, 250}));
+    EXPECT_EQ(program->OnGetGIDToCIDMap(), nullptr);
+
+    // Codes by name take the first glyph of the name; without names glyph
+    // numbers are the keys.
+    const char* names[] = {".notdef", "A", "Custom", "missing", nullptr};
+    const auto byName = program->OnGetCIDToGIDMap(5, false, names);
+    EXPECT_EQ(std::vector<unsigned short>(byName.get(), byName.get() + 5),
+              (std::vector<unsigned short>{0, 1, 4, 0xFFFF, 0xFFFF}));
+    const auto byNumber = program->OnGetCIDToGIDMap(7, L"");
+    EXPECT_EQ(std::vector<unsigned short>(byNumber.get(), byNumber.get() + 7),
+              (std::vector<unsigned short>{0, 1, 2, 3, 4, 0xFFFF, 0xFFFF}));
+}
+
+TEST(CFFProgramTest, CIDKeyedFontMapsCIDsAndScalesByItsFontDicts) {
+    const auto program = CIDKeyed();
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->OnIsCID());
+    EXPECT_EQ(program->OnGetCharOffset(), 0x8000);
+    EXPECT_EQ(program->OnGetFlags(), 4U);
+    EXPECT_EQ(program->OnGetCharset(), nullptr);
+    EXPECT_EQ(program->OnGetEncoding(), nullptr);
+    EXPECT_EQ(program->OnGetCIDCount(nullptr), 8);
+    const char* simpleCodes[256] = {};
+    EXPECT_EQ(program->OnGetCIDCount(simpleCodes), 256);
+    const unsigned short* cids = program->OnGetGIDToCIDMap();
+    ASSERT_NE(cids, nullptr);
+    EXPECT_EQ(std::vector<unsigned short>(cids, cids + 3), (std::vector<unsigned short>{0, 7, 3}));
+    const auto map = program->OnGetCIDToGIDMap(8, false, nullptr);
+    EXPECT_EQ(std::vector<unsigned short>(map.get(), map.get() + 8),
+              (std::vector<unsigned short>{0, 0xFFFF, 0xFFFF, 2, 0xFFFF, 0xFFFF, 0xFFFF, 1}));
+    const double* widths = program->OnGetWidths();
+    ASSERT_NE(widths, nullptr);
+    EXPECT_EQ(std::vector<double>(widths, widths + 3), (std::vector<double>{300, 800, 0}));
+    CTransformMatrix matrix;
+    ASSERT_TRUE(program->OnGetFontMatrix(matrix, 1));
+    EXPECT_DOUBLE_EQ(matrix.a, 0.002);
+    ASSERT_TRUE(program->OnGetFontMatrix(matrix));
+    EXPECT_DOUBLE_EQ(matrix.a, 0.001);
+}
+
+TEST(CFFProgramTest, SettersChangeTheFont) {
+    const auto program = NameKeyed();
+    ASSERT_NE(program, nullptr);
+    const unsigned short name[] = {'N', 0xE9, 0x4E00, 0};  // é has a PDFDocEncoding code, U+4E00 none
+    ASSERT_TRUE(program->OnSetBaseFont(name));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(program->m_cff.m_nameIndex.m_apData[0]->m_pData)),
+              "N\xE9?");
+    EXPECT_STREQ(program->m_cff.GetString(program->Dictionary()->m_nFullName), "N\xE9?");
+    EXPECT_EQ(program->OnGetBaseFont()[1], 0xE9);
+    EXPECT_FALSE(program->OnSetBaseFont(nullptr));
+    EXPECT_EQ(program->m_cff.m_nameIndex.m_apData[0]->m_nLength, 0U);
+
+    ASSERT_TRUE(program->OnSetFontBBox(CRect(-100, 0, 10, 950)));
+    ASSERT_TRUE(program->OnSetAscent(900));
+    ASSERT_TRUE(program->OnSetDescent(-20));
+    ZAZ::CRect box;
+    ASSERT_TRUE(program->OnGetFontBBox(box));
+    EXPECT_EQ((std::vector<double>{box.left, box.bottom, box.right, box.top}),
+              (std::vector<double>{-100, -20, 10, 950}));
+    program->OnSetFlags(0x40001);
+    program->OnSetItalicAngle(-12);
+    EXPECT_EQ(program->OnGetFlags(), 1U + 32 + 64 + 0x40000);
+    program->OnSetFontWeight(700);
+    EXPECT_STREQ(program->m_cff.GetString(program->Dictionary()->m_nWeight), "Bold");
+
+    std::vector<const char*> codes(256, nullptr);
+    codes[66] = "B";
+    ASSERT_TRUE(program->SetEncoding(codes.data()));
+    EXPECT_STREQ(program->OnGetEncoding()[66], "B");
+    EXPECT_STREQ(program->OnGetEncoding()[65], "");
+    EXPECT_EQ(program->OnGetFirstChar(), 66);
+    const char* glyphs[] = {".notdef", "a", "b", "c", "d"};
+    ASSERT_TRUE(program->OnSetCharset(glyphs));
+    EXPECT_STREQ(program->OnGetCharset()[3], "c");
+
+    const auto cid = CIDKeyed();
+    ASSERT_TRUE(cid->OnSetBaseFont(name));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_STREQ(cid->m_cff.GetString(cid->Dictionary()->m_apFDArray[i]->m_nFontName), "N\xE9?");
+    EXPECT_FALSE(cid->OnSetCharset(glyphs));
+    EXPECT_FALSE(cid->SetEncoding(codes.data()));
+}
+
+TEST(CFFProgramTest, OutlinesOnlyOfGlyphsThatDraw) {
+    const struct {
+        const char* charstring;
+        bool drawn;
+    } cases[] = {
+        {"endchar", false},
+        {"0 0 rmoveto 100 100 rmoveto endchar", false},
+        {"0 0 rmoveto 0 0 rlineto endchar", false},
+        {"0 0 rmoveto 0 0 0 0 0 0 rrcurveto endchar", false},
+        {"0 0 rmoveto 10 0 rlineto endchar", true},
+        {"0 0 rmoveto 0 0 5 0 -5 0 rrcurveto endchar", true},
+        {"0 0 rmoveto -107 callsubr endchar", true},
+        {"0 0 0 65 194 endchar", true},
+    };
+    std::vector<TCFFGlyph> glyphs;
+    for (const auto& c : cases) glyphs.push_back({"g" + std::to_string(glyphs.size()), c.charstring});
+    const auto program = CreateCFFProgram(MakeCFF(glyphs, false, 1, [](CFF::CCFF&, CFF::CDictionary& top) {
+        CFF::Testing::SetCharstrings(top.m_subrs, {"0 20 rlineto return"});
+    }));
+    ASSERT_NE(program, nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(program->OnHasGlyphOutline(static_cast<int>(i)), cases[i].drawn) << cases[i].charstring;
+    EXPECT_FALSE(program->OnHasGlyphOutline(-1));
+    EXPECT_FALSE(program->OnHasGlyphOutline(static_cast<int>(std::size(cases))));
+    CFontProgram::COutline* outline = program->OnGetGlyphOutline(4, false);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(program->OnGetGlyphOutline(4, false), outline);
+    EXPECT_EQ(program->OnGetGlyphOutline(99, false), nullptr);
+}
+
+// Near-identical DICTs: each change beyond the tolerances makes the DICTs
+// and their fingerprints differ; changes within them do neither.
+TEST(CFFProgramTest, FontDictComparisonAndFingerprint) {
+    const struct {
+        const char* change;
+        std::function<void(CFF::CDictionary&)> apply;
+        bool same;
+    } cases[] = {
+        {"nothing", [](CFF::CDictionary&) {}, true},
+        {"matrix within 1e-5", [](CFF::CDictionary& d) { d.m_aFontMatrix[0] += 0.000001; }, true},
+        {"matrix", [](CFF::CDictionary& d) { d.m_aFontMatrix[3] += 0.0001; }, false},
+        {"matrix not given", [](CFF::CDictionary& d) { d.m_bFontMatrix = false; }, false},
+        {"box", [](CFF::CDictionary& d) { d.m_aFontBBox[2] += 1; }, false},
+        {"charstring type", [](CFF::CDictionary& d) { d.m_nCharstringType = 1; }, false},
+        {"blue", [](CFF::CDictionary& d) { d.m_aBlueValues[1] += 0.5; }, false},
+        {"blue count", [](CFF::CDictionary& d) { d.m_nBlueValues = 2; }, false},
+        {"other blues", [](CFF::CDictionary& d) { d.m_nOtherBlues = 2; }, false},
+        {"stem snap", [](CFF::CDictionary& d) { d.m_nStemSnapV = 1; }, false},
+        {"StdVW", [](CFF::CDictionary& d) { d.m_dStdVW = 81; }, false},
+        {"subrs",
+         [](CFF::CDictionary& d) { CFF::Testing::SetCharstrings(d.m_subrs, {"1 2 rlineto return"}); }, false},
+    };
+    CFF::CCFF cff;
+    const auto make = [&cff](const std::function<void(CFF::CDictionary&)>& change) {
+        auto dict = std::make_unique<CFF::CDictionary>(&cff);
+        const double blues[] = {-10, 0, 500, 510};
+        std::copy_n(blues, 4, dict->m_aBlueValues);
+        dict->m_nBlueValues = 4;
+        dict->m_dStdVW = 80;
+        dict->m_bFontMatrix = true;
+        CFF::Testing::SetCharstrings(dict->m_subrs, {"0 10 rlineto return"});
+        change(*dict);
+        return dict;
+    };
+    const auto base = make([](CFF::CDictionary&) {});
+    CRecordingHash baseHash;
+    HashFontDICTdata(baseHash, cff, *base);
+    for (const auto& c : cases) {
+        const auto changed = make(c.apply);
+        EXPECT_EQ(CompareFontDICTdata(*base, *changed), c.same) << c.change;
+        CRecordingHash hash;
+        HashFontDICTdata(hash, cff, *changed);
+        EXPECT_EQ(hash.m_bytes == baseHash.m_bytes, c.same) << c.change;
+    }
+}
+
+// A glyph's fingerprint is its charstring (and CID-keyed its Font DICT):
+// the same glyph in two fonts agrees, a glyph differing in one byte or
+// drawn through another Font DICT does not.
+TEST(CFFProgramTest, GlyphFingerprints) {
+    const auto fingerprint = [](CFontProgram& program, int gid) {
+        CRecordingHash hash;
+        EXPECT_TRUE(program.OnComputeGlyphFingerprint(hash, gid, false));
+        return hash.m_bytes;
+    };
+    const auto one = NameKeyed();
+    const auto two = CreateCFFProgram(MakeCFF({kNameKeyed[1], kNameKeyed[0], kNameKeyed[3]}));
+    EXPECT_EQ(fingerprint(*one, 1), fingerprint(*two, 0));
+    EXPECT_NE(fingerprint(*one, 1), fingerprint(*two, 2));
+    CRecordingHash font;
+    EXPECT_TRUE(one->OnComputeFingerprint(font));
+    EXPECT_FALSE(one->OnComputeGlyphFingerprint(font, 5, false));
+
+    const auto cid = CreateCFFProgram(
+        MakeCFF({{"", "endchar", 0, 0},
+                 {"", "0 0 rmoveto 5 5 rlineto endchar", 1, 0},
+                 {"", "0 0 rmoveto 5 5 rlineto endchar", 2, 1}},
+                true, 2, [](CFF::CCFF&, CFF::CDictionary& top) { top.m_apFDArray[1]->m_dStdVW = 90; }));
+    ASSERT_NE(cid, nullptr);
+    EXPECT_NE(fingerprint(*cid, 1), fingerprint(*cid, 2));
+}
+
+TEST(CFFProgramTest, UnreadableDataGiveNoProgram) {
+    const Testing::TCFFBytes good = MakeCFF(kNameKeyed);
+    for (const std::size_t length : {std::size_t{4}, std::size_t{20}, good.size() / 2}) {
+        const Testing::TCFFBytes cut(good.begin(), good.begin() + static_cast<long>(length));
+        EXPECT_EQ(Testing::CreateProgram(cut), nullptr) << length;
+    }
+}
+
+}  // namespace
+}  // namespace PDF
