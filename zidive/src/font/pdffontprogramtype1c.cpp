@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "radeze/bseerror.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdfttfcmaphelper.h"
@@ -68,6 +70,26 @@ std::string ToPdfDocName(const unsigned short* name) {
         bytes += code > 0 && code < kCodes ? static_cast<char>(code) : '?';
     }
     return bytes;
+}
+
+namespace {
+
+template <typename T>
+void Grow(T*& array, int from, int to) {
+    auto* grown = static_cast<T*>(std::realloc(array, static_cast<std::size_t>(to) * sizeof(T)));
+    if (grown == nullptr) throw ZAZ::CError::GetMemoryAllocateError();
+    std::fill(grown + from, grown + to, T{});
+    array = grown;
+}
+
+}  // namespace
+
+void GrowGlyphArrays(CFF::CDictionary& top, int count) {
+    const int glyphs = top.m_charStrings.m_nCount;
+    if (count <= glyphs) return;
+    Grow(top.m_pCharset, glyphs, count);
+    if (top.m_pFDSelect != nullptr) Grow(top.m_pFDSelect, glyphs, count);
+    top.m_charStrings.Alloc(count);
 }
 
 bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short*, bool repair) {

@@ -8,6 +8,9 @@
 
 namespace PDF {
 
+// An INDEX counts at most this many charstrings.
+constexpr int kMaxCFFGlyphs = CFF::CIndex::kMaxCount;
+
 // The characters of a font name the program keeps.
 constexpr int kMaxCFFNameLength = 127;
 
@@ -28,5 +31,10 @@ std::string ToPdfDocName(const unsigned short* name);
 
 // Whether two font sets hold the same global subroutines, byte for byte.
 bool SameGlobalSubrs(const CFF::CCFF& a, const CFF::CCFF& b);
+
+// Grows the CharStrings INDEX, the charset and (when the font has one) the
+// FDSelect array to count glyphs; new glyphs are empty, of SID or CID 0 and
+// Font DICT 0. Throws the library's out-of-memory error.
+void GrowGlyphArrays(CFF::CDictionary& top, int count);
 
 }  // namespace PDF

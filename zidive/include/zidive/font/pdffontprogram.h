@@ -543,11 +543,38 @@ public:
     bool OnSetStemV(double width) override;
     bool OnSetStemH(double width) override;
 
+    // Marks glyph 0 of a CID-keyed font, the .notdef (CID 0) glyph and the
+    // components of kept accented glyphs (seac); false without a glyph set.
+    bool OnPrepareSubsetting() override;
+    // Removes the glyphs the glyph set does not keep, the others numbered
+    // anew (CIDs stay) and the glyph set cut to them; Font DICTs no kept
+    // glyph uses are cleared. Mode 1 (a CID font) first makes a name-keyed
+    // font CID-keyed, which a simple font's mode (2, 4) added to it refuses.
+    // False without a glyph set, on refusal and when every glyph is kept.
+    bool OnDoSubsetting(int mode) override;
+    int OnDoMerge(CFontProgram* other, int flags) override;
+    // Merges other, a CFF program of the same font: its glyphs this program
+    // lacks are appended, an empty glyph here takes other's drawing, glyphs
+    // both draw must be the same. slots gets the glyphs of the merged font
+    // in order: 0x10000 + g for this program's glyph g, 0x20000 + g for
+    // other's. Flags: 1 matches name-keyed glyphs by number first (an empty
+    // glyph takes other's at its number), 8 asks the glyphs both share to
+    // have the same codes and combines the encodings. 0 when the fonts
+    // cannot be merged or the merged font would pass 65,535 glyphs (nothing
+    // changed); 1 when this program changed; 2 when it held every glyph of
+    // other already.
+    int OnDoMerge2(CFontProgram* other, int flags, std::vector<int>& slots);
+
     // The CID-keyed flag, the DICT values that shape glyphs and the global
     // subroutines.
     bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
     // The glyph's Font DICT values (CID-keyed) and its charstring.
     bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool hinted) override;
+    // Appends a copy of glyph gid as CID code (CID-keyed) or named name, else
+    // g<gid>.dup<n>, and encoded at code when it is below 256. The new glyph
+    // number; 0 when gid is no glyph, code is 0 (or no CID) or the font
+    // holds 65,535 glyphs already.
+    int OnDuplicateGlyph(int gid, int code, const char* name) override;
 
     CFF::CCFF m_cff;
 
@@ -562,8 +589,17 @@ private:
     bool IsSpace(int gid) const;
     // The name code is encoded as: ".notdef" (code 0) or "" when none.
     const char* CodeName(int code) const;
+    class CMerge;
+    // Whether other's font can merge into this one: both CID-keyed or both
+    // not, with equal DICT values, global subroutines and Font DICT counts.
+    bool Compatible(const CFontProgramType1C& other) const;
     // Drops every cache that counts glyphs by number.
     void DropGlyphCaches();
+    // The string ID of a new name g<gid>.dup<n>, the first n whose name the
+    // font does not hold yet.
+    int NewDuplicateName(int gid);
+    // The caches that exist grow by the copy of glyph gid.
+    void ExtendCaches(int gid);
 
     // The CID of each glyph, built by OnGetGIDToCIDMap.
     std::vector<unsigned short> m_aGIDToCID;

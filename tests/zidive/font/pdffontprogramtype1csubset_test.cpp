@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cffprogram_support.h"
+#include "subset_support.h"
+#include "zidive/font/pdffontprogram.h"
+
+namespace PDF {
+namespace {
+
+using Testing::CreateCFFProgram;
+using Testing::MakeCFF;
+using Testing::TCFFGlyph;
+
+// .notdef, A, acute, Aacute as an accented character of A (65) and acute
+// (194) in the standard encoding, B.
+const std::vector<TCFFGlyph> kAccented = {
+    {".notdef", "endchar"},
+    {"A", "0 0 rmoveto 100 200 rlineto endchar"},
+    {"acute", "0 0 rmoveto 10 10 rlineto endchar"},
+    {"Aacute", "300 0 65 194 endchar"},
+    {"B", "0 0 rmoveto 50 0 rlineto endchar"},
+};
+
+std::vector<unsigned char> Set(CFontProgram& program) {
+    const unsigned char* set = program.GetGIDSet();
+    return std::vector<unsigned char>(set, set + program.OnGetGlyphCount());
+}
+
+std::vector<std::string> Names(CFontProgram& program) {
+    const char* const* charset = program.OnGetCharset();
+    return charset != nullptr ? std::vector<std::string>(charset, charset + program.OnGetGlyphCount())
+                              : std::vector<std::string>{};
+}
+
+TEST(CFFSubsetTest, AccentedCharactersKeepTheirComponents) {
+    const auto program = CreateCFFProgram(MakeCFF(kAccented));
+    ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(program->OnPrepareSubsetting());
+    program->GetGIDSet()[3] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    EXPECT_EQ(Set(*program), (std::vector<unsigned char>{1, 1, 1, 1, 0}));
+    ASSERT_TRUE(program->OnDoSubsetting(2));
+    EXPECT_EQ(Names(*program), (std::vector<std::string>{".notdef", "A", "acute", "Aacute"}));
+    EXPECT_EQ(Set(*program), (std::vector<unsigned char>{1, 1, 1, 1}));
+    EXPECT_FALSE(program->OnDoSubsetting(2));
+    // The subset reads back with the accented glyph drawing both parts.
+    const auto read = CreateCFFProgram(Testing::WriteProgram(*program));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Names(*read), Names(*program));
+    EXPECT_NE(read->OnGetGlyphOutline(3, false), nullptr);
+}
+
+TEST(CFFSubsetTest, KeptGlyphsAreNumberedAnew) {
+    const auto program = CreateCFFProgram(MakeCFF(kAccented));
+    ASSERT_NE(program, nullptr);
+    const double* widths = program->OnGetWidths();
+    ASSERT_NE(widths, nullptr);
+    program->GetGIDSet()[4] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    ASSERT_TRUE(program->OnDoSubsetting(2));
+    EXPECT_EQ(program->OnGetGlyphCount(), 2);
+    EXPECT_EQ(Names(*program), (std::vector<std::string>{".notdef", "B"}));
+    EXPECT_TRUE(program->OnHasGlyphOutline(1));
+}
+
+// Mode 1 makes a name-keyed font CID-keyed (CID = old glyph number), unless
+// a simple font's mode comes with it.
+TEST(CFFSubsetTest, CIDFontModeConvertsNameKeyedFonts) {
+    const struct {
+        int mode;
+        bool subset, cid;
+    } cases[] = {{1, true, true}, {2, true, false}, {3, false, false}, {5, false, false}};
+    for (const auto& c : cases) {
+        const auto program = CreateCFFProgram(MakeCFF(kAccented));
+        ASSERT_NE(program, nullptr);
+        program->GetGIDSet()[4] = 1;
+        program->OnPrepareSubsetting();
+        EXPECT_EQ(program->OnDoSubsetting(c.mode), c.subset) << c.mode;
+        EXPECT_EQ(program->OnIsCID(), c.cid) << c.mode;
+        if (!c.cid) continue;
+        const unsigned short* cids = program->OnGetGIDToCIDMap();
+        ASSERT_NE(cids, nullptr);
+        EXPECT_EQ(std::vector<unsigned short>(cids, cids + 2), (std::vector<unsigned short>{0, 4}));
+        EXPECT_NE(CreateCFFProgram(Testing::WriteProgram(*program)), nullptr);
+    }
+}
+
+TEST(CFFSubsetTest, CIDKeyedSubsetsKeepCIDsAndClearUnusedFontDicts) {
+    const auto program = CreateCFFProgram(MakeCFF({{"", "endchar", 0, 0},
+                                                   {"", "0 0 rmoveto 5 5 rlineto endchar", 5, 1},
+                                                   {"", "0 0 rmoveto 9 9 rlineto endchar", 9, 2}},
+                                                  true, 3, [](CFF::CCFF&, CFF::CDictionary& top) {
+                                                      for (int fd = 0; fd < 3; ++fd)
+                                                          top.m_apFDArray[fd]->m_dStdVW = 10 + fd;
+                                                  }));
+    ASSERT_NE(program, nullptr);
+    program->GetGIDSet()[2] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    EXPECT_EQ(Set(*program), (std::vector<unsigned char>{1, 0, 1}));
+    ASSERT_TRUE(program->OnDoSubsetting(1));
+    const unsigned short* cids = program->OnGetGIDToCIDMap();
+    ASSERT_NE(cids, nullptr);
+    EXPECT_EQ(std::vector<unsigned short>(cids, cids + 2), (std::vector<unsigned short>{0, 9}));
+    const CFF::CDictionary& top = *program->Dictionary();
+    ASSERT_EQ(top.m_nFDArray, 3);
+    EXPECT_EQ(top.m_pFDSelect[1], 2);
+    EXPECT_EQ((std::vector<double>{top.m_apFDArray[0]->m_dStdVW, top.m_apFDArray[1]->m_dStdVW,
+                                   top.m_apFDArray[2]->m_dStdVW}),
+              (std::vector<double>{10, 0, 12}));
+}
+
+TEST(CFFSubsetTest, DuplicatedGlyphs) {
+    const auto program = CreateCFFProgram(
+        MakeCFF(kAccented, false, 1, [](CFF::CCFF& cff, CFF::CDictionary&) { cff.PutString("g4.dup0"); }));
+    ASSERT_NE(program, nullptr);
+    program->OnGetWidths();
+    program->OnGetCharset();
+    const struct {
+        int gid, code;
+        const char* name;
+        int result;
+        const char* newName;
+    } cases[] = {
+        {4, 0x41, nullptr, 5, "g4.dup1"}, {4, 300, nullptr, 6, "g4.dup2"}, {1, 0x42, "A.alt", 7, "A.alt"},
+        {1, 0, "x", 0, nullptr},          {8, 0x43, "x", 0, nullptr},      {-1, 0x43, "x", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(program->OnDuplicateGlyph(c.gid, c.code, c.name), c.result) << c.gid << " " << c.code;
+        if (c.result == 0) continue;
+        EXPECT_EQ(program->OnGetGlyphCount(), c.result + 1);
+        EXPECT_EQ(Names(*program)[static_cast<std::size_t>(c.result)], c.newName);
+        EXPECT_EQ(program->OnGetWidths()[c.result], program->OnGetWidths()[c.gid]);
+        if (c.code < 256) EXPECT_STREQ(program->OnGetEncoding()[c.code], c.newName);
+    }
+
+    const auto cid = CreateCFFProgram(MakeCFF({{"", "endchar", 0, 0}, {"", "50 endchar", 5, 1}}, true, 2));
+    ASSERT_NE(cid, nullptr);
+    EXPECT_EQ(cid->OnDuplicateGlyph(1, 0x10000, nullptr), 0);
+    ASSERT_EQ(cid->OnDuplicateGlyph(1, 700, nullptr), 2);
+    EXPECT_EQ(cid->OnGetGIDToCIDMap()[2], 700);
+    EXPECT_EQ(cid->Dictionary()->m_pFDSelect[2], 1);
+    const auto read = CreateCFFProgram(Testing::WriteProgram(*cid));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->OnGetGlyphCount(), 3);
+}
+
+}  // namespace
+}  // namespace PDF
