@@ -23,6 +23,15 @@ strings with, from fontTools' cffLib (python3-fonttools).
       whose charstring, outline or width fontTools reads differently; then
       "D <what>" for each Top, Font or Private DICT value read differently
       (offsets aside) and for the first differing glyphs.
+  fonttools_cff.py subset FONT CFF OUT ...
+      Puts CFF, bare CFF data made from the CFF table of FONT (of a
+      collection, its first), into OUT, an OpenType font whose other tables
+      are FONT's cut to CFF's glyphs, and prints "S FONT <ots> <glyphs>
+      <differing>": the exit code of ots-sanitize on OUT, the glyph count of
+      CFF and the number of its glyphs whose unscaled FreeType outline
+      differs from the same glyph's in FONT. A glyph is the same as FONT's of
+      its name, or of its CID: in FONT's CIDs, or FONT's glyph number when
+      FONT is name-keyed.
   fonttools_cff.py decompile REQUESTS
       For each line "TABLE SCOPE top|private HEX" of the file REQUESTS,
       decompiles the Top or Private DICT data given in hexadecimal, with the
@@ -146,6 +155,14 @@ def dict_differences(where, a, b):
             yield "%s %s %r %r" % (where, key, valueA, valueB)
 
 
+def freetype_outline(face, glyph):
+    """The unscaled points, tags and contour ends of a glyph."""
+    import freetype
+    face.load_glyph(glyph, freetype.FT_LOAD_NO_SCALE | freetype.FT_LOAD_NO_HINTING)
+    outline = face.glyph.outline
+    return list(outline.points), list(outline.tags), list(outline.contours)
+
+
 def freetype_outlines(path):
     try:
         import freetype
@@ -196,6 +213,76 @@ def rewritten(arguments):
             print("D " + note)
 
 
+# Tables an OpenType font with CFF outlines needs besides its CFF table.
+SUBSET_TABLES = ("head", "hhea", "maxp", "OS/2", "name", "cmap", "post", "hmtx")
+
+
+def subset_source(source, subset_order):
+    """The name in source of each glyph of subset_order."""
+    order = source.getGlyphOrder()
+    cid_source = order[-1].startswith("cid") and hasattr(source["CFF "].cff.topDictIndex[0], "ROS")
+    names = []
+    for name in subset_order:
+        if name.startswith("cid") and not cid_source and name != ".notdef":
+            names.append(order[int(name[3:])])
+        else:
+            names.append(name)
+    return names
+
+
+def subset_font(path, cff, out):
+    """Writes OUT around the bytes of CFF; returns the sources of its glyphs."""
+    from fontTools.ttLib import newTable
+    from fontTools.ttLib.tables.DefaultTable import DefaultTable
+    open_font = lambda: TTFont(path, fontNumber=0, recalcBBoxes=False) if path.endswith(".ttc") else \
+        TTFont(path, recalcBBoxes=False)
+    source, font = open_font(), open_font()
+    data = open(cff, "rb").read()
+    parsed = newTable("CFF ")
+    parsed.decompile(data, font)
+    order = parsed.getGlyphOrder()
+    sources = subset_source(source, order)
+    for tag in list(font.keys()):
+        if tag in SUBSET_TABLES:
+            font[tag]  # read while the glyph order is the source's
+        elif tag != "GlyphOrder":
+            del font[tag]
+    metrics = source["hmtx"].metrics
+    new_name = {}
+    for name, origin in zip(order, sources):
+        new_name.setdefault(origin, name)
+    font.setGlyphOrder(order)
+    font["hmtx"].metrics = {name: metrics[origin] for name, origin in zip(order, sources)}
+    font["maxp"].numGlyphs = len(order)
+    font["post"].formatType = 3.0
+    cmap = font["cmap"]
+    cmap.tables = [table for table in cmap.tables if table.format != 14]
+    for table in cmap.tables:
+        table.cmap = {code: new_name[glyph] for code, glyph in table.cmap.items() if glyph in new_name}
+    raw = DefaultTable("CFF ")
+    raw.data = data
+    font["CFF "] = raw
+    font.save(out)
+    return sources
+
+
+def subsets(arguments):
+    import subprocess
+    for path, cff, out in zip(arguments[::3], arguments[1::3], arguments[2::3]):
+        sources = subset_font(path, cff, out)
+        ots = subprocess.run(["ots-sanitize", out, out + ".ots"], capture_output=True).returncode
+        source = TTFont(path, fontNumber=0) if path.endswith(".ttc") else TTFont(path)
+        index = {name: i for i, name in enumerate(source.getGlyphOrder())}
+        try:
+            import freetype
+            faceA, faceB = freetype.Face(path), freetype.Face(out)
+            differing = sum(freetype_outline(faceA, index[origin]) != freetype_outline(faceB, gid)
+                            for gid, origin in enumerate(sources))
+        except ImportError:
+            differing = -1
+        print("S %s %d %d %d" % (path, ots, len(sources), differing))
+
+
 def decompile(requests):
     strings = {}
     for line in open(requests):
@@ -216,5 +303,7 @@ if __name__ == "__main__":
         outlines(sys.argv[2:])
     elif sys.argv[1] == "rewritten":
         rewritten(sys.argv[2:])
+    elif sys.argv[1] == "subset":
+        subsets(sys.argv[2:])
     else:
         decompile(sys.argv[2])

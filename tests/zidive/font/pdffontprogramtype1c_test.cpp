@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cffprogram_support.h"
+#include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
+#include "subset_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/fontfile/cfftables.h"
@@ -321,6 +325,41 @@ TEST(CFFProgramTest, UnreadableDataGiveNoProgram) {
         const Testing::TCFFBytes cut(good.begin(), good.begin() + static_cast<long>(length));
         EXPECT_EQ(Testing::CreateProgram(cut), nullptr) << length;
     }
+}
+
+// Font files by name: the bare CFF data, a Type 1 font with its PFM file;
+// OpenType and TrueType files, and the stand-alone form of other names, are
+// conversions not made.
+TEST(CFFProgramTest, FontFilesByName) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-cffprogram-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    // Type 1 fonts name each glyph once.
+    const auto program =
+        CreateCFFProgram(MakeCFF({kNameKeyed[0], kNameKeyed[1], kNameKeyed[2], kNameKeyed[4]}));
+    ASSERT_NE(program, nullptr);
+    const Testing::TCFFBytes embedded = Testing::WriteProgram(*program);
+    const struct {
+        const char* file;
+        bool fileForm, written;
+    } cases[] = {
+        {"font.cff", false, true}, {"other.cff", true, false}, {"font.otf", false, false},
+        {"font.ttf", true, false}, {"font.pfb", true, true},
+    };
+    for (const auto& c : cases) {
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CFileStream((folder / c.file).c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        EXPECT_EQ(program->Write(stream, nullptr, c.fileForm, false), c.written)
+            << c.file << " " << c.fileForm;
+    }
+    EXPECT_EQ(Testing::ReadFileBytes((folder / "font.cff").string()), embedded);
+    const auto type1 = Testing::CreateProgram(Testing::ReadFileBytes((folder / "font.pfb").string()));
+    ASSERT_NE(type1, nullptr);
+    EXPECT_EQ(type1->OnGetType(), 1);
+    EXPECT_EQ(type1->OnGetGlyphCount(), program->OnGetGlyphCount());
+    EXPECT_STREQ(type1->OnGetCharset()[2], "uni20AC");
+    EXPECT_TRUE(fs::exists(folder / "font.pfm"));
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -107,17 +107,18 @@ TEST(CFFMergeTest, EncodingsOfSharedGlyphs) {
         const char* what;
         TAdjust mine, other;
         int result;
-        int code66;
     } cases[] = {
-        {"other encodes A at another code", Encode(65, "A"), Encode(66, "A"), 1, 0},
-        {"the code holds another glyph here", Encode(66, "B"), Encode(66, "A"), 0, 0},
-        {"same code", Encode(66, "A"), Encode(66, "A"), 2, 0},
+        {"other encodes A at another code", Encode(65, "A"), Encode(66, "A"), 1},
+        {"the code holds another glyph here", Encode(66, "B"), Encode(66, "A"), 0},
+        {"same code", Encode(66, "A"), Encode(66, "A"), 2},
     };
     for (const auto& c : cases) {
         const auto mine = Font({kNotdef, kA, kB}, c.mine);
         const auto other = Font({kNotdef, kA}, c.other);
         EXPECT_EQ(mine->OnMerge(other.get(), 8), c.result) << c.what;
-        if (c.result == 1) EXPECT_STREQ(mine->OnGetEncoding()[66], "A") << c.what;
+        if (c.result == 1) {
+            EXPECT_STREQ(mine->OnGetEncoding()[66], "A") << c.what;
+        }
     }
 }
 

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cffprogram_support.h"
+#include "python_support.h"
+#include "radeze/bsehashopenssl.h"
 #include "subset_support.h"
 #include "zidive/font/pdffontprogram.h"
 
@@ -134,7 +142,9 @@ TEST(CFFSubsetTest, DuplicatedGlyphs) {
         EXPECT_EQ(program->OnGetGlyphCount(), c.result + 1);
         EXPECT_EQ(Names(*program)[static_cast<std::size_t>(c.result)], c.newName);
         EXPECT_EQ(program->OnGetWidths()[c.result], program->OnGetWidths()[c.gid]);
-        if (c.code < 256) EXPECT_STREQ(program->OnGetEncoding()[c.code], c.newName);
+        if (c.code < 256) {
+            EXPECT_STREQ(program->OnGetEncoding()[c.code], c.newName);
+        }
     }
 
     const auto cid = CreateCFFProgram(MakeCFF({{"", "endchar", 0, 0}, {"", "50 endchar", 5, 1}}, true, 2));
@@ -146,6 +156,107 @@ TEST(CFFSubsetTest, DuplicatedGlyphs) {
     const auto read = CreateCFFProgram(Testing::WriteProgram(*cid));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->OnGetGlyphCount(), 3);
+}
+
+// The SHA-1 of a glyph's fingerprint.
+std::string GlyphFingerprint(CFontProgram& program, int gid) {
+    ZAZ::CHashSHA1 hash;
+    hash.BeginHash();
+    EXPECT_TRUE(program.OnComputeGlyphFingerprint(hash, gid, false));
+    unsigned char digest[20];
+    hash.EndHash(digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+// The glyph of a program keyed as glyph gid of source: by CID or name.
+int SameGlyph(CFontProgramType1C& program, CFontProgramType1C& source, int gid) {
+    const unsigned short key = source.Dictionary()->m_pCharset[gid];
+    for (int g = 0; g < program.OnGetGlyphCount(); ++g) {
+        const unsigned short other = program.Dictionary()->m_pCharset[g];
+        if (program.OnIsCID() ? other == key
+                              : std::string(source.OnGetCharset()[gid]) == program.OnGetCharset()[g])
+            return g;
+    }
+    return -1;
+}
+
+// Subsets of installed fonts with CFF outlines (name-keyed, made CID-keyed,
+// CID-keyed), and the merge of two overlapping subsets of each, put into
+// OpenType fonts by fonttools_cff.py: ots-sanitize accepts them and every
+// glyph draws in FreeType as the source's glyph does. The same glyph has the
+// same fingerprint in both subsets.
+TEST(CFFSubsetTest, SubsetsAndMergesOfInstalledFontsDrawAsTheirSources) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> fonts = {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                            "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf",
+                                            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+    for (const std::string& font : fonts)
+        if (!fs::exists(font)) GTEST_SKIP() << "needs " << font;
+    if (!Testing::HasPython("freetype") || std::system("ots-sanitize --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs python3-freetype and ots-sanitize";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-cffsubsets-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ifstream file(CVRN_TEST_DATA_DIR "/cff/fonttools_cff.py");
+    const std::string script(std::istreambuf_iterator<char>(file), {});
+    std::string extract = "import sys\nfrom fontTools.ttLib import TTFont\n";
+    extract += "for path, out in zip(sys.argv[1::2], sys.argv[2::2]):\n";
+    extract += "    open(out, 'wb').write(TTFont(path, fontNumber=0).getTableData('CFF '))\n";
+    std::string arguments;
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        arguments += "'" + fonts[i] + "' '" + (folder / (std::to_string(i) + ".cff")).string() + "' ";
+    Testing::RunPython(extract, arguments);
+
+    std::string checks = "subset ";
+    int expected = 0;
+    const auto check = [&](CFontProgram& program, std::size_t font, const std::string& what) {
+        const fs::path cff = folder / (std::to_string(font) + "-" + what + ".cff");
+        const Testing::TBytes bytes = Testing::WriteProgram(program);
+        std::ofstream(cff, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        checks += "'" + fonts[font] + "' '" + cff.string() + "' '" + cff.string() + ".otf' ";
+        ++expected;
+    };
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const Testing::TBytes bytes =
+            Testing::ReadFileBytes((folder / (std::to_string(i) + ".cff")).string());
+        const auto read = [&bytes] { return CreateCFFProgram(bytes); };
+        const auto source = read();
+        ASSERT_NE(source, nullptr) << fonts[i];
+        const int count = source->OnGetGlyphCount();
+        // Two overlapping spreads of 37 glyphs over the font.
+        const auto subset = [&](int first, int mode) {
+            auto program = read();
+            for (int n = 0; n < 37; ++n) program->GetGIDSet()[(first + n * (count / 40)) % count] = 1;
+            EXPECT_TRUE(program->OnPrepareSubsetting());
+            EXPECT_TRUE(program->OnDoSubsetting(mode));
+            return program;
+        };
+        const int mode = source->OnIsCID() ? 1 : 2;
+        const auto one = subset(1, mode);
+        const auto two = subset(1 + 2 * (count / 40), mode);
+        check(*one, i, "one");
+        for (int gid = 1; gid < two->OnGetGlyphCount(); ++gid) {
+            const int same = SameGlyph(*one, *two, gid);
+            if (same > 0) EXPECT_EQ(GlyphFingerprint(*one, same), GlyphFingerprint(*two, gid)) << fonts[i];
+        }
+        ASSERT_EQ(one->OnMerge(two.get(), 0), 1) << fonts[i];
+        EXPECT_EQ(one->OnGetGlyphCount(), 40) << fonts[i];
+        check(*one, i, "merged");
+        if (!source->OnIsCID()) check(*subset(5, 1), i, "cid");
+    }
+    std::istringstream results(Testing::RunPython(script, checks));
+    int lines = 0;
+    for (std::string line; std::getline(results, line); ++lines) {
+        std::istringstream words(line);
+        std::string tag, path;
+        int ots = -1, glyphs = 0, differing = -1;
+        words >> tag >> path >> ots >> glyphs >> differing;
+        EXPECT_EQ(ots, 0) << line;
+        EXPECT_EQ(differing, 0) << line;
+        EXPECT_GT(glyphs, 30) << line;
+    }
+    EXPECT_EQ(lines, expected);
+    fs::remove_all(folder);
 }
 
 }  // namespace

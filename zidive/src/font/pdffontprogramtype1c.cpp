@@ -13,8 +13,11 @@
 #include "radeze/bseerror.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
+#include "zidive/font/pdffontprogramtype1.h"
 #include "zidive/font/pdfttfcmaphelper.h"
 #include "zidive/fontfile/cfftables.h"
+#include "zidive/fontfile/pfb.h"
+#include "zidive/fontfile/pfm.h"
 #include "zidive/object/pdfencoding.h"
 #include "zidive/object/pdfglyphlist.h"
 
@@ -100,6 +103,26 @@ bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigne
 }
 
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream) {
+    return m_cff.Write(stream);
+}
+
+bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
+                                 bool fileForm, bool extractableNames) {
+    const auto named = [fileName](const char* extension) {
+        return fileName != nullptr && std::strstr(fileName, extension) != nullptr;
+    };
+    if (named(".pfb")) {
+        // The Type 1 kind writes the converted font as its own: with the PDF
+        // font's encoding, a measured box, extractable names and its PFM.
+        CFontProgramType1 type1;
+        CFF::CDictionary* top = Dictionary();
+        PFM::CPFM metrics;
+        if (top == nullptr || !top->ConvertToType1(type1.m_pfb, metrics)) return false;
+        return type1.OnWrite(stream, font, fileName, fileForm, extractableNames);
+    }
+    // OpenType and TrueType files are conversions of the outlines, which are
+    // not made here.
+    if (named(".otf") || named(".ttf") || fileForm) return false;
     return m_cff.Write(stream);
 }
 

@@ -471,6 +471,12 @@ public:
     const char* OnGetFileNameTemplate() const override { return "fnt%d.cff"; }
     // The bare CFF data, the form a PDF embeds.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
+    // By the file name: ".pfb" the font converted to Type 1, written as the
+    // Type 1 kind writes its files (a PFM file beside it with fileForm);
+    // ".otf", ".ttf" and, with fileForm, any other name ask for a conversion
+    // of the outlines not made here (false); else the bare CFF data.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
+                 bool extractableNames) override;
     bool OnUpdateForPdf(int mode) override { return true; }
     bool OnPrepareInstalledFontForPdf() override { return true; }
     // The first name of the Name INDEX read as PDFDocEncoding, at most 127
