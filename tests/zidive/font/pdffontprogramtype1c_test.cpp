@@ -305,7 +305,20 @@ TEST(CFFProgramTest, GlyphFingerprints) {
     const auto one = NameKeyed();
     const auto two = CreateCFFProgram(MakeCFF({kNameKeyed[1], kNameKeyed[0], kNameKeyed[3]}));
     EXPECT_EQ(fingerprint(*one, 1), fingerprint(*two, 0));
-    EXPECT_NE(fingerprint(*one, 1), fingerprint(*two, 2));
+    // Glyphs near the glyph "0 0 rmoveto 10 0 rlineto endchar".
+    const std::vector<TCFFGlyph> near = {
+        {"base", "0 0 rmoveto 10 0 rlineto endchar"},
+        {"longer", "0 0 rmoveto 11 0 rlineto endchar"},
+        {"width", "5 0 0 rmoveto 10 0 rlineto endchar"},
+        {"start", "0 1 rmoveto 10 0 rlineto endchar"},
+        {"hline", "0 0 rmoveto 10 hlineto endchar"},
+        {"hinted", "0 5 hstem 0 0 rmoveto 10 0 rlineto endchar"},
+    };
+    const auto nearby = CreateCFFProgram(MakeCFF(near));
+    ASSERT_NE(nearby, nullptr);
+    for (int gid = 1; gid < static_cast<int>(near.size()); ++gid)
+        EXPECT_NE(fingerprint(*nearby, 0), fingerprint(*nearby, gid))
+            << near[static_cast<std::size_t>(gid)].name;
     CRecordingHash font;
     EXPECT_TRUE(one->OnComputeFingerprint(font));
     EXPECT_FALSE(one->OnComputeGlyphFingerprint(font, 5, false));

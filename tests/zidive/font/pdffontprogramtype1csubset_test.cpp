@@ -237,7 +237,9 @@ TEST(CFFSubsetTest, SubsetsAndMergesOfInstalledFontsDrawAsTheirSources) {
         check(*one, i, "one");
         for (int gid = 1; gid < two->OnGetGlyphCount(); ++gid) {
             const int same = SameGlyph(*one, *two, gid);
-            if (same > 0) EXPECT_EQ(GlyphFingerprint(*one, same), GlyphFingerprint(*two, gid)) << fonts[i];
+            if (same > 0) {
+                EXPECT_EQ(GlyphFingerprint(*one, same), GlyphFingerprint(*two, gid)) << fonts[i];
+            }
         }
         ASSERT_EQ(one->OnMerge(two.get(), 0), 1) << fonts[i];
         EXPECT_EQ(one->OnGetGlyphCount(), 40) << fonts[i];
