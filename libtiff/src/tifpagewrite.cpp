@@ -157,7 +157,7 @@ bool CImage::EncodeStrip(ZAZ::IByteStream* data, long long start) {
     const long long rows = std::min<long long>(
         m_rowsPerStrip, m_height - static_cast<long long>(m_stripsWritten) * m_rowsPerStrip);
     ZAZ::CObjectPtr<ZAZ::IByteStream> sink(new ZAZ::CEmbeddedStream(m_document->GetOutput(), start, 0));
-    ZAZ::CObjectPtr<ZAZ::IByteStream> encoder = Adopt(NewStripEncoder(sink));
+    ZAZ::CObjectPtr<ZAZ::IByteStream> encoder = Adopt(NewStripEncoder(sink, static_cast<int>(rows)));
     const int swapWidth = SwappedSampleBytes(*this, m_document->GetOutput()->IsBigEndian());
     if (!encoder || !CopyRows(data, encoder, rows, stride, swapWidth)) return false;
     // Releasing the encoders flushes them; the predictor goes before its LZW.
@@ -166,7 +166,7 @@ bool CImage::EncodeStrip(ZAZ::IByteStream* data, long long start) {
     return m_document->GetOutput()->IsValid();
 }
 
-ZAZ::IByteStream* CImage::NewStripEncoder(ZAZ::IByteStream* sink) const {
+ZAZ::IByteStream* CImage::NewStripEncoder(ZAZ::IByteStream* sink, int rows) const {
     ZAZ::IErrorContext* context = GetErrorContext();
     ZAZ::CObjectPtr<ZAZ::IByteStream> encoder;
     switch (m_compression) {
@@ -175,7 +175,7 @@ ZAZ::IByteStream* CImage::NewStripEncoder(ZAZ::IByteStream* sink) const {
         case kCompressionCCITTT6: {
             ZAZ::CCCITTParameters parameters;
             parameters.m_columns = m_width;
-            parameters.m_rows = m_height;
+            parameters.m_rows = rows;
             parameters.m_blackIs1 = true;
             parameters.m_lsbFirst = m_fillOrder == 2;
             if (m_compression == kCompressionCCITTRLE) {
@@ -207,7 +207,7 @@ ZAZ::IByteStream* CImage::NewStripEncoder(ZAZ::IByteStream* sink) const {
             parameters.m_resolution1 = FiniteOrZero(m_xResolution);
             parameters.m_resolution2 = FiniteOrZero(m_yResolution);
             parameters.m_width = m_width;
-            parameters.m_height = m_height;
+            parameters.m_height = rows;
             parameters.m_bitsPerComponent = m_bitsPerSample;
             parameters.m_components = m_samplesPerPixel;
             parameters.m_quality = m_jpegQuality;
@@ -218,7 +218,7 @@ ZAZ::IByteStream* CImage::NewStripEncoder(ZAZ::IByteStream* sink) const {
         case kCompressionJBIG2: {
             ZAZ::CJBIG2Parameters parameters;
             parameters.m_width = m_width;
-            parameters.m_height = m_height;
+            parameters.m_height = rows;
             parameters.m_resolutionX = FiniteOrZero(m_xResolution);
             parameters.m_resolutionY = FiniteOrZero(m_yResolution);
             encoder = new ZAZ::CJBIG2EncodeFilter(sink, &parameters, context);

@@ -322,13 +322,26 @@ bool WriteStrips(CImage& page, const std::string& samples) {
     return true;
 }
 
+// The rows with the bits past the last pixel of each cleared: they hold no
+// samples, and the JBIG2 decoder sets them.
+std::string WithoutPadBits(std::string rows, const CImage& page) {
+    const long long bits =
+        static_cast<long long>(page.GetWidth()) * page.GetBitsPerSample() * page.GetSamplesPerPixel();
+    const auto mask = static_cast<unsigned char>(0xFF00 >> (bits % 8 == 0 ? 8 : bits % 8));
+    const auto stride = static_cast<std::size_t>(page.GetStride());
+    for (std::size_t end = stride; end <= rows.size(); end += stride)
+        rows[end - 1] = static_cast<char>(static_cast<unsigned char>(rows[end - 1]) & mask);
+    return rows;
+}
+
 TEST(TiffWrite, StripsEncodedAndReadBack) {
     struct SCase {
         int compression, predictor, bits, samples, rowsPerStrip, strips;
     } const cases[] = {
-        {1, 0, 8, 1, 0, 1},      {1, 0, 8, 3, 30, 4}, {5, 0, 8, 1, 30, 4},     {5, 2, 8, 3, 30, 4},
-        {5, 2, 16, 1, 7, 15},    {8, 0, 8, 1, 0, 1},  {32946, 2, 8, 3, 30, 4}, {32773, 0, 8, 3, 30, 4},
-        {32773, 0, 1, 1, 50, 2}, {2, 0, 1, 1, 30, 4}, {3, 0, 1, 1, 30, 4},     {4, 0, 1, 1, 0, 1},
+        {1, 0, 8, 1, 0, 1},      {1, 0, 8, 3, 30, 4},     {5, 0, 8, 1, 30, 4},     {5, 2, 8, 3, 30, 4},
+        {5, 2, 16, 1, 7, 15},    {8, 0, 8, 1, 0, 1},      {32946, 2, 8, 3, 30, 4}, {32773, 0, 8, 3, 30, 4},
+        {32773, 0, 1, 1, 50, 2}, {2, 0, 1, 1, 30, 4},     {3, 0, 1, 1, 30, 4},     {4, 0, 1, 1, 0, 1},
+        {34712, 0, 8, 3, 30, 4}, {34712, 0, 8, 1, 7, 15}, {34715, 0, 1, 1, 30, 4}, {34715, 0, 1, 1, 0, 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -336,16 +349,30 @@ TEST(TiffWrite, StripsEncodedAndReadBack) {
         const SNewFile file;
         const auto page = NewTestPage(file, c.compression, c.bits, c.samples, c.rowsPerStrip);
         page->m_predictor = c.predictor;
-        const std::string samples = TestSamples(*page);
+        // JPEG 2000 data coded without loss.
+        page->m_jpegQuality = 100;
+        const std::string samples = WithoutPadBits(TestSamples(*page), *page);
         EXPECT_TRUE(WriteStrips(*page, samples));
         EXPECT_FALSE(page->WriteStrip(Memory(samples), true));
         ASSERT_TRUE(page->Write());
         const SOpened opened = OpenPage(file.Bytes());
         ASSERT_TRUE(opened.page);
         EXPECT_EQ(opened.page->m_stripCount, c.strips);
-        for (int strip = 0; strip < c.strips; ++strip)
-            EXPECT_EQ(opened.page->m_stripOffsets[static_cast<std::size_t>(strip)] % 2, 0);
-        const std::string read = AllSamples(*opened.page);
+        for (int strip = 0; strip < c.strips; ++strip) {
+            const auto index = static_cast<std::size_t>(strip);
+            EXPECT_EQ(opened.page->m_stripOffsets[index] % 2, 0);
+            // Each strip decodes alone to its own rows, as other readers
+            // take it: no coder stores the height of the whole page.
+            const auto window = Adopt(opened.page->GetChunkWindow(
+                static_cast<std::uint32_t>(opened.page->m_stripOffsets[index]),
+                static_cast<std::uint32_t>(opened.page->m_stripByteCounts[index])));
+            const auto decoded = Adopt(opened.page->GetDecompressedStream(window));
+            ASSERT_TRUE(decoded);
+            const int rows =
+                std::min(c.rowsPerStrip > 0 ? c.rowsPerStrip : 100, 100 - strip * c.rowsPerStrip);
+            EXPECT_EQ(ReadToEnd(decoded).size(), static_cast<std::size_t>(rows * page->GetStride())) << strip;
+        }
+        const std::string read = WithoutPadBits(AllSamples(*opened.page), *page);
         EXPECT_TRUE(read == samples)
             << "sizes " << read.size() << " " << samples.size() << ", first difference at "
             << std::mismatch(read.begin(), read.end(), samples.begin(), samples.end()).first - read.begin();

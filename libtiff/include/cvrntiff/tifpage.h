@@ -278,9 +278,11 @@ private:
     // The data GetCompressedStream hands out once they decode on trial.
     ZAZ::IByteStream* GetEmbeddableCandidate() const;
     ZAZ::IByteStream* GetLayoutStream() const;
-    // The encoder of raw rows in the image's compression in front of the
-    // sink (a new reference), or the sink itself when none applies.
-    ZAZ::IByteStream* NewStripEncoder(ZAZ::IByteStream* sink) const;
+    // The encoder of a strip of `rows` raw rows in the image's compression
+    // in front of the sink (a new reference), or the sink itself when none
+    // applies. Coders that store a height store the strip's: each strip is
+    // an image of its own.
+    ZAZ::IByteStream* NewStripEncoder(ZAZ::IByteStream* sink, int rows) const;
     // Fixes the strip count and allocates the strip tables on first use;
     // false for a height out of range.
     bool PrepareStrips();
