@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "font/pdffontfingerprint.h"
 #include "radeze/bselog.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
@@ -136,15 +137,8 @@ CTransformMatrix ComponentMatrix(const TTF::CComponent& component) {
     return {a, b, c, d, e, f};
 }
 
-// Feeds integers as their little-endian bytes.
-void Feed(ZAZ::CHashFunction& hash, std::uint64_t value, int bytes) {
-    unsigned char data[8];
-    for (int i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(value >> (8 * i));
-    hash.ContinueHash(data, static_cast<std::size_t>(bytes));
-}
-
 void FeedTable(ZAZ::CHashFunction& hash, const TTF::CTable& table) {
-    Feed(hash, table.m_nLength, 4);
+    FeedInteger(hash, table.m_nLength, 4);
     if (table.m_nLength != 0) hash.ContinueHash(table.m_pData, table.m_nLength);
 }
 
@@ -218,15 +212,15 @@ bool CFontProgramTrueType::OnComputeFingerprint(ZAZ::CHashFunction& hash) {
     FeedTable(hash, m_ttf.m_fpgm);
     FeedTable(hash, m_ttf.m_prep);
     FeedTable(hash, m_ttf.m_cvt);
-    Feed(hash, m_ttf.m_loca.m_nLength != 0 ? 1 : 0, 1);
-    Feed(hash, m_ttf.m_glyf.m_nLength != 0 ? 1 : 0, 1);
+    FeedInteger(hash, m_ttf.m_loca.m_nLength != 0 ? 1 : 0, 1);
+    FeedInteger(hash, m_ttf.m_glyf.m_nLength != 0 ? 1 : 0, 1);
     const std::vector<TTF::CEncodingRecord>& records = m_ttf.m_cmap.m_records;
     const std::size_t count = std::min<std::size_t>(m_ttf.m_cmap.numTables, records.size());
-    Feed(hash, count, 2);
+    FeedInteger(hash, count, 2);
     for (std::size_t i = 0; i < count; ++i) {
-        Feed(hash, records[i].platformID, 2);
-        Feed(hash, records[i].encodingID, 2);
-        Feed(hash, records[i].format, 2);
+        FeedInteger(hash, records[i].platformID, 2);
+        FeedInteger(hash, records[i].encodingID, 2);
+        FeedInteger(hash, records[i].format, 2);
     }
     return true;
 }
@@ -245,21 +239,21 @@ void CFontProgramTrueType::FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool met
     const unsigned char* data = span.length != 0 ? m_ttf.m_glyf.m_pData + span.start : nullptr;
     const auto contours =
         span.length >= 2 ? static_cast<std::int16_t>((data[0] << 8) | data[1]) : std::int16_t{0};
-    Feed(hash, static_cast<std::uint16_t>(contours), 2);
+    FeedInteger(hash, static_cast<std::uint16_t>(contours), 2);
     if (contours < 0) {
         LoadGlyph(m_ttf, gid);
         const std::vector<TTF::CComponent> components = m_ttf.m_glyf.components;
-        Feed(hash, components.size(), 4);
+        FeedInteger(hash, components.size(), 4);
         path.push_back(gid);
         for (const TTF::CComponent& component : components) {
             for (const std::int16_t stored : {component.a, component.b, component.c, component.d,
                                               component.argument1, component.argument2})
-                Feed(hash, static_cast<std::uint16_t>(stored), 2);
+                FeedInteger(hash, static_cast<std::uint16_t>(stored), 2);
             // A component leading back into the glyphs being fed, nested too
             // deep or beyond the components' budget is not followed.
             const bool stop = std::find(path.begin(), path.end(), component.glyphIndex) != path.end() ||
                               path.size() > kMaxComponentDepth || budget == 0;
-            Feed(hash, stop ? 1 : 0, 1);
+            FeedInteger(hash, stop ? 1 : 0, 1);
             if (stop) continue;
             --budget;
             FeedGlyph(hash, component.glyphIndex, (component.flags & kUseMyMetrics) != 0, path, budget);
@@ -268,13 +262,13 @@ void CFontProgramTrueType::FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool met
     } else {
         std::uint32_t length = span.length;
         while (length > 0 && data[length - 1] == 0) --length;
-        Feed(hash, length, 4);
+        FeedInteger(hash, length, 4);
         if (length != 0) hash.ContinueHash(data, length);
     }
     if (metrics) {
         const TTF::CMetric* metric = Metric(m_ttf, gid);
-        Feed(hash, metric != nullptr ? metric->advance : 0, 2);
-        Feed(hash, metric != nullptr ? static_cast<std::uint16_t>(metric->sideBearing) : 0, 2);
+        FeedInteger(hash, metric != nullptr ? metric->advance : 0, 2);
+        FeedInteger(hash, metric != nullptr ? static_cast<std::uint16_t>(metric->sideBearing) : 0, 2);
     }
 }
 

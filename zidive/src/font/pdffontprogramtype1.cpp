@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "font/pdffontfingerprint.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
 #include "zidive/font/pdffont.h"
@@ -110,13 +111,6 @@ std::optional<bool> EncodingsToCombine(const PFB::CPFB& ours, const PFB::CPFB& t
     return combine;
 }
 
-// Integers fed to a fingerprint as their little-endian bytes.
-void Feed(ZAZ::CHashFunction& hash, std::uint64_t value, int bytes) {
-    unsigned char data[8];
-    for (int i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(value >> (8 * i));
-    hash.ContinueHash(data, static_cast<std::size_t>(bytes));
-}
-
 // A real truncated toward zero to 32 bits. Values of a hostile font beyond
 // 32 bits are held at the nearest limit, and one that is no number counts as
 // 0.
@@ -127,26 +121,19 @@ std::int32_t Truncate(double value) {
                                                 double{std::numeric_limits<std::int32_t>::max()}));
 }
 
-// A real as the 32-bit integer of value × scale, rounded half up.
-void FeedReal(ZAZ::CHashFunction& hash, double value, double scale) {
-    Feed(hash, static_cast<std::uint32_t>(Truncate(scale * value + 0.5)), 4);
-}
-
 // The font-wide values of a font dictionary: its matrix, blue zones and
 // subroutines.
 void FeedFontValues(ZAZ::CHashFunction& hash, const PFB::CPFB& font) {
-    Feed(hash, 6, 8);
-    for (const double value : font.m_aFontMatrix) FeedReal(hash, value, 10000);
-    Feed(hash, static_cast<std::uint64_t>(static_cast<std::int64_t>(font.m_nBlueValues)), 8);
-    for (int i = 0; i < font.m_nBlueValues; ++i) FeedReal(hash, font.m_aBlueValues[i], 10);
-    Feed(hash, static_cast<std::uint64_t>(static_cast<std::int64_t>(font.m_nOtherBlues)), 8);
-    for (int i = 0; i < font.m_nOtherBlues; ++i) FeedReal(hash, font.m_aOtherBlues[i], 10);
-    Feed(hash, static_cast<std::uint32_t>(font.m_nSubrs), 4);
+    FeedInteger(hash, 6, 8);
+    for (const double value : font.m_aFontMatrix) FeedScaled(hash, value, 10000);
+    FeedInteger(hash, static_cast<std::uint64_t>(static_cast<std::int64_t>(font.m_nBlueValues)), 8);
+    for (int i = 0; i < font.m_nBlueValues; ++i) FeedScaled(hash, font.m_aBlueValues[i], 10);
+    FeedInteger(hash, static_cast<std::uint64_t>(static_cast<std::int64_t>(font.m_nOtherBlues)), 8);
+    for (int i = 0; i < font.m_nOtherBlues; ++i) FeedScaled(hash, font.m_aOtherBlues[i], 10);
+    FeedInteger(hash, static_cast<std::uint32_t>(font.m_nSubrs), 4);
     for (int i = 0; i < font.m_nSubrs; ++i) {
         const std::int64_t length = std::max<std::int64_t>(font.m_anSubrLengths[i], 0);
-        Feed(hash, static_cast<std::uint64_t>(length), 8);
-        if (length > 0 && font.m_apSubrs[i] != nullptr)
-            hash.ContinueHash(font.m_apSubrs[i], static_cast<std::size_t>(length));
+        FeedBlock(hash, font.m_apSubrs[i], static_cast<std::uint64_t>(length));
     }
 }
 
@@ -629,10 +616,10 @@ void CFontProgramType1::CombineEncodings(const PFB::CPFB& theirs) {
 // Fingerprints.
 
 bool CFontProgramType1::OnComputeFingerprint(ZAZ::CHashFunction& hash) {
-    Feed(hash, OnIsCID() ? 1 : 0, 1);
+    FeedInteger(hash, OnIsCID() ? 1 : 0, 1);
     FeedFontValues(hash, m_pfb);
     if (OnIsCID()) {
-        Feed(hash, static_cast<std::uint32_t>(m_pfb.m_nFDArray), 4);
+        FeedInteger(hash, static_cast<std::uint32_t>(m_pfb.m_nFDArray), 4);
         for (int i = 0; i < m_pfb.m_nFDArray; ++i) FeedFontValues(hash, m_pfb.m_aFDArray[i]);
     }
     return true;
@@ -641,9 +628,7 @@ bool CFontProgramType1::OnComputeFingerprint(ZAZ::CHashFunction& hash) {
 bool CFontProgramType1::OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool) {
     if (gid < 0 || gid >= m_pfb.m_nGlyphs) return false;
     const std::int64_t length = std::max<std::int64_t>(m_pfb.m_anCharStringLengths[gid], 0);
-    Feed(hash, static_cast<std::uint64_t>(length), 8);
-    if (length > 0 && m_pfb.m_apCharStrings[gid] != nullptr)
-        hash.ContinueHash(m_pfb.m_apCharStrings[gid], static_cast<std::size_t>(length));
+    FeedBlock(hash, m_pfb.m_apCharStrings[gid], static_cast<std::uint64_t>(length));
     return true;
 }
 
