@@ -194,8 +194,8 @@ TEST(FontProgramTest, CreateRefusesWhatItCannotRead) {
         // Type 1 starts pick the kind even when no font follows.
         {"pfa", {'%', '!', 'P', 'S'}, "Font program is invalid and could not be read."},
         {"pfb", {0x80, 0x01, 0, 0, 0, 0}, "Font program is invalid and could not be read."},
-        // Kinds not read yet.
-        {"OTTO", {'O', 'T', 'T', 'O', 0, 0}, "Font program is of unknown type."},
+        // An OpenType tag cut short is no kind.
+        {"OTT", {'O', 'T', 'T'}, "Font program is of unknown type."},
         {"sfnt", {0, 1, 0, 0, 0, 0}, "Font program is invalid and could not be read."},
         {"ttcf", {'t', 't', 'c', 'f', 0, 1, 0, 0}, "Font program is invalid and could not be read."},
         {"cff", {1, 0, 4, 2}, "Font program is invalid and could not be read."},

@@ -7,6 +7,7 @@
 #include "radeze/bselog.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdffontprogramtype1.h"
+#include "zidive/font/pdfinstalledfont.h"
 #include "zidive/font/pdftounicode.h"
 #include "zidive/object/pdfos2codepages.h"
 
@@ -62,10 +63,19 @@ void SpellTag(unsigned long value, char (&tag)[kTagLetters + 1]) {
     tag[kTagLetters] = '\0';
 }
 
-// A new program of the kind the data's first bytes tell, or null. OpenType
-// ("OTTO") programs are not read yet and count as unknown.
-std::unique_ptr<CFontProgram> NewProgramForData(ZAZ::CBufferedInputStream* stream) {
-    if (CFontProgramTrueType::CanRead(stream, 0)) return std::make_unique<CFontProgramTrueType>();
+// A new program of the kind the data's first bytes tell (in a collection,
+// those of the font fontName names), or null.
+std::unique_ptr<CFontProgram> NewProgramForData(ZAZ::CBufferedInputStream* stream,
+                                                const unsigned short* fontName) {
+    // A collection's font starts at the entry of that name, else at 0.
+    long long start = 0;
+    if (CTrueTypeCollection::CanRead(stream)) {
+        const CTrueTypeCollection collection(stream);
+        if (const CTrueTypeCollection::SEntry* entry = collection.GetEntry(fontName))
+            start = static_cast<long long>(entry->offset);
+    }
+    if (CFontProgramTrueType::CanRead(stream, start)) return std::make_unique<CFontProgramTrueType>();
+    if (CFontProgramOpenType::CanRead(stream, start)) return std::make_unique<CFontProgramOpenType>();
     if (CFontProgramType1::CanRead(stream)) return std::make_unique<CFontProgramType1>();
     if (CFontProgramType1C::CanRead(stream)) return std::make_unique<CFontProgramType1C>();
     return nullptr;
@@ -84,7 +94,7 @@ CFontProgram* CFontProgram::Create(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsig
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
         new ZAZ::CBufferedInputStream(stream, true, kReadBufferSize));
     if (!buffered->IsValid()) return nullptr;
-    std::unique_ptr<CFontProgram> program = NewProgramForData(buffered);
+    std::unique_ptr<CFontProgram> program = NewProgramForData(buffered, fontName);
     if (program == nullptr) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font program is of unknown type.");
         return nullptr;

@@ -7,9 +7,9 @@
 // embedded font file) and is deleted through the virtual destructor. A
 // program is used by one thread at a time.
 //
-// TrueType, Type 1 (zidive/font/pdffontprogramtype1.h) and CFF programs are
-// read; OpenType data are refused as of unknown type, and the hooks a kind
-// does not answer give their failure values.
+// TrueType, OpenType, Type 1 (zidive/font/pdffontprogramtype1.h) and CFF
+// programs are read; the hooks a kind does not answer give their failure
+// values.
 #pragma once
 
 #include <deque>
@@ -237,6 +237,23 @@ protected:
 
     // The glyph set, empty while none was made (GetGIDSet makes it).
     std::vector<unsigned char>& GlyphSet() { return m_aGIDSet; }
+    // Hands set to program (a part of a composite program) as its glyph set
+    // for the life of the loan; the set comes back with what program made of
+    // it.
+    class CGlyphSetLoan {
+    public:
+        CGlyphSetLoan(std::vector<unsigned char>& set, CFontProgram& program)
+            : m_set(set), m_program(program) {
+            m_set.swap(m_program.m_aGIDSet);
+        }
+        ~CGlyphSetLoan() { m_set.swap(m_program.m_aGIDSet); }
+        CGlyphSetLoan(const CGlyphSetLoan&) = delete;
+        CGlyphSetLoan& operator=(const CGlyphSetLoan&) = delete;
+
+    private:
+        std::vector<unsigned char>& m_set;
+        CFontProgram& m_program;
+    };
 
     // Caches of the hooks, empty until built; Clear frees them.
     std::vector<const char*> m_aCharsetCache;          // one name per glyph
@@ -669,6 +686,127 @@ public:
 
 private:
     unsigned char* m_pUsed;
+};
+
+// An OpenType font whose sfnt version is "OTTO" as a font program: a
+// TrueType program holds the sfnt tables, a CFF program the font of the CFF
+// table. Each hook is answered by the part that holds its data (metrics from
+// the sfnt tables first, the CFF data where they give none); the glyph count
+// is the CFF font's, and glyph-set operations lend this program's glyph set
+// to the parts.
+class CFontProgramOpenType : public CFontProgram {
+public:
+    // Whether the four bytes at position are "OTTO".
+    static bool CanRead(ZAZ::CBufferedInputStream* stream, long long position);
+
+    // A new program of the bare CFF font (or of the sfnt as a TrueType font
+    // when it has no CFF outlines), read back from what the part writes, with
+    // the entries of this program's glyph set. Null when writing or reading
+    // fails. The caller owns it.
+    CFontProgram* ConvertToCFForTTF();
+
+    // True without CFF outlines, else whether the CFF font is CID-keyed.
+    bool OnIsCID() const override;
+    // 3 with CFF outlines, 2 without.
+    int OnGetType() const override { return m_bCFFOutlines ? 3 : 2; }
+    int OnGetFontFileType() const override { return 3; }
+    const char* OnGetFileNameTemplate() const override { return "fnt%d.otf"; }
+    // The sfnt with the CFF part written into its CFF table.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
+    // By the file name: ".cff" the CFF part's file, ".ttf" (CFF outlines) a
+    // TrueType conversion, which is not available; else with fileForm the
+    // sfnt as it stands, without the CFF part's file in embedded form.
+    bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
+                 bool extractableNames) override;
+    // The sfnt's; for a CID font it keeps the Unicode character map and
+    // names as for a non-symbolic simple font, since an OpenType font without
+    // them is refused by checking readers.
+    bool OnUpdateForPdf(int mode) override;
+    // A CID-keyed CFF font gets each glyph's number as its CID, so that the
+    // font serves identity CIDs.
+    bool OnPrepareInstalledFontForPdf() override;
+    const unsigned short* OnGetBaseFont() override { return m_trueType.OnGetBaseFont(); }
+    // Names both parts; false when either refuses.
+    bool OnSetBaseFont(const unsigned short* name) override;
+    int OnGetFirstChar() const override { return 32; }
+    int OnGetLastChar() const override { return 255; }
+    // The hmtx advances of the glyphs it measures, the CFF widths of the
+    // others.
+    const double* OnGetWidths() override;
+    const char* const* OnGetCharset() override { return m_cff.OnGetCharset(); }
+    bool OnSetCharset(const char** names) override { return m_cff.OnSetCharset(names); }
+    const char* const* OnGetEncoding() override { return m_cff.OnGetEncoding(); }
+    bool OnSetEncoding(const char** names) override { return m_cff.SetEncoding(names); }
+    // From the sfnt's character map; null when the sfnt counts fewer glyphs
+    // than the CFF font.
+    const unsigned short* OnGetGIDToUnicodeMap() override;
+    bool OnGetFontMatrix(CTransformMatrix& matrix) override;
+    const char* OnGetFontStretch() const override { return m_trueType.OnGetFontStretch(); }
+    int OnGetFontWeight() const override { return m_trueType.OnGetFontWeight(); }
+    unsigned int OnGetFlags() override { return m_trueType.OnGetFlags(); }
+    bool OnGetFontBBox(ZAZ::CRect& box) override;
+    double OnGetItalicAngle() const override { return m_trueType.OnGetItalicAngle(); }
+    double OnGetAscent() const override;
+    double OnGetDescent() const override;
+    double OnGetLeading() const override { return m_trueType.OnGetLeading(); }
+    double OnGetCapHeight() const override { return m_trueType.OnGetCapHeight(); }
+    double OnGetXHeight() const override { return m_trueType.OnGetXHeight(); }
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, bool symbolic,
+                                                       const char* const* glyphNames) override {
+        return m_cff.OnGetCIDToGIDMap(count, symbolic, glyphNames);
+    }
+    // By the sfnt's character map; a glyph the CFF font lacks counts as
+    // none.
+    std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, const wchar_t* unicodes) override;
+    const unsigned short* OnGetGIDToCIDMap() override { return m_cff.OnGetGIDToCIDMap(); }
+    bool OnGetCpr(unsigned int* ranges) override { return m_trueType.OnGetCpr(ranges); }
+    bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) override {
+        return m_trueType.OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode);
+    }
+    int OnGetCIDCount(const char* const* glyphNames) const override {
+        return m_cff.OnGetCIDCount(glyphNames);
+    }
+    int OnGetGlyphCount() const override { return m_cff.OnGetGlyphCount(); }
+    bool OnHasGlyphOutline(int gid) override { return m_cff.OnHasGlyphOutline(gid); }
+    // Null while the CFF part holds no font.
+    COutline* OnGetGlyphOutline(int gid, bool hinted) override;
+    // 700 makes the CFF Weight "Bold"; 700 and more set the bold bit of head.
+    bool OnSetFontWeight(int weight) override;
+    bool OnSetFlags(unsigned int flags) override;
+    bool OnSetFontBBox(const CRect& box) override;
+    bool OnSetItalicAngle(double angle) override;
+    bool OnSetAscent(double ascent) override;
+    bool OnSetDescent(double descent) override;
+    bool OnSetLeading(double leading) override { return m_trueType.OnSetLeading(leading); }
+    bool OnSetStemV(double width) override { return m_cff.OnSetStemV(width); }
+    bool OnSetStemH(double width) override { return m_cff.OnSetStemH(width); }
+
+    // Subsetting, merging and glyph copies (pdffontprogramopentypesubset.cpp).
+    // A font with vertical origins (VORG) is neither subset nor merged.
+    bool OnPrepareSubsetting() override;
+    // The CFF part is subset first; the sfnt follows only when it changed,
+    // so that a refused subsetting leaves both parts alike.
+    bool OnDoSubsetting(int mode) override;
+    // Merges another OpenType program of the same font: the CFF parts, then
+    // the sfnt tables in the glyph order of the merged CFF font.
+    int OnDoMerge(CFontProgram* other, int flags) override;
+    int OnDuplicateGlyph(int gid, int code, const char* name) override;
+    bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
+    bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool hinted) override;
+
+    CFontProgramTrueType m_trueType;
+    CFontProgramType1C m_cff;
+
+protected:
+    bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
+
+private:
+    bool HasVerticalOrigins() const;
+    // Whether the sfnt tables count every glyph of the CFF font.
+    bool SfntCoversGlyphs() const { return m_trueType.OnGetGlyphCount() >= OnGetGlyphCount(); }
+
+    // Set by OnRead when the sfnt has a CFF table with data.
+    bool m_bCFFOutlines = false;
 };
 
 }  // namespace PDF

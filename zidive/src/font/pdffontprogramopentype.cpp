@@ -1,0 +1,196 @@
+// OpenType font programs of CFF outlines: reading and writing the sfnt with
+// its CFF table, and the answers each part gives.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/font/pdffontprogram.h"
+
+namespace PDF {
+namespace {
+
+constexpr std::uint32_t kCFFTag = TTF::MakeTag('C', 'F', 'F', ' ');
+// The sfnt version of a font of CFF outlines.
+constexpr std::uint32_t kOpenTypeVersion = TTF::MakeTag('O', 'T', 'T', 'O');
+
+// Embedding modes of a simple font.
+constexpr int kModeNonsymbolic = 2;
+constexpr int kModeSymbolic = 4;
+
+// Font data are read and written in blocks of this size.
+constexpr unsigned long kBlockSize = 8192;
+
+bool Contains(const char* fileName, std::string_view part) {
+    return fileName != nullptr && std::string_view(fileName).find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool CFontProgramOpenType::CanRead(ZAZ::CBufferedInputStream* stream, long long position) {
+    if (stream == nullptr || !stream->Seek(position)) return false;
+    for (const char c : {'O', 'T', 'T', 'O'}) {
+        if (stream->ReadChar() != c) return false;
+    }
+    return true;
+}
+
+bool CFontProgramOpenType::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName,
+                                  bool repair) {
+    Clear();
+    m_bCFFOutlines = false;
+    if (!m_trueType.Read(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(stream), fontName, repair))
+        return false;
+    const TTF::CTable* table = m_trueType.m_ttf.GetTable(kCFFTag);
+    if (table == nullptr || table->m_nLength == 0) return true;
+    m_bCFFOutlines = true;
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data(
+        new ZAZ::CMemoryStream(table->m_pData, table->m_nLength));
+    return m_cff.Read(data, nullptr, repair);
+}
+
+bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream) {
+    TTF::CTTF& sfnt = m_trueType.m_ttf;
+    sfnt.m_iWriteVersion = kOpenTypeVersion;
+    if (m_bCFFOutlines) {
+        TTF::CTable* table = sfnt.GetTable(kCFFTag);
+        if (table == nullptr) return false;
+        const ZAZ::CObjectPtr<ZAZ::CBufferStream> memory(new ZAZ::CBufferStream(kBlockSize));
+        {
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+                new ZAZ::CBufferedOutputStream(memory, true, kBlockSize));
+            if (!m_cff.OnWrite(output) || !output->Flush()) return false;
+        }
+        const auto& bytes = memory->GetBuffer();
+        table->Alloc(static_cast<std::uint32_t>(bytes.size()));
+        if (bytes.size() != 0) std::memcpy(table->m_pData, bytes.data(), bytes.size());
+    }
+    return sfnt.Write(stream);
+}
+
+bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
+                                   bool fileForm, bool extractableNames) {
+    CFontProgram& cff = m_cff;
+    if (Contains(fileName, ".cff")) return cff.OnWrite(stream, font, fileName, fileForm, extractableNames);
+    // A TrueType file of CFF outlines needs the program conversion, which is
+    // not available.
+    if (m_bCFFOutlines && Contains(fileName, ".ttf")) return false;
+    // The stand-alone file keeps the CFF table as read.
+    if (fileForm) return m_trueType.OnWrite(stream, font, fileName, true, extractableNames);
+    return cff.OnWrite(stream, font, fileName, false, extractableNames);
+}
+
+bool CFontProgramOpenType::OnUpdateForPdf(int mode) {
+    return m_trueType.OnUpdateForPdf((mode & (kModeNonsymbolic | kModeSymbolic)) != 0 ? mode
+                                                                                      : kModeNonsymbolic);
+}
+
+bool CFontProgramOpenType::OnIsCID() const {
+    return !m_bCFFOutlines || m_cff.OnIsCID();
+}
+
+bool CFontProgramOpenType::OnPrepareInstalledFontForPdf() {
+    CFF::CDictionary* dictionary = m_cff.Dictionary();
+    if (!m_bCFFOutlines || dictionary == nullptr || !dictionary->IsCIDKeyed() ||
+        dictionary->m_pCharset == nullptr)
+        return true;
+    for (int gid = 0; gid < dictionary->m_charStrings.m_nCount; ++gid)
+        dictionary->m_pCharset[gid] = static_cast<unsigned short>(gid);
+    return true;
+}
+
+bool CFontProgramOpenType::OnSetBaseFont(const unsigned short* name) {
+    const bool sfnt = m_trueType.OnSetBaseFont(name);
+    const bool cff = m_cff.OnSetBaseFont(name);
+    return sfnt && cff;
+}
+
+const double* CFontProgramOpenType::OnGetWidths() {
+    if (!m_aWidthCache.empty()) return m_aWidthCache.data();
+    const int count = OnGetGlyphCount();
+    const int measured = SfntCoversGlyphs() ? m_trueType.m_ttf.m_hhea.numberOfHMetrics : 0;
+    const double* advances = measured > 0 ? m_trueType.OnGetWidths() : nullptr;
+    if (advances != nullptr && measured >= count) return advances;
+    if (m_bCFFOutlines && advances == nullptr) return m_cff.OnGetWidths();
+    if (count <= 0) return nullptr;
+    // The glyphs hmtx measures take its advances, the others the CFF widths.
+    ResizeCache(m_aWidthCache, static_cast<std::size_t>(count));
+    const double* widths = m_bCFFOutlines ? m_cff.OnGetWidths() : nullptr;
+    for (int gid = 0; gid < count; ++gid) {
+        if (advances != nullptr && gid < measured)
+            m_aWidthCache[static_cast<std::size_t>(gid)] = advances[gid];
+        else if (widths != nullptr)
+            m_aWidthCache[static_cast<std::size_t>(gid)] = widths[gid];
+    }
+    return m_aWidthCache.data();
+}
+
+const unsigned short* CFontProgramOpenType::OnGetGIDToUnicodeMap() {
+    return SfntCoversGlyphs() ? m_trueType.OnGetGIDToUnicodeMap() : nullptr;
+}
+
+std::unique_ptr<unsigned short[]> CFontProgramOpenType::OnGetCIDToGIDMap(int count, const wchar_t* unicodes) {
+    std::unique_ptr<unsigned short[]> map = m_trueType.OnGetCIDToGIDMap(count, unicodes);
+    const int glyphs = OnGetGlyphCount();
+    for (int code = 0; map != nullptr && code < count; ++code) {
+        if (map[code] >= glyphs) map[code] = 0xFFFF;
+    }
+    return map;
+}
+
+bool CFontProgramOpenType::OnGetFontMatrix(CTransformMatrix& matrix) {
+    if (!m_trueType.OnGetFontMatrix(matrix)) m_cff.OnGetFontMatrix(matrix);
+    return true;
+}
+
+bool CFontProgramOpenType::OnGetFontBBox(ZAZ::CRect& box) {
+    if (!m_trueType.OnGetFontBBox(box)) m_cff.OnGetFontBBox(box);
+    return true;
+}
+
+double CFontProgramOpenType::OnGetAscent() const {
+    const double ascent = m_trueType.OnGetAscent();
+    return ascent != 0 ? ascent : m_cff.OnGetAscent();
+}
+
+double CFontProgramOpenType::OnGetDescent() const {
+    const double descent = m_trueType.OnGetDescent();
+    return descent != 0 ? descent : m_cff.OnGetDescent();
+}
+
+CFontProgram::COutline* CFontProgramOpenType::OnGetGlyphOutline(int gid, bool hinted) {
+    return m_cff.Dictionary() != nullptr ? m_cff.OnGetGlyphOutline(gid, hinted) : nullptr;
+}
+
+bool CFontProgramOpenType::OnSetFontWeight(int weight) {
+    m_cff.OnSetFontWeight(weight);
+    return m_trueType.OnSetFontWeight(weight);
+}
+
+bool CFontProgramOpenType::OnSetFlags(unsigned int flags) {
+    m_cff.OnSetFlags(flags);
+    return m_trueType.OnSetFlags(flags);
+}
+
+bool CFontProgramOpenType::OnSetFontBBox(const CRect& box) {
+    m_cff.OnSetFontBBox(box);
+    return m_trueType.OnSetFontBBox(box);
+}
+
+bool CFontProgramOpenType::OnSetItalicAngle(double angle) {
+    m_cff.OnSetItalicAngle(angle);
+    return m_trueType.OnSetItalicAngle(angle);
+}
+
+bool CFontProgramOpenType::OnSetAscent(double ascent) {
+    m_cff.OnSetAscent(ascent);
+    return m_trueType.OnSetAscent(ascent);
+}
+
+bool CFontProgramOpenType::OnSetDescent(double descent) {
+    m_cff.OnSetDescent(descent);
+    return m_trueType.OnSetDescent(descent);
+}
+
+}  // namespace PDF
