@@ -1,6 +1,7 @@
-// zidive_subset FONT OUTPUT CODES: reads the TrueType font (the first of a
-// collection), keeps the glyphs of CODES (hexadecimal Unicode values joined
-// by commas) as a simple font embeds them, and writes the program to OUTPUT.
+// zidive_subset FONT OUTPUT CODES: reads the TrueType or OpenType font (the
+// first of a collection), keeps the glyphs of CODES (hexadecimal Unicode
+// values joined by commas) as a simple font embeds them (a CID font, for a
+// CID-keyed font of CFF outlines), and writes the program to OUTPUT.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,22 +33,22 @@ bool Subset(const char* fontPath, const char* outputPath, const std::vector<wcha
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> input(
         new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
-    std::unique_ptr<PDF::CFontProgram> program(PDF::CFontProgram::Create(input, nullptr, true));
-    auto* trueType = dynamic_cast<PDF::CFontProgramTrueType*>(program.get());
-    if (trueType == nullptr) return false;
+    const std::unique_ptr<PDF::CFontProgram> program(PDF::CFontProgram::Create(input, nullptr, true));
+    if (program == nullptr) return false;
     const std::unique_ptr<unsigned short[]> glyphs =
-        trueType->OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
-    unsigned char* set = trueType->GetGIDSet();
+        program->OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
+    unsigned char* set = program->GetGIDSet();
     if (glyphs == nullptr || set == nullptr) return false;
     for (std::size_t i = 0; i < codes.size(); ++i)
         if (glyphs[i] != 0xFFFF) set[glyphs[i]] = 1;
-    if (!trueType->OnPrepareSubsetting() || !trueType->OnDoSubsetting(2) || !trueType->OnUpdateForPdf(2))
+    const int mode = program->OnGetType() == 3 && program->OnIsCID() ? 1 : 2;
+    if (!program->OnPrepareSubsetting() || !program->OnDoSubsetting(mode) || !program->OnUpdateForPdf(mode))
         return false;
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
     {
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
             new ZAZ::CBufferedOutputStream(memory, true));
-        if (!trueType->OnWrite(output)) return false;
+        if (!program->OnWrite(output)) return false;
     }
     std::vector<unsigned char> written(static_cast<std::size_t>(memory->GetLength()));
     memory->Reset();
