@@ -110,6 +110,29 @@ TEST(CFFWriterTest, WrittenFontsReadBackTheSame) {
     EXPECT_EQ(parser.m_dY, 50);
 }
 
+// Glyphs without a code that lie before encoded ones are written with a code
+// the later glyph takes back, never with a free code of their own.
+TEST(CFFWriterTest, UnencodedGlyphsBetweenEncodedOnesStayUnencoded) {
+    CCFF cff;
+    ASSERT_TRUE(ReadCFF(cff, NameKeyed({1, 0, 4, 1}, 4), false));
+    SetGlobalSubrs(cff);
+    CDictionary& font = *cff.m_apFonts[0];
+    std::fill(std::begin(font.m_aEncoding), std::end(font.m_aEncoding), 0);
+    font.m_aEncoding[66] = 401;
+    font.m_aEncoding[67] = 402;
+    bool written = false;
+    const TBytes bytes = WriteCFF(cff, written);
+    ASSERT_TRUE(written);
+
+    CCFF again;
+    ASSERT_TRUE(ReadCFF(again, bytes, true));
+    const CDictionary& read = *again.m_apFonts[0];
+    for (int code = 0; code < 256; ++code) {
+        const unsigned short expected = code == 66 ? 401 : code == 67 ? 402 : 0;
+        EXPECT_EQ(read.m_aEncoding[code], expected) << "code " << code;
+    }
+}
+
 TEST(CFFWriterTest, EncodingsTakeTheirShortestForm) {
     struct TCase {
         std::string name;

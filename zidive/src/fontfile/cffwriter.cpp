@@ -84,10 +84,17 @@ bool BuildEncoding(const CDictionary& font, TEncoding& encoding) {
                                                    static_cast<unsigned char>(SidOf(font, g))});
         }
     }
-    for (int g = 1; g <= nCodes; ++g) {
-        const std::vector<int> codes = codesOf(SidOf(font, g));
-        bytes.push_back(static_cast<unsigned char>(codes.empty() ? 0 : codes[0]));
+    // Format 0 gives every glyph up to the last encoded one a code. An
+    // unencoded glyph among them takes the code of the next encoded glyph,
+    // whose own entry or supplement comes later and takes the code back, so
+    // the glyph stays unencoded and no free code (0 included) reaches it.
+    std::vector<unsigned char> formatCodes(static_cast<std::size_t>(nCodes) + 1);
+    int following = 0;
+    for (int g = n - 1; g >= 1; --g) {
+        if (encoded[SidOf(font, g)]) following = codesOf(SidOf(font, g)).front();
+        if (g <= nCodes) formatCodes[static_cast<std::size_t>(g)] = static_cast<unsigned char>(following);
     }
+    bytes.insert(bytes.end(), formatCodes.begin() + 1, formatCodes.end());
     const std::size_t nSups = supplements.size() / 3;
     if (nSups == 0) return true;
     CVRN_LOG_INFO(sz_Zidive, "No. of supplemental encodings is {:8d} (more than 0).", nSups);
