@@ -81,6 +81,10 @@ packages=(
   # tests: the HEIF codec reads files made by heif-enc and compares its rows
   # with the PNG files heif-convert decodes them to (tests/data/codecs/make-heif.sh)
   libheif-examples
+  # tests: the pages the JBIG2 codec writes, and files assembled from the
+  # JBIG2 encode filter's streams, are decoded by jbig2dec beside the codec
+  # (tests/zidive/image/pdfcodecjb2_test.cpp)
+  jbig2dec
   # tests: the GIF codec reads files made by gifbuild, and gif2rgb reads the
   # files it writes (giflib-tools, tests/data/codecs/make-gif.py)
   giflib-tools
