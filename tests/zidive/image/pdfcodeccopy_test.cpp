@@ -242,21 +242,30 @@ TEST(CodecCopyTest, RowsEnlargedByNearestNeighbourAndReducedByBoxFilter) {
 
 TEST(CodecCopyTest, PalettesExpandedOrCarriedAndCMYKWithoutEngineKept) {
     const std::string palette = "\x10\x20\x30\x40\x50\x60"s;
+    // Indexes 0, 1, 3, 0; index 3 lies beyond the palette: its last entry.
+    const std::string expanded = "\x10\x20\x30\x40\x50\x60\x40\x50\x60\x10\x20\x30"s;
     struct Case {
         TPDFCompression paletteCompression;
         bool expand;
+        int sourceBits;
+        std::string source;
         TPDFColorSpace colorSpace;
         int bits, components;
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        // Index 3 lies beyond the palette: its last entry.
-        {eCompressionNone, false, eColorRGB, 8, 3, {"\x10\x20\x30\x40\x50\x60\x40\x50\x60\x10\x20\x30"s}},
-        {eCompressionFlate, true, eColorRGB, 8, 3, {"\x10\x20\x30\x40\x50\x60\x40\x50\x60\x10\x20\x30"s}},
-        {eCompressionFlate, false, eColorIndexed, 2, 1, {"\x1C"s}},
+        // JPEG data holds no palette.
+        {eCompressionDCT, false, 2, "\x1C"s, eColorRGB, 8, 3, {expanded}},
+        {eCompressionTIFFJPEG, false, 2, "\x1C"s, eColorRGB, 8, 3, {expanded}},
+        {eCompressionFlate, true, 2, "\x1C"s, eColorRGB, 8, 3, {expanded}},
+        // Indexes of 3 bits span bytes.
+        {eCompressionNone, true, 3, "\x05\x80"s, eColorRGB, 8, 3, {expanded}},
+        {eCompressionNone, false, 2, "\x1C"s, eColorIndexed, 2, 1, {"\x1C"s}},
+        {eCompressionFlate, false, 2, "\x1C"s, eColorIndexed, 2, 1, {"\x1C"s}},
     };
     for (const Case& c : cases) {
-        CSourceCodec source(eColorIndexed, 2, 1, 4, {"\x1C"s});
+        SCOPED_TRACE(std::to_string(c.paletteCompression) + (c.expand ? " expanded" : ""));
+        CSourceCodec source(eColorIndexed, c.sourceBits, 1, 4, {c.source});
         source.m_palette = palette;
         CTargetCodec target;
         CCodecCopyParameters parameters;

@@ -174,11 +174,18 @@ private:
         const unsigned char* palette = m_source.GetPalette();
         const int last = m_source.GetPaletteSize() - 1;
         for (long long x = 0; x < m_sourceWidth; ++x) {
-            const long long bit = x * bits;
-            const int index =
-                bits == 8 ? m_decoded[x] : m_decoded[bit / 8] >> (8 - bits - bit % 8) & ((1 << bits) - 1);
-            std::memcpy(&m_converted[x * 3], palette + 3 * std::min(index, last), 3);
+            const int index = bits == 8 ? std::min<int>(m_decoded[x], last) : PackedIndex(x, bits, last);
+            std::memcpy(&m_converted[x * 3], palette + 3 * index, 3);
         }
+    }
+
+    // Index x of a decoded row of `bits` bits an index, most significant
+    // bit first (an index may span two bytes), at most `last`.
+    int PackedIndex(long long x, int bits, int last) const {
+        long long index = 0;
+        for (long long bit = x * bits; bit < (x + 1) * bits; ++bit)
+            index = std::min<long long>(index << 1 | (m_decoded[bit / 8] >> (7 - bit % 8) & 1), last + 1LL);
+        return static_cast<int>(std::min<long long>(index, last));
     }
 
     // Four bytes C, M, Y, K become B, G, R, A in place, kept as R, G, B.
@@ -280,7 +287,8 @@ bool CCodec::CopyPage(CCodec* source, CCodecCopyParameters parameters) {
         expand = hasPalette && parameters.m_expandPalette;
     } else if (hasPalette) {
         SetCompression(parameters.m_paletteCompression);
-        expand = parameters.m_paletteCompression == eCompressionNone ||
+        // JPEG data holds no palette.
+        expand = parameters.m_paletteCompression == eCompressionDCT ||
                  parameters.m_paletteCompression == eCompressionTIFFJPEG || parameters.m_expandPalette;
     } else {
         const bool jpegTakes = components == 1 || components == 3;

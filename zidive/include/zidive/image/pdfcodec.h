@@ -87,7 +87,8 @@ public:
     bool m_resample = false;
     // 8-bit CMYK becomes RGB through the engine's CMYK profile.
     bool m_convertCMYK = false;
-    // A palette becomes 8-bit RGB.
+    // A palette becomes 8-bit RGB; it does so anyway with a palette
+    // compression of JPEG data (DCT or TIFF's JPEG), which hold no palette.
     bool m_expandPalette = false;
     DOC::CCMS* m_colorManagement = nullptr;  // not owned
 };
