@@ -62,14 +62,16 @@ public:
     }
 
     // Copies each chunk to the next even position and notes where it went.
-    // `convertSize` is 2 or 4 for samples whose numbers change byte order,
-    // else 0.
+    // `convertSize` is 2, 4 or 8 for samples whose numbers change byte
+    // order, else 0.
     void CopyChunks(CChunkTable& table, int convertSize) {
         for (std::size_t i = 0; i < table.m_offsets.size(); ++i) {
             Align();
             const std::uint32_t target = static_cast<std::uint32_t>(m_output->Tell());
             const long long size = BytesAt(table.m_offsets[i], table.m_counts[i]);
-            if (convertSize != 0) {
+            if (convertSize == 8) {
+                ConvertDoubles((size + 7) / 8);
+            } else if (convertSize != 0) {
                 ConvertNumbers((size + convertSize - 1) / convertSize, convertSize);
             } else if (size > 0) {
                 Check(m_output->Copy(m_input, size));
@@ -197,10 +199,10 @@ bool CDictionary::Copy(const CDictionary& source, ZAZ::CBufferedOutputStream* ou
     const CEntry* compression = source.GetEntry(kCompression);
     const bool uncompressed = !compression || compression->m_value <= 1;
     const int bits = BitsPerSample(source, input);
-    // Readers take 16- and 32-bit samples in the file's byte order, also
-    // once decompressed: compressed data of that width cannot move to the
-    // other order unconverted.
-    const bool wideSamples = copier.Swaps() && (bits == 16 || bits == 32);
+    // Readers take 16-, 32- and 64-bit samples in the file's byte order,
+    // also once decompressed: compressed data of that width cannot move to
+    // the other order unconverted.
+    const bool wideSamples = copier.Swaps() && (bits == 16 || bits == 32 || bits == 64);
     if (wideSamples && !uncompressed) return false;
     const int convertSize = wideSamples ? bits / 8 : 0;
 

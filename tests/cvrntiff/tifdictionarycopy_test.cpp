@@ -211,6 +211,7 @@ TEST(DictionaryCopy, StripSamplesChangeByteOrderOnlyWhereReadersTakeThemInTheFil
         {16, 1, false, true, true, "\x02\x01\x04\x03\x06\x05\x08\x07"},
         {16, 1, true, false, true, "\x02\x01\x04\x03\x06\x05\x08\x07"},
         {32, 1, false, true, true, "\x04\x03\x02\x01\x08\x07\x06\x05"},
+        {64, 1, true, false, true, "\x08\x07\x06\x05\x04\x03\x02\x01"},
         {16, 0, false, true, true, "\x02\x01\x04\x03\x06\x05\x08\x07"},  // absent counts as none
         {8, 1, false, true, true, strip},
         {16, 1, true, true, true, strip},
@@ -219,6 +220,7 @@ TEST(DictionaryCopy, StripSamplesChangeByteOrderOnlyWhereReadersTakeThemInTheFil
         // move: refused, nothing written.
         {16, 5, false, true, false, ""},
         {32, 32773, true, false, false, ""},
+        {64, 8, false, true, false, ""},
         {1, 4, false, true, true, strip},
     };
     for (const Case& c : cases) {
@@ -393,14 +395,15 @@ TEST(DictionaryCopy, EmptySourceMissingInputAndFailingOutput) {
     EXPECT_FALSE(refused.Copy(source, refusing, input, -1) && refusing->Flush());
 }
 
-// 16-bit samples compressed on some page.
+// Samples of 16, 32 or 64 bits compressed on some page.
 bool HasCompressedWideSamples(CDocument& document) {
     for (int page = 1; page <= document.GetPageCount(); ++page) {
         const CDictionary& directory = document.GetPage(page)->GetDictionary();
         const CEntry* compression = directory.GetEntry(259);
         int bits[8] = {};
         directory.GetEntry(258)->GetIntArray(document.GetInput(), 8, bits);
-        if (bits[0] == 16 && compression && compression->m_value > 1) return true;
+        const bool wide = bits[0] == 16 || bits[0] == 32 || bits[0] == 64;
+        if (wide && compression && compression->m_value > 1) return true;
     }
     return false;
 }

@@ -136,10 +136,10 @@ public:
     // an even position, and last this directory, which gets the source's
     // entries after any it had. `input` is the source file's input. Both
     // streams' big-endian flags give the byte orders (a missing input counts
-    // as little-endian): entry values and uncompressed 16- and 32-bit samples
-    // are converted, other data copied unchanged; compressed 16- and 32-bit
-    // samples, which readers would take in the target's order, make the copy
-    // fail before anything is written. The strip and tile tables are
+    // as little-endian): entry values and uncompressed 16-, 32- and 64-bit
+    // samples are converted, other data copied unchanged; compressed samples
+    // of those widths, which readers would take in the target's order, make
+    // the copy fail before anything is written. The strip and tile tables are
     // rewritten as LONG tables of the chunks copied; SubIFDs is dropped; a
     // packed PageNumber becomes `pageNumber` followed by 0 unless pageNumber
     // is negative. Only what lies inside the source is copied: chunks end
