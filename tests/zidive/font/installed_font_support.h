@@ -1,6 +1,7 @@
 // Small TrueType files and collections for the tests of installed fonts: the
 // four tables an installed font is read from (head, name, OS/2, post), with
-// the values a test wants.
+// the values a test wants; and Type 1 files, which are named by their
+// FontName.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "pfb_support.h"
 
 namespace PDF::Testing {
 
@@ -160,6 +163,15 @@ inline std::string MakeCollection(const std::vector<TSfntSpec>& fonts) {
         body += detail::Sfnt(spec, offset);
     }
     return header + body;
+}
+
+// A Type 1 font file of one glyph, as PFB or PFA.
+inline std::string MakeType1Font(const std::string& name, bool pfb) {
+    PFB::Testing::CFontProgram program;
+    program.name = name;
+    program.glyphs = {{".notdef", PFB::Testing::CharString("0 500 hsbw endchar")}};
+    const PFB::Testing::TBytes bytes = pfb ? program.Pfb() : program.Pfa();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace PDF::Testing

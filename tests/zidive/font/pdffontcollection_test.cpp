@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using Testing::CLogCapture;
 using Testing::MakeCollection;
 using Testing::MakeFont;
+using Testing::MakeType1Font;
 using Testing::TSfntSpec;
 
 std::string Narrow(const unsigned short* text) {
@@ -76,16 +77,20 @@ public:
     using CInstalledFontCollection::ScanDirectory;
 };
 
-// The font GetNearestFont finds for a font dictionary, with its flags.
+// The font GetNearestFont finds for a font dictionary, with its flags. No
+// multiple-master program is built in, so a list for synthesized fonts stays
+// empty and the search goes on as without one.
 void ExpectNearest(CTestCollection& collection, const std::string& dictionary, const char* expected,
                    int flags) {
     SCOPED_TRACE(dictionary);
     Testing::CFontDocument document({{3, dictionary}});
     int found = -1;
-    const CInstalledFont* font = collection.GetNearestFont(document.Font(3), nullptr, found, nullptr, 0);
+    CFontCollection synthesized;
+    const CInstalledFont* font = collection.GetNearestFont(document.Font(3), &synthesized, found, nullptr, 0);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(Narrow(font->m_name), expected);
     EXPECT_EQ(found, flags);
+    EXPECT_EQ(synthesized.size(), 0);
 }
 
 class FontCollectionTest : public ::testing::Test {
@@ -131,6 +136,8 @@ TEST_F(FontCollectionTest, ScansFoldersDepthFirstOnceEach) {
     WriteFile(Fonts() / "a.ttf", MakeFont(Named("Alpha")));
     WriteFile(Fonts() / "sub" / "B.TTF", MakeFont(Named("Beta", "Beta Sans", "Bold")));
     WriteFile(Fonts() / "sub" / "c.ttc", MakeCollection({Named("Gamma"), Named("Delta")}));
+    WriteFile(Fonts() / "d.PFB", MakeType1Font("Epsilon", true));
+    WriteFile(Fonts() / "sub" / "e.pfa", MakeType1Font("Zeta", false));
     WriteFile(Fonts() / "readme.txt", "not a font");
     WriteFile(Fonts() / "broken.ttf", "not a font either");
     // A link back to the top and a FIFO that would block a reader.
@@ -142,15 +149,17 @@ TEST_F(FontCollectionTest, ScansFoldersDepthFirstOnceEach) {
     std::vector<std::string> names;
     for (const auto& file : files) names.push_back(fs::path(file.path).filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"B.TTF", "a.ttf", "broken.ttf", "c.ttc"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"B.TTF", "a.ttf", "broken.ttf", "c.ttc", "d.PFB", "e.pfa"}));
 
     CTestCollection collection;
     CLogCapture log;
     collection.AddCustomFontDirectory(Fonts().c_str());
     EXPECT_EQ(log.Count("Error reading font file"), 1);
     // Case is ignored, spaces are not; further names count.
-    EXPECT_EQ(Names(collection, {"alpha", "BETA", "BetaSans,Bold", "Beta Sans,Bold", "Gamma", "Delta", "c"}),
-              (std::vector<std::string>{"Alpha", "Beta", "Beta", "", "Gamma", "Delta", ""}));
+    EXPECT_EQ(
+        Names(collection,
+              {"alpha", "BETA", "BetaSans,Bold", "Beta Sans,Bold", "Gamma", "Delta", "c", "epsilon", "Zeta"}),
+        (std::vector<std::string>{"Alpha", "Beta", "Beta", "", "Gamma", "Delta", "", "Epsilon", "Zeta"}));
     EXPECT_EQ(collection.GetFont(static_cast<const unsigned short*>(nullptr)), nullptr);
 }
 
@@ -464,12 +473,14 @@ std::set<std::string> Split(const std::string& list) {
 // The fonts of Debian's packages against fontconfig's reading of the same
 // files: every face it lists (named instances of variable fonts aside) is a
 // record of ours with its PostScript name, a family and a style among its
-// names, and no file gives a record more or fewer.
+// names, and no file gives a record more or fewer. The Type 1 fonts of
+// fonts-urw-base35 and lmodern (PFB files) are named by their FontName and
+// have no family or style.
 TEST_F(FontCollectionTest, NamesAndStylesMatchFontconfig) {
     const std::vector<std::string> folders = {
         "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
-        "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/urw-base35",
-        "/usr/share/fonts/truetype/wqy"};
+        "/usr/share/fonts/truetype/noto",   "/usr/share/fonts/opentype/urw-base35",
+        "/usr/share/fonts/truetype/wqy",    "/usr/share/fonts/X11/Type1"};
     std::string command = "fc-scan --format '%{file}|%{index}|%{postscriptname}|%{family}|%{style}\\n'";
     for (const std::string& folder : folders) {
         if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " is missing";
@@ -492,7 +503,7 @@ TEST_F(FontCollectionTest, NamesAndStylesMatchFontconfig) {
         expected[fields[0]].push_back({fields[2], Split(fields[3]), Split(fields[4])});
     }
     CTestCollection collection;
-    int faces = 0;
+    int faces = 0, type1Faces = 0;
     for (const std::string& folder : folders) {
         CInstalledFontCollection::TFontFiles files;
         CTestCollection::ScanDirectory(ZAZ::CFile(folder.c_str(), nullptr), files);
@@ -503,17 +514,24 @@ TEST_F(FontCollectionTest, NamesAndStylesMatchFontconfig) {
                                    &fonts);
             const std::vector<TFace>& wanted = expected[file.path];
             ASSERT_EQ(fonts.size(), wanted.size());
+            const bool type1 = fs::path(file.path).extension() == ".pfb";
             for (std::size_t i = 0; i < fonts.size(); ++i) {
                 EXPECT_EQ(FontNameToUtf8(fonts[i]->m_name), wanted[i].name);
+                ++faces;
+                if (type1) {
+                    ++type1Faces;
+                    EXPECT_TRUE(fonts[i]->m_family.empty() && fonts[i]->m_style.empty());
+                    continue;
+                }
                 EXPECT_EQ(wanted[i].families.count(WithoutSpaces(FontNameToUtf8(fonts[i]->m_family))), 1u)
                     << FontNameToUtf8(fonts[i]->m_family);
                 EXPECT_EQ(wanted[i].styles.count(WithoutSpaces(FontNameToUtf8(fonts[i]->m_style))), 1u)
                     << FontNameToUtf8(fonts[i]->m_style);
-                ++faces;
             }
         }
     }
     EXPECT_GT(faces, 300);
+    EXPECT_GT(type1Faces, 70);
 }
 
 // The 14 standard fonts and fonts that documents name without embedding them,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -136,6 +137,22 @@ TEST(InstalledFontTest, ReadsNamesWithoutSpacesAndKeepsTheSource) {
     EXPECT_TRUE(font.m_path.empty());
     EXPECT_EQ(std::string(font.m_program.begin(), font.m_program.end()), bytes);
     EXPECT_FALSE(font.m_bSynthesized);
+}
+
+// Type 1 fonts are named by their FontName through the program factory; they
+// have no family, style or further names and keep the default
+// characteristics.
+TEST(InstalledFontTest, Type1FontsTakeTheirFontName) {
+    const CFontCharacteristics defaults;
+    for (const bool pfb : {true, false}) {
+        const std::string bytes = Testing::MakeType1Font("Test-Type1Bold", pfb);
+        const CInstalledFont font(Buffered(bytes), static_cast<const unsigned short*>(nullptr));
+        EXPECT_EQ(Narrow(font.m_name), "Test-Type1Bold");
+        EXPECT_TRUE(font.m_family.empty() && font.m_style.empty());
+        EXPECT_EQ(font.m_aFurtherNames.size(), 0);
+        EXPECT_EQ(std::memcmp(&font.GetCharacteristics(), &defaults, sizeof defaults), 0);
+        EXPECT_EQ(std::string(font.m_program.begin(), font.m_program.end()), bytes);
+    }
 }
 
 TEST(InstalledFontTest, DamagedFilesGiveUnusableFontsWithTheirMessage) {
