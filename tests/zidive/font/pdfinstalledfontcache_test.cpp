@@ -154,7 +154,8 @@ TEST_F(InstalledFontCacheFormatTest, DamagedCachesAreRefusedWhole) {
         const char* message;
     } cases[] = {
         {"empty", "", "Font cache has incompatible version."},
-        {"the format before", std::string(1, '\x07') + m_bytes.substr(1),
+        {"the format before",
+         std::string(1, static_cast<char>(CInstalledFontCollection::g_iVersion - 1)) + m_bytes.substr(1),
          "Font cache has incompatible version."},
         {"characteristics size", set32(m_bytes, 1, 71),
          "incompatible size of font characteristics structure."},

@@ -69,8 +69,11 @@ public:
     };
     using TFontFiles = std::vector<TFontFile>;
 
-    // The cache format; older or newer files are rebuilt.
-    static constexpr std::int32_t g_iVersion = 8;
+    // The cache format; older or newer files are rebuilt. Raised whenever
+    // reading gives other records for the same font file, since a cached
+    // file of unchanged size and time is not read again (9: Type 1 files,
+    // which earlier caches list without records).
+    static constexpr std::int32_t g_iVersion = 9;
 
     CInstalledFontCollection();
     CInstalledFontCollection(const CInstalledFontCollection&) = delete;
