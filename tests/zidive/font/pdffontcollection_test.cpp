@@ -272,6 +272,16 @@ TEST_F(FontCollectionTest, PlantedCachesAreNotOpened) {
         // The rewritten cache replaced the planted entry.
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cacheFile.GetPath())));
     }
+    // A folder there cannot be replaced: no cache, said so, and the written
+    // file does not stay beside it.
+    fs::remove(cacheFile.GetPath());
+    fs::create_directories(fs::path(cacheFile.GetPath()) / "planted");
+    CLogCapture log;
+    CTestCollection collection;
+    collection.AddCustomFontDirectory(Fonts().c_str());
+    EXPECT_NE(collection.GetFont(Units(u"Alpha")), nullptr);
+    EXPECT_EQ(log.Count("Error creating font cache"), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(CacheFolder()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FontCollectionTest, AFolderWithoutFontsKeepsAnEmptyCache) {

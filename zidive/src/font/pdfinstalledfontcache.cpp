@@ -399,8 +399,13 @@ bool CInstalledFontCache::Write(const ZAZ::CFile& cacheFile,
             new CBufferedOutputStream(file, false, kCacheBufferSize));
         written = Write(*stream, files, fonts);
     }
-    if (!written) CVRN_LOG_ERROR(sz_Zidive, kWriteError);
-    if (written && std::rename(temporary.c_str(), cacheFile.GetPath()) == 0) return true;
+    if (!written) {
+        CVRN_LOG_ERROR(sz_Zidive, kWriteError);
+    } else if (std::rename(temporary.c_str(), cacheFile.GetPath()) == 0) {
+        return true;
+    } else {
+        CVRN_LOG_ERROR(sz_Zidive, "Error creating font cache {}.", cacheFile.GetPath());
+    }
     unlink(temporary.c_str());
     return false;
 }
