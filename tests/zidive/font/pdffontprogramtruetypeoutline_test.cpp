@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -289,6 +290,28 @@ TEST(TrueTypeOutlineTest, GlyphFingerprints) {
     const TBytes head = {0xFF, 0xFF, 1, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0x40, 5, 0, 5, 0, 0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), nested.m_fed.begin()));
     EXPECT_FALSE(program.OnComputeGlyphFingerprint(recorder, 7, false));
+}
+
+// The components a glyph places, its nested composites' included, are
+// bounded: a composite of too many has no outline, and met under another
+// glyph a thousand times it is read once, its components fed by their
+// count alone (they were read and fed each time: 390 MB).
+TEST(TrueTypeOutlineTest, ComponentsPerGlyphBounded) {
+    const auto composite = [](int count, int glyph) {
+        return CompositeGlyph(
+            std::vector<TComponent>(static_cast<std::size_t>(count), TComponent{glyph, 0, 0}));
+    };
+    CGlyphProgram program({SimpleGlyph({kSquareOn}), composite(2048, 0), composite(2049, 0),
+                           composite(30000, 3), composite(1000, 3)});
+    EXPECT_NE(program.OnGetGlyphOutline(1, false), nullptr);
+    EXPECT_EQ(program.OnGetGlyphOutline(2, false), nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NE(program.OnGetGlyphOutline(4, false), nullptr);
+    EXPECT_EQ(program.GetOutline(3, 1), nullptr);
+    CRecordingHash recorder;
+    EXPECT_TRUE(program.OnComputeGlyphFingerprint(recorder, 4, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(recorder.m_fed.size(), 1000U * 13 + 100);
 }
 
 TEST(TrueTypeOutlineTest, FontFingerprintIgnoresNames) {

@@ -18,10 +18,23 @@ namespace {
 // understates the depth; a fixed bound keeps their accents and stops hostile
 // nesting.
 constexpr int kMaxComponentDepth = 16;
-// Components one glyph may place, its nested composites' included for
-// fingerprints: far above the few an accented or decomposed glyph uses,
-// and a bound on the work a hostile font can demand.
-constexpr std::size_t kMaxComponents = 2048;
+// Components one glyph may place, its nested composites' included: far
+// above the few an accented or decomposed glyph uses, and a bound on the
+// work a hostile font can demand. Each composite met is charged its whole
+// count, since loading it reads them all.
+constexpr std::ptrdiff_t kMaxComponents = 2048;
+constexpr std::ptrdiff_t kComponentsExhausted = -1;
+
+// Charges the budget with a composite's components; false, the budget
+// exhausted, when they are more than it leaves.
+bool ChargeComponents(std::ptrdiff_t& budget, std::size_t components) {
+    if (budget < 0 || components > static_cast<std::size_t>(budget)) {
+        budget = kComponentsExhausted;
+        return false;
+    }
+    budget -= static_cast<std::ptrdiff_t>(components);
+    return true;
+}
 
 constexpr std::uint16_t kUseMyMetrics = 0x0200;
 constexpr std::uint16_t kScaledComponentOffset = 0x0800;
@@ -165,6 +178,11 @@ CFontProgram::COutline* CFontProgramTrueType::OnGetGlyphOutline(int gid, bool) {
 }
 
 CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
+    std::ptrdiff_t budget = kMaxComponents;
+    return BuildOutline(gid, depth, budget);
+}
+
+CFontProgram::COutline* CFontProgramTrueType::BuildOutline(int gid, int depth, std::ptrdiff_t& budget) {
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
     if (slot == nullptr) return nullptr;
     if (*slot != nullptr) return slot->get();
@@ -192,7 +210,7 @@ CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
         *slot = std::move(path);
         return slot->get();
     }
-    if (glyf.numberOfContours != -1 || glyf.components.size() > kMaxComponents) return nullptr;
+    if (glyf.numberOfContours != -1 || !ChargeComponents(budget, glyf.components.size())) return nullptr;
     // The components are taken out of the glyph record, which the nested
     // glyphs reload.
     const std::vector<TTF::CComponent> components = glyf.components;
@@ -204,7 +222,12 @@ CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
     // back to this glyph finds it and ends there.
     *slot = std::move(compound);
     COutline* result = slot->get();
-    for (const TTF::CComponent& component : components) GetOutline(component.glyphIndex, depth + 1);
+    // Past a composite of too many components, the others are not loaded
+    // again and again to find the same.
+    for (const TTF::CComponent& component : components) {
+        if (budget == kComponentsExhausted) break;
+        BuildOutline(component.glyphIndex, depth + 1, budget);
+    }
     return result;
 }
 
@@ -228,13 +251,13 @@ bool CFontProgramTrueType::OnComputeFingerprint(ZAZ::CHashFunction& hash) {
 bool CFontProgramTrueType::OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool metrics) {
     if (gid < 0 || gid >= OnGetGlyphCount()) return false;
     std::vector<int> path;
-    std::size_t budget = kMaxComponents;
+    std::ptrdiff_t budget = kMaxComponents;
     FeedGlyph(hash, gid, metrics, path, budget);
     return true;
 }
 
 void CFontProgramTrueType::FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool metrics, std::vector<int>& path,
-                                     std::size_t& budget) {
+                                     std::ptrdiff_t& budget) {
     const TSpan span = gid < OnGetGlyphCount() ? GlyphSpan(m_ttf, gid) : TSpan{};
     const unsigned char* data = span.length != 0 ? m_ttf.m_glyf.m_pData + span.start : nullptr;
     const auto contours =
@@ -244,18 +267,21 @@ void CFontProgramTrueType::FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool met
         LoadGlyph(m_ttf, gid);
         const std::vector<TTF::CComponent> components = m_ttf.m_glyf.components;
         FeedInteger(hash, components.size(), 4);
+        // A composite placing more components than the budget leaves is fed
+        // by its count alone.
+        const std::size_t fed = ChargeComponents(budget, components.size()) ? components.size() : 0;
         path.push_back(gid);
-        for (const TTF::CComponent& component : components) {
+        for (std::size_t i = 0; i < fed; ++i) {
+            const TTF::CComponent& component = components[i];
             for (const std::int16_t stored : {component.a, component.b, component.c, component.d,
                                               component.argument1, component.argument2})
                 FeedInteger(hash, static_cast<std::uint16_t>(stored), 2);
             // A component leading back into the glyphs being fed, nested too
-            // deep or beyond the components' budget is not followed.
+            // deep or met after the budget ran out is not followed.
             const bool stop = std::find(path.begin(), path.end(), component.glyphIndex) != path.end() ||
-                              path.size() > kMaxComponentDepth || budget == 0;
+                              path.size() > kMaxComponentDepth || budget == kComponentsExhausted;
             FeedInteger(hash, stop ? 1 : 0, 1);
             if (stop) continue;
-            --budget;
             FeedGlyph(hash, component.glyphIndex, (component.flags & kUseMyMetrics) != 0, path, budget);
         }
         path.pop_back();

@@ -12,6 +12,7 @@
 // values.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -439,11 +440,16 @@ private:
     // The code of each glyph, built by OnGetGIDToCIDMap; kept until the
     // program is destroyed.
     std::vector<unsigned short> m_aGIDToCID;
+    // GetOutline with the components the glyph asked for may still place,
+    // its nested composites' included; -1 once a composite placing more
+    // was met, which ends the building of nested outlines.
+    COutline* BuildOutline(int gid, int depth, std::ptrdiff_t& budget);
     // Feeds glyph gid into a glyph fingerprint: components that lead back
-    // into path (the composites being fed), lie too deep or exceed the
-    // budget of components are not followed.
+    // into path (the composites being fed) or lie too deep are not
+    // followed; a composite placing more components than the budget leaves
+    // is fed by its count alone and ends the following.
     void FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool metrics, std::vector<int>& path,
-                   std::size_t& budget);
+                   std::ptrdiff_t& budget);
 
     // The name OnGetBaseFont returns.
     unsigned short m_szBaseFont[256] = {};
