@@ -383,6 +383,32 @@ TEST(Type1ProgramTest, ManyGlyphsSubsetAndMergeAtOnce) {
     EXPECT_EQ(first->OnGetGlyphCount(), static_cast<int>(glyphs.size()));
 }
 
+// The outlines of many accented characters whose accent the font lacks are
+// drawn at once: the components are found by name through a table made once
+// for the font, not by a scan of its names for each character (a minute
+// under the sanitizers for twice as many). A glyph added later is found.
+TEST(Type1ProgramTest, ManyAccentedOutlinesAtOnce) {
+    TGlyphs glyphs(kGlyphs.begin(), kGlyphs.begin() + 3);
+    for (int i = 0; i < 10000; ++i)
+        glyphs.emplace_back("g" + std::to_string(i), "10 600 hsbw 30 100 100 66 194 seac");
+    const auto program = Read(Font(glyphs).Pfb());
+    ASSERT_NE(program, nullptr);
+    const int last = program->OnGetGlyphCount() - 1;
+    const auto start = std::chrono::steady_clock::now();
+    for (int gid = 0; gid < last; ++gid) program->OnGetGlyphOutline(gid, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const auto components = [&program](int gid) {
+        const auto* compound =
+            dynamic_cast<const CFontProgram::CCompound*>(program->OnGetGlyphOutline(gid, false));
+        return compound != nullptr
+                   ? std::vector<int>{compound->m_aComponents[0].glyph, compound->m_aComponents[1].glyph}
+                   : std::vector<int>{};
+    };
+    EXPECT_EQ(components(3), (std::vector<int>{2, 0}));
+    const int acute = program->OnDuplicateGlyph(1, 200, "acute");
+    EXPECT_EQ(components(last), (std::vector<int>{2, acute}));
+}
+
 // The font file of a simple PDF font carries the PDF font's encoding, and
 // its PFM companion the widths of the codes' glyphs through that encoding:
 // glyph 0's width for a code without a glyph. Glyphs whose names the glyph

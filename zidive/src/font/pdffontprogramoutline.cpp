@@ -303,8 +303,9 @@ void COutlineBuilder::Accent(std::int32_t base, std::int32_t accent, double dx, 
 
 // Type 1 charstrings.
 
-CType1CharstringToOutlineConverter::CType1CharstringToOutlineConverter(PFB::CPFB& font, bool hints)
-    : PFB::CType1CharStringParser(font), m_builder(hints) {}
+CType1CharstringToOutlineConverter::CType1CharstringToOutlineConverter(PFB::CPFB& font, bool hints,
+                                                                       const std::int32_t* standardGlyphs)
+    : PFB::CType1CharStringParser(font), m_builder(hints), m_pStandardGlyphs(standardGlyphs) {}
 
 void CType1CharstringToOutlineConverter::Run(const unsigned char* data, std::uint64_t length) {
     m_nStack = 0;
@@ -354,6 +355,7 @@ void CType1CharstringToOutlineConverter::OnClosePath() {
 
 std::int32_t CType1CharstringToOutlineConverter::StandardGlyph(std::int32_t code) const {
     if (code < 0 || code > 255) return 0;
+    if (m_pStandardGlyphs != nullptr) return m_pStandardGlyphs[code];
     const char* name = g_szGlyph[g_iStandardEncoding[code]];
     for (std::int32_t gid = 0; gid < m_pPFB.m_nGlyphs; ++gid) {
         const char* glyphName = m_pPFB.m_aszGlyphNames[gid];

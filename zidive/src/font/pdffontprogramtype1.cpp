@@ -168,11 +168,26 @@ const char* StandardName(std::int32_t code) {
     return code >= 0 && code < kCodes ? g_szGlyph[g_iStandardEncoding[code]] : nullptr;
 }
 
+// Every glyph of each standard code's name, in glyph order: one pass over
+// the font for all the accented characters it holds.
+std::array<std::vector<int>, kCodes> GlyphsOfStandardCodes(const PFB::CPFB& font) {
+    std::unordered_map<std::string_view, int> codes;
+    for (int code = 0; code < kCodes; ++code)
+        if (*StandardName(code) != '\0') AddName(codes, StandardName(code), code);
+    std::array<std::vector<int>, kCodes> glyphs;
+    for (int gid = 0; gid < font.m_nGlyphs; ++gid) {
+        const int code = font.m_aszGlyphNames[gid] != nullptr ? Lookup(codes, font.m_aszGlyphNames[gid]) : -1;
+        if (code >= 0) Append(glyphs[static_cast<std::size_t>(code)], gid);
+    }
+    return glyphs;
+}
+
 }  // namespace
 
 bool CFontProgramType1::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short*, bool) {
     Clear();
     m_szBaseFont[0] = 0;
+    m_aStandardGlyphs = {};
     return m_pfb.Read(stream, true);
 }
 
@@ -182,6 +197,7 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream) {
 
 bool CFontProgramType1::WriteModel(ZAZ::CBufferedOutputStream* stream, bool segmented) {
     const bool written = m_pfb.Write(stream, segmented);
+    m_aStandardGlyphs = {};
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aEncodingCache = {};
@@ -357,11 +373,21 @@ CFontProgram::COutline* CFontProgramType1::OnGetGlyphOutline(int gid, bool hinte
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
     if (slot == nullptr) return nullptr;
     if (*slot == nullptr) {
-        CType1CharstringToOutlineConverter converter(m_pfb, hinted);
+        CType1CharstringToOutlineConverter converter(m_pfb, hinted, StandardGlyphs());
         *slot = converter.Parse(m_pfb.m_apCharStrings[gid], static_cast<std::uint64_t>(std::max<std::int64_t>(
                                                                 m_pfb.m_anCharStringLengths[gid], 0)));
     }
     return slot->get();
+}
+
+const std::int32_t* CFontProgramType1::StandardGlyphs() {
+    if (m_aStandardGlyphs.empty()) {
+        const std::array<std::vector<int>, kCodes> glyphs = GlyphsOfStandardCodes(m_pfb);
+        ResizeCache(m_aStandardGlyphs, kCodes);
+        for (std::size_t code = 0; code < glyphs.size(); ++code)
+            if (!glyphs[code].empty()) m_aStandardGlyphs[code] = glyphs[code].front();
+    }
+    return m_aStandardGlyphs.data();
 }
 
 bool CFontProgramType1::OnSetFontWeight(int weight) {
@@ -412,15 +438,9 @@ bool CFontProgramType1::OnSetStemH(double width) {
 // Subsetting.
 
 CType1SeacChecker::CType1SeacChecker(PFB::CPFB& font, unsigned char* glyphSet)
-    : PFB::CType1CharStringParser(font), m_pGlyphSet(glyphSet) {
-    std::unordered_map<std::string_view, int> codes;
-    for (int code = 0; code < kCodes; ++code)
-        if (*StandardName(code) != '\0') AddName(codes, StandardName(code), code);
-    for (int gid = 0; gid < font.m_nGlyphs; ++gid) {
-        const int code = font.m_aszGlyphNames[gid] != nullptr ? Lookup(codes, font.m_aszGlyphNames[gid]) : -1;
-        if (code >= 0) Append(m_aGlyphsOfCode[static_cast<std::size_t>(code)], gid);
-    }
-}
+    : PFB::CType1CharStringParser(font),
+      m_pGlyphSet(glyphSet),
+      m_aGlyphsOfCode(GlyphsOfStandardCodes(font)) {}
 
 void CType1SeacChecker::Mark(std::int32_t code) {
     if (code < 0 || code >= kCodes) return;
@@ -479,6 +499,7 @@ bool CFontProgramType1::OnDoSubsetting(int) {
     m_pfb.m_nGlyphs = kept;
     // The kept glyphs are numbered anew: every per-glyph cache goes.
     set.assign(static_cast<std::size_t>(kept), 1);
+    m_aStandardGlyphs = {};
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aGIDToUnicodeCache = {};
@@ -592,6 +613,7 @@ bool CFontProgramType1::MergeGlyphs(CFontProgramType1& source, TGlyphIndex& ours
     for (const int gid : added)
         AppendGlyph(theirs.m_aszGlyphNames[gid], theirs.m_apCharStrings[gid],
                     theirs.m_anCharStringLengths[gid]);
+    if (!added.empty()) m_aStandardGlyphs = {};
     return !added.empty();
 }
 
@@ -640,6 +662,7 @@ int CFontProgramType1::OnDuplicateGlyph(int gid, int code, const char* name) {
     MakeRoom(1);
     AppendGlyph(name, m_pfb.m_apCharStrings[gid], m_pfb.m_anCharStringLengths[gid]);
     const int copy = m_pfb.m_nGlyphs - 1;
+    m_aStandardGlyphs = {};
     if (!m_aWidthCache.empty()) Append(m_aWidthCache, m_aWidthCache[static_cast<std::size_t>(gid)]);
     if (!GlyphSet().empty()) Append(GlyphSet(), static_cast<unsigned char>(0));
     if (!m_aCharsetCache.empty()) Append<const char*>(m_aCharsetCache, m_pfb.m_aszGlyphNames[copy]);
@@ -702,6 +725,7 @@ void CFontProgramType1::MakeNamesExtractable(const CEncoding& encoding) {
     }
     m_aCharsetCache = {};
     m_aGIDToUnicodeCache = {};
+    m_aStandardGlyphs = {};
 }
 
 bool CFontProgramType1::WritePfm(CFont* font, const char* fileName) {

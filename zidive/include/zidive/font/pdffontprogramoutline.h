@@ -182,7 +182,11 @@ private:
 // stems. One converter serves one glyph at a time.
 class CType1CharstringToOutlineConverter : public PFB::CType1CharStringParser {
 public:
-    CType1CharstringToOutlineConverter(PFB::CPFB& font, bool hints);
+    // standardGlyphs, when the caller holds it, gives the first glyph of
+    // each standard code's name (0 for none), so that drawing every glyph of
+    // a font does not search its names once for each accented character.
+    CType1CharstringToOutlineConverter(PFB::CPFB& font, bool hints,
+                                       const std::int32_t* standardGlyphs = nullptr);
 
     // The outline of the charstring; null for a null or empty one, and for a
     // charstring that draws nothing.
@@ -203,6 +207,7 @@ private:
     std::int32_t StandardGlyph(std::int32_t code) const;
 
     COutlineBuilder m_builder;
+    const std::int32_t* m_pStandardGlyphs;
 };
 
 // Builds the outline of a glyph of a CFF font dictionary, as the Type 1

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -136,8 +137,14 @@ private:
     bool WritePfm(CFont* font, const char* fileName);
     void FillPfm(CFont* font);
 
+    // The first glyph of each standard code's name (0 for none), which the
+    // outlines of accented characters place; built with the first outline
+    // asked for, dropped whenever glyphs are named, added or renumbered.
+    const std::int32_t* StandardGlyphs();
+
     // The name OnGetBaseFont returns.
     unsigned short m_szBaseFont[128] = {};
+    std::vector<std::int32_t> m_aStandardGlyphs;
 };
 
 // Marks in the glyph set the components of the accented characters it
@@ -155,7 +162,7 @@ private:
     unsigned char* m_pGlyphSet;
     // The glyphs of each standard code's name, found once for all the
     // accented characters of a font.
-    std::array<std::vector<int>, 256> m_aGlyphsOfCode;
+    std::array<std::vector<int>, PFB::CPFB::kEncodingSize> m_aGlyphsOfCode;
 };
 
 }  // namespace PDF
