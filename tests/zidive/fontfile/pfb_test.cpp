@@ -358,6 +358,24 @@ TEST(Type1ReadTest, DamagedFilesAreRefusedOrBounded) {
     EXPECT_FALSE(font.Read(nullptr, true));
 }
 
+// Every glyph is interpreted as the font is read: accented characters
+// whose accent the font lacks cost one search of the names for the whole
+// font, not one each (40,000 such took over a minute under the sanitizers).
+TEST(Type1ReadTest, AccentedCharactersWithoutTheirAccentReadInLinearTime) {
+    CFontProgram program;
+    program.glyphs = {{".notdef", CharString("0 250 hsbw endchar")},
+                      {"A", CharString("20 600 hsbw 0 0 rmoveto 500 hlineto closepath endchar")}};
+    for (int i = 0; i < 40000; ++i)
+        program.glyphs.emplace_back("g" + std::to_string(i),
+                                    CharString("10 600 hsbw 30 100 100 65 194 seac"));
+    const TBytes pfb = program.Pfb();
+    const auto start = std::chrono::steady_clock::now();
+    CPFB font;
+    ASSERT_TRUE(ReadFont(font, pfb));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_GT(font.m_anCharStringLengths[GlyphIndex(font, "g39999")], 0);
+}
+
 // The fonts of tests/data/pfb/make_hostile.py end at once, under the
 // sanitizers, with the glyphs that break the bounds emptied or the font
 // refused.

@@ -280,8 +280,9 @@ TEST(Type1CharStringTest, SeacPlacesTheAccentAtItsOffsetAndKeepsTheGlyphsMetrics
     CLogCapture log;
     test.m_names[0] = "grave";  // code 193 now names a glyph that is a seac of A
     test.m_names[3] = "A";
-    parser.m_nStack = 0;
-    EXPECT_EQ(parser.Parse(test.m_bytes[3].data(), test.m_bytes[3].size()), 0);
+    // A parser finds each code's glyph once: the renamed font takes another.
+    CRecorder renamed(test.font);
+    EXPECT_EQ(renamed.Parse(test.m_bytes[3].data(), test.m_bytes[3].size()), 0);
     EXPECT_EQ(log.Count("seac inside a component of seac"), 2);
 }
 

@@ -58,7 +58,9 @@ private:
     CType1CharStringParser& m_parser;
 };
 
-CType1CharStringParser::CType1CharStringParser(CPFB& font) : m_pPFB(font) {}
+CType1CharStringParser::CType1CharStringParser(CPFB& font) : m_pPFB(font) {
+    m_aComponentGlyphs.fill(kUnsearched);
+}
 
 CType1CharStringParser::~CType1CharStringParser() = default;
 
@@ -422,16 +424,20 @@ int CType1CharStringParser::Seac() {
 }
 
 void CType1CharStringParser::ParseComponent(std::int32_t code) {
-    const char* name = PDF::g_szGlyph[PDF::g_iStandardEncoding[code & 0xFF]];
-    if (*name == 0 || m_pPFB.m_aszGlyphNames == nullptr) return;
-    for (int glyph = 0; glyph < m_pPFB.m_nGlyphs; ++glyph) {
+    std::int32_t& glyph = m_aComponentGlyphs[static_cast<std::size_t>(code & 0xFF)];
+    if (glyph == kUnsearched) glyph = GlyphOfStandardCode(code & 0xFF);
+    if (glyph < 0 || glyph >= m_pPFB.m_nGlyphs) return;
+    Parse(m_pPFB.m_apCharStrings[glyph], static_cast<std::uint64_t>(m_pPFB.m_anCharStringLengths[glyph]));
+}
+
+std::int32_t CType1CharStringParser::GlyphOfStandardCode(std::int32_t code) const {
+    const char* name = PDF::g_szGlyph[PDF::g_iStandardEncoding[code]];
+    if (*name == 0 || m_pPFB.m_aszGlyphNames == nullptr) return -1;
+    for (std::int32_t glyph = 0; glyph < m_pPFB.m_nGlyphs; ++glyph) {
         const char* glyphName = m_pPFB.m_aszGlyphNames[glyph];
-        if (glyphName != nullptr && std::strcmp(glyphName, name) == 0) {
-            Parse(m_pPFB.m_apCharStrings[glyph],
-                  static_cast<std::uint64_t>(m_pPFB.m_anCharStringLengths[glyph]));
-            return;
-        }
+        if (glyphName != nullptr && std::strcmp(glyphName, name) == 0) return glyph;
     }
+    return -1;
 }
 
 void CType1CharStringParser::ParseSeacComponent(std::int32_t code, double x, double y) {

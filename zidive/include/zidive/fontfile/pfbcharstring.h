@@ -24,6 +24,7 @@
 // subroutine do not stop the charstring that called it, except kLimitError.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
@@ -137,6 +138,8 @@ private:
     int Seac();
     void Pop();
     void ParseComponent(std::int32_t code);
+    // The first glyph of the name code has in StandardEncoding; -1 for none.
+    std::int32_t GlyphOfStandardCode(std::int32_t code) const;
 
     // Interpretation state of the glyph under way, renewed by each Parse
     // that is not nested in another.
@@ -146,6 +149,12 @@ private:
     bool m_bInSeac = false;
     // Where an accent component's own origin lies.
     double m_dOriginX = 0, m_dOriginY = 0;
+    // The glyph each standard code's name gives for components, once
+    // searched (kUnsearched before, -1 for none): one search per code over
+    // all the glyphs a parser interprets, not one for each accented
+    // character. A parser's font keeps its names while the parser lives.
+    static constexpr std::int32_t kUnsearched = -2;
+    std::array<std::int32_t, 256> m_aComponentGlyphs;
 };
 
 // Stops at the first hsbw or sbw: Parse gives 0, and the side bearing and
