@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "radeze/bsehashopenssl.h"
 #include "subset_support.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdffontprogramoutline.h"
 
 namespace PDF {
 namespace {
@@ -60,6 +63,33 @@ TEST(CFFSubsetTest, AccentedCharactersKeepTheirComponents) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(Names(*read), Names(*program));
     EXPECT_NE(read->OnGetGlyphOutline(3, false), nullptr);
+}
+
+// Twenty thousand accented characters whose components come last: each
+// finds them in one table of the font's standard codes, so that keeping the
+// components and making the font CID-keyed (which draws the components into
+// each accented glyph) take time linear in the glyph count.
+TEST(CFFSubsetTest, ManyAccentedCharactersSubsetInLinearTime) {
+    constexpr int kAccentedGlyphs = 20000;
+    std::vector<TCFFGlyph> glyphs = {kAccented[0]};
+    for (int i = 1; i <= kAccentedGlyphs; ++i)
+        glyphs.push_back({"c" + std::to_string(i), kAccented[3].charstring});
+    for (const int component : {1, 2, 4}) glyphs.push_back(kAccented[component]);
+    const auto program = CreateCFFProgram(MakeCFF(glyphs));
+    ASSERT_NE(program, nullptr);
+    std::fill_n(program->GetGIDSet() + 1, kAccentedGlyphs, 1);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    const std::vector<unsigned char> set = Set(*program);
+    ASSERT_TRUE(program->OnDoSubsetting(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(std::vector<unsigned char>(set.end() - 3, set.end()), (std::vector<unsigned char>{1, 1, 0}));
+    ASSERT_EQ(program->OnGetGlyphCount(), kAccentedGlyphs + 3);
+    for (const int gid : {1, kAccentedGlyphs}) {
+        const CFontProgram::COutline* outline = program->OnGetGlyphOutline(gid, false);
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(outline->m_eType, CFontProgram::COutline::ePath) << gid;
+    }
 }
 
 TEST(CFFSubsetTest, KeptGlyphsAreNumberedAnew) {

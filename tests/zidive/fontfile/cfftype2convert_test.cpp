@@ -170,7 +170,8 @@ TBytes Replace(const std::string& glyph, bool& replaced, int& error) {
                 "5 6 hstem 0 0 rmoveto 50 hlineto endchar", glyph},
                {0, 'A', 0xC2});
     CData output;
-    CType2SeacReplacer replacer(font.top, output);
+    const CStandardCodeGlyphs components(*font.top);
+    CType2SeacReplacer replacer(font.top, output, components);
     replacer.m_bReplaced = true;
     replacer.Parse(3);
     replaced = replacer.m_bReplaced;
@@ -213,7 +214,8 @@ TEST(CFFSeacReplacerTest, AccentedComponentsFailTheGlyph) {
     for (const char* glyph : {"0 0 65 65 endchar", "0 0 194 65 endchar"}) {
         TFont font({"endchar", glyph, "0 0 65 65 endchar"}, {0, 'A', 0xC2});
         CData output;
-        CType2SeacReplacer replacer(font.top, output);
+        const CStandardCodeGlyphs components(*font.top);
+        CType2SeacReplacer replacer(font.top, output, components);
         replacer.Parse(1);
         EXPECT_FALSE(replacer.m_bReplaced) << glyph;
         EXPECT_EQ(replacer.m_nError, eNestedSeac) << glyph;

@@ -8,7 +8,6 @@
 #include "font/pdffontprogramtype1c.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
-#include "zidive/fontfile/cfftables.h"
 
 namespace PDF {
 namespace {
@@ -126,15 +125,7 @@ void CType2CharstringChecker::OnSeac(double, double, double, int, int) {
 }
 
 void CType2SeacChecker::Mark(int code) {
-    const CFF::CDictionary& top = *m_pDictionary;
-    if (code < 0 || code > 255 || top.m_pCharset == nullptr) return;
-    const unsigned short sid = CFF::StandardEncoding[code];
-    for (int gid = 0; sid != 0 && gid < top.m_charStrings.m_nCount; ++gid) {
-        if (top.m_pCharset[gid] == sid) {
-            m_pGlyphSet[gid] = 1;
-            return;
-        }
-    }
+    if (const int gid = m_components[code]; gid >= 0) m_pGlyphSet[gid] = 1;
 }
 
 void CType2SeacChecker::OnSeac(double, double, double, int bchar, int achar) {

@@ -250,9 +250,10 @@ CDictionary* NewFontDict(CCFF& cff, const CDictionary& top) {
 // Replaces each accented endchar by its components' outlines; a glyph that
 // does not convert keeps its charstring.
 void ReplaceSeacs(CDictionary& font) {
+    const CStandardCodeGlyphs components(font);
     for (int g = 0; g < font.m_charStrings.m_nCount; ++g) {
         CData block;
-        CType2SeacReplacer replacer(&font, block);
+        CType2SeacReplacer replacer(&font, block, components);
         replacer.Parse(g);
         if (!replacer.m_bReplaced || replacer.m_nError != CCharStringParser::eNoError) continue;
         CData& glyph = *font.m_charStrings.m_apData[g];

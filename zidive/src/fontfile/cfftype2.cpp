@@ -5,9 +5,11 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "radeze/bselog.h"
 #include "zidive/fontfile/cff.h"
+#include "zidive/fontfile/cfftables.h"
 
 namespace CFF {
 
@@ -176,6 +178,18 @@ void DumpCharset(const CDump& dump, const CDictionary& d) {
 }
 
 }  // namespace
+
+CStandardCodeGlyphs::CStandardCodeGlyphs(const CDictionary& font) {
+    std::vector<int> firstGlyph(nStandardStrings, -1);
+    for (int g = font.m_charStrings.m_nCount - 1; font.m_pCharset != nullptr && g >= 0; --g)
+        if (font.m_pCharset[g] < nStandardStrings) firstGlyph[font.m_pCharset[g]] = g;
+    for (int code = 0; code < kCodes; ++code)
+        m_aGlyphs[code] = StandardEncoding[code] != 0 ? firstGlyph[StandardEncoding[code]] : -1;
+}
+
+int CStandardCodeGlyphs::operator[](int code) const {
+    return code >= 0 && code < kCodes ? m_aGlyphs[code] : -1;
+}
 
 CType2Parser::CType2Parser(CDictionary* dictionary) : CCharStringParser(dictionary) {}
 

@@ -1,12 +1,12 @@
 #include "zidive/fontfile/cfftype2convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
-#include "zidive/fontfile/cfftables.h"
 #include "zidive/fontfile/pfb.h"
 
 namespace CFF {
@@ -232,8 +232,9 @@ void CType2ToType2Converter::OnFlex(double dx1, double dy1, double dx2, double d
     Put({dx1, dy1, dx2, dy2, dx3, dy3, dx4, dy4, dx5, dy5, dx6, dy6, fd}, 0, kFlex);
 }
 
-CType2SeacReplacer::CType2SeacReplacer(CDictionary* dictionary, CData& output)
-    : CType2ToType2Converter(dictionary, output) {}
+CType2SeacReplacer::CType2SeacReplacer(CDictionary* dictionary, CData& output,
+                                       const CStandardCodeGlyphs& components)
+    : CType2ToType2Converter(dictionary, output), m_components(components) {}
 
 int CType2SeacReplacer::Parse(int glyph) {
     m_bReplaced = false;
@@ -303,15 +304,11 @@ void CType2SeacReplacer::OnEndChar() {
 }
 
 int CType2SeacReplacer::ComponentGlyph(int code) const {
-    const unsigned short sid = code >= 0 && code < 256 ? StandardEncoding[code] : 0;
-    const CDictionary& font = *m_pDictionary;
-    for (int g = 0; sid != 0 && font.m_pCharset != nullptr && g < font.m_charStrings.m_nCount; ++g)
-        if (font.m_pCharset[g] == sid) return g;
-    return 0;
+    return std::max(m_components[code], 0);
 }
 
 void CType2SeacReplacer::PutComponent(int glyph, bool hints, double& endX, double& endY) {
-    CType2SeacReplacer component(m_pDictionary, *m_pOutput);
+    CType2SeacReplacer component(m_pDictionary, *m_pOutput, m_components);
     component.m_pGenerator = m_pGenerator;
     component.m_pGlyph = m_pGlyph;
     component.m_bInSeac = true;

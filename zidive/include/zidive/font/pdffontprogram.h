@@ -671,7 +671,7 @@ private:
 class CType2SeacChecker : public CFF::CType2Parser {
 public:
     CType2SeacChecker(CFF::CDictionary* dictionary, unsigned char* glyphSet)
-        : CFF::CType2Parser(dictionary), m_pGlyphSet(glyphSet) {}
+        : CFF::CType2Parser(dictionary), m_pGlyphSet(glyphSet), m_components(*dictionary) {}
 
     void OnSeac(double asb, double adx, double ady, int bchar, int achar) override;
 
@@ -679,6 +679,7 @@ private:
     void Mark(int code);
 
     unsigned char* m_pGlyphSet;
+    const CFF::CStandardCodeGlyphs m_components;
 };
 
 // Sets to 1 the entry of each global subroutine a parsed glyph calls (one

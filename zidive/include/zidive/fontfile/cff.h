@@ -347,6 +347,24 @@ private:
     void ConvertCharStrings(PFB::CPFB& font);
 };
 
+// The glyph each code of the standard encoding names in a name-keyed font:
+// the first glyph whose charset string ID is the code's. Accented characters
+// (seac) name their components by these codes; the table is made in one
+// pass over the charset, since a search of the font for each accented glyph
+// costs time quadratic in the glyph count.
+class CStandardCodeGlyphs {
+public:
+    explicit CStandardCodeGlyphs(const CDictionary& font);
+
+    // The glyph of code; -1 for a code outside 0 to 255, without a standard
+    // string or whose string no glyph has.
+    int operator[](int code) const;
+
+private:
+    static constexpr int kCodes = 256;
+    int m_aGlyphs[kCodes];
+};
+
 // Fills a dictionary from Top DICT, Font DICT or Private DICT data (parsed
 // with the DICT rules). An operator finding fewer operands than it takes
 // changes nothing and ends the parse with the stack underflow; overfull or

@@ -102,7 +102,7 @@ public:
 
 // Re-encodes a glyph as CType2ToType2Converter does and replaces an
 // accented-character endchar by the outlines of its base and accent glyphs
-// (found through the standard encoding and the charset; glyph 0 when a code
+// (looked up in components, made once for the font; glyph 0 when a code
 // names none). Components are taken one level deep: a component that is
 // itself accented fails the glyph, which the caller then keeps as it was.
 // The glyph's own stems and those of the base glyph are held until the
@@ -110,7 +110,8 @@ public:
 // Type 2 requires of the stems of one charstring.
 class CType2SeacReplacer : public CType2ToType2Converter {
 public:
-    CType2SeacReplacer(CDictionary* dictionary, CData& output);
+    // components must outlive the replacer.
+    CType2SeacReplacer(CDictionary* dictionary, CData& output, const CStandardCodeGlyphs& components);
 
     // Clears m_bReplaced first.
     int Parse(int glyph);
@@ -133,7 +134,7 @@ public:
 private:
     using TStem = std::pair<double, double>;  // absolute edge, size
 
-    // The glyph whose charset string ID the standard encoding gives code.
+    // The glyph of code in the standard encoding; 0 for none.
     int ComponentGlyph(int code) const;
     // Re-encodes glyph as a component through this replacer's generator;
     // throws the component's error code when it fails.
@@ -146,6 +147,7 @@ private:
     // The replacer of the glyph whose stems are held: this one, or the one
     // whose accented character this component belongs to.
     CType2SeacReplacer* m_pGlyph = this;
+    const CStandardCodeGlyphs& m_components;
     std::vector<TStem> m_hStems;
     std::vector<TStem> m_vStems;
     bool m_bDrawing = false;
