@@ -207,6 +207,28 @@ TEST(OpenTypeProgramTest, SubsetsAndTheirMergeSanitizeAndDrawAsTheSource) {
     }
 }
 
+// Subsets whose sfnt tables cannot follow the merged CFF font are refused
+// before either part changes.
+TEST(OpenTypeProgramTest, MergesTheSfntRefusesLeaveBothPartsAlone) {
+    if (!fs::exists(kNimbusSans)) GTEST_SKIP() << "needs fonts-urw-base35";
+    const struct {
+        const char* what;
+        void (*spoil)(TTF::CTTF&);
+    } cases[] = {
+        {"another number of character maps", [](TTF::CTTF& sfnt) { sfnt.m_cmap.m_records.pop_back(); }},
+        {"an sfnt counting fewer glyphs", [](TTF::CTTF& sfnt) { --sfnt.m_maxp.numGlyphs; }},
+    };
+    for (const auto& c : cases) {
+        const auto first = Subset(kNimbusSans, {0, 36, 37});
+        const auto second = Subset(kNimbusSans, {0, 36, 38, 39});
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        c.spoil(second->m_trueType.m_ttf);
+        EXPECT_EQ(first->OnMerge(second.get(), 0), 0) << c.what;
+        EXPECT_EQ(first->m_cff.OnGetGlyphCount(), 3) << c.what;
+        EXPECT_EQ(first->m_trueType.OnGetGlyphCount(), 3) << c.what;
+    }
+}
+
 // Values of the sfnt tables come first, the CFF data fill in where they give
 // none; setters change both parts.
 TEST(OpenTypeProgramTest, SfntValuesComeFirstAndSettersChangeBothParts) {

@@ -62,6 +62,10 @@ int CFontProgramOpenType::OnDoMerge(CFontProgram* otherProgram, int flags) {
         return m_trueType.OnDoMerge2(&other->m_trueType, flags, nullptr);
     }
     if ((m_cff.OnIsCID() || other->m_cff.OnIsCID()) && (flags & kMergeSimpleFont) != 0) return 0;
+    // The sfnt tables follow the merged CFF font once that has changed: what
+    // would refuse them refuses the merge before.
+    if (!SfntCoversGlyphs() || !other->SfntCoversGlyphs() || !m_trueType.MergesWith(other->m_trueType))
+        return 0;
     std::vector<int> slots;
     {
         const CGlyphSetLoan mine(GlyphSet(), m_cff), theirs(other->GlyphSet(), other->m_cff);

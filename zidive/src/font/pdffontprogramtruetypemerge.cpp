@@ -519,9 +519,13 @@ bool CompareGlyphs(int gid1, int gid2, TTF::CTTF& font1, TTF::CTTF& font2, unsig
     return CGlyphComparison(font1, font2, map).Equal(gid1, gid2, length1, length2, metrics);
 }
 
+bool CFontProgramTrueType::MergesWith(const CFontProgramTrueType& other) const {
+    return CanMerge(m_ttf, other.m_ttf);
+}
+
 int CFontProgramTrueType::OnDoMerge2(CFontProgram* otherProgram, int flags, const std::vector<int>* slots) {
     auto* other = dynamic_cast<CFontProgramTrueType*>(otherProgram);
-    if (other == nullptr || !CanMerge(m_ttf, other->m_ttf)) return 0;
+    if (other == nullptr || !MergesWith(*other)) return 0;
     // Refused: whoever merges deletes the other program once it succeeded.
     if (other == this) return 0;
     CMerge merge(m_ttf, other->m_ttf, GlyphSet(), other->GlyphSet());

@@ -399,6 +399,10 @@ public:
     // be merged (this program unchanged), 1 when this program gained glyphs
     // or codes, 2 when it held everything of other already.
     int OnDoMerge2(CFontProgram* other, int flags, const std::vector<int>* slots);
+    // Whether other's tables can merge into this program's: the same number
+    // of character-map subtables, the same instructions and the same kinds
+    // of glyph data and metrics.
+    bool MergesWith(const CFontProgramTrueType& other) const;
     // Scales each glyph horizontally so that its advance becomes the width
     // (thousandths) that widths gives the first code (by names, else by this
     // program's codes) mapped to it; preferred, for codes below count, picks
