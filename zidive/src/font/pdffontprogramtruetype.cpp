@@ -33,13 +33,6 @@ constexpr std::uint16_t kMacStyleItalic = 0x02;
 constexpr std::uint16_t kMacStyleCondensed = 0x20;
 constexpr std::uint16_t kMacStyleExtended = 0x40;
 
-constexpr unsigned int kFlagFixedPitch = 1;
-constexpr unsigned int kFlagSerif = 2;
-constexpr unsigned int kFlagSymbolic = 4;
-constexpr unsigned int kFlagScript = 8;
-constexpr unsigned int kFlagNonsymbolic = 32;
-constexpr unsigned int kFlagItalic = 64;
-
 constexpr std::uint32_t kOs2Tag = TTF::MakeTag('O', 'S', '/', '2');
 constexpr std::uint32_t kPostTag = TTF::MakeTag('p', 'o', 's', 't');
 

@@ -33,10 +33,6 @@ constexpr int kMaxNameLength = 127;
 // A charstring that only ends the glyph: an empty glyph of a subset.
 constexpr unsigned char kEndChar = 14;
 
-constexpr unsigned int kFlagFixedPitch = 1;
-constexpr unsigned int kFlagNonsymbolic = 32;
-constexpr unsigned int kFlagItalic = 64;
-constexpr unsigned int kFlagForceBold = 0x40000;
 constexpr int kBold = 700;
 constexpr int kNormal = 400;
 constexpr int kMergeEncodings = 8;

@@ -31,11 +31,6 @@ constexpr unsigned char kEndChar = 14;
 // The standard string "space".
 constexpr unsigned short kSpaceSID = 1;
 
-constexpr unsigned int kFlagFixedPitch = 1;
-constexpr unsigned int kFlagSymbolic = 4;
-constexpr unsigned int kFlagNonsymbolic = 32;
-constexpr unsigned int kFlagItalic = 64;
-constexpr unsigned int kFlagForceBold = 0x40000;
 constexpr int kBold = 700;
 
 // Blue zones come in (bottom, top) pairs, BlueValues' first the baseline

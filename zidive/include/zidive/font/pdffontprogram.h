@@ -140,9 +140,15 @@ public:
     virtual const char* OnGetFontStretch() const { return "Normal"; }
     // Weight class: 400 normal, 700 bold.
     virtual int OnGetFontWeight() const { return 400; }
-    // Font-descriptor flags: 1 fixed pitch, 2 serif, 4 symbolic, 8 script,
-    // 32 non-symbolic, 64 italic, 0x40000 force bold.
+    // Font-descriptor flags, of the bits below.
     virtual unsigned int OnGetFlags() { return 0; }
+    static constexpr unsigned int kFlagFixedPitch = 1;
+    static constexpr unsigned int kFlagSerif = 2;
+    static constexpr unsigned int kFlagSymbolic = 4;
+    static constexpr unsigned int kFlagScript = 8;
+    static constexpr unsigned int kFlagNonsymbolic = 32;
+    static constexpr unsigned int kFlagItalic = 64;
+    static constexpr unsigned int kFlagForceBold = 0x40000;
     // Metrics in thousandths of text space.
     virtual bool OnGetFontBBox(ZAZ::CRect& box) { return false; }
     virtual double OnGetItalicAngle() const { return 0; }
