@@ -4,6 +4,8 @@
 // format requires.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "tool_support.h"
@@ -231,6 +234,43 @@ inline std::vector<std::set<std::string>> LintMessages(const std::vector<std::fi
         }
     }
     return messages;
+}
+
+// Fails each file whose t1lint messages are not all among those of its
+// source (expected, in the order of files).
+inline void ExpectNoLintMessagesOfTheirOwn(const std::vector<std::filesystem::path>& files,
+                                           const std::vector<std::set<std::string>>& expected) {
+    const std::vector<std::set<std::string>> messages = LintMessages(files);
+    ASSERT_EQ(messages.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (const std::string& line : messages[i])
+            EXPECT_EQ(expected[i].count(line), 1U) << files[i] << ": " << line;
+}
+
+struct TFreeTypeVerdicts {
+    int same = 0;    // pairs drawn alike
+    int glyphs = 0;  // glyphs compared
+};
+
+// Runs tests/data/pfb/compare_freetype.py over arguments (its options, then
+// the quoted source and written file of each pair); each pair it does not
+// find drawn alike fails the test.
+inline TFreeTypeVerdicts CompareInFreeType(const std::string& arguments) {
+    const std::string script =
+        (std::filesystem::path(CVRN_TEST_DATA_DIR) / "pfb" / "compare_freetype.py").string();
+    std::istringstream lines(
+        PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" + script + "'" + arguments));
+    TFreeTypeVerdicts verdicts;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string verdict, path;
+        int count = 0;
+        words >> verdict >> path >> count;
+        EXPECT_EQ(verdict, "same") << line;
+        verdicts.same += verdict == "same";
+        verdicts.glyphs += count;
+    }
+    return verdicts;
 }
 
 }  // namespace PFB::Testing

@@ -654,29 +654,12 @@ TEST(Type1ProgramTest, InstalledFontSubsetsMergeLintAndLoadAsTheirSources) {
     }
     const std::vector<std::set<std::string>> expected = PFB::Testing::LintMessages(sources);
     ASSERT_EQ(expected.size(), sources.size());
-    for (const auto& [kind, paths] : written) {
-        const std::vector<std::set<std::string>> messages = PFB::Testing::LintMessages(paths);
-        ASSERT_EQ(messages.size(), paths.size());
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            for (const std::string& line : messages[i])
-                EXPECT_EQ(expected[i].count(line), 1U) << paths[i] << ": " << line;
-    }
-    std::istringstream lines(Testing::Output(
-        std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/pfb/compare_freetype.py' --kept" + pairs));
-    int same = 0, glyphs = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string verdict, path;
-        int count = 0;
-        words >> verdict >> path >> count;
-        EXPECT_EQ(verdict, "same") << line;
-        same += verdict == "same";
-        glyphs += count;
-    }
-    EXPECT_EQ(same, static_cast<int>(2 * sources.size()));
+    for (const auto& [kind, paths] : written) PFB::Testing::ExpectNoLintMessagesOfTheirOwn(paths, expected);
+    const PFB::Testing::TFreeTypeVerdicts verdicts = PFB::Testing::CompareInFreeType(" --kept" + pairs);
+    EXPECT_EQ(verdicts.same, static_cast<int>(2 * sources.size()));
     fs::remove_all(folder);
     std::printf("%d fonts: %d glyphs merged, %d kept glyphs loaded by FreeType as in the source\n",
-                static_cast<int>(sources.size()), merged, glyphs);
+                static_cast<int>(sources.size()), merged, verdicts.glyphs);
 }
 
 // Glyphs that differ in one detail have different fingerprints; so do fonts

@@ -348,29 +348,13 @@ TEST(Type1FontsTest, WrittenFontsLintAndLoadAsTheirSources) {
         // Empty StemSnap arrays are not written, so t1lint no longer
         // compares StdHW and StdVW with them: a written font may have fewer
         // messages than its source, but none of its own.
-        const std::vector<std::set<std::string>> messages = Testing::LintMessages(files);
-        ASSERT_EQ(messages.size(), files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            for (const std::string& line : messages[i])
-                EXPECT_EQ(expected[i].count(line), 1u) << files[i] << ": " << line;
+        Testing::ExpectNoLintMessagesOfTheirOwn(files, expected);
     }
-    const std::string script = (fs::path(CVRN_TEST_DATA_DIR) / "pfb" / "compare_freetype.py").string();
-    std::istringstream lines(
-        PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" + script + "'" + pairs));
-    int same = 0, glyphs = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string verdict, path;
-        int count = 0;
-        words >> verdict >> path >> count;
-        EXPECT_EQ(verdict, "same") << line;
-        same += verdict == "same";
-        glyphs += count;
-    }
-    EXPECT_EQ(same, static_cast<int>(2 * written.m_sources.size()));
+    const Testing::TFreeTypeVerdicts verdicts = Testing::CompareInFreeType(pairs);
+    EXPECT_EQ(verdicts.same, static_cast<int>(2 * written.m_sources.size()));
     std::printf(
         "%d fonts written in both forms; t1lint as for the sources; %d glyphs loaded alike by FreeType\n",
-        static_cast<int>(written.m_sources.size()), glyphs);
+        static_cast<int>(written.m_sources.size()), verdicts.glyphs);
 }
 
 // ghostscript's PNG pages of t1testpage's proof of a font.
