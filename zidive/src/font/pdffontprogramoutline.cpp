@@ -5,14 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <new>
 
 #include "radeze/bseerror.h"
 #include "zidive/fontfile/cfftables.h"
 #include "zidive/fontfile/pfb.h"
-#include "zidive/object/pdfglyphlist.h"
 
 namespace PDF {
 namespace {
@@ -353,15 +351,9 @@ void CType1CharstringToOutlineConverter::OnClosePath() {
     m_builder.Close();
 }
 
-std::int32_t CType1CharstringToOutlineConverter::StandardGlyph(std::int32_t code) const {
+std::int32_t CType1CharstringToOutlineConverter::StandardGlyph(std::int32_t code) {
     if (code < 0 || code > 255) return 0;
-    if (m_pStandardGlyphs != nullptr) return m_pStandardGlyphs[code];
-    const char* name = g_szGlyph[g_iStandardEncoding[code]];
-    for (std::int32_t gid = 0; gid < m_pPFB.m_nGlyphs; ++gid) {
-        const char* glyphName = m_pPFB.m_aszGlyphNames[gid];
-        if (glyphName != nullptr && std::strcmp(glyphName, name) == 0) return gid;
-    }
-    return 0;
+    return m_pStandardGlyphs != nullptr ? m_pStandardGlyphs[code] : std::max(ComponentGlyph(code), 0);
 }
 
 void CType1CharstringToOutlineConverter::OnSeac(double asb, double adx, double ady, std::int32_t bchar,

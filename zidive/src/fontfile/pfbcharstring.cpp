@@ -424,10 +424,15 @@ int CType1CharStringParser::Seac() {
 }
 
 void CType1CharStringParser::ParseComponent(std::int32_t code) {
-    std::int32_t& glyph = m_aComponentGlyphs[static_cast<std::size_t>(code & 0xFF)];
-    if (glyph == kUnsearched) glyph = GlyphOfStandardCode(code & 0xFF);
+    const std::int32_t glyph = ComponentGlyph(code & 0xFF);
     if (glyph < 0 || glyph >= m_pPFB.m_nGlyphs) return;
     Parse(m_pPFB.m_apCharStrings[glyph], static_cast<std::uint64_t>(m_pPFB.m_anCharStringLengths[glyph]));
+}
+
+std::int32_t CType1CharStringParser::ComponentGlyph(std::int32_t code) {
+    std::int32_t& glyph = m_aComponentGlyphs[static_cast<std::size_t>(code)];
+    if (glyph == kUnsearched) glyph = GlyphOfStandardCode(code);
+    return glyph;
 }
 
 std::int32_t CType1CharStringParser::GlyphOfStandardCode(std::int32_t code) const {

@@ -204,7 +204,7 @@ private:
     void Run(const unsigned char* data, std::uint64_t length);
     // The first glyph of the font named as code in the standard encoding; 0
     // when the font has none.
-    std::int32_t StandardGlyph(std::int32_t code) const;
+    std::int32_t StandardGlyph(std::int32_t code);
 
     COutlineBuilder m_builder;
     const std::int32_t* m_pStandardGlyphs;

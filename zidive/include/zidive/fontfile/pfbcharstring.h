@@ -118,6 +118,9 @@ protected:
     // component of an accented character, its own origin at (x, y) of the
     // glyph's; nothing when the font has no such glyph.
     void ParseSeacComponent(std::int32_t code, double x, double y);
+    // The first glyph of the name code (0 to 255) has in StandardEncoding,
+    // searched once per parser; -1 for none.
+    std::int32_t ComponentGlyph(std::int32_t code);
 
 private:
     class CLevel;
@@ -138,7 +141,6 @@ private:
     int Seac();
     void Pop();
     void ParseComponent(std::int32_t code);
-    // The first glyph of the name code has in StandardEncoding; -1 for none.
     std::int32_t GlyphOfStandardCode(std::int32_t code) const;
 
     // Interpretation state of the glyph under way, renewed by each Parse
