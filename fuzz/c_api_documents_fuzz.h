@@ -3,7 +3,7 @@
 // read, every page (up to a bound) fetched from the page list with its size,
 // boxes and rotation, then the document closed. The interface's promises are
 // checked and abort when broken: a null document exactly when the code is
-// not 0, and only the codes an open may give (0, 3, 4, 16 to 19). Anything
+// not 0, and only the codes an open may give (0, 1, 3, 4, 16 to 19). Anything
 // the sanitizers see aborts too.
 #pragma once
 
@@ -20,7 +20,8 @@ namespace CApi::Fuzzing {
 constexpr int kFuzzedPages = 2000;
 
 inline bool IsOpenCode(TQlx_ErrorCode code) {
-    return code == QLX_ERROR_SUCCESS || code == QLX_ERROR_ILLEGAL_ARGUMENT || code == QLX_ERROR_IO ||
+    return code == QLX_ERROR_SUCCESS || code == QLX_ERROR_NOT_SUPPORTED ||
+           code == QLX_ERROR_ILLEGAL_ARGUMENT || code == QLX_ERROR_IO ||
            (code >= QLX_ERROR_CORRUPT && code <= QLX_ERROR_UNSUPPORTED_FEATURE);
 }
 

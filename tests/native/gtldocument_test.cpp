@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "radeze/bseerrorhandling.h"
@@ -74,7 +75,13 @@ TEST(GtlPage, GrowingTheCropBoxClipsTheContentDrawnBefore) {
 TEST(GtlPage, RotationAddsUpAndKeepsNegativeSums) {
     const struct {
         int stored, angle, written, read;
-    } cases[] = {{180, 270, 90, 90}, {270, 90, 0, 0}, {0, 450, 90, 90}, {0, -90, -90, 270}};
+    } cases[] = {{180, 270, 90, 90},
+                 {270, 90, 0, 0},
+                 {0, 450, 90, 90},
+                 {0, -90, -90, 270},
+                 {90, INT_MAX - 37, 180, 180},
+                 {270, INT_MIN + 38, 180, 180},
+                 {0, INT_MIN + 38 + 360, -90, 270}};
     for (const auto& c : cases) {
         CNewPage fixture(CRect(0, 0, 100, 100));
         PDF::CPage core = fixture.page->GetCorePage();

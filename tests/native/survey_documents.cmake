@@ -7,8 +7,10 @@ find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(DPKG dpkg-query REQUIRED)
 file(GLOB_RECURSE files ${DATA}/*.pdf)
-# Made to be refused (the checks of the program's other mode expect it).
-list(REMOVE_ITEM files ${DATA}/capi/collection.pdf ${DATA}/capi/xfa.pdf)
+# Made to be refused with codes of their own (the checks of the program's
+# other mode, and of c_api_misuse, expect them).
+list(REMOVE_ITEM files ${DATA}/capi/collection.pdf ${DATA}/capi/xfa.pdf
+  ${DATA}/capi/encrypt-v4-40.pdf ${DATA}/capi/encrypt-integer.pdf)
 execute_process(COMMAND ${DPKG} -L texlive-latex-base-doc OUTPUT_VARIABLE manuals RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "texlive-latex-base-doc is not installed")

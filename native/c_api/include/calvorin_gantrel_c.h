@@ -7,7 +7,24 @@
  * that leave the last error alone say so. A handle is accepted only when its
  * value is at least 4096 and the object is still valid, else the code is 2;
  * values from 1 to 4095 count as no object and are never dereferenced. A
+ * handle of another type than the parameter's (a page where a document is
+ * expected) is refused with code 2 as well, where the function's comment
+ * names no other code. A handle whose last reference was released is freed
+ * memory: passing it is undefined behaviour, which no check can catch; a
+ * handle that is closed but still referenced is refused with code 2. A
  * missing required argument gives code 3.
+ *
+ * Threads. Any function may be called from any thread. The last error is
+ * the calling thread's own. A document and every handle obtained from it
+ * must be used by one thread at a time: the host serialises the calls on
+ * one document (different documents may be used concurrently). Reference
+ * counts are atomic, so Qlx_AddRef and Qlx_Release may be called from any
+ * thread. Stream callbacks run on the thread whose call uses the stream.
+ *
+ * Start-up. Qlx_Initialize is not required for any function to work, but
+ * it sets the library's version and producer name: without it
+ * Qlx_Sdk_GetVersionW answers 0 and files created have an empty producer.
+ * Call it once before the first document is created.
  *
  * Handles. Every handle is a reference-counted object: a function returning
  * a handle gives the caller one reference, which Qlx_Release gives back.
@@ -16,7 +33,12 @@
  *
  * Text. Every text function exists as a W variant (UTF-16 in unsigned short
  * units, zero-terminated) and an A variant (multibyte text of the C library's
- * current locale, which the library never sets). A function that returns
+ * current locale, which the library never sets). An A variant reads and
+ * writes non-ASCII text only in the encoding of the locale the host chose
+ * with setlocale(LC_CTYPE, ...): in the "C" locale every C program starts
+ * in, text outside ASCII does not convert (passwords, paths and messages
+ * alike); use the W variants, or call setlocale(LC_ALL, "") first. A
+ * function that returns
  * text takes a buffer and its size and returns the length including the
  * terminator; a NULL buffer asks for that length. Given too small a buffer:
  *   - a W variant writes nothing and returns 0;
@@ -84,8 +106,8 @@ typedef struct TQlxPdfNav_Destination TQlxPdfNav_Destination;
 typedef struct TQlxPdfNav_ViewerSettings TQlxPdfNav_ViewerSettings;
 typedef struct TQlxPdf_FileReferenceList TQlxPdf_FileReferenceList;
 
-/* A conformance level: 0x1000 to 0x1700 for PDF 1.0 to 1.7, 0x2000 for PDF
- * 2.0, 0x1401 PDF/A-1b, 0x1402 PDF/A-1a, 0x1701 to 0x1703 PDF/A-2b, 2u, 2a,
+/* A conformance level: 0x1000 to 0x1700 (in steps of 0x100) for PDF 1.0 to
+ * 1.7, 0x2000 for PDF 2.0, 0x1401 PDF/A-1b, 0x1402 PDF/A-1a, 0x1701 to 0x1703 PDF/A-2b, 2u, 2a,
  * 0x1711 to 0x1713 PDF/A-3b, 3u, 3a; 0 for none. */
 typedef int32_t TQlxPdf_Conformance;
 
@@ -172,7 +194,9 @@ typedef struct TQlxSys_Date {
 
 /* ---- Last error ---------------------------------------------------------- */
 
-/* These three leave the last error alone (a thread that has none reads 0). */
+/* These three leave the last error alone (a thread that has none reads 0).
+ * Each thread reads and sets its own last error only. The A variants give
+ * and take the message in the host's locale (see "Text"). */
 TQlx_ErrorCode Qlx_GetLastError(void);
 size_t Qlx_GetLastErrorMessageW(unsigned short* buffer, size_t size);
 size_t Qlx_GetLastErrorMessageA(char* buffer, size_t size);
@@ -184,8 +208,9 @@ void Qlx_SetLastErrorA(int code, const char* message);
 /* ---- Start-up, identity and reference counts ------------------------------
  * None of these touches the last error. */
 
-/* Counted: the first call sets the version "1.11.0.0" and the product name;
- * Qlx_Uninitialize counts down and frees nothing. */
+/* Counted: the first call sets the version "1.11.0.0" and the product name,
+ * which created files carry as their producer (see "Start-up" above);
+ * Qlx_Uninitialize counts down and frees nothing. Thread-safe. */
 void Qlx_Initialize(void);
 void Qlx_Uninitialize(void);
 /* Length including the terminator; 0 before Qlx_Initialize. */
@@ -200,12 +225,15 @@ size_t Qlx_Sdk_GetProducerFullNameA(char* buffer, size_t size);
 bool Qlx_Equals(void* handle, void* other);
 /* 0 for NULL. */
 uint32_t Qlx_GetHashCode(void* handle);
+/* A released handle whose count reaches 0 is freed: it must not be passed
+ * to any function again. Either may be called from any thread. */
 void Qlx_AddRef(void* handle);
 void Qlx_Release(void* handle);
 
 /* Closes the children, then the object, and gives back the caller's
  * reference (see "Closing" above). NULL gives false with code 3. The
- * generators' close functions are the same entry. */
+ * generators' close functions are the same entry, which closes whatever
+ * handle it is given: pass each only the type it names. */
 bool QlxPdf_Document_Close(TQlxPdf_Document* document);
 bool QlxPdfContent_ContentGenerator_Close(TQlxPdfContent_ContentGenerator* generator);
 bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* generator);
@@ -213,7 +241,9 @@ bool QlxPdfContent_TextGenerator_Close(TQlxPdfContent_TextGenerator* generator);
 
 /* ---- Encryption parameters -----------------------------------------------
  * A value holder without parent, valid until released. NULL passwords are
- * empty ones; any permission value is kept unchanged. */
+ * empty ones; any permission value is kept unchanged. The A variants convert
+ * the passwords in the host's locale (see "Text"): a non-ASCII password
+ * given in the "C" locale is lost. */
 
 TQlxPdf_Encryption* QlxPdf_Encryption_NewW(const unsigned short* userPassword,
                                            const unsigned short* ownerPassword,
@@ -308,7 +338,8 @@ void QlxSys_StreamDescriptor_Release(TQlxSys_StreamDescriptor* descriptor);
 /* Opens the file for reading ("rb"), or creates or truncates it for reading
  * and writing ("wb+"). A failure prints "Failed to open file "<path>"." on
  * standard error and returns false, leaving the descriptor alone. The W
- * variant converts the path to multibyte text. */
+ * variant converts the path to multibyte text, so a non-ASCII path needs the
+ * host's locale in either variant (see "Text"). */
 bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* descriptor, const char* path,
                                          bool readOnly);
 bool QlxSys_PathStreamDescriptor_CreateW(TQlxSys_StreamDescriptor* descriptor, const unsigned short* path,
@@ -324,14 +355,19 @@ void QlxSys_MemoryStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor);
  * children. The library keeps the stream until then, and calls its release
  * callback once, after its last use. */
 
-/* Opens a PDF file for reading; a NULL password is the empty one. Codes: 3
- * without stream; 4 "The PDF stream is not valid." when the stream has
- * neither read nor write callback, 4 also when the stream fails while the
- * file is read; 16 no PDF file (no header, trailer or root object); 17 wrong
- * password; 19 "The PDF contains unrendered XFA fields." or "PDF Collections
+/* Opens a PDF file for reading; a NULL password is the empty one. The stream
+ * needs read and seek callbacks. Codes: 3 without stream; 4 "The PDF stream
+ * is not valid." when the stream has neither read nor write callback, 4
+ * also without seek callback or when the stream fails while the file is
+ * read; 16 no PDF file (no header, trailer or root object); 17 wrong
+ * password, or an encryption entry that no password opens; 1 an encryption
+ * the library has no handler for (a security handler other than the
+ * standard one, public-key encryption, or key lengths the standard handler's
+ * revision does not have); 19 "The PDF contains unrendered XFA fields." or "PDF Collections
  * are not supported." (portable collections); 18 "The document's
  * conformance level is not supported."; 3 for any other failure. Files that
- * name versions after 1.7 of PDF 1 read as 1.7, every PDF 2 version as 2.0. */
+ * name versions after 1.7 of PDF 1 read as 1.7, every PDF 2 version as 2.0.
+ * The A variant converts the password in the host's locale (see "Text"). */
 TQlxPdf_Document* QlxPdf_Document_OpenW(const TQlxSys_StreamDescriptor* stream,
                                         const unsigned short* password);
 TQlxPdf_Document* QlxPdf_Document_OpenA(const TQlxSys_StreamDescriptor* stream, const char* password);
@@ -346,8 +382,11 @@ TQlxPdf_Document* QlxPdf_Document_OpenWithFdfA(const TQlxSys_StreamDescriptor* s
 /* Creates a document written to stream when it is closed; conformance and
  * encryption are optional (NULL, and encryption values below 4096, for
  * none). The stream needs read, write and seek callbacks: the library reads
- * back what it wrote. Codes: 3 without stream; 4 for a stream that cannot be
- * read, or that fails; 3 "PDF/A files must not be encrypted."; 18 "The
+ * back what it wrote. Codes: 3 without stream; 4 for a stream without one of
+ * these callbacks (at once, not when the file is written); 3 for a
+ * conformance code that is none of those listed at TQlxPdf_Conformance; 2
+ * for an encryption handle of another type; 3 "PDF/A files must not be
+ * encrypted."; 18 "The
  * conformance level must be greater than or equal to PDF 1.7 when Unicode
  * passwords are used." (a password outside PDFDocEncoding). Encryption
  * without conformance makes a PDF 1.7 file with AES-256; PDF 1.6 uses
@@ -405,7 +444,9 @@ TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* document, TQlxPdf_PageL
 
 /* A new empty page of a document being created, with the media box (0, 0,
  * width, height), to be appended with QlxPdf_PageList_Add. Code 3 for an
- * invalid document, a NULL size, or "The document is not writable.". */
+ * invalid document, a NULL size, "The document is not writable.", or a
+ * width or height that is not a number from 3 to 14400 (the page sizes
+ * PDF readers support, in units of 1/72 inch). */
 TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size);
 /* Not supported yet: code 1. */
 TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document* document, TQlxPdf_Page* page,
@@ -422,7 +463,7 @@ bool QlxPdf_Page_GetArtBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box);
  * not writable." for a document opened for reading, 3 for a NULL box or a
  * page already appended. UpdateSize sets the crop box (widening the media
  * box); a larger box clips what the page showed to the old one. Rotate adds
- * the angle to the rotation. */
+ * the angle, a multiple of 90 (else code 3), to the rotation, modulo 360. */
 bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* box);
 bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation);
 /* 0, 90, 180 or 270; rotations that are no multiple of 90 read as 0. */

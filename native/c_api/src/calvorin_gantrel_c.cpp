@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -625,6 +626,9 @@ CAPIError* OpenFailure(TPDFErrorCode last) {
             return Failure(QLX_ERROR_CORRUPT);
         case 0x80410112:
             return Failure(QLX_ERROR_PASSWORD);
+        case 0x80410118:  // a security handler the library lacks
+        case 0x80410119:  // an encryption algorithm it lacks
+            return Failure(QLX_ERROR_NOT_SUPPORTED);
         case 0x80410117:
             return new CAPIError(QLX_ERROR_UNSUPPORTED_FEATURE, kUnrenderedXfa.units);
         case 0x83410546:  // an invalid conformance was asked for
@@ -651,6 +655,12 @@ TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, const PDF::CTextString& 
     ZAZ::CLastErrorSetter lastError;
     if (!pdf.IsValid()) {
         lastError = new CAPIError(QLX_ERROR_IO, kPdfStreamInvalid.units);
+        return nullptr;
+    }
+    // A PDF file is read from its end and at the offsets it names: a stream
+    // that cannot seek fails as a stream, not as a file that is no PDF.
+    if (!pdf.IsSeekable()) {
+        lastError = Failure(QLX_ERROR_IO);
         return nullptr;
     }
     const ZAZ::CObjectPtr<TQlxPdf_Document> document(new TQlxPdf_Document());
@@ -767,6 +777,16 @@ std::optional<TEncryptionSettings> EncryptionFor(const TQlxPdf_Encryption& encry
     return settings;
 }
 
+// Whether code is none (0) or one of the conformance codes the header lists;
+// the file layer would take any other for PDF 1.4.
+bool IsListedConformance(TPDFCompliance code) {
+    constexpr TPDFCompliance kListed[] = {
+        PDF::ePDFUnknown, PDF::ePDF10,  PDF::ePDF11,  PDF::ePDF12,  PDF::ePDF13,  PDF::ePDF14,
+        PDF::ePDF15,      PDF::ePDF16,  PDF::ePDF17,  PDF::ePDF20,  PDF::ePDFA1b, PDF::ePDFA1a,
+        PDF::ePDFA2b,     PDF::ePDFA2u, PDF::ePDFA2a, PDF::ePDFA3b, PDF::ePDFA3u, PDF::ePDFA3a};
+    return std::find(std::begin(kListed), std::end(kListed), code) != std::end(kListed);
+}
+
 // The interface's code for a failure to create the file, from the last core
 // code.
 TQlx_ErrorCode CreateFailure(TPDFErrorCode last) {
@@ -776,11 +796,20 @@ TQlx_ErrorCode CreateFailure(TPDFErrorCode last) {
 TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, TPDFCompliance conformance,
                                  const TQlxPdf_Encryption* encryption) {
     ZAZ::CLastErrorSetter lastError;
-    // The file layer reads back what it has written (objects are dropped
-    // from memory once stored), so a stream it cannot read fails at once
-    // rather than when the document is closed.
-    if (!output.IsValid() || !output.CanRead()) {
+    // The file layer writes, then reads back what it has written (objects
+    // are dropped from memory once stored) through a duplicate of the
+    // stream, so a stream it cannot write, read or seek fails at once rather
+    // than when the document is closed.
+    if (!output.IsValid() || !output.CanRead() || !output.CanWrite() || !output.IsSeekable()) {
         lastError = Failure(QLX_ERROR_IO);
+        return nullptr;
+    }
+    if (!IsListedConformance(conformance)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    if (encryption != nullptr && !IsUsableHandle(encryption)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
         return nullptr;
     }
     if (PDF::CCompliance(conformance).IsPDFA() && encryption != nullptr) {
@@ -981,6 +1010,20 @@ QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document*, TQlxPdf_Pag
 
 // ---- Pages ---------------------------------------------------------------------------
 
+namespace {
+
+// The page sizes a PDF reader must support, in units of a page without a
+// user unit: a created page has none.
+constexpr double kMinPageSize = 3;
+constexpr double kMaxPageSize = 14400;
+
+// False for NaN as well.
+bool IsPageSize(double length) {
+    return length >= kMinPageSize && length <= kMaxPageSize;
+}
+
+}  // namespace
+
 QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(document) || size == nullptr) {
@@ -990,6 +1033,10 @@ QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQ
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output == nullptr) {
         lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        return nullptr;
+    }
+    if (!IsPageSize(size->width) || !IsPageSize(size->height)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
         return nullptr;
     }
     auto* handle = new TQlxPdf_Page(document);
@@ -1098,7 +1145,7 @@ QLX_EXPORT bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Re
 }
 
 QLX_EXPORT bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation) {
-    return ChangePage(page, true, [rotation](PDF::GTL::CPage& p) { p.Rotate(rotation); });
+    return ChangePage(page, rotation % 90 == 0, [rotation](PDF::GTL::CPage& p) { p.Rotate(rotation); });
 }
 
 QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {

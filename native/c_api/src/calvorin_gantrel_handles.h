@@ -158,13 +158,15 @@ inline CApiObject* AsApiObject(void* handle) {
     return static_cast<CApiObject*>(handle);
 }
 
-// Whether an export may use the handle: a value of at least 4096 whose
-// object is still valid. The value is tested before it is converted, so
-// that a value below 4096 is never treated as an object.
+// Whether an export may use the handle: a value of at least 4096 that
+// designates an object of the handle's type (a host may pass a handle of
+// another type in its place), still valid. The value is tested before it is
+// converted, so that a value below 4096 is never treated as an object.
 template <class T>
 bool IsUsableHandle(T* handle) {
-    return ZAZ::IsValidPointer(static_cast<const void*>(handle)) &&
-           static_cast<const CApiObject*>(handle)->OnIsValid();
+    if (!ZAZ::IsValidPointer(static_cast<const void*>(handle))) return false;
+    const CApiObject* object = AsApiObject(const_cast<void*>(static_cast<const void*>(handle)));
+    return dynamic_cast<const T*>(object) != nullptr && object->OnIsValid();
 }
 
 // zlib's CRC-32 of bytes, continued from crc (0 to start).

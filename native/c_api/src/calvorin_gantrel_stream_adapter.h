@@ -40,6 +40,7 @@ public:
     // Valid with a read or a write callback.
     bool OnIsValid() const override;
     bool CanRead() const { return m_descriptor.read != nullptr; }
+    bool CanWrite() const { return m_descriptor.write != nullptr; }
     // Whether a read or write callback of the host stream failed, through
     // this adapter or a duplicate of it; a reader that then fails reports
     // its own failure, which would hide the host's.

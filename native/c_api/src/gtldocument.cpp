@@ -132,7 +132,9 @@ bool CPage::SetCropBox(const CRect& rect) {
 }
 
 bool CPage::Rotate(int angle) {
-    int rotate = GetRotate() + angle;
+    // The angle reduced first, so that no angle can overflow the sum; a
+    // negative sum is kept as it is.
+    int rotate = GetRotate() + angle % 360;
     if (rotate >= 360) rotate %= 360;
     m_page.SetRotate(rotate);
     return true;

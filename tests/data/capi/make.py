@@ -16,6 +16,10 @@
 #   xfa.pdf          NeedsRendering true with an XFA stream
 #   header-*.pdf     one page whose header reads %PDF-1.8, %PDF-1.9,
 #                    %PDF-2.01 or %PDF-1. (no minor version)
+#   encrypt-v4-40.pdf  a 40-bit key and RC4 crypt filters of 5-byte keys
+#                    under the standard handler's revision 4 (made with
+#                    128-bit keys and the user password "user")
+#   encrypt-integer.pdf  a trailer whose /Encrypt is the integer 7
 import os
 
 import pikepdf
@@ -80,6 +84,33 @@ def header(version, name):
     open(path, "wb").write(line + b"\n" + comment + b"\n" + rest)
 
 
+# Patches keep the length of the text they replace, so every offset stays.
+def patch(name, old, new):
+    path = os.path.join(here, name)
+    data = open(path, "rb").read()
+    assert len(old) == len(new) and data.count(old) == 1
+    open(path, "wb").write(data.replace(old, new))
+
+
+def encrypt_v4_40():
+    pdf = pikepdf.new()
+    blank(pdf)
+    pdf.save(os.path.join(here, "encrypt-v4-40.pdf"), static_id=True, compress_streams=False,
+             object_stream_mode=pikepdf.ObjectStreamMode.disable,
+             encryption=pikepdf.Encryption(user="user", owner="owner", R=4, aes=False, metadata=False))
+    patch("encrypt-v4-40.pdf", b"/CFM /V2 /Length 16", b"/CFM /V2 /Length 5 ")
+    patch("encrypt-v4-40.pdf", b"/Filter /Standard /Length 128", b"/Filter /Standard /Length 40 ")
+
+
+def encrypt_integer():
+    pdf = pikepdf.new()
+    blank(pdf)
+    save(pdf, "encrypt-integer.pdf")
+    identifier = b"<31415926535897932384626433832795>"
+    patch("encrypt-integer.pdf", b"/ID [" + identifier * 2 + b"]",
+          b"/Encrypt 7".ljust(len(identifier) * 2 + 6))
+
+
 boxes()
 collection()
 xfa()
@@ -87,3 +118,5 @@ header(b"1.8", "header-1.8.pdf")
 header(b"1.9", "header-1.9.pdf")
 header(b"2.01", "header-2.01.pdf")
 header(b"1.", "header-1.dot.pdf")
+encrypt_v4_40()
+encrypt_integer()

@@ -541,6 +541,15 @@ TEST_F(FileTest, RootOfAnEncryptedFileIsCheckedOnlyAfterAuthentication) {
     EXPECT_EQ(m_file.GetHandler(), nullptr);
 }
 
+TEST_F(FileTest, EncryptEntryThatIsNoDictionaryOpensWithNoPassword) {
+    CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog>>");
+    pdf.XRefTable(" /Size 2 /Root 1 0 R /Encrypt 7");
+    ASSERT_TRUE(Open(pdf.Text()));
+    EXPECT_FALSE(m_file.Authenticate(PDF::CTextString()));
+    EXPECT_TRUE(Reported(0x80410112));
+}
+
 TEST_F(FileTest, UnreadableRootOfAPlainFileNeedsRepair) {
     EXPECT_FALSE(Open(CatalogInUnreadableStream(false)));
     EXPECT_FALSE(m_file.IsOpen());

@@ -402,7 +402,13 @@ bool CFile::Authenticate(const CTextString& password) {
     try {
         if (m_pHandler == nullptr) {
             m_pHandler.reset(CSecurityHandler::CreateHandler(this));
-            if (m_pHandler == nullptr) return false;
+            if (m_pHandler == nullptr) {
+                // The factory reports the handlers it lacks; an encryption
+                // entry that is no dictionary names none, and no password
+                // opens the file.
+                if (!IsDictionary(m_encrypt)) ReportCode(0x80410112);
+                return false;
+            }
         }
         if (!m_pHandler->Authenticate(password, nullptr)) {
             ReportCode(0x80410112);
