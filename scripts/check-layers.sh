@@ -1,37 +1,83 @@
 #!/usr/bin/env bash
-# Fails when a zidive folder includes a header of a folder above it. The
-# folders' order is the one zidive/CMakeLists.txt builds them in; an include
-# may reach its own folder or a lower one, except for the pairs listed below.
+# Fails when a zidive folder includes a header of a folder above it, in any
+# form: "color/x.h" (a private header), "zidive/color/x.h" or
+# <zidive/color/x.h> (a public one), or a path relative to the including file
+# ("../color/x.h", "../../src/color/x.h"). The folders' order is the one
+# zidive/CMakeLists.txt builds them in; an include may reach its own folder or
+# a lower one, except where zidive/CMakeLists.txt lets a source reach up
+# (cvrn_layer_reaches_up). The compiler refuses the other forms as well, but
+# cannot refuse a relative include, which is found beside the including file:
+# each folder's build runs this script with that folder as its argument.
+#
+# Usage: check-layers.sh [folder...]   (no folder: every tracked zidive file)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=$(sed -n 's/^set(CVRN_ZIDIVE_LAYERS \(.*\)$/\1/p' zidive/CMakeLists.txt)
-[ -n "$layers" ] || { echo "check-layers: no layer list in zidive/CMakeLists.txt" >&2; exit 2; }
+cmake_list=zidive/CMakeLists.txt
+layers=$(sed -n 's/^set(CVRN_ZIDIVE_LAYERS \(.*\)$/\1/p' $cmake_list)
+[ -n "$layers" ] || { echo "check-layers: no layer list in $cmake_list" >&2; exit 2; }
 declare -A rank
 i=0
 for layer in $layers; do rank[$layer]=$i; i=$((i + 1)); done
 
-# Upward includes allowed for now, as "including file: included folder", each
-# with its reason.
-allowed=(
-  # The filter factory configures the image codecs from the image's size and
-  # colour space; the views it uses need nothing above the object layer.
-  "zidive/src/file/pdffilter.cpp: color"
-  "zidive/src/file/pdffilter.cpp: image"
-)
+# Upward includes allowed, as "zidive/<source> <folder>".
+declare -A allowed
+while read -r source folders; do
+  for folder in $folders; do allowed["zidive/$source $folder"]=1; done
+done < <(sed -nE 's/^cvrn_layer_reaches_up\(zidive [a-z]+ (\S+) ([a-z ]+)\)$/\1 \2/p' $cmake_list)
+
+# Libraries outside zidive that any folder may include.
+declare -A outside=([radeze]=1 [cvrntiff]=1 [cvrnxml]=1 [cvrnxmp]=1 [cvrndoc]=1)
+
+# The zidive folder a resolved path lies in, or nothing.
+folder_of() {
+  [[ $1 =~ ^zidive/(src|include/zidive)/([a-z]+)/ ]] && echo "${BASH_REMATCH[2]}"
+  return 0
+}
+
+if [ $# -gt 0 ]; then
+  for folder in "$@"; do
+    [ -n "${rank[$folder]:-}" ] || { echo "check-layers: '$folder' is not in the layer list" >&2; exit 2; }
+  done
+  files() { for folder in "$@"; do find "zidive/src/$folder" "zidive/include/zidive/$folder" -type f 2>/dev/null; done; }
+else
+  files() { git ls-files 'zidive/src/*/*' 'zidive/include/zidive/*/*'; }
+fi
 
 status=0
+report() {
+  echo "$1"
+  status=1
+}
 while IFS= read -r file; do
-  from=$(sed -E 's#^zidive/(src|include/zidive)/([a-z]+)/.*#\2#' <<<"$file")
-  [ -n "${rank[$from]:-}" ] || { echo "$file: folder '$from' is not in the layer list"; status=1; continue; }
-  while IFS= read -r to; do
+  from=$(folder_of "$file")
+  [ -n "${rank[$from]:-}" ] || { report "$file: folder '$from' is not in the layer list"; continue; }
+  dir=$(dirname "$file")
+  while IFS= read -r include; do
+    quote=${include:0:1}
+    path=${include:1:-1}
+    to=""
+    if [ "$quote" = '"' ] && { [[ $path == .* ]] || [ -e "$dir/$path" ]; }; then
+      # Found beside the including file first.
+      to=$(folder_of "$(realpath -m --relative-to=. "$dir/$path")")
+      [ -n "$to" ] || [[ $path != .* ]] || { report "$file: \"$path\" leaves zidive's folders"; continue; }
+    elif [[ $path == zidive/*/* ]]; then
+      to=${path#zidive/}
+      to=${to%%/*}
+      [ -n "${rank[$to]:-}" ] || { report "$file: includes from unknown folder 'zidive/$to'"; continue; }
+    elif [[ $path == */* ]]; then
+      to=${path%%/*}
+      [ -z "${outside[$to]:-}" ] || continue
+      if [ -z "${rank[$to]:-}" ]; then
+        [ "$quote" = '<' ] || report "$file: includes from unknown folder '$to'"
+        continue
+      fi
+    fi
     [ -n "$to" ] || continue
-    [ -n "${rank[$to]:-}" ] || { echo "$file: includes from unknown folder '$to'"; status=1; continue; }
     (( rank[$to] <= rank[$from] )) && continue
-    [[ " ${allowed[*]} " == *" $file: $to "* ]] && continue
-    echo "$file: includes from '$to', a folder above '$from'"
-    status=1
-  done < <(sed -nE 's#^\s*\#\s*include\s+"(zidive/)?([a-z]+)/[^"]+\.h".*#\2#p' "$file" | grep -v -x -e radeze -e cvrntiff -e cvrnxml -e cvrnxmp -e cvrndoc || true)
-done < <(git ls-files 'zidive/src/*/*' 'zidive/include/zidive/*/*' | grep -E '\.(cpp|h)$')
-[ $status -eq 0 ] && echo "check-layers: every zidive include runs down"
+    [ -n "${allowed["$file $to"]:-}" ] && continue
+    report "$file: includes $include, from '$to', a folder above '$from'"
+  done < <(sed -nE 's/^\s*#\s*include\s*(<[^>]+>|"[^"]+").*/\1/p' "$file")
+done < <(files "$@" | grep -E '\.(cpp|h|inc)$')
+[ $status -eq 0 ] && echo "check-layers: every include of zidive${1:+ ($*)} runs down"
 exit $status
