@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs a build into a new prefix and uses it as a host would: checks that
+# the prefix holds the shared library with its SONAME, the C header, the
+# pkg-config file and the CMake package and nothing else, builds the example
+# of examples/ against it once through pkg-config and once through
+# find_package, and runs both on files of tests/data, reading what they wrote
+# with qpdf.
+#
+# Usage: check-install.sh BUILD_DIR (a configured and built build folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+version=$(sed -n 's/^project(CalvorinGantrel VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
+major=${version%%.*}
+expected="include/calvorin_gantrel_c.h
+lib/cmake/CalvorinGantrel/CalvorinGantrelConfig.cmake
+lib/cmake/CalvorinGantrel/CalvorinGantrelConfigVersion.cmake
+lib/cmake/CalvorinGantrel/CalvorinGantrelTargets-relwithdebinfo.cmake
+lib/cmake/CalvorinGantrel/CalvorinGantrelTargets.cmake
+lib/libCalvorin_Gantrel.so
+lib/libCalvorin_Gantrel.so.$major
+lib/libCalvorin_Gantrel.so.$version
+lib/pkgconfig/calvorin-gantrel.pc"
+installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's#^\./##' | LC_ALL=C sort)
+if [ "$installed" != "$expected" ]; then
+  echo "check-install: the prefix holds other files than expected:" >&2
+  diff <(echo "$expected") <(echo "$installed") >&2 || true
+  exit 1
+fi
+soname=$(readelf -d "$prefix/lib/libCalvorin_Gantrel.so.$version" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+[ "$soname" = "libCalvorin_Gantrel.so.$major" ] || { echo "check-install: SONAME '$soname'" >&2; exit 1; }
+[ "$(readlink "$prefix/lib/libCalvorin_Gantrel.so")" = "libCalvorin_Gantrel.so.$major" ] ||
+  { echo "check-install: the unversioned link does not lead to the SONAME" >&2; exit 1; }
+echo "check-install: $(echo "$installed" | wc -l) files, SONAME $soname"
+
+# The two ways the README gives a host.
+cc -std=c99 -Wall -Wextra -pedantic -Werror examples/encrypted_copy.c -o "$work/with-pkg-config" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs calvorin-gantrel)
+cmake -S examples -B "$work/with-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/with-cmake" >/dev/null
+
+# Runs example on the file: its pages printed as qpdf counts them, and a
+# copy written that opens with each password only and holds the pages and
+# the blank pages. Copying pages is not built yet: until it is, the example
+# reports that alone and writes the blank pages.
+run() {
+  local example=$1 input=$2 blank=3 output=$work/copy.pdf
+  local pages copied status=0 message
+  pages=$(qpdf --show-npages "$input")
+  LD_LIBRARY_PATH="$prefix/lib" "$example" "$input" "$output" "user pw" "owner pw" $blank \
+    >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  grep -qx "pages: $pages" "$work/out.txt" || { echo "$input: page count" >&2; cat "$work/out.txt" >&2; exit 1; }
+  [ "$(grep -c '^page [0-9]*: [0-9.]* x [0-9.]*$' "$work/out.txt")" -eq "$pages" ] ||
+    { echo "$input: page sizes" >&2; exit 1; }
+  copied=$pages
+  message="copying the pages: The operation is not supported on this object (code 1)"
+  if [ $status -ne 0 ] && [ "$(cat "$work/err.txt")" = "$message" ]; then copied=0; fi
+  [ $status -eq 0 ] || [ $copied -eq 0 ] || { echo "$input: status $status" >&2; cat "$work/err.txt" >&2; exit 1; }
+  qpdf --requires-password "$output" || { echo "$input: the copy is not encrypted" >&2; exit 1; }
+  for password in "user pw" "owner pw"; do
+    qpdf --check --password="$password" "$output" >/dev/null
+    [ "$(qpdf --show-npages --password="$password" "$output")" -eq $((copied + blank)) ] ||
+      { echo "$input: pages of the copy" >&2; exit 1; }
+  done
+  ! qpdf --check --password=wrong "$output" >/dev/null 2>&1 || { echo "$input: opens without password" >&2; exit 1; }
+  echo "check-install: $(basename "$example") on $input: $pages pages, copy of $((copied + blank))"
+}
+for example in "$work/with-pkg-config" "$work/with-cmake/encrypted_copy"; do
+  run "$example" tests/data/capi/boxes.pdf
+  run "$example" tests/data/compliance/gs-pdfa2.pdf
+done
