@@ -4,7 +4,11 @@
 # clang build (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 # errors), then runs through CTest every test binary as a few shards with the
 # export check, the replays of the inputs the fuzz targets once failed on, and
-# the fuzz targets for a short while from their seed corpora. Ends with the
+# the fuzz targets for a short while from their seed corpora. Then the
+# library as it ships: the release preset (g++) is built and its unit tests
+# run (the comparisons with outside tools, label oracle, stay with the
+# sanitizer build), and it is installed into a new prefix, against which the
+# example host is built and run (scripts/check-install.sh). Ends with the
 # time each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,3 +44,7 @@ stage build cmake --build --preset ci
 stage tests env GTEST_FILTER="-$replays" ctest --preset ci -j "$jobs" -LE fuzz
 stage fuzz-replays env GTEST_FILTER="$replays" ctest --preset ci -j "$jobs" -L gtest
 stage fuzz-runs ctest --preset ci -j "$jobs" -L fuzz
+stage release-config cmake --preset release
+stage release-build cmake --build --preset release
+stage release-tests ctest --preset release -j "$jobs" -LE oracle
+stage install-check bash scripts/check-install.sh build/release
