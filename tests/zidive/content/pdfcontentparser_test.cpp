@@ -279,8 +279,12 @@ TEST(ContentParser, ExtGStateParametersApplyWithoutChangingTheResources) {
 }
 
 TEST(ContentParser, MarkedContentNestsAtMost49LevelsAndPropertiesReadAsValues) {
-    CParsedPage page(PageFile(Repeat("/T BMC ", 50) + "EMC", "<<>>"));
-    EXPECT_EQ(page.parser->m_iMarkedContentDepth, CContentParser::kMaxMarkedContentDepth - 1);
+    // The EMCs of refused BMCs pop nothing: the content after them stays in
+    // the innermost level taken (a hidden group's, say).
+    CParsedPage page(PageFile(Repeat("/T BMC ", 52) + "EMC EMC", "<<>>"));
+    EXPECT_EQ(page.parser->m_iMarkedContentDepth, CContentParser::kMaxMarkedContentDepth);
+    CParsedPage closed(PageFile(Repeat("/T BMC ", 52) + Repeat("EMC ", 4), "<<>>"));
+    EXPECT_EQ(closed.parser->m_iMarkedContentDepth, CContentParser::kMaxMarkedContentDepth - 1);
 
     CDocument document(nullptr);
     CContentParser parser(&document, new ZAZ::CMemoryStream(), CRect(), 0);

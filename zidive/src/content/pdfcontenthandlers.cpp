@@ -485,7 +485,10 @@ void CContentParser::OnShowTextWithAdjustment(CContentOperand* elements, int cou
 
 void CContentParser::OnBeginMarkedContent(const char* tag, CContentOperand* properties, int count) {
     if (m_iMarkedContentDepth >= kMaxMarkedContentDepth) {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Marked content stack overflow.");
+        // Its EMC must pop nothing: the content after it keeps the
+        // visibility of the level the refused BDC stood in.
+        if (m_nRefusedMarkedContents++ == 0)
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Marked content stack overflow.");
         return;
     }
     const unsigned char visible = m_pVisibility[m_iMarkedContentDepth];
@@ -500,6 +503,10 @@ void CContentParser::OnBeginMarkedContent(const char* tag, CContentOperand* prop
 }
 
 void CContentParser::OnEndMarkedContent() {
+    if (m_nRefusedMarkedContents > 0) {
+        --m_nRefusedMarkedContents;
+        return;
+    }
     if (m_iMarkedContentDepth <= 0) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Marked content stack underflow.");
         return;

@@ -228,6 +228,8 @@ private:
     int m_nFormDepth = 0;
     // Saves refused over kMaxSavedStates, whose restores pop nothing.
     int m_nRefusedSaves = 0;
+    // BDCs refused over kMaxMarkedContentDepth, whose EMCs pop nothing.
+    int m_nRefusedMarkedContents = 0;
     // Fonts of ExtGState dictionaries, kept apart from the page's resources.
     CResources m_localFonts{CObjectPtr()};
 };
