@@ -163,6 +163,7 @@ static void TestConformance(void) {
         {"compliance/pdfaid-2U.pdf", 0x1702}, {"compliance/pdfaid-1B-1.7.pdf", 0x1401},
         {"capi/header-1.8.pdf", 0x1700},      {"capi/header-1.9.pdf", 0x1700},
         {"capi/header-2.01.pdf", 0x2000},     {"capi/header-1.dot.pdf", 0x1400},
+        {"capi/header-0.9.pdf", 0x1400},      {"capi/header-3.0.pdf", 0x1400},
     };
     size_t i;
     for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
@@ -217,7 +218,7 @@ static void TestBoxes(void) {
         {792, 612, 90, {0, 0, 792, 612}},  {500, 700, 0, {-50, -50, 562, 742}},
         {792, 612, 270, {0, 0, 792, 612}}, {612, 792, 0, {0, 0, 612, 792}},
         {612, 792, 0, {0, 0, 612, 792}},   {700, 500, 90, {-50, -50, 750, 550}},
-        {612, 792, 0, {0, 0, 612, 792}},
+        {612, 792, 0, {0, 0, 612, 792}},   {612, 792, 0, {0, 0, 612, 792}},
     };
     TQlxPdf_Document* document = OpenData("capi/boxes.pdf", NULL, 0);
     TQlxPdf_PageList *pages, *range, *empty;
@@ -227,8 +228,8 @@ static void TestBoxes(void) {
     int i;
     if (document == NULL) return;
     pages = QlxPdf_Document_GetPages(document);
-    CHECK(QlxPdf_PageList_GetCount(pages) == 7 && Qlx_GetLastError() == 0);
-    for (i = 0; i < 7; ++i) {
+    CHECK(QlxPdf_PageList_GetCount(pages) == 8 && Qlx_GetLastError() == 0);
+    for (i = 0; i < 8; ++i) {
         page = QlxPdf_PageList_Get(pages, i);
         CHECK(page != NULL && QlxPdf_Page_GetSize(page, &size));
         CHECK(fabs(size.width - kPages[i].width) < 1e-3 && fabs(size.height - kPages[i].height) < 1e-3);
@@ -260,8 +261,8 @@ static void TestBoxes(void) {
     Qlx_Release(page);
 
     CHECK(QlxPdf_PageList_Get(pages, -1) == NULL && Qlx_GetLastError() == 3);
-    CHECK(QlxPdf_PageList_Get(pages, 7) == NULL && Qlx_GetLastError() == 3);
-    CHECK(QlxPdf_PageList_GetRange(pages, 5, 3) == NULL && Qlx_GetLastError() == 3);
+    CHECK(QlxPdf_PageList_Get(pages, 8) == NULL && Qlx_GetLastError() == 3);
+    CHECK(QlxPdf_PageList_GetRange(pages, 6, 3) == NULL && Qlx_GetLastError() == 3);
     CHECK(QlxPdf_PageList_GetRange(pages, 1, -1) == NULL && Qlx_GetLastError() == 3);
     empty = QlxPdf_PageList_GetRange(pages, -5, 0);
     CHECK(empty != NULL && QlxPdf_PageList_GetCount(empty) == 0);

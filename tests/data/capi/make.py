@@ -12,10 +12,12 @@
 #                    page 6: MediaBox 0 0 600 800, CropBox 50 50 550 750,
 #                            Rotate 90
 #                    page 7: no MediaBox anywhere
+#                    page 8: MediaBox 0 0 0 0 (read as Letter)
 #   collection.pdf   a catalog with /Collection
 #   xfa.pdf          NeedsRendering true with an XFA stream
 #   header-*.pdf     one page whose header reads %PDF-1.8, %PDF-1.9,
-#                    %PDF-2.01 or %PDF-1. (no minor version)
+#                    %PDF-2.01, %PDF-1. (no minor version), %PDF-0.9 or
+#                    %PDF-3.0
 #   encrypt-v4-40.pdf  a 40-bit key and RC4 crypt filters of 5-byte keys
 #                    under the standard handler's revision 4 (made with
 #                    128-bit keys and the user password "user")
@@ -49,6 +51,7 @@ def boxes():
     blank(pdf, TrimBox=Array([10, 20, 600, 780]), ArtBox=Array([30, 40, 500, 700]))
     blank(pdf, MediaBox=Array([0, 0, 600, 800]), CropBox=Array([50, 50, 550, 750]), Rotate=90)
     del blank(pdf).obj.MediaBox
+    blank(pdf, MediaBox=Array([0, 0, 0, 0]))
     pdf.Root.Pages.BleedBox = Array([0, 0, 100, 100])
     save(pdf, "boxes.pdf")
 
@@ -118,5 +121,7 @@ header(b"1.8", "header-1.8.pdf")
 header(b"1.9", "header-1.9.pdf")
 header(b"2.01", "header-2.01.pdf")
 header(b"1.", "header-1.dot.pdf")
+header(b"0.9", "header-0.9.pdf")
+header(b"3.0", "header-3.0.pdf")
 encrypt_v4_40()
 encrypt_integer()

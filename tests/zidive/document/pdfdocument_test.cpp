@@ -79,15 +79,19 @@ TEST_P(PageBoxes, ReadWithInheritanceDefaultsAndClipping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageBoxes,
-    ::testing::Values(BoxCase{"", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
-                      BoxCase{"", " /MediaBox [0 0 200 100]", "0 0 200 100", "0 0 200 100", "0 0 200 100"},
-                      BoxCase{" /MediaBox [0 0 200]", " /MediaBox [0 0 300 300]", "0 0 612 792",
-                              "0 0 612 792", "0 0 612 792"},
-                      BoxCase{" /CropBox [-10 -10 700 900]", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
-                      BoxCase{" /CropBox [10 10 20 20 30] /TrimBox [1 2 3]", "", "0 0 612 792", "0 0 612 792",
-                              "1 0 3 2"},
-                      BoxCase{" /MediaBox [100 100 0 0] /CropBox [5 5 50 60]", "", "0 0 100 100", "5 5 50 60",
-                              "5 5 50 60"}));
+    ::testing::Values(
+        BoxCase{"", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
+        BoxCase{"", " /MediaBox [0 0 200 100]", "0 0 200 100", "0 0 200 100", "0 0 200 100"},
+        BoxCase{" /MediaBox [0 0 200]", " /MediaBox [0 0 300 300]", "0 0 612 792", "0 0 612 792",
+                "0 0 612 792"},
+        BoxCase{" /CropBox [-10 -10 700 900]", "", "0 0 612 792", "0 0 612 792", "0 0 612 792"},
+        BoxCase{" /CropBox [10 10 20 20 30] /TrimBox [1 2 3]", "", "0 0 612 792", "0 0 612 792", "1 0 3 2"},
+        BoxCase{" /MediaBox [100 100 0 0] /CropBox [5 5 50 60]", "", "0 0 100 100", "5 5 50 60", "5 5 50 60"},
+        // A box without area is no box.
+        BoxCase{" /MediaBox [0 0 0 0]", " /MediaBox [0 0 300 300]", "0 0 612 792", "0 0 612 792",
+                "0 0 612 792"},
+        BoxCase{" /MediaBox [10 10 10 500] /CropBox [0 0 100 100]", "", "0 0 612 792", "0 0 100 100",
+                "0 0 100 100"}));
 
 TEST(Page, SettersWriteThePagesOwnEntries) {
     COpened file(OnePage("", " /Rotate 90 /MediaBox [0 0 100 100]"));

@@ -314,7 +314,10 @@ TEST(FileVersionTest, HeaderWithoutUsableVersionOpensAsOneFourOrTheCatalogsVersi
     } const cases[] = {{"%PDF\n", "", {1, 4}},
                        {"%PDF-1.\n", "", {1, 4}},
                        {"%PDF--255\n", "", {1, 4}},
-                       {"%PDF-1.\n", " /Version /1.6", {1, 6}}};
+                       {"%PDF-1.\n", " /Version /1.6", {1, 6}},
+                       {"%PDF-0.9\n", "", {1, 4}},
+                       {"%PDF-3.0\n", "", {1, 4}},
+                       {"%PDF-3.0\n", " /Version /1.7", {1, 7}}};
     for (const auto& c : cases) {
         PDF::Testing::CRecordingHandler handler;
         CFile file(&handler);

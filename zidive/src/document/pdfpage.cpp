@@ -6,6 +6,7 @@
 #include "document/pdfbtree.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsecharset.h"
+#include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -61,7 +62,15 @@ bool ReadBox(const CObjectPtr& value, CRect& r) {
 }  // namespace
 
 bool CPage::GetMediaBox(CRect& r) const {
-    if (!ReadBox(GetAttribute("MediaBox"), r)) r = GetDefaultMediaBox();
+    if (!ReadBox(GetAttribute("MediaBox"), r)) {
+        r = GetDefaultMediaBox();
+    } else if (r.right <= r.left || r.top <= r.bottom) {
+        // A box without area ([0 0 0 0]) shows nothing: readers take the
+        // page as Letter, as when it has no box.
+        CVRN_LOG_WARN(ZAZ::Logging::sz_Zidive, "Empty media box of page {:d}; Letter size taken.",
+                      *this != nullptr ? (*this)->GetObjNumber() : 0);
+        r = GetDefaultMediaBox();
+    }
     return true;
 }
 

@@ -672,9 +672,10 @@ bool CParser::ParseHeader(bool fdf) {
         return false;
     }
     ZAZ::CMajorMinorVersion version;
-    // A header without a version that reads is taken for the most common
-    // one; the catalog may still name a later one.
-    if (line[4] != '-' || !ReadVersion(line + 5, version)) {
+    // A header without a version that reads, or with one of no PDF
+    // generation (0.9, 3.0), is taken for the most common one; the catalog
+    // may still name a later one.
+    if (line[4] != '-' || !ReadVersion(line + 5, version) || version.m_nMajor < 1 || version.m_nMajor > 2) {
         Report(0x00410106);
         version = kAssumedVersion;
     }
