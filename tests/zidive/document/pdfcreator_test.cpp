@@ -6,6 +6,7 @@
 #include "zidive/document/pdfcreator.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "document_support.h"
 #include "object/pdfvalueaccess.h"
 #include "pdffile_double.h"
+#include "python_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
@@ -345,6 +347,38 @@ TEST(Collection, ViewsAndTheEmptyCover) {
         ASSERT_TRUE(cover.GetMediaBox(box));
         EXPECT_EQ(box.right, 612);
         EXPECT_TRUE(IsDictionary(cover.GetResources()));
+    }
+}
+
+// A PDF/A cover page comes with the sRGB output intent, as pikepdf reads it;
+// other covers with none.
+TEST(Collection, PdfaCoverGetsTheSrgbOutputIntent) {
+    for (const TPDFCompliance compliance : {ePDFA2b, ePDF17}) {
+        CNewCollection made(compliance);
+        ASSERT_NE(made.creator.CreateCollection(compliance, CCreator::eCollectionDetails, nullptr), nullptr);
+        const std::string written = made.Written();
+        COpenedCollection opened(written);
+        ASSERT_TRUE(opened.opened);
+        const CObjectPtr intents = Entry(opened.document.GetCatalog(), "OutputIntents");
+        if (compliance == ePDF17) {
+            EXPECT_EQ(intents, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(IsArray(intents) && intents->GetSize() == 1);
+        if (!Testing::HasPython("pikepdf")) continue;
+        const std::string path =
+            ::testing::TempDir() + "collection-intent-" + std::to_string(getpid()) + ".pdf";
+        std::ofstream(path, std::ios::binary) << written;
+        EXPECT_EQ(
+            Testing::RunPython(
+                "import pikepdf, sys\n"
+                "pdf = pikepdf.open(sys.argv[1])\n"
+                "intent = pdf.Root.OutputIntents[0]\n"
+                "profile = intent.DestOutputProfile\n"
+                "print(len(pdf.Root.OutputIntents), intent.S, profile.N, len(profile.read_bytes()) > 0)\n",
+                "'" + path + "'"),
+            "1 /GTS_PDFA1 3 True\n");
+        std::remove(path.c_str());
     }
 }
 

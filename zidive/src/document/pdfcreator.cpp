@@ -9,6 +9,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfevents.h"
+#include "zidive/object/pdflibrary.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF {
@@ -145,11 +146,15 @@ CObjectPtr CCreator::CreateCollection(TPDFCompliance compliance, TCollectionView
     return collection;
 }
 
-// A PDF/A cover would come with the sRGB output intent; the document writes
-// no output intents yet, so it has none. A cover text is rich text, which
-// the library cannot lay out yet: it fails as a text that does not parse.
+// A PDF/A cover comes with the sRGB output intent, which its page needs for
+// device colours. A cover text is rich text, which the library cannot lay
+// out yet: it fails as a text that does not parse.
 bool CCreator::AddCollectionCover(const unsigned short* coverText) {
     if (coverText != nullptr && coverText[0] != 0) return false;
+    if (GetCompliance().IsPDFA()) {
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> profile(new ZAZ::CMemoryStream());
+        if (CLibrary::GetInstance()->WritesRGBProfile(profile.Get())) SetOutputIntent(profile.Get());
+    }
     CObjectPtr page = GetPageTree()->CreatePage();
     const CObjectPtr contents = GetFile()->CreateObject(0, 0, kNoObjectStream);
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> space(new ZAZ::CMemoryStream(" ", 1));
