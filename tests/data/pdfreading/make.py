@@ -22,6 +22,11 @@ into ../fuzz/pdffile/. The outputs are committed: the tests need no tool.
   null-in-object-stream              qpdf puts objects whose value is null into
                                      an object stream
   prev-zero, prev-indirect           a Prev of 0, and one given by reference
+  update-after-damaged-section       the first table is malformed, and object
+                                     4's stream, whose Length names object 5,
+                                     holds a "(" and has no end; the update
+                                     gives the page new content and the Info
+                                     a new title
 """
 import os
 import shutil
@@ -192,6 +197,27 @@ def prev_indirect():
     return pdf.text
 
 
+def update_after_damaged_section():
+    pdf = Pdf()
+    pdf.obj(1, CATALOG)
+    pdf.obj(2, PAGES)
+    pdf.obj(3, b"<</Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R>>")
+    # Neither endstream nor endobj: read as tokens, the "(" would open a
+    # string up to the end of the file.
+    pdf.entries[4] = ("n", len(pdf.text), 0)
+    pdf.raw(b"4 0 obj\n<</Length 5 0 R>>\nstream\nBT (unbalanced Tj ET\n")
+    pdf.obj(5, b"21")
+    pdf.obj(6, b"<</Title (original)>>")
+    first = pdf.xref(b"/Size 7 /Root 1 0 R /Info 6 0 R")
+    at = pdf.text.rindex(b" n\r\n", 0, first + 120)
+    pdf.text[at + 1:at + 2] = b"x"
+    pdf.obj(3, b"<</Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 7 0 R>>")
+    pdf.stream(7, b"", b"0 0 m 50 50 l S")
+    pdf.obj(6, b"<</Title (updated)>>")
+    pdf.xref(b"/Size 8 /Root 1 0 R /Info 6 0 R /Prev %d" % first)
+    return pdf.text
+
+
 FILES = {
     "generation-named-by-trailer-first": generation_named_by_trailer_first,
     "older-section-damaged": older_section_damaged,
@@ -201,6 +227,7 @@ FILES = {
     "null-in-object-stream": null_in_object_stream,
     "prev-zero": prev_zero,
     "prev-indirect": prev_indirect,
+    "update-after-damaged-section": update_after_damaged_section,
 }
 
 

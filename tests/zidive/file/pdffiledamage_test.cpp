@@ -17,6 +17,7 @@
 #include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/object/pdfevents.h"
 
 namespace PDF {
 namespace {
@@ -60,16 +61,20 @@ void Restore(CFile& file, const CObjectPtr& object) {
     ASSERT_TRUE(file.StoreObject(object, false));
 }
 
-// qpdf's "--show-object" of the bytes, or empty without qpdf.
-std::string QpdfShows(const std::string& bytes, int number) {
+// What qpdf with the option writes about the bytes, or empty without qpdf.
+std::string Qpdf(const std::string& bytes, const std::string& option) {
     if (!Testing::Succeeds("qpdf --version")) return {};
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("cvrn-damage-" + std::to_string(getpid()) + ".pdf");
     std::ofstream(path, std::ios::binary) << bytes;
-    const std::string shown = Testing::Output("qpdf --show-object=" + std::to_string(number) + " '" +
-                                              path.string() + "' 2>/dev/null");
+    const std::string shown = Testing::Output("qpdf " + option + " '" + path.string() + "' 2>/dev/null");
     std::filesystem::remove(path);
     return shown;
+}
+
+// qpdf's "--show-object" of the bytes, or empty without qpdf.
+std::string QpdfShows(const std::string& bytes, int number) {
+    return Qpdf(bytes, "--show-object=" + std::to_string(number));
 }
 
 class FileDamageTest : public Testing::CFileFixture {};
@@ -99,6 +104,35 @@ TEST_F(FileDamageTest, NewerSectionsStandWhenAnOlderOneFails) {
     // The newer revision's catalog, taken from the table the scan rebuilt.
     EXPECT_EQ(m_file.GetRoot()->GetEntry("Lang")->GetStringValue(), CString("newer"));
     EXPECT_EQ(Decoded(m_file.GetObject(4, 0)), "0 0 m 10 10 l S");
+}
+
+// The first table is malformed, so the table is rebuilt by the scan; the
+// first revision's stream 4 has no end and holds a "(". The update's entries
+// stand over what the scan finds, in the file and in its update, as qpdf
+// reads them.
+TEST_F(FileDamageTest, UpdateOfAFileWhoseTableIsRebuiltStands) {
+    const auto expectNewest = [](CFile& file, const std::string& bytes) {
+        EXPECT_EQ(file.GetObject(3, 0)->GetEntry("Contents")->GetObjNumber(), 7);
+        EXPECT_EQ(Decoded(file.GetObject(7, 0)), "0 0 m 50 50 l S");
+        EXPECT_EQ(file.GetObject(6, 0)->GetEntry("Title")->GetStringValue(), CString("updated"));
+        EXPECT_EQ(file.GetObject(5, 0)->GetIntegerValue(), 21);
+        const std::string page = QpdfShows(bytes, 3), info = QpdfShows(bytes, 6);
+        if (!page.empty()) EXPECT_NE(page.find("/Contents 7 0 R"), std::string::npos) << page;
+        if (!info.empty()) EXPECT_NE(info.find("/Title (updated)"), std::string::npos) << info;
+    };
+    const std::string original = Fixture("update-after-damaged-section");
+    ASSERT_TRUE(Open(original));
+    EXPECT_TRUE(Reported(0x8041010B));
+    expectNewest(m_file, original);
+
+    const std::string updated = Updated(original, [](CFile& file) {
+        Restore(file, file.GetObject(3, 0));
+        Restore(file, file.GetObject(6, 0));
+    });
+    CFile reread(nullptr);
+    ASSERT_TRUE(reread.Open(Testing::Memory(updated), false));
+    expectNewest(reread, updated);
+    reread.Close();
 }
 
 TEST_F(FileDamageTest, BrokenChainRebuildsTheWholeTable) {
@@ -151,6 +185,87 @@ TEST_F(FileDamageTest, PrevOfZeroOrByReferenceIsNoPositionToReadOnFrom) {
     }
     ASSERT_TRUE(Open(Fixture("prev-indirect")));
     EXPECT_TRUE(Reported(0x8041010E));
+}
+
+// A damaged cross-reference stream lists the catalog as free: the trailer's
+// Root is null, and the catalog the file holds is taken.
+TEST_F(FileDamageTest, CatalogListedAsFreeIsFoundInTheFile) {
+    CPdfBuilder pdf("%PDF-1.5\n");
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R /Lang (found)>>");
+    pdf.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    pdf.Free(1, 0);
+    pdf.XRefStream(3, " /Size 4 /Root 1 0 R");
+    ASSERT_TRUE(Open(pdf.Text()));
+    EXPECT_EQ(m_file.GetRoot()->GetEntry("Lang")->GetStringValue(), CString("found"));
+    EXPECT_EQ(m_file.GetRoot()->GetEntry("Pages")->GetEntry("Type")->GetName(), std::string("Pages"));
+}
+
+// The numbers of a file whose /Size is at the limit of what readers take:
+// the update's new objects (its cross-reference stream) take unused numbers
+// below the limit, and the update is seen when the file is read again.
+TEST_F(FileDamageTest, UpdateOfAFileAtTheObjectNumberLimitTakesAnUnusedNumber) {
+    CPdfBuilder pdf("%PDF-1.5\n");
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    pdf.Object(8388607, "(last)");
+    pdf.XRefStream(3, " /Size 8388608 /Root 1 0 R");
+    const std::string updated = Updated(pdf.Text(), [](CFile& file) {
+        file.GetRoot()->AddEntry("Lang", new CStringObject(CString("updated")));
+        Restore(file, file.GetRoot());
+    });
+    CFile reread(nullptr);
+    ASSERT_TRUE(reread.Open(Testing::Memory(updated), false));
+    EXPECT_EQ(reread.GetRoot()->GetEntry("Lang")->GetStringValue(), CString("updated"));
+    EXPECT_EQ(reread.GetObject(8388607, 0)->GetStringValue(), CString("last"));
+    EXPECT_LE(reread.GetXRefTable().GetSize(), 8388608);
+    reread.Close();
+    const std::string shown = QpdfShows(updated, 1);
+    if (!shown.empty()) EXPECT_NE(shown.find("/Lang (updated)"), std::string::npos) << shown;
+}
+
+// Catalog, pages and count objects numbered from 3 in one object stream,
+// each holding its own number; the cross-reference stream's two-byte index
+// field wraps at 65,536, and swap exchanges the first two indexes.
+std::string ObjectStreamFile(int count, bool swap) {
+    CPdfBuilder pdf("%PDF-1.5\n");
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Kids [] /Count 0>>");
+    std::vector<std::pair<int, std::string>> members;
+    for (int number = 3; number < 3 + count; ++number) members.emplace_back(number, std::to_string(number));
+    const int stream = 3 + count;
+    pdf.ObjectStream(stream, members);
+    if (swap) {
+        pdf.Compressed(3, stream, 1);
+        pdf.Compressed(4, stream, 0);
+    }
+    pdf.XRefStream(stream + 1, " /Size " + std::to_string(stream + 2) + " /Root 1 0 R");
+    return pdf.Text();
+}
+
+// Where the table's index names another object than the stream's header
+// does, the object is found by its number in the header, with a warning,
+// as qpdf finds it.
+TEST_F(FileDamageTest, ObjectFoundByTheStreamsHeaderWhenTheIndexDisagrees) {
+    const struct {
+        int count;
+        bool swap;
+        int mismatches;
+    } cases[] = {{65542, false, 6}, {5, true, 2}};
+    for (const auto& c : cases) {
+        const std::string text = ObjectStreamFile(c.count, c.swap);
+        Testing::CRecordingHandler handler;
+        CFile file(&handler);
+        ASSERT_TRUE(file.Open(Testing::Memory(text), false)) << c.count;
+        for (int number = 3; number < 3 + c.count; ++number)
+            ASSERT_EQ(file.GetObject(number, 0)->GetIntegerValue(), number) << number;
+        EXPECT_EQ(std::count(handler.m_codes.begin(), handler.m_codes.end(), 0x00418309u), c.mismatches);
+        file.Close();
+        const int last = 2 + c.count;
+        const std::string shown = QpdfShows(text, last);
+        if (shown.empty()) continue;
+        EXPECT_EQ(shown, std::to_string(last) + "\n") << c.count;
+        EXPECT_NE(Qpdf(text, "--check").find("No syntax or stream encoding errors"), std::string::npos);
+    }
 }
 
 // ------------------------------------------------------------------ streams
@@ -234,6 +349,26 @@ std::string LengthChain(int count) {
     pdf.Object(3 + count, "5");
     pdf.XRefTable("/Size " + std::to_string(4 + count) + " /Root 1 0 R");
     return pdf.Text();
+}
+
+// Counts the loads the file starts.
+class CLoadCounter : public CFileEventListener {
+public:
+    void CFileEvent_OnLoadObject(CFile*, int, int) override { ++m_nLoads; }
+    long long m_nLoads = 0;
+};
+
+// Each stream's length is settled once: loading every object of the chain
+// parses each a few times at most, not the chain below it again each time.
+TEST_F(FileDamageTest, LoadingEveryObjectOfALengthChainStaysLinear) {
+    constexpr int kStreams = 10000;
+    ASSERT_TRUE(Open(LengthChain(kStreams)));
+    CLoadCounter counter;
+    m_file.AddEventListener(&counter);
+    for (int number = 3; number < 3 + kStreams; ++number)
+        ASSERT_EQ(Decoded(m_file.GetObject(number, 0)), "data\n") << number;
+    m_file.RemoveEventListener(&counter);
+    EXPECT_LT(counter.m_nLoads, 3 * kStreams);
 }
 
 TEST_F(FileDamageTest, ChainOfIndirectLengthsStopsAtTheDepthLimit) {

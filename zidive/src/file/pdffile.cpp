@@ -13,6 +13,7 @@
 #include "file/pdfindirect.h"
 #include "file/pdfobjectstream.h"
 #include "file/pdfparser.h"
+#include "file/pdfxrefstream.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselibrary.h"
@@ -129,10 +130,12 @@ bool CFile::Open(IByteStream* stream, bool update) {
     m_xrefKind = eXRefNone;
     m_nStartXRef = 0;
     m_xrefTable.Clear();
+    m_nUnusedNumberFrom = 1;
     m_bRepairScanDone = false;
     // Nothing of a file opened before may survive into this one.
     m_trailer = m_root = m_encrypt = m_info = CObjectPtr();
     DropObjectStreams();
+    m_streamLengths.clear();
     bool repairNeeded = false, someLoaded = false;
     if (m_pParser->ParseTrailer(m_nStartXRef)) {
         std::vector<CSection> sections;
@@ -386,6 +389,7 @@ bool CFile::Close() {
     m_bRepairScanDone = false;
     m_linearization = nullptr;
     DropObjectStreams();
+    m_streamLengths.clear();
     m_pParser.reset();
     m_pWriter->End();
     m_revisionEnds.clear();
@@ -535,6 +539,12 @@ CObjectPtr CFile::GetObject(const CObjectPtr& start, const char* path) {
 
 // ------------------------------------------------------------------ loading
 
+std::optional<CFile::CStreamLength> CFile::FindStreamLength(int number, long long position) const {
+    const auto found = m_streamLengths.find(number);
+    if (found == m_streamLengths.end() || found->second.nPosition != position) return std::nullopt;
+    return found->second;
+}
+
 bool CFile::LoadObject(const CObjectPtr& object) {
     auto* indirect =
         ZAZ::IsValidPointer(object.Get()) ? dynamic_cast<CIndirectObject*>(object.Get()) : nullptr;
@@ -578,7 +588,7 @@ bool CFile::LoadCompressed(CIndirectObject& object, int streamNumber) {
         return false;
     }
     const int number = object.GetObjNumber();
-    if (stream->LoadObject(CObjectPtr(&object), m_xrefTable.GetObjIndex(number)) == nullptr) {
+    if (stream->LoadObject(CObjectPtr(&object), IndexInStream(*stream, number)) == nullptr) {
         ReportCode(0x00418309, number);
         return false;
     }
@@ -586,6 +596,19 @@ bool CFile::LoadCompressed(CIndirectObject& object, int streamNumber) {
     // The text of a stream still collecting objects is its only copy.
     if (!stream->IsCollecting()) KeepDecoded(stream);
     return true;
+}
+
+int CFile::IndexInStream(CObjectStream& stream, int number) {
+    const int index = m_xrefTable.GetObjIndex(number);
+    if (!stream.Load() || stream.GetObjNumber(index) == number) return index;
+    // Producers that wrote indexes modulo 65,536, or swapped two, leave the
+    // object where the stream's header numbers it: it is taken from there,
+    // and the table mended so that the next load needs no search.
+    const int found = stream.FindIndex(number);
+    if (found < 0) return index;
+    ReportCode(0x00418309, number);
+    m_xrefTable.UpdateObjectIndex(number, found);
+    return found;
 }
 
 CObjectStream* CFile::FindObjectStream(int number) {
@@ -638,7 +661,14 @@ CObjectPtr CFile::CreateObject(int number, int generation, TObjStmCategory categ
     if (number != 0) {
         if (CObjectPtr existing = m_xrefTable.GetEntry(number, generation)) return existing;
     } else {
-        number = std::max(m_xrefTable.GetSize(), 1);
+        number = NewObjectNumber();
+        if (number == 0) {
+            // A section naming a number beyond the limit would be dropped by
+            // every reader, this one too.
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "No object number left for a new object.");
+            ReportCode(0x8041010B);
+            return CObjectPtr();
+        }
     }
     m_xrefTable.AddNewEntry(number, generation, -1, -1, -1);
     CObjectPtr created = m_xrefTable.GetEntry(number, generation);
@@ -648,6 +678,19 @@ CObjectPtr CFile::CreateObject(int number, int generation, TObjStmCategory categ
     }
     created->SetObjStmCategory(category);
     return created;
+}
+
+int CFile::NewObjectNumber() {
+    const int next = std::max(m_xrefTable.GetSize(), 1);
+    if (next <= CXRefStream::kMaxObjectNumber) return next;
+    // A file whose numbers reach the limit: a number no revision used, the
+    // search going on from the last one taken.
+    for (; m_nUnusedNumberFrom <= CXRefStream::kMaxObjectNumber; ++m_nUnusedNumberFrom) {
+        const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(m_nUnusedNumberFrom);
+        if (entry.kind == CXRefTable::eFree && !entry.IsDeleted() && entry.pObject == nullptr)
+            return m_nUnusedNumberFrom++;
+    }
+    return 0;
 }
 
 // ----------------------------------------------------------------- creating
@@ -671,6 +714,7 @@ bool CFile::Create(IByteStream* stream, const CString& id, bool objectStreams) {
     m_xrefKind = eXRefNone;
     m_nStartXRef = 0;
     m_xrefTable.Clear();
+    m_nUnusedNumberFrom = 1;
     m_revisionEnds.clear();
     m_bUseObjectStreams = objectStreams;
     m_bModified = false;

@@ -252,6 +252,17 @@ CObjectPtr CObjectStream::GetValue(int index) const {
     return m_pFile->GetObject(m_entries[static_cast<std::size_t>(index)].nObjNumber, 0);
 }
 
+int CObjectStream::FindIndex(int number) {
+    if (m_byNumber.empty()) {
+        m_byNumber.reserve(static_cast<std::size_t>(m_nCount));
+        for (int index = 0; index < m_nCount; ++index)
+            m_byNumber.emplace_back(m_entries[static_cast<std::size_t>(index)].nObjNumber, index);
+        std::sort(m_byNumber.begin(), m_byNumber.end());
+    }
+    const auto found = std::lower_bound(m_byNumber.begin(), m_byNumber.end(), std::make_pair(number, 0));
+    return found != m_byNumber.end() && found->first == number ? found->second : -1;
+}
+
 void CObjectStream::Unload() {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Unloading ObjStm {:d}.", m_nStreamNumber);
     m_pParser.reset();
@@ -264,6 +275,7 @@ void CObjectStream::Unload() {
     m_pending = nullptr;
     if (Get() != nullptr) Get()->Unload();
     m_entries = {};
+    m_byNumber = {};
     m_nCount = 0;
 }
 
@@ -276,6 +288,7 @@ bool CObjectStream::StoreObject(const CObjectPtr& object) {
         m_pendingOutput = new ZAZ::CBufferedOutputStream(m_pending.Get(), false);
         m_pWriter = std::make_unique<CGenerator>(m_pendingOutput.Get(), true);
     }
+    m_byNumber = {};
     const long long offset = m_pendingOutput->Tell();
     bool written = false;
     {

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
@@ -75,6 +76,10 @@ public:
         return index >= 0 && index < m_nCount ? m_entries[static_cast<std::size_t>(index)].nObjNumber : 0;
     }
     int GetStreamNumber() const { return m_nStreamNumber; }
+    // The index of the first entry of the object numbered number, -1 for
+    // none: for a table whose index disagrees with the header. Searched in
+    // an ordering of the entries made on first use.
+    int FindIndex(int number);
     // Drops the decoded data, the collected text and the entries, and the
     // stream object's value; the next Load reads them again.
     void Unload();
@@ -118,6 +123,9 @@ private:
     int m_nStreamNumber;
     std::vector<CEntry> m_entries;
     int m_nCount = 0;
+    // (object number, index) of the entries in order; empty until FindIndex
+    // needs it, and again once the entries change.
+    std::vector<std::pair<int, int>> m_byNumber;
     long long m_nFirst = 0;
     // The decoded data as far as they were read, and the reader over them.
     ZAZ::CObjectPtr<ZAZ::CCachedInputStream> m_cache;

@@ -218,6 +218,12 @@ long long ClaimedLength(const CObjectPtr& dictionary) {
     return length->IsInteger() || length->IsReal() ? length->Tell() : 0;
 }
 
+bool IsLengthByReference(const CObjectPtr& dictionary) {
+    if (dictionary == nullptr || !dictionary->IsDictionary()) return false;
+    const CObjectPtr length = dictionary->GetEntry("Length");
+    return length != nullptr && length->IsReference();
+}
+
 // Whether the dictionary points the stream's data to another file.
 bool IsExternalStream(const CObjectPtr& dictionary) {
     if (dictionary == nullptr || !dictionary->IsDictionary()) return false;
@@ -584,28 +590,40 @@ long long CParser::FindEndOfData(long long start) {
 bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& dictionary, bool validate) {
     CScanner& scanner = *m_pScanner;
     const long long afterKeyword = Tell();
+    // A Length by reference is resolved once per load of the file: the
+    // object it names may be a stream whose Length names the next, and so on.
+    const int number = object.GetObjNumber();
+    const bool byReference = number > 0 && m_pFile != nullptr && IsLengthByReference(dictionary);
+    const std::optional<CFile::CStreamLength> known =
+        byReference ? m_pFile->FindStreamLength(number, afterKeyword) : std::nullopt;
     // Resolving an indirect "Length" may load another object through this
     // parser, which moves the input.
-    long long length = ClaimedLength(dictionary);
+    long long length = known ? known->nLength : ClaimedLength(dictionary);
     if (!Seek(afterKeyword)) return false;
     long long start = scanner.ScanToStartOfStream();
     if (start >= 0) start -= BaseOffset();
     if (validate && !scanner.m_bStreamEOL) Report(0x0341851F);
     // A claimed length beyond the end of any input is wrong, not a position.
     const bool representable = start >= 0 && length <= std::numeric_limits<long long>::max() - start;
+    bool corrected = known && known->bCorrected;
     // A Length followed by "endobj" is kept: only "endstream" is missing.
-    if (!representable || !IsTokenAt(start + length, {CScanner::eTokenEndStream, CScanner::eTokenEndObj})) {
-        Report(0x80410306);
+    if (!known &&
+        (!representable || !IsTokenAt(start + length, {CScanner::eTokenEndStream, CScanner::eTokenEndObj}))) {
+        corrected = true;
         if (!Seek(start)) return false;
         const long long end = FindEndOfData(start);
         if (end >= 0) {
             length = end - start;
-            if (dictionary != nullptr && dictionary->IsDictionary())
-                dictionary->AddEntry("Length", new CIntegerObject(length));
         } else if (!representable) {
             length = 0;
         }
     }
+    if (corrected) {
+        Report(0x80410306);
+        if (dictionary != nullptr && dictionary->IsDictionary())
+            dictionary->AddEntry("Length", new CIntegerObject(length));
+    }
+    if (byReference && !known) m_pFile->KeepStreamLength(number, {afterKeyword, length, corrected});
     const CObjectPtr stream = length > 0
                                   ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length))
                                   : CObjectPtr(new CStreamObject(new ZAZ::CMemoryStream()));

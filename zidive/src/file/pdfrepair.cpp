@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,26 +26,46 @@ bool CFile::RepairIfNeeded(bool repairNeeded, bool someLoaded) {
     // A chain that broke off or a section that failed leave a table that
     // lacks objects nobody may ask for by number (walking every entry
     // misses them): the scan rebuilds it whole then.
-    if (empty || !someLoaded || repairNeeded) return RebuildXRefTable(rootMissing);
+    if (empty || !someLoaded || repairNeeded) return RecoverXRefTable(false, rootMissing);
     return RecoverXRefTable(true, rootMissing);
 }
 
-bool CFile::RebuildXRefTable(bool needTrailer) {
-    // The scan finds objects at byte positions and in the object streams it
-    // can read; those of the streams it cannot (encrypted ones, before the
-    // password) keep what the sections said.
-    std::vector<std::array<int, 3>> compressed;
-    m_xrefTable.ForEachEntry([&compressed](int number, const CXRefTable::CEntry& entry) {
-        if (entry.kind == CXRefTable::eCompressed)
-            compressed.push_back({number, static_cast<int>(entry.nFirst), entry.nSecond});
+std::vector<CFile::CSectionEntry> CFile::SectionEntries() {
+    std::vector<CSectionEntry> entries;
+    m_xrefTable.ForEachEntry([&entries](int number, const CXRefTable::CEntry& entry) {
+        if (entry.kind != CXRefTable::eFree || entry.bListedFree)
+            entries.push_back({number, entry.kind, entry.nFirst, entry.nSecond});
     });
-    if (!RecoverXRefTable(false, needTrailer)) return false;
-    for (const auto& [number, stream, index] : compressed) {
-        if (m_xrefTable.GetEntry(number).kind == CXRefTable::eFree &&
-            m_xrefTable.GetEntry(stream).kind == CXRefTable::eInUse)
-            m_xrefTable.AddNewEntry(number, 0, -1, stream, index);
+    return entries;
+}
+
+// What the sections that loaded say stands over what the scan found: they
+// are the newest revision a reader sees, and the scan takes the last header
+// of a number in the file, which may be an older revision's or one inside
+// data. An entry only stands where it can: its position holds its header,
+// its object stream was found, and a deleted number's body found by the scan
+// is older than the deletion (of a lower generation).
+void CFile::KeepSectionEntries(const std::vector<CSectionEntry>& entries, long long headerOffset) {
+    for (const CSectionEntry& kept : entries) {
+        const CXRefTable::CEntry found = m_xrefTable.GetEntry(kept.nNumber);
+        if (kept.kind == CXRefTable::eInUse) {
+            const long long position = kept.nFirst + headerOffset;
+            const bool same =
+                found.kind == CXRefTable::eInUse && found.nFirst == position && found.nSecond == kept.nSecond;
+            if (!same && IsObjectHeaderAt(kept.nNumber, position))
+                m_xrefTable.AddNewEntry(kept.nNumber, kept.nSecond, position, -1, -1);
+        } else if (kept.kind == CXRefTable::eFree) {
+            const int generation = found.kind == CXRefTable::eCompressed ? 0 : found.nSecond;
+            if (generation < kept.nSecond) m_xrefTable.AddFreeEntry(kept.nNumber, kept.nSecond, 0);
+        }
     }
-    return true;
+    // The objects of the streams, once the streams' own entries stand.
+    for (const CSectionEntry& kept : entries) {
+        if (kept.kind != CXRefTable::eCompressed) continue;
+        const int stream = static_cast<int>(kept.nFirst);
+        if (m_xrefTable.GetEntry(stream).kind == CXRefTable::eInUse)
+            m_xrefTable.AddNewEntry(kept.nNumber, 0, -1, stream, kept.nSecond);
+    }
 }
 
 namespace {
@@ -82,10 +100,11 @@ private:
     // Handles the current token; false when it left the token after it
     // current (behind a trailer, or the token that ended a run of integers).
     bool Take(CScanner::TToken token) {
-        const bool typeKey = m_bTypeKey;
-        m_bTypeKey = false;
+        const bool typeKey = m_bTypeKey, lengthKey = m_bLengthKey;
+        m_bTypeKey = m_bLengthKey = false;
         switch (token) {
             case CScanner::eTokenInteger: {
+                if (lengthKey) m_nClaimedLength = m_scanner.m_iValue;
                 CParser::CObjectHeader header;
                 if (!m_parser.ReadObjectHeader(header, CParser::eHeaderAfterIntegers)) return false;
                 TakeHeader(header);
@@ -113,6 +132,7 @@ private:
         const long long offset = header.start - m_file.m_nHeaderOffset;
         m_object = {};
         m_objectKind = CRepairFinding::eTrailer;
+        m_nClaimedLength = -1;
         if (number < 1 || number >= kMaxRecoveredObjectNumber || generation < 0 ||
             generation > kMaxRecoveredGeneration || offset < 0)
             return;
@@ -122,20 +142,27 @@ private:
     }
 
     // "/Type /XRef" or "/Type /ObjStm" in an object marks what its stream
-    // holds.
+    // holds; "/Type /Catalog" a catalog, for a trailer whose Root is none.
     void TakeName(bool typeKey) {
         const char* name = m_scanner.GetText();
         if (typeKey && m_object.nNumber > 0) {
             if (std::strcmp(name, "XRef") == 0) m_objectKind = CRepairFinding::eXRefStream;
             if (std::strcmp(name, "ObjStm") == 0) m_objectKind = CRepairFinding::eObjectStream;
+            if (std::strcmp(name, "Catalog") == 0) {
+                m_findings.push_back(m_object);
+                m_findings.back().kind = CRepairFinding::eCatalog;
+            }
         }
         m_bTypeKey = std::strcmp(name, "Type") == 0;
+        m_bLengthKey = std::strcmp(name, "Length") == 0;
     }
 
     // Stream data is never read as tokens: an object header in it is data.
-    // Data without "endstream" is tokenized after all, so that the objects
-    // after it are found; from there on, no later stream is searched for an
-    // end that the first search did not find.
+    // Data whose direct Length does not end at "endstream" is searched for
+    // its end; an object header, "xref", "trailer" or "startxref" at a line
+    // start before it ends the data unterminated, and the scan goes on there
+    // (an unbalanced "(" in such data would otherwise hide every later
+    // object).
     void SkipStreamData() {
         if (m_object.nNumber > 0 && m_objectKind != CRepairFinding::eTrailer) {
             m_object.kind = m_objectKind;
@@ -143,15 +170,24 @@ private:
         }
         m_object = {};
         m_objectKind = CRepairFinding::eTrailer;
+        const long long claimed = std::exchange(m_nClaimedLength, -1);
         const long long data = m_scanner.ScanToStartOfStream();
-        if (data < 0 || data >= m_nNoEndFrom) return;
-        const long long end = m_scanner.ScanToEndOfStream();
-        if (end >= 0 && end + kEndStreamLength <= m_file.m_inputStream->GetLength()) return;
-        m_nNoEndFrom = data;
-        m_file.m_pParser->Seek(data - m_file.m_nHeaderOffset);
+        if (data < 0 || IsEndOfData(data, claimed)) return;
+        if (!m_file.m_pParser->Seek(data - m_file.m_nHeaderOffset)) return;
+        bool ended = false;
+        const long long stop = m_scanner.ScanToEndOfUnsizedStream(ended);
+        if (stop >= 0 && !ended) m_file.m_pParser->Seek(stop - m_file.m_nHeaderOffset);
     }
 
-    static constexpr long long kEndStreamLength = 9;
+    // Whether "endstream" follows the data of the claimed length; the input
+    // is then behind it.
+    bool IsEndOfData(long long data, long long claimed) {
+        const long long length = m_file.m_inputStream->GetLength();
+        if (claimed < 0 || claimed > length - data ||
+            !m_file.m_pParser->Seek(data + claimed - m_file.m_nHeaderOffset))
+            return false;
+        return m_scanner.GetToken() && m_scanner.m_token == CScanner::eTokenEndStream;
+    }
 
     CFile& m_file;
     CParser& m_parser;
@@ -159,10 +195,13 @@ private:
     CScanner& m_scanner;
     const bool m_keep;
     bool m_bTypeKey = false;
+    bool m_bLengthKey = false;
+    // The direct Length of the object whose header was read last; -1 for
+    // none.
+    long long m_nClaimedLength = -1;
     // The object whose header was read last, and what its Type says.
     CRepairFinding m_object{};
     CRepairFinding::TKind m_objectKind = CRepairFinding::eTrailer;
-    long long m_nNoEndFrom = std::numeric_limits<long long>::max();
     std::vector<CRepairFinding> m_findings;
 };
 
@@ -174,7 +213,10 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
     CScanner& scanner = m_pParser->GetScanner();
     CScanner::CScannerState state;
     scanner.Save(state);
+    std::vector<CSectionEntry> sectionEntries;
+    const long long headerOffset = m_nHeaderOffset;
     if (!keep) {
+        sectionEntries = SectionEntries();
         m_bOpened = false;
         m_xrefTable.Clear();
         m_nHeaderOffset = 0;
@@ -191,6 +233,7 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
     }
     // The objects of the trailers read before left with the old table.
     if (!keep) {
+        KeepSectionEntries(sectionEntries, headerOffset);
         for (CObjectPtr* value : {&m_root, &m_info, &m_encrypt}) *value = FromRebuiltTable(*value);
     }
     bool trailerTaken = false;
@@ -205,6 +248,8 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
     if (keep && trailerTaken) {
         for (const CObjectPtr* value : {&m_root, &m_info, &m_encrypt}) TakeCorrection(*value);
     }
+    if (trailerTaken && !IsEncrypted() && (m_root == nullptr || !IsRootLoadable()))
+        TakeFoundCatalog(findings);
     scanner.Restore(state);
 
     if (!keep || trailerTaken) NotifyRecovered();
@@ -303,6 +348,25 @@ void CFile::TakeRecoveredTrailer(const CObjectPtr& trailer) {
     if (CObjectPtr info = trailer->GetEntry("Info")) m_info = info;
     const CObjectPtr id = trailer->GetEntry("ID");
     if (id != nullptr && id->IsArray() && id->GetSize() == 2) m_ids = {StringAt(id, 0), StringAt(id, 1)};
+}
+
+void CFile::TakeFoundCatalog(const std::vector<CRepairFinding>& findings) {
+    // A catalog listed as free by a damaged section, or a Root naming what
+    // is no object: the catalog the file holds is taken, where its number
+    // is not another object's.
+    for (auto found = findings.rbegin(); found != findings.rend(); ++found) {
+        if (found->kind != CRepairFinding::eCatalog) continue;
+        const CXRefTable::CEntry entry = m_xrefTable.GetEntry(found->nNumber);
+        if (entry.kind == CXRefTable::eInUse && entry.nFirst != found->nOffset) continue;
+        if (entry.kind == CXRefTable::eCompressed) continue;
+        m_xrefTable.AddNewEntry(found->nNumber, found->nGeneration, found->nOffset, -1, -1);
+        m_root = m_xrefTable.GetEntry(found->nNumber, found->nGeneration);
+        if (m_root != nullptr && IsRootLoadable()) {
+            CVRN_LOG_WARN(ZAZ::Logging::sz_Zidive, "Root replaced by catalog {:d} found in the file.",
+                          found->nNumber);
+            return;
+        }
+    }
 }
 
 bool CFile::CheckRecoveredRoot() {

@@ -718,6 +718,81 @@ long long CScanner::ScanToEndOfStreamData() {
     return -1;
 }
 
+namespace {
+
+// Lines are looked at only this far for the beginning of a file structure:
+// an object header of two 10-digit numbers fits.
+constexpr std::size_t kStructureLinePrefix = 40;
+
+bool IsRegular(char c) {
+    return CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eRegular;
+}
+
+// Skips the run of bytes of which take is true; false for an empty run.
+template <typename Take>
+bool SkipRun(std::string_view& text, Take take) {
+    std::size_t length = 0;
+    while (length < text.size() && take(text[length])) ++length;
+    text.remove_prefix(length);
+    return length > 0;
+}
+
+// Whether text begins with word as a whole keyword.
+bool BeginsWithWord(std::string_view text, std::string_view word) {
+    return text.substr(0, word.size()) == word &&
+           (text.size() == word.size() || !IsRegular(text[word.size()]));
+}
+
+// Whether a line beginning with line begins "N G obj", "xref", "trailer" or
+// "startxref".
+bool BeginsStructure(std::string_view line) {
+    for (const std::string_view keyword : {"xref", "trailer", "startxref"})
+        if (BeginsWithWord(line, keyword)) return true;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto space = [](char c) {
+        return CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eWhiteSpace;
+    };
+    return SkipRun(line, digit) && SkipRun(line, space) && SkipRun(line, digit) && SkipRun(line, space) &&
+           BeginsWithWord(line, "obj");
+}
+
+}  // namespace
+
+long long CScanner::ScanToEndOfUnsizedStream(bool& ended) {
+    constexpr std::string_view kEndStream = "endstream";
+    CCursor input(m_pStream);
+    std::array<char, kEndStream.size()> tail{};
+    std::array<char, kStructureLinePrefix> line{};
+    std::size_t captured = 0;
+    bool capturing = true;
+    long long lineStart = input.Tell();
+    const auto stopAt = [&input](long long position) { return input.Seek(position) ? position : -1; };
+    for (int c; (c = input.Next()) >= 0;) {
+        std::memmove(tail.data(), tail.data() + 1, tail.size() - 1);
+        tail.back() = static_cast<char>(c);
+        if (c == 'm' && std::string_view(tail.data(), tail.size()) == kEndStream) {
+            ended = true;
+            return stopAt(input.Tell() - static_cast<long long>(kEndStream.size()));
+        }
+        const bool endOfLine = c == '\r' || c == '\n';
+        if (capturing && (endOfLine || captured == line.size())) {
+            capturing = false;
+            if (BeginsStructure({line.data(), captured})) {
+                ended = false;
+                return stopAt(lineStart);
+            }
+        }
+        if (capturing) line[captured++] = static_cast<char>(c);
+        if (endOfLine) {
+            capturing = true;
+            captured = 0;
+            lineStart = input.Tell();
+        }
+    }
+    ended = false;
+    return capturing && BeginsStructure({line.data(), captured}) ? stopAt(lineStart) : -1;
+}
+
 long long CScanner::ScanToStartOfImage() {
     CCursor input(m_pStream);
     const int c = input.Peek();

@@ -143,6 +143,13 @@ public:
     // "endobj" or the header "N G obj" of a next object, and returns that
     // position; -1 when the input ends first.
     long long ScanToEndOfStreamData();
+    // From the data of a stream whose length is unknown, in the repair scan:
+    // positions the input at the next "endstream" (ended true) or, before
+    // it, at the start of a line that begins a part of the file's structure,
+    // an object header "N G obj", "xref", "trailer" or "startxref" (ended
+    // false; the data ended unterminated), and returns that position; -1
+    // when the input ends first.
+    long long ScanToEndOfUnsizedStream(bool& ended);
     // After the "ID" operator: skips one LF, CR or space and returns the
     // position.
     long long ScanToStartOfImage();

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,18 @@ public:
     // to it.
     long long GetHeaderOffset() const { return m_nHeaderOffset; }
     void SetHeaderOffset(long long offset) { m_nHeaderOffset = offset; }
+    // Stream lengths given by reference as the parser settled them, by
+    // object number: a chain of streams each taking its Length from the next
+    // would otherwise be parsed down the chain again at every load. Valid for
+    // the data after the "stream" keyword at position (file positions).
+    struct CStreamLength {
+        long long nPosition;
+        long long nLength;
+        // The Length given was wrong; the length is where the data end.
+        bool bCorrected;
+    };
+    std::optional<CStreamLength> FindStreamLength(int number, long long position) const;
+    void KeepStreamLength(int number, const CStreamLength& length) { m_streamLengths[number] = length; }
     // The version of the header.
     const ZAZ::CMajorMinorVersion& GetVersion() const { return m_version; }
     // The version as read from the header, unchecked.
@@ -313,8 +327,6 @@ private:
     int ObjectNumberAt(long long position);
     // Drops in-use entries without position; decides on and runs the repair.
     bool RepairIfNeeded(bool repairNeeded, bool someLoaded);
-    // Rebuilds the whole table by the repair scan.
-    bool RebuildXRefTable(bool needTrailer);
     // Removes in-use entries that name no position (objects only referred
     // to), then unloads what may hold them.
     void DropEntriesWithoutPosition();
@@ -338,7 +350,13 @@ private:
     void KeepDecoded(CObjectStream* stream);
     void DropObjectStreams();
     bool LoadCompressed(CIndirectObject& object, int streamNumber);
+    // The index of object number in stream: the table's, or where the
+    // stream's header numbers it when the two disagree (reported).
+    int IndexInStream(CObjectStream& stream, int number);
 
+    // The number of a new object: the next after the table's, or within the
+    // numbers a reader takes an unused one; 0 when none is left.
+    int NewObjectNumber();
     // Whether the identifiers may still be made random.
     bool MayReplaceIdentifiers() const { return !m_bOpened && m_pHandler == nullptr; }
     // Gives an opened file without identifiers random ones; false when the
@@ -346,9 +364,10 @@ private:
     bool DrawMissingIdentifiers();
 
     // What the repair scan met besides object headers, in file order: a
-    // trailer dictionary, an object stream or a cross-reference stream.
+    // trailer dictionary, an object stream, a cross-reference stream or an
+    // object whose Type is Catalog.
     struct CRepairFinding {
-        enum TKind { eTrailer, eObjectStream, eXRefStream } kind;
+        enum TKind { eTrailer, eObjectStream, eXRefStream, eCatalog } kind;
         CObjectPtr trailer;
         int nNumber;
         int nGeneration;
@@ -356,6 +375,18 @@ private:
     };
     class CRepairScan;
 
+    // An entry of the sections read, kept through a rebuild of the table.
+    struct CSectionEntry {
+        int nNumber;
+        CXRefTable::TEntryKind kind;
+        long long nFirst;
+        int nSecond;
+    };
+    // The entries the sections listed (free ones only when listed so).
+    std::vector<CSectionEntry> SectionEntries();
+    // Puts the sections' entries over what the rebuilding scan found, the
+    // positions of the former header offset made absolute.
+    void KeepSectionEntries(const std::vector<CSectionEntry>& entries, long long headerOffset);
     // Records the object header (number, generation) found at offset.
     void RecoverObjectHeader(int number, int generation, long long offset, bool keep);
     // Whether the table's object (number, generation) is where the table
@@ -374,6 +405,9 @@ private:
     CObjectPtr FromRebuiltTable(const CObjectPtr& value);
     // Moves the correction of a numbered object known only by reference.
     void TakeCorrection(const CObjectPtr& value);
+    // Makes the last catalog the scan found the Root, when the trailers'
+    // Root gives none.
+    void TakeFoundCatalog(const std::vector<CRepairFinding>& findings);
     // Reports and answers false unless the Root is usable after a repair.
     bool CheckRecoveredRoot();
     void NotifyRecovered();
@@ -404,6 +438,9 @@ private:
     // few levels; deeper loads, and loads of a number already loading, fail.
     static constexpr std::size_t kMaxLoadDepth = 64;
     std::vector<int> m_loadingObjects;
+    std::unordered_map<int, CStreamLength> m_streamLengths;
+    // Where NewObjectNumber looks for an unused number within the limit.
+    int m_nUnusedNumberFrom = 1;
     bool m_bOpened = false;
     bool m_bRepairScanDone = false;
     bool m_bModified = false;
