@@ -725,6 +725,15 @@ CNode* FieldOf(CStructure& structure, const char16_t* name) {
     return ns != nullptr ? structure._GetProperty(ns, Units(name)) : nullptr;
 }
 
+// Whether node is an array without any entry.
+bool IsEmptyArray(CNode* node) {
+    const auto* items = dynamic_cast<CArray*>(node);
+    if (items == nullptr) return false;
+    for (int i = 0; i < items->size(); ++i)
+        if ((*items)[i] != nullptr) return false;
+    return true;
+}
+
 }  // namespace
 
 bool IsAcceptableName(const unsigned short* text) {
@@ -862,7 +871,10 @@ void CSchemaParser::ReadValueType(CStructure& structure) {
     const CPrefix prefix = ReadPrefix(structure, ns, m_schema->GetName());
     const unsigned short* description = OrEmpty(TextOf(FieldOf(structure, u"description")));
     CNode* fields = FieldOf(structure, u"field");
-    if (fields == nullptr) {
+    // The repair gives a value type without fields the empty field array
+    // PDF/A-2 asks for: read as a structure type, the values of the simple
+    // type it was would no longer fit, and a second repair would drop them.
+    if (fields == nullptr || IsEmptyArray(fields)) {
         m_schema->CreateSimpleType(name, description);
         return;
     }

@@ -724,6 +724,43 @@ TEST(XmpRepairTest, ProducerPacketsRepairWithoutLossAndValidate) {
     }
 }
 
+// Every packet of the test data, of the packet fuzz target's corpus and of
+// the inputs it failed on (whose first byte is the target's option byte),
+// repaired for PDF/A-2 with its own extension schemas: a second repair of
+// the result loses nothing and changes nothing.
+TEST(XmpRepairTest, SecondRepairChangesNothing) {
+    namespace fs = std::filesystem;
+    const fs::path data(CVRN_TEST_DATA_DIR);
+    std::vector<std::pair<fs::path, bool>> packets;  // with the option byte
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        if (entry.path().extension() == ".xmp") packets.emplace_back(entry.path(), false);
+    for (const fs::path& folder :
+         {data / "fuzz" / "xmppacket", data / ".." / ".." / "fuzz" / "corpus" / "xmppacket"})
+        for (const auto& entry : fs::directory_iterator(folder)) packets.emplace_back(entry.path(), true);
+    int repaired = 0;
+    for (const auto& [path, optionByte] : packets) {
+        SCOPED_TRACE(path.string());
+        std::string bytes = RDF::Testing::ReadFile(path);
+        if (optionByte && !bytes.empty()) bytes.erase(0, 1);
+        CSchemaFixture fixture;
+        CMeta* meta = fixture.Read(bytes);
+        if (meta == nullptr) continue;
+        CPdfaRepair first(fixture, *meta, 2);
+        ASSERT_NE(first.repaired, nullptr);
+        const std::string once = WrittenTree(fixture, *first.repaired);
+        // A tree nested deeper than XML documents may be is not written.
+        if (once.empty()) continue;
+        CRepair second;
+        const ZAZ::CObjectPtr<CMeta> twice =
+            second.RepairMetadata(*first.repaired, first.pool, CRepair::iPdfaOptions, true);
+        ASSERT_NE(twice, nullptr);
+        EXPECT_FALSE(second.HadInformationLoss());
+        EXPECT_EQ(WrittenTree(fixture, *twice), once);
+        ++repaired;
+    }
+    EXPECT_GE(repaired, 50);
+}
+
 // Hand-made faults of a PDF/A-2 packet: the repair mends what it can, drops
 // and reports the rest; each result validates, is well-formed and reads in
 // exempi.
