@@ -212,7 +212,13 @@ TEST(ContentParser, InlineImagesEndAtTheirEIAndReadingGoesOn) {
         // The size is wrong: the end is searched for and reading resumes there.
         {"BI /W 9 /H 1 /BPC 8 /CS /G ID abcd EI", "abcd", 1},
         {"BI /W 1 /H 1 /BPC 8 /CS /RGB /F /AHx ID 0a0b0c> EI", "0a0b0c>", 0},
+        // Short data are found short up to the size the parser decodes;
+        // beyond it, and without a size, they are not decoded at all.
+        {"BI /W 2048 /H 2048 /BPC 8 /CS /G ID abcd EI", "abcd", 1},
+        {"BI /W 2048 /H 2049 /BPC 8 /CS /G ID abcd EI", "abcd", 0},
+        {"BI /W 9 /BPC 8 /CS /G ID abcd EI", "abcd", 0},
     };
+    static_assert(CContentParser::kMaxCheckedInlineSamples == 2048 * 2048);
     for (const Case& c : cases) {
         CParsedPage page(PageFile("q " + c.image + " Q 0 0 m 1 1 l S", "<<>>"));
         EXPECT_EQ(page.Calls(), (std::vector<std::string>{"BI " + c.data, "m 0 0", "l 1 1", "S"})) << c.image;

@@ -220,6 +220,43 @@ TEST(ContentPeer, InlineImagesEndWherePikepdfEndsThem) {
     }
 }
 
+// Counts the inline images painted.
+class CInlineCountingParser : public CContentParser {
+public:
+    using CContentParser::CContentParser;
+    void OnInlineImage(const CObjectPtr&) override { ++m_nImages; }
+    int m_nImages = 0;
+};
+
+TEST(ContentPeer, InlineImagesThatInflateTwiceAreNotDecoded) {
+    if (!HasPeer()) GTEST_SKIP() << "python3-pikepdf is not installed";
+    // Five images of 256 MB of samples, four of unknown size and one of
+    // 10^10 bytes, each a few kilobytes of data: the parser decodes none of
+    // them, so the page parses at once (seconds per image when decoded) and
+    // reading goes on after them.
+    const fs::path path = fs::path(::testing::TempDir()) / ("bomb-" + std::to_string(getpid()) + ".pdf");
+    ASSERT_TRUE(Testing::Succeeds("/usr/bin/python3 '" +
+                                  (kData / "content" / "make_inline_bomb.py").string() + "' '" +
+                                  path.string() + "'"));
+    Testing::CRecordingHandler handler;
+    CDocument document(&handler);
+    ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
+    ASSERT_TRUE(document.Open(input.Get(), CTextString(), false));
+    CPage page = document.GetPage(1);
+    const CByteStreamPtr content = page.GetContent();
+    ASSERT_NE(content, nullptr);
+    CRect box;
+    page.GetMediaBox(box);
+    CInlineCountingParser parser(&document, content.Get(), box, 0);
+    CParserContext context(&document, page.GetResources());
+    EXPECT_TRUE(parser.ParseContent(&context, false));
+    EXPECT_EQ(parser.m_nImages, 5);
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{});
+    EXPECT_GT(Compare(path), 5);
+    fs::remove(path);
+}
+
 // Records the CTM at every image painted, in forms too.
 class CImageCtmParser : public CContentParser {
 public:

@@ -819,6 +819,21 @@ unsigned long long InlineImageSize(const CObjectPtr& dictionary, CDocument* docu
     return CImage(dictionary, document).GetImageSize();
 }
 
+// The bytes samples decode to, read no further than limit.
+unsigned long long DecodedBytes(const CByteStreamPtr& samples, unsigned long long limit) {
+    if (samples == nullptr) return 0;
+    std::vector<unsigned char> buffer(std::max(1ul, std::min(samples->GetPreferredBufferSize(), 65536ul)));
+    unsigned long long got = 0;
+    while (got < limit) {
+        const auto want =
+            static_cast<unsigned long>(std::min<unsigned long long>(buffer.size(), limit - got));
+        const unsigned long read = samples->Read(buffer.data(), want);
+        if (read == 0) break;
+        got += read;
+    }
+    return got;
+}
+
 bool HasFilter(const CObjectPtr& dictionary) {
     return dictionary->GetEntry("Filter") != nullptr || dictionary->GetEntry("F") != nullptr;
 }
@@ -855,9 +870,10 @@ long long CContentParser::FindInlineDataEnd(long long start, const CObjectPtr& i
     return scanner.ScanToEndOfImage();
 }
 
-void CContentParser::ReadInlineSamples(const CObjectPtr& image) {
+void CContentParser::CheckInlineSamples(const CObjectPtr& image) {
     // A colour-space name stands for a resource of the page when it names
-    // one: decoding goes by the resource, the dictionary keeps the name.
+    // one: size and decoding go by the resource, the dictionary keeps the
+    // name.
     if (image->GetEntry("CS") == nullptr && image->GetEntry("ColorSpace") != nullptr) {
         image->AddEntry("CS", image->GetEntry("ColorSpace"));
         image->DeleteEntry("ColorSpace");
@@ -867,25 +883,10 @@ void CContentParser::ReadInlineSamples(const CObjectPtr& image) {
     if (name != nullptr && name->IsName()) resource = Resources().GetResource("ColorSpace", name->GetName());
     if (resource != nullptr) image->AddEntry("CS", resource);
     const unsigned long long expected = InlineImageSize(image, m_pDocument);
-    const CByteStreamPtr samples = image->GetDecodedStream();
-    unsigned long long got = 0;
-    if (samples != nullptr) {
-        // Reading stops at the expected size: data that decode to more cost
-        // nothing beyond it.
-        std::vector<unsigned char> buffer(
-            std::max(1ul, std::min(samples->GetPreferredBufferSize(), 65536ul)));
-        while (expected == 0 || got < expected) {
-            const unsigned long want =
-                expected == 0
-                    ? static_cast<unsigned long>(buffer.size())
-                    : static_cast<unsigned long>(std::min<unsigned long long>(buffer.size(), expected - got));
-            const unsigned long read = samples->Read(buffer.data(), want);
-            if (read == 0) break;
-            got += read;
-        }
-    }
+    const bool checked = expected > 0 && expected <= kMaxCheckedInlineSamples;
+    const unsigned long long got = checked ? DecodedBytes(image->GetDecodedStream(), expected) : 0;
     if (resource != nullptr) image->AddEntry("CS", name);
-    if (expected > 0 && got < expected) {
+    if (checked && got < expected) {
         ZAZ::IErrorContext::ReportError(
             this, new ZAZ::CError(kImageLength, "l1", static_cast<long long>(expected), "l2",
                                   static_cast<long long>(got)));
@@ -914,7 +915,7 @@ int CContentParser::ExecuteInlineImage() {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Error decoding inline image");
         Report(kOperandCount);
     } else if (IsVisible()) {
-        ReadInlineSamples(image);
+        CheckInlineSamples(image);
         data->Reset();
         OnInlineImage(image);
         m_bEmpty = false;

@@ -61,6 +61,12 @@ public:
     static constexpr int kMaxSavedStates = 1024;
     // Marked-content levels; the visibility of each is kept.
     static constexpr int kMaxMarkedContentDepth = 49;
+    // The parser decodes an inline image only to check that its data hold
+    // the size its dictionary gives, and at most that size: an image whose
+    // size is unknown or above this bound is not decoded (a handler that
+    // wants its samples decodes them), so a filter bomb of a few bytes costs
+    // nothing. A real inline image is a few kilobytes.
+    static constexpr unsigned long long kMaxCheckedInlineSamples = 4ull << 20;
 
     CContentParser(CDocument* document, IByteStream* stream, const CRect& box, int rotate);
     ~CContentParser() override;
@@ -204,7 +210,9 @@ private:
     // The inline-image pieces.
     CObjectPtr ReadInlineDictionary();
     long long FindInlineDataEnd(long long start, const CObjectPtr& dictionary);
-    void ReadInlineSamples(const CObjectPtr& image);
+    // Checks the decoded size against the dictionary's, within
+    // kMaxCheckedInlineSamples (0x80410218 when short).
+    void CheckInlineSamples(const CObjectPtr& image);
     // The colour space and colour handlers of either side.
     void SelectColorSpace(CColorSpace*& space, const char* name);
     void SelectColor(CColor& target, CObjectPtr& targetPattern, const CColor& color, const char* pattern);
