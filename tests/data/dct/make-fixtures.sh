@@ -8,6 +8,10 @@
 #       quarters of its bytes, inside the coded data
 #   cut-*-djpeg.ppm   what djpeg decodes from those: the full height, with a
 #       premature-end warning
+#   rgb-labelled.jpg, rgb-labelled-djpeg.ppm   a 16 x 8 gradient that cjpeg
+#       -rgb codes without colour transform, its components labelled 'R',
+#       'G', 'B', with its Adobe marker cut out (so only the labels say it is
+#       RGB), and what djpeg decodes from it (PIL decodes the same samples)
 # Debian packages it needs: libjpeg-turbo-progs python3 (apt-get install libjpeg-turbo-progs python3).
 set -e
 cd "$(dirname "$0")"
@@ -39,3 +43,26 @@ for mode in baseline progressive; do
     # djpeg exits with 2 when it warned, as it must here.
     djpeg -pnm -outfile "cut-$mode-djpeg.ppm" "cut-$mode.jpg" || [ $? -eq 2 ]
 done
+
+# The markers before the scan, but the Adobe one (APP14).
+cat > "$work/drop_adobe.py" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+out, i = bytearray(data[:2]), 2
+while data[i + 1] != 0xDA:
+    length = data[i + 2] << 8 | data[i + 3]
+    if data[i + 1] != 0xEE:
+        out += data[i:i + 2 + length]
+    i += 2 + length
+open(sys.argv[2], "wb").write(out + data[i:])
+PY
+python3 "$work/gradient.py" 16 8 30 > "$work/labelled.ppm"
+cjpeg -rgb -quality 95 -outfile "$work/labelled.jpg" "$work/labelled.ppm"
+python3 "$work/drop_adobe.py" "$work/labelled.jpg" rgb-labelled.jpg
+djpeg -pnm -outfile rgb-labelled-djpeg.ppm rgb-labelled.jpg
+python3 -c "
+from PIL import Image
+a = Image.open('rgb-labelled.jpg').convert('RGB').tobytes()
+b = Image.open('rgb-labelled-djpeg.ppm').tobytes()
+assert a == b, 'PIL and djpeg differ'
+"

@@ -340,6 +340,29 @@ TEST(FilterFactory, JpegColourTransformComesFromParametersOrColourSpace) {
     }
 }
 
+// Data without Adobe marker whose components are labelled 'R', 'G', 'B'
+// hold RGB: without /ColorTransform they decode as djpeg decodes them (PIL
+// agrees, tests/data/dct/make-fixtures.sh), and only an explicit 1 applies
+// the YCbCr transform.
+TEST(FilterFactory, JpegComponentsLabelledRGBAreRGB) {
+    const auto read = [](const char* name) {
+        std::ifstream file(std::string(CVRN_TEST_DATA_DIR "/dct/") + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string jpeg = read("rgb-labelled.jpg");
+    const std::string ppm = read("rgb-labelled-djpeg.ppm");
+    ASSERT_GT(ppm.size(), 16u * 8 * 3);
+    const std::string djpeg = ppm.substr(ppm.size() - 16 * 8 * 3);
+    const CObjectPtr emptyParms;
+    for (const CObjectPtr& parms : {emptyParms, Dictionary({})})
+        EXPECT_EQ(ReadAll(DecodeChain(jpeg, {"DCT"}, {parms}, Image(16, 8, 8, Name("DeviceRGB"), 7))), djpeg);
+    const std::string transformed =
+        ReadAll(DecodeChain(jpeg, {"DCT"}, {Dictionary({{"ColorTransform", Integer(1)}})},
+                            Image(16, 8, 8, Name("DeviceRGB"), 7)));
+    EXPECT_EQ(transformed.size(), djpeg.size());
+    EXPECT_NE(transformed, djpeg);
+}
+
 TEST(FilterFactory, JpegEncoderRefusesWhatItCannotCode) {
     const CObjectPtr twoColorants(new CArrayObject);
     twoColorants->Add(Name("DeviceN"));

@@ -143,8 +143,10 @@ constexpr TPDFErrorCode kJPXError = 0x8041061B;
 constexpr TPDFErrorCode kJPXWarning = 0x0041861B;
 
 // The colour transform of JPEG data without an Adobe marker, from the image's
-// colour space: 1 for three components or when there is no colour space, 0
-// otherwise. An image whose colour space is the image itself is reported.
+// colour space: unspecified (-1) for three components, 1 when there is no
+// colour space, 0 otherwise. An image whose colour space is the image itself
+// is reported. Unspecified leaves it to the data, as the viewers do: YCbCr,
+// unless the components are labelled 'R', 'G', 'B' (libjpeg's reading).
 int DefaultColorTransform(const CObjectPtr& object) {
     const CObjectPtr value = ColorSpaceValue(object);
     const int valueNumber = value ? value->GetObjNumber() : 0;
@@ -156,7 +158,7 @@ int DefaultColorTransform(const CObjectPtr& object) {
     }
     const ZAZ::CObjectPtr<CColorSpace> colorSpace(CColorSpace::Create(nullptr, value));
     const int components = colorSpace != nullptr ? colorSpace->GetComponentsPerPixel() : 0;
-    return components == 0 || components == 3 ? 1 : 0;
+    return components == 3 ? -1 : components == 0 ? 1 : 0;
 }
 
 // What the stream object's file is being validated against, and whether
