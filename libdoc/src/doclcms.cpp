@@ -244,11 +244,71 @@ CColorProfile* Clcms::CreateCalGrayProfile(double* whitePoint, double gamma) {
     return Wrap(profile, false);
 }
 
+namespace {
+
+// Grid points per axis of the table that takes Lab relative to a white point
+// to Lab relative to D50: the mapping is smooth, so trilinear interpolation
+// between 33 points stays well below a unit of 8-bit output.
+constexpr cmsUInt32Number kLabAdaptationGrid = 33;
+
+// Lab relative to the white point in cargo (a cmsCIEXYZ) to Lab relative to
+// D50: through XYZ, adapted by Bradford as the connection space expects. Both
+// sides in the 16-bit Lab encoding of version 4.
+cmsInt32Number AdaptLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const cmsCIEXYZ* white = static_cast<const cmsCIEXYZ*>(cargo);
+    cmsCIELab lab;
+    cmsCIEXYZ xyz, adapted;
+    cmsLabEncoded2Float(&lab, in);
+    cmsLab2XYZ(white, &xyz, &lab);
+    cmsAdaptToIlluminant(&adapted, white, cmsD50_XYZ(), &xyz);
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &adapted);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+// A Lab profile whose colours are relative to white: D50 itself is the
+// identity profile, any other white a table to D50.
+cmsHPROFILE LabProfile(cmsContext context, const double white[3]) {
+    const cmsCIEXYZ whiteXYZ{white[0], white[1], white[2]};
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    if (std::fabs(white[0] - d50->X) < 1e-4 && std::fabs(white[1] - d50->Y) < 1e-4 &&
+        std::fabs(white[2] - d50->Z) < 1e-4)
+        return cmsCreateLab2ProfileTHR(context, cmsD50_xyY());
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(context);
+    cmsPipeline* pipeline = cmsPipelineAlloc(context, 3, 3);
+    cmsStage* table = cmsStageAllocCLut16bit(context, kLabAdaptationGrid, 3, 3, nullptr);
+    bool made = profile != nullptr && pipeline != nullptr && table != nullptr &&
+                cmsStageSampleCLut16bit(table, AdaptLab, const_cast<cmsCIEXYZ*>(&whiteXYZ), 0) &&
+                cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
+    if (made) table = nullptr;  // the pipeline owns it
+    if (made) {
+        cmsSetProfileVersion(profile, 4.3);
+        cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
+        cmsSetColorSpace(profile, cmsSigLabData);
+        cmsSetPCS(profile, cmsSigLabData);
+        cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
+        const cmsCIExyY chromaticity = Chromaticity(white, 1.0);
+        cmsCIEXYZ media;
+        cmsxyY2XYZ(&media, &chromaticity);
+        made = cmsWriteTag(profile, cmsSigMediaWhitePointTag, &media) &&
+               cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    }
+    if (table != nullptr) cmsStageFree(table);
+    if (pipeline != nullptr) cmsPipelineFree(pipeline);
+    if (made) return profile;
+    if (profile != nullptr) cmsCloseProfile(profile);
+    return nullptr;
+}
+
+}  // namespace
+
+// Lab values are relative to their white point: the profile takes them to
+// the connection space through XYZ, adapted to D50, so that D65 and D50 Lab
+// of the same numbers are different colours.
 CColorProfile* Clcms::CreateLabProfile(double* whitePoint) {
     double white[3];
     detail::SanitizeWhitePoint(whitePoint, white);
-    const cmsCIExyY chromaticity = Chromaticity(white, 1.0);
-    cmsHPROFILE profile = cmsCreateLab2ProfileTHR(Context(), &chromaticity);
+    cmsHPROFILE profile = LabProfile(Context(), white);
     if (profile == nullptr) return nullptr;
     char description[256];
     std::snprintf(description, sizeof description, "Lab: WhitePoint [%5.3lf, %5.3lf, %5.3lf]", white[0],

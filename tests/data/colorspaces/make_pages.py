@@ -26,6 +26,7 @@ import subprocess
 import sys
 
 import img2pdf
+import numpy
 import pikepdf
 from pikepdf import Array, Dictionary, Name
 from PIL import Image
@@ -73,7 +74,7 @@ def pages(pdf, explicit_range):
         (Array([Name.CalGray, Dictionary(WhitePoint=[0.9505, 1, 1.089], Gamma=2.2)]), ramp(1), None),
         (Array([Name.CalRGB, cal_rgb]), ramp(3), None),
         (lab(d50, explicit_range, Range=[-128, 127, -128, 127]), lab_colours, None, list),
-        (lab(d65, explicit_range), lab_colours, None, list),
+        (lab(d65, explicit_range), lab_colours, None, lambda c: lab_to_d50(c, d65)),
     ]
     for path, n in [(GS_ICC + 'a98.icc', 3), (GS_ICC + 'ps_rgb.icc', 3), (GS_ICC + 'ps_gray.icc', 1),
                     (GS_ICC + 'default_cmyk.icc', 4), (GS_ICC + 'sgray.icc', 1),
@@ -114,6 +115,23 @@ def pages(pdf, explicit_range):
                           type4(pdf, [0, 1, 0, 1], [0, 1, 0, 1, 0, 1, 0, 1], '{dup 0.6 mul exch 0}'),
                           Dictionary(Colorants=Dictionary(Orange=orange))]), ramp(2), None))
     return [entry if len(entry) == 4 else entry + (None,) for entry in result]
+
+
+BRADFORD = numpy.array([[0.8951, 0.2664, -0.1614], [-0.7502, 1.7135, 0.0367], [0.0389, -0.0685, 1.0296]])
+
+
+def lab_to_d50(lab, white):
+    """The Lab colour relative to D50 of a Lab colour relative to white:
+    through XYZ, adapted by Bradford."""
+    l, a, b = lab
+    fy = (l + 16) / 116
+    xyz = numpy.array([w * (f ** 3 if f ** 3 > 216 / 24389 else (116 * f - 16) * 27 / 24389)
+                       for f, w in ((fy + a / 500, white[0]), (fy, white[1]), (fy - b / 200, white[2]))])
+    d50 = numpy.array([0.9642, 1, 0.8249])
+    scale = (BRADFORD @ d50) / (BRADFORD @ numpy.array(white))
+    adapted = numpy.linalg.inv(BRADFORD) @ (scale * (BRADFORD @ xyz))
+    f = [t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116 for t in adapted / d50]
+    return [116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])]
 
 
 def cie_srgb(lab):

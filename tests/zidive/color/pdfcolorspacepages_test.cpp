@@ -4,11 +4,13 @@
 // decoding of palette images; and the broken definitions of its hostile page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -299,6 +301,71 @@ TEST_F(ColorSpacePages, HostileDefinitionsAreHandledQuickly) {
     // it making transforms), over a second on a busy machine; the bound
     // catches a definition that makes the work run away, not a slow machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Lab samples are relative to their white point: the same samples under D65
+// and D50 white convert as the CIE formulas say (through XYZ with the white
+// point, adapted to D50 by Bradford, into sRGB), within two levels of their
+// unrounded values, and differ from each other. pdftoppm, which draws Lab with a square-root curve for
+// sRGB's, lies some levels off both ways; its distance is printed.
+TEST(LabImages, ConvertThroughXYZWithTheirWhitePoint) {
+    // Bytes against the formulas' unrounded values: the engine's sRGB
+    // profile (its primaries adapted by its own matrix) and the rounding to
+    // a byte lie up to 1.8 levels off them, D50 white as much as D65.
+    constexpr double kLabTolerance = 2.0;
+    if (!Testing::HasPython("pikepdf") || !Testing::HasPython("numpy") ||
+        !Testing::Succeeds("command -v pdftoppm"))
+        GTEST_SKIP() << "pikepdf, numpy or pdftoppm missing";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-lab-" + std::to_string(getpid()) + ".pdf");
+    std::istringstream lines(Testing::Output(
+        "/usr/bin/python3 '" CVRN_TEST_DATA_DIR "/colorspaces/make_lab_image.py' '" + path.string() + "'"));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    Testing::CCollectingContext context;
+    CDocument document(&context);
+    ASSERT_TRUE(document.Open(Testing::Memory(text), CTextString(), false));
+    constexpr int kSide = 16, kBytes = kSide * kSide * 3;
+    std::vector<unsigned char> converted[2], drawn[2];
+    for (int page = 1; page <= 2; ++page) {
+        const std::string ppm = Testing::Output("pdftoppm -r 72 -singlefile -f " + std::to_string(page) +
+                                                " -l " + std::to_string(page) + " '" + path.string() + "'");
+        ASSERT_GE(ppm.size(), std::size_t{kBytes});
+        drawn[page - 1].assign(ppm.end() - kBytes, ppm.end());
+        const CObjectPtr image = CResources(CPage(document.GetPageTree()->GetPage(page)).GetResources())
+                                     .GetXObject(&document, "Im");
+        CColorSpace* space = CColorSpace::Create(&document, image.GetProxy()["ColorSpace"]);
+        ASSERT_NE(space, nullptr);
+        const std::string samples = Testing::ReadAll(image->GetDecodedStream().Get());
+        ASSERT_EQ(samples.size(), std::size_t{kBytes});
+        converted[page - 1].resize(kBytes);
+        ASSERT_TRUE(space->ColorToRGB(reinterpret_cast<const unsigned char*>(samples.data()),
+                                      converted[page - 1].data(), kSide * kSide, DOC::CCMS::eFormatRGB));
+    }
+    int compared = 0;
+    double worst = 0, worstPeer = 0;
+    for (int page, x, y; lines.ignore(2) >> page >> x >> y;) {
+        SCOPED_TRACE("page " + std::to_string(page) + " pixel " + std::to_string(x) + ", " +
+                     std::to_string(y));
+        const std::size_t at = 3 * (static_cast<std::size_t>(y) * kSide + x);
+        for (int i = 0; i < 3; ++i) {
+            double expected = 0;
+            lines >> expected;
+            const double difference = std::fabs(converted[page - 1][at + i] - expected);
+            EXPECT_LE(difference, kLabTolerance) << i;
+            worst = std::max(worst, difference);
+            worstPeer = std::max(worstPeer, std::fabs(drawn[page - 1][at + i] - expected));
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 400);
+    int apart = 0;
+    for (int i = 0; i < kBytes; ++i) apart = std::max(apart, std::abs(converted[0][i] - converted[1][i]));
+    EXPECT_GT(apart, 5);
+    std::cout << "Lab images: " << compared << " pixels, largest difference from the CIE formulas " << worst
+              << "/255 (pdftoppm " << worstPeer << "/255); D65 and D50 up to " << apart << " apart"
+              << std::endl;
+    std::filesystem::remove(path);
 }
 
 }  // namespace
