@@ -773,6 +773,34 @@ TEST(ImageClipTest, KeepsTheRectangle) {
     EXPECT_EQ(Samples(image), wide.substr(130, 10));
 }
 
+// The masks are cut to the same place, scaled to their size: a soft mask
+// of half and a stencil mask of twice the image's size; a mask that cannot
+// be cut is removed rather than stretched.
+TEST(ImageClipTest, MasksAreCutToTheSamePlace) {
+    CImageDocument file({
+        {Eight(4, 4, "/DeviceGray /SMask 5 0 R /Mask 6 0 R"), std::string(16, '\x80')},
+        {Eight(2, 2, "/DeviceGray"), Bytes({1, 2, 3, 4})},
+        {"/Width 8 /Height 8 /ImageMask true", Bytes({0x0F, 0xF0, 0x33, 0xCC, 0x55, 0xAA, 0x01, 0x80})},
+        {Eight(4, 4, "/DeviceGray /SMask 8 0 R"), std::string(16, '\x80')},
+        {"/Width 0 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray", Bytes({1, 2})},
+    });
+    CImage image = file.Image(0);
+    // The right half of the bottom half.
+    ASSERT_TRUE(image.Clip(2, 2, 0, 4));
+    CImage softMask = image.GetSMask();
+    EXPECT_EQ(softMask.GetWidth(), 1);
+    EXPECT_EQ(softMask.GetHeight(), 1);
+    EXPECT_EQ(Samples(softMask), Bytes({4}));
+    CImage stencil(image.GetMask(), &file.Document());
+    EXPECT_EQ(stencil.GetWidth(), 4);
+    EXPECT_EQ(stencil.GetHeight(), 4);
+    EXPECT_EQ(Samples(stencil), Bytes({0x50, 0xA0, 0x10, 0x00}));
+
+    CImage unusable = file.Image(3);
+    ASSERT_TRUE(unusable.Clip(0, 2, 0, 2));
+    EXPECT_FALSE(unusable.GetSMask());
+}
+
 // A size claimed far beyond the data costs only as far as the data go.
 TEST(ImageClipTest, HostileSizesEndBounded) {
     const std::string side = std::to_string(kMaxImageSide);

@@ -1029,16 +1029,25 @@ void CopyRectangle(ZAZ::CBufferedInputStream& input, ZAZ::CBufferedOutputStream&
     }
 }
 
+// The layout of a mask's samples; empty (width 0) when they are none an
+// image can have.
+TPixelLayout MaskLayout(const CImage& mask) {
+    const long long bits = mask.IsImageMask() ? 1 : mask.GetBitsPerComponent();
+    const TPixelLayout layout{mask.GetWidth(), mask.GetHeight(), bits};
+    if (layout.width < 1 || layout.width > kMaxImageSide || layout.height < 1 ||
+        layout.height > kMaxImageSide || bits < 1 || bits > kMaxBitsPerComponent)
+        return {};
+    return layout;
+}
+
 // A mask's place of the rectangle set (soft masks: opaque) or cleared
 // (stencil masks: painted) in new samples; false when the mask has no
 // samples or cannot take new ones.
 bool PaintMask(CImage& mask, TSpan columns, TSpan rows, long long width, long long height, bool on) {
     IByteStream* samples = mask.GetSamples();
-    const long long bits = mask.IsImageMask() ? 1 : mask.GetBitsPerComponent();
-    const TPixelLayout layout{mask.GetWidth(), mask.GetHeight(), bits};
-    if (samples == nullptr || !samples->Reset() || layout.width < 1 || layout.width > kMaxImageSide ||
-        layout.height < 1 || bits < 1 || bits > kMaxBitsPerComponent)
-        return false;
+    const TPixelLayout layout = MaskLayout(mask);
+    if (samples == nullptr || !samples->Reset() || layout.width == 0) return false;
+    const long long bits = layout.bitsPerPixel;
     std::vector<unsigned char> bytes;
     unsigned char chunk[ZAZ::kNeutralBufferSize];
     while (const unsigned long got = samples->Read(chunk, sizeof chunk))
@@ -1048,6 +1057,74 @@ bool PaintMask(CImage& mask, TSpan columns, TSpan rows, long long width, long lo
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> painted =
         new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()));
     return mask.SetSamples(painted.Get(), nullptr, CObjectPtr());
+}
+
+// Up to count bytes of samples from their start; fewer when the data end.
+std::vector<unsigned char> ReadSamples(IByteStream& samples, long long count) {
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[ZAZ::kNeutralBufferSize];
+    while (static_cast<long long>(bytes.size()) < count) {
+        const auto wanted = static_cast<unsigned long>(
+            std::min<long long>(count - static_cast<long long>(bytes.size()), sizeof chunk));
+        const unsigned long got = samples.Read(chunk, wanted);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < wanted) break;
+    }
+    return bytes;
+}
+
+// Copies count bits from bit from of source to bit to of target, bits
+// counted from the most significant one of the first byte.
+void CopyBits(const unsigned char* source, long long from, unsigned char* target, long long to,
+              long long count) {
+    if (from % 8 == 0 && to % 8 == 0) {
+        std::memcpy(target + to / 8, source + from / 8, static_cast<std::size_t>(count / 8));
+        from += count / 8 * 8;
+        to += count / 8 * 8;
+        count %= 8;
+    }
+    for (long long i = 0; i < count; ++i) {
+        const bool on = (source[(from + i) / 8] >> (7 - (from + i) % 8) & 1) != 0;
+        SetBits(target, to + i, 1, on);
+    }
+}
+
+// Cuts a mask to the place of the image's columns and data rows (from the
+// top), scaled to the mask's size; a row the data lack is filled with ones,
+// as the image's own, the padding of the others is zero. False when the mask has no samples or cannot take
+// new ones.
+bool ClipMask(CImage& mask, TSpan columns, TSpan dataRows, long long width, long long height) {
+    IByteStream* samples = mask.GetSamples();
+    const TPixelLayout layout = MaskLayout(mask);
+    if (samples == nullptr || !samples->Reset() || layout.width == 0) return false;
+    const TSpan maskColumns = columns.ScaledTo(width, layout.width);
+    const TSpan maskRows = dataRows.ScaledTo(height, layout.height);
+    const std::vector<unsigned char> bytes = ReadSamples(*samples, maskRows.end * layout.RowBytes());
+    const TPixelLayout cut{maskColumns.Length(), maskRows.Length(), layout.bitsPerPixel};
+    std::vector<unsigned char> clipped(static_cast<std::size_t>(cut.RowBytes() * cut.height), 0xFF);
+    const long long heldRows = static_cast<long long>(bytes.size()) / layout.RowBytes();
+    for (long long row = maskRows.first; row < std::min(maskRows.end, heldRows); ++row) {
+        unsigned char* target = clipped.data() + (row - maskRows.first) * cut.RowBytes();
+        std::memset(target, 0, static_cast<std::size_t>(cut.RowBytes()));
+        CopyBits(bytes.data(), row * layout.RowBytes() * 8 + maskColumns.first * layout.bitsPerPixel, target,
+                 0, maskColumns.Length() * layout.bitsPerPixel);
+    }
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> data =
+        new ZAZ::CMemoryStream(clipped.data(), static_cast<unsigned long>(clipped.size()));
+    if (!mask.SetSamples(data.Get(), nullptr, CObjectPtr())) return false;
+    mask.SetWidth(static_cast<int>(cut.width));
+    mask.SetHeight(static_cast<int>(cut.height));
+    return true;
+}
+
+// Cuts the masks of an image cut to columns and data rows (from the top) of
+// its width × height pixels; a mask that cannot be cut is removed, as it
+// would be stretched over the cut image.
+void ClipMasks(CImage& image, CImage softMask, CImage stencil, TSpan columns, TSpan dataRows, long long width,
+               long long height) {
+    if (softMask && !ClipMask(softMask, columns, dataRows, width, height)) image->DeleteEntry("SMask");
+    if (stencil && stencil->IsStream() && !ClipMask(stencil, columns, dataRows, width, height))
+        image->DeleteEntry("Mask");
 }
 
 // What else of an image shows the redacted place: its soft mask becomes
@@ -1109,6 +1186,8 @@ bool CImage::Clip(int left, int top, int bottom, int right) {
     if (!SetSamples(clipped.Get(), nullptr, CObjectPtr())) return false;
     SetWidth(static_cast<int>(columns.Length()));
     SetHeight(static_cast<int>(rows.Length()));
+    ClipMasks(*this, GetSMask(), CImage(GetMask(), m_pDocument), columns,
+              {height - rows.end, height - rows.first}, width, height);
     return true;
 }
 
