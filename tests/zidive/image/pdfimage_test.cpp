@@ -209,6 +209,23 @@ TEST(ImageTest, JPEG2000DataNameTheirColourSpace) {
     EXPECT_FALSE(file.Object(2)->GetEntry("ColorSpace"));
 }
 
+// JPEG 2000 data without depth give it, read when the image is made: the
+// row size is the same before and after the colour space is asked for.
+TEST(ImageTest, JPEG2000DataGiveTheirDepthFromTheStart) {
+    std::ifstream in(std::filesystem::path(CVRN_TEST_DATA_DIR) / "jpx" / "rgb16.jp2", std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(data.empty());
+    CImageDocument file({{"/Width 13 /Height 9 /Filter /JPXDecode", data}});
+    CImage image = file.Image(0);
+    EXPECT_EQ(image.GetBitsPerComponent(), 16);
+    const unsigned long long row = image.GetRowSize();
+    EXPECT_EQ(row, 13u * 3 * 2);
+    EXPECT_EQ(image.GetColorSpace()->GetComponentsPerPixel(), 3);
+    EXPECT_EQ(image.GetRowSize(), row);
+    EXPECT_EQ(image.GetImageSize(), row * 9);
+    EXPECT_EQ(Samples(image).size(), row * 9);
+}
+
 TEST(ImageTest, SetSamplesReplacesDataAndDropsDecode) {
     CImageDocument file(
         {{"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0]", Bytes({1, 2})}});

@@ -215,7 +215,14 @@ bool PaletteRGB(CColorSpace* indexed, long long index, double* rgb) {
 
 }  // namespace
 
-CImage::CImage(const CObjectPtr& object, CDocument* document) : CTypedObject(object), m_pDocument(document) {}
+CImage::CImage(const CObjectPtr& object, CDocument* document) : CTypedObject(object), m_pDocument(document) {
+    // JPEG 2000 data fill in the depth and colour space the dictionary lacks
+    // when their decoder is made: made now, every size agrees from the first
+    // question on.
+    if (*this && IsJPX() && !IsImageMask() &&
+        (!Lookup("BitsPerComponent", "BPC") || !Lookup("ColorSpace", "CS")))
+        GetSamples();
+}
 
 CImage::CImage(const CImage& other) = default;
 
