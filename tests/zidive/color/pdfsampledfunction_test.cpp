@@ -137,6 +137,26 @@ TEST(SampledFunction, RefusesTablesItCannotHold) {
         EXPECT_EQ(Sampled(c.entries, c.data), nullptr);
         EXPECT_EQ(log.Count("Error creating function."), 1);
     }
+    // Inputs of two grid points each double the corners an evaluation
+    // reads: one output over 13 such inputs reads 8,192 values and loads,
+    // over 14 it is refused (an input of one point adds no corner), and so
+    // is a 20-input table whose data would back it.
+    const auto cube = [](int inputs, int outputs, int flatInputs) {
+        std::string domain, range, size;
+        for (int i = 0; i < inputs + flatInputs; ++i) domain += "0 1 ";
+        for (int i = 0; i < outputs; ++i) range += "0 1 ";
+        for (int i = 0; i < inputs; ++i) size += "2 ";
+        for (int i = 0; i < flatInputs; ++i) size += "1 ";
+        const std::string data(static_cast<std::size_t>(outputs) << inputs, '\x80');
+        return Sampled(
+            "/Domain [" + domain + "] /Range [" + range + "] /Size [" + size + "] /BitsPerSample 8", data);
+    };
+    static_assert(CType0Function::kMaxCornerReads == 8192);
+    EXPECT_NE(cube(13, 1, 5), nullptr);
+    EXPECT_NE(cube(11, 4, 0), nullptr);
+    EXPECT_EQ(cube(14, 1, 0), nullptr);
+    EXPECT_EQ(cube(12, 4, 0), nullptr);
+    EXPECT_EQ(cube(20, 1, 0), nullptr);
     // A table a quarter backed by its data loads; the rest reads as ones.
     const CFunctionPtr shortData = Sampled("/Domain [0 1] /Range [0 1] /Size [256] /BitsPerSample 8", data);
     ASSERT_NE(shortData, nullptr);

@@ -93,9 +93,11 @@ void CType0Function::Read(const CObjectPtr& object, CFunctionBudget& budget) {
 
     // n times the sizes, counted no further than the budget allows.
     long long count = m_nOutputs;
+    long long cornerReads = m_nOutputs;
     for (int i = 0; i < m_nInputs; ++i) {
         if (m_iSize[i] < 1 || count > CFunctionBudget::kMaxSampleValues / m_iSize[i]) return;
         count *= m_iSize[i];
+        if (m_iSize[i] > 1 && (cornerReads *= 2) > kMaxCornerReads) return;
     }
     if (!budget.TakeSamples(count)) return;
     m_bEvaluable = ReadSamples(object, count);

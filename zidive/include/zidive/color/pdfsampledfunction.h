@@ -12,11 +12,19 @@ namespace PDF {
 
 class CType0Function : public CFunction {
 public:
+    // An evaluation interpolates between the 2^k corners of the grid cell
+    // around its point, k being the inputs of more than one grid point, and
+    // reads every output at each corner. A table whose evaluation would read
+    // more values than this is refused, as a DeviceN image pays them per
+    // pixel: ten inks of four outputs (4,096 reads) pass, twenty inputs (a
+    // million corners) do not.
+    static constexpr long long kMaxCornerReads = 8192;
+
     // Reads Domain, Range, Size, Encode, Decode, BitsPerSample and the
     // samples. Not evaluable (Create refuses it) unless every one of the m
     // sizes is at least 1, BitsPerSample lies in 1 to 32 and the samples fit
-    // the budget and are backed by data (see the source's limits); such a
-    // function evaluates to the lower Range bounds.
+    // the budget and kMaxCornerReads and are backed by data (see the
+    // source's limits); such a function evaluates to the lower Range bounds.
     // budget is that of an enclosing Create, or null for one of its own.
     explicit CType0Function(const CObjectPtr& object, CFunctionBudget* budget = nullptr);
 
