@@ -4,7 +4,9 @@
 // boxes and rotation, then the document closed. The interface's promises are
 // checked and abort when broken: a null document exactly when the code is
 // not 0, and only the codes an open may give (0, 1, 3, 4, 16 to 19). Anything
-// the sanitizers see aborts too.
+// the sanitizers see aborts too. Page boxes are all a document's reading
+// through the interface offers so far: its outline, embedded files and form
+// fields fail as not supported, and join this path once they are read.
 #pragma once
 
 #include <cstddef>

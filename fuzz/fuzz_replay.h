@@ -29,4 +29,19 @@ inline void ReplayKeptInputs(const std::filesystem::path& folder, FuzzPath run) 
     EXPECT_GT(replayed, 0);
 }
 
+// Runs every seed of a target's corpus folder through reach, which answers
+// how many of the objects the target is about the seed reached, and expects
+// every seed to reach one: a seed that the layers below refuse leaves the
+// target fuzzing that refusal alone.
+inline void ExpectSeedsReach(const std::filesystem::path& folder, FuzzPath reach) {
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
+        EXPECT_GT(reach(data.data(), data.size()), 0) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0) << folder;
+}
+
 }  // namespace ZAZ::Fuzzing

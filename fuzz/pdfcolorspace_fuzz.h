@@ -1,15 +1,15 @@
 // The colour-space path that pdfcolorspace_fuzzer feeds: the input, behind a
-// PDF header, opened as a file whose cross-reference table is rebuilt from
-// the objects found, with a document over it; objects 1 to 3 are then built as
-// colour spaces, as numbered objects and through their direct values, keyed,
-// walked along their bases and alternates, asked for their colorants,
-// palettes, calibration, profiles and spot colorants, and made to decode and
-// convert a colour and a row of samples (to RGB, CMYK, gray, XYZ and the
-// alternate or base). Building and converting add no object to the file. A
-// second request that does not give the first colour
-// space, a key that does not fit its buffer, a colour of more than 32
-// components, a chain of parts that does not end, or a conversion that writes
-// past its output aborts; so does anything the sanitizers see.
+// PDF header and before a catalog, opened as a file whose cross-reference
+// table is rebuilt from the objects found, with a document over it; objects 1
+// to 3 are then built as colour spaces, as numbered objects and through their
+// direct values, keyed, walked along their bases and alternates, asked for
+// their colorants, palettes, calibration, profiles and spot colorants, and
+// made to decode and convert a colour and a row of samples (to RGB, CMYK,
+// gray, XYZ and the alternate or base). Building and converting add no object
+// to the file. A second request that does not give the first colour space, a
+// key that does not fit its buffer, a colour of more than 32 components, a
+// chain of parts that does not end, or a conversion that writes past its
+// output aborts; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -156,20 +156,30 @@ inline void Walk(CColorSpace* colorSpace) {
     }
 }
 
-inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
-    return WithFuzzedDocument(data, size, [](CFile& file, CDocument& document) {
+// The colour spaces the input's objects 1 to 3 made.
+inline int ReachPDFColorSpaces(const std::uint8_t* data, std::size_t size) {
+    int reached = 0;
+    WithFuzzedDocument(data, size, [&reached](CFile& file, CDocument& document) {
         const int objects = file.GetXRefTable().GetSize();
         for (int number = 1; number <= kMaxFuzzedColorSpaces; ++number) {
             const CObjectPtr object = file.GetObject(number, 0);
+            if (object == nullptr) continue;
             CheckKey(object);
             CheckKey(object->GetValueObject());
             CColorSpace* colorSpace = CColorSpace::Create(&document, object);
             if (CColorSpace::Create(&document, object) != colorSpace) std::abort();
+            reached += colorSpace != nullptr ? 1 : 0;
             Walk(colorSpace);
             Walk(CColorSpace::Create(&document, object->GetValueObject()));
         }
         if (file.GetXRefTable().GetSize() != objects) std::abort();
     });
+    return reached;
+}
+
+inline int FuzzPDFColorSpace(const std::uint8_t* data, std::size_t size) {
+    ReachPDFColorSpaces(data, size);
+    return 0;
 }
 
 }  // namespace PDF::Fuzzing

@@ -1,11 +1,11 @@
 // The function path that pdffunction_fuzzer feeds: the input, behind a PDF
-// header, opened as a file whose cross-reference table is rebuilt from the
-// objects found; objects 1 to 3 are then built as functions (dictionaries,
-// streams with samples or calculator programs, arrays) and each function is
-// evaluated on doubles at a few points and on a row of bytes long enough for
-// the one-input table. A function with more than 32 inputs or outputs, or
-// an evaluation that writes past the outputs the function announced,
-// aborts; so does anything the sanitizers see.
+// header and before a catalog, opened as a file whose cross-reference table is
+// rebuilt from the objects found; objects 1 to 3 are then built as functions
+// (dictionaries, streams with samples or calculator programs, arrays) and each
+// function is evaluated on doubles at a few points and on a row of bytes long
+// enough for the one-input table. A function with more than 32 inputs or
+// outputs, or an evaluation that writes past the outputs the function
+// announced, aborts; so does anything the sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfdocument_fuzz.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
@@ -62,15 +63,15 @@ inline void EvaluateOnBytes(const CFunction& function) {
         if (destination[i] != kGuardByte) std::abort();
 }
 
-inline int FuzzPDFFunction(const std::uint8_t* data, std::size_t size) {
-    std::string text = "%PDF-1.7\n";
-    text.append(reinterpret_cast<const char*>(data), size);
-    const CByteStreamPtr input(new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size())));
+// The functions the input's objects 1 to 3 made.
+inline int ReachPDFFunctions(const std::uint8_t* data, std::size_t size) {
     CFile file(nullptr);
-    if (!file.Open(input, false)) return 0;
+    if (!OpenFuzzedFile(file, data, size)) return 0;
+    int reached = 0;
     for (int number = 1; number <= kMaxFuzzedFunctions; ++number) {
         const std::unique_ptr<CFunction> function(CFunction::Create(file.GetObject(number, 0)));
         if (function == nullptr) continue;
+        ++reached;
         if (function->GetInputCount() > CFunction::kMaxComponents ||
             function->GetOutputCount() > CFunction::kMaxComponents)
             std::abort();
@@ -78,6 +79,11 @@ inline int FuzzPDFFunction(const std::uint8_t* data, std::size_t size) {
         EvaluateOnBytes(*function);
     }
     file.Close();
+    return reached;
+}
+
+inline int FuzzPDFFunction(const std::uint8_t* data, std::size_t size) {
+    ReachPDFFunctions(data, size);
     return 0;
 }
 

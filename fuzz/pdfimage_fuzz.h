@@ -1,15 +1,15 @@
-// The image path that pdfimage_fuzzer feeds: the input, behind a PDF header,
-// opened as a file whose cross-reference table is rebuilt from the objects
-// found, with a document over it; objects 1 to 3 are then read as images:
-// every getter, their samples with the decode array applied, each pixel
-// filter over those samples (8 bits, gray, RGB, CMYK, palette entries, colour
-// key, un-matting against the soft mask, channels, the size filter, one-bit
-// dithering, shrinking, enlarging, antialiasing), the colour analysis with a
-// reduction, an antialiasing, a resampling or a bitonal conversion, a
-// redaction with a clip, an inversion or the pixels turned upright, and the
-// image conversions with their new samples read back. A matte that writes
-// past its room, a row or image size beyond the bounds, or a filter that
-// delivers more than it was asked for aborts; so does anything the
+// The image path that pdfimage_fuzzer feeds: the input, behind a PDF header
+// and before a catalog, opened as a file whose cross-reference table is
+// rebuilt from the objects found, with a document over it; objects 1 to 3 are
+// then read as images: every getter, their samples with the decode array
+// applied, each pixel filter over those samples (8 bits, gray, RGB, CMYK,
+// palette entries, colour key, un-matting against the soft mask, channels, the
+// size filter, one-bit dithering, shrinking, enlarging, antialiasing), the
+// colour analysis with a reduction, an antialiasing, a resampling or a bitonal
+// conversion, a redaction with a clip, an inversion or the pixels turned
+// upright, and the image conversions with their new samples read back. A matte
+// that writes past its room, a row or image size beyond the bounds, or a
+// filter that delivers more than it was asked for aborts; so does anything the
 // sanitizers see.
 #pragma once
 
@@ -219,10 +219,13 @@ inline void RunConversion(CImage& image, int index) {
     }
 }
 
-inline int FuzzPDFImage(const std::uint8_t* data, std::size_t size) {
-    return WithFuzzedDocument(data, size, [](CFile& file, CDocument& document) {
+// The images among the input's objects 1 to 3.
+inline int ReachPDFImages(const std::uint8_t* data, std::size_t size) {
+    int reached = 0;
+    WithFuzzedDocument(data, size, [&reached](CFile& file, CDocument& document) {
         for (int number = 1; number <= kMaxFuzzedImages; ++number) {
             CImage image(file.GetObject(number, 0), &document);
+            reached += image.GetImageSize() > 0 ? 1 : 0;
             CheckGetters(image);
             RunFilters(image);
             RunBitonal(image, number - 1);
@@ -231,6 +234,12 @@ inline int FuzzPDFImage(const std::uint8_t* data, std::size_t size) {
             CheckGetters(image);
         }
     });
+    return reached;
+}
+
+inline int FuzzPDFImage(const std::uint8_t* data, std::size_t size) {
+    ReachPDFImages(data, size);
+    return 0;
 }
 
 }  // namespace PDF::Fuzzing

@@ -14,6 +14,7 @@
 #include "pdfcreatorcolor_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
+#include "pdfimage_fuzz.h"
 #include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
 #include "pdfstructure_fuzz.h"
@@ -30,6 +31,14 @@ namespace PDF {
 namespace {
 
 const std::filesystem::path kKept = std::filesystem::path(CVRN_TEST_DATA_DIR) / "fuzz";
+const std::filesystem::path kSeeds =
+    std::filesystem::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus";
+
+TEST(ZidiveFuzzRegressionTest, SeedsReachTheObjectsOfTheirTargets) {
+    ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdfimage", Fuzzing::ReachPDFImages);
+    ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdfcolorspace", Fuzzing::ReachPDFColorSpaces);
+    ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdffunction", Fuzzing::ReachPDFFunctions);
+}
 
 TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcolorspace", Fuzzing::FuzzPDFColorSpace);

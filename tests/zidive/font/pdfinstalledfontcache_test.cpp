@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +139,19 @@ TEST_F(InstalledFontCacheFormatTest, RecordsReadBackForUnchangedFiles) {
          {TFiles::value_type{"/fonts/a.ttc", 1235, 5678}, TFiles::value_type{"/fonts/a.ttc", 1234, 5679},
           TFiles::value_type{"/fonts/c.ttf", 1234, 5678}})
         EXPECT_EQ(cache->Find(changed), nullptr) << changed.path;
+}
+
+// The fontcache fuzz target's cache seed is this cache, so that fuzzing
+// starts from records the reader takes.
+TEST_F(InstalledFontCacheFormatTest, TheFuzzSeedIsThisCache) {
+    const char* path = CVRN_TEST_DATA_DIR "/../../fuzz/corpus/fontcache/two-fonts.cache";
+    std::ifstream in(path, std::ios::binary);
+    const std::string seed((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(seed, m_bytes);
+    const std::unique_ptr<CInstalledFontCache> cache = Read(seed);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(cache->Find(m_files[0]), nullptr);
+    EXPECT_EQ(cache->Find(m_files[0])->size(), 2u);
 }
 
 TEST_F(InstalledFontCacheFormatTest, DamagedCachesAreRefusedWhole) {
