@@ -251,52 +251,71 @@ namespace {
 // between 33 points stays well below a unit of 8-bit output.
 constexpr cmsUInt32Number kLabAdaptationGrid = 33;
 
-// Lab relative to the white point in cargo (a cmsCIEXYZ) to Lab relative to
-// D50: through XYZ, adapted by Bradford as the connection space expects. Both
-// sides in the 16-bit Lab encoding of version 4.
+// Whites closer than this to D50 in each of X, Y and Z are D50, as the
+// D50 of the ICC (Z 0.8249) and of other sources (0.8251) are.
+constexpr double kD50Tolerance = 1e-3;
+
+// The white point of a table and which way it converts.
+struct TLabAdaptation {
+    cmsCIEXYZ white;
+    bool toD50;
+};
+
+// Lab relative to one white to Lab relative to the other: through XYZ,
+// adapted by Bradford, from the cargo's white to D50 or back. Both sides in
+// the 16-bit Lab encoding of version 4.
 cmsInt32Number AdaptLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
-    const cmsCIEXYZ* white = static_cast<const cmsCIEXYZ*>(cargo);
+    const auto* adaptation = static_cast<const TLabAdaptation*>(cargo);
+    const cmsCIEXYZ* from = adaptation->toD50 ? &adaptation->white : cmsD50_XYZ();
+    const cmsCIEXYZ* to = adaptation->toD50 ? cmsD50_XYZ() : &adaptation->white;
     cmsCIELab lab;
     cmsCIEXYZ xyz, adapted;
     cmsLabEncoded2Float(&lab, in);
-    cmsLab2XYZ(white, &xyz, &lab);
-    cmsAdaptToIlluminant(&adapted, white, cmsD50_XYZ(), &xyz);
-    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &adapted);
+    cmsLab2XYZ(from, &xyz, &lab);
+    cmsAdaptToIlluminant(&adapted, from, to, &xyz);
+    cmsXYZ2Lab(to, &lab, &adapted);
     cmsFloat2LabEncoded(out, &lab);
     return TRUE;
 }
 
-// A Lab profile whose colours are relative to white: D50 itself is the
-// identity profile, any other white a table to D50.
-cmsHPROFILE LabProfile(cmsContext context, const double white[3]) {
-    const cmsCIEXYZ whiteXYZ{white[0], white[1], white[2]};
-    const cmsCIEXYZ* d50 = cmsD50_XYZ();
-    if (std::fabs(white[0] - d50->X) < 1e-4 && std::fabs(white[1] - d50->Y) < 1e-4 &&
-        std::fabs(white[2] - d50->Z) < 1e-4)
-        return cmsCreateLab2ProfileTHR(context, cmsD50_xyY());
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(context);
+// Writes the table of one way under tag; false when it cannot be made.
+bool WriteAdaptation(cmsContext context, cmsHPROFILE profile, cmsTagSignature tag,
+                     const TLabAdaptation& adaptation) {
     cmsPipeline* pipeline = cmsPipelineAlloc(context, 3, 3);
     cmsStage* table = cmsStageAllocCLut16bit(context, kLabAdaptationGrid, 3, 3, nullptr);
-    bool made = profile != nullptr && pipeline != nullptr && table != nullptr &&
-                cmsStageSampleCLut16bit(table, AdaptLab, const_cast<cmsCIEXYZ*>(&whiteXYZ), 0) &&
+    bool made = pipeline != nullptr && table != nullptr &&
+                cmsStageSampleCLut16bit(table, AdaptLab, const_cast<TLabAdaptation*>(&adaptation), 0) &&
                 cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
     if (made) table = nullptr;  // the pipeline owns it
-    if (made) {
-        cmsSetProfileVersion(profile, 4.3);
-        cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
-        cmsSetColorSpace(profile, cmsSigLabData);
-        cmsSetPCS(profile, cmsSigLabData);
-        cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
-        const cmsCIExyY chromaticity = Chromaticity(white, 1.0);
-        cmsCIEXYZ media;
-        cmsxyY2XYZ(&media, &chromaticity);
-        made = cmsWriteTag(profile, cmsSigMediaWhitePointTag, &media) &&
-               cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-    }
+    made = made && cmsWriteTag(profile, tag, pipeline);
     if (table != nullptr) cmsStageFree(table);
     if (pipeline != nullptr) cmsPipelineFree(pipeline);
-    if (made) return profile;
-    if (profile != nullptr) cmsCloseProfile(profile);
+    return made;
+}
+
+// A Lab profile whose colours are relative to white: D50 itself is the
+// identity profile, any other white a table each way between it and D50.
+cmsHPROFILE LabProfile(cmsContext context, const double white[3]) {
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    if (std::fabs(white[0] - d50->X) < kD50Tolerance && std::fabs(white[1] - d50->Y) < kD50Tolerance &&
+        std::fabs(white[2] - d50->Z) < kD50Tolerance)
+        return cmsCreateLab2ProfileTHR(context, cmsD50_xyY());
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(context);
+    if (profile == nullptr) return nullptr;
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
+    cmsSetColorSpace(profile, cmsSigLabData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
+    const cmsCIExyY chromaticity = Chromaticity(white, 1.0);
+    cmsCIEXYZ media;
+    cmsxyY2XYZ(&media, &chromaticity);
+    const cmsCIEXYZ whiteXYZ{white[0], white[1], white[2]};
+    if (cmsWriteTag(profile, cmsSigMediaWhitePointTag, &media) &&
+        WriteAdaptation(context, profile, cmsSigAToB0Tag, {whiteXYZ, true}) &&
+        WriteAdaptation(context, profile, cmsSigBToA0Tag, {whiteXYZ, false}))
+        return profile;
+    cmsCloseProfile(profile);
     return nullptr;
 }
 

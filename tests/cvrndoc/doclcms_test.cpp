@@ -4,6 +4,7 @@
 #include <lcms2.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,35 @@ TEST(LcmsProfileTest, HostErrorHandlerIsLeftAlone) {
     EXPECT_EQ(cmsOpenProfileFromMem(junk.data(), static_cast<cmsUInt32Number>(junk.size())), nullptr);
     EXPECT_GT(g_hostMessages, 0);
     cmsSetLogErrorHandler(nullptr);
+}
+
+// Lab values are relative to their white point: D65 Lab reaches D50 Lab
+// through XYZ, adapted by Bradford (the values numpy's CIE formulas give),
+// and comes back from it; white stays white.
+TEST(LcmsEngineTest, LabProfilesAdaptTheirWhitePoint) {
+    double d65[3] = {0.9505, 1.0, 1.089}, d50[3] = {0.9642, 1.0, 0.8251};
+    const std::unique_ptr<CColorProfile> lab65(Engine().CreateLabProfile(d65));
+    const std::unique_ptr<CColorProfile> lab50(Engine().CreateLabProfile(d50));
+    ASSERT_NE(lab65, nullptr);
+    ASSERT_NE(lab50, nullptr);
+    const auto transform = [](CColorProfile* from, CColorProfile* to) {
+        return std::unique_ptr<CColorTransform>(Engine().CreateTransform(
+            from, to, CCMS::eFormatLab, CCMS::eFormatLab, CCMS::eRelativeColorimetric, false, false));
+    };
+    const std::unique_ptr<CColorTransform> to50 = transform(lab65.get(), lab50.get());
+    const std::unique_ptr<CColorTransform> back = transform(lab50.get(), lab65.get());
+    ASSERT_NE(to50, nullptr);
+    ASSERT_NE(back, nullptr);
+    const unsigned char source[9] = {128, 148, 98, 204, 88, 138, 255, 128, 128};
+    const double expected[9] = {127.29, 144.98, 97.76, 203.66, 88.75, 137.51, 255, 128, 128};
+    unsigned char adapted[9] = {}, returned[9] = {};
+    ASSERT_TRUE(to50->TransformColor(source, adapted, 3));
+    ASSERT_TRUE(back->TransformColor(adapted, returned, 3));
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_LE(std::fabs(adapted[i] - expected[i]), 1.0) << i;
+        // Rounded to bytes on the way there and on the way back.
+        EXPECT_LE(std::abs(returned[i] - source[i]), 2) << i;
+    }
 }
 
 TEST(LcmsEngineTest, CalibratedProfiles) {
