@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "cvrntiff/tifdocument.h"
@@ -56,9 +57,17 @@ int PixelDistance(const CImage* image) {
 }
 
 unsigned char ClampToByte(double value) {
-    if (value < 0) return 0;
+    // Not a number is taken as 0, whatever made it.
+    if (!(value > 0)) return 0;
     if (value > 255) return 255;
     return static_cast<unsigned char>(value);
+}
+
+// Coefficients that divide by a green weight of zero, or that are not
+// finite, make no colours: the defaults stand in for them.
+bool AreLumaWeights(const double (&weights)[3]) {
+    return std::isfinite(weights[0]) && std::isfinite(weights[1]) && std::isfinite(weights[2]) &&
+           weights[1] != 0;
 }
 
 }  // namespace
@@ -503,7 +512,7 @@ CYCbCrDecodeFilter::CYCbCrDecodeFilter(ZAZ::IByteStream* source, const CImage* i
     const CEntry* coefficients = image->GetDictionary().GetEntry(kYCbCrCoefficients);
     double values[3];
     if (coefficients && coefficients->m_count == 3 &&
-        coefficients->GetFloatArray(image->GetDocument()->GetInput(), 3, values) && values[1] != 0) {
+        coefficients->GetFloatArray(image->GetDocument()->GetInput(), 3, values) && AreLumaWeights(values)) {
         lumaRed = values[0];
         lumaGreen = values[1];
         lumaBlue = values[2];

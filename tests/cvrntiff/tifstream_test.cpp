@@ -200,18 +200,33 @@ TEST(TiffYCbCr, BlocksToRgbClippedAtTheWidth) {
     EXPECT_EQ(Samples(*plain.page), std::string("\xC8\x4B\x00\xFF\x78\xFF", 6));
 }
 
-TEST(TiffYCbCr, CoefficientsOnlyWithThreeValues) {
+TEST(TiffYCbCr, CoefficientsOnlyWithThreeUsableValues) {
     // Luma weights 1/2, 1/4, 1/4 turn Y 100, Cb 50, Cr 200 into 172 73 0;
-    // two values leave the defaults, which give 200 75 0.
-    const std::string rationals("\x01\0\0\0\x02\0\0\0\x01\0\0\0\x04\0\0\0\x01\0\0\0\x04\0\0\0", 24);
-    for (const std::uint32_t count : {3u, 2u}) {
+    // two values, or a green weight that is zero or no number, leave the
+    // defaults, which give 200 75 0.
+    const auto rational = [](std::uint32_t numerator, std::uint32_t denominator) {
+        return CTiffBytes().U32(numerator).U32(denominator).Bytes();
+    };
+    const std::string half = rational(1, 2), quarter = rational(1, 4);
+    struct SCase {
+        std::uint32_t count;
+        std::string green;
+        bool weighted;
+    };
+    const SCase cases[] = {{3, quarter, true},
+                           {2, quarter, false},
+                           {3, rational(0, 1), false},
+                           {3, rational(0, 0), false},
+                           {3, rational(1, 0), false}};
+    for (const SCase& c : cases) {
         std::vector<STag> tags = OneStrip(1, 1, 8, 3, 6, 3);
-        tags.push_back({529, kTypeRational, count, kDataStart + 4});
+        tags.push_back({529, kTypeRational, c.count, kDataStart + 4});
         tags.push_back({530, kTypeShort, 2, 0x00010001});
-        const SOpened opened = OpenPage(MakeTiff(tags, std::string("\x64\x32\xC8\0", 4) + rationals));
+        const SOpened opened =
+            OpenPage(MakeTiff(tags, std::string("\x64\x32\xC8\0", 4) + half + c.green + quarter));
         const std::string expected =
-            count == 3 ? std::string("\xAC\x49\x00", 3) : std::string("\xC8\x4B\x00", 3);
-        EXPECT_EQ(Samples(*opened.page), expected) << count;
+            c.weighted ? std::string("\xAC\x49\x00", 3) : std::string("\xC8\x4B\x00", 3);
+        EXPECT_EQ(Samples(*opened.page), expected) << "case " << &c - cases;
     }
 }
 

@@ -29,7 +29,8 @@ installed):
   v4-24                    a 108-byte header, 24 bits, no masks
 
 manifest.txt has one line per file: NAME and "read" or "refused" (layouts
-the codec does not take: the core header).
+the codec does not take). v4-alpha.rgba holds the red, green, blue and alpha
+bytes PIL reads from v4-alpha: straight alpha.
 """
 import os
 import struct
@@ -162,7 +163,7 @@ def netpbm_files(files):
             with open(os.path.join(OUT, name + '.bmp'), 'wb') as out:
                 subprocess.run(['ppmtobmp', '-bpp', str(bits)] + options + [source], stdout=out,
                                stderr=subprocess.DEVNULL, check=True)
-            files.append((name, 'refused' if options else 'read'))
+            files.append((name, 'read'))
 
 
 def written_files(files):
@@ -194,7 +195,7 @@ def written_files(files):
     for name, data in made.items():
         with open(os.path.join(OUT, name + '.bmp'), 'wb') as out:
             out.write(data)
-        files.append((name, 'refused' if name == 'core-8' else 'read'))
+        files.append((name, 'read'))
 
 
 def main():
@@ -206,6 +207,9 @@ def main():
         # Every file is one bmptopnm reads.
         subprocess.run(['bmptopnm', os.path.join(OUT, name + '.bmp')], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
+    rgba = Image.open(os.path.join(OUT, 'v4-alpha.bmp')).convert('RGBA').tobytes()
+    with open(os.path.join(OUT, 'v4-alpha.rgba'), 'wb') as out:
+        out.write(rgba)
     with open(os.path.join(OUT, 'manifest.txt'), 'w') as manifest:
         for name, expected in files:
             manifest.write('%s %s\n' % (name, expected))

@@ -253,9 +253,12 @@ TEST(CodecTest, CodecsAreChosenByContentAndName) {
         const char* name;
         const char* codec;
     };
-    const NameCase names[] = {{"photo.JPEG.tif", "JPEG"}, {"a.jpg", "JPEG"},    {"b.PNG", "PNG"},
-                              {"scan.tiff", "TIFF"},      {"x.bmp.png", "BMP"}, {"c.heic", nullptr},
-                              {"plain", nullptr}};
+    // The last extension decides.
+    const NameCase names[] = {{"photo.JPEG.tif", "TIFF"}, {"a.jpg", "JPEG"},
+                              {"b.PNG", "PNG"},           {"scan.tiff", "TIFF"},
+                              {"x.bmp.png", "PNG"},       {"photo.png.eps", "EPS"},
+                              {"photo.jpeg", "JPEG"},     {"dir.png/plain", nullptr},
+                              {"c.heic", nullptr},        {"plain", nullptr}};
     for (const NameCase& c : names) {
         const auto codec = CCodec::CreateCodec(nullptr, c.name);
         EXPECT_STREQ(codec ? codec->GetName() : nullptr, c.codec) << c.name;

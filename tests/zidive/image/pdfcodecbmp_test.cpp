@@ -18,6 +18,8 @@
 
 #include "codec_support.h"
 #include "cvrndoc/doccms.h"
+#include "image/pdfcodecreport.h"
+#include "pdffile_double.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/object/pdflibrary.h"
 
@@ -173,6 +175,15 @@ TEST(CodecBMPTest, FilesReadIntoRowsFromTheTop) {
           .compression = 3,
           .tail = kAlphaHeader,
           .pixels = "\x03\x02\x01\x80"s}},
+        // Bit fields give 16-bit pixels alpha too (4-4-4-4 here).
+        {"16 bits with alpha",
+         "RGB with alpha 1x1, 8 bits",
+         "\xFF\x33\xCC\x77"s,
+         {.headerSize = 108,
+          .bits = 16,
+          .compression = 3,
+          .tail = Masks({0x0F00, 0x00F0, 0x000F, 0xF000}) + "BGRs" + std::string(48, '\0'),
+          .pixels = "\x3C\x7F\0\0"s}},
         // Alpha zero everywhere would hide the page: it reads as opaque.
         {"32 bits, alpha all zero",
          "RGB with alpha 2x1, 8 bits",
@@ -213,7 +224,8 @@ TEST(CodecBMPTest, FilesReadIntoRowsFromTheTop) {
         EXPECT_STREQ(codec.GetName(), "BMP");
         EXPECT_EQ(codec.GetPageCount(), 1);
         EXPECT_EQ(Describe(codec), c.page);
-        EXPECT_EQ(codec.IsPremultipliedAlpha(), codec.GetColorSpace() == eColorRGBAlpha);
+        // Alpha is straight.
+        EXPECT_FALSE(codec.IsPremultipliedAlpha());
         EXPECT_FALSE(codec.HasDecodeError());
         EXPECT_TRUE(handler.m_codes.empty());
         EXPECT_EQ(DecodedRows(codec), c.rows);
@@ -236,9 +248,26 @@ TEST(CodecBMPTest, PaletteAndResolutionRead) {
     }
 }
 
+// The 12-byte core header: 16-bit sizes and bit count, a colour table of
+// 3-byte entries as far as the pixels' offset leaves room.
+TEST(CodecBMPTest, CoreHeaderRead) {
+    const std::string core = Le(12, 4) + Le(3, 2) + Le(2, 2) + Le(1, 2) + Le(8, 2);
+    const std::string table = "\x10\x20\x30\x40\x50\x60"s;
+    const std::string pixels = "\x00\x01\x01\0\x01\x00\x00\0"s;
+    const long long offset = 14 + 12 + 6;
+    COpenedCodec opened("BM" + Le(offset + 8, 4) + Le(0, 4) + Le(offset, 4) + core + table + pixels);
+    ASSERT_TRUE(opened.opened);
+    EXPECT_EQ(Describe(*opened.codec), "indexed 3x2, 8 bits, 2 colours");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(opened.codec->GetPalette()), 6),
+              "\x30\x20\x10\x60\x50\x40"s);
+    EXPECT_EQ(opened.codec->GetXDPI(), CCodec::kDefaultResolution);
+    EXPECT_EQ(DecodedRows(*opened.codec), "\x01\x00\x00\x00\x01\x01"s);
+}
+
+// Each refusal is reported with its cause.
 TEST(CodecBMPTest, HeadersTheFormatDoesNotDefineRefused) {
     const std::pair<const char*, TFile> cases[] = {
-        {"core header", {.headerSize = 12, .bits = 24, .pixels = "\0\0\0\0"s}},
+        {"16-byte header", {.headerSize = 16, .bits = 24, .pixels = "\0\0\0\0"s}},
         {"52-byte header",
          {.headerSize = 52, .bits = 24, .tail = Masks({0xFF0000, 0xFF00, 0xFF}), .pixels = "\0\0\0\0"s}},
         {"JPEG data", {.bits = 24, .compression = 4, .pixels = "\0\0\0\0"s}},
@@ -260,15 +289,19 @@ TEST(CodecBMPTest, HeadersTheFormatDoesNotDefineRefused) {
     };
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
-        COpenedCodec opened(Bmp(file));
+        Testing::CCollectingContext context;
+        COpenedCodec opened(Bmp(file), &context);
         ASSERT_TRUE(opened.codec);
         EXPECT_FALSE(opened.opened);
         EXPECT_EQ(opened.codec->GetCurrentPage(), 0);
+        EXPECT_EQ(context.Count(kCodecErrorCode), 1);
     }
     for (const std::string& file : {"BM"s, "BM\x10\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0"s}) {
-        COpenedCodec opened(file);
+        Testing::CCollectingContext context;
+        COpenedCodec opened(file, &context);
         ASSERT_TRUE(opened.codec);
         EXPECT_FALSE(opened.opened);
+        EXPECT_EQ(context.Count(kCodecErrorCode), 1);
     }
     const auto other = Testing::Buffered("BA\0\0"s);
     EXPECT_FALSE(CCodecBMP(nullptr, true).CanOpen(other.Get()));
@@ -403,6 +436,11 @@ TEST(CodecBMPTest, FilesReadAndWrittenAsBmptopnmReadsThem) {
         EXPECT_EQ(OracleColors(Rewritten(*opened.codec)), colors);
     }
     EXPECT_EQ(checked, 18);
+    // Alpha as PIL reads it: straight, and no matte for the image made of it.
+    COpenedCodec alpha(FileBytes(files / "v4-alpha.bmp"));
+    ASSERT_TRUE(alpha.opened);
+    EXPECT_EQ(DecodedRows(*alpha.codec), FileBytes(files / "v4-alpha.rgba"));
+    EXPECT_FALSE(alpha.codec->IsPremultipliedAlpha());
 }
 
 struct TWriteCase {
@@ -481,13 +519,13 @@ TEST(CodecBMPTest, PagesWrittenAndReadBack) {
          "\x01\x02\x03\x04\x05\x06"s},
         {"RGB 16 bits", eColorRGB, 3, 16, 1, "", false, "\x01\x99\x02\x99\x03\x99\x04\x99\x05\x99\x06\x99"s,
          24, 0, 40, 0, "\x01\x02\x03\x04\x05\x06"s},
-        // The file holds premultiplied colours.
+        // The file holds straight colours.
         {"RGB with alpha", eColorRGBAlpha, 4, 8, 1, "", false, "\xFF\x80\x40\x80\x10\x20\x30\xFF"s, 32, 3,
-         108, 0, "\x80\x40\x20\x80\x10\x20\x30\xFF"s},
+         108, 0, "\xFF\x80\x40\x80\x10\x20\x30\xFF"s},
         {"RGB with premultiplied alpha", eColorRGBAlpha, 4, 8, 1, "", true,
-         "\xFF\x80\x40\x80\x10\x20\x30\xFF"s, 32, 3, 108, 0, "\xFF\x80\x40\x80\x10\x20\x30\xFF"s},
+         "\x40\x20\x10\x80\x10\x20\x30\xFF"s, 32, 3, 108, 0, "\x80\x40\x20\x80\x10\x20\x30\xFF"s},
         {"gray with alpha", eColorGrayAlpha, 2, 8, 1, "", false, "\xFF\x80\x40\xFF"s, 32, 3, 108, 0,
-         "\x80\x80\x80\x80\x40\x40\x40\xFF"s},
+         "\xFF\xFF\xFF\x80\x40\x40\x40\xFF"s},
         {"Lab", eColorLab, 3, 8, 1, "", false, "\x01\x02\x03\x04\x05\x06"s, 0, 0, 0, 0, ""},
         {"RGB with alpha, 16 bits", eColorRGBAlpha, 4, 16, 1, "", false, std::string(16, '\x01'), 0, 0, 0, 0,
          ""},

@@ -16,13 +16,16 @@
 #include "codec_support.h"
 #include "gif_support.h"
 #include "image/gif.h"
+#include "image/pdfcodecreport.h"
 #include "image_support.h"
+#include "pdffile_double.h"
 #include "python_support.h"
 
 namespace PDF {
 namespace {
 
 using Testing::Bytes;
+using Testing::CCollectingContext;
 using Testing::Content;
 using Testing::COpenedCodec;
 using Testing::FileBytes;
@@ -32,13 +35,20 @@ using Testing::LzwData;
 using Testing::Noise;
 using Testing::ReadAll;
 
+int g_printed = 0;
+
 int Silent(std::FILE*, const char*, ...) {
+    ++g_printed;
     return 0;
 }
 
-// Keeps the library's messages about damaged files off the test output.
+// Keeps the library's messages about damaged files off the test output,
+// counting them.
 struct CQuietGif {
-    CQuietGif() : saved(gif_fprintf) { gif_fprintf = Silent; }
+    CQuietGif() : saved(gif_fprintf) {
+        gif_fprintf = Silent;
+        g_printed = 0;
+    }
     ~CQuietGif() { gif_fprintf = saved; }
     int (*saved)(std::FILE*, const char*, ...);
 };
@@ -97,6 +107,51 @@ TEST(CodecGIFTest, FilesReadAsPILReadsThem) {
     EXPECT_EQ(checked, 17);
 }
 
+// Every file copied into a PNG file keeps its colours and its transparency:
+// PIL reads the same RGBA pixels from the GIF and from the PNG.
+TEST(CodecGIFTest, PagesCopiedToPNGKeepTheirTransparency) {
+    const std::filesystem::path files = Testing::MadeFiles("make-gif.py");
+    if (files.empty()) GTEST_SKIP() << "python3-pil or gifbuild missing";
+    std::ifstream manifest(files / "manifest.txt");
+    int copied = 0, transparent = 0;
+    for (std::string line; std::getline(manifest, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        int ignored = 0, mask = -1;
+        fields >> name >> ignored >> ignored >> ignored >> mask;
+        // PIL reads no JIF99a files.
+        if (name.starts_with("jif")) continue;
+        SCOPED_TRACE(name);
+        COpenedCodec source(FileBytes(files / (name + ".gif")));
+        ASSERT_TRUE(source.opened);
+        const std::unique_ptr<CCodec> target = CCodec::CreateCodec(nullptr, (name + ".png").c_str());
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> png = new ZAZ::CMemoryStream();
+        ASSERT_TRUE(target && target->Create(png.Get()));
+        ASSERT_TRUE(target->CopyPage(source.codec.get(), CCodecCopyParameters()));
+        ASSERT_TRUE(target->Close());
+        std::ofstream(files / (name + ".copy.png"), std::ios::binary) << Content(png.Get());
+        ++copied;
+        transparent += mask >= 0;
+    }
+    EXPECT_EQ(copied, 15);
+    EXPECT_EQ(transparent, 1);
+    const std::string differing = Testing::RunPython(R"(
+import sys, os
+from PIL import Image
+folder = sys.argv[1]
+for line in open(os.path.join(folder, "manifest.txt")):
+    name = line.split()[0]
+    if name.startswith("jif"):
+        continue
+    gif = Image.open(os.path.join(folder, name + ".gif")).convert("RGBA")
+    png = Image.open(os.path.join(folder, name + ".copy.png")).convert("RGBA")
+    if gif.tobytes() != png.tobytes():
+        print(name)
+)",
+                                                     "'" + files.string() + "'");
+    EXPECT_EQ(differing, "");
+}
+
 // The first image only, on a screen of its own size or larger; damage keeps
 // the page, a screen beyond the budget or a file without image does not.
 TEST(CodecGIFTest, ScreensAndDamagedFilesBecomePagesOrAreRefused) {
@@ -131,16 +186,22 @@ TEST(CodecGIFTest, ScreensAndDamagedFilesBecomePagesOrAreRefused) {
          Bytes({1, 0})},
         {"a 65535 x 65535 screen", GifHeader(65535, 65535, 0) + GifImage(0, 0, 1, 1) + twoPixels, false, 0, 0,
          "", ""},
+        {"a 12337 x 0 screen", GifHeader(12337, 0, 0) + GifImage(0, 0, 2, 1) + twoPixels, false, 0, 0, "",
+         ""},
         {"no image", GifHeader(2, 1, 2) + "\x21\xFE\x01x\x00\x3B", false, 0, 0, "", ""},
         {"a stray tag", GifHeader(2, 1, 2) + "\x42", false, 0, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        COpenedCodec opened(c.file);
+        CCollectingContext context;
+        COpenedCodec opened(c.file, &context);
         ASSERT_TRUE(opened.codec);
         EXPECT_EQ(opened.opened, c.opens);
+        // The library's complaints go to the codec's context.
+        EXPECT_EQ(g_printed, 0);
         if (!c.opens) {
-            EXPECT_EQ(opened.codec->GetCurrentPage(), 0);
+            EXPECT_GE(context.Count(kCodecErrorCode), 1) << "a refusal says why";
+            EXPECT_LE(opened.codec->GetCurrentPage(), 0);
             EXPECT_FALSE(opened.codec->SetPage(1));
             continue;
         }
@@ -163,11 +224,12 @@ TEST(CodecGIFTest, CodecIsChosenByContentAndName) {
     // Twelve bytes are no screen descriptor.
     const auto shortFile = Testing::Buffered(GifHeader(1, 1, 0).substr(0, 12));
     EXPECT_FALSE(CCodec::CreateCodec(nullptr, shortFile.Get()));
-    for (const char* name : {"a.gif", "B.JIF", "c.gif.tmp"}) {
+    for (const char* name : {"a.gif", "B.JIF", "c.tmp.gif"}) {
         const std::unique_ptr<CCodec> codec = CCodec::CreateCodec(nullptr, name);
         ASSERT_TRUE(codec) << name;
         EXPECT_STREQ(codec->GetName(), "GIF");
     }
+    EXPECT_FALSE(CCodec::CreateCodec(nullptr, "c.gif.tmp")) << "the last extension decides";
 }
 
 // One page written through the codec.

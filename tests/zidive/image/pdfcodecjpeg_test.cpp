@@ -200,6 +200,21 @@ TEST_F(CodecJPEGTest, RowsAreConvertedToWhatJPEGHolds) {
                2);
     ExpectNear(WrittenAndDecoded(eColorGray, 2, 1, width, rows(Bytes({0x1B, 0x1B}))),
                Testing::Repeat(Bytes({0, 85, 170, 255}), 16), 3);
+    // Samples of depths that do not divide a byte span byte boundaries.
+    for (const int bits : {3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(bits);
+        const unsigned maximum = (1u << bits) - 1;
+        std::string row((width * bits + 7) / 8, '\0'), expected;
+        for (int x = 0; x < width; ++x) {
+            const unsigned value = maximum * static_cast<unsigned>(x) / (width - 1);
+            for (int b = 0; b < bits; ++b)
+                if (value >> (bits - 1 - b) & 1)
+                    row[(x * bits + b) / 8] |= static_cast<char>(0x80 >> (x * bits + b) % 8);
+            expected += static_cast<char>(value * 255 / maximum);
+        }
+        ExpectNear(WrittenAndDecoded(eColorGray, bits, 1, width, std::vector<std::string>(8, row)),
+                   Testing::Repeat(expected, 8), 3);
+    }
     // Indices take their palette entry; one beyond takes the last.
     ExpectNear(WrittenAndDecoded(eColorIndexed, 8, 1, width, rows(Bytes({7})),
                                  new unsigned char[6]{0, 0, 0, 40, 90, 200}, 2),

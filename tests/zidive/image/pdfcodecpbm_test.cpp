@@ -157,7 +157,9 @@ TEST(CodecPBMTest, PagesWrittenAndReadBack) {
         {eColorGray, 1, 8, 2, "\x00\x10\x80\xFF"s, "P5\n" + comment + "2 2\n255\n\x00\x10\x80\xFF"s},
         {eColorRGB, 3, 8, 1, "\x01\x02\x03\x04\x05\x06"s,
          "P6\n" + comment + "1 2\n255\n\x01\x02\x03\x04\x05\x06"s},
-        {eColorGray, 1, 16, 1, "\x01\x02\x03\x04"s, "<refused>"},
+        {eColorGray, 1, 16, 1, "\x01\x02\x03\x04"s, "P5\n" + comment + "1 2\n65535\n\x01\x02\x03\x04"s},
+        {eColorRGB, 3, 16, 1, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C"s,
+         "P6\n" + comment + "1 2\n65535\n\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C"s},
         {eColorCMYK, 4, 8, 1, "\x01\x02\x03\x04\x05\x06\x07\x08"s, "<refused>"},
         {eColorIndexed, 1, 8, 1, "\x01\x02"s, "<refused>"},
     };
@@ -198,8 +200,25 @@ std::string ReadByPIL(const std::string& file) {
     return pixels;
 }
 
+// The samples of a 16-bit file written by the codec as netpbm reads them,
+// most significant byte first.
+std::string ReadByNetpbm(const std::string& file) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("cvrn-pnm16-" + std::to_string(getpid()) + ".pnm"))
+            .string();
+    std::ofstream(path, std::ios::binary) << file;
+    std::istringstream plain(Testing::Output("pnmtoplainpnm '" + path + "'"));
+    std::filesystem::remove(path);
+    std::string magic, samples;
+    long width = 0, height = 0, maximum = 0, value = 0;
+    plain >> magic >> width >> height >> maximum;
+    while (plain >> value) samples += {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+    return maximum == 65535 ? samples : "maximum " + std::to_string(maximum);
+}
+
 // Files of pamtopnm, pnmtoplainpnm and pamdepth read into the samples they
-// were made of; 1- and 8-bit pages written again read the same by PIL.
+// were made of; pages written again read the same by PIL, or by netpbm for
+// 16 bits (which PIL narrows).
 TEST(CodecPBMTest, FilesOfNetpbmReadAndWrittenBack) {
     const std::filesystem::path files = Testing::MadeFiles("make-pnm.py");
     if (files.empty()) GTEST_SKIP() << "netpbm missing";
@@ -221,12 +240,7 @@ TEST(CodecPBMTest, FilesOfNetpbmReadAndWrittenBack) {
         const TWriteCase again{
             codec.GetColorSpace(), codec.GetComponentsPerPixel(), bits, codec.GetWidth(), rows, ""};
         const std::string file = Written(again, codec.GetHeight());
-        // Sixteen-bit pages cannot be written.
-        if (bits == 16) {
-            EXPECT_EQ(file, "<refused>");
-            continue;
-        }
-        EXPECT_EQ(ReadByPIL(file), samples);
+        EXPECT_EQ(bits == 16 ? ReadByNetpbm(file) : ReadByPIL(file), samples);
     }
     EXPECT_EQ(checked, 11);
 }

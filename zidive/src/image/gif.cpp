@@ -49,7 +49,9 @@ constexpr int kNetscapeLength = 11;
 constexpr std::uint32_t kPassStart[] = {0, 4, 2, 1};
 constexpr std::uint32_t kPassStep[] = {8, 8, 4, 2};
 
-const char* StatusText(int status) {
+}  // namespace
+
+const char* gif_status_text(int status) {
     switch (status) {
         case kGifSuccess:
             return "Success";
@@ -76,8 +78,10 @@ const char* StatusText(int status) {
     }
 }
 
+namespace {
+
 void PrintError(int status) {
-    gif_fprintf(stderr, "GIF Error: %s\n", StatusText(status));
+    gif_fprintf(stderr, "GIF Error: %s\n", gif_status_text(status));
 }
 
 bool IsValid(const gif_handle* handle) {

@@ -69,6 +69,8 @@ inline constexpr int kGifSubBlockSize = 255;
 
 struct gif_handle {
     gif_error_handler errorHandler = nullptr;
+    // The error handler's own data, left to it.
+    void* errorUser = nullptr;
     int status = kGifSuccess;
     void* ioUser = nullptr;
     gif_read_function readFunction = nullptr;
@@ -110,6 +112,9 @@ extern int (*gif_fprintf)(std::FILE* stream, const char* format, ...);
 
 // Prints the text of the handle's status.
 void gif_standard_error_handler(gif_handle* handle);
+// The text of a status ("Invalid header", ...) that the standard handler
+// prints after "GIF Error: ".
+const char* gif_status_text(int status);
 
 // A new zeroed handle with status 1, the standard error handler and colour
 // resolution 8 into *handle; -2 when memory is exhausted.

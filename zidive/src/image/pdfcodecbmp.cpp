@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "cvrndoc/doccms.h"
+#include "image/pdfcodecreport.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 #include "zidive/object/pdflibrary.h"
@@ -19,10 +21,14 @@ namespace {
 // Pixel data that end early or run past the page: the page is still
 // delivered, as a warning.
 constexpr TPDFErrorCode kShortData = 0x00418219;
-constexpr TPDFErrorCode kCodecError = 0x8A0F0000;
 
 constexpr int kSignature = 0x4D42;  // "BM" read little-endian
 constexpr int kFileHeaderSize = 14;
+// The header of the oldest files: 16-bit sizes, colour tables of 3-byte
+// entries.
+constexpr int kCoreHeaderSize = 12;
+constexpr int kCoreTableEntryBytes = 3;
+constexpr int kTableEntryBytes = 4;
 constexpr int kInfoHeaderSize = 40;
 // Headers of this size and longer hold the four masks.
 constexpr int kMaskHeaderSize = 56;
@@ -75,8 +81,16 @@ void Append(std::vector<unsigned char>& bytes, long long value, int count) {
     for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-unsigned char Premultiplied(unsigned char color, unsigned char alpha) {
-    return static_cast<unsigned char>(color * alpha / 255);
+// A colour of premultiplied alpha made straight, as the file holds it.
+unsigned char Straight(unsigned char color, unsigned char alpha) {
+    if (alpha == 0) return 0;
+    return static_cast<unsigned char>(std::min(255, (color * 255 + alpha / 2) / alpha));
+}
+
+// The refusal of a file, with its cause; false.
+bool Refuse(ZAZ::IErrorContext* context, const std::string& cause) {
+    ReportCodecError(context, ("The BMP file is not supported: " + cause + ".").c_str());
+    return false;
 }
 
 }  // namespace
@@ -93,6 +107,7 @@ struct CCodecBMP::THeader {
     std::uint32_t masks[4] = {};
     // Where the colour table starts, after the headers and masks.
     long long tableStart = 0;
+    int tableEntryBytes = kTableEntryBytes;
 };
 
 CCodecBMP::CCodecBMP(ZAZ::IErrorContext* errorContext, bool fileHeader)
@@ -124,23 +139,37 @@ bool CCodecBMP::ReadHeader(THeader& header) {
     Field(input, 8);  // file size, reserved
     header.dataOffset = Field(input, 4);
     header.headerSize = Field(input, 4);
-    header.width = Signed(Field(input, 4));
-    header.height = Signed(Field(input, 4));
-    Field(input, 2);  // planes
-    header.bitCount = static_cast<int>(Field(input, 2));
-    const long long compression = Field(input, 4);
-    Field(input, 4);  // image size
-    header.xPixelsPerMetre = Field(input, 4);
-    header.yPixelsPerMetre = Field(input, 4);
-    header.colorsUsed = Field(input, 4);
-    Field(input, 4);  // colours important
-
-    const bool knownSize = header.headerSize == kInfoHeaderSize || header.headerSize >= kMaskHeaderSize;
+    long long compression = kUncompressed;
+    if (header.headerSize == kCoreHeaderSize) {
+        header.width = Field(input, 2);
+        header.height = Field(input, 2);
+        Field(input, 2);  // planes
+        header.bitCount = static_cast<int>(Field(input, 2));
+        header.colorsUsed = 0;
+        header.tableEntryBytes = kCoreTableEntryBytes;
+    } else {
+        header.width = Signed(Field(input, 4));
+        header.height = Signed(Field(input, 4));
+        Field(input, 2);  // planes
+        header.bitCount = static_cast<int>(Field(input, 2));
+        compression = Field(input, 4);
+        Field(input, 4);  // image size
+        header.xPixelsPerMetre = Field(input, 4);
+        header.yPixelsPerMetre = Field(input, 4);
+        header.colorsUsed = Field(input, 4);
+        Field(input, 4);  // colours important
+        if (header.headerSize != kInfoHeaderSize && header.headerSize < kMaskHeaderSize)
+            return Refuse(m_pErrorContext,
+                          "an information header of " + std::to_string(header.headerSize) + " bytes");
+    }
     // A row count of INT_MIN has no positive form.
-    if (!knownSize || header.width <= 0 || header.height == 0 || header.height == INT_MIN) return false;
+    if (header.width <= 0 || header.height == 0 || header.height == INT_MIN)
+        return Refuse(m_pErrorContext, "a page of " + std::to_string(header.width) + " x " +
+                                           std::to_string(header.height) + " pixels");
     if (header.headerSize >= kMaskHeaderSize) {
         for (std::uint32_t& mask : header.masks) mask = static_cast<std::uint32_t>(Field(input, 4));
-        if (!input->Skip(static_cast<unsigned long>(header.headerSize - kMaskHeaderSize))) return false;
+        if (!input->Skip(static_cast<unsigned long>(header.headerSize - kMaskHeaderSize)))
+            return Refuse(m_pErrorContext, "a header cut short");
     } else if (compression == kBitFields) {
         for (int i = 0; i < 3; ++i) header.masks[i] = static_cast<std::uint32_t>(Field(input, 4));
     }
@@ -151,11 +180,14 @@ bool CCodecBMP::ReadHeader(THeader& header) {
     const int bits = header.bitCount;
     const bool knownBits =
         bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (!knownBits) return Refuse(m_pErrorContext, std::to_string(bits) + " bits a pixel");
     const bool fits = compression == kUncompressed || (compression == kRunLength8 && bits == 8) ||
                       (compression == kRunLength4 && bits == 4) ||
                       (compression == kBitFields && (bits == 16 || bits == 32) && header.masks[0] != 0 &&
                        header.masks[1] != 0 && header.masks[2] != 0);
-    if (!knownBits || !fits) return false;
+    if (!fits)
+        return Refuse(m_pErrorContext, "compression " + std::to_string(compression) + " of " +
+                                           std::to_string(bits) + "-bit pixels with these masks");
     header.compression = static_cast<int>(compression);
     return true;
 }
@@ -167,7 +199,9 @@ void CCodecBMP::TakeAttributes(const THeader& header) {
     m_xDPI = Resolution(header.xPixelsPerMetre, m_defaultResolution);
     m_yDPI = Resolution(header.yPixelsPerMetre, m_defaultResolution);
     const int bits = header.bitCount;
-    const bool alpha = bits == 32 && header.masks[3] != 0;
+    // Bit fields name an alpha mask of 16-bit pixels too; 32-bit pixels
+    // without them carry alpha in their fourth byte.
+    const bool alpha = header.masks[3] != 0 && (bits == 32 || header.compression == kBitFields);
     if (bits <= 8) {
         m_colorSpace = eColorIndexed;
         m_bitsPerComponent = bits;
@@ -175,8 +209,8 @@ void CCodecBMP::TakeAttributes(const THeader& header) {
     } else {
         m_colorSpace = alpha ? eColorRGBAlpha : eColorRGB;
         m_bitsPerComponent = 8;
+        // Alpha is straight: the colours are not multiplied by it.
         m_componentsPerPixel = alpha ? 4 : 3;
-        m_premultipliedAlpha = alpha;
     }
     const unsigned long long pixels = static_cast<unsigned long long>(m_width);
     m_rowSize = (pixels * static_cast<unsigned long long>(m_bitsPerComponent * m_componentsPerPixel) + 7) / 8;
@@ -188,9 +222,10 @@ void CCodecBMP::TakeAttributes(const THeader& header) {
 bool CCodecBMP::ReadColorTable(const THeader& header) {
     long long entries = header.colorsUsed == 0 ? 1LL << header.bitCount
                                                : std::min<unsigned long long>(header.colorsUsed, kMaxColors);
+    const int entryBytes = header.tableEntryBytes;
     if (header.dataOffset >= header.tableStart)
-        entries = std::min(entries, (header.dataOffset - header.tableStart) / 4);
-    if (entries == 0) return false;
+        entries = std::min(entries, (header.dataOffset - header.tableStart) / entryBytes);
+    if (entries == 0) return Refuse(m_pErrorContext, "an indexed page without colours");
     auto palette = std::make_unique<unsigned char[]>(static_cast<std::size_t>(entries) * 3);
     for (long long i = 0; i < entries; ++i) {
         unsigned char bgr[3];
@@ -198,7 +233,8 @@ bool CCodecBMP::ReadColorTable(const THeader& header) {
             const int c = m_input->ReadChar();
             byte = static_cast<unsigned char>(c < 0 ? 255 : c);
         }
-        if (m_input->ReadChar() < 0) return false;
+        if (entryBytes == kTableEntryBytes && m_input->ReadChar() < 0)
+            return Refuse(m_pErrorContext, "a colour table cut short");
         std::copy(std::rbegin(bgr), std::rend(bgr), palette.get() + 3 * i);
     }
     SetPalette(palette.release());
@@ -348,7 +384,7 @@ bool CCodecBMP::OnSetPage(int page) {
     // The base refuses the page and says why.
     if (!IsWithinPixelBudget()) return true;
     if (m_colorSpace == eColorIndexed && !ReadColorTable(header)) return false;
-    if (!MoveToPixels(header)) return false;
+    if (!MoveToPixels(header)) return Refuse(m_pErrorContext, "no pixel data");
     if (header.compression == kRunLength8 || header.compression == kRunLength4) {
         m_decodeError = !ReadRunLengths(header.compression == kRunLength4);
     } else {
@@ -419,7 +455,7 @@ bool LayoutOf(TPDFColorSpace colorSpace, int bitsPerComponent, int components, i
 }  // namespace
 
 bool CCodecBMP::WriteFailed() {
-    ZAZ::IErrorContext::ReportError(m_pErrorContext, new ZAZ::CError(kCodecError, "msg", "Write error."));
+    ReportCodecError(m_pErrorContext, "Write error.");
     return false;
 }
 
@@ -481,17 +517,17 @@ bool CCodecBMP::OnEncode(int row, const unsigned char* data) {
     return true;
 }
 
-// One row in the file's form: blue, green, red and premultiplied alpha,
-// indices of the written depth.
+// One row in the file's form: blue, green, red and straight alpha, indices
+// of the written depth.
 bool CCodecBMP::WriteRow(const unsigned char* row, std::vector<unsigned char>& converted) {
     const auto width = static_cast<std::size_t>(m_width);
     unsigned char* out = converted.data();
-    const bool premultiply = !m_premultipliedAlpha;
+    const bool unpremultiply = m_premultipliedAlpha;
     switch (m_colorSpace) {
         case eColorGrayAlpha:
             for (std::size_t x = 0; x < width; ++x) {
                 const unsigned char alpha = row[2 * x + 1];
-                const unsigned char gray = premultiply ? Premultiplied(row[2 * x], alpha) : row[2 * x];
+                const unsigned char gray = unpremultiply ? Straight(row[2 * x], alpha) : row[2 * x];
                 out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = gray;
                 out[4 * x + 3] = alpha;
             }
@@ -507,7 +543,7 @@ bool CCodecBMP::WriteRow(const unsigned char* row, std::vector<unsigned char>& c
             for (std::size_t x = 0; x < width; ++x) {
                 const unsigned char* pixel = row + 4 * x;
                 for (std::size_t c = 0; c < 3; ++c)
-                    out[4 * x + 2 - c] = premultiply ? Premultiplied(pixel[c], pixel[3]) : pixel[c];
+                    out[4 * x + 2 - c] = unpremultiply ? Straight(pixel[c], pixel[3]) : pixel[c];
                 out[4 * x + 3] = pixel[3];
             }
             break;
@@ -515,8 +551,7 @@ bool CCodecBMP::WriteRow(const unsigned char* row, std::vector<unsigned char>& c
             std::fill(converted.begin(), converted.end(), 255);
             DOC::CColorTransform* transform = m_cms ? m_cms->GetCMYKtoBGRATransform() : nullptr;
             if (transform == nullptr || !transform->TransformColor(row, out, m_width)) {
-                ZAZ::IErrorContext::ReportError(
-                    m_pErrorContext, new ZAZ::CError(kCodecError, "msg", "CMYK cannot be converted to RGB."));
+                ReportCodecError(m_pErrorContext, "CMYK cannot be converted to RGB.");
                 return false;
             }
             break;

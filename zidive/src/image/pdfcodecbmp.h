@@ -1,11 +1,13 @@
-// The BMP codec: one page read from a Windows bitmap file ("BM", a 40-byte
-// or a 56-byte and longer information header; uncompressed, run-length 8-bit
-// and 4-bit, or bit-field data; 1, 2, 4, 8, 16, 24 or 32 bits a pixel;
-// bottom-up or top-down), and one page written as a BMP file or, without the
-// 14-byte file header, as DIB data. Pages of up to 8 bits a pixel read as
-// indexed; the others as 8-bit RGB, or RGB with premultiplied alpha for
-// 32-bit files with an alpha mask (alpha that is zero everywhere reads as
-// opaque). CMYK pages are written through the colour-management engine.
+// The BMP codec: one page read from a Windows bitmap file ("BM", the 12-byte
+// core header of the oldest files, a 40-byte or a 56-byte and longer
+// information header; uncompressed, run-length 8-bit and 4-bit, or bit-field
+// data; 1, 2, 4, 8, 16, 24 or 32 bits a pixel; bottom-up or top-down), and
+// one page written as a BMP file or, without the 14-byte file header, as DIB
+// data. Pages of up to 8 bits a pixel read as indexed; the others as 8-bit
+// RGB, or RGB with straight alpha for 32-bit files and bit-field files with
+// an alpha mask (alpha that is zero everywhere reads as opaque); written
+// alpha is straight too. CMYK pages are written through the
+// colour-management engine. Refused files are reported with their cause.
 #pragma once
 
 #include <memory>
@@ -33,8 +35,8 @@ protected:
     bool OnCreate(ZAZ::IBasicStream<unsigned char>*) override { return true; }
     bool OnClose() override;
     const char* OnGetName() const override { return m_fileHeader ? "BMP" : "DIB"; }
-    // Reads the page whole. False for headers, compressions, bit counts or
-    // masks the format does not define, for an indexed page without colours
+    // Reads the page whole. False (reported) for headers, compressions, bit
+    // counts or masks the format does not define, for an indexed page without colours
     // and for a page beyond the pixel budget; pixel data that end early or
     // run past the page leave zeros, reported once as a warning.
     bool OnSetPage(int page) override;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "image/pdfcodecbmp.h"
 #include "image/pdfcodeceps.h"
@@ -45,9 +46,9 @@ constexpr TFactory kProbeOrder[] = {Make<CCodecJPEG>,  MakeJPEG2000<true>, Make<
                                     Make<CCodecPNG>,   Make<CCodecGIF>,    MakeBMP<true>,
                                     Make<CCodecJBIG2>, Make<CCodecPBM>,    Make<CCodecHEIF>};
 
-// Extensions found anywhere in a lowered file name, in the order they are
-// looked for; the first found decides. Formats without a codec here give
-// none rather than falling through to a later extension.
+// Extensions of a lowered file name: the last extension decides (a name such
+// as "photo.png.eps" names an EPS file), and it may continue past the text
+// here (".jpeg", ".tiff").
 struct TExtension {
     const char* text;
     TFactory factory;
@@ -94,10 +95,11 @@ std::unique_ptr<CCodec> CCodec::CreateCodec(ZAZ::IErrorContext* errorContext, co
     std::string lowered(name, strnlen(name, kMaxNameLength));
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const TExtension& extension : kExtensions) {
-        if (lowered.find(extension.text) == std::string::npos) continue;
-        return extension.factory != nullptr ? extension.factory(errorContext) : nullptr;
-    }
+    const std::size_t dot = lowered.rfind('.');
+    if (dot == std::string::npos || lowered.find('/', dot) != std::string::npos) return nullptr;
+    const std::string_view last = std::string_view(lowered).substr(dot);
+    for (const TExtension& extension : kExtensions)
+        if (last.starts_with(extension.text)) return extension.factory(errorContext);
     return nullptr;
 }
 

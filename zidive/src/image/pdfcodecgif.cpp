@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/gif.h"
+#include "image/pdfcodecreport.h"
 
 namespace PDF {
 
@@ -37,9 +39,19 @@ std::size_t WriteToStream(void* user, const unsigned char* buffer, std::size_t c
                : 0;
 }
 
-std::unique_ptr<TGifState> NewState(void* user, gif_read_function read, gif_write_function write) {
+// The library's failures go to the codec's error context, not to the
+// standard error stream.
+void ReportGifFailure(gif_handle* handle) {
+    const std::string text = std::string("GIF Error: ") + gif_status_text(handle->status);
+    ReportCodecError(static_cast<ZAZ::IErrorContext*>(handle->errorUser), text.c_str());
+}
+
+std::unique_ptr<TGifState> NewState(ZAZ::IErrorContext* context, void* user, gif_read_function read,
+                                    gif_write_function write) {
     auto state = std::make_unique<TGifState>();
     if (gif_create(&state->handle) != kGifSuccess) return nullptr;
+    state->handle->errorHandler = ReportGifFailure;
+    state->handle->errorUser = context;
     gif_set_io(state->handle, user, read, write);
     return state;
 }
@@ -59,15 +71,19 @@ CCodecGIF::~CCodecGIF() {
 }
 
 bool CCodecGIF::OnCanOpen(ZAZ::CBufferedInputStream* stream) {
-    const std::unique_ptr<TGifState> state = NewState(stream, ReadFromStream, nullptr);
+    const std::unique_ptr<TGifState> state = NewState(m_pErrorContext, stream, ReadFromStream, nullptr);
     const bool gif = state && gif_check_header(state->handle) == kGifSuccess;
     if (state) gif_destroy(state->handle);
     return gif;
 }
 
 bool CCodecGIF::OnOpen(ZAZ::CBufferedInputStream* stream) {
-    m_state = NewState(stream, ReadFromStream, nullptr);
+    m_state = NewState(m_pErrorContext, stream, ReadFromStream, nullptr);
     if (!m_state || gif_read_header(m_state->handle) != kGifSuccess) return false;
+    if (m_state->handle->screenWidth == 0 || m_state->handle->screenHeight == 0) {
+        ReportCodecError(m_pErrorContext, "The GIF file's logical screen holds no pixels.");
+        return false;
+    }
     m_pageCount = 1;
     return true;
 }
@@ -87,7 +103,10 @@ bool CCodecGIF::ReadFirstImage() {
     gif_handle* handle = m_state->handle;
     int tag = gif_read_tag(handle);
     for (; tag == kGifExtensionTag; tag = gif_read_tag(handle)) gif_read_extension(handle);
-    if (tag != kGifImageTag) return false;
+    if (tag != kGifImageTag) {
+        ReportCodecError(m_pErrorContext, "The GIF file holds no image.");
+        return false;
+    }
     // Damage inside the image leaves its pixels as they were: the page is
     // delivered all the same, unless the screen could not be allocated.
     gif_read_image(handle);
@@ -135,7 +154,7 @@ bool CCodecGIF::OnDecode(int row, unsigned char* data) {
 }
 
 bool CCodecGIF::OnCreate(ZAZ::IBasicStream<unsigned char>*) {
-    m_state = NewState(m_output.Get(), nullptr, WriteToStream);
+    m_state = NewState(m_pErrorContext, m_output.Get(), nullptr, WriteToStream);
     if (!m_state) return false;
     m_state->writing = true;
     gif_set_comment(m_state->handle, kComment);

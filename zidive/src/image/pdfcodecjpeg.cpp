@@ -1,8 +1,10 @@
 #include "image/pdfcodecjpeg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "image/pdfpackedsamples.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
 
@@ -388,12 +390,12 @@ const unsigned char* CCodecJPEG::ConvertRow(const unsigned char* data) {
     } else if (bits == 16) {
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = data[2 * i];
     } else {
-        const int maximum = (1 << bits) - 1;
+        // Samples of other depths may span two bytes.
+        const std::uint64_t maximum = (std::uint64_t{1} << bits) - 1;
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            const std::size_t bit = i * static_cast<std::size_t>(bits);
-            const int value = (data[bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & maximum;
-            samples[i] =
-                static_cast<unsigned char>(m_colorSpace == eColorIndexed ? value : value * 255 / maximum);
+            const std::uint64_t value = PackedSample(data, i * static_cast<unsigned long long>(bits), bits);
+            samples[i] = static_cast<unsigned char>(
+                m_colorSpace == eColorIndexed ? std::min<std::uint64_t>(value, 255) : value * 255 / maximum);
         }
     }
     std::vector<unsigned char>& row = m_record->row;
@@ -430,7 +432,8 @@ const unsigned char* CCodecJPEG::ConvertRow(const unsigned char* data) {
 
 bool CCodecJPEG::OnEncode(int, const unsigned char* data) {
     if (!m_record || !m_record->encoder || data == nullptr) return false;
-    if (m_componentsPerPixel < 1 || m_width < 1 || (m_palette == nullptr && m_colorSpace == eColorIndexed))
+    if (m_componentsPerPixel < 1 || m_width < 1 || m_bitsPerComponent < 1 || m_bitsPerComponent > 16 ||
+        (m_palette == nullptr && m_colorSpace == eColorIndexed))
         return false;
     const unsigned char* row = ConvertRow(data);
     const auto size = static_cast<unsigned long>(m_convertedRowSize);

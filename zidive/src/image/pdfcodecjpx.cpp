@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cvrndoc/doclcms.h"
+#include "image/pdfpackedsamples.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsefilterjpx.h"
 #include "radeze/bselog.h"
@@ -59,28 +60,6 @@ std::uint64_t KitSample(const unsigned char* p, int bytes) {
 
 void PutKitSample(unsigned char* p, int bytes, std::uint64_t value) {
     for (int i = bytes - 1; i >= 0; --i, value >>= 8) p[i] = static_cast<unsigned char>(value);
-}
-
-// Samples in rows: bits each from bit offset `bit`, most significant first.
-void PutRowSample(unsigned char* row, unsigned long long bit, int bits, std::uint64_t value) {
-    if (bits == 8) {
-        row[bit / 8] = static_cast<unsigned char>(value);
-        return;
-    }
-    for (int i = bits - 1; i >= 0; --i, ++bit) {
-        const auto mask = static_cast<unsigned char>(0x80 >> (bit % 8));
-        if ((value >> i) & 1)
-            row[bit / 8] |= mask;
-        else
-            row[bit / 8] &= static_cast<unsigned char>(~mask);
-    }
-}
-
-std::uint64_t RowSample(const unsigned char* row, unsigned long long bit, int bits) {
-    if (bits == 8) return row[bit / 8];
-    std::uint64_t value = 0;
-    for (int i = 0; i < bits; ++i, ++bit) value = value << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1);
-    return value;
 }
 
 unsigned char ClampedByte(double value) {
@@ -185,7 +164,7 @@ long JP2_Output(unsigned char* samples, short component, unsigned long row, unsi
     return ForEachSample(
         samples, component, row, column, count, record,
         [](CCodecJPEG2000::TRecord& page, unsigned char* sample, int bytes, unsigned long long bit) {
-            PutRowSample(page.image.get(), bit, page.bits, KitSample(sample, bytes));
+            PutPackedSample(page.image.get(), bit, page.bits, KitSample(sample, bytes));
         });
 }
 
@@ -194,7 +173,7 @@ long JP2_Input(unsigned char* samples, short component, unsigned long row, unsig
     return ForEachSample(
         samples, component, row, column, count, record,
         [](CCodecJPEG2000::TRecord& page, unsigned char* sample, int bytes, unsigned long long bit) {
-            PutKitSample(sample, bytes, RowSample(page.image.get(), bit, page.bits));
+            PutKitSample(sample, bytes, PackedSample(page.image.get(), bit, page.bits));
         });
 }
 

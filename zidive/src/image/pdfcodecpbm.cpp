@@ -254,15 +254,20 @@ bool CCodecPBM::OnEncode(int row, const unsigned char* data) {
 bool CCodecPBM::OnEndPage() {
     if (!m_output) return false;
     int magic = 0;
+    // Gray and colour samples of 16 bits are written most significant byte
+    // first, as they come.
+    const bool bytes = m_bitsPerComponent == 8 || m_bitsPerComponent == 16;
     if (m_colorSpace == eColorGray && m_componentsPerPixel == 1 && m_bitsPerComponent == 1)
         magic = kRawBitmap;
-    if (m_colorSpace == eColorGray && m_componentsPerPixel == 1 && m_bitsPerComponent == 8) magic = kRawGray;
-    if (m_colorSpace == eColorRGB && m_componentsPerPixel == 3 && m_bitsPerComponent == 8) magic = kRawColor;
+    if (m_colorSpace == eColorGray && m_componentsPerPixel == 1 && bytes) magic = kRawGray;
+    if (m_colorSpace == eColorRGB && m_componentsPerPixel == 3 && bytes) magic = kRawColor;
     if (magic == 0 || m_image.size() != m_rowSize * static_cast<unsigned long long>(m_height)) return false;
     char header[128];
     int length =
         std::snprintf(header, sizeof header, "P%d\n# %s\n%d %d\n", magic, kComment, m_width, m_height);
-    if (magic != kRawBitmap) length += std::snprintf(header + length, sizeof header - length, "%d\n", 255);
+    if (magic != kRawBitmap)
+        length += std::snprintf(header + length, sizeof header - length, "%ld\n",
+                                m_bitsPerComponent == 16 ? kMaxSampleValue : 255L);
     bool written =
         m_output->WriteAll(reinterpret_cast<unsigned char*>(header), static_cast<unsigned long>(length));
     // The bitmap form's 1 is black.

@@ -3,8 +3,11 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "image/pdfpackedsamples.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
 #include "zidive/image/pdfimage.h"
@@ -26,6 +29,8 @@ struct TPngState {
     png_bytepp rows = nullptr;
     png_uint_32 rowCount = 0;
     png_size_t rowBytes = 0;
+    // Writing: a row of indices brought within the palette.
+    std::vector<unsigned char> clampedRow;
 };
 
 namespace {
@@ -227,6 +232,9 @@ struct TPngWrite {
     int colorType = 0;
     const unsigned char* palette = nullptr;
     int paletteSize = 0;
+    // Alpha of the first palette entries (tRNS); none when count is 0.
+    const unsigned char* alpha = nullptr;
+    int alphaCount = 0;
     // Pixels per metre; 0 without a resolution.
     png_uint_32 xPerMetre = 0, yPerMetre = 0;
 };
@@ -247,6 +255,8 @@ bool WriteHeader(TPngState* state, const TPngWrite* page) {
         }
         png_set_PLTE(png, info, state->palette, page->paletteSize);
     }
+    if (page->alphaCount > 0)
+        png_set_tRNS(png, info, const_cast<png_bytep>(page->alpha), page->alphaCount, nullptr);
     png_text texts[3] = {};
     texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
     texts[0].key = const_cast<png_charp>("Title");
@@ -406,9 +416,17 @@ bool CCodecPNG::OnBeginPage() {
     page.width = static_cast<png_uint_32>(m_width);
     page.height = static_cast<png_uint_32>(m_height);
     page.bits = m_bitsPerComponent;
+    // The mask index becomes the one transparent entry.
+    std::vector<unsigned char> alpha;
     if (m_colorSpace == eColorIndexed) {
         page.palette = m_palette.get();
         page.paletteSize = m_paletteSize;
+        if (m_maskIndex >= 0 && m_maskIndex < m_paletteSize) {
+            alpha.assign(static_cast<std::size_t>(m_maskIndex) + 1, 255);
+            alpha.back() = 0;
+            page.alpha = alpha.data();
+            page.alphaCount = static_cast<int>(alpha.size());
+        }
     }
     page.xPerMetre = static_cast<png_uint_32>(ResolutionField(m_xDPI, 1 / kMetresPerInch, kMaxPngField));
     page.yPerMetre = static_cast<png_uint_32>(ResolutionField(m_yDPI, 1 / kMetresPerInch, kMaxPngField));
@@ -421,8 +439,22 @@ bool CCodecPNG::OnBeginPage() {
     return true;
 }
 
+// Indices beyond the palette, which libpng refuses, take its last entry.
+const unsigned char* CCodecPNG::ClampIndices(const unsigned char* data) {
+    const int bits = m_bitsPerComponent;
+    if (m_colorSpace != eColorIndexed || m_paletteSize < 1 || m_paletteSize >= 1 << bits) return data;
+    const auto last = static_cast<std::uint64_t>(m_paletteSize - 1);
+    std::vector<unsigned char>& row = m_state->clampedRow;
+    row.assign(data, data + m_rowSize);
+    for (unsigned long long x = 0; x < static_cast<unsigned long long>(m_width); ++x) {
+        const unsigned long long bit = x * static_cast<unsigned long long>(bits);
+        if (PackedSample(data, bit, bits) > last) PutPackedSample(row.data(), bit, bits, last);
+    }
+    return row.data();
+}
+
 bool CCodecPNG::OnEncode(int, const unsigned char* data) {
-    return m_state && m_state->writing && data != nullptr && WriteRow(m_state.get(), data);
+    return m_state && m_state->writing && data != nullptr && WriteRow(m_state.get(), ClampIndices(data));
 }
 
 bool CCodecPNG::OnEndPage() {

@@ -27,13 +27,17 @@ protected:
     const char* OnGetName() const override { return "PNG"; }
     bool OnSetPage(int page) override;
     // One page only; the colour models gray, RGB (each also with alpha) and
-    // indexed.
+    // indexed, whose mask index is written as its transparent entry.
     bool OnBeginPage() override;
     bool OnEndPage() override;
+    // Indices beyond the palette are written as its last entry.
     bool OnEncode(int row, const unsigned char* data) override;
     bool OnDecode(int row, unsigned char* data) override;
 
 private:
+    // The row, or a copy of it whose indices are within the palette.
+    const unsigned char* ClampIndices(const unsigned char* data);
+
     std::unique_ptr<TPngState> m_state;
 };
 
