@@ -1,6 +1,7 @@
 #include "cvrntiff/tifpage.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "cvrntiff/tifdocument.h"
@@ -88,6 +89,8 @@ void CImage::ReadSamplesLayout() {
     SetExtraSamples(extra.data(), static_cast<int>(extra.size()));
     if (!m_dictionary.GetEntry(kExtraSamplesTag)) SetExtraSamples(nullptr, 0);
     m_fillOrder = GetValue(kFillOrder);
+    const std::vector<int> formats = GetValues(kSampleFormatTag, 1);
+    m_sampleFormat = formats.empty() ? kSampleFormatUnsigned : formats[0];
 
     const bool grey = m_photometric == kWhiteIsZero || m_photometric == kBlackIsZero;
     if (grey && m_samplesPerPixel == 3 && m_extraSampleCount == 0) {
@@ -397,11 +400,22 @@ bool CImage::HasValidLayout() const {
 }
 
 bool CImage::OnIsValid() const {
+    return GetInvalidity().empty();
+}
+
+std::string CImage::GetInvalidity() const {
     const long long width = GetWidth();
     const long long height = GetHeight();
-    return width > 0 && width <= kMaxSide && height > 0 && height <= kMaxSide && GetSamplesPerPixel() > 0 &&
-           GetBitsPerSample() > 0 && GetBitsPerSample() <= kMaxBitsPerSample && HasValidSamples() &&
-           IsCompressionAllowed() && IsPredictorSupported() && HasValidLayout();
+    if (width <= 0 || width > kMaxSide || height <= 0 || height > kMaxSide) return "its size";
+    if (GetSamplesPerPixel() <= 0 || GetBitsPerSample() <= 0 || GetBitsPerSample() > kMaxBitsPerSample ||
+        !HasValidSamples())
+        return "its samples for its colour model";
+    if (!IsCompressionAllowed())
+        return "compression " + std::to_string(GetCompression()) + " at " +
+               std::to_string(GetBitsPerSample()) + " bits a sample";
+    if (!IsPredictorSupported()) return "predictor " + std::to_string(m_predictor);
+    if (!HasValidLayout()) return "its strips or tiles";
+    return {};
 }
 
 TClass CImage::GetClass() const {

@@ -36,6 +36,7 @@ enum : TTag {
     kTileByteCounts = 325,
     kSubIFDs = 330,
     kExtraSamplesTag = 338,
+    kSampleFormatTag = 339,
     kJPEGTables = 347,
     kInkSet = 332,
     kJPEGProc = 512,

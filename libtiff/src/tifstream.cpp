@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "cvrntiff/tifdocument.h"
@@ -25,14 +26,17 @@ constexpr std::array<unsigned char, 256> MakeSwapTable() {
     return table;
 }
 
-constexpr std::array<unsigned char, 256> MakeInvertTable() {
+// The table of a map of every byte.
+template <class TMap>
+constexpr std::array<unsigned char, 256> MakeByteTable(TMap map) {
     std::array<unsigned char, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
-        table[static_cast<std::size_t>(byte)] = static_cast<unsigned char>(255 - byte);
+        table[static_cast<std::size_t>(byte)] = static_cast<unsigned char>(map(byte));
     return table;
 }
 
-constexpr std::array<unsigned char, 256> kInvertTable = MakeInvertTable();
+constexpr std::array<unsigned char, 256> kInvertTable = MakeByteTable([](int byte) { return 255 - byte; });
+constexpr std::array<unsigned char, 256> kSignFlipTable = MakeByteTable([](int byte) { return byte ^ 0x80; });
 
 unsigned ReadSample16(const unsigned char* p, bool bigEndian) {
     return bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
@@ -61,6 +65,40 @@ unsigned char ClampToByte(double value) {
     if (!(value > 0)) return 0;
     if (value > 255) return 255;
     return static_cast<unsigned char>(value);
+}
+
+std::uint64_t BigEndianValue(const unsigned char* bytes, int size) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// A half-precision number: sign, five bits of exponent, ten of fraction.
+double HalfValue(std::uint64_t bits) {
+    const int exponent = static_cast<int>(bits >> 10 & 0x1F);
+    const double fraction = static_cast<double>(bits & 0x3FF) / 1024;
+    const double magnitude = exponent == 0    ? std::ldexp(fraction, -14)
+                             : exponent == 31 ? (fraction == 0 ? HUGE_VAL : NAN)
+                                              : std::ldexp(1 + fraction, exponent - 15);
+    return bits & 0x8000 ? -magnitude : magnitude;
+}
+
+// An IEEE number of 2, 4 or 8 bytes as a 16-bit sample: 0 to 1 spans the
+// range, what lies outside is clamped and no number is 0.
+long long FloatSample(std::uint64_t bits, int size) {
+    double value = 0;
+    if (size == 2) {
+        value = HalfValue(bits);
+    } else if (size == 4) {
+        float single = 0;
+        const auto word = static_cast<std::uint32_t>(bits);
+        std::memcpy(&single, &word, sizeof single);
+        value = single;
+    } else {
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    if (!(value > 0)) return 0;
+    return value >= 1 ? 65535 : std::lround(value * 65535);
 }
 
 // Coefficients that divide by a green weight of zero, or that are not
@@ -350,6 +388,7 @@ CIntegerSampleStream::CIntegerSampleStream(ZAZ::IByteStream* source, const CImag
       m_image(image) {
     if (!image) return;
     m_depth = image->GetBitsPerSample();
+    m_format = image->m_sampleFormat;
     m_samplesPerRow = static_cast<long long>(image->GetWidth()) * image->GetSamplesPerPixel();
 }
 
@@ -393,6 +432,8 @@ long long CIntegerSampleStream::NextBits() {
         m_bitsLeft = 0;  // rows are padded to whole bytes
     }
     m_ended |= missing;
+    // Signed samples run from the most negative: their sign bit flipped.
+    if (m_format == kSampleFormatSigned) value ^= 1ull << (m_depth - 1);
     if (m_depth > 16) return static_cast<long long>(value >> (m_depth - 16));
     return static_cast<long long>(value * 65535 / ((1ull << m_depth) - 1));
 }
@@ -405,13 +446,16 @@ long long CIntegerSampleStream::NextSample() {
         static_cast<unsigned long>(size))
         return -1;
     if (++m_sampleInRow == m_samplesPerRow) m_sampleInRow = 0;
-    const bool big = IsBigEndian();
-    if (size == 2) return big ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0];
-    if (size == 4) return big ? bytes[0] << 8 | bytes[1] : bytes[3] << 8 | bytes[2];
-    // Reals in the file's byte order; the host is little-endian.
-    if (big) std::reverse(bytes, bytes + 8);
+    // Most significant byte first; the host is little-endian.
+    if (!IsBigEndian()) std::reverse(bytes, bytes + size);
+    const std::uint64_t bits = BigEndianValue(bytes, size);
+    if (m_format == kSampleFormatFloat) return FloatSample(bits, size);
+    const long long high = static_cast<long long>(bits >> (8 * size - 16));
+    // Signed samples run from the most negative: their sign bit flipped.
+    if (m_format == kSampleFormatSigned) return high ^ 0x8000;
+    if (size < 8) return high;
     double value = 0;
-    std::memcpy(&value, bytes, sizeof value);
+    std::memcpy(&value, &bits, sizeof value);
     const double scaled = 65535.0 * value / 511.0;
     if (!(scaled >= 0)) return 0;
     return scaled > 65535 ? 65535 : static_cast<long long>(scaled);
@@ -655,5 +699,8 @@ unsigned long CByteMapFilter::OnRead(unsigned char* buffer, unsigned long count)
 CInvertFilter::CInvertFilter(ZAZ::IByteStream* source) : CByteMapFilter(source, kInvertTable.data()) {}
 
 CSwapBitsFilter::CSwapBitsFilter(ZAZ::IByteStream* source) : CByteMapFilter(source, g_swapbits.data()) {}
+
+CSignedByteFilter::CSignedByteFilter(ZAZ::IByteStream* source)
+    : CByteMapFilter(source, kSignFlipTable.data()) {}
 
 }  // namespace TIFF

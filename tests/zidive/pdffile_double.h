@@ -90,11 +90,15 @@ private:
     std::map<int, std::string> m_streamData;
 };
 
-// Keeps the codes of everything reported to it, in order.
+// Keeps the codes and texts (ASCII) of everything reported to it, in order.
 class CCollectingContext : public ZAZ::IErrorContext {
 public:
     void OnReportError(ZAZ::CContextError* error) override {
         m_codes.push_back(error->GetErrorCode());
+        unsigned short text[512] = {};
+        error->FormatMessage(text, 512);
+        m_texts.emplace_back();
+        for (const unsigned short* c = text; *c != 0; ++c) m_texts.back() += static_cast<char>(*c);
         delete error;
     }
     void OnReport(TPDFErrorCode code, va_list) override { m_codes.push_back(code); }
@@ -106,6 +110,7 @@ public:
     }
 
     std::vector<TPDFErrorCode> m_codes;
+    std::vector<std::string> m_texts;
 };
 
 // Records the lines of the library's loggers while alive.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cvrntiff/tifdictionary.h"
@@ -48,6 +49,13 @@ enum : int {
     kCompressionDeflateOld = 32946,
     kCompressionJPEG2000 = 34712,
     kCompressionJBIG2 = 34715,
+};
+
+// SampleFormat (339): how the bits of a sample are to be read.
+enum : int {
+    kSampleFormatUnsigned = 1,
+    kSampleFormatSigned = 2,
+    kSampleFormatFloat = 3,
 };
 
 // Photometric interpretations (tag 262).
@@ -146,6 +154,9 @@ public:
     virtual ZAZ::IByteStream* GetStream(TTag tag) const;
 
     bool OnIsValid() const override;
+    // Why the image is not valid, in a few words ("compression 34892 at 8
+    // bits a sample"); empty for a valid image.
+    std::string GetInvalidity() const;
     TClass GetClass() const;
     void SetClass(TClass imageClass);
     // Bytes of one stored row (one block row of subsampled YCbCr data); 0
@@ -242,6 +253,8 @@ public:
     int m_photometric = 0;
     int m_compression = 0;
     int m_orientation = 0;
+    // SampleFormat's first value; unsigned integers without it.
+    int m_sampleFormat = kSampleFormatUnsigned;
     TExtraSamples m_extraSamples[kMaxExtraSamples] = {};
     int m_planarConfiguration = 0;
     // What Write stores: decoded rows when m_rawSamples, else data in the

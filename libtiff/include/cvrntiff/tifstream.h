@@ -160,9 +160,11 @@ private:
 
 // Samples of any depth as 16-bit integers, most significant byte first: 16
 // bits as they are, 32 bits by their high half, 64-bit reals scaled from 0 to
-// 511, other depths scaled to 0 to 65535 (above 16 bits shifted down). When
-// the source ends, the rest of that read is 65535s and later reads deliver
-// nothing.
+// 511, other depths scaled to 0 to 65535 (above 16 bits shifted down).
+// Signed samples (SampleFormat 2) are offset so that the most negative is 0;
+// IEEE floats (SampleFormat 3) of 16, 32 and 64 bits take 0 to 1 to 0 to
+// 65535, clamped. When the source ends, the rest of that read is 65535s and
+// later reads deliver nothing.
 class CIntegerSampleStream : public ZAZ::CBufferedInputStream {
 public:
     CIntegerSampleStream(ZAZ::IByteStream* source, const CImage* image);
@@ -185,6 +187,7 @@ private:
     unsigned m_byte = 0;
     int m_bitsLeft = 0;  // unread bits of m_byte
     int m_depth = 0;
+    int m_format = 0;
     bool m_ended = false;
 };
 
@@ -282,6 +285,12 @@ public:
 class CSwapBitsFilter : public CByteMapFilter {
 public:
     explicit CSwapBitsFilter(ZAZ::IByteStream* source);
+};
+
+// Signed bytes (SampleFormat 2) offset so that -128 is 0 and 127 is 255.
+class CSignedByteFilter : public CByteMapFilter {
+public:
+    explicit CSignedByteFilter(ZAZ::IByteStream* source);
 };
 
 }  // namespace TIFF

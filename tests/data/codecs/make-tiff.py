@@ -17,6 +17,21 @@ manifest.txt: NAME colour-model bits components width height pages
                               YCbCr), not in the manifest: PIL's decoding
                               goes to jpeg-ycbcr.png
 
+Sample formats (SampleFormat 339), gray 5 x 3, each with NAME.rows as above
+(signed samples offset so that the most negative is 0; floats clamped to 0
+to 1 and scaled to 16 bits, no number taken as 0):
+
+  float32     PIL's mode F of a numpy array from -0.25 to 1.25 with a NaN;
+              the rows from the values PIL reads back
+  float16, float64, int8, int16
+              written here from numpy arrays, uncompressed
+
+and refused files, each named with the cause its report must give in
+refused.txt (NAME and the words):
+
+  int4        signed samples of 4 bits
+  zstd        tiffcp -c zstd, a compression the codec lacks
+
 IOCA and AFP files, whose pages must equal the bilevel source's pixels
 (bilevel.rows, 0 black; second page uncompressed.rows); g4.strip is the
 Group 4 data the first page must keep unchanged:
@@ -34,6 +49,7 @@ import struct
 import subprocess
 import sys
 
+import numpy
 from PIL import Image
 
 OUT = sys.argv[1]
@@ -203,7 +219,49 @@ def afp_files(g4, second):
             f.write(out)
 
 
+def plain_tiff(name, bits, sample_format, data, width=5, height=3):
+    """An uncompressed one-strip gray TIFF, little-endian."""
+    tags = [(256, 3, width), (257, 3, height), (258, 3, bits), (259, 3, 1), (262, 3, 1), (273, 4, 0),
+            (277, 3, 1), (278, 3, height), (279, 4, len(data)), (339, 3, sample_format)]
+    start = 8 + 2 + 12 * len(tags) + 4
+    entries = b"".join(struct.pack("<HHII", tag, kind, 1, start if tag == 273 else value)
+                       for tag, kind, value in tags)
+    with open(path(name + ".tif"), "wb") as f:
+        f.write(b"II*\0" + struct.pack("<IH", 8, len(tags)) + entries + b"\0\0\0\0" + data)
+
+
+def sixteen_bit_rows(values):
+    """Floats as the codec delivers them: 0 to 1 over 0 to 65535, big-endian."""
+    clipped = numpy.clip(numpy.nan_to_num(values.astype(numpy.float64), nan=0.0), 0, 1)
+    return numpy.floor(clipped * 65535 + 0.5).astype(">u2").tobytes()
+
+
+def sample_format_files():
+    ramp = numpy.linspace(-0.25, 1.25, 15).reshape(3, 5)
+    ramp[1, 2] = numpy.nan
+    Image.fromarray(ramp.astype(numpy.float32), "F").save(path("float32.tif"))
+    read = numpy.asarray(Image.open(path("float32.tif")), dtype=numpy.float32)
+    record("float32", 0, 16, 1, (5, 3), 1, sixteen_bit_rows(read))
+    for name, kind in (("float16", numpy.float16), ("float64", numpy.float64)):
+        values = ramp.astype(kind)
+        plain_tiff(name, 8 * values.itemsize, 3, values.astype("<" + values.dtype.str[1:]).tobytes())
+        record(name, 0, 16, 1, (5, 3), 1, sixteen_bit_rows(values))
+    signed8 = numpy.arange(-128, 128, 17, dtype=numpy.int8)[:15].reshape(3, 5)
+    plain_tiff("int8", 8, 2, signed8.tobytes())
+    record("int8", 0, 8, 1, (5, 3), 1, (signed8.astype(numpy.int16) + 128).astype(numpy.uint8).tobytes())
+    signed16 = numpy.arange(-32768, 32768, 4369, dtype=numpy.int32)[:15].astype(numpy.int16).reshape(3, 5)
+    plain_tiff("int16", 16, 2, signed16.astype("<i2").tobytes())
+    record("int16", 0, 16, 1, (5, 3), 1, (signed16.astype(numpy.int32) + 32768).astype(">u2").tobytes())
+    plain_tiff("int4", 4, 2, bytes(9))
+    Image.new("L", (5, 3), 7).save(path("plain8.tif"))
+    subprocess.run(["tiffcp", "-c", "zstd", path("plain8.tif"), path("zstd.tif")], check=True)
+    os.remove(path("plain8.tif"))
+    with open(path("refused.txt"), "w") as f:
+        f.write("int4 sample format 2 at 4 bits\nzstd compression 50000\n")
+
+
 pil_files()
+sample_format_files()
 afp_files(*bilevel_files())
 with open(path("manifest.txt"), "w") as f:
     f.write("\n".join(MANIFEST) + "\n")

@@ -15,6 +15,7 @@
 
 #include "../../cvrntiff/tiffimage.h"
 #include "codec_support.h"
+#include "pdffile_double.h"
 #include "python_support.h"
 #include "radeze/bsememorystream.h"
 
@@ -36,9 +37,9 @@ std::filesystem::path Fixtures() {
 }
 
 // The TIFF file the converter makes of the input; "<failed>" when it fails.
-std::string Converted(const std::string& input) {
+std::string Converted(const std::string& input, ZAZ::IErrorContext* context = nullptr) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
-    if (!convert_afp_modca_ioca_to_tiff(Testing::Memory(input), output, nullptr, false)) return "<failed>";
+    if (!convert_afp_modca_ioca_to_tiff(Testing::Memory(input), output, context, false)) return "<failed>";
     return Content(output);
 }
 
@@ -65,7 +66,7 @@ TEST(CodecTIFFTest, FilesReadAsPILReadsThem) {
         EXPECT_EQ(codec.SetPage(pages), true);
         EXPECT_FALSE(codec.SetPage(pages + 1));
     }
-    EXPECT_EQ(count, 10);
+    EXPECT_EQ(count, 15);
 
     COpenedCodec palette(FileBytes(files / "palette.tif"));
     ASSERT_EQ(palette.codec->GetPaletteSize(), 256);
@@ -156,18 +157,42 @@ TEST(CodecTIFFTest, XRayByMarksAndDepthWithTextsBoundedByFile) {
     }
 }
 
+// Files and pages the codec does not read are refused with a report that
+// names the cause.
+TEST(CodecTIFFTest, RefusalsReportTheirCause) {
+    const std::filesystem::path files = Fixtures();
+    ASSERT_FALSE(files.empty());
+    std::ifstream refused(files / "refused.txt");
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::string name, cause; refused >> name && std::getline(refused, cause);)
+        cases.emplace_back(FileBytes(files / (name + ".tif")), cause.substr(1));
+    ASSERT_EQ(cases.size(), 2u);
+    cases.emplace_back(FileBytes(std::filesystem::path(CVRN_TEST_DATA_DIR) / "tiff" / "bigtiff.tif"),
+                       "BigTIFF");
+    for (const auto& [file, cause] : cases) {
+        SCOPED_TRACE(cause);
+        Testing::CCollectingContext context;
+        COpenedCodec opened(file, &context);
+        ASSERT_TRUE(opened.codec);
+        EXPECT_FALSE(opened.opened);
+        ASSERT_EQ(context.m_texts.size(), 1u);
+        EXPECT_NE(context.m_texts[0].find(cause), std::string::npos) << context.m_texts[0];
+    }
+}
+
 TEST(CodecTIFFTest, ProbeReadsSignaturesAndFirstFieldOnly) {
     const std::string introducer = "\x00\x10\xD3\xEE\xFB\x00\x00\x00"s + std::string(8, 'd');
     const std::pair<const char*, std::string> accepted[] = {
         {"little-endian", "II\x2A\x00\x08\x00\x00\x00"s},
         {"big-endian", "MM\x00\x2A\x00\x00\x00\x08"s},
+        // Taken, to be refused with a report when opened.
+        {"BigTIFF", "II\x2B\x00\x08\x00\x00\x00"s},
         {"AFP with carriage control", "\x5A"s + introducer},
         {"AFP without", introducer},
         {"AFP with extension", "\x5A\x00\x12\xD3\xEE\xFB\x01\x00\x00\x03\xAA\xBB"s + std::string(6, 'd')},
         {"IOCA", "\x70\x04SEG1\x91"s},
     };
     const std::pair<const char*, std::string> refused[] = {
-        {"BigTIFF", "II\x2B\x00\x08\x00\x00\x00"s},
         {"ISO base media",
          "\x00\x00\x00\x18"
          "ftypheic\x00\x00"s},
@@ -511,6 +536,11 @@ TEST(CodecTIFFTest, IOCAFieldsCheckedForOrderLengthAndSupport) {
         // Stored white-is-zero, read with black at zero.
         EXPECT_EQ(DecodedRows(*opened.codec), "\x0F\xF0"s);
     }
+    // A page skipped is reported to the context, with its cause.
+    Testing::CCollectingContext context;
+    Converted(Ioca(kSize + "\x95\x02\x08\x01"s), &context);
+    ASSERT_EQ(context.m_texts.size(), 1u);
+    EXPECT_EQ(context.m_texts[0], "Compression type 8 not supported - Page 1 skipped.");
     // Ten centimetres as unit: 1181 dots make 299.974 dots per inch.
     COpenedCodec metric(Converted(Ioca("\x94\x09\x01\x04\x9D\x04\x9D\x00\x08\x00\x02"s + kEncoding)));
     ASSERT_TRUE(metric.opened);
@@ -535,7 +565,12 @@ TEST(CodecTIFFTest, StructuredFieldsCheckedAndCutInputFails) {
         {"field cut after its carriage control", ipd + "\x5A"s},
         {"no image data", field("\xD3\xA8\xFB\x00\x00\x00"s, "IMAGE")},
     };
-    for (const auto& [name, input] : cases) EXPECT_EQ(Converted(input), "<failed>") << name;
+    for (const auto& [name, input] : cases) {
+        Testing::CCollectingContext context;
+        EXPECT_EQ(Converted(input, &context), "<failed>") << name;
+        // Each damaged field says what is wrong.
+        if (std::string_view(name) != "no image data") EXPECT_EQ(context.m_texts.size(), 1u) << name;
+    }
     COpenedCodec opened(ipd);
     ASSERT_TRUE(opened.opened);
     EXPECT_EQ(DecodedRows(*opened.codec), "\x0F\xF0"s);

@@ -1,13 +1,14 @@
 #include "image/pdfcodectiff.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cvrntiff/tifdocument.h"
 #include "cvrntiff/tifstream.h"
+#include "image/pdfcodecreport.h"
+#include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 
 namespace PDF {
@@ -22,6 +23,8 @@ enum : int { kAssociatedAlpha = 1, kUnassociatedAlpha = 2 };
 constexpr TIFF::TTag kImageDescription = 270;
 constexpr TIFF::TTag kArtist = 315;
 constexpr int kTiffVersion = 42;
+// BigTIFF files are recognised so that their refusal can say why.
+constexpr int kBigTiffVersion = 43;
 
 // Resolutions outside this range are taken for damage, not for the scan.
 constexpr double kMinResolution = 12;
@@ -155,7 +158,8 @@ bool CCodecTIFF::OnCanOpen(ZAZ::CBufferedInputStream* stream) {
     const int second = stream->ReadChar();
     if (first == second && (first == 'I' || first == 'M')) {
         stream->SetBigEndian(first == 'M');
-        return stream->ReadShort() == kTiffVersion;
+        const int version = stream->ReadShort();
+        return version == kTiffVersion || version == kBigTiffVersion;
     }
     if (!stream->Reset()) return false;
     unsigned char head[kMaxProbeBytes];
@@ -167,6 +171,11 @@ bool CCodecTIFF::OnCanOpen(ZAZ::CBufferedInputStream* stream) {
 bool CCodecTIFF::OnOpen(ZAZ::CBufferedInputStream* stream) {
     if (!stream->Reset()) return false;
     const int first = stream->ReadChar();
+    if ((first == 'I' || first == 'M') && stream->ReadChar() == first &&
+        stream->ReadShort() == kBigTiffVersion) {
+        ReportCodecError(m_pErrorContext, "BigTIFF files are not supported.");
+        return false;
+    }
     CStreamPtr source = stream;
     if (first == kCarriageControl || first == kIocaFirstByte || first == 0) {
         source = NewMemoryStream();
@@ -209,7 +218,9 @@ bool CCodecTIFF::OnSetPage(int page) {
     m_paletteWithAlpha = false;
     m_record->image = m_record->document->GetPage(page);
     const TIFF::CPage* image = m_record->image.Get();
-    if (!image || !image->IsValid()) return false;
+    if (!image) return false;
+    if (const std::string invalidity = image->GetInvalidity(); !invalidity.empty())
+        return Refuse(page, "of " + invalidity);
     m_width = image->GetWidth();
     m_height = image->GetHeight();
     m_componentsPerPixel = image->GetSamplesPerPixel();
@@ -228,9 +239,36 @@ bool CCodecTIFF::OnSetPage(int page) {
         alpha = kind > 0;
         m_premultipliedAlpha = kind == kAssociatedAlpha;
     }
-    if (!SetColorModel(alpha)) return false;
+    if (!SetColorModel(alpha))
+        return Refuse(page, "of photometric interpretation " + std::to_string(image->GetPhotometric()));
+    if (!TakesSampleFormat())
+        return Refuse(page, "of sample format " + std::to_string(image->m_sampleFormat) + " at " +
+                                std::to_string(image->GetBitsPerSample()) + " bits");
     m_fileCompression = FileCompressionOf(image->GetCompression());
     return SelectData();
+}
+
+bool CCodecTIFF::Refuse(int page, const std::string& cause) {
+    ReportCodecError(
+        m_pErrorContext,
+        ("The TIFF page " + std::to_string(page) + " is not supported because " + cause + ".").c_str());
+    return false;
+}
+
+// Signed samples of whole bytes are offset, IEEE floats of 16, 32 and 64
+// bits converted; other formats and depths are refused. Palette indices are
+// taken as they are.
+bool CCodecTIFF::TakesSampleFormat() const {
+    const TIFF::CPage& image = *m_record->image;
+    const int bits = image.GetBitsPerSample();
+    switch (image.m_sampleFormat) {
+        case TIFF::kSampleFormatSigned:
+            return image.GetPhotometric() == TIFF::kPalette || bits % 8 == 0;
+        case TIFF::kSampleFormatFloat:
+            return image.GetPhotometric() != TIFF::kPalette && (bits == 16 || bits == 32 || bits == 64);
+        default:
+            return true;
+    }
 }
 
 bool CCodecTIFF::SetColorModel(bool alpha) {
@@ -332,6 +370,9 @@ bool CCodecTIFF::SelectSamples() {
         m_rowSize = m_convertedRowSize = RowBytes(m_width, 16, 3);
     } else if (m_bitsPerComponent > 8) {
         samples = TIFF::Adopt(image.GetIntegerSamples(samples));
+    } else if (image.m_sampleFormat == TIFF::kSampleFormatSigned &&
+               image.GetPhotometric() != TIFF::kPalette) {
+        samples = new TIFF::CSignedByteFilter(samples);
     } else if (m_bitsPerComponent < 8 && HasAlpha()) {
         // Alpha is split off whole bytes: narrower samples are widened.
         samples = new TIFF::CUnpackStream(samples, &image);
@@ -649,6 +690,18 @@ constexpr long kImagePictureData = 0xD3EEFB;
 
 enum class TFieldRead { eField, eEnd, eCut };
 
+constexpr TPDFErrorCode kConverterWarning = 0x0A0F8000;
+
+// A page the converter skips: the file is still converted.
+void ReportSkipped(ZAZ::IErrorContext* context, const std::string& text) {
+    ZAZ::IErrorContext::ReportError(context, new ZAZ::CError(kConverterWarning, "msg", text.c_str()));
+}
+
+// The converter's trace of the fields it reads.
+void Trace(bool trace, const char* what, long code, std::size_t bytes) {
+    if (trace) CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "{} {:X}, {:d} bytes", what, code, bytes);
+}
+
 int ReadBigEndianShort(ZAZ::CBufferedInputStream& input) {
     const int high = input.ReadChar();
     const int low = high < 0 ? -1 : input.ReadChar();
@@ -664,7 +717,7 @@ bool ReadBytes(ZAZ::CBufferedInputStream& input, std::vector<unsigned char>& byt
 class CIocaConverter {
 public:
     CIocaConverter(ZAZ::IBasicStream<unsigned char>* output, ZAZ::IErrorContext* errorContext)
-        : m_document(new TIFF::CDocument(output, errorContext, true)) {}
+        : m_errorContext(errorContext), m_document(new TIFF::CDocument(output, errorContext, true)) {}
 
     // False when the data end inside a field or hold no image content.
     bool Run(ZAZ::CBufferedInputStream& input, bool trace);
@@ -679,6 +732,7 @@ private:
     void EndPage();
     void DropPage();
 
+    ZAZ::IErrorContext* m_errorContext;
     ZAZ::CObjectPtr<TIFF::CDocument> m_document;
     ZAZ::CObjectPtr<TIFF::CPage> m_page;
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_pageData;
@@ -700,7 +754,8 @@ TFieldRead CIocaConverter::ReadField(ZAZ::CBufferedInputStream& input, int& code
         length = input.ReadChar();
     }
     if (length < 0 || !ReadBytes(input, m_field, static_cast<std::size_t>(length))) {
-        std::fprintf(stderr, " * Invalid sdf field length %d\n", length);
+        ReportCodecError(m_errorContext,
+                         ("Invalid sdf field length " + std::to_string(length) + ".").c_str());
         return TFieldRead::eCut;
     }
     return TFieldRead::eField;
@@ -713,7 +768,7 @@ bool CIocaConverter::Run(ZAZ::CBufferedInputStream& input, bool trace) {
         const TFieldRead read = ReadField(input, code);
         if (read == TFieldRead::eCut) return false;
         if (read == TFieldRead::eEnd) break;
-        if (trace) std::fprintf(stderr, " IOCA field %04X, %zu bytes\n", code, m_field.size());
+        Trace(trace, "IOCA field", code, m_field.size());
         begun = begun || code == kBeginImageContent;
         Handle(code);
     }
@@ -783,20 +838,22 @@ void CIocaConverter::SetEncoding() {
     } else if (compression == kIocaGroup4) {
         page.m_compression = TIFF::kCompressionCCITTT6;
     } else {
-        std::fprintf(stderr, " * Compression type %d not suppported - Page %d skipped.\n", compression,
-                     m_pages);
+        ReportSkipped(m_errorContext, "Compression type " + std::to_string(compression) +
+                                          " not supported - Page " + std::to_string(m_pages) + " skipped.");
         DropPage();
         return;
     }
     if (recording != kIocaRecordingRIDIC) {
-        std::fprintf(stderr, " * Recording order %d not supported - Page %d skipped.\n", recording, m_pages);
+        ReportSkipped(m_errorContext, "Recording order " + std::to_string(recording) +
+                                          " not supported - Page " + std::to_string(m_pages) + " skipped.");
         DropPage();
     }
 }
 
 void CIocaConverter::CheckElementSize() {
     if (m_field.size() < kDataElementSizeBytes || m_field[0] == 1) return;
-    std::fprintf(stderr, " * IDE Size Parameter must be 1 - Page skipped.\n");
+    ReportSkipped(m_errorContext,
+                  "IDE Size Parameter must be 1 - Page " + std::to_string(m_pages) + " skipped.");
     DropPage();
 }
 
@@ -811,7 +868,7 @@ void CIocaConverter::EndPage() {
     }
     page.m_samplesSource = data;
     page.m_rawSamples = false;
-    if (!page.Write()) std::fprintf(stderr, " * Page %d not written.\n", m_pages);
+    if (!page.Write()) ReportSkipped(m_errorContext, "Page " + std::to_string(m_pages) + " not written.");
     DropPage();
 }
 
@@ -824,7 +881,7 @@ void CIocaConverter::DropPage() {
 // go to the arguments. False (reported) when the input is no such file;
 // `ended` when it ended before the field.
 TFieldRead ReadStructuredField(ZAZ::CBufferedInputStream& input, bool carriageControl, long& identifier,
-                               std::vector<unsigned char>& data) {
+                               std::vector<unsigned char>& data, ZAZ::IErrorContext* errorContext) {
     if (carriageControl && input.ReadChar() < 0) return TFieldRead::eEnd;
     int high = input.ReadChar();
     if (high < 0 && !carriageControl) return TFieldRead::eEnd;
@@ -836,13 +893,13 @@ TFieldRead ReadStructuredField(ZAZ::CBufferedInputStream& input, bool carriageCo
         low = byte;
     }
     if (byte < 0) {
-        std::fprintf(stderr, " * Classcode 0xd3 not found\n");
+        ReportCodecError(errorContext, "Classcode 0xd3 not found.");
         return TFieldRead::eCut;
     }
     const int length = high << 8 | low;
     unsigned char rest[5];
     if (input.ReadAll(rest, sizeof rest) != sizeof rest || length < kIntroducerSize) {
-        std::fprintf(stderr, " * Invalid structured field introducer\n");
+        ReportCodecError(errorContext, "Invalid structured field introducer.");
         return TFieldRead::eCut;
     }
     identifier = static_cast<long>(kClassCode) << 16 | rest[0] << 8 | rest[1];
@@ -851,17 +908,17 @@ TFieldRead ReadStructuredField(ZAZ::CBufferedInputStream& input, bool carriageCo
         // The extension follows the introducer and counts in its length.
         extension = input.ReadChar();
         if (extension >= 0 && extension < 2) {
-            std::fprintf(stderr, " * Ext length < 0\n");
+            ReportCodecError(errorContext, "Ext length < 0.");
             return TFieldRead::eCut;
         }
         if (extension < 0 || length < kIntroducerSize + extension ||
             !ReadBytes(input, data, static_cast<std::size_t>(extension - 1))) {
-            std::fprintf(stderr, " * Invalid structured field introducer\n");
+            ReportCodecError(errorContext, "Invalid structured field introducer.");
             return TFieldRead::eCut;
         }
     }
     if (!ReadBytes(input, data, static_cast<std::size_t>(length - kIntroducerSize - extension))) {
-        std::fprintf(stderr, " * Structured field cut short\n");
+        ReportCodecError(errorContext, "Structured field cut short.");
         return TFieldRead::eCut;
     }
     return TFieldRead::eField;
@@ -882,17 +939,18 @@ bool convert_afp_modca_ioca_to_tiff(ZAZ::IBasicStream<unsigned char>* input,
     const int first = reader->ReadChar();
     if (first == kIocaFirstByte) return convert_ioca_to_tiff(input, output, errorContext, trace);
     if (first != kCarriageControl && first != 0) {
-        std::fprintf(stderr, " * Unknown file type %02X\n", first);
+        ReportCodecError(errorContext, ("Unknown file type " + std::to_string(first) + ".").c_str());
         return false;
     }
     if (!reader->Reset()) return false;
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> ioca(new ZAZ::CMemoryStream(0ul, kBlockSize));
     std::vector<unsigned char> data;
     for (long identifier = 0;;) {
-        const TFieldRead read = ReadStructuredField(*reader, first == kCarriageControl, identifier, data);
+        const TFieldRead read =
+            ReadStructuredField(*reader, first == kCarriageControl, identifier, data, errorContext);
         if (read == TFieldRead::eCut) return false;
         if (read == TFieldRead::eEnd) break;
-        if (trace) std::fprintf(stderr, " Structured field %06lX, %zu bytes\n", identifier, data.size());
+        Trace(trace, "Structured field", identifier, data.size());
         if (identifier == kImagePictureData && !data.empty() &&
             !ioca->WriteAll(data.data(), static_cast<unsigned long>(data.size())))
             return false;

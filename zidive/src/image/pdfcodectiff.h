@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "zidive/image/pdfcodec.h"
 
@@ -66,6 +67,10 @@ private:
     // The colour model of the page's photometric interpretation; false when
     // it has none.
     bool SetColorModel(bool alpha);
+    // Whether the page's SampleFormat is one its samples can be read in.
+    bool TakesSampleFormat() const;
+    // Reports that the page is refused for the cause; false.
+    bool Refuse(int page, const std::string& cause);
     // The codec's palette from the page's colour map, 2^bits entries.
     void SetPaletteFromColorMap();
     // The data stream of the selected page: its compressed data, or its
