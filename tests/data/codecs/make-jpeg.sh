@@ -8,6 +8,7 @@
 #   dpcm.jpg                 rgb.jpg with JFIF density 118 x 118 dots per cm
 #   extras.jpg               rgb.jpg with Exif orientation 6, an ICC profile
 #                            and a comment
+#   exif-300dpi.jpg          rgb.jpg with 300 dots per inch in Exif only
 #   progressive.jpg, restart.jpg, arithmetic.jpg   the same image progressive,
 #                            with a restart marker every row, arithmetic-coded
 #   cmyk.jpg                 a CMYK image saved by PIL (an Adobe marker,
@@ -53,6 +54,10 @@ from PIL import ImageCms
 open("srgb.icc", "wb").write(ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes())
 PY
 exiftool -q -overwrite_original -Orientation#=6 -Comment=extras '-ICC_Profile<=srgb.icc' extras.jpg
+# 300 dots per inch in Exif only: cjpeg's JFIF header gives an aspect ratio.
+cp rgb.jpg exif-300dpi.jpg
+exiftool -q -overwrite_original -IFD0:XResolution=300 -IFD0:YResolution=300 -IFD0:ResolutionUnit=inches \
+    exif-300dpi.jpg
 
 $python - <<'PY'
 from PIL import Image

@@ -138,6 +138,31 @@ TEST_F(CodecJPEGTest, OtherDataAreDecoded) {
     EXPECT_EQ(ReadAll(opened.codec->GetSamples()).size(), 24u * 16u * 3u);
 }
 
+// Exif data give the orientation, and the resolution where the JPEG data
+// give only an aspect ratio; the data passed through keep both.
+TEST_F(CodecJPEGTest, OrientationAndResolutionFromExif) {
+    struct Case {
+        const char* file;
+        int orientation;
+        double dpi;
+    };
+    for (const Case& c : {Case{"extras.jpg", 6, 96}, Case{"exif-300dpi.jpg", 1, 300},
+                          Case{"dpcm.jpg", 1, 299.72}, Case{"rgb.jpg", 1, 96}}) {
+        SCOPED_TRACE(c.file);
+        COpenedCodec opened(File(c.file));
+        ASSERT_TRUE(opened.opened);
+        CCodec& codec = *opened.codec;
+        EXPECT_EQ(codec.GetOrientation(), c.orientation);
+        EXPECT_NEAR(codec.GetXDPI(), c.dpi, 0.01);
+        EXPECT_NEAR(codec.GetYDPI(), c.dpi, 0.01);
+        codec.SetDecompress(false);
+        ASSERT_NE(codec.GetSamples(), nullptr);
+        EXPECT_EQ(codec.GetCompression(), eCompressionDCT);
+        EXPECT_NEAR(codec.GetXDPI(), c.dpi, 0.01);
+        EXPECT_EQ(codec.GetOrientation(), c.orientation);
+    }
+}
+
 TEST_F(CodecJPEGTest, FilesThatAreNoJPEGAreRefused) {
     CCodecJPEG codec(nullptr);
     EXPECT_TRUE(codec.CanOpen(Testing::Buffered(Bytes({0xFF, 0xD8})).Get()));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cvrntiff/tifdocument.h"
+#include "cvrntiff/tifpage.h"
 #include "image/pdfpackedsamples.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
@@ -57,6 +59,8 @@ public:
     TPDFColorSpace m_colorSpace = eColorGray;
     double m_xDPI = 0, m_yDPI = 0;
     bool m_resolution = false;
+    // The resolution is in dots per inch or centimetre, not an aspect ratio.
+    bool m_units = false;
 
 private:
     bool Put(int byte) { return m_output.WriteChar(byte); }
@@ -129,7 +133,7 @@ void CSegmentCopier::ReadJFIF() {
         const double scale = unit == 2 ? kCentimetresPerInch : 1.0;
         m_xDPI = x * scale;
         m_yDPI = y * scale;
-        m_resolution = true;
+        m_resolution = m_units = true;
     } else if (unit == 0 && y > 0) {
         // Only the aspect ratio is known.
         m_xDPI = x * m_defaultResolution / y;
@@ -189,6 +193,63 @@ bool CSegmentCopier::Run() {
     }
 }
 
+// Segments looked through for Exif data before the first scan: real files
+// have a handful; the bound keeps a file of empty segments from being walked
+// whole.
+constexpr int kMaxSegmentsBeforeExif = 64;
+constexpr unsigned char kExifIdentifier[] = {'E', 'x', 'i', 'f', 0, 0};
+// TIFF's ResolutionUnit 1: the resolution gives an aspect ratio only.
+constexpr int kNoResolutionUnit = 1;
+
+// Orientation and resolution of Exif's TIFF structure (its first image
+// file directory).
+CCodecJPEG::TExif ExifOf(const unsigned char* data, std::size_t size) {
+    CCodecJPEG::TExif exif;
+    // Damaged Exif data tell nothing; what is wrong with them is no error of
+    // the image.
+    ZAZ::CStreamErrorHandler quiet(nullptr, ZAZ::CTextStream::eUTF8);
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> stream =
+        new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size));
+    const ZAZ::CObjectPtr<TIFF::CDocument> document = new TIFF::CDocument(stream, &quiet, false);
+    const TIFF::CPage* page = document->IsValid() ? document->GetPage(1) : nullptr;
+    if (page == nullptr) return exif;
+    exif.orientation = page->m_orientation;
+    if (page->m_resolutionUnit != kNoResolutionUnit) {
+        exif.xDPI = page->GetXResolution();
+        exif.yDPI = page->GetYResolution();
+    }
+    return exif;
+}
+
+// The Exif data of the first APP1 segment that holds them, found by walking
+// the segments before the first scan by their lengths.
+CCodecJPEG::TExif ReadExif(ZAZ::CBufferedInputStream& input) {
+    if (input.ReadChar() != 0xFF || input.ReadChar() != 0xD8) return {};
+    std::vector<unsigned char> body;
+    for (int segment = 0; segment < kMaxSegmentsBeforeExif; ++segment) {
+        int marker = input.ReadChar();
+        if (marker != 0xFF) return {};
+        do marker = input.ReadChar();
+        while (marker == 0xFF);
+        if (marker < 0 || marker == 0xDA || marker == 0xD9) return {};
+        const int high = input.ReadChar();
+        const int low = high < 0 ? -1 : input.ReadChar();
+        const int length = high << 8 | low;
+        if (low < 0 || length < 2) return {};
+        const auto bytes = static_cast<unsigned long>(length - 2);
+        if (marker != 0xE1) {
+            if (!input.Skip(bytes)) return {};
+            continue;
+        }
+        body.resize(bytes);
+        if (input.ReadAll(body.data(), bytes) != bytes) return {};
+        if (body.size() > sizeof kExifIdentifier &&
+            std::memcmp(body.data(), kExifIdentifier, sizeof kExifIdentifier) == 0)
+            return ExifOf(body.data() + sizeof kExifIdentifier, body.size() - sizeof kExifIdentifier);
+    }
+    return {};
+}
+
 }  // namespace
 
 CCodecJPEG::~CCodecJPEG() = default;
@@ -199,6 +260,8 @@ bool CCodecJPEG::OnCanOpen(ZAZ::CBufferedInputStream* stream) {
 
 bool CCodecJPEG::OnOpen(ZAZ::CBufferedInputStream* stream) {
     auto record = std::make_unique<TRecord>();
+    record->exif = ReadExif(*stream);
+    if (!stream->Reset()) return false;
     record->stream = stream;
     record->decoder = new ZAZ::CDCTDecodeFilter(stream, &record->header, m_pErrorContext, nullptr);
     if (!record->decoder->IsValid()) return false;
@@ -218,10 +281,19 @@ void CCodecJPEG::SetPageFromHeader() {
                        ? kColorSpaceOfDecoder[decoderSpace]
                        : eColorOther;
     m_colorTransform = header.m_colorTransform;
-    // The decoder learns no orientation yet: upright.
-    m_orientation = header.m_orientation >= 1 && header.m_orientation <= 8 ? header.m_orientation : 1;
-    m_xDPI = header.m_xResolution < kMinResolution ? m_defaultResolution : header.m_xResolution;
-    m_yDPI = header.m_yResolution < kMinResolution ? m_defaultResolution : header.m_yResolution;
+    // Exif gives the orientation, and the resolution where the JPEG data
+    // give none of their own.
+    const TExif& exif = m_record->exif;
+    const auto orientation = [](int value) { return value >= 1 && value <= 8; };
+    m_orientation = orientation(header.m_orientation) ? header.m_orientation
+                    : orientation(exif.orientation)   ? exif.orientation
+                                                      : 1;
+    const auto resolution = [this](double own, double exifValue) {
+        if (own >= kMinResolution) return own;
+        return exifValue >= kMinResolution ? exifValue : m_defaultResolution;
+    };
+    m_xDPI = resolution(header.m_xResolution, exif.xDPI);
+    m_yDPI = resolution(header.m_yResolution, exif.yDPI);
     m_bitsPerComponent = 8;
     m_quality = 75;
     m_rowSize = m_convertedRowSize =
@@ -303,7 +375,8 @@ ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> CCodecJPEG::RewriteForPassThro
             m_colorTransform = copier.m_colorTransform;
             m_invertedCMYK = copier.m_invertedCMYK;
         }
-        if (copier.m_resolution) {
+        // An aspect ratio alone does not replace the resolution of Exif.
+        if (copier.m_resolution && !(m_record->exif.xDPI >= kMinResolution && !copier.m_units)) {
             m_xDPI = copier.m_xDPI;
             m_yDPI = copier.m_yDPI;
         }

@@ -2,7 +2,8 @@
 // filters. Reading can hand out the file's data rewritten for a PDF image to
 // embed unchanged (baseline data of one scan, checked by a trial decoding);
 // writing converts rows a JPEG file cannot hold (palette, alpha, fewer or
-// more than 8 bits, CMYK polarity).
+// more than 8 bits, CMYK polarity). The orientation, and the resolution of a
+// file whose JPEG data give none, come from its Exif data, read as TIFF.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,13 @@ protected:
     bool OnDecode(int row, unsigned char* data) override;
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> OnGetCompressedStream() override;
 
+public:
+    // What a file's Exif data say; 0 where they say nothing.
+    struct TExif {
+        int orientation = 0;
+        double xDPI = 0, yDPI = 0;
+    };
+
 private:
     struct TRecord {
         ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream;
@@ -42,6 +50,7 @@ private:
         std::vector<unsigned char> row;
         // What the decoder read of the file's header.
         ZAZ::CDCTParameters header;
+        TExif exif;
     };
 
     // The page attributes the decoder's header gives.
