@@ -135,25 +135,30 @@ public:
         : m_imageWidth(imageWidth > 0 ? static_cast<uint32_t>(imageWidth) : 0),
           m_imageHeight(imageHeight > 0 ? static_cast<uint32_t>(imageHeight) : 0) {}
 
-    // A page larger than the image is refused; the text of the refusal, or null.
+    // A page wider than the image is refused; the text of the refusal, or
+    // null. A taller one is decoded (the image takes its first rows): the
+    // decoder's allocation bounds the page, and the regions are bounded by
+    // it.
     const char* TakePage(const unsigned char* data, size_t size) {
         if (size < 8) return nullptr;
         m_width = ReadUint32(data);
         m_height = ReadUint32(data + 4);
         m_known = true;
-        if ((m_imageWidth && m_width > m_imageWidth) ||
-            (m_imageHeight && m_height != kUnknownPageHeight && m_height > m_imageHeight))
-            return "page is larger than the image";
+        if (m_imageWidth && m_width > m_imageWidth) return "page is larger than the image";
         return nullptr;
     }
 
     // A generic or refinement region wider or taller than the page is
     // refused: the decoder would decode all of it to keep what the page
-    // shows. A striped page of open height is as tall as the image.
-    const char* CheckRegion(const unsigned char* data, size_t size) const {
+    // shows. A striped page of open height is as tall as the image. A region
+    // of unknown height is as tall as the row count that ends its data
+    // (`rows`; 0 when they have none).
+    const char* CheckRegion(const unsigned char* data, size_t size, uint32_t rows = 0) const {
         if (!m_known || size < 8) return nullptr;
         const uint32_t height = m_height != kUnknownPageHeight ? m_height : m_imageHeight;
-        if (ReadUint32(data) > m_width || (height && ReadUint32(data + 4) > height))
+        uint32_t regionHeight = ReadUint32(data + 4);
+        if (regionHeight == kUnknownRegionHeight && rows > 0) regionHeight = rows;
+        if (ReadUint32(data) > m_width || (height && regionHeight > height))
             return "region is larger than the page";
         return nullptr;
     }
@@ -180,12 +185,14 @@ class CSegmentScreen {
 public:
     CSegmentScreen(int imageWidth, int imageHeight) : m_page(imageWidth, imageHeight) {}
 
-    // The text of a refusal of the segment whose data present are given, or null.
-    const char* Check(const TSegmentHeader& header, const unsigned char* data, size_t present) {
+    // The text of a refusal of the segment whose data present are given, or
+    // null; `rows`: the row count that ends data of unknown length, or 0.
+    const char* Check(const TSegmentHeader& header, const unsigned char* data, size_t present,
+                      uint32_t rows) {
         if (header.type == kSymbolDictionary) return CheckSymbolDictionary(header, data, present);
         if (IsTextRegion(header.type) && !InstanceCountFits(data, present))
             return "text region announces more symbol instances than its data hold";
-        if (IsGenericRegion(header.type)) return m_page.CheckRegion(data, present);
+        if (IsGenericRegion(header.type)) return m_page.CheckRegion(data, present, rows);
         if (header.type == kPageInformation) return m_page.TakePage(data, present);
         return nullptr;
     }
@@ -221,16 +228,21 @@ const char* ScreenSegments(const unsigned char* data, size_t size, int imageWidt
         const unsigned char* body = data + at + header.size;
         const size_t available = size - at - header.size;
         size_t length = header.dataLength;
+        uint32_t rows = 0;
         if (header.dataLength == kUnknownLength) {
-            // Only this region type may leave its length open; after any
-            // other the decoder reads nothing more.
-            if (header.type != kImmediateGenericRegion) return nullptr;
+            // Only immediate generic regions may leave their length open
+            // (the decoder takes lossless ones too); after any other segment
+            // the decoder reads nothing more.
+            if (header.type != kImmediateGenericRegion && header.type != kImmediateLosslessGenericRegion)
+                return nullptr;
             length = GenericRegionLength(body, available);
             // Without an end the decoder takes every byte left.
             if (length == 0) return screen.Page().CheckRegion(body, available);
+            // The data end with the region's row count.
+            rows = ReadUint32(body + length - 4);
         }
         const size_t present = std::min(length, available);
-        if (const char* refusal = screen.Check(header, body, present)) return refusal;
+        if (const char* refusal = screen.Check(header, body, present, rows)) return refusal;
         if (header.type == kEndOfFile) return nullptr;
         at += header.size + present;
     }

@@ -10,6 +10,7 @@
 namespace ZAZ::JBIG2 {
 
 inline constexpr unsigned kImmediateGenericRegion = 38;
+inline constexpr unsigned kImmediateLosslessGenericRegion = 39;
 inline constexpr unsigned kPageInformation = 48;
 inline constexpr unsigned kEndOfPage = 49;
 inline constexpr unsigned kEndOfStripe = 50;
@@ -18,6 +19,9 @@ inline constexpr unsigned kEndOfFile = 51;
 inline constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 // The height of a striped page whose end-of-stripe segments give its height.
 inline constexpr uint32_t kUnknownPageHeight = 0xFFFFFFFF;
+// The height of an immediate generic region of unknown length whose data end
+// with its row count.
+inline constexpr uint32_t kUnknownRegionHeight = 0xFFFFFFFF;
 
 uint32_t ReadUint32(const unsigned char* p);
 
@@ -44,9 +48,10 @@ size_t GenericRegionLength(const unsigned char* data, size_t size);
 // is given them: the text of a refusal, or null. Refuses a symbol dictionary
 // that announces more new symbols than its coded data could hold, or more
 // exported symbols than it has; a text region announcing more symbol
-// instances than its coded data have bits or it has pixels; a page wider or
-// taller than the image size given (where positive); a generic or refinement
-// region wider or taller than its page.
+// instances than its coded data have bits or it has pixels; a page wider than
+// the image size given (where positive; a taller page is decoded); a generic
+// or refinement region wider or taller than its page, one of unknown height
+// as tall as the row count its data end with.
 const char* ScreenSegments(const unsigned char* data, size_t size, int imageWidth, int imageHeight);
 
 }  // namespace ZAZ::JBIG2

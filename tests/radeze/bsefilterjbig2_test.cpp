@@ -249,7 +249,46 @@ TEST(JBIG2Filters, RegionsAskingForMoreWorkThanTheirDataHoldAreRefusedBeforeDeco
     }
 }
 
-TEST(JBIG2Filters, PagesLargerThanTheImageAndRegionsLargerThanThePageAreRefused) {
+// The generic region of an encoded page made one of unknown length and
+// height: its data end with the end marker of their coding and the row
+// count, `rows`.
+TBytes WithOpenRegion(TBytes page, uint32_t rows) {
+    constexpr size_t kLength = kPageInformationBytes + 7, kData = kPageInformationBytes + 11;
+    const auto field = [&page](size_t at) {
+        return uint32_t{page[at]} << 24 | uint32_t{page[at + 1]} << 16 | uint32_t{page[at + 2]} << 8 |
+               page[at + 3];
+    };
+    const size_t end = kData + field(kLength);
+    EXPECT_EQ(page[end - 2], 0xFF);
+    EXPECT_EQ(page[end - 1], 0xAC);
+    for (const size_t at : {kLength, kData + 4})
+        std::fill_n(page.begin() + static_cast<std::ptrdiff_t>(at), 4, 0xFF);
+    const TBytes count = {static_cast<unsigned char>(rows >> 24), static_cast<unsigned char>(rows >> 16),
+                          static_cast<unsigned char>(rows >> 8), static_cast<unsigned char>(rows)};
+    page.insert(page.begin() + static_cast<std::ptrdiff_t>(end), count.begin(), count.end());
+    return page;
+}
+
+// Legal streams the decoder delivers: a region whose height its data give at
+// their end, a page taller than the image.
+TEST(JBIG2Filters, RegionsOfUnknownHeightAndPagesTallerThanTheImageDecoded) {
+    const TImageCase c{"text", 100, 40, 2};
+    const TBytes rows = MakeRows(c);
+    const TBytes page = Encode(rows, c.width, c.height);
+    CJBIG2Parameters parameters;
+    EXPECT_EQ(Decode(WithOpenRegion(page, 40), parameters), rows);
+    CJBIG2Parameters shorter;
+    shorter.m_width = 100;
+    shorter.m_height = 30;
+    const TBytes decoded = Decode(page, shorter);
+    ASSERT_GE(decoded.size(), 30u * 13u);
+    EXPECT_EQ(TBytes(decoded.begin(), decoded.begin() + 30 * 13),
+              TBytes(rows.begin(), rows.begin() + 30 * 13));
+    // A row count beyond the page is still refused.
+    EXPECT_EQ(RefusalOf(WithOpenRegion(page, 41)), u"region is larger than the page");
+}
+
+TEST(JBIG2Filters, PagesWiderThanTheImageAndRegionsLargerThanThePageAreRefused) {
     const TImageCase c{"text", 100, 40, 2};
     const TBytes page = Encode(MakeRows(c), c.width, c.height);
     // The page information's height, then the generic region's width.
@@ -268,7 +307,7 @@ TEST(JBIG2Filters, PagesLargerThanTheImageAndRegionsLargerThanThePageAreRefused)
         {"the image's size", page, 100, 40, u""},
         {"image size not given", page, 0, 0, u""},
         {"page wider than the image", page, 99, 40, u"page is larger than the image"},
-        {"page taller than the image", page, 100, 39, u"page is larger than the image"},
+        {"page taller than the image", page, 100, 39, u""},
         {"region taller than the page", withValueAt(kPageHeight, 39), 0, 0,
          u"region is larger than the page"},
         {"region wider than the page", withValueAt(kRegionWidth, 101), 0, 0,
