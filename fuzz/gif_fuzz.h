@@ -1,8 +1,9 @@
 // The path that gif_fuzzer feeds: the input read as a GIF file by the GIF
 // codec (its page's samples, mask and rows), then the page written as a GIF
-// file and read back. A page that does not read back into the same indexes
-// aborts, as does a page beyond the pixel budget; so does anything the
-// sanitizers see.
+// file and read back. Screens of every size are read and checked, but the
+// library allocates only small ones. A page that does not read back into the
+// same indexes aborts, as does a page beyond the pixel budget; so does
+// anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,10 @@
 
 namespace PDF::Fuzzing {
 
-// Pages decoded and written back: enough for every branch of the coder, few
-// enough that a hostile screen stays fast.
+// Screens allocated, decoded and written back: enough for every branch of
+// the coder, few enough that a hostile screen stays fast (filling a screen
+// of the pixel budget with its background takes seconds under the
+// sanitizers).
 inline constexpr long long kMaxFuzzedGifPixels = 1 << 18;
 
 inline int QuietGif(std::FILE*, const char*, ...) {
@@ -38,15 +41,14 @@ inline std::string GifContent(ZAZ::IBasicStream<unsigned char>* stream) {
     return bytes;
 }
 
-// The selected page's samples; empty when there is no page or its screen
-// is larger than the pages fuzzed.
+// The selected page's samples; empty when there is no page.
 inline std::string ReadGifPage(ZAZ::IBasicStream<unsigned char>* file, CCodecGIF& codec) {
     const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input =
         new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(file), false);
     if (!codec.Open(input.Get()) || !codec.SetPage(1)) return {};
     const long long pixels = static_cast<long long>(codec.GetWidth()) * codec.GetHeight();
-    if (pixels > kMaxImagePixels) std::abort();
-    return pixels <= kMaxFuzzedGifPixels ? GifContent(codec.GetSamples()) : std::string();
+    if (pixels > kMaxFuzzedGifPixels) std::abort();
+    return GifContent(codec.GetSamples());
 }
 
 // The page written as a GIF file, read back.
@@ -76,18 +78,16 @@ inline void WriteGifBack(CCodecGIF& page, const std::string& samples) {
     if (ReadGifPage(file.Get(), reader) != samples) std::abort();
 }
 
-// Whether the header declares a screen beyond the pages fuzzed: filling a
-// screen of the pixel budget with its background takes seconds under the
-// sanitizers, so such files are left to the unit tests.
-inline bool DeclaresLargeScreen(const std::uint8_t* data, std::size_t size) {
-    if (size < 10) return false;
-    const long long width = data[6] | data[7] << 8, height = data[8] | data[9] << 8;
-    return width * height > kMaxFuzzedGifPixels;
-}
+// The screens the library allocates bounded while alive.
+struct CFuzzedGifScreens {
+    CFuzzedGifScreens() : saved(gif_max_pixels) { gif_max_pixels = kMaxFuzzedGifPixels; }
+    ~CFuzzedGifScreens() { gif_max_pixels = saved; }
+    std::uint64_t saved;
+};
 
 inline int FuzzGif(const std::uint8_t* data, std::size_t size) {
     gif_fprintf = QuietGif;
-    if (DeclaresLargeScreen(data, size)) return 0;
+    const CFuzzedGifScreens bounded;
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> file =
         new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size));
     CCodecGIF codec(nullptr);

@@ -216,6 +216,14 @@ TEST(CodecPNGTest, WrittenPagesReadBack) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(opened.codec->GetPalette()), 6),
               Bytes({9, 8, 7, 6, 5, 4}));
     EXPECT_EQ(indexed.bytes.find("pHYs"), std::string::npos);
+    EXPECT_EQ(indexed.bytes.find("tRNS"), std::string::npos);
+    // Indices beyond the palette take its last entry.
+    const CWrittenPng beyond(eColorIndexed, 4, 1, 3, {Bytes({0x51, 0x20})}, 0,
+                             new unsigned char[6]{9, 8, 7, 6, 5, 4}, 2);
+    EXPECT_TRUE(beyond.ended);
+    COpenedCodec clamped(beyond.bytes);
+    ASSERT_TRUE(clamped.opened);
+    EXPECT_EQ(Content(clamped.codec->GetSamples()), Bytes({0x11, 0x10}));
 
     // CMYK has no PNG colour type.
     EXPECT_FALSE(CWrittenPng(eColorCMYK, 8, 4, 1, {Bytes({1, 2, 3, 4})}).ended);

@@ -15,6 +15,7 @@
 namespace PDF {
 
 int (*gif_fprintf)(std::FILE* stream, const char* format, ...) = std::fprintf;
+std::uint64_t gif_max_pixels = static_cast<std::uint64_t>(kMaxImagePixels);
 
 namespace {
 
@@ -551,10 +552,10 @@ int gif_get_color_table(gif_handle* handle, int* exponent, unsigned char** table
 namespace {
 
 // Allocates the screen's pixels of the current size, filled with value;
-// false when they exceed the pixel budget or memory.
+// false when they exceed gif_max_pixels or memory.
 bool AllocatePixels(gif_handle* handle, unsigned char value) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(handle->screenWidth) * handle->screenHeight;
-    if (pixels > static_cast<std::uint64_t>(kMaxImagePixels)) return false;
+    if (pixels > gif_max_pixels) return false;
     const std::size_t bytes = static_cast<std::size_t>(handle->rowStride) * handle->screenHeight;
     std::free(handle->pixels);
     handle->pixelBytes = 0;

@@ -17,7 +17,7 @@
 // image left + x, the row stride being the screen width rounded up to a
 // multiple of 4. Geometry is kept in 32 bits, so that an image reaching
 // beyond a screen of 65535 pixels enlarges it instead of wrapping; the
-// screen is allocated only within kMaxImagePixels.
+// screen is allocated only within gif_max_pixels.
 #pragma once
 
 #include <cstddef>
@@ -109,6 +109,10 @@ struct gif_handle {
 
 // Receives every message the library prints; fprintf at start.
 extern int (*gif_fprintf)(std::FILE* stream, const char* format, ...);
+// Screens of more pixels are not allocated (the image fails as out of
+// memory); kMaxImagePixels at start. The fuzz target lowers it so that its
+// runs stay fast while every screen size is still read and checked.
+extern std::uint64_t gif_max_pixels;
 
 // Prints the text of the handle's status.
 void gif_standard_error_handler(gif_handle* handle);
