@@ -161,6 +161,24 @@ TEST(ImageCodecsTest, ReadFillsTheDictionaryAndMasks) {
     EXPECT_EQ(Samples(stencil), Bytes({0x40}));
 }
 
+// BMP alpha is straight: the soft mask has no matte, and colours and alpha
+// are what PIL reads.
+TEST(ImageCodecsTest, BMPAlphaBecomesASoftMaskWithoutMatte) {
+    const std::filesystem::path files = Testing::MadeFiles("make-bmp.py");
+    if (files.empty()) GTEST_SKIP() << "netpbm or python3-pil missing";
+    CTarget target;
+    ASSERT_TRUE(target.image.Read(Testing::Memory(Testing::FileBytes(files / "v4-alpha.bmp"))));
+    CImage softMask = target.image.GetSMask();
+    ASSERT_TRUE(softMask);
+    EXPECT_EQ(Testing::Text(Entry(softMask, "Matte")), "null");
+    const std::string rgba = Testing::FileBytes(files / "v4-alpha.rgba");
+    std::string colours, alpha;
+    for (std::size_t at = 0; at + 4 <= rgba.size(); at += 4)
+        colours += rgba.substr(at, 3), alpha += rgba[at + 3];
+    EXPECT_EQ(Samples(target.image), colours);
+    EXPECT_EQ(Samples(softMask), alpha);
+}
+
 TEST(ImageCodecsTest, PalettesBecomeIndexedColourSpaces) {
     struct Case {
         const char* name;
