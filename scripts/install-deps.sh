@@ -120,6 +120,10 @@ packages=(
   # (tests/data/colorspaces/make_pages.py); img2pdf also stores a PNG file's
   # samples with their predictors for the image tests (tests/data/images/make.py)
   img2pdf
+  # tests: the producer fixtures (tests/data/producers/make_fixtures.sh) are
+  # text pages that LibreOffice writer exports, beside pdflatex, cairo and
+  # ghostscript
+  libreoffice-writer-nogui
 )
 
 missing=()
