@@ -148,7 +148,7 @@ TEST(ResourceLookup, MissingXObjectsAndFontsAreLogged) {
     CResources resources(Dict({{"Font", Dict({{"F1", Dict({{"Type", Name("Font")}})}})}}));
     EXPECT_EQ(resources.GetXObject(nullptr, "Im9"), nullptr);
     EXPECT_EQ(resources.GetFont(nullptr, "F9"), nullptr);
-    // Fonts are not made from their dictionaries yet: nothing, but no error.
+    // Without a document no font is made, but the resource is there.
     EXPECT_EQ(resources.GetFont(nullptr, "F1"), nullptr);
     EXPECT_EQ(resources.GetColorSpace(nullptr, "DeviceRGB"), nullptr);
     EXPECT_EQ(log.Count("XObject resource not found Im9"), 1);

@@ -51,6 +51,7 @@ double AlphaValue(double alpha) {
 CResources& CResources::operator=(const CObjectPtr& resources) {
     m_mapGraphicsStates.clear();
     m_mapColorSpaces.clear();
+    m_mapFonts.clear();
     CObjectPtr::operator=(resources);
     return *this;
 }
@@ -64,12 +65,6 @@ CObjectPtr CResources::GetXObject(CDocument*, const char* name) const {
     CObjectPtr xobject = GetResource("XObject", name);
     if (xobject == nullptr) CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "XObject resource not found {}", name);
     return xobject;
-}
-
-CFont* CResources::GetFont(CDocument*, const char* name) const {
-    if (name != nullptr && GetResource("Font", name) == nullptr)
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font resource not found {}", name);
-    return nullptr;
 }
 
 const char* CResources::GetDefaultCS(const char* name) {

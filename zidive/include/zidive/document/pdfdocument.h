@@ -585,7 +585,8 @@ public:
     explicit CResources(const CObjectPtr& resources) : CObjectPtr(resources) {}
     CResources(const CResources&) = default;
     CResources& operator=(const CResources&) = default;
-    // Forgets the graphics states made over the previous dictionary.
+    // Forgets the graphics states, colour spaces and fonts found over the
+    // previous dictionary.
     CResources& operator=(const CObjectPtr& resources);
     virtual ~CResources() = default;
 
@@ -598,8 +599,12 @@ public:
     CObjectPtr GetProperties(CDocument*, const char* name) const { return GetResource("Properties", name); }
     // Logs a missing XObject.
     CObjectPtr GetXObject(CDocument*, const char* name) const;
-    // The document makes no font objects yet: null, after logging a missing
-    // font resource.
+    // The document's font for the Font resource name (one font per font
+    // dictionary of the document, whichever resources name it); null without
+    // document, when the dictionary is of no known kind, and, logged, when
+    // there is no such resource. Fonts are remembered by name while the
+    // wrapper keeps its dictionary. Defined with the fonts, whose layer sits
+    // above the document's.
     CFont* GetFont(CDocument* document, const char* name) const;
     // The document's colour space for the ColorSpace resource name, else for
     // the device or Pattern space of that name (the names DeviceGray,
@@ -674,6 +679,8 @@ private:
     std::unordered_map<std::string, std::string> m_mapGraphicsStates;
     // The document's colour spaces of the resources asked for, by name.
     mutable std::unordered_map<std::string, CColorSpace*> m_mapColorSpaces;
+    // The document's fonts of the resources asked for, by name.
+    mutable std::unordered_map<std::string, CFont*> m_mapFonts;
 };
 
 // Turns a value graph into a text that is equal for equal values: the MD5
