@@ -258,6 +258,28 @@ TEST(Type0Font, DescendantsAndTheirAnswers) {
     EXPECT_EQ(Testing::Ascii(fixture.Font(5)->GetBaseFont()), "Mine");
 }
 
+TEST(Type0Font, ADescendantIsACIDFontByItsPlace) {
+    // Keys of a Type 0 font in the descendant, as some producers write them.
+    CFontDocument fixture({
+        {3, "<</Subtype /Type0 /DescendantFonts [4 0 R] /Encoding /Identity-H>>"},
+        {4, "<</Subtype /CIDFontType2 /DescendantFonts [4 0 R] /Encoding /Identity-H /W [1 [500]]>>"},
+    });
+    auto* type0 = dynamic_cast<CType0Font*>(fixture.Font(3));
+    ASSERT_NE(type0, nullptr);
+    EXPECT_NE(dynamic_cast<CCIDType2Font*>(type0->GetDescendant()), nullptr);
+    EXPECT_EQ(type0->GetW0(1), 500);
+    EXPECT_EQ(type0->GetW0(2), 1000);
+}
+
+TEST(Type0Font, ADescendantThatCannotBeMadeIsSoughtOnce) {
+    Testing::CLogCapture log;
+    CFontDocument fixture({{3, "<</Subtype /Type0 /DescendantFonts [<</Subtype /Foo>>]>>"}});
+    CFont* type0 = fixture.Font(3);
+    ASSERT_NE(type0, nullptr);
+    for (int cid = 0; cid < 1000; ++cid) EXPECT_EQ(type0->GetW0(cid), 0);
+    EXPECT_EQ(log.Count("Unimplemented font type Foo"), 1);
+}
+
 TEST(Type0Font, EncodingsTakeTheDescendantsOrdering) {
     CFontDocument fixture({
         {3, "<</Subtype /Type0 /DescendantFonts [4 0 R]>>"},

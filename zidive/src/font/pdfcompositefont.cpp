@@ -151,12 +151,15 @@ void Append(std::vector<T>& values, const T& value) {
 CType0Font::~CType0Font() = default;
 
 CCIDFont* CType0Font::GetDescendant() {
-    if (m_pDescendant != nullptr) return m_pDescendant;
+    // Asked for every CID: a descendant that cannot be made is looked for
+    // once.
+    if (m_bDescendantSought) return m_pDescendant;
+    m_bDescendantSought = true;
     const CObjectPtr descendants = Entry(*this, "DescendantFonts");
     const CObjectPtr first = IsArray(descendants) ? descendants->GetAt(0) : CObjectPtr();
     if (first == nullptr) return nullptr;
     // The font made stays registered with the document whatever its kind.
-    m_pDescendant = dynamic_cast<CCIDFont*>(CFont::Create(GetDocument(), first));
+    m_pDescendant = dynamic_cast<CCIDFont*>(CFont::CreateDescendant(GetDocument(), first));
     return m_pDescendant;
 }
 

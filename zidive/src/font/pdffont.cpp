@@ -114,6 +114,14 @@ bool DecodeBytes(const CEncoding& encoding, std::string_view raw, ZAZ::CBasicStr
 }  // namespace
 
 CFont* CFont::Create(CDocument* document, const CObjectPtr& dictionary) {
+    return Create(document, dictionary, false);
+}
+
+CFont* CFont::CreateDescendant(CDocument* document, const CObjectPtr& dictionary) {
+    return Create(document, dictionary, true);
+}
+
+CFont* CFont::Create(CDocument* document, const CObjectPtr& dictionary, bool descendant) {
     if (document == nullptr) return nullptr;
     CDocument::CFontObjects& objects = document->GetFontObjects();
     const bool numbered = dictionary != nullptr && dictionary->IsReference();
@@ -142,7 +150,9 @@ CFont* CFont::Create(CDocument* document, const CObjectPtr& dictionary) {
         const char* name = NameOf(Entry(dictionary, "Subtype"));
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unimplemented font type {}", name != nullptr ? name : "");
     }
-    if (Entry(dictionary, "DescendantFonts") != nullptr) {
+    // A descendant is a CID font by its place: a DescendantFonts entry that
+    // it also carries does not make it a Type 0 font.
+    if (!descendant && Entry(dictionary, "DescendantFonts") != nullptr) {
         kind = TKind::eType0;
     } else if (const TKind embedded = ProbeEmbeddedProgram(dictionary); embedded != TKind::eUnknown) {
         kind = embedded;

@@ -46,8 +46,8 @@ public:
     void OnUpdateCIDCount(int oldCount, int newCount) override;
     double OnGetSpaceWidth() override;
 
-    // The CID font of the first DescendantFonts element; null when that is
-    // no CID font.
+    // The CID font of the first DescendantFonts element, sought once; null
+    // when that is no CID font.
     CCIDFont* GetDescendant();
 
 private:
@@ -58,6 +58,7 @@ private:
     std::unique_ptr<CCMapEncoding> m_pEncoding;
     CFontToUnicode m_toUnicode;
     CCIDFont* m_pDescendant = nullptr;
+    bool m_bDescendantSought = false;
 };
 
 // A CID font (a descendant of a Type 0 font): metrics and glyphs by CID.

@@ -63,6 +63,10 @@ public:
     // direct dictionaries of equal content. Null for a dictionary of no known
     // kind (logged).
     static CFont* Create(CDocument* document, const CObjectPtr& dictionary);
+    // Create for an element of a Type 0 font's DescendantFonts, where a CID
+    // font is one by its Subtype even when it also carries DescendantFonts (a
+    // dictionary registered before keeps the font it got).
+    static CFont* CreateDescendant(CDocument* document, const CObjectPtr& dictionary);
 
     ~CFont() override;
     CFont(const CFont&) = delete;
@@ -169,6 +173,7 @@ protected:
     double m_dSpaceWidth = 0;
 
 private:
+    static CFont* Create(CDocument* document, const CObjectPtr& dictionary, bool descendant);
     // The raw name decoded as UTF-8, locale text, a simple encoding or
     // PDFDocEncoding.
     ZAZ::CBasicString<unsigned short> DecodeBaseFont(const char* raw);
