@@ -83,18 +83,44 @@ TEST(DifferenceEncoding, CodesOutsideTheByteAndOtherElementsAreSkipped) {
     }
 }
 
-TEST(DifferenceEncoding, UnknownNamesClearDifferencesOfFontsThatNameTheirOwnGlyphs) {
-    const CObjectPtr dictionary = Differences({"65", "/A", "/Bogus"}, "StandardEncoding");
+std::u16string TextOf(const CEncoding& encoding, int code) {
+    unsigned short units[8] = {};
+    const unsigned long length = encoding.GetUnicodes(static_cast<unsigned short>(code), units, 8);
+    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
+}
+
+TEST(DifferenceEncoding, ANameThatSpellsNoTextLosesOnlyItsOwn) {
+    const CObjectPtr dictionary =
+        Differences({"65", "/A", "/zero.os", "/ff", "70", "/uniFB01", "/u1D400", "/uni00660069", "/u0041",
+                     "/uni0041", "/unifb01", "/uniD800", "/u110000", "/uni004", "/u12", "/u1234567"},
+                    "StandardEncoding");
     CTestFont type3(CFont::kType3, u"F1");
-    // A TrueType font that names an encoding and is not flagged symbolic.
+    CTestFont type1(CFont::kType1, u"F2");
     CTestFont trueType(CFont::kTrueType, u"MyFont", dictionary);
-    const auto cleared = FromEntry(dictionary, &type3);
-    const auto kept = FromEntry(dictionary, &trueType);
-    EXPECT_EQ(UnicodeOf(*cleared, 65), 0);
-    EXPECT_EQ(UnicodeOf(*cleared, 67), 0x43);  // not a Differences code
-    EXPECT_EQ(UnicodeOf(*kept, 65), 0x41);
-    EXPECT_EQ(UnicodeOf(*kept, 66), 0);
-    EXPECT_TRUE(kept->HasUnicodes());
+    for (CTestFont* font : {&type3, &type1, &trueType}) {
+        const auto encoding = FromEntry(dictionary, font);
+        EXPECT_EQ(TextOf(*encoding, 65), u"A");
+        EXPECT_EQ(TextOf(*encoding, 66), u"");  // zero.os
+        EXPECT_EQ(TextOf(*encoding, 67), u"\uFB00");
+        EXPECT_EQ(TextOf(*encoding, 69), u"E");  // not a Differences code
+        EXPECT_EQ(TextOf(*encoding, 70), u"\uFB01");
+        EXPECT_EQ(TextOf(*encoding, 71), u"\U0001D400");
+        EXPECT_EQ(TextOf(*encoding, 72), u"fi");
+        EXPECT_EQ(TextOf(*encoding, 73), u"A");
+        EXPECT_EQ(TextOf(*encoding, 74), u"A");
+        // Lower-case digits, surrogates, values beyond Unicode and wrong
+        // lengths spell nothing.
+        for (int code = 75; code <= 80; ++code) EXPECT_EQ(TextOf(*encoding, code), u"") << code;
+        EXPECT_EQ(encoding->EncodeEx(0xFB01), 70);
+        wchar_t values[256] = {};
+        ASSERT_TRUE(encoding->GetCIDToUnicodeMap(values, 256));
+        EXPECT_EQ(values[71], static_cast<wchar_t>(0x1D400));
+        EXPECT_EQ(values[70], static_cast<wchar_t>(0xFB01));
+    }
+    // Two units asked, one given: cut, as every map cuts.
+    unsigned short unit = 0;
+    EXPECT_EQ(FromEntry(dictionary, &type1)->GetUnicodes(72, &unit, 1), 1u);
+    EXPECT_EQ(unit, u'f');
 }
 
 TEST(DifferenceEncoding, ABaseEncodingOtherThanANameCountsAsAbsent) {

@@ -1,5 +1,6 @@
 #include "zidive/font/pdffontencoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "zidive/font/pdfcmapencoding.h"
@@ -23,6 +24,54 @@ unsigned short GlyphListUnicode(std::string_view name) {
     return found != end && name == *found ? g_iUnicode[found - g_szGlyph] : 0;
 }
 
+// The value of upper-case hexadecimal digits, or -1 for any other character.
+long HexValue(std::string_view digits) {
+    long value = 0;
+    for (const char c : digits) {
+        if (c >= '0' && c <= '9')
+            value = value * 16 + (c - '0');
+        else if (c >= 'A' && c <= 'F')
+            value = value * 16 + (c - 'A' + 10);
+        else
+            return -1;
+    }
+    return value;
+}
+
+bool IsScalarValue(long value) {
+    return value >= 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
+
+void AppendUTF16(std::u16string& text, long value) {
+    if (value < 0x10000) {
+        text += static_cast<char16_t>(value);
+    } else {
+        text += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    }
+}
+
+// The text a glyph name stands for: its glyph-list value, else the values
+// that a name "uni" followed by groups of four digits, or "u" followed by
+// four to six digits, spells (upper-case hexadecimal, no surrogates); empty
+// for any other name.
+std::u16string GlyphNameText(std::string_view name) {
+    std::u16string text;
+    if (const unsigned short listed = GlyphListUnicode(name); listed != 0) {
+        text += static_cast<char16_t>(listed);
+    } else if (name.size() > 3 && name.substr(0, 3) == "uni" && (name.size() - 3) % 4 == 0) {
+        for (std::size_t at = 3; at < name.size(); at += 4) {
+            const long value = HexValue(name.substr(at, 4));
+            if (!IsScalarValue(value)) return {};
+            AppendUTF16(text, value);
+        }
+    } else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
+        const long value = HexValue(name.substr(1));
+        if (IsScalarValue(value)) AppendUTF16(text, value);
+    }
+    return text;
+}
+
 unsigned short SingleUnicode(const CEncoding& encoding, int code) {
     unsigned short units[2] = {};
     return encoding.GetUnicodes(static_cast<unsigned short>(code), units, 2) == 1 ? units[0] : 0;
@@ -32,7 +81,35 @@ unsigned short SingleUnicode(const CEncoding& encoding, int code) {
 
 bool COwnedNamesEncoding::HasUnicodes() const {
     return std::any_of(m_unicodes.begin(), m_unicodes.end(),
-                       [](unsigned short unicode) { return unicode != 0; });
+                       [](unsigned short unicode) { return unicode != 0; }) ||
+           std::any_of(m_texts.begin(), m_texts.end(),
+                       [](const std::u16string& text) { return !text.empty(); });
+}
+
+unsigned long COwnedNamesEncoding::GetUnicodes(unsigned short code, unsigned short* out,
+                                               unsigned long size) const {
+    const std::u16string& text = m_texts[code & 0xFF];
+    if (text.empty()) return CSimpleEncoding::GetUnicodes(code, out, size);
+    const unsigned long length = std::min<unsigned long>(text.size(), size);
+    std::copy_n(text.data(), length, out);
+    return length;
+}
+
+bool COwnedNamesEncoding::GetCIDToUnicodeMap(wchar_t* out, int count) const {
+    CSimpleEncoding::GetCIDToUnicodeMap(out, count);
+    for (int code = 0; code < std::min(count, 256); ++code) {
+        const std::u16string& text = m_texts[code];
+        if (text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00)
+            out[code] = static_cast<wchar_t>(0x10000 + ((text[0] - 0xD800) << 10) + (text[1] - 0xDC00));
+    }
+    return true;
+}
+
+bool COwnedNamesEncoding::SetText(int code, std::string_view name) {
+    std::u16string text = GlyphNameText(name);
+    m_unicodes[code] = text.size() == 1 ? static_cast<unsigned short>(text[0]) : 0;
+    m_texts[code] = text.size() > 1 ? std::move(text) : std::u16string();
+    return m_unicodes[code] != 0 || !m_texts[code].empty();
 }
 
 void COwnedNamesEncoding::SetName(int code, const char* name) {
@@ -59,7 +136,7 @@ CIntrinsicEncoding::CIntrinsicEncoding(CFont* font) {
         if (const char* const* names = program->OnGetEncoding()) {
             for (int code = 0; code < 256; ++code) {
                 SetName(code, names[code]);
-                m_unicodes[code] = GlyphListUnicode(m_glyphNames[code]);
+                SetText(code, m_glyphNames[code]);
             }
         }
     }
@@ -81,17 +158,10 @@ CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* fo
         m_unicodes[code] = SingleUnicode(*m_base, code);
     }
     ReadDifferences(dictionary->GetEntry("Differences"));
-
-    bool unknownName = false;
+    // A name that spells no text loses only its own code's text.
     for (int code = 0; code < 256; ++code) {
-        if (!m_changed[code] || m_names[code].empty() || m_names[code] == kNotdef) continue;
-        m_unicodes[code] = GlyphListUnicode(m_names[code]);
-        unknownName |= m_unicodes[code] == 0;
-    }
-    if (unknownName && ClearsUnknownNames(font)) {
-        for (int code = 0; code < 256; ++code) {
-            if (m_changed[code]) m_unicodes[code] = 0;
-        }
+        if (m_changed[code] && !m_names[code].empty() && m_names[code] != kNotdef)
+            SetText(code, m_names[code]);
     }
     InvertWithDifferences();
 }
@@ -111,21 +181,6 @@ void CDifferenceEncoding::ReadDifferences(const CObjectPtr& differences) {
             }
             ++code;
         }
-    }
-}
-
-// Whether a name outside the glyph list makes the Differences names of the
-// font untrustworthy as Unicode: its glyphs are named by the font's own
-// program (or procedures) rather than by the glyph list.
-bool CDifferenceEncoding::ClearsUnknownNames(CFont* font) const {
-    if (font == nullptr) return false;
-    switch (font->GetType()) {
-        case CFont::kType3:
-            return true;
-        case CFont::kTrueType:
-            return font->IsSymbolic();
-        default:
-            return font->GetFontProgram() != nullptr;
     }
 }
 
@@ -167,7 +222,7 @@ void CDifferenceEncoding::AddCode(unsigned char code, const char* glyphName) {
 void CDifferenceEncoding::Finish() {
     for (int code = 0; code < 256; ++code) {
         if (!m_added[code]) SetName(code, m_base != nullptr ? m_base->Decode(code) : "");
-        m_unicodes[code] = GlyphListUnicode(m_glyphNames[code]);
+        SetText(code, m_glyphNames[code]);
     }
     Invert();
 }

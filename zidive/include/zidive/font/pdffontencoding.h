@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "zidive/object/pdfencoding.h"
 
@@ -17,14 +18,24 @@ class COwnedNamesEncoding : public CSimpleEncoding {
 public:
     // True when at least one code has a Unicode value.
     bool HasUnicodes() const override;
+    // Also texts of more than one unit (a name beyond the BMP, or a "uni"
+    // name of several values).
+    unsigned long GetUnicodes(unsigned short code, unsigned short* out, unsigned long size) const override;
+    bool GetCIDToUnicodeMap(wchar_t* out, int count) const override;
 
 protected:
     COwnedNamesEncoding() = default;
 
     // Replaces the glyph name of a code with a copy of name.
     void SetName(int code, const char* name);
+    // Gives a code the text its glyph name stands for (the glyph list's
+    // value, or the values a "uniXXXX" or "uXXXX" to "uXXXXXX" name spells);
+    // false, with no text, for a name that stands for none.
+    bool SetText(int code, std::string_view name);
 
     std::array<std::string, 256> m_names;
+    // Texts of more than one unit, by code; their codes have no single value.
+    std::array<std::u16string, 256> m_texts;
 };
 
 // The built-in encoding of a font: of its font program, or for a TrueType font
@@ -51,7 +62,6 @@ public:
 
 private:
     void ReadDifferences(const CObjectPtr& differences);
-    bool ClearsUnknownNames(CFont* font) const;
     void InvertWithDifferences();
 
     std::unique_ptr<CEncoding> m_base;
