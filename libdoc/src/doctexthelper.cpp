@@ -902,7 +902,8 @@ CResult& CResult::operator+=(int n) {
 void CToUnicodeDecoder::AppendResult(ZAZ::CBasicString<unsigned short>& text, const CResult& result) const {
     switch (result.GetKind()) {
         case CResult::eUnit:
-            text += result.GetUnit();
+            // U+0000 is no text (the font layer's map gives it none either).
+            if (result.GetUnit() != 0) text += result.GetUnit();
             return;
         case CResult::eCodePoint: {
             const std::uint32_t codePoint = result.GetCodePoint();
@@ -958,8 +959,8 @@ bool CToUnicodeDecoder::AddUnicode(CBytes low, CBytes high, const CResult& value
     return false;
 }
 
-bool CToUnicodeDecoder::AddDestination(CBytes low, CBytes high, const unsigned short* destination) {
-    const std::size_t length = ZAZ::detail::TextLength(destination);
+bool CToUnicodeDecoder::AddDestination(CBytes low, CBytes high, const unsigned short* destination,
+                                       std::size_t length) {
     if (length == 1) return AddUnicode(low, high, CResult::Unit(destination[0]), true);
     if (length == 2 && IsHighSurrogate(destination[0]) && IsLowSurrogate(destination[1])) {
         const std::uint32_t codePoint =
@@ -976,7 +977,12 @@ bool CToUnicodeDecoder::AddDestination(CBytes low, CBytes high, const unsigned s
 }
 
 void CToUnicodeDecoder::AddRange(CBytes low, CBytes high, const unsigned short* destination) {
-    AddDestination(low, high, destination);
+    AddDestination(low, high, destination, ZAZ::detail::TextLength(destination));
+}
+
+void CToUnicodeDecoder::AddRange(CBytes low, CBytes high, const unsigned short* destination,
+                                 std::size_t length) {
+    AddDestination(low, high, destination, length);
 }
 
 void CToUnicodeDecoder::AddNotdefRange(CBytes low, CBytes high, std::int32_t, const PDF::COrdering*) {
@@ -999,8 +1005,8 @@ void CToUnicodeDecoder::LoadToUnicode(CCmapEntrySource& entries) {
                 break;
             case CCmapEntry::eCidRange: {
                 LogError("CID char is not valid in ToUnicode CMap");
-                const unsigned short unit[2] = {static_cast<unsigned short>(entry.m_nCid), 0};
-                AddRange(entry.m_low, entry.m_high, unit);
+                const unsigned short unit = static_cast<unsigned short>(entry.m_nCid);
+                AddRange(entry.m_low, entry.m_high, &unit, 1);
                 break;
             }
             case CCmapEntry::eDestinationRange: {
@@ -1011,7 +1017,7 @@ void CToUnicodeDecoder::LoadToUnicode(CCmapEntrySource& entries) {
                                                            entry.m_destination[2 * i + 1]);
                 }
                 units[count] = 0;
-                AddRange(entry.m_low, entry.m_high, units.data());
+                AddRange(entry.m_low, entry.m_high, units.data(), count);
                 break;
             }
             default:
@@ -1299,7 +1305,7 @@ void CToUnicodeDecoder::AddCidRange(CBytes low, CBytes high, std::int32_t cid,
                 if (!text.empty()) {
                     text[text.size() - 1] = static_cast<unsigned short>(text[text.size() - 1] + offset);
                 }
-                added = AddDestination(first, last, text);
+                added = AddDestination(first, last, text, text.size());
             }
             return {static_cast<std::uint32_t>(count), true, !added};
         };

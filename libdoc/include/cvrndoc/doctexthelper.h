@@ -401,6 +401,10 @@ public:
     // Maps low..high to the terminated destination, its last unit raised by
     // the code's distance from low. An empty destination maps to no text.
     void AddRange(CBytes low, CBytes high, const unsigned short* destination);
+    // The same for a destination of length units, which may hold U+0000 (the
+    // identity map <0000> <00FF> <0000> starts at it); a code whose text is
+    // U+0000 alone decodes to no text.
+    void AddRange(CBytes low, CBytes high, const unsigned short* destination, std::size_t length);
     void AddNotdefRange(CBytes low, CBytes high, std::int32_t cid, const PDF::COrdering* ordering);
 
     // CID-keyed fonts without ToUnicode CMap: each code's CID through the
@@ -428,7 +432,7 @@ public:
 private:
     // False when the table refused the codes (reported).
     bool AddUnicode(CBytes low, CBytes high, const CResult& value, bool increment);
-    bool AddDestination(CBytes low, CBytes high, const unsigned short* destination);
+    bool AddDestination(CBytes low, CBytes high, const unsigned short* destination, std::size_t length);
     bool AddUndecodable(CBytes low, CBytes high, bool overwrite);
     // Codes 0 to 255 with their Unicode values (0 for none), in runs.
     void LoadUnicodeRuns(const unsigned short* unicodes);

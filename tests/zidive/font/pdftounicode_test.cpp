@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cvrndoc/doctexthelper.h"
 #include "radeze/bsememorystream.h"
 #include "tounicode_fuzz.h"
 
@@ -61,6 +62,12 @@ TEST(ToUnicode, EntriesOfASimpleFont) {
         // A two-byte code of a one-byte font counts only where the encoding
         // gives the code no text of its own.
         {"2 beginbfchar <0001> <0041> <0042> <0043> endbfchar", {{1, u"A"}, {0x42, u"B"}}},
+        // U+0000 is no text: of an identity map from it, and of a cidrange
+        // from CID 0, code 0 alone has none (and falls back to the encoding).
+        {"1 beginbfrange <00> <FF> <0000> endbfrange",
+         {{0, u""}, {1, u"\u0001"}, {0x41, u"A"}, {0xFF, u"\u00FF"}}},
+        {"1 begincidrange <00> <7F> 0 endcidrange", {{0, u""}, {0x41, u"A"}}},
+        {"1 beginbfrange <FE> <FF> <FFFF> endbfrange", {{0xFE, u"\uFFFF"}, {0xFF, u""}}},
         // A value raised past U+FFFF ends its range.
         {"1 beginbfrange <01> <03> <FFFF> endbfrange", {{1, u"\uFFFF"}, {2, u""}}},
         // Reading ends where a code-space range lacks its strings; what was
@@ -74,6 +81,33 @@ TEST(ToUnicode, EntriesOfASimpleFont) {
         const auto map = Read(Program(c.body), font.GetEncoding());
         ASSERT_NE(map, nullptr);
         for (const auto& [key, text] : c.texts) EXPECT_EQ(TextOf(*map, key), text) << key;
+    }
+}
+
+TEST(ToUnicode, MapsReadAsTheFormatNeutralDecoderReadsThem) {
+    CFuzzFont font(CFont::kType1, u"Helvetica");
+    for (const char* body :
+         {"1 beginbfrange <00> <FF> <0000> endbfrange", "1 begincidrange <00> <FF> 0 endcidrange",
+          "1 beginbfrange <00> <7F> <0020> <80> <FF> <00660066> endbfrange"}) {
+        SCOPED_TRACE(body);
+        const std::string program = Program(body);
+        const auto map = Read(program, font.GetEncoding());
+        ASSERT_NE(map, nullptr);
+        DOC::CToUnicodeDecoder decoder;
+        ZAZ::CObjectPtr<ZAZ::IByteStream> stream =
+            new ZAZ::CMemoryStream(reinterpret_cast<const unsigned char*>(program.data()), program.size());
+        decoder.LoadToUnicode(stream.Get(), nullptr);
+        for (int code = 0; code < 256; ++code) {
+            const auto byte = static_cast<unsigned char>(code);
+            DOC::CBytes bytes(&byte, 1);
+            ZAZ::CBasicString<unsigned short> text;
+            decoder.DecodeChar(text, bytes);
+            EXPECT_EQ(
+                std::u16string(reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(text)),
+                               text.size()),
+                TextOf(*map, static_cast<unsigned short>(code)))
+                << code;
+        }
     }
 }
 

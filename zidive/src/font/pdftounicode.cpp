@@ -240,7 +240,7 @@ bool CToUnicode::AddUnicode(int key, unsigned short value) {
 bool CToUnicode::AddUnicodeRange(unsigned short first, unsigned short last, const unsigned short* text,
                                  unsigned long length) {
     if (last < first) return false;
-    if (length == 1) return (first == last && text[0] == 0) || AddPending(first, last, text[0], false);
+    if (length == 1) return AddUnitRange(first, last, text[0]);
     if (IsFull()) return false;
     const std::size_t offset = m_unicodes.size();
     try {
@@ -252,6 +252,17 @@ bool CToUnicode::AddUnicodeRange(unsigned short first, unsigned short last, cons
         return false;
     }
     return AddPending(first, last, static_cast<unsigned>(offset), true);
+}
+
+// The key whose value would wrap to 0 is left out, as a single key mapped to
+// U+0000 always was, so that a map written out reads back with the same texts.
+bool CToUnicode::AddUnitRange(unsigned short first, unsigned short last, unsigned short value) {
+    const unsigned zero = first + ((0x10000u - value) & 0xFFFFu);
+    if (zero > last) return AddPending(first, last, value, false);
+    bool added = true;
+    if (zero > first) added = AddPending(first, static_cast<unsigned short>(zero - 1), value, false);
+    if (zero < last) added = AddPending(static_cast<unsigned short>(zero + 1), last, 1, false) && added;
+    return added;
 }
 
 bool CToUnicode::SetUnicode(int key, const unsigned short* text, unsigned long length) {

@@ -80,7 +80,8 @@ public:
     // Each returns false when the map holds kMaxEntries already.
     bool AddUnicode(int key, unsigned short value);
     // Keys first to last get text, key first + i with its last unit raised by
-    // i (carrying into the unit before it). False also when last < first.
+    // i (carrying into the unit before it). U+0000 is no text: the key that a
+    // one-unit text would give it is left out. False also when last < first.
     bool AddUnicodeRange(unsigned short first, unsigned short last, const unsigned short* text,
                          unsigned long length);
     // Replaces the text of one key; the map stays ready for lookups.
@@ -136,6 +137,7 @@ private:
 
     bool IsFull() const;
     bool AddPending(unsigned short first, unsigned short last, unsigned value, bool text);
+    bool AddUnitRange(unsigned short first, unsigned short last, unsigned short value);
     // The offset of a new copy of the text at offset raised by distance.
     unsigned AppendRaisedText(unsigned offset, unsigned distance);
     // The values of key range `range`, last beyond 0xFFFF where they wrap.
