@@ -368,6 +368,16 @@ CCmapEntry CStandardCmapExtractor::TwoByteEntry(CCmapEntry::TType type, unsigned
     return CCmapEntry(type, CBytes(m_low, 2), CBytes(m_high, 2), cid);
 }
 
+CCmapEntry CStandardCmapExtractor::LongEntry(CCmapEntry::TType type, const PDF::CLongCodeRange& range) {
+    const std::size_t length = range.m_length;
+    for (std::size_t i = 0; i < length; ++i) {
+        m_low[i] = static_cast<unsigned char>(range.m_first >> (8 * (length - 1 - i)));
+        m_high[i] = static_cast<unsigned char>(range.m_last >> (8 * (length - 1 - i)));
+    }
+    ++m_nPosition;
+    return CCmapEntry(type, CBytes(m_low, length), CBytes(m_high, length), range.m_cid);
+}
+
 // The piece of a two-byte CID range whose codes have the current high byte:
 // the tables hold numeric ranges, which may run over several high bytes.
 CCmapEntry CStandardCmapExtractor::TwoByteCidPiece(const PDF::CCodeRange& range) {
@@ -402,11 +412,19 @@ CCmapEntry CStandardCmapExtractor::GetNext() {
                     return OneByteEntry(CCmapEntry::eNotdefRange, cmap.m_notdef1[m_nPosition]);
                 }
                 break;
-            default:
+            case eNotdef2:
                 if (m_nPosition < cmap.m_nNotdef2) {
                     const PDF::CCodeRange& range = cmap.m_notdef2[m_nPosition++];
                     return TwoByteEntry(CCmapEntry::eNotdefRange, range.m_first, range.m_last, range.m_cid);
                 }
+                break;
+            case eCidLong:
+                if (m_nPosition < cmap.m_nCidLong)
+                    return LongEntry(CCmapEntry::eCidRange, cmap.m_cidLong[m_nPosition]);
+                break;
+            default:
+                if (m_nPosition < cmap.m_nNotdefLong)
+                    return LongEntry(CCmapEntry::eNotdefRange, cmap.m_notdefLong[m_nPosition]);
                 break;
         }
         m_nPosition = 0;

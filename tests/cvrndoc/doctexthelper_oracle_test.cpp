@@ -72,6 +72,30 @@ std::vector<std::vector<unsigned char> > ShortCodes() {
     return codes;
 }
 
+// The codes of the CMap's code-space ranges of three and four bytes (GB
+// 18030's for GBK2K), each as its own byte string; none for other CMaps.
+std::vector<std::vector<unsigned char> > LongCodes(const PDF::CStandardCMap& cmap) {
+    std::vector<std::vector<unsigned char> > codes;
+    for (int i = 0; i < cmap.m_nCodeSpace; ++i) {
+        const PDF::TCodeSpaceRange& range = cmap.m_codeSpace[i];
+        if (range.length <= 2) continue;
+        std::vector<unsigned char> code(range.low, range.low + range.length);
+        for (bool more = true; more;) {
+            codes.push_back(code);
+            more = false;
+            for (int k = range.length; k-- > 0;) {
+                if (code[k] < range.high[k]) {
+                    ++code[k];
+                    more = true;
+                    break;
+                }
+                code[k] = range.low[k];
+            }
+        }
+    }
+    return codes;
+}
+
 // What a table gives a code: "length:value", or the length alone for none.
 std::string Lookup(const CCmapDecoder<std::int32_t>& table, const std::vector<unsigned char>& code) {
     std::int32_t value = 0;
@@ -124,9 +148,12 @@ TEST_P(PredefinedCmapTest, AgreesWithTheCmapFileAndTheCollection) {
     ZAZ::CBasicString<unsigned short> replacement;
     replacement += static_cast<unsigned short>(0xFFFD);
     int differences = 0, compared = 0;
-    for (const std::vector<unsigned char>& code : ShortCodes()) {
+    std::vector<std::vector<unsigned char> > codes = ShortCodes();
+    const std::vector<std::vector<unsigned char> > longCodes = LongCodes(cmap);
+    codes.insert(codes.end(), longCodes.begin(), longCodes.end());
+    for (const std::vector<unsigned char>& code : codes) {
         const std::string fromFile = Lookup(parsed.cids, code);
-        if (fromFile == "-1") continue;  // the start of a longer code, which the tables do not hold
+        if (fromFile == "-1") continue;  // the start of a longer code
         ++compared;
         if (fromFile != Lookup(predefined.cids, code) ||
             Lookup(parsed.notdefs, code) != Lookup(predefined.notdefs, code)) {

@@ -34,6 +34,7 @@ class CScanner;
 }
 namespace PDF {
 struct CCodeRange;
+struct CLongCodeRange;
 struct COrdering;
 struct CStandardCMap;
 }  // namespace PDF
@@ -177,9 +178,12 @@ public:
     CCmapEntry GetNext() override;
 
 private:
-    enum TTable : std::int32_t { eCid1, eCid2, eNotdef1, eNotdef2, eTableCount };
+    enum TTable : std::int32_t { eCid1, eCid2, eNotdef1, eNotdef2, eCidLong, eNotdefLong, eTableCount };
 
     CCmapEntry OneByteEntry(CCmapEntry::TType type, const PDF::CCodeRange& range);
+    // A range of codes of three or four bytes, which differ in their last
+    // byte only.
+    CCmapEntry LongEntry(CCmapEntry::TType type, const PDF::CLongCodeRange& range);
     CCmapEntry TwoByteEntry(CCmapEntry::TType type, unsigned first, unsigned last, std::int32_t cid);
     CCmapEntry TwoByteCidPiece(const PDF::CCodeRange& range);
 
@@ -187,8 +191,8 @@ private:
     std::int32_t m_nTable = eCid1;
     std::int32_t m_nPosition = 0;
     std::int32_t m_nHighByte = -1;  // the piece of a split two-byte range
-    unsigned char m_low[2] = {};
-    unsigned char m_high[2] = {};
+    unsigned char m_low[4] = {};
+    unsigned char m_high[4] = {};
 };
 
 // A trie of 256-cell tables that maps codes of one to four bytes to values

@@ -113,10 +113,61 @@ TEST(EmbeddedCMap, CIDsPastTheLargestAndOddCodes) {
     EXPECT_EQ(cmap->GetCID2(0x0020), 0);
     EXPECT_EQ(cmap->GetCID2(0x0030), 0);
     EXPECT_EQ(cmap->GetCID2(0x0040), 0);
-    // The three-byte range adds nothing.
+    // The three-byte range is no two-byte one.
     EXPECT_EQ(cmap->GetCID2(0x0100), kNone);
+    EXPECT_EQ(cmap->GetLongCID(0x000105, 3), 10);
     EXPECT_EQ(cmap->GetCID1(0x42), 35);
     EXPECT_EQ(cmap->GetCodeLength(), 0);
+}
+
+TEST(EmbeddedCMap, CodesOfThreeAndFourBytesGetCIDs) {
+    CCollectingContext context;
+    const auto cmap = Read(Program("3 begincodespacerange <00> <80> <8140> <FEFE> <81308130> <FE39FE39>\n"
+                                   "endcodespacerange\n"
+                                   "2 begincidrange <81308130> <81308139> 100 <82308130> <82308139> 65530\n"
+                                   "endcidrange\n"
+                                   "2 begincidchar <81308132> 7 <ABCDEF> 9 endcidchar\n"
+                                   "1 beginnotdefrange <FE308130> <FE39FE39> 3 endnotdefrange\n"),
+                           &context);
+    EXPECT_EQ(context.Count(kCIDTooLarge), 1);
+    const struct {
+        const char* code;
+        int length;
+        unsigned short cid;
+    } cases[] = {
+        {"\x81\x30\x81\x31", 4, 101},   {"\x81\x30\x81\x32", 4, 7},  // the later entry wins
+        {"\x81\x30\x81\x33", 4, 103},   {"\x82\x30\x81\x35", 4, 65535},
+        {"\x82\x30\x81\x36", 4, 0},  // past the largest CID
+        {"\xFE\x31\x90\x30", 4, 3},  // notdef
+        {"\x83\x30\x81\x30", 4, kNone}, {"\xAB\xCD\xEF", 3, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cid);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.code);
+        EXPECT_EQ(cmap->GetCID(bytes, c.length), c.cid);
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(
+        "\x81\x30\x81\x31\x81\x40"
+        "A");
+    EXPECT_EQ(cmap->GetCodeSize(text, 7), 4);
+    EXPECT_EQ(cmap->GetCodeSize(text + 4, 3), 2);
+    EXPECT_EQ(cmap->GetCodeSize(text + 6, 1), 1);
+}
+
+TEST(StandardCMap, GBK2KCodesOfFourBytes) {
+    CStandardCMapEncoding h("GBK2K-H");
+    CStandardCMapEncoding v("GBK2K-V");
+    const auto* text = reinterpret_cast<const unsigned char*>(
+        "\x82\x35\x87\x38\xD6\xD0"
+        "A");
+    for (const CStandardCMapEncoding* cmap : {&h, &v}) {
+        EXPECT_EQ(cmap->GetCodeSize(text, 7), 4);
+        EXPECT_EQ(cmap->GetCID(text, 4), 29058);  // U+4DB5
+        EXPECT_EQ(cmap->GetCodeSize(text + 4, 3), 2);
+        EXPECT_EQ(cmap->GetCodeSize(text + 6, 1), 1);
+    }
+    EXPECT_EQ(h.GetCID(text + 4, 2), h.GetCID2(0xD6D0));
+    EXPECT_EQ(CStandardCMapEncoding("GBK-EUC-H").GetLongCID(0x82358738, 4), kNone);
 }
 
 TEST(EmbeddedCMap, UseCMapNamesAPredefinedBase) {

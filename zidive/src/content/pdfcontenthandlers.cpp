@@ -7,6 +7,7 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfcontent.h"
@@ -399,16 +400,22 @@ namespace {
 
 // The advance of a string in a CID-keyed font, in text space before the text
 // matrix: each code one byte, or two when the encoding has no one-byte CID
-// for the first (a last lone byte standing for byte × 256).
+// for the first (a last lone byte standing for byte × 256), or the three or
+// four bytes a CMap's code-space ranges give it.
 double CIDAdvance(const CGraphicsState& gs, CFont& font, CEncoding& encoding, const CString& text) {
     const double tc = gs.m_dCharSpacing, tw = gs.m_dWordSpacing, th = gs.m_dHorizontalScaling;
     const double size = gs.m_dFontSize;
+    const auto* cmap = dynamic_cast<const CCMapEncoding*>(&encoding);
     double advance = 0;
     for (int i = 0; i < text.GetLength(); ++i) {
         const unsigned char byte = text[i];
-        unsigned short cid = encoding.GetCID1(byte);
-        const bool single = cid != 0xFFFF;
-        if (!single) {
+        const int length = cmap != nullptr ? cmap->GetCodeSize(text.GetData() + i, text.GetLength() - i) : 1;
+        unsigned short cid = length > 2 ? cmap->GetCID(text.GetData() + i, length) : encoding.GetCID1(byte);
+        const bool single = length <= 2 && cid != 0xFFFF;
+        if (length > 2) {
+            i += length - 1;
+            if (cid == 0xFFFF) cid = 0;
+        } else if (!single) {
             const unsigned short code = static_cast<unsigned short>(byte << 8 | text[++i]);
             cid = encoding.GetCID2(code);
             if (cid == 0xFFFF) cid = 0;

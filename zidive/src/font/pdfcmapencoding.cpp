@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "font/pdfrangecover.h"
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdffile.h"
@@ -66,6 +67,66 @@ unsigned LastCID(const CCodeRanges& ranges) {
         last =
             std::max(last, ranges[i].m_cid + static_cast<unsigned>(ranges[i].m_last - ranges[i].m_first) + 1);
     return last;
+}
+
+bool LongBefore(const CLongCodeRange& a, const CLongCodeRange& b) {
+    return a.m_length != b.m_length ? a.m_length < b.m_length : a.m_first < b.m_first;
+}
+
+// The CID of a long code in disjoint ranges sorted by length and first code:
+// the range's CID plus the code's distance (a notdef range: its one CID).
+unsigned short LongCIDOf(const CLongCodeRange* ranges, int count, unsigned code, int length, bool notdef) {
+    const CLongCodeRange key = {code, code, 0, static_cast<unsigned char>(length)};
+    const CLongCodeRange* it = std::upper_bound(ranges, ranges + count, key, LongBefore);
+    if (it == ranges) return kNoCID;
+    const CLongCodeRange& range = *--it;
+    if (range.m_length != length || code > range.m_last) return kNoCID;
+    return notdef ? range.m_cid : static_cast<unsigned short>(range.m_cid + (code - range.m_first));
+}
+
+// Makes long ranges added in order disjoint, a later one taking the codes it
+// shares with earlier ones, sorted by length and first code.
+void ResolveLong(std::vector<CLongCodeRange>& ranges, bool notdef) {
+    std::vector<CLongCodeRange> resolved;
+    resolved.reserve(ranges.size());
+    for (const unsigned char length : {3, 4}) {
+        std::vector<CLongCodeRange> ofLength;
+        for (const CLongCodeRange& range : ranges)
+            if (range.m_length == length) ofLength.push_back(range);
+        KeepUncovered(
+            ofLength.size(),
+            [&](std::size_t i) {
+                return std::pair<unsigned, unsigned>(ofLength[i].m_first, ofLength[i].m_last);
+            },
+            [&](std::size_t i, unsigned first, unsigned last) {
+                const CLongCodeRange& range = ofLength[i];
+                const unsigned short cid =
+                    notdef ? range.m_cid : static_cast<unsigned short>(range.m_cid + (first - range.m_first));
+                resolved.push_back({first, last, cid, length});
+            });
+    }
+    std::sort(resolved.begin(), resolved.end(), LongBefore);
+    ranges.swap(resolved);
+}
+
+// The length of the code at the start of text by code-space ranges: that of
+// the range it lies in; for a code in none, that of the shortest range whose
+// first byte matches (1 when no range matches at all), so that a code the
+// CMap does not know never swallows the start of the next one.
+int CodeSizeBySpace(const TCodeSpaceRange* ranges, std::size_t count, const unsigned char* text, int size) {
+    if (size <= 0) return 0;
+    int fallback = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TCodeSpaceRange& range = ranges[i];
+        if (range.length > size) continue;
+        int matched = 0;
+        while (matched < range.length && text[matched] >= range.low[matched] &&
+               text[matched] <= range.high[matched])
+            ++matched;
+        if (matched == range.length) return range.length;
+        if (matched > 0 && (fallback == 0 || range.length < fallback)) fallback = range.length;
+    }
+    return fallback != 0 ? fallback : 1;
 }
 
 }  // namespace
@@ -138,6 +199,23 @@ int CCMapEncoding::GetCIDCount() const {
 int CCMapEncoding::GetCodeSize(const unsigned char* text, int size) const {
     if (size <= 1) return size;
     return GetCID1(text[0]) != kNoCID ? 1 : 2;
+}
+
+unsigned short CCMapEncoding::GetCID(const unsigned char* code, int length) const {
+    switch (length) {
+        case 1:
+            return GetCID1(code[0]);
+        case 2:
+            return GetCID2(static_cast<unsigned short>(code[0] << 8 | code[1]));
+        case 3:
+        case 4: {
+            unsigned value = 0;
+            for (int i = 0; i < length; ++i) value = value << 8 | code[i];
+            return GetLongCID(value, length);
+        }
+        default:
+            return kNoCID;
+    }
 }
 
 // ---------------------------------------------------------- predefined
@@ -223,6 +301,28 @@ int CStandardCMapEncoding::GetCIDCount() const {
     return count;
 }
 
+int CStandardCMapEncoding::GetCodeSize(const unsigned char* text, int size) const {
+    for (int i = 0; i < m_nCMaps; ++i) {
+        if (m_cmaps[i]->m_nCodeSpace > 0)
+            return CodeSizeBySpace(m_cmaps[i]->m_codeSpace,
+                                   static_cast<std::size_t>(m_cmaps[i]->m_nCodeSpace), text, size);
+    }
+    return CCMapEncoding::GetCodeSize(text, size);
+}
+
+unsigned short CStandardCMapEncoding::GetLongCID(unsigned code, int length) const {
+    for (const bool notdef : {false, true}) {
+        for (int i = 0; i < m_nCMaps; ++i) {
+            const CStandardCMap& cmap = *m_cmaps[i];
+            const unsigned short cid =
+                notdef ? LongCIDOf(cmap.m_notdefLong, cmap.m_nNotdefLong, code, length, true)
+                       : LongCIDOf(cmap.m_cidLong, cmap.m_nCidLong, code, length, false);
+            if (cid != kNoCID) return cid;
+        }
+    }
+    return kNoCID;
+}
+
 // ------------------------------------------------------------ embedded
 
 // Reads the entries of a CMap program into an embedded CMap.
@@ -241,6 +341,10 @@ private:
     std::string_view Text() const { return m_scanner->m_szName; }
     // A code string: big-endian for two bytes, the byte for one, else 0.
     unsigned short Code() const;
+    // A code string of up to four bytes, big-endian.
+    unsigned LongCode() const;
+    // Codes of three and four bytes of a cidrange, cidchar or notdefrange.
+    void AddLongRange(int length, unsigned low, unsigned high, long long cid, bool notdef);
     void Report(TPDFErrorCode code, const char* key = nullptr, const char* value = nullptr,
                 const char* expected = nullptr) const;
     void OnWord(std::string_view word);
@@ -268,6 +372,38 @@ unsigned short CCMapReader::Code() const {
         default:
             return 0;
     }
+}
+
+unsigned CCMapReader::LongCode() const {
+    unsigned value = 0;
+    for (int i = 0; i < std::min(m_scanner->m_nStringLength, 4); ++i)
+        value = value << 8 | m_scanner->m_szString[i];
+    return value;
+}
+
+// As AddCIDRange for shorter codes: CIDs above the largest take the notdef
+// CID 0. The code FFFFFFFF is left out so that ranges end within 32 bits.
+void CCMapReader::AddLongRange(int length, unsigned low, unsigned high, long long cid, bool notdef) {
+    high = std::min(high, 0xFFFFFFFEu);
+    if (low > high) return;
+    std::vector<CLongCodeRange>& notdefs = m_cmap.m_notdefLong;
+    std::vector<CLongCodeRange>& cids = m_cmap.m_cidLong;
+    if (notdefs.size() + cids.size() >= static_cast<std::size_t>(CEmbeddedCMapEncoding::kMaxRanges)) return;
+    const auto size = static_cast<unsigned char>(length);
+    if (notdef) {
+        if (cid > kMaxCID) Report(kCIDTooLarge);
+        notdefs.push_back({low, high, static_cast<unsigned short>(cid > kMaxCID ? 0 : cid), size});
+        return;
+    }
+    unsigned fitting = high;
+    if (cid > kMaxCID || cid + (high - low) > kMaxCID) {
+        Report(kCIDTooLarge);
+        const unsigned firstOver = cid > kMaxCID ? low : low + static_cast<unsigned>(kMaxCID - cid) + 1;
+        notdefs.push_back({firstOver, high, 0, size});
+        if (cid > kMaxCID) return;
+        fitting = firstOver - 1;
+    }
+    cids.push_back({low, fitting, static_cast<unsigned short>(cid), size});
 }
 
 void CCMapReader::Report(TPDFErrorCode code, const char* key, const char* value, const char* expected) const {
@@ -362,11 +498,18 @@ void CCMapReader::ReadCIDRanges(bool notdef) {
     while (Next() && IsString()) {
         const int length = m_scanner->m_nStringLength;
         const unsigned short low = Code();
+        const unsigned longLow = LongCode();
         if (!Next() || !IsString()) return;
         const unsigned short high = Code();
+        const unsigned longHigh = LongCode();
         if (!Next() || Token() != PS::CScanner::eInteger) return;
         const long long cid = m_scanner->m_iValue;
-        if (cid < 0 || low > high) continue;
+        if (cid < 0) continue;
+        if (length == 3 || length == 4) {
+            AddLongRange(length, longLow, longHigh, cid, notdef);
+            continue;
+        }
+        if (low > high) continue;
         if (notdef) {
             if (cid > kMaxCID) Report(kCIDTooLarge);
             CCodeRanges* table = Table(length, true);
@@ -382,9 +525,13 @@ void CCMapReader::ReadCIDChars() {
     while (Next() && IsString()) {
         const int length = m_scanner->m_nStringLength;
         const unsigned short code = Code();
+        const unsigned longCode = LongCode();
         if (!Next() || Token() != PS::CScanner::eInteger) return;
         if (m_scanner->m_iValue < 0) continue;
-        AddCIDRange(length, code, code, static_cast<unsigned>(m_scanner->m_iValue));
+        if (length == 3 || length == 4)
+            AddLongRange(length, longCode, longCode, m_scanner->m_iValue, false);
+        else
+            AddCIDRange(length, code, code, static_cast<unsigned>(m_scanner->m_iValue));
     }
 }
 
@@ -454,6 +601,8 @@ bool CEmbeddedCMapEncoding::CMap(ZAZ::IBasicStream<unsigned char>* stream, ZAZ::
     m_cid2.Clear();
     m_notdef1.Clear();
     m_notdef2.Clear();
+    m_cidLong.clear();
+    m_notdefLong.clear();
     m_codeSpace.clear();
     try {
         CCMapReader(*this, stream, context).Read();
@@ -470,6 +619,17 @@ void CEmbeddedCMapEncoding::Resolve() {
     m_cid2.Resolve();
     m_notdef1.Sort();
     m_notdef2.Sort();
+    ResolveLong(m_cidLong, false);
+    ResolveLong(m_notdefLong, true);
+}
+
+unsigned short CEmbeddedCMapEncoding::GetLongCID(unsigned code, int length) const {
+    if (const unsigned short cid =
+            LongCIDOf(m_cidLong.data(), static_cast<int>(m_cidLong.size()), code, length, false);
+        cid != kNoCID)
+        return cid;
+    if (m_base != nullptr) return m_base->GetLongCID(code, length);
+    return LongCIDOf(m_notdefLong.data(), static_cast<int>(m_notdefLong.size()), code, length, true);
 }
 
 int CEmbeddedCMapEncoding::AddRange(const char* low, const char* high, unsigned short cid, bool notdef) {
@@ -539,25 +699,12 @@ int CEmbeddedCMapEncoding::GetCIDCount() const {
     return m_nCIDCount;
 }
 
-// A code takes the length of the code-space range it lies in. A code in none
-// takes the length of the shortest range whose first byte matches (1 when no
-// range matches at all), so that a code the CMap does not know never swallows
-// the start of the next one.
+// A code takes the length of the code-space range it lies in (see
+// CodeSizeBySpace).
 int CEmbeddedCMapEncoding::GetCodeSize(const unsigned char* text, int size) const {
     if (m_codeSpace.empty())
         return m_base != nullptr ? m_base->GetCodeSize(text, size) : CCMapEncoding::GetCodeSize(text, size);
-    if (size <= 0) return 0;
-    int fallback = 0;
-    for (const TCodeSpaceRange& range : m_codeSpace) {
-        if (range.length > size) continue;
-        int matched = 0;
-        while (matched < range.length && text[matched] >= range.low[matched] &&
-               text[matched] <= range.high[matched])
-            ++matched;
-        if (matched == range.length) return range.length;
-        if (matched > 0 && (fallback == 0 || range.length < fallback)) fallback = range.length;
-    }
-    return fallback != 0 ? fallback : 1;
+    return CodeSizeBySpace(m_codeSpace.data(), m_codeSpace.size(), text, size);
 }
 
 // ------------------------------------------------------------ codes

@@ -154,10 +154,12 @@ wchar_t GetCanonicalDecomposition(wchar_t character) {
 namespace {
 
 constexpr CCodeRange kIdentityRange = {0x0000, 0xFFFF, 0};
-constexpr CStandardCMap kIdentityH = {"Identity-H", "Identity", nullptr, nullptr, 0,    &kIdentityRange, 1,
-                                      nullptr,      0,          nullptr, 0,       false};
-constexpr CStandardCMap kIdentityV = {"Identity-V", "Identity", nullptr, nullptr, 0,   &kIdentityRange, 1,
-                                      nullptr,      0,          nullptr, 0,       true};
+constexpr CStandardCMap kIdentityH = {"Identity-H", "Identity", nullptr, nullptr, 0,     &kIdentityRange, 1,
+                                      nullptr,      0,          nullptr, 0,       false, nullptr,         0,
+                                      nullptr,      0,          nullptr, 0};
+constexpr CStandardCMap kIdentityV = {"Identity-V", "Identity", nullptr, nullptr, 0,    &kIdentityRange, 1,
+                                      nullptr,      0,          nullptr, 0,       true, nullptr,         0,
+                                      nullptr,      0,          nullptr, 0};
 
 }  // namespace
 

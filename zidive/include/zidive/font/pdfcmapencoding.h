@@ -37,6 +37,11 @@ public:
     // the first byte has a one-byte CID range and 2 otherwise. Never more
     // than size.
     virtual int GetCodeSize(const unsigned char* text, int size) const;
+    // The CID of a code of three or four bytes (read big-endian); 0xFFFF when
+    // the CMap maps none.
+    virtual unsigned short GetLongCID(unsigned code, int length) const { return 0xFFFF; }
+    // The CID of the code of length bytes (1 to 4) at code; 0xFFFF for none.
+    unsigned short GetCID(const unsigned char* code, int length) const;
 
 protected:
     const COrdering* m_pOrdering = nullptr;
@@ -61,6 +66,10 @@ public:
     int GetCharCode(unsigned short cid, unsigned char* out) const override;
     int GetCodeLength() const override;
     int GetCIDCount() const override;
+    // By the code-space ranges of the first CMap of the chain that has them
+    // (those of longer codes), else as every CMap.
+    int GetCodeSize(const unsigned char* text, int size) const override;
+    unsigned short GetLongCID(unsigned code, int length) const override;
 
     // The predefined CMaps of the chain, the named one first.
     int GetChainLength() const { return m_nCMaps; }
@@ -71,14 +80,6 @@ private:
 
     const CStandardCMap* m_cmaps[kMaxChain] = {};
     int m_nCMaps = 0;
-};
-
-// A code-space range of codes of one to four bytes: a code lies in it when
-// each of its bytes lies between the bytes of low and high at that place.
-struct TCodeSpaceRange {
-    unsigned char low[4];
-    unsigned char high[4];
-    int length;
 };
 
 class CEmbeddedCMapEncoding : public CCMapEncoding {
@@ -117,6 +118,7 @@ public:
     int GetCodeLength() const override;
     int GetCIDCount() const override;
     int GetCodeSize(const unsigned char* text, int size) const override;
+    unsigned short GetLongCID(unsigned code, int length) const override;
 
     const char* GetRegistry() const { return m_registry.c_str(); }
     int GetSupplement() const { return m_supplement; }
@@ -137,6 +139,10 @@ private:
     CCodeRanges m_cid2;
     CCodeRanges m_notdef1;
     CCodeRanges m_notdef2;
+    // Codes of three and four bytes, resolved (later entries win) and sorted
+    // by length and first code.
+    std::vector<CLongCodeRange> m_cidLong;
+    std::vector<CLongCodeRange> m_notdefLong;
     bool m_bVertical = false;
     std::string m_name = "Unknown";
     double m_version = 1.0;

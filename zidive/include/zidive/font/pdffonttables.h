@@ -126,9 +126,28 @@ struct CCodeRange {
     unsigned short m_cid;
 };
 
+// Codes of three or four bytes (length), read big-endian, first to last map
+// to CIDs from cid up.
+struct CLongCodeRange {
+    unsigned m_first;
+    unsigned m_last;
+    unsigned short m_cid;
+    unsigned char m_length;
+};
+
+// A code-space range of codes of one to four bytes: a code lies in it when
+// each of its bytes lies between the bytes of low and high at that place.
+struct TCodeSpaceRange {
+    unsigned char low[4];
+    unsigned char high[4];
+    int length;
+};
+
 // A predefined CMap: its ranges of one-byte and two-byte codes, and the
 // ranges of codes shown with a notdef CID. A vertical CMap that uses its
-// horizontal twin holds only the codes that differ.
+// horizontal twin holds only the codes that differ. A CMap of longer codes
+// also holds them (sorted by length, then first code) and its code-space
+// ranges, which tell the length of each code.
 struct CStandardCMap {
     const char* m_name;
     const char* m_ordering;
@@ -142,6 +161,12 @@ struct CStandardCMap {
     const CCodeRange* m_notdef2;
     int m_nNotdef2;
     bool m_vertical;
+    const CLongCodeRange* m_cidLong;
+    int m_nCidLong;
+    const CLongCodeRange* m_notdefLong;
+    int m_nNotdefLong;
+    const TCodeSpaceRange* m_codeSpace;
+    int m_nCodeSpace;
 };
 
 // A CJK character collection: the Unicode values of its CIDs.
