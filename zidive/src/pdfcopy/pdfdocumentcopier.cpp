@@ -164,15 +164,14 @@ bool CDocumentCopierT<TObjectCopier>::PrepareCopyPages(int first, int last) {
     CBTree* tree = m_pInputDocument->GetPageTree();
     CFile* input = GetInputFile();
     CFile* output = GetOutputFile();
-    // Every run makes new page objects.
-    for (int page = end; page >= first; --page) {
-        if (const CObjectPtr source = tree->GetPage(page); source != nullptr)
-            output->RemoveAssociation(input, source);
-    }
-    TObjStmCategory category = m_pOutputDocument->GetObjStmCategory(kPageKind);
+    const TObjStmCategory category = m_pOutputDocument->GetObjStmCategory(kPageKind);
     for (int page = first; page <= end; ++page) {
         const CObjectPtr source = tree->GetPage(page);
-        if (source == nullptr) continue;
+        // The copy stops at this page: a tree that claims more pages than it
+        // has is not searched for each one it lacks.
+        if (source == nullptr) break;
+        // Every run makes new page objects.
+        output->RemoveAssociation(input, source);
         const TObjStmCategory own =
             category == kNoObjectStream && source->GetObjStmCategory() != kNoObjectStream ? kPageKind
                                                                                           : category;
@@ -217,7 +216,9 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyPage(int page) {
     if (output == nullptr) return false;
     for (const char* key : {"CropBox", "MediaBox"}) {
         const CObjectPtr box = CPage::GetAttribute(input, key);
-        if (box != nullptr) output->AddEntry(key, this->OnDictionaryElement(key, box));
+        if (const CObjectPtr copy = box != nullptr ? this->OnDictionaryElement(key, box) : CObjectPtr();
+            copy != nullptr)
+            output->AddEntry(key, copy);
     }
     CObjectPtr resources = CPage::GetAttribute(input, "Resources");
     // The page gets a dictionary of its own; what it lists is copied as usual.
@@ -236,6 +237,7 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyPage(int page) {
 template <class TObjectCopier>
 void CDocumentCopierT<TObjectCopier>::CopyPageEntries(const CObjectPtr& input, const CObjectPtr& output) {
     const CObjectPtr value = input->GetValueObject();
+    if (!IsDictionary(value)) return;
     for (int position = value->GetBegin(); position != value->GetEnd(); position = value->GetNext(position)) {
         const char* key = value->GetKey(position);
         if (KeyIs(key, "CropBox") || KeyIs(key, "MediaBox") || KeyIs(key, "Parent") ||
@@ -251,7 +253,7 @@ void CDocumentCopierT<TObjectCopier>::CopyPageEntries(const CObjectPtr& input, c
         // first page that holds one of its beads.
         const CObjectPtr beads = new CArrayObject();
         CListCopier list(GetInputFile(), GetOutputFile(), kNoObjectStream);
-        for (int index = 0; index < entry->GetSize(); ++index) {
+        for (int index = 0; IsArray(entry) && index < entry->GetSize(); ++index) {
             if (const CObjectPtr bead = list.CopyBeads(entry->GetAt(index)); bead != nullptr)
                 beads->Add(bead);
         }
@@ -305,7 +307,7 @@ bool CDocumentCopierT<TObjectCopier>::OnCopyCatalog() {
             copy = output->CreateObject(0, 0, kNoObjectStream);
             const CObjectPtr threads = new CArrayObject();
             CListCopier list(input, output, kNoObjectStream);
-            for (int index = 0; index < entry->GetSize(); ++index) {
+            for (int index = 0; IsArray(entry) && index < entry->GetSize(); ++index) {
                 if (const CObjectPtr thread = list.CopyThread(entry->GetAt(index)); thread != nullptr)
                     threads->Add(thread);
             }

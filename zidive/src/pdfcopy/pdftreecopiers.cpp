@@ -222,7 +222,8 @@ CObjectPtr CTreeCopier::Finish(std::vector<CItem>& items, bool store) {
     // The root of the copy is written as the copier's flag says; the items
     // below it by the walk that links them.
     if (items.empty() && store) item.output->Store(true);
-    item.input->Unload();
+    // The input item stays loaded: the walk above reads its Next. It is
+    // unloaded with the other children of that walk.
     return item.output;
 }
 
