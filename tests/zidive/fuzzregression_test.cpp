@@ -11,6 +11,7 @@
 #include "jpxcodec_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
+#include "pdfcopy_fuzz.h"
 #include "pdfcreatorcolor_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
@@ -46,6 +47,10 @@ TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcreatorcolor", Fuzzing::FuzzPDFCreatorColor);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
