@@ -110,9 +110,21 @@ CObjectPtr CDocumentCopierT<TObjectCopier>::OnIndirectObject(const CObjectPtr& v
     CObjectPtr copy = output->CreateOutputObject(value->GetFile(), value->GetObjNumber(), created, category);
     // An object met again, or locked because it is being filled further up,
     // is taken as it is: that ends every cycle. Objects nested too deep
-    // are filled once the object at the top is done.
-    if (copy != nullptr && created && !copy->IsLocked()) this->EnterObject(value, copy);
+    // are filled once the object at the top is done; locked from here on,
+    // none is written empty meanwhile with an object that refers to it.
+    if (copy != nullptr && created && !copy->IsLocked()) {
+        copy->Lock();
+        this->EnterObject(value, copy);
+    }
     return copy;
+}
+
+template <class TObjectCopier>
+void CDocumentCopierT<TObjectCopier>::OnEnterObject(const CObjectPtr& source, const CObjectPtr& target) {
+    TObjectCopier::OnEnterObject(source, target);
+    // The lock taken when the object was met: stored once it is free.
+    target->Unlock();
+    if (this->m_bStore) target->Store(true);
 }
 
 // ------------------------------------------------------------------ opening

@@ -110,6 +110,7 @@ public:
     CDocument* GetOutputDocument() const { return m_pOutputDocument; }
 
 protected:
+    void OnEnterObject(const CObjectPtr& source, const CObjectPtr& target) override;
     // Binds the object copier to the current files once.
     void Bind();
     // The last page a range ends at: last inside the input, else its last.
