@@ -839,6 +839,13 @@ void CFile::RemoveInputFile(CFile* input) {
     }
 }
 
+void CFile::RemoveInputFiles() {
+    for (CInputFile& slot : m_inputFiles) {
+        slot.map.Clear();
+        slot.pFile = nullptr;
+    }
+}
+
 int CFile::GetInputFileNo(CFile* input) const {
     const CInputFile* slot = FindInput(input);
     return slot != nullptr ? slot->nNumber : -1;

@@ -257,6 +257,8 @@ public:
     // each object of an input file was copied to.
     bool AddInputFile(CFile* input);
     void RemoveInputFile(CFile* input);
+    // Forgets every input file with its associations.
+    void RemoveInputFiles();
     // -1 for a file that is not registered.
     int GetInputFileNo(CFile* input) const;
     void SetAssociation(CFile* input, int inputNumber, int outputNumber);

@@ -1,0 +1,199 @@
+// The documents pages are copied between: input documents, opened from a
+// caller's stream and only read, and output documents, which receive pages
+// and document-level parts of any number of inputs and are written when they
+// close.
+//
+// An input and an output are linked by a sibling lock the first time a
+// copier binds them (LinkDocuments). Either may close or be destroyed first,
+// each on its own thread: an input that goes while linked leaves one clean-up
+// task on the output, which the output runs on its own thread at its next
+// binding or at its close. Apart from the link, each document is used by one
+// thread at a time.
+#pragma once
+
+#include <vector>
+
+#include "radeze/bsecoll.h"
+#include "radeze/bseobjectmap.h"
+#include "radeze/bsethread.h"
+#include "radeze/bsethreadsafequeue.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+
+namespace PDF {
+
+class CSplMrgInputDocument;
+class CSplMrgOutputDocument;
+
+// What a document of either side adds to the adapter document.
+class CSplMrgDocument : public PDFDOC::CDocument {
+public:
+    explicit CSplMrgDocument(ZAZ::CErrorContextPlug* plug) : PDFDOC::CDocument(plug) {}
+
+protected:
+    // The plain embedded files, loaded on first use by the copier.
+    bool m_bPlainEmbeddedFilesLoaded = false;
+    ZAZ::CIObjectArray m_plainEmbeddedFiles;
+};
+
+// The link between one input and one output document. Each side's sibling
+// map holds a reference; a side that unlinks clears its pointer under the
+// lock's section, so the other side never reaches a document that is gone.
+class CSiblingLock : public ZAZ::CThreadSafeObject {
+public:
+    CSiblingLock(CSplMrgInputDocument* input, CSplMrgOutputDocument* output)
+        : m_pInput(input), m_pOutput(output) {}
+
+    ZAZ::CCriticalSection* GetCriticalSection() { return &m_section; }
+    CSplMrgInputDocument* GetInput() const { return m_pInput; }
+    CSplMrgOutputDocument* GetOutput() const { return m_pOutput; }
+    void ClearInput() { m_pInput = nullptr; }
+    void ClearOutput() { m_pOutput = nullptr; }
+
+private:
+    ZAZ::CCriticalSection m_section;
+    CSplMrgInputDocument* m_pInput;
+    CSplMrgOutputDocument* m_pOutput;
+};
+
+class CTask {
+public:
+    virtual ~CTask() = default;
+    virtual void Execute() = 0;
+};
+
+// Finishes the part of a closed input in its output. Made while the input is
+// still open; afterwards the input and its file serve only as identities
+// (keys of the output's maps), so the task stays valid when the input is
+// destroyed before the output runs it.
+class CClanupInputFileTask : public CTask {
+public:
+    CClanupInputFileTask(CSplMrgInputDocument* input, CSplMrgOutputDocument* output);
+    void Execute() override;
+
+private:
+    void UnlockCopiedStructElems();
+    void StoreCopiedOutlineItems();
+
+    CSplMrgInputDocument* m_pInput;
+    CSplMrgOutputDocument* m_pOutput;
+    CFile* m_pInputFile;
+    CFile* m_pOutputFile;
+    // Object numbers of the input's top-level structure elements (0 for a
+    // direct one) and of its top-level outline items.
+    std::vector<int> m_structElems;
+    std::vector<int> m_outlineItems;
+};
+
+// The output's queue of tasks, which it owns. Inputs push on their threads,
+// the output pops on its own; each push and pop holds the queue's section.
+class CCleanupTasks : public ZAZ::CThreadSafeQueue<CTask*> {
+public:
+    CCleanupTasks() = default;
+    CCleanupTasks(const CCleanupTasks&) = delete;
+    CCleanupTasks& operator=(const CCleanupTasks&) = delete;
+    ~CCleanupTasks() override { Clear(); }
+
+    void Push(CTask* task);
+    // Runs and deletes the tasks first in, first out, until the queue is
+    // empty; each runs outside the section.
+    void Execute();
+    // Deletes the tasks without running them.
+    void Clear();
+
+private:
+    CTask* PopTask();
+};
+
+// A document opened for copying from.
+class CSplMrgInputDocument : public CSplMrgDocument {
+public:
+    explicit CSplMrgInputDocument(ZAZ::CErrorContextPlug* plug);
+    ~CSplMrgInputDocument() override;
+
+    // Opens pdf with password (for update in place with forUpdate). Merging
+    // annotation data (fdf) is not available yet: refused as not supported.
+    // A form whose XFA still needs rendering is refused (0x80410117) and the
+    // document closed, unless allowUnrenderedXfa. A default optional-content
+    // configuration with base state OFF is rewritten over base state ON, and
+    // the first PDF/A or PDF/X output intent with a gray, RGB or CMYK profile
+    // becomes the document's, its N corrected.
+    bool Open(IByteStream* pdf, IByteStream* fdf, const CTextString& password, bool forUpdate,
+              bool allowUnrenderedXfa);
+    // True at once when not open; otherwise unlinks (leaving a clean-up task
+    // on each live output), releases the output intent and closes.
+    bool Close() override;
+
+    // The output intent chosen at open, empty when there is none.
+    const CObjectPtr& GetOutputIntent() const { return m_pOutputIntent; }
+
+    // Cuts every link, queueing a clean-up task on each output still linked.
+    void RemoveSiblingData();
+
+private:
+    friend bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output);
+
+    void NormalizeOptionalContent();
+    void SelectOutputIntent();
+
+    // Sibling locks by the address of their output; one reference each.
+    ZAZ::CBasicMap m_siblings;
+    CObjectPtr m_pOutputIntent;
+};
+
+// A document pages are copied into.
+class CSplMrgOutputDocument : public CSplMrgDocument {
+public:
+    explicit CSplMrgOutputDocument(ZAZ::CErrorContextPlug* plug);
+    // Unlinks, then deletes the tasks still queued without running them.
+    ~CSplMrgOutputDocument() override;
+
+    // True at once when not open; otherwise runs the queued tasks, unlinks
+    // and closes, which writes the file.
+    bool Close() override;
+
+    CCleanupTasks& GetCleanupTasks() { return m_cleanupTasks; }
+    // Objects of the copier by a number of its own; emptied at close.
+    ZAZ::CValueKeyObjectMap<int, CObject>& GetObjectMap() { return m_objectMap; }
+    // Queues a clean-up task for input.
+    void ScheduleInputDocumentCleanup(CSplMrgInputDocument* input);
+    // Cuts every link and forgets every input file.
+    void RemoveSiblingData();
+
+private:
+    friend bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output);
+    friend class CClanupInputFileTask;
+
+    // Removes input's link (the task of a closed input runs this last).
+    void ForgetSibling(CSplMrgInputDocument* input);
+
+    ZAZ::CValueKeyObjectMap<int, CObject> m_objectMap;
+
+protected:
+    // What the copies assemble, written at close. The destinations, named
+    // destinations, form fields, digests of shared objects and the parent
+    // tree join these with the copier parts that fill them.
+    // The form being assembled and its merged default resources.
+    CObjectPtr m_pAcroForm;
+    CObjectPtr m_pFormResources;
+    CObjectPtr m_pOutputIntent;
+    // Separation colorants by name.
+    CObjectPtr m_pColorants;
+    // The content stream "q\n" copied content is preceded by.
+    CObjectPtr m_pSaveOp;
+    bool m_bMarked = false;
+    CObjectPtr m_pStructTreeRoot;
+    CObjectPtr m_pStructKids;
+
+private:
+    // Sibling locks by the address of their input; one reference each.
+    ZAZ::CBasicMap m_siblings;
+    CCleanupTasks m_cleanupTasks;
+};
+
+// Binds input to output before a copy: runs the output's queued tasks, then,
+// unless a live link exists, links the two with a new sibling lock and
+// registers the input file with the output file. False when the input file
+// cannot be registered.
+bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output);
+
+}  // namespace PDF

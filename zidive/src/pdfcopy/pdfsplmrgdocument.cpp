@@ -1,0 +1,304 @@
+#include "zidive/pdfcopy/pdfsplmrgdocument.h"
+
+#include <unordered_set>
+
+#include "cvrndoc/doclcms.h"
+#include "object/pdfvalueaccess.h"
+#include "pdfdoc/pdfdocfailures.h"
+#include "radeze/bselog.h"
+#include "zidive/document/pdfnavigation.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfevents.h"
+
+namespace PDF {
+
+namespace {
+
+constexpr TPDFErrorCode kUnrenderedXFA = 0x80410117;  // "The file contains unrendered XFA fields."
+
+// Sibling maps are keyed by the 8 bytes of the other document's address.
+template <class TDocument>
+int FindSibling(const ZAZ::CBasicMap& siblings, TDocument* document) {
+    return siblings.GetIndex(&document, sizeof document);
+}
+
+CSiblingLock* SiblingAt(const ZAZ::CBasicMap& siblings, int index) {
+    return static_cast<CSiblingLock*>(siblings.GetValue(index));
+}
+
+// Enters lock under document, releasing a lock the entry held before.
+template <class TDocument>
+void SetSibling(ZAZ::CBasicMap& siblings, TDocument* document, CSiblingLock* lock) {
+    lock->OnAddRef();
+    const int index = FindSibling(siblings, document);
+    if (index >= 0) {
+        SiblingAt(siblings, index)->OnRelease();
+        siblings.SetValue(index, lock);
+        return;
+    }
+    siblings.AddEntry(&document, sizeof document, lock);
+}
+
+// Calls unlink(lock) for every lock of the map under the lock's section,
+// then releases the map's references and empties it.
+template <class TUnlink>
+void CutSiblings(ZAZ::CBasicMap& siblings, TUnlink unlink) {
+    for (int i = siblings.GetBegin(); i < siblings.GetEnd(); i = siblings.GetNext(i)) {
+        CSiblingLock* lock = SiblingAt(siblings, i);
+        {
+            ZAZ::CMonitor guard(lock->GetCriticalSection());
+            unlink(*lock);
+        }
+        lock->OnRelease();
+    }
+    siblings.Clear();
+}
+
+// The component count of a gray, RGB or CMYK profile, 0 for other spaces.
+int ProfileComponents(DOC::CCMS::TColorSpace space) {
+    switch (space) {
+        case DOC::CCMS::eGray:
+            return 1;
+        case DOC::CCMS::eRGB:
+            return 3;
+        case DOC::CCMS::eCMYK:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// The object number of each element of an array, or of each item of a
+// chain of dictionaries along Next; 0 for a direct value.
+std::vector<int> ArrayObjectNumbers(const CObjectPtr& array) {
+    std::vector<int> numbers;
+    for (int i = 0; IsArray(array) && i < array->GetSize(); ++i)
+        numbers.push_back(array->GetAt(i)->GetObjNumber());
+    return numbers;
+}
+
+std::vector<int> ChainObjectNumbers(CObjectPtr item) {
+    std::vector<int> numbers;
+    std::unordered_set<const CObject*> seen;
+    // A chain that loops ends where it comes back.
+    while (IsDictionary(item) && seen.insert(item.Get()).second) {
+        numbers.push_back(item->GetObjNumber());
+        item = Entry(item, "Next");
+    }
+    return numbers;
+}
+
+void LogSkipped(const char* what) {
+    CVRN_LOG_AT_(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Debug, "Clean-up of a closed input skips {}.",
+                 what);
+}
+
+}  // namespace
+
+// ---- Clean-up tasks ------------------------------------------------------------
+
+CClanupInputFileTask::CClanupInputFileTask(CSplMrgInputDocument* input, CSplMrgOutputDocument* output)
+    : m_pInput(input), m_pOutput(output), m_pInputFile(input->GetFile()), m_pOutputFile(output->GetFile()) {
+    const CObjectPtr catalog = input->GetCatalog();
+    const CObjectPtr kids = Entry(Entry(catalog, "StructTreeRoot"), "K");
+    if (IsArray(kids)) m_structElems = ArrayObjectNumbers(kids);
+    m_outlineItems = ChainObjectNumbers(Entry(Entry(catalog, "Outlines"), "First"));
+}
+
+void CClanupInputFileTask::Execute() {
+    if (m_pOutputFile != nullptr && m_pOutputFile->GetInputFileNo(m_pInputFile) >= 0)
+        LogSkipped("the destinations of the input, as output destinations are not kept yet");
+    UnlockCopiedStructElems();
+    StoreCopiedOutlineItems();
+    if (m_pOutputFile != nullptr) m_pOutputFile->RemoveInputFile(m_pInputFile);
+    m_pOutput->ForgetSibling(m_pInput);
+}
+
+// Structure elements are not copied yet, so no input element has an output
+// object; one that had would stay locked, which is logged.
+void CClanupInputFileTask::UnlockCopiedStructElems() {
+    for (const int number : m_structElems)
+        if (number != 0 && m_pOutputFile != nullptr &&
+            m_pOutputFile->GetOutputObject(m_pInputFile, number) != nullptr)
+            LogSkipped("a copied structure element");
+}
+
+// Outline items are not read as objects of their own yet: the output's
+// outline is loaded, but it holds no item to store.
+void CClanupInputFileTask::StoreCopiedOutlineItems() {
+    m_pOutput->GetOutlines();
+    for (const int number : m_outlineItems)
+        if (number != 0 && m_pOutputFile != nullptr &&
+            m_pOutputFile->GetOutputObject(m_pInputFile, number) != nullptr)
+            LogSkipped("a copied outline item");
+}
+
+void CCleanupTasks::Push(CTask* task) {
+    ZAZ::CMonitor guard(GetCriticalSection());
+    ZAZ::CThreadSafeQueue<CTask*>::Push(task);
+}
+
+CTask* CCleanupTasks::PopTask() {
+    ZAZ::CMonitor guard(GetCriticalSection());
+    return Pop();
+}
+
+void CCleanupTasks::Execute() {
+    while (CTask* task = PopTask()) {
+        task->Execute();
+        delete task;
+    }
+}
+
+void CCleanupTasks::Clear() {
+    while (CTask* task = PopTask()) delete task;
+}
+
+// ---- Input documents -----------------------------------------------------------
+
+CSplMrgInputDocument::CSplMrgInputDocument(ZAZ::CErrorContextPlug* plug) : CSplMrgDocument(plug) {}
+
+CSplMrgInputDocument::~CSplMrgInputDocument() {
+    RemoveSiblingData();
+}
+
+bool CSplMrgInputDocument::Open(IByteStream* pdf, IByteStream* fdf, const CTextString& password,
+                                bool forUpdate, bool allowUnrenderedXfa) {
+    if (fdf != nullptr) {
+        PDFDOC::ReportNotImplemented(GetErrorContextPlug().Get(),
+                                     "merging annotation data into an opened document");
+        return false;
+    }
+    if (!PDF::CDocument::Open(pdf, password, forUpdate)) return false;
+    if (!allowUnrenderedXfa && GetXFANeedsRendering()) {
+        ZAZ::IErrorContext::ReportError(GetFile(), new CError(kUnrenderedXFA, 0));
+        PDF::CCreator::Close();
+        return false;
+    }
+    m_complianceCode = GetCompliance().GetCode();
+    NormalizeOptionalContent();
+    SelectOutputIntent();
+    return true;
+}
+
+// A default configuration with BaseState OFF says the same with base state
+// ON: every group not listed as ON is listed as OFF.
+void CSplMrgInputDocument::NormalizeOptionalContent() {
+    const CObjectPtr properties = Entry(GetCatalog(), "OCProperties");
+    const CObjectPtr configuration = Entry(properties, "D");
+    if (!NameIs(Entry(configuration, "BaseState"), "OFF")) return;
+    std::unordered_set<const CObject*> on;
+    const CObjectPtr oldOn = Entry(configuration, "ON");
+    for (int i = 0; IsArray(oldOn) && i < oldOn->GetSize(); ++i) on.insert(oldOn->GetAt(i).Get());
+
+    configuration->DeleteEntry("BaseState");
+    const CObjectPtr off(new CArrayObject());
+    configuration->AddEntry("OFF", off);
+    const CObjectPtr groups = Entry(properties, "OCGs");
+    for (int i = 0; IsArray(groups) && i < groups->GetSize(); ++i) {
+        const CObjectPtr group = groups->GetAt(i);
+        if (!on.contains(group.Get())) off->Add(group);
+    }
+    configuration->DeleteEntry("ON");
+    if (off->GetSize() == 0) configuration->DeleteEntry("OFF");
+}
+
+// The first PDF/A or PDF/X intent whose profile is gray, RGB or CMYK; its N
+// is made to agree with the profile.
+void CSplMrgInputDocument::SelectOutputIntent() {
+    const CObjectPtr intents = Entry(GetCatalog(), "OutputIntents");
+    for (int i = 0; IsArray(intents) && i < intents->GetSize(); ++i) {
+        const CObjectPtr intent = intents->GetAt(i);
+        const CObjectPtr subtype = Entry(intent, "S");
+        if (!NameIs(subtype, "GTS_PDFA1") && !NameIs(subtype, "GTS_PDFX")) continue;
+        const CObjectPtr profile = Entry(intent, "DestOutputProfile");
+        const CByteStreamPtr data = profile != nullptr ? profile->GetDecodedStream() : nullptr;
+        if (data == nullptr) continue;
+        const DOC::ClcmsProfile icc(data.Get());
+        const int components = icc.IsValid() ? ProfileComponents(icc.GetColorSpace()) : 0;
+        if (components == 0) continue;
+        const CObjectPtr count = Entry(profile, "N");
+        if (!IsInteger(count) || count->GetIntegerValue() != components)
+            profile->AddEntry("N", CObjectPtr(new CIntegerObject(components)));
+        m_pOutputIntent = intent;
+        return;
+    }
+}
+
+bool CSplMrgInputDocument::Close() {
+    if (!IsOpen()) return true;
+    RemoveSiblingData();
+    m_pOutputIntent = nullptr;
+    return PDF::CCreator::Close();
+}
+
+void CSplMrgInputDocument::RemoveSiblingData() {
+    CutSiblings(m_siblings, [this](CSiblingLock& lock) {
+        if (CSplMrgOutputDocument* output = lock.GetOutput()) output->ScheduleInputDocumentCleanup(this);
+        lock.ClearInput();
+    });
+}
+
+// ---- Output documents ----------------------------------------------------------
+
+CSplMrgOutputDocument::CSplMrgOutputDocument(ZAZ::CErrorContextPlug* plug)
+    : CSplMrgDocument(plug),
+      m_pAcroForm(new CDictionaryObject()),
+      m_pColorants(new CDictionaryObject()),
+      m_pStructKids(new CArrayObject()) {
+    SetCompliance(TPDFCompliance(0));
+}
+
+CSplMrgOutputDocument::~CSplMrgOutputDocument() {
+    RemoveSiblingData();
+    m_cleanupTasks.Clear();
+}
+
+bool CSplMrgOutputDocument::Close() {
+    if (!IsOpen()) return true;
+    m_cleanupTasks.Execute();
+    m_pOutputIntent = nullptr;
+    m_pColorants = new CDictionaryObject();
+    RemoveSiblingData();
+    m_objectMap.Clear();
+    return PDF::CCreator::Close();
+}
+
+void CSplMrgOutputDocument::ScheduleInputDocumentCleanup(CSplMrgInputDocument* input) {
+    m_cleanupTasks.Push(new CClanupInputFileTask(input, this));
+}
+
+void CSplMrgOutputDocument::RemoveSiblingData() {
+    CutSiblings(m_siblings, [](CSiblingLock& lock) { lock.ClearOutput(); });
+    if (CFile* file = GetFile()) file->RemoveInputFiles();
+}
+
+void CSplMrgOutputDocument::ForgetSibling(CSplMrgInputDocument* input) {
+    const int index = FindSibling(m_siblings, input);
+    if (index < 0) return;
+    CSiblingLock* lock = SiblingAt(m_siblings, index);
+    m_siblings.Delete(&input, sizeof input);
+    lock->OnRelease();
+}
+
+// ---- Linking -------------------------------------------------------------------
+
+bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output) {
+    output.m_cleanupTasks.Execute();
+    CFile* outputFile = output.GetFile();
+    if (input.GetFile() == nullptr || outputFile == nullptr) return false;
+    const int index = FindSibling(input.m_siblings, &output);
+    // A lock whose output side is gone belonged to an output that ended at
+    // this address; it is replaced.
+    if (index >= 0 && SiblingAt(input.m_siblings, index)->GetOutput() != nullptr) return true;
+    const ZAZ::CObjectPtr<CSiblingLock> lock(new CSiblingLock(&input, &output));
+    SetSibling(input.m_siblings, &output, lock.Get());
+    SetSibling(output.m_siblings, &input, lock.Get());
+    if (!outputFile->AddInputFile(input.GetFile())) return false;
+    CVRN_LOG_AT_(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Debug,
+                 "Linked documents are not associated by merge helpers yet.");
+    return true;
+}
+
+}  // namespace PDF
