@@ -35,9 +35,12 @@ const char* EffectiveBlendMode(const CObjectPtr& mode) {
     return NameOf(mode->GetAt(0));
 }
 
-// Present: there and not null.
+// Present: there and not null, also behind a reference.
 bool IsPresent(const CObjectPtr& value) {
-    return value != nullptr && value->GetType() != eNull;
+    if (value == nullptr) return false;
+    if (!value->IsReference()) return value->GetType() != eNull;
+    const CObjectPtr referenced = value->GetValueObject();
+    return referenced != nullptr && referenced->GetType() != eNull;
 }
 
 bool IsStream(const CObjectPtr& value) {
