@@ -163,10 +163,11 @@ CEncodingRecord FromMacintosh(const CEncodingRecord& mac, bool symbolic) {
     CByteCodes codes = ByteCodes(mac);
     if (codes.glyphs.empty()) return Format4(encoding, {});
     if (symbolic) {
+        // The end is taken before the glyphs are moved into the call: the
+        // order in which arguments are evaluated is the compiler's.
         const std::uint32_t start = kSymbolBase + codes.first;
-        return Format4(kEncodingSymbol,
-                       {{start, start + static_cast<std::uint32_t>(codes.glyphs.size()) - 1, 0, 4}},
-                       std::move(codes.glyphs));
+        const std::uint32_t end = start + static_cast<std::uint32_t>(codes.glyphs.size()) - 1;
+        return Format4(kEncodingSymbol, {{start, end, 0, 4}}, std::move(codes.glyphs));
     }
     std::vector<CSegment> segments;
     for (const CCodeRange& range : UnicodeRanges(codes))
