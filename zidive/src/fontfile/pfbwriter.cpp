@@ -200,6 +200,13 @@ std::int64_t WrittenLength(const unsigned char* bytes, std::int64_t length) {
 class CPreparation {
 public:
     explicit CPreparation(CPFB& font) : m_font(font) {
+        // A model made from other data may lack names: its glyphs get
+        // "g<n>" names below.
+        if (font.m_aszGlyphNames == nullptr && font.m_nGlyphs > 0) {
+            font.m_aszGlyphNames =
+                static_cast<char**>(std::calloc(static_cast<std::size_t>(font.m_nGlyphs), sizeof(char*)));
+            if (font.m_aszGlyphNames == nullptr) throw ZAZ::CError::GetMemoryAllocateError();
+        }
         m_glyphs.reserve(static_cast<std::size_t>(std::max(font.m_nGlyphs, 0)));
         for (int g = 0; g < font.m_nGlyphs; ++g)
             if (font.m_aszGlyphNames[g] != nullptr) m_glyphs.emplace(font.m_aszGlyphNames[g], g);
@@ -377,18 +384,19 @@ void AppendStems(std::string& text, const CPFB& font) {
 }
 
 void AppendCharStrings(std::string& text, const CPFB& font) {
-    if (font.m_nSubrs > 0 && font.m_apSubrs != nullptr) {
-        text += "/Subrs " + std::to_string(font.m_nSubrs) + " array\n";
-        for (int i = 0; i < font.m_nSubrs; ++i) {
-            const unsigned char* bytes = font.m_apSubrs[i];
-            if (bytes == nullptr) continue;
-            const std::int64_t length = font.m_anSubrLengths[i];
-            text += "dup " + std::to_string(i) + " " + std::to_string(WrittenLength(bytes, length)) + " RD ";
-            AppendCharString(text, bytes, length);
-            text += " NP\n";
-        }
-        text += "ND\n";
+    // Readers expect the Private dictionary to hold Subrs: a font without
+    // subroutines gets an empty array.
+    const int subrs = font.m_apSubrs != nullptr ? std::max(font.m_nSubrs, 0) : 0;
+    text += "/Subrs " + std::to_string(subrs) + " array\n";
+    for (int i = 0; i < subrs; ++i) {
+        const unsigned char* bytes = font.m_apSubrs[i];
+        if (bytes == nullptr) continue;
+        const std::int64_t length = font.m_anSubrLengths[i];
+        text += "dup " + std::to_string(i) + " " + std::to_string(WrittenLength(bytes, length)) + " RD ";
+        AppendCharString(text, bytes, length);
+        text += " NP\n";
     }
+    text += "ND\n";
     text += "2 index /CharStrings " + std::to_string(std::max(font.m_nGlyphs, 0)) + " dict dup begin\n";
     for (int g = 0; g < font.m_nGlyphs; ++g) {
         const unsigned char* bytes = font.m_apCharStrings[g];

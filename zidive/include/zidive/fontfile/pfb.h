@@ -118,7 +118,9 @@ public:
     // five codes is copied ("name_1", ...) for the codes beyond each five;
     // a glyph whose name cannot stand as a PostScript name literal (empty,
     // white space, a delimiter, % or a byte outside printable ASCII) is
-    // renamed "g<n>" in the glyph list and the encoding alike. Strings are
+    // renamed "g<n>" in the glyph list and the encoding alike (so is every
+    // glyph of a model without a name list). The Private dictionary always
+    // holds Subrs, an empty array for a font without them. Strings are
     // written escaped, the font name without the characters a name cannot
     // hold ("Untitled" when none is left); charstrings are encrypted with
     // four leading bytes whatever lenIV the font was read with. False, writing nothing, for a
