@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +151,28 @@ TEST(CFFConvertTest, CFFFontsBecomeType1ModelsWithTheirMetrics) {
               CharString("0 500 hsbw 10 20 hstem 0 hmoveto 100 200 rlineto closepath endchar"));
     EXPECT_EQ(TBytes(type1.m_apCharStrings[4], type1.m_apCharStrings[4] + type1.m_anCharStringLengths[4]),
               CharString("0 500 hsbw 0 100 0 65 194 seac"));
+}
+
+// Reals of a hostile font beyond 32 bits are held at the limits of the
+// metrics' fields, a real that is no number counts as 0.
+TEST(CFFConvertTest, MetricsOfRealsBeyond32BitsAreHeldAtTheirLimits) {
+    TNameKeyed source;
+    CDictionary& top = *source.top;
+    top.m_aFontBBox[1] = -7e9;
+    top.m_aFontBBox[3] = 7e9;
+    top.m_dItalicAngle = -1e300;
+    top.m_aBlueValues[2] = std::nan("");
+    top.m_aBlueValues[6] = 3e9;
+    top.m_dNominalWidthX = top.m_dDefaultWidthX = 1e12;
+    PFB::CPFB type1;
+    PFM::CPFM metrics;
+    ASSERT_TRUE(top.ConvertToType1(type1, metrics));
+    EXPECT_EQ(metrics.dfAscent, INT32_MAX);
+    EXPECT_EQ(metrics.dfInternalLeading, INT32_MAX);
+    EXPECT_EQ(metrics.dfItalic, INT32_MIN);
+    EXPECT_EQ(metrics.etmXHeight, 0);
+    EXPECT_EQ(metrics.etmCapHeight, INT32_MAX);
+    EXPECT_EQ(metrics.widths[kA], INT32_MAX);
 }
 
 TEST(CFFConvertTest, NameKeyedFontsBecomeIdentityCIDFonts) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,12 +163,15 @@ bool CDictionary::ConvertToType1(PFB::CPFB& font, PFM::CPFM& metrics) {
     ConvertCharStrings(font);
     metrics.dfFirstChar = 0;
     metrics.dfLastChar = 255;
-    metrics.dfAscent = static_cast<std::int32_t>(m_aFontBBox[3]);
+    // The PFM fields hold 32 bits at most, and the leading is computed in 64
+    // so that the difference of two held values cannot overflow either.
+    const std::int64_t top = TruncateToInt32(m_aFontBBox[3]), bottom = TruncateToInt32(m_aFontBBox[1]);
+    metrics.dfAscent = static_cast<std::int32_t>(top);
     metrics.dfInternalLeading =
-        static_cast<std::int32_t>(m_aFontBBox[3]) - static_cast<std::int32_t>(m_aFontBBox[1]) - 1000;
-    metrics.dfItalic = static_cast<std::int32_t>(m_dItalicAngle);
-    metrics.etmCapHeight = static_cast<std::int32_t>(m_aBlueValues[6]);
-    metrics.etmXHeight = static_cast<std::int32_t>(m_aBlueValues[2]);
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(top - bottom - 1000, INT32_MIN, INT32_MAX));
+    metrics.dfItalic = TruncateToInt32(m_dItalicAngle);
+    metrics.etmCapHeight = TruncateToInt32(m_aBlueValues[6]);
+    metrics.etmXHeight = TruncateToInt32(m_aBlueValues[2]);
     return true;
 }
 
@@ -186,6 +191,14 @@ void CDictionary::ConvertCIDEntries(PFB::CPFB& font) {
     const auto glyphs = static_cast<std::size_t>(m_charStrings.m_nCount);
     font.m_pFDSelect = AllocArray<unsigned char>(glyphs);
     if (m_pFDSelect != nullptr) std::memcpy(font.m_pFDSelect, m_pFDSelect, glyphs);
+    // A Type 1 font reaches its glyphs by name: each is named after its CID.
+    font.m_aszGlyphNames = AllocArray<char*>(glyphs);
+    for (std::size_t g = 0; g < glyphs; ++g) {
+        const unsigned short cid = m_pCharset != nullptr ? m_pCharset[g] : 0;
+        char name[16] = ".notdef";
+        if (cid != 0) std::snprintf(name, sizeof name, "cid%u", cid);
+        font.m_aszGlyphNames[g] = font.Dup(name);
+    }
 }
 
 // Glyph names, encoding names and the width of every encoded code: that of
@@ -206,7 +219,7 @@ void CDictionary::ConvertNames(PFB::CPFB& font, PFM::CPFM& metrics) {
         const auto found = m_aEncoding[code] != 0 ? glyphOfSID.find(m_aEncoding[code]) : glyphOfSID.end();
         if (found == glyphOfSID.end()) continue;
         width.Parse(found->second);
-        metrics.widths[code] = static_cast<std::int32_t>(width.m_dWidth);
+        metrics.widths[code] = TruncateToInt32(width.m_dWidth);
     }
 }
 

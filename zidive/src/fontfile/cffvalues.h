@@ -3,6 +3,10 @@
 // fonts.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace PFB {
 class CPFB;
 }  // namespace PFB
@@ -10,6 +14,14 @@ class CPFB;
 namespace CFF {
 
 class CDictionary;
+
+// A real truncated toward zero into 32 bits: a hostile font's values beyond
+// them are held at the nearest limit, one that is no number counts as 0.
+inline std::int32_t TruncateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<std::int32_t>(
+        std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
 
 // Copies every numeric value both models hold, whole arrays with their
 // counts, to the Type 1 model (toType1) or from it.

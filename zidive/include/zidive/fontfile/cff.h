@@ -257,10 +257,12 @@ public:
     // into a Type 1 model, and the glyph count; glyphs, encoding and CID
     // data stay as they are.
     void ConvertToPFB(PFB::CPFB& font);
-    // Makes the whole font a Type 1 model (fresh) with its glyph names,
+    // Makes the whole font a Type 1 model (fresh) with its glyph names (in a
+    // CID-keyed font "cid<n>" after each glyph's CID, ".notdef" for CID 0),
     // encoding, CID data and Type 1 charstrings, and fills the metrics
-    // (fresh) with its names, widths by code and vertical metrics. Strings
-    // are copied into the model. Always true.
+    // (fresh) with its names, widths by code and vertical metrics, reals
+    // truncated and held within 32 bits. Strings are copied into the model.
+    // Always true.
     bool ConvertToType1(PFB::CPFB& font, PFM::CPFM& metrics);
 
     unsigned short m_aEncoding[256];  // string ID by code, 0: not encoded
