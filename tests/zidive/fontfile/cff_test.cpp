@@ -863,11 +863,32 @@ TEST(CFFFontTest, Strings) {
     EXPECT_EQ(font.PutString("new"), 392);
 
     // A String INDEX as large as a font has: every new string is one more
-    // entry, found again by the same ID.
+    // entry, found again by the same ID, up to the last valid ID. A string
+    // beyond is refused, and the set is not written: its names would wrap
+    // onto other strings.
     CCFF large;
-    for (int i = 0; i < 65000; ++i) ASSERT_EQ(large.PutString(("g" + std::to_string(i)).c_str()), 391 + i);
-    EXPECT_EQ(large.PutString("g64999"), 391 + 64999);
+    constexpr int kRoom = CCFF::kMaxSID - 391 + 1;
+    for (int i = 0; i < kRoom; ++i) ASSERT_EQ(large.PutString(("g" + std::to_string(i)).c_str()), 391 + i);
+    EXPECT_EQ(large.PutString(("g" + std::to_string(kRoom - 1)).c_str()), CCFF::kMaxSID);
     EXPECT_EQ(large.PutString("g0"), 391);
+    EXPECT_FALSE(large.StringsRefused());
+    EXPECT_EQ(large.PutString("one more"), 0);
+    EXPECT_EQ(large.PutString("and another"), 0);
+    EXPECT_EQ(large.m_stringIndex.m_nCount, kRoom);
+    EXPECT_EQ(log.Count("String table full:"), 1);
+    EXPECT_TRUE(large.StringsRefused());
+    EXPECT_EQ(large.PutString("g0"), 391);
+    auto* top = new CDictionary(&large);
+    large.m_apFonts[0] = top;
+    Testing::SetBytes(large.m_nameIndex, {TBytes{'F'}});
+    large.m_topDictIndex.Alloc(1);
+    Testing::SetCharstrings(top->m_charStrings, {"endchar"});
+    top->m_pCharset = static_cast<unsigned short*>(std::calloc(1, sizeof(unsigned short)));
+    bool written = true;
+    EXPECT_TRUE(Testing::WriteCFF(large, written).empty());
+    EXPECT_FALSE(written);
+    large.Clear();
+    EXPECT_FALSE(large.StringsRefused());
 }
 
 TEST(CFFFontTest, PredefinedTables) {

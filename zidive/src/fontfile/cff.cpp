@@ -856,6 +856,7 @@ void CCFF::Init() {
     // The String INDEX may be replaced after this; the lookup starts again.
     m_customStrings.clear();
     m_nIndexedStrings = 0;
+    m_bStringsRefused = false;
 }
 
 void CCFF::Clear() {
@@ -892,6 +893,13 @@ int CCFF::PutString(const char* s) {
     const int found = FindCustomString(text);
     if (found >= 0) return nStandardStrings + found;
     const int position = m_stringIndex.m_nCount;
+    // A SID is 16 bits and the valid ones end at kMaxSID: a string past them
+    // would wrap onto another. It is refused, and so is writing the set.
+    if (position > kMaxSID - nStandardStrings) {
+        if (!m_bStringsRefused) CVRN_LOG_ERROR(sz_Zidive, "String table full: {:8d} strings", position);
+        m_bStringsRefused = true;
+        return 0;
+    }
     m_stringIndex.Alloc(position + 1);
     CData& entry = *m_stringIndex.m_apData[position];
     entry.Alloc(static_cast<unsigned long>(text.size()));

@@ -298,6 +298,11 @@ bool WriteFont(ZAZ::CBufferedOutputStream* stream, const CDictionary& font, cons
 
 bool CCFF::Write(ZAZ::CBufferedOutputStream* stream) {
     if (stream == nullptr || !stream->IsValid()) return false;
+    // Names refused a string ID would be written as no name at all.
+    if (m_bStringsRefused) {
+        CVRN_LOG_ERROR(sz_Zidive, "Strings were refused: the font set is not written");
+        return false;
+    }
     stream->SetBigEndian(true);
     std::vector<TEncoding> encodings;
     if (!CheckFonts(*this, encodings)) return false;

@@ -589,9 +589,10 @@ public:
     // header with the four INDEXes, then the data of each font, at offsets
     // laid out before anything is written and stored into the DICTs. False,
     // logged, when the stream is missing or invalid (nothing written), when
-    // there is no font for a name, a font has no glyph or more than 255
-    // supplementary codes, a structure cannot land at its offset, or the
-    // stream does not take the bytes.
+    // PutString refused a string (nothing written), when there is no font
+    // for a name, a font has no glyph or more than 255 supplementary codes,
+    // a structure cannot land at its offset, or the stream does not take the
+    // bytes.
     bool Write(ZAZ::CBufferedOutputStream* stream);
 
     // The Top DICT of font i, null when there is none.
@@ -601,7 +602,11 @@ public:
     const char* GetString(unsigned short sid) const;
     // The string ID of s, a new String INDEX entry when it is neither a
     // standard string nor an entry already; 0 for a null or empty string.
+    // A new string whose ID would pass kMaxSID is refused (0, logged) and
+    // the set is no longer written (StringsRefused).
     int PutString(const char* s);
+    // Whether PutString refused a string since the last Init.
+    bool StringsRefused() const { return m_bStringsRefused; }
 
     // Makes every name-keyed font CID-keyed, ordering Adobe-Identity with
     // CID = glyph index, one Font DICT and the local subroutines copied to
@@ -626,6 +631,7 @@ private:
     // entry before it is trusted, so that entries changed in place are seen.
     std::unordered_map<std::string, int> m_customStrings;
     int m_nIndexedStrings = 0;
+    bool m_bStringsRefused = false;
 
     int FindCustomString(const std::string& s);
     bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);
