@@ -13,6 +13,7 @@
 #include "subset_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
+#include "zidive/fontfile/cff.h"
 #include "zidive/fontfile/cfftables.h"
 
 namespace PDF {
@@ -373,6 +374,47 @@ TEST(CFFProgramTest, FontFilesByName) {
     EXPECT_STREQ(type1->OnGetCharset()[2], "uni20AC");
     EXPECT_TRUE(fs::exists(folder / "font.pfm"));
     fs::remove_all(folder);
+}
+
+// Every glyph runs some 64,500 operators, under its own limit; 65,535 of
+// them together would run 4 billion. The count of a font's work stops at the
+// first glyph past its limit, and read without repair such a font is refused
+// once its glyphs pass the font's budget; 20 of those glyphs are read.
+TEST(CFFProgramTest, FontsWhoseGlyphsTogetherRunTooLongAreRefused) {
+    const auto font = [](int glyphs) {
+        return MakeCFF({{".notdef", "endchar"}}, false, 1, [glyphs](CFF::CCFF&, CFF::CDictionary& top) {
+            // Subroutine 0 calls subroutine 1 64 times, which runs 250
+            // operators; the glyph calls subroutine 0 four times.
+            std::string calls, operators;
+            for (int i = 0; i < 64; ++i) calls += "-106 callsubr ";
+            for (int i = 0; i < 250; ++i) operators += "dotsection ";
+            CFF::Testing::SetCharstrings(top.m_subrs, {calls + "return", operators + "return"});
+            const CFF::Testing::TBytes glyph =
+                CFF::Testing::Charstring("-107 callsubr -107 callsubr -107 callsubr -107 callsubr endchar");
+            CFF::Testing::SetBytes(top.m_charStrings, std::vector<CFF::Testing::TBytes>(
+                                                          static_cast<std::size_t>(glyphs), glyph));
+            std::free(top.m_pCharset);
+            top.m_pCharset = static_cast<unsigned short*>(std::calloc(static_cast<std::size_t>(glyphs), 2));
+        });
+    };
+    const auto read = [](const Testing::TCFFBytes& bytes) {
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+        return std::unique_ptr<CFontProgram>(CFontProgram::Create(stream, nullptr, false));
+    };
+    const Testing::TCFFBytes hostile = font(65535);
+    CFF::CCFF cff;
+    ASSERT_TRUE(CFF::Testing::ReadCFF(cff, hostile, false));
+    CFF::CType2Parser one(cff.m_apFonts[0]);
+    one.Parse(0);
+    EXPECT_EQ(one.m_nError, 0);
+    EXPECT_GT(one.OperatorsRun(), 64000);
+    constexpr long long kLimit = 1000000;
+    const long long counted = CFF::CountGlyphOperators(*cff.m_apFonts[0], kLimit);
+    EXPECT_GT(counted, kLimit);
+    EXPECT_LE(counted, kLimit + one.OperatorsRun());
+    EXPECT_EQ(read(hostile), nullptr);
+    EXPECT_NE(read(font(20)), nullptr);
 }
 
 }  // namespace

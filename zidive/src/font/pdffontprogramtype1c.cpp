@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 #include "radeze/bseerror.h"
+#include "radeze/bsefile.h"
+#include "radeze/bselog.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdffontprogramtype1.h"
@@ -32,6 +34,12 @@ constexpr unsigned char kEndChar = 14;
 constexpr unsigned short kSpaceSID = 1;
 
 constexpr int kBold = 700;
+
+// Operators the glyphs of a font read without repair may run together, as
+// the repairing read allows: each glyph has its own budget, but 65,535
+// glyphs each spending it would make every width, outline or check of the
+// whole font cost some 4 billion operators.
+constexpr long long kMaxFontOperators = CFF::CCFF::kMaxRepairOperators;
 
 // Blue zones come in (bottom, top) pairs, BlueValues' first the baseline
 // zone: the ascent looks at the bottoms of the zones above it, the descent
@@ -94,7 +102,13 @@ bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigne
     Clear();
     m_aGIDToCID = {};
     m_szBaseFont[0] = 0;
-    return m_cff.Read(stream, repair);
+    if (!m_cff.Read(stream, repair)) return false;
+    // The repairing read has measured the glyphs already.
+    if (repair || Dictionary() == nullptr) return true;
+    if (CFF::CountGlyphOperators(*Dictionary(), kMaxFontOperators) <= kMaxFontOperators) return true;
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Glyphs run more than {:d} operators together",
+                   kMaxFontOperators);
+    return false;
 }
 
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream) {

@@ -618,7 +618,9 @@ public:
     CFF::CCFF m_cff;
 
 protected:
-    // The name is not used.
+    // The name is not used. Without repair too, a font whose glyphs together
+    // run more operators than the repairing read allows is refused
+    // (CFF::CountGlyphOperators).
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
