@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -303,6 +305,42 @@ TEST(TrueTypeSubsetTest, SubsetsOfInstalledFontsShapeAndDrawAsTheirSources) {
         EXPECT_EQ(CompareOutlines(sample.path, subset.Path(), codes), "ok\n") << sample.path;
         EXPECT_LT(written.size(), Testing::ReadFileBytes(sample.path).size() / 2) << sample.path;
     }
+}
+
+// The fonts of fonts-dejavu, fonts-liberation2 and fonts-noto-cjk cut to
+// every seventh glyph and written as they stand, not prepared for PDF, pass
+// ots-sanitize wherever their source does: the tables and character maps
+// that would keep speaking of glyphs the subset dropped or renumbered
+// (hdmx, GPOS, GSUB, format 12, ...) are gone. Noto Sans CJK is cut
+// without its vertical origins, as a font with them is not subset.
+TEST(TrueTypeSubsetTest, SubsetsWrittenAsFontFilesSanitizeAsTheirSources) {
+    namespace fs = std::filesystem;
+    if (std::system("ots-sanitize --version >/dev/null 2>&1") == 127) GTEST_SKIP() << "needs ots-sanitize";
+    std::vector<fs::path> fonts = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+    std::error_code error;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"})
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().extension() == ".ttf") fonts.push_back(entry.path());
+    int checked = 0;
+    for (const fs::path& path : fonts) {
+        const TBytes source = Testing::ReadFileBytes(path.string());
+        if (source.empty() || !Sanitizes(source)) continue;
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CMemoryStream(source.data(), static_cast<unsigned long>(source.size())));
+        const std::unique_ptr<CFontProgram> program(CFontProgram::Create(stream, nullptr, true));
+        ASSERT_NE(program, nullptr) << path;
+        // A font with vertical origins is not subset: Noto Sans CJK's go.
+        if (auto* openType = dynamic_cast<CFontProgramOpenType*>(program.get()))
+            openType->m_trueType.m_ttf.RemoveTable(TTF::MakeTag('V', 'O', 'R', 'G'));
+        unsigned char* set = program->GetGIDSet();
+        ASSERT_NE(set, nullptr) << path;
+        for (int gid = 3; gid < program->OnGetGlyphCount(); gid += 7) set[gid] = 1;
+        ASSERT_TRUE(program->OnPrepareSubsetting()) << path;
+        ASSERT_TRUE(program->OnDoSubsetting(1)) << path;
+        EXPECT_TRUE(Sanitizes(WriteProgram(*program))) << path;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
 
 }  // namespace

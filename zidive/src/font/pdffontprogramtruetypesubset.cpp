@@ -57,14 +57,41 @@ int MacOSRomanCode(const char* name) {
     return -1;
 }
 
+// The tables a subsetting keeps: those whose glyph numbers and per-glyph
+// records it renumbers or cuts, and those that hold neither. Every other
+// table (layout, kerning, device metrics, bitmaps, variations, signatures)
+// would speak of glyphs the font no longer has, or by other numbers.
+constexpr std::uint32_t kTablesKeptBySubsetting[] = {
+    TTF::MakeTag('c', 'm', 'a', 'p'), TTF::MakeTag('c', 'v', 't', ' '), TTF::MakeTag('f', 'p', 'g', 'm'),
+    TTF::MakeTag('g', 'a', 's', 'p'), TTF::MakeTag('g', 'l', 'y', 'f'), TTF::MakeTag('h', 'e', 'a', 'd'),
+    TTF::MakeTag('h', 'h', 'e', 'a'), TTF::MakeTag('h', 'm', 't', 'x'), TTF::MakeTag('l', 'o', 'c', 'a'),
+    TTF::MakeTag('m', 'a', 'x', 'p'), TTF::MakeTag('n', 'a', 'm', 'e'), TTF::MakeTag('O', 'S', '/', '2'),
+    TTF::MakeTag('p', 'o', 's', 't'), TTF::MakeTag('p', 'r', 'e', 'p'), TTF::MakeTag('v', 'h', 'e', 'a'),
+    TTF::MakeTag('v', 'm', 't', 'x'), TTF::MakeTag('C', 'F', 'F', ' '), TTF::MakeTag('P', 'C', 'L', 'T'),
+    TTF::MakeTag('V', 'D', 'M', 'X')};
+
+void RemoveTablesOfOldGlyphs(TTF::CTTF& font) {
+    for (const std::uint32_t tag : TTF::g_tag)
+        if (std::find(std::begin(kTablesKeptBySubsetting), std::end(kTablesKeptBySubsetting), tag) ==
+            std::end(kTablesKeptBySubsetting))
+            font.RemoveTable(tag);
+}
+
 // The glyph-to-glyph function of a subsetting: 0 for a glyph not kept.
 using TGlyphMapping = std::function<std::uint16_t(std::uint16_t)>;
 using TGlyphTest = std::function<bool(int)>;
 
 // Codes keep the glyphs kept, under their new numbers; format-4 subtables
-// lose the other codes, formats 0 and 6 map them to glyph 0.
+// lose the other codes, formats 0 and 6 map them to glyph 0. Subtables of
+// other formats would keep glyph numbers of the old font (a format-12 group
+// past the new count): they go.
 void SubsetCharacterMaps(TTF::CTTF& font, const TGlyphMapping& mapped) {
-    for (TTF::CEncodingRecord& record : font.m_cmap.m_records) {
+    std::vector<TTF::CEncodingRecord>& records = font.m_cmap.m_records;
+    std::erase_if(records, [](const TTF::CEncodingRecord& record) {
+        return record.format != 0 && record.format != 4 && record.format != 6;
+    });
+    font.m_cmap.numTables = static_cast<std::uint16_t>(records.size());
+    for (TTF::CEncodingRecord& record : records) {
         if (record.format == 4) {
             CTTFcmapHelper ranges;
             // Each code once, however many segments claim it.
@@ -388,6 +415,7 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
     };
 
     SubsetCharacterMaps(m_ttf, mapped);
+    RemoveTablesOfOldGlyphs(m_ttf);
     // Names now point to other glyphs or to freed names.
     if (SubsetGlyphNames(m_ttf, used, newCount, PostLength())) {
         m_aCharsetCache = {};

@@ -384,8 +384,11 @@ public:
     // Empties the glyphs the glyph set does not keep and drops the codes
     // that map to them; glyph numbers stay (the glyph count becomes the
     // highest kept one + 1), except in the sfnt half of a CFF font, whose
-    // kept glyphs are numbered anew. The mode is not used. False without a
-    // glyph set.
+    // kept glyphs are numbered anew. Character-map subtables of formats
+    // other than 0, 4 and 6, and the tables that would keep speaking of the
+    // old glyphs (layout, kerning, device metrics, bitmaps, variations,
+    // signatures) are dropped, so that the subset stands as a font file. The
+    // mode is not used. False without a glyph set.
     bool OnDoSubsetting(int mode) override;
     // Appends a copy of glyph gid, mapped from code (from name's code where
     // a subtable is keyed by names or Unicode), with gid's metrics. The new
