@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -220,6 +221,37 @@ TEST(Type1ProgramTest, Merging) {
         } else {
             EXPECT_STREQ(mine->m_pfb.m_aszEncoding[65], c.after) << c.name;
         }
+    }
+}
+
+// An accented glyph's outline names its components by glyph: a merge or a
+// glyph copy that brings the base glyph makes the outline name it.
+TEST(Type1ProgramTest, AccentedOutlinesFollowTheirComponents) {
+    TGlyphs withoutA = kGlyphs;
+    withoutA.erase(withoutA.begin() + 1);
+    constexpr int kAacute = 3;
+    const auto base = [](CFontProgramType1& program) {
+        const auto* compound =
+            dynamic_cast<const CFontProgram::CCompound*>(program.OnGetGlyphOutline(kAacute, false));
+        return compound != nullptr && !compound->m_aComponents.empty() ? compound->m_aComponents[0].glyph
+                                                                       : -1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(CFontProgramType1&)> change;
+    } cases[] = {
+        {"merge", [](CFontProgramType1& program) { EXPECT_EQ(program.OnMerge(Read().get(), 0), 1); }},
+        {"copy", [](CFontProgramType1& program) { EXPECT_GT(program.OnDuplicateGlyph(1, 65, "A"), 0); }},
+    };
+    for (const auto& c : cases) {
+        const auto program = Read(withoutA);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(base(*program), 0) << c.name;  // no A: .notdef
+        c.change(*program);
+        const std::vector<std::string> names = Names(*program);
+        const auto a = std::find(names.begin(), names.end(), "A");
+        ASSERT_NE(a, names.end()) << c.name;
+        EXPECT_EQ(base(*program), a - names.begin()) << c.name;
     }
 }
 

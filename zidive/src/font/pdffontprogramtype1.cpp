@@ -193,7 +193,10 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream) {
 
 bool CFontProgramType1::WriteModel(ZAZ::CBufferedOutputStream* stream, bool segmented) {
     const bool written = m_pfb.Write(stream, segmented);
+    // The writer may rename glyphs and add copies: accented glyphs could find
+    // other components now.
     m_aStandardGlyphs = {};
+    m_aOutlineCache = decltype(m_aOutlineCache)();
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aEncodingCache = {};
@@ -577,6 +580,9 @@ int CFontProgramType1::OnDoMerge(CFontProgram* other, int flags) {
     if (!changes && !combine) return 2;
     // A glyph appended here needs its code too.
     if (MergeGlyphs(*source, ours) || combine) CombineEncodings(theirs);
+    // An accented glyph draws its components into its outline: any glyph
+    // taken or added may be one of them.
+    m_aOutlineCache = decltype(m_aOutlineCache)();
     OnSetFontBBox(
         CRect(theirs.m_aFontBBox[0], theirs.m_aFontBBox[1], theirs.m_aFontBBox[2], theirs.m_aFontBBox[3]));
     return 1;
@@ -618,7 +624,6 @@ void CFontProgramType1::TakeDrawing(int gid, const PFB::CPFB& theirs, int theirG
     std::free(m_pfb.m_apCharStrings[gid]);
     m_pfb.m_apCharStrings[gid] = copy;
     m_pfb.m_anCharStringLengths[gid] = std::max<std::int64_t>(theirs.m_anCharStringLengths[theirGid], 0);
-    if (static_cast<std::size_t>(gid) < m_aOutlineCache.size()) m_aOutlineCache[gid].reset();
 }
 
 void CFontProgramType1::CombineEncodings(const PFB::CPFB& theirs) {
@@ -658,7 +663,9 @@ int CFontProgramType1::OnDuplicateGlyph(int gid, int code, const char* name) {
     MakeRoom(1);
     AppendGlyph(name, m_pfb.m_apCharStrings[gid], m_pfb.m_anCharStringLengths[gid]);
     const int copy = m_pfb.m_nGlyphs - 1;
+    // The copy may become the component that accented glyphs find.
     m_aStandardGlyphs = {};
+    m_aOutlineCache = decltype(m_aOutlineCache)();
     if (!m_aWidthCache.empty()) Append(m_aWidthCache, m_aWidthCache[static_cast<std::size_t>(gid)]);
     if (!GlyphSet().empty()) Append(GlyphSet(), static_cast<unsigned char>(0));
     if (!m_aCharsetCache.empty()) Append<const char*>(m_aCharsetCache, m_pfb.m_aszGlyphNames[copy]);
