@@ -206,6 +206,8 @@ TEST(CFFProgramTest, SettersChangeTheFont) {
     EXPECT_STREQ(program->OnGetEncoding()[66], "B");
     EXPECT_STREQ(program->OnGetEncoding()[65], "");
     EXPECT_EQ(program->OnGetFirstChar(), 66);
+    EXPECT_FALSE(program->SetEncoding(nullptr));
+    EXPECT_STREQ(program->OnGetEncoding()[66], "B");
     const char* glyphs[] = {".notdef", "a", "b", "c", "d"};
     ASSERT_TRUE(program->OnSetCharset(glyphs));
     EXPECT_STREQ(program->OnGetCharset()[3], "c");

@@ -256,7 +256,7 @@ const char* const* CFontProgramType1C::OnGetEncoding() {
 
 bool CFontProgramType1C::OnSetEncoding(const char** names) {
     CFF::CDictionary* top = Dictionary();
-    if (OnIsCID() || top == nullptr) return false;
+    if (OnIsCID() || top == nullptr || names == nullptr) return false;
     if (m_aEncodingCache.empty()) ResizeCache(m_aEncodingCache, kCodes, "");
     for (int code = 0; code < kCodes; ++code) {
         top->m_aEncoding[code] = static_cast<unsigned short>(m_cff.PutString(names[code]));

@@ -574,6 +574,7 @@ public:
     // most 127 bytes) in the Name INDEX, FullName, FamilyName and every Font
     // DICT's FontName; false for a null name.
     bool OnSetBaseFont(const unsigned short* name) override;
+    // False for a CID-keyed font and for null names.
     bool OnSetEncoding(const char** names) override;
     // 700 makes the Weight "Bold"; other weights change nothing.
     bool OnSetFontWeight(int weight) override;
