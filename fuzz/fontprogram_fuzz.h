@@ -10,14 +10,24 @@
 // font file. A tag that is not six capital letters, TrueType widths beyond
 // what an advance of 16 bits can give, a code-to-glyph map giving a glyph the
 // program lacks, or a TrueType program that is both or neither symbolic and
-// non-symbolic, abort; so does anything the sanitizers see.
+// non-symbolic, abort; so does anything the sanitizers see. The font files
+// are written to memory streams named as files of each kind ("font.pfb",
+// "font.otf", "font.ttf", "font.cff"), in the embedded and the stand-alone
+// form: the name picks what the program writes, and a PFM file beside a
+// stand-alone Type 1 file lands in a folder of the process's own.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsehashopenssl.h"
@@ -86,6 +96,38 @@ inline void WriteEmbedded(CFontProgram& program) {
     program.OnWrite(output);
 }
 
+// A memory stream that names a file.
+class CNamedMemoryStream : public ZAZ::CMemoryStream {
+public:
+    explicit CNamedMemoryStream(std::string name) : m_name(std::move(name)) {}
+    const char* OnGetFileName() const override { return m_name.c_str(); }
+
+private:
+    std::string m_name;
+};
+
+// The folder the files beside written fonts go to, made once per process.
+inline const std::string& FileFolder() {
+    static const std::string folder = [] {
+        std::error_code error;
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path(error) / ("cvrn-fontprogram-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path, error);
+        return path.string();
+    }();
+    return folder;
+}
+
+inline void WriteFiles(CFontProgram& program) {
+    for (const char* name : {"font.pfb", "font.otf", "font.ttf", "font.cff"}) {
+        for (const bool fileForm : {false, true}) {
+            const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> file(
+                new CNamedMemoryStream(FileFolder() + "/" + name));
+            program.Write(file, nullptr, fileForm, false);
+        }
+    }
+}
+
 // Appends a copy of a glyph (named copyName), cuts the program to its glyph
 // set and merges into it a second reading of the same data, with kept glyph
 // numbers when the first byte is odd and the built-in encodings combined
@@ -152,6 +194,7 @@ inline int FuzzFontProgram(const std::uint8_t* data, std::size_t size) {
     if (program->GetGIDSet() != nullptr) CheckTag(program->GetPrefix());
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> sink(new ZAZ::CMemoryStream());
     program->Write(sink, nullptr, false, false);
+    WriteFiles(*program);
     return 0;
 }
 

@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cffprogram_support.h"
+#include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
 #include "subset_support.h"
@@ -376,6 +379,47 @@ TEST(CFFProgramTest, FontFilesByName) {
     EXPECT_STREQ(type1->OnGetCharset()[2], "uni20AC");
     EXPECT_TRUE(fs::exists(folder / "font.pfm"));
     fs::remove_all(folder);
+}
+
+// A CID-keyed font (fontTools' subset of Noto Sans CJK, make_cid_subset.py)
+// written to a stream named "font.pfb" in a folder whose name has a dot:
+// the Type 1 font names its glyphs after their CIDs and holds an empty Subrs
+// array, which fontTools reads; its PFM file lands beside it, not cut at the
+// folder's dot. A ".pfb" in a folder's name does not make a Type 1 file.
+TEST(CFFProgramTest, CIDKeyedFontWrittenAsType1File) {
+    namespace fs = std::filesystem;
+    if (!fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc") ||
+        !Testing::HasPython("fontTools.subset"))
+        GTEST_SKIP() << "needs fonts-noto-cjk, python3-fonttools";
+    const fs::path root = fs::temp_directory_path() / ("cvrn-cidtype1-" + std::to_string(::getpid()));
+    const fs::path folder = root / "out.d", other = root / "x.pfb.d";
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    std::ifstream script(CVRN_TEST_DATA_DIR "/cff/make_cid_subset.py");
+    const std::string made = Testing::RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
+                                                "'" + (root / "cid.cff").string() + "'");
+    ASSERT_EQ(made, "11 cid\n");
+    const auto program = CreateCFFProgram(Testing::ReadFileBytes((root / "cid.cff").string()));
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->OnIsCID());
+    const auto write = [&program](const fs::path& path, bool fileForm) {
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        return program->Write(stream, nullptr, fileForm, false);
+    };
+    ASSERT_TRUE(write(folder / "font.pfb", true));
+    EXPECT_TRUE(fs::exists(folder / "font.pfm"));
+    EXPECT_FALSE(fs::exists(root / "out.pfm"));
+    const std::string read = Testing::RunPython(
+        "import sys\nfrom fontTools.t1Lib import T1Font\nfont = T1Font(sys.argv[1])\nfont.parse()\n"
+        "names = sorted(font['CharStrings'].keys())\n"
+        "print(len(names), len(font['Private']['Subrs']), names[0], names[1][:3])\n",
+        "'" + (folder / "font.pfb").string() + "'");
+    EXPECT_EQ(read, "11 0 .notdef cid\n");
+
+    ASSERT_TRUE(write(other / "font.cff", false));
+    EXPECT_EQ(Testing::ReadFileBytes((other / "font.cff").string()), Testing::WriteProgram(*program));
+    fs::remove_all(root);
 }
 
 // Every glyph runs some 64,500 operators, under its own limit; 65,535 of

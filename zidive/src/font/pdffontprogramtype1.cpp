@@ -17,6 +17,7 @@
 
 #include "font/pdffontfingerprint.h"
 #include "radeze/bseerror.h"
+#include "radeze/bsefile.h"
 #include "radeze/bsefilestream.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogramoutline.h"
@@ -682,7 +683,8 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
     if (fileName == nullptr) return WriteModel(stream, pfb);
     // Other formats are conversions of the outlines, which are not made
     // here.
-    if (std::strstr(fileName, ".ttf") != nullptr || std::strstr(fileName, ".otf") != nullptr) return false;
+    const ZAZ::CFile file(fileName, nullptr);
+    if (file.HasExtension("ttf", true) || file.HasExtension("otf", true)) return false;
     const CEncoding* encoding = font != nullptr && !font->IsCID() ? font->GetEncoding() : nullptr;
     if (encoding != nullptr && encoding->GetEncoding() != nullptr)
         SetEncoding(const_cast<const char**>(encoding->GetEncoding()));
@@ -732,11 +734,12 @@ void CFontProgramType1::MakeNamesExtractable(const CEncoding& encoding) {
 }
 
 bool CFontProgramType1::WritePfm(CFont* font, const char* fileName) {
-    std::string path = fileName;
-    const std::size_t dot = path.rfind('.');
-    path = (dot == std::string::npos ? path : path.substr(0, dot)) + ".pfm";
+    // Only the file name's own extension gives way: a dot in a folder name
+    // stays.
+    ZAZ::CFile path(fileName, nullptr);
+    path.SetExtension("pfm");
     const ZAZ::CObjectPtr<ZAZ::CFileStream> file(
-        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        new ZAZ::CFileStream(path.GetPath(), ZAZ::CFileStream::eWrite, nullptr));
     if (!file->IsValid()) return false;
     FillPfm(font);
     const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(

@@ -117,10 +117,10 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream) {
 
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                                  bool fileForm, bool extractableNames) {
-    const auto named = [fileName](const char* extension) {
-        return fileName != nullptr && std::strstr(fileName, extension) != nullptr;
+    const auto named = [file = ZAZ::CFile(fileName, nullptr)](const char* extension) {
+        return file.HasExtension(extension, true);
     };
-    if (named(".pfb")) {
+    if (named("pfb")) {
         // The Type 1 kind writes the converted font as its own: with the PDF
         // font's encoding, a measured box, extractable names and its PFM.
         CFontProgramType1 type1;
@@ -131,7 +131,7 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font
     }
     // OpenType and TrueType files are conversions of the outlines, which are
     // not made here.
-    if (named(".otf") || named(".ttf") || fileForm) return false;
+    if (named("otf") || named("ttf") || fileForm) return false;
     return m_cff.Write(stream);
 }
 

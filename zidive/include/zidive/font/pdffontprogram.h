@@ -61,7 +61,11 @@ public:
               bool repair);
     // Writes the program as a font file for font; fileForm asks for the
     // stand-alone form, extractableNames for glyph names that make the text
-    // extractable. False on failure.
+    // extractable. The kind of file follows the extension of the stream's
+    // file name. A Type 1 file (a Type 1 program, or a CFF program written to
+    // a ".pfb" name) in the stand-alone form also writes its metrics file
+    // beside it: the same name with the extension ".pfm". False on failure,
+    // also when the metrics file cannot be written.
     bool Write(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream, CFont* font, bool fileForm,
                bool extractableNames);
 
@@ -507,10 +511,11 @@ public:
     const char* OnGetFileNameTemplate() const override { return "fnt%d.cff"; }
     // The bare CFF data, the form a PDF embeds.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
-    // By the file name: ".pfb" the font converted to Type 1, written as the
-    // Type 1 kind writes its files (a PFM file beside it with fileForm);
-    // ".otf", ".ttf" and, with fileForm, any other name ask for a conversion
-    // of the outlines not made here (false); else the bare CFF data.
+    // By the file name's extension, in any case: "pfb" the font converted to
+    // Type 1 (a CID-keyed font's glyphs named "cid<n>"), written as the Type 1
+    // kind writes its files (a PFM file beside it with fileForm); "otf",
+    // "ttf" and, with fileForm, any other name ask for a conversion of the
+    // outlines not made here (false); else the bare CFF data.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
                  bool extractableNames) override;
     bool OnUpdateForPdf(int mode) override { return true; }

@@ -33,11 +33,12 @@ public:
     const char* OnGetFileNameTemplate() const override { return "fnt%d.pfb"; }
     // The form a PDF embeds: clear text, then the encrypted part.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
-    // A PFB file (pfb set; its PFM companion beside fileName) or the PDF form
-    // carrying font's encoding, with glyph names made from Unicode values
-    // when extractableNames asks for them. TrueType and OpenType files
-    // (fileName ending in ".ttf", ".otf") are conversions not made here:
-    // false.
+    // A PFB file (pfb set; its PFM file written too, beside fileName: the
+    // file name's extension, when it has one, replaced by ".pfm") or the PDF
+    // form carrying font's encoding, with glyph names made from Unicode
+    // values when extractableNames asks for them. TrueType and OpenType files
+    // (fileName with the extension "ttf" or "otf") are conversions not made
+    // here: false.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool pfb,
                  bool extractableNames) override;
     bool OnUpdateForPdf(int) override { return true; }
