@@ -257,8 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFailure{"empty", "", 0x80410104}, TFailure{"header only", "%PDF-1.7\n", 0x8041010E},
         TFailure{"no trailer anywhere", CutAt(SoundFile(), "xref"), 0x8041010E},
-        // The rebuilt table ends at object 4.
-        TFailure{"Root beyond the objects", CutAt(SoundFile(), "xref") + "trailer <</Root 9 0 R>>",
+        // The rebuilt table ends at object 4, and no catalog stands in for
+        // the Root.
+        TFailure{"Root beyond the objects",
+                 Replaced(CutAt(SoundFile(), "xref"), "/Catalog", "/Katalog") + "trailer <</Root 9 0 R>>",
                  0x8041010F},
         TFailure{"Root whose header is missing",
                  Replaced(CutAt(SoundFile(), "xref"), "1 0 obj", "1 0 xx") + "trailer <</Root 1 0 R>>",

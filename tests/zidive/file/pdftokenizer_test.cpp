@@ -322,6 +322,38 @@ TEST(ScannerTest, EndOfStreamIsTheNextEndstreamOrTheEndOfTheInput) {
     }
 }
 
+// Data of unknown length end at their endstream or, before it, at a line
+// that begins an object header or a cross-reference part: what follows is
+// the file's structure, not data.
+TEST(ScannerTest, UnsizedStreamEndsAtEndstreamOrALineOfTheFilesStructure) {
+    struct {
+        std::string_view input;
+        long long found;
+        bool ended;
+    } const cases[] = {
+        {"BT (open Tj\nendstream", 12, true},
+        {"BT (open Tj\n12 0 obj\n<<>>\nendobj\n3 0 obj endstream", 12, false},
+        {"a\r\n7  0 obj<<>> endstream", 3, false},
+        {"a\rxref\n0 1", 2, false},
+        {"a\ntrailer<</Size 1>>", 2, false},
+        {"a\nstartxref\n9", 2, false},
+        // Not at a line start, or not the whole word: data.
+        {"a 12 0 obj\nxrefs\n12 0 objects\n1 obj\ntrailers endstream", 45, true},
+        {"4 0 obj", 0, false},
+        {"no end", -1, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(test.input)));
+        for (const unsigned long bufferSize : {2UL, 8192UL}) {
+            TScannerFixture fixture(test.input, 0, bufferSize);
+            bool ended = !test.ended;
+            EXPECT_EQ(fixture.scanner.ScanToEndOfUnsizedStream(ended), test.found);
+            if (test.found >= 0) EXPECT_EQ(ended, test.ended);
+            if (test.found >= 0) EXPECT_EQ(fixture.input->Tell(), test.found);
+        }
+    }
+}
+
 TEST(ScannerTest, SearchesForwardAndBackwardForAText) {
     // Enough bytes before the end that a backward search crosses block
     // borders, with the keyword straddling one.

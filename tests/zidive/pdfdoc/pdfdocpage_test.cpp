@@ -91,6 +91,12 @@ import sys, pikepdf
 def text(box):
     v = [float(x) for x in box]
     return ' '.join('%g' % x for x in (min(v[0], v[2]), min(v[1], v[3]), max(v[0], v[2]), max(v[1], v[3])))
+# A box without area is no box, as pdfinfo and viewers read it.
+def sized(box, fallback):
+    if box is None:
+        return fallback
+    v = [float(x) for x in box]
+    return box if v[0] != v[2] and v[1] != v[3] else fallback
 def rotate(node):
     while node is not None:
         if '/Rotate' in node:
@@ -101,9 +107,9 @@ for path, password in zip(sys.argv[1::2], sys.argv[2::2]):
     print('== ' + path)
     with pikepdf.open(path, password=password) as pdf:
         for page in pdf.pages:
-            media = page.mediabox if page.mediabox is not None else [0, 0, 612, 792]
-            crop = page.cropbox if page.cropbox is not None else media
-            trim = page.trimbox if page.trimbox is not None else crop
+            media = sized(page.mediabox, [0, 0, 612, 792])
+            crop = sized(page.cropbox, media)
+            trim = sized(page.trimbox, crop)
             own = lambda key: page.obj[key] if key in page.obj else crop
             print(' | '.join([text(media), text(crop), text(trim), text(own('/BleedBox')), text(own('/ArtBox')),
                               str(rotate(page.obj))]))

@@ -52,7 +52,7 @@ void CFile::KeepSectionEntries(const std::vector<CSectionEntry>& entries, long l
             const long long position = kept.nFirst + headerOffset;
             const bool same =
                 found.kind == CXRefTable::eInUse && found.nFirst == position && found.nSecond == kept.nSecond;
-            if (!same && IsObjectHeaderAt(kept.nNumber, position))
+            if (!same && IsObjectHeaderAt(kept.nNumber, kept.nSecond, position))
                 m_xrefTable.AddNewEntry(kept.nNumber, kept.nSecond, position, -1, -1);
         } else if (kept.kind == CXRefTable::eFree) {
             const int generation = found.kind == CXRefTable::eCompressed ? 0 : found.nSecond;
@@ -283,15 +283,16 @@ bool CFile::IsEntryStanding(int number, int generation, long long offset) {
     CScanner& scanner = m_pParser->GetScanner();
     CScanner::CScannerState state;
     scanner.Save(state);
-    const bool stands = position == 0 ? LoadObject(object) : IsObjectHeaderAt(number, position);
+    const bool stands = position == 0 ? LoadObject(object) : IsObjectHeaderAt(number, generation, position);
     scanner.Restore(state);
     return stands;
 }
 
-bool CFile::IsObjectHeaderAt(int number, long long position) {
+bool CFile::IsObjectHeaderAt(int number, int generation, long long position) {
     CParser::CObjectHeader header;
     return position >= 0 && position < m_inputStream->GetLength() - m_nHeaderOffset &&
-           ObjectNumberAt(position) == number && m_pParser->ReadObjectHeader(header, CParser::eQuietHeader);
+           ObjectNumberAt(position) == number && m_pParser->ReadObjectHeader(header, CParser::eQuietHeader) &&
+           header.generation == generation;
 }
 
 void CFile::RecoverObjectStream(const CRepairFinding& found, bool keep) {

@@ -771,8 +771,10 @@ long long CScanner::ScanToEndOfUnsizedStream(bool& ended) {
         std::memmove(tail.data(), tail.data() + 1, tail.size() - 1);
         tail.back() = static_cast<char>(c);
         if (c == 'm' && std::string_view(tail.data(), tail.size()) == kEndStream) {
-            ended = true;
-            return stopAt(input.Tell() - static_cast<long long>(kEndStream.size()));
+            // A header earlier on the line ("1 0 obj<<>>stream...endstream")
+            // comes first.
+            ended = !capturing || !BeginsStructure({line.data(), captured});
+            return stopAt(ended ? input.Tell() - static_cast<long long>(kEndStream.size()) : lineStart);
         }
         const bool endOfLine = c == '\r' || c == '\n';
         if (capturing && (endOfLine || captured == line.size())) {

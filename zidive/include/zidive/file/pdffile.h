@@ -395,7 +395,7 @@ private:
     // says, though a header of it was found at another offset.
     bool IsEntryStanding(int number, int generation, long long offset);
     // Whether "number generation obj" stands at position.
-    bool IsObjectHeaderAt(int number, long long position);
+    bool IsObjectHeaderAt(int number, int generation, long long position);
     // Indexes the objects of the object stream found; the objects found
     // directly keep their place.
     void RecoverObjectStream(const CRepairFinding& found, bool keep);
