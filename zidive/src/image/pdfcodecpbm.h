@@ -1,6 +1,7 @@
 // The portable bitmap codec: PBM, PGM and PPM files in their text (P1 to P3)
 // and binary (P4 to P6) forms read as one page, and one page written as a
-// binary file (P4 for 1-bit gray, P5 for 8-bit gray, P6 for 8-bit RGB).
+// binary file (P4 for 1-bit gray, P5 for 8- and 16-bit gray, P6 for 8- and
+// 16-bit RGB, 16 bits with maximum 65535, most significant byte first).
 // Samples whose maximum value is not one less than 2, 4, 16, 256 or 65536
 // are scaled to 8 bits (maximum up to 255) or 16 bits. The bitmap forms'
 // 1, which is black, is read and written as gray 0.

@@ -109,10 +109,11 @@ public:
     // The caller owns the codec.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext,
                                                ZAZ::CBufferedInputStream* stream);
-    // A new codec for the first format whose extension appears anywhere in
-    // the lowered name (".bmp", ".dib" without file header, ".jpg", ".jpe",
-    // ".jb2", ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".eps" for
-    // writing only, ".pbm", ".pgm", ".pnm", ".ppm"); null when none does.
+    // A new codec for the format of the lowered name's last extension, which
+    // starts with one of ".bmp", ".dib" (without file header), ".jpg",
+    // ".jpe", ".jb2", ".jpx", ".jp2", ".tif", ".png", ".gif", ".jif", ".eps"
+    // (writing only), ".pbm", ".pgm", ".pnm", ".ppm"; null when it does not
+    // or the name has no extension.
     static std::unique_ptr<CCodec> CreateCodec(ZAZ::IErrorContext* errorContext, const char* name);
 
     // Whether the stream, rewound, holds this format; false for a null
