@@ -68,7 +68,8 @@ void CType3Function::ReadEncode(const CObjectPtr& encode) {
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Inconsistent Encode size with respect to Functions.");
         e = std::min(e, 2 * k);
     }
-    for (int j = 0; 2 * j < e; ++j) {
+    // An odd count of k pairs and one more (e / 2 = k) ends in the last pair.
+    for (int j = 0; j < k && 2 * j < e; ++j) {
         const CObjectPtr low = encode->GetAt(2 * j), high = encode->GetAt(2 * j + 1);
         m_dEncodeMin[j] = low != nullptr ? low->GetRealValue() : 0.0;
         m_dEncodeMax[j] = high != nullptr ? high->GetRealValue() : 0.0;

@@ -61,7 +61,9 @@ public:
     bool ColorToGray(const unsigned char* source, unsigned char* target, int count) const override;
 
 private:
-    bool Converts() const { return m_pBase != nullptr && m_nHighest >= 0; }
+    // A base of no components (an ICC-based space that found none) has no
+    // palette entries to convert.
+    bool Converts() const { return m_pBase != nullptr && m_nComponents > 0 && m_nHighest >= 0; }
     const unsigned char* Entry(int index) const;
     // The base's colour of the entry a one-colour component selects.
     bool LookUp(const DOC::CColor& color, DOC::CColor& entry) const;
