@@ -5,12 +5,18 @@
 // (QPDFObjectHandle::parseContentStream through the page helper). Run with
 // --benchmark_enable_random_interleaving and read the medians.
 //
+// Content parsing with fonts: every page of the manuals of
+// texlive-latex-base-doc (the PDF files of its latex/base folder), the
+// library's parser resolving each font Tf selects, beside pikepdf's
+// parse_content_stream (pikepdf_parse.py), each in a process of its own.
+//
 // Content writing: the same operators, read first, written again by the
 // content generator (zidive_contentwrite) and by pikepdf.unparse_content_stream
 // (pikepdf_unparse.py); each contender times its writing alone, which is the
 // manual time here.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -35,6 +41,21 @@ void Runs(benchmark::internal::Benchmark* benchmark) {
 
 using TCommand = std::vector<std::string>;
 
+constexpr const char* kManuals = "/usr/share/doc/texlive-doc/latex/base";
+
+void ManualsParse(benchmark::State& state, std::vector<std::string> command) {
+    std::vector<std::string> manuals;
+    if (std::filesystem::is_directory(kManuals)) {
+        for (const auto& entry : std::filesystem::directory_iterator(kManuals))
+            if (entry.path().extension() == ".pdf") manuals.push_back(entry.path().string());
+    }
+    if (manuals.empty()) return state.SkipWithError("texlive-latex-base-doc is not installed");
+    std::sort(manuals.begin(), manuals.end());
+    command.insert(command.end(), manuals.begin(), manuals.end());
+    state.counters["files"] = static_cast<double>(manuals.size());
+    PDF::Bench::TimeProcess(state, command);
+}
+
 // Runs command with FILE; its report "seconds operators bytes" gives the
 // iteration's time and the counters.
 void ContentWrite(benchmark::State& state, std::vector<std::string> command) {
@@ -57,6 +78,8 @@ void ContentWrite(benchmark::State& state, std::vector<std::string> command) {
 }
 
 BENCHMARK_CAPTURE(ContentParse, library, TCommand{CVRN_BENCH_CONTENT})->Apply(Runs);
+BENCHMARK_CAPTURE(ManualsParse, library, TCommand{CVRN_BENCH_CONTENT})->Apply(Runs);
+BENCHMARK_CAPTURE(ManualsParse, pikepdf, TCommand{"/usr/bin/python3", CVRN_BENCH_PIKEPDF_PARSE})->Apply(Runs);
 BENCHMARK_CAPTURE(ContentWrite, library, TCommand{CVRN_BENCH_CONTENT_WRITE})->Apply(Runs);
 BENCHMARK_CAPTURE(ContentWrite, pikepdf, TCommand{"/usr/bin/python3", CVRN_BENCH_PIKEPDF_UNPARSE})
     ->Apply(Runs);
