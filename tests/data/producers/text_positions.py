@@ -6,11 +6,56 @@ after a line "page N" for each page. Parsed by pikepdf (python3-pikepdf);
 text state follows q and Q, the text matrix does not. Only the page's own
 content is read (forms are not followed). Widths: Widths and FirstChar of
 simple fonts, the descriptor's MissingWidth outside them; W and DW of the
-descendant of a composite font of two-byte codes (Identity-H or -V)."""
+descendant of a composite font, whose codes are two bytes (Identity-H or
+-V) or split and mapped to CIDs by the predefined CMap of poppler-data that
+the font names."""
 
+import glob
+import re
 import sys
 
 import pikepdf
+
+
+class CMap:
+    """A predefined CMap of poppler-data with the CMaps it uses: its
+    code-space ranges and CID ranges (later entries win)."""
+
+    def __init__(self, name):
+        path = glob.glob("/usr/share/poppler/cMap/*/" + name)[0]
+        text = re.sub(r"%[^\n]*", "", open(path, encoding="latin-1").read())
+        base = re.search(r"/(\S+)\s+usecmap", text)
+        used = CMap(base.group(1)) if base else None
+        self.space = used.space if used else []
+        self.ranges = used.ranges if used else []
+        for body in re.findall(r"begincodespacerange(.*?)endcodespacerange", text, re.S):
+            self.space += [(bytes.fromhex(a), bytes.fromhex(b))
+                           for a, b in re.findall(r"<([0-9a-fA-F]+)>\s*<([0-9a-fA-F]+)>", body)]
+        for kind, body in re.findall(r"begin(cidrange|cidchar)(.*?)end\1", text, re.S):
+            pattern = r"<([0-9a-fA-F]+)>\s*<([0-9a-fA-F]+)>\s*(\d+)" if kind == "cidrange" \
+                else r"<([0-9a-fA-F]+)>()\s*(\d+)"
+            self.ranges += [(len(a) // 2, int(a, 16), int(b or a, 16), int(cid))
+                            for a, b, cid in re.findall(pattern, body)]
+
+    def codes(self, data):
+        at = 0
+        while at < len(data):
+            length = 1
+            for low, high in self.space:
+                code = data[at:at + len(low)]
+                if len(code) == len(low) and all(l <= c <= h for c, l, h in zip(code, low, high)):
+                    length = len(low)
+                    break
+            code = data[at:at + length]
+            at += length
+            yield self.cid(code), False
+
+    def cid(self, code):
+        value = int.from_bytes(code, "big")
+        for length, low, high, cid in reversed(self.ranges):
+            if length == len(code) and low <= value <= high:
+                return cid + value - low
+        return 0
 
 
 def number(value):
@@ -20,7 +65,11 @@ def number(value):
 class Font:
     def __init__(self, font):
         self.composite = font.get("/Subtype") == "/Type0"
-        self.vertical = self.composite and str(font.get("/Encoding", "")).endswith("-V")
+        encoding = font.get("/Encoding")
+        encoding = str(encoding) if isinstance(encoding, pikepdf.Name) else ""
+        self.vertical = self.composite and encoding.endswith("-V")
+        self.cmap = CMap(encoding[1:]) if self.composite and encoding not in ("/Identity-H", "/Identity-V") \
+            else None
         self.widths = {}
         if self.composite:
             descendant = font["/DescendantFonts"][0]
@@ -49,6 +98,8 @@ class Font:
                 self.scale = number(font["/FontMatrix"][0])
 
     def codes(self, data):
+        if self.cmap is not None:
+            return list(self.cmap.codes(data))
         if not self.composite:
             return [(byte, byte == 32) for byte in data]
         return [((data[i] << 8) | (data[i + 1] if i + 1 < len(data) else 0), False)

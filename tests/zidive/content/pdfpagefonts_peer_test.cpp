@@ -1,5 +1,7 @@
 // Fonts of real pages reach the content parser: on the files of common
-// producers (tests/data/producers), the codes of every text-showing operator
+// producers (tests/data/producers, with gb18030.pdf, GB 18030 text of two-
+// and four-byte codes shown with GBK2K-H in a subset of a CJK font made by
+// make_gb18030.py), the codes of every text-showing operator
 // decoded through the font Tf selected give the text pdftotext -raw
 // (poppler-utils) finds on the page, and the text position after each
 // operator is where the widths put it (text_positions.py, over pikepdf).
@@ -243,7 +245,7 @@ TEST(PageFontsPeer, ShownTextAndPositionsAgreeWithThePeers) {
                       << (diff.empty() ? "" : ", ours/pdftotext:" + diff) << "\n";
         }
     }
-    EXPECT_GE(files, 7);
+    EXPECT_GE(files, 8);
 }
 
 }  // namespace
