@@ -6,10 +6,10 @@
 // widths, the CID-to-glyph map of a CIDToGIDMap stream, the space widths, and
 // the input's bytes split into codes. Any other input is read as a CMap
 // program, then every one- and two-byte code is looked up, its CID written
-// back to a code, and the code lengths of the input's own bytes taken by the
-// code-space ranges. A code written back longer than two bytes, a code length
-// outside 1 to the bytes left, a CID count beyond 65,536 or dense widths that
-// disagree with the ranges abort; so does anything the sanitizers see.
+// back to a code, and the input's own bytes split into codes by the
+// code-space ranges and looked up, codes of three and four bytes too. A code written back longer than two
+// bytes, a code length outside 1 to the bytes left, a CID count beyond 65,536 or dense widths that disagree
+// with the ranges abort; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -42,9 +42,7 @@ inline void SplitCodes(CFont& font, const uint8_t* data, size_t size) {
         const int left = static_cast<int>(size - at);
         const int length = encoding->GetCodeSize(data + at, left);
         if (length < 1 || length > left) std::abort();
-        unsigned short cid = 0xFFFF;
-        if (length == 1) cid = encoding->GetCID1(data[at]);
-        if (length == 2) cid = encoding->GetCID2(static_cast<unsigned short>(data[at] << 8 | data[at + 1]));
+        const unsigned short cid = encoding->GetCID(data + at, length);
         unsigned short text[8];
         if (cid != 0xFFFF) (void)map->GetUnicodes(cid, text, 8);
         (void)font.GetW0(cid);
@@ -107,6 +105,7 @@ inline int FuzzCMap(const uint8_t* data, size_t size) {
         const int left = static_cast<int>(size - at);
         const int length = cmap->GetCodeSize(data + at, left);
         if (length < 1 || length > left) std::abort();
+        (void)cmap->GetCID(data + at, length);
         at += static_cast<size_t>(length);
     }
     (void)cmap->GetCIDCount();
