@@ -1,0 +1,357 @@
+// The to-Unicode decoder: the codes of a font turned into Unicode text, from
+// its ToUnicode CMap or its simple encoding.
+#include "cvrndoc/doctounicodedecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "doccidwalk.h"
+#include "doctexthelpershared.h"
+#include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdffonttables.h"
+#include "zidive/object/pdfglyphlist.h"
+
+namespace DOC {
+
+using namespace TextHelper;
+
+using CResult = CToUnicodeDecoder::CResult;
+
+namespace {
+
+constexpr std::uint32_t kInvalidCodePoint = 0xFFFFFF;
+
+bool IsHighSurrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+unsigned short UnicodeOfGlyph(unsigned short glyph) {
+    return glyph < PDF::g_nGlyphs ? PDF::g_iUnicode[glyph] : 0;
+}
+
+// The index of a glyph name in the glyph list, or -1.
+int FindGlyph(const char* name) {
+    const char* const* begin = PDF::g_szGlyph;
+    const char* const* end = begin + PDF::g_nGlyphs;
+    const char* const* found = std::lower_bound(
+        begin, end, name, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    return found != end && std::strcmp(*found, name) == 0 ? static_cast<int>(found - begin) : -1;
+}
+
+}  // namespace
+
+CResult CResult::Unit(unsigned short unit) {
+    CResult result;
+    result.m_kind = eUnit;
+    result.m_payload[0] = static_cast<unsigned char>(unit);
+    result.m_payload[1] = static_cast<unsigned char>(unit >> 8);
+    return result;
+}
+
+CResult CResult::CodePoint(std::uint32_t codePoint) {
+    CResult result;
+    result.m_kind = eCodePoint;
+    codePoint = std::min(codePoint, kInvalidCodePoint);
+    result.m_payload[0] = static_cast<unsigned char>(codePoint);
+    result.m_payload[1] = static_cast<unsigned char>(codePoint >> 8);
+    result.m_payload[2] = static_cast<unsigned char>(codePoint >> 16);
+    return result;
+}
+
+CResult CResult::String(unsigned short index) {
+    CResult result = Unit(index);
+    result.m_kind = eString;
+    return result;
+}
+
+CResult& CResult::operator+=(int n) {
+    switch (m_kind) {
+        case eUnit:
+            *this = Unit(static_cast<unsigned short>(GetUnit() + static_cast<unsigned>(n)));
+            break;
+        case eCodePoint:
+            *this = CodePoint(static_cast<std::uint32_t>(
+                std::min<std::int64_t>(std::int64_t{GetCodePoint()} + n, kInvalidCodePoint)));
+            break;
+        default:
+            m_payload[2] = static_cast<unsigned char>(m_payload[2] + static_cast<unsigned>(n));
+            break;
+    }
+    return *this;
+}
+
+void CToUnicodeDecoder::AppendResult(ZAZ::CBasicString<unsigned short>& text, const CResult& result) const {
+    switch (result.GetKind()) {
+        case CResult::eUnit:
+            // U+0000 is no text (the font layer's map gives it none either).
+            if (result.GetUnit() != 0) text += result.GetUnit();
+            return;
+        case CResult::eCodePoint: {
+            const std::uint32_t codePoint = result.GetCodePoint();
+            if (codePoint < 0x10000 || codePoint > 0x10FFFF) {
+                text += kReplacement;
+                return;
+            }
+            text += static_cast<unsigned short>(0xD800 + ((codePoint - 0x10000) >> 10));
+            text += static_cast<unsigned short>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+            return;
+        }
+        default: {
+            const unsigned short* listed = m_strings[result.GetIndex()];
+            if (listed == nullptr) {
+                text += kReplacement;
+                return;
+            }
+            if (*listed == 0) return;
+            text += listed;
+            text[text.size() - 1] = static_cast<unsigned short>(text[text.size() - 1] + result.GetOffset());
+            return;
+        }
+    }
+}
+
+void CToUnicodeDecoder::DecodeChar(ZAZ::CBasicString<unsigned short>& text, CBytes& bytes) const {
+    CResult result;
+    std::int64_t length = m_codes.Decode(result, bytes);
+    if (length == 0) {
+        length = m_fallback.Decode(result, bytes);
+        if (length == 0) {
+            text += kReplacement;
+            bytes = Advanced(bytes, 1);
+            return;
+        }
+    }
+    if (length < 0) {
+        text += kReplacement;
+        bytes = Advanced(bytes, bytes.size());
+        return;
+    }
+    AppendResult(text, result);
+    bytes = Advanced(bytes, static_cast<std::size_t>(length));
+}
+
+void CToUnicodeDecoder::Decode(ZAZ::CBasicString<unsigned short>& text, CBytes& bytes) const {
+    while (bytes.size() > 0) DecodeChar(text, bytes);
+}
+
+bool CToUnicodeDecoder::AddUnicode(CBytes low, CBytes high, const CResult& value, bool increment) {
+    if (m_codes.AddRange(low, high, value, increment, true)) return true;
+    ReportLimit(eTables);
+    return false;
+}
+
+bool CToUnicodeDecoder::AddDestination(CBytes low, CBytes high, const unsigned short* destination,
+                                       std::size_t length) {
+    if (length == 1) return AddUnicode(low, high, CResult::Unit(destination[0]), true);
+    if (length == 2 && IsHighSurrogate(destination[0]) && IsLowSurrogate(destination[1])) {
+        const std::uint32_t codePoint =
+            0x10000 + ((destination[0] - 0xD800u) << 10) + (destination[1] - 0xDC00u);
+        return AddUnicode(low, high, CResult::CodePoint(codePoint), true);
+    }
+    if (m_strings.size() >= kMaxStrings) {
+        ReportLimit(eStrings);
+        return AddUnicode(low, high, CResult::Unit(kReplacement), false);
+    }
+    const CResult listed = CResult::String(static_cast<unsigned short>(m_strings.size()));
+    m_strings.Add(destination);
+    return AddUnicode(low, high, listed, true);
+}
+
+void CToUnicodeDecoder::AddRange(CBytes low, CBytes high, const unsigned short* destination) {
+    AddDestination(low, high, destination, ZAZ::detail::TextLength(destination));
+}
+
+void CToUnicodeDecoder::AddRange(CBytes low, CBytes high, const unsigned short* destination,
+                                 std::size_t length) {
+    AddDestination(low, high, destination, length);
+}
+
+void CToUnicodeDecoder::AddNotdefRange(CBytes low, CBytes high, std::int32_t, const PDF::COrdering*) {
+    AddUnicode(low, high, CResult::Unit(kReplacement), false);
+}
+
+bool CToUnicodeDecoder::AddUndecodable(CBytes low, CBytes high, bool overwrite) {
+    if (m_fallback.AddRange(low, high, CResult::Unit(kReplacement), false, overwrite)) return true;
+    ReportLimit(eTables);
+    return false;
+}
+
+void CToUnicodeDecoder::LoadToUnicode(CCmapEntrySource& entries) {
+    ZAZ::CBuffer<unsigned short, false, 16> units;
+    while (const CCmapEntry entry = entries.GetNext()) {
+        switch (entry.m_eType) {
+            case CCmapEntry::eCodespaceRange:
+            case CCmapEntry::eNotdefRange:
+                AddUndecodable(entry.m_low, entry.m_high, true);
+                break;
+            case CCmapEntry::eCidRange: {
+                LogError("CID char is not valid in ToUnicode CMap");
+                const unsigned short unit = static_cast<unsigned short>(entry.m_nCid);
+                AddRange(entry.m_low, entry.m_high, &unit, 1);
+                break;
+            }
+            case CCmapEntry::eDestinationRange: {
+                const std::size_t count = entry.m_destination.size() / 2;
+                units.SetSize(count + 1);
+                for (std::size_t i = 0; i < count; ++i) {
+                    units[i] = static_cast<unsigned short>(entry.m_destination[2 * i] << 8 |
+                                                           entry.m_destination[2 * i + 1]);
+                }
+                units[count] = 0;
+                AddRange(entry.m_low, entry.m_high, units.data(), count);
+                break;
+            }
+            default:
+                LogInvalidType(entry);
+                break;
+        }
+    }
+}
+
+void CToUnicodeDecoder::LoadToUnicode(ZAZ::IBasicStream<unsigned char>* stream, ZAZ::IErrorContext* context) {
+    const CContextScope scope(*this, context);
+    CCmapParser parser(stream, context);
+    LoadToUnicode(parser);
+}
+
+void CToUnicodeDecoder::LoadToUnicode(IToUnicode* toUnicode, ZAZ::IErrorContext* context) {
+    if (toUnicode == nullptr) return;
+    const CContextScope scope(*this, context);
+    const CChainScope chain(*this, toUnicode);
+    if (!chain) return;
+    if (const ZAZ::CObjectPtr<IToUnicode> base = toUnicode->GetBase()) LoadToUnicode(base.Get(), context);
+    LoadToUnicode(toUnicode->GetCMap().Get(), context);
+}
+
+void CToUnicodeDecoder::LoadUnicodeRuns(const unsigned short* unicodes) {
+    for (unsigned code = 0; code < 256;) {
+        const unsigned short first = unicodes[code];
+        unsigned last = code;
+        while (first != 0 && last < 255 && unicodes[last + 1] != 0 &&
+               unicodes[last + 1] == static_cast<unsigned short>(first + (last + 1 - code))) {
+            ++last;
+        }
+        if (first != 0) {
+            const unsigned char low = static_cast<unsigned char>(code),
+                                high = static_cast<unsigned char>(last);
+            AddUnicode(CBytes(&low, 1), CBytes(&high, 1), CResult::Unit(first), true);
+        }
+        code = last + 1;
+    }
+}
+
+void CToUnicodeDecoder::LoadEncoding(const unsigned short* glyphIndices) {
+    unsigned short unicodes[256];
+    for (unsigned code = 0; code < 256; ++code) unicodes[code] = UnicodeOfGlyph(glyphIndices[code]);
+    LoadUnicodeRuns(unicodes);
+}
+
+void CToUnicodeDecoder::LoadPredefinedSimpleEncoding(IPredefinedSimpleEncoding* encoding) {
+    if (encoding == nullptr) return;
+    switch (encoding->GetType()) {
+        case IPredefinedSimpleEncoding::eMacRomanEncoding:
+            LoadEncoding(PDF::g_iMacRomanEncoding);
+            break;
+        case IPredefinedSimpleEncoding::eMacExpertEncoding:
+            LoadEncoding(PDF::g_iMacExpertEncoding);
+            break;
+        case IPredefinedSimpleEncoding::eWinAnsiEncoding:
+            LoadEncoding(PDF::g_iWinAnsiEncoding);
+            break;
+    }
+}
+
+void CToUnicodeDecoder::LoadStandardEncoding() {
+    LoadEncoding(PDF::g_iStandardEncoding);
+}
+
+void CToUnicodeDecoder::LoadDifferences(const char* const* glyphNames, THeuristic heuristic) {
+    unsigned short unicodes[256] = {};
+    bool unknown = false;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (glyphNames[code] == nullptr) continue;
+        const int glyph = FindGlyph(glyphNames[code]);
+        if (glyph < 0) {
+            unknown = true;
+        } else {
+            unicodes[code] = PDF::g_iUnicode[glyph];
+        }
+    }
+    LoadUnicodeRuns(unicodes);
+    if ((heuristic & eKeepKnownDifferences) != 0 || !unknown) return;
+    for (unsigned code = 0; code < 256; ++code) {
+        const unsigned char byte = static_cast<unsigned char>(code);
+        if (glyphNames[code] != nullptr) m_codes.RemoveRange(CBytes(&byte, 1), CBytes(&byte, 1));
+    }
+}
+
+void CToUnicodeDecoder::LoadDifferences(IDifferenceEncoding* encoding, THeuristic heuristic) {
+    const char* names[256] = {};
+    encoding->GetDifferences(names);
+    LoadDifferences(names, heuristic);
+}
+
+void CToUnicodeDecoder::LoadBuiltinEncoding(ISimpleStreamFont* font, THeuristic heuristic) {
+    ZAZ::CBasicString<unsigned short> name;
+    font->GetName(name);
+    if (!font->IsEmbedded()) {
+        static constexpr unsigned short kSymbol[] = {'S', 'y', 'm', 'b', 'o', 'l', 0};
+        static constexpr unsigned short kDingbats[] = {'Z', 'a', 'p', 'f', 'D', 'i', 'n',
+                                                       'g', 'b', 'a', 't', 's', 0};
+        if (name == kSymbol) {
+            LoadEncoding(PDF::g_iSymbolEncoding);
+            return;
+        }
+        if (name == kDingbats) {
+            LoadEncoding(PDF::g_iZapfDingbatsEncoding);
+            return;
+        }
+    }
+    const IStreamFont::TFormat format = font->GetFontFileFormat();
+    if (format != IStreamFont::eType1 && format != IStreamFont::eCFF && format != IStreamFont::eOpenTypeCFF)
+        return;
+    LoadStandardEncoding();
+    const std::unique_ptr<PDF::CFontProgram> program(
+        PDF::CFontProgram::Create(font->GetFontFile(), name, false));
+    if (program == nullptr) return;
+    if (const char* const* names = program->OnGetEncoding()) LoadDifferences(names, heuristic);
+}
+
+void CToUnicodeDecoder::LoadSimpleFont(ISimpleFont* font, THeuristic heuristic) {
+    const ZAZ::CObjectPtr<ISimpleEncoding> encoding = font->GetEncoding();
+    auto* differences = dynamic_cast<IDifferenceEncoding*>(encoding.Get());
+    ZAZ::CObjectPtr<IPredefinedSimpleEncoding> base =
+        dynamic_cast<IPredefinedSimpleEncoding*>(encoding.Get());
+    if (differences != nullptr) base = differences->GetBase();
+    if (base) {
+        LoadPredefinedSimpleEncoding(base.Get());
+    } else if (dynamic_cast<IType3Font*>(font) != nullptr) {
+        if (font->GetType() == 0) LoadStandardEncoding();
+    } else if (auto* program = dynamic_cast<ISimpleStreamFont*>(font)) {
+        if (font->IsEmbedded() || font->GetType() == 1) {
+            LoadBuiltinEncoding(program, heuristic);
+        } else {
+            LoadStandardEncoding();
+        }
+    }
+    if (differences != nullptr) LoadDifferences(differences, heuristic);
+}
+
+void CToUnicodeDecoder::LoadFont(IFont* font, THeuristic heuristic, ZAZ::IErrorContext* context) {
+    if (font == nullptr) return;
+    const CContextScope scope(*this, context);
+    if (const ZAZ::CObjectPtr<IToUnicode> toUnicode = font->GetToUnicode()) {
+        LoadToUnicode(toUnicode.Get(), context);
+    } else if (auto* simple = dynamic_cast<ISimpleFont*>(font)) {
+        LoadSimpleFont(simple, heuristic);
+    } else if (auto* cidKeyed = dynamic_cast<ICidKeyedFont*>(font)) {
+        CCidSystemInfo info;
+        cidKeyed->GetCidSystemInfo(info);
+        LoadCmapEncoding(cidKeyed->GetEncoding().Get(), info, context);
+    }
+}
+
+}  // namespace DOC
