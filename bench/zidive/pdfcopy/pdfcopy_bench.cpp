@@ -28,7 +28,6 @@ fs::path DataFile(const char* name) {
 std::string LargeFile() {
     static const bool made = [] {
         if (fs::exists(DataFile("large.pdf"))) return true;
-        fs::create_directories(CVRN_BENCH_DATA_DIR);
         PDF::Bench::TRun run;
         return PDF::Bench::RunOnce(
             {"/usr/bin/python3", CVRN_BENCH_MAKE_LARGE_PDF, CVRN_BENCH_SOURCE_PDF, CVRN_BENCH_DATA_DIR}, run);
@@ -53,6 +52,7 @@ std::string LargestManual() {
 }
 
 void Copy(benchmark::State& state, std::vector<std::string> command) {
+    fs::create_directories(CVRN_BENCH_DATA_DIR);
     const std::string input = state.range(0) == 0 ? LargeFile() : LargestManual();
     if (input.empty()) return state.SkipWithError("no input file");
     const fs::path output = DataFile("copied.pdf");

@@ -1,6 +1,7 @@
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 
 #include <cstring>
+#include <utility>
 
 #include "cvrnxmp/xmprepair.h"
 #include "cvrnxmp/xmpschemaconstant.h"
@@ -17,9 +18,8 @@ namespace PDF {
 
 namespace {
 
-// The category the copies of page objects take (the output's table entry
-// for pages), and that of the objects of threads, beads and outline items,
-// which stay out of object streams.
+// The kind of object whose entry of the output's table the copies of pages
+// take their object-stream category from.
 constexpr int kPageKind = CDocument::eObjStmPage;
 // Input objects kept in an object stream go into this one of the output
 // when the output's table keeps the copier's category out of them.
