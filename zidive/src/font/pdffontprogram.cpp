@@ -4,6 +4,7 @@
 #include <new>
 
 #include "radeze/bseerror.h"
+#include "radeze/bsefile.h"
 #include "radeze/bselog.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdffontprogramtype1.h"
@@ -144,6 +145,10 @@ const char* CFontProgram::KeepName(const char* name) {
     } catch (const std::bad_alloc&) {
         throw ZAZ::CError::GetMemoryAllocateError();
     }
+}
+
+bool CFontProgram::HasFileExtension(const char* fileName, const char* extension) {
+    return fileName != nullptr && ZAZ::CFile(fileName, nullptr).HasExtension(extension, true);
 }
 
 std::unique_ptr<CFontProgram::COutline>* CFontProgram::OutlineSlot(int gid) {

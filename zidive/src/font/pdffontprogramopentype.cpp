@@ -2,7 +2,6 @@
 // its CFF table, and the answers each part gives.
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
@@ -21,10 +20,6 @@ constexpr int kModeSymbolic = 4;
 
 // Font data are read and written in blocks of this size.
 constexpr unsigned long kBlockSize = 8192;
-
-bool Contains(const char* fileName, std::string_view part) {
-    return fileName != nullptr && std::string_view(fileName).find(part) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -72,10 +67,11 @@ bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream) {
 bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                                    bool fileForm, bool extractableNames) {
     CFontProgram& cff = m_cff;
-    if (Contains(fileName, ".cff")) return cff.OnWrite(stream, font, fileName, fileForm, extractableNames);
+    if (HasFileExtension(fileName, "cff"))
+        return cff.OnWrite(stream, font, fileName, fileForm, extractableNames);
     // A TrueType file of CFF outlines needs the program conversion, which is
     // not available.
-    if (m_bCFFOutlines && Contains(fileName, ".ttf")) return false;
+    if (m_bCFFOutlines && HasFileExtension(fileName, "ttf")) return false;
     // The stand-alone file keeps the CFF table as read.
     if (fileForm) return m_trueType.OnWrite(stream, font, fileName, true, extractableNames);
     return cff.OnWrite(stream, font, fileName, false, extractableNames);

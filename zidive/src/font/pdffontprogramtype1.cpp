@@ -683,8 +683,7 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
     if (fileName == nullptr) return WriteModel(stream, pfb);
     // Other formats are conversions of the outlines, which are not made
     // here.
-    const ZAZ::CFile file(fileName, nullptr);
-    if (file.HasExtension("ttf", true) || file.HasExtension("otf", true)) return false;
+    if (HasFileExtension(fileName, "ttf") || HasFileExtension(fileName, "otf")) return false;
     const CEncoding* encoding = font != nullptr && !font->IsCID() ? font->GetEncoding() : nullptr;
     if (encoding != nullptr && encoding->GetEncoding() != nullptr)
         SetEncoding(const_cast<const char**>(encoding->GetEncoding()));

@@ -11,7 +11,6 @@
 #include <unordered_map>
 
 #include "radeze/bseerror.h"
-#include "radeze/bsefile.h"
 #include "radeze/bselog.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
@@ -117,9 +116,7 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream) {
 
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                                  bool fileForm, bool extractableNames) {
-    const auto named = [file = ZAZ::CFile(fileName, nullptr)](const char* extension) {
-        return file.HasExtension(extension, true);
-    };
+    const auto named = [fileName](const char* extension) { return HasFileExtension(fileName, extension); };
     if (named("pfb")) {
         // The Type 1 kind writes the converted font as its own: with the PDF
         // font's encoding, a measured box, extractable names and its PFM.

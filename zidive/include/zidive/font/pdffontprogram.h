@@ -245,6 +245,9 @@ protected:
     // A copy of name that lives until Clear, for names whose storage in the
     // font model may move when the model changes (post names).
     const char* KeepName(const char* name);
+    // Whether the file name (null for none) has that extension, in any
+    // case: the kind of font file a write makes.
+    static bool HasFileExtension(const char* fileName, const char* extension);
 
     // The glyph set, empty while none was made (GetGIDSet makes it).
     std::vector<unsigned char>& GlyphSet() { return m_aGIDSet; }
@@ -741,9 +744,10 @@ public:
     const char* OnGetFileNameTemplate() const override { return "fnt%d.otf"; }
     // The sfnt with the CFF part written into its CFF table.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
-    // By the file name: ".cff" the CFF part's file, ".ttf" (CFF outlines) a
-    // TrueType conversion, which is not available; else with fileForm the
-    // sfnt as it stands, without the CFF part's file in embedded form.
+    // By the file name's extension, in any case: "cff" the CFF part's file,
+    // "ttf" (CFF outlines) a TrueType conversion, which is not available;
+    // else with fileForm the sfnt as it stands, without the CFF part's file
+    // in embedded form.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
                  bool extractableNames) override;
     // The sfnt's; for a CID font it keeps the Unicode character map and
