@@ -106,16 +106,32 @@ private:
     std::string m_name;
 };
 
-// The folder the files beside written fonts go to, made once per process.
-inline const std::string& FileFolder() {
-    static const std::string folder = [] {
+// The folder the files beside written fonts go to, made once per process
+// and removed when it ends.
+class CFileFolder {
+public:
+    CFileFolder() {
         std::error_code error;
-        const std::filesystem::path path =
+        m_path =
             std::filesystem::temp_directory_path(error) / ("cvrn-fontprogram-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path, error);
-        return path.string();
-    }();
-    return folder;
+        std::filesystem::create_directories(m_path, error);
+    }
+    ~CFileFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    CFileFolder(const CFileFolder&) = delete;
+    CFileFolder& operator=(const CFileFolder&) = delete;
+
+    std::string Path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string FileFolder() {
+    static const CFileFolder folder;
+    return folder.Path();
 }
 
 inline void WriteFiles(CFontProgram& program) {
