@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "c_api_check.h"
+#include "c_api_memory.h"
 #include "calvorin_gantrel_c.h"
 
 int g_failures;
@@ -61,19 +62,9 @@ static TQlxSys_StreamDescriptor MemoryOf(const void* bytes, size_t size) {
 /* The same holding the file; empty when it cannot be read. */
 static TQlxSys_StreamDescriptor MemoryOfFile(const char* path) {
     TQlxSys_StreamDescriptor memory;
-    char buffer[65536];
-    size_t read;
-    FILE* file = fopen(path, "rb");
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&memory));
     memory.release = ReleaseMemory;
-    if (file == NULL) {
-        fprintf(stderr, "cannot read %s\n", path);
-        ++g_failures;
-        return memory;
-    }
-    while ((read = fread(buffer, 1, sizeof buffer, file)) > 0)
-        CHECK(QlxSys_StreamDescriptor_Write(&memory, buffer, read) == (int64_t)read);
-    fclose(file);
+    AppendFile(&memory, path);
     return memory;
 }
 

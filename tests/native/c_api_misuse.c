@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "c_api_check.h"
+#include "c_api_memory.h"
 #include "calvorin_gantrel_c.h"
 
 int g_failures;
@@ -43,21 +44,11 @@ static void FreeMemory(void* handle) {
  * releases it. */
 static TQlxSys_StreamDescriptor MemoryOfFile(const char* name) {
     TQlxSys_StreamDescriptor memory;
-    char path[1024], buffer[65536];
-    size_t read;
-    FILE* file;
+    char path[1024];
     snprintf(path, sizeof path, "%s/%s", g_data, name);
-    file = fopen(path, "rb");
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&memory));
     memory.release = FreeMemory;
-    if (file == NULL) {
-        fprintf(stderr, "cannot read %s\n", path);
-        ++g_failures;
-        return memory;
-    }
-    while ((read = fread(buffer, 1, sizeof buffer, file)) > 0)
-        CHECK(QlxSys_StreamDescriptor_Write(&memory, buffer, read) == (int64_t)read);
-    fclose(file);
+    AppendFile(&memory, path);
     return memory;
 }
 
