@@ -14,11 +14,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=()
+# Runs a stage and records its time, that of a failing stage too.
 stage() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0 note=""
   shift
-  "$@"
-  stages+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
+  "$@" || status=$?
+  [ $status -eq 0 ] || note=" (failed: $status)"
+  stages+=("$(printf '%-16s %4d s%s' "$name" $((SECONDS - start)) "$note")")
+  return $status
 }
 summary() {
   local status=$?
