@@ -57,6 +57,16 @@ bool IsAcceptedTag(std::uint32_t tag) {
     return std::find(std::begin(g_tag), std::end(g_tag), tag) != std::end(g_tag);
 }
 
+// The stream's length; one that does not know it (a decoded PDF stream
+// before its end) is read to its end to find it, since table records are
+// only taken when the data can hold them.
+std::uint64_t MeasureLength(CBufferedInputStream& stream) {
+    const long long known = stream.GetLength();
+    if (known >= 0) return static_cast<std::uint64_t>(known);
+    if (!stream.Seek(-1)) return 0;
+    return static_cast<std::uint64_t>(std::max(0LL, stream.Tell()));
+}
+
 std::string Narrow(const unsigned short* text) {
     const unsigned long size = UTF16_to_UTF8(text, ~0UL, nullptr, 0);
     std::string narrow(size, '\0');
@@ -144,7 +154,8 @@ bool CTTF::Read(CBufferedInputStream* stream, const unsigned short* fontName, bo
     ForgetFont();
     if (stream == nullptr || !stream->Reset()) return false;
     stream->SetBigEndian(true);
-    const std::uint64_t streamLength = static_cast<std::uint64_t>(std::max(0LL, stream->GetLength()));
+    const std::uint64_t streamLength = MeasureLength(*stream);
+    if (!stream->Reset()) return false;
     m_iVersion = ReadULong(*stream);
     if (m_iVersion == kCollectionVersion && !SelectCollectionFont(*stream, fontName, streamLength))
         return false;
