@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "font/pdfttfglyphdata.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestring.h"
 #include "zidive/font/pdffont.h"
@@ -61,6 +62,27 @@ constexpr std::uint32_t kTablesUnusedInPdf[] = {
     TTF::MakeTag('G', 'S', 'U', 'B'), TTF::MakeTag('J', 'S', 'T', 'F'), TTF::MakeTag('D', 'S', 'I', 'G'),
     TTF::MakeTag('L', 'T', 'S', 'H'), TTF::MakeTag('P', 'C', 'L', 'T'), TTF::MakeTag('V', 'D', 'M', 'X'),
     TTF::MakeTag('E', 'B', 'D', 'T'), TTF::MakeTag('E', 'B', 'L', 'C'), TTF::MakeTag('E', 'B', 'S', 'C')};
+
+// Composite glyphs nest only a few levels in real fonts; a deeper chain of
+// components that lend their metrics is hostile data (or a cycle).
+constexpr int kMaxMetricsDepth = 16;
+
+// The advance of a glyph in font units. A composite glyph takes that of the
+// last component flagged USE_MY_METRICS, followed through nested composites
+// (as FreeType and fontTools take it); any other glyph hmtx's.
+std::uint16_t AdvanceOf(TTF::CTTF& font, int gid) {
+    for (int depth = 0; depth < kMaxMetricsDepth && font.m_glyf.m_pData != nullptr; ++depth) {
+        const TGlyphSpan span = GetGlyphSpan(font, gid);
+        int lender = -1;
+        for (const TComponentRecord& record :
+             GetComponentRecords(font.m_glyf.m_pData + span.start, span.length, SIZE_MAX)) {
+            if (record.flags & TTF::CGlyf::kUseMyMetrics) lender = record.glyph;
+        }
+        if (lender < 0 || lender >= font.m_maxp.numGlyphs) break;
+        gid = lender;
+    }
+    return gid < font.m_hmtx.m_nEntries ? font.m_hmtx.m_pEntries[gid].advance : 0;
+}
 
 // Symbolic subtables place one-byte codes at 0xF000 + the code.
 constexpr unsigned kSymbolFirst = 0xF000;
@@ -191,9 +213,8 @@ const double* CFontProgramTrueType::OnGetWidths() {
     const int count = OnGetGlyphCount();
     if (m_ttf.m_head.unitsPerEm == 0 || count == 0) return nullptr;
     ResizeCache(m_aWidthCache, static_cast<std::size_t>(count));
-    const int measured = std::min(count, m_ttf.m_hmtx.m_nEntries);
-    for (int gid = 0; gid < measured; ++gid)
-        m_aWidthCache[gid] = m_ttf.m_hmtx.m_pEntries[gid].advance * 1000.0 / m_ttf.m_head.unitsPerEm;
+    for (int gid = 0; gid < count; ++gid)
+        m_aWidthCache[gid] = AdvanceOf(m_ttf, gid) * 1000.0 / m_ttf.m_head.unitsPerEm;
     return m_aWidthCache.data();
 }
 

@@ -29,9 +29,7 @@ constexpr int kSlotGlyph = 0xFFFF;
 // Merge flags.
 constexpr int kKeepGlyphNumbers = 1;
 
-// Component flags: the use-my-metrics bit, and those that the stored
-// arguments and scale values already tell.
-constexpr std::uint16_t kUseMyMetrics = 0x0200;
+// Component flags that the stored arguments and scale values already tell.
 constexpr std::uint16_t kDerivedComponentBits = TTF::CGlyf::kArgsAreWords | TTF::CGlyf::kHaveScale |
                                                 TTF::CGlyf::kMoreComponents | TTF::CGlyf::kHaveXYScale |
                                                 TTF::CGlyf::kHaveTwoByTwo | TTF::CGlyf::kHaveInstructions;
@@ -131,7 +129,7 @@ private:
         if (static_cast<std::size_t>(c2) >= m_map.size()) return false;
         if (m_map[static_cast<std::size_t>(c2)] != -1) return m_map[static_cast<std::size_t>(c2)] == c1;
         unsigned length1 = 0, length2 = 0;
-        if (!Equal(c1, c2, length1, length2, (part1.flags & kUseMyMetrics) != 0)) return false;
+        if (!Equal(c1, c2, length1, length2, (part1.flags & TTF::CGlyf::kUseMyMetrics) != 0)) return false;
         m_map[static_cast<std::size_t>(c2)] = c1;
         return true;
     }
@@ -183,23 +181,11 @@ std::vector<int> CodeGlyphs(const TTF::CEncodingRecord& record) {
 // Gives the components of a composite glyph's bytes their numbers in the
 // merged font.
 void RenumberComponents(unsigned char* data, std::uint32_t length, const std::vector<int>& map) {
-    constexpr std::uint32_t kHeaderSize = 10;
-    std::uint32_t at = kHeaderSize;
-    for (std::size_t n = 0; n < kMaxComponents && length - at >= 4 && at <= length; ++n) {
-        const std::uint16_t flags = static_cast<std::uint16_t>(data[at] << 8U | data[at + 1]);
-        const std::uint16_t glyph = static_cast<std::uint16_t>(data[at + 2] << 8U | data[at + 3]);
-        if (glyph < map.size() && map[glyph] >= 0) {
-            data[at + 2] = static_cast<unsigned char>(map[glyph] >> 8);
-            data[at + 3] = static_cast<unsigned char>(map[glyph]);
+    for (const TComponentRecord& record : GetComponentRecords(data, length, kMaxComponents)) {
+        if (record.glyph < map.size() && map[record.glyph] >= 0) {
+            data[record.glyphAt] = static_cast<unsigned char>(map[record.glyph] >> 8);
+            data[record.glyphAt + 1] = static_cast<unsigned char>(map[record.glyph]);
         }
-        at += 4 + ((flags & TTF::CGlyf::kArgsAreWords) ? 4 : 2);
-        if (flags & TTF::CGlyf::kHaveScale)
-            at += 2;
-        else if (flags & TTF::CGlyf::kHaveXYScale)
-            at += 4;
-        else if (flags & TTF::CGlyf::kHaveTwoByTwo)
-            at += 8;
-        if (!(flags & TTF::CGlyf::kMoreComponents)) break;
     }
 }
 

@@ -36,7 +36,6 @@ bool ChargeComponents(std::ptrdiff_t& budget, std::size_t components) {
     return true;
 }
 
-constexpr std::uint16_t kUseMyMetrics = 0x0200;
 constexpr std::uint16_t kScaledComponentOffset = 0x0800;
 constexpr unsigned char kOnCurve = 0x01;
 
@@ -282,7 +281,8 @@ void CFontProgramTrueType::FeedGlyph(ZAZ::CHashFunction& hash, int gid, bool met
                               path.size() > kMaxComponentDepth || budget == kComponentsExhausted;
             FeedInteger(hash, stop ? 1 : 0, 1);
             if (stop) continue;
-            FeedGlyph(hash, component.glyphIndex, (component.flags & kUseMyMetrics) != 0, path, budget);
+            FeedGlyph(hash, component.glyphIndex, (component.flags & TTF::CGlyf::kUseMyMetrics) != 0, path,
+                      budget);
         }
         path.pop_back();
     } else {

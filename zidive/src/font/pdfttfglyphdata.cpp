@@ -7,6 +7,22 @@ namespace {
 
 // 16-bit loca entries hold half the offset.
 constexpr std::uint32_t kMaxShortOffset = 0x1FFFE;
+// numberOfContours and the bounding box.
+constexpr std::uint32_t kGlyphHeaderSize = 10;
+// A component's flags and glyph number.
+constexpr std::uint32_t kComponentHeadSize = 4;
+
+// The bytes of a component's arguments and transform.
+std::uint32_t ComponentTailSize(std::uint16_t flags) {
+    std::uint32_t size = (flags & TTF::CGlyf::kArgsAreWords) ? 4 : 2;
+    if (flags & TTF::CGlyf::kHaveScale)
+        size += 2;
+    else if (flags & TTF::CGlyf::kHaveXYScale)
+        size += 4;
+    else if (flags & TTF::CGlyf::kHaveTwoByTwo)
+        size += 8;
+    return size;
+}
 
 }  // namespace
 
@@ -17,6 +33,21 @@ TGlyphSpan GetGlyphSpan(TTF::CTTF& font, int gid) {
         std::min(font.m_loca.GetOffset(font, static_cast<std::uint16_t>(glyph + 1)), font.m_glyf.m_nLength);
     if (end <= start) return {start, 0};
     return {start, end - start};
+}
+
+std::vector<TComponentRecord> GetComponentRecords(const unsigned char* data, std::uint32_t length,
+                                                  std::size_t limit) {
+    std::vector<TComponentRecord> records;
+    if (data == nullptr || length < kGlyphHeaderSize || (data[0] & 0x80) == 0) return records;
+    for (std::uint64_t at = kGlyphHeaderSize; records.size() < limit && at + kComponentHeadSize <= length;) {
+        TComponentRecord& record = records.emplace_back();
+        record.flags = static_cast<std::uint16_t>(data[at] << 8U | data[at + 1]);
+        record.glyph = static_cast<std::uint16_t>(data[at + 2] << 8U | data[at + 3]);
+        record.glyphAt = static_cast<std::uint32_t>(at + 2);
+        if (!(record.flags & TTF::CGlyf::kMoreComponents)) break;
+        at += kComponentHeadSize + ComponentTailSize(record.flags);
+    }
+    return records;
 }
 
 bool LoadGlyph(TTF::CTTF& font, const TGlyphSpan& span) {

@@ -20,6 +20,20 @@ struct TGlyphSpan {
 // the glyf table; empty when the end lies before the start.
 TGlyphSpan GetGlyphSpan(TTF::CTTF& font, int gid);
 
+// One component record in the bytes of a composite glyph: its flags, its
+// glyph number and where that number is stored among the bytes.
+struct TComponentRecord {
+    std::uint16_t flags = 0;
+    std::uint16_t glyph = 0;
+    std::uint32_t glyphAt = 0;
+};
+
+// The component records of a composite glyph's bytes, in order, up to the
+// one without the more-components flag, the end of the bytes or limit
+// records, whichever comes first; empty for a simple glyph.
+std::vector<TComponentRecord> GetComponentRecords(const unsigned char* data, std::uint32_t length,
+                                                  std::size_t limit);
+
 // Loads the glyph at span into the font's glyf fields; false for a damaged
 // glyph (then held empty). An empty span loads an empty glyph.
 bool LoadGlyph(TTF::CTTF& font, const TGlyphSpan& span);

@@ -32,6 +32,7 @@ public:
     static constexpr std::uint16_t kHaveXYScale = 0x0040;
     static constexpr std::uint16_t kHaveTwoByTwo = 0x0080;
     static constexpr std::uint16_t kHaveInstructions = 0x0100;
+    static constexpr std::uint16_t kUseMyMetrics = 0x0200;
 
     // Parses the glyph at the position: true for a parsed or empty glyph,
     // false for a damaged one (then held empty).
