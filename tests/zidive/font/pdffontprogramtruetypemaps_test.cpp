@@ -190,6 +190,40 @@ TEST(FontProgramTrueTypeMapsTest, CodeToGlyphMapsByNameAndByUnicode) {
     EXPECT_EQ(unicode->OnGetCIDToGIDMap(6, nullptr), nullptr);
 }
 
+// Code points beyond U+FFFF reach their glyphs through the font's map of the
+// whole Unicode range (format 12 or 13), the others through it or the (3,1)
+// map, as FreeType finds them (tests/data/fontprogram/freetype_codepoints.py).
+TEST(FontProgramTrueTypeMapsTest, CodePointsAsFreeTypeMapsThem) {
+    const std::string traits = CVRN_TEST_DATA_DIR "/producers/traits/";
+    const struct {
+        std::string path;
+        int beyondBmp;
+    } fonts[] = {{traits + "format12.ttf", 2},
+                 {traits + "format13.ttf", 256},
+                 {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf", 1638}};
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.path);
+        if (!fs::exists(font.path)) continue;  // fonts-freefont-ttf
+        std::istringstream lines(Testing::Output("/usr/bin/python3 '" CVRN_TEST_DATA_DIR
+                                                 "/fontprogram/freetype_codepoints.py' '" +
+                                                 font.path + "'"));
+        std::vector<wchar_t> codes;
+        std::vector<unsigned short> expected;
+        for (unsigned long code = 0, glyph = 0; lines >> code >> glyph;) {
+            codes.push_back(static_cast<wchar_t>(code));
+            expected.push_back(static_cast<unsigned short>(glyph));
+        }
+        ASSERT_FALSE(codes.empty()) << "python3-freetype is missing";
+        EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](wchar_t code) { return code > 0xFFFF; }),
+                  font.beyondBmp);
+        const auto program = Open(font.path);
+        ASSERT_NE(program, nullptr);
+        const auto map = program->OnGetCIDToGIDMap(static_cast<int>(codes.size()), codes.data());
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(Values(map.get(), static_cast<int>(codes.size())), expected);
+    }
+}
+
 TEST(FontProgramTrueTypeMapsTest, UnicodeRangesBothWays) {
     const auto program = Open(Fixture("cmap-format4-unicode.ttf"));
     ASSERT_NE(program, nullptr);

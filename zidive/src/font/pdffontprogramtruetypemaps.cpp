@@ -1,9 +1,12 @@
 // Code-to-glyph and glyph-to-code maps of TrueType font programs.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
@@ -25,6 +28,74 @@ std::unique_ptr<unsigned short[]> NewMap(int count) {
     if (map != nullptr) std::fill_n(map.get(), count, kNoGlyph);
     return map;
 }
+
+// A group of a format-12 or format-13 subtable: the code points first to last
+// map to glyph, glyph + 1, ... (format 12) or all to glyph (format 13).
+struct TCodePointGroup {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t glyph = 0;
+};
+
+// The header of a format-12 or -13 subtable up to its groups, and a group.
+constexpr std::size_t kGroupsHeaderSize = 16;
+constexpr std::size_t kGroupSize = 12;
+constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
+
+std::uint32_t Read32(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The code-point map of a font's Unicode subtable of format 12 or 13 (its
+// (3,10) record, else one of platform 0): groups sorted by their first code
+// point, as the format requires; a group out of order or beyond U+10FFFF
+// ends the list. Empty when the font has none.
+class CCodePointMap {
+public:
+    explicit CCodePointMap(const TTF::CTTF& font) {
+        const TTF::CEncodingRecord* record = FindRecord(font);
+        if (record == nullptr) return;
+        const std::vector<unsigned char>& bytes = *record->kept;
+        m_constant = record->format == 13;
+        const std::size_t held = bytes.size() < kGroupsHeaderSize ? 0 : Read32(bytes.data() + 12);
+        const std::size_t count =
+            std::min(held, (bytes.size() - std::min(bytes.size(), kGroupsHeaderSize)) / kGroupSize);
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* at = bytes.data() + kGroupsHeaderSize + i * kGroupSize;
+            const TCodePointGroup group{Read32(at), Read32(at + 4), Read32(at + 8)};
+            if (group.last < group.first || group.last > kLastCodePoint ||
+                (!m_groups.empty() && group.first <= m_groups.back().last))
+                break;
+            m_groups.push_back(group);
+        }
+    }
+
+    bool IsEmpty() const { return m_groups.empty(); }
+
+    // The glyph of a code point, or -1 when no group holds it.
+    long Find(std::uint32_t codePoint) const {
+        const auto after = std::upper_bound(
+            m_groups.begin(), m_groups.end(), codePoint,
+            [](std::uint32_t value, const TCodePointGroup& group) { return value < group.first; });
+        if (after == m_groups.begin() || std::prev(after)->last < codePoint) return -1;
+        const TCodePointGroup& group = *std::prev(after);
+        return static_cast<long>(group.glyph) + (m_constant ? 0 : static_cast<long>(codePoint - group.first));
+    }
+
+private:
+    static const TTF::CEncodingRecord* FindRecord(const TTF::CTTF& font) {
+        const TTF::CEncodingRecord* found = nullptr;
+        for (const TTF::CEncodingRecord& record : font.m_cmap.m_records) {
+            if ((record.format != 12 && record.format != 13) || record.kept == nullptr) continue;
+            if (record.platformID == TTF::kPlatformWindows && record.encodingID == 10) return &record;
+            if (record.platformID == TTF::kPlatformUnicode && found == nullptr) found = &record;
+        }
+        return found;
+    }
+
+    std::vector<TCodePointGroup> m_groups;
+    bool m_constant = false;
+};
 
 // The first glyph of each name the post table gives: version 1.0 the
 // standard Macintosh order, versions 2.0 and 2.5 their name indices.
@@ -123,17 +194,24 @@ std::unique_ptr<unsigned short[]> CFontProgramTrueType::OnGetCIDToGIDMap(int cou
     return map;
 }
 
+// A font's subtable of format 12 or 13 maps every code point it covers,
+// those above U+FFFF too; the 16-bit subtable answers for the rest.
 std::unique_ptr<unsigned short[]> CFontProgramTrueType::OnGetCIDToGIDMap(int count, const wchar_t* unicodes) {
     if (count <= 0 || unicodes == nullptr) return nullptr;
+    const CCodePointMap codePoints(m_ttf);
     const int index = GetEncodingIndex(false);
-    if (index < 0) return nullptr;
+    if (index < 0 && codePoints.IsEmpty()) return nullptr;
     std::unique_ptr<unsigned short[]> map = NewMap(count);
     if (map == nullptr) return nullptr;
-    const TTF::CEncodingRecord& record = m_ttf.m_cmap.m_records[static_cast<std::size_t>(index)];
-    if (record.format != 4 && record.format != 6) return map;
+    const TTF::CEncodingRecord* record =
+        index >= 0 ? &m_ttf.m_cmap.m_records[static_cast<std::size_t>(index)] : nullptr;
+    const bool mapsBmp = record != nullptr && (record->format == 4 || record->format == 6);
+    const unsigned numGlyphs = m_ttf.m_maxp.numGlyphs;
     for (int code = 0; code < count; ++code) {
-        const int glyph = UnicodeGlyph(record, static_cast<unsigned>(unicodes[code]), m_ttf.m_maxp.numGlyphs);
-        if (glyph >= 0) map[code] = static_cast<unsigned short>(glyph);
+        const auto unicode = static_cast<std::uint32_t>(unicodes[code]);
+        long glyph = codePoints.IsEmpty() ? -1 : codePoints.Find(unicode);
+        if ((glyph < 0 || glyph >= numGlyphs) && mapsBmp) glyph = UnicodeGlyph(*record, unicode, numGlyphs);
+        if (glyph >= 0 && glyph < numGlyphs) map[code] = static_cast<unsigned short>(glyph);
     }
     return map;
 }
