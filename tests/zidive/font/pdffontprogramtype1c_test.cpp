@@ -77,7 +77,7 @@ TEST(CFFProgramTest, HeaderProbe) {
         std::vector<unsigned char> header;
         bool accepted;
     } cases[] = {
-        {{1, 0, 4, 2}, true},  {{1, 0, 8, 4}, true},  {{1, 0, 3, 2}, false},
+        {{1, 0, 4, 2}, true},  {{1, 0, 8, 4}, true},  {{1, 0, 12, 1}, true}, {{1, 0, 3, 2}, false},
         {{1, 0, 4, 5}, false}, {{1, 0, 4, 0}, false}, {{1, 0, 4}, false},
     };
     for (const auto& c : cases) {

@@ -657,42 +657,38 @@ TEST(CFFDictionaryTest, ArrayEntries) {
               (std::vector<int>{1, 3, 6}));
 }
 
-// An operator short of operands changes nothing and ends the parse with the
-// stack underflow; the entries before it stay.
+// An operator short of operands changes nothing and drops them, and the
+// parse goes on, as the peers read such DICTs; so does the reserved byte 25.
 TEST(CFFDictionaryTest, OperatorsShortOfOperands) {
     struct TCase {
         TBytes data;
         const char* what;
+        const char* message;
     };
     const std::vector<TCase> cases = {
-        {Entry({1, 2}, 5), "FontBBox"},
-        {Entry({1, 2, 3, 4, 5}, Esc(7)), "FontMatrix"},
-        {Entry({7}, 18), "Private"},
-        {Entry({391, 392}, Esc(30)), "ROS"},
-        {Entry({}, 0), "version"},
-        {Entry({}, Esc(9)), "BlueScale"},
-        {Entry({}, Esc(16)), "an ignored operator"},
+        {Entry({1, 2}, 5), "FontBBox", "Dictionary operator 5 lacks operands."},
+        {Entry({1, 2, 3, 4, 5}, Esc(7)), "FontMatrix", "Dictionary operator 12 7 lacks operands."},
+        {Entry({7}, 18), "Private", "Dictionary operator 18 lacks operands."},
+        {Entry({391, 392}, Esc(30)), "ROS", "Dictionary operator 12 30 lacks operands."},
+        {Entry({}, 0), "version", "Dictionary operator 0 lacks operands."},
+        {Entry({}, Esc(9)), "BlueScale", "Dictionary operator 12 9 lacks operands."},
+        {Entry({}, Esc(16)), "an ignored operator", "Dictionary operator 12 16 lacks operands."},
+        {Entry({5, 6}, 25), "the reserved byte 25", "Dictionary operator not supported:       25"},
     };
     for (const TCase& c : cases) {
         CLogCapture log;
         CCFF font;
         CDictionary d(&font);
-        const TBytes data = Concat({Entry({391}, 2), c.data});
+        const TBytes data = Concat({Entry({391}, 2), c.data, Entry({392}, 3)});
         CData block;
         Fill(block, data);
         CDictParser parser(&d);
-        int code = 0;
-        try {
-            parser.Parse(block, true);
-        } catch (int thrown) {
-            code = thrown;
-        }
-        EXPECT_EQ(code, CCharStringParser::eStackUnderflow) << c.what;
-        EXPECT_EQ(log.Count("Stack underflow"), 1) << c.what;
+        EXPECT_EQ(parser.Parse(block, true), 0) << c.what;
+        EXPECT_EQ(log.Count(c.message), 1) << c.what;
         EXPECT_EQ(BytesOf(block), data) << c.what;
-        EXPECT_EQ(d.m_nFullName, 391) << c.what;
         CDictionary expected(&font);
         expected.m_nFullName = 391;
+        expected.m_nFamilyName = 392;
         EXPECT_EQ(StoredTop(d), StoredTop(expected)) << c.what;
         EXPECT_EQ(StoredPrivate(d), StoredPrivate(expected)) << c.what;
     }

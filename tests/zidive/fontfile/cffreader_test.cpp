@@ -63,6 +63,12 @@ TBytes CIDFont(int n, const TBytes& fdSelect, int fonts) {
     return Assemble({1, 0, 4, 1}, {"CID"}, {Dict(top)}, {"Adobe", "Identity"}, blocks);
 }
 
+// The charstring of the first font's first glyph.
+TBytes FirstGlyph(const CCFF& cff) {
+    const CData& glyph = *cff.m_apFonts[0]->m_charStrings.m_apData[0];
+    return TBytes(glyph.m_pData, glyph.m_pData + glyph.m_nLength);
+}
+
 TEST(CFFReaderTest, HeaderAndNamesDecideWhetherDataRead) {
     CLogCapture log;
     struct TCase {
@@ -74,13 +80,13 @@ TEST(CFFReaderTest, HeaderAndNamesDecideWhetherDataRead) {
     const std::vector<std::string> seventeen(17, "F");
     const TCase cases[] = {
         {{1, 0, 4, 1}, {"F"}, true, nullptr},
-        // Extra header bytes are skipped.
+        // Extra header bytes are skipped, however many the header says.
         {{1, 0, 5, 1, 0}, {"F"}, true, nullptr},
         {{1, 0, 8, 4, 0, 0, 0, 0}, {"F"}, true, nullptr},
+        {{1, 0, 12, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {"F"}, true, nullptr},
         {{1, 0, 4, 0}, {"F"}, false, nullptr},
         {{1, 0, 4, 5}, {"F"}, false, nullptr},
         {{1, 0, 3, 1}, {"F"}, false, nullptr},
-        {{1, 0, 9, 1, 0, 0, 0, 0, 0}, {"F"}, false, nullptr},
         {{1, 0, 4, 1}, {}, false, "Empty Names Index"},
         // More names than the set holds fonts.
         {{1, 0, 4, 1}, seventeen, false, "Too many fonts"},
@@ -185,12 +191,20 @@ TEST(CFFReaderTest, RepairClearsUnknownStringsAndChecksGlyphs) {
     EXPECT_EQ(cff.m_apFonts[0]->m_nFullName, 391);
     EXPECT_EQ(log.Count("String not defined:      500"), 1);
 
-    // A glyph that does not interpret fails the repairing read only.
-    std::map<int, TBytes> blocks = NameKeyedBlocks(1);
-    blocks[kCharStrings] = Index({Testing::Charstring("rlineto endchar")});
-    const TBytes broken = Assemble({1, 0, 4, 1}, {"F"}, {Dict(NameKeyedTop())}, {}, blocks);
-    EXPECT_TRUE(ReadCFF(cff, broken, false));
-    EXPECT_FALSE(ReadCFF(cff, broken, true));
+    // A glyph that does not interpret (too few operands, a subroutine the
+    // font lacks) is emptied by the repairing read; the font stays.
+    for (const char* charstring : {"rlineto endchar", "5 callsubr endchar"}) {
+        std::map<int, TBytes> blocks = NameKeyedBlocks(1);
+        const TBytes glyph = Testing::Charstring(charstring);
+        blocks[kCharStrings] = Index({glyph});
+        const TBytes broken = Assemble({1, 0, 4, 1}, {"F"}, {Dict(NameKeyedTop())}, {}, blocks);
+        ASSERT_TRUE(ReadCFF(cff, broken, false));
+        EXPECT_EQ(FirstGlyph(cff), glyph);
+        ASSERT_TRUE(ReadCFF(cff, broken, true)) << charstring;
+        EXPECT_EQ(FirstGlyph(cff), TBytes{14}) << charstring;
+        EXPECT_EQ(log.Count("Glyph 0 cannot be interpreted; it is left empty."), 1);
+        log.m_messages.clear();
+    }
 
     // A Top DICT beyond the names belongs to no font and is dropped.
     ASSERT_TRUE(ReadCFF(
@@ -223,7 +237,8 @@ TEST(CFFReaderTest, HostileFontsEndFast) {
     blocks[kPrivate] = Dict("3000 Subrs");
     blocks[kPrivate + 3000] = Index(chain);
     const TBytes top = Dict("2000 CharStrings 4 1200 Private");
-    EXPECT_FALSE(ReadCFF(cff, Assemble({1, 0, 4, 1}, {"F"}, {top}, {}, blocks), true));
+    ASSERT_TRUE(ReadCFF(cff, Assemble({1, 0, 4, 1}, {"F"}, {top}, {}, blocks), true));
+    EXPECT_EQ(FirstGlyph(cff), TBytes{14});  // emptied
     // Every one of 65,535 glyphs running just under its own operator budget
     // (180 calls of a subroutine making 180 calls of one that returns, 64,982
     // operators): some 4 billion operators, unless the font's budget stops

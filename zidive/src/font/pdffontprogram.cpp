@@ -260,7 +260,8 @@ bool CFontProgramType1::CanRead(ZAZ::CBufferedInputStream* stream) {
 bool CFontProgramType1C::CanRead(ZAZ::CBufferedInputStream* stream) {
     unsigned char header[4];
     if (stream == nullptr || !stream->Reset() || !ReadHeader(stream, header, 4)) return false;
-    return header[2] >= 4 && header[2] <= 8 && header[3] >= 1 && header[3] <= 4;
+    // A header longer than four bytes only moves the Name INDEX on.
+    return header[2] >= 4 && header[3] >= 1 && header[3] <= 4;
 }
 
 }  // namespace PDF

@@ -35,6 +35,9 @@ constexpr int kMaxRealExponent = 100000;
 // digit could overflow 64 bits.
 constexpr long long kFullMantissa = 0x0CCCCCCCCCCCCCCC;
 
+// A byte DICT data reserves; it is skipped, not refused.
+constexpr int kReservedDictOperator = 25;
+
 std::int32_t SaturateToInt32(double value) {
     if (std::isnan(value)) return 0;
     return static_cast<std::int32_t>(
@@ -236,6 +239,13 @@ void CCharStringParser::Step(int b, bool dict) {
         return PushOperand(value, value);
     }
     if (dict && b == 30) return PushReal();
+    if (dict && b == kReservedDictOperator) {
+        // As FreeType reads it: an operator no entry has, which drops the
+        // operands before it.
+        CVRN_LOG_INFO(sz_Zidive, "Dictionary operator not supported: {:8d}", b);
+        m_nStack = 0;
+        return;
+    }
     if (dict && ((b >= 22 && b <= 27) || b == 31)) {
         CVRN_LOG_INFO(sz_Zidive, "Operand not supported: {:8d}", b);
         Fail(eUnsupportedOperand);
@@ -806,11 +816,18 @@ int CDictParser::OnOperation(unsigned char op, unsigned char op2, int count, Ope
         default:
             break;
     }
-    // Too few operands: the entry stays, and the parser reports the stack
-    // underflow.
+    // Too few operands: the entry stays and the operands are dropped; the
+    // peers read such DICTs, and an entry they lack keeps its default.
     const int arity = Arity(key);
-    if (count >= arity) Apply(key, operands + count - 1);
-    return arity;
+    if (count >= arity) {
+        Apply(key, operands + count - 1);
+        return arity;
+    }
+    if (key >= kEscaped)
+        CVRN_LOG_INFO(sz_Zidive, "Dictionary operator 12 {:d} lacks operands.", op2);
+    else
+        CVRN_LOG_INFO(sz_Zidive, "Dictionary operator {:d} lacks operands.", op);
+    return count;
 }
 
 // Stores the operands of a scalar operator, top the last of them.

@@ -15,6 +15,11 @@ using ZAZ::Logging::sz_Zidive;
 
 namespace {
 
+// The four bytes of the header this version writes.
+constexpr int kHeaderSize = 4;
+// The Type 2 operator that ends a glyph.
+constexpr unsigned char kEndChar = 14;
+
 // Missing bytes at the end of the data read as all ones.
 int Byte(ZAZ::CBufferedInputStream* stream) {
     const int c = stream->ReadChar();
@@ -173,6 +178,15 @@ bool ReadEncoding(ZAZ::CBufferedInputStream* stream, CDictionary& font, int n) {
     return true;
 }
 
+// A glyph whose charstring cannot be interpreted (a damaged one, one calling
+// a subroutine the font lacks) becomes an empty glyph; the font stays.
+void RefuseGlyph(CDictionary& font, int gid) {
+    CVRN_LOG_ERROR(sz_Zidive, "Glyph {:d} cannot be interpreted; it is left empty.", gid);
+    CData& charString = *font.m_charStrings.m_apData[gid];
+    charString.Alloc(1);
+    charString.m_pData[0] = kEndChar;
+}
+
 }  // namespace
 
 bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair) {
@@ -180,8 +194,10 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair) {
     if (stream == nullptr || !stream->Reset()) return false;
     stream->SetBigEndian(true);
     for (unsigned char& byte : m_header) byte = static_cast<unsigned char>(Byte(stream));
+    // hdrSize only tells where the Name INDEX starts: a later version's
+    // longer header is read too, as its peers read it.
     const int hdrSize = m_header[2], offSize = m_header[3];
-    if (offSize < 1 || offSize > 4 || hdrSize < 4 || hdrSize > 8 || !stream->Seek(hdrSize)) return false;
+    if (offSize < 1 || offSize > 4 || hdrSize < kHeaderSize || !stream->Seek(hdrSize)) return false;
     try {
         if (!m_nameIndex.Read(stream)) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Names Index");
@@ -269,7 +285,7 @@ bool CCFF::InterpretsEveryGlyph() {
     long long operators = 0;
     for (int g = 0; g < font->m_charStrings.m_nCount; ++g) {
         parser.Parse(g);
-        if (parser.m_nError != CCharStringParser::eNoError) return false;
+        if (parser.m_nError != CCharStringParser::eNoError) RefuseGlyph(*font, g);
         if ((operators += parser.OperatorsRun()) > kMaxRepairOperators) {
             CVRN_LOG_ERROR(sz_Zidive, "Too many operators in font, at glyph {:8d}", g);
             return false;

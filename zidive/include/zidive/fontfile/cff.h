@@ -643,6 +643,9 @@ private:
     int FindCustomString(const std::string& s);
     bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);
     void RepairStrings(CDictionary& font);
+    // Interprets every glyph of the first font once, emptying those that
+    // fail; false without a first font or when the glyphs run more
+    // operators than a font may.
     bool InterpretsEveryGlyph();
     void IndexCustomStrings();
 };
