@@ -314,7 +314,9 @@ TEST(Type1ReadTest, PfbAndPfaGiveTheSameFontAndTheirSegmentLengths) {
     }
 }
 
-TEST(Type1ReadTest, CheckFailsOnlyOnTheGlyphsOwnMissingSubroutine) {
+// A glyph calling a subroutine the font lacks is emptied; the font stays,
+// as its peers read it.
+TEST(Type1ReadTest, CheckEmptiesTheGlyphCallingAMissingSubroutine) {
     CFontProgram program = TwoGlyphProgram();
     program.subrs.push_back(CharString("7 callsubr return"));
     program.glyphs.push_back({"B", CharString("0 500 hsbw 1 callsubr endchar")});
@@ -324,8 +326,11 @@ TEST(Type1ReadTest, CheckFailsOnlyOnTheGlyphsOwnMissingSubroutine) {
     EXPECT_EQ(log.Count("Invalid subr no. 7"), 1);
     EXPECT_GT(font.m_anCharStringLengths[GlyphIndex(font, "B")], 0);
     program.glyphs.push_back({"C", CharString("0 500 hsbw 2 callsubr endchar")});
-    EXPECT_FALSE(ReadFont(font, program.Pfb()));
-    EXPECT_TRUE(ReadFont(font, program.Pfb(), false));
+    ASSERT_TRUE(ReadFont(font, program.Pfb()));
+    EXPECT_EQ(font.m_anCharStringLengths[GlyphIndex(font, "C")], 0);
+    EXPECT_GT(font.m_anCharStringLengths[GlyphIndex(font, "B")], 0);
+    ASSERT_TRUE(ReadFont(font, program.Pfb(), false));
+    EXPECT_GT(font.m_anCharStringLengths[GlyphIndex(font, "C")], 0);
 }
 
 TEST(Type1ReadTest, DamagedFilesAreRefusedOrBounded) {

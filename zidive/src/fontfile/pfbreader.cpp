@@ -180,7 +180,8 @@ public:
         CVRN_LOG_INFO(sz_Zidive, "Reading Type1 font \"{}\"...",
                       m_font.m_szFullName ? m_font.m_szFullName : "");
         ReadTrailerLength();
-        return !check || CheckCharStrings();
+        if (check) CheckCharStrings();
+        return true;
     }
 
 private:
@@ -309,9 +310,9 @@ private:
         }
     }
 
-    // Interprets every glyph: one whose own charstring fails gets length 0;
-    // one that calls a subroutine the font lacks fails the font.
-    bool CheckCharStrings() {
+    // Interprets every glyph: one whose own charstring fails, or that calls
+    // a subroutine the font lacks, gets length 0; the font stays.
+    void CheckCharStrings() {
         CType1CharStringParser parser(m_font);
         for (int glyph = 0; glyph < m_font.m_nGlyphs; ++glyph) {
             if (m_font.m_anCharStringLengths[glyph] == 0) continue;
@@ -321,10 +322,8 @@ private:
             parser.m_nFlex = 0;
             const int result = parser.Parse(m_font.m_apCharStrings[glyph],
                                             static_cast<std::uint64_t>(m_font.m_anCharStringLengths[glyph]));
-            if (result == CType1CharStringParser::kInvalidSubr) return false;
             if (result < 0) m_font.m_anCharStringLengths[glyph] = 0;
         }
-        return true;
     }
 
     CPFB& m_font;

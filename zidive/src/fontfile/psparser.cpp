@@ -38,6 +38,13 @@ constexpr long long kMaxStoredContainers = 1024;
 // Keys, as the scanner's names, keep at most this many bytes.
 constexpr std::size_t kMaxKeyLength = CScanner::kMaxNameLength;
 
+// What the operator matrix makes: a new identity matrix.
+CObjectPtr IdentityMatrix() {
+    const CObjectPtr matrix = new PDF::CArrayObject;
+    for (const int value : {1, 0, 0, 1, 0, 0}) matrix->Add(new PDF::CIntegerObject(value));
+    return matrix;
+}
+
 bool IsContainer(const CObjectPtr& value) {
     return value && (value->IsArray() || value->IsDictionary());
 }
@@ -139,6 +146,7 @@ bool CParser::RunKeyword(CScanner::TToken token) {
         {S::epop, [](CParser& p) { p.Pop(); }},
         {S::eindex, [](CParser& p) { p.Index(); }},
         {S::emark, [](CParser& p) { p.Push(nullptr); }},
+        {S::ematrix, [](CParser& p) { p.Push(IdentityMatrix()); }},
         {S::eget, [](CParser& p) { p.Get(); }},
         {S::eput, [](CParser& p) { p.Put(); }},
         {S::eknown, [](CParser& p) { p.Known(); }},
