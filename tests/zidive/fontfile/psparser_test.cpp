@@ -110,6 +110,8 @@ TEST(PSParserTest, OperatorsOnTheStacks) {
         {"1 2 3 2 index result", "1 2 3 1"},
         {"1 2 3 2 index 2 index 0 index 5 index -1 index result", "1 2 3 1 1 null null"},
         {"1 2 exch dup mark result", "2 1 1 null"},
+        // Each matrix is a new identity matrix.
+        {"matrix dup 0 2 put matrix result", "[2 0 0 1 0 0] [1 0 0 1 0 0]"},
         {"dup exch result", "null null"},
         {"1 2 3 4 5 if 6 7 8 9 ifelse 10 11 12 13 14 for result", "1 2 3 6 10"},
         {"true false null /n 1.5 (s) result", "true false null /n 1.5 (s)"},
