@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bsestreams.h"
 #include "ttf_support.h"
 #include "zidive/fontfile/ttf.h"
 
@@ -786,6 +787,35 @@ TEST(TtfFixtureFonts, EmptyPostNamesThatGlyphsUseAreWritten) {
     ReadRebuilt("post-empty-last-names.ttf", source, rebuilt);
     EXPECT_EQ(rebuilt.m_post.glyphNameIndex, (std::vector<std::uint16_t>{0, 258, 259, 260}));
     EXPECT_EQ(GetBytes(rebuilt.m_post), GetBytes(original.m_post));
+}
+
+// A source that tells no length, as a decoded PDF stream does until it was
+// read to its end.
+class CUnknownLengthStream : public ZAZ::CMemoryStream {
+public:
+    explicit CUnknownLengthStream(const TBytes& data)
+        : CMemoryStream(data.data(), static_cast<unsigned long>(data.size())) {}
+    long long OnGetLength() const override { return -1; }
+};
+
+// Read through the caching stream over such a source, a font keeps every
+// table a read from memory keeps, and learns its length.
+TEST(TtfFixtureFonts, StreamsOfUnknownLengthKeepEveryTable) {
+    for (const char* fixture : {"right-of-origin.ttf", "cff.otf"}) {
+        SCOPED_TRACE(fixture);
+        const TBytes bytes = ReadFile(std::string(CVRN_TEST_DATA_DIR "/ttf/") + fixture);
+        CTTF known, unknown;
+        ASSERT_TRUE(Testing::ReadFont(known, bytes));
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> source(new CUnknownLengthStream(bytes));
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> cached(new ZAZ::CCachedInputStream(source));
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(cached, false));
+        ASSERT_TRUE(unknown.Read(input, nullptr, true));
+        EXPECT_EQ(unknown.m_nFileLength, bytes.size());
+        ASSERT_EQ(unknown.m_aDirectory.size(), known.m_aDirectory.size());
+        for (std::size_t i = 0; i < known.m_aDirectory.size(); ++i)
+            EXPECT_EQ(unknown.m_aDirectory[i].tag, known.m_aDirectory[i].tag);
+        EXPECT_EQ(GetBytes(unknown.m_head), GetBytes(known.m_head));
+    }
 }
 
 TEST(TtfFixtureFonts, CMapSubtablesOfFormatsNotModelledAreKeptAsRead) {
