@@ -44,6 +44,8 @@ OUT = os.path.join(HERE, "traits")
 USE_MY_METRICS = 0x0200
 # What compiling a bare CFF asks of its font: keep the boxes as they are.
 OT_FONT = TTFont(recalcBBoxes=False)
+# 2023-11-14 in seconds since 1904, the epoch of the head table.
+FIXED_TIME = 3782892800
 
 
 def box(width, height):
@@ -80,6 +82,9 @@ def truetype(glyphs, metrics, subtables, name):
     builder.setupOS2()
     builder.setupPost()
     builder.font["cmap"].tables = subtables
+    # Fixed dates: the same script gives the same fonts.
+    builder.updateHead(created=FIXED_TIME, modified=FIXED_TIME)
+    builder.font.recalcTimestamp = False
     out = io.BytesIO()
     builder.font.save(out)
     return out.getvalue()
