@@ -208,7 +208,9 @@ TEST(PageFontsPeer, ShownTextAndPositionsAgreeWithThePeers) {
         GTEST_SKIP() << "python3-pikepdf and poppler-utils are needed";
     int files = 0;
     for (const auto& entry : fs::directory_iterator(kProducers)) {
-        if (entry.path().extension() != ".pdf") continue;
+        // traits.pdf carries font programs for the font-program tests, in
+        // font dictionaries without widths no producer writes.
+        if (entry.path().extension() != ".pdf" || entry.path().filename() == "traits.pdf") continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
