@@ -1,0 +1,113 @@
+// The copier of page ranges from one input document into one output
+// document, and the copy contexts that steer it: read-only tables that say,
+// for each kind of dictionary, under which keys values are followed and what
+// kind of object lies there.
+//
+// Built so far: construction with the copy-flags word, binding to the
+// documents, the contexts and the lookups on them, and the inherited
+// attributes of form fields. The visitor steps that use the contexts follow.
+#pragma once
+
+#include "radeze/bseerrorcontext.h"
+#include "radeze/bseobject.h"
+#include "zidive/pdfcopy/pdfdigests.h"
+#include "zidive/pdfcopy/pdfdocumentcopier.h"
+#include "zidive/pdfcopy/pdfsplmrgdocument.h"
+
+namespace PDF {
+
+// One entry of a copy-context table: under key (every key for "*"), the
+// value has the context next. A table ends with a null key; a table without
+// entries names a kind of object and follows no key.
+struct CContext {
+    const char* szKey;
+    const CContext* pNext;
+};
+
+extern const CContext g_aCatalog[], g_aAcroForm[], g_aPieceInfo[], g_aCVAPieceInfo[], g_aPage[], g_aAnnot[],
+    g_aWidgetAnnot[], g_aAppearances[], g_aAppearanceCharacteristics[], g_aAction[], g_aAdditionalAction[],
+    g_aGoToAction[], g_aHideAction[], g_aSubmitFormAction[], g_aResetFormAction[], g_aSingleOutlineItem[],
+    g_aSingleFormField[], g_aStructElem[], g_aResources[], g_aFonts[], g_aFont[], g_aCharProcs[],
+    g_aXObjects[], g_aImageXObject[], g_aAlternate[], g_aFormXObject[], g_aGroupAttrs[], g_aColorSpaces[],
+    g_aColorants[], g_aDeviceNAttrs[], g_aPatterns[], g_aPattern[], g_aShadings[], g_aShading[],
+    g_aExtGStates[], g_aExtGState[], g_aSMaskDict[], g_aPropertiess[], g_aOutputIntent[];
+// The contexts that only name a kind of object.
+extern const CContext g_aXObject[], g_aMaskXObject[], g_aSMaskXObject[], g_aColorSpace[], g_aICCProfile[],
+    g_aCharProc[], g_aProcSet[], g_aProperties[], g_aMetadata[], g_aDestination[], g_aOpenAction[],
+    g_aCVAPrivate[], g_aSignatureWidget[], g_aParentOutlineItem[];
+
+// The keys that belong to a widget rather than to its field, sorted.
+extern const char* const g_szNecessarilyWidgetKeys[18];
+bool IsNecessarilyWidgetKey(const char* key);
+
+// The value of key in dictionary or, failing that, in the nearest ancestor
+// along /Parent; null when none of the first kMaxInheritanceDepth has it.
+inline constexpr int kMaxInheritanceDepth = 10000;
+CObjectPtr GetInheritedAttr(const char* key, const CObjectPtr& dictionary);
+// A new dictionary with the inheritable field attributes (DA, DV, FT, Ff,
+// MaxLen, OH, Opt, Q, V) of chain's elements 1 to count - 1, a later element
+// replacing an earlier one's value; element 0 (the form) is not read. The
+// values are shared, not copied.
+CObjectPtr GetInheritableAttributes(const ZAZ::CObjectArray<CObject*>& chain, int count);
+
+class CSplMrgCopier : public CDocumentCopierT<CObjectCopier>, public ZAZ::CBasicErrorContext {
+public:
+    // Bits of the copy-flags word that the copier reads.
+    static constexpr unsigned kCopyLinks = 0x1;
+    static constexpr unsigned kCopyAnnotations = 0x2;
+    static constexpr unsigned kCopyFormFields = 0x4;
+    static constexpr unsigned kCopyOutlineItems = 0x8;
+    static constexpr unsigned kCopyLogicalStructure = 0x10;
+    static constexpr unsigned kCopyNamedDestinations = 0x20;
+    static constexpr unsigned kFlattenAnnotations = 0x40;
+    static constexpr unsigned kFlattenFormFields = 0x80;
+    static constexpr unsigned kOptimizeResources = 0x200;
+    static constexpr unsigned kCopyAssociatedFiles = 0x400;
+    static constexpr unsigned kCopyOptionalContent = 0x800;
+    static constexpr unsigned kFlattenLinks = 0x2000;
+    static constexpr unsigned kCopyUnsignedSignatures = 0x4000;
+    static constexpr unsigned kFlattenUnsignedSignatures = 0x8000;
+
+    // Between the caller's documents (not owned). A flatten bit clears the
+    // copy bit it excludes: annotations, form fields, links and unsigned
+    // signatures are either flattened or copied. Errors reported through
+    // the copier travel the output file's context chain.
+    CSplMrgCopier(CSplMrgInputDocument* input, CSplMrgOutputDocument* output, unsigned flags);
+
+    // Binds the copier to the documents once: the output's queued clean-up
+    // tasks run, the two are linked (a sibling lock, the input file
+    // registered with the output file) unless a live link exists, and the
+    // input file's slot in the output file is taken. False when the input
+    // file cannot be registered.
+    bool Init(CSplMrgInputDocument* input, CSplMrgOutputDocument* output);
+    // Pages are copied by page ranges; the whole-document single-page copy
+    // copies nothing.
+    bool OnCopyPage(int page) override;
+
+    unsigned GetCopyFlags() const { return m_nFlags; }
+    int GetInputFileNo() const { return m_nInputFileNo; }
+
+    const CContext* GetPageContext() const { return g_aPage; }
+    const CContext* GetAnnotationContext() const { return g_aAnnot; }
+    const CContext* GetGoToActionContext() const { return g_aGoToAction; }
+    const CContext* GetResourcesContext() const { return g_aResources; }
+    const CContext* GetSingleOutlineItemContext() const { return g_aSingleOutlineItem; }
+    // The context of the value under key in context: the first entry whose
+    // key is "*" or key; null for a null context or no match.
+    const CContext* GetNextContext(const CContext* context, const char* key) const;
+
+protected:
+    // "Page No." while a page is copied and "Input File" when the input's
+    // stream has a file name.
+    void OnAddContextInfo(ZAZ::CContextError* error) override;
+
+    int m_nInputFileNo = 0;
+    const CContext* m_pContext = nullptr;
+    CObjectComparer m_comparer;
+    int m_nCurrentPage = 0;
+    CObjectPtr m_pCurrentHolder;
+    bool m_bStoreAnnotationsAtOnce = true;
+    unsigned m_nFlags;
+};
+
+}  // namespace PDF
