@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdfbuilder.h"
@@ -152,9 +153,43 @@ TEST(SplMrgCopierTest, InitLinksTheDocumentsOnce) {
 
 struct CProbe : CSplMrgCopier {
     using CSplMrgCopier::CSplMrgCopier;
+    using CSplMrgCopier::m_bStore;
     using CSplMrgCopier::m_nCurrentPage;
+    using CSplMrgCopier::m_pContext;
     using CSplMrgCopier::OnAddContextInfo;
+
+    // Records the context of every dictionary; throws at a dictionary with
+    // the entry Throw.
+    CObjectPtr OnDictionaryObject(const CObjectPtr& value) override {
+        seen.push_back({m_pContext, m_bStore});
+        if (value->GetEntry("Throw") != nullptr) throw 1;
+        return CSplMrgCopier::OnDictionaryObject(value);
+    }
+    std::vector<std::pair<const CContext*, bool>> seen;
 };
+
+TEST(SplMrgCopierTest, TraverseCopiesUnderItsContextAndRestoresIt) {
+    const CByteStreamPtr source =
+        Memory(File({"<< /Font << /F1 11 0 R >> >>", "<< /Type /Font >>", "<< /Throw 1 >>"}));
+    CDocuments documents(source.Get());
+    ASSERT_TRUE(documents.opened);
+    CProbe copier(documents.input.Get(), documents.output.Get(), 0);
+    ASSERT_TRUE(copier.Init(documents.input.Get(), documents.output.Get()));
+    CFile* input = documents.input->GetFile();
+
+    const CObjectPtr copy = copier.Traverse(input->GetObject(10, 0), copier.GetResourcesContext(), false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->GetEntry("Font")->GetEntry("F1")->GetEntry("Type")->GetName(), "Font");
+    ASSERT_FALSE(copier.seen.empty());
+    EXPECT_EQ(copier.seen.front().first, g_aResources);
+    EXPECT_FALSE(copier.seen.front().second);
+    EXPECT_EQ(copier.m_pContext, nullptr);
+    EXPECT_TRUE(copier.m_bStore);
+
+    EXPECT_THROW(copier.Traverse(input->GetObject(12, 0), g_aAnnot, false), int);
+    EXPECT_EQ(copier.m_pContext, nullptr);
+    EXPECT_TRUE(copier.m_bStore);
+}
 
 TEST(SplMrgCopierTest, ErrorsCarryThePageAndTheInputFile) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "splmrgcopier_input.pdf";

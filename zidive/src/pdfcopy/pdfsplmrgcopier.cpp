@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "radeze/bseerror.h"
 #include "zidive/file/pdffile.h"
@@ -194,6 +195,19 @@ const CContext* CSplMrgCopier::GetNextContext(const CContext* context, const cha
         if (std::strcmp(context->szKey, "*") == 0 || std::strcmp(context->szKey, key) == 0)
             return context->pNext;
     return nullptr;
+}
+
+CObjectPtr CSplMrgCopier::Traverse(const CObjectPtr& input, const CContext* context, bool store) {
+    struct CRestore {
+        CSplMrgCopier& copier;
+        const CContext* context;
+        bool store;
+        ~CRestore() {
+            copier.m_pContext = context;
+            copier.m_bStore = store;
+        }
+    } restore{*this, std::exchange(m_pContext, context), std::exchange(m_bStore, store)};
+    return OnTraverse(input);
 }
 
 void CSplMrgCopier::OnAddContextInfo(ZAZ::CContextError* error) {

@@ -95,6 +95,10 @@ public:
     // The context of the value under key in context: the first entry whose
     // key is "*" or key; null for a null context or no match.
     const CContext* GetNextContext(const CContext* context, const char* key) const;
+    // The output copy of input, copied under context with the store flag
+    // store; the copier's context and store flag are restored afterwards,
+    // also when the copy throws. The entry by which other parts copy a graph.
+    CObjectPtr Traverse(const CObjectPtr& input, const CContext* context, bool store);
 
 protected:
     // "Page No." while a page is copied and "Input File" when the input's
