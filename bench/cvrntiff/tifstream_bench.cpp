@@ -1,9 +1,10 @@
-// Decoding a large TIFF image: an RGB image of 8192 x 8192 pixels (192 MiB of
-// samples) stored in LZW strips with horizontal differencing, read row by row
-// through the sample stream, beside libtiff decoding the same file with
-// `tiffcp -c none` (which also writes the 192 MiB it decodes). The file is
-// made once in the build folder: written uncompressed here, then coded by
-// tiffcp -c lzw:2.
+// Decoding large TIFF images: RGB images of 8192 x 8192 pixels (192 MiB of
+// samples) and of 4000 x 3000 (a camera's 36 MB) stored in LZW strips with
+// horizontal differencing, read row by row through the sample stream, beside
+// libtiff decoding the same file with `tiffcp -c none` (a whole process, which
+// also writes the samples it decodes) and PIL loading it (the load alone,
+// timed inside its interpreter). Each file is made once in the build folder:
+// written uncompressed here, then coded by tiffcp -c lzw:2.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,8 +20,18 @@
 
 namespace {
 
-constexpr std::uint32_t kSide = 8192;
 constexpr std::uint32_t kRowsPerStrip = 8;
+
+struct TSize {
+    std::uint32_t width;
+    std::uint32_t height;
+
+    long long SampleBytes() const { return 3ll * width * height; }
+    std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+constexpr TSize kLarge{8192, 8192};
+constexpr TSize kCamera{4000, 3000};
 
 const std::filesystem::path kFolder = std::filesystem::path(CVRN_BENCH_DATA_DIR) / "tiff";
 
@@ -36,17 +47,17 @@ void PutLong(std::string& out, std::uint32_t value) {
 
 // A smooth picture with some noise, so that LZW codes it about as well as a
 // photograph: the header, one strip of all rows, the directory.
-void WriteUncompressed(const std::filesystem::path& path) {
-    const std::uint64_t rowBytes = 3ull * kSide;
-    const std::uint64_t dataBytes = rowBytes * kSide;
+void WriteUncompressed(const std::filesystem::path& path, TSize size) {
+    const std::uint64_t rowBytes = 3ull * size.width;
+    const std::uint64_t dataBytes = rowBytes * size.height;
     std::ofstream file(path, std::ios::binary);
     std::string header("II*\0", 4);
     PutLong(header, static_cast<std::uint32_t>(8 + dataBytes));
     file << header;
     std::vector<char> row(rowBytes);
     std::uint32_t noise = 1;
-    for (std::uint32_t y = 0; y < kSide; ++y) {
-        for (std::uint32_t x = 0; x < kSide; ++x) {
+    for (std::uint32_t y = 0; y < size.height; ++y) {
+        for (std::uint32_t x = 0; x < size.width; ++x) {
             noise = noise * 1103515245u + 12345u;
             row[3 * x] = static_cast<char>((x >> 5) + (noise >> 29));
             row[3 * x + 1] = static_cast<char>((y >> 5) + (noise >> 30));
@@ -56,9 +67,9 @@ void WriteUncompressed(const std::filesystem::path& path) {
     }
     std::string directory;
     const std::pair<unsigned, std::uint32_t> entries[] = {
-        {256, kSide}, {257, kSide}, {258, 8},
-        {259, 1},     {262, 2},     {273, 8},
-        {277, 3},     {278, kSide}, {279, static_cast<std::uint32_t>(dataBytes)}};
+        {256, size.width}, {257, size.height}, {258, 8},
+        {259, 1},          {262, 2},           {273, 8},
+        {277, 3},          {278, size.height}, {279, static_cast<std::uint32_t>(dataBytes)}};
     PutShort(directory, static_cast<unsigned>(std::size(entries)));
     for (const auto& [tag, value] : entries) {
         PutShort(directory, tag);
@@ -70,25 +81,22 @@ void WriteUncompressed(const std::filesystem::path& path) {
     file << directory;
 }
 
-const std::filesystem::path& CodedFile() {
-    static const std::filesystem::path coded = [] {
-        std::filesystem::create_directories(kFolder);
-        const std::filesystem::path path = kFolder / "rgb-8192-lzw-predictor.tif";
-        if (!std::filesystem::exists(path)) {
-            const std::filesystem::path plain = kFolder / "rgb-8192-plain.tif";
-            WriteUncompressed(plain);
-            const std::string command = "tiffcp -c lzw:2 -r " + std::to_string(kRowsPerStrip) + " '" +
-                                        plain.string() + "' '" + path.string() + "'";
-            if (std::system(command.c_str()) != 0) std::abort();
-            std::filesystem::remove(plain);
-        }
-        return path;
-    }();
-    return coded;
+std::filesystem::path CodedFile(TSize size) {
+    std::filesystem::create_directories(kFolder);
+    const std::filesystem::path path = kFolder / ("rgb-" + size.Name() + "-lzw-predictor.tif");
+    if (!std::filesystem::exists(path)) {
+        const std::filesystem::path plain = kFolder / ("rgb-" + size.Name() + "-plain.tif");
+        WriteUncompressed(plain, size);
+        const std::string command = "tiffcp -c lzw:2 -r " + std::to_string(kRowsPerStrip) + " '" +
+                                    plain.string() + "' '" + path.string() + "'";
+        if (std::system(command.c_str()) != 0) std::abort();
+        std::filesystem::remove(plain);
+    }
+    return path;
 }
 
-void DecodeSamples(benchmark::State& state) {
-    const std::filesystem::path& path = CodedFile();
+void DecodeSamples(benchmark::State& state, TSize size) {
+    const std::filesystem::path path = CodedFile(size);
     std::vector<unsigned char> buffer(1 << 20);
     long long total = 0;
     for (auto _ : state) {
@@ -102,22 +110,57 @@ void DecodeSamples(benchmark::State& state) {
         for (unsigned long got;
              (got = samples->Read(buffer.data(), static_cast<unsigned long>(buffer.size()))) > 0;)
             total += got;
-        if (total != 3ll * kSide * kSide) std::abort();
+        if (total != size.SampleBytes()) std::abort();
     }
     state.SetBytesProcessed(state.iterations() * total);
 }
 
-void DecodeWithTiffcp(benchmark::State& state) {
-    const std::filesystem::path& path = CodedFile();
+void DecodeWithTiffcp(benchmark::State& state, TSize size) {
+    const std::filesystem::path path = CodedFile(size);
     const std::filesystem::path out = kFolder / "tiffcp-out.tif";
     const std::string command = "tiffcp -c none '" + path.string() + "' '" + out.string() + "'";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) std::abort();
     std::filesystem::remove(out);
-    state.SetBytesProcessed(state.iterations() * 3ll * kSide * kSide);
+    state.SetBytesProcessed(state.iterations() * size.SampleBytes());
 }
 
-BENCHMARK(DecodeSamples)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(DecodeWithTiffcp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The interpreter prints the seconds of Image.load, which decodes every strip.
+void DecodeWithPIL(benchmark::State& state, TSize size) {
+    const std::filesystem::path path = CodedFile(size);
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys, time\nfrom PIL import Image\nimage = Image.open(sys.argv[1])\n"
+        "start = time.perf_counter()\nimage.load()\nprint(time.perf_counter() - start)' '" +
+        path.string() + "'";
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        double seconds = -1;
+        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0 || seconds < 0)
+            std::abort();
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * size.SampleBytes());
+}
+
+BENCHMARK_CAPTURE(DecodeSamples, 8192x8192, kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(DecodeWithTiffcp, 8192x8192, kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(DecodeSamples, 4000x3000, kCamera)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(DecodeWithTiffcp, 4000x3000, kCamera)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(DecodeWithPIL, 4000x3000, kCamera)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -1,9 +1,11 @@
-// LZW filters. The decoder expands each code once, through a stack that holds
-// the string back to front; the encoder finds strings through an open-
+// LZW filters. The decoder writes each code's string straight into the
+// caller's buffer, back to front from a table of string tails and lengths;
+// the encoder finds strings through an open-
 // addressed hash table with double hashing.
 #include "radeze/bsefilterlzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorcontext.h"
@@ -19,6 +21,7 @@ constexpr int kMaxWidth = 12;
 constexpr int kLastCode = 4094;
 constexpr int kDefaultLiteralBits = 8;
 constexpr unsigned long kDecoderPreferredBufferSize = 8192;
+constexpr int kBitBufferBits = 64;
 
 // Literals are bytes, and the codes above them must fit in 12 bits. An early
 // change outside 0 and 1 would let codes outgrow the width they are written in.
@@ -41,6 +44,7 @@ CLZWDecodeFilter::CLZWDecodeFilter(IByteStream* source, CLZWParameters* paramete
     : CBufferedDecodeFilter(source, context), m_parameters(Sanitized(parameters)) {
     m_clearCode = 1 << m_parameters.m_literalBits;
     m_endCode = m_clearCode + 1;
+    for (int literal = 0; literal < m_clearCode; ++literal) m_length[literal] = 1;
     RestartTable();
     DetectBitOrder();
     if (IsValidPointer(parameters)) *parameters = m_parameters;
@@ -74,7 +78,7 @@ bool CLZWDecodeFilter::OnReset() {
     RestartTable();
     m_bits = 0;
     m_bitCount = 0;
-    m_stackSize = 0;
+    m_pendingStart = m_pendingEnd = 0;
     return CBufferedDecodeFilter::OnReset();
 }
 
@@ -87,17 +91,27 @@ void CLZWDecodeFilter::Fail(TPDFErrorCode code) {
     IErrorContext::ReportError(m_context, new CError(code));
 }
 
-int CLZWDecodeFilter::ReadCode() {
-    while (m_bitCount < m_width) {
-        const int byte = m_input->ReadChar();
-        if (byte < 0) return -1;
-        if (m_parameters.m_leastSignificantBitFirst)
-            m_bits |= static_cast<std::uint32_t>(byte) << m_bitCount;
-        else
-            m_bits = (m_bits << 8) | static_cast<std::uint32_t>(byte);
-        m_bitCount += 8;
+void CLZWDecodeFilter::Refill() {
+    // Whole bytes go into the bit buffer while they fit, so that most codes
+    // take none; straight from the input's window when it holds them all.
+    const int room = (kBitBufferBits - m_bitCount) / 8;
+    const unsigned char* p = m_input->GetReadPointer();
+    const bool lsbFirst = m_parameters.m_leastSignificantBitFirst;
+    if (m_input->GetWindowEnd() - p >= room) {
+        for (int i = 0; i < room; ++i, m_bitCount += 8) AddByte(p[i], lsbFirst);
+        m_input->SetReadPointer(const_cast<unsigned char*>(p) + room);
+        return;
     }
-    const std::uint32_t mask = static_cast<std::uint32_t>(m_largestCode);
+    for (int byte; m_bitCount <= kBitBufferBits - 8 && (byte = m_input->ReadChar()) >= 0; m_bitCount += 8)
+        AddByte(static_cast<unsigned char>(byte), lsbFirst);
+}
+
+int CLZWDecodeFilter::ReadCode() {
+    if (m_bitCount < m_width) {
+        Refill();
+        if (m_bitCount < m_width) return -1;
+    }
+    const std::uint64_t mask = static_cast<std::uint64_t>(m_largestCode);
     m_bitCount -= m_width;
     if (m_parameters.m_leastSignificantBitFirst) {
         const int code = static_cast<int>(m_bits & mask);
@@ -107,29 +121,28 @@ int CLZWDecodeFilter::ReadCode() {
     return static_cast<int>((m_bits >> m_bitCount) & mask);
 }
 
-unsigned char CLZWDecodeFilter::PushString(int code) {
-    int size = 0;
-    // The code about to be defined stands for the previous string followed by
-    // its own first byte, which goes to the bottom of the stack below.
-    const bool undefined = code == m_nextCode;
-    if (undefined) {
-        code = m_previousCode;
-        size = 1;
-    }
-    // Table codes always extend a lower code, so the walk ends at a literal;
-    // the size bound only guards the stack.
-    while (code > m_endCode && size < kTableSize - 1) {
-        m_stack[size++] = m_suffix[code];
-        code = m_prefix[code];
-    }
-    const unsigned char first = static_cast<unsigned char>(code);
-    m_stack[size++] = first;
-    if (undefined) m_stack[0] = first;
-    m_stackSize = size;
-    return first;
+unsigned char CLZWDecodeFilter::WriteString(int code, unsigned char* out) const {
+    // Table codes always extend a lower code, so the walk ends at a literal
+    // exactly at out.
+    const int endCode = m_endCode;  // kept out of the stores' reach
+    unsigned char* p = out + m_length[code];
+    for (; code > endCode; code = m_prefix[code]) *--p = m_suffix[code];
+    *--p = static_cast<unsigned char>(code);
+    return *p;
 }
 
-bool CLZWDecodeFilter::DecodeCode() {
+void CLZWDecodeFilter::DefineCode(unsigned char first) {
+    if (m_previousCode < 0 || m_nextCode > kLastCode) return;
+    m_prefix[m_nextCode] = static_cast<std::int16_t>(m_previousCode);
+    m_suffix[m_nextCode] = first;
+    m_length[m_nextCode] = static_cast<std::uint16_t>(m_length[m_previousCode] + 1);
+    ++m_nextCode;
+    if (m_nextCode > m_largestCode - m_parameters.m_earlyChange && m_width < kMaxWidth)
+        m_largestCode = LargestCodeOf(++m_width);
+}
+
+bool CLZWDecodeFilter::DecodeCode(unsigned char* out, unsigned long room, unsigned long& written) {
+    written = 0;
     const int code = ReadCode();
     if (code < 0) {
         Fail(kMissingEndCode);
@@ -143,33 +156,45 @@ bool CLZWDecodeFilter::DecodeCode() {
         RestartTable();
         return true;
     }
-    // The code about to be defined needs a previous string to build on.
-    if (code > m_nextCode || (code == m_nextCode && m_previousCode < 0)) {
+    // The code about to be defined stands for the previous string followed
+    // by its own first byte, so it needs a previous string; a full table
+    // defines no more, and its next code cannot occur.
+    const bool undefined = code == m_nextCode;
+    if (code > m_nextCode || (undefined && (m_previousCode < 0 || m_nextCode > kLastCode))) {
         Fail(kInvalidCode);
         return false;
     }
-    const unsigned char first = PushString(code);
-    if (m_previousCode >= 0 && m_nextCode <= kLastCode) {
-        m_prefix[m_nextCode] = static_cast<std::int16_t>(m_previousCode);
-        m_suffix[m_nextCode] = first;
-        ++m_nextCode;
-        if (m_nextCode > m_largestCode - m_parameters.m_earlyChange && m_width < kMaxWidth)
-            m_largestCode = LargestCodeOf(++m_width);
+    const int known = undefined ? m_previousCode : code;
+    const unsigned long length = m_length[known] + (undefined ? 1u : 0u);
+    unsigned char* target = length <= room ? out : m_pending;
+    const unsigned char first = WriteString(known, target);
+    if (undefined) target[length - 1] = first;
+    if (target == m_pending) {
+        m_pendingStart = 0;
+        m_pendingEnd = static_cast<int>(length);
+    } else {
+        written = length;
     }
+    DefineCode(first);
     m_previousCode = code;
     return true;
 }
 
+unsigned long CLZWDecodeFilter::TakePending(unsigned char* buffer, unsigned long count) {
+    const unsigned long take = std::min<unsigned long>(count, m_pendingEnd - m_pendingStart);
+    std::memcpy(buffer, m_pending + m_pendingStart, take);
+    m_pendingStart += static_cast<int>(take);
+    return take;
+}
+
 unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
     if (!buffer || !IsValidPointer(m_input)) return 0;
-    unsigned long delivered = 0;
-    while (delivered < count) {
-        if (m_stackSize > 0) {
-            const unsigned long take = std::min<unsigned long>(count - delivered, m_stackSize);
-            for (unsigned long i = 0; i < take; ++i) buffer[delivered++] = m_stack[--m_stackSize];
-            continue;
-        }
-        if (m_endOfData || !DecodeCode()) break;
+    unsigned long delivered = TakePending(buffer, count);
+    while (delivered < count && !m_endOfData) {
+        unsigned long written = 0;
+        if (!DecodeCode(buffer + delivered, count - delivered, written)) break;
+        delivered += written;
+        delivered += TakePending(buffer + delivered, count - delivered);
     }
     m_position += static_cast<long long>(delivered);
     return delivered;

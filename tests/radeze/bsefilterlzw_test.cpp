@@ -212,6 +212,42 @@ TEST(LZWFilterTest, DamagedDataReportsOnceAndKeepsEarlierBytes) {
     }
 }
 
+// A run of one byte codes as strings one byte longer each, the last of them
+// longer than most of these reads: what does not fit waits for the next read.
+TEST(LZWFilterTest, StringsLongerThanTheReadArriveWhole) {
+    const TBytes run(5000, 'x');
+    const TBytes encoded = Encode(run);
+    for (const size_t piece : {1, 2, 7, 99, 100, 101, 4096}) {
+        CCollectingHandler handler;
+        EXPECT_EQ(Decode(encoded, &handler, 1, piece), run) << piece;
+        EXPECT_TRUE(handler.errors.empty());
+    }
+}
+
+// Literals fill the table up to its last code, which still decodes; the next
+// free code cannot occur once the table is full.
+TEST(LZWFilterTest, FullTableRefusesTheNextFreeCode) {
+    for (const int earlyChange : {0, 1}) {
+        CCodePacker packer;
+        packer.Put(kClear, 9);
+        TBytes expected;
+        int width = 9, nextCode = kEnd + 1;
+        for (int n = 0; nextCode <= 4094; ++n) {
+            packer.Put(n % 256, width);
+            expected.push_back(static_cast<unsigned char>(n % 256));
+            if (n == 0) continue;
+            ++nextCode;
+            if (nextCode > (1 << width) - 1 - earlyChange && width < 12) ++width;
+        }
+        // Code 4094 is the last two literals.
+        expected.insert(expected.end(), expected.end() - 2, expected.end());
+        packer.Put(4094, width).Put(4095, width);
+        CCollectingHandler handler;
+        EXPECT_EQ(Decode(packer.Bytes(), &handler, earlyChange), expected) << earlyChange;
+        EXPECT_EQ(ReportedCodes(handler), std::vector<TPDFErrorCode>{kInvalidCode});
+    }
+}
+
 TEST(LZWFilterTest, EncoderWithoutDataWritesOnlyTheEndCode) {
     EXPECT_EQ(Encode({}), (TBytes{0x80, 0x80}));
     CCollectingHandler handler;

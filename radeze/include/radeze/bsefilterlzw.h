@@ -48,25 +48,41 @@ private:
     void RestartTable();
     // The next code, or -1 when the data ended first.
     int ReadCode();
-    // Decodes one code onto the output stack; false when the data ended.
-    bool DecodeCode();
-    // Pushes the string of code (or, for the code about to be defined, the
-    // previous string and its first byte) and returns its first byte.
-    unsigned char PushString(int code);
+    void Refill();
+    void AddByte(unsigned char byte, bool leastSignificantBitFirst) {
+        if (leastSignificantBitFirst)
+            m_bits |= static_cast<std::uint64_t>(byte) << m_bitCount;
+        else
+            m_bits = (m_bits << 8) | byte;
+    }
+    // Reads and expands one code into out (room bytes free), or into the
+    // pending string when it is longer; false when decoding has ended.
+    bool DecodeCode(unsigned char* out, unsigned long room, unsigned long& written);
+    // Writes the string of a defined code, length bytes, back to front from
+    // out + length; returns its first byte.
+    unsigned char WriteString(int code, unsigned char* out) const;
+    void DefineCode(unsigned char first);
+    unsigned long TakePending(unsigned char* buffer, unsigned long count);
     void Fail(TPDFErrorCode code);
 
     CLZWParameters m_parameters;
     int m_clearCode;
     int m_endCode;
+    // Each code's string: the code of all but its last byte, that byte and
+    // the length. A string is at most one byte longer than the longest
+    // before it, so none reaches kTableSize bytes.
     std::int16_t m_prefix[kTableSize] = {};
     unsigned char m_suffix[kTableSize] = {};
-    unsigned char m_stack[kTableSize];
-    int m_stackSize = 0;
+    std::uint16_t m_length[kTableSize] = {};
+    // The rest of a string that did not fit into the caller's buffer.
+    unsigned char m_pending[kTableSize];
+    int m_pendingStart = 0;
+    int m_pendingEnd = 0;
     int m_width = 0;
     int m_largestCode = 0;
     int m_nextCode = 0;
     int m_previousCode = -1;
-    std::uint32_t m_bits = 0;
+    std::uint64_t m_bits = 0;
     int m_bitCount = 0;
 };
 
