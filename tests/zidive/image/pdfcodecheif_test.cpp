@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "codec_support.h"
@@ -97,6 +99,16 @@ TEST_F(CodecHEIFFilesTest, PrimaryImageDecodesToHeifConvertsRgbWithinOne) {
         EXPECT_FALSE(codec.Close());
         EXPECT_FALSE(codec.Decode(0, row));
     }
+}
+
+// libheif is loaded by the first HEIF file, not linked (a host that never
+// reads HEIF maps none of it: c_api_startup).
+TEST_F(CodecHEIFFilesTest, LibheifIsMappedOnceAFileIsOpened) {
+    Testing::COpenedCodec opened(Testing::FileBytes(m_files / "rgb.heic"));
+    ASSERT_TRUE(opened.opened);
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("/libheif.so.1"), std::string::npos);
 }
 
 TEST_F(CodecHEIFFilesTest, ChosenLastByContentAndNeverByName) {

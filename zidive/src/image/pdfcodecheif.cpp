@@ -1,55 +1,15 @@
 #include "image/pdfcodecheif.h"
 
-#include <libheif/heif_cxx.h>
+#include <libheif/heif.h>
 
 #include <cstring>
 #include <string_view>
 
+#include "radeze/bsedynlib.h"
 #include "radeze/bselog.h"
 #include "zidive/image/pdfimagefilter.h"
 
 namespace PDF {
-
-// Lets libheif pull the file's bytes from a library stream.
-class Reader : public heif::Context::Reader {
-public:
-    explicit Reader(const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>& stream) : m_stream(stream) {
-        if (m_stream) m_stream->Reset();
-    }
-
-    int64_t get_position() const override { return m_stream ? m_stream->Tell() : 0; }
-
-    // 0 when exactly size bytes arrived, else 1.
-    int read(void* data, size_t size) override {
-        if (!m_stream) return size > 0 ? 1 : 0;
-        const unsigned long got =
-            m_stream->Read(static_cast<unsigned char*>(data), static_cast<unsigned long>(size));
-        return got == size ? 0 : 1;
-    }
-
-    // 0 when the stream moved there, else 1.
-    int seek(int64_t position) override { return m_stream && m_stream->Seek(position) ? 0 : 1; }
-
-    heif_reader_grow_status wait_for_file_size(int64_t target) override {
-        const long long length = m_stream ? m_stream->GetLength() : 0;
-        return length >= target ? heif_reader_grow_status_size_reached
-                                : heif_reader_grow_status_size_beyond_eof;
-    }
-
-private:
-    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> m_stream;
-};
-
-// Members are released in reverse order: the image, its handle, the reader
-// with its stream, the context.
-struct Handle {
-    explicit Handle(const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>& stream) : reader(stream) {}
-
-    heif::Context context;
-    Reader reader;
-    heif::ImageHandle imageHandle;
-    heif::Image image;
-};
 
 namespace {
 
@@ -57,7 +17,124 @@ namespace {
 constexpr int kProbeBytes = 10;
 constexpr int kProbeWindow = 9;
 
+// libheif starts the codecs it was built with (HEVC, AV1 and more) as it is
+// loaded, which costs every process time and memory: it is loaded on the
+// first HEIF file instead, by the soname of the version it was built against.
+constexpr const char* kLibheifName = CVRN_LIBHEIF_SONAME;
+
+// The functions of libheif the codec calls, looked up once per process.
+struct Libheif {
+    Libheif();
+    bool IsLoaded() const { return m_library && m_loaded; }
+
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_reader) readFromReader = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    decltype(&heif_image_get_width) imageWidth = nullptr;
+    decltype(&heif_image_get_height) imageHeight = nullptr;
+    decltype(&heif_image_get_bits_per_pixel) bitsPerPixel = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+
+private:
+    template <class T>
+    void Find(T& function, const char* name) {
+        function = reinterpret_cast<T>(m_library->GetSymbolAddress(name));
+        m_loaded = m_loaded && function != nullptr;
+    }
+
+    // Kept for the life of the process: libheif's codecs may keep threads.
+    ZAZ::CObjectPtr<ZAZ::CDynamicLibrary> m_library;
+    bool m_loaded = false;
+};
+
+Libheif::Libheif() : m_library(new ZAZ::CDynamicLibrary(kLibheifName)) {
+    if (!m_library->IsValid()) return;
+    m_loaded = true;
+    Find(contextAlloc, "heif_context_alloc");
+    Find(contextFree, "heif_context_free");
+    Find(readFromReader, "heif_context_read_from_reader");
+    Find(primaryImageHandle, "heif_context_get_primary_image_handle");
+    Find(handleRelease, "heif_image_handle_release");
+    Find(handleWidth, "heif_image_handle_get_width");
+    Find(handleHeight, "heif_image_handle_get_height");
+    Find(decodeImage, "heif_decode_image");
+    Find(imageRelease, "heif_image_release");
+    Find(imageWidth, "heif_image_get_width");
+    Find(imageHeight, "heif_image_get_height");
+    Find(bitsPerPixel, "heif_image_get_bits_per_pixel");
+    Find(planeReadonly, "heif_image_get_plane_readonly");
+}
+
+// Null when libheif cannot be loaded or lacks a function, which is logged.
+const Libheif* LoadLibheif() {
+    static const Libheif libheif;
+    if (libheif.IsLoaded()) return &libheif;
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to open HEIF image: {} cannot be loaded", kLibheifName);
+    return nullptr;
+}
+
+// libheif pulls the file's bytes from a library stream through these.
+ZAZ::CBufferedInputStream* StreamOf(void* userdata) {
+    return static_cast<ZAZ::CBufferedInputStream*>(userdata);
+}
+
+int64_t GetPosition(void* userdata) {
+    return StreamOf(userdata)->Tell();
+}
+
+// 0 when exactly size bytes arrived, else 1.
+int ReadBytes(void* data, size_t size, void* userdata) {
+    const unsigned long got =
+        StreamOf(userdata)->Read(static_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    return got == size ? 0 : 1;
+}
+
+// 0 when the stream moved there, else 1.
+int SeekTo(int64_t position, void* userdata) {
+    return StreamOf(userdata)->Seek(position) ? 0 : 1;
+}
+
+heif_reader_grow_status WaitForFileSize(int64_t target, void* userdata) {
+    return StreamOf(userdata)->GetLength() >= target ? heif_reader_grow_status_size_reached
+                                                     : heif_reader_grow_status_size_beyond_eof;
+}
+
+constexpr heif_reader kReader = {1, GetPosition, ReadBytes, SeekTo, WaitForFileSize};
+
+bool Succeeded(const heif_error& error) {
+    if (error.code == heif_error_Ok) return true;
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to open image, error {:d}: {}",
+                   static_cast<int>(error.code), error.message ? error.message : "");
+    return false;
+}
+
 }  // namespace
+
+// The libheif objects of an open file, released in reverse order: the image,
+// its handle, the context, the stream it reads.
+struct Handle {
+    Handle(const Libheif& library, const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>& input)
+        : libheif(library), stream(input), context(library.contextAlloc()) {}
+    ~Handle() {
+        if (image) libheif.imageRelease(image);
+        if (imageHandle) libheif.handleRelease(imageHandle);
+        if (context) libheif.contextFree(context);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    const Libheif& libheif;
+    ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> stream;
+    heif_context* context;
+    heif_image_handle* imageHandle = nullptr;
+    heif_image* image = nullptr;
+};
 
 CCodecHEIF::CCodecHEIF(ZAZ::IErrorContext* errorContext) : CCodec(errorContext) {}
 
@@ -76,41 +153,39 @@ bool CCodecHEIF::OnCanOpen(ZAZ::CBufferedInputStream* stream) {
 }
 
 bool CCodecHEIF::OnOpen(ZAZ::CBufferedInputStream* stream) {
-    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(stream);
-    auto handle = std::make_unique<Handle>(input);
-    try {
-        handle->context.read_from_reader(handle->reader);
-        handle->imageHandle = handle->context.get_primary_image_handle();
-        if (handle->imageHandle.empty()) return false;
-        // libheif would decode a page of any size: the budget of decoded
-        // pages holds before it does.
-        const long long pixels =
-            static_cast<long long>(handle->imageHandle.get_width()) * handle->imageHandle.get_height();
-        if (pixels > kMaxImagePixels) {
-            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to open image of {:d} pixels", pixels);
-            return false;
-        }
-        handle->image = handle->imageHandle.decode_image(heif_colorspace_RGB, heif_chroma_interleaved_RGB);
-    } catch (const heif::Error& error) {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to open image, error {:d}: {}",
-                       static_cast<int>(error.get_code()), error.get_message());
+    const Libheif* libheif = LoadLibheif();
+    if (!libheif || !stream->Reset()) return false;
+    auto handle = std::make_unique<Handle>(*libheif, ZAZ::CObjectPtr<ZAZ::CBufferedInputStream>(stream));
+    if (!handle->context || !Succeeded(libheif->readFromReader(handle->context, &kReader, stream, nullptr)) ||
+        !Succeeded(libheif->primaryImageHandle(handle->context, &handle->imageHandle)))
+        return false;
+    // libheif would decode a page of any size: the budget of decoded pages
+    // holds before it does.
+    const long long pixels = static_cast<long long>(libheif->handleWidth(handle->imageHandle)) *
+                             libheif->handleHeight(handle->imageHandle);
+    if (pixels > kMaxImagePixels) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to open image of {:d} pixels", pixels);
         return false;
     }
+    if (!Succeeded(libheif->decodeImage(handle->imageHandle, &handle->image, heif_colorspace_RGB,
+                                        heif_chroma_interleaved_RGB, nullptr)))
+        return false;
     m_handle = std::move(handle);
     return SetAttributes();
 }
 
 bool CCodecHEIF::SetAttributes() {
-    heif::Image& image = m_handle->image;
-    m_width = image.get_width(heif_channel_interleaved);
-    m_height = image.get_height(heif_channel_interleaved);
+    const Libheif& libheif = m_handle->libheif;
+    const heif_image* image = m_handle->image;
+    m_width = libheif.imageWidth(image, heif_channel_interleaved);
+    m_height = libheif.imageHeight(image, heif_channel_interleaved);
     m_colorSpace = eColorRGB;
     m_componentsPerPixel = 3;
-    m_bitsPerComponent = image.get_bits_per_pixel(heif_channel_interleaved) / 3;
+    m_bitsPerComponent = libheif.bitsPerPixel(image, heif_channel_interleaved) / 3;
     m_xDPI = m_yDPI = kDefaultResolution;
     m_pageCount = 1;
     int stride = 0;
-    m_plane = image.get_plane(heif_channel_interleaved, &stride);
+    m_plane = libheif.planeReadonly(image, heif_channel_interleaved, &stride);
     m_rowSize =
         (static_cast<unsigned long long>(m_width) * 3 * static_cast<unsigned>(m_bitsPerComponent) + 7) / 8;
     m_convertedRowSize = static_cast<unsigned long long>(stride);
