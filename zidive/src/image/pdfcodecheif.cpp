@@ -48,7 +48,6 @@ private:
         m_loaded = m_loaded && function != nullptr;
     }
 
-    // Kept for the life of the process: libheif's codecs may keep threads.
     ZAZ::CObjectPtr<ZAZ::CDynamicLibrary> m_library;
     bool m_loaded = false;
 };
@@ -73,8 +72,10 @@ Libheif::Libheif() : m_library(new ZAZ::CDynamicLibrary(kLibheifName)) {
 
 // Null when libheif cannot be loaded or lacks a function, which is logged.
 const Libheif* LoadLibheif() {
-    static const Libheif libheif;
-    if (libheif.IsLoaded()) return &libheif;
+    // Never destroyed: libheif stays loaded until the process ends, and what
+    // its codecs allocated stays reachable.
+    static const Libheif* const libheif = new Libheif();
+    if (libheif->IsLoaded()) return libheif;
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Unable to open HEIF image: {} cannot be loaded", kLibheifName);
     return nullptr;
 }
