@@ -194,7 +194,7 @@ unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long coun
         unsigned long written = 0;
         if (!DecodeCode(buffer + delivered, count - delivered, written)) break;
         delivered += written;
-        delivered += TakePending(buffer + delivered, count - delivered);
+        if (m_pendingEnd > m_pendingStart) delivered += TakePending(buffer + delivered, count - delivered);
     }
     m_position += static_cast<long long>(delivered);
     return delivered;
