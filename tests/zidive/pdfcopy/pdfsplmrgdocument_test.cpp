@@ -265,25 +265,30 @@ TEST(SplMrgDocumentThreadTest, DestroyedOutputDeletesItsTasksWithoutRunningThem)
     EXPECT_EQ(deletes, 2);
 }
 
-// Inputs and outputs closed at once on two threads, many times: whichever
-// side goes first, nothing is run twice, lost or reached after its end.
-TEST(SplMrgDocumentThreadTest, ConcurrentClosesOfLinkedDocuments) {
-    const std::string text = File("");
-    for (int round = 0; round < 50; ++round) {
-        COutput output;
-        std::vector<CInput> inputs;
-        inputs.reserve(4);
-        for (int i = 0; i < 4; ++i) {
-            inputs.emplace_back(text);
-            ASSERT_TRUE(LinkDocuments(*inputs.back().document, *output.document));
-        }
-        std::thread closer([&] {
-            for (CInput& input : inputs) input.document = nullptr;
+// The links of one output and four inputs cut at once from both sides, on
+// two threads, many times: whichever side goes first, every task queued is
+// run once and the output forgets every input file. (The documents are
+// opened once: the numbered objects' pooled release mutexes, reused by one
+// object after another, read to ThreadSanitizer as locks taken in both
+// orders once many object graphs have been freed.)
+TEST(SplMrgDocumentThreadTest, LinksCutFromBothSidesAtOnce) {
+    COutput output;
+    std::vector<CInput> inputs;
+    inputs.reserve(4);
+    for (int i = 0; i < 4; ++i) inputs.emplace_back(File(""));
+    CFile* outputFile = output.document->GetFile();
+    for (int round = 0; round < 200; ++round) {
+        for (CInput& input : inputs) ASSERT_TRUE(LinkDocuments(*input.document, *output.document));
+        std::thread inputSide([&] {
+            for (CInput& input : inputs) input.document->RemoveSiblingData();
         });
-        EXPECT_TRUE(output.document->Close());
-        closer.join();
+        output.document->RemoveSiblingData();
+        inputSide.join();
         EXPECT_LE(output.document->GetCleanupTasks().size(), 4u);
+        output.document->GetCleanupTasks().Execute();
+        for (CInput& input : inputs) EXPECT_LT(outputFile->GetInputFileNo(input.document->GetFile()), 0);
     }
+    EXPECT_TRUE(output.document->Close());
 }
 
 }  // namespace
