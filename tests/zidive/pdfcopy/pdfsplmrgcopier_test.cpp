@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdfbuilder.h"
+#include "onepage_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
@@ -24,19 +24,8 @@
 namespace PDF {
 namespace {
 
-using Testing::CPdfBuilder;
 using Testing::Memory;
-
-std::string File(const std::vector<std::string>& objects = {}) {
-    CPdfBuilder pdf;
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-    int number = 10;
-    for (const std::string& body : objects) pdf.Object(number++, body);
-    pdf.XRefTable("/Size " + std::to_string(number) + " /Root 1 0 R");
-    return pdf.Text();
-}
+using Testing::OnePageFile;
 
 struct CDocuments {
     explicit CDocuments(IByteStream* source)
@@ -105,14 +94,15 @@ TEST(SplMrgCopierTest, WidgetKeysAreSortedAndFound) {
 }
 
 TEST(SplMrgCopierTest, InheritedAttributesFollowParentsAndStopOnCycles) {
-    const CByteStreamPtr source = Memory(File({
-        "<< /DA (/Helv 0 Tf) /Fields [11 0 R] >>",
-        "<< /FT /Tx /DA (/Cour 9 Tf) /T (top) /Kids [12 0 R] /Q 1 >>",
-        "<< /Parent 11 0 R /DA (/Helv 12 Tf) /Ff 4096 /T (mid) /Kids [13 0 R] >>",
-        "<< /Parent 12 0 R /Subtype /Widget >>",
-        "<< /Parent 15 0 R >>",
-        "<< /Parent 14 0 R >>",
-    }));
+    const CByteStreamPtr source =
+        Memory(OnePageFile("", {
+                                   "<< /DA (/Helv 0 Tf) /Fields [11 0 R] >>",
+                                   "<< /FT /Tx /DA (/Cour 9 Tf) /T (top) /Kids [12 0 R] /Q 1 >>",
+                                   "<< /Parent 11 0 R /DA (/Helv 12 Tf) /Ff 4096 /T (mid) /Kids [13 0 R] >>",
+                                   "<< /Parent 12 0 R /Subtype /Widget >>",
+                                   "<< /Parent 15 0 R >>",
+                                   "<< /Parent 14 0 R >>",
+                               }));
     CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
     ASSERT_TRUE(document.Open(source.Get(), CTextString(), false));
     CFile* file = document.GetFile();
@@ -138,7 +128,7 @@ TEST(SplMrgCopierTest, InheritedAttributesFollowParentsAndStopOnCycles) {
 // The output is destroyed first here: binding must leave the input file
 // naming no output file it could reach afterwards.
 TEST(SplMrgCopierTest, InitLinksTheDocumentsOnce) {
-    const CByteStreamPtr source = Memory(File());
+    const CByteStreamPtr source = Memory(OnePageFile());
     CDocuments documents(source.Get());
     ASSERT_TRUE(documents.opened);
     CSplMrgCopier copier(documents.input.Get(), documents.output.Get(), 0);
@@ -170,7 +160,7 @@ struct CProbe : CSplMrgCopier {
 
 TEST(SplMrgCopierTest, TraverseCopiesUnderItsContextAndRestoresIt) {
     const CByteStreamPtr source =
-        Memory(File({"<< /Font << /F1 11 0 R >> >>", "<< /Type /Font >>", "<< /Throw 1 >>"}));
+        Memory(OnePageFile("", {"<< /Font << /F1 11 0 R >> >>", "<< /Type /Font >>", "<< /Throw 1 >>"}));
     CDocuments documents(source.Get());
     ASSERT_TRUE(documents.opened);
     CProbe copier(documents.input.Get(), documents.output.Get(), 0);
@@ -193,7 +183,7 @@ TEST(SplMrgCopierTest, TraverseCopiesUnderItsContextAndRestoresIt) {
 
 TEST(SplMrgCopierTest, ErrorsCarryThePageAndTheInputFile) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "splmrgcopier_input.pdf";
-    std::ofstream(path, std::ios::binary) << File();
+    std::ofstream(path, std::ios::binary) << OnePageFile();
     const CByteStreamPtr source(new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
     CDocuments documents(source.Get());
     ASSERT_TRUE(documents.opened);

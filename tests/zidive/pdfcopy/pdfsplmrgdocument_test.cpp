@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "pdfbuilder.h"
+#include "onepage_support.h"
 #include "python_support.h"
 #include "stream_support.h"
 #include "zidive/file/pdffile.h"
@@ -22,22 +22,9 @@
 namespace PDF {
 namespace {
 
-using Testing::CPdfBuilder;
 using Testing::CRecordingHandler;
 using Testing::Memory;
-
-// A one-page file whose catalog holds catalogEntries, with further objects
-// numbered from 10 on.
-std::string File(const std::string& catalogEntries, const std::vector<std::string>& objects = {}) {
-    CPdfBuilder pdf;
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-    int number = 10;
-    for (const std::string& body : objects) pdf.Object(number++, body);
-    pdf.XRefTable("/Size " + std::to_string(number) + " /Root 1 0 R");
-    return pdf.Text();
-}
+using Testing::OnePageFile;
 
 ZAZ::CErrorContextPlug* Plug(ZAZ::IErrorContext* context = nullptr) {
     return new ZAZ::CErrorContextPlug(context);
@@ -65,8 +52,9 @@ struct COutput {
 };
 
 TEST(SplMrgInputDocumentTest, UnrenderedXfaIsRefusedUnlessAllowed) {
-    const std::string xfa = File("/NeedsRendering true /AcroForm << /Fields [] /XFA [(template) 10 0 R] >>",
-                                 {"<< /Length 0 >>\nstream\n\nendstream"});
+    const std::string xfa =
+        OnePageFile("/NeedsRendering true /AcroForm << /Fields [] /XFA [(template) 10 0 R] >>",
+                    {"<< /Length 0 >>\nstream\n\nendstream"});
     CRecordingHandler handler;
     CInput refused(xfa, false, &handler);
     EXPECT_FALSE(refused.opened);
@@ -80,7 +68,7 @@ TEST(SplMrgInputDocumentTest, UnrenderedXfaIsRefusedUnlessAllowed) {
 
 TEST(SplMrgInputDocumentTest, AnnotationDataIsNotMergedYet) {
     CRecordingHandler handler;
-    const CByteStreamPtr pdf = Memory(File("")), fdf = Memory("%FDF-1.2\n");
+    const CByteStreamPtr pdf = Memory(OnePageFile("")), fdf = Memory("%FDF-1.2\n");
     const ZAZ::CObjectPtr<CSplMrgInputDocument> input(new CSplMrgInputDocument(Plug(&handler)));
     EXPECT_FALSE(input->Open(pdf.Get(), fdf.Get(), CTextString(), false, false));
     EXPECT_FALSE(input->IsOpen());
@@ -142,7 +130,7 @@ TEST(SplMrgInputDocumentTest, BaseStateOffIsRewrittenOverBaseStateOn) {
         {"/BaseState /ON /OFF [11 0 R]", "/BaseState /OFF"},
     };
     for (const auto& c : cases) {
-        const std::string text = File(
+        const std::string text = OnePageFile(
             std::string("/OCProperties << /OCGs [10 0 R 11 0 R 12 0 R] /D << ") + c.configuration + " >> >>",
             groups);
         const std::string before = VisibleGroups(text), after = VisibleGroups(Normalized(text));
@@ -168,20 +156,21 @@ TEST(SplMrgInputDocumentTest, FirstUsablePdfaOrPdfxIntentIsChosenWithItsComponen
     const std::string lab = Profile("lab.icc"), rgb = Profile("srgb.icc");
     ASSERT_FALSE(lab.empty());
     ASSERT_FALSE(rgb.empty());
-    CInput input(File("/OutputIntents [10 0 R 11 0 R 12 0 R 13 0 R]",
-                      {"<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 14 0 R >>",
-                       "<< /Type /OutputIntent /S /ISO_PDFE1 /DestOutputProfile 15 0 R >>",
-                       "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 15 0 R >>",
-                       "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 16 0 R >>",
-                       ProfileStream(lab, "/N 3"), ProfileStream(rgb, "/N 4"), ProfileStream(rgb, "")}));
+    CInput input(
+        OnePageFile("/OutputIntents [10 0 R 11 0 R 12 0 R 13 0 R]",
+                    {"<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 14 0 R >>",
+                     "<< /Type /OutputIntent /S /ISO_PDFE1 /DestOutputProfile 15 0 R >>",
+                     "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 15 0 R >>",
+                     "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 16 0 R >>",
+                     ProfileStream(lab, "/N 3"), ProfileStream(rgb, "/N 4"), ProfileStream(rgb, "")}));
     ASSERT_TRUE(input.opened);
     const CObjectPtr chosen = input.document->GetOutputIntent();
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->GetObjNumber(), 12);
     EXPECT_EQ(chosen.GetProxy()["DestOutputProfile"].GetProxy()["N"]->GetIntegerValue(), 3);
 
-    CInput none(File("/OutputIntents [10 0 R]",
-                     {"<< /S /GTS_PDFA1 /DestOutputProfile 11 0 R >>", ProfileStream("not a profile", "")}));
+    CInput none(OnePageFile("/OutputIntents [10 0 R]", {"<< /S /GTS_PDFA1 /DestOutputProfile 11 0 R >>",
+                                                        ProfileStream("not a profile", "")}));
     ASSERT_TRUE(none.opened);
     EXPECT_EQ(none.document->GetOutputIntent(), nullptr);
 }
@@ -201,7 +190,7 @@ private:
 TEST(SplMrgDocumentThreadTest, InputClosedOnAnotherThreadLeavesOneTaskThatTheOutputRuns) {
     COutput output;
     CInput input(
-        File("/Outlines << /First 10 0 R >>", {"<< /Title (a) /Next 11 0 R >>", "<< /Title (b) >>"}));
+        OnePageFile("/Outlines << /First 10 0 R >>", {"<< /Title (a) /Next 11 0 R >>", "<< /Title (b) >>"}));
     ASSERT_TRUE(output.created);
     ASSERT_TRUE(input.opened);
     ASSERT_TRUE(LinkDocuments(*input.document, *output.document));
@@ -226,7 +215,7 @@ TEST(SplMrgDocumentThreadTest, OutputCloseRunsTheTasksOfInputsDestroyedFirst) {
     COutput output;
     ASSERT_TRUE(output.created);
     {
-        CInput input(File(""));
+        CInput input(OnePageFile(""));
         ASSERT_TRUE(LinkDocuments(*input.document, *output.document));
         std::thread([&] { input.document = nullptr; }).join();
     }
@@ -241,7 +230,7 @@ TEST(SplMrgDocumentThreadTest, OutputCloseRunsTheTasksOfInputsDestroyedFirst) {
 }
 
 TEST(SplMrgDocumentThreadTest, AnOutputThatWentFirstGetsNoTask) {
-    CInput closedLater(File("")), destroyedLater(File(""));
+    CInput closedLater(OnePageFile("")), destroyedLater(OnePageFile(""));
     {
         COutput output;
         ASSERT_TRUE(LinkDocuments(*closedLater.document, *output.document));
@@ -275,7 +264,7 @@ TEST(SplMrgDocumentThreadTest, LinksCutFromBothSidesAtOnce) {
     COutput output;
     std::vector<CInput> inputs;
     inputs.reserve(4);
-    for (int i = 0; i < 4; ++i) inputs.emplace_back(File(""));
+    for (int i = 0; i < 4; ++i) inputs.emplace_back(OnePageFile(""));
     CFile* outputFile = output.document->GetFile();
     for (int round = 0; round < 200; ++round) {
         for (CInput& input : inputs) ASSERT_TRUE(LinkDocuments(*input.document, *output.document));
