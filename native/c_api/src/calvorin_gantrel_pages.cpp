@@ -1,0 +1,334 @@
+// Page lists and pages of the C interface.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <tuple>
+
+#include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_failures.h"
+#include "calvorin_gantrel_handles.h"
+#include "calvorin_gantrel_stream_adapter.h"
+#include "calvorin_gantrel_text.h"
+#include "gtldocument.h"
+#include "radeze/bselibrary.h"
+#include "radeze/bselog.h"
+#include "zidive/file/pdffile.h"
+
+// ---- Page lists --------------------------------------------------------------------
+
+namespace {
+
+constexpr CWideLiteral kNotInputList("The list's document is not an input document.");
+constexpr CWideLiteral kPageOfOtherDocument("The page object belongs to a different document.");
+constexpr CWideLiteral kPageAdded("The page has already been added.");
+
+// A range of a document's pages; valid while the range fits the document.
+struct TPageSubList : TQlxPdf_PageList {
+    TPageSubList(TQlxPdf_Document* document, int first, int count)
+        : TQlxPdf_PageList(document), m_first(first), m_count(count) {}
+
+    bool OnIsValid() const override {
+        if (!TQlxPdf_PageList::OnIsValid()) return false;
+        const long long pages = m_pDocument->GetDocument()->GetPageCount();
+        return m_first >= 0 && m_first < pages && m_count >= 0 &&
+               m_first + static_cast<long long>(m_count) <= pages;
+    }
+    TQlxPdf_PageList* CreateSubList(int first, int count) override {
+        return new TPageSubList(m_pDocument, m_first + first, count);
+    }
+    int GetCount() override { return m_count; }
+    ZAZ::CObjectPtr<PDF::GTL::CPage> GetPage(int index) override {
+        if (index < 0 || index >= m_count) return nullptr;
+        return TQlxPdf_PageList::GetPage(m_first + index);
+    }
+
+    const int m_first;
+    const int m_count;
+};
+
+}  // namespace
+
+TQlxPdf_PageList* TQlxPdf_PageList::CreateSubList(int first, int count) {
+    return new TPageSubList(m_pDocument, first, count);
+}
+
+int TQlxPdf_PageList::GetCount() {
+    return m_pDocument->GetDocument()->GetPageCount();
+}
+
+ZAZ::CObjectPtr<PDF::GTL::CPage> TQlxPdf_PageList::GetPage(int index) {
+    PDF::CDocument& document = *m_pDocument->GetDocument();
+    if (index < 0 || index >= document.GetPageCount()) return nullptr;
+    const PDF::CPage page = document.GetPage(index + 1);
+    if (page.Get() == nullptr) return nullptr;
+    return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(document, page));
+}
+
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_Document_GetPages(TQlxPdf_Document* document) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(document)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    auto* list = new TQlxPdf_PageList(document);
+    list->OnAddRef();
+    return list;
+}
+
+QLX_EXPORT int QlxPdf_PageList_GetCount(TQlxPdf_PageList* list) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return -1;
+    }
+    return list->GetCount();
+}
+
+QLX_EXPORT TQlxPdf_Page* QlxPdf_PageList_Get(TQlxPdf_PageList* list, int index) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    list->m_pDocument->CleanupChildren(false);
+    ZAZ::CObjectPtr<PDF::GTL::CPage> page = list->GetPage(index);
+    if (page == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    auto* handle = new TQlxPdf_Page(list->m_pDocument);
+    handle->m_pPage = std::move(page);
+    handle->OnAddRef();
+    return handle;
+}
+
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_GetRange(TQlxPdf_PageList* list, int index, int count) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    if (list->m_pDocument->GetInputDocument() == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, kNotInputList.units);
+        return nullptr;
+    }
+    if (count < 0) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    if (count == 0) index = 0;
+    const long long pages = list->GetCount();
+    if (count != 0 && (index < 0 || index >= pages || index + static_cast<long long>(count) > pages)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    TQlxPdf_PageList* range = list->CreateSubList(index, count);
+    range->OnAddRef();
+    return range;
+}
+
+QLX_EXPORT bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return false;
+    }
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
+    if (page->m_pDocument != list->m_pDocument) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageOfOtherDocument.units);
+        return false;
+    }
+    list->m_pDocument->CleanupChildren(false);
+    if (!page->m_pPage->IsOpen()) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageAdded.units);
+        return false;
+    }
+    output->AppendPage(*page->m_pPage);
+    return true;
+}
+
+QLX_EXPORT bool QlxPdf_PageList_AddRange(TQlxPdf_PageList*, TQlxPdf_PageList*) {
+    return FailWith<bool>(QLX_ERROR_NOT_SUPPORTED);
+}
+
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document*, TQlxPdf_PageList*,
+                                                  TQlxPdf_PageCopyOptions*) {
+    return FailWith<TQlxPdf_PageList*>(QLX_ERROR_NOT_SUPPORTED);
+}
+
+// ---- Pages ---------------------------------------------------------------------------
+
+namespace {
+
+// The page sizes a PDF reader must support, in units of a page without a
+// user unit: a created page has none.
+constexpr double kMinPageSize = 3;
+constexpr double kMaxPageSize = 14400;
+
+// False for NaN as well.
+bool IsPageSize(double length) {
+    return length >= kMinPageSize && length <= kMaxPageSize;
+}
+
+}  // namespace
+
+QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(document) || size == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        return nullptr;
+    }
+    if (!IsPageSize(size->width) || !IsPageSize(size->height)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    auto* handle = new TQlxPdf_Page(document);
+    // Without a page the handle is returned all the same; it is invalid.
+    handle->m_pPage = output->CreatePage(PDF::CRect(0, 0, size->width, size->height));
+    handle->OnAddRef();
+    return handle;
+}
+
+QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document*, TQlxPdf_Page*, TQlxPdf_PageCopyOptions*) {
+    return FailWith<TQlxPdf_Page*>(QLX_ERROR_NOT_SUPPORTED);
+}
+
+namespace {
+
+TQlxGeomReal_Rectangle ToRectangle(const PDF::CRect& rect) {
+    return {rect.left, rect.bottom, rect.right, rect.top};
+}
+
+// Reads from a usable page into a given structure: code 2 for an unusable
+// page, 3 without structure; what read answers otherwise (false with code 0
+// for a value the page does not have).
+template <class Out, class Read>
+bool ReadPage(TQlxPdf_Page* page, Out* out, Read&& read) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    if (out == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
+    return read(*page->m_pPage, *out);
+}
+
+// A box of the page, written only when the page has it.
+template <class Read>
+bool GetBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* rectangle, Read&& read) {
+    return ReadPage(page, rectangle, [&read](const PDF::GTL::CPage& p, TQlxGeomReal_Rectangle& out) {
+        PDF::CRect box;
+        if (!read(p, box)) return false;
+        out = ToRectangle(box);
+        return true;
+    });
+}
+
+// Changes a page that is still open in an output document: code 2 for an
+// unusable page, 1 for a read-only document, 3 for a missing argument or a
+// page already appended.
+template <class Change>
+bool ChangePage(TQlxPdf_Page* page, bool hasArgument, Change&& change) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    if (page->m_pDocument->GetOutputDocument() == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return false;
+    }
+    if (!hasArgument || !page->m_pPage->IsOpen()) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
+    change(*page->m_pPage);
+    return true;
+}
+
+}  // namespace
+
+QLX_EXPORT bool QlxPdf_Page_GetSize(TQlxPdf_Page* page, TQlxGeomReal_Size* size) {
+    return ReadPage(page, size, [](const PDF::GTL::CPage& p, TQlxGeomReal_Size& out) {
+        PDF::CRect crop;
+        p.GetCropBox(crop);
+        out = {crop.right - crop.left, crop.top - crop.bottom};
+        return true;
+    });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetMediaBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) {
+        p.GetMediaBox(r);
+        return true;
+    });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetBleedBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetBleedBox(r); });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetTrimBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetTrimBox(r); });
+}
+
+QLX_EXPORT bool QlxPdf_Page_GetArtBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* box) {
+    return GetBox(page, box, [](const PDF::GTL::CPage& p, PDF::CRect& r) { return p.GetArtBox(r); });
+}
+
+QLX_EXPORT bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* box) {
+    return ChangePage(page, box != nullptr, [box](PDF::GTL::CPage& p) {
+        PDF::CRect crop;
+        crop = ZAZ::CRect(box->left, box->bottom, box->right, box->top);
+        p.SetCropBox(crop);
+    });
+}
+
+QLX_EXPORT bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation) {
+    return ChangePage(page, rotation % 90 == 0, [rotation](PDF::GTL::CPage& p) { p.Rotate(rotation); });
+}
+
+QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return 0;
+    }
+    const int rotate = page->m_pPage->GetRotate();
+    return rotate == 90 || rotate == 180 || rotate == 270 ? rotate : 0;
+}
+
+QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
+    return NotBuiltYet<TQlxPdfContent_Content*>(page);
+}
+
+QLX_EXPORT TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page) {
+    return NotBuiltYet<TQlxPdfAnnots_AnnotationList*>(page);
+}
+
+QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
+    return NotBuiltYet<TQlxPdfNav_LinkList*>(page);
+}
+
+QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page) {
+    return NotBuiltYet<TQlxPdfForms_WidgetList*>(page);
+}
