@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file/pdfgenerator.h"
+#include "fontfile/cffvalues.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
@@ -37,12 +38,6 @@ constexpr long long kFullMantissa = 0x0CCCCCCCCCCCCCCC;
 
 // A byte DICT data reserves; it is skipped, not refused.
 constexpr int kReservedDictOperator = 25;
-
-std::int32_t SaturateToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<std::int32_t>(
-        std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-}
 
 }  // namespace
 
@@ -307,7 +302,7 @@ void CCharStringParser::PushReal() {
     // the 32-bit range.
     double value = static_cast<double>(mantissa) * std::pow(10.0, static_cast<double>(total));
     value = std::isnan(value) ? 0 : std::clamp(value, -DBL_MAX, DBL_MAX);
-    PushOperand(SaturateToInt32(value + 0.5), value);
+    PushOperand(CFF::TruncateToInt32(value + 0.5), value);
 }
 
 CCharStringGenerator::CCharStringGenerator(CData& target, bool dict, bool type2)
