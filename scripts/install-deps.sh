@@ -58,6 +58,9 @@ packages=(
   # tests: the CFF tables of the OpenType fonts of fonts-urw-base35,
   # fonts-lmodern, fonts-stix and fonts-noto-cjk are read beside fontTools
   fonts-lmodern fonts-stix fonts-noto-cjk
+  # tests and benchmarks: jq normalises the JSON texts the reader and writer
+  # are compared on, and is timed beside them (tests/data/json/trees.py)
+  jq
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
   # tests: files that pdftk attaches are listed as qpdf lists them

@@ -8,6 +8,7 @@
 #include "fuzz_replay.h"
 #include "http_fuzz.h"
 #include "jpx_fuzz.h"
+#include "json_fuzz.h"
 #include "text_fuzz.h"
 
 namespace ZAZ {
@@ -21,7 +22,7 @@ struct FuzzTarget {
 const FuzzTarget kTargets[] = {
     {"jpx", Fuzzing::FuzzJPXDecoding},        {"http", Fuzzing::FuzzHttpReading},
     {"filters", Fuzzing::FuzzFilterDecoding}, {"text", Fuzzing::FuzzTextParsing},
-    {"ccitt", Fuzzing::FuzzCCITTDecoding},
+    {"ccitt", Fuzzing::FuzzCCITTDecoding},    {"json", Fuzzing::FuzzJsonReading},
 };
 
 class FuzzRegressionTest : public testing::TestWithParam<FuzzTarget> {};

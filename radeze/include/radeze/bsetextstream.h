@@ -139,6 +139,8 @@ public:
     bool OnPrintV(const char* format, va_list arguments);
     bool OnPrintV(const unsigned short* format, va_list arguments);
 
+    CTextStream::TEncoding GetEncoding() const { return m_encoding; }
+
     // The buffered output over the target (null when the target was not
     // valid); flushing it hands the bytes written so far to the target.
     CBufferedOutputStream* GetBufferedOutput() const { return m_output; }
