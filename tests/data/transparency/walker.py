@@ -82,12 +82,16 @@ def state_transparent(state):
 class Walk:
     def __init__(self):
         self.met = set()
+        self.kept = []
 
     def first_visit(self, obj):
         key = obj.objgen if obj.objgen != (0, 0) else id(obj)
         if key in self.met:
             return False
         self.met.add(key)
+        # A direct object is known by its wrapper's identity, which Python
+        # gives to a new wrapper once the old one is gone: keep it.
+        self.kept.append(obj)
         return True
 
     def image(self, image):

@@ -1,0 +1,327 @@
+#include "zidive/document/pdfdocumenttraverser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document_support.h"
+#include "pdfbuilder.h"
+#include "pdffile_double.h"
+#include "stream_support.h"
+#include "tool_support.h"
+#include "zidive/document/pdfdocument.h"
+
+namespace PDF {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::CCollectingContext;
+using Testing::CPdfBuilder;
+
+constexpr TPDFErrorCode kBadKids = 0x80410403;
+
+// Records what a walk meets in the lines tests/data/doctraverse/walk.py
+// prints, and the pages with their content streams as qpdf --show-pages
+// shows them.
+class CRecordingTraverser : public CDocumentTraverser {
+public:
+    bool OnCatalog(const CObjectPtr& catalog) override {
+        m_scope = "dr";
+        return CDocumentTraverser::OnCatalog(catalog);
+    }
+    bool OnPageTree(const CObjectPtr& node, int& pageNumber) override {
+        m_scope = "node " + std::to_string(node != nullptr ? node->GetObjNumber() : 0);
+        return CDocumentTraverser::OnPageTree(node, pageNumber);
+    }
+    bool OnPage(const CObjectPtr& page, int pageNumber) override {
+        m_page = pageNumber;
+        m_scope = "page " + std::to_string(pageNumber);
+        m_pages.push_back(page->GetObjNumber());
+        m_shown << "page " << pageNumber << ": " << Reference(page) << "\n  content:\n";
+        return CDocumentTraverser::OnPage(page, pageNumber) && m_pages.size() != m_stopAfterPages;
+    }
+    bool OnAnnot(const CObjectPtr& annot, const CObjectPtr& page) override {
+        m_scope = "ap " + std::to_string(m_page);
+        const bool result = CDocumentTraverser::OnAnnot(annot, page);
+        m_scope = "page " + std::to_string(m_page);
+        return result;
+    }
+    bool OnResource(const char* category, const char* name, const CObjectPtr&) override {
+        m_lines.push_back(m_scope + " " + category + " " + name);
+        return m_stopAtResource != name;
+    }
+    bool OnContent(const CObjectPtr& stream) override {
+        m_lines.push_back("content " + std::to_string(m_page) + " " + std::to_string(stream->GetObjNumber()));
+        m_shown << "    " << Reference(stream) << "\n";
+        return true;
+    }
+
+    static std::string Reference(const CObjectPtr& object) {
+        return std::to_string(object->GetObjNumber()) + " " + std::to_string(object->GetGenNumber()) + " R";
+    }
+
+    std::vector<std::string> SortedLines() const {
+        std::vector<std::string> lines = m_lines;
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    std::string m_scope;
+    int m_page = 0;
+    std::vector<std::string> m_lines;
+    std::vector<int> m_pages;
+    std::ostringstream m_shown;
+    std::string m_stopAtResource;
+    std::size_t m_stopAfterPages = 0;
+};
+
+struct COpened {
+    explicit COpened(const std::string& bytes) : stream(Testing::Memory(bytes)) {
+        opened = document.Open(stream, CTextString(), false);
+        traverser.OnSetDocument(&document);
+    }
+    ZAZ::CObjectPtr<ZAZ::IByteStream> stream;
+    CCollectingContext context;
+    CDocument document{&context};
+    bool opened = false;
+    CRecordingTraverser traverser;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A file whose catalog is object 1 with "Pages" 2 0 R; objects holds the
+// bodies of 2 and on.
+std::string TreeFile(const std::vector<std::string>& objects, const std::string& catalog = "") {
+    CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R " + catalog + ">>");
+    for (std::size_t index = 0; index < objects.size(); ++index)
+        builder.Object(static_cast<int>(index) + 2, objects[index]);
+    builder.XRefTable("/Size " + std::to_string(objects.size() + 2) + " /Root 1 0 R");
+    return builder.Text();
+}
+
+std::string Page(int parent, const std::string& entries = "") {
+    return "<</Type /Page /Parent " + std::to_string(parent) + " 0 R " + entries + ">>";
+}
+
+// ---- The walk beside qpdf and pikepdf ----------------------------------------
+
+std::vector<fs::path> ProducerFiles() {
+    const fs::path data = CVRN_TEST_DATA_DIR;
+    std::vector<fs::path> files = {data / "doctraverse/resources.pdf", data / "producers/writer.pdf",
+                                   data / "producers/cairo-cff.pdf",   data / "pagetrees/cairo.pdf",
+                                   data / "pagetrees/gs.pdf",          data / "pagetrees/latex.pdf",
+                                   data / "pagetrees/office.pdf",      data / "pagetrees/qpdf.pdf"};
+    const fs::path manuals = "/usr/share/doc/texlive-doc/latex/base";
+    if (fs::is_directory(manuals))
+        for (const auto& entry : fs::directory_iterator(manuals))
+            if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+    return files;
+}
+
+// walk.py's lines, sorted, by file.
+std::map<std::string, std::vector<std::string>> PikepdfWalks(const std::vector<fs::path>& files) {
+    std::string arguments;
+    for (const fs::path& file : files) arguments += " '" + file.string() + "'";
+    std::istringstream output(Testing::Output(std::string("/usr/bin/python3 '") + CVRN_TEST_DATA_DIR +
+                                              "/doctraverse/walk.py'" + arguments));
+    std::map<std::string, std::vector<std::string>> walks;
+    std::vector<std::string>* lines = nullptr;
+    for (std::string line; std::getline(output, line);) {
+        if (line.rfind("file ", 0) == 0)
+            lines = &walks[line.substr(5)];
+        else if (lines != nullptr)
+            lines->push_back(line);
+    }
+    for (auto& [file, found] : walks) std::sort(found.begin(), found.end());
+    return walks;
+}
+
+TEST(DocumentTraverserTest, WalksAsQpdfAndPikepdfReadTheFiles) {
+    if (!Testing::Succeeds("/usr/bin/python3 -c 'import pikepdf' && command -v qpdf"))
+        GTEST_SKIP() << "needs qpdf and python3-pikepdf";
+    const std::vector<fs::path> files = ProducerFiles();
+    const auto walks = PikepdfWalks(files);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        COpened opened(Slurp(file));
+        ASSERT_TRUE(opened.opened);
+        EXPECT_TRUE(opened.traverser.Traverse());
+        EXPECT_EQ(opened.traverser.m_shown.str(),
+                  Testing::Output("qpdf --show-pages '" + file.string() + "'"));
+        ASSERT_EQ(walks.count(file.string()), 1u);
+        EXPECT_EQ(opened.traverser.SortedLines(), walks.at(file.string()));
+        EXPECT_TRUE(opened.context.m_codes.empty());
+    }
+}
+
+TEST(DocumentTraverserTest, ADocumentBeingCreatedIsWalked) {
+    Testing::CNewDocument created;
+    ASSERT_TRUE(created.created);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(created.creator.AddPage(created.creator.CreatePage()));
+    CRecordingTraverser traverser;
+    traverser.OnSetDocument(&created.creator);
+    EXPECT_TRUE(traverser.Traverse());
+    EXPECT_EQ(traverser.m_pages.size(), 3u);
+    EXPECT_TRUE(traverser.Traverse());
+    EXPECT_EQ(traverser.m_pages.size(), 6u);
+}
+
+// ---- The base's own rules -------------------------------------------------------
+
+TEST(DocumentTraverserTest, PagesAreNumberedInTreeOrderAcrossNodes) {
+    COpened opened(TreeFile({"<</Type /Pages /Kids [3 0 R 5 0 R] /Count 3>>",
+                             "<</Type /Pages /Parent 2 0 R /Kids [4 0 R 6 0 R] /Count 2>>", Page(3), Page(2),
+                             Page(3, "/Contents [7 0 R 8 0 R]"), "<</Length 0>>stream\n\nendstream",
+                             "<</Length 0>>stream\n\nendstream"}));
+    ASSERT_TRUE(opened.opened);
+    EXPECT_TRUE(opened.traverser.Traverse());
+    EXPECT_EQ(opened.traverser.m_pages, (std::vector<int>{4, 6, 5}));
+    EXPECT_EQ(opened.traverser.m_shown.str(),
+              "page 1: 4 0 R\n  content:\npage 2: 6 0 R\n  content:\n    7 0 R\n    8 0 R\npage 3: 5 0 R\n  "
+              "content:\n");
+}
+
+TEST(DocumentTraverserTest, HooksStopTheWalk) {
+    const std::string file = TreeFile(
+        {"<</Type /Pages /Kids [3 0 R 4 0 R] /Count 2>>", Page(2, "/Resources <</Font <</F1 5 0 R>>>>"),
+         Page(2, "/Resources <</Font <</F2 5 0 R>>>>"), "<</Type /Font /Subtype /Type1 /BaseFont /Courier>>"},
+        "/AcroForm <</DR <</Font <</Helv 5 0 R>>>>>>");
+    {
+        COpened opened(file);
+        opened.traverser.m_stopAtResource = "F1";
+        EXPECT_FALSE(opened.traverser.Traverse());
+        EXPECT_EQ(opened.traverser.m_pages, (std::vector<int>{3}));
+    }
+    {
+        // A false for the form's default resources does not stop the walk.
+        COpened opened(file);
+        opened.traverser.m_stopAtResource = "Helv";
+        EXPECT_TRUE(opened.traverser.Traverse());
+        EXPECT_EQ(opened.traverser.m_pages.size(), 2u);
+    }
+}
+
+TEST(DocumentTraverserTest, AppearanceStateOfTheAnnotationIsVisited) {
+    const std::string form =
+        "<</Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 /Resources <</Font <</";
+    COpened opened(
+        TreeFile({"<</Type /Pages /Kids [3 0 R] /Count 1>>",
+                  Page(2,
+                       "/Annots [<</Subtype /Widget /AS /Yes /AP <</N <</Off 4 0 R /Yes 5 0 R>>>>>>"
+                       " <</Subtype /Widget /V /On /AP <</N <</Off 4 0 R>>>>>>]"),
+                  form + "OffFont 6 0 R>>>>>>stream\n\nendstream",
+                  form + "YesFont 6 0 R>>>>>>stream\n\nendstream", "<</Type /Font>>"}));
+    EXPECT_TRUE(opened.traverser.Traverse());
+    EXPECT_EQ(opened.traverser.m_lines, (std::vector<std::string>{"ap 1 Font YesFont", "ap 1 Font OffFont"}));
+}
+
+TEST(DocumentTraverserTest, BadTreesAreReportedAndEnd) {
+    const struct {
+        const char* what;
+        std::vector<std::string> objects;
+        bool result;
+        int reports;
+        std::vector<int> pages;
+    } cases[] = {
+        {"kids holding their own parent",
+         {"<</Type /Pages /Kids [3 0 R 2 0 R] /Count 2>>", Page(2)},
+         false,
+         1,
+         {3}},
+        {"parent loop",
+         {"<</Type /Pages /Kids [3 0 R] /Count 1>>", "<</Type /Pages /Parent 2 0 R /Kids [2 0 R]>>"},
+         false,
+         1,
+         {}},
+        {"empty kids, count 0", {"<</Type /Pages /Kids [] /Count 0>>"}, true, 0, {}},
+        {"empty kids, count 3", {"<</Type /Pages /Kids [] /Count 3>>"}, false, 0, {}},
+        {"no kids", {"<</Type /Pages /Count 1>>"}, false, 1, {}},
+        {"kids naming the catalog", {"<</Type /Pages /Kids [1 0 R 3 0 R] /Count 2>>", Page(2)}, false, 0, {}},
+        {"a page listed twice", {"<</Type /Pages /Kids [3 0 R 3 0 R] /Count 2>>", Page(2)}, true, 1, {3}},
+        {"self-containing contents",
+         {"<</Type /Pages /Kids [3 0 R] /Count 1>>", Page(2, "/Contents 4 0 R"), "[5 0 R 4 0 R 5 0 R]",
+          "<</Length 0>>stream\n\nendstream"},
+         true,
+         0,
+         {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        COpened opened(TreeFile(c.objects));
+        EXPECT_EQ(opened.traverser.Traverse(), c.result);
+        EXPECT_EQ(opened.context.Count(kBadKids), c.reports);
+        EXPECT_EQ(opened.traverser.m_pages, c.pages);
+    }
+    // The repeated array is passed over, its streams not.
+    COpened contents(TreeFile(cases[7].objects));
+    contents.traverser.Traverse();
+    EXPECT_EQ(contents.traverser.m_shown.str(), "page 1: 3 0 R\n  content:\n    5 0 R\n    5 0 R\n");
+}
+
+TEST(DocumentTraverserTest, CatalogWithoutPagesIsReported) {
+    CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog>>");
+    builder.XRefTable("/Size 2 /Root 1 0 R");
+    COpened opened(builder.Text());
+    EXPECT_FALSE(opened.traverser.Traverse());
+    EXPECT_EQ(opened.context.Count(kBadKids), 1);
+    CRecordingTraverser unset;
+    EXPECT_FALSE(unset.Traverse());
+}
+
+// ---- Hostile trees ---------------------------------------------------------------------
+
+template <class TFunction>
+void ExpectQuick(TFunction&& function) {
+    const auto start = std::chrono::steady_clock::now();
+    function();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(DocumentTraverserTest, HostileTreesEndQuickly) {
+    // 30 levels of Kids [N N]: each page once, each repeated node reported.
+    std::vector<std::string> doubling;
+    for (int level = 0; level < 30; ++level)
+        doubling.push_back("<</Type /Pages /Kids [" + std::to_string(level + 3) + " 0 R " +
+                           std::to_string(level + 3) + " 0 R] /Count 1>>");
+    doubling.push_back(Page(31));
+    ExpectQuick([&] {
+        COpened opened(TreeFile(doubling));
+        EXPECT_TRUE(opened.traverser.Traverse());
+        EXPECT_EQ(opened.traverser.m_pages.size(), 1u);
+        EXPECT_EQ(opened.context.Count(kBadKids), 30);
+    });
+    // A consistent chain of 100,000 nodes stops at the page tree's depth cap.
+    std::vector<std::string> chain;
+    for (int node = 2; node < 100002; ++node)
+        chain.push_back("<</Type /Pages /Kids [" + std::to_string(node + 1) + " 0 R] /Count 1>>");
+    chain.push_back(Page(100001));
+    ExpectQuick([&] {
+        COpened opened(TreeFile(chain));
+        EXPECT_FALSE(opened.traverser.Traverse());
+        EXPECT_TRUE(opened.traverser.m_pages.empty());
+        EXPECT_EQ(opened.context.Count(kBadKids), 1);
+    });
+    // A chain of 100,000 Contents arrays each naming the next.
+    std::vector<std::string> arrays = {"<</Type /Pages /Kids [3 0 R] /Count 1>>", Page(2, "/Contents 4 0 R")};
+    for (int array = 4; array < 100004; ++array) arrays.push_back("[" + std::to_string(array + 1) + " 0 R]");
+    arrays.push_back("<</Length 0>>stream\n\nendstream");
+    ExpectQuick([&] {
+        COpened opened(TreeFile(arrays));
+        EXPECT_TRUE(opened.traverser.Traverse());
+        EXPECT_EQ(opened.traverser.m_pages.size(), 1u);
+    });
+}
+
+}  // namespace
+}  // namespace PDF
