@@ -11,7 +11,9 @@
 // read. The optional content read at opening is evaluated too: every group
 // and every membership among the first page's properties, alone and inside
 // the one before, under both usage events. The document adapter walks the
-// input's pages first. Anything the sanitizers see aborts.
+// input's pages first, and a document traverser walks the input and the
+// written file, whose document parts are read too. Anything the sanitizers
+// see aborts.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfdocumenttraverser.h"
 #include "zidive/object/pdfstring.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
@@ -156,6 +159,34 @@ inline void WalkAdapterPages(IByteStream* stream) {
     }
 }
 
+// Reads each content stream's first bytes on the way.
+class CContentReader : public CDocumentTraverser {
+public:
+    bool OnContent(const CObjectPtr& stream) override {
+        ReadContent(stream->GetDecodedStream());
+        return true;
+    }
+};
+
+// Document parts are read this deep: the tree is finite but may be wide.
+constexpr int kFuzzedPartDepth = 16;
+
+inline void ReadParts(const CDPart& part, int depth) {
+    part.GetStartPageNumber();
+    part.GetEndPageNumber();
+    if (depth >= kFuzzedPartDepth) return;
+    const ZAZ::CIObjectArray& children = part.GetChildren();
+    for (int index = 0; index < children.size(); ++index)
+        ReadParts(*dynamic_cast<const CDPart*>(children[index]), depth + 1);
+}
+
+inline void WalkDocument(CDocument& document) {
+    CContentReader reader;
+    reader.OnSetDocument(&document);
+    reader.Traverse();
+    if (const CDPartRoot* root = document.GetDPartRoot()) ReadParts(*root, 0);
+}
+
 inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
     // Written to, the stream takes the update after the input.
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
@@ -167,6 +198,7 @@ inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
         if (tree == nullptr) return 0;
         ReadOptionalContent(document);
         ApplyUsage(document);
+        WalkDocument(document);
         EditPages(*tree);
         EditDocumentPages(document);
         tree->Store();
@@ -174,7 +206,9 @@ inline int FuzzPDFPages(const std::uint8_t* data, std::size_t size) {
         document.Close();
     }
     CDocument written(static_cast<ZAZ::IErrorContext*>(nullptr));
-    if (OpenPages(written, stream.Get(), false) != nullptr) written.Close();
+    if (OpenPages(written, stream.Get(), false) == nullptr) return 0;
+    WalkDocument(written);
+    written.Close();
     return 0;
 }
 

@@ -283,6 +283,8 @@ void CDocument::ReleaseOpenState() {
     UnlockStructTreeRoot();
     ClearOptionalContent();
     m_pOutlines = nullptr;
+    // Parts of the file that closes would point into its objects.
+    m_pDPartRoot = nullptr;
     // Fields belong to the file that closes: a document opened again reads
     // its own.
     m_pFormFields = nullptr;

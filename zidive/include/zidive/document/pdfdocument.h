@@ -14,6 +14,7 @@
 #include "cvrndoc/docgraphics.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
+#include "zidive/document/pdfdocumentparts.h"
 #include "zidive/document/pdfextensions.h"
 #include "zidive/document/pdfinvoice.h"
 #include "zidive/document/pdfnametree.h"
@@ -186,6 +187,9 @@ public:
 
     // The outline, read once; never null.
     COutline* GetOutlines();
+    // The document parts of the catalog's "DPartRoot", loaded once per open
+    // file; null (logged at every call) when there are none.
+    CDPartRoot* GetDPartRoot();
     // The destination array an object stands for: a string names one of the
     // Dests name tree, a name one of the catalog's Dests dictionary, a
     // dictionary stands for its D. Empty when there is none.
@@ -432,6 +436,7 @@ private:
     StructElemTreeType m_eStructureTreeType = eStructElemTreeUnknown;
     COCGList m_aOCGs;
     ZAZ::CObjectPtr<COutline> m_pOutlines;
+    ZAZ::CObjectPtr<CDPartRoot> m_pDPartRoot;
     ZAZ::CObjectPtr<CFormFieldRoot> m_pFormFields;
     std::vector<std::vector<int>> m_aOCGRadioGroups;
     // Entry positions by group object (identity, not content).
