@@ -363,6 +363,8 @@ ZAZ::CObjectPtr<CDataValue> CMessage::DecodeObjectIdentifier(const unsigned char
         }
         value = 0;
     }
+    // Like empty content, no complete subidentifier gives no value.
+    if (oid->GetArcCount() == 0 && oid->IsRepresentable()) return nullptr;
     return oid.Get();
 }
 
