@@ -2,7 +2,14 @@
 // library's tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +44,55 @@ inline std::string LastErrorText() {
     if (ZAZ::IError::s_lastError.GetErrorCode() == 0) return "";
     const char* message = ZAZ::IError::GetLastErrorMessage();
     return message != nullptr ? message : "";
+}
+
+// What a shell command writes to its standard output; empty when it cannot
+// run.
+inline std::string Run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+inline bool HasTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A new folder in the temporary folder named for this process, removed with
+// the object.
+class CTempFolder {
+public:
+    explicit CTempFolder(const std::string& name)
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("cvrnsig-" + std::to_string(getpid()) + "-" + name)) {
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~CTempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+inline void WriteFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace SIG::Testing
