@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cvrnsig/sigmessage.h"
+#include "sigoid.h"
 #include "sigtext.h"
 
 namespace SIG {
@@ -130,86 +133,91 @@ bool CStringValue::OnGetDate(ZAZ::CDate& date) const {
 
 CObjectIdentifier::CObjectIdentifier(const std::uint64_t* arcs, int count)
     : CDataValue(kTagObjectIdentifier) {
-    for (int i = 0; i < count; ++i)
-        if (!AddArc(arcs[i])) break;
-    CheckFirstSubidentifier();
+    bool fits = true;
+    for (int i = 0; i < count && fits; ++i) fits = AddArc(arcs[i]);
+    if (!fits) m_nCount = kMaxArcs + 1;
+    if (Fits()) return;
+    std::string dotted;
+    for (int i = 0; i < count; ++i) dotted += (i != 0 ? "." : "") + std::to_string(arcs[i]);
+    MakeWide(dotted.c_str());
 }
 
 CObjectIdentifier::CObjectIdentifier(const char* dotted) : CDataValue(kTagObjectIdentifier) {
     if (dotted == nullptr) return;
     constexpr std::uint64_t kLast = ~std::uint64_t{0};
     std::uint64_t arc = 0;
-    for (const char* p = dotted; *p != 0; ++p) {
+    bool fits = true;
+    for (const char* p = dotted; *p != 0 && fits; ++p) {
         if (*p == '.') {
-            if (!AddArc(arc)) return;
+            fits = AddArc(arc);
             arc = 0;
         } else if (*p >= '0' && *p <= '9') {
             const unsigned digit = static_cast<unsigned>(*p - '0');
-            if (arc > (kLast - digit) / 10) {
-                SetUnrepresentable();
-                return;
-            }
+            fits = arc <= (kLast - digit) / 10;
             arc = arc * 10 + digit;
         }
     }
-    AddArc(arc);
-    CheckFirstSubidentifier();
+    if (fits) fits = AddArc(arc);
+    if (!fits) m_nCount = kMaxArcs + 1;
+    if (!Fits()) MakeWide(dotted);
 }
 
 bool CObjectIdentifier::AddArc(std::uint64_t arc) {
-    if (m_nCount == kMaxArcs) {
-        SetUnrepresentable();
-        return false;
-    }
+    if (m_nCount >= kMaxArcs) return false;
     m_arcs[m_nCount++] = arc;
     return true;
 }
 
-// The first two arcs share one subidentifier, 40 x first + second, which
-// must fit 64 bits as every other one does.
-void CObjectIdentifier::CheckFirstSubidentifier() {
-    if (m_nCount < 2) return;
+bool CObjectIdentifier::Fits() const {
     constexpr std::uint64_t kLast = ~std::uint64_t{0};
-    if (m_arcs[0] > kLast / 40 || m_arcs[1] > kLast - 40 * m_arcs[0]) SetUnrepresentable();
+    return m_nCount <= kMaxArcs && (m_nCount < 1 || m_arcs[0] <= kLast / 40) &&
+           (m_nCount < 2 || m_arcs[1] <= kLast - 40 * m_arcs[0]);
+}
+
+void CObjectIdentifier::MakeWide(const char* dotted) {
+    TBytes content;
+    if (WideOidContent(dotted, content)) {
+        SetWide(content.data(), content.size());
+    } else {
+        SetWide(nullptr, kMaxWideOidContent + 1);
+    }
+}
+
+void CObjectIdentifier::SetWide(const unsigned char* content, std::size_t size) {
+    m_bRepresentable = false;
+    m_nCount = 0;
+    m_bWide = size <= kMaxWideOidContent;
+    if (m_bWide) m_wide = CopyBytes(content, size);
 }
 
 bool CObjectIdentifier::OnVisit(CDataValueVisitor* visitor) {
+    if (m_bWide) return visitor->OnStringValue(0, kTagObjectIdentifier, m_wide.data(), m_wide.size());
     return visitor->OnObjectIdentifier(m_arcs, m_bRepresentable ? m_nCount : -1);
 }
 
-std::size_t CObjectIdentifier::FormatText(char* out) const {
-    std::size_t length = 0;
-    for (int i = 0; i < m_nCount; ++i) {
-        if (i != 0) out[length++] = '.';
-        char digits[21];
-        int n = 0;
-        std::uint64_t arc = m_arcs[i];
-        do {
-            digits[n++] = static_cast<char>('0' + arc % 10);
-            arc /= 10;
-        } while (arc != 0);
-        while (n != 0) out[length++] = digits[--n];
-    }
-    out[length] = 0;
-    return length;
+std::string CObjectIdentifier::Text() const {
+    if (m_bWide) return WideOidText(m_wide.data(), m_wide.size());
+    std::string text;
+    if (!m_bRepresentable) return text;
+    for (int i = 0; i < m_nCount; ++i) text += (i != 0 ? "." : "") + std::to_string(m_arcs[i]);
+    return text;
 }
 
 int CObjectIdentifier::OnGetStringValue(unsigned short* buffer, int capacity) const {
-    if (!m_bRepresentable) return 0;
-    char text[kMaxTextLength + 1];
-    const int needed = static_cast<int>(FormatText(text)) + 1;
+    if (!m_bRepresentable && !m_bWide) return 0;
+    const std::string text = Text();
+    const int needed = static_cast<int>(text.size()) + 1;
     if (buffer == nullptr) return needed;
     if (capacity < needed) return 0;
-    std::copy(text, text + needed, buffer);
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[needed - 1] = 0;
     return needed;
 }
 
 bool CObjectIdentifier::OnGetStringValue(ZAZ::CBasicString<unsigned short>& text) const {
-    char dotted[kMaxTextLength + 1];
-    const std::size_t length = m_bRepresentable ? FormatText(dotted) : 0;
-    unsigned short units[kMaxTextLength + 1];
-    std::copy(dotted, dotted + length, units);
-    text.Set(units, length);
+    const std::string dotted = Text();
+    const std::vector<unsigned short> units(dotted.begin(), dotted.end());
+    text.Set(units.data(), units.size());
     return true;
 }
 
@@ -217,9 +225,7 @@ bool CObjectIdentifier::OnEqualsOID(std::string_view dotted) const {
     if (!m_bRepresentable || dotted.empty()) return false;
     const std::size_t end = dotted.find('\0');
     if (end != std::string_view::npos) dotted = dotted.substr(0, end);
-    char text[kMaxTextLength + 1];
-    const std::size_t length = FormatText(text);
-    return dotted == std::string_view(text, length);
+    return dotted == Text();
 }
 
 // ------------------------------------------------------------ structures

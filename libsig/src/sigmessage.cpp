@@ -341,30 +341,33 @@ ZAZ::CObjectPtr<CDataValue> CMessage::DecodeConstructedString(int tag, int depth
     return new CBitStringValue(joined.data(), joined.size(), unusedBits);
 }
 
-// Subidentifiers of 7-bit groups; one still open at the end is dropped.
+// Subidentifiers of 7-bit groups; one still open at the end is dropped. An
+// identifier beyond 64-bit arcs or kMaxArcs keeps its content instead.
 ZAZ::CObjectPtr<CDataValue> CMessage::DecodeObjectIdentifier(const unsigned char* content, std::size_t size) {
     const ZAZ::CObjectPtr<CObjectIdentifier> oid(new CObjectIdentifier);
     std::uint64_t value = 0;
     bool first = true;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (value > (~std::uint64_t{0} >> 7)) {
-            oid->SetUnrepresentable();
-            break;
-        }
+    bool fits = true;
+    for (std::size_t i = 0; i < size && fits; ++i) {
+        fits = value <= (~std::uint64_t{0} >> 7);
         value = value << 7 | (content[i] & 0x7F);
-        if ((content[i] & 0x80) != 0) continue;
+        if (!fits || (content[i] & 0x80) != 0) continue;
         if (first) {
             const std::uint64_t top = value >= 80 ? 2 : value >= 40 ? 1 : 0;
             oid->AddArc(top);
-            oid->AddArc(value - 40 * top);
+            fits = oid->AddArc(value - 40 * top);
             first = false;
-        } else if (!oid->AddArc(value)) {
-            break;
+        } else {
+            fits = oid->AddArc(value);
         }
         value = 0;
     }
+    if (!fits) {
+        oid->SetWide(content, size);
+        return oid.Get();
+    }
     // Like empty content, no complete subidentifier gives no value.
-    if (oid->GetArcCount() == 0 && oid->IsRepresentable()) return nullptr;
+    if (oid->GetArcCount() == 0) return nullptr;
     return oid.Get();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,11 @@ TEST(SigObjectIdentifierTest, DottedTextAndArcs) {
         const CObjectPtr<CObjectIdentifier> parsed(new CObjectIdentifier(c.text));
         EXPECT_EQ(parsed->IsRepresentable(), !c.arcs.empty());
         if (c.arcs.empty()) {
+            // Kept whole, it has its text but equals nothing.
+            EXPECT_EQ(Utf8(Text(*parsed)), c.text);
+            EXPECT_EQ(parsed->OnGetStringValue(nullptr, 0), static_cast<int>(std::strlen(c.text)) + 1);
             EXPECT_FALSE(parsed->OnEqualsOID(c.text));
-            EXPECT_EQ(parsed->OnGetStringValue(nullptr, 0), 0);
+            EXPECT_EQ(parsed->GetArcCount(), 0);
             continue;
         }
         EXPECT_EQ(std::vector<std::uint64_t>(parsed->GetArcs(), parsed->GetArcs() + parsed->GetArcCount()),
@@ -86,6 +90,15 @@ TEST(SigObjectIdentifierTest, MoreThanSixtyFourArcsEqualNothing) {
     const CObjectPtr<CObjectIdentifier> oid(new CObjectIdentifier(text.c_str()));
     EXPECT_FALSE(oid->IsRepresentable());
     EXPECT_FALSE(oid->OnEqualsOID(text));
+    EXPECT_EQ(Utf8(Text(*oid)), text);
+    std::vector<std::uint64_t> arcs(65, 1);
+    const CObjectPtr<CObjectIdentifier> fromArcs(new CObjectIdentifier(arcs.data(), 65));
+    EXPECT_EQ(Utf8(Text(*fromArcs)), text);
+    // Beyond what can be kept: no text at all.
+    const std::string huge = "2." + std::string(3000, '9');
+    const CObjectPtr<CObjectIdentifier> tooWide(new CObjectIdentifier(huge.c_str()));
+    EXPECT_EQ(Text(*tooWide), u"");
+    EXPECT_EQ(tooWide->OnGetStringValue(nullptr, 0), 0);
     const CObjectPtr<CObjectIdentifier> other(new CObjectIdentifier((text + ".2").c_str()));
     EXPECT_FALSE(other->OnEqualsOID(text));
 }

@@ -67,7 +67,7 @@ TEST(SigMessageTest, DecodesBerAsTheTableSays) {
         {"3006020105 0200 0500", "S[32,16]{INT[2](5)}", 7, ""},
         // Arcs of 64 bits and one beyond.
         {"060A 81FFFFFFFFFFFFFFFF7F", "OID(2.18446744073709551535)", 12, ""},
-        {"060B 2A 82808080808080808000", "OID(!)", 13, ""},
+        {"060B 2A 82808080808080808000", "STR[0,6](2A82808080808080808000)", 13, ""},
         {"0280", "-", 2, "Indefinite form used for primitive type."},
         {"8080", "-", 2, "Invalid CMS."},
         {"04850100000000", "-", 2, "Length out of range."},
@@ -193,6 +193,10 @@ TEST(SigMessageTest, EncodesDer) {
         {new CObjectIdentifier("1.2.840.113549"), "06062A864886F70D"},
         {new CObjectIdentifier("2.25.18446744073709551615"), "060B6981FFFFFFFFFFFFFFFF7F"},
         {new CObjectIdentifier(bigArcs, 3), "060B6981FFFFFFFFFFFFFFFF7F"},
+        // 2.25 and a UUID: the arc is kept as its octets and written back.
+        {new CObjectIdentifier("2.25.329800735698586629295641978511506172918"),
+         "06146983F09DA7EBCFDEE0C7A1A7B2C0948CC8F9D776"},
+        {new CObjectIdentifier("2.18446744073709551615"), "060A8280808080808080804F"},
         {new CStringValue(0x80, 0, "ab", 2), "80026162"},
         {new CStringValue(0x80, 31, "ab", 2), "9F1F026162"},
         {new CStringValue(0x80, 200, "ab", 2), "9F8148026162"},
@@ -242,7 +246,8 @@ TEST(SigMessageTest, EncodingFailsInATooSmallBufferAndForMissingValues) {
     const CObjectPtr<CDataValue> setWithHole = Struct(new CSet, {new CNullValue, nullptr});
     CMessage again(0);
     EXPECT_FALSE(again.Encode(setWithHole));
-    EXPECT_FALSE(again.Encode(CObjectPtr<CDataValue>(new CObjectIdentifier("2.99999999999999999999"))));
+    const std::string huge = "2." + std::string(3000, '9');
+    EXPECT_FALSE(again.Encode(CObjectPtr<CDataValue>(new CObjectIdentifier(huge.c_str()))));
 
     CMessage header(3);
     EXPECT_TRUE(header.AddEncoding(0, 4, "ab", 0));

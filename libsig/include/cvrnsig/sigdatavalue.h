@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "radeze/bsebuffer.h"
@@ -70,8 +71,8 @@ public:
     // The initial octet (unused bits of the last octet) first.
     virtual bool OnBitStringValue(const void* data, std::size_t size) = 0;
     virtual bool OnOctetStringValue(const void* data, std::size_t size) = 0;
-    // A count below 0 stands for an identifier that does not fit the arcs
-    // (see CObjectIdentifier), which no encoding can write.
+    // A count below 0 stands for an identifier too wide to be kept (see
+    // CObjectIdentifier), which no encoding can write.
     virtual bool OnObjectIdentifier(const std::uint64_t* arcs, int count) = 0;
     virtual bool OnStructValue(int iFlags, int id, TChildren& children) = 0;
     virtual bool OnSequence(TChildren& children) = 0;
@@ -226,7 +227,10 @@ private:
 
 // Arcs are unsigned 64-bit. An identifier with more than kMaxArcs arcs, an
 // arc beyond 64 bits, or first two arcs whose subidentifier does not fit is
-// not representable: it has no text, equals nothing and cannot be encoded.
+// not representable: it equals nothing and has no arcs. Such an identifier
+// keeps its content octets (up to a bound) and then still has its dotted text
+// and is visited as a string value of tag 6, so that it is written back
+// unchanged; without them it has no text and cannot be encoded.
 class CObjectIdentifier : public CDataValue {
 public:
     static constexpr int kMaxArcs = 64;
@@ -235,16 +239,17 @@ public:
     // Dotted decimal; characters other than digits and "." are skipped. A
     // null text gives an identifier without arcs.
     explicit CObjectIdentifier(const char* dotted);
-    // Built by the decoder, which marks what does not fit.
+    // Built by the decoder.
     CObjectIdentifier() : CDataValue(kTagObjectIdentifier) {}
 
     bool IsRepresentable() const { return m_bRepresentable; }
-    int GetArcCount() const { return m_nCount; }
+    int GetArcCount() const { return m_bRepresentable ? m_nCount : 0; }
     const std::uint64_t* GetArcs() const { return m_arcs; }
-    // Appends an arc; false (the identifier then not representable) past
-    // kMaxArcs.
+    // Appends an arc; false past kMaxArcs.
     bool AddArc(std::uint64_t arc);
-    void SetUnrepresentable() { m_bRepresentable = false; }
+    // Marks the identifier not representable, keeping the content octets
+    // when they are few enough.
+    void SetWide(const unsigned char* content, std::size_t size);
 
     bool OnVisit(CDataValueVisitor* visitor) override;
     // The dotted text with a terminating zero; the count includes it.
@@ -253,15 +258,18 @@ public:
     bool OnEqualsOID(std::string_view dotted) const override;
 
 private:
-    // The dotted text (8-bit) into out, which holds kMaxTextLength + 1.
-    std::size_t FormatText(char* out) const;
-    void CheckFirstSubidentifier();
-
-    static constexpr std::size_t kMaxTextLength = kMaxArcs * 21;
+    std::string Text() const;
+    // False for too many arcs or a first subidentifier beyond 64 bits.
+    bool Fits() const;
+    // Not representable, with the content of the dotted text when it can be
+    // kept.
+    void MakeWide(const char* dotted);
 
     std::uint64_t m_arcs[kMaxArcs] = {};
     int m_nCount = 0;
     bool m_bRepresentable = true;
+    bool m_bWide = false;  // the content below is kept
+    TBytes m_wide;
 };
 
 class CStructValue : public CDataValue {
