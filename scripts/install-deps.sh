@@ -14,6 +14,10 @@ packages=(
   libspdlog-dev libfmt-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # tests: the ASN.1 codec is checked against openssl asn1parse, cms and
+  # x509 over the roots of ca-certificates and CMS made at test time, and a
+  # certificate that python3-cryptography writes (tests/data/cvrnsig)
+  openssl ca-certificates python3-cryptography
   # tests: fonts and the references they are checked against
   fonts-dejavu-core fonts-liberation2 fonts-noto-core python3-fonttools fontconfig
   fonts-wqy-zenhei opentype-sanitizer python3-freetype

@@ -57,8 +57,8 @@ TEST(SigHashTest, EveryAlgorithmMatchesOpenSslOverAMegabyte) {
         // In two pieces, as a signer feeds byte ranges.
         EXPECT_TRUE(hash->AddData(data.data(), 1000));
         EXPECT_TRUE(hash->AddData(data.data() + 1000, static_cast<unsigned long>(data.size() - 1000)));
-        std::string expected = Testing::Run("openssl dgst -" + std::string(algorithm.tool) + " -r '" +
-                                            file.string() + "' 2>/dev/null");
+        std::string expected = Testing::RunCommand("openssl dgst -" + std::string(algorithm.tool) + " -r '" +
+                                                   file.string() + "' 2>/dev/null");
         expected = expected.substr(0, expected.find(' '));
         for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(Digest(*hash), expected);

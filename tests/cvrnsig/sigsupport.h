@@ -48,7 +48,7 @@ inline std::string LastErrorText() {
 
 // What a shell command writes to its standard output; empty when it cannot
 // run.
-inline std::string Run(const std::string& command) {
+inline std::string RunCommand(const std::string& command) {
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
