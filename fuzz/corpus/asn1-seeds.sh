@@ -1,0 +1,18 @@
+#!/bin/sh
+# Writes the seeds of the asn1 fuzz target: a few roots of ca-certificates
+# (RSA and elliptic-curve keys), CMS signed data in DER and streamed BER, and
+# the certificate of names, times and a wide policy identifier, all as
+# tests/data/cvrnsig/make_fixtures.sh makes them. Needs openssl,
+# ca-certificates and python3-cryptography.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fixtures="$here/../../tests/data/cvrnsig/make_fixtures.sh"
+for part in roots cms names; do sh "$fixtures" "$work" $part; done
+mkdir -p "$here/asn1"
+for root in ISRG_Root_X1 ISRG_Root_X2 Certum_Trusted_Network_CA GlobalSign_Root_CA; do
+  cp "$work/roots/$root.der" "$here/asn1/root-$root.der"
+done
+for name in plain.der noattr.der stream.ber names.der; do cp "$work/$name" "$here/asn1/cms-$name"; done
+mv "$here/asn1/cms-names.der" "$here/asn1/names.der"
