@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "radeze/bsememorystream.h"
+
 namespace SIG {
 namespace {
 
@@ -146,7 +148,9 @@ TEST(SigStringValueTest, TextByStringType) {
         const int units = static_cast<int>(text.size());
         EXPECT_EQ(value->OnGetStringValue(nullptr, 0), units);
         std::vector<unsigned short> buffer(units + 1, 0xAAAA);
-        if (units > 0) EXPECT_EQ(value->OnGetStringValue(buffer.data(), units - 1), 0);
+        if (units > 0) {
+            EXPECT_EQ(value->OnGetStringValue(buffer.data(), units - 1), 0);
+        }
         EXPECT_EQ(value->OnGetStringValue(buffer.data(), units + 1), units);
         EXPECT_EQ(buffer[units], 0);
         EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + units), text);
@@ -239,6 +243,32 @@ TEST(SigDataValueTest, NeutralAnswersAndBytes) {
     EXPECT_EQ(yes->OnGetIntegerValue(), 1);
     ZAZ::CDate date;
     EXPECT_FALSE(yes->OnGetDate(date));
+}
+
+// Streams of unknown length are read in blocks of their preferred size.
+class CUnknownLengthStream : public ZAZ::CMemoryStream {
+public:
+    using ZAZ::CMemoryStream::CMemoryStream;
+    long long OnGetLength() const override { return -1; }
+    unsigned long OnGetPreferredBufferSize() const override { return 3; }
+};
+
+TEST(SigDataValueTest, OctetStringsFromStreams) {
+    const unsigned char bytes[] = {1, 2, 3, 4, 5, 6, 7};
+    const CObjectPtr<ZAZ::CMemoryStream> known(new ZAZ::CMemoryStream(bytes, 7));
+    known->OnSkip(4);  // rewound: the whole stream counts
+    const CObjectPtr<COctetStringValue> whole(new COctetStringValue(known.Get()));
+    EXPECT_EQ(std::vector<unsigned char>(
+                  static_cast<const unsigned char*>(whole->OnGetData()),
+                  static_cast<const unsigned char*>(whole->OnGetData()) + whole->OnGetSize()),
+              std::vector<unsigned char>(bytes, bytes + 7));
+    const CObjectPtr<CUnknownLengthStream> unknown(new CUnknownLengthStream(bytes, 7));
+    const CObjectPtr<COctetStringValue> read(new COctetStringValue(unknown.Get()));
+    EXPECT_EQ(read->OnGetSize(), 7u);
+    EXPECT_EQ(static_cast<const unsigned char*>(read->OnGetData())[6], 7);
+    const CObjectPtr<COctetStringValue> none(
+        new COctetStringValue(static_cast<ZAZ::IBasicStream<unsigned char>*>(nullptr)));
+    EXPECT_EQ(none->OnGetSize(), 0u);
 }
 
 TEST(SigStructValueTest, ChildrenByIndexAndTag) {

@@ -74,6 +74,7 @@ TEST(SigMessageTest, DecodesBerAsTheTableSays) {
         {"0484800000 00", "-", 6, "Length out of range."},
         {"0484800000", "-", 5, "Length out of range."},
         {"0489 800000000000000000", "-", 2, "Length out of range."},
+        {"3088 8000000000000000 0500", "-", 2, "Length out of range."},  // 2^63
         {"1F FFFFFFFFFFFFFFFFFF7F 00", "-", 6, "Tag number out of range."},
         {"1F 8180808001 00", "-", 6, "Tag number out of range."},  // 2^28 + 1
         {"1F 8180808000 00", "STR[0,268435456]()", 7, ""},
@@ -255,6 +256,16 @@ TEST(SigMessageTest, EncodingFailsInATooSmallBufferAndForMissingValues) {
     EXPECT_FALSE(header.AddEncoding(0, 4, "ab", 2));
     EXPECT_EQ(header.GetLength(), 3u);
     EXPECT_EQ(ZAZ::IError::s_lastError.GetErrorCode(), 0x80300110u);
+}
+
+TEST(SigMessageTest, EncodedValuesTakeTheMessagesBytes) {
+    CMessage message(8);
+    ASSERT_TRUE(message.Encode(CObjectPtr<CDataValue>(new CIntegerValue(5))));
+    const CObjectPtr<CEncodedValue> encoded(new CEncodedValue(std::move(message)));
+    EXPECT_EQ(ToHex(encoded->OnGetData(), encoded->OnGetSize()), "020105");
+    EXPECT_EQ(message.GetLength(), 0u);
+    EXPECT_EQ(message.GetPosition(), 0);
+    EXPECT_EQ(Encoded(Struct(new CSequence, {encoded, encoded})), "3006020105020105");
 }
 
 TEST(SigMessageTest, HexadecimalText) {

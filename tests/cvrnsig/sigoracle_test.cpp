@@ -229,7 +229,9 @@ TEST(SigOracleTest, CutSignedDataGivesPartialTreesAtEveryOffset) {
             CScanner scanner;
             ASSERT_EQ(scanner.SkipValue(bytes.data(), size), bytes.data() + size) << size;
             // The fuzz target's whole path, at a sample of the offsets.
-            if (size % 61 == 0) ASSERT_EQ(ZAZ::Fuzzing::FuzzAsn1(bytes.data(), size), 0);
+            if (size % 61 == 0) {
+                ASSERT_EQ(ZAZ::Fuzzing::FuzzAsn1(bytes.data(), size), 0);
+            }
         }
     }
 }
