@@ -93,12 +93,6 @@ bool LogUnrepresentable() {
 
 // ------------------------------------------------------------ message
 
-struct CMessage::TDecoded {
-    ZAZ::CObjectPtr<CDataValue> value;
-    // The reason of a failure, null after success or no value.
-    const char* failure = nullptr;
-};
-
 CMessage::CMessage(std::size_t n) : m_buffer(n) {}
 
 CMessage::CMessage(const void* data, std::size_t n) : m_nLength(n), m_buffer(n) {
@@ -190,93 +184,118 @@ ZAZ::CObjectPtr<CDataValue> CMessage::DecodeValue() {
     return std::move(decoded.value);
 }
 
-CMessage::TDecoded CMessage::DecodeAt(int depth) {
-    const auto fail = [](const char* reason) {
-        CVRN_LOG_ERROR(sz_Libsig, "DecodeValue(): {}", reason);
-        return TDecoded{nullptr, reason};
-    };
+CMessage::TDecoded CMessage::Failed(const char* reason) {
+    CVRN_LOG_ERROR(sz_Libsig, "DecodeValue(): {}", reason);
+    return {nullptr, reason};
+}
+
+// The identifier and length octets at the read position, which moves past
+// them. False with no failure at the data end and at an end-of-contents
+// octet (only its first octet consumed).
+bool CMessage::ReadHeader(THeader& header, TDecoded& failed) {
     const unsigned char* data = m_buffer.data();
-    const std::size_t length = m_nLength;
     std::size_t pos = static_cast<std::size_t>(m_nPosition);
-    if (pos >= length) return {};
+    if (pos >= m_nLength) return false;
     const unsigned char identifier = data[pos++];
-    if (identifier == 0) {
-        m_nPosition = static_cast<int>(pos);
-        return {};
-    }
-    const int cls = identifier & 0xC0;
-    const bool constructed = (identifier & kFlagConstructed) != 0;
+    m_nPosition = static_cast<int>(pos);
+    if (identifier == 0) return false;
+    header.cls = identifier & 0xC0;
+    header.constructed = (identifier & kFlagConstructed) != 0;
     std::uint64_t tag = identifier & 0x1F;
+    // Data that ends inside a tag number leaves a value without content.
     bool cut = false;
     if (tag == 0x1F) {
         tag = 0;
         for (bool more = true; more;) {
-            cut = pos >= length;
+            cut = pos >= m_nLength;
             const unsigned char group = cut ? 0 : data[pos++];
             tag = tag << 7 | (group & 0x7F);
+            m_nPosition = static_cast<int>(pos);
             if (tag > kMaxTagNumber) {
-                m_nPosition = static_cast<int>(pos);
-                return fail(kTagOutOfRange);
+                failed = Failed(kTagOutOfRange);
+                return false;
             }
             more = !cut && (group & 0x80) != 0;
         }
     }
+    header.id = static_cast<int>(tag);
+    header.indefinite = false;
     std::size_t declared = 0;
-    bool indefinite = false;
-    if (!cut && pos < length) {
-        const unsigned char first = data[pos++];
-        if (first == 0x80) {
-            indefinite = true;
-        } else if (first < 0x80) {
-            declared = first;
-        } else {
-            const int octets = first & 0x7F;
-            if (octets > 4) {
-                m_nPosition = static_cast<int>(pos);
-                return fail(kLengthOutOfRange);
-            }
-            std::uint32_t value = 0;
-            for (int i = 0; i < octets; ++i) value = value << 8 | (pos < length ? data[pos++] : 0);
-            if (value > 0x7FFFFFFF) {
-                m_nPosition = static_cast<int>(length);
-                return fail(kLengthOutOfRange);
-            }
-            declared = value;
-        }
-    }
+    if (!cut && pos < m_nLength && !ReadLength(pos, header.indefinite, declared, failed)) return false;
     m_nPosition = static_cast<int>(pos);
-    const int id = static_cast<int>(tag);
-    if (indefinite) {
-        if (cls == 0 && id != kTagBitString && id != kTagOctetString && id != kTagSequence && id != kTagSet) {
+    // A length past the data is cut to it.
+    header.size = header.indefinite ? 0 : std::min(declared, m_nLength - pos);
+    return true;
+}
+
+bool CMessage::ReadLength(std::size_t& pos, bool& indefinite, std::size_t& declared, TDecoded& failed) {
+    const unsigned char first = m_buffer[pos++];
+    if (first == 0x80) {
+        indefinite = true;
+        return true;
+    }
+    if (first < 0x80) {
+        declared = first;
+        return true;
+    }
+    const int octets = first & 0x7F;
+    if (octets > 4) {
+        m_nPosition = static_cast<int>(pos);
+        failed = Failed(kLengthOutOfRange);
+        return false;
+    }
+    std::uint32_t value = 0;
+    for (int i = 0; i < octets; ++i) value = value << 8 | (pos < m_nLength ? m_buffer[pos++] : 0);
+    if (value > 0x7FFFFFFF) {
+        m_nPosition = static_cast<int>(m_nLength);
+        failed = Failed(kLengthOutOfRange);
+        return false;
+    }
+    declared = value;
+    return true;
+}
+
+CMessage::TDecoded CMessage::DecodeAt(int depth) {
+    THeader header;
+    TDecoded failed;
+    if (!ReadHeader(header, failed)) return failed;
+    const int id = header.id;
+    if (header.indefinite) {
+        if (header.cls == 0 && id != kTagBitString && id != kTagOctetString && id != kTagSequence &&
+            id != kTagSet) {
             CVRN_LOG_ERROR(sz_Libsig, "DecodeValue(): Indefinite form used for primitive type (tag {:d}).",
                            id);
             return {nullptr, kPrimitiveIndefinite};
         }
-        if (cls != 0 && !constructed) return fail(kInvalidCms);
+        if (header.cls != 0 && !header.constructed) return Failed(kInvalidCms);
     }
-    const std::size_t size = indefinite ? 0 : std::min(declared, length - pos);
-    const std::size_t end = pos + size;
-    const unsigned char* content = data + pos;
-    const bool structured = cls != 0 ? constructed : id == kTagSequence || id == kTagSet;
-    const bool constructedString = cls == 0 && constructed && (id == kTagBitString || id == kTagOctetString);
-    if (structured || constructedString) {
-        if (depth >= kMaxNestingDepth) {
-            m_bTooDeep = true;
-            return fail(kTooDeep);
-        }
-        ZAZ::CObjectPtr<CDataValue> value;
-        if (constructedString) {
-            value = DecodeConstructedString(id, depth, indefinite, end);
-        } else {
-            value = new CStructValue(cls, id);
-            DecodeChildren(*value, depth, indefinite, end);
-        }
-        if (m_bTooDeep) return {nullptr, kTooDeep};
-        return {std::move(value)};
+    const bool structured = header.cls != 0 ? header.constructed : id == kTagSequence || id == kTagSet;
+    const bool pieces =
+        header.cls == 0 && header.constructed && (id == kTagBitString || id == kTagOctetString);
+    if (!structured && !pieces) return DecodePrimitive(header);
+    if (depth >= kMaxNestingDepth) {
+        m_bTooDeep = true;
+        return Failed(kTooDeep);
     }
-    // Primitive values: the read position moves past the content.
-    m_nPosition = static_cast<int>(end);
-    if (cls != 0) return {new CStringValue(cls, id, content, size)};
+    const std::size_t end = static_cast<std::size_t>(m_nPosition) + header.size;
+    ZAZ::CObjectPtr<CDataValue> value;
+    if (pieces) {
+        value = DecodeConstructedString(id, depth, header.indefinite, end);
+    } else {
+        value = new CStructValue(header.cls, id);
+        DecodeChildren(*value, depth, header.indefinite, end);
+    }
+    if (m_bTooDeep) return {nullptr, kTooDeep};
+    return {std::move(value)};
+}
+
+// A primitive value; the read position moves past its content.
+CMessage::TDecoded CMessage::DecodePrimitive(const THeader& header) {
+    const unsigned char* content = m_buffer.data() + m_nPosition;
+    const std::size_t size = header.size;
+    const int id = header.id;
+    m_nPosition += static_cast<int>(size);
+    if (header.cls != 0) return {new CStringValue(header.cls, id, content, size)};
     switch (id) {
         case kTagBoolean:
             if (size == 0) return {};
@@ -286,7 +305,7 @@ CMessage::TDecoded CMessage::DecodeAt(int depth) {
             if (size == 0) return {};
             if (size > 4) return {new CStringValue(0, id, content, size)};
             // The first octet's sign extended.
-            std::uint32_t value = content[0] & 0x80 ? ~std::uint32_t{0} : 0;
+            std::uint32_t value = (content[0] & 0x80) != 0 ? ~std::uint32_t{0} : 0;
             for (std::size_t i = 0; i < size; ++i) value = value << 8 | content[i];
             return {new CIntegerValue(id, static_cast<int>(value), content, size)};
         }

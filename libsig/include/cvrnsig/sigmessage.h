@@ -73,9 +73,27 @@ public:
 
 private:
     friend class CDEREncoder;
-    struct TDecoded;
 
+    // One decoded value, or none; the reason of a failure (null after
+    // success or no value).
+    struct TDecoded {
+        ZAZ::CObjectPtr<CDataValue> value;
+        const char* failure = nullptr;
+    };
+    struct THeader {
+        int cls = 0;
+        bool constructed = false;
+        int id = 0;
+        bool indefinite = false;
+        std::size_t size = 0;  // content octets there are
+    };
+
+    // Logs the reason of a failure.
+    static TDecoded Failed(const char* reason);
+    bool ReadHeader(THeader& header, TDecoded& failed);
+    bool ReadLength(std::size_t& pos, bool& indefinite, std::size_t& declared, TDecoded& failed);
     TDecoded DecodeAt(int depth);
+    TDecoded DecodePrimitive(const THeader& header);
     void DecodeChildren(CDataValue& parent, int depth, bool indefinite, std::size_t end);
     ZAZ::CObjectPtr<CDataValue> DecodeConstructedString(int tag, int depth, bool indefinite, std::size_t end);
     ZAZ::CObjectPtr<CDataValue> DecodeObjectIdentifier(const unsigned char* content, std::size_t size);
