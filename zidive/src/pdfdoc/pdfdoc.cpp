@@ -311,32 +311,6 @@ CDocument::Ptr<DOC::ICharProc> CDocument::CreateCharProc(const char*, bool, doub
     return NotBuilt<DOC::ICharProc>("CreateCharProc");
 }
 
-CDocument::Ptr<DOC::IToUnicode> CDocument::CreateToUnicode(TStream*, DOC::IToUnicode*) {
-    return NotBuilt<DOC::IToUnicode>("CreateToUnicode");
-}
-
-CDocument::Ptr<DOC::IPredefinedSimpleEncoding> CDocument::CreatePredefinedSimpleEncoding(
-    DOC::IPredefinedSimpleEncoding::TType) {
-    return NotBuilt<DOC::IPredefinedSimpleEncoding>("CreatePredefinedSimpleEncoding");
-}
-
-CDocument::Ptr<DOC::IDifferenceEncoding> CDocument::CreateDifferenceEncoding(
-    const char* const*, DOC::IPredefinedSimpleEncoding*) {
-    return NotBuilt<DOC::IDifferenceEncoding>("CreateDifferenceEncoding");
-}
-
-CDocument::Ptr<DOC::IStandardCmapEncoding> CDocument::CreateStandardCmapEncoding(const char*,
-                                                                                 const DOC::CCidSystemInfo&) {
-    return NotBuilt<DOC::IStandardCmapEncoding>("CreateStandardCmapEncoding");
-}
-
-CDocument::Ptr<DOC::ICustomCmapEncoding> CDocument::CreateEmbeddedCMapEncoding(const char*, TStream*,
-                                                                               DOC::ICmapEncoding*,
-                                                                               DOC::TWritingMode,
-                                                                               const DOC::CCidSystemInfo&) {
-    return NotBuilt<DOC::ICustomCmapEncoding>("CreateEmbeddedCMapEncoding");
-}
-
 CDocument::Ptr<DOC::ISampledFunction> CDocument::CreateSampledFunction(
     ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<int>, int,
     DOC::ISampledFunction::TInterpolationOrder, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,

@@ -121,6 +121,9 @@ public:
     unsigned short GetLongCID(unsigned code, int length) const override;
 
     const char* GetRegistry() const { return m_registry.c_str(); }
+    // The Ordering of the program's CIDSystemInfo as it stands; GetOrdering
+    // names the character collection it selects ("Identity" for none).
+    const char* GetOrderingName() const { return m_ordering.c_str(); }
     int GetSupplement() const { return m_supplement; }
     CCMapEncoding* GetBase() const { return m_base.get(); }
     double GetVersion() const { return m_version; }

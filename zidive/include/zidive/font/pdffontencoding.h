@@ -60,6 +60,9 @@ public:
     void AddCode(unsigned char code, const char* glyphName);
     void Finish();
 
+    // The encoding the Differences change; null for one made without base.
+    CEncoding* GetBase() const { return m_base.get(); }
+
 private:
     void ReadDifferences(const CObjectPtr& differences);
     void InvertWithDifferences();

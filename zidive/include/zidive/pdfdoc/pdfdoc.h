@@ -16,6 +16,10 @@
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/pdfdoc/pdfgraphicsstate.h"
 
+namespace PDF {
+class CEncoding;
+}  // namespace PDF
+
 namespace PDFDOC {
 
 class CDocument;
@@ -50,6 +54,18 @@ class CResources {
 public:
     // The conformance the document was opened or created with; 0 for none.
     TPDFCompliance GetComplianceCode() const { return m_complianceCode; }
+
+    // A new adapter over the encoding of a simple font (borrowed from the
+    // font) at each call; empty for null and for encodings the model has no
+    // kind for (the standard encoding, built-in and symbol encodings).
+    ZAZ::CObjectPtr<DOC::ISimpleEncoding> CreateSimpleEncoding(PDF::CEncoding* encoding,
+                                                               ZAZ::IErrorContext* context);
+    // A new adapter over the CMap encoding of a composite font (borrowed
+    // from the font) whose Encoding entry is object, at each call; empty,
+    // logged, for encodings that are no CMap, and empty for none and for
+    // built-in encodings.
+    ZAZ::CObjectPtr<DOC::ICmapEncoding> CreateCmapEncoding(PDF::CObject* object, PDF::CEncoding* encoding,
+                                                           ZAZ::IErrorContext* context);
 
 protected:
     TPDFCompliance m_complianceCode = 0;
@@ -203,6 +219,12 @@ public:
                                          const ZAZ::CTransformMatrix& matrix) override;
     Ptr<DOC::ICharProc> CreateCharProc(const char* glyphName, bool colored, double width,
                                        const ZAZ::CRect& boundingBox) override;
+    // Code mappings (zidive/pdfdoc/pdfdocencoding.h, pdfdoccmapencoding.h)
+    // can be made: a ToUnicode stream of the CMap program over an optional
+    // base map of this document; a predefined encoding; Differences over an
+    // optional predefined base of this document; a predefined CMap (an
+    // unknown name throws ZAZ::CError 0x80300050); an embedded CMap stream
+    // over an optional base of this document. Empty when no object can be made.
     Ptr<DOC::IToUnicode> CreateToUnicode(TStream* cmap, DOC::IToUnicode* base) override;
     Ptr<DOC::IPredefinedSimpleEncoding> CreatePredefinedSimpleEncoding(
         DOC::IPredefinedSimpleEncoding::TType type) override;
@@ -237,6 +259,12 @@ public:
                                                            TStream* program) override;
     Ptr<DOC::IArrayFunction> CreateArrayFunction(
         const ZAZ::CObjectArray<DOC::IFunction*>& functions) override;
+
+    // The object that stands for an encoding of this document in a font's
+    // Encoding or a CMap's UseCMap: a name for a predefined CMap, the stream
+    // of an embedded one; empty, logged, for encodings of another kind.
+    PDF::CObjectPtr CreateCmapEncoding(DOC::ICmapEncoding* encoding);
+    using CResources::CreateCmapEncoding;
 
     // The resources wrapper of the document itself, without dictionary until
     // resources shared by the document's glyph procedures are made.
