@@ -7,9 +7,11 @@
 // the input's bytes split into codes. Any other input is read as a CMap
 // program, then every one- and two-byte code is looked up, its CID written
 // back to a code, and the input's own bytes split into codes by the
-// code-space ranges and looked up, codes of three and four bytes too. A code written back longer than two
-// bytes, a code length outside 1 to the bytes left, a CID count beyond 65,536 or dense widths that disagree
-// with the ranges abort; so does anything the sanitizers see.
+// code-space ranges and looked up, codes of three and four bytes too. Each
+// composite font is also read through its adapter (pdfdocadapters_fuzz.h).
+// A code written back longer than two bytes, a code length outside 1 to the
+// bytes left, a CID count beyond 65,536 or dense widths that disagree with
+// the ranges abort; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "pdfdocadapters_fuzz.h"
 #include "pdfdocument_fuzz.h"
 #include "radeze/bsefilter.h"
 #include "radeze/bsememorystream.h"
@@ -76,6 +79,7 @@ inline void ReadComposite(CFont& font, const uint8_t* data, size_t size) {
         (void)sum;
     }
     SplitCodes(font, data, size);
+    PDFDOC::Fuzzing::ReadThroughAdapter(&font);
 }
 
 inline int FuzzCompositeFonts(const uint8_t* data, size_t size) {

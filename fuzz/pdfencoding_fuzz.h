@@ -7,7 +7,8 @@
 // becomes an encoding as a simple font makes it (the font's default when the
 // entry gives none), and every code is looked up both ways. A code whose glyph
 // name or Unicode value does not encode back to a code with that name or value
-// aborts; so does anything the sanitizers see.
+// aborts; so does anything the sanitizers see. The encoding and the font are
+// also read through their adapters (pdfdocadapters_fuzz.h).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "file/pdfparser.h"
+#include "pdfdocadapters_fuzz.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
@@ -104,6 +106,9 @@ inline int FuzzEncodingEntry(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<CEncoding> encoding(CEncoding::Create(entry, font.get(), false));
     if (!encoding) encoding.reset(CEncoding::Create(font.get()));
     CheckBothWays(*encoding);
+    PDFDOC::CResources resources;
+    PDFDOC::Fuzzing::CallEncodingGetters(resources.CreateSimpleEncoding(encoding.get(), nullptr).Get());
+    if (font != nullptr) PDFDOC::Fuzzing::ReadThroughAdapter(font.get());
     return 0;
 }
 

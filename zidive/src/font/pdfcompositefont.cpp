@@ -349,22 +349,42 @@ void CCIDFont::ReadVerticalMetrics() {
         });
 }
 
-const CCIDFont::TWidthRange* CCIDFont::FindWidth(int cid) {
+const std::vector<CCIDFont::TWidthRange>& CCIDFont::GetWidthRanges() {
     if (!m_bWidthsRead) ReadWidths();
     if (!m_bWidthsResolved) {
         ResolveRanges(m_widths);
         m_bWidthsResolved = true;
     }
-    return FindRange(m_widths, cid);
+    return m_widths;
 }
 
-const TVerticalMetrics* CCIDFont::FindVerticalMetrics(int cid) {
+double CCIDFont::GetDefaultWidth() {
+    if (!m_bWidthsRead) ReadWidths();
+    return m_dDefaultWidth;
+}
+
+const std::vector<TVerticalMetrics>& CCIDFont::GetVerticalRanges() {
     if (!m_bVerticalRead) ReadVerticalMetrics();
     if (!m_bVerticalResolved) {
         ResolveRanges(m_vertical);
         m_bVerticalResolved = true;
     }
-    return FindRange(m_vertical, cid);
+    return m_vertical;
+}
+
+TVerticalMetrics CCIDFont::GetDefaultVerticalMetrics() {
+    if (!m_bVerticalRead) ReadVerticalMetrics();
+    TVerticalMetrics metrics = m_defaultVertical;
+    metrics.vx = 0;
+    return metrics;
+}
+
+const CCIDFont::TWidthRange* CCIDFont::FindWidth(int cid) {
+    return FindRange(GetWidthRanges(), cid);
+}
+
+const TVerticalMetrics* CCIDFont::FindVerticalMetrics(int cid) {
+    return FindRange(GetVerticalRanges(), cid);
 }
 
 double CCIDFont::RangeWidth(int cid) {

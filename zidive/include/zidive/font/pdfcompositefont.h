@@ -102,6 +102,14 @@ public:
     void AddW0(unsigned short first, unsigned short last, double width);
     void AddW2(unsigned short first, unsigned short last, double w1y, double vx, double vy);
 
+    // The tables that GetW0 and GetW2 answer from: the ranges of W and W2
+    // made disjoint (a later range holding the CIDs it names) and sorted,
+    // and the defaults of DW and DW2 (the latter with vx 0).
+    const std::vector<TWidthRange>& GetWidthRanges();
+    double GetDefaultWidth();
+    const std::vector<TVerticalMetrics>& GetVerticalRanges();
+    TVerticalMetrics GetDefaultVerticalMetrics();
+
     // Bound of a CIDToGIDMap stream: two bytes for each of the 65,536 CIDs,
     // so that a huge map or a compression bomb sizes nothing beyond them.
     static constexpr long kMaxToGIDMapBytes = 131072;
