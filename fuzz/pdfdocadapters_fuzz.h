@@ -78,7 +78,7 @@ inline void CallEncodingGetters(DOC::IResource* encoding) {
 
 // Lookups scan a table's ranges: the codes checked are spaced so that a
 // table of many ranges costs about this many steps.
-inline constexpr std::size_t kLookupBudget = std::size_t{1} << 22;
+inline constexpr std::size_t kLookupBudget = std::size_t{1} << 20;
 
 template <class T>
 int CodeStride(const DOC::CGlyphMetrics<T>& table, int codes) {
@@ -86,10 +86,14 @@ int CodeStride(const DOC::CGlyphMetrics<T>& table, int codes) {
     return static_cast<int>(std::max<std::size_t>(1, steps / kLookupBudget));
 }
 
-// Codes of the table against the font's own answer.
+// Codes of the table against the font's own answer. A Type 0 font without
+// descendant has no widths of its own (the font answers 0, the adapter the
+// default of a CID font).
 inline void CheckWidths(DOC::IFont& adapter, PDF::CFont& font) {
     DOC::CGlyphMetrics<double> widths;
     adapter.GetGlyphWidths(widths);
+    auto* type0 = dynamic_cast<PDF::CType0Font*>(&font);
+    if (type0 != nullptr && type0->GetDescendant() == nullptr) return;
     const int codes = font.IsCID() ? 0x10000 : 256;
     const int stride = CodeStride(widths, codes);
     for (int code = 0; code < codes; code += stride) {

@@ -457,8 +457,9 @@ void ExpectFontLayerMetrics(DOC::IFont& adapter, PDF::CFont& font, const std::st
         ASSERT_EQ(metric.m_dDisplacement, expected->w1y) << where << " CID " << code;
         ASSERT_EQ(metric.m_dY, expected->vy) << where << " CID " << code;
         // A CID without metrics of its own stands at half its width.
-        if (&metric != &vertical.GetDefault())
+        if (&metric != &vertical.GetDefault()) {
             ASSERT_EQ(metric.m_dX, expected->vx) << where << " CID " << code;
+        }
     }
 }
 
