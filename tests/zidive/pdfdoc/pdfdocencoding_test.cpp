@@ -134,6 +134,11 @@ TEST(AdapterSimpleEncoding, PredefinedEncodingsAreTheirNames) {
                                                    {TType::eMacExpertEncoding, "MacExpertEncoding"},
                                                    {TType::eWinAnsiEncoding, "WinAnsiEncoding"}};
     CWritten written;
+    EXPECT_EQ(written.document->CreatePredefinedSimpleEncoding(static_cast<TType>(3)), nullptr);
+    EXPECT_EQ(written.document->CreateDifferenceEncoding(nullptr, nullptr), nullptr);
+    EXPECT_EQ(written.document->CreateToUnicode(nullptr, nullptr), nullptr);
+    EXPECT_EQ(written.document->CreateEmbeddedCMapEncoding("X", nullptr, nullptr, DOC::eHorizontal, {}),
+              nullptr);
     for (const auto& [type, name] : cases) {
         const auto encoding = written.document->CreatePredefinedSimpleEncoding(type);
         const auto* adapter = dynamic_cast<CPredefinedSimpleEncoding*>(encoding.Get());

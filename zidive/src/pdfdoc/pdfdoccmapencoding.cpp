@@ -163,8 +163,9 @@ CDocument::Ptr<DOC::ICustomCmapEncoding> CDocument::CreateEmbeddedCMapEncoding(
     const char* name, TStream* cmap, DOC::ICmapEncoding* base, DOC::TWritingMode mode,
     const DOC::CCidSystemInfo& info) {
     PDF::CFile* file = GetFile();
-    const PDF::CObjectPtr stream =
-        file != nullptr ? file->CreateObject(0, 0, PDF::kNoObjectStream) : PDF::CObjectPtr();
+    const PDF::CObjectPtr stream = file != nullptr && ZAZ::IsValidPointer(cmap)
+                                       ? file->CreateObject(0, 0, PDF::kNoObjectStream)
+                                       : PDF::CObjectPtr();
     if (stream == nullptr) return Ptr<DOC::ICustomCmapEncoding>();
     stream->AddEntry("Type", NewName("CMap"));
     stream->AddEntry("CMapName", NewName(name != nullptr ? name : ""));

@@ -1,6 +1,7 @@
 #include "zidive/pdfdoc/pdfdocencoding.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "object/pdfvalueaccess.h"
@@ -111,8 +112,9 @@ void CDifferenceEncoding::GetDifferences(const char** names) {
 
 CDocument::Ptr<DOC::IToUnicode> CDocument::CreateToUnicode(TStream* cmap, DOC::IToUnicode* base) {
     PDF::CFile* file = GetFile();
-    const PDF::CObjectPtr stream =
-        file != nullptr ? file->CreateObject(0, 0, PDF::kNoObjectStream) : PDF::CObjectPtr();
+    const PDF::CObjectPtr stream = file != nullptr && ZAZ::IsValidPointer(cmap)
+                                       ? file->CreateObject(0, 0, PDF::kNoObjectStream)
+                                       : PDF::CObjectPtr();
     if (stream == nullptr) return Ptr<DOC::IToUnicode>();
     if (const auto* adapter = dynamic_cast<const CToUnicode*>(base); adapter != nullptr)
         stream->AddEntry("UseCMap", adapter->GetObject());
@@ -123,6 +125,9 @@ CDocument::Ptr<DOC::IToUnicode> CDocument::CreateToUnicode(TStream* cmap, DOC::I
 
 CDocument::Ptr<DOC::IPredefinedSimpleEncoding> CDocument::CreatePredefinedSimpleEncoding(
     DOC::IPredefinedSimpleEncoding::TType type) {
+    // Types come from the model's enumeration; any other value has no name.
+    if (type < 0 || type >= static_cast<int>(std::size(kPredefinedNames)))
+        return Ptr<DOC::IPredefinedSimpleEncoding>();
     const char* name = kPredefinedNames[type];
     const PDF::CObjectPtr object(new PDF::CNameObject(name));
     return new CPredefinedSimpleEncoding(PDF::CEncoding::Create(name, false), object, true);
@@ -130,6 +135,7 @@ CDocument::Ptr<DOC::IPredefinedSimpleEncoding> CDocument::CreatePredefinedSimple
 
 CDocument::Ptr<DOC::IDifferenceEncoding> CDocument::CreateDifferenceEncoding(
     const char* const* glyphNames, DOC::IPredefinedSimpleEncoding* base) {
+    if (glyphNames == nullptr) return Ptr<DOC::IDifferenceEncoding>();
     const PDF::CObjectPtr dictionary = new PDF::CDictionaryObject();
     dictionary->AddEntry("Type", PDF::CObjectPtr(new PDF::CNameObject("Encoding")));
     if (const auto* adapter = dynamic_cast<const CPredefinedSimpleEncoding*>(base); adapter != nullptr)

@@ -224,7 +224,9 @@ public:
     // base map of this document; a predefined encoding; Differences over an
     // optional predefined base of this document; a predefined CMap (an
     // unknown name throws ZAZ::CError 0x80300050); an embedded CMap stream
-    // over an optional base of this document. Empty when no object can be made.
+    // over an optional base of this document. Empty when no object can be
+    // made, for a type outside the enumeration and without names or
+    // program.
     Ptr<DOC::IToUnicode> CreateToUnicode(TStream* cmap, DOC::IToUnicode* base) override;
     Ptr<DOC::IPredefinedSimpleEncoding> CreatePredefinedSimpleEncoding(
         DOC::IPredefinedSimpleEncoding::TType type) override;
