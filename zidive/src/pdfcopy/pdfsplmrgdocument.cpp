@@ -94,7 +94,12 @@ void LogSkipped(const char* what) {
                  what);
 }
 
+// The merge helper registered until the stamp merger is built.
+ISplMrgMergerHelper g_noMergeHelper;
+
 }  // namespace
+
+ISplMrgMergerHelper* g_mergeHelpers = &g_noMergeHelper;
 
 // ---- Clean-up tasks ------------------------------------------------------------
 
@@ -230,6 +235,7 @@ bool CSplMrgInputDocument::Close() {
     if (!IsOpen()) return true;
     RemoveSiblingData();
     m_pOutputIntent = nullptr;
+    m_digests.Close();
     return PDF::CCreator::Close();
 }
 
@@ -248,6 +254,7 @@ CSplMrgOutputDocument::CSplMrgOutputDocument(ZAZ::CErrorContextPlug* plug)
       m_pColorants(new CDictionaryObject()),
       m_pStructKids(new CArrayObject()) {
     SetCompliance(TPDFCompliance(0));
+    m_digests.Init(this);
 }
 
 CSplMrgOutputDocument::~CSplMrgOutputDocument() {
@@ -258,10 +265,12 @@ CSplMrgOutputDocument::~CSplMrgOutputDocument() {
 bool CSplMrgOutputDocument::Close() {
     if (!IsOpen()) return true;
     m_cleanupTasks.Execute();
+    g_mergeHelpers->CloseOutputDocument(this);
     m_pOutputIntent = nullptr;
     m_pColorants = new CDictionaryObject();
     RemoveSiblingData();
     m_objectMap.Clear();
+    m_digests.Close();
     return PDF::CCreator::Close();
 }
 
@@ -295,9 +304,13 @@ bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output) {
     const ZAZ::CObjectPtr<CSiblingLock> lock(new CSiblingLock(&input, &output));
     SetSibling(input.m_siblings, &output, lock.Get());
     SetSibling(output.m_siblings, &input, lock.Get());
-    if (!outputFile->AddInputFile(input.GetFile())) return false;
-    CVRN_LOG_AT_(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Debug,
-                 "Linked documents are not associated by merge helpers yet.");
+    return AssociateDocuments(input, output);
+}
+
+bool AssociateDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output) {
+    CFile* outputFile = output.GetFile();
+    if (outputFile == nullptr || !outputFile->AddInputFile(input.GetFile())) return false;
+    g_mergeHelpers->AssociateDocuments(&input, &output);
     return true;
 }
 

@@ -2,11 +2,9 @@
 // document, and the copy contexts that steer it: read-only tables that say,
 // for each kind of dictionary, under which keys values are followed and what
 // kind of object lies there.
-//
-// Built so far: construction with the copy-flags word, binding to the
-// documents, the contexts and the lookups on them, and the inherited
-// attributes of form fields. The visitor steps that use the contexts follow.
 #pragma once
+
+#include <vector>
 
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bseobject.h"
@@ -67,6 +65,15 @@ public:
     static constexpr unsigned kFlattenLinks = 0x2000;
     static constexpr unsigned kCopyUnsignedSignatures = 0x4000;
     static constexpr unsigned kFlattenUnsignedSignatures = 0x8000;
+    // The bits whose copies need parts of the merge not built yet: links
+    // and annotations carry destinations, which are left out; form fields,
+    // outline items, structure and named destinations are not copied.
+    static constexpr unsigned kUnbuiltBits = kCopyLinks | kCopyAnnotations | kCopyFormFields |
+                                             kCopyOutlineItems | kCopyLogicalStructure |
+                                             kCopyNamedDestinations | kCopyUnsignedSignatures;
+    // Reported by the annotation array for a file attachment that a PDF/A-3
+    // output may not take without its associated files.
+    static constexpr TPDFErrorCode kFileAttachmentRefused = 0x83410612;
 
     // Between the caller's documents (not owned). A flatten bit clears the
     // copy bit it excludes: annotations, form fields, links and unsigned
@@ -74,17 +81,54 @@ public:
     // the copier travel the output file's context chain.
     CSplMrgCopier(CSplMrgInputDocument* input, CSplMrgOutputDocument* output, unsigned flags);
 
+    // The object visitor. Each step takes an input object and returns its
+    // output copy, or null when the entry is dropped; the copy contexts
+    // decide what is followed, dropped, shared or deferred.
+    CObjectPtr OnDictionaryObject(const CObjectPtr& value) override;
+    CObjectPtr OnArrayObject(const CObjectPtr& value) override;
+    // The output object of a numbered input object: shared with an identical
+    // one for resources (with kOptimizeResources) and output intents, else
+    // one per input object; filled once, in place or, nested too deep, once
+    // the object at the top of the copy is done.
+    CObjectPtr OnIndirectObject(const CObjectPtr& reference) override;
+    ~CSplMrgCopier() override;
+    // The page-range driver; not built yet: reported as not implemented.
+    bool CopyPages(int first, int last) override;
+    // Pages are copied by page ranges; the whole-document single-page copy
+    // copies nothing.
+    bool OnCopyPage(int page) override;
+    // The catalog-level copies; not built yet: reported as not implemented.
+    bool OnCopyCatalog() override;
+    virtual bool OnDoCopyPage(int page);
+    virtual bool OnCopyOutputIntent();
+    virtual bool OnCopyViewerProperties();
+    virtual bool OnCopyEmbeddedFiles();
+    // The copy of a colour space; copied under no context until colour
+    // spaces are adjusted to an output intent.
+    virtual CObjectPtr OnColorSpace(const CObjectPtr& value);
+    // The output's structure parent for value of holder; null (the entry is
+    // dropped) until structure is copied.
+    virtual CObjectPtr OnCopyStructParent(int value, const CObjectPtr& holder);
+
     // Binds the copier to the documents once: the output's queued clean-up
     // tasks run, the two are linked (a sibling lock, the input file
     // registered with the output file) unless a live link exists, and the
     // input file's slot in the output file is taken. False when the input
     // file cannot be registered.
     bool Init(CSplMrgInputDocument* input, CSplMrgOutputDocument* output);
-    // Pages are copied by page ranges; the whole-document single-page copy
-    // copies nothing.
-    bool OnCopyPage(int page) override;
+    // The part of Init without clean-up and sibling lock: registers the
+    // input file with the output file and lets the merge helpers associate
+    // the documents.
+    bool AssociateDocuments(CSplMrgInputDocument* input, CSplMrgOutputDocument* output);
+    // Finishes a page range: associations of page-bound objects are
+    // forgotten, so the next range copies them anew, and the shared objects
+    // made in the range become searchable. True.
+    bool OnTeardownCopyPages(int first, int last);
 
     unsigned GetCopyFlags() const { return m_nFlags; }
+    // The bits of the copy-flags word that would reach a part not built
+    // yet; a page copy refuses a word with any of them as not implemented.
+    unsigned HasUnbuiltBits() const { return m_nFlags & kUnbuiltBits; }
     int GetInputFileNo() const { return m_nInputFileNo; }
 
     const CContext* GetPageContext() const { return g_aPage; }
@@ -105,13 +149,77 @@ protected:
     // stream has a file name.
     void OnAddContextInfo(ZAZ::CContextError* error) override;
 
+    // The copy of a widget annotation; empty, with a log line, until form
+    // fields are copied.
+    CObjectPtr OnFinalizeWidget(const CObjectPtr& widget);
+    // Copies the outline items that point into the range; not built yet.
+    bool OnCopyOutlines(int first, int last);
+
     int m_nInputFileNo = 0;
     const CContext* m_pContext = nullptr;
+    // Input objects whose association the range teardown forgets, and
+    // page-bound structure elements it finishes.
+    std::vector<int> m_perRangeAssociations;
+    std::vector<int> m_perRangeStructElems;
     CObjectComparer m_comparer;
     int m_nCurrentPage = 0;
+    bool m_bAdjustDeviceColorSpaces = false;
+    bool m_bDropOverprintMode = false;
     CObjectPtr m_pCurrentHolder;
     bool m_bStoreAnnotationsAtOnce = true;
     unsigned m_nFlags;
+
+private:
+    // An indirect object whose filling waits for the top of the copy, with
+    // the state its copy runs under.
+    struct CPendingObject {
+        CObjectPtr source, target;
+        // What held the reference: an indirect array is held by it.
+        CObjectPtr holder;
+        const CContext* context;
+        CObjectPtr annotationPage;
+        int page;
+        bool store, storeAnnotations;
+    };
+    class CFillScope;
+
+    TObjStmCategory NewObjectCategory(const CObjectPtr& reference) const;
+    const CContext* XObjectContext(const CObjectPtr& reference) const;
+    bool IsSharedContext(const CContext* context) const;
+    CObjectPtr SharedObject(const CObjectPtr& reference, TObjStmCategory category, bool& created);
+    CObjectPtr UsableCopy(const CObjectPtr& copy, const CContext* context, TObjStmCategory category,
+                          bool& created);
+    void FillOrDefer(const CObjectPtr& reference, const CObjectPtr& copy, const CContext* context);
+    void Fill(const CPendingObject& object);
+    void FillPending();
+    void AbandonPending();
+
+    const CContext* DictionaryContext(const CObjectPtr& value) const;
+    bool IsDroppedKey(const CContext* context, const char* key, const CObjectPtr& dictionary) const;
+    bool NeedsFieldNames(const CContext* context, const CObjectPtr& dictionary) const;
+    CObjectPtr CopyEntry(const CContext* context, const char* key, const CObjectPtr& value,
+                         const CObjectPtr& holder);
+    CObjectPtr CopyOutputAssociation(const CObjectPtr& value);
+    bool IsDeferredEntry(const CContext* next, const CObjectPtr& value) const;
+    void SettleHolder(const CObjectPtr& dictionary, CObjectPtr& inputHolder, CObjectPtr& outputHolder,
+                      CObjectPtr& result);
+    // Hands a destination or GoTo action entry to the destination manager,
+    // which fills it in once its target page is copied. The manager is not
+    // built yet: the entry is left out, as for a page never copied.
+    void CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key);
+    void FinishDictionary(const CContext* context, const CObjectPtr& result);
+
+    CObjectPtr CopyAnnotations(const CObjectPtr& annotations, const CObjectPtr& holder);
+    CObjectPtr CopyAnnotation(const CObjectPtr& annotation, bool& refused);
+    CObjectPtr CopyActions(const CObjectPtr& actions);
+    bool IsPDFA(int part) const;
+
+    CSplMrgInputDocument* m_pSplMrgInput = nullptr;
+    CSplMrgOutputDocument* m_pSplMrgOutput = nullptr;
+    // The output page the annotations being copied belong to.
+    CObjectPtr m_pAnnotationPage;
+    std::vector<CPendingObject> m_pending;
+    int m_nFilling = 0;
 };
 
 }  // namespace PDF

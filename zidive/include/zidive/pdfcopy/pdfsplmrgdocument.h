@@ -17,12 +17,29 @@
 #include "radeze/bseobjectmap.h"
 #include "radeze/bsethread.h"
 #include "radeze/bsethreadsafequeue.h"
+#include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF {
 
+class CSplMrgCopier;
 class CSplMrgInputDocument;
 class CSplMrgOutputDocument;
+
+// What a merge does for private data of the documents that the generic copy
+// knows nothing about, called at fixed points: when an input is first linked
+// with an output, at the end of every page range and when the output closes.
+// The interface's own operations do nothing.
+class ISplMrgMergerHelper {
+public:
+    virtual ~ISplMrgMergerHelper() = default;
+    virtual void AssociateDocuments(CSplMrgInputDocument*, CSplMrgOutputDocument*) {}
+    virtual void OnTeardownCopyPages(CSplMrgCopier*, int /*first*/, int /*last*/) {}
+    virtual void CloseOutputDocument(CSplMrgOutputDocument*) {}
+};
+// The registered helper; never null. The interface's own until the stamp
+// merger is built.
+extern ISplMrgMergerHelper* g_mergeHelpers;
 
 // What a document of either side adds to the adapter document.
 class CSplMrgDocument : public PDFDOC::CDocument {
@@ -125,6 +142,8 @@ public:
 
     // The output intent chosen at open, empty when there is none.
     const CObjectPtr& GetOutputIntent() const { return m_pOutputIntent; }
+    // The digests of the input's objects, emptied at close.
+    CInputDigests& GetDigests() { return m_digests; }
 
     // Cuts every link, queueing a clean-up task on each output still linked.
     void RemoveSiblingData();
@@ -138,6 +157,7 @@ private:
     // Sibling locks by the address of their output; one reference each.
     ZAZ::CBasicMap m_siblings;
     CObjectPtr m_pOutputIntent;
+    CInputDigests m_digests;
 };
 
 // A document pages are copied into.
@@ -152,8 +172,13 @@ public:
     bool Close() override;
 
     CCleanupTasks& GetCleanupTasks() { return m_cleanupTasks; }
-    // Objects of the copier by a number of its own; emptied at close.
-    ZAZ::CValueKeyObjectMap<int, CObject>& GetObjectMap() { return m_objectMap; }
+    // The shared objects made for the inputs, by digest; emptied at close.
+    COutputDigests& GetDigests() { return m_digests; }
+    // The output intent the copies take, empty when there is none.
+    const CObjectPtr& GetOutputIntent() const { return m_pOutputIntent; }
+    // Objects of the copier by a number of its own (the second copies of
+    // images needed in another use); emptied at close.
+    ZAZ::CValueKeyObjectMap<int, PDF::CObject>& GetObjectMap() { return m_objectMap; }
     // Queues a clean-up task for input.
     void ScheduleInputDocumentCleanup(CSplMrgInputDocument* input);
     // Cuts every link and forgets every input file.
@@ -166,7 +191,7 @@ private:
     // Removes input's link (the task of a closed input runs this last).
     void ForgetSibling(CSplMrgInputDocument* input);
 
-    ZAZ::CValueKeyObjectMap<int, CObject> m_objectMap;
+    ZAZ::CValueKeyObjectMap<int, PDF::CObject> m_objectMap;
 
 protected:
     // What the copies assemble, written at close. The destinations, named
@@ -188,12 +213,16 @@ private:
     // Sibling locks by the address of their input; one reference each.
     ZAZ::CBasicMap m_siblings;
     CCleanupTasks m_cleanupTasks;
+    COutputDigests m_digests;
 };
 
 // Binds input to output before a copy: runs the output's queued tasks, then,
 // unless a live link exists, links the two with a new sibling lock and
-// registers the input file with the output file. False when the input file
-// cannot be registered.
+// associates them (AssociateDocuments). False when the input file cannot be
+// registered.
 bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output);
+// Registers the input file with the output file, then lets the merge helpers
+// associate the documents; false when the file cannot be registered.
+bool AssociateDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output);
 
 }  // namespace PDF
