@@ -199,13 +199,18 @@ TEST(SplMrgVisitorTest, LongNextChainIsCopiedWhole) {
         pdf.XRefTable("/Size " + std::to_string(10 + kChain) + " /Root 1 0 R");
         return pdf.Text();
     }();
-    const auto start = std::chrono::steady_clock::now();
+    // Each object costs what parsing and writing it cost: the copy takes no
+    // longer than the whole-document copy of the same file.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Testing::SaveAsBytes(chained).empty());
+    const auto plain = std::chrono::steady_clock::now() - start;
+    start = std::chrono::steady_clock::now();
     CMerge merge;
     CSplMrgInputDocument* input = merge.AddInput(chained);
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(merge.CopyAll(input, 0xA00));
     COpenedCopy copy(merge.Close());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kHostileBudget);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * plain);
     ASSERT_TRUE(copy.opened);
     CObjectPtr action = copy.Page(1)->GetEntry("AA")->GetEntry("O");
     int length = 0;
