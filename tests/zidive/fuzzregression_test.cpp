@@ -25,6 +25,7 @@
 #include "pfm_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
+#include "splmrg_visit_fuzz.h"
 #include "tounicode_fuzz.h"
 #include "ttf_fuzz.h"
 
@@ -51,6 +52,10 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptSplMrgVisitInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "splmrg_visit", Fuzzing::FuzzSplMrgVisit);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {

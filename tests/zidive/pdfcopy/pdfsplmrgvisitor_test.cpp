@@ -82,7 +82,7 @@ TEST(SplMrgVisitorTest, FileAttachmentOfPDFA3EndsTheAnnotationArray) {
     merge.Output()->SetCompliance(ePDFA3b);
     CSplMrgInputDocument* input = merge.AddInput(Fixture("annots.pdf"));
     ASSERT_NE(input, nullptr);
-    Testing::CPageCopyDriver driver(input, merge.Output(), 0x2);
+    Fuzzing::CPageCopyDriver driver(input, merge.Output(), 0x2);
     Testing::CArgumentContext context;
     driver.ReportTo(&context);
     ASSERT_TRUE(driver.CopyRange(1, 1));
@@ -163,7 +163,7 @@ TEST(SplMrgVisitorTest, DeepObjectsKeepTheirContextAndStoreFlag) {
     CMerge merge;
     CSplMrgInputDocument* input = merge.AddInput(OnePageFile("", objects));
     ASSERT_NE(input, nullptr);
-    Testing::CPageCopyDriver driver(input, merge.Output(), 0xA00);
+    Fuzzing::CPageCopyDriver driver(input, merge.Output(), 0xA00);
     ASSERT_TRUE(driver.Init(input, merge.Output()));
     const CObjectPtr copy = driver.Traverse(input->GetFile()->GetObject(10, 0), g_aAction, false);
     ASSERT_NE(copy, nullptr);

@@ -1,0 +1,47 @@
+// The merge that splmrg_visit_fuzzer feeds and the regression test replays:
+// the bytes after the first two are cut into two inputs where those two bytes
+// say (a fraction of the rest, little-endian over 65,536), every page of each
+// input is copied into one output by the split/merge copier's visitor with
+// identical resources shared (0x200), the output is closed into memory and
+// opened again and its pages counted. Anything the sanitizers see aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "radeze/bsememorystream.h"
+#include "splmrg_driver.h"
+
+namespace PDF::Fuzzing {
+
+inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::size_t rest = size - 2;
+    const std::size_t cut = rest * (data[0] | data[1] << 8) / 65536;
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> merged(new ZAZ::CMemoryStream());
+    {
+        ZAZ::CObjectPtr<CSplMrgOutputDocument> output(
+            new CSplMrgOutputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+        if (!output->PDF::CDocument::Create(merged.Get(), {}, {}, -1, 128, nullptr, nullptr, {}, false))
+            return 0;
+        const std::pair<std::size_t, std::size_t> parts[] = {{2, cut}, {2 + cut, rest - cut}};
+        std::vector<ZAZ::CObjectPtr<CSplMrgInputDocument>> inputs;
+        for (const auto& [offset, length] : parts) {
+            const CByteStreamPtr bytes(
+                new ZAZ::CMemoryStream(data + offset, static_cast<unsigned long>(length)));
+            ZAZ::CObjectPtr<CSplMrgInputDocument> input(
+                new CSplMrgInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+            if (!input->Open(bytes.Get(), nullptr, CTextString(), false, false)) continue;
+            CPageCopyDriver(input.Get(), output.Get(), CSplMrgCopier::kOptimizeResources).CopyAll();
+            inputs.push_back(input);
+        }
+        if (!output->Close()) return 0;
+    }
+    merged->Reset();
+    CDocument copy(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (copy.Open(merged.Get(), CTextString(), false)) copy.GetPageCount();
+    return 0;
+}
+
+}  // namespace PDF::Fuzzing
