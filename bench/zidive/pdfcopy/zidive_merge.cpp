@@ -1,0 +1,33 @@
+// Merges PDF files with the split/merge copier, for the merge benchmark:
+// every page of each input, in order, through the page copy of
+// splmrg_driver.h, identical fonts, images and colour spaces shared (0x200):
+//   zidive_merge OUT IN...
+// Exits with 0 when OUT was written.
+#include <vector>
+
+#include "radeze/bsefilestream.h"
+#include "splmrg_driver.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> output(
+        new ZAZ::CFileStream(argv[1], ZAZ::CFileStream::eWrite, nullptr));
+    ZAZ::CObjectPtr<PDF::CSplMrgOutputDocument> merged(
+        new PDF::CSplMrgOutputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+    if (!output->IsValid() ||
+        !merged->PDF::CDocument::Create(output.Get(), {}, {}, -1, 128, nullptr, nullptr, {}, false))
+        return 1;
+    std::vector<ZAZ::CObjectPtr<ZAZ::CFileStream>> streams;
+    std::vector<ZAZ::CObjectPtr<PDF::CSplMrgInputDocument>> inputs;
+    for (int argument = 2; argument < argc; ++argument) {
+        streams.emplace_back(new ZAZ::CFileStream(argv[argument], ZAZ::CFileStream::eRead, nullptr));
+        inputs.emplace_back(new PDF::CSplMrgInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+        if (!streams.back()->IsValid() ||
+            !inputs.back()->Open(streams.back().Get(), nullptr, PDF::CTextString(), false, false))
+            return 1;
+        PDF::Fuzzing::CPageCopyDriver driver(inputs.back().Get(), merged.Get(),
+                                             PDF::CSplMrgCopier::kOptimizeResources);
+        if (!driver.CopyAll()) return 1;
+    }
+    return merged->Close() ? 0 : 1;
+}
