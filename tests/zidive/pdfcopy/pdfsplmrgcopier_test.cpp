@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "copier_support.h"
 #include "onepage_support.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
@@ -201,6 +202,37 @@ TEST(SplMrgCopierTest, ErrorsCarryThePageAndTheInputFile) {
     EXPECT_EQ(inside.GetProperties().Find("Page No.")->GetInteger(), 3);
     documents.input->Close();
     std::filesystem::remove(path);
+}
+
+// The parts of a merge not built yet answer as such: the bits that reach
+// them are named, and their operations report that they are not implemented.
+TEST(SplMrgCopierTest, UnbuiltPartsAreNamedAndRefused) {
+    const struct {
+        unsigned flags, unbuilt;
+    } cases[] = {
+        {0xA00, 0},         {0x200, 0},           {0x1, 0x1},      {0x2, 0x2},         {0x4 | 0x4000, 0x4004},
+        {0x8 | 0x20, 0x28}, {0x10 | 0x400, 0x10}, {0x40 | 0x2, 0}, {0xFFFFFFFF, 0x38},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(CSplMrgCopier(nullptr, nullptr, test.flags).HasUnbuiltBits(), test.unbuilt)
+            << std::hex << test.flags;
+
+    struct CRefused : CSplMrgCopier {
+        using CSplMrgCopier::CSplMrgCopier;
+        using CSplMrgCopier::m_pParent;
+    };
+    CRefused copier(nullptr, nullptr, 0);
+    Testing::CArgumentContext context;
+    copier.m_pParent = &context;
+    EXPECT_FALSE(copier.CopyPages(1, 1));
+    EXPECT_FALSE(copier.OnCopyCatalog());
+    EXPECT_FALSE(copier.OnDoCopyPage(1));
+    EXPECT_FALSE(copier.OnCopyOutputIntent());
+    EXPECT_FALSE(copier.OnCopyViewerProperties());
+    EXPECT_FALSE(copier.OnCopyEmbeddedFiles());
+    EXPECT_EQ(copier.OnCopyStructParent(0, nullptr), nullptr);
+    ASSERT_EQ(context.reports.size(), 6u);
+    for (const auto& report : context.reports) EXPECT_EQ(report.code, 0x80300050u);
 }
 
 }  // namespace

@@ -151,6 +151,74 @@ TEST(SplMrgVisitorTest, IdenticalResourcesAreSharedAcrossRanges) {
     }
 }
 
+// Two pages whose square annotations share an appearance stream, and whose
+// resources use one RGB image both as an image and as the soft mask of
+// another.
+std::string SharedAppearanceAndMask() {
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    for (int page : {3, 4})
+        pdf.Object(page,
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [<< /Type /Annot "
+                   "/Subtype /Square /Rect [0 0 5 5] /AP << /N 10 0 R >> >>] /Resources << /XObject "
+                   "<< /Im 11 0 R /Masked 12 0 R >> >> >>");
+    pdf.Object(10, "<< /Type /XObject /Subtype /Form /BBox [0 0 5 5] /Length 3 >>\nstream\nn f\nendstream");
+    const std::string image = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 ";
+    pdf.Object(11, "<< " + image + "/ColorSpace /DeviceRGB /Length 3 >>\nstream\nabc\nendstream");
+    pdf.Object(12,
+               "<< " + image + "/ColorSpace /DeviceGray /SMask 11 0 R /Length 1 >>\nstream\na\nendstream");
+    pdf.XRefTable("/Size 13 /Root 1 0 R");
+    return pdf.Text();
+}
+
+// Appearance streams are copied anew for each page range; an image used as
+// a soft mask is copied a second time for that use, once.
+TEST(SplMrgVisitorTest, PageBoundObjectsAndSecondUses) {
+    for (const bool rangePerPage : {false, true}) {
+        CMerge merge;
+        CSplMrgInputDocument* input = merge.AddInput(SharedAppearanceAndMask());
+        ASSERT_NE(input, nullptr);
+        ASSERT_TRUE(merge.CopyAll(input, 0x2, rangePerPage));
+        // The range teardown forgot the appearance stream's association.
+        EXPECT_EQ(merge.OutputNumber(input, 10), 0);
+        COpenedCopy copy(merge.Close());
+        ASSERT_TRUE(copy.opened);
+        const auto appearance = [&copy](int page) {
+            return copy.Page(page)
+                ->GetEntry("Annots")
+                ->GetAt(0)
+                ->GetEntry("AP")
+                ->GetEntry("N")
+                ->GetObjNumber();
+        };
+        EXPECT_EQ(appearance(1) != appearance(2), rangePerPage);
+        for (int page : {1, 2}) {
+            const CObjectPtr images = copy.Page(page)->GetEntry("Resources")->GetEntry("XObject");
+            const CObjectPtr mask = images->GetEntry("Masked")->GetEntry("SMask");
+            EXPECT_NE(images->GetEntry("Im")->GetObjNumber(), mask->GetObjNumber());
+            EXPECT_EQ(mask->GetObjNumber(), copy.Page(1)
+                                                ->GetEntry("Resources")
+                                                ->GetEntry("XObject")
+                                                ->GetEntry("Masked")
+                                                ->GetEntry("SMask")
+                                                ->GetObjNumber());
+        }
+    }
+}
+
+TEST(SplMrgVisitorTest, DigestsAreEmptiedWhenTheDocumentsClose) {
+    CMerge merge;
+    CSplMrgInputDocument* input = merge.AddInput(Fixture("duplicates.pdf"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(merge.CopyAll(input, 0x200));
+    EXPECT_GT(input->GetDigests().GetSize(), 0);
+    EXPECT_GT(merge.Output()->GetDigests().GetSize(), 0);
+    EXPECT_FALSE(merge.Close().empty());
+    EXPECT_EQ(input->GetDigests().GetSize(), 0);
+    EXPECT_EQ(merge.Output()->GetDigests().GetSize(), 0);
+}
+
 // Objects nested deeper than the copy fills in place wait for the top of the
 // copy with their context: an action deep in a /Next chain is still copied
 // as an action (its GoTo /Next left out), and under a cleared store flag.
