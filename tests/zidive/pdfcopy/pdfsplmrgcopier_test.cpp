@@ -182,6 +182,30 @@ TEST(SplMrgCopierTest, TraverseCopiesUnderItsContextAndRestoresIt) {
     EXPECT_TRUE(copier.m_bStore);
 }
 
+// A copy that throws deep in a chain, past the objects filled in place,
+// leaves none of the chain's copies locked, so that none stays unwritten.
+TEST(SplMrgCopierTest, ThrowingCopyLeavesNoObjectLocked) {
+    constexpr int kChain = 300;
+    std::vector<std::string> chain;
+    for (int index = 0; index < kChain - 1; ++index)
+        chain.push_back("<< /S /JavaScript /Next " + std::to_string(11 + index) + " 0 R >>");
+    chain.push_back("<< /Throw 1 >>");
+    const CByteStreamPtr source = Memory(OnePageFile("", chain));
+    CDocuments documents(source.Get());
+    ASSERT_TRUE(documents.opened);
+    CProbe copier(documents.input.Get(), documents.output.Get(), 0);
+    ASSERT_TRUE(copier.Init(documents.input.Get(), documents.output.Get()));
+    CFile* input = documents.input->GetFile();
+    EXPECT_THROW(copier.Traverse(input->GetObject(10, 0), g_aAction, true), int);
+    EXPECT_EQ(copier.m_pContext, nullptr);
+    EXPECT_TRUE(copier.m_bStore);
+    for (int number = 10; number < 10 + kChain; ++number) {
+        const CObjectPtr copy = documents.output->GetFile()->GetOutputObject(input, number);
+        ASSERT_NE(copy, nullptr) << number;
+        EXPECT_FALSE(copy->IsLocked()) << number;
+    }
+}
+
 TEST(SplMrgCopierTest, ErrorsCarryThePageAndTheInputFile) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "splmrgcopier_input.pdf";
     std::ofstream(path, std::ios::binary) << OnePageFile();
