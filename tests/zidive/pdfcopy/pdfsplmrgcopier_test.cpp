@@ -133,6 +133,8 @@ TEST(SplMrgCopierTest, InitLinksTheDocumentsOnce) {
     CDocuments documents(source.Get());
     ASSERT_TRUE(documents.opened);
     CSplMrgCopier copier(documents.input.Get(), documents.output.Get(), 0);
+    // Unbound, the metadata copy would bind the copier the base's way.
+    EXPECT_FALSE(copier.OnCopyDocumentMetadata());
     ASSERT_TRUE(copier.Init(documents.input.Get(), documents.output.Get()));
     const int slot = documents.output->GetFile()->GetInputFileNo(documents.input->GetFile());
     EXPECT_GE(slot, 0);

@@ -222,6 +222,10 @@ bool CSplMrgCopier::OnCopyCatalog() {
     return NotImplemented(this, "copying the catalog into a split/merge document");
 }
 
+bool CSplMrgCopier::OnCopyDocumentMetadata() {
+    return m_bBound && CDocumentCopierT::OnCopyDocumentMetadata();
+}
+
 bool CSplMrgCopier::OnDoCopyPage(int) {
     return NotImplemented(this, "copying a page between split/merge documents");
 }

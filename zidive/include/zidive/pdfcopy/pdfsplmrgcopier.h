@@ -99,6 +99,10 @@ public:
     bool OnCopyPage(int page) override;
     // The catalog-level copies; not built yet: reported as not implemented.
     bool OnCopyCatalog() override;
+    // The base's metadata copy, once Init has bound the copier; false
+    // before, as the base's own binding would make the input file name the
+    // output file.
+    bool OnCopyDocumentMetadata() override;
     virtual bool OnDoCopyPage(int page);
     virtual bool OnCopyOutputIntent();
     virtual bool OnCopyViewerProperties();
@@ -170,6 +174,14 @@ protected:
     unsigned m_nFlags;
 
 private:
+    // The whole-document entries bind the copier their own way, which makes
+    // the input file name the output file: only Init binds this one.
+    using CDocumentCopierT::CopyCatalog;
+    using CDocumentCopierT::CopyDocumentMetadata;
+    using CDocumentCopierT::CopyNamedDestinations;
+    using CDocumentCopierT::CopyOutline;
+    using CDocumentCopierT::PrepareCopyPages;
+
     // An indirect object whose filling waits for the top of the copy, with
     // the state its copy runs under.
     struct CPendingObject {
