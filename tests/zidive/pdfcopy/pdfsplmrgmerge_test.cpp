@@ -113,21 +113,6 @@ bool HasTools() {
            std::filesystem::exists(kManuals / "ltnews11.pdf");
 }
 
-TEST(SplMrgMergeTest, TwoCopiesOfAFileShareAllTheirResources) {
-    if (!HasTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and texlive-latex-base-doc";
-    const CFolder folder;
-    for (const std::filesystem::path& source :
-         {Testing::SplMrgData("resources.pdf"), kManuals / "ltnews11.pdf", kManuals / "clsguide.pdf"}) {
-        const std::string bytes = ReadFileBytes(source);
-        const std::string merged = CMerge::Files({bytes, bytes}, 0x200);
-        ASSERT_FALSE(merged.empty()) << source;
-        EXPECT_TRUE(Testing::QpdfAccepts(merged)) << source;
-        const std::string counted = Count(folder.Save("merged.pdf", merged));
-        EXPECT_FALSE(counted.empty());
-        EXPECT_EQ(counted, Count(source.string())) << source;
-    }
-}
-
 // The input objects of first and second copied to one output object, as
 // "a:b" pairs, for fonts and images.
 std::string SharedPairs(CMerge& merge, CSplMrgInputDocument* first, CSplMrgInputDocument* second) {
@@ -185,6 +170,27 @@ void ExpectDrawnAlike(const std::string& output, int outputPage, const std::stri
     for (std::size_t index = 0; index < drawn->second.size(); ++index)
         apart += std::abs(drawn->second[index] - expected->second[index]) > 16;
     EXPECT_LE(apart * 200, drawn->second.size()) << source << " page " << sourcePage;
+}
+
+TEST(SplMrgMergeTest, TwoCopiesOfAFileShareAllTheirResources) {
+    if (!HasTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and texlive-latex-base-doc";
+    const CFolder folder;
+    for (const std::filesystem::path& source :
+         {Testing::SplMrgData("resources.pdf"), kManuals / "ltnews11.pdf", kManuals / "clsguide.pdf"}) {
+        const std::string bytes = ReadFileBytes(source);
+        const std::string merged = CMerge::Files({bytes, bytes}, 0x200);
+        ASSERT_FALSE(merged.empty()) << source;
+        EXPECT_TRUE(Testing::QpdfAccepts(merged)) << source;
+        const std::string path = folder.Save("merged.pdf", merged);
+        const std::string counted = Count(path);
+        EXPECT_FALSE(counted.empty());
+        EXPECT_EQ(counted, Count(source.string())) << source;
+    }
+    // The shared image, its soft mask and ICC profile draw on both copies.
+    const std::string source = Testing::SplMrgData("resources.pdf").string();
+    const std::string merged =
+        folder.Save("merged.pdf", CMerge::Files({ReadFileBytes(source), ReadFileBytes(source)}, 0x200));
+    for (int page = 1; page <= 4; ++page) ExpectDrawnAlike(merged, page, source, (page - 1) % 2 + 1, folder);
 }
 
 TEST(SplMrgMergeTest, TwoManualsShareOnlyIdenticalObjectsAndDrawAsTheirSources) {
