@@ -17,6 +17,7 @@
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
 #include "tool_support.h"
+#include "zidive/annotation/pdfannotation.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
@@ -225,10 +226,10 @@ TEST(PageCompanion, AnnotationsFollowAnnotsAndKeepWhatIsNoAnnotation) {
     EXPECT_EQ(dictionary.GetAnnotCount(), 0);
     const CPage bare = file.document.GetPage(3);
     EXPECT_FALSE(bare.AddAnnot(nullptr));
-    ZAZ::CObjectPtr<CAnnotation> added(new CAnnotation());
+    ZAZ::CObjectPtr<CAnnotation> added(CAnnotation::Create("Text"));
     CObjectPtr note = new CDictionaryObject();
     note->AddEntry("Subtype", new CNameObject("Text"));
-    added->Load(note.Get());
+    added->Load(note.Get(), nullptr);
     EXPECT_TRUE(bare.AddAnnot(added));
     EXPECT_EQ(bare.GetAnnotCount(), 1);
     EXPECT_EQ(bare->GetEntry("Annots")->GetAt(0), note);

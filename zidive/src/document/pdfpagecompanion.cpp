@@ -13,7 +13,7 @@ namespace PDF {
 
 CPage_new::~CPage_new() {
     // Annotations held elsewhere must not keep a link to a page that is gone.
-    for (const ZAZ::CObjectPtr<CAnnotation>& annotation : m_aAnnotations) annotation->LeavePage(this);
+    for (const ZAZ::CObjectPtr<CPageAnnotation>& annotation : m_aAnnotations) annotation->LeavePage(this);
     const int number = GetObjNumber();
     if (m_pDocument != nullptr && m_pDocument->GetSemanticObject(number) == this)
         m_pDocument->RemoveObjectMapping(number);
@@ -56,7 +56,7 @@ void CPage_new::LoadAnnotations() {
     m_bAnnotationsLoaded = true;
     const int size = m_pAnnots != nullptr ? m_pAnnots->GetSize() : 0;
     for (int index = 0; index < size; ++index) {
-        ZAZ::CObjectPtr<CAnnotation> annotation = CAnnotation::Create(m_pAnnots->GetAt(index), this);
+        ZAZ::CObjectPtr<CPageAnnotation> annotation = CPageAnnotation::Make(m_pAnnots->GetAt(index), this);
         if (annotation != nullptr) m_aAnnotations.push_back(std::move(annotation));
     }
 }
@@ -64,46 +64,6 @@ void CPage_new::LoadAnnotations() {
 int CPage_new::GetAnnotCount() {
     LoadAnnotations();
     return static_cast<int>(m_aAnnotations.size());
-}
-
-CAnnotation* CPage_new::GetAnnot(int index) {
-    if (index < 0 || index >= GetAnnotCount()) return nullptr;
-    return m_aAnnotations[static_cast<std::size_t>(index)].Get();
-}
-
-bool CPage_new::AddAnnot(CAnnotation* annotation) {
-    if (annotation == nullptr) return false;
-    LoadAnnotations();
-    annotation->SetPage(this);
-    const CObjectPtr dictionary(annotation->Store(m_pDocument));
-    if (dictionary == nullptr) return false;
-    if (m_pAnnots == nullptr) m_pAnnots = new CArrayObject();
-    m_pAnnots->Add(dictionary);
-    m_aAnnotations.emplace_back(annotation);
-    SetModified(true);
-    Store(m_pDocument);
-    return true;
-}
-
-bool CPage_new::DeleteAnnot(CAnnotation* annotation) {
-    if (annotation == nullptr) return false;
-    // The list may hold the last reference.
-    const ZAZ::CObjectPtr<CAnnotation> held(annotation);
-    LoadAnnotations();
-    const auto listed = std::find(m_aAnnotations.begin(), m_aAnnotations.end(), annotation);
-    if (listed != m_aAnnotations.end()) {
-        m_aAnnotations.erase(listed);
-        const int size = m_pAnnots != nullptr ? m_pAnnots->GetSize() : 0;
-        for (int index = 0; index < size; ++index) {
-            if (m_pAnnots->GetAt(index).Get() == annotation->GetObject()) {
-                m_pAnnots->Delete(index);
-                break;
-            }
-        }
-    }
-    SetModified(true);
-    Store(m_pDocument);
-    return true;
 }
 
 // The file writes its changed objects only when it knows of a change.
@@ -292,7 +252,7 @@ void CDocument::DetachSemanticObjects() {
     for (const auto& [number, object] : m_mapSemanticObjects) {
         if (auto* companion = dynamic_cast<CPage_new*>(object))
             companion->Detach();
-        else if (auto* annotation = dynamic_cast<CAnnotation*>(object))
+        else if (auto* annotation = dynamic_cast<CPageAnnotation*>(object))
             annotation->Detach();
     }
     m_mapSemanticObjects.clear();

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "radeze/bseobject.h"
-#include "zidive/document/pdfannotation.h"
+#include "zidive/document/pdfpageannotation.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfsemantic.h"
 #include "zidive/object/pdfvaluetypes.h"
 
 namespace PDF {
 
+class CAnnotation;
 class CDocument;
 
 // Registered in its document under the page object's number while it lives;
@@ -39,7 +40,8 @@ public:
     // annotation stay in the array and are not listed.
     void LoadAnnotations();
     int GetAnnotCount();
-    // No reference is added; null outside 0 to count - 1.
+    // No reference is added; null outside 0 to count - 1. This and the two
+    // below are defined with the annotation model, which knows CAnnotation.
     CAnnotation* GetAnnot(int index);
     // Attaches the annotation to this page and appends its dictionary to
     // "Annots". False for a null annotation or one without dictionary.
@@ -71,7 +73,7 @@ private:
     int m_nPageNo = 0;
     CDocument* m_pDocument = nullptr;
     CObjectPtr m_pAnnots;
-    std::vector<ZAZ::CObjectPtr<CAnnotation>> m_aAnnotations;
+    std::vector<ZAZ::CObjectPtr<CPageAnnotation>> m_aAnnotations;
     bool m_bAnnotationsLoaded = false;
 };
 
