@@ -2,6 +2,7 @@
 // tests/data/fuzz/<target>/.
 #include <gtest/gtest.h>
 
+#include "annots_fuzz.h"
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "fuzz_replay.h"
@@ -40,6 +41,12 @@ TEST(ZidiveFuzzRegressionTest, SeedsReachTheObjectsOfTheirTargets) {
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdfimage", Fuzzing::ReachPDFImages);
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdfcolorspace", Fuzzing::ReachPDFColorSpaces);
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdffunction", Fuzzing::ReachPDFFunctions);
+    ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "annots", Fuzzing::ReachAnnots);
+}
+
+// The annotation path runs its seeds in every CI run, hostile ones included.
+TEST(ZidiveFuzzRegressionTest, AnnotationSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "annots", Fuzzing::FuzzAnnots);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {

@@ -1,0 +1,131 @@
+// The annotation path that annots_fuzzer feeds: the input opened as a
+// document for update from memory, every page's annotations (up to bounds)
+// loaded through the page model, every getter and setter of the base called
+// on each, its border, border effect and appearance characteristics read and
+// written, the annotation stored; then the document written as an update of
+// the input, opened again and its annotations loaded once more. Anything the
+// sanitizers see aborts. ReachAnnots counts the annotations a seed gives.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "object/pdfvalueaccess.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/annotation/pdfannotation.h"
+#include "zidive/document/pdfdocument.h"
+
+namespace PDF::Fuzzing {
+
+// Pages visited, and annotations exercised per document: a small input may
+// claim many of both.
+constexpr int kFuzzedAnnotPages = 200;
+constexpr int kFuzzedAnnots = 2000;
+
+inline void ReadAppearances(CAnnotation& annotation) {
+    const char* state = annotation.GetAppearanceState();
+    for (int key = 0; key < kAnnotAPKeys; ++key)
+        annotation.GetAppearance(static_cast<TAnnotAPKey>(key), state);
+    for (int position = annotation.GetAppearanceNamesBegin(); position != annotation.GetAppearanceNamesEnd();
+         position = annotation.GetAppearanceNamesNext(position))
+        annotation.GetAppearance(eAnnotAPDown, annotation.GetAppearanceNamesValue(position));
+    CTransformMatrix tm, out;
+    CRect placed;
+    annotation.apBBox2RectTM(tm, out, eAnnotAPNormal, state, placed);
+    annotation.GetColorSpace();
+    annotation.IsVisible(false);
+    annotation.IsVisible(true);
+    annotation.GetQuadPoints();
+}
+
+inline void ChangeBorder(CAnnotation& annotation) {
+    CBaseAnnotBorder* border = annotation.GetBorder();
+    border->IsDashed();
+    const double dashes[] = {2, 0, 1};
+    border->SetDashPattern(dashes, border->m_nDashes > 0 ? 0 : 3);
+    border->SetWidth(border->m_dWidth + 1);
+    if (auto* style = dynamic_cast<CAnnotBorderStyle*>(border)) style->SetBorderStyle(ePDFAnnotBorderInset);
+    const CObjectPtr dictionary(annotation.GetObject());
+    const CAnnotBorderEffect effect(Entry(dictionary, "BE"));
+    effect.Store();
+    CAppearanceCharacts characteristics;
+    if (characteristics.Load(Entry(dictionary, "MK").Get())) {
+        characteristics.SetBackgroundColor(CColor());
+        characteristics.GetIcon();
+        characteristics.Store(annotation.GetDocument());
+    }
+}
+
+inline void ChangeAnnotation(CAnnotation& annotation) {
+    annotation.SetContents(annotation.GetContents().IsEmpty() ? CString("x") : CString());
+    annotation.EnsureName();
+    annotation.SetFlags(annotation.GetFlags() ^ CAnnotation::eFlagNoRotate);
+    CColor color = annotation.GetColor();
+    color.m_count = color.m_count == 3 ? 1 : 3;
+    annotation.SetColor(color);
+    annotation.SetHighlightMode("O");
+    annotation.SetStructParent(annotation.GetStructParent() + 1);
+    const char* state = annotation.GetAppearanceNamesValue(annotation.GetAppearanceNamesBegin());
+    annotation.SetAppearanceState(state);
+    annotation.SetAppearance(eAnnotAPRollover, state, annotation.GetAppearance(eAnnotAPNormal, state));
+    CRect rect = annotation.GetRect();
+    annotation.Transform(ZAZ::CTransformMatrix(0, 1, -1, 0, 5, 5));
+    annotation.Transform(ZAZ::CTransformMatrix(1, 0, 0.5, 1, 0, 0));
+    rect.right += 1;
+    annotation.Resize(rect);
+    annotation.AddQuadPoints(rect);
+    ChangeBorder(annotation);
+    annotation.Store(nullptr);
+}
+
+// Calls visit on each annotation of the document within the bounds; gives
+// their count.
+template <typename Visit>
+int ForEachAnnot(CDocument& document, Visit visit) {
+    int visited = 0;
+    const int pages = std::min(document.GetPageCount(), kFuzzedAnnotPages);
+    for (int position = 1; position <= pages && visited < kFuzzedAnnots; ++position) {
+        CPage_new* page = document.GetPageNew(document.GetPage(position));
+        if (page == nullptr) continue;
+        for (int index = 0; index < page->GetAnnotCount() && visited < kFuzzedAnnots; ++index, ++visited)
+            visit(*page->GetAnnot(index));
+    }
+    return visited;
+}
+
+inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
+    // Written to, the stream takes the update after the input.
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
+    if (stream->Write(data, static_cast<unsigned long>(size)) != size) return 0;
+    stream->Reset();
+    {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        if (!document.Open(stream.Get(), CTextString(), true)) return 0;
+        ForEachAnnot(document, [](CAnnotation& annotation) {
+            ReadAppearances(annotation);
+            ChangeAnnotation(annotation);
+        });
+        document.Close();
+    }
+    stream->Reset();
+    CDocument written(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (written.Open(stream.Get(), CTextString(), false)) {
+        ForEachAnnot(written, ReadAppearances);
+        written.Close();
+    }
+    return 0;
+}
+
+inline int ReachAnnots(const std::uint8_t* data, std::size_t size) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
+    if (stream->Write(data, static_cast<unsigned long>(size)) != size) return 0;
+    stream->Reset();
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (!document.Open(stream.Get(), CTextString(), false)) return 0;
+    const int count = ForEachAnnot(document, [](CAnnotation&) {});
+    document.Close();
+    return count;
+}
+
+}  // namespace PDF::Fuzzing
