@@ -315,6 +315,35 @@ TEST(Annotation, SettersMarkDirtyAndOnlyUserChangesMarkModified) {
     EXPECT_FALSE(annotation->IsTracking());
 }
 
+// A stand-in for the markup classes to come.
+class CMarkup : public CGenericAnnotation {
+public:
+    CMarkup() : CGenericAnnotation("Square", eSquare) {}
+    bool IsMarkup() const override { return true; }
+};
+
+TEST(Annotation, ChangedMarkupAttachedToAPageGetsTheTimeUntilADateIsSet) {
+    CAnnotatedDocument file(AnnotatedFile("[]", {}));
+    ASSERT_TRUE(file.opened);
+    const ZAZ::CObjectPtr<CAnnotation> markup(new CMarkup());
+    markup->SetContents("changed");
+    markup->SetPage(file.Page());
+    EXPECT_TRUE(markup->GetDate().IsValid());
+    EXPECT_GE(markup->GetDate().GetYear(), 2024);
+
+    CDate date;
+    date = CString("D:20010203");
+    const ZAZ::CObjectPtr<CAnnotation> dated(new CMarkup());
+    dated->SetDate(date);
+    dated->SetContents("changed");
+    dated->SetPage(file.Page());
+    EXPECT_EQ(dated->GetDate().GetYear(), 2001);
+    // Not a markup annotation: no date.
+    const ZAZ::CObjectPtr<CAnnotation> plain(CAnnotation::Create("Square"));
+    plain->SetPage(file.Page());
+    EXPECT_FALSE(plain->GetDate().IsValid());
+}
+
 TEST(Annotation, EnsureNameGivesAUuidOnce) {
     const ZAZ::CObjectPtr<CAnnotation> annotation(CAnnotation::Create("Square"));
     annotation->EnsureName();
