@@ -7,8 +7,9 @@
                                again) changed beyond the normalisations of the
                                annotation model; also pdftoppm -r 50 of both
   annots.py many N FILE        a file of N annotations over N/100 pages
-  annots.py rewrite FILE OUT   reads every annotation dictionary, sets each
-                               entry again and writes OUT (the benchmark peer)
+  annots.py rewrite FILE       reads every annotation dictionary and sets each
+                               entry again (the benchmark's peer); prints the
+                               number of annotations
 
 Every number is printed with %.6g, strings in hexadecimal, so that the lines
 compare as text. The rules are the annotation model's: absent F reads 0,
@@ -316,12 +317,14 @@ def many(count, path):
     pdf.save(path, static_id=True)
 
 
-def rewrite(path, out):
+def rewrite(path):
+    count = 0
     with pikepdf.open(path) as pdf:
         for _, _, annot in annotations(pdf):
             for key in list(annot.keys()):
                 annot[key] = annot[key]
-        pdf.save(out, static_id=True)
+            count += 1
+    print(count)
 
 
 if __name__ == "__main__":
@@ -335,4 +338,4 @@ if __name__ == "__main__":
     elif command == "many":
         many(int(sys.argv[2]), sys.argv[3])
     elif command == "rewrite":
-        rewrite(sys.argv[2], sys.argv[3])
+        rewrite(sys.argv[2])

@@ -259,6 +259,22 @@ TEST(Annotation, StoreWritesTheCommonEntriesAndNamesNewAnnotations) {
     EXPECT_EQ(dictionary->GetEntry("P")->GetObjNumber(), 3);
 }
 
+// A direct dictionary is written with its page, or with a numbered Annots
+// array that holds it.
+TEST(Annotation, ChangesOfADirectAnnotationReachTheUpdate) {
+    for (const char* annots : {"[<</Subtype /Square /Rect [0 0 5 5]>>]", "4 0 R"}) {
+        CAnnotatedDocument file(AnnotatedFile(annots, {Body("[<</Subtype /Square /Rect [0 0 5 5]>>]")}));
+        ASSERT_TRUE(file.opened);
+        ASSERT_EQ(file.Count(), 1) << annots;
+        file.Annot(0)->SetContents("changed");
+        file.Annot(0)->Store(nullptr);
+        CAnnotatedDocument reread(file.Written());
+        ASSERT_TRUE(reread.opened);
+        ASSERT_EQ(reread.Count(), 1) << annots;
+        EXPECT_EQ(reread.Annot(0)->GetContents(), "changed") << annots;
+    }
+}
+
 // PDF/A-1 allows an annotation colour only with an RGB output intent.
 TEST(Annotation, ColourIsLeftOutOfPdfA1WithoutRgbIntent) {
     const std::string profiles = "/usr/share/color/icc/ghostscript/";

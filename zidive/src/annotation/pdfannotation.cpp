@@ -260,8 +260,19 @@ PDF::CObject* CAnnotation::Store(CDocument* document) {
     if (dictionary == nullptr) return nullptr;
     StoreEntries(dictionary);
     SetModified(false);
+    if (dictionary->GetObjNumber() == 0) MarkHoldersChanged();
     if (CFile* file = dictionary->GetFile()) file->SetModified(true);
     return dictionary.Get();
+}
+
+// A direct dictionary is written with the objects that hold it: the page
+// and, when it is numbered, the Annots array.
+void CAnnotation::MarkHoldersChanged() {
+    if (GetPage() == nullptr || GetPage()->GetObject() == nullptr) return;
+    const CObjectPtr page(GetPage()->GetObject());
+    page->SetDirty(true);
+    if (const CObjectPtr annots = page->GetEntry("Annots"); annots != nullptr) annots->SetDirty(true);
+    if (CFile* file = page->GetFile()) file->SetModified(true);
 }
 
 void CAnnotation::StoreEntries(const CObjectPtr& dictionary) {

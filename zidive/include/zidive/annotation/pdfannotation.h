@@ -289,6 +289,7 @@ private:
     void StoreEntries(const CObjectPtr& dictionary);
     void StoreAppearances(const CObjectPtr& dictionary) const;
     bool MayWriteColor();
+    void MarkHoldersChanged();
     // The dictionary, made in document when there is none; null without.
     CObjectPtr MakeDictionary(CDocument* document);
 
