@@ -246,9 +246,13 @@ def render(path, folder):
 
 def compare(source_path, result_path):
     problems = []
-    if subprocess.run(["qpdf", "--check", result_path], stdout=subprocess.DEVNULL,
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        problems.append("qpdf --check fails")
+    # qpdf answers 2 for errors and 3 for warnings only: the result may be
+    # no worse than the source.
+    checks = [subprocess.run(["qpdf", "--check", path], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode for path in (source_path, result_path)]
+    severity = {0: 0, 3: 1, 2: 2}
+    if severity.get(checks[1], 2) > severity.get(checks[0], 2):
+        problems.append("qpdf --check fails (%d, the source %d)" % (checks[1], checks[0]))
     with pikepdf.open(source_path) as source, pikepdf.open(result_path) as result:
         one = list(annotations(source))
         two = list(annotations(result))
@@ -261,7 +265,7 @@ def compare(source_path, result_path):
         if render(source_path, first) != render(result_path, second):
             problems.append("renderings differ")
     for problem in problems:
-        print("%s: %s" % (os.path.basename(source_path), problem))
+        print("%s: %s" % (os.path.basename(result_path), problem))
 
 
 def form(pdf, color):
