@@ -100,12 +100,12 @@ CColorSpace* CCreator::CreateDeviceColorSpace(const char* name) {
 
 CCalRGBColorSpace* CCreator::CreateCalibratedColorSpace(const double* matrix, const double* whitePoint,
                                                         const double* blackPoint, const double* gamma) {
-    if (matrix == nullptr || whitePoint == nullptr || gamma == nullptr) return nullptr;
+    if (whitePoint == nullptr || gamma == nullptr) return nullptr;
     const CObjectPtr parameters(new CDictionaryObject());
     parameters->AddEntry("WhitePoint", RealArray(whitePoint, 3));
     if (blackPoint != nullptr && AnyNonZero(blackPoint, 3))
         parameters->AddEntry("BlackPoint", RealArray(blackPoint, 3));
-    parameters->AddEntry("Matrix", RealArray(matrix, 9));
+    if (matrix != nullptr) parameters->AddEntry("Matrix", RealArray(matrix, 9));
     parameters->AddEntry("Gamma", RealArray(gamma, 3));
     const CObjectPtr array = NewColorSpaceArray("CalRGB", parameters);
     return array != nullptr ? Built<CCalRGBColorSpace>(this, array) : nullptr;

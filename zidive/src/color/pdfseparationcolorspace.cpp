@@ -211,16 +211,23 @@ void CDeviceNColorSpace::AddSpotColorant(DOC::ISeparationColorSpace* separation)
     colorants->AddEntry(name.c_str(), *spot);
 }
 
+void CDeviceNColorSpace::SetSpotColorant(const char* name, CColorSpace* space) {
+    m_spotColorants.AddEntry(name, static_cast<ZAZ::IObject*>(space));
+}
+
 // ---------------------------------------------------------------- extractor
 
 CSpotColorantExtractor::CSpotColorantExtractor(const ZAZ::CIObjectMap<char*>& map, ZAZ::IObject* owner)
     : m_map(map), m_pOwner(owner), m_nPosition(map.GetBegin()) {}
 
 ZAZ::CObjectPtr<DOC::ISeparationColorSpace> CSpotColorantExtractor::GetNext() {
-    if (m_nPosition == m_map.GetEnd()) return nullptr;
-    auto* spot = dynamic_cast<CSeparationColorSpace*>(m_map.GetValue(m_nPosition));
-    m_nPosition = m_map.GetNext(m_nPosition);
-    return ZAZ::CObjectPtr<DOC::ISeparationColorSpace>(spot);
+    while (m_nPosition != m_map.GetEnd()) {
+        ZAZ::IObject* value = m_map.GetValue(m_nPosition);
+        m_nPosition = m_map.GetNext(m_nPosition);
+        auto* spot = ZAZ::IsValidPointer(value) ? dynamic_cast<CSeparationColorSpace*>(value) : nullptr;
+        if (spot != nullptr) return ZAZ::CObjectPtr<DOC::ISeparationColorSpace>(spot);
+    }
+    return nullptr;
 }
 
 }  // namespace PDF

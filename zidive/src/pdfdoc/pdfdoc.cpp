@@ -163,52 +163,6 @@ CDocument::Ptr<DOC::ISoftMask> CDocument::CreateSoftMask(const ZAZ::CTransformMa
     return NotBuilt<DOC::ISoftMask>("CreateSoftMask");
 }
 
-CDocument::Ptr<DOC::IDeviceColorSpace> CDocument::CreateDeviceColorSpace(
-    DOC::IDeviceColorSpace::TDeviceType) {
-    return NotBuilt<DOC::IDeviceColorSpace>("CreateDeviceColorSpace");
-}
-
-CDocument::Ptr<DOC::IICCBasedColorSpace> CDocument::CreateICCBasedColorSpace(TStream*, DOC::IColorSpace*) {
-    return NotBuilt<DOC::IICCBasedColorSpace>("CreateICCBasedColorSpace");
-}
-
-CDocument::Ptr<DOC::ICalGrayColorSpace> CDocument::CreateCalGrayColorSpace(const DOC::CColor&,
-                                                                           const DOC::CColor&,
-                                                                           const DOC::CColor&) {
-    return NotBuilt<DOC::ICalGrayColorSpace>("CreateCalGrayColorSpace");
-}
-
-CDocument::Ptr<DOC::ICalRGBColorSpace> CDocument::CreateCalRGBColorSpace(ZAZ::CSlice<double>,
-                                                                         const DOC::CColor&,
-                                                                         const DOC::CColor&,
-                                                                         const DOC::CColor&) {
-    return NotBuilt<DOC::ICalRGBColorSpace>("CreateCalRGBColorSpace");
-}
-
-CDocument::Ptr<DOC::ILabColorSpace> CDocument::CreateLabColorSpace(const DOC::CColor&, const DOC::CColor&,
-                                                                   ZAZ::CSlice<const double>) {
-    return NotBuilt<DOC::ILabColorSpace>("CreateLabColorSpace");
-}
-
-CDocument::Ptr<DOC::IIndexedColorSpace> CDocument::CreateIndexedColorSpace(ZAZ::CSlice<const unsigned char>,
-                                                                           DOC::IColorSpace*) {
-    return NotBuilt<DOC::IIndexedColorSpace>("CreateIndexedColorSpace");
-}
-
-CDocument::Ptr<DOC::ISeparationColorSpace> CDocument::CreateSeparationColorSpace(const char*,
-                                                                                 DOC::IColorSpace*,
-                                                                                 DOC::IFunction*) {
-    return NotBuilt<DOC::ISeparationColorSpace>("CreateSeparationColorSpace");
-}
-
-CDocument::Ptr<DOC::INChannelColorSpace> CDocument::CreateNChannelColorSpace(ZAZ::CSlice<const char* const>,
-                                                                             DOC::IColorSpace*,
-                                                                             DOC::IFunction*,
-                                                                             DOC::IColorSpace*,
-                                                                             ZAZ::CSlice<const char* const>) {
-    return NotBuilt<DOC::INChannelColorSpace>("CreateNChannelColorSpace");
-}
-
 CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
     return NotBuilt<DOC::IPath>("CreatePath");
 }
@@ -311,36 +265,6 @@ CDocument::Ptr<DOC::ICharProc> CDocument::CreateCharProc(const char*, bool, doub
     return NotBuilt<DOC::ICharProc>("CreateCharProc");
 }
 
-CDocument::Ptr<DOC::ISampledFunction> CDocument::CreateSampledFunction(
-    ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<int>, int,
-    DOC::ISampledFunction::TInterpolationOrder, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
-    ZAZ::CSlice<double>, TStream*) {
-    return NotBuilt<DOC::ISampledFunction>("CreateSampledFunction");
-}
-
-CDocument::Ptr<DOC::IExponentialFunction> CDocument::CreateExponentialFunction(
-    ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
-    ZAZ::CSlice<double>, double) {
-    return NotBuilt<DOC::IExponentialFunction>("CreateExponentialFunction");
-}
-
-CDocument::Ptr<DOC::IStitchingFunction> CDocument::CreateStitchingFunction(
-    ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
-    const ZAZ::CObjectArray<DOC::IFunction*>&, ZAZ::CSlice<double>, ZAZ::CSlice<double>,
-    ZAZ::CSlice<double>) {
-    return NotBuilt<DOC::IStitchingFunction>("CreateStitchingFunction");
-}
-
-CDocument::Ptr<DOC::IPostScriptFunction> CDocument::CreatePostScriptFunction(ZAZ::CSlice<double>,
-                                                                             ZAZ::CSlice<double>,
-                                                                             ZAZ::CSlice<double>,
-                                                                             ZAZ::CSlice<double>, TStream*) {
-    return NotBuilt<DOC::IPostScriptFunction>("CreatePostScriptFunction");
-}
-
-CDocument::Ptr<DOC::IArrayFunction> CDocument::CreateArrayFunction(
-    const ZAZ::CObjectArray<DOC::IFunction*>&) {
-    return NotBuilt<DOC::IArrayFunction>("CreateArrayFunction");
 }
 
 // ------------------------------------------------------------ metadata

@@ -28,6 +28,9 @@ public:
 
     // The space of the Process ColorSpace attribute; null without it.
     CColorSpace* GetProcessColorSpace() const override { return m_pProcess; }
+    // Puts process in place of the process space (a space of this
+    // document, or null); the colorants keep the spaces they were given.
+    void SetProcessColorSpace(CColorSpace* process) { m_pProcess = process; }
     // Element index of the Process Components attribute when it is a name.
     const char* GetProcessColorantName(int index) const override;
     // The alternate's answer; false without alternate.

@@ -28,6 +28,13 @@ inline constexpr int kMaxColorants = 32;
 class CTintColorSpace : public CColorSpace {
 public:
     CColorSpace* GetAlternate() const override { return m_pAlternate; }
+    // The PDF function the conversions run; null when the definition has
+    // none that fits.
+    const CFunction* GetTintFunction() const { return m_pTint.get(); }
+    // Installs the format-neutral tint transform that GetTintTransform
+    // answers (one reference kept; null removes it). The conversions go on
+    // running the PDF function.
+    void SetTintTransform(DOC::IFunction* transform) { m_pTintTransform = transform; }
 
     // One 8-bit sample per colorant, scaled to 0 to 1.
     bool Decode(const unsigned char* samples, DOC::CColor& color) const override;
@@ -61,6 +68,7 @@ protected:
 
     CColorSpace* m_pAlternate = nullptr;
     std::unique_ptr<CFunction> m_pTint;
+    ZAZ::CObjectPtr<DOC::IFunction> m_pTintTransform;
     mutable std::vector<unsigned char> m_buffer;
 };
 
@@ -75,8 +83,8 @@ public:
     // The colorant's name (empty when the definition names none) for 0.
     const char* GetColorantName(int index) const override;
     CColorSpace* GetAlternate() const override { return m_pAlternate; }
-    // The transform serves the conversions only.
-    DOC::IFunction* GetTintTransform() const override { return nullptr; }
+    // What SetTintTransform installed; null before.
+    DOC::IFunction* GetTintTransform() const override { return m_pTintTransform.Get(); }
     bool ColorToXYZ(const unsigned char* source, unsigned short* target, int count) const override;
 
 private:
@@ -98,8 +106,9 @@ public:
     // Empty for a name that is none; null outside the colorants.
     const char* GetColorantName(int index) const override;
     CColorSpace* GetAlternate() const override { return m_pAlternate; }
-    DOC::IFunction* GetTintTransform() const override { return nullptr; }
-    // The spot colorants in the order they were found or added.
+    DOC::IFunction* GetTintTransform() const override { return m_pTintTransform.Get(); }
+    // The spot colorants in the order they were found or added; a colorant
+    // left without colour space is skipped.
     ZAZ::CObjectPtr<TSpotColorantExtractor> GetSpotColorantExtractor() override;
     CColorSpace* GetProcessColorSpace() const override { return nullptr; }
     const char* GetProcessColorantName(int) const override { return nullptr; }
@@ -107,10 +116,15 @@ public:
     // its colorant name, replacing an equal name in place, and writes it
     // into the Colorants attribute of the definition.
     void AddSpotColorant(DOC::ISeparationColorSpace* separation) override;
+    // The spot colorants by name, each a Separation space or none.
+    const ZAZ::CIObjectMap<char*>& GetSpotColorants() const { return m_spotColorants; }
+    // Puts space (null: none) under the spot colorant name, in place when
+    // the name is there; the definition is not changed.
+    void SetSpotColorant(const char* name, CColorSpace* space);
 
 private:
     std::vector<std::string> m_colorants;
-    // Colorant name to Separation space, one reference each.
+    // Colorant name to Separation space (or none), one reference each.
     ZAZ::CIObjectMap<char*> m_spotColorants;
 };
 
@@ -121,7 +135,8 @@ public:
     CSpotColorantExtractor(const ZAZ::CIObjectMap<char*>& map, ZAZ::IObject* owner);
 
     void Reset() override { m_nPosition = m_map.GetBegin(); }
-    // The next spot colour space; null at the end, and after it.
+    // The next spot colour space; null at the end, and after it. Names
+    // without colour space are passed over.
     ZAZ::CObjectPtr<DOC::ISeparationColorSpace> GetNext() override;
 
 private:

@@ -87,8 +87,8 @@ public:
     // as a colour space (Pattern, and the abbreviations G, RGB and CMYK),
     // null when it names none.
     CColorSpace* CreateDeviceColorSpace(const char* name);
-    // matrix 9 values, whitePoint 3, blackPoint 3 or null, gamma 3; a black
-    // point of zeros is not written.
+    // matrix 9 values or null (no Matrix: the identity), whitePoint 3,
+    // blackPoint 3 or null, gamma 3; a black point of zeros is not written.
     CCalRGBColorSpace* CreateCalibratedColorSpace(const double* matrix, const double* whitePoint,
                                                   const double* blackPoint, const double* gamma);
     // sRGB primaries under a D65 white point with gamma 2.2.

@@ -11,13 +11,17 @@
 
 #include "cvrndoc/doccontent.h"
 #include "radeze/bseerrorhandling.h"
+#include "radeze/bseobjectmap.h"
 #include "radeze/bseuuid.h"
+#include "zidive/color/pdfcolorspace.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/file/pdfcompliance.h"
+#include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfgraphicsstate.h"
 
 namespace PDF {
 class CEncoding;
+class CDeviceNColorSpace;
 }  // namespace PDF
 
 namespace PDFDOC {
@@ -49,9 +53,16 @@ protected:
     ~IContent() = default;
 };
 
-// The adapter document's share of resource state: its conformance level.
+// The adapter document's share of resource state: its conformance level and
+// the adapters it made from PDF objects, one reference kept for each until
+// it goes.
 class CResources {
 public:
+    // Colour spaces prepared within colour spaces (alternates, bases, process
+    // spaces, colorants) nest this deep at most: real ones need four levels,
+    // and a definition changed since it was read could lead back to itself.
+    static constexpr int kMaxPreparedNesting = 8;
+
     // The conformance the document was opened or created with; 0 for none.
     TPDFCompliance GetComplianceCode() const { return m_complianceCode; }
 
@@ -66,9 +77,40 @@ public:
     // built-in encodings.
     ZAZ::CObjectPtr<DOC::ICmapEncoding> CreateCmapEncoding(PDF::CObject* object, PDF::CEncoding* encoding,
                                                            ZAZ::IErrorContext* context);
+    // The adapter of a PDF function object (dictionary, stream or array),
+    // made on the first request for that object and given again for it
+    // after; the components of stitching functions and arrays are read the
+    // same way (empty where one fails). Empty, after reporting 0x80300050
+    // "unknown function type" to context, when the object is no function.
+    ZAZ::CObjectPtr<CFunction> CreateFunction(const PDF::CObjectPtr& object, ZAZ::IErrorContext* context);
+    // colorSpace (may be null) made ready for the format-neutral model, in
+    // place: tint transforms become adapters, and the spaces it is built on
+    // are prepared in turn. An ICC-based space without profile answers its
+    // alternate, prepared. Empty when a tint transform is no function. A
+    // space met again within itself, or deeper than kMaxPreparedNesting, is
+    // reported to context and cut where it is met: a colorant keeps its name
+    // without colour space.
+    ZAZ::CObjectPtr<PDF::CColorSpace> CreateColorSpace(PDF::CColorSpace* colorSpace,
+                                                       ZAZ::IErrorContext* context);
 
 protected:
     TPDFCompliance m_complianceCode = 0;
+
+private:
+    struct CPreparation;
+
+    // The adapter of function's kind, taking function over; empty (and
+    // function deleted) for none.
+    ZAZ::CObjectPtr<CFunction> Wrap(PDF::CFunction* function, ZAZ::IErrorContext* context);
+    TFunctionComponents CreateComponents(const PDF::CFunction& function, ZAZ::IErrorContext* context);
+    // The prepared space, or null.
+    PDF::CColorSpace* Prepare(PDF::CColorSpace* colorSpace, CPreparation& preparation, int depth);
+    PDF::CColorSpace* PrepareFamily(PDF::CColorSpace* colorSpace, CPreparation& preparation, int depth);
+    // Prepares the spot colorants' spaces, each in place.
+    void PrepareColorants(PDF::CDeviceNColorSpace* deviceN, CPreparation& preparation, int depth);
+
+    // By the identity of the PDF function object.
+    ZAZ::CValueKeyObjectMap<PDF::CObject*, CFunction> m_functions;
 };
 
 // Holds the plug of a document from before its PDF document is made until
@@ -140,30 +182,87 @@ public:
     // maps, paths and image compressions other than JBIG2.
     bool GetResourceId(const DOC::IResource* resource, TString& id) override;
 
-    // Resources of these kinds cannot be made in PDF documents yet: each
-    // reports 0x80300050 to the plug and answers empty.
-    Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
-                                       DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
+    // Colour spaces and functions of this document. Colour spaces and
+    // functions passed in must be this document's; arguments that do not fit
+    // together are reported to the plug as 0x80300050 (inconsistent colour
+    // space or function arguments) and give an empty result. The device
+    // spaces are the document's own, and equal colour spaces may come back
+    // as one object.
+    //
+    // Gray, RGB or CMYK; empty for other types.
     Ptr<DOC::IDeviceColorSpace> CreateDeviceColorSpace(DOC::IDeviceColorSpace::TDeviceType type) override;
+    // Without alternate (or with one of another document) a gray profile
+    // gets DeviceGray, RGB and CMYK profiles their device space; other
+    // profiles give an empty result.
     Ptr<DOC::IICCBasedColorSpace> CreateICCBasedColorSpace(TStream* profile,
                                                            DOC::IColorSpace* alternate) override;
+    // White and black points use three components (the white point must
+    // have them), the gamma one.
     Ptr<DOC::ICalGrayColorSpace> CreateCalGrayColorSpace(const DOC::CColor& whitePoint,
                                                          const DOC::CColor& blackPoint,
                                                          const DOC::CColor& gamma) override;
+    // A matrix of other than nine values writes no Matrix.
     Ptr<DOC::ICalRGBColorSpace> CreateCalRGBColorSpace(ZAZ::CSlice<double> matrix,
                                                        const DOC::CColor& whitePoint,
                                                        const DOC::CColor& blackPoint,
                                                        const DOC::CColor& gamma) override;
+    // range: six values (L, a and b; the L pair is dropped) or four (a and
+    // b); any other length writes no Range.
     Ptr<DOC::ILabColorSpace> CreateLabColorSpace(const DOC::CColor& whitePoint, const DOC::CColor& blackPoint,
                                                  ZAZ::CSlice<const double> range) override;
+    // As many entries as whole colours of the base the lookup holds, at most
+    // 256 (the rest is logged and dropped); the base must have 1 to 32
+    // components.
     Ptr<DOC::IIndexedColorSpace> CreateIndexedColorSpace(ZAZ::CSlice<const unsigned char> lookup,
                                                          DOC::IColorSpace* base) override;
+    // A new numbered array; the tint transform is also what the colour
+    // space's GetTintTransform answers.
     Ptr<DOC::ISeparationColorSpace> CreateSeparationColorSpace(const char* colorant,
                                                                DOC::IColorSpace* alternate,
                                                                DOC::IFunction* tintTransform) override;
+    // A new numbered DeviceN array; with a process space, NChannel
+    // attributes naming it and the process colorants. Spot colorants are
+    // added through the colour space's AddSpotColorant.
     Ptr<DOC::INChannelColorSpace> CreateNChannelColorSpace(
         ZAZ::CSlice<const char* const> colorants, DOC::IColorSpace* alternate, DOC::IFunction* tintTransform,
         DOC::IColorSpace* processColorSpace, ZAZ::CSlice<const char* const> processColorants) override;
+
+    // New numbered functions, kept in memory until Finalize or the
+    // document's writing. Pairs are given as minima and maxima, counted by
+    // the minima; Encode, Decode, Order, C0 and C1 are written only when
+    // they differ from their defaults. Refused: maxima shorter than their
+    // minima, fewer sizes than inputs, more encode pairs than sizes or
+    // decode pairs than outputs, more than 31 inputs or outputs, and
+    // components that are no functions of this document.
+    Ptr<DOC::ISampledFunction> CreateSampledFunction(
+        ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
+        ZAZ::CSlice<double> rangeMaxima, ZAZ::CSlice<int> sizes, int bitsPerSample,
+        DOC::ISampledFunction::TInterpolationOrder order, ZAZ::CSlice<double> encodeMinima,
+        ZAZ::CSlice<double> encodeMaxima, ZAZ::CSlice<double> decodeMinima, ZAZ::CSlice<double> decodeMaxima,
+        TStream* samples) override;
+    Ptr<DOC::IExponentialFunction> CreateExponentialFunction(ZAZ::CSlice<double> domainMinima,
+                                                             ZAZ::CSlice<double> domainMaxima,
+                                                             ZAZ::CSlice<double> rangeMinima,
+                                                             ZAZ::CSlice<double> rangeMaxima,
+                                                             ZAZ::CSlice<double> c0, ZAZ::CSlice<double> c1,
+                                                             double exponent) override;
+    Ptr<DOC::IStitchingFunction> CreateStitchingFunction(
+        ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
+        ZAZ::CSlice<double> rangeMaxima, const ZAZ::CObjectArray<DOC::IFunction*>& functions,
+        ZAZ::CSlice<double> bounds, ZAZ::CSlice<double> encodeMinima,
+        ZAZ::CSlice<double> encodeMaxima) override;
+    Ptr<DOC::IPostScriptFunction> CreatePostScriptFunction(ZAZ::CSlice<double> domainMinima,
+                                                           ZAZ::CSlice<double> domainMaxima,
+                                                           ZAZ::CSlice<double> rangeMinima,
+                                                           ZAZ::CSlice<double> rangeMaxima,
+                                                           TStream* program) override;
+    Ptr<DOC::IArrayFunction> CreateArrayFunction(
+        const ZAZ::CObjectArray<DOC::IFunction*>& functions) override;
+
+    // Resources of these kinds cannot be made in PDF documents yet: each
+    // reports 0x80300050 to the plug and answers empty.
+    Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
+                                       DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
     Ptr<DOC::IPath> CreatePath() override;
     Ptr<DOC::IImage> CreateImage(int width, int height, int bitsPerComponent, DOC::IColorSpace* colorSpace,
                                  DOC::IImageCompression* compression, TStream* encoded, TStream* samples,
@@ -237,30 +336,6 @@ public:
     Ptr<DOC::ICustomCmapEncoding> CreateEmbeddedCMapEncoding(const char* name, TStream* cmap,
                                                              DOC::ICmapEncoding* base, DOC::TWritingMode mode,
                                                              const DOC::CCidSystemInfo& info) override;
-    Ptr<DOC::ISampledFunction> CreateSampledFunction(
-        ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
-        ZAZ::CSlice<double> rangeMaxima, ZAZ::CSlice<int> sizes, int bitsPerSample,
-        DOC::ISampledFunction::TInterpolationOrder order, ZAZ::CSlice<double> encodeMinima,
-        ZAZ::CSlice<double> encodeMaxima, ZAZ::CSlice<double> decodeMinima, ZAZ::CSlice<double> decodeMaxima,
-        TStream* samples) override;
-    Ptr<DOC::IExponentialFunction> CreateExponentialFunction(ZAZ::CSlice<double> domainMinima,
-                                                             ZAZ::CSlice<double> domainMaxima,
-                                                             ZAZ::CSlice<double> rangeMinima,
-                                                             ZAZ::CSlice<double> rangeMaxima,
-                                                             ZAZ::CSlice<double> c0, ZAZ::CSlice<double> c1,
-                                                             double exponent) override;
-    Ptr<DOC::IStitchingFunction> CreateStitchingFunction(
-        ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
-        ZAZ::CSlice<double> rangeMaxima, const ZAZ::CObjectArray<DOC::IFunction*>& functions,
-        ZAZ::CSlice<double> bounds, ZAZ::CSlice<double> encodeMinima,
-        ZAZ::CSlice<double> encodeMaxima) override;
-    Ptr<DOC::IPostScriptFunction> CreatePostScriptFunction(ZAZ::CSlice<double> domainMinima,
-                                                           ZAZ::CSlice<double> domainMaxima,
-                                                           ZAZ::CSlice<double> rangeMinima,
-                                                           ZAZ::CSlice<double> rangeMaxima,
-                                                           TStream* program) override;
-    Ptr<DOC::IArrayFunction> CreateArrayFunction(
-        const ZAZ::CObjectArray<DOC::IFunction*>& functions) override;
 
     // The object that stands for an encoding of this document in a font's
     // Encoding or a CMap's UseCMap: a name for a predefined CMap, the stream
@@ -275,6 +350,25 @@ public:
 private:
     template <class T>
     Ptr<T> NotBuilt(const char* operation);
+    // The argument as a colour space or function of this document; null
+    // for others.
+    PDF::CColorSpace* OwnColorSpace(DOC::IColorSpace* colorSpace);
+    CFunction* OwnFunction(DOC::IFunction* function);
+    void ReportInconsistentColorSpace();
+    void ReportInconsistentFunction();
+    // Whether every one of functions is this document's (reported when
+    // not), collected into components.
+    bool AreOwnComponents(const ZAZ::CObjectArray<DOC::IFunction*>& functions,
+                          TFunctionComponents& components);
+    // A new numbered function dictionary with FunctionType, Domain and
+    // Range; empty when the file makes no object.
+    PDF::CObjectPtr NewFunctionObject(int type, ZAZ::CSlice<double> domainMinima,
+                                      ZAZ::CSlice<double> domainMaxima, ZAZ::CSlice<double> rangeMinima,
+                                      ZAZ::CSlice<double> rangeMaxima);
+    // A new numbered array [family colorants alternate tint] for a
+    // Separation or DeviceN space; empty when the file makes no object.
+    PDF::CObjectPtr NewTintArray(const char* family, const PDF::CObjectPtr& colorants,
+                                 PDF::CColorSpace* alternate, CFunction* tint);
     // Opens into a new document; throws the failure.
     static ZAZ::CObjectPtr<CDocument> OpenWith(ZAZ::IErrorContext* context,
                                                const std::function<bool(CDocument&)>& open);
