@@ -27,7 +27,9 @@ constexpr int kByteValues = 256;
 // number of pairs. Throws 1 for more than kMaxBoundNumbers numbers.
 void ReadBounds(const CObjectPtr& object, const char* key, int& count, double* lower, double* upper) {
     const CObjectPtr bounds = object->GetEntry(key);
-    if (bounds == nullptr || !bounds->IsArray()) return;
+    // An empty array bounds nothing, as an absent one: functions without
+    // Range are written with an empty one.
+    if (bounds == nullptr || !bounds->IsArray() || bounds->GetSize() == 0) return;
     const int size = bounds->GetSize();
     if (size > kMaxBoundNumbers) throw 1;
     count = size / 2;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pdfdoc/pdfdocfailures.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcalculatorfunction.h"
 #include "zidive/color/pdfexponentialfunction.h"
 #include "zidive/file/pdffile.h"
@@ -63,6 +64,21 @@ bool Bounded(ZAZ::CSlice<double> domainMinima, ZAZ::CSlice<double> domainMaxima,
              ZAZ::CSlice<double> rangeMinima, ZAZ::CSlice<double> rangeMaxima) {
     return Paired(domainMinima, domainMaxima) && Paired(rangeMinima, rangeMaxima) &&
            domainMinima.size() <= kMaxFunctionComponents && rangeMinima.size() <= kMaxFunctionComponents;
+}
+
+// The rest of data in memory, where the function reads it and the file
+// writes it later, each from its start; empty when data cannot be read.
+ZAZ::CObjectPtr<ZAZ::CMemoryStream> Buffered(ZAZ::IBasicStream<unsigned char>* data) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> buffer(new ZAZ::CMemoryStream());
+    if (!buffer->Copy(data) || !buffer->Reset()) return nullptr;
+    return buffer;
+}
+
+// The decoded data of object from its start; empty without stream.
+ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > DataOf(const PDF::CObjectPtr& object) {
+    PDF::CByteStreamPtr data = object != nullptr ? object->GetDecodedStream() : nullptr;
+    if (data != nullptr && !data->Reset()) data = nullptr;
+    return data;
 }
 
 bool IsSingle(ZAZ::CSlice<double> values, double value) {
@@ -139,8 +155,7 @@ int CSampledFunction::GetDecode(ZAZ::CSlice<double> minima, ZAZ::CSlice<double> 
 }
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CSampledFunction::GetSamples() {
-    const PDF::CObjectPtr& object = GetObject();
-    return object != nullptr ? object->GetDecodedStream() : nullptr;
+    return DataOf(GetObject());
 }
 
 CExponentialFunction::CExponentialFunction(PDF::CType2Function* function, const CResources* owner)
@@ -190,8 +205,7 @@ CPostScriptFunction::CPostScriptFunction(PDF::CType4Function* function, const CR
     : CFunction(function, owner) {}
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CPostScriptFunction::GetStream() {
-    const PDF::CObjectPtr& object = GetObject();
-    return object != nullptr ? object->GetDecodedStream() : nullptr;
+    return DataOf(GetObject());
 }
 
 CArrayFunction::CArrayFunction(PDF::CFunctionArray* function, const CResources* owner,
@@ -292,7 +306,8 @@ CDocument::Ptr<DOC::ISampledFunction> CDocument::CreateSampledFunction(
                             Paired(encodeMinima, encodeMaxima) && Paired(decodeMinima, decodeMaxima) &&
                             sizes.size() >= domainMinima.size() && encodeMinima.size() <= sizes.size() &&
                             decodeMinima.size() <= rangeMinima.size() && ZAZ::IsValidPointer(samples);
-    if (!consistent) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> data = consistent ? Buffered(samples) : nullptr;
+    if (data == nullptr) {
         ReportInconsistentFunction();
         return nullptr;
     }
@@ -310,7 +325,7 @@ CDocument::Ptr<DOC::ISampledFunction> CDocument::CreateSampledFunction(
     const auto decodeDefault = [&](std::size_t i) { return std::pair(rangeMinima[i], rangeMaxima[i]); };
     if (AnyDiffers(decodeMinima, decodeMaxima, decodeDefault))
         object->AddEntry("Decode", Pairs(decodeMinima, decodeMaxima));
-    object->Encode(samples, "FlateDecode", PDF::CObjectPtr());
+    object->Encode(data.Get(), "FlateDecode", PDF::CObjectPtr());
     return new CSampledFunction(new PDF::CType0Function(object), this);
 }
 
@@ -358,13 +373,14 @@ CDocument::Ptr<DOC::IPostScriptFunction> CDocument::CreatePostScriptFunction(ZAZ
                                                                              TStream* program) {
     const bool consistent =
         Bounded(domainMinima, domainMaxima, rangeMinima, rangeMaxima) && ZAZ::IsValidPointer(program);
-    if (!consistent) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> text = consistent ? Buffered(program) : nullptr;
+    if (text == nullptr) {
         ReportInconsistentFunction();
         return nullptr;
     }
     const PDF::CObjectPtr object = NewFunctionObject(4, domainMinima, domainMaxima, rangeMinima, rangeMaxima);
     if (object == nullptr) return nullptr;
-    object->Encode(program, "FlateDecode", PDF::CObjectPtr());
+    object->Encode(text.Get(), "FlateDecode", PDF::CObjectPtr());
     return new CPostScriptFunction(new PDF::CType4Function(object), this);
 }
 

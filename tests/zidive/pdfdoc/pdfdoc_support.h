@@ -1,0 +1,211 @@
+// What the tests of the adapter's functions and colour spaces share: files
+// of tests/data, documents opened from them or created in memory, function
+// adapters described as tests/data/pdfdoc/functions.py describes functions,
+// and functions recreated through a document's factories.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+
+namespace PDFDOC::Testing {
+
+inline std::filesystem::path DataPath(const std::string& relative) {
+    return std::filesystem::path(CVRN_TEST_DATA_DIR) / relative;
+}
+
+inline std::string DataFile(const std::string& relative) {
+    std::ifstream in(DataPath(relative), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline ZAZ::CObjectPtr<CDocument> OpenBytes(const std::string& bytes, ZAZ::IErrorContext* context = nullptr) {
+    return CDocument::Open(PDF::Testing::Memory(bytes).Get(), PDF::CTextString(), context, false);
+}
+
+// A document written into output when it closes.
+struct CNewDocument {
+    ZAZ::CObjectPtr<PDF::IByteStream> output = new ZAZ::CMemoryStream();
+    ZAZ::CObjectPtr<CDocument> document = CDocument::Create(output, nullptr);
+
+    // Closes the document and answers what it wrote.
+    std::string Close() {
+        document->Close();
+        output->Reset();
+        return PDF::Testing::ReadAll(output.Get());
+    }
+};
+
+inline std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+inline std::string Numbers(const std::vector<double>& values) {
+    std::string text;
+    for (const double value : values) text += (text.empty() ? "" : " ") + Number(value);
+    return text;
+}
+
+// Both slices of a pair getter, interleaved.
+template <class TGetter>
+std::vector<double> Pairs(TGetter get) {
+    const int count = get(ZAZ::CSlice<double>(), ZAZ::CSlice<double>());
+    std::vector<double> minima(count), maxima(count), pairs;
+    get(ZAZ::CSlice<double>(minima.data(), minima.size()), ZAZ::CSlice<double>(maxima.data(), maxima.size()));
+    for (int i = 0; i < count; ++i) pairs.insert(pairs.end(), {minima[i], maxima[i]});
+    return pairs;
+}
+
+inline std::string Hex(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >& stream) {
+    std::string text;
+    if (stream == nullptr) return text;
+    for (const unsigned char byte : PDF::Testing::ReadAll(stream.Get())) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+std::string DescribeFunction(DOC::IFunction* function, int depth = 0);
+
+// Whether the function's object has a Range with numbers.
+inline bool IsRanged(DOC::IFunction* function) {
+    auto* adapter = dynamic_cast<CFunction*>(function);
+    const PDF::CObjectPtr range = adapter != nullptr ? adapter->GetObject()->GetEntry("Range") : nullptr;
+    return range != nullptr && range->GetSize() > 0;
+}
+
+inline void DescribeComponents(const ZAZ::CObjectArray<DOC::IFunction*>& components, int depth,
+                               std::string& text) {
+    for (int i = 0; i < components.size(); ++i) text += DescribeFunction(components[i], depth);
+}
+
+// One line per function, its components below it, as functions.py read
+// prints them.
+inline std::string DescribeFunction(DOC::IFunction* function, int depth) {
+    const std::string indent(2 * depth, ' ');
+    ZAZ::CObjectArray<DOC::IFunction*> components;
+    if (auto* array = dynamic_cast<DOC::IArrayFunction*>(function)) {
+        array->GetFunctions(components);
+        std::string text = indent + "array " + std::to_string(components.size()) + "\n";
+        DescribeComponents(components, depth + 1, text);
+        return text;
+    }
+    auto* adapter = dynamic_cast<CFunction*>(function);
+    if (adapter == nullptr) return indent + "none\n";
+    const auto* sampled = dynamic_cast<DOC::ISampledFunction*>(function);
+    const auto* exponential = dynamic_cast<DOC::IExponentialFunction*>(function);
+    const auto* stitching = dynamic_cast<DOC::IStitchingFunction*>(function);
+    const int type = sampled != nullptr ? 0 : exponential != nullptr ? 2 : stitching != nullptr ? 3 : 4;
+    const bool ranged = IsRanged(function);
+    std::string text =
+        indent + "type " + std::to_string(type) + " domain " +
+        Numbers(Pairs([&](auto a, auto b) { return function->GetDomain(a, b); })) + " range " +
+        (ranged ? Numbers(Pairs([&](auto a, auto b) { return function->GetRange(a, b); })) : "-");
+    if (auto* f = dynamic_cast<DOC::ISampledFunction*>(function)) {
+        std::vector<int> sizes(f->GetSize(ZAZ::CSlice<int>()));
+        f->GetSize(ZAZ::CSlice<int>(sizes.data(), sizes.size()));
+        text += " size";
+        for (const int size : sizes) text += " " + std::to_string(size);
+        text += " bits " + std::to_string(f->GetBitsPerSample()) + " order " + std::to_string(f->GetOrder()) +
+                " encode " + Numbers(Pairs([&](auto a, auto b) { return f->GetEncode(a, b); })) + " decode " +
+                Numbers(Pairs([&](auto a, auto b) { return f->GetDecode(a, b); })) + " samples " +
+                Hex(f->GetSamples());
+    } else if (auto* f = dynamic_cast<DOC::IExponentialFunction*>(function)) {
+        const std::vector<double> c = Pairs([&](auto a, auto b) { return f->GetCoefficients(a, b); });
+        std::vector<double> c0, c1;
+        for (std::size_t i = 0; i < c.size(); i += 2) c0.push_back(c[i]), c1.push_back(c[i + 1]);
+        text += " c0 " + Numbers(c0) + " c1 " + Numbers(c1) + " n " + Number(f->GetExponent());
+    } else if (auto* f = dynamic_cast<DOC::IStitchingFunction*>(function)) {
+        std::vector<double> bounds(f->GetBounds(ZAZ::CSlice<double>()));
+        f->GetBounds(ZAZ::CSlice<double>(bounds.data(), bounds.size()));
+        text += " bounds " + Numbers(bounds) + " encode " +
+                Numbers(Pairs([&](auto a, auto b) { return f->GetEncode(a, b); }));
+        f->GetFunctions(components);
+    } else if (auto* f = dynamic_cast<DOC::IPostScriptFunction*>(function)) {
+        text += " program " + Hex(f->GetStream());
+    }
+    text += "\n";
+    DescribeComponents(components, depth + 1, text);
+    return text;
+}
+
+// Getter values into slices of the factories.
+struct CPairSlices {
+    std::vector<double> minima, maxima;
+
+    template <class TGetter>
+    explicit CPairSlices(TGetter get) {
+        const int count = get(ZAZ::CSlice<double>(), ZAZ::CSlice<double>());
+        minima.resize(count);
+        maxima.resize(count);
+        get(Min(), Max());
+    }
+    ZAZ::CSlice<double> Min() { return {minima.data(), minima.size()}; }
+    ZAZ::CSlice<double> Max() { return {maxima.data(), maxima.size()}; }
+};
+
+// function (of any document) made anew in target from what its getters
+// answer, components first; empty where a factory refuses.
+inline ZAZ::CObjectPtr<DOC::IFunction> Recreate(CDocument& target, DOC::IFunction* function) {
+    if (function == nullptr) return nullptr;
+    ZAZ::CObjectArray<DOC::IFunction*> sources, copies;
+    const auto copyComponents = [&]() {
+        for (int i = 0; i < sources.size(); ++i) copies.Add(Recreate(target, sources[i]).Get());
+    };
+    if (auto* f = dynamic_cast<DOC::IArrayFunction*>(function)) {
+        f->GetFunctions(sources);
+        copyComponents();
+        return target.CreateArrayFunction(copies).Get();
+    }
+    CPairSlices domain([&](auto a, auto b) { return function->GetDomain(a, b); });
+    CPairSlices range([&](auto a, auto b) { return function->GetRange(a, b); });
+    if (!IsRanged(function)) range = CPairSlices([](auto, auto) { return 0; });
+    if (auto* f = dynamic_cast<DOC::ISampledFunction*>(function)) {
+        std::vector<int> sizes(f->GetSize(ZAZ::CSlice<int>()));
+        f->GetSize(ZAZ::CSlice<int>(sizes.data(), sizes.size()));
+        CPairSlices encode([&](auto a, auto b) { return f->GetEncode(a, b); });
+        CPairSlices decode([&](auto a, auto b) { return f->GetDecode(a, b); });
+        return target
+            .CreateSampledFunction(domain.Min(), domain.Max(), range.Min(), range.Max(),
+                                   ZAZ::CSlice<int>(sizes.data(), sizes.size()), f->GetBitsPerSample(),
+                                   f->GetOrder(), encode.Min(), encode.Max(), decode.Min(), decode.Max(),
+                                   f->GetSamples().Get())
+            .Get();
+    }
+    if (auto* f = dynamic_cast<DOC::IExponentialFunction*>(function)) {
+        CPairSlices c([&](auto a, auto b) { return f->GetCoefficients(a, b); });
+        return target
+            .CreateExponentialFunction(domain.Min(), domain.Max(), range.Min(), range.Max(), c.Min(), c.Max(),
+                                       f->GetExponent())
+            .Get();
+    }
+    if (auto* f = dynamic_cast<DOC::IStitchingFunction*>(function)) {
+        f->GetFunctions(sources);
+        copyComponents();
+        std::vector<double> bounds(f->GetBounds(ZAZ::CSlice<double>()));
+        f->GetBounds(ZAZ::CSlice<double>(bounds.data(), bounds.size()));
+        CPairSlices encode([&](auto a, auto b) { return f->GetEncode(a, b); });
+        return target
+            .CreateStitchingFunction(domain.Min(), domain.Max(), range.Min(), range.Max(), copies,
+                                     ZAZ::CSlice<double>(bounds.data(), bounds.size()), encode.Min(),
+                                     encode.Max())
+            .Get();
+    }
+    auto* f = dynamic_cast<DOC::IPostScriptFunction*>(function);
+    return target
+        .CreatePostScriptFunction(domain.Min(), domain.Max(), range.Min(), range.Max(), f->GetStream().Get())
+        .Get();
+}
+
+}  // namespace PDFDOC::Testing
