@@ -21,9 +21,13 @@ inline std::filesystem::path DataPath(const std::string& relative) {
     return std::filesystem::path(CVRN_TEST_DATA_DIR) / relative;
 }
 
-inline std::string DataFile(const std::string& relative) {
-    std::ifstream in(DataPath(relative), std::ios::binary);
+inline std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string DataFile(const std::string& relative) {
+    return FileBytes(DataPath(relative));
 }
 
 inline ZAZ::CObjectPtr<CDocument> OpenBytes(const std::string& bytes, ZAZ::IErrorContext* context = nullptr) {

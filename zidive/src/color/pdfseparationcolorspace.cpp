@@ -173,10 +173,10 @@ CDeviceNColorSpace::CDeviceNColorSpace(CDocument* document, const CObjectPtr& de
     CheckTint(static_cast<int>(m_colorants.size()));
     const CObjectPtr colorants = Element(4).GetProxy()["Colorants"];
     if (colorants == nullptr) return;
+    // A colorant whose space is no Separation keeps its name without one.
     for (int p = colorants->GetBegin(); p != colorants->GetEnd(); p = colorants->GetNext(p)) {
-        CColorSpace* spot = CreatePart(colorants->GetValue(p));
-        if (dynamic_cast<CSeparationColorSpace*>(spot) != nullptr)
-            m_spotColorants.AddEntry(colorants->GetKey(p), static_cast<ZAZ::IObject*>(spot));
+        auto* spot = dynamic_cast<CSeparationColorSpace*>(CreatePart(colorants->GetValue(p)));
+        m_spotColorants.AddEntry(colorants->GetKey(p), static_cast<ZAZ::IObject*>(spot));
     }
 }
 

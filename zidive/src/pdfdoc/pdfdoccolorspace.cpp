@@ -245,8 +245,9 @@ PDF::CColorSpace* CResources::Prepare(PDF::CColorSpace* colorSpace, CPreparation
 PDF::CColorSpace* CResources::PrepareFamily(PDF::CColorSpace* colorSpace, CPreparation& preparation,
                                             int depth) {
     if (auto* icc = dynamic_cast<PDF::CICCBasedColorSpace*>(colorSpace)) {
-        // The profile as it was parsed; GetProfile would save a copy of it.
-        if (icc->GetColorProfile() == nullptr) return Prepare(icc->GetAlternate(), preparation, depth + 1);
+        // GetProfile would answer the alternate's profile for a stream that
+        // held none (and save a copy of it).
+        if (!icc->HasOwnProfile()) return Prepare(icc->GetAlternate(), preparation, depth + 1);
         icc->SetAlternate(Prepare(icc->GetAlternate(), preparation, depth + 1));
         return icc;
     }

@@ -137,6 +137,8 @@ public:
     ZAZ::CSlice<double> GetRange() const override;
     // The own profile, else the alternate's, else null; not transferred.
     DOC::CColorProfile* GetColorProfile() const override;
+    // Whether the stream held a profile that is used.
+    bool HasOwnProfile() const { return m_pProfile != nullptr; }
     // GetColorProfile saved as ICC data into a new memory stream; empty
     // without profile or when saving fails.
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetProfile() override;

@@ -343,6 +343,11 @@ public:
     PDF::CObjectPtr CreateCmapEncoding(DOC::ICmapEncoding* encoding);
     using CResources::CreateCmapEncoding;
 
+    // Both the document's colour spaces by kind and the preparation of those
+    // read from PDF.
+    using CResources::CreateColorSpace;
+    using PDF::CDocument::CreateColorSpace;
+
     // The resources wrapper of the document itself, without dictionary until
     // resources shared by the document's glyph procedures are made.
     PDF::CResources& GetDocumentResources() { return m_documentResources; }

@@ -1,0 +1,384 @@
+// The adapter document's colour spaces: the device spaces, the entries the
+// calibrated, Lab, Indexed, ICC-based, Separation and NChannel factories
+// write and the arguments they refuse; the preparation of colour spaces read
+// from PDF, with their tint transforms as adapters, profile-less ICC spaces
+// replaced by their alternates and the spaces that lead back to themselves
+// cut.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdfbuilder.h"
+#include "pdfdoc_support.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/color/pdfciecolorspace.h"
+#include "zidive/color/pdfindexedcolorspace.h"
+#include "zidive/color/pdfnchannelcolorspace.h"
+#include "zidive/color/pdfseparationcolorspace.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+
+namespace PDFDOC {
+namespace {
+
+using PDF::Testing::CRecordingHandler;
+using namespace PDFDOC::Testing;
+
+constexpr TPDFErrorCode kNotImplemented = 0x80300050;
+constexpr TPDFErrorCode kInvalidColorSpace = 0x83410617;
+const std::string kProfiles = "/usr/share/color/icc/";
+
+DOC::CColor Color(std::vector<double> components) {
+    DOC::CColor color;
+    color.SetCount(static_cast<int>(components.size()));
+    for (std::size_t i = 0; i < components.size(); ++i) color.m_components[i] = components[i];
+    return color;
+}
+
+// The definition of a colour space of the adapter.
+PDF::CObjectPtr DefinitionOf(DOC::IColorSpace* space) {
+    return *dynamic_cast<PDF::CColorSpace*>(space);
+}
+
+std::vector<double> NumbersOf(const PDF::CObjectPtr& array) {
+    std::vector<double> values;
+    for (int i = 0; array != nullptr && i < array->GetSize(); ++i)
+        values.push_back(array->GetAt(i)->GetRealValue());
+    return values;
+}
+
+ZAZ::CObjectPtr<ZAZ::CMemoryStream> Stream(const std::string& bytes) {
+    return new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()));
+}
+
+// A document created in memory that reports to handler.
+struct CTarget : CNewDocument {
+    CRecordingHandler handler;
+    CTarget() { document->GetErrorContextPlug()->Plug(&handler); }
+    ~CTarget() { document->GetErrorContextPlug()->Plug(nullptr); }
+
+    ZAZ::CObjectPtr<DOC::IFunction> Tint(int outputs) {
+        std::vector<double> zero(outputs, 0.0), one(outputs, 1.0), low{0}, high{1};
+        return document
+            ->CreateExponentialFunction({low.data(), 1}, {high.data(), 1}, {}, {}, {zero.data(), zero.size()},
+                                        {one.data(), one.size()}, 1)
+            .Get();
+    }
+    PDF::CColorSpace* Device(DOC::IColorSpace::TType type) { return document->CreateColorSpace(type); }
+};
+
+TEST(ColorSpaceFactories, DeviceSpacesAreTheDocumentsOwn) {
+    CTarget target;
+    for (const auto type :
+         {DOC::IDeviceColorSpace::eGray, DOC::IDeviceColorSpace::eRGB, DOC::IDeviceColorSpace::eCMYK}) {
+        const auto space = target.document->CreateDeviceColorSpace(type);
+        ASSERT_NE(space, nullptr) << type;
+        EXPECT_EQ(space->GetDeviceType(), type);
+        EXPECT_EQ(target.document->CreateDeviceColorSpace(type), space);
+    }
+    for (const int type : {8, 3, -1})
+        EXPECT_EQ(
+            target.document->CreateDeviceColorSpace(static_cast<DOC::IDeviceColorSpace::TDeviceType>(type)),
+            nullptr)
+            << type;
+    EXPECT_TRUE(target.handler.m_codes.empty());
+}
+
+// The Lab range by its length, the CalRGB matrix only when it is nine long,
+// and no calibrated space without a white point of three components.
+TEST(ColorSpaceFactories, CalibratedEntriesByTheirLengths) {
+    CTarget target;
+    CDocument& document = *target.document;
+    const DOC::CColor white = Color({0.9505, 1, 1.089}), black = Color({}), gamma = Color({2.2, 1.8, 1.8});
+    const struct {
+        const char* name;
+        std::vector<double> range;
+        std::vector<double> written;  // empty: no Range
+    } labs[] = {
+        {"six values", {0, 100, -128, 127, -128, 127}, {-128, 127, -128, 127}},
+        {"six defaults", {0, 100, -100, 100, -100, 100}, {}},
+        {"four values", {-50, 50, -60, 60}, {-50, 50, -60, 60}},
+        {"three values", {0, 100, -128}, {}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : labs) {
+        const auto lab = document.CreateLabColorSpace(white, black, {c.range.data(), c.range.size()});
+        ASSERT_NE(lab, nullptr) << c.name;
+        EXPECT_EQ(NumbersOf(DefinitionOf(lab.Get())->GetAt(1)->GetEntry("Range")), c.written) << c.name;
+    }
+    std::vector<double> matrix{0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505};
+    for (const std::size_t length : {9, 3}) {
+        const auto rgb = document.CreateCalRGBColorSpace({matrix.data(), length}, white, black, gamma);
+        ASSERT_NE(rgb, nullptr) << length;
+        const PDF::CObjectPtr parameters = DefinitionOf(rgb.Get())->GetAt(1);
+        EXPECT_EQ(NumbersOf(parameters->GetEntry("Matrix")).size(), length == 9 ? 9u : 0u);
+        EXPECT_EQ(NumbersOf(parameters->GetEntry("Gamma")), std::vector<double>({2.2, 1.8, 1.8}));
+    }
+    EXPECT_TRUE(target.handler.m_codes.empty());
+
+    const DOC::CColor shortWhite = Color({0.95, 1});
+    EXPECT_EQ(document.CreateCalGrayColorSpace(shortWhite, black, gamma), nullptr);
+    EXPECT_EQ(document.CreateCalRGBColorSpace({matrix.data(), 9}, shortWhite, black, gamma), nullptr);
+    EXPECT_EQ(document.CreateLabColorSpace(shortWhite, black, {}), nullptr);
+    EXPECT_EQ(target.handler.m_codes, std::vector<TPDFErrorCode>(3, kNotImplemented));
+}
+
+// Entries are whole colours of the base, at most 256; a base without
+// components, of more than 32 or of another document is refused.
+TEST(ColorSpaceFactories, IndexedEntriesAndBases) {
+    CTarget target, other;
+    CDocument& document = *target.document;
+    const std::string bytes(100000, '\x7f');
+    const ZAZ::CSlice<const unsigned char> lookup(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                  bytes.size());
+    const struct {
+        const char* name;
+        DOC::IColorSpace* base;
+        std::size_t length;
+        int hival;
+    } cases[] = {
+        {"770 bytes over RGB", target.Device(DOC::IColorSpace::eDeviceRGB), 770, 255},
+        {"100,000 bytes over gray", target.Device(DOC::IColorSpace::eDeviceGray), 100000, 255},
+        {"10 bytes over CMYK", target.Device(DOC::IColorSpace::eDeviceCMYK), 10, 1},
+    };
+    for (const auto& c : cases) {
+        const auto indexed = document.CreateIndexedColorSpace({lookup.data(), c.length}, c.base);
+        ASSERT_NE(indexed, nullptr) << c.name;
+        EXPECT_EQ(DefinitionOf(indexed.Get())->GetAt(2)->GetIntegerValue(), c.hival) << c.name;
+        EXPECT_EQ(indexed->GetLookup().size(), (c.hival + 1u) * c.base->GetComponentsPerPixel()) << c.name;
+    }
+    EXPECT_TRUE(target.handler.m_codes.empty());
+
+    // A DeviceN of 40 colorants has no components.
+    std::string names;
+    for (int i = 0; i < 40; ++i) names += "/C" + std::to_string(i) + " ";
+    const PDF::CObjectPtr wide = document.GetFile()->CreateObject(0, 0, PDF::kNoObjectStream);
+    wide->SetValueObject(new PDF::CArrayObject());
+    wide->Add(new PDF::CNameObject("DeviceN"));
+    const PDF::CObjectPtr colorants(new PDF::CArrayObject());
+    for (int i = 0; i < 40; ++i) colorants->Add(new PDF::CNameObject(("C" + std::to_string(i)).c_str()));
+    wide->Add(colorants);
+    wide->Add(new PDF::CNameObject("DeviceGray"));
+    const struct {
+        const char* name;
+        DOC::IColorSpace* base;
+    } refused[] = {
+        {"Pattern", target.Device(DOC::IColorSpace::ePattern)},
+        {"40 colorants", PDF::CColorSpace::Create(target.document.Get(), wide)},
+        {"another document's", other.Device(DOC::IColorSpace::eDeviceRGB)},
+        {"none", nullptr},
+    };
+    for (const auto& c : refused) {
+        target.handler.m_codes.clear();
+        EXPECT_EQ(document.CreateIndexedColorSpace({lookup.data(), 300}, c.base), nullptr) << c.name;
+        EXPECT_EQ(target.handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented}) << c.name;
+    }
+}
+
+// Without alternate of its own a profile gets the device space of its
+// colour space, gray included; data that is no profile gives nothing.
+TEST(ColorSpaceFactories, IccProfilesGetAlternates) {
+    CTarget target, other;
+    const struct {
+        const char* name;
+        std::string profile;
+        DOC::IColorSpace* alternate;
+        int expected;  // device type of the alternate, -1 for no colour space
+    } cases[] = {
+        {"gray", FileBytes(kProfiles + "Gray.icc"), nullptr, DOC::IDeviceColorSpace::eGray},
+        {"gray with another document's alternate", FileBytes(kProfiles + "Gray.icc"),
+         other.Device(DOC::IColorSpace::eDeviceGray), DOC::IDeviceColorSpace::eGray},
+        {"RGB", FileBytes(kProfiles + "sRGB.icc"), nullptr, DOC::IDeviceColorSpace::eRGB},
+        {"RGB with its own alternate", FileBytes(kProfiles + "sRGB.icc"),
+         target.Device(DOC::IColorSpace::eDeviceRGB), DOC::IDeviceColorSpace::eRGB},
+        {"no profile", "not a profile at all", nullptr, -1},
+    };
+    for (const auto& c : cases) {
+        const auto icc = target.document->CreateICCBasedColorSpace(Stream(c.profile).Get(), c.alternate);
+        if (c.expected < 0) {
+            EXPECT_EQ(icc, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_GT(c.profile.size(), 100u) << c.name;
+        ASSERT_NE(icc, nullptr) << c.name;
+        auto* alternate = dynamic_cast<DOC::IDeviceColorSpace*>(icc->GetAlternate());
+        ASSERT_NE(alternate, nullptr) << c.name;
+        EXPECT_EQ(alternate->GetDeviceType(), c.expected) << c.name;
+    }
+}
+
+TEST(ColorSpaceFactories, SeparationAndNChannelArrays) {
+    CTarget target, other;
+    CDocument& document = *target.document;
+    PDF::CColorSpace* cmyk = target.Device(DOC::IColorSpace::eDeviceCMYK);
+    const ZAZ::CObjectPtr<DOC::IFunction> tint = target.Tint(4);
+    const auto separation = document.CreateSeparationColorSpace("Spot Orange", cmyk, tint.Get());
+    ASSERT_NE(separation, nullptr);
+    const PDF::CObjectPtr array = DefinitionOf(separation.Get());
+    ASSERT_EQ(array->GetSize(), 4);
+    EXPECT_STREQ(array->GetAt(0)->GetName(), "Separation");
+    EXPECT_STREQ(array->GetAt(1)->GetName(), "Spot Orange");
+    EXPECT_STREQ(array->GetAt(2)->GetName(), "DeviceCMYK");
+    EXPECT_EQ(array->GetAt(3).Get(), dynamic_cast<CFunction*>(tint.Get())->GetObject().Get());
+    EXPECT_EQ(separation->GetTintTransform(), tint.Get());
+    EXPECT_GT(array->GetObjNumber(), 0);
+
+    // Cyan and Spot onto C, M, Y, K = 0, 0, cyan, spot.
+    std::vector<double> zeros(4, 0.0), ones(4, 1.0);
+    const ZAZ::CObjectPtr<DOC::IFunction> tint2 =
+        document
+            .CreatePostScriptFunction({zeros.data(), 2}, {ones.data(), 2}, {zeros.data(), 4},
+                                      {ones.data(), 4}, Stream("{ 0 0 4 2 roll }").Get())
+            .Get();
+    const char* const names[] = {"Cyan", "Spot"};
+    const char* const process[] = {"Cyan"};
+    const auto plain = document.CreateNChannelColorSpace({names, 2}, cmyk, tint2.Get(), nullptr, {});
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(DefinitionOf(plain.Get())->GetSize(), 4);
+    const auto nchannel =
+        document.CreateNChannelColorSpace({names, 2}, cmyk, tint2.Get(), cmyk, {process, 1});
+    ASSERT_NE(nchannel, nullptr);
+    const PDF::CObjectPtr attributes = DefinitionOf(nchannel.Get())->GetAt(4);
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_STREQ(attributes->GetEntry("Subtype")->GetName(), "NChannel");
+    EXPECT_STREQ(attributes->GetEntry("Process")->GetEntry("ColorSpace")->GetName(), "DeviceCMYK");
+    EXPECT_STREQ(attributes->GetEntry("Process")->GetEntry("Components")->GetAt(0)->GetName(), "Cyan");
+    EXPECT_EQ(attributes->GetEntry("Colorants"), nullptr);
+    EXPECT_NE(dynamic_cast<PDF::CNChannelColorSpace*>(nchannel.Get()), nullptr);
+    EXPECT_TRUE(target.handler.m_codes.empty());
+
+    const ZAZ::CObjectPtr<DOC::IFunction> foreignTint = other.Tint(4);
+    EXPECT_EQ(
+        document.CreateSeparationColorSpace("S", other.Device(DOC::IColorSpace::eDeviceCMYK), tint.Get()),
+        nullptr);
+    EXPECT_EQ(document.CreateSeparationColorSpace("S", cmyk, foreignTint.Get()), nullptr);
+    EXPECT_EQ(document.CreateSeparationColorSpace(nullptr, cmyk, tint.Get()), nullptr);
+    EXPECT_EQ(document.CreateNChannelColorSpace({names, 2}, cmyk, tint2.Get(),
+                                                other.Device(DOC::IColorSpace::eDeviceCMYK), {process, 1}),
+              nullptr);
+    EXPECT_EQ(target.handler.m_codes, std::vector<TPDFErrorCode>(4, kNotImplemented));
+}
+
+// Colour spaces of a file: numbered objects 3 on.
+std::string ColorSpaceFile() {
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.Object(3, "[/ICCBased 4 0 R]");
+    pdf.Stream(4, "/N 3 /Alternate /DeviceRGB", "no profile here");
+    pdf.Object(5, "[/Separation /Spot /DeviceCMYK 6 0 R]");
+    pdf.Object(6, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.6 0.9 0] /N 1 >>");
+    pdf.Object(7, "[/Separation /Odd /DeviceGray << /FunctionType 1 /Domain [0 1] >>]");
+    pdf.Object(
+        8, "[/DeviceN [/Spot /Gray] /DeviceCMYK 9 0 R << /Colorants << /Spot 5 0 R /Gray /DeviceGray >> >>]");
+    pdf.Stream(9, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 4 2 roll }");
+    pdf.Object(10, "[/Indexed 3 0 R 1 <0000ff00ff00>]");
+    pdf.Object(
+        11,
+        "[/DeviceN [/Cyan /Spot] /DeviceCMYK 9 0 R << /Subtype /NChannel /Process << /ColorSpace 3 0 R "
+        "/Components [/Cyan] >> /Colorants << /Spot 5 0 R >> >>]");
+    pdf.Object(12, "[/DeviceN [/Self] /DeviceGray 13 0 R << /Colorants << /Self 12 0 R >> >>]");
+    pdf.Object(13, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    pdf.XRefTable("/Size 14 /Root 1 0 R");
+    return pdf.Text();
+}
+
+struct CReadSpaces {
+    CRecordingHandler handler;
+    ZAZ::CObjectPtr<CDocument> document = OpenBytes(ColorSpaceFile(), &handler);
+
+    PDF::CColorSpace* Read(int number) {
+        return PDF::CColorSpace::Create(document.Get(), document->GetFile()->GetObject(number, 0));
+    }
+    ZAZ::CObjectPtr<PDF::CColorSpace> Prepare(int number) {
+        return document->CreateColorSpace(Read(number), &handler);
+    }
+    ZAZ::CObjectPtr<CFunction> Function(int number) {
+        return document->CreateFunction(document->GetFile()->GetObject(number, 0), &handler);
+    }
+};
+
+std::vector<std::string> SpotNames(PDF::CDeviceNColorSpace& deviceN) {
+    std::vector<std::string> names;
+    const auto spots = deviceN.GetSpotColorantExtractor();
+    std::string name;
+    while (const auto spot = spots->GetNext()) {
+        spot->GetName(name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Tint transforms become the document's adapters of their function
+// objects, ICC spaces without profile give their alternates (also as bases
+// and process spaces), and a colorant whose space is no Separation keeps its
+// name without colour space.
+TEST(ColorSpacePreparation, TintsBecomeAdaptersAndProfilelessSpacesTheirAlternates) {
+    CReadSpaces file;
+    EXPECT_EQ(file.document->CreateColorSpace(nullptr, &file.handler), nullptr);
+
+    const auto icc = file.Prepare(3);
+    ASSERT_NE(icc, nullptr);
+    EXPECT_EQ(icc->GetType(), DOC::IColorSpace::eDeviceRGB);
+
+    const auto separation = file.Prepare(5);
+    ASSERT_EQ(separation.Get(), file.Read(5));
+    EXPECT_EQ(dynamic_cast<PDF::CSeparationColorSpace*>(separation.Get())->GetTintTransform(),
+              static_cast<DOC::IFunction*>(file.Function(6).Get()));
+
+    const auto deviceN = file.Prepare(8);
+    ASSERT_NE(deviceN, nullptr);
+    auto* spots = dynamic_cast<PDF::CDeviceNColorSpace*>(deviceN.Get());
+    EXPECT_EQ(spots->GetTintTransform(), static_cast<DOC::IFunction*>(file.Function(9).Get()));
+    const ZAZ::CIObjectMap<char*>& colorants = spots->GetSpotColorants();
+    ASSERT_EQ(colorants.GetCount(), 2);
+    EXPECT_EQ(colorants["Spot"], static_cast<ZAZ::IObject*>(file.Read(5)));
+    ASSERT_GE(colorants.GetIndex("Gray"), 0);
+    EXPECT_EQ(colorants["Gray"], nullptr);
+    EXPECT_EQ(SpotNames(*spots), std::vector<std::string>{"Spot"});
+
+    const auto indexed = file.Prepare(10);
+    ASSERT_NE(indexed, nullptr);
+    EXPECT_EQ(indexed->GetBase()->GetType(), DOC::IColorSpace::eDeviceRGB);
+
+    const auto nchannel = file.Prepare(11);
+    auto* process = dynamic_cast<PDF::CNChannelColorSpace*>(nchannel.Get());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(process->GetProcessColorSpace()->GetType(), DOC::IColorSpace::eDeviceRGB);
+    EXPECT_EQ(process->GetTintTransform(), static_cast<DOC::IFunction*>(file.Function(9).Get()));
+    EXPECT_TRUE(file.handler.m_codes.empty());
+}
+
+// A Separation whose transform is of no known type prepares to nothing,
+// with the report of the unknown function.
+TEST(ColorSpacePreparation, UnknownTintTypeGivesNothing) {
+    CReadSpaces file;
+    ASSERT_NE(file.Read(7), nullptr);
+    EXPECT_EQ(file.Prepare(7), nullptr);
+    EXPECT_EQ(file.handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
+}
+
+// A colorant that leads back to its DeviceN space, in the file or put
+// there since, keeps its name without colour space; met again while it is
+// prepared, it is reported.
+TEST(ColorSpacePreparation, SpacesLeadingBackToThemselvesAreCut) {
+    CReadSpaces file;
+    auto* self = dynamic_cast<PDF::CDeviceNColorSpace*>(file.Read(12));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(file.Prepare(12).Get(), self);
+    EXPECT_TRUE(SpotNames(*self).empty());
+
+    self->SetSpotColorant("Self", self);
+    file.handler.m_codes.clear();
+    EXPECT_EQ(file.Prepare(12).Get(), self);
+    EXPECT_EQ(file.handler.m_codes, std::vector<TPDFErrorCode>{kInvalidColorSpace});
+    const ZAZ::CIObjectMap<char*>& colorants = self->GetSpotColorants();
+    ASSERT_GE(colorants.GetIndex("Self"), 0);
+    EXPECT_EQ(colorants["Self"], nullptr);
+    self->SetSpotColorant("Self", nullptr);
+}
+
+}  // namespace
+}  // namespace PDFDOC
