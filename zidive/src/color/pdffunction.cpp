@@ -27,9 +27,7 @@ constexpr int kByteValues = 256;
 // number of pairs. Throws 1 for more than kMaxBoundNumbers numbers.
 void ReadBounds(const CObjectPtr& object, const char* key, int& count, double* lower, double* upper) {
     const CObjectPtr bounds = object->GetEntry(key);
-    // An empty array bounds nothing, as an absent one: functions without
-    // Range are written with an empty one.
-    if (bounds == nullptr || !bounds->IsArray() || bounds->GetSize() == 0) return;
+    if (bounds == nullptr || !bounds->IsArray()) return;
     const int size = bounds->GetSize();
     if (size > kMaxBoundNumbers) throw 1;
     count = size / 2;
@@ -170,7 +168,12 @@ CFunction::CFunction(const CObjectPtr& object) : CTypedObject(object) {
     std::fill_n(m_dRangeMax, kMaxComponents, kDefaultUpperBound);
     if (object == nullptr || object->IsArray()) return;
     ReadBounds(object, "Domain", m_nInputs, m_dDomainMin, m_dDomainMax);
-    ReadBounds(object, "Range", m_nOutputs, m_dRangeMin, m_dRangeMax);
+    // An empty Range bounds nothing, as an absent one: functions without
+    // range are written with an empty one. (An empty Domain is a function
+    // of no inputs.)
+    const CObjectPtr range = object->GetEntry("Range");
+    if (range == nullptr || range->GetSize() > 0)
+        ReadBounds(object, "Range", m_nOutputs, m_dRangeMin, m_dRangeMax);
 }
 
 void CFunction::SetOutputsToRangeMin(double* out) const {
