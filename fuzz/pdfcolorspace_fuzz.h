@@ -9,7 +9,10 @@
 // to the file. A second request that does not give the first colour space, a
 // key that does not fit its buffer, a colour of more than 32 components, a
 // chain of parts that does not end, or a conversion that writes past its
-// output aborts; so does anything the sanitizers see.
+// output aborts; so does anything the sanitizers see. Each colour space is
+// then prepared for the format-neutral model by the document adapter's
+// resources (tints become adapters, whose getters are all asked) and walked
+// and converted again.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "pdfdocument_fuzz.h"
+#include "pdffunction_fuzz.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfcolorspace.h"
@@ -156,11 +160,33 @@ inline void Walk(CColorSpace* colorSpace) {
     }
 }
 
+// The tint adapters a prepared space and its spot colorants hold.
+inline void AskTints(CColorSpace* colorSpace) {
+    auto* tinted = dynamic_cast<DOC::ITintColorSpace*>(colorSpace);
+    if (tinted == nullptr) return;
+    AskAdapter(tinted->GetTintTransform(), 0);
+    auto* deviceN = dynamic_cast<CDeviceNColorSpace*>(colorSpace);
+    if (deviceN == nullptr) return;
+    const auto spots = deviceN->GetSpotColorantExtractor();
+    for (int i = 0; i < kMaxFuzzedChain; ++i) {
+        const auto spot = spots->GetNext();
+        if (spot == nullptr) break;
+        AskAdapter(spot->GetTintTransform(), 0);
+    }
+}
+
+inline void Prepare(PDFDOC::CResources& resources, CColorSpace* colorSpace) {
+    const ZAZ::CObjectPtr<CColorSpace> prepared = resources.CreateColorSpace(colorSpace, nullptr);
+    AskTints(prepared.Get());
+    Walk(prepared.Get());
+}
+
 // The colour spaces the input's objects 1 to 3 made.
 inline int ReachPDFColorSpaces(const std::uint8_t* data, std::size_t size) {
     int reached = 0;
     WithFuzzedDocument(data, size, [&reached](CFile& file, CDocument& document) {
         const int objects = file.GetXRefTable().GetSize();
+        PDFDOC::CResources resources;
         for (int number = 1; number <= kMaxFuzzedColorSpaces; ++number) {
             const CObjectPtr object = file.GetObject(number, 0);
             if (object == nullptr) continue;
@@ -170,7 +196,10 @@ inline int ReachPDFColorSpaces(const std::uint8_t* data, std::size_t size) {
             if (CColorSpace::Create(&document, object) != colorSpace) std::abort();
             reached += colorSpace != nullptr ? 1 : 0;
             Walk(colorSpace);
-            Walk(CColorSpace::Create(&document, object->GetValueObject()));
+            CColorSpace* direct = CColorSpace::Create(&document, object->GetValueObject());
+            Walk(direct);
+            Prepare(resources, colorSpace);
+            Prepare(resources, direct);
         }
         if (file.GetXRefTable().GetSize() != objects) std::abort();
     });

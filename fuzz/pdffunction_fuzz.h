@@ -5,7 +5,10 @@
 // function is evaluated on doubles at a few points and on a row of bytes long
 // enough for the one-input table. A function with more than 32 inputs or
 // outputs, or an evaluation that writes past the outputs the function
-// announced, aborts; so does anything the sanitizers see.
+// announced, aborts; so does anything the sanitizers see. Each object is
+// also read as a format-neutral function of the document adapter, and every
+// getter of it and of its components is asked: a count beyond what a
+// function holds, or a second reading that gives another adapter, aborts.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdffunction.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF::Fuzzing {
 
@@ -63,12 +67,82 @@ inline void EvaluateOnBytes(const CFunction& function) {
         if (destination[i] != kGuardByte) std::abort();
 }
 
+// Bytes read of an adapter's data stream: enough to reach its end in the
+// seeds.
+inline constexpr int kMaxFuzzedStreamBytes = 4096;
+
+inline void CheckCount(int count, int limit) {
+    if (count < 0 || count > limit) std::abort();
+}
+
+inline void ReadSome(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >& stream) {
+    unsigned char buffer[256];
+    for (int read = 0; stream != nullptr && read < kMaxFuzzedStreamBytes; read += sizeof buffer)
+        if (stream->Read(buffer, sizeof buffer) == 0) break;
+}
+
+// Asks a pair getter for its count, then for the values into slices of
+// that many.
+template <class TGetter>
+int AskPairs(TGetter get, int limit) {
+    const int count = get(ZAZ::CSlice<double>(), ZAZ::CSlice<double>());
+    CheckCount(count, limit);
+    std::vector<double> first(count), second(count);
+    if (get(ZAZ::CSlice<double>(first.data(), first.size()),
+            ZAZ::CSlice<double>(second.data(), second.size())) != count)
+        std::abort();
+    return count;
+}
+
+// Every getter of function and, depth levels deep at most, of its
+// components.
+inline void AskAdapter(DOC::IFunction* function, int depth) {
+    if (function == nullptr || depth > CFunctionBudget::kMaxDepth) return;
+    AskPairs([&](auto a, auto b) { return function->GetDomain(a, b); }, CFunction::kMaxComponents);
+    AskPairs([&](auto a, auto b) { return function->GetRange(a, b); }, CFunction::kMaxComponents);
+    ZAZ::CObjectArray<DOC::IFunction*> components;
+    if (auto* sampled = dynamic_cast<DOC::ISampledFunction*>(function)) {
+        std::vector<int> sizes(CFunction::kMaxComponents);
+        CheckCount(sampled->GetSize(ZAZ::CSlice<int>(sizes.data(), sizes.size())), CFunction::kMaxComponents);
+        sampled->GetBitsPerSample();
+        sampled->GetOrder();
+        AskPairs([&](auto a, auto b) { return sampled->GetEncode(a, b); }, CFunction::kMaxComponents);
+        AskPairs([&](auto a, auto b) { return sampled->GetDecode(a, b); }, CFunction::kMaxComponents);
+        ReadSome(sampled->GetSamples());
+    } else if (auto* exponential = dynamic_cast<DOC::IExponentialFunction*>(function)) {
+        AskPairs([&](auto a, auto b) { return exponential->GetCoefficients(a, b); },
+                 CFunction::kMaxComponents);
+        exponential->GetExponent();
+    } else if (auto* stitching = dynamic_cast<DOC::IStitchingFunction*>(function)) {
+        const int bounds = stitching->GetBounds(ZAZ::CSlice<double>());
+        CheckCount(bounds, CFunctionBudget::kMaxFunctions);
+        std::vector<double> values(bounds);
+        stitching->GetBounds(ZAZ::CSlice<double>(values.data(), values.size()));
+        AskPairs([&](auto a, auto b) { return stitching->GetEncode(a, b); }, CFunctionBudget::kMaxFunctions);
+        stitching->GetFunctions(components);
+    } else if (auto* calculator = dynamic_cast<DOC::IPostScriptFunction*>(function)) {
+        ReadSome(calculator->GetStream());
+    } else if (auto* array = dynamic_cast<DOC::IArrayFunction*>(function)) {
+        array->GetFunctions(components);
+    }
+    for (int i = 0; i < components.size(); ++i) AskAdapter(components[i], depth + 1);
+}
+
+// The adapter of object, read twice from the cache of resources.
+inline void ReadAdapter(PDFDOC::CResources& resources, const CObjectPtr& object) {
+    const ZAZ::CObjectPtr<PDFDOC::CFunction> adapter = resources.CreateFunction(object, nullptr);
+    if (resources.CreateFunction(object, nullptr) != adapter) std::abort();
+    AskAdapter(adapter.Get(), 0);
+}
+
 // The functions the input's objects 1 to 3 made.
 inline int ReachPDFFunctions(const std::uint8_t* data, std::size_t size) {
     CFile file(nullptr);
     if (!OpenFuzzedFile(file, data, size)) return 0;
     int reached = 0;
+    PDFDOC::CResources resources;
     for (int number = 1; number <= kMaxFuzzedFunctions; ++number) {
+        ReadAdapter(resources, file.GetObject(number, 0));
         const std::unique_ptr<CFunction> function(CFunction::Create(file.GetObject(number, 0)));
         if (function == nullptr) continue;
         ++reached;
