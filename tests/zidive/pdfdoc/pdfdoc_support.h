@@ -4,15 +4,18 @@
 // and functions recreated through a document's factories.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "zidive/color/pdfnchannelcolorspace.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDFDOC::Testing {
@@ -210,6 +213,148 @@ inline ZAZ::CObjectPtr<DOC::IFunction> Recreate(CDocument& target, DOC::IFunctio
     return target
         .CreatePostScriptFunction(domain.Min(), domain.Max(), range.Min(), range.Max(), f->GetStream().Get())
         .Get();
+}
+
+inline std::vector<double> Components(const DOC::CColor& color) {
+    return std::vector<double>(color.m_components, color.m_components + color.GetCount());
+}
+
+// One line per colour space, the spaces it is built on below it, as
+// colorspaces.py read prints them.
+inline std::string DescribeColorSpace(DOC::IColorSpace* space, int depth = 0) {
+    const std::string indent(2 * depth, ' ');
+    auto* pdf = dynamic_cast<PDF::CColorSpace*>(space);
+    if (pdf == nullptr) return indent + "none\n";
+    std::string text = indent + pdf->GetName() + " n " + std::to_string(space->GetComponentsPerPixel());
+    std::string below;
+    const auto add = [&](DOC::IColorSpace* part) { below += DescribeColorSpace(part, depth + 1); };
+    DOC::CColor color;
+    if (auto* calibrated = dynamic_cast<DOC::ICalibratedColorSpace*>(space)) {
+        calibrated->GetWhitePoint(color);
+        text += " white " + Numbers(Components(color));
+        calibrated->GetBlackPoint(color);
+        text += " black " + Numbers(Components(color));
+    }
+    if (auto* lab = dynamic_cast<DOC::ILabColorSpace*>(space)) {
+        const ZAZ::CSlice<double> range = lab->GetRange();
+        text += " range " + Numbers(std::vector<double>(range.begin(), range.end()));
+    }
+    if (auto* gray = dynamic_cast<DOC::ICalGrayColorSpace*>(space)) {
+        gray->GetGamma(color);
+        text += " gamma " + Numbers(Components(color));
+    }
+    if (auto* rgb = dynamic_cast<DOC::ICalRGBColorSpace*>(space)) {
+        rgb->GetGamma(color);
+        std::vector<double> matrix(9);
+        ZAZ::CSlice<double> slice(matrix.data(), matrix.size());
+        rgb->GetMatrix(slice);
+        text += " gamma " + Numbers(Components(color)) + " matrix " + Numbers(matrix);
+    }
+    if (auto* icc = dynamic_cast<DOC::IICCBasedColorSpace*>(space)) add(icc->GetAlternate());
+    if (auto* indexed = dynamic_cast<DOC::IIndexedColorSpace*>(space)) {
+        const ZAZ::CSlice<unsigned char> lookup = indexed->GetLookup();
+        const int base = indexed->GetBase()->GetComponentsPerPixel();
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> bytes(new ZAZ::CMemoryStream(lookup.data(), lookup.size()));
+        text += " hival " + std::to_string(static_cast<int>(lookup.size()) / base - 1) + " lookup " +
+                Hex(bytes.Get());
+        add(indexed->GetBase());
+    }
+    if (pdf->GetType() == DOC::IColorSpace::ePattern && pdf->GetBase() != nullptr) add(pdf->GetBase());
+    std::string name;
+    if (auto* separation = dynamic_cast<DOC::ISeparationColorSpace*>(space)) {
+        separation->GetName(name);
+        text += " name " + name;
+        add(separation->GetAlternate());
+        below += DescribeFunction(separation->GetTintTransform(), depth + 1);
+    }
+    if (auto* deviceN = dynamic_cast<PDF::CDeviceNColorSpace*>(space)) {
+        text += " names";
+        for (int i = 0; deviceN->GetColorantName(i) != nullptr; ++i)
+            text += std::string(" ") + deviceN->GetColorantName(i);
+        auto* nchannel = dynamic_cast<PDF::CNChannelColorSpace*>(space);
+        if (nchannel != nullptr) {
+            text += " process components";
+            for (int i = 0; nchannel->GetProcessColorantName(i) != nullptr; ++i)
+                text += std::string(" ") + nchannel->GetProcessColorantName(i);
+        }
+        add(deviceN->GetAlternate());
+        below += DescribeFunction(deviceN->GetTintTransform(), depth + 1);
+        if (nchannel != nullptr) add(nchannel->GetProcessColorSpace());
+        std::vector<std::pair<std::string, std::string> > spots;
+        const auto extractor = deviceN->GetSpotColorantExtractor();
+        while (const auto spot = extractor->GetNext()) {
+            spot->GetName(name);
+            spots.emplace_back(name, DescribeColorSpace(spot.Get(), depth + 2));
+        }
+        std::sort(spots.begin(), spots.end());
+        for (const auto& [key, description] : spots) below += indent + "  spot " + key + "\n" + description;
+    }
+    return text + "\n" + below;
+}
+
+// colorSpace (of any document) made anew in target from what its getters
+// answer, the spaces and functions it is built on first; empty where a
+// factory refuses and for Pattern spaces, which no factory makes.
+inline ZAZ::CObjectPtr<DOC::IColorSpace> RecreateColorSpace(CDocument& target, DOC::IColorSpace* space) {
+    auto* pdf = dynamic_cast<PDF::CColorSpace*>(space);
+    if (pdf == nullptr) return nullptr;
+    DOC::CColor white, black, gamma;
+    if (auto* calibrated = dynamic_cast<DOC::ICalibratedColorSpace*>(space)) {
+        calibrated->GetWhitePoint(white);
+        calibrated->GetBlackPoint(black);
+    }
+    if (auto* device = dynamic_cast<DOC::IDeviceColorSpace*>(space))
+        return target.CreateDeviceColorSpace(device->GetDeviceType()).Get();
+    if (auto* gray = dynamic_cast<DOC::ICalGrayColorSpace*>(space)) {
+        gray->GetGamma(gamma);
+        return target.CreateCalGrayColorSpace(white, black, gamma).Get();
+    }
+    if (auto* rgb = dynamic_cast<DOC::ICalRGBColorSpace*>(space)) {
+        rgb->GetGamma(gamma);
+        std::vector<double> matrix(9);
+        ZAZ::CSlice<double> slice(matrix.data(), matrix.size());
+        rgb->GetMatrix(slice);
+        return target.CreateCalRGBColorSpace(slice, white, black, gamma).Get();
+    }
+    if (auto* lab = dynamic_cast<DOC::ILabColorSpace*>(space))
+        return target.CreateLabColorSpace(white, black, lab->GetRange()).Get();
+    if (auto* icc = dynamic_cast<DOC::IICCBasedColorSpace*>(space))
+        return target
+            .CreateICCBasedColorSpace(icc->GetProfile().Get(),
+                                      RecreateColorSpace(target, icc->GetAlternate()).Get())
+            .Get();
+    if (auto* indexed = dynamic_cast<DOC::IIndexedColorSpace*>(space))
+        return target
+            .CreateIndexedColorSpace(indexed->GetLookup(),
+                                     RecreateColorSpace(target, indexed->GetBase()).Get())
+            .Get();
+    std::string name;
+    if (auto* separation = dynamic_cast<DOC::ISeparationColorSpace*>(space)) {
+        separation->GetName(name);
+        return target
+            .CreateSeparationColorSpace(name.c_str(),
+                                        RecreateColorSpace(target, separation->GetAlternate()).Get(),
+                                        Recreate(target, separation->GetTintTransform()).Get())
+            .Get();
+    }
+    auto* deviceN = dynamic_cast<PDF::CDeviceNColorSpace*>(space);
+    if (deviceN == nullptr) return nullptr;
+    std::vector<const char*> names, process;
+    for (int i = 0; deviceN->GetColorantName(i) != nullptr; ++i) names.push_back(deviceN->GetColorantName(i));
+    for (int i = 0; deviceN->GetProcessColorantName(i) != nullptr; ++i)
+        process.push_back(deviceN->GetProcessColorantName(i));
+    const ZAZ::CObjectPtr<DOC::IColorSpace> processSpace =
+        RecreateColorSpace(target, deviceN->GetProcessColorSpace());
+    const auto copy = target.CreateNChannelColorSpace(
+        {names.data(), names.size()}, RecreateColorSpace(target, deviceN->GetAlternate()).Get(),
+        Recreate(target, deviceN->GetTintTransform()).Get(), processSpace.Get(),
+        {process.data(), process.size()});
+    const auto extractor = deviceN->GetSpotColorantExtractor();
+    while (const auto spot = extractor->GetNext()) {
+        const ZAZ::CObjectPtr<DOC::IColorSpace> spotCopy = RecreateColorSpace(target, spot.Get());
+        if (copy != nullptr) copy->AddSpotColorant(dynamic_cast<DOC::ISeparationColorSpace*>(spotCopy.Get()));
+    }
+    return copy.Get();
 }
 
 }  // namespace PDFDOC::Testing

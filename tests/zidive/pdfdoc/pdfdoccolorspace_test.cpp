@@ -11,7 +11,9 @@
 
 #include "pdfbuilder.h"
 #include "pdfdoc_support.h"
+#include "python_support.h"
 #include "radeze/bsememorystream.h"
+#include "tool_support.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfindexedcolorspace.h"
 #include "zidive/color/pdfnchannelcolorspace.h"
@@ -378,6 +380,57 @@ TEST(ColorSpacePreparation, SpacesLeadingBackToThemselvesAreCut) {
     ASSERT_GE(colorants.GetIndex("Self"), 0);
     EXPECT_EQ(colorants["Self"], nullptr);
     self->SetSpotColorant("Self", nullptr);
+}
+
+std::string PikepdfReading(const std::filesystem::path& file) {
+    return PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
+                                DataPath("pdfdoc/colorspaces.py").string() + "' read '" + file.string() +
+                                "'");
+}
+
+// Every colour space of the fixture, prepared, answers through its getters
+// what pikepdf reads in its definition, defaults included; recreated
+// through the factories (all but the Pattern space, which no factory
+// makes), the copies answer the same, qpdf finds the file sound and pikepdf
+// reads in it what it reads in the source.
+TEST(ColorSpaceAdapters, EveryGetterAnswersWhatPikepdfReads) {
+    if (!PDF::Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is not installed";
+    const std::string fixture = "pdfdoc/colorspaces.pdf";
+    CRecordingHandler handler;
+    const ZAZ::CObjectPtr<CDocument> source = OpenBytes(DataFile(fixture), &handler);
+    const PDF::CObjectPtr fixtures = source->GetCatalog()->GetEntry("Fixtures");
+    CTarget target;
+    const PDF::CObjectPtr copies(new PDF::CArrayObject());
+    std::string read, expected;
+    for (int i = 0; i < fixtures->GetSize(); ++i) {
+        const ZAZ::CObjectPtr<PDF::CColorSpace> space =
+            source->CreateColorSpace(PDF::CColorSpace::Create(source.Get(), fixtures->GetAt(i)), &handler);
+        ASSERT_NE(space, nullptr) << i;
+        const std::string description = DescribeColorSpace(space.Get());
+        read += description;
+        if (space->GetType() == DOC::IColorSpace::ePattern) continue;
+        expected += description;
+        const ZAZ::CObjectPtr<DOC::IColorSpace> copy = RecreateColorSpace(*target.document, space.Get());
+        ASSERT_NE(copy, nullptr) << i;
+        EXPECT_EQ(DescribeColorSpace(copy.Get()), description) << i;
+        copies->Add(DefinitionOf(copy.Get()) != nullptr
+                        ? DefinitionOf(copy.Get())
+                        : PDF::CObjectPtr(
+                              new PDF::CNameObject(dynamic_cast<PDF::CColorSpace*>(copy.Get())->GetName())));
+    }
+    EXPECT_EQ(read, PikepdfReading(DataPath(fixture)));
+    EXPECT_TRUE(handler.m_codes.empty());
+    EXPECT_TRUE(target.handler.m_codes.empty());
+
+    target.document->AppendNewPage(ZAZ::CRect(0, 0, 10, 10))->Finalize();
+    target.document->GetCatalog()->AddEntry("Fixtures", copies);
+    const std::filesystem::path written =
+        std::filesystem::path(::testing::TempDir()) / "recreated-colorspaces.pdf";
+    const std::string bytes = target.Close();
+    PDF::Testing::SaveFile(written, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + written.string() + "'"));
+    EXPECT_EQ(PikepdfReading(written), expected);
+    std::filesystem::remove(written);
 }
 
 }  // namespace
