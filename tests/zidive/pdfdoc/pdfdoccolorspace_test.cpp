@@ -13,6 +13,7 @@
 #include "pdfdoc_support.h"
 #include "python_support.h"
 #include "radeze/bsememorystream.h"
+#include "render_support.h"
 #include "tool_support.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfindexedcolorspace.h"
@@ -431,6 +432,178 @@ TEST(ColorSpaceAdapters, EveryGetterAnswersWhatPikepdfReads) {
     EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + written.string() + "'"));
     EXPECT_EQ(PikepdfReading(written), expected);
     std::filesystem::remove(written);
+}
+
+// Tint transforms of one or two inputs onto an alternate of outputs
+// components, sampled (8-bit grid values, decoded into range) and as a
+// calculator program.
+struct CTintCase {
+    const char* alternate;
+    std::vector<double> range;
+    std::vector<unsigned char> one, two;  // Size [2] and Size [2 2] grids
+    const char* oneProgram;
+    const char* twoProgram;
+};
+
+ZAZ::CObjectPtr<DOC::IFunction> SampledTint(CDocument& document, const CTintCase& c, int inputs) {
+    std::vector<double> zeros(inputs, 0.0), ones(inputs, 1.0), range = c.range, minima, maxima;
+    for (std::size_t i = 0; i < range.size(); i += 2)
+        minima.push_back(range[i]), maxima.push_back(range[i + 1]);
+    std::vector<int> sizes(inputs, 2);
+    const std::vector<unsigned char>& grid = inputs == 1 ? c.one : c.two;
+    const auto samples = Stream(std::string(grid.begin(), grid.end()));
+    return document
+        .CreateSampledFunction({zeros.data(), zeros.size()}, {ones.data(), ones.size()},
+                               {minima.data(), minima.size()}, {maxima.data(), maxima.size()},
+                               {sizes.data(), sizes.size()}, 8, DOC::ISampledFunction::eLinear, {}, {}, {},
+                               {}, samples.Get())
+        .Get();
+}
+
+ZAZ::CObjectPtr<DOC::IFunction> CalculatorTint(CDocument& document, const CTintCase& c, int inputs) {
+    std::vector<double> zeros(inputs, 0.0), ones(inputs, 1.0), range = c.range, minima, maxima;
+    for (std::size_t i = 0; i < range.size(); i += 2)
+        minima.push_back(range[i]), maxima.push_back(range[i + 1]);
+    return document
+        .CreatePostScriptFunction({zeros.data(), zeros.size()}, {ones.data(), ones.size()},
+                                  {minima.data(), minima.size()}, {maxima.data(), maxima.size()},
+                                  Stream(inputs == 1 ? c.oneProgram : c.twoProgram).Get())
+        .Get();
+}
+
+// Separation and two-colorant NChannel spaces over DeviceCMYK, an ICC-based
+// RGB space (sRGB of icc-profiles-free) and Lab, each with a sampled and a
+// calculator tint transform: a page of five patches per space renders in
+// pdftoppm within 2 of ghostscript in every channel, and the CMYK ones in
+// each renderer within 2 of the DeviceCMYK colours their tints give.
+TEST(ColorSpaceFactories, TintSpacesRenderAsGhostscriptRendersThem) {
+    using PDF::Testing::TRenderer;
+    if (!PDF::Testing::HasRenderer(TRenderer::ePoppler) ||
+        !PDF::Testing::HasRenderer(TRenderer::eGhostscript))
+        GTEST_SKIP() << "pdftoppm or ghostscript is missing";
+    CTarget target;
+    CDocument& document = *target.document;
+    const DOC::CColor d50 = Color({0.9642, 1, 0.8249}), none = Color({});
+    const std::vector<double> labRange{0, 100, -128, 127, -128, 127};
+    const ZAZ::CObjectPtr<DOC::IColorSpace> alternates[] = {
+        document.CreateDeviceColorSpace(DOC::IDeviceColorSpace::eCMYK).Get(),
+        document.CreateICCBasedColorSpace(Stream(FileBytes(kProfiles + "sRGB.icc")).Get(), nullptr).Get(),
+        document.CreateLabColorSpace(d50, none, {labRange.data(), labRange.size()}).Get(),
+    };
+    const CTintCase tints[] = {
+        {"DeviceCMYK",
+         {0, 1, 0, 1, 0, 1, 0, 1},
+         {0, 0, 0, 0, 51, 179, 77, 26},
+         {0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 255},
+         "{ dup 0.2 mul exch dup 0.7 mul exch dup 0.3 mul exch 0.1 mul }",
+         "{ 0 0 4 2 roll }"},
+        {"ICCBased",
+         {0, 1, 0, 1, 0, 1},
+         {255, 255, 255, 40, 120, 200},
+         {255, 255, 128, 0, 255, 128, 255, 0, 128, 0, 0, 128},
+         "{ dup 0.8 mul 1 exch sub exch dup 0.5 mul 1 exch sub exch 0.2 mul 1 exch sub }",
+         "{ 1 exch sub exch 1 exch sub exch 0.5 }"},
+        {"Lab",
+         labRange,
+         {255, 128, 128, 128, 200, 60},
+         {191, 128, 128, 191, 188, 128, 191, 128, 178, 191, 188, 178},
+         "{ dup -50 mul 100 add exch dup 60 mul exch 40 mul }",
+         "{ 50 mul exch 60 mul exch 75 3 1 roll }"},
+    };
+    const double steps[] = {0, 0.25, 0.5, 0.75, 1};
+    const PDF::CObjectPtr resources(new PDF::CDictionaryObject());
+    std::string content;
+    const auto patch = [&content](const std::string& colour, int row, int column) {
+        content +=
+            colour + " " + std::to_string(10 * column) + " " + std::to_string(10 * row) + " 10 10 re f\n";
+    };
+    // The DeviceCMYK colours the CMYK tints give, by row.
+    std::vector<std::pair<int, std::vector<std::string> > > cmykRows;
+    int rows = 0;
+    const char* const colorants[] = {"Spot A", "Spot B"};
+    for (int a = 0; a < 3; ++a) {
+        ASSERT_NE(alternates[a], nullptr) << tints[a].alternate;
+        for (const bool sampled : {true, false}) {
+            for (const int inputs : {1, 2}) {
+                const auto tint = sampled ? SampledTint(document, tints[a], inputs)
+                                          : CalculatorTint(document, tints[a], inputs);
+                ASSERT_NE(tint, nullptr) << tints[a].alternate << sampled << inputs;
+                const ZAZ::CObjectPtr<DOC::IColorSpace> space =
+                    inputs == 1
+                        ? ZAZ::CObjectPtr<DOC::IColorSpace>(
+                              document.CreateSeparationColorSpace("Spot A", alternates[a].Get(), tint.Get())
+                                  .Get())
+                        : ZAZ::CObjectPtr<DOC::IColorSpace>(
+                              document
+                                  .CreateNChannelColorSpace({colorants, 2}, alternates[a].Get(), tint.Get(),
+                                                            nullptr, {})
+                                  .Get());
+                ASSERT_NE(space, nullptr) << tints[a].alternate << sampled << inputs;
+                const std::string name = "CS" + std::to_string(rows);
+                resources->AddEntry(name.c_str(), DefinitionOf(space.Get()));
+                std::vector<std::string> cmyk;
+                for (int column = 0; column < 5; ++column) {
+                    const double in[2] = {steps[column], 1 - steps[column]};
+                    patch("/" + name + " cs " + Number(in[0]) + (inputs == 2 ? " " + Number(in[1]) : "") +
+                              " scn",
+                          rows, column);
+                    double out[4];
+                    dynamic_cast<CFunction*>(tint.Get())->GetPDFFunction().DoFunction(in, out);
+                    cmyk.push_back(Numbers({out[0], out[1], out[2], out[3]}) + " k");
+                }
+                if (a == 0) cmykRows.emplace_back(rows, cmyk);
+                ++rows;
+            }
+        }
+    }
+    const int spaceRows = rows;
+    for (const auto& [row, colours] : cmykRows) {
+        for (int column = 0; column < 5; ++column) patch(colours[column], rows, column);
+        ++rows;
+    }
+    const ZAZ::CObjectPtr<DOC::IPage> page = document.AppendNewPage(ZAZ::CRect(0, 0, 50, 10 * rows));
+    auto* pdfPage = dynamic_cast<CPage*>(page.Get());
+    const PDF::CObjectPtr pageResources = *pdfPage->GetResources(true);
+    pageResources->AddEntry("ColorSpace", resources);
+    ASSERT_TRUE(pdfPage->SetContent(PDF::Testing::Memory(content).Get()));
+    page->Finalize();
+    EXPECT_TRUE(target.handler.m_codes.empty());
+    const std::string bytes = target.Close();
+    ASSERT_TRUE(PDF::Testing::QpdfAccepts(bytes));
+
+    const auto poppler = PDF::Testing::Render(TRenderer::ePoppler, bytes);
+    const auto ghostscript = PDF::Testing::Render(TRenderer::eGhostscript, bytes);
+    ASSERT_TRUE(poppler.has_value() && ghostscript.has_value());
+    for (const auto* raster : {&*poppler, &*ghostscript}) {
+        ASSERT_EQ(raster->width, 50);
+        ASSERT_EQ(raster->height, 10 * rows);
+    }
+    const auto pixel = [rows](const PDF::Testing::CRaster& raster, int row, int column) {
+        return raster.At(10 * column + 5, 10 * (rows - row) - 5);
+    };
+    int worst = 0;
+    const auto expectNear = [&worst](const unsigned char* a, const unsigned char* b,
+                                     const std::string& what) {
+        for (int channel = 0; channel < 3; ++channel) {
+            const int difference = std::abs(a[channel] - b[channel]);
+            worst = std::max(worst, difference);
+            EXPECT_LE(difference, 2) << what << " channel " << channel << ": " << int(a[channel]) << " vs "
+                                     << int(b[channel]);
+        }
+    };
+    // The renderers turn DeviceCMYK into RGB each its own way: a CMYK
+    // alternate's patches are compared with the same renderer's DeviceCMYK
+    // patches of the colours the tints give.
+    for (std::size_t k = 0; k < cmykRows.size(); ++k)
+        for (int column = 0; column < 5; ++column)
+            for (const auto* raster : {&*poppler, &*ghostscript})
+                expectNear(pixel(*raster, cmykRows[k].first, column), pixel(*raster, spaceRows + k, column),
+                           "CMYK row " + std::to_string(k) + " patch " + std::to_string(column));
+    for (int row = static_cast<int>(cmykRows.size()); row < spaceRows; ++row)
+        for (int column = 0; column < 5; ++column)
+            expectNear(pixel(*poppler, row, column), pixel(*ghostscript, row, column),
+                       "row " + std::to_string(row) + " patch " + std::to_string(column));
+    RecordProperty("worst", worst);
 }
 
 }  // namespace
