@@ -20,6 +20,9 @@
 
 namespace PDFDOC::Testing {
 
+// What the factories and readers report for what they cannot do.
+inline constexpr TPDFErrorCode kNotImplemented = 0x80300050;
+
 inline std::filesystem::path DataPath(const std::string& relative) {
     return std::filesystem::path(CVRN_TEST_DATA_DIR) / relative;
 }

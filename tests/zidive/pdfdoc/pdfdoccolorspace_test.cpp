@@ -29,7 +29,6 @@ namespace {
 using PDF::Testing::CRecordingHandler;
 using namespace PDFDOC::Testing;
 
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 constexpr TPDFErrorCode kInvalidColorSpace = 0x83410617;
 const std::string kProfiles = "/usr/share/color/icc/";
 
@@ -445,28 +444,34 @@ struct CTintCase {
     const char* twoProgram;
 };
 
+// The domain [0 1] of each input and the range of the case as slices.
+struct CTintBounds {
+    std::vector<double> zeros, ones, minima, maxima;
+
+    CTintBounds(const CTintCase& c, int inputs) : zeros(inputs, 0.0), ones(inputs, 1.0) {
+        for (std::size_t i = 0; i < c.range.size(); i += 2)
+            minima.push_back(c.range[i]), maxima.push_back(c.range[i + 1]);
+    }
+};
+
 ZAZ::CObjectPtr<DOC::IFunction> SampledTint(CDocument& document, const CTintCase& c, int inputs) {
-    std::vector<double> zeros(inputs, 0.0), ones(inputs, 1.0), range = c.range, minima, maxima;
-    for (std::size_t i = 0; i < range.size(); i += 2)
-        minima.push_back(range[i]), maxima.push_back(range[i + 1]);
+    CTintBounds b(c, inputs);
     std::vector<int> sizes(inputs, 2);
     const std::vector<unsigned char>& grid = inputs == 1 ? c.one : c.two;
     const auto samples = Stream(std::string(grid.begin(), grid.end()));
     return document
-        .CreateSampledFunction({zeros.data(), zeros.size()}, {ones.data(), ones.size()},
-                               {minima.data(), minima.size()}, {maxima.data(), maxima.size()},
+        .CreateSampledFunction({b.zeros.data(), b.zeros.size()}, {b.ones.data(), b.ones.size()},
+                               {b.minima.data(), b.minima.size()}, {b.maxima.data(), b.maxima.size()},
                                {sizes.data(), sizes.size()}, 8, DOC::ISampledFunction::eLinear, {}, {}, {},
                                {}, samples.Get())
         .Get();
 }
 
 ZAZ::CObjectPtr<DOC::IFunction> CalculatorTint(CDocument& document, const CTintCase& c, int inputs) {
-    std::vector<double> zeros(inputs, 0.0), ones(inputs, 1.0), range = c.range, minima, maxima;
-    for (std::size_t i = 0; i < range.size(); i += 2)
-        minima.push_back(range[i]), maxima.push_back(range[i + 1]);
+    CTintBounds b(c, inputs);
     return document
-        .CreatePostScriptFunction({zeros.data(), zeros.size()}, {ones.data(), ones.size()},
-                                  {minima.data(), minima.size()}, {maxima.data(), maxima.size()},
+        .CreatePostScriptFunction({b.zeros.data(), b.zeros.size()}, {b.ones.data(), b.ones.size()},
+                                  {b.minima.data(), b.minima.size()}, {b.maxima.data(), b.maxima.size()},
                                   Stream(inputs == 1 ? c.oneProgram : c.twoProgram).Get())
         .Get();
 }

@@ -26,7 +26,6 @@ namespace {
 using PDF::Testing::CRecordingHandler;
 using namespace PDFDOC::Testing;
 
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 constexpr int kEvaluatedPoints = 1000;
 
 const std::string kFixture = "pdfdoc/functions.pdf";

@@ -67,7 +67,7 @@ public:
     int GetEncode(ZAZ::CSlice<double> minima, ZAZ::CSlice<double> maxima) override;
     // n decode pairs.
     int GetDecode(ZAZ::CSlice<double> minima, ZAZ::CSlice<double> maxima) override;
-    // The decoded sample bytes; empty without stream.
+    // The decoded sample bytes from their start; empty without stream.
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetSamples() override;
 
 private:
@@ -112,7 +112,7 @@ class CPostScriptFunction : public CFunction, public DOC::IPostScriptFunction {
 public:
     CPostScriptFunction(PDF::CType4Function* function, const CResources* owner);
 
-    // The decoded program text; empty without stream.
+    // The decoded program text from its start; empty without stream.
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetStream() override;
 };
 
