@@ -382,6 +382,34 @@ TEST(ColorSpacePreparation, SpacesLeadingBackToThemselvesAreCut) {
     self->SetSpotColorant("Self", nullptr);
 }
 
+// NChannel spaces whose process spaces are put into a chain nine long are
+// prepared eight deep: the space beyond is cut and reported.
+TEST(ColorSpacePreparation, ChainsEndAtTheNestingLimit) {
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.Object(3, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+    const int length = CResources::kMaxPreparedNesting + 1;
+    for (int i = 0; i < length; ++i)
+        pdf.Object(4 + i, "[/DeviceN [/Ink" + std::to_string(i) +
+                              "] /DeviceGray 3 0 R << /Subtype /NChannel /Process << /ColorSpace /DeviceGray "
+                              "/Components [/Gray] >> >>]");
+    pdf.XRefTable("/Size " + std::to_string(4 + length) + " /Root 1 0 R");
+    CRecordingHandler handler;
+    const ZAZ::CObjectPtr<CDocument> document = OpenBytes(pdf.Text(), &handler);
+    std::vector<PDF::CNChannelColorSpace*> chain;
+    for (int i = 0; i < length; ++i) {
+        chain.push_back(dynamic_cast<PDF::CNChannelColorSpace*>(
+            PDF::CColorSpace::Create(document.Get(), document->GetFile()->GetObject(4 + i, 0))));
+        ASSERT_NE(chain.back(), nullptr) << i;
+    }
+    for (int i = 0; i + 1 < length; ++i) chain[i]->SetProcessColorSpace(chain[i + 1]);
+    EXPECT_EQ(document->CreateColorSpace(chain[0], &handler).Get(), chain[0]);
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kInvalidColorSpace});
+    for (int i = 0; i + 2 < length; ++i) EXPECT_EQ(chain[i]->GetProcessColorSpace(), chain[i + 1]) << i;
+    EXPECT_EQ(chain[length - 2]->GetProcessColorSpace(), nullptr);
+}
+
 std::string PikepdfReading(const std::filesystem::path& file) {
     return PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
                                 DataPath("pdfdoc/colorspaces.py").string() + "' read '" + file.string() +
