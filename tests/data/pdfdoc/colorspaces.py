@@ -6,7 +6,9 @@
   colorspaces.py read FILE   prints, for each entry of /Fixtures of FILE (or,
                              without it, each numbered colour-space array of
                              FILE), what a reader of the colour space has to
-                             answer, defaults filled in.
+                             answer, defaults filled in; a space whose
+                             tint transform does not fit its colorants and
+                             alternate reads as "none".
 
 One line per colour space, the spaces it is built on indented below it:
   FAMILY n COMPONENTS <family's values>
@@ -116,9 +118,40 @@ def lookup(space, count):
     return (data + bytes(count))[:count]
 
 
+def inputs(function):
+    if isinstance(function, Array):
+        return inputs(function[0])
+    return len(function.get(Name.Domain, [])) // 2
+
+
+def outputs(function):
+    if isinstance(function, Array):
+        return len(function)
+    range_ = function.get(Name.Range)
+    if range_ is not None and len(range_) > 0:
+        return len(range_) // 2
+    if int(function.get(Name.FunctionType, -1)) == 3:
+        return outputs(function.Functions[0])
+    c0 = function.get(Name.C0)
+    return len(c0) if c0 is not None and len(c0) > 1 else 1
+
+
+def fits(space):
+    """Whether a tint transform maps the colorants onto the alternate:
+    one that does not is no tint transform, and the space none."""
+    name = family(space)
+    if name not in ('/Separation', '/DeviceN'):
+        return True
+    colorants = 1 if name == '/Separation' else len(space[1])
+    return inputs(space[3]) == colorants and outputs(space[3]) == components(space[2])
+
+
 def describe(space, depth, out):
     indent = '  ' * depth
     name = family(space)
+    if not fits(space):
+        out.append(indent + 'none')
+        return
     line = '%s%s n %d' % (indent, name[1:], components(space))
     below = []
     if name in ('/CalGray', '/CalRGB', '/Lab'):

@@ -461,6 +461,34 @@ TEST(ColorSpaceAdapters, EveryGetterAnswersWhatPikepdfReads) {
     std::filesystem::remove(written);
 }
 
+// The numbered colour-space arrays of a file of tests/data, prepared,
+// answer what pikepdf reads in them; the DeviceN space whose tint transform
+// does not fit its colorants prepares to none.
+TEST(ColorSpaceAdapters, SpacesOfDataFilesAnswerWhatPikepdfReads) {
+    if (!PDF::Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is not installed";
+    const std::string file = "images/images.pdf";
+    CRecordingHandler handler;
+    const ZAZ::CObjectPtr<CDocument> document = OpenBytes(DataFile(file), &handler);
+    PDF::CFile& pdf = *document->GetFile();
+    const char* const families[] = {"CalGray", "CalRGB",  "Lab",        "ICCBased",
+                                    "Indexed", "Pattern", "Separation", "DeviceN"};
+    std::string read;
+    int spaces = 0;
+    for (int number = 1; number < pdf.GetXRefTable().GetSize(); ++number) {
+        const PDF::CObjectPtr object = pdf.GetObject(number, 0);
+        const char* family = object->IsArray() ? object->GetAt(0)->GetName() : nullptr;
+        if (family == nullptr || std::none_of(std::begin(families), std::end(families),
+                                              [&](const char* name) { return std::string(name) == family; }))
+            continue;
+        const ZAZ::CObjectPtr<PDF::CColorSpace> space =
+            document->CreateColorSpace(PDF::CColorSpace::Create(document.Get(), object), &handler);
+        read += DescribeColorSpace(space.Get());
+        ++spaces;
+    }
+    EXPECT_EQ(spaces, 13);
+    EXPECT_EQ(read, PikepdfReading(DataPath(file)));
+}
+
 // Tint transforms of one or two inputs onto an alternate of outputs
 // components, sampled (8-bit grid values, decoded into range) and as a
 // calculator program.
