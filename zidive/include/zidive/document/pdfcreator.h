@@ -75,6 +75,19 @@ public:
     // the sort keys. False without collection or name.
     bool AddSchemaField(const unsigned short* name, TCollSchemaType type, TCollSchemaSort sort, bool visible);
 
+    // A new, empty Type 3 font: name (null: the empty name), bounding box and
+    // font matrix as given, no glyphs, codes 0 to 255 of width 0. Empty when
+    // no object can be made. The caller puts it into resources.
+    CObjectPtr CreateType3Font(const unsigned short* name, const CRect& bbox, const CTransformMatrix& matrix);
+    // Adds the glyph procedure charProc (a content stream of the caller's)
+    // under glyphName, assigns it to code and gives code the width, keeping
+    // Differences, Widths, FirstChar and LastChar consistent; the bounding box
+    // and matrix are left alone. A code outside 0 to 255 changes nothing, and
+    // so does a null font; codes of the font's own entries outside 0 to 255
+    // are passed over.
+    void AddType3Glyph(const CObjectPtr& font, int code, const unsigned short* glyphName,
+                       const CObjectPtr& charProc, double width);
+
     // Colour spaces for new content, written into the file at once (colour
     // spaces of a kind the document keeps come from there). The document
     // owns the results; null means failure, reported by the file layer only
