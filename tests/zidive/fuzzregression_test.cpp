@@ -5,6 +5,7 @@
 #include "annots_fuzz.h"
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
+#include "encodingupdate_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
 #include "imagecodec_fuzz.h"
@@ -87,6 +88,10 @@ TEST(ZidiveFuzzRegressionTest, KeptJPEG2000InputsRunCleanlyThroughTheCodec) {
 
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptEncodingUpdateInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "encodingupdate", Fuzzing::FuzzEncodingUpdate);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptPageInputsRunCleanly) {

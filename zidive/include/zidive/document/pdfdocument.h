@@ -353,6 +353,16 @@ public:
     // the colour spaces.
     CDeviceGrayColorSpace* GetDefaultDevGrayColorSpace();
 
+    // Adds the Unicode values of an INI text to the in-memory Unicode maps of
+    // the document's fonts: one section per base font name (any letter
+    // case; a Type 0 font's, never its descendant's), entries code=values,
+    // values separated by spaces (a ligature), each as parseInt reads it;
+    // values above U+FFFF are entered as their surrogate pair. Nothing is
+    // written into the file. False when the text cannot be read or any entry
+    // was refused (each logged); the other entries are still applied.
+    // Defined with the fonts, whose layer sits above the document's.
+    bool UpdateEncodings(ZAZ::IBasicStream<unsigned char>* ini);
+
     // The font objects of the open file (fonts, their descriptors and font
     // files), made and shared by the font layer above the document's and
     // owned here until the file is let go of: fonts are deleted first, then
