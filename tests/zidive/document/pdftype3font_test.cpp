@@ -212,6 +212,16 @@ for tool in (['pdftoppm', '-r', '72', sys.argv[1]], ['mutool', 'draw', '-q', '-r
 )";
     const std::string expected = "(0, 0, 0) (255, 255, 255) (0, 0, 0) (255, 0, 0)\n";
     EXPECT_EQ(Testing::RunPython(probes, "'" + path + "'"), expected + expected);
+    // The entries as written, read by pikepdf.
+    const char* entries = R"(
+import sys, pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    font = pdf.pages[0].Resources.Font.T3
+    widths = [float(w) for w in font.Widths]
+    print(' '.join(str(d) for d in font.Encoding.Differences), int(font.FirstChar), int(font.LastChar), len(widths),
+          [i for i, w in enumerate(widths) if w != 0])
+)";
+    EXPECT_EQ(Testing::RunPython(entries, "'" + path + "'"), "65 /A /B /C 0 255 256 [65, 66, 67]\n");
     std::filesystem::remove(path);
 }
 
