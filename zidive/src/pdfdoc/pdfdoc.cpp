@@ -265,8 +265,6 @@ CDocument::Ptr<DOC::ICharProc> CDocument::CreateCharProc(const char*, bool, doub
     return NotBuilt<DOC::ICharProc>("CreateCharProc");
 }
 
-}
-
 // ------------------------------------------------------------ metadata
 
 void CMetadataGenerator::Append(DOC::CTempMetadataEntry entry) {
