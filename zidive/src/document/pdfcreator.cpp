@@ -116,6 +116,8 @@ bool CCreator::Close() {
     m_pDeviceGray = nullptr;
     m_pDeviceRGB = nullptr;
     m_pDeviceCMYK = nullptr;
+    m_mapFonts.clear();
+    m_mapSharedDescriptors.clear();
     return finalized && closed;
 }
 

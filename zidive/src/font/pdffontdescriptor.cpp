@@ -8,6 +8,7 @@
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdffontprogramtype1.h"
 
 namespace PDF {
 namespace {
@@ -159,6 +160,44 @@ CFontProgram* CFontFile::GetFontProgram(bool detach) {
 void CFontFile::SetFontProgram(CFontProgram* program) {
     m_pProgram.reset(program);
     m_bRead = program != nullptr;
+}
+
+bool CFontFile::EncodeFontProgram(int mode, const char* filter) {
+    if (m_pProgram == nullptr) return false;
+    m_pProgram->OnUpdateForPdf(mode);
+    return EncodeFontProgram(*this, m_pProgram.get(), (mode & 7) == 1, filter);
+}
+
+bool CFontFile::EncodeFontProgram(const CObjectPtr& stream, CFontProgram* program, bool cid,
+                                  const char* filter) {
+    if (program == nullptr || stream == nullptr) return false;
+    bool written;
+    {
+        // The writer completes the encoded data when the last reference to
+        // it goes, after the buffer was flushed into it.
+        const CByteStreamPtr encoder = stream->GetEncodeFilter(filter, CObjectPtr());
+        if (encoder == nullptr) return false;
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(encoder, true));
+        written = program->OnWrite(output.Get()) && output->Flush();
+    }
+    if (!written) return false;
+    if (const auto* type1 = dynamic_cast<const CFontProgramType1*>(program)) {
+        stream->AddEntry("Length1",
+                         CObjectPtr(new CIntegerObject(static_cast<long long>(type1->m_pfb.m_nLength1))));
+        stream->AddEntry("Length2",
+                         CObjectPtr(new CIntegerObject(static_cast<long long>(type1->m_pfb.m_nLength2))));
+        stream->AddEntry("Length3",
+                         CObjectPtr(new CIntegerObject(static_cast<long long>(type1->m_pfb.m_nLength3))));
+    } else if (dynamic_cast<CFontProgramTrueType*>(program) != nullptr) {
+        stream->AddEntry("Length1",
+                         CObjectPtr(new CIntegerObject(static_cast<long long>(program->OnGetLength1()))));
+    } else if (dynamic_cast<CFontProgramType1C*>(program) != nullptr) {
+        stream->AddEntry("Subtype", CObjectPtr(new CNameObject(cid ? "CIDFontType0C" : "Type1C")));
+    } else if (dynamic_cast<CFontProgramOpenType*>(program) != nullptr) {
+        stream->AddEntry("Subtype", CObjectPtr(new CNameObject("OpenType")));
+    }
+    return true;
 }
 
 }  // namespace PDF

@@ -68,6 +68,7 @@ public:
     void PutCodeSpace(int codeLength, const CCUcsRanges& oneByte, const CCUcsRanges& twoByte);
     void PutRanges(const CCUcsRanges& ranges, bool twoBytes);
     void PutTrailer() { Put("endcmap CMapName\ncurrentdict /CMap defineresource pop\nend\nend\n"); }
+    void PutBfRanges(const std::vector<CBfRange>& ranges, bool twoBytes);
 
     bool Finish() { return m_output->Flush() && m_ok; }
 
@@ -167,17 +168,28 @@ void CCMapWriter::PutRanges(const CCUcsRanges& ranges, bool twoBytes) {
     }
 }
 
-// The name in PDFDocEncoding, "?" for a unit it cannot encode, cut to
-// kMaxNameBytes.
-std::string NameBytes(const unsigned short* name) {
-    std::string bytes;
-    const IToUnicode& pdfdoc = CEncoding::m_pdfdoc;
-    for (const unsigned short* unit = name; unit != nullptr && *unit != 0 && bytes.size() < kMaxNameBytes;
-         ++unit) {
-        const int code = pdfdoc.Encode(*unit);
-        bytes.push_back(code > 0 ? static_cast<char>(code) : '?');
+// Blocks of ranges whose first codes share a high byte, kEntriesPerBlock at
+// most; the value always takes four digits.
+void CCMapWriter::PutBfRanges(const std::vector<CBfRange>& ranges, bool twoBytes) {
+    for (std::size_t start = 0, end = 0; start < ranges.size(); start = end) {
+        const unsigned high = ranges[start].m_first >> 8U;
+        for (end = start + 1;
+             end < ranges.size() && end - start < static_cast<std::size_t>(kEntriesPerBlock) &&
+             (ranges[end].m_first >> 8U) == high;
+             ++end) {
+        }
+        PutNumber(static_cast<int>(end - start));
+        Put(" beginbfrange\n");
+        for (std::size_t i = start; i < end; ++i) {
+            PutCode(ranges[i].m_first, twoBytes);
+            Put(" ");
+            PutCode(ranges[i].m_last, twoBytes);
+            char value[16];
+            std::snprintf(value, sizeof value, " <%04X>\n", ranges[i].m_unicode);
+            Put(value);
+        }
+        Put("endbfrange\n");
     }
-    return bytes;
 }
 
 }  // namespace
@@ -241,6 +253,60 @@ const unsigned short* Get(unsigned short* buffer, unsigned long size, unsigned s
     return start;
 }
 
+std::string PDFDocBytes(const unsigned short* name, std::size_t maxBytes) {
+    std::string bytes;
+    const IToUnicode& pdfdoc = CEncoding::m_pdfdoc;
+    for (const unsigned short* unit = name; unit != nullptr && *unit != 0 && bytes.size() < maxBytes;
+         ++unit) {
+        const int code = pdfdoc.Encode(*unit);
+        bytes.push_back(code > 0 ? static_cast<char>(code) : '?');
+    }
+    return bytes;
+}
+
+CNewFontCMap::CNewFontCMap(int count, const unsigned short* unicodes, const bool* used, TAdjust adjust)
+    : m_count(std::clamp(count, 0, kMaxKeys)) {
+    bool mayExtend = false;
+    unsigned high = 0;
+    for (int code = 0; code < m_count; ++code) {
+        unsigned short unicode = used == nullptr || used[code] ? unicodes[code] : 0;
+        if (unicode != 0 && adjust != nullptr) unicode = adjust(code, unicode);
+        if (unicode == 0) {
+            mayExtend = false;
+            continue;
+        }
+        const auto first = static_cast<unsigned short>(code);
+        // The value's high byte stays: readers raise only the low byte.
+        if (mayExtend && unicode - code == m_ranges.back().m_unicode - m_ranges.back().m_first &&
+            (unicode >> 8U) == (m_ranges.back().m_unicode >> 8U)) {
+            m_ranges.back().m_last = first;
+        } else {
+            try {
+                m_ranges.push_back({first, first, unicode});
+            } catch (const std::bad_alloc&) {
+                throw ZAZ::CError::GetMemoryAllocateError();
+            }
+            high = first >> 8U;
+        }
+        mayExtend = static_cast<unsigned>(code + 1) >> 8U == high;
+    }
+}
+
+bool CNewFontCMap::Write(ZAZ::IBasicStream<unsigned char>* stream, const std::string& registry,
+                         bool twoByteCodes) const {
+    if (m_count < 1) return false;
+    CCMapWriter writer(stream);
+    writer.PutHeader(registry);
+    writer.Put("1 begincodespacerange\n");
+    writer.PutCode(0, twoByteCodes);
+    writer.Put(" ");
+    writer.PutCode(static_cast<unsigned>(m_count - 1), twoByteCodes);
+    writer.Put("\nendcodespacerange\n");
+    writer.PutBfRanges(m_ranges, twoByteCodes);
+    writer.PutTrailer();
+    return writer.Finish();
+}
+
 bool CToUnicode::WriteToUnicode(ZAZ::IBasicStream<unsigned char>* stream, const unsigned short* name,
                                 const bool* used, int count, bool filterPrivateUse) const {
     if (m_pEncoding == nullptr) return false;
@@ -271,7 +337,7 @@ bool CToUnicode::WriteToUnicode(ZAZ::IBasicStream<unsigned char>* stream, const 
     twoByte.Simplify();
 
     CCMapWriter writer(stream);
-    writer.PutHeader(NameBytes(name));
+    writer.PutHeader(PDFDocBytes(name, kMaxNameBytes));
     writer.PutCodeSpace(m_pEncoding->GetCodeLength(), oneByte, twoByte);
     writer.PutRanges(oneByte, false);
     writer.PutRanges(twoByte, true);

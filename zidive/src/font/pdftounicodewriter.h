@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "radeze/bsestream.h"
 
 namespace PDF {
 
@@ -48,5 +51,47 @@ private:
 // range, or the carry would run past the buffer's start.
 const unsigned short* Get(unsigned short* buffer, unsigned long size, unsigned short code,
                           const CUcsRange& range);
+
+// The ToUnicode CMap of a font the document makes, one Unicode unit per code:
+// ranges of codes whose values run on, written in blocks of one high byte.
+struct CBfRange {
+    unsigned short m_first = 0;
+    unsigned short m_last = 0;
+    unsigned short m_unicode = 0;
+};
+
+class CNewFontCMap {
+public:
+    // What the Unicode value of a code becomes before it is mapped; 0 leaves
+    // the code out.
+    using TAdjust = unsigned short (*)(int code, unsigned short unicode);
+
+    // The ranges of codes 0 to count - 1 (at most 65,536) in ascending order:
+    // codes whose used flag is 0 (when used is given) or whose value is 0 are
+    // left out and end a range; a range grows while its codes and values both
+    // run on, within one block of 256 codes and without the low byte of its
+    // value passing 0xFF, the only ranges every reader expands alike.
+    CNewFontCMap(int count, const unsigned short* unicodes, const bool* used, TAdjust adjust = nullptr);
+
+    // Writes the CMap named after registry (its Registry, escaped as a
+    // literal string, and its CMapName as a name) over the code space 0 to
+    // count - 1 of two-byte or one-byte codes, through one buffered stream
+    // flushed at the end; false when a write fails.
+    bool Write(ZAZ::IBasicStream<unsigned char>* stream, const std::string& registry,
+               bool twoByteCodes) const;
+
+    const std::vector<CBfRange>& GetRanges() const { return m_ranges; }
+
+private:
+    int m_count;
+    std::vector<CBfRange> m_ranges;
+};
+
+// Registry texts are cut there: a new font's CMap carries its name in 127
+// bytes.
+inline constexpr std::size_t kNewFontRegistryBytes = 127;
+
+// A name in PDFDocEncoding, "?" for a unit it cannot encode, cut to maxBytes.
+std::string PDFDocBytes(const unsigned short* name, std::size_t maxBytes);
 
 }  // namespace PDF

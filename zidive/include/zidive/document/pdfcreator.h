@@ -3,6 +3,10 @@
 // end of the document) before the document is ended and written.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
+#include "radeze/bsestream.h"
 #include "zidive/document/pdfdocument.h"
 
 namespace PDF {
@@ -11,7 +15,10 @@ class CCalGrayColorSpace;
 class CCalRGBColorSpace;
 class CColor;
 class CColorSpace;
+class CFont;
+class CFontDescriptor;
 class CICCBasedColorSpace;
+class CInstalledFont;
 class CImage;
 class CIndexedColorSpace;
 class CLabColorSpace;
@@ -174,6 +181,39 @@ public:
     // masks of its own; an image over an empty object otherwise.
     CImage CreateImageMask(IByteStream* file);
 
+    // Fonts for new content, made from a font file (TrueType, OpenType,
+    // Type 1 or CFF; faceName, null for the first, picks a font of a
+    // collection) and owned by the document. encoding is a predefined CMap
+    // (a composite font, for a program that can be CID-keyed), else
+    // "WinAnsiEncoding" or the name of a code-page file "<encoding>.txt" in
+    // the process's working directory (a simple font; a name holding "/",
+    // "\" or "..", or beginning with ".", is refused, logged, and the font
+    // keeps WinAnsiEncoding). The program is embedded with embed (a
+    // symbolic TrueType program always is), completed now and written with
+    // the font. A request whose font would wait for the end of the
+    // document to be subset and completed reports 0x80300050 (not
+    // implemented) and gives null, as completion at the end is not
+    // available. The same font file, face, encoding and flags give the same
+    // font until the creator closes. Null for an invalid or unreadable
+    // stream (a program that cannot be read reports 0x8A1A0001). Defined
+    // with the fonts, whose layer sits above the document's.
+    CFont* CreateEmbeddedFont(ZAZ::IBasicStream<unsigned char>* stream, const unsigned short* faceName,
+                              const char* encoding, bool subset, bool embed);
+    // The same for an installed font: its file (or data held in memory),
+    // its name picking the face. Remembered under the font's name and path
+    // (or data), so that a second request neither opens nor reads the file.
+    CFont* CreateEmbeddedFont(CInstalledFont* font, const char* encoding, bool subset, bool embed);
+    // A new ToUnicode CMap stream, written at once, for count codes (at
+    // most 65,536) mapped to one Unicode unit each (0: none); with onlyUsed
+    // and used, only the codes whose flag is set. twoByteCodes writes codes
+    // of four hexadecimal digits, else of two. registry (not null) names
+    // the map: in PDFDocEncoding, "?" for a character it lacks, cut to 127
+    // bytes. In a PDF/A document of level U, U+FEFF and U+FFFE become
+    // private-use values (U+E000 + code mod 6399). Empty when unicodes is
+    // null, count is below 1 or no code has a value.
+    CObjectPtr CreateToUnicode(const bool* used, int count, const unsigned short* unicodes, bool twoByteCodes,
+                               bool onlyUsed, const unsigned short* registry);
+
 private:
     // Writes a new numbered array holding family and, when given,
     // parameters, for the colour-space creators.
@@ -190,12 +230,19 @@ private:
     // out.
     bool AddCollectionCover(const unsigned short* coverText);
 
+    // The steps of CreateEmbeddedFont (pdfcreatorfonts.cpp).
+    friend class CEmbeddedFontBuilder;
+
     // The order ("O") the next schema field takes.
     int m_nSchemaFieldCount = 0;
     // CreateAptDeviceColorSpace's choices, owned by the document.
     CColorSpace* m_pDeviceGray = nullptr;
     CColorSpace* m_pDeviceRGB = nullptr;
     CColorSpace* m_pDeviceCMYK = nullptr;
+    // CreateEmbeddedFont's fonts by request, and the descriptors of fonts
+    // not embedded by program and name; owned by the document.
+    std::unordered_map<std::string, CFont*> m_mapFonts;
+    std::unordered_map<std::string, CFontDescriptor*> m_mapSharedDescriptors;
 };
 
 }  // namespace PDF

@@ -66,6 +66,17 @@ public:
     CFontProgram* GetFontProgram(bool detach);
     // Takes program over, deleting the one held.
     void SetFontProgram(CFontProgram* program);
+    // Adapts the held program to the font that embeds it (mode 1 a CID
+    // font, 2 a non-symbolic and 4 a symbolic simple font) and writes it
+    // through filter as the stream's data; false without program.
+    bool EncodeFontProgram(int mode, const char* filter);
+    // Writes program through filter as the data of stream and sets the
+    // entries its kind needs: Length1 to Length3 (Type 1), Length1
+    // (TrueType), Subtype CIDFontType0C with cid, else Type1C (CFF), or
+    // OpenType. False without program or stream and when writing fails, the
+    // entries then left as they were.
+    static bool EncodeFontProgram(const CObjectPtr& stream, CFontProgram* program, bool cid,
+                                  const char* filter);
 
 private:
     std::unique_ptr<CFontProgram> m_pProgram;

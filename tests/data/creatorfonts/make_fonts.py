@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Writes the small fonts of the creating document's font tests with fontTools
+(Debian package python3-fonttools):
+
+- widths-3.ttf: glyphs .notdef, a, b advancing 500, 600, 500 (units of 1000
+  per em), mapped from U+0061 and U+0062;
+- widths-5.ttf: glyphs .notdef, a, b, c, d advancing 500, 600, 600, 500, 700,
+  mapped from U+0061 to U+0064;
+- equal.ttf: three glyphs all advancing 500;
+- bare.cff: the CFF table of a name-keyed OpenType font of the glyphs
+  .notdef, a and b, as a file of its own.
+"""
+import os
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.t2CharStringPen import T2CharStringPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def box(pen, width):
+    pen.moveTo((50, 0))
+    pen.lineTo((50, 700))
+    pen.lineTo((width - 50, 700))
+    pen.lineTo((width - 50, 0))
+    pen.closePath()
+
+
+# A fixed date (1 January 2024 in seconds since 1904), so that the script
+# writes the same files each time.
+FIXED_DATE = 3786825600
+
+
+def names(builder, family):
+    builder.updateHead(created=FIXED_DATE, modified=FIXED_DATE)
+    builder.font.recalcTimestamp = False
+    builder.setupNameTable({"familyName": family, "styleName": "Regular"})
+    builder.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+    builder.setupPost()
+
+
+def truetype(path, family, advances):
+    glyphs = [".notdef"] + [chr(ord("a") + i) for i in range(len(advances) - 1)]
+    builder = FontBuilder(1000, isTTF=True)
+    builder.setupGlyphOrder(glyphs)
+    builder.setupCharacterMap({ord(name): name for name in glyphs[1:]})
+    outlines = {}
+    for name, advance in zip(glyphs, advances):
+        pen = TTGlyphPen(None)
+        box(pen, advance)
+        outlines[name] = pen.glyph()
+    builder.setupGlyf(outlines)
+    builder.setupHorizontalMetrics({name: (advance, 50) for name, advance in zip(glyphs, advances)})
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    names(builder, family)
+    builder.save(os.path.join(HERE, path))
+
+
+def bare_cff(path):
+    glyphs = [".notdef", "a", "b"]
+    builder = FontBuilder(1000, isTTF=False)
+    builder.setupGlyphOrder(glyphs)
+    builder.setupCharacterMap({0x61: "a", 0x62: "b"})
+    strings = {}
+    for name in glyphs:
+        pen = T2CharStringPen(600, None)
+        box(pen, 600)
+        strings[name] = pen.getCharString()
+    builder.setupCFF("BareCFF", {"FullName": "BareCFF"}, strings, {})
+    builder.setupHorizontalMetrics({name: (600, 50) for name in glyphs})
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    names(builder, "BareCFF")
+    font = builder.font
+    with open(os.path.join(HERE, path), "wb") as out:
+        out.write(font.getTableData("CFF "))
+
+
+truetype("widths-3.ttf", "WidthsThree", [500, 600, 500])
+truetype("widths-5.ttf", "WidthsFive", [500, 600, 600, 500, 700])
+truetype("equal.ttf", "EqualWidths", [500, 500, 500])
+bare_cff("bare.cff")
