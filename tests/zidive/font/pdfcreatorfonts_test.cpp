@@ -358,6 +358,35 @@ TEST(CreateEmbeddedFont, UnreadableProgramsAndStreams) {
     EXPECT_EQ(made.Reported(kUnreadableProgram), 1);
 }
 
+// A font file whose reads fail after the first block: its digest would be
+// that of its start, so the request gives no font.
+class CFailingStream : public ZAZ::CMemoryStream {
+public:
+    CFailingStream(const std::string& bytes, bool fail)
+        : ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())), m_bFail(fail) {}
+
+    long OnRead2(unsigned char* buffer, unsigned long count) override {
+        if (m_bFail && m_nReads++ > 0) return -1;
+        return ZAZ::CMemoryStream::OnRead2(buffer, count);
+    }
+
+private:
+    const bool m_bFail;
+    int m_nReads = 0;
+};
+
+TEST(CreateEmbeddedFont, FontFileFailingWhileHashedGivesNoFont) {
+    std::string bytes = FileBytes(kCreatorFonts + "widths-3.ttf");
+    bytes.resize(200000, '\0');  // past the first block of the digest
+    for (const bool fail : {false, true}) {
+        CCreatorFonts made;
+        const ZAZ::CObjectPtr<CFailingStream> stream(new CFailingStream(bytes, fail));
+        CFont* font = made.creator.CreateEmbeddedFont(stream.Get(), nullptr, "WinAnsiEncoding", false, true);
+        EXPECT_EQ(font == nullptr, fail);
+        EXPECT_TRUE(made.errors.m_codes.empty());
+    }
+}
+
 // ------------------------------------------------------------ code pages
 
 // Code-page files are read from the working directory: the tests run in a

@@ -365,8 +365,12 @@ bool CEmbeddedFontBuilder::ReadCodePage(const char** names) {
         std::fprintf(stderr, "Cannot open codepage file %s.\n", m_encoding);
         return false;
     }
-    const CUnicodeToGlyphNameMap own(m_nGlyphs, m_pNaming->OnGetGIDToUnicodeMap(),
-                                     const_cast<const char**>(m_pNaming->OnGetCharset()));
+    // The font's own names, when it has names and Unicode values for them.
+    const unsigned short* unicodes = m_pNaming->OnGetGIDToUnicodeMap();
+    const char* const* glyphs = m_pNaming->OnGetCharset();
+    const CUnicodeToGlyphNameMap own(
+        unicodes != nullptr && glyphs != nullptr ? m_pNaming->OnGetGlyphCount() : 0, unicodes,
+        const_cast<const char**>(glyphs));
     const CUnicodeToGlyphMap& standard = g_unicodetoglyphmap.Load();
     char line[kCodePageLineBytes];
     while (std::fgets(line, sizeof line, file) != nullptr) {
