@@ -1,0 +1,243 @@
+// Fonts the creating document makes from the fonts Debian installs
+// (fonts-dejavu-core, fonts-liberation2, fonts-noto-core, fonts-urw-base35,
+// fonts-noto-cjk, fonts-wqy-zenhei), put on a page whose text
+// tests/data/creatorfonts/page_text.py codes from fontTools' reading of the
+// font's character map, and read back by poppler-utils (pdffonts, pdftotext),
+// qpdf and mupdf-tools (mutool extract), the extracted programs loaded by
+// fontTools again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "creatorfont_support.h"
+#include "document/pdfbtree.h"
+#include "python_support.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+namespace {
+
+using Testing::CreatorFonts::CCreatorFonts;
+using Testing::CreatorFonts::Number;
+
+const char kEuropean[] = "Hello þÿĀāĂ Ωμέγα Привет";
+
+struct TFace {
+    const char* path;
+    const char* face;  // "-" for the first
+    // pdffonts' type of the simple font embedded and not, and of the
+    // composite one (a Type 1 program stays simple).
+    const char* simpleType;
+    const char* referencedType;
+    const char* compositeType;
+    // What a composite font shows: the face's Latin (across U+00FF to
+    // U+0100, where it has those), Greek, Cyrillic and Chinese characters.
+    const char* text;
+};
+
+const TFace kFaces[] = {
+    {"truetype/dejavu/DejaVuSans.ttf", "-", "TrueType", "TrueType", "CID TrueType", kEuropean},
+    {"truetype/liberation2/LiberationSerif-Regular.ttf", "-", "TrueType", "TrueType", "CID TrueType",
+     kEuropean},
+    {"truetype/noto/NotoSans-Regular.ttf", "-", "TrueType", "TrueType", "CID TrueType", kEuropean},
+    {"type1/urw-base35/NimbusRoman-Regular.t1", "-", "Type 1", "Type 1", nullptr, nullptr},
+    {"opentype/urw-base35/NimbusRoman-Regular.otf", "-", "Type 1C", "Type 1", "CID Type 0C", "Hello þÿĀāĂ"},
+    // Its glyph of U+6587 also serves the radical U+2F42, which the text
+    // then reads back as: that character is left out.
+    {"opentype/noto/NotoSansCJK-Regular.ttc", "NotoSansCJKsc-Regular", nullptr, nullptr, "CID Type 0C",
+     "Hello þÿĀāĂ Привет 中字体"},
+    {"truetype/wqy/wqy-zenhei.ttc", "WenQuanYiZenHei", "TrueType", "TrueType", "CID TrueType",
+     "Hello Ωμέγα Привет 中文字体"},
+};
+
+struct TRequest {
+    const char* encoding;
+    bool embed;
+    const char* pdffontsEncoding;
+};
+
+const TRequest kRequests[] = {
+    {"WinAnsiEncoding", true, "WinAnsi"},
+    {"WinAnsiEncoding", false, "WinAnsi"},
+    {"Identity-H", true, "Identity-H"},
+    {"Identity-V", true, "Identity-V"},
+};
+
+// What the simple fonts show, in Windows code page 1252.
+const std::string kSimpleText = "Hello þÿ Æsop";
+
+struct TShown {
+    std::string codes;
+    std::map<int, int> widths;  // code: advance
+    int glyphs = 0;
+    bool missing = false;
+};
+
+TShown Shown(const std::string& font, const char* face, bool gid, const std::string& text) {
+    std::ifstream script(CVRN_TEST_DATA_DIR "/creatorfonts/page_text.py");
+    std::istringstream lines(
+        Testing::RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
+                           "'" + font + "' '" + face + "' " + (gid ? "gid" : "winansi") + " '" + text + "'"));
+    TShown shown;
+    for (std::string word; lines >> word;) {
+        if (word == "missing") shown.missing = true;
+        if (word == "codes") lines >> shown.codes;
+        if (word == "glyphs") lines >> shown.glyphs;
+        if (word == "width") {
+            int code = 0, width = 0;
+            lines >> code >> width;
+            shown.widths[code] = width;
+        }
+    }
+    return shown;
+}
+
+// A page showing codes in font.
+void AddPage(CCreator& creator, CFont* font, const std::string& codes) {
+    const CObjectPtr contents = creator.GetFile()->CreateObject(0, 0, kNoObjectStream);
+    const std::string text = "BT /F1 20 Tf 40 700 Td <" + codes + "> Tj ET";
+    contents->Encode(Testing::Memory(text).Get(), "FlateDecode", CObjectPtr());
+    contents->Store(true);
+    const CObjectPtr fonts(new CDictionaryObject());
+    fonts->AddEntry("F1", static_cast<const CObjectPtr&>(*font));
+    const CObjectPtr resources(new CDictionaryObject());
+    resources->AddEntry("Font", fonts);
+    CObjectPtr page = creator.GetPageTree()->CreatePage();
+    page->AddEntry("Resources", resources);
+    page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 612, 792)));
+    page->AddEntry("Contents", contents);
+    ASSERT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
+}
+
+std::string WithoutSpace(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\n' && c != '\f' && c != '\r') out += c;
+    return out;
+}
+
+// The width the font gives code: Widths of a simple font, W (else DW) of a
+// composite one.
+int WidthOf(CCreatorFonts& made, int font, int code, bool composite) {
+    if (!composite) return made.Entry(font, "Widths")->GetAt(code)->GetIntegerValue();
+    const CObjectPtr cid = made.Entry(font, "DescendantFonts")->GetAt(0);
+    const CObjectPtr widths = cid->GetEntry("W");
+    for (int i = 0; i + 1 < widths->GetSize(); i += 2) {
+        const int first = widths->GetAt(i)->GetIntegerValue();
+        const CObjectPtr run = widths->GetAt(i + 1);
+        if (code >= first && code < first + run->GetSize())
+            return run->GetAt(code - first)->GetIntegerValue();
+    }
+    return cid->GetEntry("DW")->GetIntegerValue();
+}
+
+// The glyph count fontTools reads from each font program mutool extracts.
+std::vector<int> ExtractedGlyphCounts(const std::filesystem::path& pdf) {
+    const std::filesystem::path folder = pdf.parent_path() / "extracted";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Testing::Output("cd '" + folder.string() + "' && mutool extract '" + pdf.string() + "' 2>&1");
+    std::vector<int> counts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string count = Testing::RunPython(
+            "import sys\nfrom fontTools.ttLib import TTFont\nfrom fontTools.cffLib import CFFFontSet\n"
+            "from fontTools.t1Lib import T1Font\n"
+            "path = sys.argv[1]\nhead = open(path, 'rb').read(2)\n"
+            "if head == b'\\x01\\x00':\n"
+            "    cff = CFFFontSet()\n    cff.decompile(open(path, 'rb'), None)\n"
+            "    print(len(cff[cff.fontNames[0]].charset))\n"
+            "elif head in (b'%!', b'\\x80\\x01'):\n"
+            "    print(len(T1Font(path).getGlyphSet()))\n"
+            "else:\n    print(len(TTFont(path).getGlyphOrder()))\n",
+            "'" + entry.path().string() + "'");
+        counts.push_back(std::atoi(count.c_str()));
+    }
+    std::filesystem::remove_all(folder);
+    return counts;
+}
+
+// A folder of the test's own, removed however the test ends.
+struct CScratchFolder {
+    CScratchFolder()
+        : path(std::filesystem::path(::testing::TempDir()) / ("creatorfonts-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~CScratchFolder() { std::filesystem::remove_all(path); }
+
+    const std::filesystem::path path;
+};
+
+class InstalledFontFiles : public ::testing::TestWithParam<TFace> {};
+
+TEST_P(InstalledFontFiles, ShownExtractedAndMeasured) {
+    const TFace& face = GetParam();
+    const std::string path = std::string("/usr/share/fonts/") + face.path;
+    if (!std::filesystem::exists(path) || !Testing::HasPython("fontTools.ttLib") ||
+        !Testing::Succeeds("command -v pdffonts && command -v mutool && command -v qpdf >/dev/null"))
+        GTEST_SKIP() << "needs " << path << ", python3-fonttools, poppler-utils, mupdf-tools and qpdf";
+    const CScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path;
+    const std::vector<unsigned short> faceName(face.face, face.face + std::strlen(face.face) + 1);
+    for (const TRequest& request : kRequests) {
+        const bool identity = request.encoding[0] == 'I';
+        const char* type = identity        ? face.compositeType
+                           : request.embed ? face.simpleType
+                                           : face.referencedType;
+        const bool composite = identity && type != nullptr;
+        if (type == nullptr && !identity) continue;  // a CID-keyed program shows no simple font
+        SCOPED_TRACE(std::string(face.path) + " " + request.encoding + (request.embed ? " embedded" : ""));
+        const TShown shown =
+            Shown(path, face.face, composite, composite ? std::string(face.text) : kSimpleText);
+        ASSERT_FALSE(shown.missing);
+        CCreatorFonts made;
+        CFont* font = made.Font(Testing::FileBytes(path), request.encoding, false, request.embed,
+                                face.face[0] == '-' ? nullptr : faceName.data());
+        ASSERT_NE(font, nullptr);
+        AddPage(made.creator, font, shown.codes);
+        const int number = Number(font);
+        made.Reread();
+        const std::filesystem::path pdf = folder / "font.pdf";
+        std::ofstream(pdf, std::ios::binary) << made.written;
+
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1"));
+        std::istringstream fonts(Testing::Output("pdffonts '" + pdf.string() + "' | tail -n 1"));
+        std::string line;
+        std::getline(fonts, line);
+        const std::string emb = request.embed ? " yes " : " no ";
+        EXPECT_NE(line.find(std::string(" ") + (type != nullptr ? type : face.simpleType) + " "),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(std::string(" ") + (composite ? request.pdffontsEncoding : "WinAnsi") + " "),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(emb), std::string::npos) << line;
+        EXPECT_EQ(WithoutSpace(Testing::Output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
+                  WithoutSpace(composite ? std::string(face.text) : kSimpleText));
+        for (const auto& [code, width] : shown.widths)
+            EXPECT_EQ(WidthOf(made, number, code, composite), width) << "code " << code;
+        if (request.embed) {
+            const std::vector<int> counts = ExtractedGlyphCounts(pdf);
+            ASSERT_EQ(counts.size(), 1u);
+            // A simple font is subset to its 256 codes; a composite one
+            // completed at once is embedded whole.
+            if (composite)
+                EXPECT_EQ(counts[0], shown.glyphs);
+            else
+                EXPECT_GT(counts[0], 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, InstalledFontFiles, ::testing::ValuesIn(kFaces));
+
+}  // namespace
+}  // namespace PDF
