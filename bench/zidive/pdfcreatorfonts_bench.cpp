@@ -1,0 +1,96 @@
+// A creating document writing a one-page file whose text is set in an
+// Identity-H font made from the first face of NotoSansCJK-Regular.ttc
+// (Debian fonts-noto-cjk; 65,535 glyphs, so the widths pass and the ToUnicode
+// map cover every glyph, and the whole program is embedded), beside
+// `mutool create` embedding the same face from a %%Font line; both write
+// their file into the build folder, whose size each reports.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "benchprocess.h"
+#include "document/pdfbtree.h"
+#include "radeze/bsefilestream.h"
+#include "zidive/document/pdfcreator.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/font/pdffont.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+namespace {
+
+const char kFace[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+const char16_t kFaceName[] = u"NotoSansCJKjp-Regular";
+// The glyphs of "Hello" in that face, and its codes in mutool's simple font.
+const char kGlyphCodes[] = "<00290046004D004D0050>";
+const char kByteCodes[] = "(Hello)";
+
+std::filesystem::path Output(const char* name) {
+    std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
+    return std::filesystem::path(CVRN_BENCH_DATA_DIR) / name;
+}
+
+void SetFileSize(benchmark::State& state, const std::filesystem::path& path) {
+    std::error_code error;
+    state.counters["File_MB"] = static_cast<double>(std::filesystem::file_size(path, error)) / 1e6;
+}
+
+// One page showing codes in the font.
+bool WritePage(CCreator& creator, CFont* font, const std::string& codes) {
+    const CObjectPtr contents = creator.GetFile()->CreateObject(0, 0, kNoObjectStream);
+    const std::string text = "BT /F1 24 Tf 50 700 Td " + codes + " Tj ET";
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> data(
+        new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size())));
+    if (contents == nullptr || !contents->Encode(data.Get(), "FlateDecode", CObjectPtr())) return false;
+    contents->Store(true);
+    const CObjectPtr fonts(new CDictionaryObject());
+    fonts->AddEntry("F1", static_cast<const CObjectPtr&>(*font));
+    const CObjectPtr resources(new CDictionaryObject());
+    resources->AddEntry("Font", fonts);
+    CObjectPtr page = creator.GetPageTree()->CreatePage();
+    page->AddEntry("Resources", resources);
+    page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 595, 842)));
+    page->AddEntry("Contents", contents);
+    return creator.GetPageTree()->AddPage(page, -1) > 0;
+}
+
+void CreatorIdentityFont(benchmark::State& state) {
+    if (!std::filesystem::exists(kFace)) {
+        state.SkipWithError("needs fonts-noto-cjk");
+        return;
+    }
+    const std::filesystem::path path = Output("creatorfont-zidive.pdf");
+    for (auto _ : state) {
+        const ZAZ::CObjectPtr<ZAZ::CFileStream> output(
+            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
+            new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
+        CCreator creator(nullptr);
+        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+        CFont* font = creator.CreateEmbeddedFont(
+            face.Get(), reinterpret_cast<const unsigned short*>(kFaceName), "Identity-H", false, true);
+        if (font == nullptr || !WritePage(creator, font, kGlyphCodes) || !creator.Close()) {
+            state.SkipWithError("the font or its page could not be made");
+            return;
+        }
+    }
+    SetFileSize(state, path);
+}
+
+void MutoolCreate(benchmark::State& state) {
+    const std::filesystem::path content = Output("creatorfont-content.txt");
+    const std::filesystem::path path = Output("creatorfont-mutool.pdf");
+    std::ofstream(content) << "%%MediaBox 0 0 595 842\n%%Font F1 " << kFace << "\nBT /F1 24 Tf 50 700 Td "
+                           << kByteCodes << " Tj ET\n";
+    Bench::TimeProcess(state, {"/usr/bin/mutool", "create", "-o", path.string(), content.string()});
+    SetFileSize(state, path);
+}
+
+BENCHMARK(CreatorIdentityFont)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MutoolCreate)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+}  // namespace PDF
