@@ -93,8 +93,9 @@ CCreator::~CCreator() {
 }
 
 // A collection dictionary is held back (locked) while its schema may still
-// grow. Fonts made from font files are not built yet, so none wait for
-// completion here.
+// grow. Fonts made from font files are completed when they are made: those
+// that would wait for the end of the document are refused, so none wait
+// here.
 bool CCreator::FinalizeDocument() {
     const CObjectPtr catalog = GetCatalog();
     const CObjectPtr collection = catalog != nullptr ? catalog->GetEntry("Collection") : CObjectPtr();
