@@ -5,6 +5,7 @@
 #include "annots_fuzz.h"
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
+#include "creatorfont_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
@@ -56,6 +57,10 @@ TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcreatorcolor", Fuzzing::FuzzPDFCreatorColor);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "creatorfont", Fuzzing::FuzzCreatorFont);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {

@@ -223,9 +223,13 @@ void CTTF::ReadOffsetTable(CBufferedInputStream& stream) {
 
 // Keeps the records of accepted tags whose length the stream can hold; a
 // tag's first record wins, so the directory holds at most one entry per
-// accepted tag and no table is read twice.
+// accepted tag and no table is read twice. Only the records the stream holds
+// are read: a short file counting 65,535 tables would otherwise be read past
+// its end for each of them.
 void CTTF::ReadTableRecords(CBufferedInputStream& stream, std::uint64_t streamLength) {
-    for (std::uint16_t i = 0; i < m_numTables; ++i) {
+    const auto position = static_cast<std::uint64_t>(std::max<long long>(stream.Tell(), 0));
+    const std::uint64_t held = position < streamLength ? (streamLength - position) / kTableRecordSize : 0;
+    for (std::uint16_t i = 0; i < m_numTables && i < held; ++i) {
         CDirectoryEntry entry;
         entry.tag = ReadULong(stream);
         entry.checkSum = ReadULong(stream);
