@@ -19,18 +19,21 @@ namespace PDF::Fuzzing {
 // A simple font, the two Identity CMaps and a predefined CJK CMap, whose
 // CIDs are found through the font's Unicode ranges.
 inline constexpr const char* kCreatorFontEncodings[] = {"WinAnsiEncoding", "Identity-H", "Identity-V",
-                                                       "UniGB-UCS2-H"};
+                                                        "UniGB-UCS2-H"};
 
 inline int FuzzCreatorFont(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
     CCreator creator(nullptr);
-    if (!creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false)) return 0;
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> font(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    if (!creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false))
+        return 0;
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> font(
+        new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
     for (const char* encoding : kCreatorFontEncodings) {
         for (int flags = 0; flags < 4; ++flags) {
             const bool subset = (flags & 1) != 0, embed = (flags & 2) != 0;
             CFont* made = creator.CreateEmbeddedFont(font.Get(), nullptr, encoding, subset, embed);
-            if (creator.CreateEmbeddedFont(font.Get(), nullptr, encoding, subset, embed) != made) std::abort();
+            if (creator.CreateEmbeddedFont(font.Get(), nullptr, encoding, subset, embed) != made)
+                std::abort();
         }
     }
     creator.Close();
