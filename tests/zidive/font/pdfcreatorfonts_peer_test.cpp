@@ -182,7 +182,7 @@ TEST_P(InstalledFontFiles, ShownExtractedAndMeasured) {
     const TFace& face = GetParam();
     const std::string path = std::string("/usr/share/fonts/") + face.path;
     if (!std::filesystem::exists(path) || !Testing::HasPython("fontTools.ttLib") ||
-        !Testing::Succeeds("command -v pdffonts && command -v mutool && command -v qpdf >/dev/null"))
+        !Testing::Succeeds("{ command -v pdffonts && command -v mutool && command -v qpdf; } >/dev/null"))
         GTEST_SKIP() << "needs " << path << ", python3-fonttools, poppler-utils, mupdf-tools and qpdf";
     const CScratchFolder scratch;
     const std::filesystem::path& folder = scratch.path;
@@ -238,6 +238,37 @@ TEST_P(InstalledFontFiles, ShownExtractedAndMeasured) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, InstalledFontFiles, ::testing::ValuesIn(kFaces));
+
+// A predefined CJK CMap: the codes are UCS-2, the CIDs those of Adobe-GB1,
+// each found a glyph through the collection's Unicode values and the font's
+// character map; the font is referenced, not embedded.
+TEST(InstalledFontFiles, ChineseCMapOverATrueTypeCollection) {
+    const std::string path = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    if (!std::filesystem::exists(path) ||
+        !Testing::Succeeds("{ command -v pdffonts && command -v qpdf; } >/dev/null"))
+        GTEST_SKIP() << "needs fonts-wqy-zenhei, poppler-utils and qpdf";
+    const CScratchFolder scratch;
+    const std::u16string face = u"WenQuanYiZenHei";
+    std::vector<unsigned short> faceName(face.begin(), face.end());
+    faceName.push_back(0);
+    CCreatorFonts made;
+    CFont* font = made.Font(Testing::FileBytes(path), "UniGB-UCS2-H", false, false, faceName.data());
+    ASSERT_NE(font, nullptr);
+    AddPage(made.creator, font, "4E2D65875B574F53");  // 中文字体
+    const int number = Number(font);
+    made.Reread();
+    const std::filesystem::path pdf = scratch.path / "cjk.pdf";
+    std::ofstream(pdf, std::ios::binary) << made.written;
+    EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1"));
+    const std::string fonts = Testing::Output("pdffonts '" + pdf.string() + "' | tail -n 1");
+    for (const char* column : {" CID TrueType ", " UniGB-UCS2-H ", " no "})
+        EXPECT_NE(fonts.find(column), std::string::npos) << fonts;
+    EXPECT_EQ(WithoutSpace(Testing::Output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")), "中文字体");
+    const CObjectPtr cid = made.Entry(number, "DescendantFonts")->GetAt(0);
+    EXPECT_EQ(Testing::CreatorFonts::Text(cid->GetEntry("CIDSystemInfo")->GetEntry("Ordering")), "(GB1)");
+    EXPECT_EQ(made.Entry(number, "ToUnicode"), nullptr);
+    EXPECT_GT(cid->GetEntry("W")->GetSize(), 0);
+}
 
 }  // namespace
 }  // namespace PDF
