@@ -264,8 +264,8 @@ TEST(AdapterDocument, FactoriesReportWhatIsNotAvailable) {
     const ZAZ::CObjectPtr<CDocument> document =
         CDocument::Open(Memory(ThreePages()).Get(), PDF::CTextString(), nullptr, false);
     document->GetErrorContextPlug()->Plug(&handler);
-    EXPECT_EQ(document->CreatePath(), nullptr);
     EXPECT_EQ(document->CreateJpeg2000Compression(), nullptr);
+    EXPECT_EQ(document->CreateJpegCompression(DOC::IJpegCompression::eColorTransform), nullptr);
     EXPECT_EQ(document->CreateJbig2Compression(nullptr), nullptr);
     EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(3, kNotImplemented));
     document->GetErrorContextPlug()->Plug(nullptr);

@@ -5,6 +5,7 @@
 #include "pdfdoc/pdfdocfailures.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfevents.h"
+#include "zidive/pdfdoc/pdfdocpath.h"
 
 namespace PDFDOC {
 
@@ -164,7 +165,7 @@ CDocument::Ptr<DOC::ISoftMask> CDocument::CreateSoftMask(const ZAZ::CTransformMa
 }
 
 CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
-    return NotBuilt<DOC::IPath>("CreatePath");
+    return new CPath();
 }
 
 CDocument::Ptr<DOC::IImage> CDocument::CreateImage(int, int, int, DOC::IColorSpace*, DOC::IImageCompression*,

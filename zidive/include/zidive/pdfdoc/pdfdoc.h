@@ -259,11 +259,13 @@ public:
     Ptr<DOC::IArrayFunction> CreateArrayFunction(
         const ZAZ::CObjectArray<DOC::IFunction*>& functions) override;
 
+    // A new empty path (a PDFDOC::CPath); the document keeps nothing.
+    Ptr<DOC::IPath> CreatePath() override;
+
     // Resources of these kinds cannot be made in PDF documents yet: each
     // reports 0x80300050 to the plug and answers empty.
     Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
                                        DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
-    Ptr<DOC::IPath> CreatePath() override;
     Ptr<DOC::IImage> CreateImage(int width, int height, int bitsPerComponent, DOC::IColorSpace* colorSpace,
                                  DOC::IImageCompression* compression, TStream* encoded, TStream* samples,
                                  DOC::CMask* mask, const DOC::CColor* matte, bool named) override;
