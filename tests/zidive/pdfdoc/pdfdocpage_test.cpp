@@ -337,15 +337,14 @@ TEST(AdapterPage, ThousandNewPagesReadBackEqual) {
     EXPECT_EQ(pages->GetNext(), nullptr);
 }
 
-// Content and resources cannot be read or written as operators yet.
+// Content and resources cannot be read as operators yet.
 TEST(AdapterPage, OperatorsAndResourcesNotAvailable) {
     const ZAZ::CObjectPtr<CDocument> document = OpenBytes(ThreePages(), nullptr);
     const ZAZ::CObjectPtr<CPage> page = document->GetPage(1);
     CRecordingHandler handler;
     EXPECT_EQ(page->GetContentExtractor(&handler), nullptr);
-    EXPECT_EQ(page->GetContentGenerator(&handler), nullptr);
     EXPECT_EQ(page->GetResourceExtractor(&handler), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(3, kNotImplemented));
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(2, kNotImplemented));
     EXPECT_EQ(page->GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(document.Get()));
 }
 

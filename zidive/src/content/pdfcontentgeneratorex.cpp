@@ -334,6 +334,28 @@ void CContentGeneratorEx::UpdateLineState() {
         CContentGenerator::FlatnessTolerance(w.m_dFlatness = p.m_dFlatness);
 }
 
+void CContentGeneratorEx::UpdateDeviceParameters() {
+    CGraphicsState& p = m_pending;
+    CGraphicsState& w = m_written;
+    CObjectPtr state;
+    auto entry = [&state](const char* key, const CObjectPtr& value) {
+        if (state == nullptr) state = new CDictionaryObject();
+        state->AddEntry(key, value);
+    };
+    if (p.m_bStrokeAdjustment != w.m_bStrokeAdjustment)
+        entry("SA", new CBooleanObject(w.m_bStrokeAdjustment = p.m_bStrokeAdjustment));
+    if (Differs(p.m_dSmoothness, w.m_dSmoothness) && p.m_dSmoothness >= 0)
+        entry("SM", new CRealObject(w.m_dSmoothness = p.m_dSmoothness));
+    if (p.m_pTR.Get() != w.m_pTR.Get()) {
+        StoreObject(p.m_pTR);
+        for (int i = 0; IsArray(p.m_pTR) && i < p.m_pTR->GetSize(); ++i) StoreObject(p.m_pTR->GetAt(i));
+        entry("TR", p.m_pTR != nullptr ? p.m_pTR : CObjectPtr(new CNameObject("Identity")));
+        w.m_pTR = p.m_pTR;
+    }
+    if (state != nullptr)
+        CContentGenerator::SetGraphicsStateParameters(m_pResources->AddGraphicsState(m_pDocument, state));
+}
+
 void CContentGeneratorEx::UpdateColor(bool stroke) {
     CColorSpace*& pendingSpace = stroke ? m_pending.m_pStrokeColorSpace : m_pending.m_pFillColorSpace;
     CColorSpace*& writtenSpace = stroke ? m_written.m_pStrokeColorSpace : m_written.m_pFillColorSpace;
@@ -410,6 +432,7 @@ void CContentGeneratorEx::UpdateGS(bool text, bool leading) {
     UpdateTransparency();
     WriteCtmChange(m_ctmAfterMask);
     UpdateLineState();
+    UpdateDeviceParameters();
     UpdateColor(true);
     UpdateColor(false);
     if (!IsInTextObject()) {

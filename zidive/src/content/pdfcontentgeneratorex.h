@@ -9,8 +9,9 @@
 // generated content are compared by later stages, so the order is part of
 // the contract): pending "h", the CTM change before the soft mask, overprint,
 // transparency, the CTM change after the soft mask, line parameters, dash,
-// rendering intent, flatness, stroking and non-stroking colour, knockout,
-// font and the text-state parameters. CTM changes are accumulated and
+// rendering intent, flatness, stroke adjustment, smoothness and transfer
+// function, stroking and non-stroking colour, knockout, font and the
+// text-state parameters. CTM changes are accumulated and
 // written once they differ from the identity by 1e-6 or more.
 //
 // Save writes the state first, so that "Q" restores a state the generator
@@ -152,6 +153,10 @@ public:
 
 protected:
     const char* OnInlineColorSpaceName(const CObjectPtr& colorSpace) override;
+    // The pending state, for subclasses that set its parameters directly
+    // (overprint, blend mode, alpha source, smoothness, stroke adjustment,
+    // leading, knockout and the transfer function: empty for none).
+    CGraphicsState& GetPendingState() { return m_pending; }
 
 private:
     // Writes the accumulated change and resets it when it is no longer
@@ -159,6 +164,9 @@ private:
     void WriteCtmChange(CTransformMatrix& change);
     void UpdateTransparency();
     void UpdateLineState();
+    // Stroke adjustment, smoothness and transfer function in one
+    // graphics-state dictionary; no transfer function is written /Identity.
+    void UpdateDeviceParameters();
     void UpdateColor(bool stroke);
     void UpdateTextState(bool leading);
     // The "SMask" entry of a graphics-state parameter dictionary.

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "pdfdoc/pdfdocfailures.h"
+#include "pdfdoc/pdfdocgenerator.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bsestreams.h"
 #include "zidive/file/pdffile.h"
@@ -109,8 +110,9 @@ ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CPage::GetContentExtractor(ZAZ
 }
 
 ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > CPage::GetContentGenerator(ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "content generator");
-    return nullptr;
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream =
+        new ZAZ::CMemoryStream(0, CContentGenerator::kStreamBlockSize);
+    return new CContentGenerator(m_pDocument, this, context, stream.Get());
 }
 
 ZAZ::CObjectPtr<DOC::IResourceContainer> CPage::GetResourceContainer() {

@@ -417,13 +417,15 @@ public:
     // 0x8030FFFF when it cannot.
     void Finalize() override;
 
-    // Content and resources cannot be read or written as operators yet: each
-    // reports 0x80300050 to context and answers empty.
+    // A new content generator (pdfdoc/pdfdocgenerator.h) that replaces or
+    // appends to the page's content when it is released.
+    ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > GetContentGenerator(
+        ZAZ::IErrorContext* context) override;
+    // Content and resources cannot be read as operators yet: each reports
+    // 0x80300050 to context and answers empty.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
     ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > GetContentExtractor(
-        ZAZ::IErrorContext* context) override;
-    ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > GetContentGenerator(
         ZAZ::IErrorContext* context) override;
     // The document.
     ZAZ::CObjectPtr<DOC::IResourceContainer> GetResourceContainer() override;

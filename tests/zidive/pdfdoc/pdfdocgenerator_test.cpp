@@ -1,0 +1,548 @@
+// The adapter's content generator: paints, strokes and paths written into a
+// content, coloured and uncoloured, the refusals (with nothing written of
+// the refused operator), what cannot be written yet, and the page's
+// generator storing its content.
+#include "pdfdoc/pdfdocgenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "radeze/bseerror.h"
+#include "radeze/bsememorystream.h"
+#include "stream_support.h"
+#include "zidive/color/pdfcolorspace.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocpath.h"
+
+namespace PDFDOC {
+namespace {
+
+using PDF::Testing::CRecordingHandler;
+
+constexpr TPDFErrorCode kNotImplemented = 0x80300050;
+constexpr TPDFErrorCode kInvalidArgument = 0x80300052;
+constexpr TPDFErrorCode kFatal = 0x8030FFFF;
+
+// A content owner that keeps what it is given.
+class CTestContent : public ZAZ::CObject, public IContent {
+public:
+    explicit CTestContent(bool colored) : m_bColored(colored), m_resources(new PDF::CDictionaryObject()) {}
+
+    bool OnIsValid() const override { return true; }
+    PDF::CResources* GetResources(bool) override { return &m_resources; }
+    PDF::CByteStreamPtr GetStream() override { return nullptr; }
+    ZAZ::CTransformMatrix GetMatrix() const override { return ZAZ::CTransformMatrix(); }
+    bool SetContent(PDF::IByteStream* content) override {
+        m_text = PDF::Testing::ReadAll(content);
+        return true;
+    }
+    bool IsColored() const override { return m_bColored; }
+    bool IsKnockout() const override { return false; }
+    void SetContextDependency(CGraphicsState::TParam) override {}
+
+    // The graphics-state dictionary the content names.
+    PDF::CObjectPtr GraphicsState(const std::string& name) {
+        return m_resources.GetGraphicsState(nullptr, name.c_str());
+    }
+
+    bool m_bColored;
+    PDF::CResources m_resources;
+    std::string m_text;
+};
+
+ZAZ::CVertex Vertex(double x, double y, std::uint8_t type) {
+    ZAZ::CVertex vertex;
+    vertex.x = x;
+    vertex.y = y;
+    vertex.type = type;
+    return vertex;
+}
+
+ZAZ::CObjectPtr<CPath> Path(std::initializer_list<ZAZ::CVertex> vertices) {
+    ZAZ::CPath path;
+    for (const ZAZ::CVertex& vertex : vertices) path.Add(vertex);
+    return new CPath(path);
+}
+
+// A square from (10, 10) to (20, 20), closed.
+ZAZ::CObjectPtr<CPath> Square() {
+    return Path({Vertex(10, 10, 0), Vertex(20, 10, 1), Vertex(20, 20, 1), Vertex(10, 20, 0x81)});
+}
+
+DOC::CPaint Paint(PDF::CColorSpace* space, std::initializer_list<double> components) {
+    DOC::CPaint paint;
+    paint.m_pColorSpace = space;
+    paint.m_color.m_count = static_cast<int>(components.size());
+    int i = 0;
+    for (double component : components) paint.m_color.m_components[i++] = component;
+    return paint;
+}
+
+struct CFixture {
+    explicit CFixture(bool colored = true) : content(new CTestContent(colored)) {
+        ZAZ::CObjectPtr<PDF::IByteStream> output = new ZAZ::CMemoryStream();
+        document = CDocument::Create(output, nullptr);
+    }
+
+    PDF::CColorSpace* Space(DOC::IColorSpace::TType kind) { return document->CreateColorSpace(kind); }
+    DOC::CPaint Gray(double value) { return Paint(Space(DOC::IColorSpace::eDeviceGray), {value}); }
+    DOC::CPaint Rgb(double r, double g, double b) {
+        return Paint(Space(DOC::IColorSpace::eDeviceRGB), {r, g, b});
+    }
+
+    // The content a generator writes with steps; what steps throw is
+    // recorded and the generator ends as usual.
+    std::string Run(const std::function<void(CContentGenerator&)>& steps) {
+        ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > stream =
+            new ZAZ::CMemoryStream(0, CContentGenerator::kStreamBlockSize);
+        {
+            ZAZ::CObjectPtr<CContentGenerator> generator =
+                new CContentGenerator(document.Get(), content.Get(), &handler, stream.Get());
+            try {
+                steps(*generator);
+            } catch (const ZAZ::CError& error) {
+                thrown.push_back(error.GetErrorCode());
+            }
+        }
+        return content->m_text;
+    }
+
+    CRecordingHandler handler;
+    ZAZ::CObjectPtr<CDocument> document;
+    ZAZ::CObjectPtr<CTestContent> content;
+    std::vector<TPDFErrorCode> thrown;
+};
+
+DOC::CPaintPathParams Filled(CPath* path, const DOC::CPaint& fill) {
+    DOC::CPaintPathParams params(path);
+    params.m_fill.m_paint = fill;
+    return params;
+}
+
+// ------------------------------------------------------------ paint values
+
+TEST(AdapterGenerator, PathPaintingOperators) {
+    struct Case {
+        const char* what;
+        bool fill, stroke, clip;
+        TPDFFillRule fillRule, clipRule;
+        const char* content;
+    } cases[] = {
+        {"fill only", true, false, false, ePDFNonZeroWinding, ePDFNonZeroWinding,
+         "0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\n"},
+        {"even-odd fill", true, false, false, ePDFEvenOdd, ePDFNonZeroWinding,
+         "0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf*\n"},
+        {"stroke only", false, true, false, ePDFNonZeroWinding, ePDFNonZeroWinding,
+         "0 G\n10 10 m\n20 10 l\n20 20 l\n10 20 l\ns\n"},
+        {"both", true, true, false, ePDFEvenOdd, ePDFNonZeroWinding,
+         "0 G\n0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nb*\n"},
+        {"neither", false, false, false, ePDFNonZeroWinding, ePDFNonZeroWinding,
+         "10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nn\n"},
+        {"clip", false, false, true, ePDFNonZeroWinding, ePDFNonZeroWinding,
+         "10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nW\nn\n"},
+        {"even-odd clip and fill", true, false, true, ePDFNonZeroWinding, ePDFEvenOdd,
+         "0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nW*\nf\n"},
+    };
+    for (const Case& c : cases) {
+        CFixture f;
+        const auto square = Square();
+        DOC::CPaintPathParams params(square.Get());
+        if (c.fill) params.m_fill.m_paint = f.Gray(0);
+        if (c.stroke) params.m_stroke.m_paint = f.Gray(0);
+        params.m_fill.m_eFillRule = c.fillRule;
+        params.m_bClip = c.clip;
+        params.m_eClipRule = c.clipRule;
+        EXPECT_EQ(f.Run([&](CContentGenerator& g) { g.PaintPath(params); }), c.content) << c.what;
+        EXPECT_TRUE(f.thrown.empty()) << c.what;
+    }
+}
+
+TEST(AdapterGenerator, StrokeShapes) {
+    struct Case {
+        const char* what;
+        DOC::CStrokeShape shape;
+        const char* state;
+    };
+    const auto shape = [](double width, int cap, int join, double miter, std::vector<double> dash,
+                          double phase) {
+        DOC::CStrokeShape s;
+        s.m_dLineWidth = width;
+        s.m_nLineCap = cap;
+        s.m_nLineJoin = join;
+        s.m_dMiterLimit = miter;
+        s.m_dashArray = std::move(dash);
+        s.m_dDashPhase = phase;
+        return s;
+    };
+    DOC::CStrokeShape adjusted = shape(1, 0, 0, 10, {}, 0);
+    adjusted.m_bStrokeAdjustment = true;
+    const Case cases[] = {
+        {"defaults", shape(1, 0, 0, 10, {}, 0), ""},
+        {"miter join with its limit", shape(2, 1, 0, 3, {}, 0), "2 w\n1 J\n3 M\n"},
+        {"round join: no miter limit", shape(1, 2, 1, 3, {}, 0), "2 J\n1 j\n"},
+        {"bevel join", shape(1, 0, 2, 3, {}, 0), "2 j\n"},
+        {"dash", shape(1, 0, 0, 10, {3, 1}, 2), "[3 1 ] 2 d\n"},
+        {"all-zero dash: solid", shape(1, 0, 0, 10, {0, 0}, 2), ""},
+        {"negative dash: solid", shape(1, 0, 0, 10, {-1, 2}, 0), ""},
+        {"stroke adjustment", adjusted, "/GS0 gs\n"},
+    };
+    for (const Case& c : cases) {
+        CFixture f;
+        const auto square = Path({Vertex(0, 0, 0), Vertex(5, 0, 1)});
+        DOC::CPaintPathParams params(square.Get());
+        params.m_stroke.m_paint = f.Gray(0);
+        params.m_stroke.m_shape = c.shape;
+        EXPECT_EQ(f.Run([&](CContentGenerator& g) { g.PaintPath(params); }),
+                  std::string(c.state) + "0 G\n0 0 m\n5 0 l\nS\n")
+            << c.what;
+        if (c.shape.m_bStrokeAdjustment)
+            EXPECT_TRUE(f.content->GraphicsState("GS0")->GetEntry("SA")->GetBooleanValue());
+    }
+    // A dash that was written becomes solid again for all-zero lengths.
+    CFixture f;
+    const auto line = Path({Vertex(0, 0, 0), Vertex(5, 0, 1)});
+    DOC::CPaintPathParams params(line.Get());
+    params.m_stroke.m_paint = f.Gray(0);
+    params.m_stroke.m_shape.m_dashArray = {2};
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        g.PaintPath(params);
+        params.m_stroke.m_shape.m_dashArray = {0, 0};
+        g.PaintPath(params);
+    });
+    EXPECT_EQ(content, "[2 ] 0 d\n0 G\n0 0 m\n5 0 l\nS\n[] 0 d\n0 0 m\n5 0 l\nS\n");
+}
+
+// Overprint and transparency go into graphics-state dictionaries; overprint
+// 0 keeps the mode pending before it, 2 makes it 1.
+TEST(AdapterGenerator, OverprintAlphaBlendAndSmoothness) {
+    CFixture f;
+    const auto square = Square();
+    DOC::CPaintPathParams params = Filled(square.Get(), f.Gray(0.5));
+    std::vector<std::string> states;
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        params.m_fill.m_paint.m_eOverprint = DOC::eOverprintNonZeroMode;
+        g.PaintPath(params);
+        params.m_fill.m_paint.m_eOverprint = DOC::eOverprintOff;
+        params.m_fill.m_paint.m_transparency.m_dAlpha = 0.25;
+        params.m_fill.m_paint.m_transparency.m_eBlendMode = DOC::eBlendColorDodge;
+        params.m_fill.m_paint.m_transparency.m_eAlphaSource = DOC::eAlphaIsShape;
+        g.PaintPath(params);
+        params.m_fill.m_paint.m_dSmoothness = 0.5;
+        g.PaintPath(params);
+        params.m_fill.m_paint.m_dSmoothness = -1;
+        g.PaintPath(params);
+    });
+    std::size_t at = 0;
+    while ((at = content.find("/GS", at)) != std::string::npos) {
+        const std::size_t end = content.find(' ', at);
+        states.push_back(content.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    ASSERT_EQ(states.size(), 4u) << content;
+    for (const std::string& name : states)
+        ASSERT_NE(f.content->GraphicsState(name), nullptr) << name << content;
+    // A missing "op" takes the value of "OP".
+    const auto fillOverprint = [](const PDF::CObjectPtr& state) {
+        const PDF::CObjectPtr op = state->GetEntry("op");
+        return (op != nullptr ? op : state->GetEntry("OP"))->GetBooleanValue();
+    };
+    const PDF::CObjectPtr overprintOn = f.content->GraphicsState(states[0]);
+    EXPECT_TRUE(fillOverprint(overprintOn));
+    EXPECT_EQ(overprintOn->GetEntry("OPM")->GetIntegerValue(), 1);
+    const PDF::CObjectPtr overprintOff = f.content->GraphicsState(states[1]);
+    EXPECT_FALSE(fillOverprint(overprintOff));
+    EXPECT_EQ(overprintOff->GetEntry("OPM")->GetIntegerValue(), 1);
+    const PDF::CObjectPtr transparency = f.content->GraphicsState(states[2]);
+    EXPECT_DOUBLE_EQ(transparency->GetEntry("ca")->GetRealValue(), 0.25);
+    EXPECT_TRUE(transparency->GetEntry("BM")->NameIs("ColorDodge"));
+    EXPECT_TRUE(transparency->GetEntry("AIS")->GetBooleanValue());
+    // Smoothness 0.5 is written once; -1 leaves it.
+    EXPECT_DOUBLE_EQ(f.content->GraphicsState(states[3])->GetEntry("SM")->GetRealValue(), 0.5);
+}
+
+TEST(AdapterGenerator, UncoloredContent) {
+    struct Case {
+        const char* what;
+        std::function<DOC::CPaint(CFixture&)> paint;
+        bool accepted;
+    } cases[] = {
+        {"no colour space", [](CFixture&) { return DOC::CPaint(); }, true},
+        {"DeviceGray 0", [](CFixture& f) { return f.Gray(0); }, true},
+        {"DeviceGray 0.5", [](CFixture& f) { return f.Gray(0.5); }, false},
+        {"DeviceRGB", [](CFixture& f) { return f.Rgb(0, 0, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        CFixture f(false);
+        const auto square = Square();
+        DOC::CPaintPathParams params(square.Get());
+        params.m_stroke.m_paint = f.Gray(0);
+        const std::string content = f.Run([&](CContentGenerator& g) {
+            g.SetFillPaint(c.paint(f));
+            g.PaintPath(params);
+        });
+        EXPECT_EQ(content, c.accepted ? "10 10 m\n20 10 l\n20 20 l\n10 20 l\ns\n" : "") << c.what;
+        EXPECT_EQ(f.thrown, c.accepted ? std::vector<TPDFErrorCode>() : std::vector<TPDFErrorCode>{kFatal})
+            << c.what;
+    }
+}
+
+TEST(AdapterGenerator, ColouredPaintNeedsAColourSpace) {
+    CFixture f;
+    EXPECT_EQ(f.Run([&](CContentGenerator& g) { g.SetFillPaint(DOC::CPaint()); }), "");
+    EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal});
+    // Fill and stroke parameters without a paint change nothing.
+    CFixture params;
+    EXPECT_EQ(params.Run([&](CContentGenerator& g) {
+        g.SetFillParams(DOC::CFillParams());
+        g.SetStrokeParams(DOC::CStrokeParams());
+    }),
+              "");
+    EXPECT_TRUE(params.thrown.empty());
+}
+
+// ------------------------------------------------------------------ mends
+
+// A number that is not finite refuses its operator before anything of it is
+// written; the square painted before stays as it was.
+TEST(AdapterGenerator, NonFiniteNumbersAreRefused) {
+    using TChange = std::function<void(DOC::CPaintPathParams&, CFixture&)>;
+    struct Case {
+        const char* what;
+        TChange change;
+    } cases[] = {
+        {"vertex NaN", [](DOC::CPaintPathParams& p, CFixture&) { p.m_pPath = Path({Vertex(NAN, 0, 0)}); }},
+        {"vertex infinity",
+         [](DOC::CPaintPathParams& p, CFixture&) { p.m_pPath = Path({Vertex(0, INFINITY, 0)}); }},
+        {"fill colour", [](DOC::CPaintPathParams& p, CFixture& f) { p.m_fill.m_paint = f.Rgb(0, NAN, 0); }},
+        {"fill alpha",
+         [](DOC::CPaintPathParams& p, CFixture&) { p.m_fill.m_paint.m_transparency.m_dAlpha = NAN; }},
+        {"stroke colour",
+         [](DOC::CPaintPathParams& p, CFixture& f) { p.m_stroke.m_paint = f.Gray(-INFINITY); }},
+        {"line width",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_dLineWidth = INFINITY;
+         }},
+        {"dash length",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_dashArray = {1, NAN};
+         }},
+        {"miter limit",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_dMiterLimit = NAN;
+         }},
+        {"flatness", [](DOC::CPaintPathParams& p, CFixture&) { p.m_dFlatness = NAN; }},
+        {"smoothness",
+         [](DOC::CPaintPathParams& p, CFixture&) { p.m_fill.m_paint.m_dSmoothness = INFINITY; }},
+    };
+    const std::string before = "0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\n";
+    for (const Case& c : cases) {
+        CFixture f;
+        const auto square = Square();
+        DOC::CPaintPathParams first = Filled(square.Get(), f.Gray(0));
+        DOC::CPaintPathParams second = Filled(Square().Get(), f.Rgb(1, 0, 0));
+        c.change(second, f);
+        const std::string content = f.Run([&](CContentGenerator& g) {
+            g.PaintPath(first);
+            g.PaintPath(second);
+        });
+        EXPECT_EQ(content, before) << c.what;
+        EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal}) << c.what;
+    }
+    // A transformation that is not finite is refused through Append.
+    CFixture f;
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        g.Append(DOC::COperator(std::make_unique<ZAZ::CTransformMatrix>(1, 0, 0, NAN, 0, 0)));
+    });
+    EXPECT_EQ(content, "");
+    EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal});
+}
+
+TEST(AdapterGenerator, MissingPathIsReportedAndSkipped) {
+    CFixture f;
+    const auto square = Square();
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        g.PaintPath(Filled(nullptr, f.Rgb(1, 0, 0)));
+        g.PaintPath(Filled(square.Get(), f.Gray(0)));
+    });
+    EXPECT_EQ(content, "0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\n");
+    EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kInvalidArgument});
+    EXPECT_TRUE(f.thrown.empty());
+}
+
+// Curves cut short by the end of the path are left out; a quadratic curve is
+// written as the cubic curve it equals.
+TEST(AdapterGenerator, CurveSegments) {
+    struct Case {
+        const char* what;
+        ZAZ::CObjectPtr<CPath> path;
+        const char* content;
+    } cases[] = {
+        {"cubic", Path({Vertex(0, 0, 0), Vertex(1, 2, 3), Vertex(3, 4, 3), Vertex(5, 0, 0x83)}),
+         "0 0 m\n1 2 3 4 5 0 c\nh\nn\n"},
+        {"one vertex into a cubic", Path({Vertex(0, 0, 0), Vertex(1, 0, 1), Vertex(1, 2, 3)}),
+         "0 0 m\n1 0 l\nn\n"},
+        {"two vertices into a cubic", Path({Vertex(0, 0, 0), Vertex(1, 2, 3), Vertex(3, 4, 3)}),
+         "0 0 m\nn\n"},
+        {"quadratic", Path({Vertex(0, 0, 0), Vertex(3, 6, 2), Vertex(6, 0, 0x82)}),
+         "0 0 m\n2 4 4 4 6 0 c\nh\nn\n"},
+        {"half a quadratic", Path({Vertex(0, 0, 0), Vertex(3, 6, 2)}), "0 0 m\nn\n"},
+        {"quadratic after a closed subpath",
+         Path({Vertex(9, 9, 0), Vertex(0, 9, 0x81), Vertex(9, 0, 2), Vertex(9, 9, 2)}),
+         "9 9 m\n0 9 l\nh\n9 9 m\n9 3 9 3 9 9 c\nn\n"},
+        {"line after a closed subpath", Path({Vertex(1, 1, 0), Vertex(2, 1, 0x81), Vertex(2, 2, 1)}),
+         "1 1 m\n2 1 l\nh\n1 1 m\n2 2 l\nn\n"},
+        {"other kinds", Path({Vertex(0, 0, 0), Vertex(7, 7, 5), Vertex(1, 1, 1)}), "0 0 m\n1 1 l\nn\n"},
+    };
+    for (const Case& c : cases) {
+        CFixture f;
+        EXPECT_EQ(f.Run([&](CContentGenerator& g) { g.PaintPath(DOC::CPaintPathParams(c.path.Get())); }),
+                  c.content)
+            << c.what;
+        EXPECT_TRUE(f.thrown.empty()) << c.what;
+    }
+}
+
+// Transfer functions through a recorded state: four equal ones are one
+// object, four different ones an array in which an entry without function
+// is /Identity.
+TEST(AdapterGenerator, TransferFunctionsOfAState) {
+    CFixture f;
+    PDF::CCreator& creator = *f.document;
+    ZAZ::CObjectPtr<PDF::IByteStream> invert = new ZAZ::CMemoryStream("{ 1 exch sub }", 14);
+    const PDF::CObjectPtr g = creator.CreatePostScriptFunction(1, 1, nullptr, nullptr, invert.Get());
+    ASSERT_NE(g, nullptr);
+    CGraphicsState same(f.document.Get()), mixed(f.document.Get());
+    same.SetTransferFunctions(g.Get(), g.Get(), g.Get(), g.Get());
+    mixed.SetTransferFunctions(g.Get(), nullptr, g.Get(), g.Get());
+    // A save writes the pending state, as painting a form would.
+    const std::string content = f.Run([&](CContentGenerator& generator) {
+        generator.SetGraphicsState(same, CGraphicsState::eTransferFunction);
+        generator.Append(DOC::COperator(DOC::COperator::eSave));
+        generator.SetGraphicsState(mixed, CGraphicsState::eTransferFunction);
+        generator.Append(DOC::COperator(DOC::COperator::eSave));
+        generator.SetGraphicsState(same, 0);
+        generator.Append(DOC::COperator(DOC::COperator::eSave));
+    });
+    EXPECT_TRUE(f.thrown.empty());
+    std::vector<PDF::CObjectPtr> written;
+    for (std::size_t at = content.find("/GS"); at != std::string::npos; at = content.find("/GS", at + 1))
+        written.push_back(
+            f.content->GraphicsState(content.substr(at + 1, content.find(' ', at) - at - 1))->GetEntry("TR"));
+    ASSERT_EQ(written.size(), 2u) << content;
+    EXPECT_EQ(written[0].Get(), g.Get());
+    ASSERT_TRUE(written[1]->IsArray());
+    ASSERT_EQ(written[1]->GetSize(), 4);
+    EXPECT_TRUE(written[1]->GetAt(1)->NameIs("Identity"));
+    EXPECT_EQ(written[1]->GetAt(2).Get(), g.Get());
+}
+
+// --------------------------------------------------- not yet available
+
+// Resources of kinds the adapter cannot make yet, as another implementation
+// would hand them in.
+class CForeignFunction : public ZAZ::CObject, public DOC::IFunction {
+public:
+    bool OnIsValid() const override { return true; }
+    int GetDomain(ZAZ::CSlice<double>, ZAZ::CSlice<double>) override { return 1; }
+    int GetRange(ZAZ::CSlice<double>, ZAZ::CSlice<double>) override { return 1; }
+    void Finalize() override {}
+};
+
+class CForeignPattern : public ZAZ::CObject, public DOC::IPattern {
+public:
+    bool OnIsValid() const override { return true; }
+    ZAZ::CTransformMatrix GetMatrix() const override { return ZAZ::CTransformMatrix(); }
+    void Finalize() override {}
+};
+
+class CForeignSoftMask : public ZAZ::CObject, public DOC::ISoftMask {
+public:
+    bool OnIsValid() const override { return true; }
+    ZAZ::CTransformMatrix GetMatrix() const override { return ZAZ::CTransformMatrix(); }
+    DOC::ITransparencyGroup* GetGroup() override { return nullptr; }
+    TSubtype GetSubtype() const override { return eAlpha; }
+    DOC::IFunction* GetTransferFunction() override { return nullptr; }
+    bool GetBackdropColor(DOC::CColor&) const override { return false; }
+    void SetBackdropColor(const DOC::CColor&) override {}
+    void Finalize() override {}
+};
+
+TEST(AdapterGenerator, StandInsReportAndRefuse) {
+    const auto square = Square();
+    using TStep = std::function<void(CContentGenerator&, CFixture&)>;
+    const auto paintPath = [&](const std::function<void(DOC::CPaintPathParams&)>& change) {
+        return [&square, change](CContentGenerator& g, CFixture& f) {
+            DOC::CPaintPathParams params = Filled(square.Get(), f.Rgb(0, 0, 1));
+            change(params);
+            g.PaintPath(params);
+        };
+    };
+    struct Case {
+        const char* what;
+        TStep step;
+    } cases[] = {
+        {"image",
+         [](CContentGenerator& g, CFixture&) {
+             g.Append(DOC::COperator(std::make_unique<DOC::CPaintImageParams>(nullptr)));
+         }},
+        {"image mask",
+         [](CContentGenerator& g, CFixture&) {
+             g.Append(DOC::COperator(std::make_unique<DOC::CPaintImageMaskParams>(nullptr)));
+         }},
+        {"group",
+         [](CContentGenerator& g, CFixture&) {
+             g.Append(DOC::COperator(std::make_unique<DOC::CPaintGroupParams>(nullptr)));
+         }},
+        {"shading",
+         [](CContentGenerator& g, CFixture&) {
+             g.Append(DOC::COperator(std::make_unique<DOC::CPaintShadingParams>(nullptr)));
+         }},
+        {"text", [](CContentGenerator& g,
+                    CFixture&) { g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true))); }},
+        {"transfer function",
+         paintPath([](DOC::CPaintPathParams& p) { p.m_transfer.m_functions[3] = new CForeignFunction(); })},
+        {"pattern",
+         paintPath([](DOC::CPaintPathParams& p) { p.m_fill.m_paint.m_pPattern = new CForeignPattern(); })},
+        {"stroke soft mask", paintPath([](DOC::CPaintPathParams& p) {
+             p.m_stroke.m_paint = p.m_fill.m_paint;
+             p.m_stroke.m_paint.m_transparency.m_pSoftMask = new CForeignSoftMask();
+         })},
+    };
+    for (const Case& c : cases) {
+        CFixture f;
+        EXPECT_EQ(f.Run([&](CContentGenerator& g) { c.step(g, f); }), "") << c.what;
+        EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal}) << c.what;
+        EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented}) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- Append
+
+TEST(AdapterGenerator, AppendedOperators) {
+    CFixture f;
+    const auto square = Square();
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        g.Append(DOC::COperator(DOC::COperator::eSave));
+        g.Append(DOC::COperator(std::make_unique<ZAZ::CTransformMatrix>(2, 0, 0, 2, 5, 5)));
+        g.Append(
+            DOC::COperator(std::make_unique<DOC::CPaintPathParams>(Filled(square.Get(), f.Rgb(1, 0, 0)))));
+        g.Append(DOC::COperator(DOC::COperator::eRestore));
+        g.Append(DOC::COperator(DOC::COperator::eNone));
+        g.Append(DOC::COperator(static_cast<DOC::COperator::TKind>(12)));
+        g.Append(DOC::COperator(DOC::COperator::eRestore));
+    });
+    EXPECT_EQ(content, "q\n2 0 0 2 5 5 cm\n1 0 0 rg\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\nQ\n");
+    // The Restore without a Save is refused.
+    EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal});
+}
+
+}  // namespace
+}  // namespace PDFDOC

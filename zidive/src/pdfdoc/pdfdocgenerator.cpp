@@ -1,0 +1,467 @@
+#include "pdfdoc/pdfdocgenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "pdfdoc/pdfdocfailures.h"
+#include "zidive/color/pdfcolorspace.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocpath.h"
+
+namespace PDFDOC {
+
+namespace {
+
+constexpr TPDFErrorCode kInvalidArgument = 0x80300052;  // "The specified argument %argument% is invalid."
+
+constexpr const char* kNotCopied = "Content generator: color space or pattern was not copied";
+constexpr const char* kNotFinite = "Content generator: a number that is not finite cannot be written.";
+
+bool HasPaint(const DOC::CPaint& paint) {
+    return paint.m_pColorSpace != nullptr || paint.m_pPattern != nullptr;
+}
+
+PDF::CColorSpace* PdfColorSpaceOf(const DOC::CPaint& paint) {
+    return dynamic_cast<PDF::CColorSpace*>(paint.m_pColorSpace.Get());
+}
+
+int CountOf(const DOC::CColor& color) {
+    return std::clamp<int>(color.m_count, 0, DOC::CColor::kMaxComponents);
+}
+
+bool AllFinite(const double* values, std::size_t count) {
+    return std::all_of(values, values + count, [](double value) { return std::isfinite(value); });
+}
+
+bool IsFinite(const DOC::CColor& color) {
+    return AllFinite(color.m_components, static_cast<std::size_t>(CountOf(color)));
+}
+
+// Smoothness may be any negative number (not set), not only -1.
+bool IsFinite(const DOC::CPaint& paint) {
+    return IsFinite(paint.m_color) && std::isfinite(paint.m_transparency.m_dAlpha) &&
+           !std::isnan(paint.m_dSmoothness) && paint.m_dSmoothness != INFINITY;
+}
+
+bool IsFinite(const DOC::CStrokeShape& shape) {
+    return std::isfinite(shape.m_dLineWidth) && std::isfinite(shape.m_dMiterLimit) &&
+           std::isfinite(shape.m_dDashPhase) && AllFinite(shape.m_dashArray.data(), shape.m_dashArray.size());
+}
+
+bool IsFinite(const ZAZ::CTransformMatrix& m) {
+    const double values[] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    return AllFinite(values, 6);
+}
+
+bool IsFinite(const ZAZ::CPath& vertices) {
+    return std::all_of(vertices.begin(), vertices.end(), [](const ZAZ::CVertex& vertex) {
+        return std::isfinite(vertex.x) && std::isfinite(vertex.y);
+    });
+}
+
+void RequireFinite(bool finite) {
+    if (!finite) ThrowFatal(kNotFinite);
+}
+
+// Lengths that readers accept: none negative, not all zero; an empty array
+// is a solid line.
+bool IsValidDash(const std::vector<double>& dash) {
+    return dash.empty() ||
+           (std::none_of(dash.begin(), dash.end(), [](double length) { return length < 0; }) &&
+            std::any_of(dash.begin(), dash.end(), [](double length) { return length > 0; }));
+}
+
+// The content's resources, with a dictionary made when it has none.
+PDF::CResources& ResourcesOf(IContent* content) {
+    PDF::CResources* resources = content->GetResources(true);
+    if (resources == nullptr) ThrowFatal("Content generator: the content has no resources.");
+    return *resources;
+}
+
+void Throw(bool written) {
+    if (!written) throw ZAZ::CError(kUnknownFatalError);
+}
+
+struct CPoint {
+    double x = 0, y = 0;
+};
+
+// The control point two thirds of the way from p to q.
+CPoint TwoThirds(const CPoint& p, const CPoint& q) {
+    return {p.x + 2.0 / 3.0 * (q.x - p.x), p.y + 2.0 / 3.0 * (q.y - p.y)};
+}
+
+}  // namespace
+
+CContentGenerator::CContentGenerator(CDocument* document, IContent* content, ZAZ::IErrorContext* context,
+                                     ZAZ::IBasicStream<unsigned char>* stream)
+    : PDF::CContentGeneratorEx(document, ResourcesOf(content), stream),
+      m_pContentObject(dynamic_cast<ZAZ::IObject*>(content)),
+      m_pContent(content),
+      m_pErrorContext(context),
+      m_pPlug(document->GetErrorContextPlug()),
+      m_pStream(stream) {}
+
+CContentGenerator::~CContentGenerator() {
+    EndStream();
+    try {
+        m_pStream->Reset();
+        if (!m_pContent->SetContent(m_pStream.Get()))
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Content generator: the content could not be stored.");
+    } catch (...) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Content generator: storing the content failed.");
+    }
+}
+
+void CContentGenerator::RefuseNotBuilt(const char* feature) const {
+    ReportNotImplemented(m_pErrorContext, feature);
+    ThrowFatal("Content generator: this content cannot be written yet.");
+}
+
+// ---------------------------------------------------------------- operators
+
+void CContentGenerator::Append(DOC::CTempOperator op) {
+    ZAZ::CErrorContextPlugGuard plugged(m_pPlug, m_pErrorContext);
+    switch (op.GetKind()) {
+        case DOC::COperator::eNone:
+            return;
+        case DOC::COperator::eSave:
+            Throw(Save());
+            return;
+        case DOC::COperator::eRestore:
+            Throw(Restore());
+            return;
+        case DOC::COperator::eModifyTransform:
+            if (const ZAZ::CTransformMatrix* matrix = op.GetMatrix()) {
+                RequireFinite(IsFinite(*matrix));
+                CTM(*matrix);
+            }
+            return;
+        case DOC::COperator::ePaintPath:
+            if (const DOC::CPaintPathParams* params = op.GetPaintPath()) PaintPath(*params);
+            return;
+        case DOC::COperator::ePaintImage:
+            if (const DOC::CPaintImageParams* params = op.GetPaintImage()) PaintImage(*params);
+            return;
+        case DOC::COperator::ePaintImageMask:
+            if (const DOC::CPaintImageMaskParams* params = op.GetPaintImageMask()) PaintImageMask(*params);
+            return;
+        case DOC::COperator::ePaintGroup:
+            if (const DOC::CPaintGroupParams* params = op.GetPaintGroup()) PaintGroup(*params);
+            return;
+        case DOC::COperator::ePaintShading:
+            if (const DOC::CPaintShadingParams* params = op.GetPaintShading()) PaintShading(*params);
+            return;
+        case DOC::COperator::ePaintText:
+            return RefuseNotBuilt("text painting");
+        default:
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "TODO: Content generator: {:d} (unknown)",
+                           static_cast<int>(op.GetKind()));
+            return;
+    }
+}
+
+// ------------------------------------------------------------------- paints
+
+void CContentGenerator::CheckPaint(const DOC::CPaint& paint) const {
+    RequireFinite(IsFinite(paint));
+    if (paint.m_transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
+    if (!m_pContent->IsColored()) return CheckUncolored(paint);
+    if (paint.m_pPattern != nullptr) RefuseNotBuilt("pattern paints");
+    if (PdfColorSpaceOf(paint) == nullptr) ThrowFatal(kNotCopied);
+}
+
+// Uncoloured content paints with the colour of where it is used: only
+// "no colour" may be asked for, as nothing or as DeviceGray 0.
+void CContentGenerator::CheckUncolored(const DOC::CPaint& paint) const {
+    if (paint.m_pColorSpace == nullptr) return;
+    auto* device = dynamic_cast<DOC::IDeviceColorSpace*>(paint.m_pColorSpace.Get());
+    if (device == nullptr || device->GetDeviceType() != DOC::IDeviceColorSpace::eGray)
+        ThrowFatal("Content generator: invalid color space used in uncolored content stream.");
+    if (!(paint.m_color.m_components[0] == 0.0))
+        ThrowFatal("Content generator: invalid color value used in uncolored content stream.");
+}
+
+void CContentGenerator::SetFillPaint(const DOC::CPaint& paint) {
+    SetPaint(paint, false);
+}
+
+void CContentGenerator::SetStrokePaint(const DOC::CPaint& paint) {
+    SetPaint(paint, true);
+}
+
+void CContentGenerator::SetPaint(const DOC::CPaint& paint, bool stroke) {
+    CheckPaint(paint);
+    if (m_pContent->IsColored()) SetPaintColor(paint, stroke);
+    if (stroke)
+        StrokeAlpha(paint.m_transparency.m_dAlpha);
+    else
+        FillAlpha(paint.m_transparency.m_dAlpha);
+    SetSoftMask(paint.m_transparency.m_pSoftMask.Get());
+    PDF::CGraphicsState& pending = GetPendingState();
+    pending.m_iBlendMode = paint.m_transparency.m_eBlendMode;
+    pending.m_bAlphaIsShape = paint.m_transparency.m_eAlphaSource == DOC::eAlphaIsShape;
+    SetOverprint(paint.m_eOverprint, stroke);
+    if (paint.m_dSmoothness >= 0) pending.m_dSmoothness = paint.m_dSmoothness;
+}
+
+void CContentGenerator::SetPaintColor(const DOC::CPaint& paint, bool stroke) {
+    PDF::CColorSpace* space = PdfColorSpaceOf(paint);
+    const PDF::CColor color(paint.m_color);
+    if (stroke) {
+        SetStrokeColorSpace(space);
+        SetStrokeColor(color, PDF::CObjectPtr());
+    } else {
+        SetFillColorSpace(space);
+        SetFillColor(color, PDF::CObjectPtr());
+    }
+}
+
+void CContentGenerator::SetOverprint(DOC::TOverprint overprint, bool stroke) {
+    PDF::CGraphicsState& pending = GetPendingState();
+    (stroke ? pending.m_bStrokeOverprint : pending.m_bFillOverprint) = overprint != DOC::eOverprintOff;
+    if (overprint != DOC::eOverprintOff)
+        pending.m_iOverprintMode = overprint == DOC::eOverprintNonZeroMode ? 1 : 0;
+}
+
+void CContentGenerator::SetFillParams(const DOC::CFillParams& params) {
+    if (!HasPaint(params.m_paint)) return;
+    SetFillPaint(params.m_paint);
+    SetFillMode(params.m_eFillRule == ePDFEvenOdd);
+}
+
+void CContentGenerator::SetStrokeParams(const DOC::CStrokeParams& params) {
+    if (!HasPaint(params.m_paint)) return;
+    RequireFinite(IsFinite(params.m_shape));
+    SetStrokePaint(params.m_paint);
+    SetStrokeShape(params.m_shape);
+}
+
+void CContentGenerator::SetStrokeShape(const DOC::CStrokeShape& shape) {
+    GetPendingState().m_bStrokeAdjustment = shape.m_bStrokeAdjustment;
+    LineWidth(shape.m_dLineWidth);
+    LineCap(shape.m_nLineCap);
+    LineJoin(shape.m_nLineJoin);
+    if (shape.m_nLineJoin == ePDFMiterJoin) MiterLimit(shape.m_dMiterLimit);
+    if (IsValidDash(shape.m_dashArray)) {
+        DashPattern(shape.m_dashArray.data(), static_cast<int>(shape.m_dashArray.size()), shape.m_dDashPhase);
+    } else {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Content generator: dash lengths negative or all zero; a solid line is written.");
+        DashPattern(nullptr, 0, 0);
+    }
+}
+
+// --------------------------------------------------- transparency and state
+
+void CContentGenerator::SetTransferFunctions(const DOC::CTransferFunction& functions) {
+    for (const auto& function : functions.m_functions)
+        if (function != nullptr) RefuseNotBuilt("transfer functions");
+    SetTransferObjects({});
+}
+
+void CContentGenerator::SetTransferObjects(const PDF::CObjectPtr (&functions)[4]) {
+    PDF::CObjectPtr& pending = GetPendingState().m_pTR;
+    if (std::all_of(functions, functions + 4,
+                    [&](const PDF::CObjectPtr& f) { return f.Get() == functions[0].Get(); })) {
+        pending = functions[0];
+        return;
+    }
+    // An entry without a function keeps its component as it is.
+    pending = new PDF::CArrayObject();
+    for (const PDF::CObjectPtr& function : functions)
+        pending->Add(function != nullptr ? function : PDF::CObjectPtr(new PDF::CNameObject("Identity")));
+}
+
+void CContentGenerator::SetSoftMask(const DOC::ISoftMask* mask) {
+    if (mask != nullptr) RefuseNotBuilt("soft masks");
+    SetSMask(PDF::CObjectPtr());
+}
+
+void CContentGenerator::SetGraphicsState(const CGraphicsState& state, CGraphicsState::TParam mask) {
+    using S = CGraphicsState;
+    auto has = [mask](S::TParam bit) { return (mask & bit) != 0; };
+    const CPaint& fill = state.m_fill;
+    const CPaint& stroke = state.m_stroke;
+    const DOC::CStrokeShape& shape = state.m_strokeShape;
+    const CTextParams& text = state.m_textParams;
+    const std::pair<S::TParam, double> numbers[] = {
+        {S::eFlatness, state.m_dFlatness},
+        {S::eFillAlpha, fill.m_dAlpha},
+        {S::eStrokeAlpha, stroke.m_dAlpha},
+        {S::eLineWidth, shape.m_dLineWidth},
+        {S::eMiterLimit, shape.m_dMiterLimit},
+        {S::eDashPattern, shape.m_dDashPhase},
+        {S::eCharacterSpacing, text.m_dCharacterSpacing},
+        {S::eWordSpacing, text.m_dWordSpacing},
+        {S::eHorizontalScaling, text.m_dHorizontalScaling},
+        {S::eFontSize, text.m_dFontSize},
+        {S::eTextRise, text.m_dTextRise},
+        {S::eLeading, state.m_dLeading},
+        {S::eSmoothness, std::isnan(state.m_dSmoothness) ? NAN : 0.0},
+    };
+    for (const auto& [bit, value] : numbers) RequireFinite(!has(bit) || std::isfinite(value));
+    RequireFinite((!has(S::eFillColor) || IsFinite(fill.m_color)) &&
+                  (!has(S::eStrokeColor) || IsFinite(stroke.m_color)) &&
+                  (!has(S::eDashPattern) || AllFinite(shape.m_dashArray.data(), shape.m_dashArray.size())));
+    PDF::CGraphicsState& pending = GetPendingState();
+    const CColorParams& color = state.m_colorParams;
+    if (has(S::eFlatness)) FlatnessTolerance(state.m_dFlatness);
+    if (has(S::eRenderingIntent))
+        RenderingIntent(static_cast<PDF::TPDFRenderingIntent>(color.m_iRenderingIntent));
+    if (has(S::eBlendMode)) pending.m_iBlendMode = color.m_eBlendMode;
+    if (has(S::eOverprintMode)) pending.m_iOverprintMode = color.m_iOverprintMode;
+    if (has(S::eAlphaSource)) pending.m_bAlphaIsShape = color.m_bAlphaIsShape;
+    if (has(S::eSoftMask)) SetSMask(color.m_pSoftMask);
+    if (has(S::eTransferFunction)) SetTransferObjects(color.m_pTransferFunctions);
+    if (has(S::eSmoothness)) pending.m_dSmoothness = state.m_dSmoothness;
+    if (has(S::eFillColorSpace)) SetFillColorSpace(fill.m_pColorSpace);
+    if (has(S::eFillColor)) SetFillColor(PDF::CColor(fill.m_color), fill.m_pPattern);
+    if (has(S::eFillAlpha)) FillAlpha(fill.m_dAlpha);
+    if (has(S::eFillOverprint)) pending.m_bFillOverprint = fill.m_bOverprint;
+    if (has(S::eStrokeColorSpace)) SetStrokeColorSpace(stroke.m_pColorSpace);
+    if (has(S::eStrokeColor)) SetStrokeColor(PDF::CColor(stroke.m_color), stroke.m_pPattern);
+    if (has(S::eStrokeAlpha)) StrokeAlpha(stroke.m_dAlpha);
+    if (has(S::eStrokeOverprint)) pending.m_bStrokeOverprint = stroke.m_bOverprint;
+    if (has(S::eStrokeAdjust)) pending.m_bStrokeAdjustment = shape.m_bStrokeAdjustment;
+    if (has(S::eDashPattern))
+        DashPattern(shape.m_dashArray.data(), static_cast<int>(shape.m_dashArray.size()), shape.m_dDashPhase);
+    if (has(S::eLineCap)) LineCap(shape.m_nLineCap);
+    if (has(S::eLineJoin)) LineJoin(shape.m_nLineJoin);
+    if (has(S::eLineWidth)) LineWidth(shape.m_dLineWidth);
+    if (has(S::eMiterLimit)) MiterLimit(shape.m_dMiterLimit);
+    if (has(S::eCharacterSpacing)) CharacterSpacing(text.m_dCharacterSpacing);
+    if (has(S::eWordSpacing)) WordSpacing(text.m_dWordSpacing);
+    if (has(S::eHorizontalScaling)) HorizontalScaling(text.m_dHorizontalScaling);
+    if (has(S::eLeading)) pending.m_dLeading = state.m_dLeading;
+    if (has(S::eFontSize)) SetFontSize(text.m_dFontSize);
+    if (has(S::eFont)) SetFont(text.m_pFont);
+    if (has(S::eTextRenderingMode)) TextRenderingMode(state.m_iTextRenderingMode);
+    if (has(S::eTextRise)) TextRise(text.m_dTextRise);
+    if (has(S::eTextKnockout)) pending.m_bKnockout = state.m_bTextKnockout;
+}
+
+// -------------------------------------------------------------------- paths
+
+void CContentGenerator::PaintPath(const DOC::CPaintPathParams& params) {
+    const auto* path = dynamic_cast<const CPath*>(params.m_pPath.Get());
+    if (path == nullptr) {
+        ZAZ::CError* error = new ZAZ::CError(kInvalidArgument);
+        error->GetProperties().Add("argument", "path");
+        ZAZ::IErrorContext::ReportError(m_pErrorContext, error);
+        return;
+    }
+    // Everything that refuses the operator is checked before any of it is
+    // set, so that a refused operator leaves nothing pending either.
+    const DOC::CPaint& fill = params.m_fill.m_paint;
+    const DOC::CStrokeParams& stroke = params.m_stroke;
+    const bool fills = HasPaint(fill), strokes = HasPaint(stroke.m_paint);
+    if (fills) CheckPaint(fill);
+    if (strokes) {
+        CheckPaint(stroke.m_paint);
+        RequireFinite(IsFinite(stroke.m_shape));
+    }
+    for (const auto& function : params.m_transfer.m_functions)
+        if (function != nullptr) RefuseNotBuilt("transfer functions");
+    RequireFinite(std::isfinite(params.m_dFlatness) && IsFinite(path->GetVertices()));
+
+    if (fills) {
+        SetFillPaint(fill);
+        SetFillMode(params.m_fill.m_eFillRule == ePDFEvenOdd);
+    }
+    SetStrokeParams(stroke);
+    FlatnessTolerance(params.m_dFlatness);
+    RenderingIntent(params.m_eIntent);
+    GetPendingState().m_iBlendMode = fill.m_transparency.m_eBlendMode;
+    SetTransferFunctions(params.m_transfer);
+
+    WritePath(path->GetVertices());
+    if (params.m_bClip) {
+        SetClipPathFillMode(params.m_eClipRule == ePDFEvenOdd);
+        Throw(SetClipPath());
+    }
+    if (fills) {
+        SetFillMode(params.m_fill.m_eFillRule == ePDFEvenOdd);
+        Throw(strokes ? StrokeAndFillPath() : FillPath());
+    } else {
+        Throw(strokes ? StrokePath() : EndNoPaintPath());
+    }
+}
+
+// Moves, lines and cubic curves as they are; a quadratic curve (control
+// point, end point) as the cubic it equals. A curve cut short by the end of
+// the path is left out. A segment that follows a closed subpath without a
+// move starts at that subpath's start, as PDF has it, so the move is written.
+void CContentGenerator::WritePath(const ZAZ::CPath& vertices) {
+    const int count = vertices.GetCount();
+    CPoint current, start;
+    bool closed = false;
+    const auto segment = [&](int needed) {
+        if (count - needed < 0) {
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                           "Content generator: a curve cut short by the end of its path is left out.");
+            return false;
+        }
+        if (closed) Throw(Move(start.x, start.y));
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
+        const ZAZ::CVertex& vertex = vertices[i];
+        const ZAZ::CVertex* end = &vertex;
+        switch (vertex.type & 0x0F) {
+            case ZAZ::CVertex::eMoveTo:
+                Throw(Move(vertex.x, vertex.y));
+                start = {vertex.x, vertex.y};
+                break;
+            case ZAZ::CVertex::eLineTo:
+                segment(i + 1);
+                Throw(Line(vertex.x, vertex.y));
+                break;
+            case ZAZ::CVertex::eBezier2: {
+                if (!segment(i + 2)) return;
+                end = &vertices[++i];
+                const CPoint q{vertex.x, vertex.y}, p2{end->x, end->y};
+                const CPoint c1 = TwoThirds(current, q), c2 = TwoThirds(p2, q);
+                Throw(Curve(c1.x, c1.y, c2.x, c2.y, p2.x, p2.y));
+                break;
+            }
+            case ZAZ::CVertex::eBezier3: {
+                if (!segment(i + 3)) return;
+                const ZAZ::CVertex& second = vertices[i + 1];
+                end = &vertices[i + 2];
+                i += 2;
+                Throw(Curve(vertex.x, vertex.y, second.x, second.y, end->x, end->y));
+                break;
+            }
+            default:
+                continue;
+        }
+        current = {end->x, end->y};
+        closed = (end->type & ZAZ::CVertex::eClose) != 0;
+        if (closed) {
+            Throw(CloseSubpath());
+            current = start;
+        }
+    }
+}
+
+// ------------------------------------------------------ not yet available
+
+void CContentGenerator::PaintImage(const DOC::CPaintImageParams&) {
+    RefuseNotBuilt("image painting");
+}
+
+void CContentGenerator::PaintImageMask(const DOC::CPaintImageMaskParams&) {
+    RefuseNotBuilt("image mask painting");
+}
+
+void CContentGenerator::PaintShading(const DOC::CPaintShadingParams&) {
+    RefuseNotBuilt("shading painting");
+}
+
+void CContentGenerator::PaintGroup(const DOC::CPaintGroupParams&) {
+    RefuseNotBuilt("group painting");
+}
+
+}  // namespace PDFDOC

@@ -1,0 +1,92 @@
+// The document adapter's content generator: format-neutral operators and
+// paints written as the PDF content of a page, form, tiling pattern or glyph
+// procedure. It is the state-tracking content writer, told by each paint
+// which pending parameters to set; the writer writes what changed before
+// each painting operator.
+//
+// Refusals throw ZAZ::CError 0x8030FFFF after an error-level log record,
+// before anything of the refused operator is written: a paint without a
+// colour space that can be written, colour that uncoloured content may not
+// have, a number that is not finite, and the resources that cannot be
+// written yet (patterns, soft masks, transfer functions, images, image
+// masks, shadings, groups and text), which are also reported as 0x80300050
+// to the error context. A painting operator without a path of this adapter
+// is reported (0x80300052) and skipped.
+//
+// The resources handed in must be adapters of the generator's document. The
+// generator keeps its content owner and the document's error-context plug
+// counted, the document and the error context borrowed. One thread at a
+// time.
+#pragma once
+
+#include "content/pdfcontentgeneratorex.h"
+#include "cvrndoc/doccontent.h"
+#include "cvrndoc/docpath.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+#include "zidive/pdfdoc/pdfgraphicsstate.h"
+
+namespace PDFDOC {
+
+class CContentGenerator : public ZAZ::CObject,
+                          public PDF::CContentGeneratorEx,
+                          public DOC::IGenerator<DOC::COperator> {
+public:
+    // The size of the blocks of the memory streams that owners give.
+    static constexpr unsigned long kStreamBlockSize = 8192;
+
+    // Writes into stream (referenced) over content's own resources, made
+    // when it has none. content must be a counted object.
+    CContentGenerator(CDocument* document, IContent* content, ZAZ::IErrorContext* context,
+                      ZAZ::IBasicStream<unsigned char>* stream);
+    // Ends the content and hands the stream to the content owner.
+    ~CContentGenerator() override;
+
+    bool OnIsValid() const override { return true; }
+
+    // Save, Restore (false without a Save: refused), ModifyTransform and the
+    // painting operators, with the error context plugged into the
+    // document's plug; None is ignored and unknown kinds are logged and
+    // ignored.
+    void Append(DOC::CTempOperator op) override;
+
+    // The colour (or, in uncoloured content, nothing), alpha, soft mask,
+    // blend mode, alpha source, overprint and smoothness of a paint.
+    void SetFillPaint(const DOC::CPaint& paint);
+    void SetStrokePaint(const DOC::CPaint& paint);
+    // Nothing for a paint without colour space and pattern.
+    void SetFillParams(const DOC::CFillParams& params);
+    void SetStrokeParams(const DOC::CStrokeParams& params);
+    // Every parameter of mask as state holds it.
+    void SetGraphicsState(const CGraphicsState& state, CGraphicsState::TParam mask);
+    void SetTransferFunctions(const DOC::CTransferFunction& functions);
+    // Null: no soft mask.
+    void SetSoftMask(const DOC::ISoftMask* mask);
+
+    void PaintPath(const DOC::CPaintPathParams& params);
+    void PaintImage(const DOC::CPaintImageParams& params);
+    void PaintImageMask(const DOC::CPaintImageMaskParams& params);
+    void PaintShading(const DOC::CPaintShadingParams& params);
+    void PaintGroup(const DOC::CPaintGroupParams& params);
+
+private:
+    void SetPaint(const DOC::CPaint& paint, bool stroke);
+    void SetPaintColor(const DOC::CPaint& paint, bool stroke);
+    // The refusals of a paint, before anything of it is set.
+    void CheckPaint(const DOC::CPaint& paint) const;
+    void CheckUncolored(const DOC::CPaint& paint) const;
+    void SetOverprint(DOC::TOverprint overprint, bool stroke);
+    void SetStrokeShape(const DOC::CStrokeShape& shape);
+    // The pending transfer function of four function objects.
+    void SetTransferObjects(const PDF::CObjectPtr (&functions)[4]);
+    void WritePath(const ZAZ::CPath& vertices);
+    // Refuses what cannot be written yet, after reporting it.
+    [[noreturn]] void RefuseNotBuilt(const char* feature) const;
+
+    ZAZ::CObjectPtr<ZAZ::IObject> m_pContentObject;
+    IContent* m_pContent;
+    ZAZ::IErrorContext* m_pErrorContext;
+    ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pPlug;
+    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > m_pStream;
+};
+
+}  // namespace PDFDOC
