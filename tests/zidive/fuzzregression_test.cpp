@@ -16,6 +16,7 @@
 #include "pdfcontent_fuzz.h"
 #include "pdfcopy_fuzz.h"
 #include "pdfcreatorcolor_fuzz.h"
+#include "pdfdocgenerator_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
 #include "pdfimage_fuzz.h"
@@ -69,6 +70,11 @@ TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgVisitInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "splmrg_visit", Fuzzing::FuzzSplMrgVisit);
+}
+
+// The generator's seeds, each a set of calls, run cleanly too.
+TEST(ZidiveFuzzRegressionTest, GeneratorSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfdocgenerator", Fuzzing::FuzzPDFDocGenerator);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {

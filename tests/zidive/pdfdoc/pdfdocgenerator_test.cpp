@@ -307,9 +307,10 @@ TEST(AdapterGenerator, ColouredPaintNeedsAColourSpace) {
 
 // ------------------------------------------------------------------ mends
 
-// A number that is not finite refuses its operator before anything of it is
-// written; the square painted before stays as it was.
-TEST(AdapterGenerator, NonFiniteNumbersAreRefused) {
+// A number that is not finite, or a value PDF has no operand for, refuses
+// its operator before anything of it is written; the square painted before
+// stays as it was.
+TEST(AdapterGenerator, RefusedOperatorsWriteNothing) {
     using TChange = std::function<void(DOC::CPaintPathParams&, CFixture&)>;
     struct Case {
         const char* what;

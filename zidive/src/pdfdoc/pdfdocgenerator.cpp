@@ -64,6 +64,21 @@ void RequireFinite(bool finite) {
     if (!finite) ThrowFatal(kNotFinite);
 }
 
+// Values PDF has no operand for, which the writer would write as invalid
+// content or leave out without a word.
+void RequireWritable(bool writable) {
+    if (!writable) ThrowFatal("Content generator: a value outside the range PDF can write is refused.");
+}
+
+bool InRange(int value, int first, int last) {
+    return value >= first && value <= last;
+}
+
+void CheckShape(const DOC::CStrokeShape& shape) {
+    RequireFinite(IsFinite(shape));
+    RequireWritable(InRange(shape.m_nLineCap, 0, 2) && InRange(shape.m_nLineJoin, 0, 2));
+}
+
 // Lengths that readers accept: none negative, not all zero; an empty array
 // is a solid line.
 bool IsValidDash(const std::vector<double>& dash) {
@@ -166,10 +181,17 @@ void CContentGenerator::Append(DOC::CTempOperator op) {
 
 void CContentGenerator::CheckPaint(const DOC::CPaint& paint) const {
     RequireFinite(IsFinite(paint));
-    if (paint.m_transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
+    const DOC::CTransparency& transparency = paint.m_transparency;
+    RequireWritable(InRange(transparency.m_eBlendMode, 0, 15) && InRange(transparency.m_eAlphaSource, 0, 1) &&
+                    InRange(paint.m_eOverprint, 0, 2));
+    if (transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
     if (!m_pContent->IsColored()) return CheckUncolored(paint);
     if (paint.m_pPattern != nullptr) RefuseNotBuilt("pattern paints");
-    if (PdfColorSpaceOf(paint) == nullptr) ThrowFatal(kNotCopied);
+    // A Pattern space is painted with a pattern only.
+    PDF::CColorSpace* space = PdfColorSpaceOf(paint);
+    if (space == nullptr || space->GetType() == DOC::IColorSpace::ePattern) ThrowFatal(kNotCopied);
+    if (space->GetComponentsPerPixel() != paint.m_color.m_count)
+        ThrowFatal("Content generator: a colour without the components of its colour space is refused.");
 }
 
 // Uncoloured content paints with the colour of where it is used: only
@@ -233,7 +255,7 @@ void CContentGenerator::SetFillParams(const DOC::CFillParams& params) {
 
 void CContentGenerator::SetStrokeParams(const DOC::CStrokeParams& params) {
     if (!HasPaint(params.m_paint)) return;
-    RequireFinite(IsFinite(params.m_shape));
+    CheckShape(params.m_shape);
     SetStrokePaint(params.m_paint);
     SetStrokeShape(params.m_shape);
 }
@@ -360,11 +382,12 @@ void CContentGenerator::PaintPath(const DOC::CPaintPathParams& params) {
     if (fills) CheckPaint(fill);
     if (strokes) {
         CheckPaint(stroke.m_paint);
-        RequireFinite(IsFinite(stroke.m_shape));
+        CheckShape(stroke.m_shape);
     }
     for (const auto& function : params.m_transfer.m_functions)
         if (function != nullptr) RefuseNotBuilt("transfer functions");
     RequireFinite(std::isfinite(params.m_dFlatness) && IsFinite(path->GetVertices()));
+    RequireWritable(InRange(params.m_eIntent, 0, 3));
 
     if (fills) {
         SetFillPaint(fill);
