@@ -22,6 +22,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/color/pdfcolorspace.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
 

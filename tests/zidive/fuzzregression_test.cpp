@@ -77,6 +77,10 @@ TEST(ZidiveFuzzRegressionTest, GeneratorSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfdocgenerator", Fuzzing::FuzzPDFDocGenerator);
 }
 
+TEST(ZidiveFuzzRegressionTest, KeptGeneratorInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfdocgenerator", Fuzzing::FuzzPDFDocGenerator);
+}
+
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcontent", Fuzzing::FuzzPDFContent);
 }

@@ -74,10 +74,17 @@ bool InRange(int value, int first, int last) {
     return value >= first && value <= last;
 }
 
+// Readers of content take at most PDF::CGraphicsState::kMaxDash dash
+// lengths, and the writer keeps no more.
 void CheckShape(const DOC::CStrokeShape& shape) {
     RequireFinite(IsFinite(shape));
-    RequireWritable(InRange(shape.m_nLineCap, 0, 2) && InRange(shape.m_nLineJoin, 0, 2));
+    RequireWritable(InRange(shape.m_nLineCap, 0, 2) && InRange(shape.m_nLineJoin, 0, 2) &&
+                    shape.m_dLineWidth >= 0 &&
+                    shape.m_dashArray.size() <= static_cast<std::size_t>(PDF::CGraphicsState::kMaxDash));
 }
+
+// Flatness tolerances PDF allows.
+constexpr double kMaxFlatness = 100;
 
 // Lengths that readers accept: none negative, not all zero; an empty array
 // is a solid line.
@@ -387,7 +394,8 @@ void CContentGenerator::PaintPath(const DOC::CPaintPathParams& params) {
     for (const auto& function : params.m_transfer.m_functions)
         if (function != nullptr) RefuseNotBuilt("transfer functions");
     RequireFinite(std::isfinite(params.m_dFlatness) && IsFinite(path->GetVertices()));
-    RequireWritable(InRange(params.m_eIntent, 0, 3));
+    RequireWritable(InRange(params.m_eIntent, 0, 3) && params.m_dFlatness >= 0 &&
+                    params.m_dFlatness <= kMaxFlatness);
 
     if (fills) {
         SetFillPaint(fill);
