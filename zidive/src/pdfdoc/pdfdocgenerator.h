@@ -6,10 +6,13 @@
 //
 // Refusals throw ZAZ::CError 0x8030FFFF after an error-level log record,
 // before anything of the refused operator is written: a paint without a
-// colour space that can be written, colour that uncoloured content may not
-// have, a number that is not finite, and the resources that cannot be
-// written yet (patterns, soft masks, transfer functions, images, image
-// masks, shadings, groups and text), which are also reported as 0x80300050
+// colour space that can be written (or whose colour has not its components),
+// colour that uncoloured content may not have, a number that is not finite,
+// a value PDF has no operand for (a blend mode, cap, join or intent outside
+// its kinds, a negative line width, more than 16 dash lengths, a flatness
+// outside 0 to 100), and the resources that cannot be written yet
+// (patterns, soft masks, transfer functions, images, image masks, shadings,
+// groups and text), which are also reported as 0x80300050
 // to the error context. A painting operator without a path of this adapter
 // is reported (0x80300052) and skipped.
 //
