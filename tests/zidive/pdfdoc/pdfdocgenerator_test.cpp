@@ -342,6 +342,45 @@ TEST(AdapterGenerator, RefusedOperatorsWriteNothing) {
         {"flatness", [](DOC::CPaintPathParams& p, CFixture&) { p.m_dFlatness = NAN; }},
         {"smoothness",
          [](DOC::CPaintPathParams& p, CFixture&) { p.m_fill.m_paint.m_dSmoothness = INFINITY; }},
+        {"blend mode 16",
+         [](DOC::CPaintPathParams& p, CFixture&) {
+             p.m_fill.m_paint.m_transparency.m_eBlendMode = static_cast<DOC::TBlendMode>(16);
+         }},
+        {"overprint 3", [](DOC::CPaintPathParams& p,
+                           CFixture&) { p.m_fill.m_paint.m_eOverprint = static_cast<DOC::TOverprint>(3); }},
+        {"line cap 3",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_nLineCap = 3;
+         }},
+        {"line join -1",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_nLineJoin = -1;
+         }},
+        {"negative line width",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_dLineWidth = -1;
+         }},
+        {"17 dash lengths",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Gray(0);
+             p.m_stroke.m_shape.m_dashArray.assign(17, 1.0);
+         }},
+        {"flatness 101", [](DOC::CPaintPathParams& p, CFixture&) { p.m_dFlatness = 101; }},
+        {"rendering intent 4",
+         [](DOC::CPaintPathParams& p, CFixture&) { p.m_eIntent = static_cast<DOC::TRenderingIntent>(4); }},
+        {"two components in RGB",
+         [](DOC::CPaintPathParams& p, CFixture&) { p.m_fill.m_paint.m_color.m_count = 2; }},
+        {"Lab space without definition",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_fill.m_paint = Paint(f.Space(DOC::IColorSpace::eLab), {50, 0, 0});
+         }},
+        {"Pattern space without pattern",
+         [](DOC::CPaintPathParams& p, CFixture& f) {
+             p.m_fill.m_paint = Paint(f.Space(DOC::IColorSpace::ePattern), {});
+         }},
     };
     const std::string before = "0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\n";
     for (const Case& c : cases) {

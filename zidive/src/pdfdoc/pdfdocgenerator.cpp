@@ -194,9 +194,14 @@ void CContentGenerator::CheckPaint(const DOC::CPaint& paint) const {
     if (transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
     if (!m_pContent->IsColored()) return CheckUncolored(paint);
     if (paint.m_pPattern != nullptr) RefuseNotBuilt("pattern paints");
-    // A Pattern space is painted with a pattern only.
+    // A Pattern space is painted with a pattern only; a space other than the
+    // device ones is named through its definition, without which the
+    // writer would leave the space unwritten and its colour in another.
     PDF::CColorSpace* space = PdfColorSpaceOf(paint);
     if (space == nullptr || space->GetType() == DOC::IColorSpace::ePattern) ThrowFatal(kNotCopied);
+    const PDF::CObjectPtr& definition = *space;
+    if (dynamic_cast<DOC::IDeviceColorSpace*>(space) == nullptr && definition == nullptr)
+        ThrowFatal(kNotCopied);
     if (space->GetComponentsPerPixel() != paint.m_color.m_count)
         ThrowFatal("Content generator: a colour without the components of its colour space is refused.");
 }
