@@ -18,9 +18,14 @@ public:
     CPageCopyDriver(CSplMrgInputDocument* input, CSplMrgOutputDocument* output, unsigned flags)
         : CSplMrgCopier(input, output, flags), m_pIn(input), m_pOut(output) {}
 
-    // Pages first to last (from 1); false when one cannot be copied.
+    // Pages first to last (from 1); false when one cannot be copied. As the
+    // page-range set-up will, every page of the range gets its output page
+    // and its transform before any is copied, so that destinations into the
+    // range find their page.
     bool CopyRange(int first, int last) {
         if (!Init(m_pIn, m_pOut) || !m_pIn->GetDigests().Init(m_pIn)) return false;
+        for (int page = first; page <= last; ++page)
+            if (!SetUpPage(page)) return false;
         for (int page = first; page <= last; ++page)
             if (!CopyOnePage(page)) return false;
         return OnTeardownCopyPages(first, last);
@@ -31,11 +36,24 @@ public:
     void ReportTo(ZAZ::IErrorContext* context) { m_pParent = context; }
 
 private:
-    bool CopyOnePage(int number) {
+    bool SetUpPage(int number) {
         const CObjectPtr source = m_pIn->GetPageTree()->GetPage(number);
         if (source == nullptr) return false;
         GetOutputFile()->RemoveAssociation(GetInputFile(), source);
-        CObjectPtr page = m_pOut->GetPageTree()->CreatePage(source);
+        const CObjectPtr page = m_pOut->GetPageTree()->CreatePage(source);
+        if (page == nullptr) return false;
+        CRect crop;
+        CPage(source).GetCropBox(crop);
+        m_pOut->GetDestinationManager().SetPageTransform(GetInputFileNo(), source->GetObjNumber(),
+                                                         page->GetObjNumber(), page,
+                                                         CTransformMatrix::Identity, 0, crop);
+        return true;
+    }
+
+    bool CopyOnePage(int number) {
+        const CObjectPtr source = m_pIn->GetPageTree()->GetPage(number);
+        if (source == nullptr) return false;
+        CObjectPtr page = GetOutputFile()->GetOutputObject(GetInputFile(), source->GetObjNumber());
         if (page == nullptr) return false;
         m_nCurrentPage = number;
         for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"})

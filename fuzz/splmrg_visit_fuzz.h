@@ -1,8 +1,9 @@
 // The merge that splmrg_visit_fuzzer feeds and the regression test replays:
 // the bytes after the first two are cut into two inputs where those two bytes
 // say (a fraction of the rest, little-endian over 65,536), every page of each
-// input is copied into one output by the split/merge copier's visitor with
-// identical resources shared (0x200), the output is closed into memory and
+// input is copied into one output by the split/merge copier's visitor in two
+// page ranges with identical resources shared and links and annotations
+// copied (0x203), so that destinations into the second range wait, the output is closed into memory and
 // opened again and its pages counted. Anything the sanitizers see aborts.
 #pragma once
 
@@ -14,6 +15,11 @@
 #include "splmrg_driver.h"
 
 namespace PDF::Fuzzing {
+
+// Identical resources shared, links and annotations copied with their
+// destinations.
+inline constexpr unsigned kFlags =
+    CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyLinks | CSplMrgCopier::kCopyAnnotations;
 
 inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -33,7 +39,10 @@ inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
             ZAZ::CObjectPtr<CSplMrgInputDocument> input(
                 new CSplMrgInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
             if (!input->Open(bytes.Get(), nullptr, CTextString(), false, false)) continue;
-            CPageCopyDriver(input.Get(), output.Get(), CSplMrgCopier::kOptimizeResources).CopyAll();
+            CPageCopyDriver driver(input.Get(), output.Get(), kFlags);
+            const int half = input->GetPageCount() / 2;
+            if (half > 0) driver.CopyRange(1, half);
+            driver.CopyRange(half + 1, input->GetPageCount());
             inputs.push_back(input);
         }
         if (!output->Close()) return 0;

@@ -69,10 +69,13 @@ TEST(SplMrgVisitorTest, AnnotationsFollowTheCopyBits) {
         for (int index = 0; annots != nullptr && index < annots->GetSize(); ++index) {
             const CObjectPtr annotation = annots->GetAt(index);
             EXPECT_EQ(annotation->GetEntry("P")->GetObjNumber(), first->GetObjNumber());
-            // Destinations and GoTo actions wait for the destination copy.
-            EXPECT_EQ(annotation->GetEntry("A"), nullptr);
+            // The link's GoTo action names the copy of page 2.
+            if (const CObjectPtr action = annotation->GetEntry("A"))
+                EXPECT_EQ(action->GetEntry("D")->GetAt(0).Get(), second.Get()) << std::hex << test.flags;
         }
-        if (test.secondHasAnnots) EXPECT_EQ(second->GetEntry("Annots")->GetAt(0)->GetEntry("Dest"), nullptr);
+        // The link back names the copy of page 1.
+        if (test.secondHasAnnots)
+            EXPECT_EQ(second->GetEntry("Annots")->GetAt(0)->GetEntry("Dest")->GetAt(0).Get(), first.Get());
     }
 }
 

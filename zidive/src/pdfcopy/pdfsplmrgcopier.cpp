@@ -259,7 +259,11 @@ bool CSplMrgCopier::OnCopyOutlines(int, int) {
     return false;
 }
 
-void CSplMrgCopier::CopyItem(const CObjectPtr&, const CObjectPtr&, const char*) {}
+void CSplMrgCopier::CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key) {
+    static_cast<CSplMrgOutputDocument*>(GetOutputDocument())
+        ->GetDestinationManager()
+        .CopyItem(inputHolder, outputHolder, key, this);
+}
 
 const CContext* CSplMrgCopier::GetNextContext(const CContext* context, const char* key) const {
     if (context == nullptr || key == nullptr) return nullptr;
@@ -635,6 +639,16 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
     CObjectPtr entries(new CDictionaryObject());
     CObjectPtr result = entries;
     CObjectPtr outputHolder;
+    // An output holder made here stays locked while its entries are copied:
+    // a destination finished at once releases its holder, and were that the
+    // last lock the holder would be written without the entries after it.
+    CObjectPtr held;
+    struct CUnlock {
+        CObjectPtr& held;
+        ~CUnlock() {
+            if (held != nullptr) held->Unlock();
+        }
+    } unlock{held};
     // An annotation or additional-actions dictionary written inline becomes
     // an indirect object.
     if (inputHolder == nullptr && (context == g_aAnnot || context == g_aAdditionalAction)) {
@@ -643,6 +657,8 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
         outputHolder->SetValueObject(entries);
         result = outputHolder;
         inputHolder = value;
+        outputHolder->Lock();
+        held = outputHolder;
     }
     struct CRestore {
         CSplMrgCopier& copier;
@@ -673,6 +689,10 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
         }
         if (IsDeferredEntry(next, entry)) {
             SettleHolder(value, inputHolder, outputHolder, result);
+            if (held == nullptr && outputHolder != nullptr && !outputHolder->IsLocked()) {
+                outputHolder->Lock();
+                held = outputHolder;
+            }
             if (outputHolder != nullptr) CopyItem(inputHolder, outputHolder, key);
             continue;
         }

@@ -112,8 +112,9 @@ CClanupInputFileTask::CClanupInputFileTask(CSplMrgInputDocument* input, CSplMrgO
 }
 
 void CClanupInputFileTask::Execute() {
-    if (m_pOutputFile != nullptr && m_pOutputFile->GetInputFileNo(m_pInputFile) >= 0)
-        LogSkipped("the destinations of the input, as output destinations are not kept yet");
+    if (const int number = m_pOutputFile != nullptr ? m_pOutputFile->GetInputFileNo(m_pInputFile) : -1;
+        number >= 0)
+        m_pOutput->GetDestinationManager().CloseInputFile(number);
     UnlockCopiedStructElems();
     StoreCopiedOutlineItems();
     if (m_pOutputFile != nullptr) m_pOutputFile->RemoveInputFile(m_pInputFile);
@@ -252,7 +253,8 @@ CSplMrgOutputDocument::CSplMrgOutputDocument(ZAZ::CErrorContextPlug* plug)
     : CSplMrgDocument(plug),
       m_pAcroForm(new CDictionaryObject()),
       m_pColorants(new CDictionaryObject()),
-      m_pStructKids(new CArrayObject()) {
+      m_pStructKids(new CArrayObject()),
+      m_destinationManager(this) {
     SetCompliance(TPDFCompliance(0));
     m_digests.Init(this);
 }
@@ -264,14 +266,31 @@ CSplMrgOutputDocument::~CSplMrgOutputDocument() {
 
 bool CSplMrgOutputDocument::Close() {
     if (!IsOpen()) return true;
+    m_destinationManager.Close();
     m_cleanupTasks.Execute();
     g_mergeHelpers->CloseOutputDocument(this);
     m_pOutputIntent = nullptr;
     m_pColorants = new CDictionaryObject();
+    StoreDestsTree();
     RemoveSiblingData();
     m_objectMap.Clear();
     m_digests.Close();
     return PDF::CCreator::Close();
+}
+
+// The catalog's Names gets the Dests tree when it has entries.
+void CSplMrgOutputDocument::StoreDestsTree() {
+    const CObjectPtr root = m_destsTree.Store(this);
+    const CObjectPtr catalog = GetCatalog();
+    if (root != nullptr && catalog != nullptr) {
+        CObjectPtr names = Entry(catalog, "Names");
+        if (!IsDictionary(names)) {
+            names = new CDictionaryObject();
+            catalog->AddEntry("Names", names);
+        }
+        names->AddEntry("Dests", root);
+    }
+    m_destsTree.Clear();
 }
 
 void CSplMrgOutputDocument::ScheduleInputDocumentCleanup(CSplMrgInputDocument* input) {

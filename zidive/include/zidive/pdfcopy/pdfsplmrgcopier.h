@@ -65,11 +65,10 @@ public:
     static constexpr unsigned kFlattenLinks = 0x2000;
     static constexpr unsigned kCopyUnsignedSignatures = 0x4000;
     static constexpr unsigned kFlattenUnsignedSignatures = 0x8000;
-    // The bits whose copies need parts of the merge not built yet: links
-    // and annotations carry destinations, which are left out; form fields,
-    // outline items, structure and named destinations are not copied.
-    static constexpr unsigned kUnbuiltBits = kCopyLinks | kCopyAnnotations | kCopyFormFields |
-                                             kCopyOutlineItems | kCopyLogicalStructure |
+    // The bits whose copies need parts of the merge not built yet: form
+    // fields, outline items, structure and named destinations are not
+    // copied.
+    static constexpr unsigned kUnbuiltBits = kCopyFormFields | kCopyOutlineItems | kCopyLogicalStructure |
                                              kCopyNamedDestinations | kCopyUnsignedSignatures;
     // Reported by the annotation array for a file attachment that a PDF/A-3
     // output may not take without its associated files.
@@ -134,6 +133,9 @@ public:
     // yet; a page copy refuses a word with any of them as not implemented.
     unsigned HasUnbuiltBits() const { return m_nFlags & kUnbuiltBits; }
     int GetInputFileNo() const { return m_nInputFileNo; }
+    // An input object the range teardown forgets the association of, so
+    // that the next range copies it anew.
+    void AddPerRangeAssociation(int number) { m_perRangeAssociations.push_back(number); }
 
     const CContext* GetPageContext() const { return g_aPage; }
     const CContext* GetAnnotationContext() const { return g_aAnnot; }
@@ -215,9 +217,8 @@ private:
     bool IsDeferredEntry(const CContext* next, const CObjectPtr& value) const;
     void SettleHolder(const CObjectPtr& dictionary, CObjectPtr& inputHolder, CObjectPtr& outputHolder,
                       CObjectPtr& result);
-    // Hands a destination or GoTo action entry to the destination manager,
-    // which fills it in once its target page is copied. The manager is not
-    // built yet: the entry is left out, as for a page never copied.
+    // Hands a destination or GoTo action entry to the output's destination
+    // manager, which fills it in once its target page is copied.
     void CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key);
     void FinishDictionary(const CContext* context, const CObjectPtr& result);
 

@@ -17,7 +17,9 @@
 #include "radeze/bseobjectmap.h"
 #include "radeze/bsethread.h"
 #include "radeze/bsethreadsafequeue.h"
+#include "zidive/document/pdfnametree.h"
 #include "zidive/pdfcopy/pdfdigests.h"
+#include "zidive/pdfcopy/pdfsplmrgdest.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF {
@@ -167,9 +169,25 @@ public:
     // Unlinks, then deletes the tasks still queued without running them.
     ~CSplMrgOutputDocument() override;
 
-    // True at once when not open; otherwise runs the queued tasks, unlinks
-    // and closes, which writes the file.
+    // True at once when not open; otherwise finishes the pending
+    // destinations, runs the queued tasks, writes the Dests tree, unlinks and
+    // closes, which writes the file.
     bool Close() override;
+
+    // The destinations of the copies, and the Dests tree named destinations
+    // enter.
+    CDestinationManger& GetDestinationManager() { return m_destinationManager; }
+    COutputNameTree& GetDestsTree() { return m_destsTree; }
+    // A new destination array on the page pageNo (from 1), its coordinates
+    // given in the page as shown; type is a code from 0 to 7: XYZ, Fit, FitH,
+    // FitV, FitR, FitB, FitBH, FitBV. Null for a page that is not there or
+    // another code.
+    CObjectPtr MakeDestination(int pageNo, double left, double bottom, double right, double top, double zoom,
+                               int type);
+    // Makes that destination the catalog's OpenAction; false, leaving
+    // OpenAction as it was, when there is none.
+    bool SetOpenAction(int pageNo, double left, double bottom, double right, double top, double zoom,
+                       int type);
 
     CCleanupTasks& GetCleanupTasks() { return m_cleanupTasks; }
     // The shared objects made for the inputs, by digest; emptied at close.
@@ -190,12 +208,12 @@ private:
 
     // Removes input's link (the task of a closed input runs this last).
     void ForgetSibling(CSplMrgInputDocument* input);
+    void StoreDestsTree();
 
     ZAZ::CValueKeyObjectMap<int, PDF::CObject> m_objectMap;
 
 protected:
-    // What the copies assemble, written at close. The destinations, named
-    // destinations, form fields, digests of shared objects and the parent
+    // What the copies assemble, written at close. The form fields, digests of shared objects and the parent
     // tree join these with the copier parts that fill them.
     // The form being assembled and its merged default resources.
     CObjectPtr m_pAcroForm;
@@ -213,6 +231,8 @@ private:
     // Sibling locks by the address of their input; one reference each.
     ZAZ::CBasicMap m_siblings;
     CCleanupTasks m_cleanupTasks;
+    CDestinationManger m_destinationManager;
+    COutputNameTree m_destsTree;
     COutputDigests m_digests;
 };
 
