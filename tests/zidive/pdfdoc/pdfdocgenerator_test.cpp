@@ -17,6 +17,7 @@
 #include "stream_support.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
 
 namespace PDFDOC {
@@ -515,6 +516,41 @@ public:
     void Finalize() override {}
 };
 
+// A paint's transfer functions: the document's own adapters are written as
+// their objects; another implementation's function is reported as an
+// invalid argument and the paint left out.
+TEST(AdapterGenerator, TransferFunctionsOfAPaint) {
+    const auto square = Square();
+    CFixture f;
+    ZAZ::CObjectPtr<PDF::IByteStream> invert = new ZAZ::CMemoryStream("{ 1 exch sub }", 14);
+    PDF::CCreator& creator = *f.document;
+    const PDF::CObjectPtr g = creator.CreatePostScriptFunction(1, 1, nullptr, nullptr, invert.Get());
+    const ZAZ::CObjectPtr<CFunction> adapter = f.document->CreateFunction(g, nullptr);
+    ASSERT_NE(adapter, nullptr);
+    const std::string content = f.Run([&](CContentGenerator& generator) {
+        DOC::CPaintPathParams params = Filled(square.Get(), f.Rgb(0, 0, 1));
+        for (auto& function : params.m_transfer.m_functions) function = adapter.Get();
+        generator.PaintPath(params);
+    });
+    EXPECT_TRUE(f.thrown.empty());
+    const std::size_t at = content.find("/GS");
+    ASSERT_NE(at, std::string::npos) << content;
+    EXPECT_EQ(f.content->GraphicsState(content.substr(at + 1, content.find(' ', at) - at - 1))
+                  ->GetEntry("TR")
+                  .Get(),
+              g.Get());
+
+    CFixture foreign;
+    EXPECT_EQ(foreign.Run([&](CContentGenerator& generator) {
+        DOC::CPaintPathParams params = Filled(square.Get(), foreign.Rgb(0, 0, 1));
+        params.m_transfer.m_functions[3] = new CForeignFunction();
+        generator.PaintPath(params);
+    }),
+              "");
+    EXPECT_TRUE(foreign.thrown.empty());
+    EXPECT_EQ(foreign.handler.m_codes, std::vector<TPDFErrorCode>{kInvalidArgument});
+}
+
 TEST(AdapterGenerator, StandInsReportAndRefuse) {
     const auto square = Square();
     using TStep = std::function<void(CContentGenerator&, CFixture&)>;
@@ -547,8 +583,6 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
          }},
         {"text", [](CContentGenerator& g,
                     CFixture&) { g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true))); }},
-        {"transfer function",
-         paintPath([](DOC::CPaintPathParams& p) { p.m_transfer.m_functions[3] = new CForeignFunction(); })},
         {"pattern",
          paintPath([](DOC::CPaintPathParams& p) { p.m_fill.m_paint.m_pPattern = new CForeignPattern(); })},
         {"stroke soft mask", paintPath([](DOC::CPaintPathParams& p) {

@@ -7,6 +7,7 @@
 #include "pdfdoc/pdfdocfailures.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
 
 namespace PDFDOC {
@@ -119,6 +120,7 @@ CPoint TwoThirds(const CPoint& p, const CPoint& q) {
 CContentGenerator::CContentGenerator(CDocument* document, IContent* content, ZAZ::IErrorContext* context,
                                      ZAZ::IBasicStream<unsigned char>* stream)
     : PDF::CContentGeneratorEx(document, ResourcesOf(content), stream),
+      m_pDocumentResources(document),
       m_pContentObject(dynamic_cast<ZAZ::IObject*>(content)),
       m_pContent(content),
       m_pErrorContext(context),
@@ -289,10 +291,26 @@ void CContentGenerator::SetStrokeShape(const DOC::CStrokeShape& shape) {
 
 // --------------------------------------------------- transparency and state
 
+bool CContentGenerator::GetTransferObjects(const DOC::CTransferFunction& functions,
+                                           PDF::CObjectPtr (&objects)[4]) const {
+    for (int i = 0; i < 4; ++i) {
+        const DOC::IFunction* function = functions.m_functions[i].Get();
+        if (function == nullptr) continue;
+        const auto* adapter = dynamic_cast<const CFunction*>(function);
+        if (adapter == nullptr || adapter->GetOwner() != m_pDocumentResources) {
+            ZAZ::CError* error = new ZAZ::CError(kInvalidArgument);
+            error->GetProperties().Add("argument", "transfer function");
+            ZAZ::IErrorContext::ReportError(m_pErrorContext, error);
+            return false;
+        }
+        objects[i] = adapter->GetObject();
+    }
+    return true;
+}
+
 void CContentGenerator::SetTransferFunctions(const DOC::CTransferFunction& functions) {
-    for (const auto& function : functions.m_functions)
-        if (function != nullptr) RefuseNotBuilt("transfer functions");
-    SetTransferObjects({});
+    PDF::CObjectPtr objects[4];
+    if (GetTransferObjects(functions, objects)) SetTransferObjects(objects);
 }
 
 void CContentGenerator::SetTransferObjects(const PDF::CObjectPtr (&functions)[4]) {
@@ -396,8 +414,8 @@ void CContentGenerator::PaintPath(const DOC::CPaintPathParams& params) {
         CheckPaint(stroke.m_paint);
         CheckShape(stroke.m_shape);
     }
-    for (const auto& function : params.m_transfer.m_functions)
-        if (function != nullptr) RefuseNotBuilt("transfer functions");
+    PDF::CObjectPtr transfer[4];
+    if (!GetTransferObjects(params.m_transfer, transfer)) return;
     RequireFinite(std::isfinite(params.m_dFlatness) && IsFinite(path->GetVertices()));
     RequireWritable(InRange(params.m_eIntent, 0, 3) && params.m_dFlatness >= 0 &&
                     params.m_dFlatness <= kMaxFlatness);
@@ -410,7 +428,7 @@ void CContentGenerator::PaintPath(const DOC::CPaintPathParams& params) {
     FlatnessTolerance(params.m_dFlatness);
     RenderingIntent(params.m_eIntent);
     GetPendingState().m_iBlendMode = fill.m_transparency.m_eBlendMode;
-    SetTransferFunctions(params.m_transfer);
+    SetTransferObjects(transfer);
 
     WritePath(path->GetVertices());
     if (params.m_bClip) {

@@ -11,10 +11,10 @@
 // a value PDF has no operand for (a blend mode, cap, join or intent outside
 // its kinds, a negative line width, more than 16 dash lengths, a flatness
 // outside 0 to 100), and the resources that cannot be written yet
-// (patterns, soft masks, transfer functions, images, image masks, shadings,
-// groups and text), which are also reported as 0x80300050
-// to the error context. A painting operator without a path of this adapter
-// is reported (0x80300052) and skipped.
+// (patterns, soft masks, images, image masks, shadings, groups and text),
+// which are also reported as 0x80300050 to the error context. A painting
+// operator without a path of this adapter, or with a transfer function that
+// is no function of this document, is reported (0x80300052) and skipped.
 //
 // The resources handed in must be adapters of the generator's document. The
 // generator keeps its content owner and the document's error-context plug
@@ -81,10 +81,17 @@ private:
     void SetStrokeShape(const DOC::CStrokeShape& shape);
     // The pending transfer function of four function objects.
     void SetTransferObjects(const PDF::CObjectPtr (&functions)[4]);
+    // The objects of the four transfer functions (null where there is none);
+    // false, after reporting the argument, when one is no function of this
+    // document: another document's would be written as a reference into its
+    // file.
+    bool GetTransferObjects(const DOC::CTransferFunction& functions, PDF::CObjectPtr (&objects)[4]) const;
     void WritePath(const ZAZ::CPath& vertices);
     // Refuses what cannot be written yet, after reporting it.
     [[noreturn]] void RefuseNotBuilt(const char* feature) const;
 
+    // The document whose functions the content may use.
+    const CResources* m_pDocumentResources;
     ZAZ::CObjectPtr<ZAZ::IObject> m_pContentObject;
     IContent* m_pContent;
     ZAZ::IErrorContext* m_pErrorContext;
