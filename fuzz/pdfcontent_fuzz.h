@@ -8,7 +8,8 @@
 // also written back through the content generator and the result read and
 // written again: it must come back byte for byte, or the generator wrote
 // something that does not read as what it was given (unless inline images
-// crowd, see ImagesCrowd).
+// crowd, see ImagesCrowd). Last, the page checks run on it: colour use,
+// transparency and the balancing of saves and restores.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,16 @@ inline bool ImagesCrowd(const std::string& written) {
     return false;
 }
 
-inline void ParsePage(CDocument& document, CPage page) {
+inline void CheckPage(CDocument& document, int position) {
+    CPage page = document.GetPage(position);
+    document.HasColor(position);
+    page.HasTransparency();
+    bool changesState = false;
+    document.SanitizeContent(page, changesState);
+}
+
+inline void ParsePage(CDocument& document, int position) {
+    CPage page = document.GetPage(position);
     const CByteStreamPtr content = page.GetContent();
     if (content == nullptr) return;
     CRect box;
@@ -102,8 +112,10 @@ inline int FuzzPDFContent(const std::uint8_t* data, std::size_t size) {
         if (size >= 5 && std::string(reinterpret_cast<const char*>(data), 5) == "%PDF-" &&
             document.Open(input.Get(), CTextString(), false)) {
             for (int position = 1; position <= document.GetPageCount() && position <= kMaxFuzzedContentPages;
-                 ++position)
-                ParsePage(document, document.GetPage(position));
+                 ++position) {
+                ParsePage(document, position);
+                CheckPage(document, position);
+            }
             return 0;
         }
     }
@@ -111,7 +123,9 @@ inline int FuzzPDFContent(const std::uint8_t* data, std::size_t size) {
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> file(
         new ZAZ::CMemoryStream(page.data(), static_cast<unsigned long>(page.size())));
     CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
-    if (document.Open(file.Get(), CTextString(), false)) ParsePage(document, document.GetPage(1));
+    if (!document.Open(file.Get(), CTextString(), false)) return 0;
+    ParsePage(document, 1);
+    CheckPage(document, 1);
     return 0;
 }
 

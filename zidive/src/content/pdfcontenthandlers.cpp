@@ -275,6 +275,10 @@ void CContentParser::OnInvokeFormXObject(const char* name) {
         ReportName(kFormContainsItself, name);
         return;
     }
+    ParseNestedForm(form, name);
+}
+
+void CContentParser::ParseNestedForm(const CObjectPtr& form, const char* name) {
     if (m_nFormDepth >= kMaxFormNesting) {
         ReportName(kFormTooDeep, name);
         return;

@@ -178,6 +178,12 @@ protected:
     // Reports code with the property name.
     void ReportName(TPDFErrorCode code, const char* name);
     void ReportValue(TPDFErrorCode code, long long value);
+    // Parses the content of form, a form XObject or a tiling pattern, with a
+    // child parser made by OnCreate and a context by OnCreateContext, the
+    // form locked meanwhile; refused (reported with name) beyond
+    // kMaxFormNesting, when the page's budget is spent or the content cannot
+    // be read. The caller guards against a form that contains itself.
+    void ParseNestedForm(const CObjectPtr& form, const char* name);
 
 private:
     // The state machine: false when the operator is skipped.

@@ -98,6 +98,9 @@ bool CDocument::OnOpenPdfFile(IByteStream* stream, bool forUpdate) {
 bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate) {
     Close();
     m_bComplianceDetermined = false;
+    // The image verdicts outlive a close, but a new file's numbers name other
+    // images.
+    m_mapImageColorResults.clear();
     if (m_pFile == nullptr) return false;
     if (stream != nullptr) {
         // Annotation files naming their PDF are not opened in its place yet:
@@ -358,6 +361,7 @@ bool CDocument::Create(const CByteStreamPtr& stream, const CTextString& userPass
                        bool objectStreams) {
     Close();
     m_bComplianceDetermined = true;
+    m_mapImageColorResults.clear();
     if (m_pFile == nullptr || !m_pFile->Create(stream, id, objectStreams)) return false;
     if (!Encrypt(userPassword, ownerPassword, permissions, keyBits, stringMethod, streamMethod)) return false;
     m_pPageTree = std::make_unique<CBTree>(m_pFile, this, this, &m_compliance);

@@ -152,6 +152,31 @@ public:
     // Lets go of a companion the document made (the page is unloaded).
     void ReleasePageCompanion(CPage_new* companion);
 
+    // Checks of a page's content, defined with the content parser, whose
+    // layer sits above the document's.
+    //
+    // Balances the page's content before new content is appended: as many
+    // "q" as the content has restores without a save go into a stream in
+    // front of its Contents, as many "Q" as it leaves saves open into one
+    // behind (a Contents array that other pages may share is first copied
+    // into a direct array of the page's own). changesState tells whether the
+    // content changes the graphics state outside any save, so that new
+    // content needs the old one wrapped. Problems of the content are not
+    // reported. True, also when nothing needed repair; false, with nothing
+    // changed (logged), when more than kMaxBalancedStates saves or restores
+    // are missing: the caller then wraps the old content instead.
+    static constexpr long long kMaxBalancedStates = 65'536;
+    bool SanitizeContent(CPage& page, bool& changesState);
+    // Whether the page at position (1-based) paints anything chromatic: a
+    // colour value, shading or image that is not neutral, in its content,
+    // its forms and its coloured patterns, hidden optional content included.
+    // False outside 1 to the page count.
+    bool HasColor(int position);
+    // The colour verdicts of images by object number (true: colour), kept
+    // for the open file so that an image shared by many pages is scanned
+    // once.
+    std::unordered_map<int, bool>& GetImageColorResults() { return m_mapImageColorResults; }
+
     // The catalog's StructTreeRoot; empty when there is none.
     CObjectPtr GetStructTreeRoot() const;
     // The root there is, or a new empty one with an empty parent tree.
@@ -482,6 +507,7 @@ private:
     ZAZ::CObjectArray<CColorSpace*> m_apColorSpaces;
     ZAZ::CObjectPtr<ZAZ::IObject> m_pDefaultDevGray;
     CFontObjects m_fontObjects;
+    std::unordered_map<int, bool> m_mapImageColorResults;
     // The metadata's packets report through the environment: it goes last.
     ZAZ::CObjectPtr<CXMPEnvironment> m_pXMPEnvironment;
     ZAZ::CObjectPtr<CMetadata> m_pMetadata;
@@ -528,6 +554,15 @@ public:
     // As stored: any integer, not normalised.
     int GetRotate() const;
     void SetRotate(int rotate);
+
+    // Whether the page uses transparency, read from its object graph
+    // without parsing content: graphics states of its resources and of the
+    // forms they list with alpha below 1, a blend mode other than Normal or
+    // Compatible or a soft mask; images with a soft mask that is not plainly
+    // opaque or JPEG 2000 data with its own alpha; annotations whose
+    // appearance uses any of these, or that are drawn translucently without
+    // one. A resource listed but never painted still counts.
+    bool HasTransparency() const;
 
     CObjectPtr GetGroup() const;
     void SetGroup(const CObjectPtr& group) { SetEntry("Group", group); }
