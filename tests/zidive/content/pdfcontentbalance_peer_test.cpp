@@ -37,24 +37,6 @@ std::vector<CRow> Rows() {
     return rows;
 }
 
-// Page number of the file drawn at 72 dots per inch by pdftoppm, or by
-// mutool.
-std::optional<Testing::CRaster> RenderPage(const std::string& bytes, int number, bool poppler) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("cvrn-balance-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string pdf = (folder / "in.pdf").string(), out = (folder / "out").string();
-    std::ofstream(pdf, std::ios::binary) << bytes;
-    const std::string page = std::to_string(number);
-    const std::string command =
-        poppler ? "pdftoppm -r 72 -f " + page + " -l " + page + " -singlefile '" + pdf + "' '" + out + "'"
-                : "mutool draw -q -r 72 -c rgb -o '" + out + ".ppm' '" + pdf + "' " + page;
-    std::optional<Testing::CRaster> raster;
-    if (Testing::Succeeds(command)) raster = Testing::ReadPPM(out + ".ppm");
-    std::filesystem::remove_all(folder);
-    return raster;
-}
-
 // The pixels outside the square (everywhere when square is false) where
 // the two rasters differ by more than tolerance in a channel.
 int Differences(const Testing::CRaster& a, const Testing::CRaster& b, bool square, int tolerance);
@@ -120,8 +102,11 @@ TEST(SanitizeContentPeer, BalancedPagesDrawTheirOldContentAndTheNewSquareAsPoppl
         SCOPED_TRACE("page " + std::to_string(row.page));
         const bool repaired = balanced.count(row.page) != 0;
         for (bool poppler : {false, true}) {
-            const auto before = RenderPage(original, row.page, poppler && !repaired);
-            const auto after = RenderPage(written, row.page, poppler);
+            using Testing::TRenderer;
+            const auto before = Testing::Render(
+                poppler && !repaired ? TRenderer::ePoppler : TRenderer::eMutool, original, row.page);
+            const auto after =
+                Testing::Render(poppler ? TRenderer::ePoppler : TRenderer::eMutool, written, row.page);
             ASSERT_TRUE(before && after);
             ASSERT_EQ(before->width, after->width);
             EXPECT_EQ(Differences(*before, *after, repaired, poppler ? 1 : 0), 0) << poppler;
