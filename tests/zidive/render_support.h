@@ -85,27 +85,28 @@ inline bool HasRenderer(TRenderer renderer) {
     }
 }
 
-// A page of the file (1-based) drawn at 72 dots per inch; empty when the
+// A page of the file (1-based) drawn at dpi dots per inch; empty when the
 // renderer fails.
-inline std::optional<CRaster> Render(TRenderer renderer, const std::string& bytes, int page = 1) {
+inline std::optional<CRaster> Render(TRenderer renderer, const std::string& bytes, int page = 1,
+                                     int dpi = 72) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cvrn-render-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string pdf = (folder / "in.pdf").string(), ppm = (folder / "out.ppm").string();
     std::ofstream(pdf, std::ios::binary) << bytes;
-    const std::string number = std::to_string(page);
+    const std::string number = std::to_string(page), r = std::to_string(dpi);
     std::string command;
     switch (renderer) {
         case TRenderer::eMutool:
-            command = "mutool draw -q -r 72 -c rgb -o '" + ppm + "' '" + pdf + "' " + number;
+            command = "mutool draw -q -r " + r + " -c rgb -o '" + ppm + "' '" + pdf + "' " + number;
             break;
         case TRenderer::eGhostscript:
-            command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFirstPage=" + number +
+            command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + r + " -dFirstPage=" + number +
                       " -dLastPage=" + number + " -o '" + ppm + "' '" + pdf + "'";
             break;
         default:
-            command = "pdftoppm -r 72 -f " + number + " -l " + number + " -singlefile '" + pdf + "' '" +
-                      (folder / "out").string() + "'";
+            command = "pdftoppm -r " + r + " -f " + number + " -l " + number + " -singlefile '" + pdf +
+                      "' '" + (folder / "out").string() + "'";
             break;
     }
     std::optional<CRaster> raster;
