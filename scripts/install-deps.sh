@@ -131,6 +131,9 @@ packages=(
   # text pages that LibreOffice writer exports, beside pdflatex, cairo and
   # ghostscript
   libreoffice-writer-nogui
+  # tests: the colour check's fixtures (tests/data/pagechecks/make_colour.sh)
+  # are written by pdflatex with xcolor
+  texlive-latex-recommended
 )
 
 missing=()
