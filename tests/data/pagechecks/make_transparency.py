@@ -2,11 +2,13 @@
 """Makes transparency.pdf: pairs of pages of 60 x 60 points, one page using
 one cause of transparency and its twin drawn alike without it, and
 transparency.txt, one line per pair: the page of the cause, its verdict (1
-transparent, 0 not), the page of the twin, whose verdict is 0, and the
-cause. Every cause is drawn, so the two pages of a pair render differently.
-The last pair's cause page is the first cause as cairo writes it (pdftocairo).
-Needs python3-pikepdf, python3-pil, libopenjp2-tools (opj_compress) and
-poppler-utils (pdftocairo).
+transparent, 0 not), the page of the twin, its verdict, and the cause. Every cause is drawn, so the two pages of a pair render differently.
+The last two pairs are written by others: the first cause as cairo writes it
+(pdftocairo), with the first twin; and a 50 % shape over another as
+LibreOffice writer exports lo-shape.fodt, with the same shape opaque (but
+listing, as every page of the file, the translucent graphics state). Needs
+python3-pikepdf, python3-pil, libopenjp2-tools (opj_compress), poppler-utils
+(pdftocairo) and libreoffice-writer-nogui.
 
 Usage: make_transparency.py   (writes beside itself)
 """
@@ -40,7 +42,7 @@ def page(content, resources=None, annots=None):
 
 def pair(name, verdict, cause, twin):
     """cause and twin: (content, resources, annots) of the two pages."""
-    rows.append((page(*cause), verdict, page(*twin), name))
+    rows.append((page(*cause), verdict, page(*twin), 0, name))
 
 
 def state_pair(name, entries, content=BACKDROP + b'/G gs 0.3 0.6 0.4 rg 15 15 40 40 re f'):
@@ -128,12 +130,18 @@ with tempfile.TemporaryDirectory() as work:
     single.save(os.path.join(work, 'alpha.pdf'))
     subprocess.run(['pdftocairo', '-pdf', os.path.join(work, 'alpha.pdf'), os.path.join(work, 'cairo.pdf')],
                    check=True)
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + work + '/profile', '--headless', '--convert-to',
+                    'pdf', '--outdir', work, os.path.join(here, 'lo-shape.fodt')],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with pikepdf.open(os.path.join(here, 'transparency.pdf'), allow_overwriting_input=True) as whole, \
-            pikepdf.open(os.path.join(work, 'cairo.pdf')) as cairo:
+            pikepdf.open(os.path.join(work, 'cairo.pdf')) as cairo, \
+            pikepdf.open(os.path.join(work, 'lo-shape.pdf')) as writer:
         whole.pages.append(cairo.pages[0])
-        rows.append((len(whole.pages), 1, rows[0][2], 'fill alpha 0.5 written by cairo'))
+        rows.append((len(whole.pages), 1, rows[0][2], 0, 'fill alpha 0.5 written by cairo'))
+        whole.pages.extend(writer.pages)
+        rows.append((len(whole.pages) - 1, 1, len(whole.pages), 1, '50 % shape written by LibreOffice'))
         whole.save(os.path.join(here, 'transparency.pdf'), static_id=True)
 
 with open(os.path.join(here, 'transparency.txt'), 'w') as out:
-    for cause, verdict, twin, name in rows:
-        out.write('%d %d %d %s\n' % (cause, verdict, twin, name))
+    for cause, verdict, twin, twin_verdict, name in rows:
+        out.write('%d %d %d %d %s\n' % (cause, verdict, twin, twin_verdict, name))

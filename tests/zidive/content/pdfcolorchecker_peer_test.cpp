@@ -52,7 +52,7 @@ TEST(ColorCheckerPeer, PagesOfDebianProducersHaveColourWherePopplerDrawsIt) {
         }
     }
     EXPECT_EQ(disagreements, expected);
-    EXPECT_EQ(pages, 72);
+    EXPECT_EQ(pages, 74);
 }
 
 }  // namespace
