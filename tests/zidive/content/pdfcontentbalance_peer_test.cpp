@@ -114,7 +114,9 @@ TEST(SanitizeContentPeer, BalancedPagesDrawTheirOldContentAndTheNewSquareAsPoppl
             for (int y = kTop + 1; y < kTop + kSide - 1; ++y)
                 for (int x = kLeft + 1; x < kLeft + kSide - 1; ++x)
                     red += std::memcmp(after->At(x, y), "\xFF\0\0", 3) == 0;
-            if (repaired) EXPECT_EQ(red, (kSide - 2) * (kSide - 2)) << poppler;
+            if (repaired) {
+                EXPECT_EQ(red, (kSide - 2) * (kSide - 2)) << poppler;
+            }
         }
     }
 

@@ -107,7 +107,9 @@ TEST(SanitizeContent, StreamsAroundTheContentBalanceItAndStateChangesOutsideSave
         const CObjectPtr contents = page.GetContents();
         EXPECT_EQ(Parts(contents), expected);
         // Repaired, the page's Contents is a direct array of its own.
-        if (c.restores + c.saves > 0) EXPECT_FALSE(contents->IsReference());
+        if (c.restores + c.saves > 0) {
+            EXPECT_FALSE(contents->IsReference());
+        }
         const CCounts after = Check(updated.document, page);
         EXPECT_EQ(after.restores, 0);
         EXPECT_EQ(after.saves, 0);
