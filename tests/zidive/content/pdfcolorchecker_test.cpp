@@ -10,7 +10,11 @@
 
 #include "content/content_support.h"
 #include "content/pdfpagechecks.h"
+#include "document_support.h"
 #include "stream_support.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfcontent.h"
 
 namespace PDF {
 namespace {
@@ -203,6 +207,25 @@ TEST(ColorChecker, FormsPaintedManyTimesAreParsedOnceAndChainsEndAtTheNestingBou
             Form("/N Do", "/BBox[0 0 9 9]/Resources<</XObject<</N " + std::to_string(11 + i) + " 0 R>>>>");
     chain[10 + 100'000] = Form("1 0 0 rg");
     EXPECT_FALSE(HasColor("/F Do", resources, chain));
+}
+
+TEST(ColorChecker, AFormThatIsLockedWhileItIsBuiltIsParsedAsAnyOther) {
+    Testing::CNewDocument created;
+    ASSERT_TRUE(created.created);
+    CObjectPtr form = created.creator.GetFile()->CreateObject(0, 0, kNoObjectStream);
+    form->AddEntry("Subtype", new CNameObject("Form"));
+    form->AddEntry("BBox", CRect(0, 0, 9, 9));
+    ASSERT_TRUE(form->Encode(Testing::Memory("1 0 0 rg 0 0 9 9 re f").Get(), nullptr, CObjectPtr()));
+    const CObjectPtr xobjects(new CDictionaryObject()), resources(new CDictionaryObject());
+    xobjects->AddEntry("F", form);
+    resources->AddEntry("XObject", xobjects);
+    const CByteStreamPtr content = Testing::Memory("/F Do");
+    CColorChecker checker(&created.creator, content.Get(), CRect(0, 0, 10, 10), 0);
+    CParserContext context(&created.creator, resources);
+    checker.m_bIgnoreOptionalContent = true;
+    const CObjectLockGuard building(form, false);
+    checker.ParseContent(&context, false);
+    EXPECT_TRUE(checker.HasColor());
 }
 
 }  // namespace
