@@ -32,6 +32,7 @@
 #include "splmrg_visit_fuzz.h"
 #include "tounicode_fuzz.h"
 #include "ttf_fuzz.h"
+#include "type3_fuzz.h"
 
 namespace PDF {
 namespace {
@@ -139,6 +140,10 @@ TEST(ZidiveFuzzRegressionTest, KeptToUnicodeInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCMapInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cmap", Fuzzing::FuzzCMap);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptType3InputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "type3", Fuzzing::FuzzType3);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptPostScriptTokenInputsRunCleanly) {

@@ -17,6 +17,7 @@
 #include "zidive/font/pdffontprogramtype1.h"
 #include "zidive/font/pdffonttables.h"
 #include "zidive/font/pdfsimplefont.h"
+#include "zidive/font/pdftounicodeguesser.h"
 #include "zidive/object/pdfencoding.h"
 
 namespace PDF {
@@ -168,7 +169,17 @@ CFont* CFont::Create(CDocument* document, const CObjectPtr& dictionary, bool des
     return font;
 }
 
+CFont::CFont(CDocument* document, const CObjectPtr& dictionary) : CFontBase(document, dictionary) {}
+
 CFont::~CFont() = default;
+
+IToUnicode* CFont::GuessToUnicode() {
+    if (!m_bGuessed) {
+        m_bGuessed = true;
+        m_pGuesser.reset(CToUnicodeGuesser::Create(this, true, false, true, true));
+    }
+    return m_pGuesser != nullptr ? static_cast<IToUnicode*>(m_pGuesser.get()) : GetToUnicode();
+}
 
 // ------------------------------------------------------------------ CID data
 

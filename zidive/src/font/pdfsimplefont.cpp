@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "object/pdfvalueaccess.h"
+#include "radeze/bselog.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdffonttables.h"
 #include "zidive/object/pdfglyphlist.h"
@@ -185,7 +186,28 @@ double CSimpleFont::OnGetSpaceWidth() {
 double CType3Font::GetScale() const {
     CTransformMatrix matrix;
     GetFontMatrix(matrix);
-    return matrix.a;
+    if (std::fabs(matrix.a) >= kMinScale) return matrix.a;
+    if (!m_bZeroScaleLogged) {
+        m_bZeroScaleLogged = true;
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Type 3 font matrix scales by 0; {} is used.", kZeroScale);
+    }
+    return kZeroScale;
+}
+
+IByteStream* CType3Font::GetCharProc(const char* glyphName) {
+    if (glyphName == nullptr) return nullptr;
+    if (const auto found = m_charProcs.find(std::string_view(glyphName)); found != m_charProcs.end())
+        return found->second.Get();
+    const CObjectPtr charProcs = Entry(*this, "CharProcs");
+    if (charProcs == nullptr || !charProcs->IsDictionary()) return nullptr;
+    return StoreCharProc(glyphName, charProcs->GetEntry(glyphName));
+}
+
+IByteStream* CType3Font::StoreCharProc(const char* name, const CObjectPtr& entry) {
+    CByteStreamPtr stream = entry != nullptr ? entry->GetDecodedStream() : CByteStreamPtr();
+    IByteStream* result = stream.Get();
+    m_charProcs[name] = std::move(stream);
+    return result;
 }
 
 void CType3Font::GetFontMatrix(CTransformMatrix& matrix) const {

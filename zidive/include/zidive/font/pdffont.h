@@ -23,6 +23,7 @@ class CFontFile;
 class CFontProgram;
 class IToUnicode;
 class CToUnicode;
+class CToUnicodeGuesser;
 struct CStandardFont;
 
 // Vertical metrics of the CIDs first to last: the vertical advance w1y and
@@ -85,9 +86,12 @@ public:
     // the next call.
     virtual const TVerticalMetrics* GetW2(int cid) { return nullptr; }
     virtual void GetFontMatrix(CTransformMatrix& matrix) const { matrix = CTransformMatrix::Identity; }
+    // The box covering everything the glyph procedures paint; false when it
+    // has no width or no height.
     virtual bool GetCharProcsBBox(CRect& box) { return false; }
-    // The glyph procedure of a glyph name; empty without one.
-    virtual CObjectPtr GetCharProc(const char* glyphName) { return CObjectPtr(); }
+    // The decoded glyph procedure of a glyph name, owned by the font; null
+    // without one.
+    virtual IByteStream* GetCharProc(const char* glyphName) { return nullptr; }
     virtual int GetType() { return kType1; }
     // The base font name decoded to UTF-16 (with its subset tag), computed
     // once until UpdateBaseFont.
@@ -147,16 +151,17 @@ public:
         }
         return m_dSpaceWidth;
     }
-    // The font's Unicode map completed by guesses; no guesses are made yet,
-    // so this is GetToUnicode.
-    IToUnicode* GuessToUnicode() { return GetToUnicode(); }
+    // The font's Unicode map completed by guesses (made on the first call),
+    // or GetToUnicode when nothing could be guessed.
+    IToUnicode* GuessToUnicode();
 
     unsigned GetFlags() const { return m_flags; }
     void SetFlags(unsigned flags) { m_flags = flags; }
     int GetCodePage() const { return m_codePage; }
 
 protected:
-    CFont(CDocument* document, const CObjectPtr& dictionary) : CFontBase(document, dictionary) {}
+    // Out of line, where the guesser's type is complete.
+    CFont(CDocument* document, const CObjectPtr& dictionary);
 
     // The Flags of the descriptor, read without making one for the font.
     int PeekFlags();
@@ -171,6 +176,8 @@ protected:
     int m_symbolic = -1;
     bool m_bSpaceWidthKnown = false;
     double m_dSpaceWidth = 0;
+    std::unique_ptr<CToUnicodeGuesser> m_pGuesser;
+    bool m_bGuessed = false;
 
 private:
     static CFont* Create(CDocument* document, const CObjectPtr& dictionary, bool descendant);

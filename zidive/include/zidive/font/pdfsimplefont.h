@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdftounicode.h"
@@ -68,11 +70,34 @@ public:
 // A font whose glyphs are content procedures in a glyph space of its own.
 class CType3Font : public CSimpleFont {
 public:
+    // Below this, element a of the FontMatrix is taken for 0: widths and
+    // space widths divide by the scale.
+    static constexpr double kMinScale = 1e-9;
+    static constexpr double kZeroScale = 0.001;
+
     using CSimpleFont::CSimpleFont;
     int GetType() override { return kType3; }
-    // Element a of the FontMatrix.
+    // Element a of the FontMatrix; kZeroScale (logged once) where it is 0.
     double GetScale() const override;
     void GetFontMatrix(CTransformMatrix& matrix) const override;
+    IByteStream* GetCharProc(const char* glyphName) override;
+    // Measured on the first call by the content layer, which parses the
+    // glyph procedures (defined in zidive/src/content/pdfcharprocbbox.cpp).
+    bool GetCharProcsBBox(CRect& box) override;
+
+private:
+    // The decoded procedure stored under name; null for an entry that is
+    // missing or no stream.
+    IByteStream* StoreCharProc(const char* name, const CObjectPtr& entry);
+    // The union of the origin and every procedure's painted box, the
+    // procedures stored as they are read.
+    CRect MeasureCharProcs();
+
+    bool m_bBoxMeasured = false;
+    CRect m_box;
+    // Decoded procedures by glyph name; empty for names without one.
+    std::map<std::string, CByteStreamPtr, std::less<>> m_charProcs;
+    mutable bool m_bZeroScaleLogged = false;
 };
 
 }  // namespace PDF

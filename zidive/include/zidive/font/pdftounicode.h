@@ -118,6 +118,8 @@ public:
 private:
     // Reads ToUnicode CMap programs into a map.
     friend class CToUnicodeReader;
+    // Adds its guesses where the ranges leave gaps.
+    friend class CToUnicodeGuesser;
 
     // Keys first to last with a text of m_unicodes, raised by each key's
     // distance from first.

@@ -1,0 +1,56 @@
+// The Type 3 font paths that type3_fuzzer feeds and the regression test
+// replays. The input is read as the objects of a file (as WithFuzzedDocument
+// reads them), and each of its first objects that makes a Type 3 font is read
+// whole: the box of its glyph procedures (each parsed for what it paints, its
+// resources' forms, images and fonts included), the procedure of every glyph
+// name its encoding gives, its matrix, scale, widths and space widths, and the
+// guessed Unicode text of every code. A box that does not hold the glyph
+// origin, a procedure handed out twice as different streams, or a scale of 0
+// aborts; so does anything the sanitizers see.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "pdfdocument_fuzz.h"
+#include "zidive/font/pdffont.h"
+#include "zidive/font/pdfsimplefont.h"
+#include "zidive/object/pdfencoding.h"
+
+namespace PDF::Fuzzing {
+
+// Fonts of the first objects only.
+inline constexpr int kMaxFuzzedType3Objects = 8;
+
+inline void ReadType3(CFont& font) {
+    CRect box;
+    (void)font.GetCharProcsBBox(box);
+    if (box.left > 0 || box.bottom > 0 || box.right < 0 || box.top < 0) std::abort();
+    CTransformMatrix matrix;
+    font.GetFontMatrix(matrix);
+    if (font.GetScale() == 0) std::abort();
+    (void)font.GetSpaceWidth();
+    (void)font.GetLegacySpaceWidth();
+    const CEncoding* encoding = font.GetEncoding();
+    IToUnicode* map = font.GuessToUnicode();
+    for (int code = 0; code < 256; ++code) {
+        const char* name = encoding != nullptr ? encoding->Decode(code) : nullptr;
+        IByteStream* proc = font.GetCharProc(name);
+        if (proc != font.GetCharProc(name)) std::abort();
+        (void)font.GetW0(code);
+        unsigned short text[8];
+        if (map != nullptr) (void)map->GetUnicodes(static_cast<unsigned short>(code), text, 8);
+    }
+}
+
+inline int FuzzType3(const uint8_t* data, size_t size) {
+    return WithFuzzedDocument(data, size, [](CFile& file, CDocument& document) {
+        for (int number = 1; number <= kMaxFuzzedType3Objects; ++number) {
+            auto* font = dynamic_cast<CType3Font*>(CFont::Create(&document, file.GetObject(number, 0)));
+            if (font != nullptr) ReadType3(*font);
+        }
+    });
+}
+
+}  // namespace PDF::Fuzzing
