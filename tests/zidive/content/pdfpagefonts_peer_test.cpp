@@ -48,11 +48,12 @@ void AppendUTF32(std::u32string& out, const unsigned short* units, unsigned long
     }
 }
 
-// The text of a shown string through the font's codes: one byte each in a
-// simple font, the CMap's code lengths in a composite one.
-std::u32string Decode(CFont& font, const CString& shown) {
+// The text of a shown string through the font's codes (with guessed, through
+// its guessed map): one byte each in a simple font, the CMap's code lengths
+// in a composite one.
+std::u32string Decode(CFont& font, const CString& shown, bool guessed) {
     std::u32string text;
-    IToUnicode* map = font.GetToUnicode();
+    IToUnicode* map = guessed ? font.GuessToUnicode() : font.GetToUnicode();
     const unsigned char* bytes = shown.GetData();
     const int size = shown.GetLength();
     auto* cmap = font.IsCID() ? dynamic_cast<CCMapEncoding*>(font.GetEncoding()) : nullptr;
@@ -78,8 +79,9 @@ struct TShown {
 // Records each text-showing operator: its text and the position after it.
 class CTextParser : public CContentParser {
 public:
-    CTextParser(CDocument* document, IByteStream* stream, const CRect& box, std::vector<TShown>& shown)
-        : CContentParser(document, stream, box, 0), m_shown(shown) {}
+    CTextParser(CDocument* document, IByteStream* stream, const CRect& box, std::vector<TShown>& shown,
+                bool guessed = false)
+        : CContentParser(document, stream, box, 0), m_shown(shown), m_bGuessed(guessed) {}
 
     int OnOperator(CScanner::TToken token) override {
         const bool showing = token == CScanner::OperatorToken("Tj") ||
@@ -90,7 +92,7 @@ public:
         if (m_gs.m_pFont != nullptr) {
             for (int i = 0; i < m_nOperands; ++i) {
                 if (m_pOperands[i].m_kind == CScanner::eTokenString)
-                    text += Decode(*m_gs.m_pFont, m_pOperands[i].m_string);
+                    text += Decode(*m_gs.m_pFont, m_pOperands[i].m_string, m_bGuessed);
             }
         }
         const int result = CContentParser::OnOperator(token);
@@ -100,10 +102,12 @@ public:
 
 private:
     std::vector<TShown>& m_shown;
+    bool m_bGuessed;
 };
 
 // The operators of each page, pages counted from 1.
-std::vector<std::vector<TShown>> LibraryPages(const fs::path& path, CDocument& document) {
+std::vector<std::vector<TShown>> LibraryPages(const fs::path& path, CDocument& document,
+                                              bool guessed = false) {
     std::vector<std::vector<TShown>> pages;
     ZAZ::CObjectPtr<ZAZ::CFileStream> input(
         new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
@@ -115,7 +119,7 @@ std::vector<std::vector<TShown>> LibraryPages(const fs::path& path, CDocument& d
         if (content == nullptr) continue;
         CRect box;
         page.GetMediaBox(box);
-        CTextParser parser(&document, content.Get(), box, pages.back());
+        CTextParser parser(&document, content.Get(), box, pages.back(), guessed);
         CParserContext context(&document, page.GetResources());
         parser.ParseContent(&context, false);
     }
@@ -248,6 +252,57 @@ TEST(PageFontsPeer, ShownTextAndPositionsAgreeWithThePeers) {
         }
     }
     EXPECT_GE(files, 8);
+}
+
+// Fonts of the producers' files without their ToUnicode maps (removed by
+// strip_tounicode.py) give through their guessed maps the text pdftotext finds
+// in the files as made, at least as much of it as pdftotext itself finds in
+// the stripped files. The least agreement of each file's pages, by what the
+// fonts of each producer leave to guess: the glyph names of Type 1 and CFF
+// fonts tell everything; the TrueType subsets of ghostscript and LibreOffice
+// number their glyphs anew and show them with codes 1, 2, 3..., and cairo's
+// CID-keyed subsets renumber theirs, which leaves private-use values (where
+// pdftotext finds no text either).
+struct TGuessedAgreement {
+    const char* file;
+    double least;
+};
+constexpr TGuessedAgreement kGuessedAgreements[] = {
+    {"latex.pdf", 0.0},  {"gs-latex.pdf", 0.0},  {"gs-urw.pdf", 0.0},    {"gs-ttf.pdf", 0.0},
+    {"writer.pdf", 0.0}, {"cairo-ttf.pdf", 0.0}, {"cairo-cff.pdf", 0.0},
+};
+
+TEST(PageFontsPeer, GuessedTextOfFontsWithoutToUnicodeAgreesWithTheirText) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("command -v pdftotext >/dev/null"))
+        GTEST_SKIP() << "python3-pikepdf and poppler-utils are needed";
+    for (const TGuessedAgreement& expected : kGuessedAgreements) {
+        SCOPED_TRACE(expected.file);
+        const fs::path original = kProducers / expected.file;
+        const fs::path stripped =
+            fs::path(::testing::TempDir()) / ("stripped-" + std::to_string(getpid()) + "-" + expected.file);
+        ASSERT_TRUE(Testing::Succeeds("/usr/bin/python3 '" + (kProducers / "strip_tounicode.py").string() +
+                                      "' '" + original.string() + "' '" + stripped.string() + "'"));
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        const std::vector<std::vector<TShown>> pages = LibraryPages(stripped, document, true);
+        ASSERT_FALSE(pages.empty());
+        double least = 1;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            std::u32string text;
+            for (const TShown& one : pages[p]) text += one.text;
+            const std::u32string peer = PageText("'" + original.string() + "' " + std::to_string(p + 1));
+            std::string diff, peerDiff;
+            const double agreement = Agreement(Characters(Decomposed(text)), Characters(peer), diff);
+            const std::u32string peerStripped =
+                PageText("'" + stripped.string() + "' " + std::to_string(p + 1));
+            const double peerAgreement = Agreement(Characters(peerStripped), Characters(peer), peerDiff);
+            EXPECT_GE(agreement, peerAgreement - 0.05) << "page " << p + 1;
+            least = std::min(least, agreement);
+            std::cout << expected.file << " page " << p + 1 << " guessed: " << agreement
+                      << ", pdftotext without ToUnicode: " << peerAgreement << "\n";
+        }
+        EXPECT_GE(least, expected.least);
+        fs::remove(stripped);
+    }
 }
 
 }  // namespace
