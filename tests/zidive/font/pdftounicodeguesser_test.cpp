@@ -2,12 +2,21 @@
 #include "zidive/font/pdftounicodeguesser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "font_support.h"
+#include "python_support.h"
+#include "radeze/bsefilestream.h"
+#include "tool_support.h"
+#include "zidive/document/pdfdocument.h"
 #include "zidive/font/pdffont.h"
+#include "zidive/object/pdffontcollection.h"
+#include "zidive/object/pdflibrary.h"
 
 namespace PDF {
 namespace {
@@ -117,6 +126,53 @@ TEST(ToUnicodeGuesser, GivesPrivateUseValuesWhereNothingElseIsKnown) {
         EXPECT_EQ(Text(*map, c.code), c.text);
         // Private-use values are no Unicode text.
         EXPECT_FALSE(map->HasUnicodes());
+    }
+}
+
+namespace fs = std::filesystem;
+
+// A subset of an installed font, embedded under the installed font's name,
+// takes the installed font's values by glyph number only when it kept the
+// glyph numbers: a renumbered subset would read wrong text.
+TEST(ToUnicodeGuesser, TakesAnInstalledFontsValuesOnlyForGlyphsNumberedAlike) {
+    const char* installed = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const unsigned short name[] = {'D', 'e', 'j', 'a', 'V', 'u', 'S', 'a', 'n', 's', 0};
+    if (!fs::exists(installed) || !Testing::Succeeds("command -v hb-subset >/dev/null") ||
+        !Testing::HasPython("pikepdf") ||
+        CLibrary::GetInstance()->GetInstalledFontCollection()->GetFont(name) == nullptr)
+        GTEST_SKIP() << "fonts-dejavu-core, hb-subset (harfbuzz) and python3-pikepdf are needed";
+    const std::u16string text = u"Subset glyphs";
+    struct Case {
+        const char* options;
+        bool guessed;
+    };
+    for (const Case c : {Case{"", false}, Case{"--retain-gids", true}}) {
+        SCOPED_TRACE(c.options);
+        const fs::path base = fs::path(::testing::TempDir()) / ("subset-" + std::to_string(getpid()));
+        const std::string subset = base.string() + ".ttf", pdf = base.string() + ".pdf";
+        ASSERT_TRUE(Testing::Succeeds(std::string("hb-subset ") + installed + " --text='Subset glyphs' " +
+                                      c.options + " -o '" + subset + "'"));
+        std::istringstream gids(Testing::Output(
+            "/usr/bin/python3 '" + (fs::path(CVRN_TEST_DATA_DIR) / "producers" / "embed_subset.py").string() +
+            "' '" + subset + "' DejaVuSans 'Subset glyphs' '" + pdf + "'"));
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+            new ZAZ::CFileStream(pdf.c_str(), ZAZ::CFileStream::eRead, nullptr));
+        ASSERT_TRUE(document.Open(input.Get(), CTextString(), false));
+        const CResources resources(document.GetPage(1).GetResources());
+        CFont* font = resources.GetFont(&document, "F1");
+        ASSERT_NE(font, nullptr);
+        const IToUnicode* map = font->GuessToUnicode();
+        std::u16string guessed;
+        for (unsigned gid = 0; gids >> gid;) {
+            const std::u16string one = Text(*map, static_cast<unsigned short>(gid));
+            // A glyph without guess keeps its private-use value.
+            if (!c.guessed) EXPECT_EQ(one, std::u16string(1, static_cast<char16_t>(0xE000 + gid)));
+            guessed += one;
+        }
+        if (c.guessed) EXPECT_EQ(guessed, text);
+        fs::remove(subset);
+        fs::remove(pdf);
     }
 }
 

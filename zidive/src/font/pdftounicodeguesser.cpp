@@ -100,11 +100,15 @@ unsigned short SingleValue(const IToUnicode& map, int code) {
     return map.GetUnicodes(static_cast<unsigned short>(code), units, 2) == 1 ? units[0] : 0;
 }
 
-// The base font name without a subset tag ("ABCDEF+").
+// The raw base font name without a subset tag ("ABCDEF+"), as the UTF-16
+// text of its bytes (installed fonts are entered under such names).
 ZAZ::CBasicString<unsigned short> FontNameWithoutTag(CFont& font) {
-    const ZAZ::CBasicString<unsigned short>& name = font.GetBaseFont();
-    if (name.size() > 7 && name[6] == '+') return ZAZ::CBasicString<unsigned short>(name + 7);
-    return name;
+    const char* raw = font._GetBaseFont();
+    if (raw == nullptr) raw = "";
+    if (std::strlen(raw) > 7 && raw[6] == '+') raw += 7;
+    std::vector<unsigned short> units(raw, raw + std::strlen(raw));
+    units.push_back(0);
+    return ZAZ::CBasicString<unsigned short>(units.data());
 }
 
 // The installed font's program; null when it cannot be read.
