@@ -262,14 +262,17 @@ TEST(PageFontsPeer, ShownTextAndPositionsAgreeWithThePeers) {
 // fonts tell everything; the TrueType subsets of ghostscript and LibreOffice
 // number their glyphs anew and show them with codes 1, 2, 3..., and cairo's
 // CID-keyed subsets renumber theirs, which leaves private-use values (where
-// pdftotext finds no text either).
+// pdftotext finds no text either). Beside them (tests/data/guessed) a CFF
+// subset with Differences by groff and ps2pdf, and Helvetica under glyph names
+// of the kinds "uni0041", "g65", "C65" and "cid101".
 struct TGuessedAgreement {
     const char* file;
     double least;
 };
 constexpr TGuessedAgreement kGuessedAgreements[] = {
-    {"latex.pdf", 0.0},  {"gs-latex.pdf", 0.0},  {"gs-urw.pdf", 0.0},    {"gs-ttf.pdf", 0.0},
-    {"writer.pdf", 0.0}, {"cairo-ttf.pdf", 0.0}, {"cairo-cff.pdf", 0.0},
+    {"producers/latex.pdf", 1.0},     {"producers/gs-latex.pdf", 1.0}, {"producers/gs-urw.pdf", 1.0},
+    {"producers/gs-ttf.pdf", 0.0},    {"producers/writer.pdf", 0.0},   {"producers/cairo-ttf.pdf", 0.65},
+    {"producers/cairo-cff.pdf", 1.0}, {"guessed/groff.pdf", 1.0},      {"guessed/names.pdf", 1.0},
 };
 
 TEST(PageFontsPeer, GuessedTextOfFontsWithoutToUnicodeAgreesWithTheirText) {
@@ -277,9 +280,9 @@ TEST(PageFontsPeer, GuessedTextOfFontsWithoutToUnicodeAgreesWithTheirText) {
         GTEST_SKIP() << "python3-pikepdf and poppler-utils are needed";
     for (const TGuessedAgreement& expected : kGuessedAgreements) {
         SCOPED_TRACE(expected.file);
-        const fs::path original = kProducers / expected.file;
-        const fs::path stripped =
-            fs::path(::testing::TempDir()) / ("stripped-" + std::to_string(getpid()) + "-" + expected.file);
+        const fs::path original = fs::path(CVRN_TEST_DATA_DIR) / expected.file;
+        const fs::path stripped = fs::path(::testing::TempDir()) / ("stripped-" + std::to_string(getpid()) +
+                                                                    "-" + original.filename().string());
         ASSERT_TRUE(Testing::Succeeds("/usr/bin/python3 '" + (kProducers / "strip_tounicode.py").string() +
                                       "' '" + original.string() + "' '" + stripped.string() + "'"));
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
