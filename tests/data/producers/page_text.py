@@ -7,14 +7,22 @@ no decomposition, as combining ones):
 
     page_text.py FILE.pdf PAGE   the text pdftotext -raw (poppler-utils) finds
     page_text.py --codes FILE    the text of the code points listed in FILE
+    page_text.py --stext FILE.pdf PAGE   the characters mutool draw -F stext
+                                 (mupdf-tools) finds
 """
 
+import html
+import re
 import subprocess
 import sys
 import unicodedata
 
 if sys.argv[1] == "--codes":
     text = "".join(chr(int(word)) for word in open(sys.argv[2]).read().split())
+elif sys.argv[1] == "--stext":
+    xml = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", sys.argv[2], sys.argv[3]], check=True,
+                         capture_output=True).stdout.decode("utf-8", "replace")
+    text = "".join(html.unescape(c) for c in re.findall(r' c="([^"]*)"', xml))
 else:
     text = subprocess.run(["pdftotext", "-raw", "-enc", "UTF-8", "-f", sys.argv[2], "-l", sys.argv[2],
                            sys.argv[1], "-"], check=True, capture_output=True).stdout.decode("utf-8")

@@ -257,11 +257,10 @@ TEST(PageFontsPeer, ShownTextAndPositionsAgreeWithThePeers) {
 // Fonts of the producers' files without their ToUnicode maps (removed by
 // strip_tounicode.py) give through their guessed maps the text pdftotext finds
 // in the files as made, at least as much of it as pdftotext itself finds in
-// the stripped files. The least agreement of each file's pages, by what the
-// fonts of each producer leave to guess: the glyph names of Type 1 and CFF
-// fonts tell everything; the TrueType subsets of ghostscript and LibreOffice
-// number their glyphs anew and show them with codes 1, 2, 3..., and cairo's
-// CID-keyed subsets renumber theirs, which leaves private-use values (where
+// the stripped files, and likewise against mutool's structured text. The least agreement of each file's
+// pages, by what the fonts of each producer leave to guess: the glyph names of Type 1 and CFF fonts tell
+// everything; the TrueType subsets of ghostscript and LibreOffice number their glyphs anew and show them with
+// codes 1, 2, 3..., and cairo's CID-keyed subsets renumber theirs, which leaves private-use values (where
 // pdftotext finds no text either). Beside them (tests/data/guessed) a CFF
 // subset with Differences by groff and ps2pdf, and Helvetica under glyph names
 // of the kinds "uni0041", "g65", "C65" and "cid101".
@@ -300,8 +299,17 @@ TEST(PageFontsPeer, GuessedTextOfFontsWithoutToUnicodeAgreesWithTheirText) {
             const double peerAgreement = Agreement(Characters(peerStripped), Characters(peer), peerDiff);
             EXPECT_GE(agreement, peerAgreement - 0.05) << "page " << p + 1;
             least = std::min(least, agreement);
+            // mutool's characters, before and after stripping, the same way.
+            const std::string page = " " + std::to_string(p + 1);
+            const std::u32string mutool = PageText("--stext '" + original.string() + "'" + page);
+            const std::u32string mutoolStripped = PageText("--stext '" + stripped.string() + "'" + page);
+            const double mutoolAgreement = Agreement(Characters(Decomposed(text)), Characters(mutool), diff);
+            const double mutoolPeer = Agreement(Characters(mutoolStripped), Characters(mutool), peerDiff);
+            EXPECT_GE(mutoolAgreement, mutoolPeer - 0.05) << "page " << p + 1;
             std::cout << expected.file << " page " << p + 1 << " guessed: " << agreement
-                      << ", pdftotext without ToUnicode: " << peerAgreement << "\n";
+                      << ", pdftotext without ToUnicode: " << peerAgreement
+                      << "; against mutool: " << mutoolAgreement
+                      << ", mutool without ToUnicode: " << mutoolPeer << "\n";
         }
         EXPECT_GE(least, expected.least);
         fs::remove(stripped);
