@@ -378,7 +378,10 @@ bool CToUnicodeGuesser::GetCIDToUnicodeMap(wchar_t* out, int count) const {
     if (m_pOwn == nullptr || !m_pOwn->GetCIDToUnicodeMap(out, count))
         return CToUnicode::GetCIDToUnicodeMap(out, count);
     for (int code = 0; code < count && code <= 0xFFFF; ++code) {
-        if (out[code] == 0) out[code] = SingleValue(static_cast<const CToUnicode&>(*this), code);
+        if (out[code] != 0) continue;
+        // The guesses alone: the font's map gave this code nothing.
+        unsigned short units[2] = {};
+        if (CToUnicode::GetUnicodes(static_cast<unsigned short>(code), units, 2) == 1) out[code] = units[0];
     }
     return true;
 }
