@@ -311,6 +311,9 @@ CCachedInputStream::CCachedInputStream(const CObjectPtr<IByteStream>& source) : 
     // undefined; such a source is read a byte at a time.
     m_blockSize = std::max(m_source->GetPreferredBufferSize(), 1ul);
     m_length = m_source->GetLength();
+    // A source known to be shorter fits one block of its own length: small
+    // sources kept by the thousand would otherwise each hold a whole block.
+    if (m_length > 0) m_blockSize = std::min(m_blockSize, static_cast<unsigned long long>(m_length));
 }
 
 CCachedInputStream::~CCachedInputStream() {

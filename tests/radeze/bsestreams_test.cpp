@@ -330,6 +330,24 @@ TEST(CachedInputStreamTest, SeekableSourceOfKnownLength) {
     EXPECT_EQ(cached->Tell(), 5000);
 }
 
+// A source known to be shorter than its preferred buffer is kept in one
+// block of its own length.
+TEST(CachedInputStreamTest, ShortSourceOfKnownLengthTakesOneBlockOfItsLength) {
+    const TBytes data = Pattern(60);
+    const CObjectPtr<CTestStream> source(new CTestStream(data));
+    source->m_preferred = 8192;
+    const CObjectPtr<CCachedInputStream> cached(new CCachedInputStream(source));
+    EXPECT_EQ(ReadRest(cached), data);
+    unsigned long long start = 1;
+    unsigned long length = 0;
+    ASSERT_NE(cached->GetBlock(0, start, length), nullptr);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, 60u);
+    EXPECT_EQ(cached->GetBlock(60, start, length), nullptr);
+    ASSERT_TRUE(cached->Seek(30));
+    EXPECT_EQ(ReadRest(cached, 7), Slice(data, 30, 30));
+}
+
 // Scattered seeks, as a parser reading objects in the order of their
 // references makes them: each reads the right bytes from the cache's own
 // blocks, and the source is read only as far as the furthest seek.

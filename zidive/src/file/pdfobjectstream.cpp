@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "file/pdfgenerator.h"
 #include "file/pdfindirect.h"
@@ -118,8 +119,28 @@ bool CObjectStream::Load() {
     }
     if (!OpenDecodedData() || count <= 0) return true;
     ReadHeader(count);
+    KeepSmallDataExactly();
     m_failed.assign(m_entries.size(), false);
     return true;
+}
+
+// Most writers put a few small objects in a stream, whose decoded data end
+// within the first block the header was read from. Such data are kept as
+// exactly their bytes, not in a block of the decoder's size, many times
+// larger: 30,000 streams of one object each held 8 KB apiece.
+void CObjectStream::KeepSmallDataExactly() {
+    const long long length = m_cache->GetLength();
+    if (length <= 0 || length >= static_cast<long long>(kDataBlockSize) ||
+        m_cache->GetCachedLength() != static_cast<unsigned long long>(length))
+        return;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
+    m_cache->Reset();
+    if (m_cache->Read(bytes.data(), static_cast<unsigned long>(bytes.size())) != bytes.size()) return;
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> exact(
+        new ZAZ::CBufferStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    m_cache = new ZAZ::CCachedInputStream(exact);
+    m_data = new ZAZ::CCachedInputReader(m_cache);
+    m_pParser = std::make_unique<CParser>(m_pFile, m_data);
 }
 
 bool CObjectStream::OpenDecodedData() {

@@ -106,6 +106,7 @@ private:
     // Reads up to count header pairs, stopping after the first that is not
     // two integers (its offset -1).
     void ReadHeader(long long count);
+    void KeepSmallDataExactly();
     // The value of entry index read by parser (the keyword null the null
     // value); none when no value stands there, reported.
     std::optional<CObjectPtr> ParseEntry(CParser& parser, int index);
