@@ -10,9 +10,10 @@
 //   (parses every object) and `mutool show -o /dev/null FILE grep` (prints
 //   every object on one line).
 // - PdfFileObjectsProcess/...: every object of a file of 100,000 small
-//   dictionaries spread over 20 interleaved object streams (made by
-//   tests/data/objstm/make_interleaved.py), loaded by zidive_pdfwalk and
-//   checked by `qpdf --check`, each in a process of its own;
+//   dictionaries spread over 20 interleaved object streams, and of one of
+//   30,000 each in an object stream of its own (both made by
+//   tests/data/objstm/make_interleaved.py), loaded by zidive_pdfwalk, checked
+//   by `qpdf --check` and shown by mutool, each in a process of its own;
 // - PdfFileWriteProcess/...: a new file of 60,000 small dictionaries written
 //   with and without object streams in a process of its own, by the
 //   library's zidive_pdfwrite and by qpdf_pdfwrite on qpdf's library, with
@@ -67,22 +68,21 @@ void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& com
     PDF::Bench::TimeProcess(state, words);
 }
 
-// The file of small objects in interleaved object streams, made on first
-// use; empty when it cannot be made.
-std::string ObjectsFile() {
-    static const std::string path = [] {
-        const fs::path file = fs::path(CVRN_BENCH_DATA_DIR) / "interleaved.pdf";
-        if (fs::exists(file)) return file.string();
-        fs::create_directories(CVRN_BENCH_DATA_DIR);
-        const std::string command =
-            "python3 '" CVRN_BENCH_MAKE_INTERLEAVED "' '" + file.string() + "' 100000 20";
-        return std::system(command.c_str()) == 0 ? file.string() : std::string();
-    }();
-    return path;
+// The files of small objects in interleaved object streams, made on first
+// use: 100,000 objects in 20 streams, or 30,000 objects each in a stream
+// of its own; empty when it cannot be made.
+std::string ObjectsFile(bool streamPerObject) {
+    const char* counts = streamPerObject ? "30000 30000" : "100000 20";
+    const fs::path file =
+        fs::path(CVRN_BENCH_DATA_DIR) / (streamPerObject ? "stream-per-object.pdf" : "interleaved.pdf");
+    if (fs::exists(file)) return file.string();
+    fs::create_directories(CVRN_BENCH_DATA_DIR);
+    const std::string command = "python3 '" CVRN_BENCH_MAKE_INTERLEAVED "' '" + file.string() + "' " + counts;
+    return std::system(command.c_str()) == 0 ? file.string() : std::string();
 }
 
 void PdfFileObjectsProcess(benchmark::State& state, const std::vector<std::string>& command) {
-    const std::string path = ObjectsFile();
+    const std::string path = ObjectsFile(state.range(0) != 0);
     if (path.empty()) return state.SkipWithError("the file of small objects could not be made");
     std::vector<std::string> words = command;
     for (std::string& word : words)
@@ -124,14 +124,19 @@ BENCHMARK_CAPTURE(PdfFileProcess, mutool, {"mutool", "show", "-o", "/dev/null", 
     ->UseManualTime()
     ->Iterations(5);
 
-BENCHMARK_CAPTURE(PdfFileObjectsProcess, library, {CVRN_BENCH_WALK, "FILE"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(PdfFileObjectsProcess, qpdf_check, {"qpdf", "--check", "FILE"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(5);
+void ObjectsSettings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("streamPerObject")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+}
+
+BENCHMARK_CAPTURE(PdfFileObjectsProcess, library, {CVRN_BENCH_WALK, "FILE"})->Apply(ObjectsSettings);
+BENCHMARK_CAPTURE(PdfFileObjectsProcess, qpdf_check, {"qpdf", "--check", "FILE"})->Apply(ObjectsSettings);
+BENCHMARK_CAPTURE(PdfFileObjectsProcess, mutool, {"mutool", "show", "-o", "/dev/null", "FILE", "grep"})
+    ->Apply(ObjectsSettings);
 
 BENCHMARK_CAPTURE(PdfFileWriteProcess, library, CVRN_BENCH_WRITE)
     ->Apply(Settings)
