@@ -81,6 +81,19 @@ TEST(ContentParser, OperatorsMeetTheStateMachine) {
     }
 }
 
+// A Tf naming no font resource is reported and shows its text in the
+// document's default font, Helvetica, whose widths move the text.
+TEST(ContentParser, AMissingFontResourceIsStoodInForByTheDefaultFont) {
+    CParsedPage page(PageFile("BT /F9 10 Tf (AA) Tj", "<<>>"));
+    ASSERT_TRUE(page.opened);
+    EXPECT_EQ(page.Count(kUnknownFont), 1);
+    CFont* standIn = page.document.GetDefaultFont();
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(page.parser->m_gs.m_pFont, standIn);
+    EXPECT_DOUBLE_EQ(page.parser->m_gs.m_dFontSize, 10.0);
+    EXPECT_NEAR(page.parser->m_gs.m_textMatrix.e, 2 * 6.67, 1e-9);
+}
+
 TEST(ContentParser, OperandChecksKeepTheStateWhereTheyFail) {
     CParsedPage page(
         PageFile("-1 w 150 i 3 Tr 8 Tr [" + Repeat("1 ", 17) + "] 0 d [3 2] 1 d 2 J 3 J", "<<>>"));

@@ -385,10 +385,11 @@ void CContentParser::OnFont(const char* name, double size) {
     CFont* font = Resources().GetFont(m_pDocument, name);
     if (font == nullptr) font = GetLocalFont(name);
     if (font == nullptr || font->GetEncoding() == nullptr || font->IsDescendant()) {
-        // The document offers no default font to stand in: the state keeps
-        // its font.
         ReportName(kUnknownFont, name);
-        return;
+        // The document's default font stands in; without one the state
+        // keeps its font.
+        font = m_pDocument != nullptr ? m_pDocument->GetDefaultFont() : nullptr;
+        if (font == nullptr || font->GetEncoding() == nullptr) return;
     }
     if (font == m_gs.m_pFont && size == m_gs.m_dFontSize) return;
     m_gs.m_pFont = font;

@@ -272,6 +272,9 @@ void CDocument::UnlockStructTreeRoot() {
 void CDocument::CFontObjects::Clear() {
     fontsByObject.clear();
     fontsByDigest.clear();
+    fontsByName.Clear();
+    encodings.clear();
+    defaultFont = nullptr;
     fonts.clear();
     descriptors.clear();
     fontFiles.clear();

@@ -62,21 +62,6 @@ void ForEachCID(const CStandardCMap& cmap, TVisit visit) {
                 visit(static_cast<unsigned>(ranges[i].m_cid) + (code - ranges[i].m_first));
 }
 
-// Writes the CMap as the Flate-encoded data of a new stream; empty when the
-// file makes no object.
-CObjectPtr NewCMapStream(CFile* file, const CNewFontCMap& cmap, const unsigned short* registry,
-                         bool twoByteCodes) {
-    const CObjectPtr stream = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
-    if (stream == nullptr) return {};
-    {
-        // Released, the encoder writes the end of the compressed data.
-        const CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
-        if (encoder != nullptr)
-            cmap.Write(encoder, PDFDocBytes(registry, kNewFontRegistryBytes), twoByteCodes);
-    }
-    return stream;
-}
-
 bool IsIdentity(const CStandardCMap& cmap) {
     return std::string_view(cmap.m_name).starts_with("Identity-");
 }
@@ -91,7 +76,7 @@ CObjectPtr CCreator::CreateToUnicode(const bool* used, int count, const unsigned
     const CNewFontCMap cmap(count, unicodes, onlyUsed ? used : nullptr,
                             levelU ? PrivateUseForByteOrderMarks : nullptr);
     if (cmap.GetRanges().empty()) return {};
-    return NewCMapStream(GetFile(), cmap, registry, twoByteCodes);
+    return NewCMapStream(GetFile(), cmap, PDFDocBytes(registry, kNewFontRegistryBytes), twoByteCodes);
 }
 
 CObjectPtr CEmbeddedFontBuilder::CompositeFont(const CObjectPtr& descriptor) {
@@ -222,8 +207,8 @@ CObjectPtr CEmbeddedFontBuilder::IdentityToUnicode() {
         none.assign(static_cast<std::size_t>(m_nGlyphs), 0);
         unicodes = none.data();
     }
-    return NewCMapStream(m_creator.GetFile(), CNewFontCMap(m_nGlyphs, unicodes, nullptr), m_baseFont.data(),
-                         true);
+    return NewCMapStream(m_creator.GetFile(), CNewFontCMap(m_nGlyphs, unicodes, nullptr),
+                         PDFDocBytes(m_baseFont.data(), kNewFontRegistryBytes), true);
 }
 
 void CEmbeddedFontBuilder::FillToUnicode(CFont* font) const {

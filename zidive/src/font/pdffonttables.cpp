@@ -126,16 +126,20 @@ constexpr unsigned long kSubsetTagLength = 7;
 
 }  // namespace
 
-const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& baseFont) {
-    std::u16string_view name(reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(baseFont)),
-                             baseFont.size());
-    if (name.size() > kSubsetTagLength && name[kSubsetTagLength - 1] == u'+')
-        name.remove_prefix(kSubsetTagLength);
+const CStandardFont* FindStandardFontExactly(std::u16string_view name) {
     const auto* end = g_StandardFontSynonym + g_nStandardFontSynonyms;
     const auto* found = std::lower_bound(
         g_StandardFontSynonym, end, name,
         [](const CStandardFontSynonym& entry, std::u16string_view key) { return entry.m_name < key; });
     return found != end && name == found->m_name ? &g_StandardFont[found->m_font] : nullptr;
+}
+
+const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& baseFont) {
+    std::u16string_view name(reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(baseFont)),
+                             baseFont.size());
+    if (name.size() > kSubsetTagLength && name[kSubsetTagLength - 1] == u'+')
+        name.remove_prefix(kSubsetTagLength);
+    return FindStandardFontExactly(name);
 }
 
 #include "pdffonttables.inc"

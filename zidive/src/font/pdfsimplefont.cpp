@@ -22,18 +22,6 @@ constexpr double kUsualScale = 0.001;
 // Beyond the element count an array can have.
 constexpr long long kMaxWidthsReach = 1LL << 32;
 
-// The standard font that exactly this name (subset tag included) or one of its
-// synonyms names.
-const CStandardFont* FindStandardFontExactly(const ZAZ::CBasicString<unsigned short>& baseFont) {
-    const std::u16string_view name(
-        reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(baseFont)), baseFont.size());
-    const auto* end = g_StandardFontSynonym + g_nStandardFontSynonyms;
-    const auto* found = std::lower_bound(
-        g_StandardFontSynonym, end, name,
-        [](const CStandardFontSynonym& entry, std::u16string_view key) { return entry.m_name < key; });
-    return found != end && name == found->m_name ? &g_StandardFont[found->m_font] : nullptr;
-}
-
 // The width of a glyph name in a standard font's metrics; false when the font
 // has no such glyph.
 bool FindGlyphWidth(const CStandardFont& standard, const char* glyphName, double& width) {
@@ -129,7 +117,9 @@ bool CSimpleFont::ReadWidthsArray() {
 
 const double* CSimpleFont::GetWidths() {
     if (m_bWidthsLoaded) return m_aWidths.data();
-    if (const CStandardFont* standard = FindStandardFontExactly(GetBaseFont())) {
+    if (const CStandardFont* standard = FindStandardFontExactly(std::u16string_view(
+            reinterpret_cast<const char16_t*>(static_cast<const unsigned short*>(GetBaseFont())),
+            GetBaseFont().size()))) {
         m_aWidths.fill(standard->m_widths[0].m_width);
         SetStandardWidths(*standard);
         m_bWidthsLoaded = true;

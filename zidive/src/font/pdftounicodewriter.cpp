@@ -11,6 +11,7 @@
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerror.h"
+#include "zidive/file/pdffile.h"
 #include "zidive/font/pdftounicode.h"
 #include "zidive/object/pdfencoding.h"
 #include "zidive/object/pdfstring.h"
@@ -343,6 +344,18 @@ bool CToUnicode::WriteToUnicode(ZAZ::IBasicStream<unsigned char>* stream, const 
     writer.PutRanges(twoByte, true);
     writer.PutTrailer();
     return writer.Finish();
+}
+
+CObjectPtr NewCMapStream(CFile* file, const CNewFontCMap& cmap, const std::string& registry,
+                         bool twoByteCodes) {
+    const CObjectPtr stream = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
+    if (stream == nullptr) return {};
+    {
+        // Released, the encoder writes the end of the compressed data.
+        const CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
+        if (encoder != nullptr) cmap.Write(encoder, registry, twoByteCodes);
+    }
+    return stream;
 }
 
 }  // namespace PDF

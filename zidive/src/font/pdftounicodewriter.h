@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "radeze/bsestream.h"
+#include "zidive/object/pdfobject.h"
 
 namespace PDF {
+
+class CFile;
 
 // Codes first to last; code first + i has the text with its last unit raised
 // by i (carrying into the units before it).
@@ -93,5 +96,10 @@ inline constexpr std::size_t kNewFontRegistryBytes = 127;
 
 // A name in PDFDocEncoding, "?" for a unit it cannot encode, cut to maxBytes.
 std::string PDFDocBytes(const unsigned short* name, std::size_t maxBytes);
+
+// The CMap, named after registry, as the Flate-encoded data of a new stream
+// of file outside object streams; empty when the file makes no object.
+CObjectPtr NewCMapStream(CFile* file, const CNewFontCMap& cmap, const std::string& registry,
+                         bool twoByteCodes);
 
 }  // namespace PDF

@@ -12,6 +12,7 @@
 
 #include "cvrndoc/doccms.h"
 #include "cvrndoc/docgraphics.h"
+#include "radeze/bsecoll.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bseobject.h"
 #include "zidive/document/pdfdocumentparts.h"
@@ -38,6 +39,7 @@ class CPage;
 class CDocument;
 class CFile;
 class CFont;
+struct CStandardFont;
 class CTextString;
 
 // Told when a document it is attached to closes, before anything is released.
@@ -388,6 +390,27 @@ public:
     // Defined with the fonts, whose layer sits above the document's.
     bool UpdateEncodings(ZAZ::IBasicStream<unsigned char>* ini);
 
+    // Fonts the document shows without a font program of its own, complete
+    // when made and remembered by name and encoding regardless of case, so
+    // that a second request gives the same font (the standard font and the
+    // installed font of one name share it). Owned by the document; null when
+    // the font cannot be made. Defined with the fonts.
+    //
+    // The installed font of that name, described from its program: a Type 0
+    // font with a ToUnicode map for "Identity-H" (not for a Type 1 program),
+    // else a simple font; null when no such font is installed or readable.
+    CFont* CreateNonEmbeddedFont(const unsigned short* name, const char* encoding);
+    // A Type 1 font of the name as given (not checked), with encoding (may
+    // be null); from PDF 2.0 on a standard font's name also gets its widths
+    // and a descriptor from the built-in metrics.
+    CFont* CreateStandardFont(const unsigned short* name, const char* encoding);
+    // Helvetica in WinAnsiEncoding, made on first use.
+    CFont* GetDefaultFont();
+    // The Encoding entry of a simple font without a program of its own: the
+    // name of WinAnsiEncoding or MacRomanEncoding, else the encoding
+    // dictionary of that name, made once and shared by such fonts; empty when no object can be made.
+    CObjectPtr EncodingEntry(const char* encoding);
+
     // The font objects of the open file (fonts, their descriptors and font
     // files), made and shared by the font layer above the document's and
     // owned here until the file is let go of: fonts are deleted first, then
@@ -402,6 +425,12 @@ public:
         // Descriptors and font files by their sharing keys.
         std::unordered_map<std::string, std::unique_ptr<CTypedObject>> descriptors;
         std::unordered_map<std::string, std::unique_ptr<CTypedObject>> fontFiles;
+        // The fonts made without a program of their own, by name "-"
+        // encoding; the encoding dictionaries of their non-standard
+        // encodings, by encoding name; and the default font.
+        ZAZ::CCIPtrMap<unsigned short*, CFont*> fontsByName;
+        std::unordered_map<std::string, CObjectPtr> encodings;
+        CFont* defaultFont = nullptr;
 
         void Clear();
     };
@@ -416,6 +445,9 @@ private:
     friend class CColorSpace;
 
     bool CloseDocument();
+    // Widths and a descriptor from a standard font's built-in metrics.
+    void AddStandardMetrics(CFont& font, const CObjectPtr& dictionary, const unsigned short* name,
+                            const CStandardFont& standard);
     // Releases the colour spaces closing lets go of, and forgets them.
     void ReleaseColorSpaces();
     // Lets go of the current engine: deleted when no colour space can use it.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "radeze/bsestring.h"
 
@@ -92,6 +93,9 @@ extern const char16_t* const* const g_StandardFontSubstitutions[g_nStandardFonts
 // The standard font a base font name or one of its synonyms names, after
 // dropping a subset tag ("ABCDEF+"); null when it names none.
 const CStandardFont* FindStandardFont(const ZAZ::CBasicString<unsigned short>& baseFont);
+// The standard font that exactly this name (subset tag included) or one of
+// its synonyms names, compared unit by unit; null when it names none.
+const CStandardFont* FindStandardFontExactly(std::u16string_view name);
 
 // The Windows code pages 874, 1250, 1251, 1253 to 1257 as glyph-list indices
 // by code: 0 for the control codes and the codes a page leaves free.

@@ -1,0 +1,157 @@
+// The document's fonts without a program of their own: the standard fonts,
+// in PDF 1.7 and 2.0 documents, the default font, the font-name map they
+// share with installed fonts, and an installed font whose character map
+// points past its glyphs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document_support.h"
+#include "python_support.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/font/pdffont.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdffontcollection.h"
+#include "zidive/object/pdflibrary.h"
+
+namespace PDF {
+namespace {
+
+using Testing::CNewDocument;
+
+std::vector<unsigned short> U16(const std::string& text) {
+    std::vector<unsigned short> units(text.begin(), text.end());
+    units.push_back(0);
+    return units;
+}
+
+CObjectPtr Dictionary(CFont* font) {
+    return font != nullptr ? static_cast<const CObjectPtr&>(*font) : CObjectPtr();
+}
+
+std::vector<std::string> Keys(const CObjectPtr& dictionary) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < dictionary->GetSize(); ++i) keys.emplace_back(dictionary->GetKey(i));
+    return keys;
+}
+
+// The number the next new object of the file gets: requests between two
+// probes made that many objects less one.
+int NextNumber(CDocument& document) {
+    return document.GetFile()->CreateObject(0, 0, kNoObjectStream)->GetObjNumber();
+}
+
+TEST(StandardFonts, EntriesFollowTheVersionAndTheSynonymTable) {
+    struct Case {
+        TPDFCompliance compliance;
+        const char* name;
+        std::vector<std::string> keys;
+        double widthOfA;  // of the Widths entry, 0 for none
+    };
+    const std::vector<std::string> plain = {"Type", "Subtype", "BaseFont", "Encoding"};
+    const std::vector<std::string> measured = {"Type",      "Subtype",  "BaseFont", "Encoding",
+                                               "FirstChar", "LastChar", "Widths",   "FontDescriptor"};
+    const Case cases[] = {
+        {ePDF17, "Helvetica", plain, 0},
+        {ePDF20, "Helvetica", measured, 667},
+        // A synonym gets the metrics of its standard font, its own name kept.
+        {ePDF20, "Arial,Bold", measured, 722},
+        {ePDF20, "helvetica", plain, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.compliance == ePDF20 ? " 2.0" : " 1.7"));
+        CNewDocument made(c.compliance);
+        ASSERT_TRUE(made.created);
+        CFont* font = made.creator.CreateStandardFont(U16(c.name).data(), "WinAnsiEncoding");
+        ASSERT_NE(font, nullptr);
+        const CObjectPtr dictionary = Dictionary(font);
+        EXPECT_EQ(Keys(dictionary), c.keys);
+        EXPECT_EQ(std::string(dictionary->GetEntry("BaseFont")->GetName()), c.name);
+        if (c.widthOfA == 0) continue;
+        const int first = static_cast<int>(dictionary->GetEntry("FirstChar")->GetIntegerValue());
+        EXPECT_EQ(dictionary->GetEntry("Widths")->GetAt('A' - first)->GetRealValue(), c.widthOfA);
+        EXPECT_EQ(dictionary->GetEntry("Widths")->GetSize(),
+                  dictionary->GetEntry("LastChar")->GetIntegerValue() - first + 1);
+        const CObjectPtr descriptor = dictionary->GetEntry("FontDescriptor");
+        EXPECT_EQ(std::string(descriptor->GetEntry("FontName")->GetName()), c.name);
+        EXPECT_EQ(Keys(descriptor), (std::vector<std::string>{"Type", "FontName", "FontWeight", "Flags",
+                                                              "FontBBox", "ItalicAngle", "Ascent", "Descent",
+                                                              "CapHeight", "StemV", "MissingWidth"}));
+    }
+}
+
+TEST(StandardFonts, EncodingsAreNamedSharedOrLeftOut) {
+    CNewDocument made(ePDF17);
+    CDocument& document = made.creator;
+    const auto times = U16("Times-Roman"), courier = U16("Courier"), symbol = U16("Symbol");
+    const CObjectPtr pdfDoc = Dictionary(document.CreateStandardFont(times.data(), "PDFDocEncoding"));
+    const CObjectPtr again = Dictionary(document.CreateStandardFont(courier.data(), "PDFDocEncoding"));
+    ASSERT_NE(pdfDoc, nullptr);
+    ASSERT_NE(again, nullptr);
+    const CObjectPtr encoding = pdfDoc->GetEntry("Encoding");
+    ASSERT_TRUE(encoding->IsDictionary());
+    EXPECT_NE(encoding->GetObjNumber(), 0);
+    EXPECT_EQ(again->GetEntry("Encoding")->GetObjNumber(), encoding->GetObjNumber());
+    EXPECT_EQ(std::string(encoding->GetEntry("BaseEncoding")->GetName()), "WinAnsiEncoding");
+    // PDFDocEncoding names the breve at 0x18, which WinAnsiEncoding leaves
+    // free, and differs from it at 0x80 (bullet for the euro).
+    const CObjectPtr differences = encoding->GetEntry("Differences");
+    ASSERT_GT(differences->GetSize(), 2);
+    EXPECT_EQ(differences->GetAt(0)->GetIntegerValue(), 0x18);
+    EXPECT_EQ(std::string(differences->GetAt(1)->GetName()), "breve");
+
+    CFont* bare = document.CreateStandardFont(symbol.data(), nullptr);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(Dictionary(bare)->GetEntry("Encoding"), nullptr);
+    EXPECT_EQ(document.CreateStandardFont(U16("SYMBOL").data(), nullptr), bare);
+}
+
+TEST(DocumentFonts, OneFontPerNameAndEncodingWhateverTheCase) {
+    CNewDocument made;
+    CDocument& document = made.creator;
+    CFont* helvetica = document.GetDefaultFont();
+    ASSERT_NE(helvetica, nullptr);
+    EXPECT_EQ(std::string(Dictionary(helvetica)->GetEntry("BaseFont")->GetName()), "Helvetica");
+    const int before = NextNumber(document);
+    EXPECT_EQ(document.GetDefaultFont(), helvetica);
+    EXPECT_EQ(document.CreateStandardFont(U16("HELVETICA").data(), "WinAnsiEncoding"), helvetica);
+    // The installed font of the name is not looked for: the key is taken.
+    EXPECT_EQ(document.CreateNonEmbeddedFont(U16("Helvetica").data(), "WinAnsiEncoding"), helvetica);
+    EXPECT_EQ(document.CreateNonEmbeddedFont(U16("NoSuchFontAnywhere").data(), "Identity-H"), nullptr);
+    EXPECT_EQ(NextNumber(document), before + 1);
+    EXPECT_NE(document.CreateStandardFont(U16("Helvetica").data(), "MacRomanEncoding"), helvetica);
+}
+
+// The map gives B the glyph index 2 of a font of two glyphs: its width is
+// glyph 0's, as for a code without glyph.
+TEST(DocumentFonts, AGlyphPastTheCountTakesTheWidthOfGlyphZero) {
+    if (!Testing::HasPython("fontTools.fontBuilder")) GTEST_SKIP() << "needs python3-fonttools";
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("documentfonts-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string font = (folder / "broken.ttf").string();
+    ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) +
+                                  " " CVRN_TEST_DATA_DIR "/documentfonts/broken_cmap.py '" + font +
+                                  "' >/dev/null 2>&1"));
+    CLibrary::GetInstance()->GetInstalledFontCollection()->AddCustomFontDirectory(folder.c_str());
+    CNewDocument made;
+    const auto name = U16("BrokenCmapSans");
+    const CObjectPtr simple = Dictionary(made.creator.CreateNonEmbeddedFont(name.data(), "WinAnsiEncoding"));
+    const CObjectPtr composite = Dictionary(made.creator.CreateNonEmbeddedFont(name.data(), "Identity-H"));
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(simple, nullptr);
+    ASSERT_NE(composite, nullptr);
+    const CObjectPtr widths = simple->GetEntry("Widths");
+    ASSERT_EQ(widths->GetSize(), 224);
+    EXPECT_EQ(widths->GetAt('A' - 32)->GetIntegerValue(), 600);
+    EXPECT_EQ(widths->GetAt('B' - 32)->GetIntegerValue(), 500);
+    const CObjectPtr cidFont = composite->GetEntry("DescendantFonts")->GetAt(0);
+    EXPECT_EQ(cidFont->GetEntry("DW")->GetIntegerValue(), 500);
+    EXPECT_EQ(std::string(composite->GetEntry("BaseFont")->GetName()), "BrokenCmapSans-Identity-H");
+}
+
+}  // namespace
+}  // namespace PDF
