@@ -4,7 +4,8 @@
 // tests/data/creatorfonts/page_text.py codes from fontTools' reading of the
 // font's character map, and read back by poppler-utils (pdffonts, pdftotext),
 // qpdf and mupdf-tools (mutool extract), the extracted programs loaded by
-// fontTools again.
+// fontTools again. The same fonts described without their programs are
+// compared, rendered by poppler-utils (pdftoppm), with the embedded ones.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -128,7 +129,12 @@ std::string WithoutSpace(const std::string& text) {
 // The width the font gives code: Widths of a simple font, W (else DW) of a
 // composite one.
 int WidthOf(CCreatorFonts& made, int font, int code, bool composite) {
-    if (!composite) return made.Entry(font, "Widths")->GetAt(code)->GetIntegerValue();
+    if (!composite) {
+        const CObjectPtr first = made.Entry(font, "FirstChar");
+        return made.Entry(font, "Widths")
+            ->GetAt(code - static_cast<int>(first->GetIntegerValue()))
+            ->GetIntegerValue();
+    }
     const CObjectPtr cid = made.Entry(font, "DescendantFonts")->GetAt(0);
     const CObjectPtr widths = cid->GetEntry("W");
     for (int i = 0; i + 1 < widths->GetSize(); i += 2) {
@@ -269,6 +275,105 @@ TEST(InstalledFontFiles, ChineseCMapOverATrueTypeCollection) {
     EXPECT_EQ(made.Entry(number, "ToUnicode"), nullptr);
     EXPECT_GT(cid->GetEntry("W")->GetSize(), 0);
 }
+
+// The fonts a document describes from installed fonts without embedding
+// them, by their installed names.
+struct TNamedFace {
+    const char* name;
+    const char* path;
+    const char* simpleType;
+    const char* compositeType;
+    // poppler-utils show no CID font of CFF outlines that is not embedded.
+    bool compositeShown = true;
+};
+
+const TNamedFace kNamedFaces[] = {
+    {"DejaVuSans", "truetype/dejavu/DejaVuSans.ttf", "TrueType", "CID TrueType"},
+    {"LiberationSerif", "truetype/liberation2/LiberationSerif-Regular.ttf", "TrueType", "CID TrueType"},
+    {"NotoSans-Regular", "truetype/noto/NotoSans-Regular.ttf", "TrueType", "CID TrueType"},
+    // The installed font of this name is the OpenType face, of CFF outlines.
+    {"NimbusRoman-Regular", "opentype/urw-base35/NimbusRoman-Regular.otf", "Type 1", "CID Type 0", false},
+};
+
+struct TNamedRequest {
+    const char* encoding;
+    const char* pdffontsEncoding;
+    bool rendered;  // compared with the font embedded
+};
+
+const TNamedRequest kNamedRequests[] = {
+    {"WinAnsiEncoding", "WinAnsi", true},
+    {"MacRomanEncoding", "MacRoman", false},
+    {"StandardEncoding", "Custom", false},
+    {"Identity-H", "Identity-H", true},
+};
+
+// The gray pixels of the page pdftoppm renders at 72 dpi, header left out.
+std::string Pixels(const std::filesystem::path& pdf) {
+    const std::filesystem::path image = pdf.parent_path() / "page";
+    Testing::Output("pdftoppm -r 72 -gray -singlefile '" + pdf.string() + "' '" + image.string() + "'");
+    const std::string pgm = Testing::FileBytes(image.string() + ".pgm");
+    // "P5\n612 792\n255\n"
+    std::size_t start = 0;
+    for (int lines = 0; lines < 3 && start != std::string::npos; ++lines) start = pgm.find('\n', start) + 1;
+    return start != std::string::npos && start <= pgm.size() ? pgm.substr(start) : std::string();
+}
+
+double DifferingShare(const std::string& one, const std::string& other) {
+    if (one.size() != other.size() || one.empty()) return 1;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) differing += one[i] != other[i] ? 1 : 0;
+    return static_cast<double>(differing) / static_cast<double>(one.size());
+}
+
+class NonEmbeddedFonts : public ::testing::TestWithParam<TNamedFace> {};
+
+TEST_P(NonEmbeddedFonts, ShownExtractedMeasuredAndRenderedAsEmbedded) {
+    const TNamedFace& face = GetParam();
+    const std::string path = std::string("/usr/share/fonts/") + face.path;
+    if (!std::filesystem::exists(path) || !Testing::HasPython("fontTools.ttLib") ||
+        !Testing::Succeeds("{ command -v pdffonts && command -v pdftoppm && command -v qpdf; } >/dev/null"))
+        GTEST_SKIP() << "needs " << path << ", python3-fonttools, poppler-utils and qpdf";
+    const CScratchFolder scratch;
+    std::vector<unsigned short> name(face.name, face.name + std::strlen(face.name) + 1);
+    for (const TNamedRequest& request : kNamedRequests) {
+        SCOPED_TRACE(std::string(face.name) + " " + request.encoding);
+        const bool composite = request.encoding[0] == 'I';
+        const bool readable = !composite || face.compositeShown;
+        const std::string text = composite ? "Hello þÿĀā" : "Hello World";
+        const TShown shown = Shown(path, "-", composite, text);
+        ASSERT_FALSE(shown.missing);
+        std::string pixels[2];
+        for (const bool embed : {false, true}) {
+            if (embed && !request.rendered) continue;
+            CCreatorFonts made;
+            CFont* font = embed ? made.Font(Testing::FileBytes(path), request.encoding, false, true)
+                                : made.creator.CreateNonEmbeddedFont(name.data(), request.encoding);
+            ASSERT_NE(font, nullptr);
+            AddPage(made.creator, font, shown.codes);
+            const int number = Number(font);
+            made.Reread();
+            const std::filesystem::path pdf = scratch.path / "font.pdf";
+            std::ofstream(pdf, std::ios::binary) << made.written;
+            pixels[embed ? 1 : 0] = Pixels(pdf);
+            if (embed) continue;
+            EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1"));
+            const std::string line = Testing::Output("pdffonts '" + pdf.string() + "' | tail -n 1");
+            const char* type = composite ? face.compositeType : face.simpleType;
+            for (const std::string& column :
+                 {std::string(type), std::string(request.pdffontsEncoding), std::string("no")})
+                EXPECT_NE(line.find(" " + column + " "), std::string::npos) << line;
+            if (readable)
+                EXPECT_EQ(WithoutSpace(Testing::Output("pdftotext -enc UTF-8 '" + pdf.string() + "' -")),
+                          WithoutSpace(text));
+            for (const auto& [code, width] : shown.widths)
+                EXPECT_EQ(WidthOf(made, number, code, composite), width) << "code " << code;
+        }
+        if (request.rendered && readable) EXPECT_LE(DifferingShare(pixels[0], pixels[1]), 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, NonEmbeddedFonts, ::testing::ValuesIn(kNamedFaces));
 
 }  // namespace
 }  // namespace PDF

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfencoding.h"
 #include "zidive/object/pdffontcollection.h"
 #include "zidive/object/pdflibrary.h"
 
@@ -80,6 +83,61 @@ TEST(StandardFonts, EntriesFollowTheVersionAndTheSynonymTable) {
         EXPECT_EQ(Keys(descriptor), (std::vector<std::string>{"Type", "FontName", "FontWeight", "Flags",
                                                               "FontBBox", "ItalicAngle", "Ascent", "Descent",
                                                               "CapHeight", "StemV", "MissingWidth"}));
+    }
+}
+
+// In a PDF 2.0 document the widths of the standard fonts are those of the
+// metric-compatible faces of fonts-urw-base35, code by code through the
+// glyph names of the font's encoding.
+TEST(StandardFonts, WidthsOfPdf20MatchTheMetricCompatibleFaces) {
+    const std::string folder = "/usr/share/fonts/type1/urw-base35/";
+    if (!std::filesystem::exists(folder + "NimbusSans-Regular.afm") ||
+        !Testing::HasPython("fontTools.afmLib"))
+        GTEST_SKIP() << "needs fonts-urw-base35 and python3-fonttools";
+    const std::pair<const char*, const char*> faces[] = {
+        {"Courier", "NimbusMonoPS-Regular"},
+        {"Courier-Bold", "NimbusMonoPS-Bold"},
+        {"Courier-Oblique", "NimbusMonoPS-Italic"},
+        {"Courier-BoldOblique", "NimbusMonoPS-BoldItalic"},
+        {"Helvetica", "NimbusSans-Regular"},
+        {"Helvetica-Bold", "NimbusSans-Bold"},
+        {"Helvetica-Oblique", "NimbusSans-Italic"},
+        {"Helvetica-BoldOblique", "NimbusSans-BoldItalic"},
+        {"Times-Roman", "NimbusRoman-Regular"},
+        {"Times-Bold", "NimbusRoman-Bold"},
+        {"Times-Italic", "NimbusRoman-Italic"},
+        {"Times-BoldItalic", "NimbusRoman-BoldItalic"},
+        {"Symbol", "StandardSymbolsPS"},
+        {"ZapfDingbats", "D050000L"},
+    };
+    CNewDocument made(ePDF20);
+    for (const auto& [standard, face] : faces) {
+        SCOPED_TRACE(standard);
+        std::istringstream lines(
+            Testing::RunPython("import sys\nfrom fontTools import afmLib\nafm = afmLib.AFM(sys.argv[1])\n"
+                               "for name in afm.chars():\n    print(name, afm[name][1])\n",
+                               "'" + folder + face + ".afm'"));
+        std::map<std::string, double> afm;
+        for (std::string glyph; lines >> glyph;) lines >> afm[glyph];
+        ASSERT_GT(afm.size(), 150u);
+        // The symbolic fonts keep their built-in encodings.
+        const bool text = std::string(standard) != "Symbol" && std::string(standard) != "ZapfDingbats";
+        CFont* font =
+            made.creator.CreateStandardFont(U16(standard).data(), text ? "WinAnsiEncoding" : nullptr);
+        ASSERT_NE(font, nullptr);
+        const CObjectPtr dictionary = Dictionary(font);
+        const int first = static_cast<int>(dictionary->GetEntry("FirstChar")->GetIntegerValue());
+        const CObjectPtr widths = dictionary->GetEntry("Widths");
+        const char* const* names = font->GetEncoding()->GetEncoding();
+        int compared = 0;
+        for (int i = 0; i < widths->GetSize(); ++i) {
+            const char* glyph = names[first + i];
+            const auto found = afm.find(glyph != nullptr ? glyph : "");
+            if (found == afm.end()) continue;
+            EXPECT_EQ(widths->GetAt(i)->GetRealValue(), found->second) << glyph;
+            ++compared;
+        }
+        EXPECT_GT(compared, 90);
     }
 }
 
