@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document_support.h"
+#include "installed_font_support.h"
 #include "python_support.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdffont.h"
@@ -183,23 +185,37 @@ TEST(DocumentFonts, OneFontPerNameAndEncodingWhateverTheCase) {
     EXPECT_NE(document.CreateStandardFont(U16("Helvetica").data(), "MacRomanEncoding"), helvetica);
 }
 
+// A folder of fonts the library's installed-font collection reads, removed
+// when the test ends (the fonts are read when they are made). The collection
+// scans a path once: each test names its own.
+struct CFontFolder {
+    explicit CFontFolder(const std::string& name)
+        : path(std::filesystem::path(::testing::TempDir()) /
+               ("documentfonts-" + name + "-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~CFontFolder() { std::filesystem::remove_all(path); }
+    void Install() const {
+        CLibrary::GetInstance()->GetInstalledFontCollection()->AddCustomFontDirectory(path.c_str());
+    }
+
+    const std::filesystem::path path;
+};
+
 // The map gives B the glyph index 2 of a font of two glyphs: its width is
 // glyph 0's, as for a code without glyph.
 TEST(DocumentFonts, AGlyphPastTheCountTakesTheWidthOfGlyphZero) {
     if (!Testing::HasPython("fontTools.fontBuilder")) GTEST_SKIP() << "needs python3-fonttools";
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / ("documentfonts-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string font = (folder / "broken.ttf").string();
+    const CFontFolder folder("broken");
+    const std::string font = (folder.path / "broken.ttf").string();
     ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) +
                                   " " CVRN_TEST_DATA_DIR "/documentfonts/broken_cmap.py '" + font +
                                   "' >/dev/null 2>&1"));
-    CLibrary::GetInstance()->GetInstalledFontCollection()->AddCustomFontDirectory(folder.c_str());
+    folder.Install();
     CNewDocument made;
     const auto name = U16("BrokenCmapSans");
     const CObjectPtr simple = Dictionary(made.creator.CreateNonEmbeddedFont(name.data(), "WinAnsiEncoding"));
     const CObjectPtr composite = Dictionary(made.creator.CreateNonEmbeddedFont(name.data(), "Identity-H"));
-    std::filesystem::remove_all(folder);
     ASSERT_NE(simple, nullptr);
     ASSERT_NE(composite, nullptr);
     const CObjectPtr widths = simple->GetEntry("Widths");
@@ -209,6 +225,25 @@ TEST(DocumentFonts, AGlyphPastTheCountTakesTheWidthOfGlyphZero) {
     const CObjectPtr cidFont = composite->GetEntry("DescendantFonts")->GetAt(0);
     EXPECT_EQ(cidFont->GetEntry("DW")->GetIntegerValue(), 500);
     EXPECT_EQ(std::string(composite->GetEntry("BaseFont")->GetName()), "BrokenCmapSans-Identity-H");
+}
+
+// A Type 1 program makes a simple font whatever the encoding asked for,
+// remembered under the encoding asked for.
+TEST(DocumentFonts, AType1ProgramAskedForIdentityHStaysSimple) {
+    const CFontFolder folder("type1");
+    const std::string file = Testing::MakeType1Font("DocumentFontsType", true);
+    std::ofstream(folder.path / "type1.pfb", std::ios::binary) << file;
+    folder.Install();
+    CNewDocument made;
+    const auto name = U16("DocumentFontsType");
+    CFont* font = made.creator.CreateNonEmbeddedFont(name.data(), "Identity-H");
+    ASSERT_NE(font, nullptr);
+    const CObjectPtr dictionary = Dictionary(font);
+    EXPECT_EQ(std::string(dictionary->GetEntry("Subtype")->GetName()), "Type1");
+    EXPECT_EQ(dictionary->GetEntry("DescendantFonts"), nullptr);
+    EXPECT_EQ(dictionary->GetEntry("Widths")->GetSize(), 224);
+    EXPECT_EQ(made.creator.CreateNonEmbeddedFont(name.data(), "Identity-H"), font);
+    EXPECT_NE(made.creator.CreateNonEmbeddedFont(name.data(), "WinAnsiEncoding"), font);
 }
 
 }  // namespace
