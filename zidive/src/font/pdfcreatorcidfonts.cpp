@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "font/pdfembeddedfontbuilder.h"
+#include "font/pdfnewfontobjects.h"
 #include "font/pdftounicodewriter.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdffile.h"
@@ -21,9 +22,7 @@ namespace {
 constexpr unsigned short kPrivateUseStart = 0xE000;
 constexpr int kPrivateUseSpan = 6399;
 
-CObjectPtr NewName(const char* name) {
-    return CObjectPtr(new CNameObject(name));
-}
+using NewFontObjects::NewName;
 
 CObjectPtr NewLiteral(std::string_view text) {
     return CObjectPtr(new CStringObject(reinterpret_cast<const unsigned char*>(text.data()),

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "font/pdfembeddedfontbuilder.h"
+#include "font/pdfnewfontobjects.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
@@ -28,6 +29,10 @@
 
 namespace PDF {
 namespace {
+
+using NewFontObjects::NewInteger;
+using NewFontObjects::NewName;
+using NewFontObjects::NewReal;
 
 constexpr TPDFErrorCode kUnreadableProgram = 0x8A1A0001;
 constexpr TPDFErrorCode kNotImplemented = 0x80300050;
@@ -71,18 +76,6 @@ std::string StreamDigest(ZAZ::IBasicStream<unsigned char>* stream) {
 std::string UTF8(const unsigned short* text) {
     CNameObject name(text);
     return name.GetName() != nullptr ? name.GetName() : "";
-}
-
-CObjectPtr NewName(const char* name) {
-    return CObjectPtr(new CNameObject(name));
-}
-
-CObjectPtr NewInteger(int value) {
-    return CIntegerObject::Shared(value);
-}
-
-CObjectPtr NewReal(double value) {
-    return CObjectPtr(new CRealObject(value));
 }
 
 void ReportTo(CFile* file, TPDFErrorCode code) {
@@ -276,23 +269,7 @@ CObjectPtr CEmbeddedFontBuilder::Descriptor(const std::string& digest, bool& mad
         return *found->second;
     const CObjectPtr descriptor = NewDictionary();
     if (descriptor == nullptr) return {};
-    CFontProgram& naming = *m_pNaming;
-    descriptor->AddEntry("Type", NewName("FontDescriptor"));
-    descriptor->AddEntry("FontName", CObjectPtr(new CNameObject(m_baseFont.data())));
-    descriptor->AddEntry("FontWeight", NewInteger(naming.OnGetFontWeight()));
-    descriptor->AddEntry("Flags",
-                         CObjectPtr(new CIntegerObject(static_cast<long long>(m_pProgram->OnGetFlags()))));
-    CRect box;
-    naming.OnGetFontBBox(box);
-    descriptor->AddEntry("FontBBox", static_cast<CObjectPtr>(box));
-    descriptor->AddEntry("ItalicAngle", NewReal(naming.OnGetItalicAngle()));
-    descriptor->AddEntry("Ascent", NewReal(naming.OnGetAscent()));
-    descriptor->AddEntry("Descent", NewReal(naming.OnGetDescent()));
-    if (naming.OnGetLeading() != 0) descriptor->AddEntry("Leading", NewReal(naming.OnGetLeading()));
-    descriptor->AddEntry("CapHeight", NewReal(naming.OnGetCapHeight()));
-    if (naming.OnGetXHeight() != 0) descriptor->AddEntry("XHeight", NewReal(naming.OnGetXHeight()));
-    descriptor->AddEntry("StemV", NewReal(naming.OnGetStemV()));
-    if (naming.OnGetStemH() != 0) descriptor->AddEntry("StemH", NewReal(naming.OnGetStemH()));
+    NewFontObjects::AddProgramMetrics(descriptor, *m_pNaming, m_baseFont.data(), m_pProgram->OnGetFlags());
     if (!m_bComposite && m_nDefaultWidth != 0)
         descriptor->AddEntry("MissingWidth", NewInteger(m_nDefaultWidth));
     if (m_bEmbedded) {

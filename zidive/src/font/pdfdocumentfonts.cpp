@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "font/pdfembeddedfontbuilder.h"
+#include "font/pdfnewfontobjects.h"
 #include "font/pdftounicodewriter.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsefilestream.h"
@@ -28,6 +29,10 @@
 namespace PDF {
 namespace {
 
+using NewFontObjects::NewInteger;
+using NewFontObjects::NewName;
+using NewFontObjects::NewReal;
+
 constexpr int kSimpleCodes = 256;
 // A simple font not embedded lists the widths of its printable codes.
 constexpr int kFirstWidthCode = 32;
@@ -35,18 +40,6 @@ constexpr int kFirstWidthCode = 32;
 constexpr std::size_t kRegistryBytes = 255;
 
 using TText = std::vector<unsigned short>;  // UTF-16, terminated
-
-CObjectPtr NewName(const char* name) {
-    return CObjectPtr(new CNameObject(name));
-}
-
-CObjectPtr NewInteger(int value) {
-    return CIntegerObject::Shared(value);
-}
-
-CObjectPtr NewReal(double value) {
-    return CObjectPtr(new CRealObject(value));
-}
 
 CObjectPtr NewString(const char* text) {
     return CObjectPtr(
@@ -156,21 +149,7 @@ CObjectPtr CNonEmbeddedFontWriter::Write(const char* encoding) {
 CObjectPtr CNonEmbeddedFontWriter::Descriptor() {
     const CObjectPtr descriptor = NewFontObject();
     if (descriptor == nullptr) return {};
-    descriptor->AddEntry("Type", NewName("FontDescriptor"));
-    descriptor->AddEntry("FontName", CObjectPtr(new CNameObject(m_baseFont.data())));
-    descriptor->AddEntry("FontWeight", NewInteger(m_program.OnGetFontWeight()));
-    descriptor->AddEntry("Flags", CObjectPtr(new CIntegerObject(static_cast<long long>(m_flags))));
-    CRect box;
-    m_program.OnGetFontBBox(box);
-    descriptor->AddEntry("FontBBox", static_cast<CObjectPtr>(box));
-    descriptor->AddEntry("ItalicAngle", NewReal(m_program.OnGetItalicAngle()));
-    descriptor->AddEntry("Ascent", NewReal(m_program.OnGetAscent()));
-    descriptor->AddEntry("Descent", NewReal(m_program.OnGetDescent()));
-    if (m_program.OnGetLeading() != 0) descriptor->AddEntry("Leading", NewReal(m_program.OnGetLeading()));
-    descriptor->AddEntry("CapHeight", NewReal(m_program.OnGetCapHeight()));
-    if (m_program.OnGetXHeight() != 0) descriptor->AddEntry("XHeight", NewReal(m_program.OnGetXHeight()));
-    descriptor->AddEntry("StemV", NewReal(m_program.OnGetStemV()));
-    if (m_program.OnGetStemH() != 0) descriptor->AddEntry("StemH", NewReal(m_program.OnGetStemH()));
+    NewFontObjects::AddProgramMetrics(descriptor, m_program, m_baseFont.data(), m_flags);
     descriptor->AddEntry("MaxWidth", NewInteger(Rounded(m_program.GetMaxWidth())));
     descriptor->AddEntry("MissingWidth", NewInteger(m_nMissingWidth));
     return descriptor;
