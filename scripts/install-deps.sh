@@ -16,7 +16,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   # tests: the ASN.1 codec is checked against openssl asn1parse, cms and
   # x509 over the roots of ca-certificates and CMS made at test time, and a
-  # certificate that python3-cryptography writes (tests/data/cvrnsig)
+  # certificate that python3-cryptography writes (tests/data/cvrnsig); TLS
+  # sessions talk to openssl s_server and s_client and a python3 ssl server
+  # on loopback (tests/data/tls)
   openssl ca-certificates python3-cryptography
   # tests: fonts and the references they are checked against
   fonts-dejavu-core fonts-liberation2 fonts-noto-core python3-fonttools fontconfig
