@@ -2,7 +2,9 @@
 // bytes are decoded as BER, the tree is encoded as DER into a message sized
 // by the encoder itself, which must come out exactly full, and decoded again
 // into an equal tree; the scanner steps over the same bytes and must land
-// inside them. Anything else aborts or is seen by the sanitizers.
+// inside them. The same bytes are read as a certificate and as CMS signed
+// data with a time-stamp token through every getter, and a token is set into
+// the tree. Anything else aborts or is seen by the sanitizers.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "cvrnsig/sigcertificate.h"
+#include "cvrnsig/sigcms.h"
 #include "cvrnsig/sigdatavalue.h"
+#include "cvrnsig/sigdistinguished.h"
 #include "cvrnsig/sigmessage.h"
+#include "cvrnsig/sigtstinfo.h"
 
 namespace ZAZ::Fuzzing {
 
@@ -81,7 +87,69 @@ private:
     std::string m_text;
 };
 
+// Every getter of a certificate; a simple name is never null.
+inline void ReadCertificate(const SIG::CCertificate& certificate) {
+    if (certificate.GetIssuerName() == nullptr || certificate.GetSubjectName() == nullptr) std::abort();
+    certificate.GetSubjectEmail();
+    certificate.GetCrlUrl();
+    certificate.GetOcspUrl();
+    certificate.GetCaIssuersUrl();
+    static const unsigned short kComma[] = {',', 0};
+    for (const CObjectPtr<SIG::CDataValue>& name : {certificate.GetIssuer(), certificate.GetSubject()})
+        SIG::GetRfc4514DN(name, SIG::TUtf16(kComma));
+    certificate.GetSerialNumber();
+    certificate.GetSignatureAlgorithm();
+    certificate.GetSubjectPublicKey();
+    SIG::CPublicKeyInfo::DecodePublicKey(certificate.GetSubjectPublicKey());
+    certificate.GetSubjectKeyIdentifier();
+    certificate.GetAuthorityKeyIdentifier();
+    certificate.GetKeyUsage();
+    certificate.GetExtKeyUsage();
+    certificate.GetExtension("2.5.29.19");
+    const CObjectPtr<SIG::CDataValue> fingerprint = certificate.GetSha1FP();
+    if (fingerprint == nullptr || fingerprint->OnGetSize() != 20) std::abort();
+    ZAZ::CDate date;
+    certificate.GetStartDate(date);
+    certificate.GetEndDate(date);
+    certificate.Verify(static_cast<SIG::CDataValue*>(nullptr));
+    if (!certificate.Equals(&certificate)) std::abort();
+}
+
+// Every reader of signed data and of the time-stamp token in it; then a
+// token set into the signer and encoded.
+inline void ReadSignedData(SIG::CDataValue* cms) {
+    using SIG::CSignedData;
+    const CObjectPtr<SIG::CDataValue> signedData = SIG::CCMS::GetSignedData(cms);
+    CSignedData::GetVersion(signedData);
+    SIG::CContentInfo::GetContent(CSignedData::GetContentInfo(signedData));
+    CSignedData::GetCertificates(signedData);
+    CSignedData::GetCRLs(signedData);
+    char oid[32];
+    SIG::CAlgorithmIdentifier::GetOID(CSignedData::GetDigestAlgorithm(signedData), oid, sizeof oid);
+    SIG::CAlgorithmIdentifier::GetOID(CSignedData::GetSignatureAlgorithm(signedData), oid, sizeof oid);
+    CSignedData::GetSignedAttribute(signedData, "1.2.840.113549.1.9.5");
+    CSignedData::GetSignedAttribute(signedData, "1.2.840.113549.1.9.4");
+    CSignedData::GetSignature(signedData);
+    if (const CObjectPtr<SIG::CCertificate> signer = CSignedData::GetSignerCertificate(signedData))
+        ReadCertificate(*signer);
+    const CObjectPtr<SIG::CDataValue> tstInfo = SIG::CTSTInfo::Create(CSignedData::GetTimeStamp(signedData));
+    SIG::CTSTInfo::GetMessageImprint(tstInfo);
+    SIG::CTSTInfo::GetMessageImprintAlgorithm(tstInfo);
+    ZAZ::CDate date;
+    SIG::CTSTInfo::GetGenTime(tstInfo, date);
+    if (SIG::CCMS::SetTimeStamp(cms, new SIG::CNullValue) != (signedData != nullptr)) std::abort();
+    SIG::CMessage(0).Encode(cms);
+}
+
 inline int FuzzAsn1(const std::uint8_t* data, std::size_t size) {
+    {
+        const CObjectPtr<SIG::CDataValue> encoded(new SIG::CEncodedValue(data, size));
+        const CObjectPtr<SIG::CEmbeddedCertificate> certificate(new SIG::CEmbeddedCertificate(encoded));
+        ReadCertificate(*certificate);
+        SIG::CMessage message(data, size);
+        const CObjectPtr<SIG::CDataValue> tree = message.Decode();
+        if (tree != nullptr) ReadSignedData(tree);
+    }
     SIG::CScanner scanner;
     const auto* after = static_cast<const std::uint8_t*>(scanner.SkipValue(data, size));
     if (after != nullptr && (after < data || after > data + size)) std::abort();

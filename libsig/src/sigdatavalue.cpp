@@ -125,6 +125,11 @@ bool CStringValue::OnGetStringValue(ZAZ::CBasicString<unsigned short>& text) con
     return true;
 }
 
+void CStringValue::GetWholeText(ZAZ::CBasicString<unsigned short>& text) const {
+    const TText decoded = DecodeText(GetId(), m_content.data(), m_content.size(), true);
+    text.Set(decoded.data(), decoded.size());
+}
+
 bool CStringValue::OnGetDate(ZAZ::CDate& date) const {
     return ParseTime(GetId(), m_content.data(), m_content.size(), date);
 }

@@ -16,9 +16,9 @@ bool IsScalar(long c) {
     return c >= 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-// Appends one code point; false at the zero character that ends a text.
-bool Append(TText& text, long c) {
-    if (c == 0) return false;
+// Appends one code point; false at a zero character that ends the text.
+bool Append(TText& text, long c, bool wholeText) {
+    if (c == 0 && !wholeText) return false;
     if (!IsScalar(c)) c = kReplacement;
     if (c < 0x10000) {
         text.push_back(static_cast<unsigned short>(c));
@@ -30,7 +30,7 @@ bool Append(TText& text, long c) {
     return true;
 }
 
-void DecodeUtf16BE(const unsigned char* data, std::size_t size, TText& text) {
+void DecodeUtf16BE(const unsigned char* data, std::size_t size, bool whole, TText& text) {
     const std::size_t units = size / 2;
     for (std::size_t i = 0; i < units; ++i) {
         long c = data[2 * i] << 8 | data[2 * i + 1];
@@ -41,23 +41,23 @@ void DecodeUtf16BE(const unsigned char* data, std::size_t size, TText& text) {
                 ++i;
             }
         }
-        if (!Append(text, c)) return;
+        if (!Append(text, c, whole)) return;
     }
-    if (size % 2 != 0) Append(text, kReplacement);
+    if (size % 2 != 0) Append(text, kReplacement, whole);
 }
 
-void DecodeUtf32BE(const unsigned char* data, std::size_t size, TText& text) {
+void DecodeUtf32BE(const unsigned char* data, std::size_t size, bool whole, TText& text) {
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
         const unsigned long c =
             static_cast<unsigned long>(data[i]) << 24 | data[i + 1] << 16 | data[i + 2] << 8 | data[i + 3];
-        if (!Append(text, c > 0x10FFFF ? kReplacement : static_cast<long>(c))) return;
+        if (!Append(text, c > 0x10FFFF ? kReplacement : static_cast<long>(c), whole)) return;
     }
-    if (size % 4 != 0) Append(text, kReplacement);
+    if (size % 4 != 0) Append(text, kReplacement, whole);
 }
 
-void DecodeLatin1(const unsigned char* data, std::size_t size, TText& text) {
+void DecodeLatin1(const unsigned char* data, std::size_t size, bool whole, TText& text) {
     for (std::size_t i = 0; i < size; ++i)
-        if (!Append(text, data[i])) return;
+        if (!Append(text, data[i], whole)) return;
 }
 
 // The octets of the shortest UTF-8 form of c.
@@ -65,14 +65,14 @@ std::size_t Utf8Length(int c) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-void DecodeUtf8(const unsigned char* data, std::size_t size, TText& text) {
+void DecodeUtf8(const unsigned char* data, std::size_t size, bool whole, TText& text) {
     const unsigned char* end = data + size;
     for (const unsigned char* p = data; p < end;) {
         int c = 0;
         const unsigned char* next = UTF8_to_UTF32_char(&c, p, end);
         // Overlong forms are no valid UTF-8 either.
         if (c >= 0 && Utf8Length(c) != static_cast<std::size_t>(next - p)) c = kReplacement;
-        if (!Append(text, c < 0 ? kReplacement : c)) return;
+        if (!Append(text, c < 0 ? kReplacement : c, whole)) return;
         p = next;
     }
 }
@@ -110,21 +110,21 @@ bool ReadOffset(const char* text, std::size_t length, int& offset) {
 
 }  // namespace
 
-TText DecodeText(int id, const unsigned char* data, std::size_t size) {
+TText DecodeText(int id, const unsigned char* data, std::size_t size, bool wholeText) {
     TText text;
     switch (id) {
         case kTagBMPString:
-            DecodeUtf16BE(data, size, text);
+            DecodeUtf16BE(data, size, wholeText, text);
             break;
         case kTagUniversalString:
-            DecodeUtf32BE(data, size, text);
+            DecodeUtf32BE(data, size, wholeText, text);
             break;
         case kTagTeletexString:
         case kTagVideotexString:
-            DecodeLatin1(data, size, text);
+            DecodeLatin1(data, size, wholeText, text);
             break;
         default:
-            DecodeUtf8(data, size, text);
+            DecodeUtf8(data, size, wholeText, text);
             break;
     }
     return text;

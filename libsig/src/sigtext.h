@@ -12,8 +12,8 @@ namespace SIG {
 using TText = std::vector<unsigned short>;
 
 // The content as UTF-16 by its tag number (see CStringValue), up to its first
-// zero character.
-TText DecodeText(int id, const unsigned char* data, std::size_t size);
+// zero character unless wholeText.
+TText DecodeText(int id, const unsigned char* data, std::size_t size, bool wholeText = false);
 
 // A UTCTime (23) or GeneralizedTime (24) text; false for other tags, for text
 // that is not such a time and for fields out of range.

@@ -23,19 +23,13 @@
 namespace SIG {
 namespace {
 
+using Testing::MakeFixtures;
+using Testing::OpenSslDate;
 using Testing::ReadFile;
+using Testing::Utf8Text;
 
 using ZAZ::CObjectPtr;
 namespace fs = std::filesystem;
-
-// The fixture set `part` of make_fixtures.sh in a temporary folder; empty
-// when the tools are missing.
-fs::path MakeFixtures(const Testing::CTempFolder& folder, const char* part) {
-    const fs::path script = fs::path(CVRN_TEST_DATA_DIR) / "cvrnsig" / "make_fixtures.sh";
-    const std::string command =
-        "sh '" + script.string() + "' '" + folder.Path().string() + "' " + part + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? folder.Path() : fs::path();
-}
 
 // OpenSSL's names of the universal tag numbers.
 std::string TagName(int cls, int tag) {
@@ -234,32 +228,6 @@ TEST(SigOracleTest, CutSignedDataGivesPartialTreesAtEveryOffset) {
             }
         }
     }
-}
-
-std::string Utf8Text(const CDataValue* value) {
-    ZAZ::CBasicString<unsigned short> text;
-    if (value == nullptr || !value->OnGetStringValue(text)) return "<none>";
-    std::string out;
-    for (unsigned long i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        unsigned char bytes[4];
-        unsigned char* end = UTF32_to_UTF8_char(bytes, bytes + 4, static_cast<int>(c));
-        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
-    }
-    return out;
-}
-
-std::string OpenSslDate(const CDataValue* value) {
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    ZAZ::CDate date;
-    if (value == nullptr || !value->OnGetDate(date)) return "<none>";
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d %d GMT", kMonths[date.GetMonth() - 1],
-                  date.GetDay(), date.GetHour(), date.GetMinute(), date.GetSecond(), date.GetYear());
-    return text;
 }
 
 TEST(SigOracleTest, NamesTimesAndIdentifiersReadAsOpenSslShowsThem) {

@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "cvrnsig/sigdatavalue.h"
+#include "radeze/bsecharset.h"
+#include "radeze/bsedate.h"
 #include "radeze/bseerror.h"
+#include "radeze/bsestring.h"
+#include "radeze/bsethread.h"
 
 namespace SIG::Testing {
 
@@ -93,6 +98,58 @@ inline std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, const void* data, std::size_t size) {
     std::ofstream(path, std::ios::binary)
         .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The fixture set `part` of tests/data/cvrnsig/make_fixtures.sh in the
+// folder; empty when the tools are missing.
+inline std::filesystem::path MakeFixtures(const CTempFolder& folder, const char* part) {
+    const std::filesystem::path script =
+        std::filesystem::path(CVRN_TEST_DATA_DIR) / "cvrnsig" / "make_fixtures.sh";
+    const std::string command =
+        "sh '" + script.string() + "' '" + folder.Path().string() + "' " + part + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? folder.Path() : std::filesystem::path();
+}
+
+// UTF-16 units (up to `units`, the whole text when npos) as UTF-8.
+inline std::string Utf8Of(const unsigned short* text, unsigned long units = ~0UL) {
+    std::string out;
+    if (text == nullptr) return out;
+    for (unsigned long i = 0; i < units && (units != ~0UL || text[i] != 0); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        unsigned char bytes[4];
+        unsigned char* end = UTF32_to_UTF8_char(bytes, bytes + 4, static_cast<int>(c));
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
+    }
+    return out;
+}
+
+inline std::string Utf8Of(const ZAZ::CBasicString<unsigned short>& text) {
+    return Utf8Of(text, text.size());
+}
+
+inline std::string Utf8Text(const CDataValue* value) {
+    ZAZ::CBasicString<unsigned short> text;
+    if (value == nullptr || !value->OnGetStringValue(text)) return "<none>";
+    return Utf8Of(text);
+}
+
+// A date as openssl prints times: "Jun  4 11:04:38 2015 GMT".
+inline std::string OpenSslDate(const ZAZ::CDate& date) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (date.GetMonth() < 1 || date.GetMonth() > 12) return "<none>";
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d %d GMT", kMonths[date.GetMonth() - 1],
+                  date.GetDay(), date.GetHour(), date.GetMinute(), date.GetSecond(), date.GetYear());
+    return text;
+}
+
+inline std::string OpenSslDate(const CDataValue* value) {
+    ZAZ::CDate date;
+    if (value == nullptr || !value->OnGetDate(date)) return "<none>";
+    return OpenSslDate(date);
 }
 
 }  // namespace SIG::Testing

@@ -185,6 +185,9 @@ public:
     bool OnVisit(CDataValueVisitor* visitor) override;
     int OnGetStringValue(unsigned short* buffer, int capacity) const override;
     bool OnGetStringValue(ZAZ::CBasicString<unsigned short>& text) const override;
+    // The text with every zero character in it, for a caller that writes
+    // zeros out (as distinguished names escape them).
+    void GetWholeText(ZAZ::CBasicString<unsigned short>& text) const;
     // UTCTime (tag 23) and GeneralizedTime (tag 24) only; false for any
     // other tag and for a field out of range.
     bool OnGetDate(ZAZ::CDate& date) const override;

@@ -1,0 +1,484 @@
+// Certificates built here as value trees: field positions with and without
+// a version, simple names, extensions and URLs, validity bounds, equality,
+// and certificates that are cut, mistagged or carry a huge serial number.
+#include "cvrnsig/sigcertificate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "asn1_fuzz.h"
+#include "cvrnsig/sigmessage.h"
+#include "sigsupport.h"
+
+namespace SIG {
+namespace {
+
+using Testing::Utf8Of;
+using ZAZ::CObjectPtr;
+
+constexpr char kCN[] = "2.5.4.3";
+constexpr char kOU[] = "2.5.4.11";
+constexpr char kO[] = "2.5.4.10";
+constexpr char kC[] = "2.5.4.6";
+constexpr char kEmail[] = "1.2.840.113549.1.9.1";
+constexpr char kSki[] = "2.5.29.14";
+constexpr char kCrlPoints[] = "2.5.29.31";
+constexpr char kInfoAccess[] = "1.3.6.1.5.5.7.1.1";
+constexpr char kOcsp[] = "1.3.6.1.5.5.7.48.1";
+constexpr char kCaIssuers[] = "1.3.6.1.5.5.7.48.2";
+
+CObjectPtr<CDataValue> Seq(std::initializer_list<CObjectPtr<CDataValue>> children) {
+    CObjectPtr<CDataValue> value(new CSequence);
+    for (const auto& child : children) value->OnAdd(child);
+    return value;
+}
+
+CObjectPtr<CDataValue> Tagged(int id, std::initializer_list<CObjectPtr<CDataValue>> children) {
+    CObjectPtr<CDataValue> value(new CStructValue(0x80, id));
+    for (const auto& child : children) value->OnAdd(child);
+    return value;
+}
+
+CObjectPtr<CDataValue> Text(const std::string& text, int id = 12, int flags = 0) {
+    return new CStringValue(flags, id, text.data(), text.size());
+}
+
+CObjectPtr<CDataValue> Oid(const char* dotted) {
+    return new CObjectIdentifier(dotted);
+}
+
+CObjectPtr<CDataValue> Bytes(const TBytes& bytes) {
+    return new COctetStringValue(bytes.data(), bytes.size());
+}
+
+CObjectPtr<CDataValue> Octets(std::initializer_list<unsigned char> octets) {
+    return new COctetStringValue(std::data(octets), octets.size());
+}
+
+TBytes Der(const CObjectPtr<CDataValue>& value) {
+    CMessage message(0);
+    EXPECT_TRUE(message.Encode(value));
+    return message.TakeBytes();
+}
+
+struct TAttr {
+    const char* type;
+    std::string value;
+};
+
+// One RDN per attribute.
+CObjectPtr<CDataValue> Name(const std::vector<TAttr>& attributes) {
+    CObjectPtr<CDataValue> name(new CSequence);
+    for (const TAttr& a : attributes) {
+        CObjectPtr<CDataValue> set(new CSet);
+        set->OnAdd(Seq({Oid(a.type), Text(a.value)}));
+        name->OnAdd(set);
+    }
+    return name;
+}
+
+struct TExtension {
+    const char* oid;
+    CObjectPtr<CDataValue> value;  // decoded; encoded into the extnValue
+    bool critical = false;
+};
+
+struct TSpec {
+    bool version = true;
+    CObjectPtr<CDataValue> serial = new CIntegerValue(4711);
+    std::vector<TAttr> issuer = {{kCN, "Issuer CA"}};
+    std::vector<TAttr> subject = {{kCN, "Alice"}};
+    std::string notBefore = "240229120000Z";
+    std::string notAfter = "20491231235959Z";
+    std::vector<TExtension> extensions;
+};
+
+CObjectPtr<CDataValue> Certificate(const TSpec& spec) {
+    const auto algorithm = Seq({Oid("1.2.840.113549.1.1.11"), new CNullValue});
+    CObjectPtr<CDataValue> tbs(new CSequence);
+    if (spec.version) tbs->OnAdd(Tagged(0, {new CIntegerValue(2)}));
+    tbs->OnAdd(spec.serial);
+    tbs->OnAdd(algorithm);
+    tbs->OnAdd(Name(spec.issuer));
+    tbs->OnAdd(Seq({Text(spec.notBefore, kTagUTCTime),
+                    Text(spec.notAfter, spec.notAfter.size() > 13 ? kTagGeneralizedTime : kTagUTCTime)}));
+    tbs->OnAdd(Name(spec.subject));
+    tbs->OnAdd(Seq({Seq({Oid("1.2.840.10045.2.1")}), new CBitStringValue("\x04\x01", 2, 0)}));
+    if (!spec.extensions.empty()) {
+        CObjectPtr<CDataValue> list(new CSequence);
+        for (const TExtension& e : spec.extensions) {
+            CObjectPtr<CDataValue> extension = Seq({Oid(e.oid)});
+            if (e.critical) extension->OnAdd(new CBooleanValue(true));
+            extension->OnAdd(Bytes(Der(e.value)));
+            list->OnAdd(extension);
+        }
+        tbs->OnAdd(Tagged(3, {list}));
+    }
+    const TBytes der = Der(Seq({tbs, algorithm, new CBitStringValue("sig", 3, 0)}));
+    return new CEncodedValue(der.data(), der.size());
+}
+
+CObjectPtr<CEmbeddedCertificate> Make(const TSpec& spec) {
+    return new CEmbeddedCertificate(Certificate(spec));
+}
+
+std::string Hex(const CObjectPtr<CDataValue>& value) {
+    return value != nullptr ? Testing::ToHex(value->OnGetData(), value->OnGetSize()) : "<null>";
+}
+
+std::string Url(const unsigned short* url) {
+    return url != nullptr ? Utf8Of(url) : "<null>";
+}
+
+CObjectPtr<CDataValue> Uri(const std::string& uri) {
+    return Text(uri, 6, 0x80);
+}
+
+TEST(SigCertificateTest, FieldsFoundWithAndWithoutVersion) {
+    for (const bool version : {true, false}) {
+        SCOPED_TRACE(version);
+        TSpec spec;
+        spec.version = version;
+        const auto certificate = Make(spec);
+        const CObjectPtr<CDataValue> tbs = certificate->GetDecodedValue()->OnGetAt(0);
+        const int shift = version ? 1 : 0;
+        EXPECT_EQ(certificate->GetSerialNumber().Get(), tbs->OnGetAt(0 + shift));
+        EXPECT_EQ(certificate->GetSerialNumber()->OnGetIntegerValue(), 4711);
+        EXPECT_EQ(certificate->GetSignatureAlgorithm().Get(), tbs->OnGetAt(1 + shift));
+        EXPECT_EQ(certificate->GetIssuer().Get(), tbs->OnGetAt(2 + shift));
+        EXPECT_EQ(certificate->GetSubject().Get(), tbs->OnGetAt(4 + shift));
+        EXPECT_EQ(certificate->GetSubjectPublicKey().Get(), tbs->OnGetAt(5 + shift));
+        EXPECT_EQ(Utf8Of(certificate->GetIssuerName()), "Issuer CA");
+        EXPECT_EQ(Utf8Of(certificate->GetSubjectName()), "Alice");
+        ZAZ::CDate start, end;
+        ASSERT_TRUE(certificate->GetStartDate(start));
+        ASSERT_TRUE(certificate->GetEndDate(end));
+        EXPECT_EQ(Testing::OpenSslDate(start), "Feb 29 12:00:00 2024 GMT");
+        EXPECT_EQ(Testing::OpenSslDate(end), "Dec 31 23:59:59 2049 GMT");
+    }
+}
+
+TEST(SigCertificateTest, SimpleNameIsFirstCommonNameElseUnitOrganizationOrEmail) {
+    struct Case {
+        std::vector<TAttr> subject;
+        std::string name;
+        std::string email;
+    };
+    const Case cases[] = {
+        {{{kC, "CH"}, {kO, "Org"}, {kOU, "Unit"}, {kCN, "Alice"}}, "Alice", "<null>"},
+        {{{kC, "CH"}, {kO, "Org"}, {kOU, "Unit"}}, "Unit", "<null>"},
+        {{{kC, "CH"}, {kO, "Org"}, {kEmail, "a@b.test"}}, "Org", "a@b.test"},
+        {{{kEmail, "a@b.test"}, {kC, "CH"}}, "a@b.test", "a@b.test"},
+        {{{kC, "CH"}}, "", "<null>"},
+        {{{kCN, "First"}, {kCN, "Second"}, {kEmail, "one@x"}, {kEmail, "two@x"}}, "First", "one@x"},
+        {{{kCN, ""}, {kO, "Org"}}, "Org", "<null>"},
+    };
+    for (const Case& c : cases) {
+        TSpec spec;
+        spec.subject = c.subject;
+        const auto certificate = Make(spec);
+        ASSERT_NE(certificate->GetSubjectName(), nullptr);
+        EXPECT_EQ(Utf8Of(certificate->GetSubjectName()), c.name);
+        EXPECT_EQ(Url(certificate->GetSubjectEmail()), c.email) << c.name;
+        EXPECT_EQ(Utf8Of(certificate->GetSubjectName()), c.name) << "the second call reads the cache";
+    }
+}
+
+CObjectPtr<CDataValue> DistributionPoints(std::initializer_list<std::vector<std::string>> points) {
+    CObjectPtr<CDataValue> list(new CSequence);
+    for (const auto& uris : points) {
+        CObjectPtr<CDataValue> fullName(new CStructValue(0x80, 0));
+        for (const std::string& uri : uris) fullName->OnAdd(Uri(uri));
+        list->OnAdd(Seq({Tagged(0, {fullName})}));
+    }
+    return list;
+}
+
+TEST(SigCertificateTest, CrlUrlPrefersHttpElseTakesTheLastOtherUri) {
+    struct Case {
+        CObjectPtr<CDataValue> points;
+        std::string url;
+    };
+    const Case cases[] = {
+        {DistributionPoints({{"ldap://a/cn=CA", "http://b/ca.crl", "http://c/ca.crl"}}), "http://b/ca.crl"},
+        {DistributionPoints({{"ldap://a/cn=CA"}, {"https://b/ca.crl"}}), "https://b/ca.crl"},
+        {DistributionPoints({{"ldap://a/cn=CA"}}), "ldap://a/cn=CA"},
+        {DistributionPoints({{"HTTP://a/ca.crl", "ldap://b"}}), "ldap://b"},
+        {DistributionPoints({{"HTTP://a/ca.crl"}}), "HTTP://a/ca.crl"},
+        {DistributionPoints({}), "<null>"},
+        // A distribution point by a name relative to the issuer has no URI.
+        {Seq({Seq({Tagged(0, {Tagged(1, {Uri("http://x")})})})}), "<null>"},
+    };
+    for (const Case& c : cases) {
+        TSpec spec;
+        spec.extensions = {{kCrlPoints, c.points}};
+        EXPECT_EQ(Url(Make(spec)->GetCrlUrl()), c.url);
+    }
+}
+
+TEST(SigCertificateTest, AccessLocationsOfTheFirstEntryThatHasOne) {
+    const auto access = [](std::initializer_list<CObjectPtr<CDataValue>> entries) {
+        CObjectPtr<CDataValue> list(new CSequence);
+        for (const auto& entry : entries) list->OnAdd(entry);
+        return list;
+    };
+    struct Case {
+        CObjectPtr<CDataValue> access;
+        std::string ocsp;
+        std::string caIssuers;
+    };
+    const Case cases[] = {
+        {access({Seq({Oid(kCaIssuers), Uri("http://ca/ca.cer")}), Seq({Oid(kOcsp), Uri("http://ocsp")})}),
+         "http://ocsp", "http://ca/ca.cer"},
+        {access({Seq({Oid(kOcsp)}), Seq({Oid(kOcsp), Uri("http://second")})}), "http://second", "<null>"},
+        // A directoryName location has no text, and ends the search.
+        {access({Seq({Oid(kOcsp), Tagged(4, {Name({{kCN, "x"}})})}), Seq({Oid(kOcsp), Uri("http://later")})}),
+         "<null>", "<null>"},
+        {access({}), "<null>", "<null>"},
+    };
+    for (const Case& c : cases) {
+        TSpec spec;
+        spec.extensions = {{kInfoAccess, c.access}};
+        const auto certificate = Make(spec);
+        EXPECT_EQ(Url(certificate->GetOcspUrl()), c.ocsp);
+        EXPECT_EQ(Url(certificate->GetCaIssuersUrl()), c.caIssuers);
+    }
+}
+
+TEST(SigCertificateTest, ExtensionsDecodedLastOccurrenceRawFirstCriticalAlike) {
+    TSpec spec;
+    spec.extensions = {{kSki, Octets({1, 2, 3})},
+                       {"2.5.29.15", new CBitStringValue("\x80", 1, 7), true},
+                       {kSki, Octets({4, 5}), true},
+                       {"2.5.29.37", Seq({Oid("1.3.6.1.5.5.7.3.8")})},
+                       {"2.5.29.35", Seq({new CStringValue(0x80, 0, "\x09", 1)})}};
+    const auto certificate = Make(spec);
+    EXPECT_EQ(Hex(certificate->GetSubjectKeyIdentifier()), "0405");
+    EXPECT_EQ(Hex(certificate->GetExtension(kSki)), "0403010203");
+    EXPECT_EQ(Hex(certificate->GetKeyUsage()), "80");
+    ASSERT_NE(certificate->GetExtKeyUsage(), nullptr);
+    EXPECT_TRUE(certificate->GetExtKeyUsage()->OnGetAt(0)->OnEqualsOID("1.3.6.1.5.5.7.3.8"));
+    ASSERT_NE(certificate->GetAuthorityKeyIdentifier(), nullptr);
+    EXPECT_EQ(Hex(certificate->GetAuthorityKeyIdentifier()->OnGetAt(0)), "09");
+    EXPECT_EQ(certificate->GetExtension("2.5.29.19"), nullptr);
+    EXPECT_EQ(certificate->GetExtension(nullptr), nullptr);
+    EXPECT_EQ(Make(TSpec())->GetSubjectKeyIdentifier(), nullptr);
+    EXPECT_EQ(Url(Make(TSpec())->GetCrlUrl()), "<null>");
+}
+
+TEST(SigCertificateTest, VerifyHoldsBothBoundsToTheSecond) {
+    const auto certificate = Make(TSpec());
+    ZAZ::CDate start, end;
+    ASSERT_TRUE(certificate->GetStartDate(start) && certificate->GetEndDate(end));
+    const std::int64_t from = start.GetTime().GetSeconds();
+    const std::int64_t to = end.GetTime().GetSeconds();
+    struct Case {
+        std::int64_t seconds;
+        bool inside;
+    };
+    for (const Case c : {Case{from - 1, false}, Case{from, true}, Case{to, true}, Case{to + 1, false}})
+        EXPECT_EQ(certificate->Verify(ZAZ::CTime(c.seconds)), c.inside) << c.seconds;
+
+    const CObjectPtr<CDataValue> inside = Text("300101000000Z", kTagUTCTime);
+    const CObjectPtr<CDataValue> before = Text("20240229115959+0000", kTagGeneralizedTime);
+    const CObjectPtr<CDataValue> atStartInZurich = Text("20240229130000+0100", kTagGeneralizedTime);
+    EXPECT_TRUE(certificate->Verify(inside.Get()));
+    EXPECT_FALSE(certificate->Verify(before.Get()));
+    EXPECT_TRUE(certificate->Verify(atStartInZurich.Get()));
+    EXPECT_FALSE(certificate->Verify(Text("not a time").Get()));
+    EXPECT_TRUE(certificate->Verify(static_cast<CDataValue*>(nullptr)));
+    TSpec expired;
+    expired.notAfter = "240301000000Z";
+    EXPECT_FALSE(Make(expired)->Verify(static_cast<CDataValue*>(nullptr)));
+}
+
+TEST(SigCertificateTest, EqualsComparesFingerprints) {
+    const CObjectPtr<CDataValue> encoded = Certificate(TSpec());
+    const auto a = CObjectPtr<CCertificate>(new CEmbeddedCertificate(encoded));
+    const auto b = CObjectPtr<CCertificate>(
+        new CEmbeddedCertificate(new CEncodedValue(encoded->OnGetData(), encoded->OnGetSize())));
+    // From the decoded tree the same DER bytes are made again.
+    const auto c = CObjectPtr<CCertificate>(new CEmbeddedCertificate(Make(TSpec())->GetDecodedValue()));
+    TBytes changed(encoded->OnGetSize());
+    std::memcpy(changed.data(), encoded->OnGetData(), changed.size());
+    changed[changed.size() - 1] ^= 1;
+    const auto d = CObjectPtr<CCertificate>(new CEmbeddedCertificate(new CEncodedValue(std::move(changed))));
+    EXPECT_TRUE(a->Equals(b));
+    EXPECT_TRUE(a->Equals(c));
+    EXPECT_EQ(Hex(c->GetDataValue()), Hex(encoded));
+    EXPECT_FALSE(a->Equals(d));
+    EXPECT_FALSE(a->Equals(nullptr));
+    EXPECT_TRUE(CCertificate::Equals(nullptr, nullptr));
+    EXPECT_FALSE(CCertificate::Equals(nullptr, a));
+    EXPECT_TRUE(CCertificate::Equals(b, a));
+    EXPECT_EQ(a->GetSha1FP()->OnGetSize(), 20u);
+    EXPECT_EQ(a->GetSha1FP().Get(), a->GetSha1FP().Get());
+}
+
+// Every getter of a certificate that has nothing to read.
+void ExpectAbsent(const CCertificate& certificate) {
+    EXPECT_EQ(certificate.GetSerialNumber(), nullptr);
+    EXPECT_EQ(certificate.GetIssuer(), nullptr);
+    EXPECT_EQ(certificate.GetSubject(), nullptr);
+    EXPECT_EQ(certificate.GetSignatureAlgorithm(), nullptr);
+    EXPECT_EQ(certificate.GetSubjectPublicKey(), nullptr);
+    EXPECT_EQ(Utf8Of(certificate.GetIssuerName()), "");
+    EXPECT_EQ(Utf8Of(certificate.GetSubjectName()), "");
+    EXPECT_EQ(certificate.GetSubjectEmail(), nullptr);
+    EXPECT_EQ(certificate.GetCrlUrl(), nullptr);
+    EXPECT_EQ(certificate.GetOcspUrl(), nullptr);
+    EXPECT_EQ(certificate.GetCaIssuersUrl(), nullptr);
+    EXPECT_EQ(certificate.GetSubjectKeyIdentifier(), nullptr);
+    EXPECT_EQ(certificate.GetAuthorityKeyIdentifier(), nullptr);
+    EXPECT_EQ(certificate.GetKeyUsage(), nullptr);
+    EXPECT_EQ(certificate.GetExtKeyUsage(), nullptr);
+    EXPECT_EQ(certificate.GetExtension(kSki), nullptr);
+    ZAZ::CDate date;
+    EXPECT_FALSE(certificate.GetStartDate(date));
+    EXPECT_FALSE(certificate.GetEndDate(date));
+    EXPECT_FALSE(certificate.Verify(ZAZ::CTime(0)));
+}
+
+TEST(SigCertificateTest, NullAndUndecodableValuesReportAbsence) {
+    const CObjectPtr<CEmbeddedCertificate> empty(new CEmbeddedCertificate(nullptr));
+    ExpectAbsent(*empty);
+    EXPECT_EQ(empty->GetDataValue()->OnGetSize(), 0u);
+    EXPECT_EQ(empty->GetDecodedValue(), nullptr);
+    const struct {
+        const char* what;
+        CObjectPtr<CDataValue> value;
+    } cases[] = {
+        {"garbage bytes", new CEncodedValue("\xFF\xFF\x01", 3)},
+        {"an integer", new CIntegerValue(3)},
+        {"a sequence of strings", Seq({Text("a"), Text("b")})},
+        {"a TBSCertificate without serial", Seq({Seq({Tagged(0, {new CIntegerValue(2)}), Text("x")})})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CObjectPtr<CEmbeddedCertificate> certificate(new CEmbeddedCertificate(c.value));
+        ExpectAbsent(*certificate);
+        EXPECT_EQ(certificate->GetSha1FP()->OnGetSize(), 20u);
+    }
+}
+
+// What a certificate answers, to compare a damaged one with the whole.
+struct TAnswers {
+    std::string serial, issuer, subject, email, crl, ocsp, caIssuers, ski, start, end;
+
+    explicit TAnswers(const CCertificate& c) {
+        ZAZ::CDate date;
+        serial = Hex(c.GetSerialNumber());
+        issuer = Utf8Of(c.GetIssuerName());
+        subject = Utf8Of(c.GetSubjectName());
+        email = Url(c.GetSubjectEmail());
+        crl = Url(c.GetCrlUrl());
+        ocsp = Url(c.GetOcspUrl());
+        caIssuers = Url(c.GetCaIssuersUrl());
+        ski = Hex(c.GetSubjectKeyIdentifier());
+        start = c.GetStartDate(date) ? Testing::OpenSslDate(date) : "<null>";
+        end = c.GetEndDate(date) ? Testing::OpenSslDate(date) : "<null>";
+    }
+};
+
+// A damaged answer is the neutral one, or (cut short) a prefix of the
+// whole one or of one of its alternatives: a simple name falls back to the
+// next attribute type, a CRL URL to another URI, when theirs are lost.
+void ExpectNeutralOrPart(const std::string& damaged, const char* neutral, std::vector<std::string> wholes) {
+    if (damaged == neutral) return;
+    for (const std::string& whole : wholes)
+        if (whole.compare(0, damaged.size(), damaged) == 0) return;
+    ADD_FAILURE() << damaged << " of " << wholes[0];
+}
+
+void ExpectNeutralOrPart(const TAnswers& damaged, const TAnswers& whole) {
+    ExpectNeutralOrPart(damaged.serial, "<null>", {whole.serial});
+    ExpectNeutralOrPart(damaged.issuer, "", {whole.issuer});
+    ExpectNeutralOrPart(damaged.subject, "", {whole.subject, "Example", "alice@example.test"});
+    ExpectNeutralOrPart(damaged.crl, "<null>", {whole.crl, "ldap://a/cn=CA"});
+    for (const auto member : {&TAnswers::email, &TAnswers::ocsp, &TAnswers::caIssuers, &TAnswers::ski,
+                              &TAnswers::start, &TAnswers::end})
+        ExpectNeutralOrPart(damaged.*member, "<null>", {whole.*member});
+}
+
+TSpec RichSpec() {
+    TSpec spec;
+    spec.subject = {{kC, "CH"}, {kO, "Example"}, {kCN, "Alice"}, {kEmail, "alice@example.test"}};
+    spec.extensions = {
+        {kSki, Octets({9, 8, 7, 6})},
+        {kCrlPoints, DistributionPoints({{"ldap://a/cn=CA", "http://crl.example.test/ca.crl"}})},
+        {kInfoAccess, Seq({Seq({Oid(kOcsp), Uri("http://ocsp.example.test")}),
+                           Seq({Oid(kCaIssuers), Uri("http://ca.example.test/ca.cer")})})}};
+    return spec;
+}
+
+TEST(SigCertificateTest, CutCertificatesAnswerNeutralValuesAtEveryOffset) {
+    const CObjectPtr<CDataValue> encoded = Certificate(RichSpec());
+    const auto* bytes = static_cast<const unsigned char*>(encoded->OnGetData());
+    const TAnswers whole(*CObjectPtr<CCertificate>(new CEmbeddedCertificate(encoded)));
+    EXPECT_EQ(whole.crl, "http://crl.example.test/ca.crl");
+    for (std::size_t size = 0; size < encoded->OnGetSize(); ++size) {
+        SCOPED_TRACE(size);
+        const CObjectPtr<CCertificate> cut(new CEmbeddedCertificate(new CEncodedValue(bytes, size)));
+        ExpectNeutralOrPart(TAnswers(*cut), whole);
+        ASSERT_EQ(ZAZ::Fuzzing::FuzzAsn1(bytes, size), 0);
+    }
+}
+
+TEST(SigCertificateTest, WrongTagsAtEveryLevelAnswerNeutralValues) {
+    const CObjectPtr<CDataValue> encoded = Certificate(RichSpec());
+    const auto* bytes = static_cast<const unsigned char*>(encoded->OnGetData());
+    const std::size_t size = encoded->OnGetSize();
+    const TAnswers whole(*CObjectPtr<CCertificate>(new CEmbeddedCertificate(encoded)));
+    // Every identifier octet, found by walking the values, gets a tag of
+    // another kind: OCTET STRING, constructed [5], BOOLEAN.
+    std::vector<std::size_t> headers;
+    std::vector<std::pair<const unsigned char*, const unsigned char*>> pending = {{bytes, bytes + size}};
+    while (!pending.empty()) {
+        auto [p, end] = pending.back();
+        pending.pop_back();
+        CScanner scanner;
+        while (p < end && scanner.Scan(p, static_cast<std::size_t>(end - p))) {
+            headers.push_back(static_cast<std::size_t>(p - bytes));
+            const unsigned char* next = scanner.GetContent() + scanner.GetLength();
+            // Into the structures inside the extension values too.
+            const bool holdsStructure = *p == kTagOctetString && scanner.GetLength() > 0 &&
+                                        (*scanner.GetContent() & kFlagConstructed) != 0;
+            if (scanner.GetConstructed() != 0 || holdsStructure)
+                pending.emplace_back(scanner.GetContent(), next);
+            p = next;
+        }
+    }
+    EXPECT_GT(headers.size(), 60u);
+    for (const std::size_t at : headers) {
+        for (const unsigned char tag : {0x04, 0xA5, 0x01}) {
+            SCOPED_TRACE(std::to_string(at) + " " + std::to_string(tag));
+            TBytes damaged(size);
+            std::memcpy(damaged.data(), bytes, size);
+            damaged[at] = tag;
+            const CObjectPtr<CCertificate> certificate(
+                new CEmbeddedCertificate(new CEncodedValue(damaged.data(), size)));
+            const TAnswers answers(*certificate);
+            ExpectNeutralOrPart(answers, whole);
+            ASSERT_EQ(ZAZ::Fuzzing::FuzzAsn1(damaged.data(), size), 0);
+        }
+    }
+}
+
+TEST(SigCertificateTest, HugeSerialNumberIsKeptWhole) {
+    // 300 decimal digits take 125 octets.
+    TBytes serial(125);
+    for (std::size_t i = 0; i < serial.size(); ++i) serial[i] = static_cast<unsigned char>(0x7F - i % 64);
+    TSpec spec = RichSpec();
+    spec.serial = new CStringValue(kTagInteger, serial.data(), serial.size());
+    const auto certificate = Make(spec);
+    EXPECT_EQ(Hex(certificate->GetSerialNumber()), Testing::ToHex(serial.data(), serial.size()));
+    EXPECT_EQ(Utf8Of(certificate->GetSubjectName()), "Alice");
+    EXPECT_EQ(Url(certificate->GetOcspUrl()), "http://ocsp.example.test");
+    EXPECT_TRUE(certificate->Verify(ZAZ::CTime(1900000000)));
+}
+
+}  // namespace
+}  // namespace SIG
