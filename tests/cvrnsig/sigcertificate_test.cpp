@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "asn1_fuzz.h"
+#include "cvrnsig/sigdistinguished.h"
 #include "cvrnsig/sigmessage.h"
 #include "sigsupport.h"
 
@@ -478,6 +483,229 @@ TEST(SigCertificateTest, HugeSerialNumberIsKeptWhole) {
     EXPECT_EQ(Utf8Of(certificate->GetSubjectName()), "Alice");
     EXPECT_EQ(Url(certificate->GetOcspUrl()), "http://ocsp.example.test");
     EXPECT_TRUE(certificate->Verify(ZAZ::CTime(1900000000)));
+}
+
+// ------------------------------------------------------------ against openssl and python3-cryptography
+
+namespace fs = std::filesystem;
+
+std::string ColonHex(const void* data, std::size_t size) {
+    std::string hex = Testing::ToHex(data, size);
+    std::string text;
+    for (std::size_t i = 0; i < hex.size(); i += 2) text += (i != 0 ? ":" : "") + hex.substr(i, 2);
+    return text.empty() ? "<none>" : text;
+}
+
+std::string ColonHex(const CDataValue* value) {
+    return value != nullptr ? ColonHex(value->OnGetData(), value->OnGetSize()) : "<none>";
+}
+
+std::string Found(const unsigned short* text) {
+    return text != nullptr ? Utf8Of(text) : "<none>";
+}
+
+// What ours and openssl's description have in common, line by line.
+std::string Describe(const CCertificate& certificate) {
+    std::string serial = Hex(certificate.GetSerialNumber());
+    while (serial.size() > 2 && serial.compare(0, 2, "00") == 0) serial.erase(0, 2);
+    ZAZ::CDate start, end;
+    const CObjectPtr<CDataValue> aki = certificate.GetAuthorityKeyIdentifier();
+    const CDataValue* keyId = aki != nullptr ? aki->OnGetAt(aki->OnFind(0)) : nullptr;
+    return "serial=" + serial +
+           "\nnotBefore=" + (certificate.GetStartDate(start) ? Testing::OpenSslDate(start) : "<none>") +
+           "\nnotAfter=" + (certificate.GetEndDate(end) ? Testing::OpenSslDate(end) : "<none>") +
+           "\nsha1=" + ColonHex(certificate.GetSha1FP()) +
+           "\nski=" + ColonHex(certificate.GetSubjectKeyIdentifier()) + "\naki=" + ColonHex(keyId) +
+           "\ncrl=" + Found(certificate.GetCrlUrl()) + "\nocsp=" + Found(certificate.GetOcspUrl()) +
+           "\ncaIssuers=" + Found(certificate.GetCaIssuersUrl()) + "\n";
+}
+
+std::string Trimmed(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::size_t end = line.find_last_not_of(' ');
+    return start == std::string::npos ? "" : line.substr(start, end - start + 1);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The same description from openssl x509's text, the URLs chosen by the
+// rules of the certificate class: the first http(s) CRL URI else the last
+// one, the first OCSP and CA-issuers locations.
+std::string OpenSslDescription(const fs::path& file) {
+    const std::string output = Testing::RunCommand(
+        "openssl x509 -inform DER -noout -serial -dates -fingerprint -ext "
+        "subjectKeyIdentifier,authorityKeyIdentifier,crlDistributionPoints,authorityInfoAccess -in '" +
+        file.string() + "' 2>/dev/null");
+    std::string serial = "<none>", before = "<none>", after = "<none>", sha1 = "<none>", ski = "<none>",
+                aki = "<none>", crl = "<none>", ocsp = "<none>", caIssuers = "<none>", section;
+    bool httpCrl = false;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string text = Trimmed(line);
+        if (!line.empty() && line[0] != ' ') {
+            section = text;
+            if (StartsWith(text, "serial=")) serial = text.substr(7);
+            if (StartsWith(text, "notBefore=")) before = text.substr(10);
+            if (StartsWith(text, "notAfter=")) after = text.substr(9);
+            if (StartsWith(text, "SHA1 Fingerprint=")) sha1 = text.substr(17);
+            continue;
+        }
+        if (StartsWith(section, "X509v3 Subject Key Identifier") && ski == "<none>") ski = text;
+        if (StartsWith(section, "X509v3 Authority Key Identifier") && aki == "<none>") {
+            const std::string keyId = StartsWith(text, "keyid:") ? text.substr(6) : text;
+            if (keyId.find_first_not_of("0123456789ABCDEF:") == std::string::npos) aki = keyId;
+        }
+        if (StartsWith(section, "X509v3 CRL Distribution Points") && StartsWith(text, "URI:") && !httpCrl) {
+            crl = text.substr(4);
+            httpCrl = StartsWith(crl, "http:") || StartsWith(crl, "https:");
+        }
+        if (StartsWith(text, "OCSP - URI:") && ocsp == "<none>") ocsp = text.substr(11);
+        if (StartsWith(text, "CA Issuers - URI:") && caIssuers == "<none>") caIssuers = text.substr(17);
+    }
+    return "serial=" + serial + "\nnotBefore=" + before + "\nnotAfter=" + after + "\nsha1=" + sha1 +
+           "\nski=" + ski + "\naki=" + aki + "\ncrl=" + crl + "\nocsp=" + ocsp + "\ncaIssuers=" + caIssuers +
+           "\n";
+}
+
+// Our RFC 4514 text read back: one line per RDN, "subject" or "issuer" and
+// then each attribute as dotted type, ":" and the value's UTF-8 in
+// hexadecimal, as dump_names.py writes python3-cryptography's view.
+std::string NameLines(const char* which, const CObjectPtr<CDataValue>& name) {
+    static const std::map<std::string, std::string> kTypes = {
+        {"CN", "2.5.4.3"},
+        {"L", "2.5.4.7"},
+        {"ST", "2.5.4.8"},
+        {"O", "2.5.4.10"},
+        {"OU", "2.5.4.11"},
+        {"C", "2.5.4.6"},
+        {"STREET", "2.5.4.9"},
+        {"DC", "0.9.2342.19200300.100.1.25"},
+        {"UID", "0.9.2342.19200300.100.1.1"},
+        {"SN", "2.5.4.4"},
+        {"SERIALNUMBER", "2.5.4.5"},
+        {"TITLE", "2.5.4.12"},
+        {"OWNER", "2.5.4.32"},
+        {"INITIALS", "2.5.4.43"},
+    };
+    static const unsigned short kComma[] = {',', 0};
+    const TUtf16 text = GetRfc4514DN(name, TUtf16(kComma));
+    std::string lines, type;
+    TUtf16 value;
+    bool inValue = false;
+    const auto hexDigit = [](unsigned short unit) {
+        return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'F');
+    };
+    const auto digit = [](unsigned short unit) { return unit <= '9' ? unit - '0' : unit - 'A' + 10; };
+    const auto flush = [&](bool endOfRdn) {
+        const auto known = kTypes.find(type);
+        const std::string utf8 = Utf8Of(value);
+        lines +=
+            (known != kTypes.end() ? known->second : type) + ":" + Testing::ToHex(utf8.data(), utf8.size());
+        std::transform(lines.end() - static_cast<long>(utf8.size() * 2), lines.end(),
+                       lines.end() - static_cast<long>(utf8.size() * 2), ::tolower);
+        lines += endOfRdn ? "\n" : " ";
+        type.clear();
+        value.Clear();
+        inValue = false;
+    };
+    lines = std::string(which) + " ";
+    for (unsigned long i = 0; i < text.size(); ++i) {
+        const unsigned short unit = text[i];
+        if (!inValue) {
+            if (unit == '=') {
+                inValue = true;
+            } else {
+                type += static_cast<char>(unit);
+            }
+        } else if (unit == '\\' && i + 2 < text.size() && hexDigit(text[i + 1]) && hexDigit(text[i + 2])) {
+            value += static_cast<unsigned short>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
+            i += 2;
+        } else if (unit == '\\' && i + 1 < text.size()) {
+            value += text[++i];
+        } else if (unit == ',' || unit == '+') {
+            flush(unit == ',');
+            if (unit == ',') lines += std::string(which) + " ";
+        } else {
+            value += unit;
+        }
+    }
+    if (inValue) {
+        flush(true);
+    } else {
+        lines.erase(lines.size() - std::strlen(which) - 1);
+    }
+    return lines;
+}
+
+// The simple name python3-cryptography's attributes give: the first
+// non-empty commonName, else unit, organization, e-mail address, each cut at
+// a NUL as the text of a value is.
+std::string SimpleName(const std::string& lines, const char* which) {
+    for (const char* type : {"2.5.4.3:", "2.5.4.11:", "2.5.4.10:", "1.2.840.113549.1.9.1:"}) {
+        std::istringstream stream(lines);
+        for (std::string line; std::getline(stream, line);) {
+            if (!StartsWith(line, which)) continue;
+            std::istringstream pairs(line.substr(std::strlen(which)));
+            for (std::string pair; pairs >> pair;) {
+                if (!StartsWith(pair, type)) continue;
+                const std::vector<unsigned char> bytes = Testing::FromHex(pair.substr(std::strlen(type)));
+                const std::string value(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+                if (!value.empty()) return value;
+            }
+        }
+    }
+    return "";
+}
+
+// dump_names.py's blocks: the file's path, then its lines.
+std::map<std::string, std::string> PythonNames(const std::vector<fs::path>& files) {
+    std::string command =
+        "python3 '" + (fs::path(CVRN_TEST_DATA_DIR) / "cvrnsig" / "dump_names.py").string() + "'";
+    for (const fs::path& file : files) command += " '" + file.string() + "'";
+    std::istringstream output(Testing::RunCommand(command + " 2>/dev/null"));
+    std::map<std::string, std::string> names;
+    std::string path;
+    for (std::string line; std::getline(output, line);) {
+        if (line.empty()) {
+            path.clear();
+        } else if (path.empty()) {
+            path = line;
+        } else {
+            names[path] += line + "\n";
+        }
+    }
+    return names;
+}
+
+TEST(SigCertificateOracleTest, RootsAndLeavesReadAsOpenSslAndPythonShowThem) {
+    if (!Testing::HasTool("openssl") || std::system("python3 -c 'import cryptography' 2>/dev/null") != 0)
+        GTEST_SKIP() << "openssl or python3-cryptography is not installed";
+    const Testing::CTempFolder folder("certificates");
+    ASSERT_FALSE(Testing::MakeFixtures(folder, "roots").empty());
+    ASSERT_FALSE(Testing::MakeFixtures(folder, "leaves").empty());
+    std::vector<fs::path> files;
+    for (const char* part : {"roots", "leaves"})
+        for (const auto& entry : fs::directory_iterator(folder.Path() / part))
+            if (entry.path().extension() == ".der") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 100u);
+    const std::map<std::string, std::string> python = PythonNames(files);
+    ASSERT_EQ(python.size(), files.size());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::vector<unsigned char> bytes = Testing::ReadFile(file);
+        const CObjectPtr<CCertificate> certificate(
+            new CEmbeddedCertificate(new CEncodedValue(bytes.data(), bytes.size())));
+        EXPECT_EQ(Describe(*certificate), OpenSslDescription(file));
+        const std::string& names = python.at(file.string());
+        EXPECT_EQ(
+            NameLines("subject", certificate->GetSubject()) + NameLines("issuer", certificate->GetIssuer()),
+            names);
+        EXPECT_EQ(Utf8Of(certificate->GetSubjectName()), SimpleName(names, "subject "));
+        EXPECT_EQ(Utf8Of(certificate->GetIssuerName()), SimpleName(names, "issuer "));
+    }
 }
 
 }  // namespace

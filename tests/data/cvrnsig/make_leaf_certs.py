@@ -24,7 +24,10 @@ NAMES = {
     "bmp-teletex": [
         [A(NameOID.COUNTRY_NAME, "CH")],
         [A(NameOID.COMMON_NAME, "Zo\u00eb \u03a9mega", _ASN1Type.BMPString)],
-        [A(NameOID.ORGANIZATIONAL_UNIT_NAME, "M\u00fcller", _ASN1Type.T61String)],
+        # ASCII only: python3-cryptography writes and reads a TeletexString as
+        # UTF-8, where it holds Latin-1 text (as openssl and this library
+        # read it).
+        [A(NameOID.COMMON_NAME, "Mueller Teletex", _ASN1Type.T61String)],
     ],
     "multi-valued": [
         [A(NameOID.COMMON_NAME, "Alice"), A(UID, "a1")],
