@@ -126,6 +126,22 @@ bool KeyIdentifierOctets(const CDataValue* identifier, TBytes& bytes) {
     return CopyOctets(constructed ? identifier->OnGetAt(0) : identifier, bytes);
 }
 
+// An INTEGER as it was encoded: a decoded one keeps its content octets,
+// which the encoder would otherwise write in their shortest form, so that a
+// serial number with a leading zero octet too many stays what it was.
+CObjectPtr<CDataValue> AsEncoded(CDataValue* integer) {
+    if (integer == nullptr || integer->GetId() != kTagInteger || integer->OnGetSize() == 0) return integer;
+    return new CStringValue(kTagInteger, integer->OnGetData(), integer->OnGetSize());
+}
+
+// An issuerAndSerialNumber SEQUENCE of these two.
+CObjectPtr<CDataValue> IssuerAndSerial(CDataValue* issuer, CDataValue* serial) {
+    CObjectPtr<CDataValue> sequence(new CSequence);
+    sequence->OnAdd(issuer);
+    sequence->OnAdd(AsEncoded(serial));
+    return sequence;
+}
+
 bool SameBytes(const TBytes& a, const TBytes& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -348,7 +364,9 @@ CObjectPtr<CCertificate> CSignedData::GetSignerCertificate(const CDataValue* sig
     if (identifier == nullptr) return nullptr;
     const bool byKey = identifier->GetId() == kTagSubjectKeyId;
     TBytes wanted;
-    if (byKey ? !KeyIdentifierOctets(identifier, wanted) : !EncodeDer(identifier, wanted)) return nullptr;
+    if (byKey ? !KeyIdentifierOctets(identifier, wanted)
+              : !EncodeDer(IssuerAndSerial(identifier->OnGetAt(0), identifier->OnGetAt(1)), wanted))
+        return nullptr;
     const CObjectPtr<CDataValue> certificates = GetCertificates(signedData);
     for (int i = 0; certificates != nullptr && i < certificates->OnGetCount(); ++i) {
         const CObjectPtr<CEmbeddedCertificate> candidate(new CEmbeddedCertificate(certificates->OnGetAt(i)));
@@ -357,10 +375,8 @@ CObjectPtr<CCertificate> CSignedData::GetSignerCertificate(const CDataValue* sig
             const CObjectPtr<CDataValue> keyId = candidate->GetSubjectKeyIdentifier();
             if (!CopyOctets(keyId, octets)) continue;
         } else {
-            const CObjectPtr<CDataValue> issuerAndSerial(new CSequence);
-            issuerAndSerial->OnAdd(candidate->GetIssuer());
-            issuerAndSerial->OnAdd(candidate->GetSerialNumber());
-            if (!EncodeDer(issuerAndSerial, octets)) continue;
+            if (!EncodeDer(IssuerAndSerial(candidate->GetIssuer(), candidate->GetSerialNumber()), octets))
+                continue;
         }
         if (SameBytes(wanted, octets)) return candidate.Get();
     }
@@ -387,9 +403,7 @@ CSignedData::CSignedData(const ZAZ::CObjectArray<CCertificate*>& certificates, T
         const CCertificate* certificate = certificates[i];
         embedded->OnAdd(certificate != nullptr ? certificate->GetDataValue() : nullptr);
     }
-    CObjectPtr<CDataValue> sid(new CSequence);
-    sid->OnAdd(signer.GetIssuer());
-    sid->OnAdd(signer.GetSerialNumber());
+    const CObjectPtr<CDataValue> sid = IssuerAndSerial(signer.GetIssuer(), signer.GetSerialNumber());
 
     // NULL values stand where the digest algorithm and the signature go.
     CObjectPtr<CDataValue> signerInfo(new CSequence);
