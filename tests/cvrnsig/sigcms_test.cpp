@@ -23,6 +23,8 @@ namespace SIG {
 namespace {
 
 using namespace Testing::Trees;
+using Testing::Quoted;
+using Testing::Succeeds;
 using ZAZ::CObjectPtr;
 
 constexpr char kSigningTime[] = "1.2.840.113549.1.9.5";
@@ -405,20 +407,6 @@ TEST(SigCmsTest, PublicKeyInfoDecodesTheKeyBits) {
 
 namespace fs = std::filesystem;
 
-bool Succeeds(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
-CObjectPtr<CDataValue> DecodeFile(const fs::path& file) {
-    const std::vector<unsigned char> bytes = Testing::ReadFile(file);
-    CMessage message(bytes.data(), bytes.size());
-    return message.Decode();
-}
-
 // The values openssl cms -print shows for the last signer: its signing time
 // and message digest (hexadecimal), "<none>" when absent.
 struct TPrinted {
@@ -446,11 +434,7 @@ TPrinted OpenSslPrinted(const fs::path& file) {
                 inDigest = true;
                 printed.digest.clear();
             } else if (inDigest && text.find(" - ") != std::string::npos) {
-                // "0000 - e3 27 ...-a8 e4   .'..": the octets end before three blanks.
-                std::string octets = text.substr(text.find(" - ") + 3);
-                octets = octets.substr(0, octets.find("   "));
-                for (const char c : octets)
-                    if (c != ' ' && c != '-') printed.digest += static_cast<char>(std::toupper(c));
+                printed.digest += Testing::HexDumpOctets(text);
             } else if (inDigest) {
                 inDigest = false;
             }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,30 @@ inline std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, const void* data, std::size_t size) {
     std::ofstream(path, std::ios::binary)
         .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// A path in single quotes, for a shell command.
+inline std::string Quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Whether a shell command exits with 0; its output is dropped.
+inline bool Succeeds(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The octets of one line of openssl's hexadecimal dumps
+// ("0000 - e3 27 ...-a8 e4   .'.."), as upper-case digits: they end before
+// the three blanks ahead of the characters.
+inline std::string HexDumpOctets(const std::string& line) {
+    const std::size_t start = line.find(" - ");
+    if (start == std::string::npos) return "";
+    std::string octets = line.substr(start + 3);
+    octets = octets.substr(0, octets.find("   "));
+    std::string digits;
+    for (const char c : octets)
+        if (c != ' ' && c != '-') digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digits;
 }
 
 // The fixture set `part` of tests/data/cvrnsig/make_fixtures.sh in the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -126,6 +127,12 @@ inline ZAZ::CObjectPtr<CEmbeddedCertificate> Make(const TSpec& spec) {
 
 inline std::string Hex(const ZAZ::CObjectPtr<CDataValue>& value) {
     return value != nullptr ? Testing::ToHex(value->OnGetData(), value->OnGetSize()) : "<null>";
+}
+
+inline CObjectPtr<CDataValue> DecodeFile(const std::filesystem::path& file) {
+    const std::vector<unsigned char> bytes = ReadFile(file);
+    CMessage message(bytes.data(), bytes.size());
+    return message.Decode();
 }
 
 }  // namespace SIG::Testing::Trees

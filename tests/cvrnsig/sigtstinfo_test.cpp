@@ -20,6 +20,7 @@ namespace SIG {
 namespace {
 
 using namespace Testing::Trees;
+using Testing::Quoted;
 using ZAZ::CObjectPtr;
 
 constexpr char kIdCtTstInfo[] = "1.2.840.113549.1.9.16.1.4";
@@ -111,16 +112,6 @@ TEST(SigTstInfoTest, FieldsOfTheTstInfo) {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
-CObjectPtr<CDataValue> DecodeFile(const fs::path& file) {
-    const std::vector<unsigned char> bytes = Testing::ReadFile(file);
-    CMessage message(bytes.data(), bytes.size());
-    return message.Decode();
-}
-
 // "Hash Algorithm:", the hexadecimal "Message data:" and "Time stamp:" of
 // openssl ts -text, one per line.
 std::string OpenSslTstInfo(const fs::path& token) {
@@ -132,9 +123,7 @@ std::string OpenSslTstInfo(const fs::path& token) {
         if (line.rfind("Hash Algorithm: ", 0) == 0) algorithm = line.substr(16);
         if (line.rfind("Time stamp: ", 0) == 0) time = line.substr(12);
         if (inImprint && line.find(" - ") != std::string::npos) {
-            std::string octets = line.substr(line.find(" - ") + 3);
-            for (const char c : octets.substr(0, octets.find("   ")))
-                if (c != ' ' && c != '-') imprint += static_cast<char>(std::toupper(c));
+            imprint += Testing::HexDumpOctets(line);
         } else {
             inImprint = line == "Message data:";
         }
