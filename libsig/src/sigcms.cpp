@@ -142,6 +142,17 @@ CObjectPtr<CDataValue> IssuerAndSerial(CDataValue* issuer, CDataValue* serial) {
     return sequence;
 }
 
+// A signer identifier with its serial number (element 1) as encoded.
+CObjectPtr<CDataValue> SerialAsEncoded(CDataValue* identifier) {
+    const auto* structure = dynamic_cast<const CStructValue*>(identifier);
+    if (structure == nullptr) return identifier;
+    CObjectPtr<CDataValue> copy(new CStructValue(structure->GetFlags(), identifier->GetId()));
+    for (int i = 0; i < identifier->OnGetCount(); ++i)
+        copy->OnAdd(i == 1 ? AsEncoded(identifier->OnGetAt(i))
+                           : CObjectPtr<CDataValue>(identifier->OnGetAt(i)));
+    return copy;
+}
+
 bool SameBytes(const TBytes& a, const TBytes& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -364,8 +375,7 @@ CObjectPtr<CCertificate> CSignedData::GetSignerCertificate(const CDataValue* sig
     if (identifier == nullptr) return nullptr;
     const bool byKey = identifier->GetId() == kTagSubjectKeyId;
     TBytes wanted;
-    if (byKey ? !KeyIdentifierOctets(identifier, wanted)
-              : !EncodeDer(IssuerAndSerial(identifier->OnGetAt(0), identifier->OnGetAt(1)), wanted))
+    if (byKey ? !KeyIdentifierOctets(identifier, wanted) : !EncodeDer(SerialAsEncoded(identifier), wanted))
         return nullptr;
     const CObjectPtr<CDataValue> certificates = GetCertificates(signedData);
     for (int i = 0; certificates != nullptr && i < certificates->OnGetCount(); ++i) {
