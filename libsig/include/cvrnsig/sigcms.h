@@ -145,7 +145,9 @@ public:
     static ZAZ::CObjectPtr<CDataValue> GetSignedData(const CDataValue* cms);
     // Puts the token into the signer's unsigned attributes as the
     // time-stamp-token attribute: an existing one is replaced, the other
-    // attributes are kept; an empty token removes that attribute alone.
+    // attributes are kept; an empty token removes that attribute alone
+    // (leaving an empty SET when it was the only one). The attributes are
+    // written anew in DER order.
     // False with the last error 0x80300110 when there is no SignedData, else
     // true with success (also when there is no signer to change).
     static bool SetTimeStamp(CDataValue* cms, const ZAZ::CObjectPtr<CDataValue>& token);
