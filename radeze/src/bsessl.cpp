@@ -296,11 +296,13 @@ bool CSslLibraryHandle::Initialize() {
     return true;
 }
 
+// The engine itself is left running: once cleaned up it cannot start again
+// in this process, while the registry may start the module again, and the
+// hashes use the engine too. It cleans up at process exit on its own.
 void CSslLibraryHandle::Destroy() {
+    CSslContext::s_pDefaultContext = nullptr;
     BIO_meth_free(g_pBioMeth);
     g_pBioMeth = nullptr;
-    CSslContext::s_pDefaultContext = nullptr;
-    OPENSSL_cleanup();
 }
 
 // ---- Transport ----------------------------------------------------------------------
