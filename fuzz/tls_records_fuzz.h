@@ -38,7 +38,8 @@ public:
     unsigned long OnWrite(const unsigned char*, unsigned long count) override { return count; }
     void SetReadTimeout(int) override {}
     int GetConnectionId() const override { return 0; }
-    bool IsCleanForWriteWithFollowingRead() override { return m_left == 0; }
+    // The scripted answers are taken one after the other.
+    bool IsCleanForWriteWithFollowingRead() override { return true; }
     bool Close() override { return true; }
     bool IsEOS() const override { return m_left == 0; }
 

@@ -26,33 +26,21 @@
 #include <vector>
 
 #include "benchprocess.h"
+#include "largefile.h"
 #include "pdfwalk/pdfwalk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The large files, made on first use; empty when they cannot be made.
-std::string LargeFile(bool objectStreams) {
-    static const bool made = [] {
-        const fs::path folder = CVRN_BENCH_DATA_DIR;
-        if (fs::exists(folder / "large.pdf") && fs::exists(folder / "large-objstm.pdf")) return true;
-        const std::string command =
-            "python3 '" CVRN_BENCH_MAKE_LARGE_PDF "' '" CVRN_BENCH_SOURCE_PDF "' '" + folder.string() + "'";
-        return std::system(command.c_str()) == 0;
-    }();
-    if (!made) return {};
-    return (fs::path(CVRN_BENCH_DATA_DIR) / (objectStreams ? "large-objstm.pdf" : "large.pdf")).string();
-}
-
 void PdfFileOpen(benchmark::State& state) {
-    const std::string path = LargeFile(state.range(0) != 0);
+    const std::string path = PDF::Bench::LargeFile(state.range(0) != 0);
     if (path.empty()) return state.SkipWithError("the large files could not be made");
     for (auto _ : state) benchmark::DoNotOptimize(PDF::Bench::OpenAndLoadAll(path.c_str(), false));
 }
 
 void PdfFileOpenLoadAll(benchmark::State& state) {
-    const std::string path = LargeFile(state.range(0) != 0);
+    const std::string path = PDF::Bench::LargeFile(state.range(0) != 0);
     if (path.empty()) return state.SkipWithError("the large files could not be made");
     long loaded = 0;
     for (auto _ : state) loaded = PDF::Bench::OpenAndLoadAll(path.c_str(), true);
@@ -60,7 +48,7 @@ void PdfFileOpenLoadAll(benchmark::State& state) {
 }
 
 void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& command) {
-    const std::string path = LargeFile(state.range(0) != 0);
+    const std::string path = PDF::Bench::LargeFile(state.range(0) != 0);
     if (path.empty()) return state.SkipWithError("the large files could not be made");
     std::vector<std::string> words = command;
     for (std::string& word : words)

@@ -4,15 +4,11 @@
 // tests/data/tls/make-certs.sh.
 #include "radeze/bsessl.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,12 +23,13 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "peerprocess.h"
 
 namespace ZAZ {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::CPeer;
 
 const unsigned short* Units(const char16_t* text) {
     return reinterpret_cast<const unsigned short*>(text);
@@ -49,70 +46,6 @@ std::string Message(IError* error) {
 TPDFErrorCode LastCode() {
     return IError::s_lastError.GetErrorCode();
 }
-
-// A child process with a pipe to its standard input and one from its
-// standard output; ended (stdin closed, then SIGTERM) when destroyed.
-class CPeer {
-public:
-    explicit CPeer(const std::vector<std::string>& arguments) {
-        int input[2], output[2];
-        EXPECT_EQ(pipe(input), 0);
-        EXPECT_EQ(pipe(output), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        m_input = input[1];
-        m_output = fdopen(output[0], "r");
-    }
-    ~CPeer() {
-        if (m_input >= 0) close(m_input);
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        fclose(m_output);
-    }
-    CPeer(const CPeer&) = delete;
-    CPeer& operator=(const CPeer&) = delete;
-
-    // The next line of its output without the line end; empty at the end.
-    std::string ReadLine() {
-        char line[4096];
-        if (fgets(line, sizeof(line), m_output) == nullptr) return "";
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-    // Reads lines until one matches; the first group, empty at the end.
-    std::string WaitFor(const std::regex& pattern) {
-        for (std::string line = ReadLine(); !line.empty() || !feof(m_output); line = ReadLine()) {
-            std::smatch match;
-            if (std::regex_search(line, match, pattern)) return match[1];
-        }
-        return "";
-    }
-    void Send(const std::string& text) {
-        EXPECT_EQ(write(m_input, text.data(), text.size()), (ssize_t)text.size());
-    }
-    void CloseInput() {
-        close(m_input);
-        m_input = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    FILE* m_output = nullptr;
-};
 
 CObjectPtr<CTCPStream> Connect(int port) {
     CTcpAddressResolver resolver("127.0.0.1", port, CTcpAddress::eIPv4);
@@ -279,6 +212,13 @@ TEST(SslModuleTest, ProbeTakesTheFirstLoadableLibraryAndItsEnvironment) {
     EXPECT_TRUE(g_X509_cert_file.empty() && g_X509_cert_dir.empty());
     const char* const system[] = {"libssl.so", "libssl.so.3", "libssl3.so"};
     EXPECT_TRUE(detail::ProbeDefaultCertLocations(system, 3));
+}
+
+TEST(SslModuleTest, StartsAgainAfterTheRegistryEnds) {
+    ASSERT_TRUE(CSslContext(eSslModeClient).IsValid());
+    CLibrary::Destroy();
+    CObjectPtr<CSslContext> again(new CSslContext(eSslModeClient));
+    EXPECT_TRUE(again->IsValid());
 }
 
 // ---- Context ----
@@ -491,7 +431,7 @@ TEST_F(SslTest, ServerSideDrivenByTheEnginesClient) {
     ASSERT_TRUE(listener->GetAddress(address));
     CPeer client({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(address.GetPort()),
                   "-quiet", "-CAfile", Cert("ca.pem")});
-    client.Send("hello server\n");
+    ASSERT_TRUE(client.Send("hello server\n"));
 
     CObjectPtr<CSslContext> context(new CSslContext(eSslModeAny));
     ASSERT_TRUE(
