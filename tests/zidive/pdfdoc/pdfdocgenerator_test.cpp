@@ -16,7 +16,9 @@
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocform.h"
 #include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
 
@@ -573,14 +575,6 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
          [](CContentGenerator& g, CFixture&) {
              g.Append(DOC::COperator(std::make_unique<DOC::CPaintImageMaskParams>(nullptr)));
          }},
-        {"group",
-         [](CContentGenerator& g, CFixture&) {
-             g.Append(DOC::COperator(std::make_unique<DOC::CPaintGroupParams>(nullptr)));
-         }},
-        {"shading",
-         [](CContentGenerator& g, CFixture&) {
-             g.Append(DOC::COperator(std::make_unique<DOC::CPaintShadingParams>(nullptr)));
-         }},
         {"text", [](CContentGenerator& g,
                     CFixture&) { g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true))); }},
         {"pattern",
@@ -595,6 +589,25 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
         EXPECT_EQ(f.Run([&](CContentGenerator& g) { c.step(g, f); }), "") << c.what;
         EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal}) << c.what;
         EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented}) << c.what;
+    }
+}
+
+// A shading or group that is no adapter of this document is reported and
+// its operator left out.
+TEST(AdapterGenerator, ForeignShadingsAndGroupsAreReported) {
+    CFixture other;
+    const PDF::CObjectPtr form = other.document->GetFile()->CreateObject(0, 0, PDF::kNoObjectStream);
+    form->SetValueObject(new PDF::CDictionaryObject());
+    const ZAZ::CObjectPtr<DOC::ITransparencyGroup> foreign = new CForm(form.Get(), other.document.Get());
+    for (DOC::ITransparencyGroup* group : {static_cast<DOC::ITransparencyGroup*>(nullptr), foreign.Get()}) {
+        CFixture f;
+        EXPECT_EQ(f.Run([&](CContentGenerator& g) {
+            g.Append(DOC::COperator(std::make_unique<DOC::CPaintShadingParams>(nullptr)));
+            g.Append(DOC::COperator(std::make_unique<DOC::CPaintGroupParams>(group)));
+        }),
+                  "");
+        EXPECT_TRUE(f.thrown.empty());
+        EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>(2, kInvalidArgument));
     }
 }
 

@@ -220,26 +220,6 @@ CDocument::Ptr<DOC::IShadingPattern> CDocument::CreateShadingPattern(DOC::IShadi
     return NotBuilt<DOC::IShadingPattern>("CreateShadingPattern");
 }
 
-CDocument::Ptr<DOC::IMeshShading> CDocument::CreateMeshShading(DOC::IMeshShading::TMeshType,
-                                                               DOC::IColorSpace*, int, int, int, TStream*) {
-    return NotBuilt<DOC::IMeshShading>("CreateMeshShading");
-}
-
-CDocument::Ptr<DOC::IFunctionBasedShading> CDocument::CreateFunctionBasedShading(DOC::IColorSpace*,
-                                                                                 const ZAZ::CRect&,
-                                                                                 const ZAZ::CTransformMatrix&,
-                                                                                 DOC::IFunction*) {
-    return NotBuilt<DOC::IFunctionBasedShading>("CreateFunctionBasedShading");
-}
-
-CDocument::Ptr<DOC::IGradientShading> CDocument::CreateGradientShading(DOC::IGradientShading::TType,
-                                                                       DOC::IColorSpace*, DOC::IFunction*,
-                                                                       const ZAZ::CPoint&, const ZAZ::CPoint&,
-                                                                       double, double, double, double, bool,
-                                                                       bool) {
-    return NotBuilt<DOC::IGradientShading>("CreateGradientShading");
-}
-
 CDocument::Ptr<DOC::ISimpleFont> CDocument::CreateSimpleFont(const unsigned short*, const DOC::CFontMetrics&,
                                                              DOC::ISimpleEncoding*, DOC::IToUnicode*,
                                                              DOC::IStreamFont::TFormat, TStream*,

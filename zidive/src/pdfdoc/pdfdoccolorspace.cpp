@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "cvrndoc/doclcms.h"
+#include "pdfdoc/pdfdocdefinitions.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfindexedcolorspace.h"
@@ -28,17 +29,6 @@ constexpr int kPointComponents = 3;
 constexpr std::size_t kMatrixValues = 9;
 constexpr std::size_t kLabRangeWithL = 6;
 constexpr std::size_t kLabRange = 4;
-
-PDF::CObjectPtr NewName(const char* name) {
-    return PDF::CObjectPtr(new PDF::CNameObject(name));
-}
-
-// The definition an array names space by: its object, or for a space made
-// over none (the document's device spaces) its family name.
-PDF::CObjectPtr DefinitionOf(PDF::CColorSpace* space) {
-    const PDF::CObjectPtr& object = *space;
-    return object != nullptr ? object : NewName(space->GetName());
-}
 
 PDF::CObjectPtr Names(ZAZ::CSlice<const char* const> names) {
     const PDF::CObjectPtr array(new PDF::CArrayObject());

@@ -7,6 +7,7 @@
 #include "pdfdoc/pdfdocfailures.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocform.h"
 #include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
 
@@ -298,9 +299,7 @@ bool CContentGenerator::GetTransferObjects(const DOC::CTransferFunction& functio
         if (function == nullptr) continue;
         const auto* adapter = dynamic_cast<const CFunction*>(function);
         if (adapter == nullptr || adapter->GetOwner() != m_pDocumentResources) {
-            ZAZ::CError* error = new ZAZ::CError(kInvalidArgument);
-            error->GetProperties().Add("argument", "transfer function");
-            ZAZ::IErrorContext::ReportError(m_pErrorContext, error);
+            ReportInvalidArgument("transfer function");
             return false;
         }
         objects[i] = adapter->GetObject();
@@ -398,12 +397,7 @@ void CContentGenerator::SetGraphicsState(const CGraphicsState& state, CGraphicsS
 
 void CContentGenerator::PaintPath(const DOC::CPaintPathParams& params) {
     const auto* path = dynamic_cast<const CPath*>(params.m_pPath.Get());
-    if (path == nullptr) {
-        ZAZ::CError* error = new ZAZ::CError(kInvalidArgument);
-        error->GetProperties().Add("argument", "path");
-        ZAZ::IErrorContext::ReportError(m_pErrorContext, error);
-        return;
-    }
+    if (path == nullptr) return ReportInvalidArgument("path");
     // Everything that refuses the operator is checked before any of it is
     // set, so that a refused operator leaves nothing pending either.
     const DOC::CPaint& fill = params.m_fill.m_paint;
@@ -510,12 +504,78 @@ void CContentGenerator::PaintImageMask(const DOC::CPaintImageMaskParams&) {
     RefuseNotBuilt("image mask painting");
 }
 
-void CContentGenerator::PaintShading(const DOC::CPaintShadingParams&) {
-    RefuseNotBuilt("shading painting");
+// ---------------------------------------------------- shadings and groups
+
+void CContentGenerator::ReportInvalidArgument(const char* argument) const {
+    ZAZ::CError* error = new ZAZ::CError(kInvalidArgument);
+    error->GetProperties().Add("argument", argument);
+    ZAZ::IErrorContext::ReportError(m_pErrorContext, error);
 }
 
-void CContentGenerator::PaintGroup(const DOC::CPaintGroupParams&) {
-    RefuseNotBuilt("group painting");
+void CContentGenerator::CheckCompositing(DOC::TOverprint overprint, DOC::TRenderingIntent intent,
+                                         const DOC::CTransparency& transparency) const {
+    RequireFinite(std::isfinite(transparency.m_dAlpha));
+    RequireWritable(InRange(overprint, 0, 2) && InRange(intent, 0, 3) &&
+                    InRange(transparency.m_eBlendMode, 0, 15) && InRange(transparency.m_eAlphaSource, 0, 1));
+    if (transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
+}
+
+void CContentGenerator::SetCompositing(DOC::TOverprint overprint, DOC::TRenderingIntent intent,
+                                       const DOC::CTransparency& transparency) {
+    SetOverprint(overprint, false);
+    GetPendingState().m_iBlendMode = transparency.m_eBlendMode;
+    RenderingIntent(intent);
+    FillAlpha(transparency.m_dAlpha);
+    SetSoftMask(transparency.m_pSoftMask.Get());
+    GetPendingState().m_bAlphaIsShape = transparency.m_eAlphaSource == DOC::eAlphaIsShape;
+}
+
+void CContentGenerator::PaintShading(const DOC::CPaintShadingParams& params) {
+    const auto* shading = dynamic_cast<const CShading*>(params.m_pShading.Get());
+    if (shading == nullptr || shading->GetObject() == nullptr) return ReportInvalidArgument("shading");
+    CheckCompositing(params.m_eOverprint, params.m_eIntent, params.m_transparency);
+    RequireFinite(!std::isnan(params.m_dSmoothness) && params.m_dSmoothness != INFINITY);
+    PDF::CObjectPtr transfer[4];
+    if (!GetTransferObjects(params.m_transfer, transfer)) return;
+
+    SetCompositing(params.m_eOverprint, params.m_eIntent, params.m_transparency);
+    SetTransferObjects(transfer);
+    // Also "not set": a shading sets what it is painted with.
+    GetPendingState().m_dSmoothness = params.m_dSmoothness;
+    Throw(FillWithShading(shading->GetObject()));
+}
+
+// A plain form is drawn as if its content stood where it is painted: it has
+// no group of its own to apply transparency or knockout to.
+void CContentGenerator::CheckPlainForm(const CForm& form, const DOC::CPaintGroupParams& params) const {
+    const DOC::CTransparency& transparency = params.m_transparency;
+    if (params.m_eOverprint != DOC::eOverprintOff || params.m_eIntent != DOC::eIntentRelativeColorimetric ||
+        transparency.m_dAlpha != 1 || transparency.m_eBlendMode != DOC::eBlendNormal ||
+        transparency.m_pSoftMask != nullptr)
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Content generator: Non-group form XObject cannot be applied with non-default "
+                       "transparency parameters.");
+    if (m_pContent->IsKnockout() != form.IsKnockout())
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Content generator: Non-group form XObject must have the same knockout setting as "
+                       "the parent content.");
+}
+
+void CContentGenerator::PaintGroup(const DOC::CPaintGroupParams& params) {
+    auto* form = dynamic_cast<CForm*>(params.m_pGroup.Get());
+    if (form == nullptr || form->GetObject() == nullptr ||
+        static_cast<const CResources*>(form->GetDocument()) != m_pDocumentResources)
+        return ReportInvalidArgument("group");
+    const bool group = form->IsTransparencyGroup();
+    if (group) CheckCompositing(params.m_eOverprint, params.m_eIntent, params.m_transparency);
+    // What the form's content takes from where it is painted, as it was
+    // where the form was read.
+    SetGraphicsState(*form->GetInitialGraphicsState(), form->GetContextDependency());
+    if (group)
+        SetCompositing(params.m_eOverprint, params.m_eIntent, params.m_transparency);
+    else
+        CheckPlainForm(*form, params);
+    InvokeXObject(form->GetObject());
 }
 
 }  // namespace PDFDOC

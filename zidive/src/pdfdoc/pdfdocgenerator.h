@@ -11,10 +11,18 @@
 // a value PDF has no operand for (a blend mode, cap, join or intent outside
 // its kinds, a negative line width, more than 16 dash lengths, a flatness
 // outside 0 to 100), and the resources that cannot be written yet
-// (patterns, soft masks, images, image masks, shadings, groups and text),
-// which are also reported as 0x80300050 to the error context. A painting
-// operator without a path of this adapter, or with a transfer function that
-// is no function of this document, is reported (0x80300052) and skipped.
+// (patterns, soft masks, images, image masks and text), which are also
+// reported as 0x80300050 to the error context. A painting operator without
+// a path, shading or form of this adapter (a form of another document
+// included), or with a transfer function that is no function of this
+// document, is reported (0x80300052) and skipped.
+//
+// A form is painted after the parameters its content takes from where it
+// is painted are set as the form recorded them; a transparency group then
+// gets the operator's overprint, intent and transparency, while a plain
+// form, which has no group to apply them to, is painted without them (and
+// logged when they are not the defaults or its knockout differs from the
+// content's).
 //
 // The resources handed in must be adapters of the generator's document. The
 // generator keeps its content owner and the document's error-context plug
@@ -29,6 +37,8 @@
 #include "zidive/pdfdoc/pdfgraphicsstate.h"
 
 namespace PDFDOC {
+
+class CForm;
 
 class CContentGenerator : public ZAZ::CObject,
                           public PDF::CContentGeneratorEx,
@@ -87,6 +97,15 @@ private:
     // file.
     bool GetTransferObjects(const DOC::CTransferFunction& functions, PDF::CObjectPtr (&objects)[4]) const;
     void WritePath(const ZAZ::CPath& vertices);
+    // The overprint, intent and transparency of a shading or group: the
+    // refusals first, then the pending values.
+    void CheckCompositing(DOC::TOverprint overprint, DOC::TRenderingIntent intent,
+                          const DOC::CTransparency& transparency) const;
+    void SetCompositing(DOC::TOverprint overprint, DOC::TRenderingIntent intent,
+                        const DOC::CTransparency& transparency);
+    // Logs what a plain form cannot apply.
+    void CheckPlainForm(const CForm& form, const DOC::CPaintGroupParams& params) const;
+    void ReportInvalidArgument(const char* argument) const;
     // Refuses what cannot be written yet, after reporting it.
     [[noreturn]] void RefuseNotBuilt(const char* feature) const;
 

@@ -17,6 +17,7 @@
 #include "zidive/document/pdfcreator.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/pdfdoc/pdfdocfunction.h"
+#include "zidive/pdfdoc/pdfdocshading.h"
 #include "zidive/pdfdoc/pdfgraphicsstate.h"
 
 namespace PDF {
@@ -51,6 +52,24 @@ public:
 
 protected:
     ~IContent() = default;
+};
+
+// A resource whose painting depends on the graphics state where it is used
+// (a form, tiling pattern, soft mask, Type 3 font or glyph procedure): it
+// records the state it was first painted in and the parameters its content
+// reads from there.
+class IContextDependentResource : public virtual DOC::IResource {
+public:
+    // The parameters the content reads without setting them; a conservative
+    // mask while its content has not been read to the end.
+    virtual CGraphicsState::TParam GetContextDependency() const = 0;
+    virtual const CGraphicsState* GetInitialGraphicsState() const = 0;
+    // Whether the knockout setting comes from the content that paints it.
+    virtual bool GetKnockoutDependency() const = 0;
+    virtual bool GetParentKnockout() const = 0;
+
+protected:
+    ~IContextDependentResource() = default;
 };
 
 // The adapter document's share of resource state: its conformance level and
@@ -92,6 +111,16 @@ public:
     // without colour space.
     ZAZ::CObjectPtr<PDF::CColorSpace> CreateColorSpace(PDF::CColorSpace* colorSpace,
                                                        ZAZ::IErrorContext* context);
+    // The adapter of a PDF shading dictionary or stream of document, made on
+    // the first request for that object (with its colour space prepared and
+    // its function read) and given again for it after. Empty, and nothing
+    // kept, when the colour space or function cannot be read; after
+    // reporting 0x80300050 to context for a type other than 1 to 7
+    // ("unknown shading type") and for a mesh with a Function ("mesh
+    // shading with function"), whose colours the mesh interface cannot
+    // carry.
+    ZAZ::CObjectPtr<CShading> CreateShading(const PDF::CObjectPtr& object, CDocument* document,
+                                            ZAZ::IErrorContext* context);
 
 protected:
     TPDFCompliance m_complianceCode = 0;
@@ -111,6 +140,8 @@ private:
 
     // By the identity of the PDF function object.
     ZAZ::CValueKeyObjectMap<PDF::CObject*, CFunction> m_functions;
+    // By the identity of the shading object.
+    ZAZ::CValueKeyObjectMap<PDF::CObject*, CShading> m_shadings;
 };
 
 // Holds the plug of a document from before its PDF document is made until
@@ -262,6 +293,24 @@ public:
     // A new empty path (a PDFDOC::CPath); the document keeps nothing.
     Ptr<DOC::IPath> CreatePath() override;
 
+    // New numbered shadings over a colour space (and function) of this
+    // document, with the entries that differ from their defaults. A mesh
+    // gets no Decode (see SetDecode) and a lattice-form mesh no
+    // BitsPerFlag; an axial gradient ignores the radii.
+    Ptr<DOC::IMeshShading> CreateMeshShading(DOC::IMeshShading::TMeshType type, DOC::IColorSpace* colorSpace,
+                                             int bitsPerCoordinate, int bitsPerComponent, int bitsPerFlag,
+                                             TStream* data) override;
+    Ptr<DOC::IFunctionBasedShading> CreateFunctionBasedShading(DOC::IColorSpace* colorSpace,
+                                                               const ZAZ::CRect& domain,
+                                                               const ZAZ::CTransformMatrix& matrix,
+                                                               DOC::IFunction* function) override;
+    Ptr<DOC::IGradientShading> CreateGradientShading(DOC::IGradientShading::TType type,
+                                                     DOC::IColorSpace* colorSpace, DOC::IFunction* function,
+                                                     const ZAZ::CPoint& start, const ZAZ::CPoint& end,
+                                                     double startRadius, double endRadius, double domainStart,
+                                                     double domainEnd, bool extendStart,
+                                                     bool extendEnd) override;
+
     // Resources of these kinds cannot be made in PDF documents yet: each
     // reports 0x80300050 to the plug and answers empty.
     Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
@@ -290,19 +339,6 @@ public:
                                                  const ZAZ::CSize& step) override;
     Ptr<DOC::IShadingPattern> CreateShadingPattern(DOC::IShading* shading,
                                                    const ZAZ::CTransformMatrix& matrix) override;
-    Ptr<DOC::IMeshShading> CreateMeshShading(DOC::IMeshShading::TMeshType type, DOC::IColorSpace* colorSpace,
-                                             int bitsPerCoordinate, int bitsPerComponent, int bitsPerFlag,
-                                             TStream* data) override;
-    Ptr<DOC::IFunctionBasedShading> CreateFunctionBasedShading(DOC::IColorSpace* colorSpace,
-                                                               const ZAZ::CRect& domain,
-                                                               const ZAZ::CTransformMatrix& matrix,
-                                                               DOC::IFunction* function) override;
-    Ptr<DOC::IGradientShading> CreateGradientShading(DOC::IGradientShading::TType type,
-                                                     DOC::IColorSpace* colorSpace, DOC::IFunction* function,
-                                                     const ZAZ::CPoint& start, const ZAZ::CPoint& end,
-                                                     double startRadius, double endRadius, double domainStart,
-                                                     double domainEnd, bool extendStart,
-                                                     bool extendEnd) override;
     Ptr<DOC::ISimpleFont> CreateSimpleFont(const unsigned short* name, const DOC::CFontMetrics& metrics,
                                            DOC::ISimpleEncoding* encoding, DOC::IToUnicode* toUnicode,
                                            DOC::IStreamFont::TFormat format, TStream* program,
@@ -376,6 +412,9 @@ private:
     // Separation or DeviceN space; empty when the file makes no object.
     PDF::CObjectPtr NewTintArray(const char* family, const PDF::CObjectPtr& colorants,
                                  PDF::CColorSpace* alternate, CFunction* tint);
+    // A new numbered shading dictionary with ShadingType and ColorSpace;
+    // empty when the file makes no object.
+    PDF::CObjectPtr NewShadingObject(int type, PDF::CColorSpace* colorSpace);
     // Opens into a new document; throws the failure.
     static ZAZ::CObjectPtr<CDocument> OpenWith(ZAZ::IErrorContext* context,
                                                const std::function<bool(CDocument&)>& open);

@@ -1,0 +1,63 @@
+// What the shading and form tests share: pikepdf's reading of every shading
+// and form object of the PDF files of tests/data (tests/data/pdfdoc/
+// shadings.py read), the hash it prints of decoded data, and the adapters'
+// readings in the same form.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdfdoc_support.h"
+#include "python_support.h"
+#include "tool_support.h"
+
+namespace PDFDOC::Testing {
+
+// One object's line without its number, by object number, by file.
+using TReadings = std::map<std::string, std::map<int, std::string> >;
+
+inline TReadings PikepdfReadings() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath("")))
+        if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
+    std::string arguments;
+    for (const std::string& file : files) arguments += " '" + file + "'";
+    std::istringstream lines(PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
+                                                  DataPath("pdfdoc/shadings.py").string() + "' read" +
+                                                  arguments));
+    TReadings readings;
+    std::string line, file;
+    while (std::getline(lines, line)) {
+        if (line.rfind("file ", 0) == 0) {
+            file = line.substr(5);
+            continue;
+        }
+        const std::size_t space = line.find(' ');
+        readings[file][std::stoi(line.substr(0, space))] = line.substr(space + 1);
+    }
+    return readings;
+}
+
+// The length and 32-bit FNV-1a hash of what stream holds from where it is.
+inline std::string Fingerprint(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >& stream) {
+    const std::string bytes = stream != nullptr ? PDF::Testing::ReadAll(stream.Get()) : std::string();
+    std::uint32_t hash = 0x811C9DC5;
+    for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x01000193;
+    char text[32];
+    std::snprintf(text, sizeof text, "%zu %08x", bytes.size(), hash);
+    return text;
+}
+
+inline std::string RectNumbers(const ZAZ::CRect& box) {
+    return Numbers({box.left, box.bottom, box.right, box.top});
+}
+
+inline std::string MatrixNumbers(const ZAZ::CTransformMatrix& m) {
+    return Numbers({m.a, m.b, m.c, m.d, m.e, m.f});
+}
+
+}  // namespace PDFDOC::Testing
