@@ -68,14 +68,16 @@ def components(space):
     return COMPONENTS[family]
 
 
+# Every function has a Range: copies of functions without one are written
+# with an empty Range, which readers take for no outputs.
 def exponential(c0, c1):
-    return Dictionary(FunctionType=2, Domain=[0, 1], C0=c0, C1=c1, N=1)
+    return Dictionary(FunctionType=2, Domain=[0, 1], Range=[0, 1] * len(c0), C0=c0, C1=c1, N=1)
 
 
 def make(path):
     pdf = pikepdf.new()
     rainbow = pdf.make_indirect(Dictionary(
-        FunctionType=3, Domain=[0, 1], Bounds=[0.5], Encode=[0, 1, 0, 1],
+        FunctionType=3, Domain=[0, 1], Range=[0, 1] * 3, Bounds=[0.5], Encode=[0, 1, 0, 1],
         Functions=[exponential([1, 0, 0], [0, 1, 0]), exponential([0, 1, 0], [0, 0, 1])]))
     spot = Array([Name.Separation, Name.Spot, Name.DeviceCMYK, exponential([0, 0, 0, 0], [0, 0.8, 0.2, 0])])
     program = pikepdf.Stream(pdf, b'{ 2 copy mul 3 1 roll }')
@@ -87,6 +89,7 @@ def make(path):
                    Matrix=[90, 0, 0, 90, 10, 100], Function=pdf.make_indirect(program),
                    Background=[0.2, 0.2, 0.2], AntiAlias=True),
         Dictionary(ShadingType=1, ColorSpace=Name.DeviceGray, Function=pdf.make_indirect(average),
+                   Matrix=[200, 0, 0, 200, 0, 0],
                    BBox=[20, 20, 180, 180]),
         Dictionary(ShadingType=2, ColorSpace=Name.DeviceRGB, Coords=[20, 30, 180, 170],
                    Function=rainbow, Extend=[True, False], Background=[0, 0, 1]),
@@ -212,7 +215,7 @@ def page(path, number, out):
     source = pikepdf.open(path)
     shading = source.get_object(number, 0)
     pdf = pikepdf.new()
-    width, height = [float(v) for v in source.pages[0].MediaBox[2:]]
+    width, height = [float(v) for v in list(source.pages[0].MediaBox)[2:]]
     target = pdf.add_blank_page(page_size=(width, height))
     target.Resources = Dictionary(Shading=Dictionary(Sh0=pdf.copy_foreign(shading)))
     target.Contents = pdf.make_stream(b'/Sh0 sh\n')
