@@ -4,7 +4,8 @@
 // name) and extended twice with the same font, XObject and graphics states.
 // A hash that is not 32 hexadecimal digits, a second insertion that does not
 // give the first name, or a name that does not find what was added aborts;
-// so does anything the sanitizers see.
+// so does anything the sanitizers see. The shadings and forms of the same
+// pages are then read through their adapters (pdfdocshadings_fuzz.h).
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "document/pdfbtree.h"
+#include "pdfdocshadings_fuzz.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -94,6 +96,7 @@ inline int FuzzPDFResources(const std::uint8_t* data, std::size_t size) {
         }
     }
     file.Close();
+    PDFDOC::Fuzzing::ReadShadingsAndForms(data, size);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "pdfimage_fuzz.h"
 #include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
+#include "pdfresources_fuzz.h"
 #include "pdfstructure_fuzz.h"
 #include "pdftext_fuzz.h"
 #include "pdftokenizer_fuzz.h"
@@ -51,6 +52,12 @@ TEST(ZidiveFuzzRegressionTest, SeedsReachTheObjectsOfTheirTargets) {
 // The annotation path runs its seeds in every CI run, hostile ones included.
 TEST(ZidiveFuzzRegressionTest, AnnotationSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "annots", Fuzzing::FuzzAnnots);
+}
+
+// The resources path runs its seeds in every CI run: the shadings and forms
+// of their pages are read through the adapters.
+TEST(ZidiveFuzzRegressionTest, ResourceSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfresources", Fuzzing::FuzzPDFResources);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pdffile_double.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
@@ -590,6 +591,36 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
         EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal}) << c.what;
         EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented}) << c.what;
     }
+}
+
+// A shading is named in the content's resources and painted with its
+// overprint, intent and transparency.
+TEST(AdapterGenerator, PaintsShadingsWithTheirCompositing) {
+    CFixture f;
+    const auto shading = f.document->CreateShading(
+        PDF::Testing::Dict({{"ShadingType", PDF::CIntegerObject::Shared(4)},
+                            {"ColorSpace", PDF::CObjectPtr(new PDF::CNameObject("DeviceGray"))}}),
+        f.document.Get(), nullptr);
+    ASSERT_NE(shading, nullptr);
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        auto params = std::make_unique<DOC::CPaintShadingParams>(shading.Get());
+        params->m_transparency.m_dAlpha = 0.5;
+        params->m_transparency.m_eBlendMode = DOC::eBlendMultiply;
+        params->m_eIntent = DOC::eIntentPerceptual;
+        g.Append(DOC::COperator(std::move(params)));
+    });
+    EXPECT_TRUE(f.thrown.empty());
+    const std::size_t gs = content.find(" gs\n"), sh = content.find(" sh\n");
+    ASSERT_NE(sh, std::string::npos) << content;
+    ASSERT_LT(gs, sh) << content;
+    EXPECT_NE(content.find("/Perceptual ri"), std::string::npos) << content;
+    const PDF::CObjectPtr state = f.content->GraphicsState(content.substr(1, gs - 1));
+    EXPECT_EQ(state->GetEntry("ca")->GetRealValue(), 0.5);
+    EXPECT_TRUE(state->GetEntry("BM")->NameIs("Multiply"));
+    const std::size_t name = content.rfind('/', sh);
+    EXPECT_EQ(
+        f.content->m_resources.GetShading(nullptr, content.substr(name + 1, sh - name - 1).c_str()).Get(),
+        shading->GetObject().Get());
 }
 
 // A shading or group that is no adapter of this document is reported and
