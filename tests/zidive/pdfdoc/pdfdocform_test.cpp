@@ -26,13 +26,6 @@ using PDF::Testing::CLogCapture;
 using PDF::Testing::CRecordingHandler;
 using PDF::Testing::Dict;
 
-PDF::CObjectPtr Name(const char* name) {
-    return new PDF::CNameObject(name);
-}
-PDF::CObjectPtr Bool(bool value) {
-    return new PDF::CBooleanObject(value);
-}
-
 // The line shadings.py read prints for the form, found in content whose
 // resources are parent.
 std::string Describe(CForm& form, const PDF::CObjectPtr& parent) {
@@ -94,11 +87,11 @@ TEST(FormAdapter, GroupsOptionsAndDefaults) {
     } cases[] = {
         {"no group", nullptr, false, false, 0},
         {"no group, knockout parent", nullptr, true, false, 2},
-        {"isolated", Dict({{"S", transparency}, {"I", Bool(true)}, {"K", Bool(false)}}), true, true, 1},
-        {"knockout", Dict({{"S", transparency}, {"K", Bool(true)}}), false, true, 2},
+        {"isolated", Dict({{"S", transparency}, {"I", Boolean(true)}, {"K", Boolean(false)}}), true, true, 1},
+        {"knockout", Dict({{"S", transparency}, {"K", Boolean(true)}}), false, true, 2},
         {"entries of other types", Dict({{"S", transparency}, {"I", Name("true")}, {"K", Name("true")}}),
          true, true, 0},
-        {"other subtype", Dict({{"S", Name("Other")}, {"I", Bool(true)}}), false, false, 0},
+        {"other subtype", Dict({{"S", Name("Other")}, {"I", Boolean(true)}}), false, false, 0},
         {"group no dictionary", Name("Transparency"), true, false, 2},
     };
     const PDF::CObjectPtr parent = new PDF::CDictionaryObject();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "pdfdoc_support.h"
 #include "python_support.h"
 #include "tool_support.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace PDFDOC::Testing {
 
@@ -50,6 +52,25 @@ inline std::string Fingerprint(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned 
     char text[32];
     std::snprintf(text, sizeof text, "%zu %08x", bytes.size(), hash);
     return text;
+}
+
+// Direct values for dictionaries made by hand.
+inline PDF::CObjectPtr Real(double value) {
+    return new PDF::CRealObject(value);
+}
+inline PDF::CObjectPtr Integer(int value) {
+    return PDF::CIntegerObject::Shared(value);
+}
+inline PDF::CObjectPtr Name(const char* name) {
+    return new PDF::CNameObject(name);
+}
+inline PDF::CObjectPtr Boolean(bool value) {
+    return new PDF::CBooleanObject(value);
+}
+inline PDF::CObjectPtr Reals(std::initializer_list<double> values) {
+    const PDF::CObjectPtr array = new PDF::CArrayObject();
+    for (const double value : values) array->Add(Real(value));
+    return array;
 }
 
 inline std::string RectNumbers(const ZAZ::CRect& box) {

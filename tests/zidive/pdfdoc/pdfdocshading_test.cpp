@@ -28,24 +28,6 @@ using PDF::Testing::Array;
 using PDF::Testing::CRecordingHandler;
 using PDF::Testing::Dict;
 
-PDF::CObjectPtr Num(double value) {
-    return new PDF::CRealObject(value);
-}
-PDF::CObjectPtr Int(int value) {
-    return PDF::CIntegerObject::Shared(value);
-}
-PDF::CObjectPtr Name(const char* name) {
-    return new PDF::CNameObject(name);
-}
-PDF::CObjectPtr Bool(bool value) {
-    return new PDF::CBooleanObject(value);
-}
-PDF::CObjectPtr Numbers(std::initializer_list<double> values) {
-    const PDF::CObjectPtr array = new PDF::CArrayObject();
-    for (const double value : values) array->Add(Num(value));
-    return array;
-}
-
 // Also the feature each error names.
 class CFeatureRecorder : public CRecordingHandler {
 public:
@@ -153,16 +135,16 @@ TEST(ShadingAdapters, GettersOfEntriesAsTheyStand) {
         bool answers;
         std::string color;  // as the colour reads after the call
     } cases[] = {
-        {"shorter than the space", Numbers({0.5}), true, "0.5 0 0"},
-        {"longer than the space", Numbers({0.1, 0.2, 0.3, 0.4}), true,
+        {"shorter than the space", Reals({0.5}), true, "0.5 0 0"},
+        {"longer than the space", Reals({0.1, 0.2, 0.3, 0.4}), true,
          "0.10000000000000001 0.20000000000000001 "
          "0.29999999999999999"},
-        {"an element of another type", Array({Num(1), Name("X"), Int(2)}), true, "1 0 2"},
+        {"an element of another type", Array({Real(1), Name("X"), Integer(2)}), true, "1 0 2"},
         {"absent", nullptr, false, "9"},
-        {"a number", Num(0.5), false, "9"},
+        {"a number", Real(0.5), false, "9"},
     };
     for (const Case& c : cases) {
-        const PDF::CObjectPtr dictionary = Dict({{"ShadingType", Int(2)}});
+        const PDF::CObjectPtr dictionary = Dict({{"ShadingType", Integer(2)}});
         if (c.background != nullptr) dictionary->AddEntry("Background", c.background);
         CGradientShading shading(dictionary.Get(), rgb, nullptr);
         DOC::CColor color;
@@ -191,7 +173,7 @@ TEST(ShadingAdapters, GettersOfEntriesAsTheyStand) {
     EXPECT_TRUE(gray.GetBoundingBox(box));
     EXPECT_EQ(RectNumbers(box), "10 20 30 40");
     ZAZ::CRect domain;
-    dictionary->AddEntry("Domain", Numbers({0, 2}));
+    dictionary->AddEntry("Domain", Reals({0, 2}));
     gray.GetDomain(domain);
     EXPECT_EQ(Testing::Numbers({domain.left, domain.right, domain.bottom, domain.top}), "0 2 0 1");
     EXPECT_TRUE(gray.GetMatrix().IsIdentity());
@@ -203,11 +185,11 @@ TEST(ShadingAdapters, GradientLayoutFollowsTheLengthOfCoords) {
         PDF::CObjectPtr coords;
         std::string points, radii;
     } cases[] = {
-        {Numbers({10, 20, 30, 40}), "10 20 30 40", "-1 -2"},
-        {Numbers({10, 20, 5, 30, 40, 50}), "10 20 30 40", "5 50"},
-        {Numbers({1, 2, 3, 4, 5}), "1 2 4 5", "-1 -2"},
-        {Numbers({0, 0, 5, 0, 0, 50}), "0 0 0 0", "5 50"},
-        {Array({Num(1), Num(2), PDF::CObjectPtr(), Num(3), Num(4), PDF::CObjectPtr()}), "1 2 3 4", "0 0"},
+        {Reals({10, 20, 30, 40}), "10 20 30 40", "-1 -2"},
+        {Reals({10, 20, 5, 30, 40, 50}), "10 20 30 40", "5 50"},
+        {Reals({1, 2, 3, 4, 5}), "1 2 4 5", "-1 -2"},
+        {Reals({0, 0, 5, 0, 0, 50}), "0 0 0 0", "5 50"},
+        {Array({Real(1), Real(2), PDF::CObjectPtr(), Real(3), Real(4), PDF::CObjectPtr()}), "1 2 3 4", "0 0"},
         {nullptr, "0 0 0 0", "-1 -2"},
     };
     for (const Case& c : cases) {
@@ -222,7 +204,7 @@ TEST(ShadingAdapters, GradientLayoutFollowsTheLengthOfCoords) {
         EXPECT_EQ(Testing::Numbers({r0, r1}), c.radii) << c.points;
         EXPECT_EQ(shading.GetType(), 0);
     }
-    const PDF::CObjectPtr none = Dict({{"Extend", Array({Bool(true)})}});
+    const PDF::CObjectPtr none = Dict({{"Extend", Array({Boolean(true)})}});
     CGradientShading shading(none.Get(), f.Space(DOC::IColorSpace::eDeviceRGB), nullptr);
     double t0 = 5, t1 = 5;
     bool e0 = false, e1 = true;
@@ -235,7 +217,8 @@ TEST(ShadingAdapters, GradientLayoutFollowsTheLengthOfCoords) {
 
 TEST(ShadingAdapters, MeshDecodeHasAPairPerComponentOfTheSpace) {
     CDocumentFixture f;
-    const PDF::CObjectPtr dictionary = Dict({{"ShadingType", Int(6)}, {"Decode", Numbers({0, 100, 0, 100})}});
+    const PDF::CObjectPtr dictionary =
+        Dict({{"ShadingType", Integer(6)}, {"Decode", Reals({0, 100, 0, 100})}});
     CMeshShading mesh(dictionary.Get(), f.Space(DOC::IColorSpace::eDeviceRGB));
     EXPECT_EQ(mesh.GetMeshType(), DOC::IMeshShading::eCoonsPatches);
     EXPECT_EQ(mesh.GetBitsPerFlag(), 0);
@@ -257,7 +240,7 @@ TEST(ShadingAdapters, MeshDecodeHasAPairPerComponentOfTheSpace) {
     EXPECT_EQ(decode->GetAt(1)->GetRealValue(), 3);
     EXPECT_EQ(decode->GetAt(5)->GetRealValue(), 0.75);
 
-    dictionary->AddEntry("Decode", Num(1));
+    dictionary->AddEntry("Decode", Real(1));
     min = ZAZ::CPoint(7, 7);
     EXPECT_FALSE(mesh.GetDecode(min, max, cmin, cmax));
     EXPECT_EQ(min.x, 7);
@@ -274,13 +257,15 @@ TEST(ShadingConversion, CachesPerObjectAndRefusesWhatItCannotRead) {
         return object;
     };
     const auto axial = [](PDF::CObjectPtr function) {
-        return Dict({{"ShadingType", Int(2)},
+        return Dict({{"ShadingType", Integer(2)},
                      {"ColorSpace", Name("DeviceRGB")},
-                     {"Coords", Numbers({0, 0, 1, 1})},
+                     {"Coords", Reals({0, 0, 1, 1})},
                      {"Function", function}});
     };
-    const PDF::CObjectPtr exponential = Dict(
-        {{"FunctionType", Int(2)}, {"Domain", Numbers({0, 1})}, {"N", Int(1)}, {"C1", Numbers({1, 0, 0})}});
+    const PDF::CObjectPtr exponential = Dict({{"FunctionType", Integer(2)},
+                                              {"Domain", Reals({0, 1})},
+                                              {"N", Integer(1)},
+                                              {"C1", Reals({1, 0, 0})}});
 
     CRecordingHandler handler;
     const PDF::CObjectPtr indirect = numbered(axial(exponential));
@@ -298,10 +283,10 @@ TEST(ShadingConversion, CachesPerObjectAndRefusesWhatItCannotRead) {
     } cases[] = {
         {"no ShadingType", Dict({{"ColorSpace", Name("DeviceGray")}}), "unknown shading type"},
         {"no ShadingType, invalid ColorSpace", Dict({{"ColorSpace", Name("Nothing")}}), nullptr},
-        {"type 8", Dict({{"ShadingType", Int(8)}, {"ColorSpace", Name("DeviceGray")}}),
+        {"type 8", Dict({{"ShadingType", Integer(8)}, {"ColorSpace", Name("DeviceGray")}}),
          "unknown shading type"},
         {"mesh with Function",
-         Dict({{"ShadingType", Int(6)}, {"ColorSpace", Name("DeviceRGB")}, {"Function", exponential}}),
+         Dict({{"ShadingType", Integer(6)}, {"ColorSpace", Name("DeviceRGB")}, {"Function", exponential}}),
          "mesh shading with function"},
     };
     for (const Case& c : cases) {
@@ -316,13 +301,13 @@ TEST(ShadingConversion, CachesPerObjectAndRefusesWhatItCannotRead) {
     }
     for (int type = 4; type <= 7; ++type) {
         const auto mesh = f.document.CreateShading(
-            numbered(Dict({{"ShadingType", Int(type)}, {"ColorSpace", Name("DeviceCMYK")}})), &f.document,
+            numbered(Dict({{"ShadingType", Integer(type)}, {"ColorSpace", Name("DeviceCMYK")}})), &f.document,
             &handler);
         EXPECT_NE(dynamic_cast<CMeshShading*>(mesh.Get()), nullptr) << type;
     }
 
     // Nothing is kept of a failed conversion: mended, the object converts.
-    const PDF::CObjectPtr broken = numbered(axial(Dict({{"FunctionType", Int(9)}})));
+    const PDF::CObjectPtr broken = numbered(axial(Dict({{"FunctionType", Integer(9)}})));
     EXPECT_EQ(f.document.CreateShading(broken, &f.document, &handler), nullptr);
     broken->AddEntry("Function", exponential);
     EXPECT_NE(f.document.CreateShading(broken, &f.document, &handler), nullptr);
