@@ -294,9 +294,11 @@ public:
     Ptr<DOC::IPath> CreatePath() override;
 
     // New numbered shadings over a colour space (and function) of this
-    // document, with the entries that differ from their defaults. A mesh
-    // gets no Decode (see SetDecode) and a lattice-form mesh no
-    // BitsPerFlag; an axial gradient ignores the radii.
+    // document, with the entries that differ from their defaults; those of
+    // other documents are reported as above and give an empty result. A
+    // mesh gets its data (none for null) Flate-encoded and no Decode (see
+    // SetDecode), a lattice-form mesh no BitsPerFlag; an axial gradient
+    // ignores the radii.
     Ptr<DOC::IMeshShading> CreateMeshShading(DOC::IMeshShading::TMeshType type, DOC::IColorSpace* colorSpace,
                                              int bitsPerCoordinate, int bitsPerComponent, int bitsPerFlag,
                                              TStream* data) override;
