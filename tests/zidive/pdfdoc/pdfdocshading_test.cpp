@@ -406,7 +406,9 @@ TEST(ShadingFactories, WriteOnlyTheEntriesThatDiffer) {
         const ZAZ::CObjectPtr<DOC::IShading> shading = c.make();
         ASSERT_NE(shading, nullptr) << c.what;
         EXPECT_EQ(entries(shading.Get()), c.keys) << c.what;
-        if (!c.key.empty()) EXPECT_EQ(numbers(shading.Get(), c.key.c_str()), c.values) << c.what;
+        if (!c.key.empty()) {
+            EXPECT_EQ(numbers(shading.Get(), c.key.c_str()), c.values) << c.what;
+        }
     }
     const auto mesh =
         f.document.CreateMeshShading(DOC::IMeshShading::eFreeFormTriangles, rgb, 16, 8, 8, nullptr);
