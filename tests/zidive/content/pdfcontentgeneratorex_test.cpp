@@ -225,7 +225,7 @@ TEST(ContentGeneratorEx, CtmChangesAccumulateWithinTheTolerance) {
              g.CTM(CTransformMatrix(1, 0, 0, 1, 5, 5));
              g.UpdateGS(true, false);
          },
-         "BT\nET\n1 0 0 1 5 5 cm\nBT\nET\n"},
+         "BT\nET\n1 0 0 1 5 5 cm\nBT\n1 0 0 1 0 0 Tm\nET\n"},
         {"changes not written before Q are dropped",
          [](CContentGeneratorEx& g, CDocument&) {
              g.Save();

@@ -182,8 +182,10 @@ protected:
     bool IsPathOpen() const { return m_bPathOpen; }
     bool IsInTextObject() const { return m_bInTextObject; }
 
-private:
+    // Text written as it stands, for operators a subclass composes.
     void WriteText(const char* text);
+
+private:
     void WriteSpace();
     // A number in the number form, and in the colour number form.
     void WriteNumber(double value);

@@ -446,8 +446,7 @@ void CContentGeneratorEx::UpdateGS(bool text, bool leading) {
         if (text) BeginText();
     }
     UpdateTextState(leading);
-    // The text position is written by the text output, which this generator
-    // does not have yet.
+    if (text) WriteTextPosition();
 }
 
 // -------------------------------------------------------- save and restore

@@ -33,6 +33,7 @@
 namespace PDF {
 
 class CColorSpace;
+class CContentOperand;
 class CFont;
 
 using TPDFRenderingIntent = DOC::TRenderingIntent;
@@ -147,6 +148,51 @@ public:
     // range, each limited value reported as a warning to the document.
     void DoTextMatrix(const CTransformMatrix& matrix);
 
+    // The text position. Each opens a text object when none is open and
+    // changes only the pending line and text matrices; the next text written
+    // moves there with the shortest operator ("T*", "TD", "Td" or "Tm")
+    // relative to what the stream holds.
+    void TextMatrix(const CTransformMatrix& matrix);
+    // The line matrix moved by (tx, ty) in its own text space.
+    void MoveToNextLine(double tx, double ty);
+    // The line matrix's translation set to (x, y), or moved by (dx, dy).
+    void SetTextPosition(double x, double y);
+    void AdvanceTextPosition(double dx, double dy);
+
+    // Codes of the current font as they stand, with "Tj" or with the "TJ"
+    // writer of the base; the text matrix follows the codes' advances (it
+    // stays without a current font). Codes of a font this document is still
+    // building are marked used.
+    void ShowText(const CString& codes);
+    bool ShowTextWithAdjustment(const CContentOperand* elements, int count);
+
+    // The advances of text (one per character, in text space: font size and
+    // horizontal scaling applied) and whether every character had a code of
+    // its own.
+    struct TTextWidths {
+        std::vector<double> advances;
+        bool complete = true;
+    };
+
+    // Text of count characters (below 0: up to a terminating zero) in the
+    // current font: Unicode values, or with unicode false codes (CIDs) of
+    // the font. A character the font cannot show is replaced by a bullet, a
+    // space or a question mark, and the result is false; null text writes
+    // nothing and gives false. widths (may be null) prescribe the advance of
+    // each character, written as "TJ" adjustments. The codes and glyphs used
+    // are marked for subsetting.
+    bool ShowText(const unsigned short* text, const double* widths, int count, bool unicode);
+    // The advances ShowText would give the same text, in the pending state;
+    // nothing is marked.
+    TTextWidths GetWidths(const unsigned short* text, int count, bool unicode);
+    // The same through the PDF fonts of the current font's compound font by
+    // the code page each character needs. Fonts made without a compound font
+    // use the current font. A count of 0 writes nothing at all.
+    bool ShowTextEx(const unsigned short* text, const double* widths, int count, bool unicode);
+    TTextWidths GetWidthsEx(const unsigned short* text, int count, bool unicode);
+    // The sum of GetWidthsEx's advances.
+    double GetWidthEx(const unsigned short* text, int count, bool unicode);
+
     // Limit text matrices to the PDF/A number ranges; set for PDF/A
     // documents, cleared by callers that copy content unchecked.
     bool m_bPdfANumberCheck = false;
@@ -171,6 +217,32 @@ private:
     void UpdateTextState(bool leading);
     // The "SMask" entry of a graphics-state parameter dictionary.
     void SetSoftMaskEntry(const CObjectPtr& value);
+
+    // Text output (pdfcontentgeneratortext.cpp).
+    struct TFontView;
+    // One character as it is written: its code, the code's bytes (most
+    // significant first) and its advance.
+    struct TShownCode {
+        int code;
+        int length;
+        unsigned char bytes[4];
+        double advance;
+    };
+    // The last step of UpdateGS with text: the pending text position.
+    void WriteTextPosition();
+    // "Td" (or "TD" for leading) with the number form of positions.
+    void WriteMove(double tx, double ty, const char* op);
+    // The text matrix moved by an advance along the writing direction, and
+    // written as it is.
+    void MoveTextMatrix(double advance);
+    // The advance of codes as they stand; used codes marked.
+    double AdvanceOfCodes(const CString& codes);
+    // The advance of one code (CID) with the text state of state.
+    static double AdvanceOf(const CGraphicsState& state, int code, bool space);
+    bool DropsNotdef() const { return m_compliance.IsPDFA() && m_compliance.GetPart() > 1; }
+    // Writes the shown codes as "TJ" with adjustments to the target
+    // advances; the advance the array really makes.
+    double WriteAdjusted(const double* widths);
     // The soft-mask CTM split: every change so far moves before the mask.
     void FoldCtmChanges();
 
@@ -186,6 +258,8 @@ private:
     bool m_bPdfA1 = false;
     CTransformMatrix m_ctmBeforeMask;
     CTransformMatrix m_ctmAfterMask;
+    // The characters being shown, kept between calls.
+    std::vector<TShownCode> m_shown;
 };
 
 }  // namespace PDF
