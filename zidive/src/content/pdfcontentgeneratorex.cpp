@@ -145,10 +145,17 @@ const char* BlendModeName(int index) {
 
 }  // namespace
 
+// The own resources are not named before they exist: a delegating
+// constructor that passed them on would use them unconstructed.
 CContentGeneratorEx::CContentGeneratorEx(CDocument* document, const CObjectPtr& resources,
                                          IByteStream* stream)
-    : CContentGeneratorEx(document, m_ownResources, stream) {
-    m_ownResources = resources;
+    : CContentGenerator(stream),
+      m_ownResources(resources),
+      m_pResources(&m_ownResources),
+      m_pending(document),
+      m_pDocument(document),
+      m_written(document) {
+    TakeCompliance();
 }
 
 CContentGeneratorEx::CContentGeneratorEx(CDocument* document, CResources& resources, IByteStream* stream)
@@ -158,7 +165,11 @@ CContentGeneratorEx::CContentGeneratorEx(CDocument* document, CResources& resour
       m_pending(document),
       m_pDocument(document),
       m_written(document) {
-    if (document != nullptr) m_compliance = document->GetCompliance();
+    TakeCompliance();
+}
+
+void CContentGeneratorEx::TakeCompliance() {
+    if (m_pDocument != nullptr) m_compliance = m_pDocument->GetCompliance();
     m_bPdfANumberCheck = m_compliance.IsPDFA();
     m_bPdfA1 = m_compliance.IsPDFA() && m_compliance.GetPart() == 1;
 }

@@ -205,6 +205,8 @@ protected:
     CGraphicsState& GetPendingState() { return m_pending; }
 
 private:
+    // The document's conformance and the PDF/A flags it sets.
+    void TakeCompliance();
     // Writes the accumulated change and resets it when it is no longer
     // within the tolerance of the identity.
     void WriteCtmChange(CTransformMatrix& change);
