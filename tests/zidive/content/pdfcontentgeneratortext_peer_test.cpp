@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/pdfcontentgeneratorex.h"
@@ -214,6 +216,77 @@ TEST(ContentGeneratorTextPeer, TextLandsWhereItWasMeant) {
             ADD_FAILURE() << line;
     }
     EXPECT_EQ(checked, static_cast<int>(std::size(kRequests))) << report;
+}
+
+// The origin mutool draw -F stext gives the first glyph c of page 1, in
+// page space; NAN when there is none.
+std::pair<double, double> Origin(const fs::path& pdf, const std::string& c) {
+    const std::string text =
+        Testing::Output("mutool draw -F stext -o - '" + pdf.string() + "' 1 2>/dev/null");
+    std::smatch match;
+    if (!std::regex_search(text, match,
+                           std::regex("<char [^>]*x=\"([0-9.]+)\" y=\"([0-9.]+)\"[^>]* c=\"" + c + "\"")))
+        return {NAN, NAN};
+    return {std::stod(match[1]), 792 - std::stod(match[2])};
+}
+
+// A font read from a file that maps Z to glyph 0 and has no replacement
+// for it: PDF/A-2 drops the glyph into an adjustment of its advance, other
+// documents write code 0; the B after it stands in the same place either way.
+TEST(ContentGeneratorTextPeer, NotdefDroppedUnderPdfA2) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(dejavu) || !Testing::HasPython("pikepdf") || !Testing::HasPython("fontTools.ttLib") ||
+        !Testing::Succeeds("command -v mutool"))
+        GTEST_SKIP() << "needs fonts-dejavu-core, python3-pikepdf, python3-fonttools and mupdf-tools";
+    const fs::path folder = fs::path(::testing::TempDir()) / ("generatornotdef-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string python = std::string(Testing::kPython) + " '" CVRN_TEST_DATA_DIR "/content/";
+    std::istringstream made(Testing::Output(python + "make_notdef_font.py' '" + dejavu + "' '" +
+                                            (folder / "font.pdf").string() + "'"));
+    int a = 0, b = 0;
+    double notdefWidth = 0, aWidth = 0, bWidth = 0;
+    ASSERT_TRUE(made >> a >> b >> notdefWidth >> aWidth >> bWidth);
+    const std::string bytes = Testing::FileBytes((folder / "font.pdf").string());
+    struct TDrop {
+        TPDFCompliance compliance;
+        std::string written;
+    };
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "[<%04X>%d<%04X>] TJ\n", a, -static_cast<int>(notdefWidth), b);
+    const std::string dropped = hex;
+    std::snprintf(hex, sizeof hex, "[<%04X0000%04X>] TJ\n", a, b);
+    const TDrop cases[] = {{ePDFA2b, dropped}, {ePDF17, hex}};
+    std::vector<std::pair<double, double>> origins;
+    for (const TDrop& c : cases) {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
+        document.SetCompliance(c.compliance);
+        CResources resources(document.GetPage(1).GetAttribute("Resources"));
+        CFont* font = resources.GetFont(&document, "F1");
+        ASSERT_NE(font, nullptr);
+        ZAZ::CObjectPtr<ZAZ::CMemoryStream> content(new ZAZ::CMemoryStream());
+        CContentGeneratorEx g(&document, resources, content.Get());
+        g.SetFont(font);
+        g.SetFontSize(20);
+        g.SetTextPosition(72, 700);
+        EXPECT_TRUE(g.ShowText(Units(u"AZB"), nullptr, -1, true));
+        ASSERT_TRUE(g.EndStream());
+        content->Reset();
+        const std::string written = Testing::ReadAll(content.Get());
+        EXPECT_EQ(written, "/F1 20 Tf\nBT\n72 700 Td\n" + c.written + "ET\n") << c.compliance;
+        std::ofstream(folder / "1.bin", std::ios::binary) << written;
+        const fs::path page = folder / (std::to_string(c.compliance) + ".pdf");
+        ASSERT_EQ(Testing::Output(python + "replace_contents.py' '" + (folder / "font.pdf").string() + "' '" +
+                                  folder.string() + "' '" + page.string() + "' 1"),
+                  "1\n");
+        EXPECT_NEAR(Origin(page, "A").first, 72, 0.05) << c.compliance;
+        origins.push_back(Origin(page, "B"));
+    }
+    fs::remove_all(folder);
+    for (const auto& [x, y] : origins) {
+        EXPECT_NEAR(x, 72 + (aWidth + notdefWidth) * 0.02, 0.05);
+        EXPECT_NEAR(y, 700, 0.05);
+    }
 }
 
 }  // namespace
