@@ -118,6 +118,9 @@ packages=(
   # (bench/zidive/content_bench); tests: mutool trace gives the
   # transformations of the images content paints (tests/zidive/content)
   libqpdf-dev mupdf-tools time
+  # benchmarks: cairo's PDF surface shows the lines of the text-output
+  # benchmark beside the content generator (bench/zidive/textout_bench)
+  libcairo2-dev
   # tests: ghostscript runs the calculator functions' operators on the same
   # procedures as the library (tests/zidive/color/pdfcalculator_test.cpp) and
   # draws the images whose tint transforms the functions' buffer form

@@ -7,7 +7,9 @@ per text line (text state, starting text matrix, the advances the generator
 measured or the caller gave, GetWidthEx) and a line "page".
 
 Per page: qpdf --check is clean; pdffonts lists the page's font as embedded;
-pdftotext gives every line's text, U+E000 and U+0F00 (which the faces lack) as bullets;
+pdftotext gives every line's text, U+E000 and U+0F00 (which the faces lack) as bullets,
+and the first word of every upright line starts at the line's origin in its
+-bbox-layout word boxes;
 every glyph's origin that mutool draw -F stext reports is within 0.05 pt
 of where the advances put it; GetWidthEx and each advance equal the fontTools
 sum (Widths in thousandths as the font dictionary holds them, times the
@@ -123,6 +125,28 @@ def check_text(pdf, number, page):
     return None
 
 
+def check_words(pdf, number, page, height):
+    """The first word of each upright line starts at the line's origin in
+    pdftotext -bbox-layout's word boxes."""
+    layout = subprocess.run(["pdftotext", "-bbox-layout", "-f", str(number), "-l", str(number), pdf, "-"],
+                            capture_output=True, check=True).stdout.decode("utf-8")
+    words = [(float(x), float(top), float(bottom), text) for x, top, bottom, text in
+             re.findall(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>',
+                        layout)]
+    for index, line in enumerate(page["lines"]):
+        a, b, c, d, e, f = line["matrix"]
+        if (a, b, c, d) != (1, 0, 0, 1):
+            continue
+        first = "".join(chr(u) for u in shown(line["text"])).split(" ")[0]
+        baseline = height - f - line["rise"]
+        # Letters spread by a justified line may stand as words of their own.
+        if not any(text and first.startswith(text) and abs(x - e) <= TOLERANCE_POSITION and
+                   top <= baseline <= bottom
+                   for x, top, bottom, text in words):
+            return "line %d word %r not at %.3f" % (index, first, e)
+    return None
+
+
 def check_fonts(pdf, number):
     listing = subprocess.run(["pdffonts", "-f", str(number), "-l", str(number), pdf],
                              capture_output=True, check=True).stdout.decode()
@@ -168,6 +192,7 @@ def main():
             problem = "qpdf --check: %s" % check.stdout.decode()[-400:]
         problem = problem or check_fonts(pdf_path, number)
         problem = problem or check_text(pdf_path, number, page)
+        problem = problem or check_words(pdf_path, number, page, height)
         problem = problem or check_origins(pdf_path, number, page, height)
         problem = problem or check_widths(page)
         if not problem:
