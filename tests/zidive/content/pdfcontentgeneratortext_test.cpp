@@ -9,6 +9,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/pdfcontentgeneratorex.h"
@@ -46,8 +47,8 @@ std::string ToUnicode(const std::string& pairs, int count) {
 }
 
 // 3: a simple WinAnsi font; 4: an Identity-H font whose CIDs 1, 2, 3 show
-// A, V and the space; 7: one whose CID 0 has the B and that lacks every
-// replacement character.
+// A, V and the space, 9 the same in Identity-V; 7: one whose CID 0 has the
+// B and that lacks every replacement character.
 const std::map<int, std::string> kFonts = {
     {3,
      "<</Type/Font/Subtype/Type1/BaseFont/Plain/Encoding/WinAnsiEncoding/FirstChar 32/LastChar 255"
@@ -62,6 +63,8 @@ const std::map<int, std::string> kFonts = {
     {7,
      "<</Type/Font/Subtype/Type0/BaseFont/Bare/Encoding/Identity-H/DescendantFonts[5 0 R]/ToUnicode 8 0 R>>"},
     {8, ToUnicode("<0000> <0042> <0001> <0041>", 2)},
+    {9,
+     "<</Type/Font/Subtype/Type0/BaseFont/Wide/Encoding/Identity-V/DescendantFonts[5 0 R]/ToUnicode 6 0 R>>"},
 };
 
 // A generator over the fonts' document, in a conformance.
@@ -89,16 +92,18 @@ public:
                                   "/F $1 Tf");
     }
 
-    // The horizontal position the generator tracks for the next text: a CTM
-    // change inside the text object makes it write the text matrix.
-    double TrackedX() {
+    // The position the generator tracks for the next text: a CTM change
+    // inside the text object makes it write the text matrix.
+    std::pair<double, double> TrackedPosition() {
         m_generator->CTM(CTransformMatrix(1, 0, 0, 1, 0, 1));
         m_generator->ShowText(u16(u""), nullptr, 0, true);
         const std::string text = Text();
         std::smatch match;
-        EXPECT_TRUE(std::regex_search(text, match, std::regex("1 0 0 1 (\\S+) \\S+ Tm\n")));
-        return match.empty() ? NAN : std::stod(match[1]);
+        EXPECT_TRUE(std::regex_search(text, match, std::regex("1 0 0 1 (\\S+) (\\S+) Tm\n")));
+        if (match.empty()) return {NAN, NAN};
+        return {std::stod(match[1]), std::stod(match[2])};
     }
+    double TrackedX() { return TrackedPosition().first; }
 
     static const unsigned short* u16(const char16_t* text) {
         return reinterpret_cast<const unsigned short*>(text);
@@ -336,12 +341,26 @@ TEST(ContentGeneratorText, LongAdjustedLinesDoNotDrift) {
 TEST(ContentGeneratorText, TrackedMatrixFollowsTheShows) {
     struct TrackCase {
         const char* what;
+        int font;
         std::function<void(CContentGeneratorEx&)> show;
-        double x;
+        double x, y;
     };
     const TrackCase cases[] = {
-        {"codes", [](CContentGeneratorEx& g) { g.ShowText(CString("AV")); }, 72 + 13},
-        {"codes with numbers",
+        {"codes", 3, [](CContentGeneratorEx& g) { g.ShowText(CString("AV")); }, 72 + 13, 700},
+        // Two-byte codes: the space's code is not the byte 32, so no word
+        // spacing.
+        {"CID codes", 4,
+         [](CContentGeneratorEx& g) {
+             g.WordSpacing(2);
+             CString codes;
+             const unsigned char bytes[] = {0, 1, 0, 3, 0, 2};
+             codes.Copy(bytes, sizeof bytes);
+             g.ShowText(codes);
+         },
+         72 + 6 + 2.5 + 7, 700},
+        // Vertical text moves down by the default vertical advance.
+        {"vertical text", 9, [](CContentGeneratorEx& g) { Show(g, u"AV"); }, 72, 700 - 20},
+        {"codes with numbers", 3,
          [](CContentGeneratorEx& g) {
              CContentOperand elements[3];
              elements[0].m_kind = elements[2].m_kind = CScanner::eTokenString;
@@ -350,20 +369,22 @@ TEST(ContentGeneratorText, TrackedMatrixFollowsTheShows) {
              elements[1] = CContentOperand(-1000.0);
              g.ShowTextWithAdjustment(elements, 3);
          },
-         72 + 23},
-        {"text with word spacing",
+         72 + 23, 700},
+        {"text with word spacing", 3,
          [](CContentGeneratorEx& g) {
              g.WordSpacing(2);
              Show(g, u"A V");
          },
-         72 + 6 + 2.5 + 2 + 7},
+         72 + 6 + 2.5 + 2 + 7, 700},
     };
     for (const TrackCase& c : cases) {
         CTextFixture f;
-        f.Use(3, 10);
+        f.Use(c.font, 10);
         f->SetTextPosition(72, 700);
         c.show(*f);
-        EXPECT_NEAR(f.TrackedX(), c.x, 1e-9) << c.what;
+        const auto [x, y] = f.TrackedPosition();
+        EXPECT_NEAR(x, c.x, 1e-9) << c.what;
+        EXPECT_NEAR(y, c.y, 1e-9) << c.what;
     }
 }
 
