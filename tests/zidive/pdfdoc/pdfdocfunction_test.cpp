@@ -204,8 +204,8 @@ struct CSampledCase {
 };
 
 // Encode, Decode and Order are written only when they differ from their
-// defaults, C0 and C1 only when they are not the single default value, an
-// absent Range as an empty one.
+// defaults, C0 and C1 only when they are not the single default value, and
+// Range only when one is given.
 TEST(FunctionFactories, OptionalEntriesOnlyWhenTheyDiffer) {
     CNewDocument target;
     CDocument& document = *target.document;
@@ -256,7 +256,7 @@ TEST(FunctionFactories, OptionalEntriesOnlyWhenTheyDiffer) {
         const PDF::CObjectPtr& object = dynamic_cast<CFunction*>(function.Get())->GetObject();
         EXPECT_EQ(object->GetEntry("C0") != nullptr, c.writesC0) << c.name;
         EXPECT_EQ(object->GetEntry("C1") != nullptr, c.writesC1) << c.name;
-        EXPECT_EQ(object->GetEntry("Range")->GetSize(), 0) << c.name;
+        EXPECT_EQ(object->GetEntry("Range"), nullptr) << c.name;
         EXPECT_TRUE(object->GetEntry("N")->IsReal()) << c.name;
     }
 }

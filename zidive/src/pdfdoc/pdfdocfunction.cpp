@@ -275,7 +275,9 @@ PDF::CObjectPtr CDocument::NewFunctionObject(int type, ZAZ::CSlice<double> domai
     if (object == nullptr) return object;
     object->AddEntry("FunctionType", PDF::CIntegerObject::Shared(type));
     object->AddEntry("Domain", Pairs(domainMinima, domainMaxima));
-    object->AddEntry("Range", Pairs(rangeMinima, rangeMaxima));
+    // An empty Range would declare a function of no outputs, which readers
+    // take at its word; a function without a range has no Range at all.
+    if (rangeMinima.size() != 0) object->AddEntry("Range", Pairs(rangeMinima, rangeMaxima));
     return object;
 }
 
