@@ -243,15 +243,20 @@ TEST(SplMrgDocumentThreadTest, AnOutputThatWentFirstGetsNoTask) {
     destroyedLater.document = nullptr;
 }
 
-TEST(SplMrgDocumentThreadTest, DestroyedOutputDeletesItsTasksWithoutRunningThem) {
-    int runs = 0, deletes = 0;
-    {
-        COutput output;
-        output.document->GetCleanupTasks().Push(new CWatchedTask(runs, deletes));
-        output.document->GetCleanupTasks().Push(new CWatchedTask(runs, deletes));
+// An output destroyed without being closed still has what its tasks work
+// on and runs them; a closed one deletes them unrun.
+TEST(SplMrgDocumentThreadTest, DestroyedOutputRunsItsTasksOnlyWhenNeverClosed) {
+    for (const bool closed : {false, true}) {
+        int runs = 0, deletes = 0;
+        {
+            COutput output;
+            if (closed) EXPECT_TRUE(output.document->Close());
+            output.document->GetCleanupTasks().Push(new CWatchedTask(runs, deletes));
+            output.document->GetCleanupTasks().Push(new CWatchedTask(runs, deletes));
+        }
+        EXPECT_EQ(runs, closed ? 0 : 2);
+        EXPECT_EQ(deletes, 2);
     }
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(deletes, 2);
 }
 
 // The links of one output and four inputs cut at once from both sides, on

@@ -2,6 +2,7 @@
 // splmrg_driver.h, into an output written to memory.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,9 +65,23 @@ public:
     CSplMrgOutputDocument* Output() { return m_output.Get(); }
     bool Opened() const { return m_opened; }
 
-    // The output's bytes; empty when it cannot be written.
+    // Closes input and lets it go; false when it does not close.
+    bool CloseInput(CSplMrgInputDocument* input) {
+        const auto found = std::find_if(m_inputs.begin(), m_inputs.end(),
+                                        [input](const auto& held) { return held.Get() == input; });
+        if (found == m_inputs.end()) return false;
+        const bool closed = input->Close();
+        m_inputs.erase(found);
+        return closed;
+    }
+    // The inputs close first, then the output; its bytes, empty when it
+    // cannot be written.
     std::string Close() {
         for (auto& input : m_inputs) input->Close();
+        return CloseOutput();
+    }
+    // The output alone.
+    std::string CloseOutput() {
         if (!m_output->Close()) return std::string();
         m_stream->Reset();
         return ReadAll(m_stream.Get());

@@ -6,6 +6,7 @@
 #include "object/pdfvalueaccess.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/document/pdfnavigation.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
@@ -235,8 +236,8 @@ void CSplMrgInputDocument::SelectOutputIntent() {
 bool CSplMrgInputDocument::Close() {
     if (!IsOpen()) return true;
     RemoveSiblingData();
-    m_pOutputIntent = nullptr;
     m_digests.Close();
+    m_pOutputIntent = nullptr;
     return PDF::CCreator::Close();
 }
 
@@ -260,21 +261,41 @@ CSplMrgOutputDocument::CSplMrgOutputDocument(ZAZ::CErrorContextPlug* plug)
 }
 
 CSplMrgOutputDocument::~CSplMrgOutputDocument() {
+    // A closed output deleted its tasks when it cut its links, and none can
+    // be queued since; one never closed still has what its tasks work on.
+    if (IsOpen()) m_cleanupTasks.Execute();
     RemoveSiblingData();
     m_cleanupTasks.Clear();
 }
 
+// The order matters: destinations are finished before the tasks of closed
+// inputs run (which remove what still waits for their pages), and the links
+// are cut only after everything the inputs' copies left is written. Each
+// step goes on whatever an earlier one gave; only the final close decides
+// the result.
 bool CSplMrgOutputDocument::Close() {
     if (!IsOpen()) return true;
+    m_digests.Close();
     m_destinationManager.Close();
     m_cleanupTasks.Execute();
     g_mergeHelpers->CloseOutputDocument(this);
     m_pOutputIntent = nullptr;
     m_pColorants = new CDictionaryObject();
     StoreDestsTree();
+    // The outline gets no items until outline items are copied, so the
+    // catalog gets no Outlines here yet.
+    StoreForm();
+    StoreStructTree();
+    StoreMarkInfo();
+    FitCollection();
     RemoveSiblingData();
+    // An input that closed on another thread after the tasks ran has queued
+    // one more; with the links cut no input can queue any now. What such a
+    // task would finish is finished above (destinations, structure), and the
+    // destination manager and the file it would reach are closed below, so
+    // it is deleted without running.
+    m_cleanupTasks.Clear();
     m_objectMap.Clear();
-    m_digests.Close();
     return PDF::CCreator::Close();
 }
 
@@ -291,6 +312,65 @@ void CSplMrgOutputDocument::StoreDestsTree() {
         names->AddEntry("Dests", root);
     }
     m_destsTree.Clear();
+}
+
+// The default resources chosen for the form were kept locked while more
+// forms merged into them. The form's fields, which would give the catalog
+// its AcroForm, are not copied yet, so the form itself is dropped.
+void CSplMrgOutputDocument::StoreForm() {
+    if (m_pFormResources != nullptr && m_pFormResources->GetType() == eIndirect) {
+        m_pFormResources->Unlock();
+        m_pFormResources->Store(true);
+    }
+    m_pFormResources = nullptr;
+    m_pAcroForm = nullptr;
+}
+
+// Elements join the kids array only once logical structure is copied,
+// which writes the root with its parent tree here; without elements no
+// page is tagged, so the document is not marked.
+void CSplMrgOutputDocument::StoreStructTree() {
+    if (m_pStructKids->GetSize() == 0) m_bMarked = false;
+    m_pStructTreeRoot = nullptr;
+    m_pStructKids = new CArrayObject();
+}
+
+void CSplMrgOutputDocument::StoreMarkInfo() {
+    const CObjectPtr catalog = GetCatalog();
+    if (m_bMarked && catalog != nullptr) {
+        const CObjectPtr info(new CDictionaryObject());
+        info->AddEntry("Marked", CObjectPtr(new CBooleanObject(true)));
+        catalog->AddEntry("MarkInfo", info);
+    }
+    m_bMarked = false;
+}
+
+// A portable collection survives only in a document without embedded files
+// and with at most one page, and then loses an initial document that is
+// not among its files. The rule reads inverted (a collection is its
+// embedded files) but is kept as it stands.
+void CSplMrgOutputDocument::FitCollection() {
+    const CObjectPtr catalog = GetCatalog();
+    const CObjectPtr collection = Entry(catalog, "Collection");
+    if (collection == nullptr) return;
+    if (GetEmbeddedFilesTree().GetCount() > 0 || GetEmbeddedFilesCount() > 0 || GetPageCount() > 1) {
+        catalog->DeleteEntry("Collection");
+        return;
+    }
+    const CObjectPtr initial = Entry(collection, "D");
+    if (initial != nullptr && GetEmbeddedFile(initial) == nullptr) collection->DeleteEntry("D");
+}
+
+CObjectPtr CSplMrgOutputDocument::CreateSaveOp() {
+    if (m_pSaveOp != nullptr) return m_pSaveOp;
+    CFile* file = GetFile();
+    const CObjectPtr save = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
+    if (save == nullptr) return save;
+    const CByteStreamPtr data(new ZAZ::CMemoryStream("q\n", 2));
+    save->Encode(data.Get(), nullptr, CObjectPtr());
+    save->Store(true);
+    m_pSaveOp = save;
+    return save;
 }
 
 void CSplMrgOutputDocument::ScheduleInputDocumentCleanup(CSplMrgInputDocument* input) {

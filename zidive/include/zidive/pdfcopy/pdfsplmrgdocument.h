@@ -166,13 +166,24 @@ private:
 class CSplMrgOutputDocument : public CSplMrgDocument {
 public:
     explicit CSplMrgOutputDocument(ZAZ::CErrorContextPlug* plug);
-    // Unlinks, then deletes the tasks still queued without running them.
+    // An output never closed runs its queued tasks first, while its
+    // destinations and file are still there; then it unlinks and deletes
+    // what is still queued without running it.
     ~CSplMrgOutputDocument() override;
 
-    // True at once when not open; otherwise finishes the pending
-    // destinations, runs the queued tasks, writes the Dests tree, unlinks and
-    // closes, which writes the file.
+    // True at once when not open (a second Close). Otherwise writes what the
+    // copies collected, in a fixed order: the pending destinations are
+    // finished, the tasks of inputs closed before run, the merge helpers
+    // finish, then the Dests tree, the form's default resources, the
+    // structure tree and MarkInfo are written and a Collection that no
+    // longer fits is dropped; last the links are cut and the document is
+    // closed, which writes the file. Every step runs whatever the steps
+    // before it gave: only the final close decides the result.
     bool Close() override;
+    // The content stream "q\n" put before copied page content, made and
+    // written on first use and shared by every later call; null when no
+    // object can be made.
+    CObjectPtr CreateSaveOp();
 
     // The destinations of the copies, and the Dests tree named destinations
     // enter.
@@ -208,7 +219,12 @@ private:
 
     // Removes input's link (the task of a closed input runs this last).
     void ForgetSibling(CSplMrgInputDocument* input);
+    // The steps of Close that write what the copies collected.
     void StoreDestsTree();
+    void StoreForm();
+    void StoreStructTree();
+    void StoreMarkInfo();
+    void FitCollection();
 
     ZAZ::CValueKeyObjectMap<int, PDF::CObject> m_objectMap;
 
