@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/pdfbtree.h"
 #include "zidive/file/pdffile.h"
@@ -34,6 +36,11 @@ public:
 
     // Errors reported through the copier go to context.
     void ReportTo(ZAZ::IErrorContext* context) { m_pParent = context; }
+
+    // From now on the copied pages are kept out of the output's page tree,
+    // and so in memory with what they hold, for the caller to add later.
+    void HoldPages() { m_bHoldPages = true; }
+    std::vector<CObjectPtr> TakeHeldPages() { return std::exchange(m_heldPages, {}); }
 
 private:
     bool SetUpPage(int number) {
@@ -69,6 +76,10 @@ private:
                 CopyEntry(page, source, key.c_str(), value->GetValue(position));
         }
         m_nCurrentPage = 0;
+        if (m_bHoldPages) {
+            m_heldPages.push_back(page);
+            return true;
+        }
         const bool added = m_pOut->GetPageTree()->AddPage(page, -1) > 0;
         page->Unload();
         return added;
@@ -86,6 +97,8 @@ private:
 
     CSplMrgInputDocument* m_pIn;
     CSplMrgOutputDocument* m_pOut;
+    bool m_bHoldPages = false;
+    std::vector<CObjectPtr> m_heldPages;
 };
 
 }  // namespace PDF::Fuzzing

@@ -15,6 +15,9 @@
 #   actions.pdf     a page and the form XObject it draws with /StructParents,
 #                   an open action of /AA whose /Next array holds two GoTo
 #                   actions, and a property list naming itself
+#   metadata.pdf    three pages with XMP /Metadata streams: page 1's as it
+#                   is, page 2's Flate-compressed, page 3 sharing page 1's
+#   metadata-aes.pdf the same encrypted with AES-128, metadata too
 import os
 import zlib
 import pikepdf
@@ -138,7 +141,30 @@ def actions():
     save(pdf, "actions.pdf")
 
 
+def xmp(title):
+    return ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+            '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+            'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+            '<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">'
+            '<dc:title><rdf:Alt><rdf:li xml:lang="x-default">%s</rdf:li></rdf:Alt></dc:title>'
+            '</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>' % title).encode()
+
+
+def metadata():
+    pdf = pikepdf.new()
+    plain = pdf.make_stream(xmp("Page one"), Type=Name.Metadata, Subtype=Name.XML)
+    # Without /Type /Metadata, which qpdf writes uncompressed.
+    packed = pdf.make_stream(zlib.compress(xmp("Page two")), Subtype=Name.XML, Filter=Name.FlateDecode)
+    for index, stream in enumerate([plain, packed, plain]):
+        page(pdf, b"BT /F1 12 Tf 20 20 Td (%d) Tj ET" % (index + 1),
+             Dictionary(Font=Dictionary(F1=font(pdf, "Helvetica")))).Metadata = stream
+    save(pdf, "metadata.pdf")
+    pdf.save(os.path.join(here, "metadata-aes.pdf"), static_id=True,
+             encryption=pikepdf.Encryption(owner="owner", user="", R=4, aes=True, metadata=True))
+
+
 resources()
 duplicates()
 annots()
 actions()
+metadata()

@@ -1,10 +1,12 @@
 // Closing the documents of a merge: what the output's close writes into the
 // catalog and what it leaves out, inputs closed before or after the output
-// (also on other threads, and while the output closes) and the shared save
-// stream. Outputs are read back with pikepdf and checked with qpdf.
+// (also on other threads, and while the output closes), the shared save
+// stream, and page metadata that outlives its input. Outputs are read back
+// with pikepdf and checked with qpdf.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "copier_support.h"
 #include "onepage_support.h"
@@ -190,6 +193,43 @@ TEST(SplMrgCloseTest, TheSaveStreamIsMadeOnceAndHoldsQ) {
                    "print(repr(stream.read_raw_bytes()), sorted(stream.keys()))\n",
                    std::to_string(number)),
               "b'q\\n' ['/Length']\n");
+}
+
+// Page metadata stays in memory after its copy, as later steps may still
+// change it; here it stays until its pages, held back, are added after the
+// input closed and went. Its data must not be read from the input then:
+// each page's packet is the one of its source page, the compressed one
+// still compressed, from a plain and from an encrypted input.
+TEST(SplMrgCloseTest, PageMetadataOutlivesItsInput) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs pikepdf";
+    constexpr const char* kDigests = R"(
+import sys, hashlib, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    metadata = page.obj.Metadata
+    print(hashlib.md5(metadata.read_bytes()).hexdigest(), metadata.get('/Filter'))
+)";
+    for (const char* name : {"metadata.pdf", "metadata-aes.pdf"}) {
+        const std::string source = ReadFileBytes(SplMrgData(name));
+        CMerge merge;
+        CSplMrgInputDocument* input = merge.AddInput(source);
+        ASSERT_NE(input, nullptr) << name;
+        std::vector<CObjectPtr> pages;
+        {
+            CPageCopyDriver driver(input, merge.Output(), 0);
+            driver.HoldPages();
+            ASSERT_TRUE(driver.CopyRange(1, 1) && driver.CopyRange(2, 3)) << name;
+            pages = driver.TakeHeldPages();
+        }
+        ASSERT_TRUE(merge.CloseInput(input)) << name;
+        for (CObjectPtr& page : pages) ASSERT_GT(merge.Output()->GetPageTree()->AddPage(page, -1), 0);
+        const std::string bytes = merge.CloseOutput();
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_TRUE(Testing::QpdfAccepts(bytes)) << name;
+        const std::string expected = Read(source, kDigests);
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3) << expected;
+        EXPECT_EQ(Read(bytes, kDigests), expected) << name;
+    }
 }
 
 // ---- Close orders on two threads --------------------------------------------------

@@ -12,7 +12,9 @@
 #include "pdfdoc/pdfdocfailures.h"
 #include "radeze/bseerror.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/file/pdfstream.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF {
@@ -482,6 +484,7 @@ void CSplMrgCopier::Fill(const CPendingObject& object) {
         target->Store(true);
     // Structure elements stay unwritten until the structure tree is done.
     if (context == g_aStructElem) target->Lock();
+    if (target->IsDirty() && target->GetStreamObject() != nullptr) m_heldStreams.push_back(target);
     // The copy holds what the output still needs: the input object is read
     // again when next asked for, so a large graph is not held twice.
     object.source->Unload();
@@ -791,7 +794,29 @@ bool CSplMrgCopier::OnTeardownCopyPages(int first, int last) {
     m_perRangeStructElems.clear();
     g_mergeHelpers->OnTeardownCopyPages(this, first, last);
     m_pSplMrgOutput->GetDigests().Sort();
+    DetachHeldStreams();
     return true;
+}
+
+// A copied stream shares the input's data until it is written. One that
+// stays in memory after its range (page metadata, and whatever the store
+// flag left) would read them from the input's file when the output is
+// written, and the input may be closed and gone by then. It gets the bytes
+// as they are stored, still encoded (the dictionary keeps its filters);
+// bytes that cannot be read are missing from the copy as they would be
+// from the written stream.
+void CSplMrgCopier::DetachHeldStreams() {
+    for (const CObjectPtr& copy : m_heldStreams) {
+        if (!copy->IsDirty()) continue;  // written since
+        const CObjectPtr data = copy->GetStreamObject();
+        const auto* embedded = dynamic_cast<const CEmbeddedStreamObject*>(data.Get());
+        if (embedded == nullptr || embedded->GetDataFile() != m_pInput) continue;
+        const CByteStreamPtr stored(data->GetStream());
+        const CByteStreamPtr bytes(new ZAZ::CMemoryStream());
+        if (stored != nullptr) bytes->Copy(stored.Get());
+        copy->SetStreamObject(CObjectPtr(new CStreamObject(bytes.Get())));
+    }
+    m_heldStreams.clear();
 }
 
 void CSplMrgCopier::OnAddContextInfo(ZAZ::CContextError* error) {

@@ -56,6 +56,8 @@ public:
     // file's password was accepted; null without a file or without the
     // file's byte stream.
     IByteStream* OnGetStream() override;
+    // The file the data are read from (not owned); null without one.
+    CFile* GetDataFile() const { return m_file; }
     // The range of the data in the file.
     long long GetDataOffset() const { return m_offset; }
     long long GetDataLength() const { return m_length; }

@@ -207,6 +207,9 @@ private:
     void Fill(const CPendingObject& object);
     void FillPending();
     void AbandonPending();
+    // Gives each copy that the range left in memory and that still reads
+    // its data from the input's file a copy of those data.
+    void DetachHeldStreams();
 
     const CContext* DictionaryContext(const CObjectPtr& value) const;
     bool IsDroppedKey(const CContext* context, const char* key, const CObjectPtr& dictionary) const;
@@ -232,6 +235,8 @@ private:
     // The output page the annotations being copied belong to.
     CObjectPtr m_pAnnotationPage;
     std::vector<CPendingObject> m_pending;
+    // Streams copied in the range and not written when their copy was done.
+    std::vector<CObjectPtr> m_heldStreams;
     int m_nFilling = 0;
 };
 
