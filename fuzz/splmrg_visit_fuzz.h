@@ -3,10 +3,13 @@
 // say (a fraction of the rest, little-endian over 65,536), every page of each
 // input is copied into one output by the split/merge copier's visitor in two
 // page ranges with identical resources shared and links and annotations
-// copied (0x203), so that destinations into the second range wait, the output is closed into memory and
-// opened again and its pages counted. Anything the sanitizers see aborts.
+// copied (0x203), so that destinations into the second range wait. The inputs and the output then
+// close in one of their six orders, picked by the last byte, each input destroyed as it closes; the
+// output, written into memory, is opened again and its pages counted. Anything the sanitizers see
+// aborts.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +23,26 @@ namespace PDF::Fuzzing {
 // destinations.
 inline constexpr unsigned kFlags =
     CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyLinks | CSplMrgCopier::kCopyAnnotations;
+
+// Closes output and inputs in the order choice picks (-1 stands for the
+// output, i for inputs[i], which is destroyed as it closes); the output's
+// result.
+inline bool CloseInOrder(CSplMrgOutputDocument* output,
+                         std::vector<ZAZ::CObjectPtr<CSplMrgInputDocument>>& inputs, std::uint8_t choice) {
+    std::vector<int> order{-1};
+    for (int index = 0; index < static_cast<int>(inputs.size()); ++index) order.push_back(index);
+    for (int step = choice % 6; step > 0; --step) std::next_permutation(order.begin(), order.end());
+    bool closed = false;
+    for (const int index : order) {
+        if (index < 0) {
+            closed = output->Close();
+            continue;
+        }
+        inputs[index]->Close();
+        inputs[index] = nullptr;
+    }
+    return closed;
+}
 
 inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -45,7 +68,7 @@ inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
             driver.CopyRange(half + 1, input->GetPageCount());
             inputs.push_back(input);
         }
-        if (!output->Close()) return 0;
+        if (!CloseInOrder(output.Get(), inputs, data[size - 1])) return 0;
     }
     merged->Reset();
     CDocument copy(static_cast<ZAZ::IErrorContext*>(nullptr));
