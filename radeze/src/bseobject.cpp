@@ -7,6 +7,17 @@
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define CVRN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CVRN_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef CVRN_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace ZAZ {
 
 // ----------------------------------------------------------------- CAddressSet
@@ -218,12 +229,20 @@ SelfDestructionTracker::TSlot* SelfDestructionTracker::Lend(const void* p) {
     return slot;
 }
 
-// An unregistered object's slot has left the lent list already.
+// An unregistered object's slot has left the lent list already. An idle
+// slot's mutex, which nobody holds or waits for, becomes the lock of
+// whichever object borrows the slot next: ThreadSanitizer is told that the
+// old lock ended, or it would read the releases of objects that borrowed
+// two slots one after another, nested one way and then the other, as one
+// pair of locks taken in both orders.
 void SelfDestructionTracker::GiveBack(TSlot& slot) noexcept {
     std::lock_guard guard(m_mutex);
     if (--slot.nUsers > 0) return;
     if (!slot.bUnregistered) DetachLent(slot.object);
     slot.pNext = std::exchange(m_pIdle, &slot);
+#ifdef CVRN_THREAD_SANITIZER
+    __tsan_mutex_destroy(&slot.mutex, 0);
+#endif
 }
 
 // Only objects with a lent slot have a lock that holds or waits for their
