@@ -170,6 +170,7 @@ TEST(SplMrgCloseTest, ACollectionIsKeptOnlyWithoutFilesAndWithAtMostOnePage) {
         }
         const std::string bytes = merge.Close();
         ASSERT_FALSE(bytes.empty());
+        EXPECT_TRUE(Testing::QpdfAccepts(bytes));
         const std::string said = Read(bytes, kCatalogScript);
         EXPECT_EQ(said.substr(said.find("Collection")), std::string("Collection ") + c.collection + "\n")
             << c.twoPages << c.embeddedFile << (c.initial != nullptr);
@@ -251,14 +252,15 @@ private:
 
 enum class TCloseOrder { eInputFirstOnAnotherThread, eOutputFirst, eBothAtOnce, eInputDuringOutputClose };
 
-// One copy of annots.pdf into a new output, then both closed in order. The
-// output's queue is empty once both have closed: its one task ran, or (for
-// an input that closed inside the output's close) was deleted unrun.
+// Page 1 of annots.pdf copied into a new output, its link waiting for page
+// 2, then both closed in order. The output's queue is empty once both have
+// closed: its one task ran, or (for an input that closed inside the output's
+// close) was deleted unrun.
 void CloseInOrder(const std::string& source, TCloseOrder order) {
     CMerge merge;
     CSplMrgInputDocument* input = merge.AddInput(source);
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(merge.CopyAll(input, kLinksAndAnnotations));
+    ASSERT_TRUE(CPageCopyDriver(input, merge.Output(), kLinksAndAnnotations).CopyRange(1, 1));
     CSplMrgOutputDocument* output = merge.Output();
     const auto closeInput = [&] { EXPECT_TRUE(input->Close()); };
     std::string bytes;
@@ -299,7 +301,7 @@ void CloseInOrder(const std::string& source, TCloseOrder order) {
     CDocument copy(static_cast<ZAZ::IErrorContext*>(nullptr));
     const CByteStreamPtr written = Testing::Memory(bytes);
     ASSERT_TRUE(copy.Open(written.Get(), CTextString(), false));
-    EXPECT_EQ(copy.GetPageCount(), 2);
+    EXPECT_EQ(copy.GetPageCount(), 1);
 }
 
 TEST(SplMrgCloseThreadTest, EveryCloseOrderLeavesAWrittenOutputAndNoTask) {

@@ -353,7 +353,9 @@ void CSplMrgOutputDocument::FitCollection() {
     const CObjectPtr catalog = GetCatalog();
     const CObjectPtr collection = Entry(catalog, "Collection");
     if (collection == nullptr) return;
-    if (GetEmbeddedFilesTree().GetCount() > 0 || GetEmbeddedFilesCount() > 0 || GetPageCount() > 1) {
+    // The page count first: counting the embedded files reads every page's
+    // annotations.
+    if (GetPageCount() > 1 || GetEmbeddedFilesTree().GetCount() > 0 || GetEmbeddedFilesCount() > 0) {
         catalog->DeleteEntry("Collection");
         return;
     }

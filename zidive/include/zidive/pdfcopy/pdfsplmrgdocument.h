@@ -139,7 +139,9 @@ public:
     bool Open(IByteStream* pdf, IByteStream* fdf, const CTextString& password, bool forUpdate,
               bool allowUnrenderedXfa);
     // True at once when not open; otherwise unlinks (leaving a clean-up task
-    // on each live output), releases the output intent and closes.
+    // on each live output), empties the digests, releases the output intent
+    // and closes: true when what was held back is written and the file
+    // closes.
     bool Close() override;
 
     // The output intent chosen at open, empty when there is none.
