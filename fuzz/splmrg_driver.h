@@ -1,8 +1,9 @@
 // The page copy that the page-range driver will make, done over the
 // split/merge copier's visitor for the tests and the splmrg_visit fuzz
-// target: each page's entries, and the boxes and resources it inherits,
-// through Traverse under the page context with the input page as holder into
-// a new output page, then the range's teardown.
+// target: the colour-space adjustment prepared, each page's entries, and the
+// boxes and resources it inherits, through Traverse under the page context
+// with the input page as holder into a new output page, then the range's
+// teardown.
 #pragma once
 
 #include <string>
@@ -28,6 +29,7 @@ public:
         if (!Init(m_pIn, m_pOut) || !m_pIn->GetDigests().Init(m_pIn)) return false;
         for (int page = first; page <= last; ++page)
             if (!SetUpPage(page)) return false;
+        OnPrepareColorSpaceAdjustments();
         for (int page = first; page <= last; ++page)
             if (!CopyOnePage(page)) return false;
         return OnTeardownCopyPages(first, last);

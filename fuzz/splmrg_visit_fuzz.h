@@ -3,10 +3,13 @@
 // say (a fraction of the rest, little-endian over 65,536), every page of each
 // input is copied into one output by the split/merge copier's visitor in two
 // page ranges with identical resources shared and links and annotations
-// copied (0x203), so that destinations into the second range wait. The inputs and the output then
-// close in one of their six orders, picked by the last byte, each input destroyed as it closes; the
-// output, written into memory, is opened again and its pages counted. Anything the sanitizers see
-// aborts.
+// copied (0x203), so that destinations into the second range wait, then
+// each input's catalog entries and viewer properties. The output is made for
+// the library's CMYK profile, so that inputs with another intent have their
+// colours adjusted. The inputs and the output then close in one of their six
+// orders, picked by the last byte, each input destroyed as it closes; the
+// output, written into memory, is opened again and its pages counted.
+// Anything the sanitizers see aborts.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 
 #include "radeze/bsememorystream.h"
 #include "splmrg_driver.h"
+#include "zidive/object/pdflibrary.h"
 
 namespace PDF::Fuzzing {
 
@@ -54,6 +58,9 @@ inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
             new CSplMrgOutputDocument(new ZAZ::CErrorContextPlug(nullptr)));
         if (!output->PDF::CDocument::Create(merged.Get(), {}, {}, -1, 128, nullptr, nullptr, {}, false))
             return 0;
+        // Read again when the output is written.
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> profile(new ZAZ::CMemoryStream());
+        if (CLibrary::GetInstance()->WriteCMYKProfile(profile.Get())) output->SetOutputIntent(profile.Get());
         const std::pair<std::size_t, std::size_t> parts[] = {{2, cut}, {2 + cut, rest - cut}};
         std::vector<ZAZ::CObjectPtr<CSplMrgInputDocument>> inputs;
         for (const auto& [offset, length] : parts) {
@@ -66,6 +73,8 @@ inline int FuzzSplMrgVisit(const std::uint8_t* data, std::size_t size) {
             const int half = input->GetPageCount() / 2;
             if (half > 0) driver.CopyRange(1, half);
             driver.CopyRange(half + 1, input->GetPageCount());
+            driver.OnCopyCatalog();
+            driver.CopyViewerProperties();
             inputs.push_back(input);
         }
         if (!CloseInOrder(output.Get(), inputs, data[size - 1])) return 0;

@@ -163,8 +163,9 @@ def metadata():
              encryption=pikepdf.Encryption(owner="owner", user="", R=4, aes=True, metadata=True))
 
 
-resources()
-duplicates()
-annots()
-actions()
-metadata()
+if __name__ == "__main__":
+    resources()
+    duplicates()
+    annots()
+    actions()
+    metadata()

@@ -251,13 +251,16 @@ TEST(SplMrgCopierTest, UnbuiltPartsAreNamedAndRefused) {
     Testing::CArgumentContext context;
     copier.m_pParent = &context;
     EXPECT_FALSE(copier.CopyPages(1, 1));
-    EXPECT_FALSE(copier.OnCopyCatalog());
     EXPECT_FALSE(copier.OnDoCopyPage(1));
     EXPECT_FALSE(copier.OnCopyOutputIntent());
-    EXPECT_FALSE(copier.OnCopyViewerProperties());
     EXPECT_FALSE(copier.OnCopyEmbeddedFiles());
     EXPECT_EQ(copier.OnCopyStructParent(0, nullptr), nullptr);
-    ASSERT_EQ(context.reports.size(), 6u);
+    ASSERT_EQ(context.reports.size(), 4u);
+    // Built, but a copier without documents of the caller's binds none.
+    EXPECT_FALSE(copier.OnCopyCatalog());
+    EXPECT_FALSE(copier.OnCopyViewerProperties());
+    EXPECT_FALSE(copier.OnCopyFileversion(0));
+    EXPECT_EQ(context.reports.size(), 4u);
     for (const auto& report : context.reports) EXPECT_EQ(report.code, 0x80300050u);
 }
 

@@ -289,8 +289,10 @@ bool CObjectComparer::CompareNumbered(const CObjectPtr& input, const CObjectPtr&
 // dictionary may hold different data, and sharing one would replace the
 // other.
 bool CObjectComparer::CompareStreamData(const CObjectPtr& input, const CObjectPtr& output) {
-    const CByteStreamPtr a(input->GetStream());
-    const CByteStreamPtr b(output->GetStream());
+    return SameBytes(CByteStreamPtr(input->GetStream()), CByteStreamPtr(output->GetStream()));
+}
+
+bool SameBytes(const CByteStreamPtr& a, const CByteStreamPtr& b) {
     if (a == nullptr || b == nullptr || !a->IsValid() || !b->IsValid() || !a->Reset() || !b->Reset())
         return false;
     constexpr unsigned long kChunk = 16384;

@@ -220,10 +220,6 @@ bool CSplMrgCopier::OnCopyPage(int) {
     return false;
 }
 
-bool CSplMrgCopier::OnCopyCatalog() {
-    return NotImplemented(this, "copying the catalog into a split/merge document");
-}
-
 bool CSplMrgCopier::OnCopyDocumentMetadata() {
     return m_bBound && CDocumentCopierT::OnCopyDocumentMetadata();
 }
@@ -236,16 +232,8 @@ bool CSplMrgCopier::OnCopyOutputIntent() {
     return NotImplemented(this, "copying the output intent into a split/merge document");
 }
 
-bool CSplMrgCopier::OnCopyViewerProperties() {
-    return NotImplemented(this, "copying viewer properties into a split/merge document");
-}
-
 bool CSplMrgCopier::OnCopyEmbeddedFiles() {
     return NotImplemented(this, "copying embedded files into a split/merge document");
-}
-
-CObjectPtr CSplMrgCopier::OnColorSpace(const CObjectPtr& value) {
-    return Traverse(value, nullptr, m_bStore);
 }
 
 CObjectPtr CSplMrgCopier::OnCopyStructParent(int, const CObjectPtr&) {
@@ -629,6 +617,7 @@ void CSplMrgCopier::SettleHolder(const CObjectPtr& dictionary, CObjectPtr& input
 }
 
 void CSplMrgCopier::FinishDictionary(const CContext* context, const CObjectPtr& result) {
+    AddDefaultColorSpaces(context, result);
     const char* subtype = context == g_aFormXObject ? "Form" : context == g_aImageXObject ? "Image" : nullptr;
     if (subtype != nullptr && !NameIs(result->GetEntry("Subtype"), subtype))
         result->AddEntry("Subtype", CObjectPtr(new CNameObject(subtype)));

@@ -281,6 +281,7 @@ bool CSplMrgOutputDocument::Close() {
     g_mergeHelpers->CloseOutputDocument(this);
     m_pOutputIntent = nullptr;
     m_pColorants = new CDictionaryObject();
+    m_pSuitableGray = nullptr;
     StoreDestsTree();
     // The outline gets no items until outline items are copied, so the
     // catalog gets no Outlines here yet.

@@ -115,6 +115,10 @@ private:
 };
 
 // Deep comparison of an input object with an output object.
+// Whether both streams can be read from their start and give the same
+// bytes; streams that cannot be read are never the same.
+bool SameBytes(const CByteStreamPtr& a, const CByteStreamPtr& b);
+
 class CObjectComparer {
 public:
     // Nesting of values and references the comparison follows; a pair nested

@@ -4,6 +4,7 @@
 // kind of object lies there.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "radeze/bseerrorcontext.h"
@@ -96,7 +97,12 @@ public:
     // Pages are copied by page ranges; the whole-document single-page copy
     // copies nothing.
     bool OnCopyPage(int page) override;
-    // The catalog-level copies; not built yet: reported as not implemented.
+    // Sets each entry of the input catalog that a merge carries over (not
+    // the page tree, outline, names, form, output intents, structure or
+    // language, which their own copies merge) into the output catalog,
+    // replacing an entry of that key; the output's other entries stay. An
+    // open action that is a destination or a GoTo action waits for its page
+    // in the destination manager. False when the copier cannot be bound.
     bool OnCopyCatalog() override;
     // The base's metadata copy, once Init has bound the copier; false
     // before, as the base's own binding would make the input file name the
@@ -104,10 +110,18 @@ public:
     bool OnCopyDocumentMetadata() override;
     virtual bool OnDoCopyPage(int page);
     virtual bool OnCopyOutputIntent();
+    // Carries the input's page layout, page mode, viewer preferences, open
+    // action and collection settings over, merges its page-piece dictionary
+    // into the output's and takes the name and list mode of its default
+    // optional-content configuration. False when the copier cannot be bound.
     virtual bool OnCopyViewerProperties();
     virtual bool OnCopyEmbeddedFiles();
-    // The copy of a colour space; copied under no context until colour
-    // spaces are adjusted to an output intent.
+    // The output colour space for an input one. Under an adjustment to the
+    // output intent (OnPrepareColorSpaceAdjustments) the device name of the
+    // input profile's family becomes the profile's ICC-based space and
+    // DeviceGray a calibrated gray; arrays are rebuilt over adjusted bases,
+    // each numbered one once, and in PDF/A output Separation spaces of one
+    // colorant name are shared.
     virtual CObjectPtr OnColorSpace(const CObjectPtr& value);
     // The output's structure parent for value of holder; null (the entry is
     // dropped) until structure is copied.
@@ -127,6 +141,55 @@ public:
     // forgotten, so the next range copies them anew, and the shared objects
     // made in the range become searchable. True.
     bool OnTeardownCopyPages(int first, int last);
+
+    // ---- Resources and colour of a merge
+
+    // Reported when the input's conformance cannot join the output's.
+    static constexpr TPDFErrorCode kIncompatibleCompliance = 0x83410546;
+    // Colour spaces built on others are rebuilt this many bases deep; deeper
+    // ones are copied as they are. Real definitions need four levels; the
+    // bound keeps a hostile chain of bases off the stack.
+    static constexpr int kMaxColorSpaceBases = 32;
+
+    // An input resource that a merge added under a new name, because the
+    // output held a different one of its name that it kept.
+    struct CResourceRename {
+        std::string category, name, newName;
+    };
+    // Folds the input resource dictionary into the output one, entry by
+    // entry: a missing category or resource is copied, an equal one left,
+    // an embedded font replaces one without program and a calibrated colour
+    // space a device-based one. Where the output's stays though the two
+    // differ, the input's is added under the first free name (the name and
+    // a number), and the renames are returned so that what names it can be
+    // rewritten. ProcSet arrays are joined.
+    std::vector<CResourceRename> MergeResources(const CObjectPtr& input, const CObjectPtr& output);
+    // Decides whether the input's device colours must be adjusted to the
+    // output's intent (the two intents' profiles differ) and prepares it:
+    // the input profile is copied once as the ICC-based space that stands in
+    // for its family. False, with no adjustment, for an input profile of
+    // another component count than 1, 3 or 4.
+    bool OnPrepareColorSpaceAdjustments();
+    // The input colour space copied as a value found under a colour-space
+    // key; null when a document is not open.
+    CObjectPtr CopyColorSpace(const CObjectPtr& value);
+
+    // ---- Document-level settings of a merge
+
+    // Merges the input's claimed conformance into the output's and raises
+    // the output to PDF 1.4 at least. With kCopyLogicalStructure in flags, a
+    // PDF/A level a input copied without structure claims level b (part 1)
+    // or u. False, reporting kIncompatibleCompliance, when the two cannot be
+    // combined.
+    bool OnCopyFileversion(unsigned flags);
+    // The input information dictionary copied; null when a document is not
+    // open.
+    CObjectPtr CopyInfo(const CObjectPtr& info);
+    // Each merges the conformance first (OnCopyFileversion(0)) and is false
+    // when that fails or a document is not open.
+    bool CopyDocumentMetadata();
+    bool CopyOutputIntent();
+    bool CopyViewerProperties();
 
     unsigned GetCopyFlags() const { return m_nFlags; }
     // The bits of the copy-flags word that would reach a part not built
@@ -174,12 +237,15 @@ protected:
     CObjectPtr m_pCurrentHolder;
     bool m_bStoreAnnotationsAtOnce = true;
     unsigned m_nFlags;
+    // The ICC-based space of the copied input profile, and the family
+    // (DOC::IColorSpace gray, RGB or CMYK) it stands in for.
+    CObjectPtr m_pOutputIntentColorSpace;
+    int m_nDeviceFamily = 0;
 
 private:
     // The whole-document entries bind the copier their own way, which makes
     // the input file name the output file: only Init binds this one.
     using CDocumentCopierT::CopyCatalog;
-    using CDocumentCopierT::CopyDocumentMetadata;
     using CDocumentCopierT::CopyNamedDestinations;
     using CDocumentCopierT::CopyOutline;
     using CDocumentCopierT::PrepareCopyPages;
@@ -230,6 +296,22 @@ private:
     CObjectPtr CopyActions(const CObjectPtr& actions);
     bool IsPDFA(int part) const;
 
+    // Resources and colour.
+    bool BindDocuments();
+    bool MergeCategory(const char* key, const CContext* category, const CObjectPtr& input,
+                       const CObjectPtr& output, std::vector<CResourceRename>& renames);
+    bool InputResourceWins(const CContext* context, const CObjectPtr& input, const CObjectPtr& output,
+                           bool& undecided);
+    bool NeedsColorSpaceAdjustment(const CObjectPtr& inputProfile, const CObjectPtr& outputProfile);
+    CObjectPtr AdjustDeviceName(const CObjectPtr& name);
+    CObjectPtr CopyColorSpaceArray(const CObjectPtr& value);
+    CObjectPtr CopyColorSpaceElement(const char* family, int index, const CObjectPtr& element);
+    void AddDefaultColorSpaces(const CContext* context, const CObjectPtr& result);
+    // Document-level settings.
+    void CopyCatalogEntry(const CObjectPtr& input, const CObjectPtr& output, const char* key);
+    void MergePieceInfo(const CObjectPtr& input, const CObjectPtr& output);
+    void CopyConfigurationNames(const CObjectPtr& input, const CObjectPtr& output);
+
     CSplMrgInputDocument* m_pSplMrgInput = nullptr;
     CSplMrgOutputDocument* m_pSplMrgOutput = nullptr;
     // The output page the annotations being copied belong to.
@@ -238,6 +320,8 @@ private:
     // Streams copied in the range and not written when their copy was done.
     std::vector<CObjectPtr> m_heldStreams;
     int m_nFilling = 0;
+    // Colour spaces under way in OnColorSpace, for kMaxColorSpaceBases.
+    int m_nColorSpaceDepth = 0;
 };
 
 }  // namespace PDF

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "cvrndoc/doccms.h"
 #include "radeze/bsecoll.h"
 #include "radeze/bseobjectmap.h"
 #include "radeze/bsethread.h"
@@ -207,6 +208,29 @@ public:
     COutputDigests& GetDigests() { return m_digests; }
     // The output intent the copies take, empty when there is none.
     const CObjectPtr& GetOutputIntent() const { return m_pOutputIntent; }
+    // Output intents. From an output-intent dictionary whose profile has that
+    // ICC version and colour space, entered in the catalog by the document;
+    // from an ICC profile, which is read again when the file is written; or
+    // from the profile file at path. False when the document refuses it and,
+    // for a profile, when an output intent is set already (logged).
+    bool SetOutputIntent(const CObjectPtr& intent, unsigned int profileVersion,
+                         DOC::CCMS::TColorSpace family);
+    bool SetOutputIntent(IByteStream* profile);
+    bool SetOutputIntent(const char* path);
+    // Separation colour-space arrays by the colorant name in their element 1
+    // (the empty name when it has none); a later one replaces an earlier one.
+    // Null for a name not registered, and for a null name.
+    void AddColorant(const CObjectPtr& separation);
+    CObjectPtr GetColorant(const char* name) const;
+    // The calibrated or ICC-based gray that DeviceGray content of an input
+    // made for another output intent becomes, made once; null when none can
+    // be made.
+    CObjectPtr GetSuitableGray();
+    // Sets PageMode or PageLayout in the catalog, or the viewer preference
+    // name to value read as the preference's type (a boolean true for
+    // "true", "TRUE" and "1"; a decimal number; a page-range array split at
+    // "," and ";"; else a name). A null value removes it. True.
+    bool SetViewerPreference(const char* name, const char* value);
     // Objects of the copier by a number of its own (the second copies of
     // images needed in another use); emptied at close.
     ZAZ::CValueKeyObjectMap<int, PDF::CObject>& GetObjectMap() { return m_objectMap; }
@@ -239,6 +263,7 @@ protected:
     CObjectPtr m_pOutputIntent;
     // Separation colorants by name.
     CObjectPtr m_pColorants;
+    CObjectPtr m_pSuitableGray;
     // The content stream "q\n" copied content is preceded by.
     CObjectPtr m_pSaveOp;
     bool m_bMarked = false;
