@@ -17,6 +17,8 @@
 #                     a DeviceGray image and a graphics state with /OPM 1;
 #                     page 2 draws an Indexed image over DeviceRGB and a form
 #                     with resources of its own
+#   pdfa_cmyk.pdf     the same made for ghostscript's default_cmyk.icc, page 1
+#                     filling in DeviceCMYK
 #   sep_a.pdf         PDF/A-2b pages filling in a Separation "Spot" (a
 #   sep_b.pdf         numbered array) whose DeviceRGB tints are red, and blue
 #   pdfa2a.pdf        a page claiming PDF/A-2a, pdfa1b.pdf PDF/A-1b
@@ -147,13 +149,12 @@ def pdfa_intent(pdf, name, components):
     pdf.Root.OutputIntents = Array([pdf.make_indirect(intent)])
 
 
-def colour():
+def colour(name, intent, components, fills):
     pdf = pikepdf.new()
-    pdfa_intent(pdf, "default_rgb.icc", 3)
+    pdfa_intent(pdf, intent, components)
     gray = image(pdf, gray_ramp(32, 32), 32, 32, Name.DeviceGray)
     state = Dictionary(Type=Name.ExtGState, OPM=1, OP=False)
-    new_page(pdf, b"q /GS0 gs 1 0 0 rg 10 10 80 80 re f 0.2 0.6 0.3 rg 110 10 80 80 re f "
-                  b"0.5 g 10 110 80 80 re f q 80 0 0 80 110 110 cm /Im1 Do Q Q",
+    new_page(pdf, b"q /GS0 gs " + fills + b" 0.5 g 10 110 80 80 re f q 80 0 0 80 110 110 cm /Im1 Do Q Q",
              Dictionary(XObject=Dictionary(Im1=gray), ExtGState=Dictionary(GS0=state)))
     indexed = image(pdf, bytes([0, 1] * 128), 16, 16,
                     Array([Name.Indexed, Name.DeviceRGB, 1, String(b"\x20\x40\xc0\xe0\xa0\x10")]))
@@ -161,7 +162,7 @@ def colour():
     new_page(pdf, b"q 160 0 0 160 20 20 cm /Im2 Do Q q 1 0 0 1 50 50 cm /Fm Do Q",
              Dictionary(XObject=Dictionary(Im2=indexed, Fm=inner)))
     claim(pdf, 2, "B")
-    save(pdf, "pdfa_rgb.pdf")
+    save(pdf, name)
 
 
 def separation(name, tint):
@@ -206,7 +207,8 @@ def catalog():
 
 if __name__ == "__main__":
     resources_fixtures()
-    colour()
+    colour("pdfa_rgb.pdf", "default_rgb.icc", 3, b"1 0 0 rg 10 10 80 80 re f 0.2 0.6 0.3 rg 110 10 80 80 re f")
+    colour("pdfa_cmyk.pdf", "default_cmyk.icc", 4, b"0 1 1 0 k 10 10 80 80 re f 0.6 0 0.6 0.2 k 110 10 80 80 re f")
     separation("sep_a.pdf", [1, 0, 0])
     separation("sep_b.pdf", [0, 0, 1])
     claimed("pdfa2a.pdf", 2, "A", None)

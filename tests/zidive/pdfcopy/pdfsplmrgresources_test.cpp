@@ -134,10 +134,11 @@ TEST(SplMrgResourcesTest, MergeResourcesDecidesPerEntry) {
 
 // ---------------------------------------------------------------- colour
 
-// Prints, for each page of argv[1]: whether its resources and those of its
-// forms have DefaultRGB, an ICC-based space whose profile bytes have the md5
-// of argv[2], the family of DefaultGray, the colour space of each image
-// ("-" for an array's family), and whether its graphics states keep OPM.
+// Prints, for each page of argv[1]: the default colour spaces of its
+// resources and those of its forms ("none" without any), RGB and CMYK ones
+// with whether their profile bytes have the md5 of argv[2], the colour space
+// of each image (an array by its family), and whether its graphics states
+// keep OPM.
 constexpr const char* kColourScript = R"(
 import sys, hashlib, pikepdf
 pdf = pikepdf.open(sys.argv[1])
@@ -146,11 +147,14 @@ def family(space):
     return str(space[0]) if isinstance(space, pikepdf.Array) else str(space)
 def describe(resources):
     spaces = resources.get('/ColorSpace', {})
-    rgb = spaces.get('/DefaultRGB')
-    words = ['rgb=' + ('none' if rgb is None else
-                       family(rgb) + ':' + str(hashlib.md5(rgb[1].read_bytes()).hexdigest() == expected))]
+    words = []
+    for key, word in (('/DefaultRGB', 'RGB'), ('/DefaultCMYK', 'CMYK')):
+        if key in spaces:
+            profile = spaces[key][1].read_bytes()
+            words.append(word + '=' + family(spaces[key]) + ':' + str(hashlib.md5(profile).hexdigest() == expected))
     if '/DefaultGray' in spaces:
         words.append('gray=' + family(spaces['/DefaultGray']))
+    words = words or ['none']
     for name, xobject in resources.get('/XObject', {}).items():
         if xobject.Subtype == pikepdf.Name.Image:
             words.append(name + '=' + family(xobject.ColorSpace))
@@ -163,12 +167,12 @@ for page in pdf.pages:
     print(describe(page.Resources))
 )";
 
-std::string Describe(const std::string& bytes) {
+std::string Describe(const std::string& bytes, const char* profile) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("cvrn-colour-" + std::to_string(getpid()) + ".pdf");
     std::ofstream(path, std::ios::binary) << bytes;
     const std::string described =
-        Testing::RunPython(kColourScript, "'" + path.string() + "' '" + std::string(kRGBProfile) + "'");
+        Testing::RunPython(kColourScript, "'" + path.string() + "' '" + std::string(profile) + "'");
     std::filesystem::remove(path);
     return described;
 }
@@ -177,13 +181,13 @@ bool HasProfiles() {
     return std::filesystem::exists(kRGBProfile) && std::filesystem::exists(kCMYKProfile);
 }
 
-// The PDF/A-2b fixture made for an RGB intent, merged into a PDF/A-2b output
-// made for profile.
-std::string MergedInto(const char* profile, int components = 0) {
+// A PDF/A-2b fixture merged into a PDF/A-2b output made for profile; with
+// components, the input profile's N is set to it first.
+std::string MergedInto(const char* profile, int components = 0, const char* fixture = "pdfa_rgb.pdf") {
     CMerge merge;
     merge.Output()->SetCompliance(ePDFA2b);
     if (!merge.Output()->SetOutputIntent(profile)) return std::string();
-    CSplMrgInputDocument* input = merge.AddInput(Fixture("pdfa_rgb.pdf"));
+    CSplMrgInputDocument* input = merge.AddInput(Fixture(fixture));
     if (input == nullptr) return std::string();
     if (components != 0)
         input->GetOutputIntent()
@@ -237,9 +241,9 @@ TEST(SplMrgColourTest, DeviceColoursKeepTheirMeaningUnderAnotherIntent) {
     // Every resources dictionary gets the input profile as DefaultRGB and a
     // ICC-based DefaultGray; the gray image loses DeviceGray; with an RGB
     // profile the overprint mode stays.
-    EXPECT_EQ(Describe(merged),
-              "rgb=/ICCBased:True gray=/ICCBased /Im1=/ICCBased /GS0.OPM\n"
-              "rgb=/ICCBased:True gray=/ICCBased /Fm{rgb=/ICCBased:True gray=/ICCBased} /Im2=/Indexed\n");
+    EXPECT_EQ(Describe(merged, kRGBProfile),
+              "RGB=/ICCBased:True gray=/ICCBased /Im1=/ICCBased /GS0.OPM\n"
+              "RGB=/ICCBased:True gray=/ICCBased /Fm{RGB=/ICCBased:True gray=/ICCBased} /Im2=/Indexed\n");
     // mutool draws both files as they are. pdftoppm proofs ICC-based and
     // calibrated colours into a CMYK output intent (sRGB red draws as
     // 237 28 36, as it does for the input given that intent and its own
@@ -253,15 +257,26 @@ TEST(SplMrgColourTest, DeviceColoursKeepTheirMeaningUnderAnotherIntent) {
     }
 }
 
+// Overprint of CMYK content means what the input profile's separations
+// make of it: an input made for a CMYK intent loses OPM.
+TEST(SplMrgColourTest, CMYKInputLosesOverprintMode) {
+    if (!HasProfiles() || !Testing::HasPython("pikepdf"))
+        GTEST_SKIP() << "needs ghostscript's profiles and pikepdf";
+    const std::string merged = MergedInto(kRGBProfile, 0, "pdfa_cmyk.pdf");
+    EXPECT_TRUE(Testing::QpdfAccepts(merged));
+    EXPECT_EQ(Describe(merged, kCMYKProfile),
+              "CMYK=/ICCBased:True gray=/ICCBased /Im1=/ICCBased /GS0\n"
+              "CMYK=/ICCBased:True gray=/ICCBased /Fm{CMYK=/ICCBased:True gray=/ICCBased} /Im2=/Indexed\n");
+}
+
 TEST(SplMrgColourTest, NoAdjustmentForTheSameProfileOrAnInvalidOne) {
     if (!HasProfiles() || !Testing::HasPython("pikepdf"))
         GTEST_SKIP() << "needs ghostscript's profiles and pikepdf";
-    const std::string unchanged =
-        "rgb=none /Im1=/DeviceGray /GS0.OPM\nrgb=none /Fm{rgb=none} /Im2=/Indexed\n";
-    EXPECT_EQ(Describe(MergedInto(kRGBProfile)), unchanged);
+    const std::string unchanged = "none /Im1=/DeviceGray /GS0.OPM\nnone /Fm{none} /Im2=/Indexed\n";
+    EXPECT_EQ(Describe(MergedInto(kRGBProfile), kRGBProfile), unchanged);
     {
         Testing::CLogCapture log;
-        EXPECT_EQ(Describe(MergedInto(kCMYKProfile, 2)), unchanged);
+        EXPECT_EQ(Describe(MergedInto(kCMYKProfile, 2), kRGBProfile), unchanged);
         EXPECT_EQ(log.Count("Error: invalid output intent."), 1);
     }
     // The same profile: the input's stands for the output's own object.
