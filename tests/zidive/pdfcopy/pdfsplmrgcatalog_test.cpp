@@ -72,7 +72,8 @@ TEST(SplMrgCatalogTest, ConformanceOfTheInputJoinsTheOutput) {
         EXPECT_EQ(merge.Output()->GetCompliance().GetCode(), test.result);
         // Every document-level copy merges first and stops where it fails.
         EXPECT_EQ(driver.CopyViewerProperties(), test.merged);
-        ASSERT_EQ(context.reports.size(), test.merged ? 0u : 2u);
+        EXPECT_EQ(driver.CopyDocumentMetadata(), test.merged);
+        ASSERT_EQ(context.reports.size(), test.merged ? 0u : 3u);
         if (!test.merged) EXPECT_EQ(context.reports[0].code, CSplMrgCopier::kIncompatibleCompliance);
         const std::string path = Saved(merge.Close(), "claim");
         if (Testing::HasPython("pikepdf"))
