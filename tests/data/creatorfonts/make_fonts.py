@@ -7,6 +7,14 @@
 - widths-5.ttf: glyphs .notdef, a, b, c, d advancing 500, 600, 600, 500, 700,
   mapped from U+0061 to U+0064;
 - equal.ttf: three glyphs all advancing 500;
+- spaced.ttf and zerospace.ttf: glyphs .notdef, space (advancing 250, and 0
+  in the latter, without outline), A to F advancing 600 to 650 by 10, mapped
+  from U+0020 and U+0041 to U+0046;
+- glyphs48.ttf: 48 glyphs, .notdef and g1 to g47 advancing 500, glyph g
+  mapped from U+0040 + g, so that glyphs {0, 1} and {0, 25} give one subset
+  tag;
+- nocmap.ttf: the widths of widths-3.ttf, its glyphs named qqone and qqtwo
+  (names of no Unicode value), without character map;
 - bare.cff: the CFF table of a name-keyed OpenType font of the glyphs
   .notdef, a and b, as a file of its own.
 """
@@ -40,15 +48,16 @@ def names(builder, family):
     builder.setupPost()
 
 
-def truetype(path, family, advances):
-    glyphs = [".notdef"] + [chr(ord("a") + i) for i in range(len(advances) - 1)]
+def truetype(path, family, advances, glyphs=None, cmap=None):
+    glyphs = glyphs or [".notdef"] + [chr(ord("a") + i) for i in range(len(advances) - 1)]
     builder = FontBuilder(1000, isTTF=True)
     builder.setupGlyphOrder(glyphs)
-    builder.setupCharacterMap({ord(name): name for name in glyphs[1:]})
+    builder.setupCharacterMap(cmap if cmap is not None else {ord(name): name for name in glyphs[1:]})
     outlines = {}
     for name, advance in zip(glyphs, advances):
         pen = TTGlyphPen(None)
-        box(pen, advance)
+        if name != "space":
+            box(pen, max(advance, 200))
         outlines[name] = pen.glyph()
     builder.setupGlyf(outlines)
     builder.setupHorizontalMetrics({name: (advance, 50) for name, advance in zip(glyphs, advances)})
@@ -80,3 +89,10 @@ truetype("widths-3.ttf", "WidthsThree", [500, 600, 500])
 truetype("widths-5.ttf", "WidthsFive", [500, 600, 600, 500, 700])
 truetype("equal.ttf", "EqualWidths", [500, 500, 500])
 bare_cff("bare.cff")
+SPACED = [".notdef", "space"] + list("ABCDEF")
+SPACED_CMAP = {0x20: "space", **{ord(name): name for name in "ABCDEF"}}
+truetype("spaced.ttf", "Spaced", [500, 250] + list(range(600, 660, 10)), SPACED, SPACED_CMAP)
+truetype("zerospace.ttf", "ZeroSpace", [500, 0] + list(range(600, 660, 10)), SPACED, SPACED_CMAP)
+truetype("nocmap.ttf", "NoMap", [500, 600, 500], [".notdef", "qqone", "qqtwo"], {})
+MANY = [".notdef"] + ["g%d" % g for g in range(1, 48)]
+truetype("glyphs48.ttf", "FortyEight", [500] * 48, MANY, {0x40 + g: "g%d" % g for g in range(1, 48)})

@@ -23,7 +23,6 @@ using Testing::CreatorFonts::kCreatorFonts;
 using Testing::CreatorFonts::Number;
 using Testing::CreatorFonts::Text;
 
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 constexpr TPDFErrorCode kUnreadableProgram = 0x8A1A0001;
 
 const std::string kUrwSans = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
@@ -328,23 +327,34 @@ TEST(CreateEmbeddedFont, RequestsAndDescriptorsShared) {
     EXPECT_NE(descriptor(again), descriptor(embedded));
 }
 
-TEST(CreateEmbeddedFont, DeferredCompletionIsNotAvailable) {
+// Fonts to be subset wait, locked, for the end of the document, which
+// completes and writes them: embedded ones under a subset tag.
+TEST(CreateEmbeddedFont, DeferredFontsCompletedAtTheEnd) {
     const struct {
         const char* encoding;
         bool subset;
         bool embed;
+        bool tagged;
     } cases[] = {
-        {"Identity-H", true, true},
-        {"WinAnsiEncoding", true, true},
-        {"WinAnsiEncoding", true, false},
-        {"Identity-H", false, false},
+        {"Identity-H", true, true, true},
+        {"WinAnsiEncoding", true, true, true},
+        {"WinAnsiEncoding", true, false, false},
+        {"Identity-H", false, false, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + (c.subset ? " subset" : "") + (c.embed ? " embedded" : ""));
         CCreatorFonts made;
-        EXPECT_EQ(made.FontFile("widths-3.ttf", c.encoding, c.subset, c.embed), nullptr) << c.encoding;
-        EXPECT_EQ(made.Reported(kNotImplemented), 1) << c.encoding;
+        CFont* font = made.FontFile("widths-3.ttf", c.encoding, c.subset, c.embed);
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(static_cast<const CObjectPtr&>(*font)->IsLocked());
+        EXPECT_EQ(made.FontFile("widths-3.ttf", c.encoding, c.subset, c.embed), font);
+        const int number = Number(font);
         made.Reread();
-        EXPECT_EQ(made.written.find("/Font"), std::string::npos) << c.encoding;
+        const std::string name = Text(made.Entry(number, "BaseFont"));
+        EXPECT_EQ(name.size() > 7 && name[7] == '+', c.tagged) << name;
+        EXPECT_NE(made.Entry(number, "FontDescriptor") != nullptr ? made.Entry(number, "FontDescriptor")
+                                                                  : made.Entry(number, "DescendantFonts"),
+                  nullptr);
     }
 }
 

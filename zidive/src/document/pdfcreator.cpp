@@ -93,15 +93,21 @@ CCreator::~CCreator() {
 }
 
 // A collection dictionary is held back (locked) while its schema may still
-// grow. Fonts made from font files are completed when they are made: those
-// that would wait for the end of the document are refused, so none wait
-// here.
+// grow, and fonts while text may still use more of them.
 bool CCreator::FinalizeDocument() {
     const CObjectPtr catalog = GetCatalog();
     const CObjectPtr collection = catalog != nullptr ? catalog->GetEntry("Collection") : CObjectPtr();
-    if (collection == nullptr || !collection->IsLocked()) return true;
-    collection->Unlock();
-    return collection->Store(true);
+    bool result = true;
+    if (collection != nullptr && collection->IsLocked()) {
+        collection->Unlock();
+        result = collection->Store(true);
+    }
+    if (result) result = FinalizeFonts();
+    // Emptied in any case, so that a second call does not retry them.
+    m_aFontsToFinalize.clear();
+    m_mapFonts.clear();
+    m_mapSharedDescriptors.clear();
+    return result;
 }
 
 bool CCreator::Flush() {
@@ -117,8 +123,7 @@ bool CCreator::Close() {
     m_pDeviceGray = nullptr;
     m_pDeviceRGB = nullptr;
     m_pDeviceCMYK = nullptr;
-    m_mapFonts.clear();
-    m_mapSharedDescriptors.clear();
+    m_mapSubsetTags.clear();
     return finalized && closed;
 }
 

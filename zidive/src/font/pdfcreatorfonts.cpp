@@ -35,7 +35,6 @@ using NewFontObjects::NewName;
 using NewFontObjects::NewReal;
 
 constexpr TPDFErrorCode kUnreadableProgram = 0x8A1A0001;
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 // Font files are read in blocks of this size for their digest.
 constexpr unsigned long kDigestBlockSize = 65536;
 // Base font names are held in 255 UTF-16 units at most.
@@ -163,13 +162,6 @@ CFont* CEmbeddedFontBuilder::Build(ZAZ::IBasicStream<unsigned char>* stream, con
     m_pCMap = GetCMap(m_encoding);
     if (!ReadProgram(stream, faceName)) return nullptr;
     DeriveChoices();
-    if (m_bDeferred) {
-        // Before any object is made, so that no font is left waiting.
-        CError* error = new CError(kNotImplemented, 0);
-        error->GetProperties().Add("feature", "fonts completed at the end of the document");
-        ZAZ::IErrorContext::ReportError(m_creator.GetFile(), error);
-        return nullptr;
-    }
     bool madeDescriptor = false;
     const CObjectPtr descriptor = Descriptor(digest, madeDescriptor);
     if (descriptor == nullptr) return nullptr;
@@ -182,7 +174,14 @@ CFont* CEmbeddedFontBuilder::Build(ZAZ::IBasicStream<unsigned char>* stream, con
         m_creator.m_mapSharedDescriptors[m_descriptorKey] = font->GetFontDescriptor();
     if (m_bComposite) FillToUnicode(font);
     if (m_bEmbedded) Embed(font);
-    dictionary->Store(true);
+    if (!m_bDeferred) {
+        dictionary->Store(true);
+        return font;
+    }
+    // Text output marks what it shows in a locked font; the creator
+    // completes and stores it when the document ends.
+    m_creator.m_aFontsToFinalize.push_back(font);
+    dictionary->Lock();
     return font;
 }
 
@@ -301,7 +300,7 @@ CObjectPtr CEmbeddedFontBuilder::SimpleFont(const CObjectPtr& descriptor) {
         const int glyph = codeToGlyph != nullptr ? codeToGlyph[code] : m_nGlyphs;
         widths->Add(NewInteger(glyph < m_nGlyphs ? Rounded(m_pWidths[glyph]) : m_nDefaultWidth));
     }
-    if (m_bEmbedded) SubsetToCodes(codeToGlyph.get());
+    if (m_bEmbedded && !m_bDeferred) SubsetToCodes(codeToGlyph.get());
 
     const CObjectPtr font = NewDictionary();
     if (font == nullptr) return {};
@@ -383,12 +382,13 @@ CObjectPtr CEmbeddedFontBuilder::Differences(const char* const* names) const {
 
 // --------------------------------------------------------------- embedding
 
-// Written at once: the composite font whole (its completion is not
-// deferred, so not subset), a simple font as subset to its codes.
+// Written at once unless completion waits for the end of the document: the
+// composite font whole (not subset), a simple font as subset to its codes.
 void CEmbeddedFontBuilder::Embed(CFont* font) {
     CFontFile* fontFile = font->GetFontFile();
     if (fontFile == nullptr) return;
     fontFile->SetFontProgram(m_pProgram.release());
+    if (m_bDeferred) return;
     const int mode = m_bComposite ? 1 : m_bSymbolic ? 4 : 2;
     if (!fontFile->EncodeFontProgram(mode, "FlateDecode"))
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "The program of font {} could not be written.",

@@ -5,6 +5,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "radeze/bsestream.h"
 #include "zidive/document/pdfdocument.h"
@@ -17,6 +19,7 @@ class CColor;
 class CColorSpace;
 class CFont;
 class CFontDescriptor;
+class CFontProgram;
 class CICCBasedColorSpace;
 class CInstalledFont;
 class CImage;
@@ -189,14 +192,14 @@ public:
     // the process's working directory (a simple font; a name holding "/",
     // "\" or "..", or beginning with ".", is refused, logged, and the font
     // keeps WinAnsiEncoding). The program is embedded with embed (a
-    // symbolic TrueType program always is), completed now and written with
-    // the font. A request whose font would wait for the end of the
-    // document to be subset and completed reports 0x80300050 (not
-    // implemented) and gives null, as completion at the end is not
-    // available. The same font file, face, encoding and flags give the same
-    // font until the creator closes. Null for an invalid or unreadable
-    // stream (a program that cannot be read reports 0x8A1A0001). Defined
-    // with the fonts, whose layer sits above the document's.
+    // symbolic TrueType program always is). With subset (and for the
+    // embedded composite fonts the program forces), the font waits, locked,
+    // for the end of the document, when FinalizeDocument subsets and
+    // completes it to what text marked in it; otherwise it is completed and
+    // written now. The same font file, face, encoding and flags give the
+    // same font until the document is finalised. Null for an invalid or
+    // unreadable stream (a program that cannot be read reports 0x8A1A0001).
+    // Defined with the fonts, whose layer sits above the document's.
     CFont* CreateEmbeddedFont(ZAZ::IBasicStream<unsigned char>* stream, const unsigned short* faceName,
                               const char* encoding, bool subset, bool embed);
     // The same for an installed font: its file (or data held in memory),
@@ -213,6 +216,27 @@ public:
     // null, count is below 1 or no code has a value.
     CObjectPtr CreateToUnicode(const bool* used, int count, const unsigned short* unicodes, bool twoByteCodes,
                                bool onlyUsed, const unsigned short* registry);
+
+    // Complete a font that waited for the end of the document to what text
+    // marked in it (the codes of a simple font's used set, the glyphs of a
+    // CID font's program; with the keep-space flag the space too): the
+    // program subset to those glyphs under a subset tag no other subset of
+    // the same font name in this document has, and written compressed;
+    // FirstChar, LastChar and Widths, or W, of the used codes; Differences
+    // cut to them; a ToUnicode map; for PDF/A-1 the CharSet (simple fonts
+    // of Type 1 or CFF outlines) or the CIDSet. A font that text never used
+    // is completed as a font of glyph 0 (and the space when kept), with
+    // FirstChar and LastChar 32 or an empty W, so that no font is left
+    // without program. True when text used the font; false, and nothing
+    // changed, for a null font. The caller stores the font. Defined with
+    // the fonts.
+    bool FinalizeSimpleFont(CFont* font);
+    bool FinalizeCIDFont(CFont* font);
+
+protected:
+    // Whether fonts keep the space glyph when they are subset, text having
+    // shown it or not.
+    bool m_bKeepSpaceGlyph = false;
 
 private:
     // Writes a new numbered array holding family and, when given,
@@ -232,6 +256,15 @@ private:
 
     // The steps of CreateEmbeddedFont (pdfcreatorfonts.cpp).
     friend class CEmbeddedFontBuilder;
+    // Completes and stores the fonts that wait for the end of the document,
+    // in the order they were made; false when a font cannot be stored (the
+    // fonts after it then stay unwritten). Defined with the fonts.
+    bool FinalizeFonts();
+    // Completes program's glyph set with the glyphs its kept glyphs need and
+    // gives the subset tag of the set, a subset of the font named fontName:
+    // the set's own tag unless another subset of that name in this document
+    // took it, then the next free one. Null without glyph set.
+    const char* SubsetTag(CFontProgram& program, const std::string& fontName);
 
     // The order ("O") the next schema field takes.
     int m_nSchemaFieldCount = 0;
@@ -243,6 +276,10 @@ private:
     // not embedded by program and name; owned by the document.
     std::unordered_map<std::string, CFont*> m_mapFonts;
     std::unordered_map<std::string, CFontDescriptor*> m_mapSharedDescriptors;
+    // The fonts that wait for the end of the document, in the order made.
+    std::vector<CFont*> m_aFontsToFinalize;
+    // The subset tags given in this document, by font name.
+    std::unordered_map<std::string, std::unordered_set<std::string>> m_mapSubsetTags;
 };
 
 }  // namespace PDF

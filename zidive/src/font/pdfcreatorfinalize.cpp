@@ -1,0 +1,390 @@
+// The completion of the fonts a creating document made to wait for the end of
+// the document: what text marked in them becomes the subset of their
+// programs, their widths, encodings and ToUnicode maps, and for PDF/A-1 the
+// CharSet or CIDSet. Declared with the creator, whose layer sits below the
+// fonts, and defined here.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "font/pdfembeddedfontbuilder.h"
+#include "font/pdfnewfontobjects.h"
+#include "object/pdfvalueaccess.h"
+#include "radeze/bsecharset.h"
+#include "zidive/document/pdfcreator.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/font/pdffont.h"
+#include "zidive/font/pdffontdescriptor.h"
+#include "zidive/font/pdftounicode.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+namespace {
+
+using NewFontObjects::NewInteger;
+using NewFontObjects::NewName;
+
+constexpr int kSimpleCodes = 256;
+constexpr unsigned short kSpace = 0x20;
+// The range of a simple font that text never used: the space alone.
+constexpr int kUnusedFontCode = 32;
+// Subsetting modes of the programs.
+constexpr int kModeCID = 1;
+constexpr int kModeSimple = 2;
+constexpr int kModeSymbolic = 4;
+
+// A subset's name, in UTF-8 for the name objects and in UTF-16 (terminated)
+// for the program and the ToUnicode maps; held whole, however long.
+struct TSubsetName {
+    std::string utf8;
+    std::vector<unsigned short> utf16;
+};
+
+TSubsetName NameOf(std::string utf8) {
+    TSubsetName name{std::move(utf8), {}};
+    const unsigned long units = UTF8_to_UTF16(name.utf8.c_str(), static_cast<unsigned long>(-1), nullptr, 0);
+    name.utf16.assign(std::max(units, 1UL), 0);
+    if (units > 0) UTF8_to_UTF16(name.utf8.c_str(), static_cast<unsigned long>(-1), name.utf16.data(), units);
+    return name;
+}
+
+TSubsetName NameOf(const ZAZ::CBasicString<unsigned short>& utf16) {
+    const unsigned short* text = utf16;
+    CNameObject name(text);
+    TSubsetName result{name.GetName() != nullptr ? name.GetName() : "", {}};
+    for (const unsigned short* unit = text; unit != nullptr && *unit != 0; ++unit)
+        result.utf16.push_back(*unit);
+    result.utf16.push_back(0);
+    return result;
+}
+
+bool IsPDFA1(const CCompliance& compliance) {
+    return compliance.IsPDFA() && compliance.GetPart() == 1;
+}
+
+std::unique_ptr<bool[]> UsedFlags(const unsigned char* used, int count) {
+    auto flags = std::make_unique<bool[]>(static_cast<std::size_t>(std::max(count, 1)));
+    for (int i = 0; i < count; ++i) flags[static_cast<std::size_t>(i)] = used[i] != 0;
+    return flags;
+}
+
+// The code the font's Unicode map (its encoding where the map has none) gives
+// the space; -1 for none.
+int SpaceCode(CFont& font) {
+    const IToUnicode* map = font.GetToUnicode();
+    return map != nullptr ? map->Encode(kSpace) : -1;
+}
+
+// The font's FontName without subset tag: the descriptor's, else the base
+// font name's.
+std::string PlainFontName(CFont& font) {
+    CFontDescriptor* descriptor = font.GetFontDescriptor();
+    const CObjectPtr name = descriptor != nullptr ? (*descriptor)->GetEntry("FontName") : CObjectPtr();
+    if (name != nullptr && name->IsName() && name->GetName() != nullptr) return name->GetName();
+    return NameOf(font.GetBaseFont()).utf8;
+}
+
+// A new stream outside object streams into which write writes, through a
+// Flate encoder; empty when the file makes no object or write fails.
+template <typename TWrite>
+CObjectPtr NewFlateStream(CFile* file, TWrite write) {
+    const CObjectPtr stream = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
+    if (stream == nullptr) return {};
+    bool written;
+    {
+        // Released, the encoder writes the end of the compressed data.
+        const CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
+        written = encoder != nullptr && write(encoder.Get());
+    }
+    return written ? stream : CObjectPtr();
+}
+
+// Differences cut to the used codes: an integer sets the current code, a
+// name is kept when its code is used, written after its code unless it
+// follows the last kept name. Names at code 0 or before are dropped without
+// advancing; a code beyond the used set counts as unused.
+CObjectPtr CutDifferences(const CObjectPtr& differences, const unsigned char* used, int count) {
+    const CObjectPtr cut(new CArrayObject());
+    long long code = 0;
+    long long lastWritten = -1;
+    for (int i = 0; i < differences->GetSize(); ++i) {
+        const CObjectPtr element = differences->GetAt(i);
+        if (element == nullptr) continue;
+        if (element->IsInteger()) {
+            code = element->Tell();
+            continue;
+        }
+        if (!element->IsName() || code <= 0) continue;
+        if (code < count && used[code] != 0) {
+            if (code != lastWritten + 1 || lastWritten < 0) cut->Add(NewInteger(static_cast<int>(code)));
+            cut->Add(element);
+            lastWritten = code;
+        }
+        ++code;
+    }
+    return cut;
+}
+
+void CutEncoding(const CObjectPtr& font, const unsigned char* used, int count) {
+    const CObjectPtr encoding = font->GetEntry("Encoding");
+    if (encoding == nullptr || !encoding->IsDictionary()) return;
+    const CObjectPtr differences = encoding->GetEntry("Differences");
+    if (differences == nullptr || !differences->IsArray()) return;
+    const CObjectPtr cut = CutDifferences(differences, used, count);
+    if (cut->GetSize() > 0) {
+        encoding->AddEntry("Differences", cut);
+        return;
+    }
+    const CObjectPtr base = encoding->GetEntry("BaseEncoding");
+    if (base != nullptr)
+        font->AddEntry("Encoding", base);
+    else
+        font->DeleteEntry("Encoding");
+}
+
+// "/A/B/space": the names of the program's glyphs but .notdef.
+CObjectPtr CharSet(CFontProgram& program) {
+    const char* const* names = program.OnGetCharset();
+    std::string text;
+    for (int glyph = 0; names != nullptr && glyph < program.OnGetGlyphCount(); ++glyph) {
+        const char* name = names[glyph];
+        if (name != nullptr && *name != '\0' && std::string_view(name) != ".notdef")
+            text += std::string("/") + name;
+    }
+    return CObjectPtr(new CStringObject(reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<int>(text.size())));
+}
+
+// The W array of the used indexes: runs of consecutive used indexes whose
+// widths differ from dw, [start [w ...] ...].
+CObjectPtr WidthRuns(const unsigned char* used, const double* widths, int count, int dw) {
+    const CObjectPtr runs(new CArrayObject());
+    CObjectPtr run;
+    int start = 0;
+    const auto close = [&]() {
+        if (run == nullptr) return;
+        runs->Add(NewInteger(start));
+        runs->Add(run);
+        run = nullptr;
+    };
+    for (int index = 0; index < count; ++index) {
+        const int width = used[index] != 0 ? CEmbeddedFontBuilder::Rounded(widths[index]) : dw;
+        if (used[index] == 0 || width == dw) {
+            close();
+            continue;
+        }
+        if (run == nullptr) {
+            run = new CArrayObject();
+            start = index;
+        }
+        run->Add(NewInteger(width));
+    }
+    close();
+    return runs;
+}
+
+// The CIDSet bytes of the CIDs below cidCount whose glyphs, through the
+// font's CID-to-glyph map (the identity without one), the used set holds.
+std::string CIDSetBits(const unsigned char* used, int glyphs, int cidCount, const unsigned short* cidToGlyph,
+                       int mapCount) {
+    std::string bits(static_cast<std::size_t>((std::max(cidCount, 0) + 7) / 8), '\0');
+    for (int cid = 0; cid < cidCount; ++cid) {
+        const int glyph = cidToGlyph == nullptr ? cid : cid < mapCount ? cidToGlyph[cid] : glyphs;
+        if (glyph < glyphs && used[glyph] != 0)
+            bits[static_cast<std::size_t>(cid / 8)] |= static_cast<char>(0x80U >> (cid % 8));
+    }
+    return bits;
+}
+
+}  // namespace
+
+const char* CCreator::SubsetTag(CFontProgram& program, const std::string& fontName) {
+    program.GetGIDSet();
+    program.OnPrepareSubsetting();
+    std::unordered_set<std::string>& taken = m_mapSubsetTags[fontName];
+    const char* tag =
+        program.GetPrefix([&taken](const char* candidate) { return taken.count(candidate) > 0; });
+    if (tag != nullptr) taken.insert(tag);
+    return tag;
+}
+
+bool CCreator::FinalizeFonts() {
+    for (CFont* font : m_aFontsToFinalize) {
+        if (font->IsCID())
+            FinalizeCIDFont(font);
+        else
+            FinalizeSimpleFont(font);
+        const CObjectPtr& dictionary = *font;
+        if (dictionary == nullptr) return false;
+        dictionary->Unlock();
+        if (!dictionary->Store(true)) return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ naming
+
+namespace {
+
+// Names the font's descriptor and program after the subset tagged tag (null
+// for none) of the font named plain; the name.
+TSubsetName NameSubset(CFont& font, CFontProgram& program, const std::string& plain, const char* tag) {
+    TSubsetName name = NameOf(tag != nullptr ? std::string(tag) + "+" + plain : plain);
+    program.OnSetBaseFont(name.utf16.data());
+    const CObjectPtr pdfName(new CNameObject(name.utf8.c_str()));
+    if (CFontDescriptor* descriptor = font.GetFontDescriptor();
+        descriptor != nullptr && *descriptor != nullptr)
+        (*descriptor)->AddEntry("FontName", pdfName);
+    return name;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ simple fonts
+
+bool CCreator::FinalizeSimpleFont(CFont* font) {
+    if (font == nullptr || *font == nullptr) return false;
+    const CObjectPtr& dictionary = *font;
+    CFontProgram* program = font->GetFontProgram();
+    const int count = std::min(font->GetCIDCount(), kSimpleCodes);
+    unsigned char* used = font->GetCIDSet();
+    const double* widths = font->GetWidths();
+    if (m_bKeepSpaceGlyph) {
+        const int space = SpaceCode(*font);
+        if (space >= 0 && space < count && used[space] == 0 && widths != nullptr && widths[space] != 0) {
+            used[space] = 1;
+            if (program != nullptr) {
+                const CEncoding* encoding = font->GetEncoding();
+                const auto map =
+                    program->OnGetCIDToGIDMap(kSimpleCodes, font->IsSymbolic(),
+                                              encoding != nullptr ? encoding->GetEncoding() : nullptr);
+                const int glyph = map != nullptr ? map[space] : space;
+                unsigned char* glyphs = program->GetGIDSet();
+                if (glyphs != nullptr && glyph < program->OnGetGlyphCount()) glyphs[glyph] = 1;
+            }
+        }
+    }
+    const std::string plain = PlainFontName(*font);
+    const TSubsetName name = program != nullptr
+                                 ? NameSubset(*font, *program, plain, SubsetTag(*program, plain))
+                                 : NameOf(font->GetBaseFont());
+    if (program != nullptr) dictionary->AddEntry("BaseFont", CObjectPtr(new CNameObject(name.utf8.c_str())));
+
+    int first = 1;
+    while (first < count && used[first] == 0) ++first;
+    const bool any = first < count;
+    int last = count - 1;
+    while (any && used[last] == 0) --last;
+    if (!any) first = last = kUnusedFontCode;
+    const CObjectPtr widthArray(new CArrayObject());
+    for (int code = first; code <= last; ++code)
+        widthArray->Add(NewInteger(widths != nullptr ? CEmbeddedFontBuilder::Rounded(widths[code]) : 0));
+    dictionary->AddEntry("FirstChar", NewInteger(first));
+    dictionary->AddEntry("LastChar", NewInteger(last));
+    dictionary->AddEntry("Widths", widthArray);
+    CutEncoding(dictionary, used, count);
+
+    if (program != nullptr) {
+        const int mode = font->IsSymbolic() ? kModeSymbolic : kModeSimple;
+        program->OnDoSubsetting(mode);
+        if (CFontFile* file = font->GetFontFile(); file != nullptr)
+            file->EncodeFontProgram(mode, "FlateDecode");
+        if (IsPDFA1(GetCompliance()) && program->OnGetType() != 2)
+            (*font->GetFontDescriptor())->AddEntry("CharSet", CharSet(*program));
+    }
+
+    const bool hasEntry = dictionary->GetEntry("ToUnicode") != nullptr;
+    if (hasEntry || (program != nullptr && font->IsSymbolic())) {
+        const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
+        CToUnicode* map = font->CreateToUnicode();
+        const CObjectPtr stream =
+            map == nullptr
+                ? CObjectPtr()
+                : NewFlateStream(GetFile(), [&](ZAZ::IBasicStream<unsigned char>* out) {
+                      return map->WriteToUnicode(out, name.utf16.data(), flags.get(), count, false);
+                  });
+        if (stream != nullptr)
+            dictionary->AddEntry("ToUnicode", stream);
+        else
+            dictionary->DeleteEntry("ToUnicode");
+    }
+    return any;
+}
+
+// -------------------------------------------------------------- CID fonts
+
+namespace {
+
+// The ToUnicode map of the used glyphs from the font's own Unicode map, for
+// a program whose glyphs carry no Unicode values of their own.
+CObjectPtr OwnToUnicode(CCreator& creator, CFont& font, const TSubsetName& name, const bool* used,
+                        int count) {
+    CToUnicode* map = font.CreateToUnicode();
+    if (map == nullptr || !map->HasUnicodes()) return {};
+    map->Invert();
+    if (!map->WriteToUnicode(nullptr, nullptr, nullptr, 0, true)) return {};
+    const CCompliance& compliance = creator.GetCompliance();
+    const bool keepPrivateUse = compliance.IsPDFA() && compliance.GetLevel() == CCompliance::eLevelU;
+    return NewFlateStream(creator.GetFile(), [&](ZAZ::IBasicStream<unsigned char>* out) {
+        return map->WriteToUnicode(out, name.utf16.data(), used, count, !keepPrivateUse);
+    });
+}
+
+}  // namespace
+
+bool CCreator::FinalizeCIDFont(CFont* font) {
+    if (font == nullptr || *font == nullptr) return false;
+    const CObjectPtr& dictionary = *font;
+    const CObjectPtr descendants = dictionary->GetEntry("DescendantFonts");
+    const CObjectPtr descendant =
+        descendants != nullptr && descendants->IsArray() ? descendants->GetAt(0) : CObjectPtr();
+    CFontProgram* program = font->GetFontProgram();
+    const int count = program != nullptr ? program->OnGetGlyphCount() : font->GetCIDCount();
+    unsigned char* used = program != nullptr ? program->GetGIDSet() : font->GetCIDSet();
+    const double* widths = program != nullptr ? program->OnGetWidths() : font->GetWidths();
+    if (used == nullptr || widths == nullptr || count < 1) return false;
+    if (m_bKeepSpaceGlyph) {
+        const int space = SpaceCode(*font);
+        if (space >= 0 && space < count && widths[space] != 0) used[space] = 1;
+    }
+    TSubsetName name = NameOf(font->GetBaseFont());
+    if (program != nullptr) {
+        const std::string plain = PlainFontName(*font);
+        name = NameSubset(*font, *program, plain, SubsetTag(*program, plain));
+        if (descendant != nullptr)
+            descendant->AddEntry("BaseFont", CObjectPtr(new CNameObject(name.utf8.c_str())));
+        dictionary->AddEntry("BaseFont", CObjectPtr(new CNameObject((name.utf8 + "-Identity-H").c_str())));
+    }
+    const CObjectPtr dw = descendant != nullptr ? descendant->GetEntry("DW") : CObjectPtr();
+    const int defaultWidth = dw != nullptr && dw->IsInteger() ? static_cast<int>(dw->GetIntegerValue()) : 0;
+    const bool any = std::any_of(used, used + count, [](unsigned char flag) { return flag != 0; });
+    if (descendant != nullptr) descendant->AddEntry("W", WidthRuns(used, widths, count, defaultWidth));
+    if (program == nullptr) return any;
+
+    const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
+    CObjectPtr toUnicode =
+        CreateToUnicode(flags.get(), count, program->OnGetGIDToUnicodeMap(), true, true, name.utf16.data());
+    if (toUnicode == nullptr) toUnicode = OwnToUnicode(*this, *font, name, flags.get(), count);
+    if (toUnicode != nullptr) dictionary->AddEntry("ToUnicode", toUnicode);
+
+    // Taken before subsetting, which may number the glyphs anew.
+    std::string cidSet;
+    if (IsPDFA1(GetCompliance())) {
+        const unsigned short* cidToGlyph = font->GetToGIDMap();
+        cidSet = CIDSetBits(used, count, program->OnGetCIDCount(nullptr), cidToGlyph,
+                            cidToGlyph != nullptr ? font->GetCIDCount() : 0);
+    }
+    const int mode = program->OnIsCID() ? kModeCID : font->IsSymbolic() ? kModeSymbolic : kModeSimple;
+    program->OnDoSubsetting(mode);
+    if (CFontFile* file = font->GetFontFile(); file != nullptr) file->EncodeFontProgram(mode, "FlateDecode");
+    if (!cidSet.empty()) {
+        const CObjectPtr stream = NewFlateStream(GetFile(), [&cidSet](ZAZ::IBasicStream<unsigned char>* out) {
+            return out->WriteAll(reinterpret_cast<const unsigned char*>(cidSet.data()), cidSet.size());
+        });
+        if (stream != nullptr) (*font->GetFontDescriptor())->AddEntry("CIDSet", stream);
+    }
+    return any;
+}
+
+}  // namespace PDF
