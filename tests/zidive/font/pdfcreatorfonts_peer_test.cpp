@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "creatorfont_support.h"
+#include "creatorfont_peer_support.h"
 #include "document/pdfbtree.h"
 #include "python_support.h"
 #include "zidive/object/pdfcontainers.h"
@@ -27,8 +27,12 @@
 namespace PDF {
 namespace {
 
+using Testing::CreatorFonts::AddPage;
 using Testing::CreatorFonts::CCreatorFonts;
+using Testing::CreatorFonts::CScratchFolder;
 using Testing::CreatorFonts::Number;
+using Testing::CreatorFonts::Shown;
+using Testing::CreatorFonts::TShown;
 
 const char kEuropean[] = "Hello þÿĀāĂ Ωμέγα Привет";
 
@@ -75,49 +79,6 @@ const TRequest kRequests[] = {
 
 // What the simple fonts show, in Windows code page 1252.
 const std::string kSimpleText = "Hello þÿ Æsop";
-
-struct TShown {
-    std::string codes;
-    std::map<int, int> widths;  // code: advance
-    int glyphs = 0;
-    bool missing = false;
-};
-
-TShown Shown(const std::string& font, const char* face, bool gid, const std::string& text) {
-    std::ifstream script(CVRN_TEST_DATA_DIR "/creatorfonts/page_text.py");
-    std::istringstream lines(
-        Testing::RunPython(std::string(std::istreambuf_iterator<char>(script), {}),
-                           "'" + font + "' '" + face + "' " + (gid ? "gid" : "winansi") + " '" + text + "'"));
-    TShown shown;
-    for (std::string word; lines >> word;) {
-        if (word == "missing") shown.missing = true;
-        if (word == "codes") lines >> shown.codes;
-        if (word == "glyphs") lines >> shown.glyphs;
-        if (word == "width") {
-            int code = 0, width = 0;
-            lines >> code >> width;
-            shown.widths[code] = width;
-        }
-    }
-    return shown;
-}
-
-// A page showing codes in font.
-void AddPage(CCreator& creator, CFont* font, const std::string& codes) {
-    const CObjectPtr contents = creator.GetFile()->CreateObject(0, 0, kNoObjectStream);
-    const std::string text = "BT /F1 20 Tf 40 700 Td <" + codes + "> Tj ET";
-    contents->Encode(Testing::Memory(text).Get(), "FlateDecode", CObjectPtr());
-    contents->Store(true);
-    const CObjectPtr fonts(new CDictionaryObject());
-    fonts->AddEntry("F1", static_cast<const CObjectPtr&>(*font));
-    const CObjectPtr resources(new CDictionaryObject());
-    resources->AddEntry("Font", fonts);
-    CObjectPtr page = creator.GetPageTree()->CreatePage();
-    page->AddEntry("Resources", resources);
-    page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 612, 792)));
-    page->AddEntry("Contents", contents);
-    ASSERT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
-}
 
 std::string WithoutSpace(const std::string& text) {
     std::string out;
@@ -170,17 +131,6 @@ std::vector<int> ExtractedGlyphCounts(const std::filesystem::path& pdf) {
     std::filesystem::remove_all(folder);
     return counts;
 }
-
-// A folder of the test's own, removed however the test ends.
-struct CScratchFolder {
-    CScratchFolder()
-        : path(std::filesystem::path(::testing::TempDir()) / ("creatorfonts-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path);
-    }
-    ~CScratchFolder() { std::filesystem::remove_all(path); }
-
-    const std::filesystem::path path;
-};
 
 class InstalledFontFiles : public ::testing::TestWithParam<TFace> {};
 

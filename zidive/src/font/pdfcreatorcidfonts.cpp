@@ -214,7 +214,14 @@ void CEmbeddedFontBuilder::FillToUnicode(CFont* font) const {
     CToUnicode* map = font->CreateToUnicode();
     if (map == nullptr) return;
     if (m_pOrdering == nullptr) {
-        map->SetEncoding(m_pNaming);
+        // An OpenType program tells no Unicode ranges: its glyphs' values
+        // are taken instead.
+        CCodeRanges unicodeToGlyph, glyphToUnicode;
+        if (m_pNaming->OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode)) {
+            map->SetEncoding(m_pNaming);
+        } else if (const unsigned short* unicodes = m_pNaming->OnGetGIDToUnicodeMap()) {
+            map->SetCIDToUnicodeMap(unicodes, m_nGlyphs);
+        }
         return;
     }
     ForEachCID(*m_pCMap, [&](unsigned cid) {

@@ -316,19 +316,31 @@ bool CCreator::FinalizeSimpleFont(CFont* font) {
 
 namespace {
 
-// The ToUnicode map of the used glyphs from the font's own Unicode map, for
-// a program whose glyphs carry no Unicode values of their own.
+// The ToUnicode map of the used glyphs from the one-unit values of the font's
+// own Unicode map, for a program whose glyphs carry no Unicode values of
+// their own; glyphs the map leaves out get none (not the encoding's text).
+// Private-use values that stand for the glyph number are kept only at level
+// U.
 CObjectPtr OwnToUnicode(CCreator& creator, CFont& font, const TSubsetName& name, const bool* used,
                         int count) {
     CToUnicode* map = font.CreateToUnicode();
-    if (map == nullptr || !map->HasUnicodes()) return {};
+    CCodeRanges ranges;
+    if (map == nullptr) return {};
     map->Invert();
-    if (!map->WriteToUnicode(nullptr, nullptr, nullptr, 0, true)) return {};
+    if (!map->GetRanges(ranges)) return {};
     const CCompliance& compliance = creator.GetCompliance();
     const bool keepPrivateUse = compliance.IsPDFA() && compliance.GetLevel() == CCompliance::eLevelU;
-    return NewFlateStream(creator.GetFile(), [&](ZAZ::IBasicStream<unsigned char>* out) {
-        return map->WriteToUnicode(out, name.utf16.data(), used, count, !keepPrivateUse);
-    });
+    std::vector<unsigned short> values(static_cast<std::size_t>(count), 0);
+    for (int i = 0; i < ranges.GetCount(); ++i) {
+        const CCodeRange& range = ranges[i];
+        for (int key = range.m_first; key <= range.m_last && key < count; ++key) {
+            const auto unicode = static_cast<unsigned short>(range.m_cid + (key - range.m_first));
+            const bool privateUse = unicode == static_cast<unsigned short>(0xF000 + key) ||
+                                    unicode == static_cast<unsigned short>(0xE000 + key);
+            if (keepPrivateUse || !privateUse) values[static_cast<std::size_t>(key)] = unicode;
+        }
+    }
+    return creator.CreateToUnicode(used, count, values.data(), true, true, name.utf16.data());
 }
 
 }  // namespace
