@@ -3,9 +3,13 @@
 // (Debian fonts-noto-cjk; 65,535 glyphs, so the widths pass and the ToUnicode
 // map cover every glyph, and the whole program is embedded), beside
 // `mutool create` embedding the same face from a %%Font line; both write
-// their file into the build folder, whose size each reports.
+// their file into the build folder, whose size each reports. And the close
+// of a PDF/A-1b document that used 3,000 distinct CJK glyphs of that face in
+// a subset Identity-H font (the subset, W, the ToUnicode map and the CIDSet
+// made and written), beside hb-subset cutting the face to the same glyphs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,7 +21,9 @@
 #include "zidive/document/pdfcreator.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdffont.h"
+#include "zidive/font/pdffontprogram.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfencoding.h"
 
 namespace PDF {
 namespace {
@@ -89,8 +95,90 @@ void MutoolCreate(benchmark::State& state) {
     SetFileSize(state, path);
 }
 
+// The glyphs of the first 3,000 characters from U+4E00 on that the face
+// maps to distinct glyphs, found once.
+const std::vector<int>& CJKGlyphs(CFont* font) {
+    static const std::vector<int> glyphs = [font] {
+        std::vector<int> found;
+        std::vector<bool> seen(65536, false);
+        const IToUnicode* map = font->GetToUnicode();
+        for (unsigned short c = 0x4E00; map != nullptr && c < 0xA000 && found.size() < 3000; ++c) {
+            const int glyph = map->EncodeEx(c);
+            if (glyph <= 0 || seen[static_cast<std::size_t>(glyph)]) continue;
+            seen[static_cast<std::size_t>(glyph)] = true;
+            found.push_back(glyph);
+        }
+        return found;
+    }();
+    return glyphs;
+}
+
+// Makes the document and marks the glyphs outside the timing; times Close.
+void CreatorSubsetClose(benchmark::State& state) {
+    if (!std::filesystem::exists(kFace)) {
+        state.SkipWithError("needs fonts-noto-cjk");
+        return;
+    }
+    const std::filesystem::path path = Output("creatorfont-subset-zidive.pdf");
+    for (auto _ : state) {
+        const ZAZ::CObjectPtr<ZAZ::CFileStream> output(
+            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+        const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
+            new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
+        CCreator creator(nullptr);
+        creator.SetCompliance(ePDFA1b);
+        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+        CFont* font = creator.CreateEmbeddedFont(
+            face.Get(), reinterpret_cast<const unsigned short*>(kFaceName), "Identity-H", true, true);
+        CFontProgram* program = font != nullptr ? font->GetFontProgram() : nullptr;
+        if (program == nullptr || CJKGlyphs(font).size() < 3000 || !WritePage(creator, font, kGlyphCodes)) {
+            state.SkipWithError("the font or its page could not be made");
+            return;
+        }
+        for (const int glyph : CJKGlyphs(font)) program->GetGIDSet()[glyph] = 1;
+        const auto start = std::chrono::steady_clock::now();
+        const bool closed = creator.Close();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!closed) {
+            state.SkipWithError("the document could not be closed");
+            return;
+        }
+    }
+    SetFileSize(state, path);
+}
+
+void HbSubsetCJKGlyphs(benchmark::State& state) {
+    const std::vector<int>* glyphs = nullptr;
+    {
+        CCreator creator(nullptr);
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+        const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
+            new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
+        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+        CFont* font =
+            std::filesystem::exists(kFace)
+                ? creator.CreateEmbeddedFont(face.Get(), reinterpret_cast<const unsigned short*>(kFaceName),
+                                             "Identity-H", true, true)
+                : nullptr;
+        if (font != nullptr) glyphs = &CJKGlyphs(font);
+    }
+    if (glyphs == nullptr || glyphs->size() < 3000) {
+        state.SkipWithError("needs fonts-noto-cjk");
+        return;
+    }
+    std::string list;
+    for (const int glyph : *glyphs) list += (list.empty() ? "" : ",") + std::to_string(glyph);
+    const std::filesystem::path path = Output("creatorfont-subset-hb.otf");
+    Bench::TimeProcess(state, {"/usr/bin/hb-subset", std::string("--font-file=") + kFace, "--face-index=0",
+                               "--gids=" + list, "--output-file=" + path.string()});
+    SetFileSize(state, path);
+}
+
 BENCHMARK(CreatorIdentityFont)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MutoolCreate)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(CreatorSubsetClose)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(HbSubsetCJKGlyphs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 }  // namespace PDF

@@ -141,5 +141,41 @@ TEST_P(SubsetFonts, CheckedByPeers) {
 
 INSTANTIATE_TEST_SUITE_P(Debian, SubsetFonts, ::testing::ValuesIn(kSubsetFaces));
 
+// A font put into a page's resources and never shown is still written as a
+// whole font, with a program of its own.
+TEST(SubsetFonts, SelectedButNeverShown) {
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(path) ||
+        !Testing::Succeeds("{ command -v pdffonts && command -v mutool && command -v qpdf; } >/dev/null"))
+        GTEST_SKIP() << "needs fonts-dejavu-core, poppler-utils, mupdf-tools and qpdf";
+    const CScratchFolder scratch;
+    for (const char* encoding : {"WinAnsiEncoding", "Identity-H"}) {
+        SCOPED_TRACE(encoding);
+        CCreator creator(nullptr);
+        ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+        ASSERT_TRUE(
+            creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
+        CFont* font = creator.CreateEmbeddedFont(Testing::Memory(Testing::FileBytes(path)).Get(), nullptr,
+                                                 encoding, true, true);
+        ASSERT_NE(font, nullptr);
+        AddPage(creator, font, "");
+        ASSERT_TRUE(creator.Close());
+        const std::filesystem::path pdf = scratch.path / "unused.pdf";
+        output->Reset();
+        std::ofstream(pdf, std::ios::binary) << Testing::ReadAll(output.Get());
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1"));
+        const std::string line = Testing::Output("pdffonts '" + pdf.string() + "' | tail -n 1");
+        EXPECT_NE(line.find("DejaVuSans"), std::string::npos) << line;
+        EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
+        const std::filesystem::path folder = scratch.path / "extracted";
+        std::filesystem::create_directories(folder);
+        Testing::Output("cd '" + folder.string() + "' && mutool extract '" + pdf.string() + "' 2>&1");
+        std::uintmax_t size = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) size += entry.file_size();
+        EXPECT_GT(size, 100u);
+        std::filesystem::remove_all(folder);
+    }
+}
+
 }  // namespace
 }  // namespace PDF

@@ -243,6 +243,66 @@ TSubsetName NameSubset(CFont& font, CFontProgram& program, const std::string& pl
 
 // ------------------------------------------------------------ simple fonts
 
+namespace {
+
+// Marks the space's code, and its glyph in the program, unless shown already
+// or of width 0.
+void KeepSpaceCode(CFont& font, CFontProgram* program, unsigned char* used, int count, const double* widths) {
+    const int space = SpaceCode(font);
+    if (space < 0 || space >= count || used[space] != 0 || widths == nullptr || widths[space] == 0) return;
+    used[space] = 1;
+    if (program == nullptr) return;
+    const CEncoding* encoding = font.GetEncoding();
+    const auto map = program->OnGetCIDToGIDMap(kSimpleCodes, font.IsSymbolic(),
+                                               encoding != nullptr ? encoding->GetEncoding() : nullptr);
+    const int glyph = map != nullptr ? map[space] : space;
+    unsigned char* glyphs = program->GetGIDSet();
+    if (glyphs != nullptr && glyph < program->OnGetGlyphCount()) glyphs[glyph] = 1;
+}
+
+// FirstChar, LastChar and Widths of the used codes 1 and up (of the space
+// code alone when none is used); whether any is.
+bool SetUsedRange(const CObjectPtr& font, const unsigned char* used, int count, const double* widths) {
+    int first = 1;
+    while (first < count && used[first] == 0) ++first;
+    const bool any = first < count;
+    int last = count - 1;
+    while (any && used[last] == 0) --last;
+    if (!any) first = last = kUnusedFontCode;
+    const CObjectPtr array(new CArrayObject());
+    for (int code = first; code <= last; ++code)
+        array->Add(NewInteger(widths != nullptr ? CEmbeddedFontBuilder::Rounded(widths[code]) : 0));
+    font->AddEntry("FirstChar", NewInteger(first));
+    font->AddEntry("LastChar", NewInteger(last));
+    font->AddEntry("Widths", array);
+    return any;
+}
+
+// The font's ToUnicode map of the used codes, private-use values kept; the
+// entry goes when the map cannot be written.
+void WriteSimpleToUnicode(CFile* file, CFont& font, const TSubsetName& name, const unsigned char* used,
+                          int count) {
+    const CObjectPtr& dictionary = font;
+    const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
+    CToUnicode* map = font.CreateToUnicode();
+    const CObjectPtr stream =
+        map == nullptr ? CObjectPtr() : NewFlateStream(file, [&](ZAZ::IBasicStream<unsigned char>* out) {
+            return map->WriteToUnicode(out, name.utf16.data(), flags.get(), count, false);
+        });
+    if (stream != nullptr)
+        dictionary->AddEntry("ToUnicode", stream);
+    else
+        dictionary->DeleteEntry("ToUnicode");
+}
+
+// The program cut to its glyph set and written compressed.
+void EmbedSubset(CFont& font, CFontProgram& program, int mode) {
+    program.OnDoSubsetting(mode);
+    if (CFontFile* file = font.GetFontFile(); file != nullptr) file->EncodeFontProgram(mode, "FlateDecode");
+}
+
+}  // namespace
+
 bool CCreator::FinalizeSimpleFont(CFont* font) {
     if (font == nullptr || *font == nullptr) return false;
     const CObjectPtr& dictionary = *font;
@@ -250,65 +310,22 @@ bool CCreator::FinalizeSimpleFont(CFont* font) {
     const int count = std::min(font->GetCIDCount(), kSimpleCodes);
     unsigned char* used = font->GetCIDSet();
     const double* widths = font->GetWidths();
-    if (m_bKeepSpaceGlyph) {
-        const int space = SpaceCode(*font);
-        if (space >= 0 && space < count && used[space] == 0 && widths != nullptr && widths[space] != 0) {
-            used[space] = 1;
-            if (program != nullptr) {
-                const CEncoding* encoding = font->GetEncoding();
-                const auto map =
-                    program->OnGetCIDToGIDMap(kSimpleCodes, font->IsSymbolic(),
-                                              encoding != nullptr ? encoding->GetEncoding() : nullptr);
-                const int glyph = map != nullptr ? map[space] : space;
-                unsigned char* glyphs = program->GetGIDSet();
-                if (glyphs != nullptr && glyph < program->OnGetGlyphCount()) glyphs[glyph] = 1;
-            }
-        }
-    }
-    const std::string plain = PlainFontName(*font);
-    const TSubsetName name = program != nullptr
-                                 ? NameSubset(*font, *program, plain, SubsetTag(*program, plain))
-                                 : NameOf(font->GetBaseFont());
-    if (program != nullptr) dictionary->AddEntry("BaseFont", CObjectPtr(new CNameObject(name.utf8.c_str())));
-
-    int first = 1;
-    while (first < count && used[first] == 0) ++first;
-    const bool any = first < count;
-    int last = count - 1;
-    while (any && used[last] == 0) --last;
-    if (!any) first = last = kUnusedFontCode;
-    const CObjectPtr widthArray(new CArrayObject());
-    for (int code = first; code <= last; ++code)
-        widthArray->Add(NewInteger(widths != nullptr ? CEmbeddedFontBuilder::Rounded(widths[code]) : 0));
-    dictionary->AddEntry("FirstChar", NewInteger(first));
-    dictionary->AddEntry("LastChar", NewInteger(last));
-    dictionary->AddEntry("Widths", widthArray);
-    CutEncoding(dictionary, used, count);
-
+    if (m_bKeepSpaceGlyph) KeepSpaceCode(*font, program, used, count, widths);
+    TSubsetName name = NameOf(font->GetBaseFont());
     if (program != nullptr) {
-        const int mode = font->IsSymbolic() ? kModeSymbolic : kModeSimple;
-        program->OnDoSubsetting(mode);
-        if (CFontFile* file = font->GetFontFile(); file != nullptr)
-            file->EncodeFontProgram(mode, "FlateDecode");
+        const std::string plain = PlainFontName(*font);
+        name = NameSubset(*font, *program, plain, SubsetTag(*program, plain));
+        dictionary->AddEntry("BaseFont", CObjectPtr(new CNameObject(name.utf8.c_str())));
+    }
+    const bool any = SetUsedRange(dictionary, used, count, widths);
+    CutEncoding(dictionary, used, count);
+    if (program != nullptr) {
+        EmbedSubset(*font, *program, font->IsSymbolic() ? kModeSymbolic : kModeSimple);
         if (IsPDFA1(GetCompliance()) && program->OnGetType() != 2)
             (*font->GetFontDescriptor())->AddEntry("CharSet", CharSet(*program));
     }
-
-    const bool hasEntry = dictionary->GetEntry("ToUnicode") != nullptr;
-    if (hasEntry || (program != nullptr && font->IsSymbolic())) {
-        const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
-        CToUnicode* map = font->CreateToUnicode();
-        const CObjectPtr stream =
-            map == nullptr
-                ? CObjectPtr()
-                : NewFlateStream(GetFile(), [&](ZAZ::IBasicStream<unsigned char>* out) {
-                      return map->WriteToUnicode(out, name.utf16.data(), flags.get(), count, false);
-                  });
-        if (stream != nullptr)
-            dictionary->AddEntry("ToUnicode", stream);
-        else
-            dictionary->DeleteEntry("ToUnicode");
-    }
+    if (dictionary->GetEntry("ToUnicode") != nullptr || (program != nullptr && font->IsSymbolic()))
+        WriteSimpleToUnicode(GetFile(), *font, name, used, count);
     return any;
 }
 
@@ -343,6 +360,15 @@ CObjectPtr OwnToUnicode(CCreator& creator, CFont& font, const TSubsetName& name,
     return creator.CreateToUnicode(used, count, values.data(), true, true, name.utf16.data());
 }
 
+// The used glyphs' values from the program, else from the font's own map.
+CObjectPtr CIDToUnicode(CCreator& creator, CFont& font, CFontProgram& program, const TSubsetName& name,
+                        const unsigned char* used, int count) {
+    const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
+    const CObjectPtr map = creator.CreateToUnicode(flags.get(), count, program.OnGetGIDToUnicodeMap(), true,
+                                                   true, name.utf16.data());
+    return map != nullptr ? map : OwnToUnicode(creator, font, name, flags.get(), count);
+}
+
 }  // namespace
 
 bool CCreator::FinalizeCIDFont(CFont* font) {
@@ -360,6 +386,7 @@ bool CCreator::FinalizeCIDFont(CFont* font) {
         const int space = SpaceCode(*font);
         if (space >= 0 && space < count && widths[space] != 0) used[space] = 1;
     }
+    const bool any = std::any_of(used, used + count, [](unsigned char flag) { return flag != 0; });
     TSubsetName name = NameOf(font->GetBaseFont());
     if (program != nullptr) {
         const std::string plain = PlainFontName(*font);
@@ -370,16 +397,12 @@ bool CCreator::FinalizeCIDFont(CFont* font) {
     }
     const CObjectPtr dw = descendant != nullptr ? descendant->GetEntry("DW") : CObjectPtr();
     const int defaultWidth = dw != nullptr && dw->IsInteger() ? static_cast<int>(dw->GetIntegerValue()) : 0;
-    const bool any = std::any_of(used, used + count, [](unsigned char flag) { return flag != 0; });
     if (descendant != nullptr) descendant->AddEntry("W", WidthRuns(used, widths, count, defaultWidth));
     if (program == nullptr) return any;
 
-    const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
-    CObjectPtr toUnicode =
-        CreateToUnicode(flags.get(), count, program->OnGetGIDToUnicodeMap(), true, true, name.utf16.data());
-    if (toUnicode == nullptr) toUnicode = OwnToUnicode(*this, *font, name, flags.get(), count);
-    if (toUnicode != nullptr) dictionary->AddEntry("ToUnicode", toUnicode);
-
+    if (const CObjectPtr toUnicode = CIDToUnicode(*this, *font, *program, name, used, count);
+        toUnicode != nullptr)
+        dictionary->AddEntry("ToUnicode", toUnicode);
     // Taken before subsetting, which may number the glyphs anew.
     std::string cidSet;
     if (IsPDFA1(GetCompliance())) {
@@ -387,15 +410,15 @@ bool CCreator::FinalizeCIDFont(CFont* font) {
         cidSet = CIDSetBits(used, count, program->OnGetCIDCount(nullptr), cidToGlyph,
                             cidToGlyph != nullptr ? font->GetCIDCount() : 0);
     }
-    const int mode = program->OnIsCID() ? kModeCID : font->IsSymbolic() ? kModeSymbolic : kModeSimple;
-    program->OnDoSubsetting(mode);
-    if (CFontFile* file = font->GetFontFile(); file != nullptr) file->EncodeFontProgram(mode, "FlateDecode");
-    if (!cidSet.empty()) {
-        const CObjectPtr stream = NewFlateStream(GetFile(), [&cidSet](ZAZ::IBasicStream<unsigned char>* out) {
-            return out->WriteAll(reinterpret_cast<const unsigned char*>(cidSet.data()), cidSet.size());
-        });
-        if (stream != nullptr) (*font->GetFontDescriptor())->AddEntry("CIDSet", stream);
-    }
+    EmbedSubset(*font, *program,
+                program->OnIsCID()   ? kModeCID
+                : font->IsSymbolic() ? kModeSymbolic
+                                     : kModeSimple);
+    if (cidSet.empty()) return any;
+    const CObjectPtr stream = NewFlateStream(GetFile(), [&cidSet](ZAZ::IBasicStream<unsigned char>* out) {
+        return out->WriteAll(reinterpret_cast<const unsigned char*>(cidSet.data()), cidSet.size());
+    });
+    if (stream != nullptr) (*font->GetFontDescriptor())->AddEntry("CIDSet", stream);
     return any;
 }
 
