@@ -63,6 +63,16 @@ bool WritePage(CCreator& creator, CFont* font, const std::string& codes) {
     return creator.GetPageTree()->AddPage(page, -1) > 0;
 }
 
+// Creates a document written to output with an Identity-H font of the face,
+// subset or embedded whole; null when the font cannot be made.
+CFont* IdentityFont(CCreator& creator, IByteStream* output, bool subset) {
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
+        new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
+    creator.Create(output, CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+    return creator.CreateEmbeddedFont(face.Get(), reinterpret_cast<const unsigned short*>(kFaceName),
+                                      "Identity-H", subset, true);
+}
+
 void CreatorIdentityFont(benchmark::State& state) {
     if (!std::filesystem::exists(kFace)) {
         state.SkipWithError("needs fonts-noto-cjk");
@@ -72,12 +82,8 @@ void CreatorIdentityFont(benchmark::State& state) {
     for (auto _ : state) {
         const ZAZ::CObjectPtr<ZAZ::CFileStream> output(
             new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
-        const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
-            new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
         CCreator creator(nullptr);
-        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
-        CFont* font = creator.CreateEmbeddedFont(
-            face.Get(), reinterpret_cast<const unsigned short*>(kFaceName), "Identity-H", false, true);
+        CFont* font = IdentityFont(creator, output.Get(), false);
         if (font == nullptr || !WritePage(creator, font, kGlyphCodes) || !creator.Close()) {
             state.SkipWithError("the font or its page could not be made");
             return;
@@ -97,11 +103,14 @@ void MutoolCreate(benchmark::State& state) {
 
 // The glyphs of the first 3,000 characters from U+4E00 on that the face
 // maps to distinct glyphs, found once.
-const std::vector<int>& CJKGlyphs(CFont* font) {
-    static const std::vector<int> glyphs = [font] {
+const std::vector<int>& CJKGlyphs() {
+    static const std::vector<int> glyphs = [] {
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+        CCreator creator(nullptr);
+        CFont* font = IdentityFont(creator, output.Get(), true);
+        const IToUnicode* map = font != nullptr ? font->GetToUnicode() : nullptr;
         std::vector<int> found;
         std::vector<bool> seen(65536, false);
-        const IToUnicode* map = font->GetToUnicode();
         for (unsigned short c = 0x4E00; map != nullptr && c < 0xA000 && found.size() < 3000; ++c) {
             const int glyph = map->EncodeEx(c);
             if (glyph <= 0 || seen[static_cast<std::size_t>(glyph)]) continue;
@@ -123,19 +132,15 @@ void CreatorSubsetClose(benchmark::State& state) {
     for (auto _ : state) {
         const ZAZ::CObjectPtr<ZAZ::CFileStream> output(
             new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
-        const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
-            new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
         CCreator creator(nullptr);
         creator.SetCompliance(ePDFA1b);
-        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
-        CFont* font = creator.CreateEmbeddedFont(
-            face.Get(), reinterpret_cast<const unsigned short*>(kFaceName), "Identity-H", true, true);
+        CFont* font = IdentityFont(creator, output.Get(), true);
         CFontProgram* program = font != nullptr ? font->GetFontProgram() : nullptr;
-        if (program == nullptr || CJKGlyphs(font).size() < 3000 || !WritePage(creator, font, kGlyphCodes)) {
+        if (program == nullptr || CJKGlyphs().size() < 3000 || !WritePage(creator, font, kGlyphCodes)) {
             state.SkipWithError("the font or its page could not be made");
             return;
         }
-        for (const int glyph : CJKGlyphs(font)) program->GetGIDSet()[glyph] = 1;
+        for (const int glyph : CJKGlyphs()) program->GetGIDSet()[glyph] = 1;
         const auto start = std::chrono::steady_clock::now();
         const bool closed = creator.Close();
         state.SetIterationTime(
@@ -149,26 +154,16 @@ void CreatorSubsetClose(benchmark::State& state) {
 }
 
 void HbSubsetCJKGlyphs(benchmark::State& state) {
-    const std::vector<int>* glyphs = nullptr;
-    {
-        CCreator creator(nullptr);
-        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
-        const ZAZ::CObjectPtr<ZAZ::CFileStream> face(
-            new ZAZ::CFileStream(kFace, ZAZ::CFileStream::eRead, nullptr));
-        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
-        CFont* font =
-            std::filesystem::exists(kFace)
-                ? creator.CreateEmbeddedFont(face.Get(), reinterpret_cast<const unsigned short*>(kFaceName),
-                                             "Identity-H", true, true)
-                : nullptr;
-        if (font != nullptr) glyphs = &CJKGlyphs(font);
-    }
+    const std::vector<int>* glyphs = std::filesystem::exists(kFace) ? &CJKGlyphs() : nullptr;
     if (glyphs == nullptr || glyphs->size() < 3000) {
         state.SkipWithError("needs fonts-noto-cjk");
         return;
     }
     std::string list;
-    for (const int glyph : *glyphs) list += (list.empty() ? "" : ",") + std::to_string(glyph);
+    for (const int glyph : *glyphs) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(glyph);
+    }
     const std::filesystem::path path = Output("creatorfont-subset-hb.otf");
     Bench::TimeProcess(state, {"/usr/bin/hb-subset", std::string("--font-file=") + kFace, "--face-index=0",
                                "--gids=" + list, "--output-file=" + path.string()});

@@ -15,6 +15,8 @@
   tag;
 - nocmap.ttf: the widths of widths-3.ttf, its glyphs named qqone and qqtwo
   (names of no Unicode value), without character map;
+- symbol.ttf: the glyphs of widths-3.ttf mapped only by a symbolic (3,0)
+  subtable from 0xF061 and 0xF062;
 - bare.cff: the CFF table of a name-keyed OpenType font of the glyphs
   .notdef, a and b, as a file of its own.
 """
@@ -23,6 +25,8 @@ import os
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -94,5 +98,13 @@ SPACED_CMAP = {0x20: "space", **{ord(name): name for name in "ABCDEF"}}
 truetype("spaced.ttf", "Spaced", [500, 250] + list(range(600, 660, 10)), SPACED, SPACED_CMAP)
 truetype("zerospace.ttf", "ZeroSpace", [500, 0] + list(range(600, 660, 10)), SPACED, SPACED_CMAP)
 truetype("nocmap.ttf", "NoMap", [500, 600, 500], [".notdef", "qqone", "qqtwo"], {})
+symbol = TTFont(os.path.join(HERE, "widths-3.ttf"))
+subtable = CmapSubtable.newSubtable(4)
+subtable.platformID, subtable.platEncID, subtable.language = 3, 0, 0
+subtable.cmap = {0xF061: "a", 0xF062: "b"}
+symbol["cmap"].tables = [subtable]
+symbol["name"].setName("Symbolic", 1, 3, 1, 0x409)
+symbol["name"].setName("Symbolic-Regular", 6, 3, 1, 0x409)
+symbol.save(os.path.join(HERE, "symbol.ttf"))
 MANY = [".notdef"] + ["g%d" % g for g in range(1, 48)]
 truetype("glyphs48.ttf", "FortyEight", [500] * 48, MANY, {0x40 + g: "g%d" % g for g in range(1, 48)})

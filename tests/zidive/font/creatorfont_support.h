@@ -87,6 +87,14 @@ struct CCreatorFonts {
     bool created = false;
 };
 
+// A creator whose fonts keep the space glyph when asked, as the assembly
+// layer's documents do.
+class CKeepingCreator : public CCreator {
+public:
+    using CCreator::CCreator;
+    void KeepSpace(bool keep) { m_bKeepSpaceGlyph = keep; }
+};
+
 inline int Number(CFont* font) {
     return font != nullptr ? static_cast<const CObjectPtr&>(*font)->GetObjNumber() : 0;
 }

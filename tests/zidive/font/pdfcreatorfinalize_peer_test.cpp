@@ -20,14 +20,9 @@ namespace PDF {
 namespace {
 
 using Testing::CreatorFonts::AddPage;
+using Testing::CreatorFonts::CKeepingCreator;
 using Testing::CreatorFonts::CScratchFolder;
 using Testing::CreatorFonts::Shown;
-
-class CKeepingCreator : public CCreator {
-public:
-    using CCreator::CCreator;
-    void KeepSpace(bool keep) { m_bKeepSpaceGlyph = keep; }
-};
 
 struct TSubsetFace {
     const char* path;

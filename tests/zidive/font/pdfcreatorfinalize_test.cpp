@@ -20,16 +20,11 @@ namespace {
 
 using Testing::FileBytes;
 using Testing::Memory;
+using Testing::CreatorFonts::CKeepingCreator;
 using Testing::CreatorFonts::Decoded;
 using Testing::CreatorFonts::kCreatorFonts;
 using Testing::CreatorFonts::Number;
 using Testing::CreatorFonts::Text;
-
-class CKeepingCreator : public CCreator {
-public:
-    using CCreator::CCreator;
-    void KeepSpace(bool keep) { m_bKeepSpaceGlyph = keep; }
-};
 
 // A creating document of some conformance whose fonts wait for its end.
 struct CFinalized {
@@ -213,6 +208,22 @@ TEST(FinalizeSimpleFont, CharSetOfPDFA1) {
     }
 }
 
+// A symbolic font gets a ToUnicode map of the codes it used, from its
+// program's values where its encoding knows none (a non-symbolic one gets no
+// map, above).
+TEST(FinalizeSimpleFont, SymbolicFontsMapTheirUsedCodes) {
+    CFinalized made;
+    CFont* font = made.Font("symbol.ttf", "WinAnsiEncoding");
+    ASSERT_NE(font, nullptr);
+    CFinalized::ShowCodes(font, {0x61});
+    const CObjectPtr read = made.Reread(Number(font));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetEntry("Encoding"), nullptr);
+    const std::string map = Decoded(read->GetEntry("ToUnicode"));
+    EXPECT_NE(map.find("<61> <61> <0061>"), std::string::npos) << map;
+    EXPECT_EQ(map.find("<62>"), std::string::npos) << map;
+}
+
 // ---------------------------------------------------------------- CID fonts
 
 TEST(FinalizeCIDFont, WidthRunsOfTheUsedGlyphs) {
@@ -260,6 +271,23 @@ TEST(FinalizeCIDFont, SubsetNamesAndToUnicode) {
     EXPECT_NE(map.find("<0002> <0002> <0062>"), std::string::npos) << map;
     EXPECT_NE(map.find("<0004> <0004> <0064>"), std::string::npos) << map;
     EXPECT_EQ(map.find("<0001>"), std::string::npos) << map;
+}
+
+// A font name of any length, characters beyond the BMP among them, is kept
+// whole behind the tag and before -Identity-H.
+TEST(FinalizeCIDFont, LongNamesKeptWhole) {
+    std::string name;
+    for (int i = 0; i < 100; ++i) name += "Long\xF0\x9F\x98\x80";  // U+1F600
+    CFinalized made;
+    CFont* font = made.Font("widths-5.ttf", "Identity-H");
+    ASSERT_NE(font, nullptr);
+    (*font->GetFontDescriptor())->AddEntry("FontName", CObjectPtr(new CNameObject(name.c_str())));
+    CFinalized::ShowGlyphs(font, {1});
+    const CObjectPtr read = made.Reread(Number(font));
+    ASSERT_NE(read, nullptr);
+    const std::string subset = Text(Descendant(read)->GetEntry("BaseFont"));
+    EXPECT_EQ(subset.substr(7), "+" + name);
+    EXPECT_EQ(Text(read->GetEntry("BaseFont")), subset + "-Identity-H");
 }
 
 // The CIDSet of PDF/A-1 names the CIDs whose glyphs the subset holds; in

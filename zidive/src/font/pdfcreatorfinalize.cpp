@@ -4,6 +4,7 @@
 // CharSet or CIDSet. Declared with the creator, whose layer sits below the
 // fonts, and defined here.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +296,23 @@ void WriteSimpleToUnicode(CFile* file, CFont& font, const TSubsetName& name, con
         dictionary->DeleteEntry("ToUnicode");
 }
 
+// Gives the used codes that the font's map leaves without text the Unicode
+// value of their glyph in the program, before subsetting drops its codes.
+void MapUsedCodesByProgram(CFont& font, CFontProgram& program, const unsigned char* used, int count) {
+    CToUnicode* map = font.CreateToUnicode();
+    const unsigned short* glyphs = font.GetToGIDMap();
+    const unsigned short* unicodes = program.OnGetGIDToUnicodeMap();
+    if (map == nullptr || glyphs == nullptr || unicodes == nullptr) return;
+    unsigned short text[CToUnicode::kMaxTextLength];
+    for (int code = 0; code < count; ++code) {
+        if (used[code] == 0 || map->GetUnicodes(static_cast<unsigned short>(code), text, std::size(text)) > 0)
+            continue;
+        if (glyphs[code] < program.OnGetGlyphCount() && unicodes[glyphs[code]] != 0)
+            map->AddUnicode(code, unicodes[glyphs[code]]);
+    }
+    map->Invert();
+}
+
 // The program cut to its glyph set and written compressed.
 void EmbedSubset(CFont& font, CFontProgram& program, int mode) {
     program.OnDoSubsetting(mode);
@@ -319,13 +337,15 @@ bool CCreator::FinalizeSimpleFont(CFont* font) {
     }
     const bool any = SetUsedRange(dictionary, used, count, widths);
     CutEncoding(dictionary, used, count);
+    const bool toUnicode =
+        dictionary->GetEntry("ToUnicode") != nullptr || (program != nullptr && font->IsSymbolic());
     if (program != nullptr) {
+        if (toUnicode) MapUsedCodesByProgram(*font, *program, used, count);
         EmbedSubset(*font, *program, font->IsSymbolic() ? kModeSymbolic : kModeSimple);
         if (IsPDFA1(GetCompliance()) && program->OnGetType() != 2)
             (*font->GetFontDescriptor())->AddEntry("CharSet", CharSet(*program));
     }
-    if (dictionary->GetEntry("ToUnicode") != nullptr || (program != nullptr && font->IsSymbolic()))
-        WriteSimpleToUnicode(GetFile(), *font, name, used, count);
+    if (toUnicode) WriteSimpleToUnicode(GetFile(), *font, name, used, count);
     return any;
 }
 
