@@ -35,6 +35,12 @@ cvrn_pkg_check(HEIF libheif libheif-dev)
 cvrn_pkg_check(DE265 libde265 libde265-dev)
 cvrn_pkg_check(JBIG2DEC jbig2dec libjbig2dec0-dev)
 cvrn_pkg_check(OPENJP2 libopenjp2 libopenjp2-7-dev)
+# The Java binding: JNI headers for its natives, the JVM library for the test
+# that starts a Java VM, javac and java for the Java tests, and the generator
+# of the natives from their table.
+cvrn_find_package(JNI default-jdk-headless COMPONENTS JVM)
+cvrn_find_package(Java default-jdk-headless 17 COMPONENTS Development Runtime)
+cvrn_find_package(Python3 python3 COMPONENTS Interpreter)
 
 if(CVRN_BUILD_TESTS)
   cvrn_find_package(GTest libgtest-dev)

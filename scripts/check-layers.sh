@@ -29,6 +29,11 @@ done < <(sed -nE 's/^cvrn_layer_reaches_up\(zidive [a-z]+ (\S+) ([a-z ]+)\)$/\1 
 # Libraries outside zidive that any folder may include.
 declare -A outside=([radeze]=1 [cvrntiff]=1 [cvrnxml]=1 [cvrnxmp]=1 [cvrndoc]=1)
 
+# Folders built apart from the layers, for the Java binding's natives: each
+# sees its own headers and the libraries outside zidive only, and no layer
+# sees it.
+declare -A apart=([jcommon]=1)
+
 # The zidive folder a resolved path lies in, or nothing.
 folder_of() {
   [[ $1 =~ ^zidive/(src|include/zidive)/([a-z]+)/ ]] && echo "${BASH_REMATCH[2]}"
@@ -51,7 +56,7 @@ report() {
 }
 while IFS= read -r file; do
   from=$(folder_of "$file")
-  [ -n "${rank[$from]:-}" ] || { report "$file: folder '$from' is not in the layer list"; continue; }
+  [ -n "${rank[$from]:-}${apart[$from]:-}" ] || { report "$file: folder '$from' is not in the layer list"; continue; }
   dir=$(dirname "$file")
   while IFS= read -r include; do
     quote=${include:0:1}
@@ -64,16 +69,20 @@ while IFS= read -r file; do
     elif [[ $path == zidive/*/* ]]; then
       to=${path#zidive/}
       to=${to%%/*}
-      [ -n "${rank[$to]:-}" ] || { report "$file: includes from unknown folder 'zidive/$to'"; continue; }
+      [ -n "${rank[$to]:-}${apart[$to]:-}" ] || { report "$file: includes from unknown folder 'zidive/$to'"; continue; }
     elif [[ $path == */* ]]; then
       to=${path%%/*}
       [ -z "${outside[$to]:-}" ] || continue
-      if [ -z "${rank[$to]:-}" ]; then
+      if [ -z "${rank[$to]:-}${apart[$to]:-}" ]; then
         [ "$quote" = '<' ] || report "$file: includes from unknown folder '$to'"
         continue
       fi
     fi
     [ -n "$to" ] || continue
+    if [ -n "${apart[$from]:-}${apart[$to]:-}" ]; then
+      [ "$to" = "$from" ] || report "$file: includes $include, across the folder apart '${apart[$from]:+$from}${apart[$to]:+$to}'"
+      continue
+    fi
     (( rank[$to] <= rank[$from] )) && continue
     [ -n "${allowed["$file $to"]:-}" ] && continue
     report "$file: includes $include, from '$to', a folder above '$from'"

@@ -12,6 +12,8 @@ packages=(
   libssl-dev zlib1g-dev libjpeg-dev libpng-dev libxml2-dev liblcms2-dev
   libheif-dev libde265-dev libjbig2dec0-dev libopenjp2-7-dev
   libspdlog-dev libfmt-dev
+  # the Java binding: JNI headers, and javac and java for its tests
+  default-jdk-headless
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev binutils
   # tests: the ASN.1 codec is checked against openssl asn1parse, cms and
