@@ -22,6 +22,14 @@ constexpr char kQuadrilateralSignature[] =
     "(Lcom/calvorin/gantrel/geometry/real/Point;Lcom/calvorin/gantrel/geometry/real/Point;"
     "Lcom/calvorin/gantrel/geometry/real/Point;Lcom/calvorin/gantrel/geometry/real/Point;)V";
 
+// The result of a JNI call that may raise: the value, or null (0) with the
+// exception left pending. Checking is what the runtime requires before the
+// next JNI call.
+template <class T>
+T Checked(JNIEnv* env, T value) {
+    return env->ExceptionCheck() ? T{} : value;
+}
+
 // A new object of the class through the constructor of that signature.
 template <class... TArgs>
 jobject NewValue(JNIEnv* env, const char* classText, const char* signature, TArgs... args) {
@@ -29,7 +37,7 @@ jobject NewValue(JNIEnv* env, const char* classText, const char* signature, TArg
     if (klass == nullptr) return nullptr;
     const jmethodID constructor = env->GetMethodID(klass, "<init>", signature);
     if (constructor == nullptr) return nullptr;
-    return env->NewObject(klass, constructor, args...);
+    return Checked(env, env->NewObject(klass, constructor, args...));
 }
 
 // A static factory's result: the signature is the argument part followed
@@ -41,13 +49,13 @@ jobject CallFactory(JNIEnv* env, const char* classText, const char* name, const 
     const std::string signature = std::string(argument) + classText;
     const jmethodID factory = env->GetStaticMethodID(klass, name, signature.c_str());
     if (factory == nullptr) return nullptr;
-    return env->CallStaticObjectMethod(klass, factory, value);
+    return Checked(env, env->CallStaticObjectMethod(klass, factory, value));
 }
 
 jint CallIntGetter(JNIEnv* env, jobject object, const char* name) {
     if (object == nullptr) return 0;
     const jmethodID getter = env->GetMethodID(env->GetObjectClass(object), name, "()I");
-    return getter == nullptr ? 0 : env->CallIntMethod(object, getter);
+    return getter == nullptr ? 0 : Checked(env, env->CallIntMethod(object, getter));
 }
 
 // A boxed object's value through its unboxing method; false for null or a
@@ -71,7 +79,7 @@ jobject Box(JNIEnv* env, const char* classText, const char* signature, TArg valu
     if (klass == nullptr) return nullptr;
     const jmethodID valueOf = env->GetStaticMethodID(klass, "valueOf", signature);
     if (valueOf == nullptr) return nullptr;
-    return env->CallStaticObjectMethod(klass, valueOf, value);
+    return Checked(env, env->CallStaticObjectMethod(klass, valueOf, value));
 }
 
 // The long field "_handle" of the object's class or its nearest superclass
@@ -153,7 +161,7 @@ jobject MakeJQuadrilateral(JNIEnv* env, const TQlxGeomReal_Quadrilateral& quadri
     if (p4 == nullptr) return nullptr;
     const jmethodID constructor = env->GetMethodID(klass, "<init>", kQuadrilateralSignature);
     if (constructor == nullptr) return nullptr;
-    return env->NewObject(klass, constructor, p1, p2, p3, p4);
+    return Checked(env, env->NewObject(klass, constructor, p1, p2, p3, p4));
 }
 
 jobject MakeJAffineTransform(JNIEnv* env, const TQlxGeomReal_AffineTransform& t) {
@@ -236,17 +244,18 @@ jobject MakeJOffsetDateTime(JNIEnv* env, const TQlxSys_Date* date) {
     const jmethodID ofHoursMinutes =
         env->GetStaticMethodID(zoneClass, "ofHoursMinutes", "(II)Ljava/time/ZoneOffset;");
     if (ofHoursMinutes == nullptr) return nullptr;
-    const jobject offset = env->CallStaticObjectMethod(
-        zoneClass, ofHoursMinutes, factor * jint{date->tzHours}, factor * jint{date->tzMinutes});
+    const jobject offset =
+        Checked(env, env->CallStaticObjectMethod(zoneClass, ofHoursMinutes, factor * jint{date->tzHours},
+                                                 factor * jint{date->tzMinutes}));
     if (offset == nullptr) return nullptr;
     const jclass dateClass = FindJClass(env, "java/time/OffsetDateTime");
     if (dateClass == nullptr) return nullptr;
     const jmethodID of =
         env->GetStaticMethodID(dateClass, "of", "(IIIIIIILjava/time/ZoneOffset;)Ljava/time/OffsetDateTime;");
     if (of == nullptr) return nullptr;
-    return env->CallStaticObjectMethod(dateClass, of, jint{date->year}, jint{date->month}, jint{date->day},
-                                       jint{date->hour}, jint{date->minute}, jint{date->second}, jint{0},
-                                       offset);
+    return Checked(env, env->CallStaticObjectMethod(dateClass, of, jint{date->year}, jint{date->month},
+                                                    jint{date->day}, jint{date->hour}, jint{date->minute},
+                                                    jint{date->second}, jint{0}, offset));
 }
 
 const TQlxSys_Date* DateIn(TQlxSys_Date& date, jboolean absent, jint year, jint month, jint day, jint hour,
@@ -268,19 +277,21 @@ const TQlxSys_Date* DateIn(TQlxSys_Date& date, jboolean absent, jint year, jint 
 
 void ReadOffsetDateTime(JNIEnv* env, jobject dateTime, TQlxSys_Date& date) {
     if (dateTime == nullptr) return;
-    const jint year = CallIntGetter(env, dateTime, "getYear");
-    const jint month = CallIntGetter(env, dateTime, "getMonthValue");
-    const jint day = CallIntGetter(env, dateTime, "getDayOfMonth");
-    const jint hour = CallIntGetter(env, dateTime, "getHour");
-    const jint minute = CallIntGetter(env, dateTime, "getMinute");
-    const jint second = CallIntGetter(env, dateTime, "getSecond");
+    constexpr const char* kGetters[] = {"getYear", "getMonthValue", "getDayOfMonth",
+                                        "getHour", "getMinute",     "getSecond"};
+    jint fields[6];
+    for (int i = 0; i < 6; ++i) {
+        fields[i] = CallIntGetter(env, dateTime, kGetters[i]);
+        if (env->ExceptionCheck()) return;
+    }
     const jmethodID getOffset =
         env->GetMethodID(env->GetObjectClass(dateTime), "getOffset", "()Ljava/time/ZoneOffset;");
     if (getOffset == nullptr) return;
-    const jobject offset = env->CallObjectMethod(dateTime, getOffset);
+    const jobject offset = Checked(env, env->CallObjectMethod(dateTime, getOffset));
+    if (offset == nullptr) return;
     const jint seconds = CallIntGetter(env, offset, "getTotalSeconds");
     if (env->ExceptionCheck()) return;
-    DateIn(date, JNI_FALSE, year, month, day, hour, minute, second, seconds);
+    DateIn(date, JNI_FALSE, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], seconds);
 }
 
 jobject MakeJEnum(JNIEnv* env, jint value, const char* classText) {
@@ -295,7 +306,7 @@ jobject MakeJEnumFlags(JNIEnv* env, jint flags, const char* enumClassText, const
     const jmethodID getEnumSet =
         env->GetStaticMethodID(flagSetClass, "getEnumSet", "(ILjava/lang/Class;)Ljava/util/EnumSet;");
     if (getEnumSet == nullptr) return nullptr;
-    return env->CallStaticObjectMethod(flagSetClass, getEnumSet, flags, enumClass);
+    return Checked(env, env->CallStaticObjectMethod(flagSetClass, getEnumSet, flags, enumClass));
 }
 
 jint ReadJEnum(JNIEnv* env, jobject value) {

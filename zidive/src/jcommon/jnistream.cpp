@@ -178,7 +178,7 @@ jobject CreateJNativeStream(JNIEnv* env, const TQlxSys_StreamDescriptor& descrip
     const jmethodID constructor = env->GetMethodID(klass, "<init>", "()V");
     if (constructor == nullptr) return nullptr;
     const jobject object = env->NewObject(klass, constructor);
-    if (object == nullptr) return nullptr;
+    if (object == nullptr || env->ExceptionCheck()) return nullptr;
     const struct {
         const char* m_Name;
         const void* m_Value;

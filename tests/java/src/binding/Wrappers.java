@@ -1,5 +1,7 @@
 package binding;
 
+import java.util.EnumSet;
+
 // Classes of the shapes the wrapper and enumeration routines look up.
 public class Wrappers {
     public static class Wrapper {
@@ -39,6 +41,15 @@ public class Wrappers {
             for (Color color : values())
                 if (color.value == value) return color;
             return null;
+        }
+    }
+
+    public static class ColorSet {
+        public static EnumSet<Color> getEnumSet(int flags, Class<Color> klass) {
+            EnumSet<Color> set = EnumSet.noneOf(klass);
+            for (Color color : klass.getEnumConstants())
+                if ((flags & color.getValue()) != 0) set.add(color);
+            return set;
         }
     }
 }
