@@ -17,6 +17,7 @@
 #include "jcommon/jnicontext.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniguards.h"
+#include "jcommon/jnilist.h"
 #include "jcommon/jnistream.h"
 #include "test_jvm.h"
 
@@ -579,6 +580,46 @@ TEST_F(JniTest, ArraysOutRefuseCountsAJavaArrayCannotHold) {
     CJByteArrayParamGuard none(m_Env, nullptr);
     EXPECT_EQ(none.Elements(), nullptr);
     EXPECT_EQ(none.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A list of handles whose calls can be made to fail, counting releases.
+struct TFakeList {
+    int m_Handles[3] = {1, 2, 3};
+    int m_Count = 3;
+    bool m_ChangeFails = false;
+    int m_Released = 0;
+};
+
+int* FakeGet(TFakeList* list, int index) {
+    return index >= 0 && index < list->m_Count ? &list->m_Handles[index] : nullptr;
+}
+
+TEST(JniListTest, RemoveAndSetAnswerTheOldElementOrReleaseIt) {
+    const auto remove = [](TFakeList* list, int) { return !list->m_ChangeFails; };
+    const auto set = [](TFakeList* list, int, int*) { return !list->m_ChangeFails; };
+    struct Case {
+        int index;
+        bool changeFails;
+        bool answered;
+        int released;
+    } cases[] = {{1, false, true, 0}, {1, true, false, 1}, {3, false, false, 0}, {-1, true, false, 0}};
+    for (const Case& c : cases) {
+        for (const bool removing : {true, false}) {
+            TFakeList list;
+            list.m_ChangeFails = c.changeFails;
+            const auto release = [&](void*) { ++list.m_Released; };
+            int replacement = 9;
+            const jlong answer = removing ? RemoveFromList(&list, c.index, FakeGet, remove, release)
+                                          : SetInList(&list, c.index, &replacement, FakeGet, set, release);
+            EXPECT_EQ(answer != 0, c.answered) << c.index << " " << removing;
+            if (c.answered) EXPECT_EQ(answer, reinterpret_cast<intptr_t>(&list.m_Handles[c.index]));
+            EXPECT_EQ(list.m_Released, c.released) << c.index << " " << removing;
+        }
+    }
 }
 
 }  // namespace
