@@ -1,28 +1,15 @@
-// Natives of the internal package written by hand: the last error's message
-// and the library streams seen from Java (NativeStream). The other natives
-// of NativeBase and NativeObject are generated forwards.
+// Natives of the internal package written by hand: the library streams seen
+// from Java (NativeStream). The natives of NativeBase and NativeObject are
+// generated.
 #include <jni.h>
 
 #include <cstdint>
 
 #include "calvorin_gantrel_c.h"
-#include "jcommon/jniconvert.h"
 #include "jcommon/jniforward.h"
 #include "jcommon/jniguards.h"
 
 using namespace PDF::Java;
-
-extern "C" JNIEXPORT jstring JNICALL
-Java_com_calvorin_gantrel_internal_NativeBase_getLastErrorMessage(JNIEnv* env, jclass) {
-    return TextOut(
-        env, [](unsigned short* buffer, size_t size) { return Qlx_GetLastErrorMessageW(buffer, size); });
-}
-
-extern "C" JNIEXPORT void JNICALL
-Java_com_calvorin_gantrel_internal_NativeBase_setLastError(JNIEnv* env, jclass, jint code, jstring message) {
-    CJStringParamGuard text(env, message);
-    if (text.Ok()) Qlx_SetLastErrorW(code, text.Chars());
-}
 
 namespace {
 

@@ -44,6 +44,20 @@ R ToJ(T value) {
     }
 }
 
+// The answer of a generated native whose text argument was refused (code 3
+// set, the C function not called): nothing, 0, false or null, and -1 for an
+// int, the C interface's failure value of counts and positions.
+template <class R>
+R RefusedText() {
+    if constexpr (std::is_void_v<R>) {
+        return;
+    } else if constexpr (std::is_same_v<R, jint>) {
+        return -1;
+    } else {
+        return R{};
+    }
+}
+
 // The insert natives of lists: Java lists of the binding are not positional
 // for insertion, so the call raises UnsupportedOperationException (left
 // pending) and answers 0.
