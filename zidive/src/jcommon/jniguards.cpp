@@ -75,6 +75,15 @@ CJArrayParamGuard<TArray, TElement>::~CJArrayParamGuard() {
 template class CJArrayParamGuard<jbyteArray, jbyte>;
 template class CJArrayParamGuard<jdoubleArray, jdouble>;
 
+// The guard runs inside stream callbacks that library code calls: a failing
+// logger must not throw through them.
+void CGetJniEnvGuard::LogError(const char* message) noexcept {
+    try {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, message);
+    } catch (...) {
+    }
+}
+
 CGetJniEnvGuard::CGetJniEnvGuard(JavaVM* vm) {
     if (vm == nullptr) return;
     void* env = nullptr;
@@ -86,10 +95,10 @@ CGetJniEnvGuard::CGetJniEnvGuard(JavaVM* vm) {
             m_Env = static_cast<JNIEnv*>(env);
             m_DetachVm = vm;
         } else {
-            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to attach current thread to Java VM.");
+            LogError("Failed to attach current thread to Java VM.");
         }
     } else if (result == JNI_EVERSION) {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "The specified JNI version is not supported.");
+        LogError("The specified JNI version is not supported.");
     }
 }
 

@@ -72,6 +72,8 @@ public:
     JNIEnv* Env() const { return m_Env; }
 
 private:
+    static void LogError(const char* message) noexcept;
+
     JavaVM* m_DetachVm = nullptr;
     JNIEnv* m_Env = nullptr;
 };
