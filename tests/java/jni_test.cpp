@@ -506,8 +506,32 @@ TEST_F(JniTest, WrappersEnumerationsAndConformance) {
     // A failed lookup leaves its exception pending.
     EXPECT_EQ(MakeJEnum(m_Env, 2, "Lno/such/Enum;"), nullptr);
     EXPECT_TRUE(TakePending(m_Env, "java/lang/NoClassDefFoundError"));
-    EXPECT_EQ(MakeJConformance(m_Env, 3), nullptr);  // the tests have no Conformance class
-    EXPECT_TRUE(TakePending(m_Env, "java/lang/NoClassDefFoundError"));
+    const jobject conformance = MakeJConformance(m_Env, 7);
+    ASSERT_NE(conformance, nullptr);
+    EXPECT_EQ(ReadJConformance(m_Env, conformance), 7);
+}
+
+double DoubleField(JNIEnv* env, jobject object, const char* name) {
+    return env->GetDoubleField(object, env->GetFieldID(env->GetObjectClass(object), name, "D"));
+}
+
+TEST_F(JniTest, RecordsOutAsValueObjects) {
+    const jobject size = MakeJSize(m_Env, TQlxGeomReal_Size{595.5, 842.25});
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(DoubleField(m_Env, size, "width"), 595.5);
+    EXPECT_EQ(DoubleField(m_Env, size, "height"), 842.25);
+    const jobject box = MakeJRectangle(m_Env, TQlxGeomReal_Rectangle{1, 2, 3, 4});
+    ASSERT_NE(box, nullptr);
+    const char* sides[] = {"left", "bottom", "right", "top"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(DoubleField(m_Env, box, sides[i]), i + 1) << sides[i];
+    const jobject pixels = MakeJIntegerSize(m_Env, 640, -1);
+    ASSERT_NE(pixels, nullptr);
+    const jclass klass = m_Env->GetObjectClass(pixels);
+    EXPECT_EQ(m_Env->GetIntField(pixels, m_Env->GetFieldID(klass, "width", "I")), 640);
+    EXPECT_EQ(m_Env->GetIntField(pixels, m_Env->GetFieldID(klass, "height", "I")), -1);
+    const jobject transform = MakeJAffineTransform(m_Env, TQlxGeomReal_AffineTransform{1, 2, 3, 4, 5, 6});
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(DoubleField(m_Env, transform, "f"), 6);
 }
 
 TEST_F(JniTest, TextsInAndOut) {
