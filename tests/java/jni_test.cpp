@@ -203,6 +203,10 @@ TEST_F(NativeStreamTest, RangesOutsideTheArrayThrowWithoutTouchingMemory) {
     // The whole array and an empty range at its end are inside.
     EXPECT_EQ(Read(array, 0, 10), 10);
     EXPECT_EQ(Read(array, 10, 0), 0);
+    // No array passes no buffer: the C interface refuses it.
+    EXPECT_EQ(Read(nullptr, 0, 5), -1);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    EXPECT_FALSE(m_Env->ExceptionCheck());
 }
 
 TEST_F(NativeStreamTest, AReadOnlyStreamHasNoWriteHandle) {
