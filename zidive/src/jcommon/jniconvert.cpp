@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "jcommon/jniforward.h"
 #include "radeze/bsecharset.h"

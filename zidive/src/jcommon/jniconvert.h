@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <string>
-#include <type_traits>
 
 #include "calvorin_gantrel_c.h"
 

@@ -58,9 +58,8 @@ R RefusedText() {
     }
 }
 
-// The insert natives of lists: Java lists of the binding are not positional
-// for insertion, so the call raises UnsupportedOperationException (left
-// pending) and answers 0.
+// The insert natives of lists: the C interface inserts into no list, so the
+// call raises UnsupportedOperationException (left pending) and answers 0.
 void ThrowUnsupported(JNIEnv* env);
 
 template <class R>
