@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_date.h"
 #include "jcommon/jnicontext.h"
 #include "jcommon/jniconvert.h"
 #include "jcommon/jniguards.h"
@@ -400,6 +401,17 @@ TEST_F(JniTest, DatesInAndOut) {
         EXPECT_EQ(date.tzHours, c.hours) << c.offsetSeconds;
         EXPECT_EQ(date.tzMinutes, c.minutes) << c.offsetSeconds;
     }
+    // The C interface reads the zero offset's sign -1 as UTC, and gives it
+    // back with sign +1.
+    TQlxSys_Date utc{};
+    CApiDate read;
+    ASSERT_TRUE(read.Set(*DateIn(utc, JNI_FALSE, 2024, 6, 1, 12, 0, 0, 0)));
+    const TQlxSys_Date back = read;
+    EXPECT_EQ(back.tzSign, 1);
+    EXPECT_EQ(back.tzHours, 0);
+    EXPECT_EQ(back.tzMinutes, 0);
+    EXPECT_EQ(back.hour, 12);
+
     TQlxSys_Date untouched{1, 2, 3, 4, 5, 6, 1, 7, 8};
     EXPECT_EQ(DateIn(untouched, JNI_TRUE, 2024, 1, 1, 0, 0, 0, 3600), nullptr);
     ReadOffsetDateTime(m_Env, nullptr, untouched);
