@@ -13,6 +13,7 @@
 
 namespace PDF {
 
+class CAnnotation;
 class CCalGrayColorSpace;
 class CCalRGBColorSpace;
 class CColor;
@@ -233,12 +234,42 @@ public:
     bool FinalizeSimpleFont(CFont* font);
     bool FinalizeCIDFont(CFont* font);
 
+    // Objects whose content lives elsewhere (pdfcreatorforms.cpp). PDF/A
+    // forbids them all: in a PDF/A document each is refused with a report
+    // and answers empty.
+    // A reference XObject naming page `page` of the file fileSpec names.
+    CObjectPtr CreateReferenceForm(CRect& bbox, const CObjectPtr& fileSpec, int page);
+    // PostScript code, stored compressed: a form marked Subtype2 /PS when
+    // asForm, else a PostScript XObject; level1 (may be empty) its Level 1
+    // variant.
+    CObjectPtr CreatePostScriptForm(CRect& bbox, ZAZ::IBasicStream<unsigned char>* code,
+                                    const CObjectPtr& level1, bool asForm);
+    // A form whose data is the external file fileSpec names, with its filter
+    // (may be null) and decode parameters (may be empty).
+    CObjectPtr CreateFormFromFile(CRect& bbox, const CObjectPtr& fileSpec, const char* filter,
+                                  const CObjectPtr& decodeParms);
+    // An OPI 1.3 dictionary: the high-resolution image's file, its size in
+    // pixels and the page coordinates of its four corners.
+    CObjectPtr CreateOPI(const char* fileName, int width, int height, double x1, double y1, double x2,
+                         double y2, double x3, double y3, double x4, double y4);
+    // An alternate-image dictionary for image, with its optional content
+    // (may be empty).
+    CObjectPtr CreateAlternate(bool defaultForPrinting, const CObjectPtr& image,
+                               const CObjectPtr& optionalContent);
+    // A new annotation of the subtype (a generic one for names without a
+    // class of their own) with rect and, when given, the normal appearance;
+    // not on any page. The caller takes the first reference. Defined with
+    // the annotations.
+    CAnnotation* CreateAnnotation(const char* subtype, CRect& rect, const CObjectPtr& appearance);
+
 protected:
     // Whether fonts keep the space glyph when they are subset, text having
     // shown it or not.
     bool m_bKeepSpaceGlyph = false;
 
 private:
+    // False, with the report, in a PDF/A document, which may hold no `what`.
+    bool AllowsOutsideContent(const char* what);
     // Writes a new numbered array holding family and, when given,
     // parameters, for the colour-space creators.
     CObjectPtr NewColorSpaceArray(const char* family, const CObjectPtr& parameters);

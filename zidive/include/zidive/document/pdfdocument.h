@@ -32,6 +32,8 @@
 namespace PDF {
 
 class CBTree;
+class CColor;
+class CHighlightAnnotation;
 class CColorSpace;
 class CEmbeddedFile;
 class CDeviceGrayColorSpace;
@@ -369,6 +371,15 @@ public:
     // Replaces the engine by a new one of that name, keeping the current
     // engine's black-point compensation (off without one).
     DOC::CCMS* SetCMSEngine(const char* engine);
+    // A highlight annotation with a generated appearance, added to page
+    // pageNumber (1-based) over rect, given in the coordinates of the page
+    // as shown. Defined with the annotations.
+    CHighlightAnnotation* CreateAnnotationHighlight(int pageNumber, CRect& rect, CColor& color, int flags,
+                                                    const CString& contents, const CString& textLabel);
+    // A new form XObject of that bounding box, for appearances and other
+    // generated content: the one-byte content " " unfiltered, no Resources
+    // and no Matrix, not stored yet (pdfcreatorforms.cpp).
+    CObjectPtr CreateForm(const CRect& bbox);
     // The document's colour space of kind, made on first request:
     // DeviceGray, DeviceRGB, DeviceCMYK, Lab with default parameters, and
     // Pattern without underlying space; null for the other kinds. Kept until
