@@ -18,6 +18,8 @@ PACKAGE = "com/calvorin/gantrel"
 EXPORTS_HEADER = "# Java natives, written by native/java/natives.py from native/java/natives.txt"
 KINDS = ("forward", "textout", "insert", "written")
 STRING = "Ljava/lang/String;"
+# The Java object owning the handle before it, which a native never reads.
+COMPANION = "Ljava/lang/Object;"
 JNI_TYPES = {"V": "void", "Z": "jboolean", "I": "jint", "J": "jlong", "D": "jdouble"}
 JAVA_TYPES = {"V": "void", "Z": "boolean", "I": "int", "J": "long", "D": "double", "[B": "byte[]", "[D": "double[]"}
 
@@ -42,7 +44,8 @@ class Native:
         if self.kind == "textout" and self.result != STRING:
             raise ValueError(f"line {line_number}: a text-out native answers a String")
         generated = set(JNI_TYPES) | {STRING}
-        if self.kind in ("forward", "textout") and not set(self.parameters + [self.result]) <= generated:
+        if self.kind in ("forward", "textout") and not (set(self.parameters) <= generated | {COMPANION}
+                                                        and self.result in generated):
             raise ValueError(f"line {line_number}: a generated native takes and answers plain values and texts")
 
     @property
@@ -97,7 +100,7 @@ def cpp_native(native):
             lines.append(f"    const PDF::Java::CJStringParamGuard s{i}(env, p{i});")
             lines.append(f"    if (!s{i}.Ok()) return PDF::Java::RefusedText<{result}>();")
             arguments.append(f"s{i}.Chars()")
-        else:
+        elif code != COMPANION:
             arguments.append(f"PDF::Java::FromJ(p{i})")
     if native.kind == "textout":
         inner = ", ".join(arguments + ["buffer", "size"])
