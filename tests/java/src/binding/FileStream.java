@@ -8,7 +8,15 @@ public class FileStream {
     private final RandomAccessFile file;
 
     public FileStream(String path) throws IOException {
-        file = new RandomAccessFile(path, "rw");
+        this(path, "rw");
+    }
+
+    public FileStream(String path, String mode) throws IOException {
+        file = new RandomAccessFile(path, mode);
+    }
+
+    public void close() throws IOException {
+        file.close();
     }
 
     public long getLength() throws IOException {

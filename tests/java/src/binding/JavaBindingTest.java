@@ -15,6 +15,10 @@ import java.util.Random;
 public class JavaBindingTest {
     private static int failures = 0;
 
+    static int failures() {
+        return failures;
+    }
+
     static void check(boolean condition, String what) {
         if (!condition) {
             failures++;
