@@ -31,6 +31,12 @@ jlong Java_com_calvorin_gantrel_internal_NativeStream_getLengthNative(JNIEnv*, j
 jlong Java_com_calvorin_gantrel_internal_NativeStream_tellNative(JNIEnv*, jclass, jlong, jlong);
 jboolean Java_com_calvorin_gantrel_internal_NativeStream_seekNative(JNIEnv*, jclass, jlong, jlong, jlong);
 void Java_com_calvorin_gantrel_internal_NativeStream_closeNative(JNIEnv*, jclass, jlong, jlong);
+jlong Java_com_calvorin_gantrel_pdf_Document_openNative(JNIEnv*, jclass, jobject, jstring);
+jlong Java_com_calvorin_gantrel_pdf_Document_getPagesNative(JNIEnv*, jclass, jlong);
+jboolean Java_com_calvorin_gantrel_pdf_Document_close(JNIEnv*, jclass, jlong);
+jint Java_com_calvorin_gantrel_pdf_PageList_sizeNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_PageList_getNative(JNIEnv*, jclass, jlong, jint);
+jobject Java_com_calvorin_gantrel_pdf_Page_getSizeNative(JNIEnv*, jclass, jlong);
 }
 
 using namespace PDF::Java;
@@ -663,3 +669,67 @@ TEST(JniListTest, RemoveAndSetAnswerTheOldElementOrReleaseIt) {
 }
 
 }  // namespace
+
+// Documents opened from Java streams on eight threads at once, each thread
+// attached for its work: the count and first page of each file are those
+// the test's own thread reads.
+namespace {
+
+struct TOpened {
+    jint pages = -1;
+    double width = 0;
+};
+
+TOpened OpenCountClose(JNIEnv* env, const std::vector<char>& bytes) {
+    TOpened opened;
+    env->PushLocalFrame(16);
+    const jbyteArray content = env->NewByteArray(static_cast<jsize>(bytes.size()));
+    env->SetByteArrayRegion(content, 0, static_cast<jsize>(bytes.size()),
+                            reinterpret_cast<const jbyte*>(bytes.data()));
+    const jobject stream = New(env, "binding/BytesStream", "([B)V", content);
+    const jlong document = Java_com_calvorin_gantrel_pdf_Document_openNative(env, nullptr, stream, nullptr);
+    const jlong pages = Java_com_calvorin_gantrel_pdf_Document_getPagesNative(env, nullptr, document);
+    opened.pages = Java_com_calvorin_gantrel_pdf_PageList_sizeNative(env, nullptr, pages);
+    const jlong page = Java_com_calvorin_gantrel_pdf_PageList_getNative(env, nullptr, pages, 0);
+    const jobject size = Java_com_calvorin_gantrel_pdf_Page_getSizeNative(env, nullptr, page);
+    if (size != nullptr)
+        opened.width = env->GetDoubleField(size, env->GetFieldID(env->GetObjectClass(size), "width", "D"));
+    Qlx_Release(FromJ(page));
+    Qlx_Release(FromJ(pages));
+    if (!Java_com_calvorin_gantrel_pdf_Document_close(env, nullptr, document)) opened.pages = -2;
+    env->PopLocalFrame(nullptr);
+    return opened;
+}
+
+}  // namespace
+
+TEST_F(JniTest, DocumentsOpenOnEightThreadsAtOnce) {
+    const char* names[] = {"plain-1.4.pdf", "plain-1.7.pdf", "plain-2.0.pdf", "gs-pdfa1.pdf",
+                           "gs-pdfa2.pdf",  "gs-pdfa3.pdf",  "pdfaid-1U.pdf", "pdfaid-2b.pdf"};
+    std::vector<std::vector<char>> files;
+    std::vector<TOpened> expected;
+    for (const char* name : names) {
+        std::ifstream in(std::string(CVRN_TEST_DATA "/compliance/") + name, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        expected.push_back(OpenCountClose(m_Env, files.back()));
+        ASSERT_GT(expected.back().pages, 0) << name;
+    }
+    std::vector<std::vector<TOpened>> seen(files.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < files.size(); ++t) {
+        threads.emplace_back([&, t] {
+            JNIEnv* env = nullptr;
+            if (TestJvm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) return;
+            for (int round = 0; round < 10; ++round) seen[t].push_back(OpenCountClose(env, files[t]));
+            TestJvm()->DetachCurrentThread();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < files.size(); ++t) {
+        ASSERT_EQ(seen[t].size(), 10u) << names[t];
+        for (const TOpened& opened : seen[t]) {
+            EXPECT_EQ(opened.pages, expected[t].pages) << names[t];
+            EXPECT_EQ(opened.width, expected[t].width) << names[t];
+        }
+    }
+}

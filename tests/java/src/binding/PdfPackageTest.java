@@ -447,11 +447,9 @@ public class PdfPackageTest {
     }
 
     static void failingWrites() {
+        // The file is written at close: creating it writes nothing yet.
         long document = Document.createNative(new BytesStream.BreaksOnWrite(), 0, true, 0, COMPANION);
-        if (document == 0) {
-            checkError(4, "create on a stream whose writes fail");
-            return;
-        }
+        check(document != 0, "create on a stream whose writes fail");
         long pages = Document.getPagesNative(document);
         long page = Page.createNative(document, COMPANION, 100, 100);
         PageList.addNative(pages, page, COMPANION);
