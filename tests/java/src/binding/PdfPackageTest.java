@@ -253,7 +253,7 @@ public class PdfPackageTest {
         checkError(16, "no PDF file");
     }
 
-    static void streamsAndRanges() throws IOException {
+    static void streamsAndRanges() throws Exception {
         Object[] notStreams = {null, new Object(), new OddStreams.NoWrite()};
         for (Object stream : notStreams) {
             NativeBase.setLastError(0, null);
@@ -280,6 +280,8 @@ public class PdfPackageTest {
         NativeObject.finalize(pages);
         Path six = out.resolve("six.pdf");
         Files.write(six, written.bytes());
+        check(run("qpdf", "--show-encryption", six.toString()).output.contains("File is not encrypted"),
+            "encryption handle 0 encrypts nothing");
         document = openFile(six, null);
         pages = Document.getPagesNative(document);
         check(PageList.sizeNative(pages) == 6, "six pages");
