@@ -662,7 +662,9 @@ TEST(JniListTest, RemoveAndSetAnswerTheOldElementOrReleaseIt) {
             const jlong answer = removing ? RemoveFromList(&list, c.index, FakeGet, remove, release)
                                           : SetInList(&list, c.index, &replacement, FakeGet, set, release);
             EXPECT_EQ(answer != 0, c.answered) << c.index << " " << removing;
-            if (c.answered) EXPECT_EQ(answer, reinterpret_cast<intptr_t>(&list.m_Handles[c.index]));
+            if (c.answered) {
+                EXPECT_EQ(answer, reinterpret_cast<intptr_t>(&list.m_Handles[c.index]));
+            }
             EXPECT_EQ(list.m_Released, c.released) << c.index << " " << removing;
         }
     }
