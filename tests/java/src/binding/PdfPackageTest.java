@@ -385,6 +385,9 @@ public class PdfPackageTest {
         long document = create(new BytesStream(), null, 0);
         check(document != 0, "create without conformance");
         check(Document.close(document), "close an empty document");
+        document = create(new BytesStream(), 0x1703, 0);
+        check(Document.getConformanceNative(document) == 0x1703, "PDF/A-2a requested");
+        check(Document.close(document), "close an empty PDF/A-2a document");
         check(create(new BytesStream(), 0x7777, 0) == 0, "create with an unknown conformance");
         checkError(3, "create with an unknown conformance");
         long unicode = Encryption.newNative(PASSWORD, "owner", 4);
