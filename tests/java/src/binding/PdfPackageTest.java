@@ -41,6 +41,7 @@ public class PdfPackageTest {
             survey();
         } else {
             refusals();
+            ownBoxes();
             streamsAndRanges();
             encryptionParameters();
             encryptedFiles();
@@ -251,6 +252,21 @@ public class PdfPackageTest {
         byte[] noPdf = "not a PDF file at all".getBytes(StandardCharsets.US_ASCII);
         check(open(new BytesStream(noPdf), null) == 0, "no PDF file");
         checkError(16, "no PDF file");
+    }
+
+    // Only a page's own bleed, trim and art boxes are answered.
+    static void ownBoxes() throws IOException {
+        long document = openFile(data.resolve("capi/boxes.pdf"), null);
+        long pages = Document.getPagesNative(document);
+        long page = PageList.getNative(pages, 4);
+        check(Page.getBleedBoxNative(page) == null, "no bleed box");
+        checkError(0, "no bleed box");
+        check(near(values(Page.getTrimBoxNative(page)), new double[] {10, 20, 600, 780}), "trim box");
+        check(near(values(Page.getArtBoxNative(page)), new double[] {30, 40, 500, 700}), "art box");
+        check(near(values(Page.getMediaBoxNative(page)), new double[] {0, 0, 612, 792}), "media box");
+        NativeObject.finalize(page);
+        NativeObject.finalize(pages);
+        check(Document.close(document), "close capi/boxes.pdf");
     }
 
     static void streamsAndRanges() throws Exception {
