@@ -27,7 +27,7 @@ while read -r source folders; do
 done < <(sed -nE 's/^cvrn_layer_reaches_up\(zidive [a-z]+ (\S+) ([a-z ]+)\)$/\1 \2/p' $cmake_list)
 
 # Libraries outside zidive that any folder may include.
-declare -A outside=([radeze]=1 [cvrntiff]=1 [cvrnxml]=1 [cvrnxmp]=1 [cvrndoc]=1)
+declare -A outside=([radeze]=1 [cvrntiff]=1 [cvrnxml]=1 [cvrnxmp]=1 [cvrndoc]=1 [cvrnsig]=1)
 
 # Folders built apart from the layers, for the Java binding's natives: each
 # sees its own headers and the libraries outside zidive only, and no layer
