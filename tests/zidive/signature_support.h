@@ -71,7 +71,8 @@ inline std::string LastError() {
 }
 
 // A one-page file whose one signature field "Sig1" holds a signature
-// dictionary with these entries and /Contents written as contents (brackets
+// dictionary with these entries (of sub-filter adbe.pkcs7.detached unless
+// they name one) and /Contents written as contents (brackets
 // included). The byte range excludes exactly that text, its start moved by
 // openShift and its end by closeShift, unless range gives its text.
 inline std::string SignedFile(const std::string& contents, const std::string& entries = "",
@@ -83,8 +84,10 @@ inline std::string SignedFile(const std::string& contents, const std::string& en
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R] >>");
     pdf.Object(4, "<< /FT /Sig /T (Sig1) /Subtype /Widget /Rect [10 10 50 30] /P 3 0 R /V 5 0 R >>");
-    pdf.Object(5, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached" + entries +
-                      " /ByteRange " + (range.empty() ? kSlot : range) + " /Contents " + contents + " >>");
+    const std::string subFilter =
+        entries.find("/SubFilter") == std::string::npos ? " /SubFilter /adbe.pkcs7.detached" : "";
+    pdf.Object(5, "<< /Type /Sig /Filter /Adobe.PPKLite" + subFilter + entries + " /ByteRange " +
+                      (range.empty() ? kSlot : range) + " /Contents " + contents + " >>");
     pdf.XRefTable("/Size 6 /Root 1 0 R");
     std::string text = pdf.Text();
     if (!range.empty()) return text;
