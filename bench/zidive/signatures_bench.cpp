@@ -1,0 +1,57 @@
+// The signature fields of a file of 200 signatures, each in an incremental
+// update of its own (tests/data/signatures/make_signed.py --many, signed by
+// openssl on first use into the build folder), each contender in a process of
+// its own, timed with its peak resident memory (counter PeakRSS_MB):
+// - Signatures/load_library: zidive_signatures opens the file, lists the
+//   fields and reads every field's name, signer and signing date;
+// - Signatures/pdfsig: pdfsig -nocert shows the same for every field (and the
+//   digests it checks, which the library does not compute).
+// Five runs each; read the medians.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "benchprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSignatures = "200";
+
+std::string SignaturesFile() {
+    static const std::string path = [] {
+        const fs::path folder = fs::path(CVRN_BENCH_DATA_DIR) / "signatures";
+        const fs::path file = folder / "many.pdf";
+        if (fs::exists(file)) return file.string();
+        fs::create_directories(folder);
+        PDF::Bench::TRun run;
+        if (!PDF::Bench::RunOnce(
+                {"/usr/bin/python3", CVRN_BENCH_MAKE_SIGNED, folder.string(), "--many", kSignatures}, run))
+            return std::string();
+        return file.string();
+    }();
+    return path;
+}
+
+void Signatures(benchmark::State& state, std::vector<std::string> command) {
+    const std::string path = SignaturesFile();
+    if (path.empty()) return state.SkipWithError("the signed file could not be made");
+    for (std::string& word : command)
+        if (word == "FILE") word = path;
+    PDF::Bench::TimeProcess(state, command);
+}
+
+void Runs(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->Unit(
+        benchmark::kMillisecond);
+}
+
+using TCommand = std::vector<std::string>;
+
+BENCHMARK_CAPTURE(Signatures, load_library, TCommand{CVRN_BENCH_SIGNATURES, "FILE"})->Apply(Runs);
+BENCHMARK_CAPTURE(Signatures, pdfsig, TCommand{"/usr/bin/pdfsig", "-nocert", "FILE"})->Apply(Runs);
+
+}  // namespace
