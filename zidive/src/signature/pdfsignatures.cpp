@@ -34,6 +34,8 @@ constexpr char kErrorReadValue[] = "Unable to read signature value from document
 // The excluded range holds "<", the digits and ">": anything shorter holds
 // no value.
 constexpr std::int64_t kMinValueGap = 3;
+// Every field level of the walk is a dictionary and its /Kids array.
+constexpr int kMaxWalkDepth = 2 * kMaxFieldDepth;
 // The signature value is read from the file in blocks of this size.
 constexpr unsigned long kReadBlock = 8192;
 
@@ -110,6 +112,13 @@ bool ReadWindow(IByteStream* stream, std::int64_t offset, std::int64_t length, F
     return true;
 }
 
+bool ReadByte(IByteStream* stream, std::int64_t offset, unsigned char& byte) {
+    return ReadWindow(stream, offset, 1, [&](const unsigned char* bytes, unsigned long) {
+        byte = bytes[0];
+        return true;
+    });
+}
+
 // The decoder of the hexadecimal digits between "<" and ">": white space is
 // skipped, an odd last digit stands for its high half.
 class CHexValue {
@@ -175,7 +184,7 @@ void AddFields(TSignatureFields& list, const CObjectPtr& node, CDocument* docume
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Cyclic reference detected in form field hierarchy.");
         return;
     }
-    if (depth > kMaxFieldDepth) {
+    if (depth > kMaxWalkDepth) {
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Form field hierarchy deeper than {:d} levels.",
                       kMaxFieldDepth);
         return;
@@ -342,14 +351,14 @@ int CSignatureField::GetPageNo(CDocument* document) {
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Page object of signature field not found in page tree.");
         return m_nPage;
     }
-    for (int number = document != nullptr ? document->GetPageCount() : 0; number > 0 && widget != nullptr;
+    for (int number = tree != nullptr ? document->GetPageCount() : 0; number > 0 && widget != nullptr;
          --number)
         if (HoldsObject(Entry(tree->GetPage(number), "Annots"), widget)) return m_nPage = number;
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Page object of signature field not found.");
     return m_nPage = 0;
 }
 
-const std::vector<unsigned char>& CSignatureField::GetContents() {
+const std::vector<unsigned char>& CSignatureField::GetContents() const {
     if (!m_contents.empty()) return m_contents;
     const CObjectPtr signature = Entry(m_field, "V");
     if (signature == nullptr) {
@@ -433,7 +442,8 @@ const std::int64_t* CSignedSignatureField::GetByteRange() const {
     }
     // Both ranges lie in the file, the second after the first: sums written
     // as differences, which cannot wrap.
-    const std::int64_t fileLength = std::max<long long>(FileStream(m_pDocument)->GetLength(), 0);
+    const IByteStream* file = FileStream(m_pDocument);
+    const std::int64_t fileLength = file != nullptr ? std::max<long long>(file->GetLength(), 0) : 0;
     if (range[1] >= range[2] || range[0] >= range[2] - range[1] || range[3] > fileLength ||
         range[2] > fileLength - range[3]) {
         lastError = Invalid("Signature has invalid byte range values.");
@@ -507,22 +517,12 @@ bool CSignedSignatureField::ReadContents(std::vector<unsigned char>& value, bool
     IByteStream* file = FileStream(m_pDocument);
     const std::int64_t open = range[0] + range[1];
     const std::int64_t gap = range[2] - open;
-    unsigned char delimiters[2] = {0, 0};
-    const bool framed = gap >= kMinValueGap &&
-                        ReadWindow(file, open, 1,
-                                   [&](const unsigned char* b, unsigned long) {
-                                       delimiters[0] = b[0];
-                                       return true;
-                                   }) &&
-                        ReadWindow(file, range[2] - 1, 1,
-                                   [&](const unsigned char* b, unsigned long) {
-                                       delimiters[1] = b[0];
-                                       return true;
-                                   }) &&
-                        delimiters[0] == '<' && delimiters[1] == '>';
+    unsigned char first = 0, last = 0;
+    const bool framed = gap >= kMinValueGap && ReadByte(file, open, first) && first == '<' &&
+                        ReadByte(file, range[2] - 1, last) && last == '>';
     // The parsed string bounds the value: what the file holds there must be
     // exactly the /Contents of this signature dictionary.
-    const std::vector<unsigned char>& parsed = const_cast<CSignedSignatureField*>(this)->GetContents();
+    const std::vector<unsigned char>& parsed = GetContents();
     CHexValue decoder(value);
     const bool read =
         framed && ReadWindow(file, open + 1, gap - 2, [&](const unsigned char* b, unsigned long n) {

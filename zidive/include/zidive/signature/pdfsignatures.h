@@ -84,7 +84,7 @@ public:
     // One-based page of the widget; 0 when not found.
     int GetPageNo(CDocument* document);
     // The bytes of /Contents of /V as parsed; empty when there are none.
-    const std::vector<unsigned char>& GetContents();
+    const std::vector<unsigned char>& GetContents() const;
 
 protected:
     CObjectPtr m_field;
@@ -93,7 +93,7 @@ private:
     CObjectPtr m_widget;
     bool m_bPageKnown = false;
     int m_nPage = 0;
-    std::vector<unsigned char> m_contents;
+    mutable std::vector<unsigned char> m_contents;
 };
 
 // A field whose /V is a signature dictionary.
