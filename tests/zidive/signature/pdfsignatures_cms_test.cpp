@@ -81,11 +81,17 @@ TEST_F(SignatureCms, DateSourcesAndSigner) {
     const std::vector<unsigned char> token = Load("token.der");
     const ZAZ::CObjectPtr<SIG::CDataValue> stamped = Decode(Load("plain.der"));
     ASSERT_TRUE(SIG::CCMS::SetTimeStamp(stamped, new SIG::CEncodedValue(token.data(), token.size())));
-    ZAZ::CDate tokenTime, signingTime;
+    ZAZ::CDate tokenTime;
     ASSERT_TRUE(SIG::CTSTInfo::GetGenTime(SIG::CTSTInfo::Create(Decode(token)), tokenTime));
-    ASSERT_TRUE(SIG::CSignedData::GetSignedAttribute(SIG::CCMS::GetSignedData(Decode(Load("plain.der"))),
-                                                     "1.2.840.113549.1.9.5")
-                    ->OnGetDate(signingTime));
+    // The signing time of the last SignerInfo: each file is signed at its
+    // own second.
+    auto signingTime = [](const std::vector<unsigned char>& value) {
+        ZAZ::CDate date;
+        const ZAZ::CObjectPtr<SIG::CDataValue> time = SIG::CSignedData::GetSignedAttribute(
+            SIG::CCMS::GetSignedData(Decode(value)), "1.2.840.113549.1.9.5");
+        if (time != nullptr) time->OnGetDate(date);
+        return date;
+    };
     ZAZ::CDate modified;
     modified.Set(2001, 2, 3, 4, 5, 6, 0, 0);
     struct Case {
@@ -97,9 +103,9 @@ TEST_F(SignatureCms, DateSourcesAndSigner) {
     };
     const Case cases[] = {
         {"time stamp and signing time", Der(stamped), tokenTime, true, "Signer"},
-        {"signing time", Load("plain.der"), signingTime, false, "Signer"},
+        {"signing time", Load("plain.der"), signingTime(Load("plain.der")), false, "Signer"},
         {"neither", Load("noattr.der"), modified, false, "Signer"},
-        {"two signers", Load("two.der"), signingTime, false, "Second Signer"},
+        {"two signers", Load("two.der"), signingTime(Load("two.der")), false, "Second Signer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

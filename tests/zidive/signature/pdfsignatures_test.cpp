@@ -332,6 +332,7 @@ TEST(SignatureFields, ValueReadFromTheFile) {
         {"an odd last digit", "<0A1>", 0, 0, "0A10", false},
         {"delimiters only", "<>", 0, 0, "!", false},
         {"one delimiter", "<0A>", 0, -2, "!", false},
+        {"a gap of one", "<0A>", 0, -3, "!", false},
         {"no delimiters", "<0A>", 1, -1, "!", false},
         {"shifted open", "<0A0B>", -1, 0, "!", false},
         {"shifted close", "<0A0B>", 0, 1, "!", false},
