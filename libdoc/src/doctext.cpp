@@ -5,7 +5,8 @@ namespace DOC {
 void CText::Add(const unsigned char* codes, std::uint64_t length, double adjustment) {
     if (adjustment != 0 && m_adjustments.empty()) m_adjustments.assign(m_strings.size(), 0);
     m_strings.emplace_back(reinterpret_cast<const char*>(codes), length);
-    if (!m_adjustments.empty()) m_adjustments.push_back(adjustment);
+    // The first string's own adjustment starts the list too.
+    if (!m_adjustments.empty() || adjustment != 0) m_adjustments.push_back(adjustment);
 }
 
 CTextFragmentParams::CTextFragmentParams(IFont* font, double fontSize)

@@ -214,6 +214,10 @@ TEST(DocValuesTest, TextRecordsKeepAdjustmentsOnlyWhenGiven) {
     spaced.Add(codes + 2, 1, -250);
     spaced.Add(codes, 1, 0);
     EXPECT_EQ(spaced.GetAdjustments(), (std::vector<double>{0, -250, 0}));
+    CText leading;  // TJ [-100 (A) (B)]
+    leading.Add(codes, 1, -100);
+    leading.Add(codes + 2, 1);
+    EXPECT_EQ(leading.GetAdjustments(), (std::vector<double>{-100, 0}));
     const CText copy(spaced);
     EXPECT_EQ(copy.GetLength(0), 3u);
     EXPECT_EQ(copy.GetString(0)[1], 0);

@@ -6,6 +6,7 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "creatorfont_fuzz.h"
+#include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
@@ -147,6 +148,10 @@ TEST(ZidiveFuzzRegressionTest, KeptToUnicodeInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCMapInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "cmap", Fuzzing::FuzzCMap);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptElementInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "elements", Edit::Fuzzing::FuzzElements);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptType3InputsRunCleanly) {

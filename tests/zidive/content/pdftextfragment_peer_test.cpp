@@ -1,0 +1,244 @@
+// Text fragments of real pages agree with a peer: on the files of common
+// producers (tests/data/producers), every run that Tj or TJ shows becomes a
+// fragment over the font's format-neutral adapter, and each glyph's origin,
+// mapped through the fragment's transformation and the page's flip, is
+// where mutool draw -F stext (mupdf-tools) puts the character of the same
+// text. Ligatures carry all the letters they stand for. The text may differ
+// where a file's ToUnicode map is read two ways: gs-ttf.pdf maps five
+// mathematical letters through a range whose surrogate pairs the two readers
+// raise differently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/pdfcontentparser.h"
+#include "content/pdftextfragment.h"
+#include "object/pdfvalueaccess.h"
+#include "radeze/bsefilestream.h"
+#include "tool_support.h"
+#include "zidive/font/pdfcompositefont.h"
+#include "zidive/font/pdffont.h"
+#include "zidive/font/pdfsimplefont.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+#include "zidive/pdfdoc/pdfdocfont.h"
+
+namespace PDF::Edit {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProducers = fs::path(CVRN_TEST_DATA_DIR) / "producers";
+constexpr double kTolerance = 0.05;
+
+struct TGlyphAt {
+    char32_t c;
+    double x, y;
+};
+
+char32_t CodePoint(const unsigned short* units, unsigned long count) {
+    if (count == 1) return units[0];
+    if (count == 2 && units[0] >= 0xD800 && units[0] < 0xDC00)
+        return 0x10000 + ((char32_t{units[0]} - 0xD800) << 10) + (units[1] - 0xDC00);
+    return 0;  // several characters
+}
+
+// Makes a fragment of every run shown by Tj and TJ, with the font adapter
+// of the font in force, and records its glyphs' origins in page space.
+class CFragmentParser : public CContentParser {
+public:
+    CFragmentParser(PDFDOC::CDocument* document, IByteStream* stream, const CRect& box)
+        : CContentParser(document, stream, box, 0), m_pDocument(document), m_cache(nullptr) {}
+
+    int OnOperator(CScanner::TToken token) override {
+        const bool tj = token == CScanner::OperatorToken("Tj"),
+                   array = token == CScanner::OperatorToken("TJ");
+        if ((tj || array) && m_gs.m_pFont != nullptr) Record();
+        return CContentParser::OnOperator(token);
+    }
+
+    std::vector<TGlyphAt> m_glyphs;
+    int m_nLigatures = 0;
+    int m_nRuns = 0;
+
+private:
+    DOC::IFont* Adapter(CFont* font) {
+        auto& adapter = m_adapters[font];
+        if (adapter != nullptr) return adapter;
+        if (auto* type0 = dynamic_cast<CType0Font*>(font)) {
+            const CObjectPtr encoding = Entry(static_cast<const CObjectPtr&>(*font), "Encoding");
+            auto cmap = m_pDocument->CreateCmapEncoding(encoding.Get(), font->GetEncoding(), nullptr);
+            adapter = new PDFDOC::CCidKeyedFont(type0, m_pDocument, cmap);
+        } else if (auto* simple = dynamic_cast<CSimpleFont*>(font)) {
+            auto encoding = m_pDocument->CreateSimpleEncoding(font->GetEncoding(), nullptr);
+            adapter = new PDFDOC::CSimpleFont(simple, m_pDocument, encoding);
+        }
+        return adapter;
+    }
+
+    void Record() {
+        DOC::IFont* font = Adapter(m_gs.m_pFont);
+        if (font == nullptr) return;
+        DOC::CTextFragmentParams params(font, m_gs.m_dFontSize);
+        params.m_textMatrix = m_gs.m_textMatrix;
+        params.m_dCharSpacing = m_gs.m_dCharSpacing;
+        params.m_dWordSpacing = m_gs.m_dWordSpacing;
+        params.m_dHorizontalScaling = m_gs.m_dHorizontalScaling;
+        params.m_dTextRise = m_gs.m_dRise;
+        double adjustment = 0;
+        for (int i = 0; i < m_nOperands; ++i) {
+            const CContentOperand& operand = m_pOperands[i];
+            if (operand.IsNumber()) adjustment += operand.Number();
+            if (operand.m_kind != CScanner::eTokenString) continue;
+            params.m_text.Add(operand.m_string.GetData(),
+                              static_cast<std::uint64_t>(operand.m_string.GetLength()), adjustment);
+            adjustment = 0;
+        }
+        ZAZ::CObjectPtr<CElementStateTerminal> terminal = new CElementStateTerminal(nullptr, m_gs.m_ctm);
+        ZAZ::CObjectPtr<CTextFragment> fragment = new CTextFragment(terminal, &params, &m_cache, nullptr);
+        ++m_nRuns;
+        ZAZ::CTransformMatrix ctm;
+        fragment->GetConcatenatedCTM(ctm);
+        const auto& text = fragment->GetUnicodeString();
+        for (const auto& glyph : fragment->GetGlyphs()) {
+            const unsigned short* units = static_cast<const unsigned short*>(text) + glyph.m_nUnicodeIndex;
+            if (glyph.m_nUnicodeCount > 1 && CodePoint(units, glyph.m_nUnicodeCount) == 0) ++m_nLigatures;
+            const char32_t c = CodePoint(units, static_cast<unsigned long>(glyph.m_nUnicodeCount));
+            ZAZ::CPoint origin(glyph.m_dPosition, m_gs.m_dRise);
+            if (fragment->GetWritingMode() == DOC::eVertical) origin = ZAZ::CPoint(0, glyph.m_dPosition);
+            ctm.Transform(&origin, 1);
+            if (c > 0x20) m_glyphs.push_back({c, origin.x, origin.y});
+        }
+    }
+
+    PDFDOC::CDocument* m_pDocument;
+    CTextHelperCache m_cache;
+    std::map<CFont*, ZAZ::CObjectPtr<DOC::IFont> > m_adapters;
+};
+
+// mutool's characters of every page, pages counted from 1, in page space
+// (y up).
+std::map<int, std::multimap<char32_t, ZAZ::CPoint> > PeerCharacters(const fs::path& file,
+                                                                    const std::vector<double>& heights) {
+    const std::string xml =
+        Testing::Output("mutool draw -q -F stext -o - '" + file.string() + "' 2>/dev/null");
+    std::map<int, std::multimap<char32_t, ZAZ::CPoint> > pages;
+    static const std::regex kPage(R"re(<page id="page(\d+)")re");
+    static const std::regex kChar(R"re(<char [^>]* x="([-0-9.e]+)" y="([-0-9.e]+)"[^>]* c="([^"]*)")re");
+    int page = 0;
+    std::istringstream lines(xml);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, kPage)) page = std::stoi(match[1]);
+        if (!std::regex_search(line, match, kChar) || page < 1 || page > static_cast<int>(heights.size()))
+            continue;
+        std::string c = match[3];
+        char32_t code = 0;
+        if (c.rfind("&#x", 0) == 0)
+            code = static_cast<char32_t>(std::stoul(c.substr(3), nullptr, 16));
+        else if (c == "&amp;")
+            code = '&';
+        else if (c == "&lt;")
+            code = '<';
+        else if (c == "&gt;")
+            code = '>';
+        else if (c == "&quot;")
+            code = '"';
+        else if (c == "&apos;")
+            code = '\'';
+        else {
+            // One UTF-8 character.
+            const auto* bytes = reinterpret_cast<const unsigned char*>(c.data());
+            const int extra = bytes[0] >= 0xF0 ? 3 : bytes[0] >= 0xE0 ? 2 : bytes[0] >= 0xC0 ? 1 : 0;
+            code = extra == 0 ? bytes[0] : bytes[0] & (0x3F >> extra);
+            for (int i = 1; i <= extra && i < static_cast<int>(c.size()); ++i)
+                code = code << 6 | (bytes[i] & 0x3F);
+        }
+        pages[page].emplace(code, ZAZ::CPoint(std::stod(match[1]), heights[page - 1] - std::stod(match[2])));
+    }
+    return pages;
+}
+
+TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
+    if (!Testing::Succeeds("command -v mutool >/dev/null")) GTEST_SKIP() << "mupdf-tools is needed";
+    int ligatures = 0;
+    for (const char* name : {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "gs-ttf.pdf", "cairo-cff.pdf",
+                             "cairo-ttf.pdf", "writer.pdf"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = kProducers / name;
+        ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
+        ZAZ::CObjectPtr<PDFDOC::CDocument> document =
+            PDFDOC::CDocument::Open(input.Get(), CTextString(), nullptr, false);
+        CDocument& pdf = *document;
+        std::vector<double> heights;
+        std::vector<std::vector<TGlyphAt> > ours;
+        int runs = 0;
+        for (int position = 1; position <= pdf.GetPageCount(); ++position) {
+            CPage page = pdf.GetPage(position);
+            CRect box;
+            page.GetMediaBox(box);
+            heights.push_back(box.top);
+            ours.emplace_back();
+            const CByteStreamPtr content = page.GetContent();
+            if (content == nullptr) continue;
+            CFragmentParser parser(document, content.Get(), box);
+            CParserContext context(&pdf, page.GetResources());
+            parser.ParseContent(&context, false);
+            ours.back() = parser.m_glyphs;
+            ligatures += parser.m_nLigatures;
+            runs += parser.m_nRuns;
+        }
+        auto peer = PeerCharacters(path, heights);
+        // Positions match any character there; the text matches the same
+        // character, or the first letter of mutool's decomposed ligature.
+        int placed = 0, same = 0, total = 0;
+        std::string misses;
+        for (size_t page = 0; page < ours.size(); ++page) {
+            auto& chars = peer[static_cast<int>(page) + 1];
+            for (const TGlyphAt& glyph : ours[page]) {
+                ++total;
+                auto near = std::find_if(chars.begin(), chars.end(), [&](const auto& entry) {
+                    return std::fabs(entry.second.x - glyph.x) <= kTolerance &&
+                           std::fabs(entry.second.y - glyph.y) <= kTolerance &&
+                           (entry.first == glyph.c ||
+                            (glyph.c >= 0xFB00 && glyph.c <= 0xFB06 && entry.first == 'f'));
+                });
+                if (near == chars.end()) {
+                    near = std::find_if(chars.begin(), chars.end(), [&](const auto& entry) {
+                        return std::fabs(entry.second.x - glyph.x) <= kTolerance &&
+                               std::fabs(entry.second.y - glyph.y) <= kTolerance;
+                    });
+                } else {
+                    ++same;
+                }
+                if (near != chars.end()) {
+                    ++placed;
+                    if (near->first != glyph.c && misses.size() < 400)
+                        misses += " U+" + std::to_string(glyph.c) + "/" + std::to_string(near->first);
+                    chars.erase(near);
+                } else if (misses.size() < 400) {
+                    misses += " U+" + std::to_string(glyph.c) + "@" + std::to_string(glyph.x) + "," +
+                              std::to_string(glyph.y);
+                }
+            }
+        }
+        std::printf("%s: %d runs, %d glyphs, %d at mutool's origins, %d of the same text\n", name, runs,
+                    total, placed, same);
+        EXPECT_GT(total, 0);
+        EXPECT_EQ(placed, total) << misses;
+        EXPECT_GE(same, total * 0.96) << misses;
+    }
+    EXPECT_GT(ligatures, 0) << "latex.pdf shows fi, ffi and ffl";
+}
+
+}  // namespace
+}  // namespace PDF::Edit
