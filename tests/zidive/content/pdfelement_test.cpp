@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
+#include "../../cvrndoc/texthelper_support.h"
 #include "cvrndoc/doccolorspaceimpl.h"
 #include "element_support.h"
 
@@ -175,6 +179,39 @@ TEST(Element, TextElementsKeepFragmentsAndOperatorAligned) {
     text->Clear();
     EXPECT_TRUE(runs.empty());
     ExpectBox({0, 0, 0, 0}, text->GetBoundingBox(), "cleared");
+}
+
+// A hundred thousand runs in one element are decoded, boxed, read and
+// removed in linear time.
+TEST(Element, ManyFragmentsInOneElement) {
+    constexpr int kRuns = 100000;
+    const auto start = std::chrono::steady_clock::now();
+    ZAZ::CObjectPtr<DOC::Testing::CSimpleFontDouble> font = new DOC::Testing::CSimpleFontDouble;
+    font->m_widths = DOC::CGlyphMetrics<double>(500);
+    CTextHelperCache cache(nullptr);
+    auto params = std::make_unique<DOC::CPaintTextParams>(false);
+    for (int i = 0; i < kRuns; ++i) {
+        auto run = std::make_unique<DOC::CTextFragmentParams>(font, 10);
+        run->m_text.Add(reinterpret_cast<const unsigned char*>("ab"), 2);
+        run->m_textMatrix = Translation(i, 0);
+        params->m_fragments.push_back(std::move(run));
+    }
+    ZAZ::CObjectPtr<CTextElement> text =
+        new CTextElement(TerminalUnder(Matrix()), DOC::COperator(std::move(params)), &cache, nullptr, {});
+    ASSERT_EQ(static_cast<size_t>(kRuns), text->GetFragments().size());
+    EXPECT_DOUBLE_EQ(kRuns - 1 + 10, text->GetBoundingBox().right);
+    double sum = 0;
+    for (const auto& fragment : text->GetFragments()) {
+        ZAZ::CTransformMatrix ctm;
+        fragment->GetConcatenatedCTM(ctm);
+        sum += ctm.e;
+    }
+    EXPECT_DOUBLE_EQ(static_cast<double>(kRuns) * (kRuns - 1) / 2, sum);
+    text->Clear();
+    EXPECT_TRUE(text->GetFragments().empty());
+    text = nullptr;
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d fragments in %.3f s\n", kRuns, seconds);
 }
 
 }  // namespace

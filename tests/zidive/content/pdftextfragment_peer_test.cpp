@@ -23,7 +23,9 @@
 #include "content/pdfcontentparser.h"
 #include "content/pdftextfragment.h"
 #include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
 #include "radeze/bsefilestream.h"
+#include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/font/pdfcompositefont.h"
 #include "zidive/font/pdffont.h"
@@ -55,8 +57,9 @@ char32_t CodePoint(const unsigned short* units, unsigned long count) {
 // of the font in force, and records its glyphs' origins in page space.
 class CFragmentParser : public CContentParser {
 public:
-    CFragmentParser(PDFDOC::CDocument* document, IByteStream* stream, const CRect& box)
-        : CContentParser(document, stream, box, 0), m_pDocument(document), m_cache(nullptr) {}
+    CFragmentParser(PDFDOC::CDocument* document, IByteStream* stream, const CRect& box,
+                    CTextHelperCache& cache)
+        : CContentParser(document, stream, box, 0), m_pDocument(document), m_cache(cache) {}
 
     int OnOperator(CScanner::TToken token) override {
         const bool tj = token == CScanner::OperatorToken("Tj"),
@@ -66,6 +69,7 @@ public:
     }
 
     std::vector<TGlyphAt> m_glyphs;
+    std::vector<ZAZ::CObjectPtr<CTextFragment> > m_fragments;
     int m_nLigatures = 0;
     int m_nRuns = 0;
 
@@ -87,7 +91,8 @@ private:
     void Record() {
         DOC::IFont* font = Adapter(m_gs.m_pFont);
         if (font == nullptr) return;
-        DOC::CTextFragmentParams params(font, m_gs.m_dFontSize);
+        auto owned = std::make_unique<DOC::CTextFragmentParams>(font, m_gs.m_dFontSize);
+        DOC::CTextFragmentParams& params = *owned;
         params.m_textMatrix = m_gs.m_textMatrix;
         params.m_dCharSpacing = m_gs.m_dCharSpacing;
         params.m_dWordSpacing = m_gs.m_dWordSpacing;
@@ -104,6 +109,8 @@ private:
         }
         ZAZ::CObjectPtr<CElementStateTerminal> terminal = new CElementStateTerminal(nullptr, m_gs.m_ctm);
         ZAZ::CObjectPtr<CTextFragment> fragment = new CTextFragment(terminal, &params, &m_cache, nullptr);
+        fragment->TakeParams(std::move(owned));
+        m_fragments.push_back(fragment);
         ++m_nRuns;
         ZAZ::CTransformMatrix ctm;
         fragment->GetConcatenatedCTM(ctm);
@@ -120,7 +127,7 @@ private:
     }
 
     PDFDOC::CDocument* m_pDocument;
-    CTextHelperCache m_cache;
+    CTextHelperCache& m_cache;
     std::map<CFont*, ZAZ::CObjectPtr<DOC::IFont> > m_adapters;
 };
 
@@ -190,7 +197,8 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
             ours.emplace_back();
             const CByteStreamPtr content = page.GetContent();
             if (content == nullptr) continue;
-            CFragmentParser parser(document, content.Get(), box);
+            CTextHelperCache cache(nullptr);
+            CFragmentParser parser(document, content.Get(), box, cache);
             CParserContext context(&pdf, page.GetResources());
             parser.ParseContent(&context, false);
             ours.back() = parser.m_glyphs;
@@ -238,6 +246,108 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
         EXPECT_GE(same, total * 0.96) << misses;
     }
     EXPECT_GT(ligatures, 0) << "latex.pdf shows fi, ffi and ffl";
+}
+
+// A one-page file whose text is shown in Helvetica with widths of its own.
+std::string HelveticaPage(const std::string& content) {
+    std::string widths;
+    for (int c = 32; c <= 126; ++c) widths += std::to_string(400 + c * 37 % 300) + " ";
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    builder.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    builder.Object(3,
+                   "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 300]/Resources<</Font<</F1 5 0 R>>>>"
+                   "/Contents 4 0 R>>");
+    builder.Stream(4, "", content);
+    builder.Object(5,
+                   "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding/FirstChar 32"
+                   "/LastChar 126/Widths[" +
+                       widths + "]>>");
+    builder.XRefTable("/Size 6/Root 1 0 R");
+    return builder.Text();
+}
+
+// The text record as a TJ operand, adjustments in front of their strings.
+std::string ShowOperator(const DOC::CText& text) {
+    std::string shown = "[";
+    for (int i = 0; i < text.GetCount(); ++i) {
+        const auto& adjustments = text.GetAdjustments();
+        if (static_cast<size_t>(i) < adjustments.size() && adjustments[i] != 0) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.6f ", adjustments[i]);
+            shown += number;
+        }
+        shown += "<";
+        for (std::uint64_t k = 0; k < text.GetLength(i); ++k) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", text.GetString(i)[k]);
+            shown += hex;
+        }
+        shown += "> ";
+    }
+    return shown + "] TJ";
+}
+
+// mutool's characters of the page, spaces left out.
+std::vector<TGlyphAt> PeerGlyphs(const std::string& file, const std::string& name) {
+    const fs::path path = fs::path(::testing::TempDir()) / name;
+    Testing::SaveFile(path, std::vector<unsigned char>(file.begin(), file.end()));
+    std::vector<TGlyphAt> glyphs;
+    auto pages = PeerCharacters(path, {300});
+    for (const auto& [c, at] : pages[1]) {
+        if (c > 0x20) glyphs.push_back({c, at.x, at.y});
+    }
+    fs::remove(path);
+    return glyphs;
+}
+
+bool Shows(const std::vector<TGlyphAt>& glyphs, const TGlyphAt& glyph) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](const TGlyphAt& other) {
+        return other.c == glyph.c && std::fabs(other.x - glyph.x) <= kTolerance &&
+               std::fabs(other.y - glyph.y) <= kTolerance;
+    });
+}
+
+TEST(TextFragmentPeer, RemovedGlyphsLeaveTheOthersWhereMutoolShowedThem) {
+    if (!Testing::Succeeds("command -v mutool >/dev/null")) GTEST_SKIP() << "mupdf-tools is needed";
+    const std::string state = "BT /F1 12 Tf 1.5 Tc 6 Tw 80 Tz 2 Ts 1 0 0.2 1 40 200 Tm ";
+    const std::string original =
+        HelveticaPage(state + "[(Hello, w) -120 (orld) 300 ( of) -40 (fice) ] TJ ET");
+    ZAZ::CObjectPtr<PDFDOC::CDocument> document =
+        PDFDOC::CDocument::Open(Testing::Memory(original), CTextString(), nullptr, false);
+    CDocument& pdf = *document;
+    CPage page = pdf.GetPage(1);
+    CTextHelperCache cache(nullptr);
+    CFragmentParser parser(document, page.GetContent().Get(), CRect(0, 0, 400, 300), cache);
+    CParserContext context(&pdf, page.GetResources());
+    parser.ParseContent(&context, false);
+    ASSERT_EQ(1u, parser.m_fragments.size());
+    const CTextFragment& shown = *parser.m_fragments[0];
+    const std::vector<TGlyphAt> before = PeerGlyphs(original, "removal-original.pdf");
+    ASSERT_EQ(17u, before.size());
+    for (const TGlyphAt& glyph : parser.m_glyphs)
+        EXPECT_TRUE(Shows(before, glyph)) << static_cast<char>(glyph.c);
+
+    const size_t count = shown.GetGlyphs().size();
+    for (size_t index = 0; index < count; ++index) {
+        SCOPED_TRACE("glyph " + std::to_string(index));
+        DOC::CTextFragmentParams params = *shown.GetParams();
+        ZAZ::CObjectPtr<CTextFragment> fragment = new CTextFragment(nullptr, &params, &cache, nullptr);
+        const unsigned short removed =
+            fragment->GetUnicodeString()[fragment->GetGlyphs()[index].m_nUnicodeIndex];
+        fragment->RemoveGlyphAt(static_cast<int>(index));
+        const std::vector<TGlyphAt> after =
+            PeerGlyphs(HelveticaPage(state + ShowOperator(params.m_text) + " ET"), "removal.pdf");
+        EXPECT_EQ(before.size() - (removed > 0x20 ? 1 : 0), after.size());
+        // parser.m_glyphs holds the non-space glyphs in order.
+        size_t k = 0;
+        for (size_t g = 0; g < count; ++g) {
+            const unsigned short unit = shown.GetUnicodeString()[shown.GetGlyphs()[g].m_nUnicodeIndex];
+            if (unit <= 0x20) continue;
+            const TGlyphAt& glyph = parser.m_glyphs[k++];
+            EXPECT_EQ(g != index, Shows(after, glyph)) << static_cast<char>(glyph.c);
+        }
+    }
 }
 
 }  // namespace
