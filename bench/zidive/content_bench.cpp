@@ -10,6 +10,10 @@
 // library's parser resolving each font Tf selects, beside pikepdf's
 // parse_content_stream (pikepdf_parse.py), each in a process of its own.
 //
+// Text fragments: every run that Tj and TJ show in the same document
+// decoded into glyphs placed on their pages (zidive_textfragments), beside
+// mutool draw -F stext, which places the characters of every page of it.
+//
 // Content writing: the same operators, read first, written again by the
 // content generator (zidive_contentwrite) and by pikepdf.unparse_content_stream
 // (pikepdf_unparse.py); each contender times its writing alone, which is the
@@ -80,6 +84,10 @@ void ContentWrite(benchmark::State& state, std::vector<std::string> command) {
 BENCHMARK_CAPTURE(ContentParse, library, TCommand{CVRN_BENCH_CONTENT})->Apply(Runs);
 BENCHMARK_CAPTURE(ManualsParse, library, TCommand{CVRN_BENCH_CONTENT})->Apply(Runs);
 BENCHMARK_CAPTURE(ManualsParse, pikepdf, TCommand{"/usr/bin/python3", CVRN_BENCH_PIKEPDF_PARSE})->Apply(Runs);
+BENCHMARK_CAPTURE(ContentParse, fragments_library, TCommand{CVRN_BENCH_TEXT_FRAGMENTS})->Apply(Runs);
+BENCHMARK_CAPTURE(ContentParse, fragments_mutool,
+                  TCommand{"/usr/bin/mutool", "draw", "-q", "-F", "stext", "-o", "/dev/null"})
+    ->Apply(Runs);
 BENCHMARK_CAPTURE(ContentWrite, library, TCommand{CVRN_BENCH_CONTENT_WRITE})->Apply(Runs);
 BENCHMARK_CAPTURE(ContentWrite, pikepdf, TCommand{"/usr/bin/python3", CVRN_BENCH_PIKEPDF_UNPARSE})
     ->Apply(Runs);
