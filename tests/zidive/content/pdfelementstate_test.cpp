@@ -82,7 +82,9 @@ TEST(ElementState, ChangesBeforeClippingMoveTheClipsOfOneElementOnly) {
     ZAZ::CObjectPtr<CElementStateCtm> root = new CElementStateCtm(nullptr, Matrix(1, 0, 0, -1, 0, 800));
     ZAZ::CObjectPtr<CElementState> clip =
         new CElementStateClipPath(root, ePDFNonZeroWinding, Rectangle(0, 0, 50, 50));
-    ZAZ::CObjectPtr<CElementStateCtm> shared = new CElementStateCtm(clip, Matrix(2, 0, 0, 2, 0, 0));
+    // Two transformations below the clip that do not commute.
+    ZAZ::CObjectPtr<CElementStateCtm> turned = new CElementStateCtm(clip, Matrix(0, 1, -1, 0, 3, 0));
+    ZAZ::CObjectPtr<CElementStateCtm> shared = new CElementStateCtm(turned, Matrix(2, 0, 0, 1, 0, 5));
     ZAZ::CObjectPtr<CElementStateTerminal> moved = new CElementStateTerminal(shared, Translation(1, 1));
     ZAZ::CObjectPtr<CElementStateTerminal> kept = new CElementStateTerminal(shared, Translation(4, 4));
     const Matrix keptBefore = Ctm(*kept);
@@ -96,9 +98,10 @@ TEST(ElementState, ChangesBeforeClippingMoveTheClipsOfOneElementOnly) {
     // inserted transformation below the root.
     CElementState* ownCm = moved->GetParent();
     ASSERT_NE(shared.Get(), ownCm);
-    ASSERT_EQ(CElementState::eClipPath, ownCm->GetParent()->GetType());
-    EXPECT_NE(clip.Get(), ownCm->GetParent());
-    EXPECT_EQ(root.Get(), ownCm->GetParent()->GetParent()->GetParent());
+    CElementState* ownClip = ownCm->GetParent()->GetParent();
+    ASSERT_EQ(CElementState::eClipPath, ownClip->GetType());
+    EXPECT_NE(clip.Get(), ownClip);
+    EXPECT_EQ(root.Get(), ownClip->GetParent()->GetParent());
 
     const Matrix before = Ctm(*moved);
     ASSERT_TRUE(moved->TransformBeforeClipping(Translation(0, 9)));

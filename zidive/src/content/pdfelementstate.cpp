@@ -305,7 +305,7 @@ bool CElementStateTerminal::ChangeBeforeClipping(const ZAZ::CTransformMatrix* ta
     if (target != nullptr && !aboveInverse.Invert()) return false;
     // Q = m(s1)·…·m(sc), nearest first.
     ZAZ::CTransformMatrix inner;
-    for (size_t k = 0; k <= clip; ++k) {
+    for (size_t k = clip + 1; k-- > 0;) {
         if (chain[k]->GetType() == eCtm)
             inner.Concatenate(static_cast<CElementStateCtm*>(chain[k])->GetMatrix());
     }
