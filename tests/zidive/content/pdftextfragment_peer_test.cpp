@@ -255,5 +255,40 @@ TEST(TextFragmentPeer, RemovedGlyphsLeaveTheOthersWhereMutoolShowedThem) {
     }
 }
 
+TEST(TextFragmentPeer, TextStatesPlaceGlyphsAsMutoolDoes) {
+    if (!Testing::Succeeds("command -v mutool >/dev/null")) GTEST_SKIP() << "mupdf-tools is needed";
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"mirrored", "BT /F1 10 Tf -100 Tz 1 0 0 1 300 100 Tm (Mirror text) Tj ET"},
+        {"half width", "BT /F1 14 Tf 50 Tz 1 Tc 4 Tw 20 150 Td [(Half) 250 ( width) -90 (s)] TJ ET"},
+        {"rise and spacing",
+         "BT /F1 9 Tf 3 Ts 2.5 Tc 7 Tw 0.9 0.3 -0.3 0.9 60 40 Tm [(Up and) 500 ( over)] TJ ET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = HelveticaPage(c.content);
+        ZAZ::CObjectPtr<PDFDOC::CDocument> document =
+            PDFDOC::CDocument::Open(Testing::Memory(file), CTextString(), nullptr, false);
+        CDocument& pdf = *document;
+        CPage page = pdf.GetPage(1);
+        CTextHelperCache cache(nullptr);
+        CFragmentParser parser(document, page.GetContent().Get(), CRect(0, 0, 400, 300), cache);
+        CParserContext context(&pdf, page.GetResources());
+        parser.ParseContent(&context, false);
+        const std::vector<TGlyphAt> peer = PeerGlyphs(file, "states.pdf");
+        ASSERT_FALSE(parser.m_glyphs.empty());
+        for (const TGlyphAt& glyph : parser.m_glyphs) {
+            const bool near = std::any_of(peer.begin(), peer.end(), [&](const TGlyphAt& other) {
+                return std::fabs(other.x - glyph.x) <= kTolerance &&
+                       std::fabs(other.y - glyph.y) <= kTolerance;
+            });
+            EXPECT_TRUE(near) << "U+" << static_cast<unsigned>(glyph.c) << " at " << glyph.x << ", "
+                              << glyph.y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace PDF::Edit
