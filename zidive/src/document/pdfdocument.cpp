@@ -13,6 +13,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdffilereference.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfcontainers.h"

@@ -8,6 +8,7 @@
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfnametree.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -38,10 +39,6 @@ std::uint32_t ReadDigits(const unsigned short*& text, unsigned base) {
 }
 
 }  // namespace
-
-bool COutline::Load(PDF::CObject* outlines, CDocument*) {
-    return CSemanticObject::Load(outlines);
-}
 
 bool CFormFieldRoot::Load() {
     return false;

@@ -4,6 +4,7 @@
 
 #include "document/pdfbtree.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -254,6 +255,8 @@ void CDocument::DetachSemanticObjects() {
             companion->Detach();
         else if (auto* annotation = dynamic_cast<CPageAnnotation*>(object))
             annotation->Detach();
+        else if (auto* node = dynamic_cast<COutline*>(object))
+            node->Detach();
     }
     m_mapSemanticObjects.clear();
     m_aPageCompanions.clear();

@@ -1,36 +1,17 @@
 // Navigation and interactive content of a document as the document model
 // hands them out: destinations, the outline and the form-field tree. The
-// outline items and the form fields themselves are not read yet: an outline
-// is empty, and a field tree does not load.
+// form fields themselves are not read yet: a field tree does not load.
 #pragma once
 
+#include "zidive/document/pdfdest.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfsemantic.h"
 
 namespace PDF {
 
 class CDocument;
-
-// A destination: the array that names a page and a view; empty when nothing
-// was found.
-class CDestination {
-public:
-    explicit CDestination(const CObjectPtr& object = CObjectPtr()) : m_pObject(object) {}
-
-    const CObjectPtr& GetObject() const { return m_pObject; }
-    bool IsEmpty() const { return m_pObject == nullptr; }
-
-private:
-    CObjectPtr m_pObject;
-};
-
-// The root of a document's outline.
-class COutline : public CSemanticObject {
-public:
-    using CSemanticObject::Load;
-    // Keeps the outline dictionary (an empty one leaves the outline empty).
-    virtual bool Load(PDF::CObject* outlines, CDocument* document);
-};
+// The outline (zidive/document/pdfoutline.h).
+class COutline;
 
 // A node of the interactive form's field tree.
 class CSubForm : public CSemanticObject {
