@@ -8,6 +8,7 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "radeze/bseuuid.h"
+#include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -102,6 +103,7 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
     const TSubtype* known = FindSubtype(subtype);
     if (known == nullptr || !known->modelled)
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Annotation type \"{}\".", subtype);
+    if (known != nullptr && known->code == eLink) return new CLinkAnnotation();
     // The subtypes' own classes come with their models; until then each is
     // a generic annotation of its real code.
     return new CGenericAnnotation(subtype, known != nullptr ? known->code : eGeneric);
@@ -357,6 +359,11 @@ void CAnnotation::SetColor(const CColor& color) {
 void CAnnotation::SetStructParent(int structParent) {
     m_nStructParent = structParent;
     MarkChanged(false);
+}
+
+void CAnnotation::SetAction(const CAction& action) {
+    m_action = action;
+    MarkChanged(true);
 }
 
 void CAnnotation::SetHighlightMode(TPDFAnnotHighlightMode mode) {

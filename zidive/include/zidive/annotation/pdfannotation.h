@@ -19,6 +19,7 @@
 #include "radeze/bseobject.h"
 #include "zidive/annotation/pdfannotborder.h"
 #include "zidive/color/pdfcolor.h"
+#include "zidive/document/pdfaction.h"
 #include "zidive/document/pdfpageannotation.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfstring.h"
@@ -184,6 +185,10 @@ public:
     virtual void SetColor(const CColor& color);
     int GetStructParent() const { return m_nStructParent; }
     void SetStructParent(int structParent);
+    // The action of links and widgets (A); the base neither reads nor
+    // writes it.
+    const CAction& GetAction() const { return m_action; }
+    void SetAction(const CAction& action);
     TPDFAnnotHighlightMode GetHighlightMode() const { return m_eHighlightMode; }
     void SetHighlightMode(TPDFAnnotHighlightMode mode);
     // "N", "I", "O", "P" or "T"; anything else (null too) is I.
@@ -246,6 +251,8 @@ public:
     const std::vector<double>& GetQuadPoints();
     void SetQuadPoints(const std::vector<double>& points);
     void SetQuadPoints(const CRect& rect);
+    // The numbers as held, not filled from the rectangle.
+    const std::vector<double>& GetHeldQuadPoints() const { return m_aQuadPoints; }
     // Appends upper-left, upper-right, lower-left, lower-right; nothing for
     // a rectangle of zeros.
     void AddQuadPoints(const CRect& rect);
@@ -260,8 +267,6 @@ protected:
     CAnnotation(const char* subtype);
 
     bool OnIsValid() const override;
-
-private:
     // Switches tracking off for its scope.
     class CTrackingOff {
     public:
@@ -278,6 +283,7 @@ private:
         const bool m_bWas;
     };
 
+private:
     using TStates = std::vector<std::pair<std::string, TAnnotAPDict>>;
 
     void LoadEntries(const CObjectPtr& dictionary);
@@ -308,6 +314,7 @@ private:
     CName m_appearanceState;
     ZAZ::CObjectPtr<CBaseAnnotBorder> m_pBorder;
     CColor m_color;
+    CAction m_action;
     int m_nStructParent = -1;
     TPDFAnnotHighlightMode m_eHighlightMode = ePDFAnnotHighlightInvert;
     std::vector<double> m_aQuadPoints;
