@@ -9,6 +9,7 @@
 
 #include "annotation_support.h"
 #include "pdffile_double.h"
+#include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -67,8 +68,12 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
         ASSERT_NE(annotation, nullptr) << c.name;
         EXPECT_EQ(annotation->GetType(), c.code) << c.name;
         EXPECT_EQ(annotation->GetSubtype(), c.name);
-        // Classes of their own have not landed: every one is generic so far.
-        EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr);
+        // Of the classes of their own only the link's has landed: every
+        // other one is generic so far.
+        if (c.code == CAnnotation::eLink)
+            EXPECT_NE(dynamic_cast<CLinkAnnotation*>(annotation.Get()), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;
     }
     // Only the names without a class of their own are told.
     EXPECT_EQ(log.Count("Annotation type \"Caret\"."), 1);

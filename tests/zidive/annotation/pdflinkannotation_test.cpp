@@ -82,8 +82,8 @@ TEST(LinkAnnotation, LoadedAsReadAndAnsweredFromTheAction) {
     EXPECT_EQ(Link(file, 0)->GetDestination(&file.document).GetPage(&file.document), 1);
     EXPECT_STREQ(Link(file, 2)->GetURIAction().GetType(), "URI");
     EXPECT_EQ(Link(file, 2)->GetColor(), CColor().CreateRgbColor(0, 0, 1));
-    EXPECT_EQ(Link(file, 3)->GetColor(), CColor().CreateRgbColor(0, 0, 0));  // a link's colour is black
-    EXPECT_TRUE(Link(file, 3)->GetDestination(&file.document).IsEmpty());    // (named) names nothing
+    EXPECT_FALSE(Link(file, 3)->GetColor());                               // none, so that none is written
+    EXPECT_TRUE(Link(file, 3)->GetDestination(&file.document).IsEmpty());  // (named) names nothing
 
     // Everything stored again and saved: a URI link keeps its stray Dest,
     // and the shared go-to action is unchanged.

@@ -140,13 +140,11 @@ bool CLinkAnnotation::Transform(const ZAZ::CTransformMatrix& matrix) {
 }
 
 bool CLinkAnnotation::Load(PDF::CObject* dictionary, CPage_new* page) {
-    {
-        const CTrackingOff off(*this);
-        CAnnotation::SetQuadPoints(std::vector<double>());
-        SetColor(CColor().CreateRgbColor(0, 0, 0));
-    }
+    // A link without C keeps no colour, so that storing it adds none: a
+    // viewer would draw its border black.
     if (!CAnnotation::Load(dictionary, page)) return false;
     const CTrackingOff off(*this);
+    CAnnotation::SetQuadPoints(std::vector<double>());
     const CObjectPtr link(dictionary);
     // Both as read: a shared action and a stray destination stay untouched.
     CAnnotation::SetAction(CAction(Entry(link, "A")));
