@@ -13,6 +13,7 @@
 #include "imagecodec_fuzz.h"
 #include "jbig2file_fuzz.h"
 #include "jpxcodec_fuzz.h"
+#include "outline_fuzz.h"
 #include "pdfcolorspace_fuzz.h"
 #include "pdfcontent_fuzz.h"
 #include "pdfcopy_fuzz.h"
@@ -48,6 +49,13 @@ TEST(ZidiveFuzzRegressionTest, SeedsReachTheObjectsOfTheirTargets) {
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdfcolorspace", Fuzzing::ReachPDFColorSpaces);
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdffunction", Fuzzing::ReachPDFFunctions);
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "annots", Fuzzing::ReachAnnots);
+    ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "outline", Fuzzing::ReachOutline);
+}
+
+// The outline path runs its seeds, the damaged outlines among them, in every
+// CI run.
+TEST(ZidiveFuzzRegressionTest, OutlineSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "outline", Fuzzing::FuzzOutline);
 }
 
 // The annotation path runs its seeds in every CI run, hostile ones included.
