@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "annotation_support.h"
+#include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -188,6 +189,46 @@ TEST(LinkAnnotation, QuadrilateralsAndTransforms) {
         EXPECT_EQ(Corners(turned->GetRect()), c.rect);
         EXPECT_EQ(Numbers(turned->GetHeldQuadPoints()), c.quads);
         EXPECT_FALSE(turned->IsUserModified());
+    }
+}
+
+// Links made on a page: one to a destination on it, one to an address.
+TEST(LinkAnnotation, LinksMadeOnAPageAreWrittenAndReadBack) {
+    CAnnotatedDocument file(Testing::AnnotatedFile("[]", {}));
+    ASSERT_TRUE(file.opened);
+    const CObjectPtr destination(new CArrayObject());
+    destination->Add(Page(file));
+    destination->Add(CObjectPtr(new CNameObject("FitH")));
+    destination->Add(CObjectPtr(new CRealObject(250)));
+    const ZAZ::CObjectPtr<CAnnotation> jump(CAnnotation::Create("Link"));
+    jump->SetRect(CRect(10, 10, 60, 30));
+    static_cast<CLinkAnnotation&>(*jump).SetDestination(CDestination(destination));
+    ASSERT_TRUE(file.Page()->AddAnnot(jump.Get()));
+    const ZAZ::CObjectPtr<CAnnotation> address(CAnnotation::Create("Link"));
+    address->SetRect(CRect(10, 40, 60, 60));
+    static_cast<CLinkAnnotation&>(*address).SetAction(
+        CActionURI::CreateNew(reinterpret_cast<const unsigned short*>(u"http://c.example/\u00E9")));
+    address->SetHighlightMode(ePDFAnnotHighlightPush);
+    ASSERT_TRUE(file.Page()->AddAnnot(address.Get()));
+    const std::string written = file.Written();
+
+    CAnnotatedDocument reread(written);
+    ASSERT_TRUE(reread.opened);
+    ASSERT_EQ(reread.Count(), 2);
+    const CDestination target = Link(reread, 0)->GetDestination(&reread.document);
+    EXPECT_EQ(target.GetPage(&reread.document), 1);
+    EXPECT_STREQ(target.GetType(), "FitH");
+    EXPECT_EQ(target.GetTop()->GetRealValue(), 250);
+    EXPECT_EQ(std::string(static_cast<const char*>(Link(reread, 1)->GetAction().GetURI())),
+              "http://c.example/%C3%A9");
+    EXPECT_EQ(Link(reread, 1)->GetHighlightMode(), ePDFAnnotHighlightPush);
+    if (Testing::Succeeds("pdfinfo -v 2>/dev/null")) {
+        const std::string path = ::testing::TempDir() + "made-links.pdf";
+        Testing::SaveFile(path, std::vector<unsigned char>(written.begin(), written.end()));
+        EXPECT_NE(Testing::Output("pdfinfo -url '" + path + "'")
+                      .find("   1  Annotation    http://c.example/%C3%A9"),
+                  std::string::npos);
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + path + "' >/dev/null"));
     }
 }
 
