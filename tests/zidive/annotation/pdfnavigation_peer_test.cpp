@@ -231,11 +231,12 @@ std::string PopplerView(const fs::path& file) {
     }
     std::istringstream urls(Testing::Output("pdfinfo -url '" + file.string() + "' 2>/dev/null"));
     for (std::string line; std::getline(urls, line);) {
-        int page = 0;
-        char type[32], url[4096];
-        if (std::sscanf(line.c_str(), "%d %31s %4095s", &page, type, url) == 3 &&
+        // page, type and the address, which may hold blanks.
+        int page = 0, end = 0;
+        char type[32];
+        if (std::sscanf(line.c_str(), "%d %31s %n", &page, type, &end) == 2 &&
             std::string(type) == "Annotation")
-            view += "url " + std::to_string(page) + " " + url + "\n";
+            view += "url " + std::to_string(page) + " " + line.substr(static_cast<std::size_t>(end)) + "\n";
     }
     return view;
 }
