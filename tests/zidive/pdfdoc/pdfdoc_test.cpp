@@ -264,9 +264,12 @@ TEST(AdapterDocument, FactoriesReportWhatIsNotAvailable) {
     const ZAZ::CObjectPtr<CDocument> document =
         CDocument::Open(Memory(ThreePages()).Get(), PDF::CTextString(), nullptr, false);
     document->GetErrorContextPlug()->Plug(&handler);
-    EXPECT_EQ(document->CreateJpeg2000Compression(), nullptr);
-    EXPECT_EQ(document->CreateJpegCompression(DOC::IJpegCompression::eColorTransform), nullptr);
-    EXPECT_EQ(document->CreateJbig2Compression(nullptr), nullptr);
+    EXPECT_EQ(
+        document->CreateTilingPattern(true, DOC::ITilingPattern::eConstantSpacing, ZAZ::CRect(0, 0, 1, 1),
+                                      ZAZ::CTransformMatrix(), ZAZ::CSize(1, 1)),
+        nullptr);
+    EXPECT_EQ(document->CreateShadingPattern(nullptr, ZAZ::CTransformMatrix()), nullptr);
+    EXPECT_EQ(document->CreateCharProc("a", true, 1, ZAZ::CRect(0, 0, 1, 1)), nullptr);
     EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(3, kNotImplemented));
     document->GetErrorContextPlug()->Plug(nullptr);
 }

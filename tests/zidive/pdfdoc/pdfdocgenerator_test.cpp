@@ -568,14 +568,6 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
         const char* what;
         TStep step;
     } cases[] = {
-        {"image",
-         [](CContentGenerator& g, CFixture&) {
-             g.Append(DOC::COperator(std::make_unique<DOC::CPaintImageParams>(nullptr)));
-         }},
-        {"image mask",
-         [](CContentGenerator& g, CFixture&) {
-             g.Append(DOC::COperator(std::make_unique<DOC::CPaintImageMaskParams>(nullptr)));
-         }},
         {"text", [](CContentGenerator& g,
                     CFixture&) { g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true))); }},
         {"pattern",

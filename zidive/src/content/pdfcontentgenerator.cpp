@@ -145,6 +145,11 @@ bool HoldsEndMarker(const std::vector<unsigned char>& data) {
     return false;
 }
 
+// An indirect colour space is named rather than written.
+bool IsIndirectColorSpace(const char* key, const CObjectPtr& value) {
+    return key != nullptr && std::strcmp(key, "CS") == 0 && value != nullptr && value->GetType() == eIndirect;
+}
+
 }  // namespace
 
 CContentGenerator::CContentGenerator(IByteStream* stream)
@@ -669,8 +674,7 @@ bool CContentGenerator::InlineImage(const CObjectPtr& dictionary, IByteStream* d
         const char* key = dictionary->GetKey(position);
         const CObjectPtr value = dictionary->GetValue(position);
         CObjectPtr written;
-        if (key != nullptr && std::strcmp(key, "CS") == 0 && value != nullptr &&
-            value->GetType() == eIndirect) {
+        if (IsIndirectColorSpace(key, value)) {
             const char* name = OnInlineColorSpaceName(value);
             if (name == nullptr)
                 CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
@@ -704,6 +708,19 @@ bool CContentGenerator::InlineImage(const CObjectPtr& dictionary, IByteStream* d
         GetOutput()->Write(samples.data(), static_cast<unsigned long>(samples.size()));
     WriteText("\nEI\n");
     return true;
+}
+
+bool CContentGenerator::TakesInlineImage(const CObjectPtr& dictionary, IByteStream* data) {
+    CDirectValues direct;
+    const int end = dictionary != nullptr ? dictionary->GetEnd() : 0;
+    for (int position = dictionary != nullptr ? dictionary->GetBegin() : 0; position != end;
+         position = dictionary->GetNext(position)) {
+        const CObjectPtr value = dictionary->GetValue(position);
+        CObjectPtr written;
+        if (!IsIndirectColorSpace(dictionary->GetKey(position), value) && !direct.Resolve(value, written))
+            return false;
+    }
+    return !HoldsEndMarker(ReadAll(data));
 }
 
 // -------------------------------------------------------------------- end

@@ -160,6 +160,9 @@ public:
     // nothing is written and the result is false, so that the caller can
     // write an image XObject instead.
     bool InlineImage(const CObjectPtr& dictionary, IByteStream* data);
+    // Whether InlineImage would write the image rather than refuse it; data
+    // are read to their end.
+    static bool TakesInlineImage(const CObjectPtr& dictionary, IByteStream* data);
 
     // Ends the path and the text object, flushes and lets go of the stream:
     // the flush's result, false without a stream. Nothing is written after.

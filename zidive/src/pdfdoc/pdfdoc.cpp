@@ -168,39 +168,6 @@ CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
     return new CPath();
 }
 
-CDocument::Ptr<DOC::IImage> CDocument::CreateImage(int, int, int, DOC::IColorSpace*, DOC::IImageCompression*,
-                                                   TStream*, TStream*, DOC::CMask*, const DOC::CColor*,
-                                                   bool) {
-    return NotBuilt<DOC::IImage>("CreateImage");
-}
-
-CDocument::Ptr<DOC::IImageMask> CDocument::CreateImageMask(int, int, DOC::IImageCompression*, TStream*,
-                                                           TStream*, bool, bool, bool) {
-    return NotBuilt<DOC::IImageMask>("CreateImageMask");
-}
-
-CDocument::Ptr<DOC::IJpegCompression> CDocument::CreateJpegCompression(DOC::IJpegCompression::TTransform) {
-    return NotBuilt<DOC::IJpegCompression>("CreateJpegCompression");
-}
-
-CDocument::Ptr<DOC::IGenericDataCompression> CDocument::CreateGenericDataCompression(
-    DOC::IGenericDataCompression::TType, DOC::IGenericDataCompression::TPredictor, int, int, int, bool) {
-    return NotBuilt<DOC::IGenericDataCompression>("CreateGenericDataCompression");
-}
-
-CDocument::Ptr<DOC::ICcittFaxCompression> CDocument::CreateCcittFaxCompression(
-    int, DOC::ICcittFaxCompression::TFlag, int) {
-    return NotBuilt<DOC::ICcittFaxCompression>("CreateCcittFaxCompression");
-}
-
-CDocument::Ptr<DOC::IJbig2Compression> CDocument::CreateJbig2Compression(TStream*) {
-    return NotBuilt<DOC::IJbig2Compression>("CreateJbig2Compression");
-}
-
-CDocument::Ptr<DOC::IJpeg2000Compression> CDocument::CreateJpeg2000Compression() {
-    return NotBuilt<DOC::IJpeg2000Compression>("CreateJpeg2000Compression");
-}
-
 CDocument::Ptr<DOC::ITransparencyGroup> CDocument::CreateTransparencyGroup(const ZAZ::CRect&,
                                                                            const ZAZ::CTransformMatrix&,
                                                                            DOC::IColorSpace*,

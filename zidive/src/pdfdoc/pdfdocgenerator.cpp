@@ -494,14 +494,48 @@ void CContentGenerator::WritePath(const ZAZ::CPath& vertices) {
     }
 }
 
-// ------------------------------------------------------ not yet available
+// ------------------------------------------------------------------- images
 
-void CContentGenerator::PaintImage(const DOC::CPaintImageParams&) {
-    RefuseNotBuilt("image painting");
+const CImageBase* CContentGenerator::ImageOf(const DOC::IImageBase* image) const {
+    const auto* adapter = dynamic_cast<const CImageBase*>(image);
+    if (adapter != nullptr && adapter->GetObject() != nullptr) return adapter;
+    ReportInvalidArgument("image");
+    return nullptr;
 }
 
-void CContentGenerator::PaintImageMask(const DOC::CPaintImageMaskParams&) {
-    RefuseNotBuilt("image mask painting");
+void CContentGenerator::PaintImage(const DOC::CPaintImageParams& params) {
+    const CImageBase* image = ImageOf(params.m_pImage.Get());
+    if (image == nullptr) return;
+    CheckCompositing(params.m_eOverprint, params.m_eIntent, params.m_transparency);
+    PDF::CObjectPtr transfer[4];
+    if (!GetTransferObjects(params.m_transfer, transfer)) return;
+
+    SetCompositing(params.m_eOverprint, params.m_eIntent, params.m_transparency);
+    SetTransferObjects(transfer);
+    Draw(*image);
+}
+
+void CContentGenerator::PaintImageMask(const DOC::CPaintImageMaskParams& params) {
+    const CImageBase* mask = ImageOf(params.m_pMask.Get());
+    if (mask == nullptr) return;
+    RequireWritable(InRange(params.m_eIntent, 0, 3));
+    PDF::CObjectPtr transfer[4];
+    if (!GetTransferObjects(params.m_transfer, transfer)) return;
+
+    SetFillPaint(params.m_paint);
+    GetPendingState().m_iBlendMode = params.m_paint.m_transparency.m_eBlendMode;
+    RenderingIntent(params.m_eIntent);
+    SetTransferObjects(transfer);
+    Draw(*mask);
+}
+
+// An inline image writes the data its dictionary describes, all its filters
+// included.
+void CContentGenerator::Draw(const CImageBase& image) {
+    const PDF::CObjectPtr& object = image.GetObject();
+    if (!image.IsInline()) return InvokeXObject(object);
+    if (!InlineImage(object, object->GetStream()))
+        ThrowFatal("Content generator: the inline image cannot be written.");
 }
 
 // ---------------------------------------------------- shadings and groups

@@ -10,12 +10,12 @@
 // colour that uncoloured content may not have, a number that is not finite,
 // a value PDF has no operand for (a blend mode, cap, join or intent outside
 // its kinds, a negative line width, more than 16 dash lengths, a flatness
-// outside 0 to 100), and the resources that cannot be written yet
-// (patterns, soft masks, images, image masks and text), which are also
+// outside 0 to 100), an inline image the writer refuses, and the resources
+// that cannot be written yet (patterns, soft masks and text), which are also
 // reported as 0x80300050 to the error context. A painting operator without
-// a path, shading or form of this adapter (a form of another document
-// included), or with a transfer function that is no function of this
-// document, is reported (0x80300052) and skipped.
+// a path, image, shading or form of this adapter (a form of another
+// document included), or with a transfer function that is no function of
+// this document, is reported (0x80300052) and skipped.
 //
 // A form is painted after the parameters its content takes from where it
 // is painted are set as the form recorded them; a transparency group then
@@ -106,6 +106,12 @@ private:
     // Logs what a plain form cannot apply.
     void CheckPlainForm(const CForm& form, const DOC::CPaintGroupParams& params) const;
     void ReportInvalidArgument(const char* argument) const;
+    // The image as an adapter of this document's kind; null, after reporting
+    // the argument, for another.
+    const CImageBase* ImageOf(const DOC::IImageBase* image) const;
+    // "Do" of an image XObject, or the inline image; an inline image the
+    // writer refuses is refused.
+    void Draw(const CImageBase& image);
     // Refuses what cannot be written yet, after reporting it.
     [[noreturn]] void RefuseNotBuilt(const char* feature) const;
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "cvrndoc/doccontent.h"
 #include "radeze/bseerrorhandling.h"
@@ -17,6 +18,7 @@
 #include "zidive/document/pdfcreator.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/pdfdoc/pdfdocfunction.h"
+#include "zidive/pdfdoc/pdfdocimage.h"
 #include "zidive/pdfdoc/pdfdocshading.h"
 #include "zidive/pdfdoc/pdfgraphicsstate.h"
 
@@ -122,6 +124,33 @@ public:
     ZAZ::CObjectPtr<CShading> CreateShading(const PDF::CObjectPtr& object, CDocument* document,
                                             ZAZ::IErrorContext* context);
 
+    // Soft masks of soft masks are followed this deep at most: real ones
+    // stop at the first, and a chain that leads back to an image being
+    // converted would never end.
+    static constexpr int kMaxSoftMaskNesting = 4;
+    // The adapter of an image met in content or resources, with its colour
+    // space, its mask (an SMask image before a Mask stream before a colour
+    // key array; a mask that cannot be converted is logged and left out)
+    // and its compression. Made once per image object and given again
+    // after; an inline image gets a new adapter at each call.
+    ZAZ::CObjectPtr<CImage> CreateImage(PDF::CImage& image, bool isInline, ZAZ::IErrorContext* context);
+    // The same for a stencil mask, without colour space and mask.
+    ZAZ::CObjectPtr<CImageMask> CreateImageMask(PDF::CImage& image, bool isInline,
+                                                ZAZ::IErrorContext* context);
+    // The compression of image's last filter (zidive/pdfdoc/pdfdoccompression.h),
+    // with stream set to the data it decodes: the filters before it undone,
+    // the plain samples without filter. Empty without a usable filter, for
+    // a decoding step that gives no data, and for a last filter that is no
+    // image compression (whose stream then holds the decoded data). Images
+    // with the same JBIG2Globals object share one JBIG2 compression.
+    ZAZ::CObjectPtr<CImageCompression> CreateImageCompression(
+        PDF::CImage& image, ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >& stream,
+        ZAZ::IErrorContext* context);
+    // One filter with its parameters, stream the data in.
+    ZAZ::CObjectPtr<CImageCompression> CreateImageCompression(
+        PDF::CImage& image, const PDF::CObjectPtr& filter, const PDF::CObjectPtr& parms,
+        ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >& stream, ZAZ::IErrorContext* context);
+
 protected:
     TPDFCompliance m_complianceCode = 0;
 
@@ -138,10 +167,22 @@ private:
     // Prepares the spot colorants' spaces, each in place.
     void PrepareColorants(PDF::CDeviceNColorSpace* deviceN, CPreparation& preparation, int depth);
 
+    // The mask of an image being converted with colorSpace; null for none.
+    ZAZ::CObjectPtr<DOC::CMask> ConvertMask(PDF::CImage& image, DOC::IColorSpace* colorSpace,
+                                            ZAZ::IErrorContext* context);
+    ZAZ::CObjectPtr<DOC::CMask> ConvertSoftMask(PDF::CImage& softMask, ZAZ::IErrorContext* context);
+
     // By the identity of the PDF function object.
     ZAZ::CValueKeyObjectMap<PDF::CObject*, CFunction> m_functions;
     // By the identity of the shading object.
     ZAZ::CValueKeyObjectMap<PDF::CObject*, CShading> m_shadings;
+    // By the identity of the image object, and of the JBIG2Globals object
+    // (null for none).
+    ZAZ::CValueKeyObjectMap<PDF::CObject*, CImage> m_images;
+    ZAZ::CValueKeyObjectMap<PDF::CObject*, CImageMask> m_imageMasks;
+    ZAZ::CValueKeyObjectMap<PDF::CObject*, CJbig2Compression> m_jbig2Compressions;
+    // The images whose conversion is under way, outermost first.
+    std::vector<PDF::CObject*> m_convertingImages;
 };
 
 // Holds the plug of a document from before its PDF document is made until
@@ -313,16 +354,28 @@ public:
                                                      double domainEnd, bool extendStart,
                                                      bool extendEnd) override;
 
-    // Resources of these kinds cannot be made in PDF documents yet: each
-    // reports 0x80300050 to the plug and answers empty.
-    Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
-                                       DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
+    // Images and stencil masks (zidive/pdfdoc/pdfdocimage.h) from encoded
+    // data, stored as they are, or from samples (used only without encoded
+    // data), encoded with the compression (null, or one not of this adapter:
+    // none). Encoded data below 256 bytes make an inline image unless named
+    // is set, the compression is JBIG2 or JPEG 2000, or the content writer
+    // would refuse them inline (data holding an end marker, an entry without
+    // a direct form); isInline asks for an inline mask whatever its size.
+    // An image XObject in DeviceGray carries a locked Matte placeholder that
+    // AsSMask fills. The image's mask is written as Mask or SMask (problems
+    // logged, an invalid colour key left out). Empty when the file makes no
+    // object or the samples cannot be encoded; an image also, logged, for a
+    // colour space that is not this document's.
     Ptr<DOC::IImage> CreateImage(int width, int height, int bitsPerComponent, DOC::IColorSpace* colorSpace,
                                  DOC::IImageCompression* compression, TStream* encoded, TStream* samples,
                                  DOC::CMask* mask, const DOC::CColor* matte, bool named) override;
     Ptr<DOC::IImageMask> CreateImageMask(int width, int height, DOC::IImageCompression* compression,
                                          TStream* encoded, TStream* samples, bool inverted, bool named,
                                          bool isInline) override;
+    // Compressions (zidive/pdfdoc/pdfdoccompression.h) whose DecodeParms hold
+    // only what differs from the defaults, none when nothing does. JBIG2
+    // globals become a Flate stream of the file; empty when the file makes
+    // no object for them.
     Ptr<DOC::IJpegCompression> CreateJpegCompression(DOC::IJpegCompression::TTransform transform) override;
     Ptr<DOC::IGenericDataCompression> CreateGenericDataCompression(
         DOC::IGenericDataCompression::TType type, DOC::IGenericDataCompression::TPredictor predictor,
@@ -331,6 +384,11 @@ public:
                                                              int columns) override;
     Ptr<DOC::IJbig2Compression> CreateJbig2Compression(TStream* globals) override;
     Ptr<DOC::IJpeg2000Compression> CreateJpeg2000Compression() override;
+
+    // Resources of these kinds cannot be made in PDF documents yet: each
+    // reports 0x80300050 to the plug and answers empty.
+    Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
+                                       DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
     Ptr<DOC::ITransparencyGroup> CreateTransparencyGroup(const ZAZ::CRect& boundingBox,
                                                          const ZAZ::CTransformMatrix& matrix,
                                                          DOC::IColorSpace* colorSpace,
@@ -382,6 +440,10 @@ public:
     // of an embedded one; empty, logged, for encodings of another kind.
     PDF::CObjectPtr CreateCmapEncoding(DOC::ICmapEncoding* encoding);
     using CResources::CreateCmapEncoding;
+
+    // Both the images made anew and those read from PDF.
+    using CResources::CreateImage;
+    using CResources::CreateImageMask;
 
     // Both the document's colour spaces by kind and the preparation of those
     // read from PDF.
