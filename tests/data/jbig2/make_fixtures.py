@@ -212,6 +212,7 @@ def write(name, data):
         out.write(bytes([0x07, 0, 0, 0]) + data)
 
 
-write("wide-generic-region", wide_generic_region())
-write("text-region-millions-of-instances", text_page(False))
-write("refined-text-region-millions-of-instances", text_page(True))
+if __name__ == "__main__":
+    write("wide-generic-region", wide_generic_region())
+    write("text-region-millions-of-instances", text_page(False))
+    write("refined-text-region-millions-of-instances", text_page(True))
