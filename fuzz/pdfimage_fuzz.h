@@ -7,7 +7,10 @@
 // size filter, one-bit dithering, shrinking, enlarging, antialiasing), the
 // colour analysis with a reduction, an antialiasing, a resampling or a bitonal
 // conversion, a redaction with a clip, an inversion or the pixels turned
-// upright, and the image conversions with their new samples read back. A matte
+// upright, and the image conversions with their new samples read back. Before
+// that each image is also mapped through the document adapter as an image and
+// as a stencil mask: every getter, its compression's getters, its data stream
+// and, for images of bounded size, its PNG file. A matte
 // that writes past its room, a row or image size beyond the bounds, or a
 // filter that delivers more than it was asked for aborts; so does anything the
 // sanitizers see.
@@ -27,6 +30,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/image/pdfimage.h"
 #include "zidive/image/pdfimagefilter.h"
+#include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF::Fuzzing {
 
@@ -219,14 +223,69 @@ inline void RunConversion(CImage& image, int index) {
     }
 }
 
+// Every getter of a compression adapter.
+inline void ReadCompression(DOC::IImageCompression* compression) {
+    if (auto* jpeg = dynamic_cast<DOC::IJpegCompression*>(compression)) jpeg->GetTransform();
+    if (auto* generic = dynamic_cast<DOC::IGenericDataCompression*>(compression)) {
+        generic->GetType();
+        generic->GetPredictor();
+        generic->GetColors();
+        generic->GetBitsPerComponent();
+        generic->GetColumns();
+        generic->IsEarlyChange();
+    }
+    if (auto* fax = dynamic_cast<DOC::ICcittFaxCompression*>(compression)) {
+        fax->GetK();
+        fax->GetFlags();
+        fax->GetColumns();
+    }
+    if (auto* jbig2 = dynamic_cast<DOC::IJbig2Compression*>(compression)) Drain(jbig2->GetGlobals().Get());
+}
+
+inline void ReadImageBase(DOC::IImageBase& adapter, CImage& image) {
+    adapter.GetWidth();
+    adapter.GetHeight();
+    adapter.GetInterpolate();
+    adapter.GetResolution(CTransformMatrix(100, 0, 0, 50, 0, 0));
+    ReadCompression(adapter.GetCompression());
+    if (IByteStream* data = adapter.GetStream()) {
+        data->Reset();
+        Drain(data);
+    }
+    // The PNG writer goes through every row the size names.
+    if (image.GetImageSize() == 0 || image.GetImageSize() > kMaxFuzzedImageBytes) return;
+    const CByteStreamPtr png = new ZAZ::CMemoryStream();
+    adapter.ExtractImage(png.Get(), DOC::IImageBase::eImagePNG);
+}
+
+// The adapters of the image as an image and as a stencil mask.
+inline void RunAdapters(PDFDOC::CResources& resources, CImage& image) {
+    const ZAZ::CObjectPtr<PDFDOC::CImage> adapter = resources.CreateImage(image, false, nullptr);
+    ReadImageBase(*adapter, image);
+    DOC::CColor low, high, matte;
+    if (adapter->GetDecode(low, high) && (low.GetCount() < 0 || low.GetCount() > DOC::CColor::kMaxComponents))
+        std::abort();
+    if (adapter->GetMatte(matte) && (matte.GetCount() < 0 || matte.GetCount() > DOC::CColor::kMaxComponents))
+        std::abort();
+    DOC::TRenderingIntent intent;
+    adapter->GetIntent(intent);
+    adapter->GetBitsPerComponent();
+    if (DOC::IColorSpace* colorSpace = adapter->GetColorSpace()) colorSpace->GetComponentsPerPixel();
+    const ZAZ::CObjectPtr<PDFDOC::CImageMask> mask = resources.CreateImageMask(image, false, nullptr);
+    ReadImageBase(*mask, image);
+    mask->IsInverted();
+}
+
 // The images among the input's objects 1 to 3.
 inline int ReachPDFImages(const std::uint8_t* data, std::size_t size) {
     int reached = 0;
     WithFuzzedDocument(data, size, [&reached](CFile& file, CDocument& document) {
+        PDFDOC::CResources resources;
         for (int number = 1; number <= kMaxFuzzedImages; ++number) {
             CImage image(file.GetObject(number, 0), &document);
             reached += image.GetImageSize() > 0 ? 1 : 0;
             CheckGetters(image);
+            RunAdapters(resources, image);
             RunFilters(image);
             RunBitonal(image, number - 1);
             RunClipping(image, number - 1);

@@ -58,6 +58,12 @@ TEST(ZidiveFuzzRegressionTest, OutlineSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "outline", Fuzzing::FuzzOutline);
 }
 
+// The image path, through the document adapter too, runs its seeds in every
+// CI run.
+TEST(ZidiveFuzzRegressionTest, ImageSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfimage", Fuzzing::FuzzPDFImage);
+}
+
 // The annotation path runs its seeds in every CI run, hostile ones included.
 TEST(ZidiveFuzzRegressionTest, AnnotationSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "annots", Fuzzing::FuzzAnnots);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "pdfbuilder.h"
+#include "pdfdoc_support.h"
 #include "pdffile_double.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
@@ -552,6 +554,54 @@ TEST(AdapterGenerator, TransferFunctionsOfAPaint) {
               "");
     EXPECT_TRUE(foreign.thrown.empty());
     EXPECT_EQ(foreign.handler.m_codes, std::vector<TPDFErrorCode>{kInvalidArgument});
+}
+
+// Inline images are written between BI and EI, others named; an inline image
+// the writer refuses (data holding EI) is refused, and an image that is no
+// adapter is reported and skipped.
+TEST(AdapterGenerator, ImagesArePaintedInlineOrByName) {
+    CFixture f;
+    CDocument& d = *f.document;
+    const auto gray = d.CreateDeviceColorSpace(DOC::IDeviceColorSpace::eGray);
+    const auto small = d.CreateImage(2, 1, 8, gray.Get(), nullptr, PDF::Testing::Memory("ab").Get(), nullptr,
+                                     nullptr, nullptr, false);
+    const auto named = d.CreateImage(2, 1, 8, gray.Get(), nullptr, PDF::Testing::Memory("ab").Get(), nullptr,
+                                     nullptr, nullptr, true);
+    const auto mask =
+        d.CreateImageMask(8, 1, nullptr, PDF::Testing::Memory("\xF0").Get(), nullptr, true, false, false);
+    ASSERT_TRUE(small->IsInline() && mask->IsInline() && !named->IsInline());
+    const std::string text = f.Run([&](CContentGenerator& g) {
+        DOC::CPaintImageParams params(small.Get());
+        params.m_transparency.m_dAlpha = 0.5;
+        g.PaintImage(params);
+        g.PaintImage(DOC::CPaintImageParams(named.Get()));
+        DOC::CPaintImageMaskParams stencil(mask.Get());
+        stencil.m_paint = f.Gray(0.25);
+        g.PaintImageMask(stencil);
+        g.PaintImage(DOC::CPaintImageParams(nullptr));
+    });
+    EXPECT_NE(text.find("/GS0 gs\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /DeviceGray\nID\nab\nEI\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Do\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.25 g\nBI\n/W 8\n/H 1\n/IM true\n/D [1 0]\nID\n\xF0\nEI\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(f.thrown.empty());
+    EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kInvalidArgument});
+
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.Stream(3, "/Subtype /Image /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", " EI ");
+    pdf.XRefTable("/Size 4 /Root 1 0 R");
+    const ZAZ::CObjectPtr<CDocument> source = Testing::OpenBytes(pdf.Text());
+    PDF::CImage marked(source->GetFile()->GetObject(3, 0), source.Get());
+    const auto refused = source->CreateImage(marked, true, nullptr);
+    CFixture g;
+    EXPECT_EQ(g.Run([&](CContentGenerator& generator) {
+        generator.PaintImage(DOC::CPaintImageParams(refused.Get()));
+    }),
+              "");
+    EXPECT_EQ(g.thrown, std::vector<TPDFErrorCode>{kFatal});
 }
 
 TEST(AdapterGenerator, StandInsReportAndRefuse) {

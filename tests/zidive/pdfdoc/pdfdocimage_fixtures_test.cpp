@@ -434,7 +434,7 @@ TEST(AdapterImageFixtures, RecreatedImagesAreListedAndDrawnAsTheirSources) {
         ASSERT_TRUE(drawn && source) << relative;
         const double difference = MeanDifference(*drawn, *source);
         EXPECT_LE(difference, kMaxMeanDifference) << relative;
-        RecordProperty(relative, std::to_string(difference));
+        RecordProperty("meanDifference", std::to_string(difference));
     }
 }
 
