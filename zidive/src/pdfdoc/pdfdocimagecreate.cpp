@@ -67,7 +67,8 @@ std::string MatteKey(const DOC::CColor* matte) {
     std::string key;
     for (int i = 0; matte != nullptr && i < matte->GetCount(); ++i) {
         char text[kNumberText];
-        key += (i > 0 ? " " : "") + std::string(zaz_ftoa(text, sizeof text, 0, -1, matte->m_components[i]));
+        if (i > 0) key += ' ';
+        key += zaz_ftoa(text, sizeof text, 0, -1, matte->m_components[i]);
     }
     return key;
 }

@@ -362,10 +362,11 @@ public:
     // would refuse them inline (data holding an end marker, an entry without
     // a direct form); isInline asks for an inline mask whatever its size.
     // An image XObject in DeviceGray carries a locked Matte placeholder that
-    // AsSMask fills. The image's mask is written as Mask or SMask (problems
-    // logged, an invalid colour key left out). Empty when the file makes no
-    // object or the samples cannot be encoded; an image also, logged, for a
-    // colour space that is not this document's.
+    // AsSMask fills; one never filled is not written, and readers take the
+    // reference to it as null. The image's mask is written as Mask or SMask (problems
+    // logged, an invalid colour key left out). Empty, logged, for a colour
+    // space that is not this document's, and when the file makes no object
+    // or the samples cannot be encoded.
     Ptr<DOC::IImage> CreateImage(int width, int height, int bitsPerComponent, DOC::IColorSpace* colorSpace,
                                  DOC::IImageCompression* compression, TStream* encoded, TStream* samples,
                                  DOC::CMask* mask, const DOC::CColor* matte, bool named) override;
