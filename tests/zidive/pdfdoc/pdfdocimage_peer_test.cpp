@@ -43,11 +43,14 @@ struct CPaintedPage {
         params->m_paint.m_color.SetCount(1);
         Place(x, y, size, [&] { generator->Append(DOC::COperator(std::move(params))); });
     }
+    // A locked placeholder left unfilled does not keep the file from closing.
     std::string Close() {
         generator = nullptr;
         page->Finalize();
         page = nullptr;
-        return target.Close();
+        EXPECT_TRUE(d.Close());
+        target.output->Reset();
+        return PDF::Testing::ReadAll(target.output.Get());
     }
 
     Testing::CNewDocument target;
