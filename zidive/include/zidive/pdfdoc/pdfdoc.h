@@ -363,10 +363,10 @@ public:
     // a direct form); isInline asks for an inline mask whatever its size.
     // An image XObject in DeviceGray carries a locked Matte placeholder that
     // AsSMask fills; one never filled is not written, and readers take the
-    // reference to it as null. The image's mask is written as Mask or SMask (problems
-    // logged, an invalid colour key left out). Empty, logged, for a colour
-    // space that is not this document's, and when the file makes no object
-    // or the samples cannot be encoded.
+    // reference to it as null. The image's mask is written as Mask or SMask
+    // (problems logged, an invalid colour key left out). Empty, logged, for
+    // a colour space that is not this document's, and when the file makes
+    // no object or the samples cannot be encoded.
     Ptr<DOC::IImage> CreateImage(int width, int height, int bitsPerComponent, DOC::IColorSpace* colorSpace,
                                  DOC::IImageCompression* compression, TStream* encoded, TStream* samples,
                                  DOC::CMask* mask, const DOC::CColor* matte, bool named) override;
