@@ -74,7 +74,13 @@ inline TRun DescribeRun(CText& run) {
     TRun out;
     out.text = RunText(run);
     const CVector* positions = run.GetPosition();
-    out.origins.assign(positions, positions + run.m_nLength);
+    // One origin per character: the second half of a surrogate pair has none.
+    for (int i = 0; i < run.m_nLength; ++i) {
+        const unsigned short unit = run.m_pText[i];
+        const bool low = unit >= 0xDC00 && unit < 0xE000 && i > 0 && run.m_pText[i - 1] >= 0xD800 &&
+                         run.m_pText[i - 1] < 0xDC00;
+        if (!low) out.origins.push_back(positions[i]);
+    }
     out.end = positions[run.m_nLength];
     run.GetBoundingBox(out.box, -1, -1);
     return out;

@@ -1,0 +1,106 @@
+// The runs of the extraction parser on pages of real producers against
+// pdftotext's word boxes and mutool's glyph origins and lines
+// (tests/data/producers/compare_runs.py), and the text per marked-content
+// identifier against pdfminer's tagged output.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "extraction_support.h"
+#include "python_support.h"
+#include "radeze/bsefilestream.h"
+#include "tool_support.h"
+
+namespace PDF {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProducers = fs::path(CVRN_TEST_DATA_DIR) / "producers";
+
+bool OpenFile(CDocument& document, const fs::path& path) {
+    ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
+    return document.Open(input.Get(), CTextString(), false);
+}
+
+// Every page's runs as JSON lines in a file of their own.
+fs::path WriteRuns(CDocument& document, const Testing::TExtractOptions& options, const std::string& name) {
+    std::string json;
+    for (int number = 1; number <= document.GetPageCount(); ++number)
+        Testing::WriteRunsJSON(json, number,
+                               Testing::ExtractPage(document, document.GetPage(number), options));
+    const fs::path path = fs::temp_directory_path() / ("cvrn-runs-" + std::to_string(getpid()) + "-" + name);
+    std::ofstream(path) << json;
+    return path;
+}
+
+// The number after "key": in the compare script's output.
+double Figure(const std::string& output, const std::string& group, const std::string& key) {
+    std::smatch match;
+    const std::regex pattern("\"" + group + "\": \\{[^}]*\"" + key + "\": ([-0-9.]+|true|false)");
+    if (!std::regex_search(output, match, pattern)) return -1;
+    if (match[1] == "true") return 1;
+    if (match[1] == "false") return 0;
+    return std::stod(match[1]);
+}
+
+TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
+    if (!Testing::Succeeds("command -v pdftotext >/dev/null && command -v mutool >/dev/null"))
+        GTEST_SKIP() << "poppler-utils and mupdf-tools are needed";
+    // The shares of poppler's words and mutool's lines found, below all
+    // where the peers' own rules differ: a word that changes font (LaTeX's
+    // roman punctuation after italic and typewriter text, math, cairo's
+    // subsets split by script) ends a run here and not there; accents that
+    // pdfTeX places over a letter poppler joins into one character; letters
+    // of math indices step down baselines that poppler takes as one; and
+    // cairo writes letter spacing as TJ kerns wider than 0.3 of a space,
+    // which split words here. The glyph texts differ where a glyph has no
+    // Unicode value: mutool writes U+FFFD, the guessed map here a letter
+    // (the summation sign of the LaTeX math fonts).
+    struct Case {
+        const char* file;
+        double words;
+        double lines;
+        bool sameGlyphText;
+    } cases[] = {
+        {"latex.pdf", 0.8, 0.66, false}, {"gs-latex.pdf", 0.8, 0.66, false},
+        {"gs-urw.pdf", 1, 1, true},      {"cairo-cff.pdf", 0.75, 0.75, true},
+        {"writer.pdf", 1, 1, true},      {"cairo-ttf.pdf", 0.93, 1, true},
+        {"gs-ttf.pdf", 1, 1, true},
+    };
+    for (const auto& [file, wordShare, lineShare, sameGlyphText] : cases) {
+        SCOPED_TRACE(file);
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(OpenFile(document, kProducers / file));
+        const fs::path words = WriteRuns(document, {CContentParserEx::kWords}, "words");
+        const fs::path expanded = WriteRuns(document, {CContentParserEx::kWords, true}, "expanded");
+        const fs::path lines = WriteRuns(document, {CContentParserEx::kLines}, "lines");
+        const std::string output =
+            Testing::Output(std::string(Testing::kPython) + " '" + (kProducers / "compare_runs.py").string() +
+                            "' '" + (kProducers / file).string() + "' '" + words.string() + "' '" +
+                            expanded.string() + "' '" + lines.string() + "'");
+        if (std::getenv("CVRN_KEEP_RUNS") == nullptr) {
+            fs::remove(words);
+            fs::remove(expanded);
+            fs::remove(lines);
+        }
+        std::printf("%s: %s\n", file, output.c_str());
+        const double totalWords = Figure(output, "words", "total");
+        ASSERT_GT(totalWords, 0) << output;
+        EXPECT_GE(Figure(output, "words", "matched"), wordShare * totalWords) << output;
+        EXPECT_LE(Figure(output, "words", "max_x_error"), 0.25) << output;
+        EXPECT_LE(Figure(output, "glyphs", "max_origin_error"), 0.05) << output;
+        if (sameGlyphText) EXPECT_EQ(Figure(output, "glyphs", "text_equal_expanded"), 1) << output;
+        EXPECT_GE(Figure(output, "lines", "equal"), lineShare * Figure(output, "lines", "total")) << output;
+    }
+}
+
+}  // namespace
+}  // namespace PDF
