@@ -33,6 +33,7 @@
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
 #include "splmrg_visit_fuzz.h"
+#include "textextract_fuzz.h"
 #include "tounicode_fuzz.h"
 #include "ttf_fuzz.h"
 #include "type3_fuzz.h"
@@ -106,6 +107,10 @@ TEST(ZidiveFuzzRegressionTest, KeptGeneratorInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcontent", Fuzzing::FuzzPDFContent);
+}
+
+TEST(ZidiveFuzzRegressionTest, TextExtractionSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "textextract", Fuzzing::FuzzTextExtract);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptImageCodecInputsRunCleanly) {
