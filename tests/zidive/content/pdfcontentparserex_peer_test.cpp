@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "content_support.h"
 #include "extraction_support.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
+#include "render_support.h"
 #include "tool_support.h"
 
 namespace PDF {
@@ -100,6 +102,27 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
         if (sameGlyphText) EXPECT_EQ(Figure(output, "glyphs", "text_equal_expanded"), 1) << output;
         EXPECT_GE(Figure(output, "lines", "equal"), lineShare * Figure(output, "lines", "total")) << output;
     }
+}
+
+TEST(ContentParserExPeer, AnEvenOddDonutKeepsItsHoleWhenItsFragmentIsDrawnAgain) {
+    if (!Testing::HasRenderer(Testing::TRenderer::ePoppler)) GTEST_SKIP() << "poppler-utils is needed";
+    // Drawn at twice its size: the fragment is in page space.
+    const std::string donut = "2 0 0 2 0 0 cm 10 10 80 30 re 30 15 40 20 re f*";
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(document.Open(Testing::Memory(Testing::PageFile(donut, "<<>>")), CTextString(), false));
+    Testing::TExtractOptions options;
+    options.paths = true;
+    const std::vector<Testing::TElement> elements =
+        Testing::ExtractPage(document, document.GetPage(1), options);
+    ASSERT_EQ(elements.size(), 1u);
+    const std::optional<Testing::CRaster> page =
+        Testing::Render(Testing::TRenderer::ePoppler, Testing::PageFile(elements[0].path, "<<>>"));
+    ASSERT_TRUE(page.has_value());
+    // The page is 200 x 100: the ring at (30, 50), the hole at (100, 50),
+    // outside at (190, 50); rows run from the top.
+    EXPECT_LT(page->At(30, 49)[0], 64);
+    EXPECT_GT(page->At(100, 49)[0], 192);
+    EXPECT_GT(page->At(190, 49)[0], 192);
 }
 
 }  // namespace

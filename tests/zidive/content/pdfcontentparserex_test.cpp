@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -223,7 +224,9 @@ TEST(ContentParserEx, HostileStringsEndQuicklyInBoundedRuns) {
         for (const TElement& element : elements) longest = std::max(longest, element.run.origins.size());
         EXPECT_GE(elements.size(), c.runs);
         EXPECT_LE(longest, c.longest);
+        // Under the sanitizers; well under a second in a release build.
         EXPECT_LT(seconds, 10.0);
+        std::printf("%zu runs, longest %zu glyphs, %.2f s\n", elements.size(), longest, seconds);
     }
 }
 
