@@ -104,6 +104,62 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
     }
 }
 
+// The text of every page's runs per marked-content identifier, as
+// tagged_text.py prints pdfminer's: "page mcid text", white space removed.
+std::string TextPerMCID(CDocument& document) {
+    std::map<std::pair<int, std::string>, std::string> texts;
+    for (int number = 1; number <= document.GetPageCount(); ++number) {
+        for (const Testing::TElement& element :
+             Testing::ExtractPage(document, document.GetPage(number), {})) {
+            const Testing::TRun& run = element.run;
+            std::string& text = texts[{number, run.hasMCID ? std::to_string(run.mcid) : "none"}];
+            for (const char c : run.text) {
+                if (c != ' ' && c != '\t') text += c;
+            }
+        }
+    }
+    std::string out;
+    for (const auto& [key, text] : texts) {
+        if (!text.empty()) out += std::to_string(key.first) + " " + key.second + " " + text + "\n";
+    }
+    return out;
+}
+
+TEST(ContentParserExPeer, TextPerMarkedContentIdentifierAgreesWithPdfminer) {
+    if (!Testing::Succeeds("command -v pdf2txt >/dev/null")) GTEST_SKIP() << "python3-pdfminer is needed";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-tagged-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    // Nested sequences with and without identifiers, and text after an EMC.
+    const std::string nested =
+        "/P <</MCID 0>> BDC BT /F1 12 Tf 10 80 Td (Alpha) Tj ET /Span BMC BT /F1 12 Tf 10 60 Td (Beta) Tj ET "
+        "EMC EMC BT /F1 12 Tf 10 40 Td (Gamma) Tj ET /P <</MCID 1>> BDC BT /F1 12 Tf 100 80 Td (Delta) Tj "
+        "/Span <</MCID 2>> BDC (Eps) Tj EMC ET EMC";
+    std::ofstream(folder / "nested.pdf", std::ios::binary)
+        << Testing::PageFile(nested, "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>");
+    std::vector<fs::path> files = {folder / "nested.pdf"};
+    // LibreOffice's tagged export, in a private profile.
+    if (Testing::Succeeds("command -v soffice >/dev/null") &&
+        Testing::Succeeds(
+            "soffice -env:UserInstallation=file://" + folder.string() +
+            "/profile --headless --convert-to "
+            "'pdf:writer_pdf_Export:{\"UseTaggedPDF\":{\"type\":\"boolean\",\"value\":\"true\"}}' "
+            "--outdir '" +
+            folder.string() + "' '" + (kProducers / "writer.fodt").string() + "' >/dev/null 2>&1"))
+        files.push_back(folder / "writer.pdf");
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(OpenFile(document, file));
+        const std::string peer =
+            Testing::Output(std::string(Testing::kPython) + " '" + (kProducers / "tagged_text.py").string() +
+                            "' '" + file.string() + "'");
+        ASSERT_FALSE(peer.empty());
+        EXPECT_EQ(TextPerMCID(document), peer);
+    }
+    EXPECT_EQ(files.size(), 2u) << "soffice made no tagged file";
+    fs::remove_all(folder);
+}
+
 TEST(ContentParserExPeer, AnEvenOddDonutKeepsItsHoleWhenItsFragmentIsDrawnAgain) {
     if (!Testing::HasRenderer(Testing::TRenderer::ePoppler)) GTEST_SKIP() << "poppler-utils is needed";
     // Drawn at twice its size: the fragment is in page space.
