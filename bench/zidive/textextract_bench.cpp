@@ -1,0 +1,86 @@
+// Words with positions for every page of two 500-page files: one pdflatex
+// makes of generated paragraphs (Computer Modern Type 1, ligatures, kerns)
+// and LibreOffice's writer fixture repeated to 500 pages by qpdf. The
+// library (textextract/zidive_textwords.cpp), `mutool draw -F stext` and
+// `pdftotext -bbox-layout` each read the file in a process of their own in
+// the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "benchprocess.h"
+
+namespace PDF::Bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPages = 500;
+constexpr const char* kWords[] = {"office", "staff",   "waffled", "affluent", "fjords", "shuffle", "the",
+                                  "of",     "typeset", "AVATAR",  "kerning",  "naïve",  "café",    "words"};
+
+fs::path Data() {
+    const fs::path folder = fs::path(CVRN_BENCH_DATA_DIR) / "textextract";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// About 500 pages of paragraphs with an occasional formula.
+fs::path LatexFile() {
+    const fs::path pdf = Data() / "words.pdf";
+    if (fs::exists(pdf)) return pdf;
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
+    std::ofstream tex(Data() / "words.tex");
+    tex << "\\documentclass{article}\\usepackage[T1]{fontenc}\\usepackage[utf8]{inputenc}\\begin{document}\n";
+    for (int paragraph = 0; paragraph < kPages * 6; ++paragraph) {
+        for (int i = 0; i < 70; ++i)
+            tex << kWords[word(random)] << (i % 23 == 22 ? " $x_i^2+\\alpha$ " : " ");
+        tex << "\n\n";
+    }
+    tex << "\\end{document}\n";
+    tex.close();
+    const std::string command =
+        "cd '" + Data().string() + "' && pdflatex -interaction=batchmode words.tex >/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    return pdf;
+}
+
+fs::path WriterFile() {
+    const fs::path pdf = Data() / "writer500.pdf";
+    if (fs::exists(pdf)) return pdf;
+    std::string command = "qpdf --empty --pages";
+    for (int i = 0; i < kPages; ++i) command += " '" + std::string(CVRN_BENCH_WRITER_PDF) + "'";
+    command += " -- '" + pdf.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return pdf;
+}
+
+void Words(benchmark::State& state, const std::string& reader, fs::path (*file)()) {
+    const fs::path pdf = file();
+    if (pdf.empty()) return state.SkipWithError("needs pdflatex and qpdf");
+    if (reader == "library") return TimeProcess(state, {CVRN_BENCH_TEXTWORDS, pdf.string()});
+    if (reader == "mutool")
+        return TimeProcess(state, {"mutool", "draw", "-q", "-F", "stext", "-o", "/dev/null", pdf.string()});
+    TimeProcess(state, {"pdftotext", "-bbox-layout", pdf.string(), "/dev/null"});
+}
+
+#define CVRN_TEXT_BENCH(name, reader, file)      \
+    BENCHMARK_CAPTURE(Words, name, reader, file) \
+        ->UseManualTime()                        \
+        ->Iterations(3)                          \
+        ->Unit(benchmark::kMillisecond)
+
+CVRN_TEXT_BENCH(latex_library, "library", LatexFile);
+CVRN_TEXT_BENCH(latex_mutool, "mutool", LatexFile);
+CVRN_TEXT_BENCH(latex_pdftotext, "pdftotext", LatexFile);
+CVRN_TEXT_BENCH(writer_library, "library", WriterFile);
+CVRN_TEXT_BENCH(writer_mutool, "mutool", WriterFile);
+CVRN_TEXT_BENCH(writer_pdftotext, "pdftotext", WriterFile);
+
+}  // namespace
+}  // namespace PDF::Bench
