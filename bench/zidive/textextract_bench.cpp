@@ -29,7 +29,7 @@ fs::path Data() {
     return folder;
 }
 
-// About 500 pages of paragraphs with an occasional formula.
+// 500 pages of paragraphs with an occasional formula.
 fs::path LatexFile() {
     const fs::path pdf = Data() / "words.pdf";
     if (fs::exists(pdf)) return pdf;
@@ -37,7 +37,8 @@ fs::path LatexFile() {
     std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
     std::ofstream tex(Data() / "words.tex");
     tex << "\\documentclass{article}\\usepackage[T1]{fontenc}\\usepackage[utf8]{inputenc}\\begin{document}\n";
-    for (int paragraph = 0; paragraph < kPages * 6; ++paragraph) {
+    // Seven or so paragraphs of seventy words fill a page.
+    for (int paragraph = 0; paragraph < kPages * 36 / 5; ++paragraph) {
         for (int i = 0; i < 70; ++i)
             tex << kWords[word(random)] << (i % 23 == 22 ? " $x_i^2+\\alpha$ " : " ");
         tex << "\n\n";
