@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/document/pdfcreator.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -165,6 +167,64 @@ TEST(CreatorFormsTest, PdfaDocumentsRefuseOutsideContent) {
     EXPECT_EQ(creator.CreateAlternate(false, CObjectPtr(new CDictionaryObject()), CObjectPtr()), nullptr);
     EXPECT_EQ(reports.m_codes, std::vector<TPDFErrorCode>(5, 0x83410542u));
     EXPECT_NE(creator.CreateForm(box), nullptr);
+}
+
+// Items with and without destinations, three deep, stored as the catalog's
+// outline and read back by pikepdf; an opened document's loaded outline is
+// the one CreateOutlines gives.
+TEST(CreatorOutlinesTest, ItemsReadBackInOrderWithTheirDestinations) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "needs python3-pikepdf";
+    Testing::CNewDocument document;
+    CCreator& creator = document.creator;
+    std::vector<CObjectPtr> pages;
+    for (int i = 0; i < 3; ++i) {
+        CObjectPtr page = creator.GetPageTree()->CreatePage();
+        page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 100, 100)));
+        ASSERT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
+        pages.push_back(page);
+    }
+    auto fit = [](const CObjectPtr& page) {
+        const CObjectPtr destination(new CArrayObject());
+        destination->Add(page);
+        destination->Add(CObjectPtr(new CNameObject("Fit")));
+        return destination;
+    };
+    COutline* outline = creator.CreateOutlines();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(creator.CreateOutlines(), outline);
+    COutlineItem* one = creator.AddOutlineItem(outline, CTextString("One"), fit(pages[0]));
+    COutlineItem* two = creator.AddOutlineItem(one, CTextString("Two"), CObjectPtr());
+    creator.AddOutlineItem(two, CTextString("Three"), fit(pages[2]));
+    creator.AddOutlineItem(outline, CTextString("Four"), fit(pages[1]));
+    ZAZ::CObjectPtr<COutlineItem> loose;
+    loose.Attach(creator.CreateOutlineItem(CTextString("Loose"), CObjectPtr()));
+    EXPECT_EQ(loose->GetDestination(), nullptr);
+    creator.GetCatalog()->AddEntry("Outlines", CObjectPtr(outline->Store(&creator)));
+    creator.SetModified(true);
+    const std::string path = SavedPath(document, "outline-");
+    const std::string listing = R"(
+import pikepdf, sys
+pdf = pikepdf.open(sys.argv[1])
+pages = {p.objgen: i for i, p in enumerate(pdf.pages)}
+def walk(items, depth):
+    for item in items:
+        d = item.destination
+        page = pages.get(d[0].objgen) if d is not None else None
+        print(depth, item.title, page)
+        walk(item.children, depth + 1)
+with pdf.open_outline() as outline:
+    walk(outline.root, 0)
+)";
+    EXPECT_EQ(Testing::RunPython(listing, "'" + path + "'"), "0 One 0\n1 Two None\n2 Three 2\n0 Four 1\n");
+
+    CCreator reopened(nullptr);
+    std::ifstream saved(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+    ASSERT_TRUE(reopened.Open(Testing::Memory(bytes), CTextString(), false));
+    COutline* loaded = reopened.GetOutlines();
+    EXPECT_EQ(reopened.CreateOutlines(), loaded);
+    EXPECT_EQ(loaded->GetChildren().GetSize(), 2);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

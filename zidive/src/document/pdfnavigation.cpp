@@ -6,6 +6,7 @@
 #include "document/pdfbtree.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
+#include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/document/pdfoutline.h"
@@ -73,6 +74,29 @@ COutline* CDocument::GetOutlines() {
         m_pOutlines->Load(Entry(m_pCatalog, "Outlines").Get(), this);
     }
     return m_pOutlines.Get();
+}
+
+COutline* CCreator::CreateOutlines() {
+    ZAZ::CObjectPtr<COutline>& outline = OutlineSlot();
+    if (outline == nullptr) outline = new COutline();
+    return outline.Get();
+}
+
+COutlineItem* CCreator::CreateOutlineItem(const CString& title, const CObjectPtr& destination) {
+    ZAZ::CObjectPtr<COutlineItem> item(new COutlineItem());
+    item->SetTitle(title);
+    if (destination != nullptr) item->SetDestination(destination);
+    return item.Detach();
+}
+
+COutlineItem* CCreator::AddOutlineItem(COutline* parent, const CString& title,
+                                       const CObjectPtr& destination) {
+    if (parent == nullptr) return nullptr;
+    ZAZ::CObjectPtr<COutlineItem> item;
+    item.Attach(CreateOutlineItem(title, destination));
+    parent->AddChild(item);
+    // A parent that refused the item leaves it to this reference alone.
+    return item->GetParent() == parent ? item.Get() : nullptr;
 }
 
 // A string names a destination of the Dests name tree, a name one of the

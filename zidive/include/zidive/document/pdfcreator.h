@@ -15,6 +15,8 @@ namespace PDF {
 
 class CAnnotation;
 class CCalGrayColorSpace;
+class COutline;
+class COutlineItem;
 class CCalRGBColorSpace;
 class CColor;
 class CColorSpace;
@@ -261,6 +263,16 @@ public:
     // not on any page. The caller takes the first reference. Defined with
     // the annotations.
     CAnnotation* CreateAnnotation(const char* subtype, CRect& rect, const CObjectPtr& appearance);
+
+    // The document's outline: the one GetOutlines loaded, else a new empty
+    // one, kept by the document. Putting it into the catalog is the
+    // caller's business.
+    COutline* CreateOutlines();
+    // A new item with title and, when not empty, destination; the caller
+    // owns its one reference.
+    COutlineItem* CreateOutlineItem(const CString& title, const CObjectPtr& destination);
+    // Such an item appended to parent, which holds it.
+    COutlineItem* AddOutlineItem(COutline* parent, const CString& title, const CObjectPtr& destination);
 
 protected:
     // Whether fonts keep the space glyph when they are subset, text having

@@ -449,6 +449,9 @@ public:
 
 protected:
     bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
+    // The outline GetOutlines loads, for the creating document's outline
+    // maker, which must not load one.
+    ZAZ::CObjectPtr<COutline>& OutlineSlot() { return m_pOutlines; }
 
 private:
     // The colour-space factory shares colour spaces through the list and the
