@@ -27,6 +27,7 @@ public:
     // range find their page.
     bool CopyRange(int first, int last) {
         if (!Init(m_pIn, m_pOut) || !m_pIn->GetDigests().Init(m_pIn)) return false;
+        if ((GetCopyFlags() & kCopyLogicalStructure) != 0) OnCopyLogicalStructure();
         for (int page = first; page <= last; ++page)
             if (!SetUpPage(page)) return false;
         OnPrepareColorSpaceAdjustments();
@@ -73,10 +74,15 @@ private:
              position = value->GetNext(position)) {
             const char* name = value->GetKey(position);
             const std::string key = name != nullptr ? name : "";
-            // The page's own structure parents are the structure copy's.
             if (key != "Parent" && key != "Type" && key != "StructParents" && key != "StructParent")
                 CopyEntry(page, source, key.c_str(), value->GetValue(position));
         }
+        // The page's structure parents last, when its content and
+        // annotations have their copies.
+        if (const CObjectPtr parents = source->GetEntry("StructParents");
+            parents != nullptr && parents->IsInteger() && (GetCopyFlags() & kCopyLogicalStructure) != 0)
+            if (const CObjectPtr key = OnCopyStructParent(parents->GetIntegerValue(), source); key != nullptr)
+                page->AddEntry("StructParents", key);
         m_nCurrentPage = 0;
         if (m_bHoldPages) {
             m_heldPages.push_back(page);

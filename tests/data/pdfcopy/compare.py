@@ -16,6 +16,7 @@
 # "check" compares a file's qpdf check only: for files whose reading the
 # peers disagree on (the damaged files of the reading tests).
 import multiprocessing
+import re
 import os
 import subprocess
 import sys
@@ -67,6 +68,12 @@ def renders(path, password, folder):
 
 def tool_output(arguments):
     return run(arguments).stdout
+
+
+# A copy numbers its objects anew: the objects a tree names are compared by
+# their place alone.
+def struct_text(arguments):
+    return re.sub(r"Object [0-9]+ [0-9]+", "Object", tool_output(arguments))
 
 
 def destination_pages(path, password):
@@ -143,8 +150,8 @@ def compare(line):
     outline = run(["mutool", "show", "-p", password, source, "outline"])
     if outline.returncode == 0 and outline.stdout != tool_output(["mutool", "show", copy, "outline"]):
         findings.append("mutool show outline differs")
-    if tool_output(["pdfinfo", "-upw", password, "-struct-text", source]) != \
-            tool_output(["pdfinfo", "-struct-text", copy]):
+    if struct_text(["pdfinfo", "-upw", password, "-struct-text", source]) != \
+            struct_text(["pdfinfo", "-struct-text", copy]):
         findings.append("pdfinfo -struct-text differs")
     try:
         if destination_pages(source, password) != destination_pages(copy, ""):

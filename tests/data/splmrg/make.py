@@ -18,6 +18,19 @@
 #   metadata.pdf    three pages with XMP /Metadata streams: page 1's as it
 #                   is, page 2's Flate-compressed, page 3 sharing page 1's
 #   metadata-aes.pdf the same encrypted with AES-128, metadata too
+#   tagged.pdf      three tagged pages below Document > Sect: paragraph A on
+#                   page 1 with /K [0 1 /MCR of page 2], B on page 2, a
+#                   figure whose content lies in a form XObject with
+#                   /StructParents, a link element with an /OBJR of page 3's
+#                   link annotation, C on page 3 behind a null entry of the
+#                   page's parent-tree array; /Lang en-US, a role map, a
+#                   /Namespaces entry and a /ClassMap
+#   tagged2.pdf     one tagged page, /Lang de-DE and a role map that maps
+#                   one key of tagged.pdf's otherwise and adds one
+#   (hostile)       "make.py hostile DIR" writes, for the tests to make at
+#                   run time: a /P-/K loop, a 100,000-deep /K chain, a
+#                   100,000-long /P chain, a root without /Type and a flat
+#                   element of 100,000 kids on as many pages
 import os
 import zlib
 import pikepdf
@@ -163,7 +176,166 @@ def metadata():
              encryption=pikepdf.Encryption(owner="owner", user="", R=4, aes=True, metadata=True))
 
 
+def tagged_page(pdf, text_ops, extra=None):
+    helvetica = font(pdf, "Helvetica")
+    resources = Dictionary(Font=Dictionary(F1=helvetica))
+    if extra:
+        resources.XObject = extra
+    return page(pdf, text_ops, resources)
+
+
+def marked(tag, mcid, text, y):
+    return b"/%s <</MCID %d>> BDC BT /F1 12 Tf 20 %d Td (%s) Tj ET EMC " % (tag, mcid, y, text)
+
+
+def element(pdf, kind, parent, pg=None, kids=None, **extra):
+    elem = pdf.make_indirect(Dictionary(Type=Name.StructElem, S=Name("/" + kind), P=parent, **extra))
+    if pg is not None:
+        elem.Pg = pg
+    if kids is not None:
+        elem.K = kids
+    return elem
+
+
+def tagged_root(pdf, lang, rolemap):
+    root = pdf.make_indirect(Dictionary(Type=Name.StructTreeRoot, RoleMap=rolemap))
+    pdf.Root.StructTreeRoot = root
+    pdf.Root.MarkInfo = Dictionary(Marked=True)
+    pdf.Root.Lang = String(lang)
+    return root
+
+
+def tagged():
+    pdf = pikepdf.new()
+    root = tagged_root(pdf, "en-US", Dictionary(Para=Name.P, Fig=Name.Figure))
+    root.Namespaces = Array([pdf.make_indirect(Dictionary(Type=Name.Namespace, NS=String("urn:first")))])
+    root.ClassMap = Dictionary({"/Klass": Dictionary(O=Name.Layout)})
+    form = pdf.make_stream(marked(b"Figure", 0, b"Figure", 5))
+    form.Type = Name.XObject
+    form.Subtype = Name.Form
+    form.BBox = Array([0, 0, 200, 30])
+    form.Resources = Dictionary(Font=Dictionary(F1=font(pdf, "Helvetica")))
+    form.StructParents = 3
+    p1 = tagged_page(pdf, marked(b"P", 0, b"Alpha one", 160) + marked(b"P", 1, b"Alpha two", 140))
+    p2 = tagged_page(pdf, marked(b"P", 0, b"Alpha three", 160) + marked(b"P", 1, b"Bravo", 140) +
+                     b"q 1 0 0 1 0 40 cm /Fm1 Do Q", Dictionary(Fm1=form))
+    p3 = tagged_page(pdf, marked(b"Link", 0, b"Link text", 160) + marked(b"Span", 1, b"unowned", 140) +
+                     marked(b"P", 2, b"Charlie", 120))
+    link = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=Array([20, 155, 120, 175]),
+                                        Border=Array([0, 0, 0]), StructParent=4, P=p3))
+    p3.Annots = Array([link])
+    for index, obj in enumerate([p1, p2, p3]):
+        obj.StructParents = index
+    document = element(pdf, "Document", root)
+    sect = element(pdf, "Sect", document)
+    a = element(pdf, "Para", sect, p1, Array([0, 1, Dictionary(Type=Name.MCR, Pg=p2, MCID=0)]),
+                C=Name.Klass, ID=String("a"), R=1)
+    b = element(pdf, "P", sect, p2, 1)
+    fig = element(pdf, "Fig", sect, p2, Dictionary(Type=Name.MCR, Stm=form, MCID=0), Alt=String("figure"))
+    ln = element(pdf, "Link", sect, p3, Array([0, Dictionary(Type=Name.OBJR, Obj=link)]))
+    c = element(pdf, "P", sect, p3, 2, A=Dictionary(O=Name.Layout), R=1)
+    sect.K = Array([a, b, fig, ln, c])
+    document.K = Array([sect])
+    root.K = Array([document])
+    root.ParentTree = Dictionary(Nums=Array([0, Array([a, a]), 1, Array([a, b]), 2, Array([ln, None, c]),
+                                             3, Array([fig]), 4, ln]))
+    root.ParentTreeNextKey = 5
+    save(pdf, "tagged.pdf")
+
+
+def tagged2():
+    pdf = pikepdf.new()
+    root = tagged_root(pdf, "de-DE", Dictionary(Para=Name.H1, Note=Name.Span))
+    p1 = tagged_page(pdf, marked(b"P", 0, b"Delta", 160))
+    p1.StructParents = 0
+    document = element(pdf, "Document", root)
+    d = element(pdf, "Note", document, p1, 0)
+    document.K = d
+    root.K = document
+    root.ParentTree = Dictionary(Nums=Array([0, Array([d])]))
+    root.ParentTreeNextKey = 1
+    save(pdf, "tagged2.pdf")
+
+
+# The hostile files hold 100,000 objects each: too large to commit, they
+# are made where the tests ask for them.
+def hostile(directory):
+    depth = 100000
+
+    def one_page(name, build):
+        pdf = pikepdf.new()
+        root = pdf.make_indirect(Dictionary(Type=Name.StructTreeRoot))
+        pdf.Root.StructTreeRoot = root
+        obj = tagged_page(pdf, marked(b"P", 0, b"deep", 160))
+        obj.StructParents = 0
+        leaf = build(pdf, root, obj)
+        root.ParentTree = Dictionary(Nums=Array([0, Array([leaf])]))
+        pdf.save(os.path.join(directory, name))
+
+    def loop(pdf, root, obj):
+        first = element(pdf, "Sect", root)
+        second = element(pdf, "P", first, obj, 0)
+        first.P = second
+        first.K = second
+        second.K = Array([0, first])
+        root.K = first
+        return second
+
+    def chain(pdf, root, obj):
+        parent = root
+        elements = []
+        for _ in range(depth):
+            elements.append(element(pdf, "Div", parent))
+            if parent is not root:
+                parent.K = elements[-1]
+            parent = elements[-1]
+        root.K = elements[0]
+        leaf = element(pdf, "P", parent, obj, 0)
+        parent.K = leaf
+        return leaf
+
+    def untyped(pdf, root, obj):
+        del root.Type
+        leaf = element(pdf, "P", root, obj, 0)
+        root.K = leaf
+        return leaf
+
+    one_page("loop.pdf", loop)
+    one_page("chain.pdf", chain)
+    one_page("untyped.pdf", untyped)
+
+    pdf = pikepdf.new()
+    root = pdf.make_indirect(Dictionary(Type=Name.StructTreeRoot))
+    pdf.Root.StructTreeRoot = root
+    flat = element(pdf, "Document", root)
+    root.K = flat
+    nums = Array()
+    kids = Array()
+    pages = int(os.environ.get("FLAT_PAGES", "100000"))
+    shared = font(pdf, "Helvetica")
+    content = pdf.make_stream(marked(b"P", 0, b"x", 160))
+    for index in range(pages):
+        pdf.add_blank_page(page_size=(200, 200))
+        obj = pdf.pages[-1].obj
+        obj.Contents = content
+        obj.Resources = Dictionary(Font=Dictionary(F1=shared))
+        obj.StructParents = index
+        kid = element(pdf, "P", flat, obj, 0)
+        kids.append(kid)
+        nums.append(index)
+        nums.append(Array([kid]))
+    flat.K = kids
+    root.ParentTree = Dictionary(Nums=nums)
+    pdf.save(os.path.join(directory, "flat.pdf"))
+
+
 if __name__ == "__main__":
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "hostile":
+        hostile(sys.argv[2])
+        sys.exit(0)
+    tagged()
+    tagged2()
     resources()
     duplicates()
     annots()

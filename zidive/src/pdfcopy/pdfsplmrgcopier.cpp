@@ -236,10 +236,6 @@ bool CSplMrgCopier::OnCopyEmbeddedFiles() {
     return NotImplemented(this, "copying embedded files into a split/merge document");
 }
 
-CObjectPtr CSplMrgCopier::OnCopyStructParent(int, const CObjectPtr&) {
-    return CObjectPtr();
-}
-
 CObjectPtr CSplMrgCopier::OnFinalizeWidget(const CObjectPtr&) {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skip invalid form field widget.");
     return CObjectPtr();
@@ -694,6 +690,7 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
         m_pContext = entered;
     }
     FinishDictionary(context, entries);
+    if (context == g_aStructElem) LinkStructElem(inputHolder, entries);
     return result;
 }
 
@@ -778,8 +775,12 @@ bool CSplMrgCopier::OnTeardownCopyPages(int first, int last) {
     if ((m_nFlags & kCopyOutlineItems) != 0) OnCopyOutlines(first, last);
     for (const int number : m_perRangeAssociations) m_pOutput->RemoveAssociation(m_pInput, number);
     m_perRangeAssociations.clear();
-    // Page-bound structure elements are finished by the structure copy,
-    // which is not built yet (kCopyLogicalStructure is an unbuilt bit).
+    // Page-bound structure elements are finished with their range; a later
+    // range that meets the same element copies it anew.
+    for (const int number : m_perRangeStructElems) {
+        ForgetPlacedKids(number);
+        RemovePerRangeStructElems(m_pInput->GetObject(number, 0).Get(), m_pOutput, m_pInput);
+    }
     m_perRangeStructElems.clear();
     g_mergeHelpers->OnTeardownCopyPages(this, first, last);
     m_pSplMrgOutput->GetDigests().Sort();

@@ -122,13 +122,15 @@ void CClanupInputFileTask::Execute() {
     m_pOutput->ForgetSibling(m_pInput);
 }
 
-// Structure elements are not copied yet, so no input element has an output
-// object; one that had would stay locked, which is logged.
+// The input's top-level elements copied into the output are finished with
+// their subtrees: the output no longer receives kids for them.
 void CClanupInputFileTask::UnlockCopiedStructElems() {
+    if (m_pOutputFile == nullptr) return;
     for (const int number : m_structElems)
-        if (number != 0 && m_pOutputFile != nullptr &&
-            m_pOutputFile->GetOutputObject(m_pInputFile, number) != nullptr)
-            LogSkipped("a copied structure element");
+        if (const CObjectPtr copy =
+                number != 0 ? m_pOutputFile->GetOutputObject(m_pInputFile, number) : nullptr;
+            copy != nullptr)
+            UnlockStructElems(copy.Get());
 }
 
 // Outline items are not read as objects of their own yet: the output's
@@ -327,12 +329,36 @@ void CSplMrgOutputDocument::StoreForm() {
     m_pAcroForm = nullptr;
 }
 
-// Elements join the kids array only once logical structure is copied,
-// which writes the root with its parent tree here; without elements no
-// page is tagged, so the document is not marked.
+// The root gets the copied elements as /K and the finished parent tree;
+// without elements no page is tagged, so the document gets neither root nor
+// MarkInfo.
 void CSplMrgOutputDocument::StoreStructTree() {
-    if (m_pStructKids->GetSize() == 0) m_bMarked = false;
+    const CObjectPtr root = m_pStructTreeRoot;
+    const CObjectPtr catalog = GetCatalog();
+    if (root != nullptr && m_pStructKids->GetSize() != 0) {
+        UnlockStructElems(m_pStructKids.Get());
+        root->AddEntry("K", m_pStructKids);
+        if (const CObjectPtr tree = m_parentTree.Finalize(); tree != nullptr)
+            root->AddEntry("ParentTree", tree);
+        root->AddEntry("ParentTreeNextKey",
+                       CObjectPtr(new CIntegerObject(m_parentTree.GetParentTreeNextKey())));
+        if (const CObjectPtr roleMap = root->GetEntry("RoleMap");
+            roleMap != nullptr && roleMap->GetType() == eIndirect) {
+            roleMap->Unlock();
+            roleMap->Store(true);
+        }
+        root->Unlock();
+        root->Store(true);
+        if (catalog != nullptr) catalog->AddEntry("StructTreeRoot", root);
+    } else {
+        if (root != nullptr) {
+            root->Unlock();
+            if (catalog != nullptr) catalog->DeleteEntry("StructTreeRoot");
+        }
+        m_bMarked = false;
+    }
     m_pStructTreeRoot = nullptr;
+    m_parentTree.Clear();
     m_pStructKids = new CArrayObject();
 }
 

@@ -4,7 +4,9 @@
 // kind of object lies there.
 #pragma once
 
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "radeze/bseerrorcontext.h"
@@ -49,6 +51,41 @@ CObjectPtr GetInheritedAttr(const char* key, const CObjectPtr& dictionary);
 // values are shared, not copied.
 CObjectPtr GetInheritableAttributes(const ZAZ::CObjectArray<CObject*>& chain, int count);
 
+class CSplMrgCopier;
+
+// Copies single content items (marked-content identifiers, /MCR and /OBJR
+// dictionaries) of a structure element into its output copy. Constructed
+// for a copier, it is the copier's current one until it is destroyed, so
+// that copiers nest in construction order; the copier's own is the bottom.
+class CContentItemCopier {
+public:
+    explicit CContentItemCopier(CSplMrgCopier* copier);
+    ~CContentItemCopier();
+    CContentItemCopier(const CContentItemCopier&) = delete;
+    CContentItemCopier& operator=(const CContentItemCopier&) = delete;
+
+    // The input element the following items belong to.
+    virtual void SetStructElem(CObjectPtr inElem);
+    // The output form of one item; null for an item that is none.
+    virtual CObjectPtr Copy(CObjectPtr item);
+    virtual CObjectPtr CopyMCID(int mcid);
+    // The output value of one entry of an /MCR or /OBJR dictionary; null
+    // drops it. The keys naming a page, stream or object map to that
+    // object's copy, and are dropped when it was not copied.
+    virtual CObjectPtr CopyMCRKey(const char* key, CObjectPtr value);
+    virtual CObjectPtr CopyOBJRKey(const char* key, CObjectPtr value);
+
+protected:
+    CObjectPtr CopyReferenceKey(const char* key, const CObjectPtr& value, bool reference);
+
+    CSplMrgCopier* m_pCopier;
+    CContentItemCopier* m_pNext;
+};
+
+// Finishes the output copy of inElem and its locked descendants and forgets
+// their associations, so that a later range copies them afresh. True.
+bool RemovePerRangeStructElems(CObject* inElem, CFile* outFile, CFile* inFile);
+
 class CSplMrgCopier : public CDocumentCopierT<CObjectCopier>, public ZAZ::CBasicErrorContext {
 public:
     // Bits of the copy-flags word that the copier reads.
@@ -69,8 +106,8 @@ public:
     // The bits whose copies need parts of the merge not built yet: form
     // fields, outline items, structure and named destinations are not
     // copied.
-    static constexpr unsigned kUnbuiltBits = kCopyFormFields | kCopyOutlineItems | kCopyLogicalStructure |
-                                             kCopyNamedDestinations | kCopyUnsignedSignatures;
+    static constexpr unsigned kUnbuiltBits =
+        kCopyFormFields | kCopyOutlineItems | kCopyNamedDestinations | kCopyUnsignedSignatures;
     // Reported by the annotation array for a file attachment that a PDF/A-3
     // output may not take without its associated files.
     static constexpr TPDFErrorCode kFileAttachmentRefused = 0x83410612;
@@ -123,9 +160,28 @@ public:
     // each numbered one once, and in PDF/A output Separation spaces of one
     // colorant name are shared.
     virtual CObjectPtr OnColorSpace(const CObjectPtr& value);
-    // The output's structure parent for value of holder; null (the entry is
-    // dropped) until structure is copied.
+    // The output key for the input parent-tree entry value of holder (a
+    // page, annotation or XObject): the entry's structure elements are
+    // copied with the content items of holder, and the new entry is added
+    // to the output parent tree. Null, with an error logged, when the entry
+    // is missing or unusable.
     virtual CObjectPtr OnCopyStructParent(int value, const CObjectPtr& holder);
+
+    // ---- Logical structure
+
+    // Merges the input's structure root entries, role map, /MarkInfo and
+    // /Lang into the output, creating the output root on first use. True.
+    bool OnCopyLogicalStructure();
+    // Places outKid, the copy of inKids[index], into outKids next to the
+    // nearest input neighbour whose copy is there (left neighbour first at
+    // each distance), else at the end; hint is the position used. False
+    // when inKids[index] is missing.
+    bool InsertStructureElementKid(const CObjectPtr& inParent, int index, int& hint, const CObjectPtr& outKid,
+                                   const CObjectPtr& inKids, const CObjectPtr& outKids);
+    // Copies into outElem's /K the content items of inElem that belong to
+    // inObject. True.
+    bool CopyContentItems(const CObjectPtr& inObject, const CObjectPtr& outElem, const CObjectPtr& inElem);
+    CContentItemCopier* GetContentItemCopier() const { return m_pContentItemCopier; }
 
     // Binds the copier to the documents once: the output's queued clean-up
     // tasks run, the two are linked (a sibling lock, the input file
@@ -243,6 +299,8 @@ protected:
     int m_nDeviceFamily = 0;
 
 private:
+    friend class CContentItemCopier;
+
     // The whole-document entries bind the copier their own way, which makes
     // the input file name the output file: only Init binds this one.
     using CDocumentCopierT::CopyCatalog;
@@ -290,6 +348,22 @@ private:
     // manager, which fills it in once its target page is copied.
     void CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key);
     void FinishDictionary(const CContext* context, const CObjectPtr& result);
+    // Structure elements.
+    void LinkStructElem(const CObjectPtr& inElem, const CObjectPtr& entries);
+    void CopyAncestors(const CObjectPtr& inElem);
+    bool IsInputStructRoot(const CObjectPtr& element) const;
+    struct CCounterpart;
+    static bool Matches(const CCounterpart& counterpart, const CObjectPtr& kid);
+    bool FindCounterpart(const CObjectPtr& inParent, const CObjectPtr& neighbour, CCounterpart& counterpart);
+    int NeighbourPosition(const CObjectPtr& inParent, int index, int hint, const CObjectPtr& inKids,
+                          const CObjectPtr& outKids, std::set<int>& placed);
+    int KidIndex(const CObjectPtr& inParent, const CObjectPtr& inKids, const CObjectPtr& element);
+    // Forgets the placement index of the output kids of a finished element.
+    void ForgetPlacedKids(int inputNumber);
+    bool TakesContentItem(const CObjectPtr& kid, const CObjectPtr& inObject, const CObjectPtr& inPg);
+    CObjectPtr CopyParentTreeEntry(const CObjectPtr& entry, const CObjectPtr& holder);
+    void MergeRoleMap(const CObjectPtr& input, const CObjectPtr& root);
+    void MergeLang();
 
     CObjectPtr CopyAnnotations(const CObjectPtr& annotations, const CObjectPtr& holder);
     CObjectPtr CopyAnnotation(const CObjectPtr& annotation, bool& refused);
@@ -322,6 +396,20 @@ private:
     int m_nFilling = 0;
     // Colour spaces under way in OnColorSpace, for kMaxColorSpaceBases.
     int m_nColorSpaceDepth = 0;
+    // The current content-item copier; the copier's own is the bottom.
+    CContentItemCopier* m_pContentItemCopier = nullptr;
+    CContentItemCopier m_contentItemCopier{this};
+    // Per output kids array, the input positions of the kids placed into
+    // it (the array held while it is indexed); per input parent, the
+    // positions of its indirect kids.
+    struct CPlacedKids {
+        CObjectPtr kids;
+        std::set<int> placed;
+    };
+    std::unordered_map<const CObject*, CPlacedKids> m_placedKids;
+    std::unordered_map<int, std::unordered_map<int, int>> m_kidIndexes;
+    // A /P loop is logged once per copier.
+    bool m_bLoggedParentLoop = false;
 };
 
 }  // namespace PDF

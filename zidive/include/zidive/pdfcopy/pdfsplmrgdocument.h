@@ -20,6 +20,7 @@
 #include "radeze/bsethreadsafequeue.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/pdfcopy/pdfdigests.h"
+#include "zidive/pdfcopy/pdfoutparenttree.h"
 #include "zidive/pdfcopy/pdfsplmrgdest.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
@@ -234,6 +235,14 @@ public:
     // Objects of the copier by a number of its own (the second copies of
     // images needed in another use); emptied at close.
     ZAZ::CValueKeyObjectMap<int, PDF::CObject>& GetObjectMap() { return m_objectMap; }
+    // Logical structure: the output root (null before the first structure
+    // copy), the kids its close sets as /K, the parent tree and the marked
+    // flag.
+    const CObjectPtr& GetStructTreeRoot() const { return m_pStructTreeRoot; }
+    void SetStructTreeRoot(const CObjectPtr& root) { m_pStructTreeRoot = root; }
+    const CObjectPtr& GetStructKids() const { return m_pStructKids; }
+    COutParentTree& GetParentTree() { return m_parentTree; }
+    void SetMarked() { m_bMarked = true; }
     // Queues a clean-up task for input.
     void ScheduleInputDocumentCleanup(CSplMrgInputDocument* input);
     // Cuts every link and forgets every input file.
@@ -269,6 +278,7 @@ protected:
     bool m_bMarked = false;
     CObjectPtr m_pStructTreeRoot;
     CObjectPtr m_pStructKids;
+    COutParentTree m_parentTree{this, 7};
 
 private:
     // Sibling locks by the address of their input; one reference each.
@@ -279,6 +289,9 @@ private:
     COutputDigests m_digests;
 };
 
+// Finishes every locked output structure element reachable from obj along
+// /K: unlocked, written and unloaded. True.
+bool UnlockStructElems(CObject* obj);
 // Binds input to output before a copy: runs the output's queued tasks, then,
 // unless a live link exists, links the two with a new sibling lock and
 // associates them (AssociateDocuments). False when the input file cannot be

@@ -1,0 +1,219 @@
+// The logical structure following copied pages: the tree pdfinfo reads
+// from the output for whole, partial, split and merged copies of tagged
+// inputs, parent-tree entries that lead back to their page, the root-level
+// merge, and damaged trees that end in bounded time and stack.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "copier_support.h"
+#include "python_support.h"
+#include "splmrg_support.h"
+#include "tool_support.h"
+
+namespace PDF {
+namespace {
+
+using Testing::CMerge;
+using Testing::COpenedCopy;
+using Testing::ReadFileBytes;
+using Testing::SplMrgData;
+
+constexpr unsigned kStructure = CSplMrgCopier::kCopyLogicalStructure | CSplMrgCopier::kCopyLinks;
+
+std::string Fixture(const char* name) {
+    return ReadFileBytes(SplMrgData(name));
+}
+
+std::filesystem::path Saved(const std::string& bytes, const char* name) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// pdfinfo's tree, object numbers left out.
+std::string StructText(const std::filesystem::path& path) {
+    const std::string text = Testing::Output("pdfinfo -struct-text '" + path.string() + "' 2>/dev/null");
+    return std::regex_replace(text, std::regex("Object [0-9]+ [0-9]+"), "Object");
+}
+
+// Checks that each identifier of a page leads through the parent tree to an
+// element of that page, and that each /OBJR names an annotation of a page.
+constexpr const char* kLinks = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+root = pdf.Root.get('/StructTreeRoot')
+entries = {}
+def numbers(node):
+    if '/Nums' in node:
+        for i in range(0, len(node.Nums), 2): entries[int(node.Nums[i])] = node.Nums[i + 1]
+    for kid in node.get('/Kids', []): numbers(kid)
+numbers(root.ParentTree)
+def kids(elem):
+    k = elem.get('/K')
+    return [] if k is None else (list(k) if isinstance(k, pikepdf.Array) else [k])
+def owns(elem, page, mcid):
+    for kid in kids(elem):
+        if isinstance(kid, int) and kid == mcid and elem.get('/Pg') == page: return True
+        if isinstance(kid, pikepdf.Dictionary) and kid.get('/Type') == '/MCR' and kid.get('/Pg') == page \
+           and int(kid.MCID) == mcid: return True
+    return False
+faults = 0
+annots = set()
+for number, page in enumerate(pdf.pages):
+    for a in page.obj.get('/Annots', []): annots.add(a.objgen)
+    key = page.obj.get('/StructParents')
+    if key is None: continue
+    for mcid, elem in enumerate(entries[int(key)]):
+        if elem is not None and not owns(elem, page.obj, mcid):
+            print('page %d mcid %d' % (number + 1, mcid)); faults += 1
+stack, seen = list(kids(root)), set()
+while stack:
+    e = stack.pop()
+    if not isinstance(e, pikepdf.Dictionary) or e.objgen in seen and e.objgen != (0, 0): continue
+    seen.add(e.objgen)
+    if e.get('/Type') == '/OBJR' and e.Obj.objgen not in annots:
+        print('OBJR of', e.Obj.objgen); faults += 1
+    stack.extend(kids(e))
+print('faults', faults)
+)";
+
+const char* const kWhole = R"(Document
+  Sect
+    P (block)
+      "Alpha one"
+      "Alpha two"
+      "Alpha three"
+    P (block)
+      "Bravo"
+    Figure
+      "Figure"
+    Link (inline)
+      "Link text"
+      Object
+    P r1 (block)
+      "Charlie"
+)";
+
+TEST(SplMrgStructureTest, CopiedPagesTakeTheirStructure) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is missing";
+    const std::string tagged = Fixture("tagged.pdf");
+    const std::string tail = R"(Document
+  Sect
+    P (block)
+      "Alpha three"
+    P (block)
+      "Bravo"
+    Figure
+      "Figure"
+    Link (inline)
+      "Link text"
+      Object
+    P r1 (block)
+      "Charlie"
+)";
+    // Page 1 and pages 2-3 in two runs: the paragraph on pages 1 and 2
+    // becomes two elements, its section stays one.
+    const std::string split =
+        std::regex_replace(kWhole, std::regex("\"Alpha two\"\n"), "\"Alpha two\"\n    P (block)\n");
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> runs;
+        std::string expected;
+    } cases[] = {
+        {"one run", {{1, 3}}, kWhole},
+        {"pages 2 on", {{2, 3}}, tail},
+        {"pages 1-2 then 3", {{1, 2}, {3, 3}}, kWhole},
+        {"page 1 then 2-3", {{1, 1}, {2, 3}}, split},
+    };
+    for (const auto& test : cases) {
+        CMerge merge;
+        CSplMrgInputDocument* input = merge.AddInput(tagged);
+        ASSERT_NE(input, nullptr);
+        Fuzzing::CPageCopyDriver driver(input, merge.Output(), kStructure);
+        for (const auto& [first, last] : test.runs) ASSERT_TRUE(driver.CopyRange(first, last)) << test.name;
+        const std::filesystem::path path = Saved(merge.Close(), "cvrn-structure.pdf");
+        EXPECT_EQ(StructText(path), test.expected) << test.name;
+        EXPECT_EQ(Testing::RunPython(kLinks, "'" + path.string() + "'"), "faults 0\n") << test.name;
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + path.string() + "'")) << test.name;
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(SplMrgStructureTest, TwoInputsMergeTheirRoots) {
+    COpenedCopy copy(CMerge::Files({Fixture("tagged.pdf"), Fixture("tagged2.pdf")}, kStructure));
+    ASSERT_TRUE(copy.opened);
+    const std::filesystem::path path = Saved(copy.bytes, "cvrn-structure-merge.pdf");
+    // The second input's Note keeps its own mapping, its Para the first's.
+    EXPECT_EQ(StructText(path), std::string(kWhole) + "Document\n  Span (inline)\n    \"Delta\"\n");
+    EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + path.string() + "'"));
+    std::filesystem::remove(path);
+    const CObjectPtr root = copy.Catalog()->GetEntry("StructTreeRoot");
+    ASSERT_NE(root, nullptr);
+    const CObjectPtr roles = root->GetEntry("RoleMap");
+    EXPECT_STREQ(roles->GetEntry("Para")->GetName(), "P");
+    EXPECT_STREQ(roles->GetEntry("Note")->GetName(), "Span");
+    EXPECT_NE(root->GetEntry("Namespaces"), nullptr);
+    EXPECT_EQ(root->GetEntry("ClassMap"), nullptr);
+    EXPECT_EQ(root->GetEntry("ParentTreeNextKey")->GetIntegerValue(), 6);
+    EXPECT_EQ(
+        std::string(
+            reinterpret_cast<const char*>(copy.Catalog()->GetEntry("Lang")->GetStringValue().GetData()), 5),
+        "en-US");
+    EXPECT_TRUE(copy.Catalog()->GetEntry("MarkInfo")->GetEntry("Marked")->GetBooleanValue());
+}
+
+TEST(SplMrgStructureTest, WithoutTheBitNothingIsTagged) {
+    COpenedCopy copy(CMerge::Files({Fixture("tagged.pdf")}, CSplMrgCopier::kCopyLinks));
+    ASSERT_TRUE(copy.opened);
+    EXPECT_EQ(copy.Catalog()->GetEntry("StructTreeRoot"), nullptr);
+    EXPECT_EQ(copy.Catalog()->GetEntry("MarkInfo"), nullptr);
+    EXPECT_EQ(copy.Page(1)->GetEntry("StructParents"), nullptr);
+    EXPECT_EQ(copy.Page(3)->GetEntry("Annots")->GetAt(0)->GetEntry("StructParent"), nullptr);
+}
+
+// The damaged trees are made at run time: 100,000 objects each.
+TEST(SplMrgStructureTest, DamagedTreesEndQuickly) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is missing";
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "cvrn-hostile-structure";
+    std::filesystem::create_directories(directory);
+    ASSERT_TRUE(Testing::Succeeds("FLAT_PAGES=1 " + std::string(Testing::kPython) + " '" +
+                                  SplMrgData("make.py").string() + "' hostile '" + directory.string() + "'"));
+    const struct {
+        const char* name;
+        const char* tree;
+    } cases[] = {
+        {"loop.pdf", ""},
+        {"chain.pdf", ""},
+        // The root without /Type is still the root: its element is linked.
+        {"untyped.pdf", "P (block)\n  \"deep\"\n"},
+    };
+    for (const auto& test : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string bytes = CMerge::Files({Testing::ReadFileBytes(directory / test.name)},
+                                                CSplMrgCopier::kCopyLogicalStructure);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(bytes.empty()) << test.name;
+        // Linear, but 100,000 objects read and written under the sanitizers
+        // take seconds.
+        EXPECT_LT(elapsed, std::chrono::seconds(40)) << test.name;
+        std::printf(
+            "%s: %lld ms\n", test.name,
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+        const std::filesystem::path path = Saved(bytes, "cvrn-hostile.pdf");
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + path.string() + "'")) << test.name;
+        if (*test.tree != 0) EXPECT_EQ(StructText(path), test.tree) << test.name;
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace PDF
