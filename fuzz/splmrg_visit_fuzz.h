@@ -2,8 +2,9 @@
 // the bytes after the first two are cut into two inputs where those two bytes
 // say (a fraction of the rest, little-endian over 65,536), every page of each
 // input is copied into one output by the split/merge copier's visitor in two
-// page ranges with identical resources shared and links and annotations
-// copied (0x203), so that destinations into the second range wait, then
+// page ranges with identical resources shared, links, annotations and the
+// logical structure copied (0x213), so that destinations into the second
+// range wait and page-bound structure elements are finished per range, then
 // each input's catalog entries and viewer properties. The output is made for
 // the library's CMYK profile, so that inputs with another intent have their
 // colours adjusted. The inputs and the output then close in one of their six
@@ -24,9 +25,9 @@
 namespace PDF::Fuzzing {
 
 // Identical resources shared, links and annotations copied with their
-// destinations.
-inline constexpr unsigned kFlags =
-    CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyLinks | CSplMrgCopier::kCopyAnnotations;
+// destinations, and the structure their pages take part in.
+inline constexpr unsigned kFlags = CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyLinks |
+                                   CSplMrgCopier::kCopyAnnotations | CSplMrgCopier::kCopyLogicalStructure;
 
 // Closes output and inputs in the order choice picks (-1 stands for the
 // output, i for inputs[i], which is destroyed as it closes); the output's

@@ -309,7 +309,7 @@ def hostile(directory):
     pdf.Root.StructTreeRoot = root
     flat = element(pdf, "Document", root)
     root.K = flat
-    nums = Array()
+    nums = []
     kids = Array()
     pages = int(os.environ.get("FLAT_PAGES", "100000"))
     shared = font(pdf, "Helvetica")
@@ -325,7 +325,17 @@ def hostile(directory):
         nums.append(index)
         nums.append(Array([kid]))
     flat.K = kids
-    root.ParentTree = Dictionary(Nums=nums)
+    # Leaves of 64 pairs below nodes of 64, as a writer would balance it.
+    leaves = []
+    for start in range(0, len(nums), 128):
+        part = nums[start:start + 128]
+        leaves.append(pdf.make_indirect(Dictionary(Nums=Array(part), Limits=Array([part[0], part[-2]]))))
+    middles = Array()
+    for start in range(0, len(leaves), 64):
+        part = leaves[start:start + 64]
+        middles.append(pdf.make_indirect(Dictionary(Kids=Array(part),
+                                                    Limits=Array([part[0].Limits[0], part[-1].Limits[1]]))))
+    root.ParentTree = Dictionary(Kids=middles) if len(leaves) > 0 else Dictionary(Nums=Array(nums))
     pdf.save(os.path.join(directory, "flat.pdf"))
 
 

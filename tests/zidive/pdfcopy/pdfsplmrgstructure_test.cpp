@@ -170,6 +170,33 @@ TEST(SplMrgStructureTest, TwoInputsMergeTheirRoots) {
     EXPECT_TRUE(copy.Catalog()->GetEntry("MarkInfo")->GetEntry("Marked")->GetBooleanValue());
 }
 
+TEST(SplMrgStructureTest, AnUntaggedFirstInputLeavesTheRootToTheSecond) {
+    COpenedCopy copy(CMerge::Files({Fixture("resources.pdf"), Fixture("tagged2.pdf")}, kStructure));
+    ASSERT_TRUE(copy.opened);
+    const std::filesystem::path path = Saved(copy.bytes, "cvrn-structure-second.pdf");
+    EXPECT_EQ(StructText(path), "Document\n  Span (inline)\n    \"Delta\"\n");
+    std::filesystem::remove(path);
+    EXPECT_EQ(copy.Page(1)->GetEntry("StructParents"), nullptr);
+    EXPECT_EQ(copy.Page(3)->GetEntry("StructParents")->GetIntegerValue(), 0);
+    EXPECT_TRUE(copy.Catalog()->GetEntry("MarkInfo")->GetEntry("Marked")->GetBooleanValue());
+}
+
+// A key the input's parent tree lacks gives no output key; the output's
+// keys count on from the entries added.
+TEST(SplMrgStructureTest, MissingParentTreeKeysGiveNoKey) {
+    CMerge merge;
+    CSplMrgInputDocument* input = merge.AddInput(Fixture("tagged.pdf"));
+    ASSERT_NE(input, nullptr);
+    Fuzzing::CPageCopyDriver driver(input, merge.Output(), kStructure);
+    ASSERT_TRUE(driver.CopyRange(1, 1));
+    const CObjectPtr page = input->GetPageTree()->GetPage(1);
+    EXPECT_EQ(driver.OnCopyStructParent(99, page), nullptr);
+    EXPECT_EQ(driver.OnCopyStructParent(-1, page), nullptr);
+    const CObjectPtr key = driver.OnCopyStructParent(0, page);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetIntegerValue(), 1);
+}
+
 TEST(SplMrgStructureTest, WithoutTheBitNothingIsTagged) {
     COpenedCopy copy(CMerge::Files({Fixture("tagged.pdf")}, CSplMrgCopier::kCopyLinks));
     ASSERT_TRUE(copy.opened);

@@ -166,7 +166,7 @@ void CSplMrgCopier::LinkStructElem(const CObjectPtr& inElem, const CObjectPtr& e
     }
     if (outParent == nullptr) return;
     entries->AddEntry("P", outParent);
-    const CObjectPtr inKids = KidsArray(inParent->GetEntry("K"));
+    CObjectPtr inKids;
     const int index = KidIndex(inParent, inKids, inElem);
     if (index < 0) return;
     int hint = -1;
@@ -174,23 +174,28 @@ void CSplMrgCopier::LinkStructElem(const CObjectPtr& inElem, const CObjectPtr& e
 }
 
 // The first position of element among the parent's kids, -1 when it is
-// not listed. The positions of a parent's indirect kids are indexed once:
-// a flat element with many kids is met once per kid.
-int CSplMrgCopier::KidIndex(const CObjectPtr& inParent, const CObjectPtr& inKids, const CObjectPtr& element) {
-    if (inKids == nullptr) return -1;
+// not listed. A parent's kids are read and their positions indexed once: a
+// flat element with many kids is met once per kid, and the input object,
+// unloaded after its copy, would be read again each time.
+int CSplMrgCopier::KidIndex(const CObjectPtr& inParent, CObjectPtr& inKids, const CObjectPtr& element) {
     const int parent = inParent->GetObjNumber(), number = element->GetObjNumber();
     if (parent <= 0 || number <= 0) {
-        for (int index = 0; index < inKids->GetSize(); ++index)
+        inKids = KidsArray(inParent->GetEntry("K"));
+        for (int index = 0; inKids != nullptr && index < inKids->GetSize(); ++index)
             if (SameObject(inKids->GetAt(index), element)) return index;
         return -1;
     }
-    auto [found, fresh] = m_kidIndexes.try_emplace(parent);
-    if (fresh)
-        for (int index = inKids->GetSize() - 1; index >= 0; --index)
-            if (const CObjectPtr kid = inKids->GetAt(index); kid != nullptr && kid->GetType() == eIndirect)
-                found->second[kid->GetObjNumber()] = index;
-    const auto position = found->second.find(number);
-    return position != found->second.end() ? position->second : -1;
+    auto [found, fresh] = m_inputKids.try_emplace(parent);
+    CInputKids& kids = found->second;
+    if (fresh) {
+        kids.kids = KidsArray(inParent->GetEntry("K"));
+        for (int index = kids.kids != nullptr ? kids.kids->GetSize() - 1 : -1; index >= 0; --index)
+            if (const CObjectPtr kid = kids.kids->GetAt(index); kid != nullptr && kid->GetType() == eIndirect)
+                kids.positions[kid->GetObjNumber()] = index;
+    }
+    inKids = kids.kids;
+    const auto position = kids.positions.find(number);
+    return position != kids.positions.end() ? position->second : -1;
 }
 
 // ------------------------------------------------------------ kid placement

@@ -357,7 +357,7 @@ private:
     bool FindCounterpart(const CObjectPtr& inParent, const CObjectPtr& neighbour, CCounterpart& counterpart);
     int NeighbourPosition(const CObjectPtr& inParent, int index, int hint, const CObjectPtr& inKids,
                           const CObjectPtr& outKids, std::set<int>& placed);
-    int KidIndex(const CObjectPtr& inParent, const CObjectPtr& inKids, const CObjectPtr& element);
+    int KidIndex(const CObjectPtr& inParent, CObjectPtr& inKids, const CObjectPtr& element);
     // Forgets the placement index of the output kids of a finished element.
     void ForgetPlacedKids(int inputNumber);
     bool TakesContentItem(const CObjectPtr& kid, const CObjectPtr& inObject, const CObjectPtr& inPg);
@@ -400,14 +400,18 @@ private:
     CContentItemCopier* m_pContentItemCopier = nullptr;
     CContentItemCopier m_contentItemCopier{this};
     // Per output kids array, the input positions of the kids placed into
-    // it (the array held while it is indexed); per input parent, the
-    // positions of its indirect kids.
+    // it (the array held while it is indexed); per input parent, its kids
+    // and the positions of the indirect ones.
     struct CPlacedKids {
         CObjectPtr kids;
         std::set<int> placed;
     };
     std::unordered_map<const CObject*, CPlacedKids> m_placedKids;
-    std::unordered_map<int, std::unordered_map<int, int>> m_kidIndexes;
+    struct CInputKids {
+        CObjectPtr kids;
+        std::unordered_map<int, int> positions;
+    };
+    std::unordered_map<int, CInputKids> m_inputKids;
     // A /P loop is logged once per copier.
     bool m_bLoggedParentLoop = false;
 };
