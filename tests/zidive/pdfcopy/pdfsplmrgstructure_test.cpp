@@ -197,6 +197,48 @@ TEST(SplMrgStructureTest, MissingParentTreeKeysGiveNoKey) {
     EXPECT_EQ(key->GetIntegerValue(), 1);
 }
 
+// Kids placed one by one go where the input order puts them: next to the
+// nearest placed neighbour, the left one first, the last kid at the end.
+TEST(SplMrgStructureTest, KidsAreInsertedInInputOrder) {
+    CMerge merge;
+    CSplMrgInputDocument* input = merge.AddInput(Fixture("tagged.pdf"));
+    ASSERT_NE(input, nullptr);
+    Fuzzing::CPageCopyDriver driver(input, merge.Output(), kStructure);
+    ASSERT_TRUE(driver.CopyRange(1, 1));
+    // Identifiers of page 1, whose copy identifies them in the output.
+    CObjectPtr parent(new CDictionaryObject());
+    parent->AddEntry("Pg", input->GetPageTree()->GetPage(1));
+    CObjectPtr inKids(new CArrayObject());
+    for (int mcid = 0; mcid < 5; ++mcid) inKids->Add(CObjectPtr(new CIntegerObject(mcid)));
+    const struct {
+        std::vector<int> order, expected;
+    } cases[] = {
+        {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+        {{4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}},
+        // 1 finds its right neighbour 3 before its left neighbour is placed.
+        {{3, 1, 0, 2}, {0, 1, 2, 3}},
+        {{2, 0, 4, 1}, {0, 1, 2, 4}},
+    };
+    for (const auto& test : cases) {
+        CObjectPtr outKids(new CArrayObject());
+        for (const int index : test.order) {
+            int hint = -1;
+            ASSERT_TRUE(driver.InsertStructureElementKid(
+                parent, index, hint, CObjectPtr(new CIntegerObject(index)), inKids, outKids));
+        }
+        std::vector<int> placed;
+        for (int position = 0; position < outKids->GetSize(); ++position)
+            placed.push_back(outKids->GetAt(position)->GetIntegerValue());
+        EXPECT_EQ(placed, test.expected);
+    }
+    int hint = 7;
+    EXPECT_FALSE(driver.InsertStructureElementKid(parent, 5, hint, CObjectPtr(new CIntegerObject(5)), inKids,
+                                                  CObjectPtr(new CArrayObject())));
+    EXPECT_TRUE(driver.InsertStructureElementKid(parent, 0, hint, CObjectPtr(new CIntegerObject(0)), inKids,
+                                                 CObjectPtr()));
+    EXPECT_EQ(hint, 0);
+}
+
 TEST(SplMrgStructureTest, WithoutTheBitNothingIsTagged) {
     COpenedCopy copy(CMerge::Files({Fixture("tagged.pdf")}, CSplMrgCopier::kCopyLinks));
     ASSERT_TRUE(copy.opened);
