@@ -4,6 +4,7 @@
 // updates of files qpdf made; versions, identifiers and the order in which
 // objects are stored; pages of other tools' files copied into new files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +47,8 @@ bool HasQpdf() {
 
 // The path of a temporary file holding bytes.
 std::string TempFile(const std::string& bytes, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name + ".pdf";
+    // The process id keeps runs of the tests beside each other apart.
+    const std::string path = ::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".pdf";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

@@ -4,6 +4,7 @@
 #include "zidive/file/pdfsecurity.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -294,7 +295,8 @@ TEST(StandardSecurityHandlerTest, StoredEntriesDecideWhatOpens) {
 // What `qpdf --json` tells of the encryption of bytes opened with password,
 // or "" when qpdf refuses them or their check finds a fault.
 std::string QpdfEncryption(const std::string& bytes, const std::string& name, const std::string& password) {
-    const std::string path = ::testing::TempDir() + name + ".pdf";
+    // The process id keeps runs of the tests beside each other apart.
+    const std::string path = ::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".pdf";
     std::ofstream(path, std::ios::binary) << bytes;
     const std::string qpdf = "qpdf --password=" + password + " ";
     if (std::system((qpdf + "--check '" + path + "' > /dev/null 2>&1").c_str()) != 0) return "";
