@@ -176,7 +176,11 @@ std::string AddPage(CCreator& creator, CFont* font, const TFaceRequest& request)
     return manifest + "page\n";
 }
 
-TEST(ContentGeneratorTextPeer, TextLandsWhereItWasMeant) {
+// Whole programs, and subsets completed when the document ends from the
+// glyphs the generator marked.
+class ContentGeneratorTextPages : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ContentGeneratorTextPages, TextLandsWhereItWasMeant) {
     if (!Testing::HasPython("pikepdf") || !Testing::HasPython("fontTools.ttLib") ||
         !Testing::Succeeds("{ command -v pdffonts && command -v pdftotext && command -v mutool && "
                            "command -v qpdf; } >/dev/null"))
@@ -193,7 +197,7 @@ TEST(ContentGeneratorTextPeer, TextLandsWhereItWasMeant) {
                 : std::vector<unsigned short>();
         CFont* font = made.creator.CreateEmbeddedFont(Testing::Memory(Testing::FileBytes(path)).Get(),
                                                       face.empty() ? nullptr : face.data(), request.encoding,
-                                                      false, true);
+                                                      GetParam(), true);
         ASSERT_NE(font, nullptr) << path;
         manifest += AddPage(made.creator, font, request);
     }
@@ -217,6 +221,11 @@ TEST(ContentGeneratorTextPeer, TextLandsWhereItWasMeant) {
     }
     EXPECT_EQ(checked, static_cast<int>(std::size(kRequests))) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ContentGeneratorTextPages, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Subset" : "Whole");
+                         });
 
 // The origin mutool draw -F stext gives the first glyph c of page 1, in
 // page space; NAN when there is none.
