@@ -212,24 +212,12 @@ bool NotImplemented(ZAZ::IErrorContext* context, const char* feature) {
 
 }  // namespace
 
-bool CSplMrgCopier::CopyPages(int, int) {
-    return NotImplemented(this, "copying page ranges between split/merge documents");
-}
-
 bool CSplMrgCopier::OnCopyPage(int) {
     return false;
 }
 
 bool CSplMrgCopier::OnCopyDocumentMetadata() {
     return m_bBound && CDocumentCopierT::OnCopyDocumentMetadata();
-}
-
-bool CSplMrgCopier::OnDoCopyPage(int) {
-    return NotImplemented(this, "copying a page between split/merge documents");
-}
-
-bool CSplMrgCopier::OnCopyOutputIntent() {
-    return NotImplemented(this, "copying the output intent into a split/merge document");
 }
 
 bool CSplMrgCopier::OnCopyEmbeddedFiles() {
@@ -735,7 +723,10 @@ CObjectPtr CSplMrgCopier::CopyAnnotations(const CObjectPtr& annotations, const C
     for (int index = 0; index < size; ++index) {
         bool refused = false;
         CObjectPtr copy = CopyAnnotation(annotations->GetAt(index), refused);
-        if (refused) return CObjectPtr();
+        if (refused) {
+            m_bAnnotationsRefused = true;
+            return CObjectPtr();
+        }
         if (copy != nullptr) result->Add(copy);
     }
     return result->GetSize() != 0 ? result : CObjectPtr();

@@ -4,6 +4,7 @@
 // kind of object lies there.
 #pragma once
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -111,6 +112,9 @@ public:
     // Reported by the annotation array for a file attachment that a PDF/A-3
     // output may not take without its associated files.
     static constexpr TPDFErrorCode kFileAttachmentRefused = 0x83410612;
+    // Reported for a page range outside the input's pages.
+    static constexpr TPDFErrorCode kNoSuchPage = 0x80410401;
+    static constexpr unsigned kSkipPageContent = 0x20000;
 
     // Between the caller's documents (not owned). A flatten bit clears the
     // copy bit it excludes: annotations, form fields, links and unsigned
@@ -129,7 +133,10 @@ public:
     // the object at the top of the copy is done.
     CObjectPtr OnIndirectObject(const CObjectPtr& reference) override;
     ~CSplMrgCopier() override;
-    // The page-range driver; not built yet: reported as not implemented.
+    // Copies pages first to last (a last outside the input's pages means
+    // up to its last page) and appends them to the output's page tree.
+    // False, reporting kNoPages or kNoSuchPage, for a range outside the
+    // input; false when a page cannot be copied (the range still ends).
     bool CopyPages(int first, int last) override;
     // Pages are copied by page ranges; the whole-document single-page copy
     // copies nothing.
@@ -145,7 +152,14 @@ public:
     // before, as the base's own binding would make the input file name the
     // output file.
     bool OnCopyDocumentMetadata() override;
-    virtual bool OnDoCopyPage(int page);
+    // The output page copied from input page page (from 1), not yet in the
+    // output's page tree; null when the input has no such page or its
+    // annotations were refused for the output's conformance.
+    virtual CObjectPtr OnDoCopyPage(int page);
+    // Gives an output without an output intent the input's: false when the
+    // output has one or the copied profile is refused; true, copying
+    // nothing, from an input without one. A refused copy stays in the
+    // output file, unreferenced.
     virtual bool OnCopyOutputIntent();
     // Carries the input's page layout, page mode, viewer preferences, open
     // action and collection settings over, merges its page-piece dictionary
@@ -193,6 +207,26 @@ public:
     // input file with the output file and lets the merge helpers associate
     // the documents.
     bool AssociateDocuments(CSplMrgInputDocument* input, CSplMrgOutputDocument* output);
+    // Prepares a range already checked by the caller: binds the copier,
+    // merges the conformance, makes and locks an output page for each input
+    // page (with its transform for the destination manager when
+    // withPageTransforms) and copies the optional content. False when the
+    // documents are not open or the conformance cannot be merged.
+    bool OnSetupCopyPages(int first, int last, bool withPageTransforms);
+    // Appends the input's optional-content groups, configurations and
+    // default configuration lists to the output's, creating its properties
+    // when it has none. Nothing is compared: an input copied twice brings
+    // its groups twice. With a label or group, the input's Order goes into
+    // a labelled collection of the output's Order (the label, else the
+    // input's title, else its file name). False when a document is not open
+    // or the conformance cannot be merged.
+    bool CopyOC(const unsigned short* label, bool group);
+    // The finer merge of the optional content; false (CopyOC applies) until
+    // it is built.
+    bool OnMergeOCProperties();
+    // Degrees added to the rotation of every copied page.
+    void SetRotate(int degrees) { m_nRotate = degrees; }
+
     // Finishes a page range: associations of page-bound objects are
     // forgotten, so the next range copies them anew, and the shared objects
     // made in the range become searchable. True.
@@ -297,6 +331,10 @@ protected:
     // (DOC::IColorSpace gray, RGB or CMYK) it stands in for.
     CObjectPtr m_pOutputIntentColorSpace;
     int m_nDeviceFamily = 0;
+    int m_nRotate = 0;
+    // Set when the copy of a page's annotations was refused for the
+    // output's conformance; cleared before each page's annotations.
+    bool m_bAnnotationsRefused = false;
 
 private:
     friend class CContentItemCopier;
@@ -369,6 +407,21 @@ private:
     CObjectPtr CopyAnnotation(const CObjectPtr& annotation, bool& refused);
     CObjectPtr CopyActions(const CObjectPtr& actions);
     bool IsPDFA(int part) const;
+
+    // The page copy.
+    bool IsRangeValid(int first, int& last);
+    void SetUpPage(int page, bool withPageTransform);
+    void CopyPageAttributes(const CObjectPtr& source, const CObjectPtr& page);
+    bool CopyPageEntry(const CObjectPtr& source, const CObjectPtr& page, const char* key,
+                       const CObjectPtr& value);
+    CObjectPtr CopyPageValue(const CObjectPtr& source, const CObjectPtr& value, const CContext* context);
+    void SetPageGroup(const CObjectPtr& page);
+    bool AppendPages(int first, int last);
+    void AppendOCArrays(const CObjectPtr& input, const CObjectPtr& output,
+                        std::initializer_list<const char*> keys);
+    void AppendOCOrder(const CObjectPtr& input, const CObjectPtr& output, const unsigned short* label,
+                       bool group);
+    CObjectPtr OCOrderLabel(const unsigned short* label);
 
     // Resources and colour.
     bool BindDocuments();
