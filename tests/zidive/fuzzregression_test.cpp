@@ -32,6 +32,7 @@
 #include "pfm_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
+#include "splmrg_copy_fuzz.h"
 #include "splmrg_visit_fuzz.h"
 #include "textextract_fuzz.h"
 #include "tounicode_fuzz.h"
@@ -90,6 +91,10 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptSplMrgCopyInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "splmrg_copy", Fuzzing::FuzzSplMrgCopy);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgVisitInputsRunCleanly) {

@@ -1,12 +1,13 @@
-// Merges PDF files with the split/merge copier, for the merge benchmark:
-// every page of each input, in order, through the page copy of
-// splmrg_driver.h, identical fonts, images and colour spaces shared (0x200):
+// Merges PDF files with the split/merge copier, for the merge and copy
+// benchmarks: every page of each input, in order, through the copier's
+// page-range copy with the first host's word, identical fonts, images and
+// colour spaces shared and optional content merged (0xA00):
 //   zidive_merge OUT IN...
 // Exits with 0 when OUT was written.
 #include <vector>
 
 #include "radeze/bsefilestream.h"
-#include "splmrg_driver.h"
+#include "zidive/pdfcopy/pdfsplmrgcopier.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
@@ -25,9 +26,9 @@ int main(int argc, char** argv) {
         if (!streams.back()->IsValid() ||
             !inputs.back()->Open(streams.back().Get(), nullptr, PDF::CTextString(), false, false))
             return 1;
-        PDF::Fuzzing::CPageCopyDriver driver(inputs.back().Get(), merged.Get(),
-                                             PDF::CSplMrgCopier::kOptimizeResources);
-        if (!driver.CopyAll()) return 1;
+        PDF::CSplMrgCopier copier(inputs.back().Get(), merged.Get(),
+                                  PDF::eOptimizeResources | PDF::eMergeOptionalContent);
+        if (!copier.CopyPages(1, 0)) return 1;
     }
     return merged->Close() ? 0 : 1;
 }

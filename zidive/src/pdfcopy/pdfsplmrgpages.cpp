@@ -282,7 +282,9 @@ void CSplMrgCopier::SetPageGroup(const CObjectPtr& page) {
     if (NameIs(Entry(group, "S"), "Transparency") && Entry(group, "CS") != nullptr) return;
     if (!CPDFATransparencyTest::OnPage(page)) return;
     const CObjectPtr entries(new CDictionaryObject());
-    if (const CObjectPtr old = group != nullptr ? group->GetValueObject() : CObjectPtr(); IsDictionary(old))
+    const CObjectPtr old =
+        group != nullptr && group->GetType() == eIndirect ? group->GetValueObject() : group;
+    if (IsDictionary(old))
         for (int position = old->GetBegin(); position != old->GetEnd(); position = old->GetNext(position))
             entries->AddEntry(old->GetKey(position), old->GetValue(position));
     entries->AddEntry("S", CObjectPtr(new CNameObject("Transparency")));

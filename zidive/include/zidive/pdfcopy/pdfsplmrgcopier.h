@@ -12,6 +12,7 @@
 
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bseobject.h"
+#include "zidive/pdfcopy/pdfcopyoption.h"
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
@@ -90,20 +91,21 @@ bool RemovePerRangeStructElems(CObject* inElem, CFile* outFile, CFile* inFile);
 class CSplMrgCopier : public CDocumentCopierT<CObjectCopier>, public ZAZ::CBasicErrorContext {
 public:
     // Bits of the copy-flags word that the copier reads.
-    static constexpr unsigned kCopyLinks = 0x1;
-    static constexpr unsigned kCopyAnnotations = 0x2;
-    static constexpr unsigned kCopyFormFields = 0x4;
-    static constexpr unsigned kCopyOutlineItems = 0x8;
-    static constexpr unsigned kCopyLogicalStructure = 0x10;
-    static constexpr unsigned kCopyNamedDestinations = 0x20;
-    static constexpr unsigned kFlattenAnnotations = 0x40;
-    static constexpr unsigned kFlattenFormFields = 0x80;
-    static constexpr unsigned kOptimizeResources = 0x200;
-    static constexpr unsigned kCopyAssociatedFiles = 0x400;
-    static constexpr unsigned kCopyOptionalContent = 0x800;
-    static constexpr unsigned kFlattenLinks = 0x2000;
-    static constexpr unsigned kCopyUnsignedSignatures = 0x4000;
-    static constexpr unsigned kFlattenUnsignedSignatures = 0x8000;
+    static constexpr unsigned kCopyLinks = eCopyLinks;
+    static constexpr unsigned kCopyAnnotations = eCopyAnnotations;
+    static constexpr unsigned kCopyFormFields = eCopyFormFields;
+    static constexpr unsigned kCopyOutlineItems = eCopyOutlineItems;
+    static constexpr unsigned kCopyLogicalStructure = eCopyLogicalStructure;
+    static constexpr unsigned kCopyNamedDestinations = eCopyNamedDestinations;
+    static constexpr unsigned kFlattenAnnotations = eFlattenAnnotations;
+    static constexpr unsigned kFlattenFormFields = eFlattenFormFields;
+    static constexpr unsigned kOptimizeResources = eOptimizeResources;
+    static constexpr unsigned kCopyAssociatedFiles = eCopyAssociatedFiles;
+    static constexpr unsigned kCopyOptionalContent = eMergeOptionalContent;
+    static constexpr unsigned kFlattenLinks = eFlattenLinks;
+    static constexpr unsigned kCopyUnsignedSignatures = eCopyUnsignedSignatures;
+    static constexpr unsigned kFlattenUnsignedSignatures = eFlattenUnsignedSignatures;
+    static constexpr unsigned kSkipPageContent = eSkipPageContent;
     // The bits whose copies need parts of the merge not built yet: form
     // fields, outline items, structure and named destinations are not
     // copied.
@@ -114,7 +116,6 @@ public:
     static constexpr TPDFErrorCode kFileAttachmentRefused = 0x83410612;
     // Reported for a page range outside the input's pages.
     static constexpr TPDFErrorCode kNoSuchPage = 0x80410401;
-    static constexpr unsigned kSkipPageContent = 0x20000;
 
     // Between the caller's documents (not owned). A flatten bit clears the
     // copy bit it excludes: annotations, form fields, links and unsigned

@@ -1,0 +1,40 @@
+// The page copy that splmrg_copy_fuzzer feeds and the regression test
+// replays: the bytes open as one input, every page is copied by the
+// split/merge copier's page-range copy with the first host's word (shared
+// resources, optional content), the output is closed into memory, opened
+// again and its pages counted. Anything the sanitizers see aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "radeze/bsememorystream.h"
+#include "zidive/pdfcopy/pdfsplmrgcopier.h"
+
+namespace PDF::Fuzzing {
+
+inline int FuzzSplMrgCopy(const std::uint8_t* data, std::size_t size) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> copied(new ZAZ::CMemoryStream());
+    {
+        ZAZ::CObjectPtr<CSplMrgOutputDocument> output(
+            new CSplMrgOutputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+        if (!output->PDF::CDocument::Create(copied.Get(), {}, {}, -1, 128, nullptr, nullptr, {}, false))
+            return 0;
+        const CByteStreamPtr bytes(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+        ZAZ::CObjectPtr<CSplMrgInputDocument> input(
+            new CSplMrgInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+        if (input->Open(bytes.Get(), nullptr, CTextString(), false, false)) {
+            CSplMrgCopier copier(input.Get(), output.Get(),
+                                 CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyOptionalContent);
+            copier.CopyPages(1, 0);
+        }
+        input->Close();
+        if (!output->Close()) return 0;
+    }
+    copied->Reset();
+    CDocument copy(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (copy.Open(copied.Get(), CTextString(), false)) copy.GetPageCount();
+    return 0;
+}
+
+}  // namespace PDF::Fuzzing
