@@ -250,17 +250,17 @@ TEST(SplMrgCopierTest, UnbuiltPartsAreNamedAndRefused) {
     CRefused copier(nullptr, nullptr, 0);
     Testing::CArgumentContext context;
     copier.m_pParent = &context;
-    EXPECT_FALSE(copier.CopyPages(1, 1));
-    EXPECT_FALSE(copier.OnDoCopyPage(1));
-    EXPECT_FALSE(copier.OnCopyOutputIntent());
     EXPECT_FALSE(copier.OnCopyEmbeddedFiles());
     EXPECT_EQ(copier.OnCopyStructParent(0, nullptr), nullptr);
-    ASSERT_EQ(context.reports.size(), 4u);
+    ASSERT_EQ(context.reports.size(), 1u);
     // Built, but a copier without documents of the caller's binds none.
+    EXPECT_FALSE(copier.CopyPages(1, 1));
+    EXPECT_EQ(copier.OnDoCopyPage(1), nullptr);
+    EXPECT_FALSE(copier.OnCopyOutputIntent());
     EXPECT_FALSE(copier.OnCopyCatalog());
     EXPECT_FALSE(copier.OnCopyViewerProperties());
     EXPECT_FALSE(copier.OnCopyFileversion(0));
-    EXPECT_EQ(context.reports.size(), 4u);
+    EXPECT_EQ(context.reports.size(), 1u);
     for (const auto& report : context.reports) EXPECT_EQ(report.code, 0x80300050u);
 }
 
