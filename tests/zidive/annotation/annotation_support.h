@@ -2,6 +2,7 @@
 // the annotations of their page.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,25 @@ struct CAnnotatedDocument : CUpdatedDocument {
     int Count() { return Page()->GetAnnotCount(); }
     CAnnotation* Annot(int index) { return Page()->GetAnnot(index); }
 };
+
+// Every annotation of every page of an open document, in Annots order, with
+// its page index and Annots index.
+inline void ForEachAnnotation(CDocument& document, const std::function<void(int, int, CAnnotation&)>& visit) {
+    for (int position = 1; position <= document.GetPageCount(); ++position) {
+        const CPage page = document.GetPage(position);
+        CPage_new* companion = document.GetPageNew(page);
+        const CObjectPtr annots = page != nullptr ? page->GetEntry("Annots") : CObjectPtr();
+        if (companion == nullptr || annots == nullptr || !annots->IsArray()) continue;
+        // The page holds its annotations; the factory then finds them.
+        companion->LoadAnnotations();
+        for (int index = 0; index < annots->GetSize(); ++index) {
+            // A direct dictionary, registered under no number, gives a new
+            // object each time: the reference is ours.
+            const ZAZ::CObjectPtr<CAnnotation> annotation(
+                CAnnotation::Create(annots->GetAt(index).Get(), companion));
+            if (annotation != nullptr) visit(position - 1, index, *annotation);
+        }
+    }
+}
 
 }  // namespace PDF::Testing

@@ -10,6 +10,7 @@
 #include "annotation_support.h"
 #include "pdffile_double.h"
 #include "zidive/annotation/pdflinkannotation.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -68,10 +69,12 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
         ASSERT_NE(annotation, nullptr) << c.name;
         EXPECT_EQ(annotation->GetType(), c.code) << c.name;
         EXPECT_EQ(annotation->GetSubtype(), c.name);
-        // Of the classes of their own only the link's has landed: every
-        // other one is generic so far.
+        // Of the classes of their own only the link's and the widget's have
+        // landed: every other one is generic so far.
         if (c.code == CAnnotation::eLink)
             EXPECT_NE(dynamic_cast<CLinkAnnotation*>(annotation.Get()), nullptr);
+        else if (c.code == CAnnotation::eWidget)
+            EXPECT_NE(dynamic_cast<CWidgetAnnotation*>(annotation.Get()), nullptr);
         else
             EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;
     }
@@ -240,9 +243,13 @@ TEST(Annotation, StoreWritesTheCommonEntriesAndNamesNewAnnotations) {
         const CObjectPtr name = dictionary->GetEntry("NM");
         EXPECT_EQ(name != nullptr, c.named) << c.subtype;
         if (c.named) EXPECT_EQ(name->GetStringValue().GetLength(), 36);
-        // A new annotation: flags 4 and the border 0 0 0.
+        // A new annotation: flags 4 and the border 0 0 0; a widget's is a
+        // border style of width 0.
         EXPECT_EQ(dictionary->GetEntry("F")->GetIntegerValue(), 4);
-        EXPECT_EQ(dictionary->GetEntry("Border")->GetAt(2)->GetRealValue(), 0);
+        const bool widget = std::string(c.subtype) == "Widget";
+        const CObjectPtr border = dictionary->GetEntry(widget ? "BS" : "Border");
+        ASSERT_NE(border, nullptr) << c.subtype;
+        EXPECT_EQ(widget ? border->GetEntry("W")->GetRealValue() : border->GetAt(2)->GetRealValue(), 0);
         EXPECT_EQ(dictionary->GetEntry("Type"), nullptr);
     }
     // Without a document there is nowhere to make the dictionary.

@@ -9,6 +9,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bseuuid.h"
 #include "zidive/annotation/pdflinkannotation.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -104,6 +105,8 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
     if (known == nullptr || !known->modelled)
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Annotation type \"{}\".", subtype);
     if (known != nullptr && known->code == eLink) return new CLinkAnnotation();
+    // A widget made here belongs to no field.
+    if (known != nullptr && known->code == eWidget) return new CWidgetAnnotation(CObjectPtr());
     // The subtypes' own classes come with their models; until then each is
     // a generic annotation of its real code.
     return new CGenericAnnotation(subtype, known != nullptr ? known->code : eGeneric);

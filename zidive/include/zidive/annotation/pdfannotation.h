@@ -267,6 +267,8 @@ protected:
     CAnnotation(const char* subtype);
 
     bool OnIsValid() const override;
+    // A subtype that draws its border otherwise starts with border.
+    void ReplaceBorder(CBaseAnnotBorder* border) { m_pBorder = border; }
     // Switches tracking off for its scope.
     class CTrackingOff {
     public:
