@@ -5,7 +5,8 @@
 // mode, actions and MK as read, and the appearance state as the repair of
 // check boxes and radio buttons predicts it. Every widget stored again and
 // saved as an update reads the same for pikepdf, with the repaired states
-// in the file, and passes qpdf's check.
+// in the file, and passes qpdf's check; stored untouched, a widget leaves its
+// dictionary as it is.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,20 @@ std::string StoredAsUpdate(const std::string& bytes) {
     return updated.Written();
 }
 
+// The widgets of the pages, loaded once and stored untouched: the document
+// saved as an update gives the bytes it was read from.
+std::string StoredUntouched(const std::string& bytes) {
+    Testing::CUpdatedDocument updated(bytes);
+    for (int position = 1; updated.opened && position <= updated.document.GetPageCount(); ++position) {
+        CPage_new* page = updated.document.GetPageNew(updated.document.GetPage(position));
+        for (int index = 0; page != nullptr && index < page->GetAnnotCount(); ++index) {
+            CAnnotation* annotation = page->GetAnnot(index);
+            if (annotation->IsWidget()) EXPECT_EQ(annotation->Store(nullptr), annotation->GetObject());
+        }
+    }
+    return updated.Written();
+}
+
 // The place and AS of each line of a listing.
 std::string StatesOf(const std::string& listing) {
     std::istringstream lines(listing);
@@ -189,6 +204,7 @@ TEST(WidgetAnnotationPeers, WidgetsReadAndStoreAsPikepdfWalksThem) {
         widgets += static_cast<int>(std::count(ours.begin(), ours.end(), '\n'));
         const std::string theirs = Python("list '" + file.string() + "'");
         EXPECT_EQ(ours, theirs) << file;
+        EXPECT_EQ(StoredUntouched(bytes), bytes) << file;
         const std::string stored = StoredAsUpdate(bytes);
         ASSERT_FALSE(stored.empty()) << file;
         const fs::path saved = folder / ("stored-" + file.filename().string());
