@@ -120,7 +120,8 @@ public:
     // A clean widget with a dictionary: the dictionary as it is. Otherwise
     // the base's entries, Parent, H (unless Invert), A, AA (when there are
     // additional actions; else AA stays as it is), the field dictionary's
-    // entries and MK.
+    // entries and MK. The field entries come after AA: a widget read with an
+    // AA of its own keeps that one, as the field dictionary holds it too.
     PDF::CObject* Store(CDocument* document) override;
 
 private:
