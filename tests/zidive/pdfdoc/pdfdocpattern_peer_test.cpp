@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -203,8 +204,10 @@ TEST(PatternPeer, PatternsAndSoftMasksDrawAsPikepdfWritesThem) {
             const auto ours = PDF::Testing::Render(renderer, written, page);
             const auto theirs = PDF::Testing::Render(renderer, peer, page);
             ASSERT_TRUE(ours && theirs) << PDF::Testing::RendererName(renderer);
-            EXPECT_LE(DifferentShare(*ours, *theirs), kMaxDifferent)
-                << PDF::Testing::RendererName(renderer) << " page " << page;
+            const double share = DifferentShare(*ours, *theirs);
+            std::cout << "[ figures  ] " << PDF::Testing::RendererName(renderer) << " page " << page << ": "
+                      << 100 * share << " % of pixels differ\n";
+            EXPECT_LE(share, kMaxDifferent) << PDF::Testing::RendererName(renderer) << " page " << page;
         }
     }
 }

@@ -19,6 +19,12 @@
 // document included), or with a transfer function that is no function of
 // this document, is reported (0x80300052) and skipped.
 //
+// A pattern is painted in a Pattern colour space: the document's own for a
+// paint without colour space, otherwise one over the paint's colour space,
+// whose components are the tints of an uncoloured pattern. A soft mask goes
+// into a graphics-state dictionary, laid out where the CTM is its matrix's
+// inverse; a mask already pending keeps its layout.
+//
 // A form is painted after the parameters its content takes from where it
 // is painted are set as the form recorded them; a transparency group then
 // gets the operator's overprint, intent and transparency, while a plain
