@@ -1,8 +1,9 @@
 // The page copy that splmrg_copy_fuzzer feeds and the regression test
 // replays: the bytes open as one input, every page is copied by the
 // split/merge copier's page-range copy with the first host's word (shared
-// resources, optional content), the output is closed into memory, opened
-// again and its pages counted. Anything the sanitizers see aborts.
+// resources, optional content), then again in two ranges with links,
+// outline items and named destinations; the output is closed into memory,
+// opened again and its pages counted. Anything the sanitizers see aborts.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,14 @@ inline int FuzzSplMrgCopy(const std::uint8_t* data, std::size_t size) {
             CSplMrgCopier copier(input.Get(), output.Get(),
                                  CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyOptionalContent);
             copier.CopyPages(1, 0);
+            // Again in two ranges with links, outline and named
+            // destinations, which the second range finds copied before.
+            CSplMrgCopier outline(input.Get(), output.Get(),
+                                  CSplMrgCopier::kCopyLinks | CSplMrgCopier::kCopyOutlineItems |
+                                      CSplMrgCopier::kCopyNamedDestinations);
+            const int half = (input->GetPageCount() + 1) / 2;
+            outline.CopyPages(1, half);
+            outline.CopyPages(half + 1, 0);
         }
         input->Close();
         if (!output->Close()) return 0;

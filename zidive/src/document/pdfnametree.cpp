@@ -16,12 +16,6 @@
 namespace PDF {
 namespace {
 
-// How many levels below its start a walk descends. A tree of fan-out 2 this
-// deep could index 2^32 entries and written trees are a few levels deep, so
-// deeper Kids come from a damaged or hostile file; the bound also keeps the
-// walk's recursion to a small stack.
-constexpr int kMaxTreeDepth = 32;
-
 // Pairs or kids per written node: trees stay shallow while every node stays
 // small enough to load quickly.
 constexpr int kFanOut = 64;
@@ -54,7 +48,7 @@ public:
 
 private:
     bool Enter(const CObjectPtr& node, int depth) {
-        if (depth > kMaxTreeDepth || node == nullptr || !node->IsDictionary()) return false;
+        if (depth > kMaxNameTreeDepth || node == nullptr || !node->IsDictionary()) return false;
         // Only a numbered node can be reached twice: a parsed direct value
         // has a single parent. Numbered objects stay at their address while
         // the file's table holds them, so their addresses identify them.

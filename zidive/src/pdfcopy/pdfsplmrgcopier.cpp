@@ -229,10 +229,6 @@ CObjectPtr CSplMrgCopier::OnFinalizeWidget(const CObjectPtr&) {
     return CObjectPtr();
 }
 
-bool CSplMrgCopier::OnCopyOutlines(int, int) {
-    return false;
-}
-
 void CSplMrgCopier::CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key) {
     static_cast<CSplMrgOutputDocument*>(GetOutputDocument())
         ->GetDestinationManager()
@@ -763,7 +759,7 @@ CObjectPtr CSplMrgCopier::OnArrayObject(const CObjectPtr& value) {
 // ------------------------------------------------------- range teardown
 
 bool CSplMrgCopier::OnTeardownCopyPages(int first, int last) {
-    if ((m_nFlags & kCopyOutlineItems) != 0) OnCopyOutlines(first, last);
+    if ((m_nFlags & kCopyOutlineItems) != 0) OnCopyOutlines(m_pSplMrgOutput->GetOutlines(), first, last);
     for (const int number : m_perRangeAssociations) m_pOutput->RemoveAssociation(m_pInput, number);
     m_perRangeAssociations.clear();
     // Page-bound structure elements are finished with their range; a later

@@ -360,24 +360,26 @@ void CDestinationManger::CopyItem(const CObjectPtr& inputHolder, const CObjectPt
     if (value.Get() != d.Get() && IsNumbered(value)) copier->AddPerRangeAssociation(value->GetObjNumber());
 }
 
-// An integer page is an index from 0 into the input's pages, taken in 64
-// bits so that the largest index cannot wrap; one outside the pages, like
-// any page that is no numbered object, removes the destination.
+// Only a direct number is an index: asking a numbered page whether it is one
+// would load it for every destination into it. The index is taken in 64 bits
+// so that the largest cannot wrap.
+CObjectPtr DestinationPage(CDocument* input, const CObjectPtr& destination) {
+    CObjectPtr page = At(destination, 0);
+    if (page == nullptr || page->IsReference() || !IsInteger(page)) return page;
+    const long long index = page->Tell();
+    const bool inside = input->GetPageTree() != nullptr && index >= 0 && index < input->GetPageCount();
+    return inside ? input->GetPageTree()->GetPage(static_cast<int>(index + 1)) : CObjectPtr();
+}
+
+// A page index outside the input's pages, like any page that is no numbered
+// object, removes the destination.
 void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d,
                                CSplMrgCopier* copier) {
     if (!IsArray(d)) {
         destination->RemoveDestination();
         return;
     }
-    CObjectPtr page = d->GetAt(0);
-    // Only a direct number is an index: asking a numbered page whether it is
-    // one would load it for every destination into it.
-    if (page != nullptr && !page->IsReference() && IsInteger(page)) {
-        const long long index = page->Tell();
-        CDocument* input = copier->GetInputDocument();
-        const bool inside = input->GetPageTree() != nullptr && index >= 0 && index < input->GetPageCount();
-        page = inside ? input->GetPageTree()->GetPage(static_cast<int>(index + 1)) : CObjectPtr();
-    }
+    const CObjectPtr page = DestinationPage(copier->GetInputDocument(), d);
     if (!IsNumbered(page)) {
         destination->RemoveDestination();
         return;
@@ -389,13 +391,18 @@ void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, 
         CreateInDestArray(fileNo, page->GetObjNumber()).push_back(destination);
         return;
     }
+    PlaceOnOutputPage(destination, fileNo, output->GetObjNumber());
+}
+
+void CDestinationManger::PlaceOnOutputPage(const ZAZ::CObjectPtr<COutputDest>& destination, int inputFileNo,
+                                           int outputKey) {
     CTransformMatrix matrix;
     int rotation = 0;
     CRect crop;
-    if (const CObjectPtr target = GetPageTransform(output->GetObjNumber(), matrix, rotation, crop))
+    if (const CObjectPtr target = GetPageTransform(outputKey, matrix, rotation, crop))
         destination->SetPage(target, matrix, rotation, crop);
     else
-        CreateOutDestArray(fileNo, output->GetObjNumber()).push_back(destination);
+        CreateOutDestArray(inputFileNo, outputKey).push_back(destination);
 }
 
 // A reference the input does not define is kept as a string with its name.
@@ -450,6 +457,13 @@ bool CDestinationManger::TakeFreeName(const CString& name, const CObjectPtr& pag
         return true;
     }
     return false;
+}
+
+void CDestinationManger::CopyNamedDest(const CString& name, const CObjectPtr& destination,
+                                       const CObjectPtr& outputPage, CSplMrgCopier* copier) {
+    const ZAZ::CObjectPtr<COutputDest> named(
+        new CNamedOutputDest(m_pOutput, copier->GetInputFileNo(), name, destination));
+    PlaceOnOutputPage(named, copier->GetInputFileNo(), outputPage->GetObjNumber());
 }
 
 void CDestinationManger::SetNamedDestinationName(int inputFileNo, const CString& name,

@@ -5,7 +5,6 @@
 #include "cvrndoc/doclcms.h"
 #include "object/pdfvalueaccess.h"
 #include "pdfdoc/pdfdocfailures.h"
-#include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfnavigation.h"
 #include "zidive/file/pdffile.h"
@@ -90,11 +89,6 @@ std::vector<int> ChainObjectNumbers(CObjectPtr item) {
     return numbers;
 }
 
-void LogSkipped(const char* what) {
-    CVRN_LOG_AT_(ZAZ::Logging::sz_Zidive, ZAZ::Logging::Level::Debug, "Clean-up of a closed input skips {}.",
-                 what);
-}
-
 // The merge helper registered until the stamp merger is built.
 ISplMrgMergerHelper g_noMergeHelper;
 
@@ -133,14 +127,23 @@ void CClanupInputFileTask::UnlockCopiedStructElems() {
             UnlockStructElems(copy.Get());
 }
 
-// Outline items are not read as objects of their own yet: the output's
-// outline is loaded, but it holds no item to store.
+// The closed input's copied items are finished: each top-level copy is
+// written with its subtree, which then leaves memory. The root gets its
+// dictionary first, so that the items written name their parent.
 void CClanupInputFileTask::StoreCopiedOutlineItems() {
-    m_pOutput->GetOutlines();
-    for (const int number : m_outlineItems)
-        if (number != 0 && m_pOutputFile != nullptr &&
-            m_pOutputFile->GetOutputObject(m_pInputFile, number) != nullptr)
-            LogSkipped("a copied outline item");
+    m_pOutput->GetOutlinePlacement().Release(m_pInputFile);
+    COutline* outline = m_pOutput->GetOutlines();
+    if (m_pOutputFile == nullptr || outline == nullptr || !outline->HasChildren()) return;
+    outline->GetObject(m_pOutput);
+    for (const int number : m_outlineItems) {
+        const CObjectPtr copy = number != 0 ? m_pOutputFile->GetOutputObject(m_pInputFile, number) : nullptr;
+        auto* node = copy != nullptr
+                         ? dynamic_cast<COutline*>(m_pOutput->GetSemanticObject(copy->GetObjNumber()))
+                         : nullptr;
+        if (node == nullptr) continue;
+        node->Store(m_pOutput);
+        node->UnloadChildren();
+    }
 }
 
 void CCleanupTasks::Push(CTask* task) {
@@ -285,8 +288,7 @@ bool CSplMrgOutputDocument::Close() {
     m_pColorants = new CDictionaryObject();
     m_pSuitableGray = nullptr;
     StoreDestsTree();
-    // The outline gets no items until outline items are copied, so the
-    // catalog gets no Outlines here yet.
+    StoreOutline();
     StoreForm();
     StoreStructTree();
     StoreMarkInfo();

@@ -114,7 +114,7 @@ bool CSplMrgCopier::OnSetupCopyPages(int first, int last, bool withPageTransform
     if (!GetInputDocument()->IsOpen() || !GetOutputDocument()->IsOpen()) return false;
     if (!BindDocuments()) return false;
     if (HasUnbuiltBits() != 0) {
-        PDFDOC::ReportNotImplemented(this, "copying form fields, outline items or named destinations");
+        PDFDOC::ReportNotImplemented(this, "copying form fields");
         return false;
     }
     if (!OnCopyFileversion(~0U)) return false;
@@ -125,6 +125,7 @@ bool CSplMrgCopier::OnSetupCopyPages(int first, int last, bool withPageTransform
     if ((m_nFlags & kCopyLogicalStructure) != 0) OnCopyLogicalStructure();
     for (int page = first; page <= last; ++page) SetUpPage(page, withPageTransforms);
     OnPrepareColorSpaceAdjustments();
+    OnCopyNamedDestinations(first, last);
     if ((m_nFlags & kCopyOptionalContent) != 0 && GetInputDocument()->GetOCGCount() > 0) {
         const bool store = std::exchange(m_bStore, false);
         if (!OnMergeOCProperties()) CopyOC(nullptr, false);

@@ -22,6 +22,12 @@ namespace PDF {
 
 class CDocument;
 
+// How many levels below its start a walk of a tree descends. A tree of
+// fan-out 2 this deep could index 2^32 entries and written trees are a few
+// levels deep, so deeper Kids come from a damaged or hostile file; the bound
+// also keeps a recursive walk to a small stack.
+inline constexpr int kMaxNameTreeDepth = 32;
+
 // Searches an existing name tree.
 class CNameTree {
 public:

@@ -16,6 +16,7 @@
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
+#include "zidive/pdfcopy/pdfsplmrgoutline.h"
 
 namespace PDF {
 
@@ -107,10 +108,8 @@ public:
     static constexpr unsigned kFlattenUnsignedSignatures = eFlattenUnsignedSignatures;
     static constexpr unsigned kSkipPageContent = eSkipPageContent;
     // The bits whose copies need parts of the merge not built yet: form
-    // fields, outline items, structure and named destinations are not
-    // copied.
-    static constexpr unsigned kUnbuiltBits =
-        kCopyFormFields | kCopyOutlineItems | kCopyNamedDestinations | kCopyUnsignedSignatures;
+    // fields are not copied.
+    static constexpr unsigned kUnbuiltBits = kCopyFormFields | kCopyUnsignedSignatures;
     // Reported by the annotation array for a file attachment that a PDF/A-3
     // output may not take without its associated files.
     static constexpr TPDFErrorCode kFileAttachmentRefused = 0x83410612;
@@ -211,7 +210,8 @@ public:
     // Prepares a range already checked by the caller: binds the copier,
     // merges the conformance, makes and locks an output page for each input
     // page (with its transform for the destination manager when
-    // withPageTransforms) and copies the optional content. False when the
+    // withPageTransforms) and copies the named destinations and the
+    // optional content. False when the
     // documents are not open or the conformance cannot be merged.
     bool OnSetupCopyPages(int first, int last, bool withPageTransforms);
     // Appends the input's optional-content groups, configurations and
@@ -228,9 +228,41 @@ public:
     // Degrees added to the rotation of every copied page.
     void SetRotate(int degrees) { m_nRotate = degrees; }
 
-    // Finishes a page range: associations of page-bound objects are
-    // forgotten, so the next range copies them anew, and the shared objects
-    // made in the range become searchable. True.
+    // ---- Named destinations and outline of a merge
+
+    // With kCopyNamedDestinations, enters the input's named destinations
+    // (the catalog's Dests and the Names Dests tree) whose page is one of
+    // the range's locked output pages into the output's Dests tree, each
+    // under the first free variant of its name. The range is told by those
+    // locks; the page numbers are not read. True.
+    bool OnCopyNamedDestinations(int first, int last);
+    // Walks a Dests name tree from node, each numbered node once and at
+    // most kMaxNameTreeDepth levels down; true when every node and pair was
+    // usable.
+    bool OnCopyDestsNameTree(int first, int last, const CObjectPtr& node);
+    // One named destination: key a string, value a destination array whose
+    // page is an input page or an index of one. False for an unusable pair.
+    bool OnDestsName(int first, int last, const CObjectPtr& value, const CObjectPtr& key);
+    // Copies below parent the input outline's items that point to a page
+    // whose output page is locked (those of the range), the ancestors they
+    // need and the URI items beside them; an ancestor or item copied before
+    // is found and reused or completed, an item copied again gets a
+    // numbered title. Loops are logged and cut. True.
+    bool OnCopyOutlines(COutline* parent, int first, int last);
+    // Copies item, at path's depth, and the ancestors on path it lacks
+    // below root. True.
+    bool OnCopyOutlineItem(COutlinePath& path, const CObjectPtr& item, COutline* root);
+    // Copies the outline items of the already copied input pages first to
+    // last (a last outside the pages means the last page) below the last
+    // item at level of the output outline (0: the root). False, reporting
+    // kInvalidArgument with the argument named, for a bad level or range or
+    // a range none of whose pages was copied.
+    bool CopyOutlines(int first, int last, int level);
+
+    // Finishes a page range: with kCopyOutlineItems the outline items
+    // pointing into it are copied below the output's root, associations of
+    // page-bound objects are forgotten, so the next range copies them anew,
+    // and the shared objects made in the range become searchable. True.
     bool OnTeardownCopyPages(int first, int last);
 
     // ---- Resources and colour of a merge
@@ -312,9 +344,6 @@ protected:
     // The copy of a widget annotation; empty, with a log line, until form
     // fields are copied.
     CObjectPtr OnFinalizeWidget(const CObjectPtr& widget);
-    // Copies the outline items that point into the range; not built yet.
-    bool OnCopyOutlines(int first, int last);
-
     int m_nInputFileNo = 0;
     const CContext* m_pContext = nullptr;
     // Input objects whose association the range teardown forgets, and
@@ -439,6 +468,15 @@ private:
     void CopyCatalogEntry(const CObjectPtr& input, const CObjectPtr& output, const char* key);
     void MergePieceInfo(const CObjectPtr& input, const CObjectPtr& output);
     void CopyConfigurationNames(const CObjectPtr& input, const CObjectPtr& output);
+    // The outline.
+    bool BelongsToRange(const CObjectPtr& item);
+    bool IsCopiedURIItem(const COutlinePath& path, const CObjectPtr& item);
+    COutlineItem* CopiedChild(COutline* parent, const CObjectPtr& input);
+    ZAZ::CObjectPtr<COutlineItem> NewOutlineItem(const CObjectPtr& input, const CContext* context, bool open);
+    void PlaceOutlineItem(const COutlinePath& path, int level, COutline* parent, COutlineItem* item);
+    void CompleteOutlineItem(const CObjectPtr& item, COutlineItem* copy);
+    void CopyOutlineAgain(const COutlinePath& path, COutline* parent, COutlineItem* earlier,
+                          COutlineItem* copy);
 
     CSplMrgInputDocument* m_pSplMrgInput = nullptr;
     CSplMrgOutputDocument* m_pSplMrgOutput = nullptr;

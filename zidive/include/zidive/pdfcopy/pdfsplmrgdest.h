@@ -26,8 +26,14 @@
 
 namespace PDF {
 
+class CDocument;
 class CSplMrgCopier;
 class CSplMrgOutputDocument;
+
+// The input page element 0 of destination names: the element itself, or for
+// a direct integer, an index from 0, the input's page of that index, taken
+// in 64 bits; null for an index outside the input's pages.
+CObjectPtr DestinationPage(CDocument* input, const CObjectPtr& destination);
 
 // The degrees of a rotation from 0 to 359; a value that is no multiple of 90
 // counts as 0, as page rotations are read everywhere.
@@ -157,6 +163,11 @@ public:
     // number and the copy flags.
     void CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key,
                   CSplMrgCopier* copier);
+    // Places the input's named destination name whose page has the output
+    // object outputPage: into the Dests tree at once when that page's
+    // transform is recorded, else when it is.
+    void CopyNamedDest(const CString& name, const CObjectPtr& destination, const CObjectPtr& outputPage,
+                       CSplMrgCopier* copier);
     // The references of that input that wait for name now name outputName,
     // a string object.
     void SetNamedDestinationName(int inputFileNo, const CString& name, const CObjectPtr& outputName);
@@ -190,6 +201,9 @@ private:
 
     // Where a copied destination d goes, by its kind.
     void Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d, CSplMrgCopier* copier);
+    // Finishes destination with the transform recorded under outputKey, or
+    // lets it wait for one.
+    void PlaceOnOutputPage(const ZAZ::CObjectPtr<COutputDest>& destination, int inputFileNo, int outputKey);
     void PlaceNamed(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& reference,
                     const CObjectPtr& resolved, CSplMrgCopier* copier);
     // The name given for base whose array names page; null when none.

@@ -22,6 +22,7 @@
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfoutparenttree.h"
 #include "zidive/pdfcopy/pdfsplmrgdest.h"
+#include "zidive/pdfcopy/pdfsplmrgoutline.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF {
@@ -178,8 +179,8 @@ public:
     // True at once when not open (a second Close). Otherwise writes what the
     // copies collected, in a fixed order: the pending destinations are
     // finished, the tasks of inputs closed before run, the merge helpers
-    // finish, then the Dests tree, the form's default resources, the
-    // structure tree and MarkInfo are written and a Collection that no
+    // finish, then the Dests tree, the outline, the form's default
+    // resources, the structure tree and MarkInfo are written and a Collection that no
     // longer fits is dropped; last the links are cut and the document is
     // closed, which writes the file. Every step runs whatever the steps
     // before it gave: only the final close decides the result.
@@ -203,6 +204,16 @@ public:
     // OpenAction as it was, when there is none.
     bool SetOpenAction(int pageNo, double left, double bottom, double right, double top, double zoom,
                        int type);
+    // Appends an item titled title (terminated UTF-16) below the last item
+    // at level of the outline (0: the root), open or closed, with the
+    // destination MakeDestination makes of the other arguments; a catalog
+    // without PageMode gets UseOutlines. False, reporting 0x80300052 with
+    // the argument named ("text", "level", "destination"), when the title is
+    // empty, the level names no item or there is no such destination.
+    bool AddOutlineItem(const unsigned short* title, int pageNo, double left, double bottom, double right,
+                        double top, double zoom, int type, int level, bool open);
+    // Where the copied outline items went.
+    COutlinePlacement& GetOutlinePlacement() { return m_outlinePlacement; }
 
     CCleanupTasks& GetCleanupTasks() { return m_cleanupTasks; }
     // The shared objects made for the inputs, by digest; emptied at close.
@@ -256,6 +267,7 @@ private:
     void ForgetSibling(CSplMrgInputDocument* input);
     // The steps of Close that write what the copies collected.
     void StoreDestsTree();
+    void StoreOutline();
     void StoreForm();
     void StoreStructTree();
     void StoreMarkInfo();
@@ -286,6 +298,7 @@ private:
     CCleanupTasks m_cleanupTasks;
     CDestinationManger m_destinationManager;
     COutputNameTree m_destsTree;
+    COutlinePlacement m_outlinePlacement;
     COutputDigests m_digests;
 };
 
