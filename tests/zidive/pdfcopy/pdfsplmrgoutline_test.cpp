@@ -87,6 +87,27 @@ TEST(SplMrgOutlineTest, RangesBuildOneOutline) {
     }
 }
 
+// An input closed before the next one is copied leaves its items, written
+// by its clean-up, before those of the next.
+TEST(SplMrgOutlineTest, ItemsOfAnInputClosedEarlierStay) {
+    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "no pikepdf";
+    CMerge merge;
+    CSplMrgInputDocument* first = merge.AddInput(OutlineFile());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(CSplMrgCopier(first, merge.Output(), kOutlines).CopyPages(4, 4));
+    ASSERT_TRUE(merge.CloseInput(first));
+    CSplMrgInputDocument* second = merge.AddInput(OutlineFile());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(CSplMrgCopier(second, merge.Output(), kOutlines).CopyPages(4, 4));
+    const CSavedFile saved(merge.Close(), "closed");
+    const std::string items =
+        "0|Closed|-|closed\n1|Sub B|P|leaf\n1|Sub C|P|leaf\n0|Leaf|P|leaf\n"
+        "0|Uncopied|-|open\n1|Child|P|leaf\n0|Top URI|uri|leaf\n";
+    EXPECT_EQ(ReadOutline(saved.Path()), std::regex_replace(items, std::regex("P"), "1") +
+                                             std::regex_replace(items, std::regex("P"), "2"));
+    EXPECT_TRUE(QpdfIsClean(saved.Path()));
+}
+
 // The text of page (from 1) of a file.
 std::string PageText(const fs::path& path, int page) {
     const std::string number = std::to_string(page);
@@ -312,7 +333,9 @@ TEST(SplMrgOutlineTest, HostileOutlinesEnd) {
         long long milliseconds = 0;
         COutline* outline = CopyOutlineOf(merge, OutlineOfItems(test.items), milliseconds);
         ASSERT_NE(outline, nullptr) << test.name;
-        if (test.logged != nullptr) EXPECT_EQ(log.Count(test.logged), 1) << test.name;
+        if (test.logged != nullptr) {
+            EXPECT_EQ(log.Count(test.logged), 1) << test.name;
+        }
         ASSERT_EQ(outline->GetChildren().GetSize(), test.siblings) << test.name;
         EXPECT_EQ(CTextString(outline->GetLast()->GetTitle()),
                   CTextString(("I" + std::to_string(test.siblings - 1)).c_str()))
@@ -411,7 +434,11 @@ TEST(SplMrgOutlineTest, ManualsSplitAndMergedBackKeepOutlineAndNames) {
         CSplMrgInputDocument* opened = probe.AddInput(bytes);
         ASSERT_NE(opened, nullptr) << manual;
         const int count = opened->GetPageCount();
-        const std::string merged = MergeRanges(bytes, kManualFlags, {{1, count / 2}, {count / 2 + 1, count}});
+        // A last page of 0 would mean the last page: a one-page manual is
+        // copied whole.
+        const TRanges halves =
+            count > 1 ? TRanges{{1, count / 2}, {count / 2 + 1, count}} : TRanges{{1, count}};
+        const std::string merged = MergeRanges(bytes, kManualFlags, halves);
         ASSERT_FALSE(merged.empty()) << manual;
         const CSavedFile saved(merged, "manual");
         EXPECT_EQ(Mutool(saved.Path()), Mutool(manual)) << manual;
