@@ -14,13 +14,13 @@
 #                    Sub A -> 3
 #                    Sub B -> /subb of the catalog's Dests, page index 3
 #                    Sub C -> 4
-#                  Holder       no destination and no Count
+#                  Holder       no destination (Count 1)
 #                    Deep -> 6
 #                  Leaf -> 4
 #                  Uncopied -> 5
 #                    Child -> 4
 #                  Top URI      a URI action
-#                  Lonely       no destination
+#                  Lonely       no destination (Count 1)
 #                    Hidden URI a URI action
 #                The Dests name tree has two leaves: (chap) on page 1 and
 #                (sec), then (gone) on page 6; page 1 links to (sec) by name.
@@ -71,13 +71,13 @@ def outline():
     subs = [item(pdf, "Sub A", Dest=Array([p[2], Name.FitH, 200])),
             item(pdf, "Sub B", Dest=Name.subb),
             item(pdf, "Sub C", Dest=fit(p[3]))]
-    holder = item(pdf, "Holder")
+    holder = item(pdf, "Holder", Count=1)
     deep = item(pdf, "Deep", Dest=fit(p[5]))
     leaf = item(pdf, "Leaf", Dest=fit(p[3]))
     uncopied = item(pdf, "Uncopied", Dest=fit(p[4]), Count=1)
     child = item(pdf, "Child", Dest=fit(p[3]))
     top = uri(pdf, "Top URI", "https://example.org/top")
-    lonely = item(pdf, "Lonely")
+    lonely = item(pdf, "Lonely", Count=1)
     hidden = uri(pdf, "Hidden URI", "https://example.org/hidden")
     root = pdf.make_indirect(Dictionary(Type=Name.Outlines, Count=12))
     link(root, [chapter, intro, closed, holder, leaf, uncopied, top, lonely])

@@ -59,8 +59,7 @@ TEST(SplMrgOutlineTest, RangesBuildOneOutline) {
         const char* expected;
     } cases[] = {
         // All at once: a URI item below a copied parent comes along, one
-        // below a parent that is neither copied nor in the range does not;
-        // Holder, without Count, comes out open.
+        // below a parent that is neither copied nor in the range does not.
         {{{1, 6}},
          "0|Chapter|1|open\n1|Section|5|leaf\n1|Web|uri|leaf\n0|Intro|2|leaf\n0|Closed|3|closed\n"
          "1|Sub A|3|leaf\n1|Sub B|4|leaf\n1|Sub C|4|leaf\n0|Holder|-|open\n1|Deep|6|leaf\n0|Leaf|4|leaf\n"
@@ -309,6 +308,34 @@ COutline* CopyOutlineOf(CMerge& merge, const std::string& bytes, long long& mill
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count();
     return merge.Output()->GetOutlines();
+}
+
+// A parent copied for its child is open unless its Count is negative; the
+// item itself only with a positive Count.
+TEST(SplMrgOutlineTest, OpenStatesFollowTheCounts) {
+    const struct {
+        const char* parent;
+        const char* child;
+        bool parentOpen, childOpen;
+    } cases[] = {
+        {"", "", true, false},
+        {"/Count 0", "/Count 0", true, false},
+        {"/Count -1", "/Count -2", false, false},
+        {"/Count 3", "/Count 2", true, true},
+    };
+    for (const auto& test : cases) {
+        const std::string parent = std::string("<< /Title (P) /First 5 0 R ") + test.parent + " >>";
+        const std::string child =
+            std::string("<< /Title (C) /Dest [0 /Fit] /Parent 4 0 R ") + test.child + " >>";
+        CMerge merge;
+        long long milliseconds = 0;
+        COutline* outline = CopyOutlineOf(merge, OutlineOfItems({parent, child}), milliseconds);
+        ASSERT_NE(outline, nullptr);
+        ASSERT_NE(outline->GetFirst(), nullptr);
+        ASSERT_NE(outline->GetFirst()->GetFirst(), nullptr);
+        EXPECT_EQ(outline->GetFirst()->IsOpen(), test.parentOpen) << test.parent;
+        EXPECT_EQ(outline->GetFirst()->GetFirst()->IsOpen(), test.childOpen) << test.child;
+    }
 }
 
 TEST(SplMrgOutlineTest, HostileOutlinesEnd) {
