@@ -70,11 +70,13 @@ int ProfileComponents(DOC::CCMS::TColorSpace space) {
 }
 
 // The object number of each element of an array, or of each item of a
-// chain of dictionaries along Next; 0 for a direct value.
+// chain of dictionaries along Next; 0 for a direct value or a null.
 std::vector<int> ArrayObjectNumbers(const CObjectPtr& array) {
     std::vector<int> numbers;
-    for (int i = 0; IsArray(array) && i < array->GetSize(); ++i)
-        numbers.push_back(array->GetAt(i)->GetObjNumber());
+    for (int i = 0; IsArray(array) && i < array->GetSize(); ++i) {
+        const CObjectPtr element = array->GetAt(i);
+        numbers.push_back(element != nullptr ? element->GetObjNumber() : 0);
+    }
     return numbers;
 }
 
