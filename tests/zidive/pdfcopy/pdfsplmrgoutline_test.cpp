@@ -499,6 +499,7 @@ TEST(SplMrgOutlineTest, SecondManualsCollidingNamesAreRenamed) {
         Quoted(manuals[1]) + " " + Quoted(saved.Path()) + " " + std::to_string(offset) + " 2>&1");
     EXPECT_EQ(links.rfind("ok ", 0), 0u) << links;
     EXPECT_NE(links, "ok 0\n");
+    std::cout << "second manual's links by name compared: " << links;
     EXPECT_TRUE(QpdfIsClean(saved.Path()));
 }
 
