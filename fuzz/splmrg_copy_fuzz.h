@@ -2,8 +2,9 @@
 // replays: the bytes open as one input, every page is copied by the
 // split/merge copier's page-range copy with the first host's word (shared
 // resources, optional content), then again in two ranges with links,
-// outline items and named destinations; the output is closed into memory,
-// opened again and its pages counted. Anything the sanitizers see aborts.
+// outline items and named destinations, and once more with the form fields;
+// the output is closed into memory, opened again and its pages counted.
+// Anything the sanitizers see aborts.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,12 @@ inline int FuzzSplMrgCopy(const std::uint8_t* data, std::size_t size) {
             const int half = (input->GetPageCount() + 1) / 2;
             outline.CopyPages(1, half);
             outline.CopyPages(half + 1, 0);
+            // Again with the form fields, which meet the first copy's by
+            // name and are renamed.
+            CSplMrgCopier fields(input.Get(), output.Get(),
+                                 CSplMrgCopier::kCopyFormFields | CSplMrgCopier::kCopyUnsignedSignatures |
+                                     CSplMrgCopier::kRenameConflictingFields);
+            fields.CopyPages(1, 0);
         }
         input->Close();
         if (!output->Close()) return 0;

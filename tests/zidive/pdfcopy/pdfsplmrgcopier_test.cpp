@@ -230,19 +230,8 @@ TEST(SplMrgCopierTest, ErrorsCarryThePageAndTheInputFile) {
     std::filesystem::remove(path);
 }
 
-// The parts of a merge not built yet answer as such: the bits that reach
-// them are named, and their operations report that they are not implemented.
-TEST(SplMrgCopierTest, UnbuiltPartsAreNamedAndRefused) {
-    const struct {
-        unsigned flags, unbuilt;
-    } cases[] = {
-        {0xA00, 0},      {0x200, 0},        {0x1, 0},        {0x2, 0},        {0x4 | 0x4000, 0x4004},
-        {0x8 | 0x20, 0}, {0x10 | 0x400, 0}, {0x40 | 0x2, 0}, {0xFFFFFFFF, 0}, {0x4 | 0x8 | 0x20, 0x4},
-    };
-    for (const auto& test : cases)
-        EXPECT_EQ(CSplMrgCopier(nullptr, nullptr, test.flags).HasUnbuiltBits(), test.unbuilt)
-            << std::hex << test.flags;
-
+// The parts of a merge not built yet report that they are not implemented.
+TEST(SplMrgCopierTest, UnbuiltPartsAreRefused) {
     struct CRefused : CSplMrgCopier {
         using CSplMrgCopier::CSplMrgCopier;
         using CSplMrgCopier::m_pParent;

@@ -357,6 +357,9 @@ TEST(SplMrgPagesTest, EveryDataFileCopiesAsItIs) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(CVRN_TEST_DATA_DIR)) {
         const std::filesystem::path& path = entry.path();
         if (path.extension() != ".pdf" || path.string().find("/fuzz/") != std::string::npos) continue;
+        // The forms draw text in the widgets the host word leaves out; the
+        // form-field tests compare their copies.
+        if (path.parent_path().filename() == "splmrgforms") continue;
         if (!Testing::Succeeds("qpdf --check '" + path.string() + "' >/dev/null 2>&1")) continue;
         ExpectCopiedAsItIs(path);
     }

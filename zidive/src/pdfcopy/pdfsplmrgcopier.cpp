@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "object/pdfvalueaccess.h"
@@ -127,9 +128,14 @@ bool IsNecessarilyWidgetKey(const char* key) {
 // ------------------------------------------------------ inherited attributes
 
 CObjectPtr GetInheritedAttr(const char* key, const CObjectPtr& dictionary) {
+    // Real chains are short and walked without bookkeeping; past that, the
+    // nodes met are remembered, so that a /Parent cycle ends where it comes
+    // back.
+    constexpr int kUncheckedSteps = 32;
+    std::unordered_set<std::uintptr_t> seen;
     CObjectPtr node = dictionary;
-    // Bounded, so that a /Parent cycle ends.
-    for (int step = 0; step < kMaxInheritanceDepth && node != nullptr; ++step) {
+    for (int step = 0; node != nullptr; ++step) {
+        if (step >= kUncheckedSteps && !seen.insert(FieldNodeKey(node.Get())).second) break;
         CObjectPtr value = node->GetEntry(key);
         if (value != nullptr) return value;
         node = node->GetEntry("Parent");
@@ -222,11 +228,6 @@ bool CSplMrgCopier::OnCopyDocumentMetadata() {
 
 bool CSplMrgCopier::OnCopyEmbeddedFiles() {
     return NotImplemented(this, "copying embedded files into a split/merge document");
-}
-
-CObjectPtr CSplMrgCopier::OnFinalizeWidget(const CObjectPtr&) {
-    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skip invalid form field widget.");
-    return CObjectPtr();
 }
 
 void CSplMrgCopier::CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key) {
@@ -524,21 +525,6 @@ bool CSplMrgCopier::IsDroppedKey(const CContext* context, const char* key,
     return IsPDFA(1) && IntegerOf(Entry(profile, "N")) != 3;
 }
 
-// Hide, SubmitForm and ResetForm actions name fields, which the output
-// names by their qualified names; those are not made yet, so an action that
-// names a field by its dictionary is left out whole.
-bool CSplMrgCopier::NeedsFieldNames(const CContext* context, const CObjectPtr& dictionary) const {
-    const char* key = context == g_aHideAction                                          ? "T"
-                      : context == g_aSubmitFormAction || context == g_aResetFormAction ? "Fields"
-                                                                                        : nullptr;
-    if (key == nullptr) return false;
-    const CObjectPtr fields = dictionary->GetEntry(key);
-    if (IsDictionary(fields)) return true;
-    for (int index = 0; IsArray(fields) && index < fields->GetSize(); ++index)
-        if (IsDictionary(fields->GetAt(index))) return true;
-    return false;
-}
-
 bool CSplMrgCopier::IsDeferredEntry(const CContext* next, const CObjectPtr& value) const {
     return next == g_aDestination || (next == g_aAction && IsGoTo(value));
 }
@@ -568,6 +554,9 @@ CObjectPtr CSplMrgCopier::CopyEntry(const CContext* context, const char* key, co
             return CObjectPtr();
         }
     }
+    if ((context == g_aHideAction && KeyIs(key, "T")) ||
+        ((context == g_aSubmitFormAction || context == g_aResetFormAction) && KeyIs(key, "Fields")))
+        return CopyFieldNames(value);
     if (context == g_aGoToAction && KeyIs(key, "SD"))
         return structure ? CopyOutputAssociation(value) : CObjectPtr();
     // An annotation belongs to the page whose /Annots it is copied from.
@@ -607,7 +596,6 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
     CObjectPtr inputHolder = std::exchange(m_pCurrentHolder, nullptr);
     const CContext* const entered = m_pContext;
     const CContext* const context = DictionaryContext(value);
-    if (NeedsFieldNames(context, value)) return CObjectPtr();
     CObjectPtr entries(new CDictionaryObject());
     CObjectPtr result = entries;
     CObjectPtr outputHolder;

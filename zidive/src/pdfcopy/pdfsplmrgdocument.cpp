@@ -322,14 +322,20 @@ void CSplMrgOutputDocument::StoreDestsTree() {
 }
 
 // The default resources chosen for the form were kept locked while more
-// forms merged into them. The form's fields, which would give the catalog
-// its AcroForm, are not copied yet, so the form itself is dropped.
+// forms merged into them. The catalog gets the form only when fields were
+// copied into it.
 void CSplMrgOutputDocument::StoreForm() {
     if (m_pFormResources != nullptr && m_pFormResources->GetType() == eIndirect) {
         m_pFormResources->Unlock();
         m_pFormResources->Store(true);
     }
     m_pFormResources = nullptr;
+    const CObjectPtr catalog = GetCatalog();
+    if (!m_pFormFields->IsEmpty() && catalog != nullptr && m_pAcroForm != nullptr) {
+        m_pAcroForm->AddEntry("Fields", m_pFormFields->Store(this, nullptr));
+        catalog->AddEntry("AcroForm", m_pAcroForm);
+    }
+    m_pFormFields->Clear();
     m_pAcroForm = nullptr;
 }
 

@@ -113,19 +113,17 @@ bool CSplMrgCopier::AppendPages(int first, int last) {
 bool CSplMrgCopier::OnSetupCopyPages(int first, int last, bool withPageTransforms) {
     if (!GetInputDocument()->IsOpen() || !GetOutputDocument()->IsOpen()) return false;
     if (!BindDocuments()) return false;
-    if (HasUnbuiltBits() != 0) {
-        PDFDOC::ReportNotImplemented(this, "copying form fields");
-        return false;
-    }
     if (!OnCopyFileversion(~0U)) return false;
     // The input's digests are kept in blocks made on demand, so a file
     // naming a huge object number does not cost a table of that size.
     m_pSplMrgInput->GetDigests().Init(m_pSplMrgInput);
     m_pSplMrgOutput->GetDigests().Init(m_pSplMrgOutput);
     if ((m_nFlags & kCopyLogicalStructure) != 0) OnCopyLogicalStructure();
+    ResetFormState();
     for (int page = first; page <= last; ++page) SetUpPage(page, withPageTransforms);
     OnPrepareColorSpaceAdjustments();
     OnCopyNamedDestinations(first, last);
+    if ((m_nFlags & (kCopyFormFields | kCopyUnsignedSignatures)) != 0) OnCopyFormFields(first, last);
     if ((m_nFlags & kCopyOptionalContent) != 0 && GetInputDocument()->GetOCGCount() > 0) {
         const bool store = std::exchange(m_bStore, false);
         if (!OnMergeOCProperties()) CopyOC(nullptr, false);
@@ -160,6 +158,7 @@ void CSplMrgCopier::SetUpPage(int number, bool withPageTransform) {
                          (m_nFlags & kCopyUnsignedSignatures) != 0;
         }
         if (forget) m_pOutput->RemoveAssociation(m_pInput, annotation);
+        if (IsTerminalWidget(annotation)) OnSetupWidgetAnnot(annotation, number);
     }
     bool created = false;
     const CObjectPtr page =

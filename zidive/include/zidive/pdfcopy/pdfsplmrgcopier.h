@@ -4,10 +4,12 @@
 // kind of object lies there.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "radeze/bseerrorcontext.h"
@@ -16,6 +18,7 @@
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
+#include "zidive/pdfcopy/pdfsplmrgfields.h"
 #include "zidive/pdfcopy/pdfsplmrgoutline.h"
 
 namespace PDF {
@@ -45,8 +48,7 @@ extern const char* const g_szNecessarilyWidgetKeys[18];
 bool IsNecessarilyWidgetKey(const char* key);
 
 // The value of key in dictionary or, failing that, in the nearest ancestor
-// along /Parent; null when none of the first kMaxInheritanceDepth has it.
-inline constexpr int kMaxInheritanceDepth = 10000;
+// along /Parent; null when none has it. A looping chain is walked once.
 CObjectPtr GetInheritedAttr(const char* key, const CObjectPtr& dictionary);
 // A new dictionary with the inheritable field attributes (DA, DV, FT, Ff,
 // MaxLen, OH, Opt, Q, V) of chain's elements 1 to count - 1, a later element
@@ -107,14 +109,17 @@ public:
     static constexpr unsigned kCopyUnsignedSignatures = eCopyUnsignedSignatures;
     static constexpr unsigned kFlattenUnsignedSignatures = eFlattenUnsignedSignatures;
     static constexpr unsigned kSkipPageContent = eSkipPageContent;
-    // The bits whose copies need parts of the merge not built yet: form
-    // fields are not copied.
-    static constexpr unsigned kUnbuiltBits = kCopyFormFields | kCopyUnsignedSignatures;
+    static constexpr unsigned kRenameConflictingFields = eRenameConflictingFields;
     // Reported by the annotation array for a file attachment that a PDF/A-3
     // output may not take without its associated files.
     static constexpr TPDFErrorCode kFileAttachmentRefused = 0x83410612;
     // Reported for a page range outside the input's pages.
     static constexpr TPDFErrorCode kNoSuchPage = 0x80410401;
+    // Reported by the form-field copy; none stops it.
+    static constexpr TPDFErrorCode kXFANotCopied = 0x0A148002;
+    static constexpr TPDFErrorCode kSignatureNotCopied = 0x0A148005;
+    static constexpr TPDFErrorCode kFieldValueDiscarded = 0x0A148006;
+    static constexpr TPDFErrorCode kFieldRenamed = 0x8A140007;
 
     // Between the caller's documents (not owned). A flatten bit clears the
     // copy bit it excludes: annotations, form fields, links and unsigned
@@ -315,9 +320,6 @@ public:
     bool CopyViewerProperties();
 
     unsigned GetCopyFlags() const { return m_nFlags; }
-    // The bits of the copy-flags word that would reach a part not built
-    // yet; a page copy refuses a word with any of them as not implemented.
-    unsigned HasUnbuiltBits() const { return m_nFlags & kUnbuiltBits; }
     int GetInputFileNo() const { return m_nInputFileNo; }
     // An input object the range teardown forgets the association of, so
     // that the next range copies it anew.
@@ -341,8 +343,24 @@ protected:
     // stream has a file name.
     void OnAddContextInfo(ZAZ::CContextError* error) override;
 
-    // The copy of a widget annotation; empty, with a log line, until form
-    // fields are copied.
+    // ---- Form fields
+
+    // Fields nested deeper are not copied: real forms nest a handful of
+    // levels, and the walk keeps its own stack whatever the depth.
+    static constexpr int kMaxFieldDepth = 1000;
+
+    // Records the page (from 1) of an input widget on that page for the
+    // field copy of the range, and makes the root of a field tree that
+    // hangs outside the form's /Fields a root of the walk; a root whose
+    // /Parent chain loops leaves the walk instead.
+    void OnSetupWidgetAnnot(const CObjectPtr& widget, int page);
+    // Copies the fields whose widgets lie on pages first to last into the
+    // output's field tree, joining or renaming same-named ones, and merges
+    // the form's document-level entries. True.
+    bool OnCopyFormFields(int first, int last);
+    // The output widget the field copy prepared for an input widget,
+    // completed with the widget entries it lacks; empty, with a log line,
+    // when there is none (its field was not copied).
     CObjectPtr OnFinalizeWidget(const CObjectPtr& widget);
     int m_nInputFileNo = 0;
     const CContext* m_pContext = nullptr;
@@ -405,7 +423,9 @@ private:
 
     const CContext* DictionaryContext(const CObjectPtr& value) const;
     bool IsDroppedKey(const CContext* context, const char* key, const CObjectPtr& dictionary) const;
-    bool NeedsFieldNames(const CContext* context, const CObjectPtr& dictionary) const;
+    // Field references of a Hide, SubmitForm or ResetForm action as the
+    // fields' qualified names.
+    CObjectPtr CopyFieldNames(const CObjectPtr& value);
     CObjectPtr CopyEntry(const CContext* context, const char* key, const CObjectPtr& value,
                          const CObjectPtr& holder);
     CObjectPtr CopyOutputAssociation(const CObjectPtr& value);
@@ -506,6 +526,46 @@ private:
     std::unordered_map<int, CInputKids> m_inputKids;
     // A /P loop is logged once per copier.
     bool m_bLoggedParentLoop = false;
+
+    // Form fields. The path runs from the input form (element 0) through a
+    // /Fields element down to the node walked.
+    using CFieldPath = std::vector<CObjectPtr>;
+    void ResetFormState();
+    void IndexFormRoots();
+    int PageOf(const CObjectPtr& node) const;
+    bool WalkFormFieldTree(int first, int last, const CFieldPath& start,
+                           std::unordered_set<std::uintptr_t>& seen);
+    bool CopyFormFieldLeaf(int first, int last, const CFieldPath& path, int depth);
+    bool OnCopyFormFieldWidget(const CFieldPath& path, const CObjectPtr& outputForm, int depth);
+    bool OnDoCopyFormFieldWidget(const CFieldPath& path, int widgetDepth, int fieldDepth, CTextString& name,
+                                 CFormFieldArray* level, const CObjectPtr& outputForm);
+    CFormFieldArray* FieldLevel(const CFieldPath& path, int fieldDepth);
+    bool PlaceNewField(const CFieldPath& path, int widgetDepth, int fieldDepth, const CTextString& name,
+                       CFormFieldArray* level, const CObjectPtr& outputForm);
+    bool JoinField(const CFieldPath& path, int widgetDepth, int fieldDepth, CFormFieldSplMrg* record,
+                   const CObjectPtr& outputForm);
+    CObjectPtr CopyFieldDictionary(const CObjectPtr& node, bool perRange);
+    CObjectPtr SplitOffWidget(const CFieldPath& path, int fieldDepth);
+    void CopyInheritedAttributes(const CFieldPath& path, int fieldDepth, const CObjectPtr& output,
+                                 bool widget);
+    void SetDefaultAppearance(const CFieldPath& path, int widgetDepth, const CObjectPtr& widget,
+                              const CObjectPtr& outputForm);
+    void MergeFormEntries(int first, int last, const CObjectPtr& form, const CObjectPtr& outputForm);
+    void CopyCalculationOrder(int first, int last, const CObjectPtr& form, const CObjectPtr& outputForm);
+    void MergeFormResources(const CObjectPtr& form, const CObjectPtr& outputForm, bool formDACopied);
+    void ReportFieldName(TPDFErrorCode code, const CObjectPtr& node, const CTextString* newName);
+
+    // Per range: the page of each input widget on it by object number, the
+    // roots of the walk (the /Fields elements, those missing from it and
+    // those leaving it), and the output fields and widgets made from the
+    // input, whose /DA follows the fonts a /DR merge renames.
+    std::unordered_map<int, int> m_widgetPages;
+    struct CFormRoots {
+        bool indexed = false;
+        std::unordered_set<std::uintptr_t> listed, removed;
+        std::vector<CObjectPtr> added;
+    } m_formRoots;
+    std::vector<CObjectPtr> m_rangeFields, m_rangeWidgets;
 };
 
 }  // namespace PDF

@@ -22,6 +22,7 @@
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfoutparenttree.h"
 #include "zidive/pdfcopy/pdfsplmrgdest.h"
+#include "zidive/pdfcopy/pdfsplmrgfields.h"
 #include "zidive/pdfcopy/pdfsplmrgoutline.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
@@ -254,6 +255,13 @@ public:
     const CObjectPtr& GetStructKids() const { return m_pStructKids; }
     COutParentTree& GetParentTree() { return m_parentTree; }
     void SetMarked() { m_bMarked = true; }
+    // The form being assembled: its dictionary, the default resources the
+    // copies merge into (empty before the first) and the root level of its
+    // field tree, written at close.
+    const CObjectPtr& GetAcroForm() const { return m_pAcroForm; }
+    const CObjectPtr& GetFormResources() const { return m_pFormResources; }
+    void SetFormResources(const CObjectPtr& resources) { m_pFormResources = resources; }
+    CFormFieldArray& GetFormFields() { return *m_pFormFields; }
     // Queues a clean-up task for input.
     void ScheduleInputDocumentCleanup(CSplMrgInputDocument* input);
     // Cuts every link and forgets every input file.
@@ -281,6 +289,7 @@ protected:
     // The form being assembled and its merged default resources.
     CObjectPtr m_pAcroForm;
     CObjectPtr m_pFormResources;
+    ZAZ::CObjectPtr<CFormFieldArray> m_pFormFields{new CFormFieldArray()};
     CObjectPtr m_pOutputIntent;
     // Separation colorants by name.
     CObjectPtr m_pColorants;
