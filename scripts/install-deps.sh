@@ -141,6 +141,9 @@ packages=(
   # tests: the colour check's fixtures (tests/data/pagechecks/make_colour.sh)
   # are written by pdflatex with xcolor
   texlive-latex-recommended
+  # the hyperref form of the form-field merge (tests/data/splmrgforms/make.py),
+  # whose check box needs ZapfDingbats
+  texlive-fonts-recommended
 )
 
 missing=()

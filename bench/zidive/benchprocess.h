@@ -97,4 +97,18 @@ inline void FiveRuns(benchmark::internal::Benchmark* benchmark) {
         benchmark::kMillisecond);
 }
 
+// pattern with its word IN replaced by inputs and OUT by output.
+inline std::vector<std::string> ExpandCommand(const std::vector<std::string>& pattern,
+                                              const std::vector<std::string>& inputs,
+                                              const std::string& output) {
+    std::vector<std::string> command;
+    for (const std::string& word : pattern) {
+        if (word == "IN")
+            command.insert(command.end(), inputs.begin(), inputs.end());
+        else
+            command.push_back(word == "OUT" ? output : word);
+    }
+    return command;
+}
+
 }  // namespace PDF::Bench

@@ -54,14 +54,7 @@ void Merge(benchmark::State& state, std::vector<std::string> pattern) {
     const std::vector<std::string> copies = Copies();
     if (copies.empty()) return state.SkipWithError("no input file");
     const fs::path output = kData / "merged.pdf";
-    std::vector<std::string> command;
-    for (const std::string& word : pattern) {
-        if (word == "IN")
-            command.insert(command.end(), copies.begin(), copies.end());
-        else
-            command.push_back(word == "OUT" ? output.string() : word);
-    }
-    PDF::Bench::TimeProcess(state, command);
+    PDF::Bench::TimeProcess(state, PDF::Bench::ExpandCommand(pattern, copies, output.string()));
     std::error_code error;
     state.counters["Output_MB"] = static_cast<double>(fs::file_size(output, error)) / (1024.0 * 1024.0);
 }

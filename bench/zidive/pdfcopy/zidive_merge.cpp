@@ -1,16 +1,25 @@
 // Merges PDF files with the split/merge copier, for the merge and copy
 // benchmarks: every page of each input, in order, through the copier's
 // page-range copy with the first host's word, identical fonts, images and
-// colour spaces shared and optional content merged (0xA00):
-//   zidive_merge OUT IN...
+// colour spaces shared and optional content merged (0xA00), and with
+// --fields the form fields and unsigned signatures too (0x4004):
+//   zidive_merge [--fields] OUT IN...
 // Exits with 0 when OUT was written.
+#include <cstring>
 #include <vector>
 
 #include "radeze/bsefilestream.h"
 #include "zidive/pdfcopy/pdfsplmrgcopier.h"
 
 int main(int argc, char** argv) {
+    const bool fields = argc > 1 && std::strcmp(argv[1], "--fields") == 0;
+    if (fields) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) return 2;
+    const unsigned word = PDF::eOptimizeResources | PDF::eMergeOptionalContent |
+                          (fields ? PDF::eCopyFormFields | PDF::eCopyUnsignedSignatures : 0U);
     const ZAZ::CObjectPtr<ZAZ::CFileStream> output(
         new ZAZ::CFileStream(argv[1], ZAZ::CFileStream::eWrite, nullptr));
     ZAZ::CObjectPtr<PDF::CSplMrgOutputDocument> merged(
@@ -26,8 +35,7 @@ int main(int argc, char** argv) {
         if (!streams.back()->IsValid() ||
             !inputs.back()->Open(streams.back().Get(), nullptr, PDF::CTextString(), false, false))
             return 1;
-        PDF::CSplMrgCopier copier(inputs.back().Get(), merged.Get(),
-                                  PDF::eOptimizeResources | PDF::eMergeOptionalContent);
+        PDF::CSplMrgCopier copier(inputs.back().Get(), merged.Get(), word);
         if (!copier.CopyPages(1, 0)) return 1;
     }
     return merged->Close() ? 0 : 1;
