@@ -11,6 +11,8 @@
 #                   field (its /V a dictionary) and an unsigned one on page 1
 #   form_other.pdf  form.pdf with /V "Bob" for "name"
 #   clash.pdf       one page with a check box named "name"
+#   orphan.pdf      one page without /AcroForm whose widget's field "lost"
+#                   is listed nowhere
 #   dr_a.pdf        one page, a text field "a" whose /DA and appearance use
 #   dr_b.pdf        /DR /F1, an embedded DejaVu Sans (dr_a) or DejaVu Serif
 #                   (dr_b) program
@@ -122,11 +124,20 @@ def make_clash():
     save(pdf, "clash.pdf")
 
 
+def make_orphan():
+    pdf = new_document(1)
+    font = helvetica(pdf)
+    lost = pdf.make_indirect(Dictionary(FT=Name.Tx, T=String("lost"), V=String("found"), DA=String("/F1 12 Tf 0 g"),
+                                        Kids=Array()))
+    lost.Kids.append(widget(pdf, pdf.pages[0], [20, 250, 180, 275], font, "found", Parent=lost))
+    save(pdf, "orphan.pdf")
+
+
 def embedded(pdf, path, base):
     # Only the printable ASCII glyphs, so that the fixture stays small.
     options = subset.Options()
     options.notdef_outline = True
-    program = ttLib.TTFont(path)
+    program = ttLib.TTFont(path, recalcTimestamp=False)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=range(32, 127))
     subsetter.subset(program)
@@ -240,6 +251,7 @@ if __name__ == "__main__":
     make_form("form.pdf", "Ann")
     make_form("form_other.pdf", "Bob")
     make_clash()
+    make_orphan()
     make_dr("dr_a.pdf", fonts + "DejaVuSans.ttf", "DejaVuSans", "Sans")
     make_dr("dr_b.pdf", fonts + "DejaVuSerif.ttf", "DejaVuSerif", "Serif")
     make_hyperref()

@@ -210,6 +210,8 @@ TEST(SplMrgFormsTest, RangesTypesAndActionsOfTheCopiedFields) {
          {"agree|/Btn|/Yes|1", "both|/Tx|u:same|1", "name[0]|/Btn|/Off|2", "name|/Tx|u:Ann|1",
           "unsigned|/Sig|None|1"},
          1},
+        // A field that no form lists is found from its widget.
+        {{{"orphan.pdf"}}, {"lost|/Tx|u:found|1"}, 0},
     };
     for (const auto& test : cases) {
         CFieldReports reports;
