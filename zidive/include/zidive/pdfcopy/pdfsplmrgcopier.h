@@ -215,9 +215,10 @@ public:
     // Prepares a range already checked by the caller: binds the copier,
     // merges the conformance, makes and locks an output page for each input
     // page (with its transform for the destination manager when
-    // withPageTransforms) and copies the named destinations and the
-    // optional content. False when the
-    // documents are not open or the conformance cannot be merged.
+    // withPageTransforms), copies the named destinations, the form fields
+    // of the range (with kCopyFormFields or kCopyUnsignedSignatures) and the
+    // optional content. False when the documents are not open or the
+    // conformance cannot be merged.
     bool OnSetupCopyPages(int first, int last, bool withPageTransforms);
     // Appends the input's optional-content groups, configurations and
     // default configuration lists to the output's, creating its properties
