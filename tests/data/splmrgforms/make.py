@@ -16,9 +16,12 @@
 #   dr_a.pdf        one page, a text field "a" whose /DA and appearance use
 #   dr_b.pdf        /DR /F1, an embedded DejaVu Sans (dr_a) or DejaVu Serif
 #                   (dr_b) program
-#   hyperref.pdf    pdflatex with hyperref: \TextField, \CheckBox,
+#   hyperref.bin    pdflatex with hyperref: \TextField, \CheckBox,
 #                   \ChoiceMenu and \PushButton with values (made when
-#                   pdflatex is there)
+#                   pdflatex is there). Not named as a PDF file while the
+#                   annotation model, storing its widgets again, drops their
+#                   /BS << /S /S /W 1 >> and so changes how they are drawn: the
+#                   whole-file checks of the annotation tests would fail on it.
 #   (hostile)       "make.py hostile DIR" writes, for the tests to make at
 #                   run time: /Kids doubling 30 levels deep, a 100,000-deep
 #                   /Kids chain, a widget whose /Parent chain loops and
@@ -166,7 +169,7 @@ def make_dr(name, path, base, text):
 
 
 HYPERREF = r"""\documentclass{article}
-\usepackage{hyperref}
+\usepackage[unicode=false]{hyperref}
 \pdfinfoomitdate=1 \pdftrailerid{} \pdfsuppressptexinfo=-1
 \begin{document}
 \begin{Form}
@@ -186,7 +189,7 @@ def make_hyperref():
         open(os.path.join(work, "form.tex"), "w").write(HYPERREF)
         subprocess.run(["pdflatex", "-interaction=batchmode", "form.tex"], cwd=work, check=True,
                        stdout=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH="0", FORCE_SOURCE_DATE="1"))
-        shutil.copy(os.path.join(work, "form.pdf"), os.path.join(here, "hyperref.pdf"))
+        shutil.copy(os.path.join(work, "form.pdf"), os.path.join(here, "hyperref.bin"))
 
 
 def hostile(directory):

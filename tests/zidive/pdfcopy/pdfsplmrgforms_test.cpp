@@ -235,7 +235,7 @@ for annot in pdf.pages[1].Annots:
 
 TEST(SplMrgFormsTest, pdftkReadsTheMergedFields) {
     if (!Testing::Succeeds("pdftk --version")) GTEST_SKIP() << "needs pdftk";
-    const std::string merged = Merge({{"form.pdf"}, {"form_other.pdf"}, {"hyperref.pdf"}}, kFields);
+    const std::string merged = Merge({{"form.pdf"}, {"form_other.pdf"}, {"hyperref.bin"}}, kFields);
     ASSERT_FALSE(merged.empty());
     const std::string fields = Testing::Output("pdftk '" + Saved(merged, "pdftk.pdf") +
                                                "' dump_data_fields_utf8 | grep -a FieldName:");
@@ -263,7 +263,7 @@ TEST(SplMrgFormsTest, CopiedWidgetsDrawAsInTheirInput) {
     // Page 2 of form.pdf, which holds no signed signature: that one is
     // never copied. Each form alone, as one asking for new appearances
     // would have the others' drawn anew too.
-    const CRangeCopy copies[] = {{"form.pdf", 2, 2}, {"hyperref.pdf"}, {"dr_a.pdf"}, {"dr_b.pdf"}};
+    const CRangeCopy copies[] = {{"form.pdf", 2, 2}, {"hyperref.bin"}, {"dr_a.pdf"}, {"dr_b.pdf"}};
     for (const CRangeCopy& copy : copies) {
         SCOPED_TRACE(copy.file);
         const std::string merged = Merge({copy}, kFields);
