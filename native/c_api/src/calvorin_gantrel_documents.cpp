@@ -13,7 +13,6 @@
 #include "calvorin_gantrel_handles.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
-#include "gtldocument.h"
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdffile.h"
@@ -31,17 +30,9 @@ bool TQlxPdf_Document::OnIsValid() const {
            (m_pOutputDocument != nullptr && m_pOutputDocument->IsOpen());
 }
 
-PDF::CDocument* TQlxPdf_Document::GetDocument() const {
-    if (m_pInputDocument != nullptr) return m_pInputDocument.get();
-    return m_pOutputDocument.get();
-}
-
-void TQlxPdf_Document::SetInputDocument(std::unique_ptr<PDF::GTL::CInputDocument> document) {
-    m_pInputDocument = std::move(document);
-}
-
-void TQlxPdf_Document::SetOutputDocument(std::unique_ptr<PDF::GTL::COutputDocument> document) {
-    m_pOutputDocument = std::move(document);
+PDFDOC::CDocument* TQlxPdf_Document::GetDocument() const {
+    if (m_pInputDocument != nullptr) return m_pInputDocument.Get();
+    return m_pOutputDocument.Get();
 }
 
 void TQlxPdf_Document::GuardStream(ZAZ::CErrorContextPlug* streamPlug) {
@@ -49,11 +40,11 @@ void TQlxPdf_Document::GuardStream(ZAZ::CErrorContextPlug* streamPlug) {
 }
 
 template <class D>
-bool TQlxPdf_Document::CloseDocument(std::unique_ptr<D>& document) {
+bool TQlxPdf_Document::CloseDocument(ZAZ::CObjectPtr<D>& document) {
     if (document == nullptr) return true;
     const bool closed = document->Close();
     // Releasing the document releases the host's stream.
-    document.reset();
+    document = nullptr;
     return closed;
 }
 
@@ -151,10 +142,10 @@ TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, const PDF::CTextString& 
         return nullptr;
     }
     const ZAZ::CObjectPtr<TQlxPdf_Document> document(new TQlxPdf_Document());
-    document->SetInputDocument(std::make_unique<PDF::GTL::CInputDocument>(document->GetErrorContextPlug()));
+    document->SetInputDocument(new PDF::GTL::CInputDocument(document->GetErrorContextPlug()));
     document->GuardStream(pdf.GetErrorContextPlug());
     PDF::GTL::CInputDocument& input = *document->GetInputDocument();
-    if (!input.Open(&pdf, password)) {
+    if (!input.Open(&pdf, nullptr, password, false, false)) {
         // The host's stream failing is a read error, whatever the reader
         // reported after it.
         lastError = pdf.HasTransferFailed() ? Failure(QLX_ERROR_IO)
@@ -310,16 +301,17 @@ TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, TPDFCompliance conf
         settings = std::move(*requested);
     }
     const ZAZ::CObjectPtr<TQlxPdf_Document> document(new TQlxPdf_Document());
-    document->SetOutputDocument(std::make_unique<PDF::GTL::COutputDocument>(document->GetErrorContextPlug()));
+    document->SetOutputDocument(new PDF::GTL::COutputDocument(document->GetErrorContextPlug(), false));
     document->GuardStream(output.GetErrorContextPlug());
     PDF::GTL::COutputDocument& created = *document->GetOutputDocument();
-    if (!created.Create(PDF::CByteStreamPtr(&output), settings.userPassword, settings.ownerPassword,
-                        settings.permissions, 128, settings.cryptFilter, settings.cryptFilter, PDF::CString(),
-                        true)) {
+    if (!created.PDF::CDocument::Create(PDF::CByteStreamPtr(&output), settings.userPassword,
+                                        settings.ownerPassword, settings.permissions, 128,
+                                        settings.cryptFilter, settings.cryptFilter, PDF::CString(), true)) {
         lastError = Failure(CreateFailure(document->GetErrorHandler().GetLastCode()));
         return nullptr;
     }
     created.SetCompliance(conformance);
+    created.SetRequestedCompliance(PDF::CCompliance(conformance));
     // 128-bit RC4 keys came with PDF 1.4.
     if (settings.cryptFilter != nullptr && conformance < PDF::ePDF14) created.SetMinimalVersion(1, 4);
     document->OnAddRef();

@@ -12,7 +12,6 @@
 #include "calvorin_gantrel_handles.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
-#include "gtldocument.h"
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdffile.h"

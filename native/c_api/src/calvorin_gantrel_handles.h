@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
-#include "gtldocument.h"
 #include "radeze/bsecapi.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsegraphics.h"
 #include "radeze/bsestring.h"
+#include "zidive/gtl/gtlcontent.h"
+#include "zidive/gtl/gtldocument.h"
 
 // Every handle type, in the order of CApiObject's Equals overloads. A family
 // adds its class here and defines it with its functions.
@@ -193,13 +194,13 @@ struct TQlxPdf_Document : CApiObject {
     ZAZ::CErrorContextPlug* GetErrorContextPlug() { return m_pErrorContextPlug; }
     // The document that lookups use: the input document, else the output
     // document; null once closed.
-    PDF::CDocument* GetDocument() const;
-    PDF::GTL::CInputDocument* GetInputDocument() const { return m_pInputDocument.get(); }
-    PDF::GTL::COutputDocument* GetOutputDocument() const { return m_pOutputDocument.get(); }
+    PDFDOC::CDocument* GetDocument() const;
+    PDF::GTL::CInputDocument* GetInputDocument() const { return m_pInputDocument; }
+    PDF::GTL::COutputDocument* GetOutputDocument() const { return m_pOutputDocument; }
 
     // Sets the document the handle holds.
-    void SetInputDocument(std::unique_ptr<PDF::GTL::CInputDocument> document);
-    void SetOutputDocument(std::unique_ptr<PDF::GTL::COutputDocument> document);
+    void SetInputDocument(PDF::GTL::CInputDocument* document) { m_pInputDocument = document; }
+    void SetOutputDocument(PDF::GTL::COutputDocument* document) { m_pOutputDocument = document; }
     // Plugs the failures of the host stream into the document's handler for
     // as long as the handle is open.
     void GuardStream(ZAZ::CErrorContextPlug* streamPlug);
@@ -207,13 +208,13 @@ struct TQlxPdf_Document : CApiObject {
 private:
     // Closes one document; whether that succeeded.
     template <class D>
-    static bool CloseDocument(std::unique_ptr<D>& document);
+    static bool CloseDocument(ZAZ::CObjectPtr<D>& document);
 
     // Before the documents, which report to it until they are gone.
     ZAZ::CAPIErrorHandler m_errorHandler;
     ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pErrorContextPlug;
-    std::unique_ptr<PDF::GTL::CInputDocument> m_pInputDocument;
-    std::unique_ptr<PDF::GTL::COutputDocument> m_pOutputDocument;
+    ZAZ::CObjectPtr<PDF::GTL::CInputDocument> m_pInputDocument;
+    ZAZ::CObjectPtr<PDF::GTL::COutputDocument> m_pOutputDocument;
     std::unique_ptr<ZAZ::CErrorContextPlugGuard> m_pStreamGuard;
     // Made by the first request for the signature fields, then handed out again.
     ZAZ::CObjectPtr<CApiObject> m_pSignatureFields;

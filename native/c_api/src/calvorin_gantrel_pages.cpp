@@ -12,7 +12,6 @@
 #include "calvorin_gantrel_handles.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
-#include "gtldocument.h"
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdffile.h"
@@ -59,12 +58,13 @@ int TQlxPdf_PageList::GetCount() {
     return m_pDocument->GetDocument()->GetPageCount();
 }
 
+// Pages of the list are read-only: content goes into pages created or copied.
 ZAZ::CObjectPtr<PDF::GTL::CPage> TQlxPdf_PageList::GetPage(int index) {
-    PDF::CDocument& document = *m_pDocument->GetDocument();
+    PDFDOC::CDocument& document = *m_pDocument->GetDocument();
     if (index < 0 || index >= document.GetPageCount()) return nullptr;
-    const PDF::CPage page = document.GetPage(index + 1);
-    if (page.Get() == nullptr) return nullptr;
-    return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(document, page));
+    ZAZ::CObjectPtr<PDFDOC::CPage> page = document.GetPage(index + 1);
+    if (page == nullptr || page->Get() == nullptr) return nullptr;
+    return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(page, &document, PDF::GTL::eContentClosed));
 }
 
 QLX_EXPORT TQlxPdf_PageList* QlxPdf_Document_GetPages(TQlxPdf_Document* document) {
@@ -244,8 +244,8 @@ bool GetBox(TQlxPdf_Page* page, TQlxGeomReal_Rectangle* rectangle, Read&& read) 
 }
 
 // Changes a page that is still open in an output document: code 2 for an
-// unusable page, 1 for a read-only document, 3 for a missing argument or a
-// page already appended.
+// unusable page, 1 for a read-only document, 3 for a missing argument, a
+// page already appended or a change the page refuses.
 template <class Change>
 bool ChangePage(TQlxPdf_Page* page, bool hasArgument, Change&& change) {
     ZAZ::CLastErrorSetter lastError;
@@ -261,7 +261,10 @@ bool ChangePage(TQlxPdf_Page* page, bool hasArgument, Change&& change) {
         lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
         return false;
     }
-    change(*page->m_pPage);
+    if (!change(*page->m_pPage)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return false;
+    }
     return true;
 }
 
@@ -299,12 +302,12 @@ QLX_EXPORT bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Re
     return ChangePage(page, box != nullptr, [box](PDF::GTL::CPage& p) {
         PDF::CRect crop;
         crop = ZAZ::CRect(box->left, box->bottom, box->right, box->top);
-        p.SetCropBox(crop);
+        return p.SetCropBox(crop);
     });
 }
 
 QLX_EXPORT bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation) {
-    return ChangePage(page, rotation % 90 == 0, [rotation](PDF::GTL::CPage& p) { p.Rotate(rotation); });
+    return ChangePage(page, true, [rotation](PDF::GTL::CPage& p) { return p.Rotate(rotation); });
 }
 
 QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {

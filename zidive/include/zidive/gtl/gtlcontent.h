@@ -1,0 +1,237 @@
+// The drawing surfaces of the assembly layer: pages of a document and groups
+// (form XObjects of the output document that are drawn once and then painted
+// onto pages or into other groups). Each takes content streams, owns its
+// resources, knows its document and maps its logical coordinates to the raw
+// coordinates of its PDF object.
+//
+// Logical page coordinates have their origin at the lower-left corner of the
+// crop box as the page is displayed (after its rotation), x to the right and
+// y up. A page or group of the output can be changed only while its PDF
+// object is locked in memory, before it is written. Everything here is used
+// by one thread at a time, like its document.
+#pragma once
+
+#include "radeze/bsecoll.h"
+#include "radeze/bsegraphics.h"
+#include "radeze/bsestream.h"
+#include "zidive/document/pdfpagecompanion.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+#include "zidive/pdfdoc/pdfdocform.h"
+
+namespace PDF {
+class CMetadata;
+}  // namespace PDF
+
+namespace PDF::GTL {
+
+class CGroup;
+class CPage;
+
+// The life-cycle word of a page or group.
+enum TContentState : int {
+    // Content streams are appended as they are.
+    eContentOpen = 0,
+    // The existing content is enclosed in a save/restore pair before the
+    // next content stream is appended.
+    eContentEnclose = 2,
+    // No content stream may be added any more.
+    eContentClosed = 0x1000,
+};
+
+class CContent : public ZAZ::CObject {
+public:
+    bool OnIsValid() const override { return true; }
+
+    // Double dispatch: a page asks other whether it equals this page, a
+    // group whether it equals this group; false for null.
+    virtual bool Equals(const CContent* other) const = 0;
+    virtual bool Equals(const CPage*) const { return false; }
+    virtual bool Equals(const CGroup*) const { return false; }
+    // Whether group may be painted here: a group of this content's
+    // document whose content is finished and that holds no structure
+    // elements or annotations.
+    virtual bool CanPaintGroup(CGroup& group);
+    // group's Do was written with ctm: it is marked painted.
+    virtual void PaintedGroup(CGroup& group, const CTransformMatrix& ctm);
+    // From logical to raw coordinates.
+    virtual CTransformMatrix GetLtoRTransform() const = 0;
+    // False once closed; prepend is not looked at.
+    virtual bool CanAddContentStream(bool prepend) const;
+    // Adds uncompressed content read to its end, before (prepend) or after
+    // the existing content.
+    virtual bool AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prepend) = 0;
+    // The own resources dictionary, made empty when missing; null when none
+    // can be had.
+    virtual CObjectPtr CreateResources() = 0;
+    virtual PDFDOC::CDocument* GetDocument() const = 0;
+
+    int GetContentState() const { return m_nState; }
+
+protected:
+    explicit CContent(int state) : m_nState(state) {}
+
+    int m_nState;
+};
+
+class CPage : public CContent {
+public:
+    // Over page of document (not counted: it must outlive the page) in
+    // state. A page whose companion cannot be loaded is still usable for
+    // what needs only its dictionary (logged).
+    CPage(const ZAZ::CObjectPtr<PDFDOC::CPage>& page, PDFDOC::CDocument* document, int state);
+    // Lets the page's dictionary leave memory unless it is locked.
+    ~CPage() override;
+
+    bool OnIsValid() const override { return m_pPage != nullptr && m_pPage->Get() != nullptr; }
+
+    bool Equals(const CContent* other) const override { return other != nullptr && other->Equals(this); }
+    bool Equals(const CPage* other) const override;
+    void PaintedGroup(CGroup& group, const CTransformMatrix& ctm) override;
+    // The crop box (L, B, R, T) turned by the rotation r: r 0 [1 0 0 1 L B],
+    // 90 [0 1 -1 0 R B], 180 [-1 0 0 -1 R T], 270 [0 -1 1 0 L T].
+    CTransformMatrix GetLtoRTransform() const override;
+    // Appending to a page whose existing content is to be enclosed closes
+    // first whatever saves that content leaves open, so that the new
+    // content starts from the page's initial state.
+    bool AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prepend) override;
+    CObjectPtr CreateResources() override;
+    PDFDOC::CDocument* GetDocument() const override { return m_pDocument; }
+
+    const PDF::CPage& GetCorePage() const { return *m_pPage; }
+    PDFDOC::CPage* GetDocumentPage() const { return m_pPage; }
+    CPage_new* GetSemanticPage() const { return m_pSemantic; }
+    int PageNo() const { return m_pPage->GetPageNo(); }
+    // Whether the dictionary is still locked in memory: a page created or
+    // copied and not yet appended.
+    bool IsOpen() const;
+    // A content stream or an annotation with an appearance was added.
+    bool IsContentAdded() const { return m_bContentAdded; }
+    void SetContentState(int state) { m_nState = state; }
+
+    // ---- Boxes, rotation and metadata, in logical coordinates
+
+    void GetMediaBox(CRect& rect) const;
+    // Always (0, 0, width, height) of the page as displayed.
+    void GetCropBox(CRect& rect) const;
+    // The page's own entries only: false, rect left alone, without one.
+    bool GetBleedBox(CRect& rect) const { return GetOwnBox("BleedBox", rect); }
+    bool GetTrimBox(CRect& rect) const { return GetOwnBox("TrimBox", rect); }
+    bool GetArtBox(CRect& rect) const { return GetOwnBox("ArtBox", rect); }
+    // Open pages only.
+    bool SetMediaBox(const CRect& rect);
+    // Sets the crop box (widening the media box to contain it). A box that
+    // reaches beyond the old one clips the existing content to the old box,
+    // so that what was drawn stays as it was seen, and later content is
+    // not clipped. False, changing nothing, for a value that is not finite
+    // or a box without area.
+    bool SetCropBox(const CRect& rect);
+    // The rotation in 0 to 359; a stored one that is no multiple of 90 reads
+    // as 0.
+    int GetRotate() const;
+    // Adds angle to the rotation: a sum of 360 or more is brought below 360,
+    // a negative one is stored as it is. False, changing nothing, for an
+    // angle that is no multiple of 90.
+    bool Rotate(int angle);
+    // The page's metadata, read from its Metadata stream on first request;
+    // null without. No reference for the caller.
+    CMetadata* GetMetadata();
+    // Replaces the metadata the page is appended with; true.
+    bool SetMetadata(CMetadata* metadata);
+
+private:
+    bool GetOwnBox(const char* key, CRect& rect) const;
+    void ToLogical(CRect& rect) const;
+    // Restores to close what the existing content leaves open, and the
+    // one of the save put before it.
+    long long OpenSaves();
+
+    ZAZ::CObjectPtr<PDFDOC::CPage> m_pPage;
+    ZAZ::CObjectPtr<CPage_new> m_pSemantic;
+    PDFDOC::CDocument* m_pDocument;
+    bool m_bContentAdded = false;
+    ZAZ::CObjectPtr<CMetadata> m_pMetadata;
+};
+
+class CGroup : public CContent {
+public:
+    // Over form in state; sourceDocument and sourcePage name what a copied
+    // group came from (-1 for new groups).
+    CGroup(const ZAZ::CObjectPtr<PDFDOC::CForm>& form, int state, int sourceDocument, int sourcePage,
+           bool interactiveAllowed);
+
+    bool OnIsValid() const override { return m_pGroup != nullptr; }
+
+    bool Equals(const CContent* other) const override { return other != nullptr && other->Equals(this); }
+    bool Equals(const CGroup* other) const override { return other->m_pGroup.Get() == m_pGroup.Get(); }
+    // A group that may not hold interactive content and already does
+    // paints no further group.
+    bool CanPaintGroup(CGroup& group) override;
+    // Records group and its matrix; what it carries reaches a page when
+    // this group is placed on one.
+    void PaintedGroup(CGroup& group, const CTransformMatrix& ctm) override;
+    // The form's Matrix; the identity when it is not six numbers.
+    CTransformMatrix GetLtoRTransform() const override;
+    // Encodes the one content stream of the group and closes it; false
+    // once closed.
+    bool AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prepend) override;
+    CObjectPtr CreateResources() override;
+    PDFDOC::CDocument* GetDocument() const override { return m_pDocument; }
+
+    const CObjectPtr& GetGroupObject() const { return m_pGroup; }
+    // The input document and page a copied group came from; -1 for new
+    // groups.
+    int GetSourceDocument() const { return m_nSourceDocument; }
+    int GetSourcePage() const { return m_nSourcePage; }
+    bool IsPainted() const { return m_bPainted; }
+    void MarkPainted() { m_bPainted = true; }
+    // The group, or one painted into it at any depth, has structure
+    // elements or annotations.
+    bool HasInteractiveContent() const;
+
+    // The BBox transformed by the Matrix.
+    void GetBBox(CRect& rect) const;
+    // Open groups only.
+    bool SetBBox(const CRect& rect);
+    bool IsIsolated() const { return GroupFlag("I"); }
+    bool IsKnockOut() const { return GroupFlag("K"); }
+    // False for a group already painted or without group attributes. A
+    // group that shares the delayed attributes of the groups made without
+    // transparency gets attributes of its own first, so the others keep
+    // theirs.
+    bool SetIsolated(bool isolated) { return SetGroupFlag("I", isolated); }
+    bool SetKnockOut(bool knockOut) { return SetGroupFlag("K", knockOut); }
+
+    // XObjects painted right after the group with their matrix in its space.
+    void AddXObject(const CObjectPtr& xobject, const CTransformMatrix& matrix);
+    // Keeps annotation (locked) to travel with the group; with unique, once.
+    void AddAnnot(const CObjectPtr& annotation, bool unique);
+    void AddStructElem(const CObjectPtr& element) { m_structElems.push_back(element); }
+
+private:
+    struct CGroupRef {
+        ZAZ::CObjectPtr<CGroup> group;
+        CTransformMatrix matrix;
+    };
+    struct CXObject {
+        CObjectPtr xobject;
+        CTransformMatrix matrix;
+    };
+
+    bool GroupFlag(const char* key) const;
+    bool SetGroupFlag(const char* key, bool value);
+    bool HasOwnInteractiveContent() const { return !m_structElems.empty() || !m_annotations.empty(); }
+
+    ZAZ::CObjectPtr<PDFDOC::CForm> m_pForm;
+    CObjectPtr m_pGroup;
+    PDFDOC::CDocument* m_pDocument;
+    int m_nSourceDocument;
+    int m_nSourcePage;
+    std::vector<CGroupRef> m_paintedGroups;
+    std::vector<CXObject> m_xobjects;
+    std::vector<CObjectPtr> m_structElems;
+    std::vector<CObjectPtr> m_annotations;
+    bool m_bPainted = false;
+    bool m_bInteractiveAllowed;
+};
+
+}  // namespace PDF::GTL

@@ -1,0 +1,114 @@
+// The documents of the assembly layer: an input document, opened from a
+// caller's stream and only read, and an output document, into which pages
+// and document parts of inputs are copied, new pages and groups are made,
+// and which writes the file when it closes. Both are split/merge documents,
+// so that every copy between them goes through a copier bound to both.
+//
+// Both are reference counted; whoever holds one keeps a reference. A
+// document and what was obtained from it are used by one thread at a time.
+#pragma once
+
+#include "zidive/file/pdfcompliance.h"
+#include "zidive/pdfcopy/pdfsplmrgdocument.h"
+
+namespace PDF {
+class CColorSpace;
+class CICCBasedColorSpace;
+class CMetadata;
+}  // namespace PDF
+
+namespace PDF::GTL {
+
+class CGroup;
+class CPage;
+
+class CInputDocument : public CSplMrgInputDocument {
+public:
+    // Reports through plug (kept with a reference).
+    explicit CInputDocument(ZAZ::CErrorContextPlug* plug);
+};
+
+class COutputDocument : public CSplMrgOutputDocument {
+public:
+    // Reports through plug. With separateAnnotations the annotations of
+    // copied and created pages are meant for a separate annotation file.
+    COutputDocument(ZAZ::CErrorContextPlug* plug, bool separateAnnotations);
+    ~COutputDocument() override;
+
+    // Writes what the copies collected and the file; false when the file
+    // could not be finished. True at once for a second call.
+    bool Close() override;
+
+    // The conformance the creator asked for, which the admission checks of
+    // copies read; code 0 until it is set.
+    const CCompliance& GetRequestedCompliance() const { return m_requestedCompliance; }
+    void SetRequestedCompliance(const CCompliance& compliance) { m_requestedCompliance = compliance; }
+    bool SeparatesAnnotations() const { return m_bSeparateAnnotations; }
+    bool OutlinesCopiedWithPages() const { return m_bOutlinesCopiedWithPages; }
+    bool OutlineItemsCopiedExplicitly() const { return m_bOutlineItemsCopiedExplicitly; }
+
+    // Merges input's conformance into this document: false, changing
+    // nothing, when it cannot join the requested conformance or the
+    // document's current one (another major PDF version).
+    bool MergeCompliance(CInputDocument* input);
+    // Carries PageLayout, PageMode and ViewerPreferences of settings into
+    // the catalog, removing those settings lacks; null settings removes all
+    // three.
+    void SetViewerSettings(PDF::CObject* settings);
+    // Sets "ParentTreeNextKey" and "ParentTree" of the structure tree root
+    // from tree; false, changing nothing, without structure tree root.
+    bool SetParentTree(COutParentTree& tree);
+    // The group-attributes dictionary shared by the groups made without
+    // transparency since the last upgrade becomes a transparency group's
+    // and is written; nothing when there is none.
+    void UpgradeDelayedTransparencyGroups();
+    // The dictionary groups made without transparency share, made locked
+    // on first request after each upgrade; null when the file makes no
+    // object.
+    CObjectPtr GetDelayedTransparencyGroup();
+    // The same without making one.
+    const CObjectPtr& PeekDelayedTransparencyGroup() const { return m_pDelayedTransparencyGroup; }
+
+    // ---- Pages and groups (each answers a new object, one reference for
+    // the caller, or null)
+
+    // A new empty page with that media box, open until it is appended.
+    ZAZ::CObjectPtr<CPage> CreatePage(const CRect& mediaBox);
+    // A new form of that bounding box, open until its content stream is
+    // added; a group without transparency gets the shared delayed group
+    // attributes, which become a transparency group's only when upgraded.
+    ZAZ::CObjectPtr<CGroup> CreateGroup(const CRect& bbox, bool transparency, bool interactiveAllowed);
+
+    // ---- Copies, each through a copier made for the one call
+
+    // Appends an open page of this document at the end of the page tree and
+    // closes it; false, changing nothing, for a page no longer open.
+    bool AppendPage(CPage& page);
+    // Copies input's pages first to last (from 1) under the copy-flags word
+    // flags and gives the new page objects, not yet appended, in pages.
+    bool CopyPages(CInputDocument* input, int first, int last, unsigned flags,
+                   ZAZ::CObjectArray<PDF::CObject*>& pages);
+    // Copies a page of an input document; null when it cannot be copied.
+    ZAZ::CObjectPtr<CPage> CopyPage(CPage& page, unsigned flags);
+    // Copying pages as groups, annotations, outline items, viewer settings,
+    // embedded files and form fields, and copying content elements, need
+    // parts not built yet: each answers its failure value.
+    ZAZ::CObjectPtr<CGroup> CopyGroup(CPage& page, unsigned flags);
+    CObjectPtr CopyAnnotation(CInputDocument* input, const CObjectPtr& annotation);
+    CObjectPtr CopyOutlineItem(CInputDocument* input, const CObjectPtr& item, unsigned flags);
+    CObjectPtr CopyViewerSettings(CInputDocument* input);
+    CObjectPtr CopyEmbeddedFile(CInputDocument* input, const CObjectPtr& file);
+    CObjectPtr CopyFormField(CInputDocument* input, const CObjectPtr& field);
+    // input's colour space copied into this document, owned by it; null
+    // when the copy fails.
+    CColorSpace* CopyColorSpace(CInputDocument* input, CColorSpace* colorSpace);
+
+private:
+    CCompliance m_requestedCompliance{CCompliance(0)};
+    bool m_bSeparateAnnotations;
+    bool m_bOutlinesCopiedWithPages = false;
+    bool m_bOutlineItemsCopiedExplicitly = false;
+    CObjectPtr m_pDelayedTransparencyGroup;
+};
+
+}  // namespace PDF::GTL
