@@ -10,6 +10,7 @@
 #include "encodingupdate_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
+#include "gtl_pages_fuzz.h"
 #include "imagecodec_fuzz.h"
 #include "jbig2file_fuzz.h"
 #include "jpxcodec_fuzz.h"
@@ -91,6 +92,10 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_pages", Fuzzing::FuzzGtlPages);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgCopyInputsRunCleanly) {

@@ -2,8 +2,16 @@
 // the output that are not page copies.
 #include "zidive/gtl/gtldocument.h"
 
+#include <memory>
+
+#include "cvrndoc/doclcms.h"
+#include "cvrnxmp/xmppacket.h"
+#include "cvrnxmp/xmprepair.h"
 #include "object/pdfvalueaccess.h"
+#include "radeze/bselog.h"
+#include "zidive/color/pdfciecolorspace.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/document/pdfxmp.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/gtl/gtlcopier.h"
 #include "zidive/object/pdfcontainers.h"
@@ -49,6 +57,58 @@ void COutputDocument::SetViewerSettings(PDF::CObject* settings) {
         else
             catalog->DeleteEntry(key);
     }
+}
+
+namespace {
+
+// Whether text holds more than a byte-order mark.
+bool HasText(const CTextString* text) {
+    if (text == nullptr) return false;
+    const int bom = text->GetForm() == CTextString::eUTF8 ? 3 : text->IsUnicode() ? 2 : 0;
+    return text->GetLength() > bom;
+}
+
+CObjectPtr StringObject(const CString& text) {
+    return CObjectPtr(new CStringObject(text));
+}
+
+}  // namespace
+
+bool COutputDocument::SetOutputIntent(CICCBasedColorSpace* colorSpace, const CTextString* identifier,
+                                      const CTextString* info, const CTextString* condition) {
+    const CObjectPtr definition =
+        colorSpace != nullptr ? static_cast<const CObjectPtr&>(*colorSpace) : CObjectPtr();
+    const CObjectPtr stream = definition != nullptr ? definition->GetAt(1) : CObjectPtr();
+    const CByteStreamPtr data = stream != nullptr ? stream->GetDecodedStream() : CByteStreamPtr();
+    if (data == nullptr || GetFile() == nullptr) return false;
+    DOC::ClcmsProfile profile(data.Get());
+    if (!profile.IsValid()) return false;
+    CTextString texts[3];
+    if (HasText(identifier) && HasText(info)) {
+        texts[0] = *identifier;
+        texts[1] = *info;
+        if (condition != nullptr) texts[2] = *condition;
+    } else {
+        if (HasText(identifier))
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                           "Ignoring given output condition identifier because of missing info");
+        const char* description = profile.TakeProductDesc();
+        if (description == nullptr || *description == 0) return false;
+        texts[0] = texts[1] = texts[2] = CTextString(description);
+    }
+    const CObjectPtr intent = GetFile()->CreateObject(0, 0, kNoObjectStream);
+    if (intent == nullptr) return false;
+    const CObjectPtr entries(new CDictionaryObject());
+    entries->AddEntry("Type", CObjectPtr(new CNameObject("OutputIntent")));
+    entries->AddEntry("S", CObjectPtr(new CNameObject("GTS_PDFA1")));
+    entries->AddEntry("OutputCondition", StringObject(texts[2]));
+    entries->AddEntry("OutputConditionIdentifier", StringObject(texts[0]));
+    entries->AddEntry("Info", StringObject(texts[1]));
+    entries->AddEntry("DestOutputProfile", stream);
+    intent->SetValueObject(entries);
+    intent->Store(true);
+    return CSplMrgOutputDocument::SetOutputIntent(intent, profile.GetProfileICCversion(),
+                                                  profile.GetColorSpace());
 }
 
 bool COutputDocument::SetParentTree(COutParentTree& tree) {
@@ -123,6 +183,30 @@ CObjectPtr COutputDocument::CopyEmbeddedFile(CInputDocument*, const CObjectPtr&)
 
 CObjectPtr COutputDocument::CopyFormField(CInputDocument*, const CObjectPtr&) {
     return CObjectPtr();
+}
+
+ZAZ::CObjectPtr<CMetadata> COutputDocument::CopyMetadata(CInputDocument* input, CMetadata* metadata) {
+    ZAZ::CObjectPtr<CMetadata> copy(new CMetadata(this, nullptr, static_cast<XMP::CPacket*>(nullptr)));
+    if (input == nullptr || metadata == nullptr) return copy;
+    if (const CObjectPtr info = metadata->GetInfo(false); info != nullptr) {
+        const CObjectPtr copied = CCopier(input, this, 0).CopyInfo(info);
+        const CObjectPtr target = copy->GetInfo(true);
+        if (copied != nullptr && target != nullptr)
+            target->SetValueObject(copied->GetType() == eIndirect ? copied->GetValueObject() : copied);
+    }
+    if (XMP::CPacket* packet = metadata->GetXmp(false);
+        packet != nullptr && packet->GetMetadata() != nullptr) {
+        CXMPEnvironment* environment = GetXMPEnvironment();
+        if (environment == nullptr) return copy;
+        const ZAZ::CObjectPtr<XMP::CPacket> packetCopy(environment->CreatePacket());
+        XMP::CCopier copier;
+        packetCopy->SetMetadata(
+            copier.Copy(*packet->GetMetadata(), environment->GetContext(), environment->GetUriPool()).Get());
+        copy->SetXmp(packetCopy.Get());
+    }
+    copy->SetProducer(nullptr, CMetadata::eSetDefault);
+    copy->SetModDate(nullptr, CMetadata::eSetDefault);
+    return copy;
 }
 
 CColorSpace* COutputDocument::CopyColorSpace(CInputDocument* input, CColorSpace* colorSpace) {

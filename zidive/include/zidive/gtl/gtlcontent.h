@@ -76,7 +76,8 @@ protected:
 class CPage : public CContent {
 public:
     // Over page of document (not counted: it must outlive the page) in
-    // state. A page whose companion cannot be loaded is still usable for
+    // state; a null page makes an invalid page, which only OnIsValid, PageNo
+    // and IsOpen may be asked. A page whose companion cannot be loaded is still usable for
     // what needs only its dictionary (logged).
     CPage(const ZAZ::CObjectPtr<PDFDOC::CPage>& page, PDFDOC::CDocument* document, int state);
     // Lets the page's dictionary leave memory unless it is locked.
@@ -100,7 +101,8 @@ public:
     const PDF::CPage& GetCorePage() const { return *m_pPage; }
     PDFDOC::CPage* GetDocumentPage() const { return m_pPage; }
     CPage_new* GetSemanticPage() const { return m_pSemantic; }
-    int PageNo() const { return m_pPage->GetPageNo(); }
+    // 0 without page companion.
+    int PageNo() const { return OnIsValid() ? m_pPage->GetPageNo() : 0; }
     // Whether the dictionary is still locked in memory: a page created or
     // copied and not yet appended.
     bool IsOpen() const;

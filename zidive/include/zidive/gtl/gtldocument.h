@@ -55,6 +55,14 @@ public:
     // the catalog, removing those settings lacks; null settings removes all
     // three.
     void SetViewerSettings(PDF::CObject* settings);
+    // Writes an output intent (S /GTS_PDFA1) for the profile of colorSpace
+    // and makes it the document's. Without both an identifier and an info
+    // with text, the profile's description serves as all three texts (an
+    // identifier without info is logged and ignored). False for an invalid
+    // profile, for no usable texts, and when the document refuses the
+    // intent, which then stays in the file unreferenced.
+    bool SetOutputIntent(CICCBasedColorSpace* colorSpace, const CTextString* identifier,
+                         const CTextString* info, const CTextString* condition);
     // Sets "ParentTreeNextKey" and "ParentTree" of the structure tree root
     // from tree; false, changing nothing, without structure tree root.
     bool SetParentTree(COutParentTree& tree);
@@ -99,6 +107,10 @@ public:
     CObjectPtr CopyViewerSettings(CInputDocument* input);
     CObjectPtr CopyEmbeddedFile(CInputDocument* input, const CObjectPtr& file);
     CObjectPtr CopyFormField(CInputDocument* input, const CObjectPtr& field);
+    // input's metadata (of that document) copied into a new metadata object
+    // of this document, not attached to it, without producer and
+    // modification date.
+    ZAZ::CObjectPtr<CMetadata> CopyMetadata(CInputDocument* input, CMetadata* metadata);
     // input's colour space copied into this document, owned by it; null
     // when the copy fails.
     CColorSpace* CopyColorSpace(CInputDocument* input, CColorSpace* colorSpace);
