@@ -24,8 +24,11 @@ CObjectPtr CCopier::OnBooleanObject(const CObjectPtr& source) {
 }
 
 // The whole value: the low 32 bits alone would change numbers past them.
+// Small numbers and common names come from the values no file owns, which
+// every holder shares: they never change, so sharing them is not sharing
+// the input's objects, and it saves an allocation for most scalars copied.
 CObjectPtr CCopier::OnIntegerObject(const CObjectPtr& source) {
-    return CObjectPtr(new CIntegerObject(source->Tell()));
+    return CIntegerObject::Shared(source->Tell());
 }
 
 CObjectPtr CCopier::OnRealObject(const CObjectPtr& source) {
@@ -38,7 +41,7 @@ CObjectPtr CCopier::OnStringObject(const CObjectPtr& source) {
 
 CObjectPtr CCopier::OnNameObject(const CObjectPtr& source) {
     const char* name = source->GetName();
-    return CObjectPtr(new CNameObject(name != nullptr ? name : ""));
+    return CNameObject::Shared(name != nullptr ? name : "");
 }
 
 // ---- Pages
