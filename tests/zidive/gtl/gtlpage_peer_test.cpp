@@ -201,12 +201,13 @@ for name, xobject in sorted(pdf.pages[0].Resources.XObject.items()):
 TEST(GtlPagePeers, OnlyTheGroupSetIsolatedCarriesTheFlag) {
     if (!PDF::Testing::HasPython("pikepdf") || !PDF::Testing::Succeeds("qpdf --version"))
         GTEST_SKIP() << "needs pikepdf and qpdf";
-    // Once without and once with the shared attributes upgraded.
+    // Once without and once with the shared attributes upgraded: groups made
+    // without transparency have none until then.
     const struct {
         bool upgrade;
         const char* expected;
     } cases[] = {
-        {false, "/G0 /Transparency True -\n/G1 none\n/G2 /Transparency - True\n"},
+        {false, "/G0 none\n/G1 none\n/G2 /Transparency - True\n"},
         {true, "/G0 /Transparency True -\n/G1 /Transparency - -\n/G2 /Transparency - True\n"},
     };
     for (const auto& test : cases) {

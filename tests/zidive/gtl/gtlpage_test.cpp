@@ -320,7 +320,10 @@ TEST(GtlGroup, OnlyTheGroupSetIsolatedCarriesTheFlag) {
     EXPECT_TRUE(one->IsIsolated());
     EXPECT_FALSE(two->IsIsolated());
     EXPECT_EQ(Entry(shared, "I"), nullptr);
-    EXPECT_TRUE(NameIs(Entry(one->GetGroupObject()->GetEntry("Group"), "S"), "Transparency"));
+    // Its own attributes wait for the upgrade too.
+    const CObjectPtr own = one->GetGroupObject()->GetEntry("Group");
+    EXPECT_NE(own->GetObjNumber(), shared->GetObjNumber());
+    EXPECT_EQ(Entry(own, "S"), nullptr);
     ASSERT_TRUE(one->SetKnockOut(true));
     ASSERT_TRUE(one->SetIsolated(false));
     EXPECT_FALSE(one->IsIsolated());
@@ -328,6 +331,7 @@ TEST(GtlGroup, OnlyTheGroupSetIsolatedCarriesTheFlag) {
 
     output.UpgradeDelayedTransparencyGroups();
     EXPECT_TRUE(NameIs(Entry(shared, "S"), "Transparency"));
+    EXPECT_TRUE(NameIs(Entry(own, "S"), "Transparency"));
     EXPECT_EQ(output.PeekDelayedTransparencyGroup(), nullptr);
     output.UpgradeDelayedTransparencyGroups();
     const ZAZ::CObjectPtr<CGroup> three = output.CreateGroup(CRect(0, 0, 5, 5), false, true);

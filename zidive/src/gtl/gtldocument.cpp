@@ -35,6 +35,7 @@ bool COutputDocument::Close() {
     // without S, which no reader accepts: left locked, they are never
     // written, and the groups' references to them read as null.
     m_pDelayedTransparencyGroup = nullptr;
+    m_ownDelayedTransparencyGroups.clear();
     return CSplMrgOutputDocument::Close();
 }
 
@@ -121,22 +122,41 @@ bool COutputDocument::SetParentTree(COutParentTree& tree) {
     return true;
 }
 
-CObjectPtr COutputDocument::GetDelayedTransparencyGroup() {
-    if (m_pDelayedTransparencyGroup != nullptr || GetFile() == nullptr) return m_pDelayedTransparencyGroup;
-    const CObjectPtr group = GetFile()->CreateObject(0, 0, kNoObjectStream);
+namespace {
+
+// A new locked, numbered, empty group-attributes dictionary of file.
+CObjectPtr NewDelayedGroup(CFile* file) {
+    const CObjectPtr group = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
     if (group == nullptr) return group;
     group->SetValueObject(CObjectPtr(new CDictionaryObject()));
     group->Lock();
-    m_pDelayedTransparencyGroup = group;
+    return group;
+}
+
+void Upgrade(const CObjectPtr& group) {
+    group->AddEntry("S", CObjectPtr(new CNameObject("Transparency")));
+    group->Unlock();
+    group->Store(true);
+}
+
+}  // namespace
+
+CObjectPtr COutputDocument::GetDelayedTransparencyGroup() {
+    if (m_pDelayedTransparencyGroup == nullptr) m_pDelayedTransparencyGroup = NewDelayedGroup(GetFile());
+    return m_pDelayedTransparencyGroup;
+}
+
+CObjectPtr COutputDocument::CreateOwnDelayedTransparencyGroup() {
+    const CObjectPtr group = NewDelayedGroup(GetFile());
+    if (group != nullptr) m_ownDelayedTransparencyGroups.push_back(group);
     return group;
 }
 
 void COutputDocument::UpgradeDelayedTransparencyGroups() {
-    if (m_pDelayedTransparencyGroup == nullptr) return;
-    m_pDelayedTransparencyGroup->AddEntry("S", CObjectPtr(new CNameObject("Transparency")));
-    m_pDelayedTransparencyGroup->Unlock();
-    m_pDelayedTransparencyGroup->Store(true);
+    if (m_pDelayedTransparencyGroup != nullptr) Upgrade(m_pDelayedTransparencyGroup);
+    for (const CObjectPtr& group : m_ownDelayedTransparencyGroups) Upgrade(group);
     m_pDelayedTransparencyGroup = nullptr;
+    m_ownDelayedTransparencyGroups.clear();
 }
 
 // ---- Copies

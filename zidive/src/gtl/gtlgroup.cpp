@@ -117,11 +117,13 @@ bool CGroup::SetGroupFlag(const char* key, bool value) {
     auto* output = dynamic_cast<COutputDocument*>(m_pDocument);
     const CObjectPtr shared = output != nullptr ? output->PeekDelayedTransparencyGroup() : CObjectPtr();
     if (value && shared != nullptr && group->GetObjNumber() == shared->GetObjNumber()) {
-        // Flags of one group written into the shared attributes would change
-        // every group made without transparency; and attributes that are
-        // never upgraded lack the S a group needs.
-        group = new CDictionaryObject();
-        group->AddEntry("S", CObjectPtr(new CNameObject("Transparency")));
+        // A flag written into the shared attributes would change every group
+        // made without transparency: this one takes attributes of its own,
+        // upgraded with the shared ones. A form already written can no
+        // longer take them.
+        if (!m_pGroup->IsLocked()) return false;
+        group = output->CreateOwnDelayedTransparencyGroup();
+        if (group == nullptr) return false;
         m_pGroup->AddEntry("Group", group);
     }
     if (value)

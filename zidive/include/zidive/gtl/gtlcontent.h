@@ -198,8 +198,8 @@ public:
     bool IsKnockOut() const { return GroupFlag("K"); }
     // False for a group already painted or without group attributes. A
     // group that shares the delayed attributes of the groups made without
-    // transparency gets attributes of its own first, so the others keep
-    // theirs.
+    // transparency gets delayed attributes of its own first, so the others
+    // keep theirs (false once its form is written).
     bool SetIsolated(bool isolated) { return SetGroupFlag("I", isolated); }
     bool SetKnockOut(bool knockOut) { return SetGroupFlag("K", knockOut); }
 

@@ -8,6 +8,8 @@
 // document and what was obtained from it are used by one thread at a time.
 #pragma once
 
+#include <vector>
+
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
 
@@ -67,8 +69,11 @@ public:
     // from tree; false, changing nothing, without structure tree root.
     bool SetParentTree(COutParentTree& tree);
     // The group-attributes dictionary shared by the groups made without
-    // transparency since the last upgrade becomes a transparency group's
-    // and is written; nothing when there is none.
+    // transparency since the last upgrade, and those such groups took for
+    // their own flags, become transparency groups' and are written; nothing
+    // when there are none. Attributes never upgraded are never written, so
+    // that no Group without S reaches the file: the references to them read
+    // as null.
     void UpgradeDelayedTransparencyGroups();
     // The dictionary groups made without transparency share, made locked
     // on first request after each upgrade; null when the file makes no
@@ -76,6 +81,9 @@ public:
     CObjectPtr GetDelayedTransparencyGroup();
     // The same without making one.
     const CObjectPtr& PeekDelayedTransparencyGroup() const { return m_pDelayedTransparencyGroup; }
+    // New attributes, upgraded with the shared ones, for one group that
+    // sets its isolation or knockout; null when the file makes no object.
+    CObjectPtr CreateOwnDelayedTransparencyGroup();
 
     // ---- Pages and groups (each answers a new object, one reference for
     // the caller, or null)
@@ -121,6 +129,7 @@ private:
     bool m_bOutlinesCopiedWithPages = false;
     bool m_bOutlineItemsCopiedExplicitly = false;
     CObjectPtr m_pDelayedTransparencyGroup;
+    std::vector<CObjectPtr> m_ownDelayedTransparencyGroups;
 };
 
 }  // namespace PDF::GTL
