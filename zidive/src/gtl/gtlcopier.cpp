@@ -103,9 +103,8 @@ ZAZ::CObjectPtr<CPage> CCopier::CopyPage(CPage& page) {
     }
     OnTeardownCopyPages(number, number);
     if (copy == nullptr) return nullptr;
-    const int state = StartsWithSaveOp(Entry(copy, "Contents"), m_pGtlOutput->CreateSaveOp())
-                          ? eContentOpen
-                          : eContentEnclose;
+    const int state = StartsWithSaveOp(Entry(copy, "Contents"), m_pGtlOutput->PeekSaveOp()) ? eContentOpen
+                                                                                            : eContentEnclose;
     const ZAZ::CObjectPtr<PDFDOC::CPage> output(new PDFDOC::CPage(m_pGtlOutput, PDF::CPage(copy)));
     return ZAZ::CObjectPtr<CPage>(new CPage(output, m_pGtlOutput, state));
 }

@@ -119,12 +119,14 @@ long long CPage::OpenSaves() {
 }
 
 bool CPage::AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prepend) {
-    CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
+    CFile* file = m_pDocument != nullptr && stream != nullptr ? m_pDocument->GetFile() : nullptr;
     const CObjectPtr object = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
-    if (object == nullptr || stream == nullptr) return false;
+    if (object == nullptr) return false;
     PDF::CPage& page = *m_pPage;
     const CObjectPtr contents = page.GetContents();
-    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> written(stream);
+    // The caller's stream is only read: no reference is taken on it.
+    ZAZ::IBasicStream<unsigned char>* written = stream;
+    ZAZ::CObjectPtr<ZAZ::CCompoundStream> closed;
     if (contents == nullptr) {
         page->AddEntry("Contents", object);
         m_nState = eContentOpen;
@@ -144,7 +146,7 @@ bool CPage::AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prep
             if ((m_nState & eContentEnclose) != 0 && save != nullptr) {
                 // Saves the old content leaves open would keep their matrix
                 // and clip for the new content: they are closed first.
-                const ZAZ::CObjectPtr<ZAZ::CCompoundStream> closed(new ZAZ::CCompoundStream());
+                closed = new ZAZ::CCompoundStream();
                 const auto restores = TextStream(Repeated("Q\n", OpenSaves() + 1));
                 if (!closed->OnAddStream(restores.Get()) || !closed->OnAddStream(stream)) return false;
                 written = closed.Get();
@@ -155,7 +157,7 @@ bool CPage::AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prep
             parts->Add(object);
         }
     }
-    if (!object->Encode(written.Get(), "FlateDecode", CObjectPtr())) return false;
+    if (!object->Encode(written, "FlateDecode", CObjectPtr())) return false;
     object->Store(true);
     // The page reads its content again when asked.
     const CObjectPtr dictionary = page;

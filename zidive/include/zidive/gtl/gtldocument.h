@@ -48,6 +48,9 @@ public:
     bool SeparatesAnnotations() const { return m_bSeparateAnnotations; }
     bool OutlinesCopiedWithPages() const { return m_bOutlinesCopiedWithPages; }
     bool OutlineItemsCopiedExplicitly() const { return m_bOutlineItemsCopiedExplicitly; }
+    // The shared save stream copied content is preceded by; null until the
+    // first copy makes it.
+    const CObjectPtr& PeekSaveOp() const { return m_pSaveOp; }
 
     // Merges input's conformance into this document: false, changing
     // nothing, when it cannot join the requested conformance or the
