@@ -132,7 +132,7 @@ inline bool HasWholeFileTools() {
            Testing::Succeeds("qpdf --version");
 }
 
-// The PDF files of folder and below, but the kept fuzz inputs.
+// The PDF files of folder and below, but the kept fuzz inputs and the forms.
 inline std::vector<std::filesystem::path> PdfFilesUnder(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
