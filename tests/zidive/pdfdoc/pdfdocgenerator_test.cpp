@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdfbuilder.h"
 #include "pdfdoc_support.h"
+#include "pdfdocadapters_fuzz.h"
+#include "pdfdoccontent_double.h"
 #include "pdffile_double.h"
 #include "radeze/bseerror.h"
 #include "radeze/bsememorystream.h"
@@ -34,32 +39,7 @@ constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 constexpr TPDFErrorCode kInvalidArgument = 0x80300052;
 constexpr TPDFErrorCode kFatal = 0x8030FFFF;
 
-// A content owner that keeps what it is given.
-class CTestContent : public ZAZ::CObject, public IContent {
-public:
-    explicit CTestContent(bool colored) : m_bColored(colored), m_resources(new PDF::CDictionaryObject()) {}
-
-    bool OnIsValid() const override { return true; }
-    PDF::CResources* GetResources(bool) override { return &m_resources; }
-    PDF::CByteStreamPtr GetStream() override { return nullptr; }
-    ZAZ::CTransformMatrix GetMatrix() const override { return ZAZ::CTransformMatrix(); }
-    bool SetContent(PDF::IByteStream* content) override {
-        m_text = PDF::Testing::ReadAll(content);
-        return true;
-    }
-    bool IsColored() const override { return m_bColored; }
-    bool IsKnockout() const override { return false; }
-    void SetContextDependency(CGraphicsState::TParam) override {}
-
-    // The graphics-state dictionary the content names.
-    PDF::CObjectPtr GraphicsState(const std::string& name) {
-        return m_resources.GetGraphicsState(nullptr, name.c_str());
-    }
-
-    bool m_bColored;
-    PDF::CResources m_resources;
-    std::string m_text;
-};
+using Testing::CTestContent;
 
 ZAZ::CVertex Vertex(double x, double y, std::uint8_t type) {
     ZAZ::CVertex vertex;
@@ -621,11 +601,6 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
         TStep step;
         bool reported;
     } cases[] = {
-        {"text",
-         [](CContentGenerator& g, CFixture&) {
-             g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true)));
-         },
-         true},
         {"pattern",
          paintPath([](DOC::CPaintPathParams& p) { p.m_fill.m_paint.m_pPattern = new CForeignPattern(); }),
          false},
@@ -692,6 +667,203 @@ TEST(AdapterGenerator, ForeignShadingsAndGroupsAreReported) {
         EXPECT_TRUE(f.thrown.empty());
         EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>(2, kInvalidArgument));
     }
+}
+
+// ------------------------------------------------------------------- text
+
+// Helvetica of the fixture's document, or of another.
+ZAZ::CObjectPtr<DOC::IFont> Helvetica(CDocument& document) {
+    static const unsigned short kName[] = {'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0};
+    return Fuzzing::AdaptFont(document.CreateStandardFont(kName, "WinAnsiEncoding"), document);
+}
+
+// A fragment at (x, y) of its runs, each with the adjustment before it.
+std::unique_ptr<DOC::CTextFragmentParams> Fragment(
+    DOC::IFont* font, double x, double y, std::initializer_list<std::pair<const char*, double> > runs) {
+    auto fragment = std::make_unique<DOC::CTextFragmentParams>(font, 12);
+    fragment->m_textMatrix = ZAZ::CTransformMatrix(1, 0, 0, 1, x, y);
+    for (const auto& [codes, adjustment] : runs)
+        fragment->m_text.Add(reinterpret_cast<const unsigned char*>(codes), std::strlen(codes), adjustment);
+    return fragment;
+}
+
+// Knockout on, as PDF has it in a new content, unless asked otherwise.
+DOC::COperator TextOperator(std::vector<std::unique_ptr<DOC::CTextFragmentParams> > fragments,
+                            bool knockout = true) {
+    auto params = std::make_unique<DOC::CPaintTextParams>(knockout);
+    params->m_fragments = std::move(fragments);
+    return DOC::COperator(std::move(params));
+}
+
+template <class... T>
+std::vector<std::unique_ptr<DOC::CTextFragmentParams> > Fragments(T... fragments) {
+    std::vector<std::unique_ptr<DOC::CTextFragmentParams> > list;
+    (list.push_back(std::move(fragments)), ...);
+    return list;
+}
+
+TEST(AdapterGenerator, TextObjects) {
+    using TChange = std::function<void(DOC::CTextFragmentParams&, CFixture&)>;
+    const TChange black = [](DOC::CTextFragmentParams& p, CFixture& f) { p.m_fill.m_paint = f.Gray(0); };
+    struct Case {
+        const char* what;
+        int fragments;
+        TChange change;
+        const char* content;
+    } cases[] = {
+        {"no fragments", 0, black, "BT\nET\n"},
+        {"fill", 1, black, "BT\n0 g\n/F0 12 Tf\n10 20 Td\n(Hello) Tj\nET\n"},
+        {"neither paint: invisible", 1, [](DOC::CTextFragmentParams&, CFixture&) {},
+         "BT\n/F0 12 Tf\n3 Tr\n10 20 Td\n(Hello) Tj\nET\n"},
+        {"neither paint, clip", 1, [](DOC::CTextFragmentParams& p, CFixture&) { p.m_bClip = true; },
+         "BT\n/F0 12 Tf\n7 Tr\n10 20 Td\n(Hello) Tj\nET\n"},
+        {"stroke and clip", 1,
+         [](DOC::CTextFragmentParams& p, CFixture& f) {
+             p.m_stroke.m_paint = f.Rgb(1, 0, 0);
+             p.m_fill.m_paint = f.Gray(0.5);
+             p.m_bClip = true;
+         },
+         "BT\n1 0 0 RG\n0.5 g\n/F0 12 Tf\n6 Tr\n10 20 Td\n(Hello) Tj\nET\n"},
+        {"text state", 1,
+         [&](DOC::CTextFragmentParams& p, CFixture& f) {
+             black(p, f);
+             p.m_dCharSpacing = 1.5;
+             p.m_dWordSpacing = -2;
+             p.m_dHorizontalScaling = 0.5;
+             p.m_dTextRise = 3;
+         },
+         "BT\n0 g\n/F0 12 Tf\n1.5 Tc\n-2 Tw\n50 Tz\n3 Ts\n10 20 Td\n(Hello) Tj\nET\n"},
+        {"zero adjustments left out", 1,
+         [&](DOC::CTextFragmentParams& p, CFixture& f) {
+             black(p, f);
+             p.m_text = DOC::CText();
+             for (const auto& [codes, adjustment] :
+                  {std::pair<const char*, double>{"He", 0}, {"l", -120}, {"lo", 0}, {"!", 0}})
+                 p.m_text.Add(reinterpret_cast<const unsigned char*>(codes), std::strlen(codes), adjustment);
+         },
+         "BT\n0 g\n/F0 12 Tf\n10 20 Td\n[(He)-120(llo!)] TJ\nET\n"},
+        {"adjustment before the first string", 1,
+         [&](DOC::CTextFragmentParams& p, CFixture& f) {
+             black(p, f);
+             p.m_text = DOC::CText();
+             p.m_text.Add(reinterpret_cast<const unsigned char*>("H"), 1, 250);
+         },
+         "BT\n0 g\n/F0 12 Tf\n10 20 Td\n[<>250(H)] TJ\nET\n"},
+        {"two fragments, one Tf", 2, black,
+         "BT\n0 g\n/F0 12 Tf\n10 20 Td\n(Hello) Tj\n0 -14 TD\n(Hello) Tj\nET\n"},
+        {"turned", 1,
+         [&](DOC::CTextFragmentParams& p, CFixture& f) {
+             black(p, f);
+             p.m_textMatrix = ZAZ::CTransformMatrix(0, 1, -1, 0, 10, 20);
+         },
+         "BT\n0 g\n/F0 12 Tf\n0 1 -1 0 10 20 Tm\n(Hello) Tj\nET\n"},
+    };
+    for (const Case& c : cases) {
+        CFixture f;
+        const auto font = Helvetica(*f.document);
+        const std::string content = f.Run([&](CContentGenerator& g) {
+            std::vector<std::unique_ptr<DOC::CTextFragmentParams> > fragments;
+            for (int i = 0; i < c.fragments; ++i) {
+                fragments.push_back(Fragment(font.Get(), 10, 20 - 14.0 * i, {{"Hello", 0}}));
+                c.change(*fragments.back(), f);
+            }
+            g.Append(TextOperator(std::move(fragments)));
+        });
+        EXPECT_EQ(content, c.content) << c.what;
+        EXPECT_TRUE(f.thrown.empty()) << c.what;
+        EXPECT_TRUE(f.handler.m_codes.empty()) << c.what;
+    }
+}
+
+// Knockout reaches the stream as a /TK state outside the text object, and
+// only when it changes from what was written (on, at first).
+TEST(AdapterGenerator, TextKnockout) {
+    CFixture f;
+    const auto font = Helvetica(*f.document);
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        for (const bool knockout : {true, false, false, true})
+            g.Append(TextOperator(Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}})), knockout));
+    });
+    std::istringstream lines(content);
+    std::vector<std::string> states;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 3 && line.compare(line.size() - 3, 3, " gs") == 0) {
+            const PDF::CObjectPtr state = f.content->GraphicsState(line.substr(1, line.size() - 4));
+            ASSERT_NE(state, nullptr) << line;
+            states.push_back(state->GetEntry("TK")->GetBooleanValue() ? "on" : "off");
+        }
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"off", "on"})) << content;
+    EXPECT_EQ(content.find("gs\nBT\n"), content.find("gs\n")) << content;
+}
+
+// A fragment whose font is none of this document's is left out and
+// reported; the fragments after it keep their places.
+TEST(AdapterGenerator, FragmentsInForeignFontsWriteNothing) {
+    CFixture other;
+    const auto foreign = Helvetica(*other.document);
+    const ZAZ::CObjectPtr<DOC::IFont> empty = new CSimpleFont(nullptr, nullptr, nullptr);
+    for (DOC::IFont* font : {static_cast<DOC::IFont*>(nullptr), foreign.Get(), empty.Get()}) {
+        CFixture f;
+        const auto own = Helvetica(*f.document);
+        const std::string content = f.Run([&](CContentGenerator& g) {
+            g.Append(TextOperator(
+                Fragments(Fragment(font, 10, 20, {{"lost", 0}}), Fragment(own.Get(), 10, 6, {{"kept", 0}}))));
+        });
+        EXPECT_EQ(content, "BT\n/F0 12 Tf\n3 Tr\n10 6 Td\n(kept) Tj\nET\n");
+        EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kInvalidArgument});
+        EXPECT_TRUE(f.thrown.empty());
+    }
+}
+
+// A number that is not finite, in any fragment, refuses the whole operator
+// before anything of it is written.
+TEST(AdapterGenerator, NonFiniteTextNumbersRefuseTheOperator) {
+    using TChange = std::function<void(DOC::CTextFragmentParams&)>;
+    const struct Case {
+        const char* what;
+        TChange change;
+    } cases[] = {
+        {"matrix", [](DOC::CTextFragmentParams& p) { p.m_textMatrix.e = NAN; }},
+        {"size", [](DOC::CTextFragmentParams& p) { p.m_dFontSize = INFINITY; }},
+        {"character spacing", [](DOC::CTextFragmentParams& p) { p.m_dCharSpacing = -INFINITY; }},
+        {"word spacing", [](DOC::CTextFragmentParams& p) { p.m_dWordSpacing = NAN; }},
+        {"scaling", [](DOC::CTextFragmentParams& p) { p.m_dHorizontalScaling = NAN; }},
+        {"rise", [](DOC::CTextFragmentParams& p) { p.m_dTextRise = INFINITY; }},
+        {"adjustment",
+         [](DOC::CTextFragmentParams& p) {
+             p.m_text.Add(reinterpret_cast<const unsigned char*>("x"), 1, NAN);
+         }},
+        {"flatness", [](DOC::CTextFragmentParams& p) { p.m_dFlatness = NAN; }},
+    };
+    for (const Case& c : cases) {
+        CFixture f;
+        const auto font = Helvetica(*f.document);
+        const std::string content = f.Run([&](CContentGenerator& g) {
+            auto fragments =
+                Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}}), Fragment(font.Get(), 0, 0, {{"b", 0}}));
+            c.change(*fragments.back());
+            g.Append(TextOperator(std::move(fragments), true));
+        });
+        EXPECT_EQ(content, "") << c.what;
+        EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal}) << c.what;
+    }
+}
+
+// A paint refused within a text object closes it before the refusal passes
+// on, so that what comes next is not written inside it.
+TEST(AdapterGenerator, RefusedTextPaintClosesTheTextObject) {
+    CFixture f;
+    const auto font = Helvetica(*f.document);
+    const auto square = Square();
+    const std::string content = f.Run([&](CContentGenerator& g) {
+        auto fragments =
+            Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}}), Fragment(font.Get(), 0, 0, {{"b", 0}}));
+        fragments.back()->m_fill.m_paint = Paint(f.Space(DOC::IColorSpace::eDeviceRGB), {1});
+        EXPECT_THROW(g.Append(TextOperator(std::move(fragments))), ZAZ::CError);
+        g.Append(DOC::COperator(std::make_unique<DOC::CPaintPathParams>(Filled(square.Get(), f.Gray(0)))));
+    });
+    EXPECT_EQ(content, "BT\n/F0 12 Tf\n3 Tr\n(a) Tj\nET\n0 g\n10 10 m\n20 10 l\n20 20 l\n10 20 l\nh\nf\n");
 }
 
 // ---------------------------------------------------------------- Append

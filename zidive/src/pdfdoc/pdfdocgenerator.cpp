@@ -4,10 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#include "content/pdfcontentreader.h"
 #include "pdfdoc/pdfdocdefinitions.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/font/pdffont.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocfont.h"
 #include "zidive/pdfdoc/pdfdocform.h"
 #include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
@@ -110,6 +113,32 @@ void Throw(bool written) {
     if (!written) throw ZAZ::CError(kUnknownFatalError);
 }
 
+// The numbers of a fragment, which the writer would print as 0 (NaN) or
+// as the largest float (infinities), and what PDF has no operand for.
+void CheckFragment(const DOC::CTextFragmentParams& fragment) {
+    const double numbers[] = {fragment.m_dFontSize,          fragment.m_dCharSpacing, fragment.m_dWordSpacing,
+                              fragment.m_dHorizontalScaling, fragment.m_dTextRise,    fragment.m_dFlatness};
+    const std::vector<double>& adjustments = fragment.m_text.GetAdjustments();
+    RequireFinite(IsFinite(fragment.m_textMatrix) && AllFinite(numbers, std::size(numbers)) &&
+                  AllFinite(adjustments.data(), adjustments.size()));
+    RequireWritable(InRange(fragment.m_eIntent, 0, 3) && fragment.m_dFlatness >= 0 &&
+                    fragment.m_dFlatness <= kMaxFlatness);
+}
+
+// The rendering mode of the paints present: fill 0, stroke 1, both 2,
+// neither 3 (invisible), each plus 4 for a clip.
+int RenderingModeOf(bool fills, bool strokes, bool clips) {
+    const int paint = fills ? (strokes ? 2 : 0) : (strokes ? 1 : 3);
+    return clips ? paint + 4 : paint;
+}
+
+PDF::CContentOperand StringOperand(const unsigned char* codes, std::uint64_t length) {
+    PDF::CContentOperand operand;
+    operand.m_kind = PDF::CScanner::eTokenString;
+    operand.m_string.Copy(codes, length);
+    return operand;
+}
+
 struct CPoint {
     double x = 0, y = 0;
 };
@@ -125,6 +154,7 @@ CContentGenerator::CContentGenerator(CDocument* document, IContent* content, ZAZ
                                      ZAZ::IBasicStream<unsigned char>* stream)
     : PDF::CContentGeneratorEx(document, ResourcesOf(content), stream),
       m_pDocumentResources(document),
+      m_pPdfDocument(document),
       m_pContentObject(dynamic_cast<ZAZ::IObject*>(content)),
       m_pContent(content),
       m_pErrorContext(context),
@@ -182,7 +212,8 @@ void CContentGenerator::Append(DOC::CTempOperator op) {
             if (const DOC::CPaintShadingParams* params = op.GetPaintShading()) PaintShading(*params);
             return;
         case DOC::COperator::ePaintText:
-            return RefuseNotBuilt("text painting");
+            if (const DOC::CPaintTextParams* params = op.GetPaintText()) PaintText(*params);
+            return;
         default:
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "TODO: Content generator: {:d} (unknown)",
                            static_cast<int>(op.GetKind()));
@@ -664,6 +695,91 @@ void CContentGenerator::PaintGroup(const DOC::CPaintGroupParams& params) {
     else
         CheckPlainForm(*form, params);
     InvokeXObject(form->GetObject());
+}
+
+// --------------------------------------------------------------------- text
+
+void CContentGenerator::PaintText(const DOC::CPaintTextParams& params) {
+    for (const auto& fragment : params.m_fragments) {
+        if (fragment != nullptr) CheckFragment(*fragment);
+    }
+    GetPendingState().m_bKnockout = params.m_bTextKnockout;
+    // One soft mask for the whole object, set before it opens: the first
+    // fragment's, of the paint that paints it.
+    const DOC::CTextFragmentParams* first =
+        params.m_fragments.empty() ? nullptr : params.m_fragments[0].get();
+    if (first != nullptr && HasPaint(first->m_fill.m_paint))
+        SetSoftMask(first->m_fill.m_paint.m_transparency.m_pSoftMask.Get());
+    else if (first != nullptr && HasPaint(first->m_stroke.m_paint))
+        SetSoftMask(first->m_stroke.m_paint.m_transparency.m_pSoftMask.Get());
+    BeginText();
+    // What follows a refused fragment must not land inside the object.
+    try {
+        for (const auto& fragment : params.m_fragments) {
+            if (fragment == nullptr) continue;
+            if (PDF::CFont* font = FontOf(fragment->m_pFont.Get())) PaintTextFragment(*fragment, font);
+        }
+    } catch (...) {
+        EndText();
+        throw;
+    }
+    EndText();
+}
+
+PDF::CFont* CContentGenerator::FontOf(const DOC::IFont* font) const {
+    const auto* adapter = dynamic_cast<const CFont*>(font);
+    PDF::CFont* pdfFont = adapter != nullptr ? adapter->GetPdfFont() : nullptr;
+    if (pdfFont != nullptr && pdfFont->GetDocument() == m_pPdfDocument) return pdfFont;
+    // Its codes shown in the font in force would be other text, and with no
+    // font in force the text would have none.
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Content generator: font was not copied");
+    ReportInvalidArgument("font");
+    return nullptr;
+}
+
+void CContentGenerator::PaintTextFragment(const DOC::CTextFragmentParams& fragment, PDF::CFont* font) {
+    TextMatrix(fragment.m_textMatrix);
+    const DOC::CPaint& fill = fragment.m_fill.m_paint;
+    const bool fills = HasPaint(fill), strokes = HasPaint(fragment.m_stroke.m_paint);
+    if (fills) {
+        SetFillPaint(fill);
+        SetFillMode(fragment.m_fill.m_eFillRule == ePDFEvenOdd);
+    }
+    SetStrokeParams(fragment.m_stroke);
+    FlatnessTolerance(fragment.m_dFlatness);
+    RenderingIntent(fragment.m_eIntent);
+    GetPendingState().m_iBlendMode = fill.m_transparency.m_eBlendMode;
+    SetTransferFunctions(fragment.m_transfer);
+    TextRenderingMode(RenderingModeOf(fills, strokes, fragment.m_bClip));
+    SetFontSize(fragment.m_dFontSize);
+    SetFont(font);
+    CharacterSpacing(fragment.m_dCharSpacing);
+    WordSpacing(fragment.m_dWordSpacing);
+    HorizontalScaling(fragment.m_dHorizontalScaling);
+    TextRise(fragment.m_dTextRise);
+    ShowFragmentText(fragment.m_text);
+}
+
+// Strings without an adjustment between them are one string: the writer
+// would separate them with a 0.
+void CContentGenerator::ShowFragmentText(const DOC::CText& text) {
+    const std::vector<double>& adjustments = text.GetAdjustments();
+    const int count = text.GetCount();
+    if (adjustments.empty()) {
+        PDF::CString codes;
+        for (int i = 0; i < count; ++i) codes.Add(text.GetString(i), text.GetLength(i));
+        return ShowText(codes);
+    }
+    std::vector<PDF::CContentOperand> elements;
+    for (int i = 0; i < count; ++i) {
+        const double adjustment = static_cast<std::size_t>(i) < adjustments.size() ? adjustments[i] : 0;
+        if (adjustment != 0) elements.emplace_back(adjustment);
+        if (elements.empty() || elements.back().m_kind != PDF::CScanner::eTokenString)
+            elements.push_back(StringOperand(text.GetString(i), text.GetLength(i)));
+        else
+            elements.back().m_string.Add(text.GetString(i), text.GetLength(i));
+    }
+    Throw(ShowTextWithAdjustment(elements.data(), static_cast<int>(elements.size())));
 }
 
 }  // namespace PDFDOC

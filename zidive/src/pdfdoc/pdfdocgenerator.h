@@ -12,12 +12,16 @@
 // its kinds, a negative line width, more than 16 dash lengths, a flatness
 // outside 0 to 100), an inline image the writer refuses, a pattern or soft
 // mask of another document or implementation, an uncoloured pattern without
-// the colour space of its tints, a soft mask whose matrix has no inverse,
-// and text, which cannot be written yet and is also reported as 0x80300050
-// to the error context. A painting operator without
-// a path, image, shading or form of this adapter (a form of another
-// document included), or with a transfer function that is no function of
-// this document, is reported (0x80300052) and skipped.
+// the colour space of its tints, and a soft mask whose matrix has no inverse.
+// A painting operator without a path, image, shading or form of this
+// adapter (a form of another document included), or with a transfer function
+// that is no function of this document, is reported (0x80300052) and
+// skipped; so is a text fragment whose font is no font of this document, the
+// fragments around it keeping their places.
+//
+// A text operator is one text object, closed on every exit: the numbers of
+// all its fragments are checked first, so that one that is not finite
+// refuses the operator with nothing of it written.
 //
 // A pattern is painted in a Pattern colour space: the document's own for a
 // paint without colour space, otherwise one over the paint's colour space,
@@ -88,8 +92,16 @@ public:
     void PaintImageMask(const DOC::CPaintImageMaskParams& params);
     void PaintShading(const DOC::CPaintShadingParams& params);
     void PaintGroup(const DOC::CPaintGroupParams& params);
+    void PaintText(const DOC::CPaintTextParams& params);
 
 private:
+    // Everything of fragment but its text, then the text.
+    void PaintTextFragment(const DOC::CTextFragmentParams& fragment, PDF::CFont* font);
+    // Tj of the strings as one, or TJ with the adjustments that are not 0.
+    void ShowFragmentText(const DOC::CText& text);
+    // The PDF font of a fragment's font when it is this document's; null,
+    // after logging and reporting it, otherwise.
+    PDF::CFont* FontOf(const DOC::IFont* font) const;
     void SetPaint(const DOC::CPaint& paint, bool stroke);
     void SetPaintColor(const DOC::CPaint& paint, bool stroke);
     // The refusals of a paint, before anything of it is set.
@@ -126,8 +138,9 @@ private:
     // Refuses what cannot be written yet, after reporting it.
     [[noreturn]] void RefuseNotBuilt(const char* feature) const;
 
-    // The document whose functions the content may use.
+    // The document whose functions and fonts the content may use.
     const CResources* m_pDocumentResources;
+    const PDF::CDocument* m_pPdfDocument;
     ZAZ::CObjectPtr<ZAZ::IObject> m_pContentObject;
     IContent* m_pContent;
     ZAZ::IErrorContext* m_pErrorContext;
