@@ -22,7 +22,10 @@
 
 #include "fragment_support.h"
 #include "pdfbuilder.h"
+#include "pdfdoc/pdfdoccontent_double.h"
+#include "pdfdoc/pdfdocgenerator.h"
 #include "radeze/bsefilestream.h"
+#include "radeze/bsememorystream.h"
 #include "stream_support.h"
 #include "tool_support.h"
 
@@ -172,25 +175,26 @@ std::string HelveticaPage(const std::string& content) {
     return builder.Text();
 }
 
-// The text record as a TJ operand, adjustments in front of their strings.
-std::string ShowOperator(const DOC::CText& text) {
-    std::string shown = "[";
-    for (int i = 0; i < text.GetCount(); ++i) {
-        const auto& adjustments = text.GetAdjustments();
-        if (static_cast<size_t>(i) < adjustments.size() && adjustments[i] != 0) {
-            char number[32];
-            std::snprintf(number, sizeof number, "%.6f ", adjustments[i]);
-            shown += number;
-        }
-        shown += "<";
-        for (std::uint64_t k = 0; k < text.GetLength(i); ++k) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", text.GetString(i)[k]);
-            shown += hex;
-        }
-        shown += "> ";
+// The fragment, filled in black, written again through the adapter's
+// content generator into the page's own resources, where its font keeps
+// its name.
+std::string Regenerated(PDFDOC::CDocument& document, const CObjectPtr& resources,
+                        const DOC::CTextFragmentParams& fragment) {
+    const ZAZ::CObjectPtr<PDFDOC::Testing::CTestContent> content =
+        new PDFDOC::Testing::CTestContent(true, resources);
+    {
+        ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > stream =
+            new ZAZ::CMemoryStream(0, PDFDOC::CContentGenerator::kStreamBlockSize);
+        const ZAZ::CObjectPtr<PDFDOC::CContentGenerator> generator =
+            new PDFDOC::CContentGenerator(&document, content.Get(), nullptr, stream.Get());
+        auto params = std::make_unique<DOC::CPaintTextParams>(false);
+        params->m_fragments.push_back(std::make_unique<DOC::CTextFragmentParams>(fragment));
+        DOC::CPaint& fill = params->m_fragments.back()->m_fill.m_paint;
+        fill.m_pColorSpace = document.CreateColorSpace(DOC::IColorSpace::eDeviceGray);
+        fill.m_color.m_count = 1;
+        generator->Append(DOC::COperator(std::move(params)));
     }
-    return shown + "] TJ";
+    return content->m_text;
 }
 
 // mutool's characters of the page, spaces left out.
@@ -213,6 +217,8 @@ bool Shows(const std::vector<TGlyphAt>& glyphs, const TGlyphAt& glyph) {
     });
 }
 
+// Each glyph removed in turn and the fragment written again by the adapter's
+// content generator: mutool shows the others where they were.
 TEST(TextFragmentPeer, RemovedGlyphsLeaveTheOthersWhereMutoolShowedThem) {
     if (!Testing::Succeeds("command -v mutool >/dev/null")) GTEST_SKIP() << "mupdf-tools is needed";
     const std::string state = "BT /F1 12 Tf 1.5 Tc 6 Tw 80 Tz 2 Ts 1 0 0.2 1 40 200 Tm ";
@@ -242,7 +248,7 @@ TEST(TextFragmentPeer, RemovedGlyphsLeaveTheOthersWhereMutoolShowedThem) {
             fragment->GetUnicodeString()[fragment->GetGlyphs()[index].m_nUnicodeIndex];
         fragment->RemoveGlyphAt(static_cast<int>(index));
         const std::vector<TGlyphAt> after =
-            PeerGlyphs(HelveticaPage(state + ShowOperator(params.m_text) + " ET"), "removal.pdf");
+            PeerGlyphs(HelveticaPage(Regenerated(*document, page.GetResources(), params)), "removal.pdf");
         EXPECT_EQ(before.size() - (removed > 0x20 ? 1 : 0), after.size());
         // parser.m_glyphs holds the non-space glyphs in order.
         size_t k = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pdfdoc/pdfdocgenerator.h"
+#include "pdfdocpeer_support.h"
 #include "python_support.h"
 #include "radeze/bsememorystream.h"
 #include "render_support.h"
@@ -77,14 +78,6 @@ struct CCell {
     std::function<std::string(double x, double y)> expected;
 };
 
-DOC::CPaint Paint(DOC::IColorSpace* space, std::vector<double> components) {
-    DOC::CPaint paint;
-    paint.m_pColorSpace = space;
-    paint.m_color.m_count = static_cast<int>(components.size());
-    for (std::size_t i = 0; i < components.size(); ++i) paint.m_color.m_components[i] = components[i];
-    return paint;
-}
-
 void Append(CContentGenerator& g, DOC::CPaintPathParams params) {
     g.Append(DOC::COperator(std::make_unique<DOC::CPaintPathParams>(std::move(params))));
 }
@@ -94,99 +87,6 @@ DOC::CPaintPathParams Fill(CPath* path, const DOC::CPaint& paint, TPDFFillRule r
     params.m_fill.m_paint = paint;
     params.m_fill.m_eFillRule = rule;
     return params;
-}
-
-struct CNewPage {
-    CNewPage() {
-        document = CDocument::Create(output, nullptr);
-        page = document->AppendNewPage(ZAZ::CRect(0, 0, 12 * kCell, 8 * kCell));
-    }
-    std::string Close() {
-        page->Finalize();
-        page = nullptr;
-        EXPECT_TRUE(document->Close());
-        output->Reset();
-        return PDF::Testing::ReadAll(output.Get());
-    }
-
-    ZAZ::CObjectPtr<PDF::IByteStream> output = new ZAZ::CMemoryStream();
-    ZAZ::CObjectPtr<CDocument> document;
-    ZAZ::CObjectPtr<DOC::IPage> page;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The line with the brackets of arrays as tokens of their own.
-std::vector<std::string> Tokens(std::string line) {
-    for (std::size_t at = line.find_first_of("[]"); at != std::string::npos;
-         at = line.find_first_of("[]", at + 2))
-        line.replace(at, 1, std::string(" ") + line[at] + " ");
-    std::istringstream in(line);
-    return {std::istream_iterator<std::string>(in), {}};
-}
-
-// Every token of each line; numbers within 1e-5 count as equal.
-bool SameOperators(const std::string& read, const std::string& expected, std::string& difference) {
-    std::istringstream a(read), b(expected);
-    std::string x, y;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, x)),
-                   moreB = static_cast<bool>(std::getline(b, y));
-        if (!moreA && !moreB) return true;
-        const std::vector<std::string> wa = Tokens(x), wb = Tokens(y);
-        bool same = moreA == moreB && wa.size() == wb.size();
-        for (std::size_t i = 0; same && i < wa.size(); ++i) {
-            char *endA = nullptr, *endB = nullptr;
-            const double va = std::strtod(wa[i].c_str(), &endA), vb = std::strtod(wb[i].c_str(), &endB);
-            same = wa[i] == wb[i] || (*endA == 0 && *endB == 0 && std::fabs(va - vb) <= 1e-5);
-        }
-        if (!same) {
-            difference = "line " + std::to_string(line) + ": read '" + x + "', expected '" + y + "'";
-            return false;
-        }
-    }
-}
-
-// pikepdf's reading of page 1: one operator per line, its operands first.
-constexpr const char* kParse = R"(
-import sys, pikepdf
-def text(o):
-    if isinstance(o, pikepdf.Array):
-        return '[' + ' '.join(text(e) for e in o) + ']'
-    if isinstance(o, (int, float)) or type(o).__name__ == 'Decimal':
-        return repr(float(o))
-    return str(o)
-pdf = pikepdf.open(sys.argv[1])
-for operands, op in pikepdf.parse_content_stream(pdf.pages[0]):
-    print(' '.join([text(o) for o in operands] + [str(op)]))
-)";
-
-// The file again, its page content written by pikepdf from the operators
-// of a text file.
-constexpr const char* kRewrite = R"(
-import sys, pikepdf
-pdf = pikepdf.open(sys.argv[1])
-ops = pikepdf.parse_content_stream(pdf.make_stream(open(sys.argv[2], 'rb').read()))
-pdf.pages[0].Contents = pdf.make_stream(pikepdf.unparse_content_stream(ops))
-pdf.save(sys.argv[3])
-)";
-
-// Pixels more than 16 levels apart in some channel, as a share of all.
-double DifferingShare(const PDF::Testing::CRaster& a, const PDF::Testing::CRaster& b) {
-    if (a.width != b.width || a.height != b.height) return 1;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 16) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return static_cast<double>(differing) / (a.rgb.size() / 3.0);
 }
 
 class CTestPage {
@@ -436,18 +336,14 @@ std::vector<CCell> CTestPage::Cells() {
 }
 
 TEST(AdapterGeneratorPeer, TestPageAsPeersReadAndDrawIt) {
-    if (!PDF::Testing::HasPython("pikepdf") || !PDF::Testing::Succeeds("qpdf --version") ||
-        !PDF::Testing::HasRenderer(PDF::Testing::TRenderer::eMutool) ||
-        !PDF::Testing::HasRenderer(PDF::Testing::TRenderer::ePoppler) || !fs::exists(kProfile))
+    if (!HasPeers() || !fs::exists(kProfile))
         GTEST_SKIP() << "needs python3-pikepdf, qpdf, mupdf-tools, poppler-utils and icc-profiles-free";
-    CNewPage page;
+    CNewPage page(ZAZ::CRect(0, 0, 12 * kCell, 8 * kCell));
     CTestPage test(*page.document);
     const std::vector<CCell> cells = test.Cells();
     std::string expected;
     {
-        const ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > sink =
-            page.page->GetContentGenerator(nullptr);
-        auto& generator = dynamic_cast<CContentGenerator&>(*sink);
+        CContentGenerator& generator = page.Generator();
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const double x = 3 + kCell * static_cast<double>(i % 12),
                          y = 3 + kCell * static_cast<double>(7 - i / 12);
@@ -460,25 +356,8 @@ TEST(AdapterGeneratorPeer, TestPageAsPeersReadAndDrawIt) {
     const std::string file = page.Close();
     EXPECT_TRUE(PDF::Testing::QpdfAccepts(file));
 
-    const fs::path folder = fs::temp_directory_path() / ("cvrn-testpage-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const std::string written = (folder / "written.pdf").string(), golden = (folder / "golden.txt").string(),
-                      rewritten = (folder / "rewritten.pdf").string();
-    std::ofstream(written, std::ios::binary) << file;
-    std::ofstream(golden, std::ios::binary) << expected;
-    const std::string read = PDF::Testing::RunPython(kParse, "'" + written + "'");
-    std::string difference;
-    EXPECT_TRUE(SameOperators(read, expected, difference)) << difference << "\n" << read;
-
-    PDF::Testing::RunPython(kRewrite, "'" + written + "' '" + golden + "' '" + rewritten + "'");
-    const std::string peer = ReadFile(rewritten);
-    fs::remove_all(folder);
-    ASSERT_FALSE(peer.empty());
-    for (const auto renderer : {PDF::Testing::TRenderer::ePoppler, PDF::Testing::TRenderer::eMutool}) {
-        const auto ours = PDF::Testing::Render(renderer, file), theirs = PDF::Testing::Render(renderer, peer);
-        ASSERT_TRUE(ours && theirs) << PDF::Testing::RendererName(renderer);
-        EXPECT_LE(DifferingShare(*ours, *theirs), 0.005) << PDF::Testing::RendererName(renderer);
-    }
+    const CPeerCheck peers("testpage", file);
+    peers.Compare(peers.Read(), expected);
 }
 
 }  // namespace
