@@ -1,9 +1,10 @@
 // The path that pdfdocgenerator_fuzzer feeds: the input's bytes choose calls
 // of the document adapter's content generator on a new page (paints of every
 // kind of colour space, fill and stroke parameters, path paints with
-// vertices of every kind, saves, restores, transformations, operators it
-// cannot write yet) with numbers from the input, NaN, infinities and huge
-// values among them. Refusals are what the generator may answer; then the
+// vertices of every kind, text objects of fragments in a font of the
+// document, of another document or none, saves, restores, transformations,
+// operators it cannot write yet) with numbers and strings from the input,
+// NaN, infinities and huge values among them. Refusals are what the generator may answer; then the
 // generator is released, the document written and opened again, and the
 // page's content read by the content parser. A problem reported while the
 // written file is opened or its content read, or anything the sanitizers
@@ -19,6 +20,7 @@
 
 #include "content/pdfcontentparser.h"
 #include "pdfdoc/pdfdocgenerator.h"
+#include "pdfdocadapters_fuzz.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsememorystream.h"
@@ -33,6 +35,9 @@ namespace PDF::Fuzzing {
 constexpr int kMaxGeneratorCalls = 256;
 constexpr int kMaxFuzzedVertices = 64;
 constexpr int kMaxFuzzedDash = 20;
+constexpr int kMaxFuzzedFragments = 8;
+constexpr int kMaxFuzzedRuns = 8;
+constexpr int kMaxFuzzedCodes = 16;
 
 // The bytes of the input, read one choice at a time; zeros after the end.
 class CGeneratorInput {
@@ -107,9 +112,15 @@ public:
                     *value = m_input.Number();
                 return m_generator.Append(DOC::COperator(std::move(matrix)));
             }
-            case 8:
-                return m_generator.Append(
-                    DOC::COperator(static_cast<DOC::COperator::TKind>(m_input.Byte() % 12)));
+            case 8: {
+                // Operators without their records, and the text operator
+                // with one.
+                const auto kind = static_cast<DOC::COperator::TKind>(m_input.Byte() % 12);
+                if (kind == DOC::COperator::ePaintText)
+                    return m_generator.Append(
+                        DOC::COperator(std::make_unique<DOC::CPaintTextParams>(Text())));
+                return m_generator.Append(DOC::COperator(kind));
+            }
             default:
                 return m_generator.Append(
                     DOC::COperator(std::make_unique<DOC::CPaintShadingParams>(nullptr)));
@@ -180,9 +191,67 @@ private:
         return params;
     }
 
+    // Helvetica of the document or of another one, or no font.
+    DOC::IFont* Font() {
+        static const unsigned short kName[] = {'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0};
+        const auto adapt = [](PDFDOC::CDocument& document) {
+            return PDFDOC::Fuzzing::AdaptFont(document.CreateStandardFont(kName, "WinAnsiEncoding"),
+                                              document);
+        };
+        switch (m_input.Byte() % 4) {
+            case 0:
+                return nullptr;
+            case 1:
+                if (m_pForeignDocument == nullptr) {
+                    ZAZ::CObjectPtr<IByteStream> output = new ZAZ::CMemoryStream();
+                    m_pForeignDocument = PDFDOC::CDocument::Create(output, nullptr);
+                    m_pForeignFont = adapt(*m_pForeignDocument);
+                }
+                return m_pForeignFont.Get();
+            default:
+                if (m_pFont == nullptr) m_pFont = adapt(m_document);
+                return m_pFont.Get();
+        }
+    }
+
+    std::unique_ptr<DOC::CTextFragmentParams> Fragment() {
+        auto fragment = std::make_unique<DOC::CTextFragmentParams>(Font(), m_input.Number());
+        ZAZ::CTransformMatrix& m = fragment->m_textMatrix;
+        if (m_input.Byte() % 2 != 0) {
+            for (double* value : {&m.a, &m.b, &m.c, &m.d}) *value = m_input.Number();
+        }
+        m.e = m_input.Number();
+        m.f = m_input.Number();
+        const int runs = static_cast<int>(m_input.Byte() % kMaxFuzzedRuns);
+        for (int i = 0; i < runs; ++i) {
+            unsigned char codes[kMaxFuzzedCodes];
+            const unsigned length = m_input.Byte() % kMaxFuzzedCodes;
+            for (unsigned k = 0; k < length; ++k) codes[k] = static_cast<unsigned char>(m_input.Byte());
+            fragment->m_text.Add(codes, length, m_input.Byte() % 2 != 0 ? m_input.Number() : 0);
+        }
+        for (double* value : {&fragment->m_dCharSpacing, &fragment->m_dWordSpacing,
+                              &fragment->m_dHorizontalScaling, &fragment->m_dTextRise})
+            *value = m_input.Byte() % 2 != 0 ? m_input.Number() : *value;
+        if (m_input.Byte() % 2 != 0) fragment->m_fill.m_paint = Paint();
+        if (m_input.Byte() % 2 != 0) fragment->m_stroke = Stroke();
+        fragment->m_bClip = m_input.Byte() % 2 != 0;
+        fragment->m_eIntent = static_cast<DOC::TRenderingIntent>(m_input.Byte() % 4);
+        return fragment;
+    }
+
+    DOC::CPaintTextParams Text() {
+        DOC::CPaintTextParams params(m_input.Byte() % 2 != 0);
+        const int count = static_cast<int>(m_input.Byte() % kMaxFuzzedFragments);
+        for (int i = 0; i < count; ++i) params.m_fragments.push_back(Fragment());
+        return params;
+    }
+
     PDFDOC::CDocument& m_document;
     PDFDOC::CContentGenerator& m_generator;
     CGeneratorInput& m_input;
+    // Declared first, so that the fonts go before it.
+    ZAZ::CObjectPtr<PDFDOC::CDocument> m_pForeignDocument;
+    ZAZ::CObjectPtr<DOC::IFont> m_pFont, m_pForeignFont;
 };
 
 // The written file opened again, its page's content read.

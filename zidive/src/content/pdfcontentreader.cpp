@@ -18,10 +18,17 @@ constexpr TPDFErrorCode kStackOverflow = 0x80410504;
 
 constexpr unsigned long kContentBufferSize = 8192;
 
+// The integer part of value; 0 for NaN and values beyond 64 bits, whose
+// conversion would be undefined.
+std::int64_t IntegerPart(double value) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    return value > -kLimit && value < kLimit ? static_cast<std::int64_t>(value) : 0;
+}
+
 }  // namespace
 
 CContentOperand::CContentOperand(double value)
-    : m_kind(CScanner::eTokenReal), m_iValue(static_cast<std::int64_t>(value)), m_dValue(value) {}
+    : m_kind(CScanner::eTokenReal), m_iValue(IntegerPart(value)), m_dValue(value) {}
 
 CContentOperand::CContentOperand(const CContentOperand& other)
     : m_kind(other.m_kind),
