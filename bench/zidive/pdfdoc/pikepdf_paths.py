@@ -27,12 +27,14 @@ def operators(count):
     return ops
 
 
-def main():
-    ops = operators(int(sys.argv[1]))
+def report(ops):
+    """Prints the seconds unparse_content_stream takes over ops, their count
+    and the bytes it writes."""
     start = time.perf_counter()
     data = pikepdf.unparse_content_stream(ops)
     seconds = time.perf_counter() - start
     print("%.6f %d %d" % (seconds, len(ops), len(data)))
 
 
-main()
+if __name__ == "__main__":
+    report(operators(int(sys.argv[1])))
