@@ -5,10 +5,11 @@
 // clipping a square painted after them), character and word spacing, half
 // scaling, rise, TJ adjustments, two fragments of one font and size,
 // knockout on and off and a dashed stroke. qpdf finds the file sound;
-// pikepdf reads the operators expected of each row; mutool draw -F stext
-// puts each character where the fragment's matrix, advanced by the font
-// model's widths, puts it; and pdftoppm and mutool draw the page as they
-// draw it rewritten by pikepdf from the expected operators.
+// pdffonts lists both fonts, DejaVu Sans embedded; pikepdf reads the
+// operators expected of each row; mutool draw -F stext puts each character
+// where the fragment's matrix, advanced by the font model's widths, puts
+// it; and pdftoppm and mutool draw the page as they draw it rewritten by
+// pikepdf from the expected operators.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -294,6 +295,10 @@ TEST(AdapterGeneratorPeer, TextAsPeersReadPlaceAndDrawIt) {
 
     const CPeerCheck peers("textpage", file);
     const std::string read = peers.Read();
+    // pdffonts: name, type, encoding, then emb, sub and uni.
+    const std::string fonts = PDF::Testing::Output("pdffonts '" + peers.Path("written.pdf") + "' 2>&1");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica +Type 1 +WinAnsi +no )"))) << fonts;
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nDejaVuSans +TrueType +WinAnsi +yes )"))) << fonts;
     // The resource names are the writer's, taken from what it wrote: the
     // fonts', and in turn those of the states that switch knockout off,
     // which each save's end switches on again.
