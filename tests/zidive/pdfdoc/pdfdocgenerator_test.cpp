@@ -776,13 +776,19 @@ TEST(AdapterGenerator, TextObjects) {
 }
 
 // Knockout reaches the stream as a /TK state outside the text object, and
-// only when it changes from what was written (on, at first).
+// only when it changes from what was written (on, at first, and again
+// after each Q); each setting is one resource however often it is written.
 TEST(AdapterGenerator, TextKnockout) {
     CFixture f;
     const auto font = Helvetica(*f.document);
     const std::string content = f.Run([&](CContentGenerator& g) {
-        for (const bool knockout : {true, false, false, true})
+        for (const bool knockout : {true, false, false}) {
+            g.Append(DOC::COperator(DOC::COperator::eSave));
             g.Append(TextOperator(Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}})), knockout));
+            g.Append(DOC::COperator(DOC::COperator::eRestore));
+        }
+        g.Append(TextOperator(Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}})), false));
+        g.Append(TextOperator(Fragments(Fragment(font.Get(), 0, 0, {{"a", 0}})), true));
     });
     std::istringstream lines(content);
     std::vector<std::string> states;
@@ -790,10 +796,13 @@ TEST(AdapterGenerator, TextKnockout) {
         if (line.size() > 3 && line.compare(line.size() - 3, 3, " gs") == 0) {
             const PDF::CObjectPtr state = f.content->GraphicsState(line.substr(1, line.size() - 4));
             ASSERT_NE(state, nullptr) << line;
-            states.push_back(state->GetEntry("TK")->GetBooleanValue() ? "on" : "off");
+            states.push_back(line + (state->GetEntry("TK")->GetBooleanValue() ? " on" : " off"));
         }
     }
-    EXPECT_EQ(states, (std::vector<std::string>{"off", "on"})) << content;
+    ASSERT_EQ(states.size(), 4u) << content;
+    EXPECT_EQ(states, (std::vector<std::string>{states[0], states[0], states[0], states[3]})) << content;
+    EXPECT_EQ(states[0].substr(states[0].size() - 4), " off");
+    EXPECT_EQ(states[3].substr(states[3].size() - 3), " on");
     EXPECT_EQ(content.find("gs\nBT\n"), content.find("gs\n")) << content;
 }
 

@@ -448,8 +448,11 @@ void CContentGeneratorEx::UpdateGS(bool text, bool leading) {
     UpdateColor(false);
     if (!IsInTextObject()) {
         if (m_pending.m_bKnockout != m_written.m_bKnockout) {
-            CObjectPtr knockout = new CDictionaryObject();
-            knockout->AddEntry("TK", new CBooleanObject(m_pending.m_bKnockout));
+            CObjectPtr& knockout = m_knockoutStates[m_pending.m_bKnockout ? 1 : 0];
+            if (knockout == nullptr) {
+                knockout = new CDictionaryObject();
+                knockout->AddEntry("TK", new CBooleanObject(m_pending.m_bKnockout));
+            }
             CContentGenerator::SetGraphicsStateParameters(
                 m_pResources->AddGraphicsState(m_pDocument, knockout));
             m_written.m_bKnockout = m_pending.m_bKnockout;

@@ -261,6 +261,10 @@ private:
     bool m_bPdfA1 = false;
     CTransformMatrix m_ctmBeforeMask;
     CTransformMatrix m_ctmAfterMask;
+    // The /TK dictionaries, off and on, made once: the resources name the
+    // same object once, so that every text object that switches knockout
+    // does not add a state of its own.
+    CObjectPtr m_knockoutStates[2];
     // The characters being shown, kept between calls.
     std::vector<TShownCode> m_shown;
 };
