@@ -4,7 +4,9 @@
 // embedded DejaVu Sans, the eight rendering modes (the clipping ones
 // clipping a square painted after them), character and word spacing, half
 // scaling, rise, TJ adjustments, two fragments of one font and size,
-// knockout on and off and a dashed stroke. qpdf finds the file sound;
+// knockout on and off and a dashed stroke; text refused for a number that
+// is not finite and a fragment in a font of another document leave nothing
+// in the content. qpdf finds the file sound;
 // pdffonts lists both fonts, DejaVu Sans embedded; pikepdf reads the
 // operators expected of each row; mutool draw -F stext puts each character
 // where the fragment's matrix, advanced by the font model's widths, puts
@@ -30,6 +32,7 @@
 #include "pdfdocadapters_fuzz.h"
 #include "pdfdocpeer_support.h"
 #include "python_support.h"
+#include "radeze/bseerror.h"
 #include "render_support.h"
 #include "stream_support.h"
 #include "tool_support.h"
@@ -289,6 +292,19 @@ TEST(AdapterGeneratorPeer, TextAsPeersReadPlaceAndDrawIt) {
             std::string row = Replace(Replace(rows[i].expected, "{y}", Num(y)), "{band}", BandOps(y));
             expected += "q\n" + std::string(rows[i].knockout ? "" : "{tk}") + row + "Q\n";
         }
+        // Refused: a number that is not finite, which leaves the content as
+        // it was; left out: a fragment in a font of another document.
+        CNewPage other(ZAZ::CRect(0, 0, kWidth, kHeight));
+        CTextPage foreign(*other.document);
+        for (const double number : {NAN, INFINITY}) {
+            auto params = std::make_unique<DOC::CPaintTextParams>(true);
+            params->m_fragments.push_back(text.Fragment(text.Helvetica(), number, 20, 20, {{"refused", 0}}));
+            EXPECT_THROW(generator.Append(DOC::COperator(std::move(params))), ZAZ::CError);
+        }
+        auto params = std::make_unique<DOC::CPaintTextParams>(true);
+        params->m_fragments.push_back(foreign.Fragment(foreign.Helvetica(), 12, 20, 20, {{"foreign", 0}}));
+        generator.Append(DOC::COperator(std::move(params)));
+        expected += "BT\nET\n";
     }
     const std::string file = page.Close();
     EXPECT_TRUE(PDF::Testing::QpdfAccepts(file));
