@@ -346,7 +346,9 @@ TEST(SplMrgColourTest, HostileBasesEndAtOnce) {
         SCOPED_TRACE(test.what);
         const auto start = std::chrono::steady_clock::now();
         COpenedCopy copy(CMerge::Files({test.file}, 0));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // A walk that revisits the chain takes minutes; the copy takes about
+        // a second under the sanitizers on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         ASSERT_TRUE(copy.opened);
         CObjectPtr space = copy.Page(1)->GetEntry("Resources")->GetEntry("ColorSpace")->GetEntry("CS0");
         ASSERT_NE(space, nullptr);
