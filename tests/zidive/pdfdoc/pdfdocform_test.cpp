@@ -120,10 +120,16 @@ TEST(FormAdapter, GroupsOptionsAndDefaults) {
     EXPECT_EQ(static_cast<const PDF::CObjectPtr&>(*bare.GetResources(false)).Get(), own.Get());
     EXPECT_EQ(bare.GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(&f.document));
 
+    // The extractor keeps its form counted; the form's empty content ends at
+    // once, with no report.
     CRecordingHandler handler;
-    EXPECT_EQ(bare.GetContentExtractor(&handler), nullptr);
+    const ZAZ::CObjectPtr<CForm> read =
+        new CForm(f.NewForm(nullptr).Get(), &f.document, parent.Get(), CGraphicsState(&f.document), false);
+    const ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > extractor = read->GetContentExtractor(&handler);
+    ASSERT_NE(extractor, nullptr);
+    EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
     EXPECT_EQ(bare.GetResourceExtractor(&handler), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(2, kNotImplemented));
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
     CLogCapture log;
     bare.Finalize();
     EXPECT_EQ(log.Count("TODO: CForm::Finalize"), 1);

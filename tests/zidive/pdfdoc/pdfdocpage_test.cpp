@@ -337,12 +337,15 @@ TEST(AdapterPage, ThousandNewPagesReadBackEqual) {
     EXPECT_EQ(pages->GetNext(), nullptr);
 }
 
-// Content and resources cannot be read as operators yet.
+// Resources cannot be listed yet; content is read by an extractor whose
+// operator switch is a stand-in that reports once and hands out nothing.
 TEST(AdapterPage, OperatorsAndResourcesNotAvailable) {
     const ZAZ::CObjectPtr<CDocument> document = OpenBytes(ThreePages(), nullptr);
     const ZAZ::CObjectPtr<CPage> page = document->GetPage(1);
     CRecordingHandler handler;
-    EXPECT_EQ(page->GetContentExtractor(&handler), nullptr);
+    const ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > extractor = page->GetContentExtractor(&handler);
+    ASSERT_NE(extractor, nullptr);
+    EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
     EXPECT_EQ(page->GetResourceExtractor(&handler), nullptr);
     EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(2, kNotImplemented));
     EXPECT_EQ(page->GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(document.Get()));

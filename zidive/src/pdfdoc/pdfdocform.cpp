@@ -1,5 +1,6 @@
 #include "zidive/pdfdoc/pdfdocform.h"
 
+#include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "radeze/bsememorystream.h"
@@ -142,8 +143,8 @@ ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CForm::GetRe
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CForm::GetContentExtractor(ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "content extractor");
-    return nullptr;
+    if (m_pDocument == nullptr) return nullptr;
+    return new CContentExtractor(m_pDocument, m_pDocument, this, &m_initialState, context);
 }
 
 ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > CForm::GetContentGenerator(ZAZ::IErrorContext* context) {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "radeze/bsememorystream.h"
@@ -105,8 +106,7 @@ ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CPage::GetRe
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CPage::GetContentExtractor(ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "content extractor");
-    return nullptr;
+    return new CContentExtractor(m_pDocument, m_pDocument, this, nullptr, context);
 }
 
 ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > CPage::GetContentGenerator(ZAZ::IErrorContext* context) {

@@ -1,6 +1,7 @@
 #include "zidive/pdfdoc/pdfdocpattern.h"
 
 #include "object/pdfvalueaccess.h"
+#include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "radeze/bsememorystream.h"
@@ -156,8 +157,8 @@ ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CTilingPatte
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CTilingPattern::GetContentExtractor(
     ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "content extractor");
-    return nullptr;
+    if (m_pDocument == nullptr) return nullptr;
+    return new CContentExtractor(m_pDocument, m_pDocument, this, &m_initialState, context);
 }
 
 ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > CTilingPattern::GetContentGenerator(

@@ -576,10 +576,11 @@ public:
     // appends to the page's content when it is released.
     ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > GetContentGenerator(
         ZAZ::IErrorContext* context) override;
-    // Content and resources cannot be read as operators yet: each reports
-    // 0x80300050 to context and answers empty.
+    // Resources cannot be listed yet: reports 0x80300050 to context and
+    // answers empty.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
+    // A new content extractor (pdfdoc/pdfdocextractor.h) from the document's initial state.
     ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > GetContentExtractor(
         ZAZ::IErrorContext* context) override;
     // The document.

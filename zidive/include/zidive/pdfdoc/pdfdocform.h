@@ -66,10 +66,12 @@ public:
     // Matrix; the identity when absent or not six numbers.
     ZAZ::CTransformMatrix GetMatrix() const override;
 
-    // Content and resources cannot be read as operators yet: each reports
-    // 0x80300050 to context and answers empty.
+    // Resources cannot be listed yet: reports 0x80300050 to context and
+    // answers empty.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
+    // A new content extractor (pdfdoc/pdfdocextractor.h) from the state it was first painted in (empty
+    // without a document).
     ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > GetContentExtractor(
         ZAZ::IErrorContext* context) override;
     // A new content generator (pdfdoc/pdfdocgenerator.h) that replaces the

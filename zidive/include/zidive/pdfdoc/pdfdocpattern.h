@@ -89,10 +89,12 @@ public:
     bool GetKnockoutDependency() const override { return false; }
     bool GetParentKnockout() const override { return false; }
 
-    // Content and resources cannot be read as operators yet: each reports
-    // 0x80300050 to context and answers empty.
+    // Resources cannot be listed yet: reports 0x80300050 to context and
+    // answers empty.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
+    // A new content extractor (pdfdoc/pdfdocextractor.h) from the state it was first painted in (empty
+    // without a document).
     ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > GetContentExtractor(
         ZAZ::IErrorContext* context) override;
     // A new content generator (pdfdoc/pdfdocgenerator.h) that replaces the
