@@ -160,7 +160,7 @@ public:
     bool BeginParseContent(IGraphicsOperators* handler, TOption option);
     // Runs operators until the end of the stream or of a stopped pass
     // (true), or until this call has spent the time budget (false: call
-    // again to go on).
+    // again to go on); the clock is read every few dozen operators.
     bool ContinueParseContent();
 
     // Back to the start of the stream and the initial state; the text
