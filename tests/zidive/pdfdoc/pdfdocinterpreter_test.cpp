@@ -276,6 +276,8 @@ TEST(AdapterContentStreamParser, OptionalContent) {
         {"all elements", Repeat("/X BMC ", 24) + "/OC /oc BDC " + paint + Repeat("EMC ", 25), true, 1},
         {"unknown name shows", "/OC /other BDC " + paint + "EMC", false, 1},
         {"stray EMC keeps the base", "EMC EMC " + paint, false, 1},
+        {"20,000 nested blocks", Repeat("/OC /oc BDC ", 20000) + paint + Repeat("EMC ", 20000) + paint, false,
+         1},
         {"hidden twice", "/OC /oc BDC " + paint + "EMC /OC /oc BDC " + paint + "EMC", false, 0},
     };
     for (const Case& c : cases) {

@@ -201,10 +201,14 @@ void CContentStreamParser::BeginMarkedContent(const char* tag, const PDF::CConte
     const PDF::CObjectPtr group =
         optional ? m_resources.GetProperties(m_pDocument, properties->Name()) : PDF::CObjectPtr();
     if (group != nullptr) {
+        const bool nested = !m_blocks.empty() && m_blocks.size() < kMaxCombinedBlocks;
         const std::optional<PDF::COptionalContentMembership> parent =
-            m_blocks.empty() ? std::nullopt : std::optional(m_blocks.back());
+            nested ? std::optional(m_blocks.back()) : std::nullopt;
         m_blocks.push_back(m_pDocument->RetrieveOcmBlock(group, parent));
-        if (!m_bParseAllElements && !m_blocks.back().visible) entry &= ~kVisible;
+        PDF::COptionalContentMembership& block = m_blocks.back();
+        if (!nested && m_blocks.size() > 1)
+            block.visible = block.visible && m_blocks[m_blocks.size() - 2].visible;
+        if (!m_bParseAllElements && !block.visible) entry &= ~kVisible;
         entry |= kOpenedBlock;
     }
     m_visibility.push_back(entry);

@@ -232,6 +232,12 @@ protected:
     std::chrono::nanoseconds m_timeBudget = kTimeBudget;
 
 private:
+    // Optional-content blocks nest this deep with the expressions and groups
+    // of the blocks around them; each block holds those of all its parents,
+    // so hostile content nesting 100,000 blocks would hold 10^10 of them.
+    // Real content nests a few. A deeper block holds its own, its visibility
+    // still that of every open block.
+    static constexpr std::size_t kMaxCombinedBlocks = 64;
     // A visibility entry: whether the sequence is painted and whether it
     // opened an optional-content block.
     static constexpr unsigned char kVisible = 1;
