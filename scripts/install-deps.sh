@@ -136,8 +136,9 @@ packages=(
   img2pdf
   # tests: the producer fixtures (tests/data/producers/make_fixtures.sh) are
   # text pages that LibreOffice writer exports, beside pdflatex, cairo and
-  # ghostscript
-  libreoffice-writer-nogui
+  # ghostscript; lualatex's fontspec needs texlive-luatex, the cairo page is
+  # a python3-cairo program and groff-base sets the ghostscript text page
+  libreoffice-writer-nogui texlive-luatex python3-cairo groff-base
   # tests: the colour check's fixtures (tests/data/pagechecks/make_colour.sh)
   # are written by pdflatex with xcolor
   texlive-latex-recommended

@@ -3,6 +3,7 @@
 poppler-utils and mupdf-tools on the same file.
 
     compare_runs.py FILE.pdf WORDS.json WORDS_EXPANDED.json LINES.json
+    compare_runs.py --words FILE.pdf WORDS.json
 
 Each JSON file holds one run per line: {"page", "text", "origins" (one
 [x, y] per glyph), "end", "box" [left, bottom, right, top], "mcid"}, in the
@@ -18,13 +19,17 @@ Prints one JSON object of figures:
   y runs down from the top of the page);
 - glyphs: the glyphs of `mutool draw -F stext` aligned with the glyphs of the
   runs by their text, the largest distance of the aligned origins (the first
-  letter of a ligature that mutool splits stands for the ligature), and
+  letter of a ligature that mutool splits stands for the ligature), the same
+  for the runs with ligatures expanded (max_origin_error_expanded), and
   whether the glyph texts are equal page by page, with expansion on (mutool's
   letters) and off (the ligature characters against mutool's letters joined);
 - lines: of mutool's lines, how many equal (spaces collapsed) the runs that
   fall on them joined in content order (a space between two runs that a gap
   of a fifth of their height parts);
 - mismatches: the words and lines that differ, for the report.
+
+With --words only the words are compared, ligatures in WORDS written as
+their letters first.
 """
 
 import difflib
@@ -194,14 +199,30 @@ def compare_lines(ours, theirs):
     return {"total": total, "equal": equal}, mismatches
 
 
+def main_words(pdf, words_path):
+    words = runs_of(words_path)
+    for runs in words.values():
+        for run in runs:
+            run["text"] = "".join(LIGATURES.get(u, u) for u in run["text"])
+    figures, mismatches = compare_words(words, poppler_words(pdf))
+    print(json.dumps({"words": figures, "word_mismatches": mismatches[:40]}, ensure_ascii=False))
+
+
 def main():
+    if sys.argv[1] == "--words":
+        main_words(*sys.argv[2:4])
+        return
     pdf, words_path, expanded_path, lines_path = sys.argv[1:5]
     words, expanded, lines = runs_of(words_path), runs_of(expanded_path), runs_of(lines_path)
     mutool = mutool_pages(pdf)
     # poppler writes ligatures as their letters.
     word_figures, word_mismatches = compare_words(expanded, poppler_words(pdf))
     line_figures, line_mismatches = compare_lines(lines, mutool)
-    print(json.dumps({"words": word_figures, "glyphs": compare_glyphs(words, expanded, mutool),
+    glyphs = compare_glyphs(words, expanded, mutool)
+    # With ligatures expanded the first letter stands where the ligature
+    # does, as in mutool's split; the letters after it are not placed there.
+    glyphs["max_origin_error_expanded"] = compare_glyphs(expanded, expanded, mutool)["max_origin_error"]
+    print(json.dumps({"words": word_figures, "glyphs": glyphs,
                       "lines": line_figures, "word_mismatches": word_mismatches[:40],
                       "line_mismatches": line_mismatches[:40]}, ensure_ascii=False))
 

@@ -4,6 +4,7 @@
 // identifier against pdfminer's tagged output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,9 +54,30 @@ double Figure(const std::string& output, const std::string& group, const std::st
     return std::stod(match[1]);
 }
 
+// compare_runs.py's figures for the runs of a file.
+std::string CompareRuns(const fs::path& file) {
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    if (!OpenFile(document, file)) return "";
+    const fs::path words = WriteRuns(document, {CContentParserEx::kWords}, "words");
+    const fs::path expanded = WriteRuns(document, {CContentParserEx::kWords, true}, "expanded");
+    const fs::path lines = WriteRuns(document, {CContentParserEx::kLines}, "lines");
+    const std::string output = Testing::Output(
+        std::string(Testing::kPython) + " '" + (kProducers / "compare_runs.py").string() + "' '" +
+        file.string() + "' '" + words.string() + "' '" + expanded.string() + "' '" + lines.string() + "'");
+    if (std::getenv("CVRN_KEEP_RUNS") == nullptr) {
+        fs::remove(words);
+        fs::remove(expanded);
+        fs::remove(lines);
+    }
+    return output;
+}
+
+bool HasPeers() {
+    return Testing::Succeeds("command -v pdftotext >/dev/null && command -v mutool >/dev/null");
+}
+
 TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
-    if (!Testing::Succeeds("command -v pdftotext >/dev/null && command -v mutool >/dev/null"))
-        GTEST_SKIP() << "poppler-utils and mupdf-tools are needed";
+    if (!HasPeers()) GTEST_SKIP() << "poppler-utils and mupdf-tools are needed";
     // The shares of poppler's words and mutool's lines found, below all
     // where the peers' own rules differ: a word that changes font (LaTeX's
     // roman punctuation after italic and typewriter text, math, cairo's
@@ -63,7 +85,10 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
     // pdfTeX places over a letter poppler joins into one character; letters
     // of math indices step down baselines that poppler takes as one; and
     // cairo writes letter spacing as TJ kerns wider than 0.3 of a space,
-    // which split words here. The glyph texts differ where a glyph has no
+    // which split words here. lualatex.pdf's CID fonts map no code to a
+    // space: the font's space width is then the default width of the code
+    // 32 (a whole em), so its word gaps of 0.29 em stay below 0.3 of that
+    // space and join words. The glyph texts differ where a glyph has no
     // Unicode value: mutool writes U+FFFD, the guessed map here a letter
     // (the summation sign of the LaTeX math fonts).
     struct Case {
@@ -75,33 +100,66 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
         {"latex.pdf", 0.8, 0.66, false}, {"gs-latex.pdf", 0.8, 0.66, false},
         {"gs-urw.pdf", 1, 1, true},      {"cairo-cff.pdf", 0.75, 0.75, true},
         {"writer.pdf", 1, 1, true},      {"cairo-ttf.pdf", 0.93, 1, true},
-        {"gs-ttf.pdf", 1, 1, true},
+        {"gs-ttf.pdf", 1, 1, true},      {"lualatex.pdf", 0.74, 0.75, true},
+        {"groff.pdf", 0.98, 1, true},    {"cairo-text.pdf", 0.96, 1, true},
     };
     for (const auto& [file, wordShare, lineShare, sameGlyphText] : cases) {
         SCOPED_TRACE(file);
-        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
-        ASSERT_TRUE(OpenFile(document, kProducers / file));
-        const fs::path words = WriteRuns(document, {CContentParserEx::kWords}, "words");
-        const fs::path expanded = WriteRuns(document, {CContentParserEx::kWords, true}, "expanded");
-        const fs::path lines = WriteRuns(document, {CContentParserEx::kLines}, "lines");
-        const std::string output =
-            Testing::Output(std::string(Testing::kPython) + " '" + (kProducers / "compare_runs.py").string() +
-                            "' '" + (kProducers / file).string() + "' '" + words.string() + "' '" +
-                            expanded.string() + "' '" + lines.string() + "'");
-        if (std::getenv("CVRN_KEEP_RUNS") == nullptr) {
-            fs::remove(words);
-            fs::remove(expanded);
-            fs::remove(lines);
-        }
+        const std::string output = CompareRuns(kProducers / file);
         std::printf("%s: %s\n", file, output.c_str());
         const double totalWords = Figure(output, "words", "total");
         ASSERT_GT(totalWords, 0) << output;
         EXPECT_GE(Figure(output, "words", "matched"), wordShare * totalWords) << output;
         EXPECT_LE(Figure(output, "words", "max_x_error"), 0.25) << output;
         EXPECT_LE(Figure(output, "glyphs", "max_origin_error"), 0.05) << output;
+        EXPECT_LE(Figure(output, "glyphs", "max_origin_error_expanded"), 0.05) << output;
         if (sameGlyphText) EXPECT_EQ(Figure(output, "glyphs", "text_equal_expanded"), 1) << output;
         EXPECT_GE(Figure(output, "lines", "equal"), lineShare * Figure(output, "lines", "total")) << output;
     }
+}
+
+// The manuals of texlive-latex-base-doc, pdfTeX's output at length: two
+// small ones always, every PDF file of CVRN_PDF_CORPUS's folder when it
+// names one (tests/data/pdffiles/corpus.sh). The shares are summed over
+// the files; they fall short where the producers' files do (above). The
+// manuals give widths with fractions (CMR8's digits 531.3) that mutool
+// takes as whole numbers, so its origins drift from here by up to 0.0024
+// pt a glyph along a line.
+TEST(ContentParserExPeer, RunsAgreeWithThePeersOnTheLaTeXManuals) {
+    if (!HasPeers()) GTEST_SKIP() << "poppler-utils and mupdf-tools are needed";
+    std::vector<fs::path> files;
+    const char* corpus = std::getenv("CVRN_PDF_CORPUS");
+    const fs::path manuals = corpus != nullptr && *corpus != 0
+                                 ? fs::path(corpus)
+                                 : fs::path("/usr/share/doc/texlive-doc/latex/base");
+    if (corpus != nullptr && *corpus != 0) {
+        for (const auto& entry : fs::directory_iterator(manuals))
+            if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+    } else {
+        for (const char* name : {"alltt.pdf", "ifthen.pdf"})
+            if (fs::exists(manuals / name)) files.push_back(manuals / name);
+    }
+    if (files.empty()) GTEST_SKIP() << "texlive-latex-base-doc is needed";
+    double words = 0, matched = 0, lines = 0, equal = 0, worstX = 0, worstOrigin = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string output = CompareRuns(file);
+        if (Figure(output, "words", "total") < 0) continue;  // a file the peers cannot read
+        words += Figure(output, "words", "total");
+        matched += Figure(output, "words", "matched");
+        lines += Figure(output, "lines", "total");
+        equal += Figure(output, "lines", "equal");
+        worstX = std::max(worstX, Figure(output, "words", "max_x_error"));
+        worstOrigin = std::max(worstOrigin, Figure(output, "glyphs", "max_origin_error"));
+        if (corpus == nullptr) std::printf("%s: %s\n", file.filename().c_str(), output.c_str());
+    }
+    std::printf("%zu manuals: %.0f of %.0f words, %.0f of %.0f lines, x within %.4f, origins within %.4f\n",
+                files.size(), matched, words, equal, lines, worstX, worstOrigin);
+    ASSERT_GT(words, 0);
+    EXPECT_GE(matched, 0.93 * words);
+    EXPECT_GE(equal, 0.95 * lines);
+    EXPECT_LE(worstX, 0.25);
+    EXPECT_LE(worstOrigin, 0.1);
 }
 
 // The text of every page's runs per marked-content identifier, as

@@ -1,9 +1,11 @@
-// Text fragments of real pages agree with a peer: on the files of common
-// producers (tests/data/producers), every run that Tj or TJ shows becomes a
-// fragment over the font's format-neutral adapter, and each glyph's origin,
-// mapped through the fragment's transformation and the page's flip, is
-// where mutool draw -F stext (mupdf-tools) puts the character of the same
-// text. Ligatures carry all the letters they stand for. The text may differ
+// Text fragments of real pages agree with peers: on the files of common
+// producers (tests/data/producers), every run that Tj, TJ or a quote
+// operator shows becomes a fragment over the font's format-neutral adapter,
+// and each glyph's origin, mapped through the fragment's transformation and
+// the page's flip, is where mutool draw -F stext (mupdf-tools) puts the
+// character of the same text; the fragments' glyphs joined into words are
+// the words of pdftotext -bbox-layout (poppler-utils) with their x extents.
+// Ligatures carry all the letters they stand for. The text may differ
 // where a file's ToUnicode map is read two ways: gs-ttf.pdf maps five
 // mathematical letters through a range whose surrogate pairs the two readers
 // raise differently.
@@ -20,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "extraction_support.h"
 #include "fragment_support.h"
 #include "pdfbuilder.h"
 #include "pdfdoc/pdfdoccontent_double.h"
 #include "pdfdoc/pdfdocgenerator.h"
+#include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
@@ -82,11 +86,101 @@ std::map<int, std::multimap<char32_t, ZAZ::CPoint> > PeerCharacters(const fs::pa
     return pages;
 }
 
+std::string UTF8(const std::u16string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        Testing::AppendUTF8(out, c);
+    }
+    return out;
+}
+
+bool IsSpace(const std::u16string& text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0x20 || c == 0xA0; });
+}
+
+// The glyphs of a page's fragments as words, one JSON line each in the form
+// compare_runs.py reads. A word ends at a space glyph and, as the fragments
+// of a TJ array hold no spaces where the array moves by a word's gap, where
+// the next glyph leaves a gap of a tenth of the font size, steps back by a
+// fifth of it, leaves the baseline by half a point or changes the size, as
+// poppler parts its words; it goes on across fragments otherwise.
+void AppendWords(std::string& json, int page, const std::vector<Peer::TGlyphSpan>& spans) {
+    std::vector<const Peer::TGlyphSpan*> word;
+    const auto flush = [&] {
+        if (word.empty()) return;
+        std::string text;
+        double left = word[0]->x, right = word[0]->x;
+        for (const Peer::TGlyphSpan* glyph : word) {
+            text += UTF8(glyph->text);
+            left = std::min({left, glyph->x, glyph->right});
+            right = std::max({right, glyph->x, glyph->right});
+        }
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "\"origins\":[[%.4f,%.4f]],\"box\":[%.4f,0,%.4f,0]}\n",
+                      word[0]->x, word[0]->y, left, right);
+        json += "{\"page\":" + std::to_string(page) + ",\"text\":\"";
+        for (const char c : text) json += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        json += std::string("\",") + numbers;
+        word.clear();
+    };
+    for (const Peer::TGlyphSpan& glyph : spans) {
+        if (IsSpace(glyph.text)) {
+            flush();
+            continue;
+        }
+        if (!word.empty()) {
+            const Peer::TGlyphSpan& last = *word.back();
+            const double gap = glyph.x - last.right, size = last.size;
+            if (std::fabs(glyph.y - last.y) > 0.5 || gap > 0.1 * size || gap < -0.2 * size ||
+                std::fabs(glyph.size - size) > 1e-3 * size)
+                flush();
+        }
+        word.push_back(&glyph);
+    }
+    flush();
+}
+
+// poppler's word figures for the words of the fragments.
+std::string CompareWords(const fs::path& file, const std::string& json) {
+    const fs::path words = fs::path(::testing::TempDir()) / ("fragment-words-" + file.filename().string());
+    Testing::SaveFile(words, std::vector<unsigned char>(json.begin(), json.end()));
+    const std::string output =
+        Testing::Output(std::string(Testing::kPython) + " '" + (kProducers / "compare_runs.py").string() +
+                        "' --words '" + file.string() + "' '" + words.string() + "'");
+    if (std::getenv("CVRN_KEEP_RUNS") == nullptr) fs::remove(words);
+    return output;
+}
+
+// The number after "key": in the compare script's output.
+double Figure(const std::string& output, const std::string& key) {
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("\"" + key + "\": ([-0-9.]+)"))) return -1;
+    return std::stod(match[1]);
+}
+
 TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
-    if (!Testing::Succeeds("command -v mutool >/dev/null")) GTEST_SKIP() << "mupdf-tools is needed";
+    if (!Testing::Succeeds("command -v mutool >/dev/null && command -v pdftotext >/dev/null"))
+        GTEST_SKIP() << "mupdf-tools and poppler-utils are needed";
     int ligatures = 0;
-    for (const char* name : {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "gs-ttf.pdf", "cairo-cff.pdf",
-                             "cairo-ttf.pdf", "writer.pdf"}) {
+    // The share of poppler's words that the fragments' words match. poppler
+    // joins the accents that pdfTeX sets over a letter into it (latex.pdf,
+    // gs-latex.pdf), joins the lowered E of the LuaTeX logo and a raised
+    // index to their words (lualatex.pdf, groff.pdf) and parts words in
+    // scripts of 5 and 7 points by other measures; gs-ttf.pdf maps five
+    // letters beyond U+FFFF through a ToUnicode range that poppler reads
+    // otherwise. The words of text-states.pdf (mirrored, turned and
+    // vertical text) are not compared: poppler's words of such text follow
+    // rules of their own.
+    const struct {
+        const char* name;
+        double words;
+    } files[] = {{"latex.pdf", 0.84},  {"gs-latex.pdf", 0.84}, {"gs-urw.pdf", 1},     {"gs-ttf.pdf", 0.93},
+                 {"cairo-cff.pdf", 1}, {"cairo-ttf.pdf", 1},   {"writer.pdf", 1},     {"lualatex.pdf", 0.98},
+                 {"groff.pdf", 0.98},  {"cairo-text.pdf", 1},  {"text-states.pdf", 0}};
+    for (const auto& [name, wordShare] : files) {
         SCOPED_TRACE(name);
         const fs::path path = kProducers / name;
         ZAZ::CObjectPtr<ZAZ::CFileStream> input(
@@ -96,6 +190,7 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
         CDocument& pdf = *document;
         std::vector<double> heights;
         std::vector<std::vector<TGlyphAt> > ours;
+        std::string words;
         int runs = 0;
         for (int position = 1; position <= pdf.GetPageCount(); ++position) {
             CPage page = pdf.GetPage(position);
@@ -112,6 +207,14 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
             ours.back() = parser.m_glyphs;
             ligatures += parser.m_nLigatures;
             runs += parser.m_nRuns;
+            AppendWords(words, position, parser.m_spans);
+        }
+        const std::string wordFigures = CompareWords(path, words);
+        std::printf("%s words: %s\n", name, wordFigures.c_str());
+        if (wordShare > 0) {
+            EXPECT_GE(Figure(wordFigures, "matched"), wordShare * Figure(wordFigures, "total"))
+                << wordFigures;
+            EXPECT_LE(Figure(wordFigures, "max_x_error"), 0.25) << wordFigures;
         }
         auto peer = PeerCharacters(path, heights);
         // Positions match any character there; the text matches the same
