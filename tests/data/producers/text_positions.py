@@ -8,7 +8,7 @@ content is read (forms are not followed). Widths: Widths and FirstChar of
 simple fonts, the descriptor's MissingWidth outside them; W and DW of the
 descendant of a composite font, whose codes are two bytes (Identity-H or
 -V) or split and mapped to CIDs by the predefined CMap of poppler-data that
-the font names."""
+the font names; vertical fonts advance by W2 and DW2."""
 
 import glob
 import re
@@ -71,6 +71,7 @@ class Font:
         self.cmap = CMap(encoding[1:]) if self.composite and encoding not in ("/Identity-H", "/Identity-V") \
             else None
         self.widths = {}
+        self.displacements = {}
         if self.composite:
             descendant = font["/DescendantFonts"][0]
             self.default = number(descendant.get("/DW", 1000))
@@ -87,6 +88,22 @@ class Font:
                         self.widths[cid] = number(w[i + 2])
                     i += 3
             self.scale = 0.001
+            # Vertical displacements: DW2's second number, then W2's w1y of
+            # both forms (c [w1y vx vy ...] and c_first c_last w1y vx vy).
+            dw2 = descendant.get("/DW2", [880, -1000])
+            self.vertical_default = number(dw2[1])
+            w2 = descendant.get("/W2", [])
+            i = 0
+            while i < len(w2):
+                first = int(w2[i])
+                if isinstance(w2[i + 1], pikepdf.Array):
+                    for k in range(0, len(w2[i + 1]) - 2, 3):
+                        self.displacements[first + k // 3] = number(w2[i + 1][k])
+                    i += 2
+                else:
+                    for cid in range(first, int(w2[i + 1]) + 1):
+                        self.displacements[cid] = number(w2[i + 2])
+                    i += 5
         else:
             descriptor = font.get("/FontDescriptor", {})
             self.default = number(descriptor.get("/MissingWidth", 0)) if descriptor else 0.0
@@ -107,6 +124,9 @@ class Font:
 
     def width(self, code):
         return self.widths.get(code, self.default)
+
+    def displacement(self, code):
+        return self.displacements.get(code, self.vertical_default)
 
 
 class State:
@@ -146,7 +166,7 @@ def main(path):
             for code, single in font.codes(bytes(data)):
                 word = state.tw if single else 0.0
                 if font.vertical:
-                    advance += -1.0 * state.size + state.tc + word
+                    advance += font.displacement(code) * 0.001 * state.size + state.tc + word
                 else:
                     advance += (font.width(code) * font.scale * state.size + state.tc + word) * state.th
             adjust(advance)
