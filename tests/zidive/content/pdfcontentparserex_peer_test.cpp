@@ -113,7 +113,9 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
         EXPECT_LE(Figure(output, "words", "max_x_error"), 0.25) << output;
         EXPECT_LE(Figure(output, "glyphs", "max_origin_error"), 0.05) << output;
         EXPECT_LE(Figure(output, "glyphs", "max_origin_error_expanded"), 0.05) << output;
-        if (sameGlyphText) EXPECT_EQ(Figure(output, "glyphs", "text_equal_expanded"), 1) << output;
+        if (sameGlyphText) {
+            EXPECT_EQ(Figure(output, "glyphs", "text_equal_expanded"), 1) << output;
+        }
         EXPECT_GE(Figure(output, "lines", "equal"), lineShare * Figure(output, "lines", "total")) << output;
     }
 }
