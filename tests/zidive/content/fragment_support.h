@@ -77,6 +77,13 @@ public:
                     CTextHelperCache& cache)
         : CContentParser(document, stream, box, 0), m_pDocument(document), m_cache(cache) {}
 
+    int OnOperator(CScanner::TToken token) override {
+        for (const char* show : {"Tj", "TJ", "'", "\""}) {
+            if (token == CScanner::OperatorToken(show)) ++m_nShows;
+        }
+        return CContentParser::OnOperator(token);
+    }
+
     // Tj and the quote operators, after these have moved to the next line
     // and set the spacing.
     void OnShowText(const CString& text) override {
@@ -91,6 +98,10 @@ public:
     std::vector<TGlyphAt> m_glyphs;
     // Every glyph, spaces too, in content order.
     std::vector<TGlyphSpan> m_spans;
+    // Per fragment: the number of the text-showing operator (from 0, in
+    // content order) that made it, and its first entry in m_spans.
+    std::vector<int> m_shows;
+    std::vector<size_t> m_firstSpans;
     std::vector<ZAZ::CObjectPtr<CTextFragment> > m_fragments;
     int m_nLigatures = 0;
     int m_nRuns = 0;
@@ -138,6 +149,8 @@ private:
         ZAZ::CObjectPtr<CTextFragment> fragment = new CTextFragment(terminal, &params, &m_cache, nullptr);
         fragment->TakeParams(std::move(owned));
         m_fragments.push_back(fragment);
+        m_shows.push_back(m_nShows - 1);
+        m_firstSpans.push_back(m_spans.size());
         ++m_nRuns;
         ZAZ::CTransformMatrix ctm;
         fragment->GetConcatenatedCTM(ctm);
@@ -175,6 +188,7 @@ private:
 
     PDFDOC::CDocument* m_pDocument;
     CTextHelperCache& m_cache;
+    int m_nShows = 0;
     std::map<CFont*, ZAZ::CObjectPtr<DOC::IFont> > m_adapters;
 };
 

@@ -161,6 +161,37 @@ double Figure(const std::string& output, const std::string& key) {
     return std::stod(match[1]);
 }
 
+// The fragments of one page, with the cache their decoders live in.
+struct TParsedPage {
+    double height = 0;
+    std::unique_ptr<CTextHelperCache> cache;
+    std::unique_ptr<CFragmentParser> parser;
+};
+
+// Every page of a producer's file parsed into fragments; a page without
+// content has no parser.
+std::vector<TParsedPage> ParsePages(const fs::path& path, ZAZ::CObjectPtr<PDFDOC::CDocument>& document) {
+    ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
+    document = PDFDOC::CDocument::Open(input.Get(), CTextString(), nullptr, false);
+    CDocument& pdf = *document;
+    std::vector<TParsedPage> pages;
+    for (int position = 1; position <= pdf.GetPageCount(); ++position) {
+        CPage page = pdf.GetPage(position);
+        CRect box;
+        page.GetMediaBox(box);
+        TParsedPage& parsed = pages.emplace_back();
+        parsed.height = box.top;
+        const CByteStreamPtr content = page.GetContent();
+        if (content == nullptr) continue;
+        parsed.cache = std::make_unique<CTextHelperCache>(nullptr);
+        parsed.parser = std::make_unique<CFragmentParser>(document, content.Get(), box, *parsed.cache);
+        CParserContext context(&pdf, page.GetResources());
+        parsed.parser->ParseContent(&context, false);
+    }
+    return pages;
+}
+
 TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
     if (!Testing::Succeeds("command -v mutool >/dev/null && command -v pdftotext >/dev/null"))
         GTEST_SKIP() << "mupdf-tools and poppler-utils are needed";
@@ -183,31 +214,21 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
     for (const auto& [name, wordShare] : files) {
         SCOPED_TRACE(name);
         const fs::path path = kProducers / name;
-        ZAZ::CObjectPtr<ZAZ::CFileStream> input(
-            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
-        ZAZ::CObjectPtr<PDFDOC::CDocument> document =
-            PDFDOC::CDocument::Open(input.Get(), CTextString(), nullptr, false);
-        CDocument& pdf = *document;
+        ZAZ::CObjectPtr<PDFDOC::CDocument> document;
+        const std::vector<TParsedPage> pages = ParsePages(path, document);
         std::vector<double> heights;
         std::vector<std::vector<TGlyphAt> > ours;
         std::string words;
         int runs = 0;
-        for (int position = 1; position <= pdf.GetPageCount(); ++position) {
-            CPage page = pdf.GetPage(position);
-            CRect box;
-            page.GetMediaBox(box);
-            heights.push_back(box.top);
+        for (const TParsedPage& page : pages) {
+            heights.push_back(page.height);
             ours.emplace_back();
-            const CByteStreamPtr content = page.GetContent();
-            if (content == nullptr) continue;
-            CTextHelperCache cache(nullptr);
-            CFragmentParser parser(document, content.Get(), box, cache);
-            CParserContext context(&pdf, page.GetResources());
-            parser.ParseContent(&context, false);
+            if (page.parser == nullptr) continue;
+            const CFragmentParser& parser = *page.parser;
             ours.back() = parser.m_glyphs;
             ligatures += parser.m_nLigatures;
             runs += parser.m_nRuns;
-            AppendWords(words, position, parser.m_spans);
+            AppendWords(words, static_cast<int>(ours.size()), parser.m_spans);
         }
         const std::string wordFigures = CompareWords(path, words);
         std::printf("%s words: %s\n", name, wordFigures.c_str());
@@ -396,6 +417,110 @@ TEST(TextFragmentPeer, TextStatesPlaceGlyphsAsMutoolDoes) {
             EXPECT_TRUE(near) << "U+" << static_cast<unsigned>(glyph.c) << " at " << glyph.x << ", "
                               << glyph.y;
         }
+    }
+}
+
+// The characters mutool shows for a glyph's text: it splits the ligature
+// characters into their letters.
+int PeerLetters(const std::u16string& text) {
+    if (text.size() == 1 && text[0] >= 0xFB00 && text[0] <= 0xFB04) return text[0] >= 0xFB03 ? 3 : 2;
+    return static_cast<int>(
+        std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0xDC00 || c >= 0xE000; }));
+}
+
+// mutool's characters of every page but spaces, as found by PeerCharacters.
+std::vector<std::vector<ZAZ::CPoint> > PeerNonSpaces(const fs::path& file,
+                                                     const std::vector<double>& heights) {
+    std::vector<std::vector<ZAZ::CPoint> > pages(heights.size());
+    for (const auto& [page, chars] : PeerCharacters(file, heights)) {
+        for (const auto& [c, at] : chars) {
+            if (c > 0x20 && c != 0xA0) pages[page - 1].push_back(at);
+        }
+    }
+    return pages;
+}
+
+// One glyph of every fragment of real pages is removed, and the fragment
+// written back as a TJ in place of the operator that showed it
+// (replace_shows.py): mutool then shows every other glyph where it stood
+// and the removed ones no more. Every other fragment that holds a space
+// loses that space, so that its word spacing is folded into the adjustment
+// standing in for it.
+TEST(TextFragmentPeer, GlyphsRemovedFromRealPagesLeaveTheOthersInPlace) {
+    if (!Testing::Succeeds("command -v mutool >/dev/null") || !Testing::HasPython("pikepdf"))
+        GTEST_SKIP() << "mupdf-tools and python3-pikepdf are needed";
+    for (const char* name : {"latex.pdf", "gs-urw.pdf", "writer.pdf", "cairo-text.pdf", "lualatex.pdf",
+                             "groff.pdf", "text-states.pdf"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = kProducers / name;
+        ZAZ::CObjectPtr<PDFDOC::CDocument> document;
+        const std::vector<TParsedPage> pages = ParsePages(path, document);
+        std::vector<double> heights;
+        std::vector<std::vector<ZAZ::CPoint> > kept(pages.size());
+        std::vector<int> removed(pages.size());
+        std::string plan;
+        int spaces = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            heights.push_back(pages[p].height);
+            if (pages[p].parser == nullptr) continue;
+            const CFragmentParser& parser = *pages[p].parser;
+            for (size_t f = 0; f < parser.m_fragments.size(); ++f) {
+                const CTextFragment& shown = *parser.m_fragments[f];
+                const size_t count = shown.GetGlyphs().size(), first = parser.m_firstSpans[f];
+                if (count == 0) continue;
+                size_t index = f % count;
+                for (size_t k = 0; f % 2 == 1 && k < count; ++k) {
+                    if (IsSpace(parser.m_spans[first + k].text)) {
+                        index = k;
+                        break;
+                    }
+                }
+                DOC::CTextFragmentParams params = *shown.GetParams();
+                ZAZ::CObjectPtr<CTextFragment> changed =
+                    new CTextFragment(nullptr, &params, pages[p].cache.get(), nullptr);
+                changed->RemoveGlyphAt(static_cast<int>(index));
+                plan += std::to_string(p + 1) + " " + std::to_string(parser.m_shows[f]) + " " +
+                        ShowOperator(params.m_text) + "\n";
+                for (size_t k = 0; k < count; ++k) {
+                    const Peer::TGlyphSpan& glyph = parser.m_spans[first + k];
+                    if (k == index) spaces += IsSpace(glyph.text);
+                    if (IsSpace(glyph.text)) continue;
+                    if (k == index)
+                        removed[p] += PeerLetters(glyph.text);
+                    else
+                        kept[p].emplace_back(glyph.x, glyph.y);
+                }
+            }
+        }
+        const fs::path folder = ::testing::TempDir();
+        const fs::path planFile = folder / ("removal-plan-" + std::string(name)),
+                       changed = folder / ("removal-" + std::string(name));
+        Testing::SaveFile(planFile, std::vector<unsigned char>(plan.begin(), plan.end()));
+        ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " '" +
+                                      (kProducers / "replace_shows.py").string() + "' '" + path.string() +
+                                      "' '" + changed.string() + "' '" + planFile.string() + "'"));
+        const auto before = PeerNonSpaces(path, heights);
+        auto after = PeerNonSpaces(changed, heights);
+        int placed = 0, total = 0, lost = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_EQ(after[p].size() + removed[p], before[p].size()) << "page " << p + 1;
+            lost += removed[p];
+            for (const ZAZ::CPoint& glyph : kept[p]) {
+                ++total;
+                auto near = std::find_if(after[p].begin(), after[p].end(), [&](const ZAZ::CPoint& at) {
+                    return std::fabs(at.x - glyph.x) <= kTolerance && std::fabs(at.y - glyph.y) <= kTolerance;
+                });
+                if (near == after[p].end()) continue;
+                ++placed;
+                after[p].erase(near);
+            }
+        }
+        std::printf("%s: %d characters removed, %d spaces, %d of %d others in place\n", name, lost, spaces,
+                    placed, total);
+        EXPECT_EQ(placed, total);
+        EXPECT_GT(lost, 0);
+        fs::remove(planFile);
+        fs::remove(changed);
     }
 }
 
