@@ -2,6 +2,7 @@
 // the annotations of their page.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,13 @@ struct CAnnotatedDocument : CUpdatedDocument {
     int Count() { return Page()->GetAnnotCount(); }
     CAnnotation* Annot(int index) { return Page()->GetAnnot(index); }
 };
+
+// left, bottom, right and top, rounded.
+inline std::string Corners(const CRect& rect) {
+    std::string text;
+    for (const double n : {rect.left, rect.bottom, rect.right, rect.top})
+        text += (text.empty() ? "" : " ") + std::to_string(std::lround(n));
+    return text;
+}
 
 }  // namespace PDF::Testing
