@@ -1,7 +1,11 @@
 #include "zidive/annotation/pdfmarkupannotation.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -399,6 +403,129 @@ TEST(MarkupAnnotation, ColorWithoutPreviousColourLeavesTheAppearance) {
     CColor red;
     markup->SetColor(red.CreateRgbColor(1, 0, 0));
     EXPECT_EQ(markup->GetAppearance(eAnnotAPNormal, nullptr), old);
+}
+
+// ---------------------------------------------------------- hostile files
+
+// Notes 4 onwards, each replying (under key) to the next and the last to the
+// first; the page lists the first listed of them.
+std::string ReplyChain(int count, int listed, const std::string& key = "IRT") {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    builder.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    std::string annots = "[";
+    for (int n = 0; n < listed; ++n) annots += std::to_string(4 + n) + " 0 R ";
+    builder.Object(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots " + annots + "]>>");
+    for (int n = 0; n < count; ++n)
+        builder.Object(4 + n, "<</Type /Annot /Subtype /Text /Rect [0 0 18 20] /P 3 0 R /" + key + " " +
+                                  std::to_string(4 + (n + 1) % count) + " 0 R /RT /Group /T (n)>>");
+    builder.XRefTable("/Size " + std::to_string(4 + count) + " /Root 1 0 R");
+    return builder.Text();
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Seconds to load the annotations of the file's page, once it is open.
+double LoadSeconds(const std::string& bytes) {
+    CAnnotatedDocument file(bytes);
+    EXPECT_TRUE(file.opened);
+    const auto start = std::chrono::steady_clock::now();
+    file.Count();
+    return Seconds(start);
+}
+
+TEST(MarkupAnnotation, LongReplyChainsAndCyclesLoadAtOnce) {
+    constexpr int kChain = 100000;
+    const struct {
+        int count;
+        int listed;
+        const char* what;
+    } cases[] = {{kChain, 1, "chain"}, {2, 2, "cycle of two"}, {1, 1, "reply to itself"}};
+    for (const auto& c : cases) {
+        {
+            CAnnotatedDocument file(ReplyChain(c.count, c.listed));
+            ASSERT_TRUE(file.opened);
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(file.Count(), c.listed) << c.what;
+            CMarkupAnnotation* first = Markup(file, 0);
+            EXPECT_EQ(first->GetReplyType(), ePDFAnnotReplyGroup);
+            EXPECT_LT(Seconds(start), 1.0) << c.what;
+            RecordProperty(c.what, std::to_string(Seconds(start)));
+            // Walked to the end, the chain comes back to the first note; the
+            // notes no page lists are let go of one by one at the close.
+            CAnnotation* at = first;
+            for (int step = 0; step < c.count && at != nullptr; ++step)
+                at = static_cast<CMarkupAnnotation*>(at)->GetIrtAnnot();
+            EXPECT_EQ(at, first) << c.what;
+            EXPECT_NE(first->Store(nullptr), nullptr);
+        }
+    }
+    // Every note of the chain listed: the replies add nothing to what loading
+    // so many annotations costs anyway.
+    const double replies = LoadSeconds(ReplyChain(kChain, kChain));
+    const double none = LoadSeconds(ReplyChain(kChain, kChain, "NoReply"));
+    RecordProperty("listed chain", std::to_string(replies));
+    RecordProperty("listed without replies", std::to_string(none));
+    EXPECT_LT(replies, 1.5 * none + 0.5);
+}
+
+// A Flate stream of size zero bytes.
+std::string Bomb(unsigned long long size) {
+    z_stream zlib{};
+    EXPECT_EQ(deflateInit(&zlib, 9), Z_OK);
+    const std::vector<unsigned char> zeros(1 << 20);
+    std::vector<unsigned char> out(1 << 16);
+    std::string compressed;
+    for (unsigned long long left = size; left > 0 || zlib.avail_in > 0;) {
+        if (zlib.avail_in == 0) {
+            const auto piece = static_cast<unsigned>(std::min<unsigned long long>(left, zeros.size()));
+            zlib.next_in = const_cast<unsigned char*>(zeros.data());
+            zlib.avail_in = piece;
+            left -= piece;
+        }
+        zlib.next_out = out.data();
+        zlib.avail_out = static_cast<unsigned>(out.size());
+        deflate(&zlib, Z_NO_FLUSH);
+        compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - zlib.avail_out);
+    }
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        zlib.next_out = out.data();
+        zlib.avail_out = static_cast<unsigned>(out.size());
+        result = deflate(&zlib, Z_FINISH);
+        compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - zlib.avail_out);
+    }
+    deflateEnd(&zlib);
+    return compressed;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(MarkupAnnotation, RichTextBombsAreNotRead) {
+    Testing::CLogCapture log;
+    const std::string bomb = Bomb(1ULL << 30);
+    CAnnotatedDocument file(Testing::AnnotatedFile(
+        "[4 0 R 6 0 R]", {Body("<</Subtype /Caret /Rect [0 0 1 1] /RC 5 0 R /T (kept)>>"),
+                          {"/Filter /FlateDecode", bomb, true},
+                          Body("<</Subtype /Caret /Rect [0 0 1 1] /RC 7 0 R>>"),
+                          {"/Filter /FlateDecode", Bomb(1000), true}}));
+    ASSERT_TRUE(file.opened);
+    const long before = PeakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    CMarkupAnnotation* bombed = Markup(file, 0);
+    ASSERT_NE(bombed, nullptr);
+    EXPECT_LT(PeakKilobytes() - before, 100L << 10);
+    RecordProperty("seconds", std::to_string(Seconds(start)));
+    EXPECT_EQ(bombed->GetRtString().GetLength(), 0);
+    EXPECT_EQ(Text(bombed->GetTextLabel()), "kept");
+    EXPECT_EQ(log.Count("Rich text of annotation 4 is too long; it is not read."), 1);
+    EXPECT_EQ(Markup(file, 1)->GetRtString().GetLength(), 1000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "zidive/annotation/pdfmarkupannotation.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "object/pdfvalueaccess.h"
@@ -55,8 +56,17 @@ bool ReadBounded(const CObjectPtr& stream, long long limit, CString& bytes) {
 
 }  // namespace
 
-// A pop-up holds its parent, so none links to an annotation that is gone.
-CMarkupAnnotation::~CMarkupAnnotation() = default;
+// A chain of replies held only through each other goes one by one, not by
+// recursion. (A pop-up holds its parent, so none links to one that is gone.)
+CMarkupAnnotation::~CMarkupAnnotation() {
+    ZAZ::CObjectPtr<CAnnotation> next = std::move(m_pIrt);
+    while (next != nullptr && next->OnGetRefCount() == 1) {
+        auto* markup = dynamic_cast<CMarkupAnnotation*>(next.Get());
+        if (markup == nullptr) break;
+        ZAZ::CObjectPtr<CAnnotation> after = std::move(markup->m_pIrt);
+        next = std::move(after);
+    }
+}
 
 // ------------------------------------------------------------------ loading
 
