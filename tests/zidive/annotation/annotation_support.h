@@ -57,6 +57,12 @@ struct CAnnotatedDocument : CUpdatedDocument {
     CAnnotation* Annot(int index) { return Page()->GetAnnot(index); }
 };
 
+// The bytes of a string.
+inline std::string Text(const CString& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()),
+                       static_cast<std::size_t>(bytes.GetLength()));
+}
+
 // left, bottom, right and top, rounded.
 inline std::string Corners(const CRect& rect) {
     std::string text;

@@ -16,6 +16,7 @@
 #include "stream_support.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF {
@@ -24,17 +25,13 @@ namespace {
 using Testing::Body;
 using Testing::CAnnotatedDocument;
 using Testing::Corners;
+using Testing::Text;
 using Testing::TFileObject;
 
 CMarkupAnnotation* Markup(CAnnotatedDocument& file, int index) {
     CAnnotation* annotation = file.Annot(index);
     return annotation != nullptr && annotation->IsMarkup() ? static_cast<CMarkupAnnotation*>(annotation)
                                                            : nullptr;
-}
-
-std::string Text(const CString& bytes) {
-    return std::string(reinterpret_cast<const char*>(bytes.GetData()),
-                       static_cast<std::size_t>(bytes.GetLength()));
 }
 
 CString Bytes(const std::string& text) {
@@ -469,6 +466,18 @@ TEST(MarkupAnnotation, LongReplyChainsAndCyclesLoadAtOnce) {
     RecordProperty("listed chain", std::to_string(replies));
     RecordProperty("listed without replies", std::to_string(none));
     EXPECT_LT(replies, 1.5 * none + 0.5);
+}
+
+// Notes on no page that reply to each other hold each other only one way.
+TEST(MarkupAnnotation, RepliesOnNoPageToEachOtherAreLetGoOf) {
+    CAnnotatedDocument file(ReplyChain(2, 0));
+    ASSERT_TRUE(file.opened);
+    const ZAZ::CObjectPtr<CAnnotation> first(
+        CAnnotation::Create(file.document.GetFile()->GetObject(4, 0).Get(), &file.document));
+    ASSERT_NE(first, nullptr);
+    CAnnotation* second = static_cast<CMarkupAnnotation*>(first.Get())->GetIrtAnnot();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<CMarkupAnnotation*>(second)->GetIrtAnnot(), first.Get());
 }
 
 // A Flate stream of size zero bytes.

@@ -4,6 +4,7 @@
 #include "zidive/annotation/pdfmarkupannotation.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -245,8 +246,26 @@ CAnnotation* CMarkupAnnotation::ResolveIrt() {
             companion->LoadAnnotations();
     }
     CAnnotation* annotation = CAnnotation::Create(m_pIrtReference.Get(), document);
-    if (annotation != nullptr && annotation->GetPage() == nullptr) m_pIrt = annotation;
+    if (annotation != nullptr && annotation->GetPage() == nullptr && !HoldsChainTo(annotation, this))
+        m_pIrt = annotation;
     return annotation;
+}
+
+// Whether the references held from annotation on (replies to the
+// annotation replied to, pop-ups to their parents) lead to target: holding
+// it then would make a cycle that is never let go of.
+bool CMarkupAnnotation::HoldsChainTo(CAnnotation* annotation, const CAnnotation* target) {
+    std::unordered_set<const CAnnotation*> seen;
+    for (CAnnotation* at = annotation; at != nullptr && seen.insert(at).second;) {
+        if (at == target) return true;
+        if (auto* markup = dynamic_cast<CMarkupAnnotation*>(at))
+            at = markup->m_pIrt.Get();
+        else if (auto* popup = dynamic_cast<CPopupAnnotation*>(at))
+            at = popup->GetParent();
+        else
+            at = nullptr;
+    }
+    return false;
 }
 
 void CMarkupAnnotation::SetReplyType(TPDFAnnotReplyType type) {

@@ -42,8 +42,8 @@ CPopupAnnotation* CMarkupAnnotation::GetPopupAnnot() {
     return m_pPopup;
 }
 
-// Only a pop-up the document already knows, or that the page lists: one
-// that no list holds would belong to nobody. The reference stays otherwise.
+// Only a pop-up that a page lists: one that no list holds would belong to
+// nobody. The reference stays otherwise.
 CPopupAnnotation* CMarkupAnnotation::ResolvePopup() {
     CAnnotation* found = Registered(GetDocument(), m_pPopupReference);
     if (found == nullptr && GetPage() != nullptr) {
@@ -51,7 +51,7 @@ CPopupAnnotation* CMarkupAnnotation::ResolvePopup() {
         found = Registered(GetDocument(), m_pPopupReference);
     }
     auto* popup = dynamic_cast<CPopupAnnotation*>(found);
-    if (popup == nullptr) {
+    if (popup == nullptr || popup->GetPage() == nullptr) {
         if (found == nullptr) m_pPopup = nullptr;
         return nullptr;
     }

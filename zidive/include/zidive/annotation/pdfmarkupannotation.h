@@ -111,6 +111,7 @@ private:
     bool PopupChanges(const CPopupAnnotation* popup) const;
     void ForgetPopup();
     CAnnotation* ResolveIrt();
+    static bool HoldsChainTo(CAnnotation* annotation, const CAnnotation* target);
     CPopupAnnotation* ResolvePopup();
     void RewriteAppearanceColor(const CColor& previous);
 
