@@ -285,6 +285,16 @@ TEST(MarkupAnnotation, PopupsMoveToAnotherParentAndAreDeleted) {
     const CObjectPtr annots = CObjectPtr(file.Page()->GetObject())->GetEntry("Annots");
     for (int index = 0; index < annots->GetSize(); ++index)
         EXPECT_NE(Number(annots->GetAt(index)), popupNumber);
+
+    // A pop-up taken off the page behind its parent's back leaves the parent
+    // its dictionary.
+    CPopupAnnotation* made = first->CreatePopupAnnot(false);
+    ASSERT_NE(made, nullptr);
+    const CObjectPtr dictionary(made->GetObject());
+    file.Page()->DeleteAnnot(made);
+    EXPECT_EQ(first->GetPopupAnnot(), nullptr);
+    first->SetModified(true);
+    EXPECT_EQ(CObjectPtr(first->Store(nullptr))->GetEntry("Popup"), dictionary);
 }
 
 TEST(MarkupAnnotation, CreationDateSwitchesTrackingOn) {
@@ -529,6 +539,7 @@ TEST(MarkupAnnotation, RichTextBombsAreNotRead) {
     const auto start = std::chrono::steady_clock::now();
     CMarkupAnnotation* bombed = Markup(file, 0);
     ASSERT_NE(bombed, nullptr);
+    RecordProperty("peak growth kB", std::to_string(PeakKilobytes() - before));
     EXPECT_LT(PeakKilobytes() - before, 100L << 10);
     RecordProperty("seconds", std::to_string(Seconds(start)));
     EXPECT_EQ(bombed->GetRtString().GetLength(), 0);

@@ -118,11 +118,13 @@ void CMarkupAnnotation::DeletePopupAnnot() {
 
 // ---------------------------------------------------------------- the pop-up
 
+// A page that goes, and the document's close, take the pop-up off its page
+// first: then nothing is stored into a document that is going too.
 CPopupAnnotation::~CPopupAnnotation() {
     CMarkupAnnotation* parent = m_pParent.Get();
     if (parent == nullptr) return;
     if (parent->m_pPopup == this) parent->m_pPopup = nullptr;
-    if (CDocument* document = parent->GetDocument()) {
+    if (CDocument* document = GetPage() != nullptr ? parent->GetDocument() : nullptr) {
         if (PDF::CObject* stored = Store(document)) parent->m_pPopupReference = CObjectPtr(stored);
     }
 }
