@@ -97,7 +97,9 @@ TEST(MarkupAnnotation, GroupsAndRepliesLoadAndStoreTheirShares) {
         CAnnotation* irt = markup->GetIrtAnnot();
         EXPECT_EQ(irt != nullptr ? Number(CObjectPtr(irt->GetObject())) : 0, c.irt) << c.index;
         // The note replied to is the page's own object.
-        if (irt != nullptr) EXPECT_EQ(irt, file.Annot(0));
+        if (irt != nullptr) {
+            EXPECT_EQ(irt, file.Annot(0));
+        }
         CPopupAnnotation* popup = markup->GetPopupAnnot();
         EXPECT_EQ(popup != nullptr ? Number(CObjectPtr(popup->GetObject())) : 0, c.popup) << c.index;
         const CObjectPtr stored = Restored(*markup);
