@@ -84,9 +84,9 @@ public:
     // Takes the pop-up off its page and forgets it.
     void DeletePopupAnnot();
 
-    // A changed colour also rewrites the first colour setting of the old
-    // colour in the normal appearance into a new stream; failures are
-    // logged and leave the appearance as it was.
+    // A changed colour also rewrites the settings of the old colour that
+    // start in the first 255 bytes of the normal appearance into a new
+    // stream; failures are logged and leave the appearance as it was.
     void SetColor(const CColor& color) override;
     // Scales the rectangle about its centre by the growth of rect's bounds
     // from before to after; marks nothing.
