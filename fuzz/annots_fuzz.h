@@ -4,8 +4,10 @@
 // on each, its border, border effect and appearance characteristics read and
 // written, the markup entries, replies, pop-ups (created, re-parented and
 // deleted), notes and file attachments read and changed, the annotation
-// stored; then the document written as an update of
-// the input, opened again and its annotations loaded once more. Anything the
+// stored; then the document written as an update of the input, opened again
+// and its annotations loaded once more. Widgets also answer their field
+// questions through the Parent chains of the input and take new actions and
+// appearance characteristics. Anything the
 // sanitizers see aborts. ReachAnnots counts the annotations a seed gives.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include "zidive/annotation/pdffileattachmentannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfdocument.h"
 
 namespace PDF::Fuzzing {
@@ -121,6 +124,27 @@ inline void ChangeMarkup(CAnnotation& annotation, int visited) {
     ChangeIcon(*markup);
 }
 
+inline void ChangeWidget(CAnnotation& annotation) {
+    auto* widget = dynamic_cast<CWidgetAnnotation*>(&annotation);
+    if (widget == nullptr) return;
+    CDocument* document = widget->GetDocument();
+    const CObjectPtr form = document != nullptr ? Entry(document->GetCatalog(), "AcroForm") : CObjectPtr();
+    widget->GetFieldType();
+    widget->GetFieldFlags();
+    widget->IsVariableText();
+    for (const char* key : CWidgetAnnotation::s_aszFieldKeys) {
+        widget->GetFieldAttr(key);
+        widget->GetInheritedAttr(key, form.Get());
+    }
+    widget->UpdateFieldDictFromObject();
+    widget->CreateAppearanceForNewWidget(eAnnotAPDown, widget->GetAppearanceState());
+    widget->AddAdditionalAction("Fo", widget->GetAction());
+    if (const ZAZ::CObjectPtr<CAppearanceCharacts>& characteristics = widget->GetAppearanceCharacts())
+        characteristics->SetBorderColor(CColor());
+    else
+        widget->SetAppearanceCharacts(ZAZ::CObjectPtr<CAppearanceCharacts>(new CAppearanceCharacts()));
+}
+
 inline void ChangeAnnotation(CAnnotation& annotation) {
     annotation.SetContents(annotation.GetContents().IsEmpty() ? CString("x") : CString());
     annotation.EnsureName();
@@ -140,6 +164,7 @@ inline void ChangeAnnotation(CAnnotation& annotation) {
     annotation.Resize(rect);
     annotation.AddQuadPoints(rect);
     ChangeBorder(annotation);
+    ChangeWidget(annotation);
     annotation.Store(nullptr);
 }
 

@@ -1,9 +1,10 @@
 // The path that creatorfont_fuzzer feeds and the regression test replays:
 // the input as a font file of a new document, made a font with each
 // encoding of kCreatorFontEncodings under each pair of the subset and embed
-// flags, each request made twice (the second must give the first's font);
-// then the document is closed, which writes what was made. Anything the
-// sanitizers see aborts.
+// flags, each request made twice (the second must give the first's font),
+// and the font of every code page of a compound font made; then the
+// document is closed, which writes what was made. Anything the sanitizers
+// see aborts.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfcreator.h"
+#include "zidive/font/pdfcompoundfont.h"
+#include "zidive/font/pdffont.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF::Fuzzing {
@@ -20,6 +23,11 @@ namespace PDF::Fuzzing {
 // CIDs are found through the font's Unicode ranges.
 inline constexpr const char* kCreatorFontEncodings[] = {"WinAnsiEncoding", "Identity-H", "Identity-V",
                                                         "UniGB-UCS2-H"};
+
+// The code pages of compound fonts: the simple ones, the East Asian ones
+// and one of none.
+inline constexpr int kCompoundFontKeys[] = {
+    1250, 1251, 1253, 1254, 1255, 1256, 1257, 874, CCompoundFont::kSymbols, 932, 936, 949, 950, 437};
 
 inline int FuzzCreatorFont(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
@@ -34,6 +42,9 @@ inline int FuzzCreatorFont(const std::uint8_t* data, std::size_t size) {
             CFont* made = creator.CreateEmbeddedFont(font.Get(), nullptr, encoding, subset, embed);
             if (creator.CreateEmbeddedFont(font.Get(), nullptr, encoding, subset, embed) != made)
                 std::abort();
+            CCompoundFont* compound = made != nullptr ? made->GetCompoundFont() : nullptr;
+            for (const int key : kCompoundFontKeys)
+                if (compound != nullptr) compound->GetFont(key);
         }
     }
     creator.Close();

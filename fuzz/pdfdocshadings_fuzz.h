@@ -1,10 +1,14 @@
-// The shading and form adapters of the format-neutral model over what the
-// pdfresources target reads: the input opened as an adapter document, every
-// shading of its first pages' resources (under Shading, and under Pattern
-// for shading patterns) converted, every form XObject wrapped as content
-// would find it, and every getter called. A converted shading without colour
-// space, a second conversion that does not give the first adapter, or a
-// colour or decode answer with more components than a colour holds aborts;
+// The shading, form, pattern and soft-mask adapters of the format-neutral
+// model over what the pdfresources target reads: the input opened as an
+// adapter document, every shading of its first pages' resources (under
+// Shading, and under Pattern for shading patterns) converted, every form
+// XObject wrapped as content would find it, every pattern converted under
+// a few states made from the input's first bytes, every soft mask of an
+// ExtGState wrapped with its group and transfer function, and every getter
+// called. A converted shading without colour space, a second conversion
+// that does not give the first adapter, a colour or decode answer with more
+// components than a colour holds, a tiling type outside 1 to 3, or an
+// undetermined tiling dependency that keeps what the pattern resets aborts;
 // so does anything the sanitizers see.
 #pragma once
 
@@ -12,11 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfdoc/pdfdocform.h"
+#include "zidive/pdfdoc/pdfdocpattern.h"
+#include "zidive/pdfdoc/pdfdocsoftmask.h"
 
 namespace PDFDOC::Fuzzing {
 
@@ -95,6 +102,78 @@ inline void ReadForm(CDocument& document, const PDF::CObjectPtr& object, const P
     ReadSome(form->GetStream());
 }
 
+// States a pattern is converted under: the initial one, and some with line
+// widths, fill alphas and a fill colour from the input's first bytes.
+inline constexpr std::size_t kFuzzedStates = 3;
+
+inline std::vector<CGraphicsState> StatesOf(CDocument& document, const std::uint8_t* data, std::size_t size) {
+    std::vector<CGraphicsState> states(1, CGraphicsState(&document));
+    for (std::size_t i = 0; i < kFuzzedStates && i < size; ++i) {
+        CGraphicsState state(&document);
+        state.SetLineWidth(data[i]);
+        state.SetFillAlpha(data[i] / 255.0);
+        if ((data[i] & 1) != 0) state.SetFillColor(nullptr)->m_components[0] = data[i] / 255.0;
+        states.push_back(state);
+    }
+    return states;
+}
+
+inline void CallTilingGetters(CTilingPattern& tiling) {
+    (void)tiling.IsColored();
+    const int type = tiling.GetTilingType();
+    if (type < 1 || type > 3) std::abort();
+    ZAZ::CRect box;
+    tiling.GetBoundingBox(box);
+    ZAZ::CSize step;
+    tiling.GetStepSize(step);
+    (void)tiling.GetMatrix();
+    (void)tiling.GetResources(false);
+    (void)tiling.GetInitialGraphicsState();
+    if ((tiling.GetContextDependency() & CGraphicsState::eGroupInitial) != 0) std::abort();
+    ReadSome(tiling.GetStream());
+}
+
+inline void ReadPattern(CDocument& document, const PDF::CObjectPtr& object,
+                        const std::vector<CGraphicsState>& states) {
+    for (const CGraphicsState& state : states) {
+        const ZAZ::CObjectPtr<DOC::IPattern> pattern =
+            document.CreatePattern(object, &document, state, nullptr);
+        if (pattern == nullptr) continue;
+        if (auto* tiling = dynamic_cast<CTilingPattern*>(pattern.Get())) {
+            CallTilingGetters(*tiling);
+            continue;
+        }
+        auto& shading = dynamic_cast<CShadingPattern&>(*pattern);
+        (void)shading.GetMatrix();
+        const ZAZ::CObjectPtr<DOC::IShading> painted = shading.GetShading();
+        if (painted == nullptr) std::abort();
+        CallShadingGetters(dynamic_cast<CShading&>(*painted));
+    }
+}
+
+// The soft mask of an ExtGState, wrapped as content would wrap it.
+inline void ReadSoftMask(CDocument& document, const PDF::CObjectPtr& state) {
+    const PDF::CObjectPtr mask = state->GetEntry("SMask");
+    if (mask == nullptr || !mask->IsDictionary()) return;
+    const PDF::CObjectPtr group = mask->GetEntry("G");
+    const ZAZ::CObjectPtr<CForm> form =
+        group != nullptr ? new CForm(group.Get(), &document, nullptr, CGraphicsState(&document), false)
+                         : nullptr;
+    const PDF::CObjectPtr transfer = mask->GetEntry("TR");
+    const ZAZ::CObjectPtr<CFunction> function =
+        transfer != nullptr ? document.CreateFunction(transfer, nullptr) : nullptr;
+    const ZAZ::CObjectPtr<CSoftMask> adapter =
+        new CSoftMask(mask.Get(), ZAZ::CTransformMatrix(), form.Get(), function.Get());
+    (void)adapter->GetSubtype();
+    (void)adapter->GetMatrix();
+    (void)adapter->GetGroup();
+    (void)adapter->GetTransferFunction();
+    DOC::CColor backdrop;
+    if (adapter->GetBackdropColor(backdrop)) CheckColor(backdrop);
+    (void)adapter->GetInitialGraphicsState();
+    (void)(adapter->GetContextDependency() + adapter->GetKnockoutDependency() + adapter->GetParentKnockout());
+}
+
 // Calls read with each of the first entries of category.
 template <class TRead>
 void ForEachEntry(const PDF::CObjectPtr& resources, const char* category, TRead read) {
@@ -108,13 +187,17 @@ void ForEachEntry(const PDF::CObjectPtr& resources, const char* category, TRead 
     }
 }
 
-inline void ReadPageResources(CDocument& document, const PDF::CObjectPtr& resources) {
+inline void ReadPageResources(CDocument& document, const PDF::CObjectPtr& resources,
+                              const std::vector<CGraphicsState>& states) {
     ForEachEntry(resources, "Shading",
                  [&](const PDF::CObjectPtr& shading) { ReadShading(document, shading); });
     ForEachEntry(resources, "Pattern", [&](const PDF::CObjectPtr& pattern) {
         const PDF::CObjectPtr shading = pattern->GetEntry("Shading");
         if (shading != nullptr) ReadShading(document, shading);
+        ReadPattern(document, pattern, states);
     });
+    ForEachEntry(resources, "ExtGState",
+                 [&](const PDF::CObjectPtr& state) { ReadSoftMask(document, state); });
     ForEachEntry(resources, "XObject", [&](const PDF::CObjectPtr& xobject) {
         const PDF::CObjectPtr subtype = xobject->GetEntry("Subtype");
         if (subtype != nullptr && subtype->NameIs("Form")) ReadForm(document, xobject, resources);
@@ -130,12 +213,14 @@ inline void ReadShadingsAndForms(const std::uint8_t* data, std::size_t size) {
     } catch (const PDF::CError&) {
         return;
     }
+    const std::vector<CGraphicsState> states = StatesOf(*document, data, size);
     const int count = std::min(document->GetPageCount(), kMaxShadingPages);
     for (int number = 1; number <= count; ++number) {
         const ZAZ::CObjectPtr<CPage> page = document->GetPage(number);
         if (page == nullptr) continue;
         const PDF::CObjectPtr resources = *page->GetResources(false);
-        if (resources != nullptr && resources->IsDictionary()) ReadPageResources(*document, resources);
+        if (resources != nullptr && resources->IsDictionary())
+            ReadPageResources(*document, resources, states);
     }
 }
 

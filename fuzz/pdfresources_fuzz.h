@@ -4,8 +4,9 @@
 // name) and extended twice with the same font, XObject and graphics states.
 // A hash that is not 32 hexadecimal digits, a second insertion that does not
 // give the first name, or a name that does not find what was added aborts;
-// so does anything the sanitizers see. The shadings and forms of the same
-// pages are then read through their adapters (pdfdocshadings_fuzz.h).
+// so does anything the sanitizers see. The shadings, forms, patterns and
+// soft masks of the same pages are then read through their adapters
+// (pdfdocshadings_fuzz.h).
 #pragma once
 
 #include <algorithm>

@@ -25,37 +25,22 @@ namespace fs = std::filesystem;
 constexpr const char* kAnnotations = "100000";
 
 std::string AnnotationsFile() {
-    static const std::string path = [] {
-        const fs::path file = fs::path(CVRN_BENCH_DATA_DIR) / "annotations.pdf";
-        if (fs::exists(file)) return file.string();
-        fs::create_directories(CVRN_BENCH_DATA_DIR);
-        PDF::Bench::TRun run;
-        if (!PDF::Bench::RunOnce(
-                {"/usr/bin/python3", CVRN_BENCH_ANNOTS_SCRIPT, "many", kAnnotations, file.string()}, run))
-            return std::string();
-        return file.string();
-    }();
+    static const std::string path =
+        PDF::Bench::MadeOnce(fs::path(CVRN_BENCH_DATA_DIR) / "annotations.pdf",
+                             {"/usr/bin/python3", CVRN_BENCH_ANNOTS_SCRIPT, "many", kAnnotations, "FILE"});
     return path;
 }
 
-void Annotations(benchmark::State& state, std::vector<std::string> command) {
-    const std::string path = AnnotationsFile();
-    if (path.empty()) return state.SkipWithError("the file of annotations could not be made");
-    for (std::string& word : command)
-        if (word == "FILE") word = path;
-    PDF::Bench::TimeProcess(state, command);
-}
-
-void Runs(benchmark::internal::Benchmark* benchmark) {
-    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->Unit(
-        benchmark::kMillisecond);
+void Annotations(benchmark::State& state, const std::vector<std::string>& command) {
+    PDF::Bench::TimeOnFile(state, command, AnnotationsFile(), "the file of annotations could not be made");
 }
 
 using TCommand = std::vector<std::string>;
 
-BENCHMARK_CAPTURE(Annotations, load_store_library, TCommand{CVRN_BENCH_ANNOTS, "FILE"})->Apply(Runs);
+BENCHMARK_CAPTURE(Annotations, load_store_library, TCommand{CVRN_BENCH_ANNOTS, "FILE"})
+    ->Apply(PDF::Bench::FiveRuns);
 BENCHMARK_CAPTURE(Annotations, read_rewrite_pikepdf,
                   TCommand{"/usr/bin/python3", CVRN_BENCH_ANNOTS_SCRIPT, "rewrite", "FILE"})
-    ->Apply(Runs);
+    ->Apply(PDF::Bench::FiveRuns);
 
 }  // namespace

@@ -66,4 +66,35 @@ inline void TimeProcess(benchmark::State& state, const std::vector<std::string>&
     state.counters["CPU_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
 }
 
+// command with each word FILE replaced by path.
+inline std::vector<std::string> OnFile(std::vector<std::string> command, const std::string& path) {
+    for (std::string& word : command)
+        if (word == "FILE") word = path;
+    return command;
+}
+
+// The file that maker (FILE standing for it) writes, made on first use, its
+// folder created first; empty when it cannot be made.
+inline std::string MadeOnce(const std::filesystem::path& file, const std::vector<std::string>& maker) {
+    if (std::filesystem::exists(file)) return file.string();
+    std::filesystem::create_directories(file.parent_path());
+    TRun run;
+    return RunOnce(OnFile(maker, file.string()), run) ? file.string() : std::string();
+}
+
+// Times command with FILE standing for path; without a path the benchmark
+// fails with missing.
+inline void TimeOnFile(benchmark::State& state, const std::vector<std::string>& command,
+                       const std::string& path, const char* missing) {
+    if (path.empty()) return state.SkipWithError(missing);
+    TimeProcess(state, OnFile(command, path));
+}
+
+// Five runs of one iteration each, timed by hand in milliseconds, reported by
+// their aggregates.
+inline void FiveRuns(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->Unit(
+        benchmark::kMillisecond);
+}
+
 }  // namespace PDF::Bench

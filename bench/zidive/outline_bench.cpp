@@ -23,37 +23,21 @@ namespace fs = std::filesystem;
 constexpr const char* kItems = "100000";
 
 std::string OutlineFile() {
-    static const std::string path = [] {
-        const fs::path file = fs::path(CVRN_BENCH_DATA_DIR) / "outline.pdf";
-        if (fs::exists(file)) return file.string();
-        fs::create_directories(CVRN_BENCH_DATA_DIR);
-        PDF::Bench::TRun run;
-        if (!PDF::Bench::RunOnce(
-                {"/usr/bin/python3", CVRN_BENCH_NAVIGATION_SCRIPT, "big", file.string(), kItems}, run))
-            return std::string();
-        return file.string();
-    }();
+    static const std::string path =
+        PDF::Bench::MadeOnce(fs::path(CVRN_BENCH_DATA_DIR) / "outline.pdf",
+                             {"/usr/bin/python3", CVRN_BENCH_NAVIGATION_SCRIPT, "big", "FILE", kItems});
     return path;
 }
 
-void Outline(benchmark::State& state, std::vector<std::string> command) {
-    const std::string path = OutlineFile();
-    if (path.empty()) return state.SkipWithError("the outline file could not be made");
-    for (std::string& word : command)
-        if (word == "FILE") word = path;
-    PDF::Bench::TimeProcess(state, command);
-}
-
-void Runs(benchmark::internal::Benchmark* benchmark) {
-    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->Unit(
-        benchmark::kMillisecond);
+void Outline(benchmark::State& state, const std::vector<std::string>& command) {
+    PDF::Bench::TimeOnFile(state, command, OutlineFile(), "the outline file could not be made");
 }
 
 using TCommand = std::vector<std::string>;
 
-BENCHMARK_CAPTURE(Outline, walk_library, TCommand{CVRN_BENCH_OUTLINE, "FILE"})->Apply(Runs);
+BENCHMARK_CAPTURE(Outline, walk_library, TCommand{CVRN_BENCH_OUTLINE, "FILE"})->Apply(PDF::Bench::FiveRuns);
 BENCHMARK_CAPTURE(Outline, walk_pikepdf,
                   TCommand{"/usr/bin/python3", CVRN_BENCH_NAVIGATION_SCRIPT, "walk", "FILE"})
-    ->Apply(Runs);
+    ->Apply(PDF::Bench::FiveRuns);
 
 }  // namespace

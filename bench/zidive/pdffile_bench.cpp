@@ -48,12 +48,8 @@ void PdfFileOpenLoadAll(benchmark::State& state) {
 }
 
 void PdfFileProcess(benchmark::State& state, const std::vector<std::string>& command) {
-    const std::string path = PDF::Bench::LargeFile(state.range(0) != 0);
-    if (path.empty()) return state.SkipWithError("the large files could not be made");
-    std::vector<std::string> words = command;
-    for (std::string& word : words)
-        if (word == "FILE") word = path;
-    PDF::Bench::TimeProcess(state, words);
+    PDF::Bench::TimeOnFile(state, command, PDF::Bench::LargeFile(state.range(0) != 0),
+                           "the large files could not be made");
 }
 
 // The files of small objects in interleaved object streams, made on first
@@ -70,12 +66,8 @@ std::string ObjectsFile(bool streamPerObject) {
 }
 
 void PdfFileObjectsProcess(benchmark::State& state, const std::vector<std::string>& command) {
-    const std::string path = ObjectsFile(state.range(0) != 0);
-    if (path.empty()) return state.SkipWithError("the file of small objects could not be made");
-    std::vector<std::string> words = command;
-    for (std::string& word : words)
-        if (word == "FILE") word = path;
-    PDF::Bench::TimeProcess(state, words);
+    PDF::Bench::TimeOnFile(state, command, ObjectsFile(state.range(0) != 0),
+                           "the file of small objects could not be made");
 }
 
 // The objects of the written files.

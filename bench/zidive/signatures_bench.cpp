@@ -22,36 +22,22 @@ namespace fs = std::filesystem;
 constexpr const char* kSignatures = "200";
 
 std::string SignaturesFile() {
-    static const std::string path = [] {
-        const fs::path folder = fs::path(CVRN_BENCH_DATA_DIR) / "signatures";
-        const fs::path file = folder / "many.pdf";
-        if (fs::exists(file)) return file.string();
-        fs::create_directories(folder);
-        PDF::Bench::TRun run;
-        if (!PDF::Bench::RunOnce(
-                {"/usr/bin/python3", CVRN_BENCH_MAKE_SIGNED, folder.string(), "--many", kSignatures}, run))
-            return std::string();
-        return file.string();
-    }();
+    static const std::string path = PDF::Bench::MadeOnce(
+        fs::path(CVRN_BENCH_DATA_DIR) / "signatures" / "many.pdf",
+        {"/usr/bin/python3", CVRN_BENCH_MAKE_SIGNED, (fs::path(CVRN_BENCH_DATA_DIR) / "signatures").string(),
+         "--many", kSignatures});
     return path;
 }
 
-void Signatures(benchmark::State& state, std::vector<std::string> command) {
-    const std::string path = SignaturesFile();
-    if (path.empty()) return state.SkipWithError("the signed file could not be made");
-    for (std::string& word : command)
-        if (word == "FILE") word = path;
-    PDF::Bench::TimeProcess(state, command);
-}
-
-void Runs(benchmark::internal::Benchmark* benchmark) {
-    benchmark->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->Unit(
-        benchmark::kMillisecond);
+void Signatures(benchmark::State& state, const std::vector<std::string>& command) {
+    PDF::Bench::TimeOnFile(state, command, SignaturesFile(), "the signed file could not be made");
 }
 
 using TCommand = std::vector<std::string>;
 
-BENCHMARK_CAPTURE(Signatures, load_library, TCommand{CVRN_BENCH_SIGNATURES, "FILE"})->Apply(Runs);
-BENCHMARK_CAPTURE(Signatures, pdfsig, TCommand{"/usr/bin/pdfsig", "-nocert", "FILE"})->Apply(Runs);
+BENCHMARK_CAPTURE(Signatures, load_library, TCommand{CVRN_BENCH_SIGNATURES, "FILE"})
+    ->Apply(PDF::Bench::FiveRuns);
+BENCHMARK_CAPTURE(Signatures, pdfsig, TCommand{"/usr/bin/pdfsig", "-nocert", "FILE"})
+    ->Apply(PDF::Bench::FiveRuns);
 
 }  // namespace

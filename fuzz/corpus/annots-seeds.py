@@ -4,7 +4,10 @@
 # mixed AP, Border with radii and dash, BS, BE with an integer I, MK with
 # R 450) and small hostile files: an Annots entry naming its page, an
 # appearance dictionary naming the annotation, a state that is the AP itself,
-# lying and overlong dash arrays, a skewing Matrix, NoRotate on a turned page.
+# lying and overlong dash arrays, a skewing Matrix, NoRotate on a turned page;
+# the form fixture of the widget tests (tests/data/annotation/widgets.py) and
+# widgets whose Parent chains loop or name the widget itself, with AA entries
+# that are no dictionaries and an MK that is an action.
 # Needs python3 with pikepdf.
 import os
 import subprocess
@@ -33,6 +36,21 @@ SEEDS = {
         7: FORM,
         8: "<</Type /XObject /Subtype /Form /BBox [0 0 0 0] /Length 0>>\nstream\n\nendstream",
     },
+    "widgets": {
+        1: "<</Type /Catalog /Pages 2 0 R /AcroForm <</Fields [7 0 R] /DA (/Helv 0 Tf 0 g) /FT /Btn>> >>",
+        2: PAGES,
+        3: "<</Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R 10 0 R]>>",
+        4: "<</Subtype /Widget /Rect [0 0 9 9] /Parent 7 0 R /H /X /AA <</E 9 0 R /X 5 /D <<>> >>"
+        " /A <</S /URI /URI (u)>> /AP <</N <</B 11 0 R /Off 11 0 R>> >> >>",
+        5: "<</Subtype /Widget /Rect [0 0 9 9] /FT /Btn /AS /On /V /Yes /Kids 3 /AP <</N <</Yes 11 0 R"
+        " /Off 11 0 R>> /D 11 0 R>> /MK <</CA (c) /R 90 /BG [0.5]>> >>",
+        6: "<</Subtype /Widget /Rect [0 0 9 9] /Parent 8 0 R /H /P>>",
+        7: "<</FT /Btn /Ff 32768 /V /B /Kids [4 0 R] /Parent 8 0 R>>",
+        8: "<</Parent 7 0 R /Kids [6 0 R 7 0 R]>>",
+        9: "<</S /JavaScript /JS (1;) /Next 9 0 R>>",
+        10: "<</Subtype /Widget /Rect [0 0 9 9] /Parent 10 0 R /FT /Tx /Ff 4096 /MK 9 0 R>>",
+        11: FORM,
+    },
     "plain": {
         1: CATALOG,
         2: PAGES,
@@ -47,3 +65,5 @@ for name, objects in SEEDS.items():
     write_pdf(os.path.join(OUT, name), [objects[n].encode("latin-1") for n in sorted(objects)])
 subprocess.run([sys.executable, os.path.join(DATA, "annotation", "annots.py"), "make", OUT], check=True)
 os.replace(os.path.join(OUT, "fixtures.pdf"), os.path.join(OUT, "fixtures"))
+subprocess.run([sys.executable, os.path.join(DATA, "annotation", "widgets.py"), "make", OUT], check=True)
+os.replace(os.path.join(OUT, "forms.pdf"), os.path.join(OUT, "forms"))

@@ -2,8 +2,9 @@
 # Makes the seeds of the pdfresources fuzz target: small PDF files whose pages
 # hold resources inline, by reference and inherited, with names taken in the
 # generated sequence, long and non-UTF-8 names, graphics states with soft
-# masks, and hostile values (categories that are no dictionaries, resources
-# referring to themselves, deep arrays). Needs python3 only.
+# masks, patterns of both types and soft masks with odd entries, and hostile
+# values (categories that are no dictionaries, resources referring to
+# themselves, deep arrays). Needs python3 only.
 import os
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pdfresources")
@@ -54,6 +55,18 @@ SEEDS = {
                       "<</Subtype /Image /Width 1 /Height 1 /Length 1>>\nstream\n\x00\nendstream"),
     "hostile": one_page("4 0 R", "<</Font 7 /XObject 4 0 R /ExtGState [1 2] /Self 4 0 R /Deep %s>>"
                         % ("[" * 60 + "]" * 60)),
+    "patterns": one_page(
+        "<</Pattern <</P0 4 0 R /P1 5 0 R /P2 <</PatternType 1 /PaintType 3>> /P3 <</PatternType 1 /PaintType 2 "
+        "/TilingType 9>> /P4 <</PatternType 2 /Shading <</ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] "
+        "/Function <</FunctionType 2 /Domain [0 1] /N 1>>>>>> /P5 <</PatternType 2 /Shading 7>> /P6 <<>>>> "
+        "/ExtGState <</GS0 <</SMask <</S /Luminosity /G 4 0 R /BC [%s] /TR /Identity>>>> /GS1 <</SMask <</S /Foo "
+        "/BC [null (x) 0.5]>>>> /GS2 <</SMask /None>> /GS3 <</SMask <</S /Alpha /G 6 0 R /TR 6 0 R>>>>>>>>"
+        % " ".join(["0.5"] * 40),
+        "<</PatternType 1 /PaintType 1 /TilingType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [2 0 0 2 0 0] "
+        "/Resources <</Pattern <</P0 4 0 R>>>> /Length 11>>\nstream\n/P0 scn 0 0\nendstream",
+        "<</PatternType 1 /PaintType 2 /BBox [10 10 0 0] /XStep -4 /Length 0>>\nstream\n\nendstream",
+        "<</Subtype /Form /Group <</S /Transparency>> /BBox [0 0 1 1] /Length 0>>\nstream\n\nendstream",
+        "(no shading)"),
 }
 
 os.makedirs(HERE, exist_ok=True)

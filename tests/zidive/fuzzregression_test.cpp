@@ -77,8 +77,8 @@ TEST(ZidiveFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "annots", Fuzzing::FuzzAnnots);
 }
 
-// The resources path runs its seeds in every CI run: the shadings and forms
-// of their pages are read through the adapters.
+// The resources path runs its seeds in every CI run: the shadings, forms,
+// patterns and soft masks of their pages are read through the adapters.
 TEST(ZidiveFuzzRegressionTest, ResourceSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfresources", Fuzzing::FuzzPDFResources);
 }

@@ -17,7 +17,8 @@ Every number is printed with %.6g, strings in hexadecimal, so that the lines
 compare as text. The rules are the annotation model's: absent F reads 0,
 C takes arrays and real numbers only, an AP stream needs an array BBox (a
 direct one clears the states read before it, keys in pikepdf's order), a
-Border dash needs non-negative numbers with one positive.
+Border dash needs non-negative numbers with one positive, and a widget
+without BS or Border has the solid border style of width 1.
 """
 import os
 import re
@@ -148,6 +149,9 @@ def border_of(annot):
                 dashes = [float(v) for v in values]
         radii = [number(items[index]) if len(items) > index else 0.0 for index in (0, 1)]
         return width, dashes, "-", ",".join(map(g, radii))
+    # A widget's border is a border style from the start.
+    if entry(annot, "/Subtype") == Name.Widget:
+        return 1.0, [], "S", "-"
     return 1.0, [], "-", "0,0"
 
 

@@ -18,7 +18,14 @@
 - symbol.ttf: the glyphs of widths-3.ttf mapped only by a symbolic (3,0)
   subtable from 0xF061 and 0xF062;
 - bare.cff: the CFF table of a name-keyed OpenType font of the glyphs
-  .notdef, a and b, as a file of its own.
+  .notdef, a and b, as a file of its own;
+- codepages.ttf: glyphs .notdef, space, A, Sacute, Tcaron, alpha, a
+  Cyrillic a and beta advancing 500, 250, 600, 640, 650, 610, 620 and 630,
+  mapped from U+0020, U+0041, U+015A, U+0164, U+03B1, U+0430 and U+03B2,
+  serving code pages 1252, 1250, 1251, 1253 and 936 by its OS/2 table;
+- brokencmap.ttf: codepages.ttf with the Cyrillic a and beta glyphs renamed
+  and U+0430 and U+03B2 mapped to glyphs 201 and 200, which it does not
+  have.
 """
 import os
 
@@ -52,7 +59,7 @@ def names(builder, family):
     builder.setupPost()
 
 
-def truetype(path, family, advances, glyphs=None, cmap=None):
+def truetype(path, family, advances, glyphs=None, cmap=None, code_pages=None):
     glyphs = glyphs or [".notdef"] + [chr(ord("a") + i) for i in range(len(advances) - 1)]
     builder = FontBuilder(1000, isTTF=True)
     builder.setupGlyphOrder(glyphs)
@@ -67,6 +74,8 @@ def truetype(path, family, advances, glyphs=None, cmap=None):
     builder.setupHorizontalMetrics({name: (advance, 50) for name, advance in zip(glyphs, advances)})
     builder.setupHorizontalHeader(ascent=800, descent=-200)
     names(builder, family)
+    if code_pages is not None:
+        builder.font["OS/2"].ulCodePageRange1 = code_pages
     builder.save(os.path.join(HERE, path))
 
 
@@ -108,3 +117,12 @@ symbol["name"].setName("Symbolic-Regular", 6, 3, 1, 0x409)
 symbol.save(os.path.join(HERE, "symbol.ttf"))
 MANY = [".notdef"] + ["g%d" % g for g in range(1, 48)]
 truetype("glyphs48.ttf", "FortyEight", [500] * 48, MANY, {0x40 + g: "g%d" % g for g in range(1, 48)})
+CODE_PAGE_WIDTHS = [500, 250, 600, 640, 650, 610, 620, 630]
+CODE_PAGE_BITS = 0x4000F  # 1252, 1250, 1251, 1253 and 936
+CODE_PAGE_GLYPHS = [".notdef", "space", "A", "Sacute", "Tcaron", "alpha", "acyr", "beta"]
+CODE_PAGE_CMAP = {0x20: "space", 0x41: "A", 0x15A: "Sacute", 0x164: "Tcaron", 0x3B1: "alpha"}
+truetype("codepages.ttf", "CodePages", CODE_PAGE_WIDTHS, CODE_PAGE_GLYPHS,
+         {**CODE_PAGE_CMAP, 0x430: "acyr", 0x3B2: "beta"}, CODE_PAGE_BITS)
+# fontTools writes a name "glyphNNNNN" of no glyph as glyph number NNNNN.
+truetype("brokencmap.ttf", "BrokenMap", CODE_PAGE_WIDTHS, CODE_PAGE_GLYPHS[:6] + ["qqone", "qqtwo"],
+         {**CODE_PAGE_CMAP, 0x430: "glyph00201", 0x3B2: "glyph00200"}, CODE_PAGE_BITS)

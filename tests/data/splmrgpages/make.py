@@ -5,8 +5,8 @@ Usage: make.py            (needs the Debian package python3-pikepdf; the
                            outputs are committed)
 
   rotate.pdf       pages with /Rotate 2147483647, 2147483610, -90, 45, 270
-  bignumber.bin    one page whose content stream is object 8388607 (not
-                   named .pdf: the whole-file checks do not take it)
+  bignumber.pdf    one page whose content stream is object 8388607, the
+                   highest number a file may use
   attachment.pdf   PDF/A-3B: page 1 holds a file attachment, page 2 only a
                    link
   group.pdf        PDF/A-2B with the output intent of
@@ -64,7 +64,7 @@ def bignumber():
         out += b"%010d 00000 n \n" % offsets[number]
     out += b"8388607 1\n%010d 00000 n \n" % offsets[8388607]
     out += b"trailer\n<< /Size 8388608 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
-    with open(os.path.join(HERE, "bignumber.bin"), "wb") as file:
+    with open(os.path.join(HERE, "bignumber.pdf"), "wb") as file:
         file.write(out)
 
 

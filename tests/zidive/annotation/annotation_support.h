@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,26 @@ inline std::string Corners(const CRect& rect) {
     for (const double n : {rect.left, rect.bottom, rect.right, rect.top})
         text += (text.empty() ? "" : " ") + std::to_string(std::lround(n));
     return text;
+}
+
+// Every annotation of every page of an open document, in Annots order, with
+// its page index and Annots index.
+inline void ForEachAnnotation(CDocument& document, const std::function<void(int, int, CAnnotation&)>& visit) {
+    for (int position = 1; position <= document.GetPageCount(); ++position) {
+        const CPage page = document.GetPage(position);
+        CPage_new* companion = document.GetPageNew(page);
+        const CObjectPtr annots = page != nullptr ? page->GetEntry("Annots") : CObjectPtr();
+        if (companion == nullptr || annots == nullptr || !annots->IsArray()) continue;
+        // The page holds its annotations; the factory then finds them.
+        companion->LoadAnnotations();
+        for (int index = 0; index < annots->GetSize(); ++index) {
+            // A direct dictionary, registered under no number, gives a new
+            // object each time: the reference is ours.
+            const ZAZ::CObjectPtr<CAnnotation> annotation(
+                CAnnotation::Create(annots->GetAt(index).Get(), companion));
+            if (annotation != nullptr) visit(position - 1, index, *annotation);
+        }
+    }
 }
 
 }  // namespace PDF::Testing

@@ -157,30 +157,11 @@ std::string Line(CAnnotation& annotation) {
                                    : "");
 }
 
-// Every annotation of every page of an open document, in Annots order.
-void ForEachAnnotation(CDocument& document, const std::function<void(int, int, CAnnotation&)>& visit) {
-    for (int position = 1; position <= document.GetPageCount(); ++position) {
-        const CPage page = document.GetPage(position);
-        CPage_new* companion = document.GetPageNew(page);
-        const CObjectPtr annots = page != nullptr ? page->GetEntry("Annots") : CObjectPtr();
-        if (companion == nullptr || annots == nullptr || !annots->IsArray()) continue;
-        // The page holds its annotations; the factory then finds them.
-        companion->LoadAnnotations();
-        for (int index = 0; index < annots->GetSize(); ++index) {
-            // A direct dictionary, registered under no number, gives a new
-            // object each time: the reference is ours.
-            const ZAZ::CObjectPtr<CAnnotation> annotation(
-                CAnnotation::Create(annots->GetAt(index).Get(), companion));
-            if (annotation != nullptr) visit(position - 1, index, *annotation);
-        }
-    }
-}
-
 std::string OurListing(const std::string& bytes) {
     CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
     if (!document.Open(Testing::Memory(bytes), CTextString(), false)) return "not opened";
     std::string listing;
-    ForEachAnnotation(document, [&](int page, int index, CAnnotation& annotation) {
+    Testing::ForEachAnnotation(document, [&](int page, int index, CAnnotation& annotation) {
         listing += "p" + std::to_string(page) + " i" + std::to_string(index) + " " + Line(annotation) + "\n";
     });
     document.Close();
@@ -192,7 +173,7 @@ std::string Python(const std::string& arguments) {
 }
 
 void StoreEverything(CDocument& document) {
-    ForEachAnnotation(document, [](int, int, CAnnotation& annotation) {
+    Testing::ForEachAnnotation(document, [](int, int, CAnnotation& annotation) {
         annotation.SetModified(true);
         annotation.Store(nullptr);
     });

@@ -13,6 +13,7 @@
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -71,12 +72,15 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
         ASSERT_NE(annotation, nullptr) << c.name;
         EXPECT_EQ(annotation->GetType(), c.code) << c.name;
         EXPECT_EQ(annotation->GetSubtype(), c.name);
-        // Of the classes of their own the link's, the note's, the pop-up's
-        // and the file attachment's have landed; Caret and Sound are generic
-        // markup annotations, every other one is generic so far.
+        // Of the classes of their own the link's, the widget's, the note's,
+        // the pop-up's and the file attachment's have landed; Caret and Sound
+        // are generic markup annotations, every other one is generic so far.
         switch (c.code) {
             case CAnnotation::eLink:
                 EXPECT_NE(dynamic_cast<CLinkAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eWidget:
+                EXPECT_NE(dynamic_cast<CWidgetAnnotation*>(annotation.Get()), nullptr);
                 break;
             case CAnnotation::eText:
                 EXPECT_NE(dynamic_cast<CTextAnnotation*>(annotation.Get()), nullptr);
@@ -260,9 +264,13 @@ TEST(Annotation, StoreWritesTheCommonEntriesAndNamesNewAnnotations) {
         const CObjectPtr name = dictionary->GetEntry("NM");
         EXPECT_EQ(name != nullptr, c.named) << c.subtype;
         if (c.named) EXPECT_EQ(name->GetStringValue().GetLength(), 36);
-        // A new annotation: flags 4 and the border 0 0 0.
+        // A new annotation: flags 4 and the border 0 0 0; a widget's is a
+        // border style of width 0.
         EXPECT_EQ(dictionary->GetEntry("F")->GetIntegerValue(), 4);
-        EXPECT_EQ(dictionary->GetEntry("Border")->GetAt(2)->GetRealValue(), 0);
+        const bool widget = std::string(c.subtype) == "Widget";
+        const CObjectPtr border = dictionary->GetEntry(widget ? "BS" : "Border");
+        ASSERT_NE(border, nullptr) << c.subtype;
+        EXPECT_EQ(widget ? border->GetEntry("W")->GetRealValue() : border->GetAt(2)->GetRealValue(), 0);
         EXPECT_EQ(dictionary->GetEntry("Type"), nullptr);
     }
     // Without a document there is nowhere to make the dictionary.

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "content/pdfcontentgeneratorex.h"
 #include "content/pdfcontentreader.h"
+#include "font/creatorfont_support.h"
 #include "font/font_support.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
@@ -437,6 +439,52 @@ TEST(ContentGeneratorText, MarksUsedCodesOfFontsBeingBuilt) {
     const unsigned char* used = font->GetCIDSet();
     for (int code = 0; code < font->GetCIDCount(); ++code)
         EXPECT_EQ(used[code] != 0, code == 'A' || code == 'V' || code == 149) << code;
+}
+
+// The fonts of a compound font take the runs of text their code pages hold;
+// spaces and ASCII characters stay in the run they follow, and the font of
+// the last run stays current.
+TEST(ContentGeneratorText, CompoundFontsShowRunsOfCodePages) {
+    CCreator creator(nullptr);
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> file(new ZAZ::CMemoryStream());
+    ASSERT_TRUE(creator.Create(file.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
+    CFont* font = creator.CreateEmbeddedFont(
+        Testing::Memory(Testing::FileBytes(CVRN_TEST_DATA_DIR "/creatorfonts/codepages.ttf")).Get(), nullptr,
+        "WinAnsiEncoding", false, false);
+    ASSERT_NE(font, nullptr);
+    const CObjectPtr resources = Testing::Dict({});
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
+    CContentGeneratorEx generator(&creator, resources, output.Get());
+    const char16_t* text = u"A \u03B1\u03B2 \u0430 A";
+    generator.SetFontSize(10);
+    generator.SetFont(font);
+    const CContentGeneratorEx::TTextWidths widths = generator.GetWidthsEx(u16(text), -1, true);
+    EXPECT_TRUE(widths.complete);
+    const std::vector<double> advances = {6, 2.5, 6.1, 6.3, 2.5, 6.2, 2.5, 6};
+    ASSERT_EQ(widths.advances.size(), advances.size());
+    for (std::size_t i = 0; i < advances.size(); ++i) EXPECT_NEAR(widths.advances[i], advances[i], 1e-9) << i;
+    // The Cyrillic font stays current: it has a code for a Cyrillic b.
+    EXPECT_TRUE(generator.ShowText(u16(u"\u0431"), nullptr, -1, true));
+    generator.SetFont(font);
+    // A Tibetan character goes to the Identity-H font, which lacks it.
+    EXPECT_FALSE(generator.ShowTextEx(u16(u"A \u03B1\u03B2 \u0430 A\u0F00"), nullptr, -1, true));
+    generator.EndStream();
+    output->Reset();
+    const std::string written = Testing::ReadAll(output.Get());
+    EXPECT_EQ(std::regex_replace(written, std::regex("/[A-Za-z0-9]+ 10 Tf"), "Tf"),
+              "Tf\nBT\n<E1> Tj\nTf\n(A ) Tj\nTf\n<E1E220> Tj\nTf\n<E02041> Tj\nTf\n<0001> Tj\nET\n");
+    // Cyrillic, Latin, Greek, Cyrillic again and Identity-H.
+    std::vector<std::string> names;
+    const std::regex selection("/([A-Za-z0-9]+) 10 Tf");
+    for (auto match = std::sregex_iterator(written.begin(), written.end(), selection);
+         match != std::sregex_iterator(); ++match)
+        names.push_back((*match)[1]);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[3], names[0]);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 4u);
+    const CObjectPtr fonts = resources->GetEntry("Font");
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->GetSize(), 4);
 }
 
 }  // namespace

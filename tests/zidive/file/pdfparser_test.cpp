@@ -130,6 +130,11 @@ TEST(ParserTest, ReferencesResolveToObjectsOfTheFile) {
     const CObjectPtr array = fixture.parser.ParseValue();
     EXPECT_EQ(array->GetAt(0).Get(), array->GetAt(1).Get());
     EXPECT_EQ(array->GetAt(0).Get(), file.GetObject(9, 0).Get());
+    // The highest number is created by no reference, but one that a
+    // cross-reference section gave is found.
+    const CObjectPtr highest = file.CreateObject(8388607, 0, PDF::kNoObjectStream);
+    TParserFixture last("8388607 0 R", &file);
+    EXPECT_EQ(last.parser.ParseValue().Get(), highest.Get());
 }
 
 TEST(ParserTest, NestingBeyondTheBoundIsSkippedAsNull) {

@@ -106,7 +106,7 @@ TEST(SplMrgPagesTest, RotationIsAQuarterTurnInOneTurn) {
 
 TEST(SplMrgPagesTest, AHugeObjectNumberCostsNoTableOfItsSize) {
     CMerge merge;
-    CSplMrgInputDocument* input = merge.AddInput(ReadFileBytes(PagesData("bignumber.bin")));
+    CSplMrgInputDocument* input = merge.AddInput(ReadFileBytes(PagesData("bignumber.pdf")));
     ASSERT_NE(input, nullptr);
     CPageCopyDriver copier(input, merge.Output(), kHostWord);
     ASSERT_TRUE(copier.CopyPages(1, 0));

@@ -614,24 +614,34 @@ TEST(AdapterGenerator, StandInsReportAndRefuse) {
             g.PaintPath(params);
         };
     };
+    // Patterns and soft masks of another implementation are refused as not
+    // copied, without a report.
     struct Case {
         const char* what;
         TStep step;
+        bool reported;
     } cases[] = {
-        {"text", [](CContentGenerator& g,
-                    CFixture&) { g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true))); }},
+        {"text",
+         [](CContentGenerator& g, CFixture&) {
+             g.Append(DOC::COperator(std::make_unique<DOC::CPaintTextParams>(true)));
+         },
+         true},
         {"pattern",
-         paintPath([](DOC::CPaintPathParams& p) { p.m_fill.m_paint.m_pPattern = new CForeignPattern(); })},
+         paintPath([](DOC::CPaintPathParams& p) { p.m_fill.m_paint.m_pPattern = new CForeignPattern(); }),
+         false},
         {"stroke soft mask", paintPath([](DOC::CPaintPathParams& p) {
              p.m_stroke.m_paint = p.m_fill.m_paint;
              p.m_stroke.m_paint.m_transparency.m_pSoftMask = new CForeignSoftMask();
-         })},
+         }),
+         false},
     };
     for (const Case& c : cases) {
         CFixture f;
         EXPECT_EQ(f.Run([&](CContentGenerator& g) { c.step(g, f); }), "") << c.what;
         EXPECT_EQ(f.thrown, std::vector<TPDFErrorCode>{kFatal}) << c.what;
-        EXPECT_EQ(f.handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented}) << c.what;
+        EXPECT_EQ(f.handler.m_codes,
+                  c.reported ? std::vector<TPDFErrorCode>{kNotImplemented} : std::vector<TPDFErrorCode>{})
+            << c.what;
     }
 }
 

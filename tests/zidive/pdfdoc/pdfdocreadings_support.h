@@ -1,7 +1,7 @@
-// What the shading and form tests share: pikepdf's reading of every shading
-// and form object of the PDF files of tests/data (tests/data/pdfdoc/
-// shadings.py read), the hash it prints of decoded data, and the adapters'
-// readings in the same form.
+// What the shading, form, pattern and soft-mask tests share: pikepdf's
+// reading of every such object of the PDF files of tests/data (the "read" of
+// tests/data/pdfdoc/shadings.py or patterns.py), the hash it prints of
+// decoded data, and the adapters' readings in the same form.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +22,16 @@ namespace PDFDOC::Testing {
 // One object's line without its number, by object number, by file.
 using TReadings = std::map<std::string, std::map<int, std::string> >;
 
-inline TReadings PikepdfReadings() {
+// What script (a fixture script of tests/data) prints for "read" of every
+// PDF file of tests/data.
+inline TReadings PikepdfReadings(const char* script = "pdfdoc/shadings.py") {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath("")))
         if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
     std::string arguments;
     for (const std::string& file : files) arguments += " '" + file + "'";
     std::istringstream lines(PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
-                                                  DataPath("pdfdoc/shadings.py").string() + "' read" +
-                                                  arguments));
+                                                  DataPath(script).string() + "' read" + arguments));
     TReadings readings;
     std::string line, file;
     while (std::getline(lines, line)) {

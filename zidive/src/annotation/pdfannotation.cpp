@@ -12,6 +12,7 @@
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -109,6 +110,9 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
     switch (known != nullptr ? known->code : eGeneric) {
         case eLink:
             return new CLinkAnnotation();
+        case eWidget:
+            // A widget made here belongs to no field.
+            return new CWidgetAnnotation(CObjectPtr());
         case eText:
             return new CTextAnnotation();
         case ePopup:

@@ -186,7 +186,8 @@ public:
     // nothing is marked.
     TTextWidths GetWidths(const unsigned short* text, int count, bool unicode);
     // The same through the PDF fonts of the current font's compound font by
-    // the code page each character needs. Fonts made without a compound font
+    // the code page each character of Unicode text needs, the font of the
+    // last run left current. Fonts made without a compound font, and codes,
     // use the current font. A count of 0 writes nothing at all.
     bool ShowTextEx(const unsigned short* text, const double* widths, int count, bool unicode);
     TTextWidths GetWidthsEx(const unsigned short* text, int count, bool unicode);

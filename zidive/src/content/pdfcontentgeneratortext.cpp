@@ -10,6 +10,7 @@
 #include "content/pdfcontentgeneratorex.h"
 #include "content/pdfcontentreader.h"
 #include "radeze/bsecrtl.h"
+#include "zidive/font/pdfcompoundfont.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/object/pdfencoding.h"
@@ -497,19 +498,65 @@ CContentGeneratorEx::TTextWidths CContentGeneratorEx::GetWidths(const unsigned s
     return widths;
 }
 
-// Fonts are not yet made through compound fonts: each font is its own, and
-// both operations work on the current font.
+namespace {
+
+// Calls run(start, length) for each run of Unicode text that one font of
+// the compound font of font shows, after making that font current; a code
+// page whose font cannot be made stays with the font before.
+template <typename TRun>
+void ForEachCodePageRun(CContentGeneratorEx& generator, CFont& font, const unsigned short* text, int count,
+                        TRun run) {
+    CCompoundFont& compound = *font.GetCompoundFont();
+    int current = font.GetCodePage();
+    int start = 0;
+    for (int i = 0; i < count; ++i) {
+        const int page = compound.GetCodePage(text[i], current);
+        if (page == current) continue;
+        CFont* next = compound.GetFont(page);
+        if (next == nullptr) continue;
+        if (i > start) run(start, i - start);
+        generator.SetFont(next);
+        current = page;
+        start = i;
+    }
+    run(start, count - start);
+}
+
+// Codes are the current font's own: only Unicode text changes fonts.
+bool SwitchesFonts(const CFont* font, bool unicode) {
+    return unicode && font != nullptr && font->GetCompoundFont() != nullptr;
+}
+
+}  // namespace
+
 bool CContentGeneratorEx::ShowTextEx(const unsigned short* text, const double* widths, int count,
                                      bool unicode) {
     if (text == nullptr) return false;
     count = LengthOf(text, count);
     if (count == 0) return true;
-    return ShowText(text, widths, count, unicode);
+    CFont* font = m_pending.m_pFont;
+    if (!SwitchesFonts(font, unicode)) return ShowText(text, widths, count, unicode);
+    bool complete = true;
+    ForEachCodePageRun(*this, *font, text, count, [&](int start, int length) {
+        const bool shown = ShowText(text + start, widths != nullptr ? widths + start : nullptr, length, true);
+        complete = complete && shown;
+    });
+    return complete;
 }
 
 CContentGeneratorEx::TTextWidths CContentGeneratorEx::GetWidthsEx(const unsigned short* text, int count,
                                                                   bool unicode) {
-    return GetWidths(text, count, unicode);
+    count = LengthOf(text, count);
+    CFont* font = m_pending.m_pFont;
+    if (text == nullptr || count == 0 || !SwitchesFonts(font, unicode))
+        return GetWidths(text, count, unicode);
+    TTextWidths widths;
+    ForEachCodePageRun(*this, *font, text, count, [&](int start, int length) {
+        TTextWidths run = GetWidths(text + start, length, true);
+        widths.advances.insert(widths.advances.end(), run.advances.begin(), run.advances.end());
+        widths.complete = widths.complete && run.complete;
+    });
+    return widths;
 }
 
 double CContentGeneratorEx::GetWidthEx(const unsigned short* text, int count, bool unicode) {

@@ -656,7 +656,8 @@ CObjectPtr CParser::ParseReference() {
     const long long generation = scanner.m_iValue;
     scanner.GetToken();
     scanner.GetToken();
-    if (m_pFile == nullptr || number <= 0 || number > kMaxCreatedObjectNumber || generation < 0 ||
+    // No cross-reference table holds a number past the file's limit.
+    if (m_pFile == nullptr || number <= 0 || number > CXRefStream::kMaxObjectNumber || generation < 0 ||
         generation > kMaxGeneration)
         return CObjectPtr();
     const int objectNumber = static_cast<int>(number), generationNumber = static_cast<int>(generation);
@@ -666,7 +667,10 @@ CObjectPtr CParser::ParseReference() {
     // open, an object the table lacks can only come from a repair scan.
     // A number a section freed is the null object either way.
     if (m_pFile->GetXRefTable().GetEntry(objectNumber).IsDeleted()) return CObjectPtr();
-    if (!m_pFile->IsOpened()) return m_pFile->CreateObject(objectNumber, generationNumber, kNoObjectStream);
+    if (!m_pFile->IsOpened()) {
+        if (number > kMaxCreatedObjectNumber) return CObjectPtr();
+        return m_pFile->CreateObject(objectNumber, generationNumber, kNoObjectStream);
+    }
     if (!m_pFile->RecoverObject(objectNumber)) return CObjectPtr();
     CObjectPtr recovered = m_pFile->GetObject(objectNumber, generationNumber);
     if (recovered != nullptr) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "font/pdfembeddedfontbuilder.h"
@@ -15,6 +16,7 @@
 #include "radeze/bsecharset.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/font/pdfcompoundfont.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdftounicode.h"
@@ -23,6 +25,7 @@
 namespace PDF {
 namespace {
 
+using NewFontObjects::NewFlateStream;
 using NewFontObjects::NewInteger;
 using NewFontObjects::NewName;
 
@@ -84,21 +87,6 @@ std::string PlainFontName(CFont& font) {
     const CObjectPtr name = descriptor != nullptr ? (*descriptor)->GetEntry("FontName") : CObjectPtr();
     if (name != nullptr && name->IsName() && name->GetName() != nullptr) return name->GetName();
     return NameOf(font.GetBaseFont()).utf8;
-}
-
-// A new stream outside object streams into which write writes, through a
-// Flate encoder; empty when the file makes no object or write fails.
-template <typename TWrite>
-CObjectPtr NewFlateStream(CFile* file, TWrite write) {
-    const CObjectPtr stream = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
-    if (stream == nullptr) return {};
-    bool written;
-    {
-        // Released, the encoder writes the end of the compressed data.
-        const CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
-        written = encoder != nullptr && write(encoder.Get());
-    }
-    return written ? stream : CObjectPtr();
 }
 
 // Differences cut to the used codes: an integer sets the current code, a
@@ -220,6 +208,13 @@ bool CCreator::FinalizeFonts() {
         if (dictionary == nullptr) return false;
         dictionary->Unlock();
         if (!dictionary->Store(true)) return false;
+    }
+    // The code-page fonts of a compound font wait with its first font.
+    std::unordered_set<CCompoundFont*> stored;
+    for (CFont* font : m_aFontsToFinalize) {
+        CCompoundFont* compound = font->GetCompoundFont();
+        if (compound != nullptr && stored.insert(compound).second && !compound->UnlockAndStore())
+            return false;
     }
     return true;
 }

@@ -20,6 +20,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/font/pdfcompoundfont.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdfinstalledfont.h"
@@ -40,6 +41,8 @@ constexpr unsigned long kDigestBlockSize = 65536;
 // Base font names are held in 255 UTF-16 units at most.
 constexpr std::size_t kMaxBaseFontUnits = 255;
 constexpr int kSimpleCodes = 256;
+// The code page of WinAnsiEncoding.
+constexpr int kFirstCodePage = 1252;
 // A code-page line is read in up to 1023 bytes; the rest of a longer one
 // is read as further lines.
 constexpr int kCodePageLineBytes = 1024;
@@ -176,12 +179,17 @@ CFont* CEmbeddedFontBuilder::Build(ZAZ::IBasicStream<unsigned char>* stream, con
     if (m_bEmbedded) Embed(font);
     if (!m_bDeferred) {
         dictionary->Store(true);
-        return font;
+    } else {
+        // Text output marks what it shows in a locked font; the creator
+        // completes and stores it when the document ends.
+        m_creator.m_aFontsToFinalize.push_back(font);
+        dictionary->Lock();
     }
-    // Text output marks what it shows in a locked font; the creator
-    // completes and stores it when the document ends.
-    m_creator.m_aFontsToFinalize.push_back(font);
-    dictionary->Lock();
+    // A TrueType program shown without embedding serves the characters of
+    // every code page through further fonts, made from the same file when
+    // text needs them; the first font is that of code page 1252.
+    if (m_bTrueType && !m_bEmbedded && !m_bComposite)
+        new CCompoundFont(font, kFirstCodePage, stream, faceName, std::move(m_pProgram));
     return font;
 }
 

@@ -12,6 +12,7 @@
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/font/pdfcompositefont.h"
+#include "zidive/font/pdfcompoundfont.h"
 #include "zidive/font/pdffontdescriptor.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramtype1.h"
@@ -172,6 +173,11 @@ CFont* CFont::Create(CDocument* document, const CObjectPtr& dictionary, bool des
 CFont::CFont(CDocument* document, const CObjectPtr& dictionary) : CFontBase(document, dictionary) {}
 
 CFont::~CFont() = default;
+
+void CFont::SetCompoundFont(CCompoundFont* compound, int codePage) {
+    m_pCompoundFont = compound;
+    m_codePage = codePage;
+}
 
 IToUnicode* CFont::GuessToUnicode() {
     if (!m_bGuessed) {

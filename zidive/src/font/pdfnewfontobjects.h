@@ -2,6 +2,7 @@
 // by the embedded and the not-embedded fonts.
 #pragma once
 
+#include "zidive/file/pdffile.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfvaluetypes.h"
@@ -18,6 +19,21 @@ inline CObjectPtr NewInteger(int value) {
 
 inline CObjectPtr NewReal(double value) {
     return CObjectPtr(new CRealObject(value));
+}
+
+// A new stream outside object streams into which write writes, through a
+// Flate encoder; empty when the file makes no object or write fails.
+template <typename TWrite>
+CObjectPtr NewFlateStream(CFile* file, TWrite write) {
+    const CObjectPtr stream = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
+    if (stream == nullptr) return {};
+    bool written;
+    {
+        // Released, the encoder writes the end of the compressed data.
+        const CByteStreamPtr encoder = stream->GetEncodeFilter("FlateDecode", CObjectPtr());
+        written = encoder != nullptr && write(encoder.Get());
+    }
+    return written ? stream : CObjectPtr();
 }
 
 // The entries a font descriptor takes from its program, in their order: Type,

@@ -158,12 +158,6 @@ CDocument::Ptr<T> CDocument::NotBuilt(const char* operation) {
     return Ptr<T>();
 }
 
-CDocument::Ptr<DOC::ISoftMask> CDocument::CreateSoftMask(const ZAZ::CTransformMatrix&,
-                                                         DOC::ITransparencyGroup*, DOC::ISoftMask::TSubtype,
-                                                         DOC::IFunction*) {
-    return NotBuilt<DOC::ISoftMask>("CreateSoftMask");
-}
-
 CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
     return new CPath();
 }
@@ -173,18 +167,6 @@ CDocument::Ptr<DOC::ITransparencyGroup> CDocument::CreateTransparencyGroup(const
                                                                            DOC::IColorSpace*,
                                                                            DOC::ITransparencyGroup::TOption) {
     return NotBuilt<DOC::ITransparencyGroup>("CreateTransparencyGroup");
-}
-
-CDocument::Ptr<DOC::ITilingPattern> CDocument::CreateTilingPattern(bool, DOC::ITilingPattern::TType,
-                                                                   const ZAZ::CRect&,
-                                                                   const ZAZ::CTransformMatrix&,
-                                                                   const ZAZ::CSize&) {
-    return NotBuilt<DOC::ITilingPattern>("CreateTilingPattern");
-}
-
-CDocument::Ptr<DOC::IShadingPattern> CDocument::CreateShadingPattern(DOC::IShading*,
-                                                                     const ZAZ::CTransformMatrix&) {
-    return NotBuilt<DOC::IShadingPattern>("CreateShadingPattern");
 }
 
 CDocument::Ptr<DOC::ISimpleFont> CDocument::CreateSimpleFont(const unsigned short*, const DOC::CFontMetrics&,

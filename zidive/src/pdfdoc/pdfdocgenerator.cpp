@@ -4,12 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "pdfdoc/pdfdocdefinitions.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfdoc/pdfdocform.h"
 #include "zidive/pdfdoc/pdfdocfunction.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
+#include "zidive/pdfdoc/pdfdocpattern.h"
+#include "zidive/pdfdoc/pdfdocsoftmask.h"
 
 namespace PDFDOC {
 
@@ -194,9 +197,12 @@ void CContentGenerator::CheckPaint(const DOC::CPaint& paint) const {
     const DOC::CTransparency& transparency = paint.m_transparency;
     RequireWritable(InRange(transparency.m_eBlendMode, 0, 15) && InRange(transparency.m_eAlphaSource, 0, 1) &&
                     InRange(paint.m_eOverprint, 0, 2));
-    if (transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
+    CheckSoftMask(transparency.m_pSoftMask.Get());
     if (!m_pContent->IsColored()) return CheckUncolored(paint);
-    if (paint.m_pPattern != nullptr) RefuseNotBuilt("pattern paints");
+    if (paint.m_pPattern != nullptr) {
+        CheckPattern(paint);
+        if (paint.m_pColorSpace == nullptr) return;
+    }
     // A Pattern space is painted with a pattern only; a space other than the
     // device ones is named through its definition, without which the
     // writer would leave the space unwritten and its colour in another.
@@ -207,6 +213,32 @@ void CContentGenerator::CheckPaint(const DOC::CPaint& paint) const {
         ThrowFatal(kNotCopied);
     if (space->GetComponentsPerPixel() != paint.m_color.m_count)
         ThrowFatal("Content generator: a colour without the components of its colour space is refused.");
+}
+
+// A pattern of another document would be named as a reference into its
+// file; an uncoloured one needs the space its tints are in.
+void CContentGenerator::CheckPattern(const DOC::CPaint& paint) const {
+    const auto* pattern = dynamic_cast<const CPattern*>(paint.m_pPattern.Get());
+    if (pattern == nullptr || pattern->GetObject() == nullptr ||
+        static_cast<const CResources*>(pattern->GetDocument()) != m_pDocumentResources)
+        ThrowFatal(kNotCopied);
+    const auto* tiling = dynamic_cast<const CTilingPattern*>(pattern);
+    if (paint.m_pColorSpace == nullptr && tiling != nullptr && !tiling->IsColored())
+        ThrowFatal(
+            "Content generator: an uncolored pattern without the color space of its tints is refused.");
+}
+
+// A mask of another document would be named as a reference into its file;
+// one whose matrix has no inverse cannot be laid out.
+void CContentGenerator::CheckSoftMask(const DOC::ISoftMask* mask) const {
+    if (mask == nullptr) return;
+    const auto* adapter = dynamic_cast<const CSoftMask*>(mask);
+    if (adapter == nullptr || adapter->GetObject() == nullptr || adapter->GetForm() == nullptr ||
+        static_cast<const CResources*>(adapter->GetForm()->GetDocument()) != m_pDocumentResources)
+        ThrowFatal("Content generator: soft mask was not copied");
+    ZAZ::CTransformMatrix inverse = adapter->GetMatrix();
+    RequireFinite(IsFinite(inverse));
+    RequireWritable(inverse.Invert());
 }
 
 // Uncoloured content paints with the colour of where it is used: only
@@ -243,15 +275,32 @@ void CContentGenerator::SetPaint(const DOC::CPaint& paint, bool stroke) {
     if (paint.m_dSmoothness >= 0) pending.m_dSmoothness = paint.m_dSmoothness;
 }
 
+// A pattern is painted in a Pattern space: over the paint's colour space,
+// whose components are its tints, or without one, where it takes none.
 void CContentGenerator::SetPaintColor(const DOC::CPaint& paint, bool stroke) {
     PDF::CColorSpace* space = PdfColorSpaceOf(paint);
-    const PDF::CColor color(paint.m_color);
+    PDF::CColor color(paint.m_color);
+    PDF::CObjectPtr pattern;
+    if (const auto* adapter = dynamic_cast<const CPattern*>(paint.m_pPattern.Get())) {
+        pattern = adapter->GetObject();
+        CDocument* document = adapter->GetDocument();
+        if (space == nullptr) {
+            space = document->CreateColorSpace(DOC::IColorSpace::ePattern);
+            color = PDF::CColor();
+        } else {
+            const PDF::CObjectPtr definition = new PDF::CArrayObject();
+            definition->Add(NewName("Pattern"));
+            definition->Add(DefinitionOf(space));
+            space = PDF::CColorSpace::Create(document, definition);
+        }
+        if (space == nullptr) ThrowFatal(kNotCopied);
+    }
     if (stroke) {
         SetStrokeColorSpace(space);
-        SetStrokeColor(color, PDF::CObjectPtr());
+        SetStrokeColor(color, pattern);
     } else {
         SetFillColorSpace(space);
-        SetFillColor(color, PDF::CObjectPtr());
+        SetFillColor(color, pattern);
     }
 }
 
@@ -325,9 +374,14 @@ void CContentGenerator::SetTransferObjects(const PDF::CObjectPtr (&functions)[4]
         pending->Add(function != nullptr ? function : PDF::CObjectPtr(new PDF::CNameObject("Identity")));
 }
 
+// The writer keeps one layout per mask object: a mask already pending stays
+// as it was laid out.
 void CContentGenerator::SetSoftMask(const DOC::ISoftMask* mask) {
-    if (mask != nullptr) RefuseNotBuilt("soft masks");
-    SetSMask(PDF::CObjectPtr());
+    CheckSoftMask(mask);
+    if (mask == nullptr) return SetSMask(PDF::CObjectPtr());
+    const auto& adapter = dynamic_cast<const CSoftMask&>(*mask);
+    if (adapter.GetObject().Get() == GetPendingState().m_pSoftMask.Get()) return;
+    SetSMask(adapter.GetObject(), adapter.GetMatrix());
 }
 
 void CContentGenerator::SetGraphicsState(const CGraphicsState& state, CGraphicsState::TParam mask) {
@@ -551,7 +605,7 @@ void CContentGenerator::CheckCompositing(DOC::TOverprint overprint, DOC::TRender
     RequireFinite(std::isfinite(transparency.m_dAlpha));
     RequireWritable(InRange(overprint, 0, 2) && InRange(intent, 0, 3) &&
                     InRange(transparency.m_eBlendMode, 0, 15) && InRange(transparency.m_eAlphaSource, 0, 1));
-    if (transparency.m_pSoftMask != nullptr) RefuseNotBuilt("soft masks");
+    CheckSoftMask(transparency.m_pSoftMask.Get());
 }
 
 void CContentGenerator::SetCompositing(DOC::TOverprint overprint, DOC::TRenderingIntent intent,

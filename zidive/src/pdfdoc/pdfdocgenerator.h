@@ -10,12 +10,20 @@
 // colour that uncoloured content may not have, a number that is not finite,
 // a value PDF has no operand for (a blend mode, cap, join or intent outside
 // its kinds, a negative line width, more than 16 dash lengths, a flatness
-// outside 0 to 100), an inline image the writer refuses, and the resources
-// that cannot be written yet (patterns, soft masks and text), which are also
-// reported as 0x80300050 to the error context. A painting operator without
+// outside 0 to 100), an inline image the writer refuses, a pattern or soft
+// mask of another document or implementation, an uncoloured pattern without
+// the colour space of its tints, a soft mask whose matrix has no inverse,
+// and text, which cannot be written yet and is also reported as 0x80300050
+// to the error context. A painting operator without
 // a path, image, shading or form of this adapter (a form of another
 // document included), or with a transfer function that is no function of
 // this document, is reported (0x80300052) and skipped.
+//
+// A pattern is painted in a Pattern colour space: the document's own for a
+// paint without colour space, otherwise one over the paint's colour space,
+// whose components are the tints of an uncoloured pattern. A soft mask goes
+// into a graphics-state dictionary, laid out where the CTM is its matrix's
+// inverse; a mask already pending keeps its layout.
 //
 // A form is painted after the parameters its content takes from where it
 // is painted are set as the form recorded them; a transparency group then
@@ -87,6 +95,9 @@ private:
     // The refusals of a paint, before anything of it is set.
     void CheckPaint(const DOC::CPaint& paint) const;
     void CheckUncolored(const DOC::CPaint& paint) const;
+    void CheckPattern(const DOC::CPaint& paint) const;
+    // Nothing for null.
+    void CheckSoftMask(const DOC::ISoftMask* mask) const;
     void SetOverprint(DOC::TOverprint overprint, bool stroke);
     void SetStrokeShape(const DOC::CStrokeShape& shape);
     // The pending transfer function of four function objects.

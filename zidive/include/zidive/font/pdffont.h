@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
 #include "radeze/bsestring.h"
 #include "zidive/object/pdfobject.h"
@@ -16,6 +17,7 @@
 
 namespace PDF {
 
+class CCompoundFont;
 class CDocument;
 class CEncoding;
 class CFontDescriptor;
@@ -157,7 +159,13 @@ public:
 
     unsigned GetFlags() const { return m_flags; }
     void SetFlags(unsigned flags) { m_flags = flags; }
+    // The compound font that made the font, and the code page it is
+    // registered under there (0 without compound font).
+    CCompoundFont* GetCompoundFont() const { return m_pCompoundFont.Get(); }
     int GetCodePage() const { return m_codePage; }
+    // Makes the font one of compound's under codePage, leaving the compound
+    // font it belonged to.
+    void SetCompoundFont(CCompoundFont* compound, int codePage);
 
 protected:
     // Out of line, where the guesser's type is complete.
@@ -170,6 +178,7 @@ protected:
     std::unique_ptr<unsigned short[]> m_pToGIDMap;
     unsigned m_flags = 0;
     int m_codePage = 0;
+    ZAZ::CObjectPtr<CCompoundFont> m_pCompoundFont;
     std::vector<unsigned char> m_aCIDSet;
     int m_nCIDCount = -1;
     ZAZ::CBasicString<unsigned short> m_baseFont;

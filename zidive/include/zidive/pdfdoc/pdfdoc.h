@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "cvrndoc/doccontent.h"
@@ -31,6 +32,8 @@ namespace PDFDOC {
 
 class CDocument;
 class CPage;
+class CShadingPattern;
+class CTilingPattern;
 
 // The owner of a PDF content stream (a page, form, tiling pattern or glyph
 // procedure), as content readers and writers reach it.
@@ -84,6 +87,10 @@ public:
     // and a definition changed since it was read could lead back to itself.
     static constexpr int kMaxPreparedNesting = 8;
 
+    CResources();
+    // Releases every adapter it made.
+    ~CResources();
+
     // The conformance the document was opened or created with; 0 for none.
     TPDFCompliance GetComplianceCode() const { return m_complianceCode; }
 
@@ -124,6 +131,25 @@ public:
     ZAZ::CObjectPtr<CShading> CreateShading(const PDF::CObjectPtr& object, CDocument* document,
                                             ZAZ::IErrorContext* context);
 
+    // Tiling patterns keep this many variants per pattern object at most.
+    // Until a variant's content has been read it matches only states equal
+    // in nearly every parameter, so a page selecting one pattern under ever
+    // new line widths would make a variant, and copy the pattern, at each
+    // selection, and compare each new state with all of them.
+    static constexpr int kMaxTilingVariants = 64;
+    // The adapter of a pattern object of document (pdfdocpattern.h) used in
+    // state. A shading pattern is made on the first request for its object
+    // (with its shading converted) and given again after; a tiling pattern
+    // is the first variant made for its object whose state agrees with
+    // state on every parameter its content depends on, or a new variant;
+    // once kMaxTilingVariants are made, the first one, logged once per
+    // object. Empty,
+    // logged, for a PatternType other than 1 and 2 and a tiling PaintType
+    // other than 1 and 2; empty, and nothing kept, when the shading cannot
+    // be converted.
+    ZAZ::CObjectPtr<DOC::IPattern> CreatePattern(const PDF::CObjectPtr& object, CDocument* document,
+                                                 const CGraphicsState& state, ZAZ::IErrorContext* context);
+
     // Soft masks of soft masks are followed this deep at most: real ones
     // stop at the first, and a chain that leads back to an image being
     // converted would never end.
@@ -156,6 +182,16 @@ protected:
 
 private:
     struct CPreparation;
+    // The tiling adapters made for one pattern object, in the order made.
+    struct CTilingVariants {
+        std::vector<ZAZ::CObjectPtr<CTilingPattern> > variants;
+        bool logged = false;
+    };
+
+    ZAZ::CObjectPtr<DOC::IPattern> ConvertTilingPattern(const PDF::CObjectPtr& object, CDocument* document,
+                                                        const CGraphicsState& state);
+    ZAZ::CObjectPtr<DOC::IPattern> ConvertShadingPattern(const PDF::CObjectPtr& object, CDocument* document,
+                                                         ZAZ::IErrorContext* context);
 
     // The adapter of function's kind, taking function over; empty (and
     // function deleted) for none.
@@ -183,6 +219,9 @@ private:
     ZAZ::CValueKeyObjectMap<PDF::CObject*, CJbig2Compression> m_jbig2Compressions;
     // The images whose conversion is under way, outermost first.
     std::vector<PDF::CObject*> m_convertingImages;
+    // By the identity of the pattern object.
+    ZAZ::CValueKeyObjectMap<PDF::CObject*, CShadingPattern> m_shadingPatterns;
+    std::unordered_map<const PDF::CObject*, CTilingVariants> m_tilingPatterns;
 };
 
 // Holds the plug of a document from before its PDF document is made until
@@ -386,14 +425,26 @@ public:
     Ptr<DOC::IJbig2Compression> CreateJbig2Compression(TStream* globals) override;
     Ptr<DOC::IJpeg2000Compression> CreateJpeg2000Compression() override;
 
-    // Resources of these kinds cannot be made in PDF documents yet: each
-    // reports 0x80300050 to the plug and answers empty.
+    // A new soft mask (zidive/pdfdoc/pdfdocsoftmask.h) of Type Mask over
+    // group, a form of this document, with S Luminosity for subtype 1 and
+    // Alpha for any other, and TR when transfer is given; no BC. The matrix
+    // is the adapter's and written nowhere. Empty, after reporting
+    // 0x80300050 to the plug, without such a group and for a transfer
+    // function that is no function of this document.
     Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
                                        DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
+    // Transparency groups cannot be made in PDF documents yet: reports
+    // 0x80300050 to the plug and answers empty.
     Ptr<DOC::ITransparencyGroup> CreateTransparencyGroup(const ZAZ::CRect& boundingBox,
                                                          const ZAZ::CTransformMatrix& matrix,
                                                          DOC::IColorSpace* colorSpace,
                                                          DOC::ITransparencyGroup::TOption options) override;
+    // New patterns (zidive/pdfdoc/pdfdocpattern.h), kept in no cache, with
+    // a Matrix only when it is not the identity. A tiling pattern (PaintType
+    // 1 when colored, else 2) holds the content " " until its content
+    // generator is released, and gets Resources when that asks for them.
+    // Empty when the file makes no object; a shading pattern also, after
+    // reporting 0x80300050 to the plug, without a shading of this document.
     Ptr<DOC::ITilingPattern> CreateTilingPattern(bool colored, DOC::ITilingPattern::TType type,
                                                  const ZAZ::CRect& boundingBox,
                                                  const ZAZ::CTransformMatrix& matrix,
