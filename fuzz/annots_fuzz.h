@@ -2,10 +2,12 @@
 // document for update from memory, every page's annotations (up to bounds)
 // loaded through the page model, every getter and setter of the base called
 // on each, its border, border effect and appearance characteristics read and
-// written, the annotation stored; then the document written as an update of
-// the input, opened again and its annotations loaded once more. Widgets also
-// answer their field questions through the Parent chains of the input and
-// take new actions and appearance characteristics. Anything the
+// written, the markup entries, replies, pop-ups (created, re-parented and
+// deleted), notes and file attachments read and changed, the annotation
+// stored; then the document written as an update of the input, opened again
+// and its annotations loaded once more. Widgets also answer their field
+// questions through the Parent chains of the input and take new actions and
+// appearance characteristics. Anything the
 // sanitizers see aborts. ReachAnnots counts the annotations a seed gives.
 #pragma once
 
@@ -16,6 +18,9 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/annotation/pdfannotation.h"
+#include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfdocument.h"
 
@@ -58,6 +63,65 @@ inline void ChangeBorder(CAnnotation& annotation) {
         characteristics.GetIcon();
         characteristics.Store(annotation.GetDocument());
     }
+}
+
+inline void ReadMarkup(CAnnotation& annotation) {
+    if (auto* popup = dynamic_cast<CPopupAnnotation*>(&annotation)) {
+        popup->GetParent();
+        return;
+    }
+    auto* markup = dynamic_cast<CMarkupAnnotation*>(&annotation);
+    if (markup == nullptr) return;
+    markup->GetIrtAnnot();
+    markup->GetPopupAnnot();
+    markup->GetCreationDate();
+    markup->GetReplyTypeStr();
+    markup->GetIntent();
+}
+
+// Notes and attachments moved and renamed; the icons are not drawn yet.
+inline void ChangeIcon(CMarkupAnnotation& markup) {
+    if (auto* note = dynamic_cast<CTextAnnotation*>(&markup)) {
+        note->SetIconName(note->GetIconName() == "Comment" ? nullptr : "Comment");
+        note->SetOpen(!note->IsOpen());
+        note->SetState(CString("Accepted"));
+        note->Resize(CRect(0, 0, 50, 50));
+        note->SetPosition(ZAZ::CPoint(note->GetRect().left + 1, note->GetRect().top));
+    } else if (auto* attachment = dynamic_cast<CFileAttachmentAnnotation*>(&markup)) {
+        attachment->SetIconName("Tag");
+        attachment->Resize(CRect(0, 0, 50, 50));
+        attachment->SetPosition(ZAZ::CPoint(3, 4));
+    }
+}
+
+// The pop-up made or found, moved to the annotation replied to and back, and
+// every other one deleted.
+inline void ChangePopup(CMarkupAnnotation& markup, int visited) {
+    CPopupAnnotation* popup = markup.CreatePopupAnnot(visited % 2 == 0);
+    auto* irt = dynamic_cast<CMarkupAnnotation*>(markup.GetIrtAnnot());
+    if (popup != nullptr && irt != nullptr && irt != &markup) {
+        popup->SetParent(irt);
+        popup->SetParent(&markup);
+    }
+    if (visited % 3 == 0) markup.DeletePopupAnnot();
+}
+
+inline void ChangeMarkup(CAnnotation& annotation, int visited) {
+    if (auto* popup = dynamic_cast<CPopupAnnotation*>(&annotation)) {
+        popup->SetOpen(!popup->IsOpen());
+        return;
+    }
+    auto* markup = dynamic_cast<CMarkupAnnotation*>(&annotation);
+    if (markup == nullptr) return;
+    markup->SetTextLabel(CString("Fuzz"));
+    markup->SetSubject(markup->GetTextLabel());
+    markup->SetRtString(CString("<p>x</p>"));
+    markup->SetOpacity(markup->GetOpacity() / 2);
+    markup->SetIntent(markup->GetIntent() == nullptr ? "Replace" : nullptr);
+    markup->SetCreationDate(CObjectPtr(new CStringObject(CString("D:20240101"))));
+    markup->SetReplyType(visited % 2 == 0 ? "Group" : "R");
+    ChangePopup(*markup, visited);
+    ChangeIcon(*markup);
 }
 
 inline void ChangeWidget(CAnnotation& annotation) {
@@ -127,8 +191,11 @@ inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
     {
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         if (!document.Open(stream.Get(), CTextString(), true)) return 0;
-        ForEachAnnot(document, [](CAnnotation& annotation) {
+        int visited = 0;
+        ForEachAnnot(document, [&visited](CAnnotation& annotation) {
             ReadAppearances(annotation);
+            ReadMarkup(annotation);
+            ChangeMarkup(annotation, visited++);
             ChangeAnnotation(annotation);
         });
         document.Close();
@@ -136,7 +203,10 @@ inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
     stream->Reset();
     CDocument written(static_cast<ZAZ::IErrorContext*>(nullptr));
     if (written.Open(stream.Get(), CTextString(), false)) {
-        ForEachAnnot(written, ReadAppearances);
+        ForEachAnnot(written, [](CAnnotation& annotation) {
+            ReadAppearances(annotation);
+            ReadMarkup(annotation);
+        });
         written.Close();
     }
     return 0;

@@ -72,6 +72,12 @@ TEST(ZidiveFuzzRegressionTest, AnnotationSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "annots", Fuzzing::FuzzAnnots);
 }
 
+// Inputs the annotation path failed on: a reply to a pop-up whose parent
+// is the reply (a cycle of held references).
+TEST(ZidiveFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "annots", Fuzzing::FuzzAnnots);
+}
+
 // The resources path runs its seeds in every CI run: the shadings, forms,
 // patterns and soft masks of their pages are read through the adapters.
 TEST(ZidiveFuzzRegressionTest, ResourceSeedsRunCleanly) {

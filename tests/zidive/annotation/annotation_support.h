@@ -2,6 +2,7 @@
 // the annotations of their page.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,20 @@ struct CAnnotatedDocument : CUpdatedDocument {
     int Count() { return Page()->GetAnnotCount(); }
     CAnnotation* Annot(int index) { return Page()->GetAnnot(index); }
 };
+
+// The bytes of a string.
+inline std::string Text(const CString& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()),
+                       static_cast<std::size_t>(bytes.GetLength()));
+}
+
+// left, bottom, right and top, rounded.
+inline std::string Corners(const CRect& rect) {
+    std::string text;
+    for (const double n : {rect.left, rect.bottom, rect.right, rect.top})
+        text += (text.empty() ? "" : " ") + std::to_string(std::lround(n));
+    return text;
+}
 
 // Every annotation of every page of an open document, in Annots order, with
 // its page index and Annots index.

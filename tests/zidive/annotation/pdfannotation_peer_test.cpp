@@ -22,6 +22,10 @@
 #include "python_support.h"
 #include "tool_support.h"
 #include "zidive/annotation/pdfannotation.h"
+#include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdftextannotation.h"
+#include "zidive/document/pdffilereference.h"
 
 namespace PDF {
 namespace {
@@ -76,6 +80,58 @@ std::string States(CAnnotation& annotation) {
     return text.empty() ? "-" : text;
 }
 
+std::string Objnum(const PDF::CObject* object) {
+    const int number = object != nullptr ? object->GetObjNumber() : 0;
+    return number != 0 ? std::to_string(number) : "-";
+}
+
+std::string Utf16Hex(const ZAZ::CBasicString<unsigned short>& text) {
+    std::string hex;
+    char quad[5];
+    for (const unsigned short* unit = text; unit != nullptr && *unit != 0; ++unit) {
+        std::snprintf(quad, sizeof quad, "%04x", *unit);
+        hex += quad;
+    }
+    return hex;
+}
+
+std::string FileName(const CObjectPtr& specification) {
+    ZAZ::CBasicString<unsigned short> name;
+    if (specification == nullptr || !CFileSpec(specification).GetSystemIndependentFileName(name, nullptr))
+        return "-";
+    return Utf16Hex(name);
+}
+
+// The entries of the markup models, as annots.py prints them.
+std::string MarkupLine(CMarkupAnnotation& markup) {
+    const char* intent = markup.GetIntent();
+    const char* reply = markup.GetReplyTypeStr();
+    CAnnotation* irt = markup.GetIrtAnnot();
+    CPopupAnnotation* popup = markup.GetPopupAnnot();
+    const CDate* created = markup.GetCreationDate();
+    std::string text = " T=" + Hex(markup.GetTextLabel()) + " Subj=" + Hex(markup.GetSubject()) +
+                       " RC=" + Hex(markup.GetRtString()) +
+                       " CD=" + (created != nullptr ? Date(*created) : "-") +
+                       " CA=" + Number(markup.GetOpacity()) + " IT=" + (intent != nullptr ? intent : "-") +
+                       " RT=" + (reply != nullptr ? reply : "-") +
+                       " IRT=" + Objnum(irt != nullptr ? irt->GetObject() : nullptr) +
+                       " Popup=" + Objnum(popup != nullptr ? popup->GetObject() : nullptr);
+    if (auto* note = dynamic_cast<CTextAnnotation*>(&markup))
+        text += " Open=" + std::to_string(note->IsOpen()) +
+                " Name=" + static_cast<const char*>(note->GetIconName()) + " State=" + Hex(note->GetState()) +
+                " SM=" + Hex(note->GetStateModel());
+    if (auto* attachment = dynamic_cast<CFileAttachmentAnnotation*>(&markup))
+        text += " Name=" + std::string(static_cast<const char*>(attachment->GetIconName())) +
+                " FS=" + FileName(attachment->GetAttachedFile());
+    return text;
+}
+
+std::string PopupLine(CPopupAnnotation& popup) {
+    CMarkupAnnotation* parent = popup.GetParent();
+    return " Parent=" + Objnum(parent != nullptr ? parent->GetObject() : nullptr) +
+           " Open=" + std::to_string(popup.IsOpen());
+}
+
 // One annotation as annots.py prints it.
 std::string Line(CAnnotation& annotation) {
     const CRect rect = annotation.GetRect();
@@ -95,7 +151,10 @@ std::string Line(CAnnotation& annotation) {
            " AS=" + (state != nullptr ? state : "-") + " states=" + States(annotation) +
            " border=" + Number(border.m_dWidth) + "/" + Numbers(border.m_aDashes, border.m_nDashes) + "/" +
            (style != nullptr ? g_aszPDFAnnotBorderStyle[style->m_eStyle] : "-") + "/" +
-           (array != nullptr ? Numbers(radii, 2) : "-");
+           (array != nullptr ? Numbers(radii, 2) : "-") +
+           (annotation.IsMarkup()  ? MarkupLine(static_cast<CMarkupAnnotation&>(annotation))
+            : annotation.IsPopup() ? PopupLine(static_cast<CPopupAnnotation&>(annotation))
+                                   : "");
 }
 
 std::string OurListing(const std::string& bytes) {
@@ -199,6 +258,7 @@ TEST(AnnotationPeers, AnnotationsReadAndStoreAsPikepdfReadsThem) {
     Python("make '" + folder.string() + "'");
     std::vector<fs::path> files = PdfFiles(CVRN_TEST_DATA_DIR);
     files.push_back(folder / "fixtures.pdf");
+    files.push_back(folder / "markup.pdf");
     int compared = 0, annotations = 0;
     EXPECT_EQ(CompareFiles(files, folder, compared, annotations), "");
     RecordProperty("files", compared);

@@ -9,7 +9,10 @@
 
 #include "annotation_support.h"
 #include "pdffile_double.h"
+#include "zidive/annotation/pdffileattachmentannotation.h"
 #include "zidive/annotation/pdflinkannotation.h"
+#include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/object/pdfcontainers.h"
@@ -69,14 +72,32 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
         ASSERT_NE(annotation, nullptr) << c.name;
         EXPECT_EQ(annotation->GetType(), c.code) << c.name;
         EXPECT_EQ(annotation->GetSubtype(), c.name);
-        // Of the classes of their own only the link's and the widget's have
-        // landed: every other one is generic so far.
-        if (c.code == CAnnotation::eLink)
-            EXPECT_NE(dynamic_cast<CLinkAnnotation*>(annotation.Get()), nullptr);
-        else if (c.code == CAnnotation::eWidget)
-            EXPECT_NE(dynamic_cast<CWidgetAnnotation*>(annotation.Get()), nullptr);
-        else
-            EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;
+        // Of the classes of their own the link's, the widget's, the note's,
+        // the pop-up's and the file attachment's have landed; Caret and Sound
+        // are generic markup annotations, every other one is generic so far.
+        switch (c.code) {
+            case CAnnotation::eLink:
+                EXPECT_NE(dynamic_cast<CLinkAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eWidget:
+                EXPECT_NE(dynamic_cast<CWidgetAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eText:
+                EXPECT_NE(dynamic_cast<CTextAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::ePopup:
+                EXPECT_NE(dynamic_cast<CPopupAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eFileAttachment:
+                EXPECT_NE(dynamic_cast<CFileAttachmentAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eCaret:
+            case CAnnotation::eSound:
+                EXPECT_NE(dynamic_cast<CGenericMarkupAnnotation*>(annotation.Get()), nullptr) << c.name;
+                break;
+            default:
+                EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;
+        }
     }
     // Only the names without a class of their own are told.
     EXPECT_EQ(log.Count("Annotation type \"Caret\"."), 1);

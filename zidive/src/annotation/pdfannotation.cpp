@@ -8,7 +8,10 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "radeze/bseuuid.h"
+#include "zidive/annotation/pdffileattachmentannotation.h"
 #include "zidive/annotation/pdflinkannotation.h"
+#include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
@@ -104,12 +107,26 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
     const TSubtype* known = FindSubtype(subtype);
     if (known == nullptr || !known->modelled)
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Annotation type \"{}\".", subtype);
-    if (known != nullptr && known->code == eLink) return new CLinkAnnotation();
-    // A widget made here belongs to no field.
-    if (known != nullptr && known->code == eWidget) return new CWidgetAnnotation(CObjectPtr());
-    // The subtypes' own classes come with their models; until then each is
-    // a generic annotation of its real code.
-    return new CGenericAnnotation(subtype, known != nullptr ? known->code : eGeneric);
+    switch (known != nullptr ? known->code : eGeneric) {
+        case eLink:
+            return new CLinkAnnotation();
+        case eWidget:
+            // A widget made here belongs to no field.
+            return new CWidgetAnnotation(CObjectPtr());
+        case eText:
+            return new CTextAnnotation();
+        case ePopup:
+            return new CPopupAnnotation();
+        case eFileAttachment:
+            return new CFileAttachmentAnnotation();
+        case eCaret:
+        case eSound:
+            return new CGenericMarkupAnnotation(subtype, known->code);
+        default:
+            // The other subtypes' own classes come with their models; until
+            // then each is a generic annotation of its real code.
+            return new CGenericAnnotation(subtype, known != nullptr ? known->code : eGeneric);
+    }
 }
 
 CAnnotation* CAnnotation::Create(PDF::CObject* dictionary, CPage_new* page) {

@@ -343,6 +343,11 @@ bool CDocument::IsAnnotationFileSpec(CObject* fileSpecification) const {
     return m_mapAnnotationFileSpecs.count(fileSpecification) > 0;
 }
 
+void CDocument::AddAnnotationFileSpec(const CObjectPtr& fileSpecification) {
+    if (fileSpecification != nullptr)
+        m_mapAnnotationFileSpecs.emplace(fileSpecification.Get(), fileSpecification);
+}
+
 bool CCreator::SetInitialDocument(const ZAZ::CObjectPtr<CEmbeddedFile>& file) {
     const CObjectPtr collection = Entry(GetCatalog(), "Collection");
     if (!IsDictionary(collection) || collection->GetEntry("D") != nullptr || file == nullptr) return false;

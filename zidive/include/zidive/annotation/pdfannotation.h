@@ -267,6 +267,9 @@ protected:
     CAnnotation(const char* subtype);
 
     bool OnIsValid() const override;
+    void SetTracking(bool tracking) { m_bTracking = tracking; }
+    // The rectangle as given, neither normalised nor marked.
+    void SetRectAsIs(const CRect& rect) { m_rect = rect; }
     // A subtype that draws its border otherwise starts with border.
     void ReplaceBorder(CBaseAnnotBorder* border) { m_pBorder = border; }
     // Switches tracking off for its scope.

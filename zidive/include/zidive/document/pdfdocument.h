@@ -302,6 +302,8 @@ public:
     // Whether an annotation's FS is the file specification (known once the list
     // was made).
     bool IsAnnotationFileSpec(CObject* fileSpecification) const;
+    // Records that an annotation's FS is the file specification.
+    void AddAnnotationFileSpec(const CObjectPtr& fileSpecification);
 
     // Attaches file, the XML of an invoice of one of the requested kinds, to
     // a PDF/A-3 document as its associated invoice file (relationship null:
