@@ -440,6 +440,27 @@ std::vector<std::vector<ZAZ::CPoint> > PeerNonSpaces(const fs::path& file,
     return pages;
 }
 
+// The text record as a TJ operand, adjustments in front of their strings.
+std::string ShowOperator(const DOC::CText& text) {
+    std::string shown = "[";
+    for (int i = 0; i < text.GetCount(); ++i) {
+        const auto& adjustments = text.GetAdjustments();
+        if (static_cast<size_t>(i) < adjustments.size() && adjustments[i] != 0) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.6f ", adjustments[i]);
+            shown += number;
+        }
+        shown += "<";
+        for (std::uint64_t k = 0; k < text.GetLength(i); ++k) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", text.GetString(i)[k]);
+            shown += hex;
+        }
+        shown += "> ";
+    }
+    return shown + "] TJ";
+}
+
 // One glyph of every fragment of real pages is removed, and the fragment
 // written back as a TJ in place of the operator that showed it
 // (replace_shows.py): mutool then shows every other glyph where it stood
