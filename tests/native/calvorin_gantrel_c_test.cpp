@@ -76,12 +76,12 @@ TEST(HandleTest, HandleAddressIsItsApiObject) {
 TEST(PageCopyOptionsTest, EqualAndHashedBySettings) {
     TQlxPdf_PageCopyOptions a, b;
     a.m_links = b.m_links = 2;
-    a.m_copyLogicalStructure = b.m_copyLogicalStructure = true;
+    a.m_copyLogicalStructure = b.m_copyLogicalStructure = false;
     EXPECT_TRUE(Qlx_Equals(&a, &b));
     EXPECT_EQ(Qlx_GetHashCode(&a), Qlx_GetHashCode(&b));
 
     // The hash covers each setting widened to 32 bits, in field order.
-    const std::int32_t settings[12] = {2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    const std::int32_t settings[12] = {2, 1, 3, 1, 1, 1, 1, 0, 1, 1, 1, 0};
     EXPECT_EQ(a.GetHashCode(), Crc32(0, settings, sizeof settings));
 
     b.m_doNotCopyContent = true;

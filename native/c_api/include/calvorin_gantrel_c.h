@@ -415,6 +415,75 @@ TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Documen
 TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document);
 TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document);
 
+/* ---- Page copy options -------------------------------------------------------
+ * A value holder without parent, valid until released, that steers a copy
+ * of pages. Setters store any value unchanged (bool setters: any non-zero
+ * value is true); a value not listed below selects nothing, which for Links
+ * and the other strategies means the item is dropped. Invalid handles: code
+ * 2, getters 0, setters false. Equal settings are Qlx_Equals and hash alike.
+ *
+ * The copier cannot yet flatten, copy form fields or signatures, attach
+ * widgets, outline items, logical structure, named destinations or
+ * associated files: a copy whose options ask for one of these is refused
+ * with code 1. The defaults ask for several of them, so a copy with new
+ * options is refused until the settings are changed, for example links,
+ * form fields, unsigned signatures and annotations 3, the three Copy
+ * settings false and named destinations 2. */
+
+/* 1 copy, 2 flatten (draw into the page), 3 remove. */
+typedef int32_t TQlxPdf_CopyStrategy;
+/* 1 copy, 2 flatten, 3 remove, 4 attach the copied widgets to the fields
+ * the target already has. */
+typedef int32_t TQlxPdf_FormFieldCopyStrategy;
+/* 2 flatten, 3 remove (1 acts as 3). */
+typedef int32_t TQlxPdf_RemovalStrategy;
+/* 1 merge, 2 rename. */
+typedef int32_t TQlxPdf_NameConflictResolution;
+/* 1 copy as named destinations, 2 resolve into direct destinations. */
+typedef int32_t TQlxPdf_NamedDestinationCopyStrategy;
+
+/* Links, form fields, unsigned signatures and annotations 1, signed
+ * signatures 3, the three Copy settings true, conflict resolution 1, named
+ * destinations 1, optimize resources true, do not copy content false. */
+TQlxPdf_PageCopyOptions* QlxPdf_PageCopyOptions_New(void);
+TQlxPdf_CopyStrategy QlxPdf_PageCopyOptions_GetLinks(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetLinks(TQlxPdf_PageCopyOptions* options, TQlxPdf_CopyStrategy value);
+TQlxPdf_FormFieldCopyStrategy QlxPdf_PageCopyOptions_GetFormFields(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetFormFields(TQlxPdf_PageCopyOptions* options,
+                                          TQlxPdf_FormFieldCopyStrategy value);
+TQlxPdf_RemovalStrategy QlxPdf_PageCopyOptions_GetSignedSignatures(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetSignedSignatures(TQlxPdf_PageCopyOptions* options,
+                                                TQlxPdf_RemovalStrategy value);
+TQlxPdf_CopyStrategy QlxPdf_PageCopyOptions_GetUnsignedSignatures(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetUnsignedSignatures(TQlxPdf_PageCopyOptions* options,
+                                                  TQlxPdf_CopyStrategy value);
+TQlxPdf_CopyStrategy QlxPdf_PageCopyOptions_GetAnnotations(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetAnnotations(TQlxPdf_PageCopyOptions* options, TQlxPdf_CopyStrategy value);
+bool QlxPdf_PageCopyOptions_GetCopyOutlineItems(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetCopyOutlineItems(TQlxPdf_PageCopyOptions* options, bool value);
+bool QlxPdf_PageCopyOptions_GetCopyAssociatedFiles(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetCopyAssociatedFiles(TQlxPdf_PageCopyOptions* options, bool value);
+bool QlxPdf_PageCopyOptions_GetCopyLogicalStructure(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetCopyLogicalStructure(TQlxPdf_PageCopyOptions* options, bool value);
+TQlxPdf_NameConflictResolution QlxPdf_PageCopyOptions_GetFormFieldConflictResolution(
+    TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetFormFieldConflictResolution(TQlxPdf_PageCopyOptions* options,
+                                                           TQlxPdf_NameConflictResolution value);
+TQlxPdf_NamedDestinationCopyStrategy QlxPdf_PageCopyOptions_GetNamedDestinations(
+    TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetNamedDestinations(TQlxPdf_PageCopyOptions* options,
+                                                 TQlxPdf_NamedDestinationCopyStrategy value);
+bool QlxPdf_PageCopyOptions_GetOptimizeResources(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetOptimizeResources(TQlxPdf_PageCopyOptions* options, bool value);
+bool QlxPdf_PageCopyOptions_GetDoNotCopyContent(TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetDoNotCopyContent(TQlxPdf_PageCopyOptions* options, bool value);
+/* Optional content groups are always merged: the getter gives 1, the setter
+ * accepts any value and changes nothing. */
+TQlxPdf_NameConflictResolution QlxPdf_PageCopyOptions_GetOcgConflictResolution(
+    TQlxPdf_PageCopyOptions* options);
+bool QlxPdf_PageCopyOptions_SetOcgConflictResolution(TQlxPdf_PageCopyOptions* options,
+                                                     TQlxPdf_NameConflictResolution value);
+
 /* ---- Page lists ---------------------------------------------------------------
  * Indexes are 0-based. A document's page list is a live view of its pages;
  * a range of it is valid while it fits the document. */
@@ -433,8 +502,20 @@ TQlxPdf_PageList* QlxPdf_PageList_GetRange(TQlxPdf_PageList* list, int index, in
  * belongs to a different document.", 3 "The page has already been added.".
  * An appended page can no longer be changed. */
 bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page);
-/* Not supported yet: code 1. */
+/* Appends the pages of a copied-page list to the document of the list, in
+ * order: code 1 for a document opened for reading, 3 "The object belongs to
+ * a different document.", 3 "Pages have already been appended." (nothing
+ * appended) when one of them already is. */
 bool QlxPdf_PageList_AddRange(TQlxPdf_PageList* list, TQlxPdf_PageList* pages);
+/* Copies the pages of a list of a document opened for reading into a
+ * document being created; they count as its pages once appended with
+ * QlxPdf_PageList_AddRange or QlxPdf_PageList_Add. NULL options copy the
+ * pages without their content. Codes: 2 invalid document, 3 invalid list,
+ * 1 a list of a created document or a target opened for reading ("The
+ * document is not writable."), 1 options asking for what cannot be copied
+ * yet (see "Page copy options"), 3 for a target that cannot take what is
+ * copied (a structure tree it builds, form fields or outline items it has),
+ * 18 for conformance the target cannot take, 4 when the copy fails. */
 TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* document, TQlxPdf_PageList* list,
                                        TQlxPdf_PageCopyOptions* options);
 
@@ -448,7 +529,13 @@ TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* document, TQlxPdf_PageL
  * width or height that is not a number from 3 to 14400 (the page sizes
  * PDF readers support, in units of 1/72 inch). */
 TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size);
-/* Not supported yet: code 1. */
+/* Copies one page of a document opened for reading into a document being
+ * created, to be appended with QlxPdf_PageList_Add. NULL options copy the
+ * page without its content. Code 3 for an invalid document or page, a page
+ * of a created document, "The document is not writable.", and the refusals
+ * of QlxPdf_PageList_Copy (with their codes 1 and 18); a failed copy gives
+ * 18 "Cannot copy file attachment annotations without copying associated
+ * files in PDF/A-3." or else 4. */
 TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document* document, TQlxPdf_Page* page,
                                TQlxPdf_PageCopyOptions* options);
 /* The crop box's width and height (Letter without boxes). */

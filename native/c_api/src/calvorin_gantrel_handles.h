@@ -173,6 +173,13 @@ bool IsUsableHandle(T* handle) {
 // zlib's CRC-32 of bytes, continued from crc (0 to start).
 std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t length);
 
+// The error handler of a document handle, whose last code a step can clear
+// to tell whether it recorded one of its own.
+class CDocumentErrorHandler : public ZAZ::CAPIErrorHandler {
+public:
+    void ResetLastCode() { m_lastCode = 0; }
+};
+
 // A document opened or created through the interface: the root of every
 // handle obtained from it. It holds either an input document (opened, read
 // only) or an output document (created, written when it closes), which
@@ -190,7 +197,7 @@ struct TQlxPdf_Document : CApiObject {
     // failed to close. False then, or when there was nothing to close.
     bool DoClose() override;
 
-    ZAZ::CAPIErrorHandler& GetErrorHandler() { return m_errorHandler; }
+    CDocumentErrorHandler& GetErrorHandler() { return m_errorHandler; }
     ZAZ::CErrorContextPlug* GetErrorContextPlug() { return m_pErrorContextPlug; }
     // The document that lookups use: the input document, else the output
     // document; null once closed.
@@ -211,7 +218,7 @@ private:
     static bool CloseDocument(ZAZ::CObjectPtr<D>& document);
 
     // Before the documents, which report to it until they are gone.
-    ZAZ::CAPIErrorHandler m_errorHandler;
+    CDocumentErrorHandler m_errorHandler;
     ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pErrorContextPlug;
     ZAZ::CObjectPtr<PDF::GTL::CInputDocument> m_pInputDocument;
     ZAZ::CObjectPtr<PDF::GTL::COutputDocument> m_pOutputDocument;
@@ -261,10 +268,21 @@ struct TQlxPdf_PageList : CApiObject {
     // The page at index as a new page of the assembly layer; null outside
     // the list.
     virtual ZAZ::CObjectPtr<PDF::GTL::CPage> GetPage(int index);
+    // The list's pages copied into target's output document under the
+    // copy-flags word, as a new copied-page list (one reference for the
+    // caller); null when the copy fails or the list cannot be copied.
+    virtual TQlxPdf_PageList* CreateCopy(TQlxPdf_Document* target, unsigned word);
+    // Appends the list's pages to its document; false when the list holds
+    // no pages waiting to be appended.
+    virtual bool AddPagesToDocument() { return false; }
 
     // The parent, not referenced: the document closes its children before
     // it goes, which clears this.
     TQlxPdf_Document* m_pDocument;
+
+protected:
+    // The index of the list's first page in its document.
+    virtual int GetFirst() const { return 0; }
 };
 
 // Passwords and permissions for encrypting a document to be created; a value
@@ -297,17 +315,19 @@ struct TQlxPdf_PageCopyOptions : CApiObject {
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     bool Equals(TQlxPdf_PageCopyOptions* other) override;
 
-    std::int32_t m_links = 0;
-    std::int32_t m_formFields = 0;
-    std::int32_t m_signedSignatures = 0;
-    std::int32_t m_unsignedSignatures = 0;
-    std::int32_t m_annotations = 0;
-    bool m_copyOutlineItems = false;
-    bool m_copyAssociatedFiles = false;
-    bool m_copyLogicalStructure = false;
-    std::int32_t m_formFieldConflictResolution = 0;
-    std::int32_t m_namedDestinations = 0;
-    bool m_optimizeResources = false;
+    // The defaults: copy everything, remove signed signatures, merge
+    // conflicting fields, share identical resources.
+    std::int32_t m_links = 1;
+    std::int32_t m_formFields = 1;
+    std::int32_t m_signedSignatures = 3;
+    std::int32_t m_unsignedSignatures = 1;
+    std::int32_t m_annotations = 1;
+    bool m_copyOutlineItems = true;
+    bool m_copyAssociatedFiles = true;
+    bool m_copyLogicalStructure = true;
+    std::int32_t m_formFieldConflictResolution = 1;
+    std::int32_t m_namedDestinations = 1;
+    bool m_optimizeResources = true;
     bool m_doNotCopyContent = false;
 };
 

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_handles.h"
@@ -15,6 +16,7 @@
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/pdfcopy/pdfsplmrgcopier.h"
 
 // ---- Page lists --------------------------------------------------------------------
 
@@ -23,6 +25,10 @@ namespace {
 constexpr CWideLiteral kNotInputList("The list's document is not an input document.");
 constexpr CWideLiteral kPageOfOtherDocument("The page object belongs to a different document.");
 constexpr CWideLiteral kPageAdded("The page has already been added.");
+constexpr CWideLiteral kObjectOfOtherDocument("The object belongs to a different document.");
+constexpr CWideLiteral kPagesAppended("Pages have already been appended.");
+constexpr CWideLiteral kAttachmentRefused(
+    "Cannot copy file attachment annotations without copying associated files in PDF/A-3.");
 
 // A range of a document's pages; valid while the range fits the document.
 struct TPageSubList : TQlxPdf_PageList {
@@ -46,9 +52,76 @@ struct TPageSubList : TQlxPdf_PageList {
 
     const int m_first;
     const int m_count;
+
+protected:
+    int GetFirst() const override { return m_first; }
 };
 
+// Pages copied into an output document, in copy order, that wait to be
+// appended to its page tree; a child of the output's document handle.
+struct TCopiedPageSubList : TQlxPdf_PageList {
+    using TQlxPdf_PageList::TQlxPdf_PageList;
+
+    bool DoClose() override {
+        m_pages.Clear();
+        return TQlxPdf_PageList::DoClose();
+    }
+    TQlxPdf_PageList* CreateSubList(int first, int count) override {
+        auto* list = new TCopiedPageSubList(m_pDocument);
+        for (long long at = first; at < first + static_cast<long long>(count); ++at)
+            list->m_pages.Add(at >= 0 && at < m_pages.size() ? m_pages[static_cast<int>(at)] : nullptr);
+        return list;
+    }
+    TQlxPdf_PageList* CreateCopy(TQlxPdf_Document*, unsigned) override { return nullptr; }
+    int GetCount() override { return m_pages.size(); }
+    ZAZ::CObjectPtr<PDF::GTL::CPage> GetPage(int index) override;
+    bool AddPagesToDocument() override;
+
+    ZAZ::CObjectArray<PDF::CObject*> m_pages;
+};
+
+// Whether a copied page's content begins with the output's shared save
+// stream, so that what is added to it is enclosed already.
+bool StartsWithSaveOp(PDF::CObject* page, const PDF::GTL::COutputDocument& output) {
+    const PDF::CObjectPtr contents = page->GetEntry("Contents");
+    if (contents == nullptr || !contents->IsArray() || contents->GetSize() == 0) return false;
+    const PDF::CObjectPtr& saveOp = output.PeekSaveOp();
+    return saveOp != nullptr && contents->GetAt(0).Get() == saveOp.Get();
+}
+
+ZAZ::CObjectPtr<PDF::GTL::CPage> TCopiedPageSubList::GetPage(int index) {
+    if (index < 0 || index >= m_pages.size() || m_pages[index] == nullptr) return nullptr;
+    PDF::GTL::COutputDocument& output = *m_pDocument->GetOutputDocument();
+    const PDF::CObjectPtr object(m_pages[index]);
+    const ZAZ::CObjectPtr<PDFDOC::CPage> page(new PDFDOC::CPage(&output, PDF::CPage(object)));
+    const int state =
+        StartsWithSaveOp(object.Get(), output) ? PDF::GTL::eContentOpen : PDF::GTL::eContentEnclose;
+    return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(page, &output, state));
+}
+
+// A page object that is no longer locked is in the page tree already.
+bool TCopiedPageSubList::AddPagesToDocument() {
+    for (int index = 0; index < m_pages.size(); ++index)
+        if (m_pages[index] == nullptr || !m_pages[index]->IsLocked()) return false;
+    PDF::GTL::COutputDocument& output = *m_pDocument->GetOutputDocument();
+    for (int index = 0; index < m_pages.size(); ++index)
+        output.AddPage(PDF::CPage(PDF::CObjectPtr(m_pages[index])));
+    return true;
+}
+
 }  // namespace
+
+TQlxPdf_PageList* TQlxPdf_PageList::CreateCopy(TQlxPdf_Document* target, unsigned word) {
+    ZAZ::CObjectPtr<TCopiedPageSubList> copy(new TCopiedPageSubList(target));
+    const int count = GetCount();
+    if (count > 0 && !target->GetOutputDocument()->CopyPages(m_pDocument->GetInputDocument(), GetFirst() + 1,
+                                                             GetFirst() + count, word, copy->m_pages)) {
+        copy->DoClose();
+        return nullptr;
+    }
+    copy->OnAddRef();
+    return copy.Get();
+}
 
 TQlxPdf_PageList* TQlxPdf_PageList::CreateSubList(int first, int count) {
     return new TPageSubList(m_pDocument, first, count);
@@ -158,13 +231,57 @@ QLX_EXPORT bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page) 
     return true;
 }
 
-QLX_EXPORT bool QlxPdf_PageList_AddRange(TQlxPdf_PageList*, TQlxPdf_PageList*) {
-    return FailWith<bool>(QLX_ERROR_NOT_SUPPORTED);
+QLX_EXPORT bool QlxPdf_PageList_AddRange(TQlxPdf_PageList* list, TQlxPdf_PageList* pages) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(list) || !IsUsableHandle(pages)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    PDF::GTL::COutputDocument* output = list->m_pDocument->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = Failure(QLX_ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    if (pages->m_pDocument->GetOutputDocument() != output) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kObjectOfOtherDocument.units);
+        return false;
+    }
+    if (!pages->AddPagesToDocument()) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPagesAppended.units);
+        return false;
+    }
+    return true;
 }
 
-QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document*, TQlxPdf_PageList*,
-                                                  TQlxPdf_PageCopyOptions*) {
-    return FailWith<TQlxPdf_PageList*>(QLX_ERROR_NOT_SUPPORTED);
+QLX_EXPORT TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* target, TQlxPdf_PageList* list,
+                                                  TQlxPdf_PageCopyOptions* options) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(target)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    if (!IsUsableHandle(list)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    PDF::GTL::CInputDocument* source = list->m_pDocument->GetInputDocument();
+    if (source == nullptr) {
+        lastError = Failure(QLX_ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return nullptr;
+    }
+    const unsigned word = CreateCopyOptions(options);
+    if (CAPIError* refusal = AdmitCopy(word, *output, *source)) {
+        lastError = refusal;
+        return nullptr;
+    }
+    TQlxPdf_PageList* copy = list->CreateCopy(target, word);
+    if (copy == nullptr) lastError = Failure(QLX_ERROR_IO);
+    return copy;
 }
 
 // ---- Pages ---------------------------------------------------------------------------
@@ -205,8 +322,42 @@ QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQ
     return handle;
 }
 
-QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document*, TQlxPdf_Page*, TQlxPdf_PageCopyOptions*) {
-    return FailWith<TQlxPdf_Page*>(QLX_ERROR_NOT_SUPPORTED);
+QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document* target, TQlxPdf_Page* page,
+                                          TQlxPdf_PageCopyOptions* options) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(target) || !IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    PDF::GTL::CInputDocument* source = page->m_pDocument->GetInputDocument();
+    if (source == nullptr) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
+    if (output == nullptr) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        return nullptr;
+    }
+    const unsigned word = CreateCopyOptions(options);
+    if (CAPIError* refusal = AdmitCopy(word, *output, *source)) {
+        lastError = refusal;
+        return nullptr;
+    }
+    // Only a refusal of this copy may decide the code of its failure.
+    target->GetErrorHandler().ResetLastCode();
+    ZAZ::CObjectPtr<PDF::GTL::CPage> copy = output->CopyPage(*page->m_pPage, word);
+    if (copy == nullptr) {
+        const bool attachment =
+            target->GetErrorHandler().GetLastCode() == PDF::CSplMrgCopier::kFileAttachmentRefused;
+        lastError = attachment ? new CAPIError(QLX_ERROR_CONFORMANCE, kAttachmentRefused.units)
+                               : Failure(QLX_ERROR_IO);
+        return nullptr;
+    }
+    auto* handle = new TQlxPdf_Page(target);
+    handle->m_pPage = std::move(copy);
+    handle->OnAddRef();
+    return handle;
 }
 
 namespace {
