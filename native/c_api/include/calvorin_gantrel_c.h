@@ -527,7 +527,8 @@ TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* document, TQlxPdf_PageL
  * width, height), to be appended with QlxPdf_PageList_Add. Code 3 for an
  * invalid document, a NULL size, "The document is not writable.", or a
  * width or height that is not a number from 3 to 14400 (the page sizes
- * PDF readers support, in units of 1/72 inch). */
+ * PDF readers support, in units of 1/72 inch); code 4 when no page could
+ * be made. */
 TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_Size* size);
 /* Copies one page of a document opened for reading into a document being
  * created, to be appended with QlxPdf_PageList_Add. NULL options copy the

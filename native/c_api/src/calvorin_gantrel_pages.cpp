@@ -315,9 +315,14 @@ QLX_EXPORT TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQ
         lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
         return nullptr;
     }
+    ZAZ::CObjectPtr<PDF::GTL::CPage> page = output->CreatePage(PDF::CRect(0, 0, size->width, size->height));
+    // A handle without page would be dead from the start.
+    if (page == nullptr) {
+        lastError = Failure(QLX_ERROR_IO);
+        return nullptr;
+    }
     auto* handle = new TQlxPdf_Page(document);
-    // Without a page the handle is returned all the same; it is invalid.
-    handle->m_pPage = output->CreatePage(PDF::CRect(0, 0, size->width, size->height));
+    handle->m_pPage = std::move(page);
     handle->OnAddRef();
     return handle;
 }
