@@ -126,4 +126,30 @@ TEST_F(CopyAdmission, OldSourceFixesTheVersionThatANewOneCannotJoin) {
     EXPECT_EQ(Output().GetCompliance().GetCode(), PDF::ePDF14);
 }
 
+// A conforming target takes only what its conformance can hold.
+TEST_F(CopyAdmission, RequestedConformanceDecides) {
+    PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
+    PDF::GTL::CInputDocument& archive = Open("compliance/gs-pdfa2.pdf");
+    struct Case {
+        TPDFCompliance requested;
+        PDF::GTL::CInputDocument& source;
+        TQlx_ErrorCode code;
+    };
+    const Case cases[] = {
+        {PDF::ePDF17, old, QLX_ERROR_SUCCESS},
+        {0x1701, old, QLX_ERROR_CONFORMANCE},
+        {0x1701, archive, QLX_ERROR_SUCCESS},
+        // A level A target needs level A content.
+        {0x1703, archive, QLX_ERROR_CONFORMANCE},
+        {0x1711, archive, QLX_ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        Output().SetRequestedCompliance(PDF::CCompliance(c.requested));
+        CAPIError* refusal = AdmitCopy(0xA00, Output(), c.source);
+        EXPECT_EQ(refusal != nullptr ? refusal->GetCode() : QLX_ERROR_SUCCESS, c.code)
+            << std::hex << c.requested;
+        delete refusal;
+    }
+}
+
 }  // namespace
