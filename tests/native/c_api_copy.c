@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "c_api_check.h"
+#include "c_api_copy_options.h"
 #include "c_api_memory.h"
 #include "calvorin_gantrel_c.h"
 
@@ -89,20 +90,6 @@ static void TestOptions(void) {
     Qlx_Release(options);
 }
 
-/* The options of a copy that takes the pages, their content and their
- * links, and drops what cannot be copied yet. */
-static TQlxPdf_PageCopyOptions* PlainCopyOptions(void) {
-    TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
-    QlxPdf_PageCopyOptions_SetFormFields(options, 3);
-    QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);
-    QlxPdf_PageCopyOptions_SetAnnotations(options, 3);
-    QlxPdf_PageCopyOptions_SetCopyOutlineItems(options, false);
-    QlxPdf_PageCopyOptions_SetCopyAssociatedFiles(options, false);
-    QlxPdf_PageCopyOptions_SetCopyLogicalStructure(options, false);
-    QlxPdf_PageCopyOptions_SetNamedDestinations(options, 2);
-    return options;
-}
-
 /* ---- Copies ---------------------------------------------------------------------- */
 
 static TQlxSys_StreamDescriptor g_input;
@@ -119,7 +106,7 @@ static TQlxPdf_Document* OpenInput(const char* path) {
 static int CopyWhole(const char* path) {
     TQlxPdf_Document* input = OpenInput(path);
     TQlxPdf_Document* output;
-    TQlxPdf_PageCopyOptions* options = PlainCopyOptions();
+    TQlxPdf_PageCopyOptions* options = HostCopyOptions();
     TQlxPdf_PageList *pages, *copied, *target;
     int count = -1;
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&g_output));
@@ -181,7 +168,7 @@ static void TestCopyWhole(const char* path, const char* outPath) {
 static void TestSinglePageAndRefusals(const char* path) {
     TQlxPdf_Document* input = OpenInput(path);
     TQlxPdf_Document* output;
-    TQlxPdf_PageCopyOptions* options = PlainCopyOptions();
+    TQlxPdf_PageCopyOptions* options = HostCopyOptions();
     TQlxPdf_PageCopyOptions* defaults = QlxPdf_PageCopyOptions_New();
     TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
     TQlxPdf_PageList* target;
@@ -205,12 +192,41 @@ static void TestSinglePageAndRefusals(const char* path) {
     CHECK(QlxPdf_Page_Copy(input, page, options) == NULL && Qlx_GetLastError() == 3 &&
           LastMessageIs("The document is not writable."));
 
+    /* A range copies its pages; an empty one nothing, and appends at once. */
+    {
+        TQlxPdf_PageList* range = QlxPdf_PageList_GetRange(pages, 2, 3);
+        TQlxPdf_PageList* none = QlxPdf_PageList_GetRange(pages, -5, 0);
+        TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, range, options);
+        TQlxPdf_PageList* nothing = QlxPdf_PageList_Copy(output, none, options);
+        TQlxGeomReal_Rectangle expected, actual;
+        TQlxPdf_Page *first = QlxPdf_PageList_Get(copied, 0), *third = QlxPdf_PageList_Get(pages, 2);
+        CHECK(QlxPdf_PageList_GetCount(copied) == 3 && QlxPdf_PageList_GetCount(nothing) == 0);
+        CHECK(QlxPdf_Page_GetMediaBox(first, &actual) && QlxPdf_Page_GetMediaBox(third, &expected));
+        CHECK(memcmp(&actual, &expected, sizeof actual) == 0);
+        CHECK(QlxPdf_PageList_Get(copied, 3) == NULL && Qlx_GetLastError() == 3);
+        CHECK(QlxPdf_PageList_GetRange(copied, 0, 1) == NULL && Qlx_GetLastError() == 1 &&
+              LastMessageIs("The list's document is not an input document."));
+        CHECK(QlxPdf_PageList_AddRange(target, nothing) && QlxPdf_PageList_GetCount(target) == 0);
+        /* A page read from the list is added on its own; the list then no
+         * longer appends. */
+        CHECK(QlxPdf_PageList_Add(target, first) && QlxPdf_PageList_GetCount(target) == 1);
+        CHECK(!QlxPdf_PageList_AddRange(target, copied) &&
+              LastMessageIs("Pages have already been appended."));
+        CHECK(QlxPdf_PageList_GetCount(target) == 1);
+        Qlx_Release(third);
+        Qlx_Release(first);
+        Qlx_Release(nothing);
+        Qlx_Release(copied);
+        Qlx_Release(none);
+        Qlx_Release(range);
+    }
+
     copy = QlxPdf_Page_Copy(output, page, options);
     CHECK(copy != NULL && Qlx_GetLastError() == 0);
     /* A copied page is no input page to copy again. */
     CHECK(QlxPdf_Page_Copy(output, copy, options) == NULL && Qlx_GetLastError() == 3);
-    CHECK(QlxPdf_PageList_GetCount(target) == 0);
-    CHECK(QlxPdf_PageList_Add(target, copy) && QlxPdf_PageList_GetCount(target) == 1);
+    CHECK(QlxPdf_PageList_GetCount(target) == 1);
+    CHECK(QlxPdf_PageList_Add(target, copy) && QlxPdf_PageList_GetCount(target) == 2);
     CHECK(!QlxPdf_PageList_Add(target, copy) && LastMessageIs("The page has already been added."));
     Qlx_Release(copy);
     Qlx_Release(page);
@@ -221,7 +237,7 @@ static void TestSinglePageAndRefusals(const char* path) {
     CHECK(QlxPdf_Document_Close(input));
     CHECK(QlxPdf_Document_Close(output));
     QlxSys_MemoryStreamDescriptor_Close(&g_input);
-    CHECK(ReopenedCount() == 1);
+    CHECK(ReopenedCount() == 2);
     QlxSys_MemoryStreamDescriptor_Close(&g_output);
 }
 

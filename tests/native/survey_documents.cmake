@@ -5,18 +5,7 @@
 # each of them and compare (its "survey" mode).
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
-find_program(DPKG dpkg-query REQUIRED)
-file(GLOB_RECURSE files ${DATA}/*.pdf)
-# Made to be refused with codes of their own (the checks of the program's
-# other mode, and of c_api_misuse, expect them).
-list(REMOVE_ITEM files ${DATA}/capi/collection.pdf ${DATA}/capi/xfa.pdf
-  ${DATA}/capi/encrypt-v4-40.pdf ${DATA}/capi/encrypt-integer.pdf)
-execute_process(COMMAND ${DPKG} -L texlive-latex-base-doc OUTPUT_VARIABLE manuals RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "texlive-latex-base-doc is not installed")
-endif()
-string(REGEX MATCHALL "[^\n]+\\.pdf" manuals "${manuals}")
-list(APPEND files ${manuals})
+include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
 
 set(number "(-?[0-9.]+)")
 set(box " +${number} +${number} +${number} +${number}")
