@@ -41,10 +41,22 @@ static int PrintPages(TQlxPdf_PageList* pages, TQlxGeomReal_Size* first) {
     return 0;
 }
 
-/* Appends copies of the input's pages to the output. */
+/* Appends copies of the input's pages, with their content and links, to the
+ * output; their other annotations and form fields are left out. */
 static int CopyPages(TQlxPdf_Document* output, TQlxPdf_PageList* input, TQlxPdf_PageList* target) {
-    TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, input, NULL);
-    const int added = copied != NULL && QlxPdf_PageList_AddRange(target, copied);
+    TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
+    TQlxPdf_PageList* copied;
+    int added;
+    QlxPdf_PageCopyOptions_SetFormFields(options, 3);
+    QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);
+    QlxPdf_PageCopyOptions_SetAnnotations(options, 3);
+    QlxPdf_PageCopyOptions_SetCopyOutlineItems(options, false);
+    QlxPdf_PageCopyOptions_SetCopyAssociatedFiles(options, false);
+    QlxPdf_PageCopyOptions_SetCopyLogicalStructure(options, false);
+    QlxPdf_PageCopyOptions_SetNamedDestinations(options, 2);
+    copied = QlxPdf_PageList_Copy(output, input, options);
+    added = copied != NULL && QlxPdf_PageList_AddRange(target, copied);
+    Qlx_Release(options);
     Qlx_Release(copied);
     return added ? 0 : Fail("copying the pages");
 }
