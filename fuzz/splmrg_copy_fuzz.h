@@ -2,8 +2,10 @@
 // replays: the bytes open as one input, every page is copied by the
 // split/merge copier's page-range copy with the first host's word (shared
 // resources, optional content), then again in two ranges with links,
-// outline items and named destinations, and once more with the form fields;
-// the output is closed into memory, opened again and its pages counted.
+// outline items and named destinations, and once more with the form fields
+// and the optional content; the embedded files are copied after the first
+// and the last copy. The output is closed into memory, opened again and its
+// pages counted.
 // Anything the sanitizers see aborts.
 #pragma once
 
@@ -29,6 +31,7 @@ inline int FuzzSplMrgCopy(const std::uint8_t* data, std::size_t size) {
             CSplMrgCopier copier(input.Get(), output.Get(),
                                  CSplMrgCopier::kOptimizeResources | CSplMrgCopier::kCopyOptionalContent);
             copier.CopyPages(1, 0);
+            copier.CopyEmbeddedFiles(false);
             // Again in two ranges with links, outline and named
             // destinations, which the second range finds copied before.
             CSplMrgCopier outline(input.Get(), output.Get(),
@@ -38,11 +41,14 @@ inline int FuzzSplMrgCopy(const std::uint8_t* data, std::size_t size) {
             outline.CopyPages(1, half);
             outline.CopyPages(half + 1, 0);
             // Again with the form fields, which meet the first copy's by
-            // name and are renamed.
+            // name and are renamed, and the optional content, whose groups
+            // the first copy brought; then every embedded file.
             CSplMrgCopier fields(input.Get(), output.Get(),
                                  CSplMrgCopier::kCopyFormFields | CSplMrgCopier::kCopyUnsignedSignatures |
-                                     CSplMrgCopier::kRenameConflictingFields);
+                                     CSplMrgCopier::kRenameConflictingFields |
+                                     CSplMrgCopier::kCopyOptionalContent);
             fields.CopyPages(1, 0);
+            fields.CopyEmbeddedFiles(true);
         }
         input->Close();
         if (!output->Close()) return 0;

@@ -230,7 +230,7 @@ TEST(SplMrgCopierTest, ErrorsCarryThePageAndTheInputFile) {
     std::filesystem::remove(path);
 }
 
-// The parts of a merge not built yet report that they are not implemented.
+// A copier without documents of the caller's refuses every part, reporting nothing.
 TEST(SplMrgCopierTest, UnbuiltPartsAreRefused) {
     struct CRefused : CSplMrgCopier {
         using CSplMrgCopier::CSplMrgCopier;
@@ -239,18 +239,17 @@ TEST(SplMrgCopierTest, UnbuiltPartsAreRefused) {
     CRefused copier(nullptr, nullptr, 0);
     Testing::CArgumentContext context;
     copier.m_pParent = &context;
-    EXPECT_FALSE(copier.OnCopyEmbeddedFiles());
     EXPECT_EQ(copier.OnCopyStructParent(0, nullptr), nullptr);
-    ASSERT_EQ(context.reports.size(), 1u);
     // Built, but a copier without documents of the caller's binds none.
     EXPECT_FALSE(copier.CopyPages(1, 1));
     EXPECT_EQ(copier.OnDoCopyPage(1), nullptr);
     EXPECT_FALSE(copier.OnCopyOutputIntent());
     EXPECT_FALSE(copier.OnCopyCatalog());
     EXPECT_FALSE(copier.OnCopyViewerProperties());
+    EXPECT_FALSE(copier.CopyEmbeddedFiles(true));
+    EXPECT_TRUE(copier.OnCopyEmbeddedFiles(nullptr, true));
     EXPECT_FALSE(copier.OnCopyFileversion(0));
-    EXPECT_EQ(context.reports.size(), 1u);
-    for (const auto& report : context.reports) EXPECT_EQ(report.code, 0x80300050u);
+    EXPECT_TRUE(context.reports.empty());
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ for path in sys.argv[2:]:
         total.extend(part)
 for one, two in zip(expected, lists(sys.argv[1])):
     print(' '.join(one) == ' '.join(two), ' '.join(two))
-print(str(pikepdf.open(sys.argv[1]).Root.OCProperties.D.Name))
+print(str(pikepdf.open(sys.argv[1]).Root.OCProperties.D.get('/Name', 'no name')))
 )";
 
 TEST(SplMrgPagesTest, MergedInputsBringTheirOptionalContent) {
@@ -232,7 +232,9 @@ TEST(SplMrgPagesTest, MergedInputsBringTheirOptionalContent) {
         kOCScript, "'" + path + "' '" + inputs[0] + "' '" + inputs[1] + "' '" + inputs[2] + "'");
     EXPECT_EQ(read.substr(0, 5), "True ") << read;
     EXPECT_EQ(read.find("False"), std::string::npos) << read;
-    EXPECT_NE(read.find("Initial View"), std::string::npos) << read;
+    // The first input's properties are taken as they are, its default
+    // configuration without a name.
+    EXPECT_NE(read.find("no name"), std::string::npos) << read;
     std::filesystem::remove(path);
 }
 

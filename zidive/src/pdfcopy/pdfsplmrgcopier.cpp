@@ -209,25 +209,12 @@ bool CSplMrgCopier::AssociateDocuments(CSplMrgInputDocument* input, CSplMrgOutpu
 
 // ------------------------------------------------- parts not built yet
 
-namespace {
-
-bool NotImplemented(ZAZ::IErrorContext* context, const char* feature) {
-    PDFDOC::ReportNotImplemented(context, feature);
-    return false;
-}
-
-}  // namespace
-
 bool CSplMrgCopier::OnCopyPage(int) {
     return false;
 }
 
 bool CSplMrgCopier::OnCopyDocumentMetadata() {
     return m_bBound && CDocumentCopierT::OnCopyDocumentMetadata();
-}
-
-bool CSplMrgCopier::OnCopyEmbeddedFiles() {
-    return NotImplemented(this, "copying embedded files into a split/merge document");
 }
 
 void CSplMrgCopier::CopyItem(const CObjectPtr& inputHolder, const CObjectPtr& outputHolder, const char* key) {

@@ -294,10 +294,6 @@ void CSplMrgCopier::SetPageGroup(const CObjectPtr& page) {
 
 // ------------------------------------------------------ optional content
 
-bool CSplMrgCopier::OnMergeOCProperties() {
-    return false;
-}
-
 bool CSplMrgCopier::CopyOC(const unsigned short* label, bool group) {
     if (!GetInputDocument()->IsOpen() || !GetOutputDocument()->IsOpen() || !OnCopyFileversion(0))
         return false;

@@ -171,7 +171,14 @@ public:
     // into the output's and takes the name and list mode of its default
     // optional-content configuration. False when the copier cannot be bound.
     virtual bool OnCopyViewerProperties();
-    virtual bool OnCopyEmbeddedFiles();
+    // Adds the file specifications of the input name-tree node node and of
+    // the nodes below it to the output's embedded files, each under its
+    // key made unique with " (n)": the output file specification copied
+    // before (with an annotation or the catalog's AF), else with
+    // copyUncopied a new copy. A node with Kids has only its kids read.
+    // Each numbered node is read once and at most kMaxNameTreeDepth levels
+    // down. True.
+    virtual bool OnCopyEmbeddedFiles(CObject* node, bool copyUncopied);
     // The output colour space for an input one. Under an adjustment to the
     // output intent (OnPrepareColorSpaceAdjustments) the device name of the
     // input profile's family becomes the profile's ICC-based space and
@@ -228,9 +235,24 @@ public:
     // input's title, else its file name). False when a document is not open
     // or the conformance cannot be merged.
     bool CopyOC(const unsigned short* label, bool group);
-    // The finer merge of the optional content; false (CopyOC applies) until
-    // it is built.
+    // Maps the input's optional-content groups onto the output's when the
+    // two default configurations are laid out alike (the same Order shape
+    // with groups of equal /Name, corresponding OFF lists); an output
+    // without properties takes a copy of the input's. True when nothing
+    // needs merging or the merge is done; false, changing nothing, when the
+    // layouts differ (CopyOC then applies).
     bool OnMergeOCProperties();
+    // True when the two Order trees correspond; appends each matched pair,
+    // the input group to inGroups and the output group to outGroups. A
+    // cycle or nesting deeper than kMaxOCOrderDepth answers false.
+    bool CompareOCGOrder(const CObjectPtr& inOrder, const CObjectPtr& outOrder,
+                         ZAZ::CObjectArray<CObject*>& inGroups, ZAZ::CObjectArray<CObject*>& outGroups);
+    // Brings the output up to the input's file version, copies the input
+    // catalog's AF entries into the output catalog's AF and the input's
+    // embedded files (OnCopyEmbeddedFiles). False when the conformance
+    // cannot be merged. The restrictions of conformance on embedded files
+    // are the assembly layer's and are not applied here.
+    bool CopyEmbeddedFiles(bool copyUncopied);
     // Degrees added to the rotation of every copied page.
     void SetRotate(int degrees) { m_nRotate = degrees; }
 
@@ -246,6 +268,9 @@ public:
     // most kMaxNameTreeDepth levels down; true when every node and pair was
     // usable.
     bool OnCopyDestsNameTree(int first, int last, const CObjectPtr& node);
+    // The pairs of one name-tree leaf's Names, as OnCopyEmbeddedFiles adds
+    // them.
+    void CopyEmbeddedFileNames(const CObjectPtr& names, bool copyUncopied);
     // One named destination: key a string, value a destination array whose
     // page is an input page or an index of one. False for an unusable pair.
     bool OnDestsName(int first, int last, const CObjectPtr& value, const CObjectPtr& key);
@@ -279,6 +304,10 @@ public:
     // ones are copied as they are. Real definitions need four levels; the
     // bound keeps a hostile chain of bases off the stack.
     static constexpr int kMaxColorSpaceBases = 32;
+    // Lists of the optional-content Order are compared this many levels
+    // deep; a viewer shows a handful, and the bound makes a hostile nesting
+    // a mismatch rather than a long walk.
+    static constexpr int kMaxOCOrderDepth = 64;
 
     // An input resource that a merge added under a new name, because the
     // output held a different one of its name that it kept.

@@ -18,6 +18,7 @@
 #include "radeze/bseobjectmap.h"
 #include "radeze/bsethread.h"
 #include "radeze/bsethreadsafequeue.h"
+#include "zidive/document/pdfembeddedfile.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfoutparenttree.h"
@@ -52,10 +53,24 @@ class CSplMrgDocument : public PDFDOC::CDocument {
 public:
     explicit CSplMrgDocument(ZAZ::CErrorContextPlug* plug) : PDFDOC::CDocument(plug) {}
 
+    // The plain embedded files: those of the EmbeddedFiles tree that are
+    // neither associated files of some object nor used by a file-attachment
+    // annotation. Read at the first query; later changes of the tree other
+    // than AddEmbeddedOrAssociatedFile are not seen. Null outside 0 to
+    // count - 1.
+    int GetPlainEmbeddedFilesCount();
+    ZAZ::CObjectPtr<CEmbeddedFile> GetPlainEmbeddedFile(int index);
+    void LoadPlainEmbeddedFiles();
+    // Stores file, lists it in the catalog's AF when it is associated with
+    // the document (associate 0) and adds it to the EmbeddedFiles tree
+    // under its file name, made unique with " (n)"; its identifier is the
+    // name without the suffix. True when the tree entry was added; an AF
+    // entry made before a name that cannot be made unique stays.
+    bool AddEmbeddedOrAssociatedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file);
+
 protected:
-    // The plain embedded files, loaded on first use by the copier.
     bool m_bPlainEmbeddedFilesLoaded = false;
-    ZAZ::CIObjectArray m_plainEmbeddedFiles;
+    ZAZ::CObjectArray<CEmbeddedFile*> m_plainEmbeddedFiles;
 };
 
 // The link between one input and one output document. Each side's sibling
