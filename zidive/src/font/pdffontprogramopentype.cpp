@@ -69,9 +69,8 @@ bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* fo
     CFontProgram& cff = m_cff;
     if (HasFileExtension(fileName, "cff"))
         return cff.OnWrite(stream, font, fileName, fileForm, extractableNames);
-    // A TrueType file of CFF outlines needs the program conversion, which is
-    // not available.
-    if (m_bCFFOutlines && HasFileExtension(fileName, "ttf")) return false;
+    if (m_bCFFOutlines && HasFileExtension(fileName, "ttf"))
+        return m_cff.WriteConverted(stream, font, extractableNames);
     // The stand-alone file keeps the CFF table as read.
     if (fileForm) return m_trueType.OnWrite(stream, font, fileName, true, extractableNames);
     return cff.OnWrite(stream, font, fileName, false, extractableNames);

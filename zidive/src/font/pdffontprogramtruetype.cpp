@@ -9,7 +9,10 @@
 
 #include "font/pdfttfglyphdata.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "radeze/bsestring.h"
+#include "zidive/font/pdfcmapencoding.h"
+#include "zidive/font/pdfextractable.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdfttfcmaphelper.h"
@@ -36,6 +39,9 @@ constexpr std::uint16_t kMacStyleExtended = 0x40;
 
 constexpr std::uint32_t kOs2Tag = TTF::MakeTag('O', 'S', '/', '2');
 constexpr std::uint32_t kPostTag = TTF::MakeTag('p', 'o', 's', 't');
+// The copy a font file is written from passes through memory in blocks of
+// this size.
+constexpr unsigned long kCopyBlockSize = 8192;
 
 // The length of a table as the font holds it: its bytes, or, once they were
 // dropped to be rebuilt from the fields, the length the directory recorded,
@@ -584,10 +590,8 @@ bool CFontProgramTrueType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* fo
     const bool symbolic = font->IsSymbolic();
     const int codes = font->GetCIDCount();
     if (fileForm) {
-        // A Unicode cmap for extraction needs every code's Unicode value from
-        // the font's encoding, which is not made here yet: such a file cannot
-        // be written.
-        if (extractableNames && !(symbolic && !isCID && font->GetEncoding() == nullptr)) return false;
+        if (extractableNames && !(symbolic && !isCID && font->GetEncoding() == nullptr))
+            return WriteUnicodeCopy(stream, font);
         if (isCID) {
             m_ttf.m_cmap.m_records.clear();
             m_ttf.m_cmap.numTables = 0;
@@ -604,6 +608,56 @@ bool CFontProgramTrueType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* fo
     m_ttf.m_hhea.Clear();
     m_ttf.m_os2.Clear();
     return m_ttf.UpdateForWindows(isCID, symbolic) && m_ttf.Write(stream);
+}
+
+bool CFontProgramTrueType::WriteUnicodeCopy(ZAZ::CBufferedOutputStream* stream, CFont* font) {
+    // The copy takes the new character map; the program stays as it is.
+    TTF::CTTF copy;
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferStream> memory(new ZAZ::CBufferStream(kCopyBlockSize));
+        {
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+                new ZAZ::CBufferedOutputStream(memory, true, kCopyBlockSize));
+            if (!m_ttf.Write(output) || !output->Flush()) return false;
+        }
+        const auto& bytes = memory->GetBuffer();
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data(
+            new ZAZ::CMemoryStream(bytes.data(), bytes.size()));
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(
+            new ZAZ::CBufferedInputStream(data, true, kCopyBlockSize));
+        if (!copy.Read(input, nullptr, false)) return false;
+    }
+    copy.AddTable(TTF::MakeTag('c', 'm', 'a', 'p'), &copy.m_cmap);
+    const bool isCID = font->IsCID();
+    const int codes = std::max(font->GetCIDCount(), 0);
+    std::vector<wchar_t> unicodes(static_cast<std::size_t>(codes), 0);
+    if (isCID)
+        MakeCmapEncodingExtractable(dynamic_cast<CCMapEncoding*>(font->GetEncoding()), font, unicodes.data(),
+                                    codes);
+    else
+        MakeEncodingExtractable(font->GetEncoding(), font, unicodes.data(), codes);
+    const unsigned short* glyphs = font->GetToGIDMap();
+    CTTFcmapHelper ranges;
+    bool symbol = true;
+    for (int code = 0; code < codes; ++code) {
+        const unsigned glyph = glyphs != nullptr ? glyphs[code] : static_cast<unsigned>(code);
+        const auto value = static_cast<std::uint16_t>(unicodes[static_cast<std::size_t>(code)]);
+        if (glyph == 0 || glyph == 0xFFFF || value == 0 || value == 0xFFFF) continue;
+        ranges.Add(value, value, static_cast<unsigned short>(glyph));
+        if (value < kSymbolFirst || value > kSymbolFirst + 0xFF) symbol = false;
+    }
+    TTF::CEncodingRecord record;
+    record.platformID = TTF::kPlatformWindows;
+    record.encodingID = symbol ? 0 : 1;
+    record.language = 0;
+    if (!ranges.StoreFormat4(record)) return false;
+    copy.m_cmap.m_records.assign(1, std::move(record));
+    copy.m_cmap.numTables = 1;
+    copy.m_cmap.Clear();
+    copy.m_head.Clear();
+    copy.m_hhea.Clear();
+    copy.m_os2.Clear();
+    return copy.UpdateForWindows(isCID, symbol) && copy.Write(stream);
 }
 
 void CFontProgramTrueType::MakeSymbolCMapForFile(int codes) {

@@ -681,9 +681,9 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
     // Written as a file of its own, the font does not claim a weight.
     if (pfb) m_pfb.m_szWeight = nullptr;
     if (fileName == nullptr) return WriteModel(stream, pfb);
-    // Other formats are conversions of the outlines, which are not made
-    // here.
-    if (HasFileExtension(fileName, "ttf") || HasFileExtension(fileName, "otf")) return false;
+    if (HasFileExtension(fileName, "ttf")) return WriteConverted(stream, font, extractableNames);
+    // An OpenType file needs the program in CFF form, which is not made here.
+    if (HasFileExtension(fileName, "otf")) return false;
     const CEncoding* encoding = font != nullptr && !font->IsCID() ? font->GetEncoding() : nullptr;
     if (encoding != nullptr && encoding->GetEncoding() != nullptr)
         SetEncoding(const_cast<const char**>(encoding->GetEncoding()));

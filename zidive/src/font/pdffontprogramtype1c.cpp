@@ -126,9 +126,9 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font
         if (top == nullptr || !top->ConvertToType1(type1.m_pfb, metrics)) return false;
         return type1.OnWrite(stream, font, fileName, fileForm, extractableNames);
     }
-    // OpenType and TrueType files are conversions of the outlines, which are
-    // not made here.
-    if (named("otf") || named("ttf") || fileForm) return false;
+    if (named("ttf")) return WriteConverted(stream, font, extractableNames);
+    // OpenType files around the CFF outlines are not made here.
+    if (named("otf") || fileForm) return false;
     return m_cff.Write(stream);
 }
 

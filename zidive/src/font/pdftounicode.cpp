@@ -386,6 +386,11 @@ bool CToUnicode::GetRanges(CCodeRanges& ranges) const {
     return !ranges.IsEmpty();
 }
 
+bool CToUnicode::HasTextRange(unsigned short key) const {
+    return FindContaining(m_stringRanges.data(), m_stringRanges.data() + m_stringRanges.size(), key) !=
+           nullptr;
+}
+
 // --------------------------------------------------------------- lookups
 
 bool CToUnicode::HasUnicodes() const {

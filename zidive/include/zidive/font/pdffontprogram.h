@@ -233,7 +233,20 @@ public:
     // The clear-text length of a Type 1 font file; 0 for other kinds.
     virtual unsigned long OnGetLength1() { return 0; }
 
+    // Fills the empty ttf with the program's glyphs as quadratic outlines in
+    // 1000 units per em and a Windows character map from font's codes, made
+    // extractable when asked (zidive/font/pdfextractable.h); the font's own
+    // ToUnicode map stays as it is. The result is UpdateForWindows's.
+    bool ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable);
+    // ConvertToTTF into a new font, written to stream when it succeeds.
+    bool WriteConverted(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable);
+
 protected:
+    // The character map of a converted font, then UpdateForWindows.
+    bool FinishConvertedFont(TTF::CTTF& ttf, CFont* font, bool extractable, bool openType);
+    // Italic, serif and fixed pitch of the font's descriptor.
+    static void ApplyDescriptorFlags(TTF::CTTF& ttf, CFont* font);
+
     // Clears the program and reads it; false when the data cannot be read.
     virtual bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) = 0;
 
@@ -448,6 +461,9 @@ private:
     // one-byte codes in place of a (3,1) one for a symbolic font, a (3,1)
     // subtable from the glyph names of the codes for a font without cmap, and
     // vertical metrics from the box.
+    // Writes a copy of the font whose one cmap subtable maps the font's
+    // codes made extractable to their glyphs.
+    bool WriteUnicodeCopy(ZAZ::CBufferedOutputStream* stream, CFont* font);
     void MakeSymbolCMapForFile(int codes);
     void MakeUnicodeCMapForFile(int codes, const char* const* glyphNames);
     void FitVerticalMetricsToBox();

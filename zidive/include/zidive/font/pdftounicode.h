@@ -95,6 +95,8 @@ public:
     void Invert();
     // Copies the one-unit key ranges; false when there are none.
     bool GetRanges(CCodeRanges& ranges) const;
+    // True when key lies in a range of texts (more than one unit per key).
+    bool HasTextRange(unsigned short key) const;
     // The character collection a "usecmap" selected, if any.
     const COrdering* GetOrdering() const { return m_pOrdering; }
 
