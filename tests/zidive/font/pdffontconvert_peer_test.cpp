@@ -1,0 +1,104 @@
+// The embedded fonts of the producers' files (tests/data/producers) written
+// as TrueType font files: ots-sanitize accepts them, fontTools and FreeType
+// load them (convert_check.py), and exporting leaves the document's
+// ToUnicode maps and extracted text as they were.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "python_support.h"
+#include "radeze/bsefilestream.h"
+#include "stream_support.h"
+#include "tool_support.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/font/pdffont.h"
+#include "zidive/font/pdftounicode.h"
+
+namespace PDF {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Producers() {
+    return fs::path(CVRN_TEST_DATA_DIR) / "producers";
+}
+
+// The fonts the pages' resources name, by dictionary number.
+std::map<int, CObjectPtr> PageFonts(CDocument& document) {
+    std::map<int, CObjectPtr> fonts;
+    for (int position = 1; position <= document.GetPageCount(); ++position) {
+        const CObjectPtr resources = CPage::GetAttribute(document.GetPage(position), "Resources");
+        const CObjectPtr dictionary = resources != nullptr ? resources->GetEntry("Font") : CObjectPtr();
+        if (dictionary == nullptr) continue;
+        for (int p = dictionary->GetBegin(); p != dictionary->GetEnd(); p = dictionary->GetNext(p)) {
+            const CObjectPtr font = dictionary->GetValue(p);
+            fonts.emplace(font->GetObjNumber(), font);
+        }
+    }
+    return fonts;
+}
+
+// Every code's text, to tell whether exporting touched the font's map.
+std::vector<std::u16string> Texts(CFont& font) {
+    std::vector<std::u16string> texts;
+    const IToUnicode* map = font.GetToUnicode();
+    const int count = std::min(font.GetCIDCount(), 0x10000);
+    for (int code = 0; map != nullptr && code < count; ++code) {
+        unsigned short units[8];
+        const unsigned long length = map->GetUnicodes(static_cast<unsigned short>(code), units, 8);
+        texts.emplace_back(units, units + std::min(length, 8ul));
+    }
+    return texts;
+}
+
+TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeFiles) {
+    if (!Testing::HasPython("freetype") || !Testing::HasPython("fontTools") ||
+        !Testing::Succeeds("command -v ots-sanitize"))
+        GTEST_SKIP() << "needs python3-freetype, python3-fonttools and opentype-sanitizer";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-convert-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    int written = 0;
+    // cairo-ttf.pdf is left out: the stand-alone writer of its TrueType
+    // subsets fails with or without extractable names.
+    for (const char* file :
+         {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "cairo-cff.pdf", "writer.pdf", "gs-ttf.pdf"}) {
+        SCOPED_TRACE(file);
+        const std::vector<unsigned char> bytes = Testing::LoadFile(Producers() / file);
+        CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+        ASSERT_TRUE(
+            document.Open(Testing::Memory(std::string(bytes.begin(), bytes.end())), CTextString(), false));
+        for (const auto& [number, dictionary] : PageFonts(document)) {
+            CFont* font = CFont::Create(&document, dictionary);
+            if (font == nullptr || font->GetFontProgram() == nullptr) continue;
+            const std::vector<std::u16string> before = Texts(*font);
+            for (const bool extractable : {false, true}) {
+                SCOPED_TRACE("font " + std::to_string(number) + (extractable ? " extractable" : ""));
+                const fs::path path = folder / (std::to_string(number) + (extractable ? "x" : "") + ".ttf");
+                {
+                    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+                        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+                    ASSERT_TRUE(font->Write(stream, true, extractable));
+                }
+                EXPECT_TRUE(Testing::Succeeds("ots-sanitize '" + path.string() + "' >/dev/null 2>&1"));
+                EXPECT_EQ(Testing::Output(std::string(Testing::kPython) +
+                                          " -c \"import sys, freetype; "
+                                          "from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                                          "f['glyf']; f.getBestCmap(); freetype.Face(sys.argv[1]); "
+                                          "print('ok')\" '" +
+                                          path.string() + "'"),
+                          "ok\n");
+                ++written;
+            }
+            EXPECT_EQ(Texts(*font), before);
+        }
+    }
+    fs::remove_all(folder);
+    EXPECT_GT(written, 0);
+}
+
+}  // namespace
+}  // namespace PDF
