@@ -475,9 +475,15 @@ TEST(TrueTypeProgramTest, FontFilesOfSimpleFonts) {
         EXPECT_EQ(written.m_hhea.descender, written.m_head.yMin);
         EXPECT_TRUE(TTF::Testing::Sanitizes(bytes));
     }
+    // With extractable names the file's one subtable maps the codes' values
+    // made extractable to their glyphs.
     TTF::CTTF written;
     TBytes bytes;
-    EXPECT_FALSE(WriteFontFile(fixture.Font(4), true, written, bytes));
+    ASSERT_TRUE(WriteFontFile(fixture.Font(4), true, written, bytes));
+    ASSERT_EQ(written.m_cmap.m_records.size(), 1U);
+    EXPECT_EQ(written.m_cmap.m_records[0].encodingID, 1);
+    EXPECT_EQ(Glyph(written.m_cmap.m_records[0], 0x62), 2);
+    EXPECT_TRUE(TTF::Testing::Sanitizes(bytes));
 }
 
 // The fonts of the font packages the tests install, each read as a program:
