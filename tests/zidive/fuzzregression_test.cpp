@@ -8,6 +8,7 @@
 #include "creatorfont_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
+#include "fontconvert_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
 #include "gtl_pages_fuzz.h"
@@ -151,6 +152,10 @@ TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptEncodingUpdateInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "encodingupdate", Fuzzing::FuzzEncodingUpdate);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptFontConvertInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "fontconvert", Fuzzing::FuzzFontConvert);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptPageInputsRunCleanly) {
