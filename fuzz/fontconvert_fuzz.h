@@ -52,7 +52,10 @@ inline void ConvertAndReread(CFontProgram& program, CFont* font, const char* fil
     {
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
             new ZAZ::CBufferedOutputStream(memory, true, 8192));
-        if (!program.OnWrite(output, font, fileName, true, extractable) || !output->Flush()) return;
+        // The Type 1 file is asked for in its PDF form: the stand-alone one
+        // also writes a PFM file beside its name.
+        const bool standalone = std::string(fileName).find(".ttf") != std::string::npos;
+        if (!program.OnWrite(output, font, fileName, standalone, extractable) || !output->Flush()) return;
     }
     const auto& bytes = memory->GetBuffer();
     const std::unique_ptr<CFontProgram> reread(CFontProgram::Create(
