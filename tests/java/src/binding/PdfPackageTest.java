@@ -491,14 +491,18 @@ public class PdfPackageTest {
             () -> Document.getPlainEmbeddedFilesNative(document), () -> Document.getAssociatedFilesNative(document),
             () -> Document.getAllEmbeddedFilesNative(document), () -> Page.getContentNative(page),
             () -> Page.getAnnotationsNative(page), () -> Page.getLinksNative(page), () -> Page.getWidgetsNative(page),
-            () -> Page.copyNative(document, COMPANION, page, COMPANION, 0, COMPANION),
-            () -> PageList.copyNative(document, COMPANION, pages, COMPANION, 0, COMPANION),
             () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null),
             () -> Document.createWithFdfNative(new BytesStream(), new BytesStream(), 0, true, 0, COMPANION));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
             checkError(1, "unbuilt " + i);
         }
+        // Copies into a document opened for reading are refused as the C
+        // functions refuse them.
+        check(Page.copyNative(document, COMPANION, page, COMPANION, 0, COMPANION) == 0, "copy a page");
+        checkError(3, "copy a page");
+        check(PageList.copyNative(document, COMPANION, pages, COMPANION, 0, COMPANION) == 0, "copy pages");
+        checkError(1, "copy pages");
         check(!PageList.addRangeNative(pages, pages, COMPANION), "add a range");
         checkError(1, "add a range");
         check(!Document.setOpenDestinationNative(document, 0, COMPANION), "set an open destination");
