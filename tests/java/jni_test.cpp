@@ -3,6 +3,7 @@
 // sanitizers, on the test's threads and on threads the VM has never seen.
 #include <gtest/gtest.h>
 #include <jni.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -112,7 +113,10 @@ protected:
         m_Env->ExceptionClear();
         if (m_Frame) m_Env->PopLocalFrame(nullptr);
     }
-    std::string TempPath(const char* name) { return ::testing::TempDir() + "cvrn_jni_" + name; }
+    // Named with the process id: the shards of this binary run at once.
+    std::string TempPath(const char* name) {
+        return ::testing::TempDir() + "cvrn_jni_" + std::to_string(getpid()) + "_" + name;
+    }
 
     JNIEnv* m_Env = nullptr;
     bool m_Frame = false;
