@@ -95,10 +95,9 @@ std::string Utf16Hex(const ZAZ::CBasicString<unsigned short>& text) {
     return hex;
 }
 
-std::string FileName(const CObjectPtr& specification) {
+std::string FileName(const CObjectPtr& fileSpec) {
     ZAZ::CBasicString<unsigned short> name;
-    if (specification == nullptr || !CFileSpec(specification).GetSystemIndependentFileName(name, nullptr))
-        return "-";
+    if (fileSpec == nullptr || !CFileSpec(fileSpec).GetSystemIndependentFileName(name, nullptr)) return "-";
     return Utf16Hex(name);
 }
 

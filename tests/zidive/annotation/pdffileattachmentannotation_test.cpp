@@ -29,7 +29,7 @@ TEST(FileAttachmentAnnotation, PlacedAndLoaded) {
     EXPECT_STREQ(first->GetIconName(), "");
     EXPECT_STREQ(second->GetIconName(), "Paperclip");
     EXPECT_EQ(first->GetFlags(), 0);
-    // The document knows the file specification as an annotation's, and its
+    // The document knows the Filespec dictionary as an annotation's, and its
     // user data is left alone.
     const CObjectPtr spec = first->GetAttachedFile();
     ASSERT_NE(spec, nullptr);

@@ -21,10 +21,10 @@ CFileAttachmentAnnotation::CFileAttachmentAnnotation() : CMarkupAnnotation("File
 bool CFileAttachmentAnnotation::SetAttachedFile(CEmbeddedFile* file) {
     if (file == nullptr || !file->IsValid()) return false;
     file->SetUsedInAnnot(true);
-    const CObjectPtr specification(file->Store(GetDocument()));
-    if (specification == nullptr) return false;
-    if (GetDocument() != nullptr) GetDocument()->AddAnnotationFileSpec(specification);
-    m_pAttachedFile = specification;
+    const CObjectPtr fileSpec(file->Store(GetDocument()));
+    if (fileSpec == nullptr) return false;
+    if (GetDocument() != nullptr) GetDocument()->AddAnnotationFileSpec(fileSpec);
+    m_pAttachedFile = fileSpec;
     MarkChanged(true);
     return true;
 }

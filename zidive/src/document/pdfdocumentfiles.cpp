@@ -1,5 +1,5 @@
 // The document's embedded files: the EmbeddedFiles name tree, the AF arrays
-// of the catalog and the pages, and the sorted list of file specifications.
+// of the catalog and the pages, and the sorted list of Filespec dictionaries.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -47,7 +47,7 @@ struct TSortSettings {
     std::string key;  // the collection item's field when not fixedSource
     bool ascending = true;
     TSortKind kind = TSortKind::eText;
-    // The value comes from the file specification itself: source names it
+    // The value comes from the Filespec dictionary itself: source names it
     // (F, Desc, ModDate, CreationDate or Size).
     bool fixedSource = true;
     std::string source = "F";
@@ -91,7 +91,7 @@ TSortSettings ReadSortSettings(const CObjectPtr& collection) {
 
 // One list entry with the value it is ordered by.
 struct TSortRecord {
-    CObjectPtr fileSpecification;
+    CObjectPtr fileSpec;
     bool hasText = false;
     CUTF16 text;
     ZAZ::CTime time;
@@ -115,7 +115,7 @@ CObjectPtr SortValue(const TSortSettings& settings, const CObjectPtr& spec) {
 
 TSortRecord MakeRecord(const TSortSettings& settings, const CObjectPtr& spec) {
     TSortRecord record;
-    record.fileSpecification = spec;
+    record.fileSpec = spec;
     const CObjectPtr value = SortValue(settings, spec);
     switch (settings.kind) {
         case TSortKind::eText:
@@ -171,10 +171,10 @@ CObjectPtr CDocument::GetEmbeddedFile(const CObjectPtr& key) const {
     return GetEmbeddedFile(key->GetStringValue());
 }
 
-bool CDocument::IsInitialDocument(const CObjectPtr& fileSpecification) const {
+bool CDocument::IsInitialDocument(const CObjectPtr& fileSpec) const {
     const CObjectPtr collection = Entry(GetCatalog(), "Collection");
-    if (collection == nullptr) return fileSpecification == nullptr;
-    return GetEmbeddedFile(collection->GetEntry("D")).Get() == fileSpecification.Get();
+    if (collection == nullptr) return fileSpec == nullptr;
+    return GetEmbeddedFile(collection->GetEntry("D")).Get() == fileSpec.Get();
 }
 
 // Iterative, entering each numbered node once and going no deeper than
@@ -242,9 +242,9 @@ void CDocument::SortEmbeddedFiles() {
     const CObject* previous = nullptr;
     for (const TSortRecord& record : records) {
         // A file of the tree that an annotation also names is listed once.
-        if (record.fileSpecification.Get() == previous) continue;
-        previous = record.fileSpecification.Get();
-        sorted->Add(record.fileSpecification);
+        if (record.fileSpec.Get() == previous) continue;
+        previous = record.fileSpec.Get();
+        sorted->Add(record.fileSpec);
     }
     m_pEmbeddedFileList = sorted;
 }
@@ -254,11 +254,11 @@ CObjectPtr CDocument::GetEmbeddedFileNo(int index) {
     return index >= 0 && index < count ? m_pEmbeddedFileList->GetAt(index) : CObjectPtr();
 }
 
-bool CDocument::AddEmbeddedFile(CTextString& name, CObject* fileSpecification, bool addToList) {
-    if (!m_embeddedFilesTree.AddEntry2(name, fileSpecification)) return false;
+bool CDocument::AddEmbeddedFile(CTextString& name, CObject* fileSpec, bool addToList) {
+    if (!m_embeddedFilesTree.AddEntry2(name, fileSpec)) return false;
     if (addToList) {
         GetEmbeddedFilesCount();
-        m_pEmbeddedFileList->Add(CObjectPtr(fileSpecification));
+        m_pEmbeddedFileList->Add(CObjectPtr(fileSpec));
         // Sorted once when the list is next read, not at every addition.
         m_bEmbeddedFileListSorted = false;
     }
@@ -273,7 +273,7 @@ CObjectPtr CDocument::AssociationTarget(int associate) {
     return {};
 }
 
-void CDocument::AddToAssociatedFiles(const CObjectPtr& target, const CObjectPtr& fileSpecification) {
+void CDocument::AddToAssociatedFiles(const CObjectPtr& target, const CObjectPtr& fileSpec) {
     CObjectPtr files = target->GetEntry("AF");
     if (!IsArray(files)) {
         files = m_pFile->CreateObject(0, 0, m_aObjStmCategory[eObjStmEmbedded]);
@@ -281,7 +281,7 @@ void CDocument::AddToAssociatedFiles(const CObjectPtr& target, const CObjectPtr&
         target->AddEntry("AF", files);
         files->SetValueObject(CObjectPtr(new CArrayObject()));
     }
-    files->Add(fileSpecification);
+    files->Add(fileSpec);
     files->Store(true);
     if (!files->IsReference()) target->SetDirty(true);
     m_mapFileAssociations.reset();
@@ -333,19 +333,18 @@ void CDocument::MapFileAssociations() {
     }
 }
 
-int CDocument::GetFileAssociation(CObject* fileSpecification) {
+int CDocument::GetFileAssociation(CObject* fileSpec) {
     if (!m_mapFileAssociations) MapFileAssociations();
-    const auto found = m_mapFileAssociations->find(fileSpecification);
+    const auto found = m_mapFileAssociations->find(fileSpec);
     return found != m_mapFileAssociations->end() ? found->second.second : -1;
 }
 
-bool CDocument::IsAnnotationFileSpec(CObject* fileSpecification) const {
-    return m_mapAnnotationFileSpecs.count(fileSpecification) > 0;
+bool CDocument::IsAnnotationFileSpec(CObject* fileSpec) const {
+    return m_mapAnnotationFileSpecs.count(fileSpec) > 0;
 }
 
-void CDocument::AddAnnotationFileSpec(const CObjectPtr& fileSpecification) {
-    if (fileSpecification != nullptr)
-        m_mapAnnotationFileSpecs.emplace(fileSpecification.Get(), fileSpecification);
+void CDocument::AddAnnotationFileSpec(const CObjectPtr& fileSpec) {
+    if (fileSpec != nullptr) m_mapAnnotationFileSpecs.emplace(fileSpec.Get(), fileSpec);
 }
 
 bool CCreator::SetInitialDocument(const ZAZ::CObjectPtr<CEmbeddedFile>& file) {

@@ -723,7 +723,7 @@ CObjectPtr CSplMrgCopier::OnArrayObject(const CObjectPtr& value) {
     const CObjectPtr holder = std::exchange(m_pCurrentHolder, nullptr);
     if (m_pContext == g_aAnnot) return CopyAnnotations(value, holder);
     if (m_pContext == g_aAction) return CopyActions(value);
-    // Without associated files, a property list's file specifications are
+    // Without associated files, a property list's Filespec dictionaries are
     // left out.
     if (m_pContext == g_aProperties && (m_nFlags & kCopyAssociatedFiles) == 0 &&
         NameIs(Entry(value->GetAt(0), "Type"), "Filespec"))

@@ -28,7 +28,7 @@ void CSplMrgDocument::LoadPlainEmbeddedFiles() {
     const int count = GetEmbeddedFilesCount();
     for (int index = 0; index < count; ++index) {
         const ZAZ::CObjectPtr<CEmbeddedFile> file(new CEmbeddedFile());
-        // A file specification that cannot be loaded is left out.
+        // A Filespec dictionary that cannot be loaded is left out.
         if (file->Load(GetEmbeddedFileNo(index).Get(), this) && file->GetAssociate() < 0 &&
             !file->GetUsedInAnnot())
             m_plainEmbeddedFiles.Add(file.Get());
@@ -49,8 +49,8 @@ ZAZ::CObjectPtr<CEmbeddedFile> CSplMrgDocument::GetPlainEmbeddedFile(int index) 
 
 bool CSplMrgDocument::AddEmbeddedOrAssociatedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file) {
     if (file == nullptr) return false;
-    const CObjectPtr specification(file->Store(this));
-    if (specification == nullptr) return false;
+    const CObjectPtr fileSpec(file->Store(this));
+    if (fileSpec == nullptr) return false;
     if (file->GetAssociate() == 0) {
         const CObjectPtr catalog = GetCatalog();
         CObjectPtr files = Entry(catalog, "AF");
@@ -60,13 +60,13 @@ bool CSplMrgDocument::AddEmbeddedOrAssociatedFile(const ZAZ::CObjectPtr<CEmbedde
             files->SetValueObject(CObjectPtr(new CArrayObject()));
             catalog->AddEntry("AF", files);
         }
-        files->Add(specification);
+        files->Add(fileSpec);
         files->Store(true);
         if (!files->IsReference()) catalog->SetDirty(true);
     }
     CTextString name(static_cast<const unsigned short*>(file->GetFileName()));
     file->SetIdentifier(name);
-    if (!AddEmbeddedFile(name, specification.Get(), true)) return false;
+    if (!AddEmbeddedFile(name, fileSpec.Get(), true)) return false;
     // Before the first query the list is read whole, this file included.
     if (m_bPlainEmbeddedFilesLoaded && file->GetAssociate() < 0 && !file->GetUsedInAnnot())
         m_plainEmbeddedFiles.Add(file.Get());
@@ -129,13 +129,13 @@ void CSplMrgCopier::CopyEmbeddedFileNames(const CObjectPtr& names, bool copyUnco
     for (int index = 0; index + 1 < names->GetSize(); index += 2) {
         const CObjectPtr key = names->GetAt(index), value = names->GetAt(index + 1);
         const int number = value != nullptr ? value->GetObjNumber() : 0;
-        CObjectPtr specification = number > 0 ? m_pOutput->GetOutputObject(m_pInput, number) : CObjectPtr();
-        if (specification == nullptr && copyUncopied) specification = OnTraverse(value);
+        CObjectPtr fileSpec = number > 0 ? m_pOutput->GetOutputObject(m_pInput, number) : CObjectPtr();
+        if (fileSpec == nullptr && copyUncopied) fileSpec = OnTraverse(value);
         // Pairs without a string key or an output dictionary are passed over.
-        if (key == nullptr || !key->IsString() || !IsDictionary(specification)) continue;
+        if (key == nullptr || !key->IsString() || !IsDictionary(fileSpec)) continue;
         CTextString name;
         name = StringOf(key);
-        GetOutputDocument()->AddEmbeddedFile(name, specification.Get(), false);
+        GetOutputDocument()->AddEmbeddedFile(name, fileSpec.Get(), false);
     }
 }
 

@@ -1,4 +1,4 @@
-// File attachments: an embedded file (its file specification, FS) attached
+// File attachments: an embedded file (its Filespec dictionary, FS) attached
 // to a point of a page and shown as an icon of 10 by 20 whose upper-left
 // corner is that point. Like notes, they neither zoom nor turn with the page.
 #pragma once
@@ -16,7 +16,7 @@ public:
 
     TPDFAnnotation GetType() const override { return eFileAttachment; }
 
-    // The file specification, or empty.
+    // The Filespec dictionary, or empty.
     const CObjectPtr& GetAttachedFile() const { return m_pAttachedFile; }
     // Marks the file as used by an annotation and stores it into the
     // annotation's document; false for a null or invalid file and when it

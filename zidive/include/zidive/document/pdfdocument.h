@@ -273,37 +273,37 @@ public:
     // ends.
     COutputNameTree& GetEmbeddedFilesTree() { return m_embeddedFilesTree; }
 
-    // Embedded files. The file specification under key in the EmbeddedFiles
+    // Embedded files. The Filespec dictionary under key in the EmbeddedFiles
     // tree (the one being built once it has entries); empty when there is
     // none. A key object must be a string.
     CObjectPtr GetEmbeddedFile(const CString& key) const;
     CObjectPtr GetEmbeddedFile(const CObjectPtr& key) const;
-    // Whether the file specification is the collection's initial document;
+    // Whether the Filespec dictionary is the collection's initial document;
     // without collection only the empty one is (the document itself).
-    bool IsInitialDocument(const CObjectPtr& fileSpecification) const;
-    // The list of every file specification of the tree and of annotations
+    bool IsInitialDocument(const CObjectPtr& fileSpec) const;
+    // The list of every Filespec dictionary of the tree and of annotations
     // with an embedded file, made on first use in the collection's sort
     // order and kept; later changes of the tree are not seen.
     int GetEmbeddedFilesCount();
     // Empty outside 0 to count - 1.
     CObjectPtr GetEmbeddedFileNo(int index);
-    // Adds the file specification to the tree under name, or under name + " (n)"
+    // Adds the Filespec dictionary to the tree under name, or under name + " (n)"
     // when that is taken; name receives the key used. With addToList it also
     // joins the list. False when no key is free.
-    bool AddEmbeddedFile(CTextString& name, CObject* fileSpecification, bool addToList);
+    bool AddEmbeddedFile(CTextString& name, CObject* fileSpec, bool addToList);
     // Stores file and adds it under its name, prefixed with "<folder>" for a
     // folder other than 0, and to the AF array of what it is associated
     // with (PDF 2.0 and PDF/A-3 only). True for a file added before; false
     // for a page that does not exist or a file that cannot be stored.
     bool AddEmbeddedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file, int folder);
-    // 0 when the catalog's AF lists the file specification, else the last page
+    // 0 when the catalog's AF lists the Filespec dictionary, else the last page
     // whose AF lists it, else -1.
-    int GetFileAssociation(CObject* fileSpecification);
-    // Whether an annotation's FS is the file specification (known once the list
+    int GetFileAssociation(CObject* fileSpec);
+    // Whether an annotation's FS is the Filespec dictionary (known once the list
     // was made).
-    bool IsAnnotationFileSpec(CObject* fileSpecification) const;
-    // Records that an annotation's FS is the file specification.
-    void AddAnnotationFileSpec(const CObjectPtr& fileSpecification);
+    bool IsAnnotationFileSpec(CObject* fileSpec) const;
+    // Records that an annotation's FS is the Filespec dictionary.
+    void AddAnnotationFileSpec(const CObjectPtr& fileSpec);
 
     // Attaches file, the XML of an invoice of one of the requested kinds, to
     // a PDF/A-3 document as its associated invoice file (relationship null:
@@ -488,7 +488,7 @@ private:
     // The catalog (0) or page (n) an association names; empty for a page
     // that does not exist, and for -1.
     CObjectPtr AssociationTarget(int associate);
-    void AddToAssociatedFiles(const CObjectPtr& target, const CObjectPtr& fileSpecification);
+    void AddToAssociatedFiles(const CObjectPtr& target, const CObjectPtr& fileSpec);
     void NotePageTreeChange();
     void UnlockStructTreeRoot();
     void LoadOptionalContent();
@@ -532,13 +532,13 @@ private:
     TOutputIntentColorSpace m_eOutputIntentColorSpace = eOutputIntentNone;
     CStandardExtensions m_standardExtensions{this};
     COutputNameTree m_embeddedFilesTree;
-    // The document's file specifications in list order; null until made.
+    // The document's Filespec dictionaries in list order; null until made.
     CObjectPtr m_pEmbeddedFileList;
     bool m_bEmbeddedFileListSorted = false;
-    // File specifications named by annotations' FS, held so that their
+    // Filespec dictionaries named by annotations' FS, held so that their
     // addresses stay theirs.
     std::unordered_map<const CObject*, CObjectPtr> m_mapAnnotationFileSpecs;
-    // Associations by file specification, made once on first request.
+    // Associations by Filespec dictionary, made once on first request.
     std::optional<std::unordered_map<const CObject*, std::pair<CObjectPtr, int>>> m_mapFileAssociations;
     // Before the colour spaces, which convert with it until they are gone;
     // an engine replaced while colour spaces use it is kept here until then.

@@ -171,9 +171,9 @@ public:
     // into the output's and takes the name and list mode of its default
     // optional-content configuration. False when the copier cannot be bound.
     virtual bool OnCopyViewerProperties();
-    // Adds the file specifications of the input name-tree node node and of
+    // Adds the Filespec dictionaries of the input name-tree node node and of
     // the nodes below it to the output's embedded files, each under its
-    // key made unique with " (n)": the output file specification copied
+    // key made unique with " (n)": the output Filespec dictionary copied
     // before (with an annotation or the catalog's AF), else with
     // copyUncopied a new copy. A node with Kids has only its kids read.
     // Each numbered node is read once and at most kMaxNameTreeDepth levels
