@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_handles.h"
@@ -101,8 +102,7 @@ protected:
 // nothing.
 TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
     PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
-    for (const unsigned bit :
-         {0x4u, 0x8u, 0x10u, 0x20u, 0x40u, 0x80u, 0x100u, 0x400u, 0x2000u, 0x4000u, 0x8000u, 0x10000u}) {
+    for (const unsigned bit : {0x4u, 0x40u, 0x80u, 0x100u, 0x2000u, 0x4000u, 0x8000u, 0x10000u}) {
         CAPIError* refusal = AdmitCopy(0xA00 | bit, Output(), old);
         ASSERT_NE(refusal, nullptr) << bit;
         EXPECT_EQ(refusal->GetCode(), QLX_ERROR_NOT_SUPPORTED);
@@ -110,6 +110,75 @@ TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
     }
     EXPECT_EQ(Output().GetStructureTreeType(), PDF::eStructElemTreeUnknown);
     EXPECT_TRUE(Output().GetCompliance().IsUnset());
+}
+
+// Copying structure is refused into a target that builds a tree of its own;
+// a copy refused by a later check leaves the target's kind of tree as it
+// was, and an admitted one marks the tree copied.
+TEST_F(CopyAdmission, StructureKindChangesOnlyWithAnAdmittedCopy) {
+    PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
+    Output().SetRequestedCompliance(PDF::CCompliance(0x1701));
+    CAPIError* refusal = AdmitCopy(0xA10, Output(), old);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->GetCode(), QLX_ERROR_CONFORMANCE);
+    delete refusal;
+    EXPECT_EQ(Output().GetStructureTreeType(), PDF::eStructElemTreeUnknown);
+
+    Output().SetRequestedCompliance(PDF::CCompliance(PDF::ePDF17));
+    EXPECT_EQ(AdmitCopy(0xA10, Output(), old), nullptr);
+    EXPECT_EQ(Output().GetStructureTreeType(), PDF::eStructElemTreeCopied);
+
+    Output().SetStructureTreeType(PDF::eStructElemTreeCreated);
+    refusal = AdmitCopy(0xA10, Output(), old);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->GetCode(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    delete refusal;
+}
+
+// The document-level parts a copy takes: outline items, named
+// destinations and the structure tree reach the output's catalog.
+TEST(CopyThroughTheInterface, OutlineDestinationsAndStructureFollowTheirPages) {
+    struct Case {
+        const char* file;
+        std::vector<const char*> keys;
+    } cases[] = {
+        {"splmrgoutline/outline.pdf", {"Outlines", "Names"}},
+        {"splmrg/tagged.pdf", {"StructTreeRoot", "MarkInfo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = ReadFile(std::filesystem::path(CVRN_TEST_DATA_DIR) / c.file);
+        TQlxSys_StreamDescriptor in, out;
+        ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&in));
+        ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&out));
+        QlxSys_StreamDescriptor_Write(&in, bytes.data(), bytes.size());
+        TQlxPdf_Document* input = QlxPdf_Document_OpenA(&in, nullptr);
+        TQlxPdf_Document* output = QlxPdf_Document_Create(&out, nullptr, nullptr);
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(output, nullptr);
+        TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
+        QlxPdf_PageCopyOptions_SetFormFields(options, 3);
+        QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);
+        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
+        TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, pages, options);
+        ASSERT_NE(copied, nullptr) << Qlx_GetLastError();
+        TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+        EXPECT_TRUE(QlxPdf_PageList_AddRange(target, copied));
+        for (void* handle : {static_cast<void*>(target), static_cast<void*>(copied),
+                             static_cast<void*>(pages), static_cast<void*>(options)})
+            Qlx_Release(handle);
+        EXPECT_TRUE(QlxPdf_Document_Close(input));
+        EXPECT_TRUE(QlxPdf_Document_Close(output));
+
+        TQlxPdf_Document* reopened = QlxPdf_Document_OpenA(&out, nullptr);
+        ASSERT_NE(reopened, nullptr);
+        const PDF::CObjectPtr catalog = reopened->GetInputDocument()->GetCatalog();
+        ASSERT_NE(catalog, nullptr);
+        for (const char* key : c.keys) EXPECT_NE(catalog->GetEntry(key), nullptr) << key;
+        EXPECT_TRUE(QlxPdf_Document_Close(reopened));
+        QlxSys_MemoryStreamDescriptor_Close(&in);
+        QlxSys_MemoryStreamDescriptor_Close(&out);
+    }
 }
 
 // An old source fixes PDF 1.4 on a target without conformance; a PDF 2.0

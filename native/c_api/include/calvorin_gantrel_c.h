@@ -422,13 +422,11 @@ TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document*
  * and the other strategies means the item is dropped. Invalid handles: code
  * 2, getters 0, setters false. Equal settings are Qlx_Equals and hash alike.
  *
- * The copier cannot yet flatten, copy form fields or signatures, attach
- * widgets, outline items, logical structure, named destinations or
- * associated files: a copy whose options ask for one of these is refused
- * with code 1. The defaults ask for several of them, so a copy with new
- * options is refused until the settings are changed, for example links,
- * form fields, unsigned signatures and annotations 3, the three Copy
- * settings false and named destinations 2. */
+ * The copier cannot yet flatten, copy form fields or signatures, or attach
+ * widgets: a copy whose options ask for one of these is refused with code
+ * 1. The defaults copy form fields and unsigned signatures, so a copy with
+ * new options is refused until those two settings are changed, for example
+ * to 3. */
 
 /* 1 copy, 2 flatten (draw into the page), 3 remove. */
 typedef int32_t TQlxPdf_CopyStrategy;

@@ -13,13 +13,11 @@ using namespace PDF;
 
 namespace {
 
-// The bits whose copies the copier cannot make yet: flattening, form
-// fields and signatures, outline items, logical structure, named
-// destinations and associated files. A copy asking for one is refused.
+// The bits whose copies the copier cannot make yet: flattening, and form
+// fields and signatures. A copy asking for one is refused.
 constexpr unsigned kBitsNotBuilt = eFlattenAnnotations | eFlattenFormFields | eFlattenSignedSignatures |
                                    eFlattenLinks | eFlattenUnsignedSignatures | eCopyFormFields |
-                                   eCopyUnsignedSignatures | eAttachWidgets | eCopyOutlineItems |
-                                   eCopyLogicalStructure | eCopyNamedDestinations | eCopyAssociatedFiles;
+                                   eCopyUnsignedSignatures | eAttachWidgets;
 
 constexpr CWideLiteral kCreatedStructure("The document has a user created structure tree.");
 constexpr CWideLiteral kHasFormFields("The document has explicitly copied or created form fields.");
