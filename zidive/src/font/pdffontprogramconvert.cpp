@@ -173,24 +173,12 @@ void StoreRecord(TTF::CTTF& ttf, TTF::CEncodingRecord&& record) {
 
 // The symbol subtable of the one-byte codes when no code has a value.
 void StoreSymbolFallback(TTF::CTTF& ttf, const unsigned short* glyphs, int count) {
-    TTF::CEncodingRecord record;
-    record.platformID = TTF::kPlatformWindows;
-    record.encodingID = 0;
-    record.language = 0;
-    record.format = 4;
-    record.segCountX2 = 4;
-    record.startCode = {kSymbolFirst, 0xFFFF};
-    record.endCode = {static_cast<std::uint16_t>(kSymbolFirst + 0xFF), 0xFFFF};
-    record.idDelta = {0, 1};
-    record.idRangeOffset = {4, 0};
-    record.glyphIdArray.assign(256, 0);
+    std::vector<std::uint16_t> area(256, 0);
     for (int code = 0; code < std::min(count, 256); ++code) {
         const unsigned glyph = glyphs != nullptr ? glyphs[code] : static_cast<unsigned>(code);
-        if (glyph < 0xFFFF)
-            record.glyphIdArray[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(glyph);
+        if (glyph < 0xFFFF) area[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(glyph);
     }
-    record.glyphCount = 256;
-    StoreRecord(ttf, std::move(record));
+    StoreRecord(ttf, SymbolAreaRecord(area));
 }
 
 }  // namespace

@@ -665,24 +665,12 @@ void CFontProgramTrueType::MakeSymbolCMapForFile(int codes) {
     if (index < 0) return;
     const TTF::CEncodingRecord& chosen = m_ttf.m_cmap.m_records[static_cast<std::size_t>(index)];
     if (chosen.platformID != TTF::kPlatformWindows || chosen.encodingID != 1) return;
-    // One segment over the symbol area whose glyph array holds the glyph of
-    // each one-byte code, and the final segment.
+    // The symbol subtable of the one-byte codes.
     const std::unique_ptr<unsigned short[]> map = OnGetCIDToGIDMap(codes, true, nullptr);
-    TTF::CEncodingRecord record;
-    record.platformID = TTF::kPlatformWindows;
-    record.encodingID = 0;
-    record.language = 0;
-    record.format = 4;
-    record.segCountX2 = 4;
-    record.startCode = {kSymbolFirst, 0xFFFF};
-    record.endCode = {kSymbolFirst + 0xFF, 0xFFFF};
-    record.idDelta = {0, 1};
-    record.idRangeOffset = {4, 0};
-    record.glyphIdArray.assign(256, 0);
+    std::vector<std::uint16_t> glyphs(256, 0);
     for (int code = 0; map != nullptr && code < std::min(codes, 256); ++code)
-        if (map[code] != 0xFFFF) record.glyphIdArray[static_cast<std::size_t>(code)] = map[code];
-    record.glyphCount = 256;
-    m_ttf.m_cmap.m_records.assign(1, std::move(record));
+        if (map[code] != 0xFFFF) glyphs[static_cast<std::size_t>(code)] = map[code];
+    m_ttf.m_cmap.m_records.assign(1, SymbolAreaRecord(glyphs));
     m_ttf.m_cmap.numTables = 1;
     m_ttf.m_cmap.Clear();
 }

@@ -529,6 +529,25 @@ bool FillCIDToGIDMap(int n, unsigned short* map, const TTF::CEncodingRecord& rec
     return names != nullptr && FillNamed(n, map, record, numGlyphs, names);
 }
 
+TTF::CEncodingRecord SymbolAreaRecord(const std::vector<std::uint16_t>& glyphs) {
+    constexpr std::uint16_t kSymbolAreaFirst = 0xF000;
+    constexpr std::size_t kOneByteCodes = 256;
+    TTF::CEncodingRecord record;
+    record.platformID = TTF::kPlatformWindows;
+    record.encodingID = 0;
+    record.language = 0;
+    record.format = 4;
+    record.segCountX2 = 4;
+    record.startCode = {kSymbolAreaFirst, 0xFFFF};
+    record.endCode = {static_cast<std::uint16_t>(kSymbolAreaFirst + kOneByteCodes - 1), 0xFFFF};
+    record.idDelta = {0, 1};
+    record.idRangeOffset = {4, 0};
+    record.glyphIdArray = glyphs;
+    record.glyphIdArray.resize(kOneByteCodes, 0);
+    record.glyphCount = static_cast<std::uint16_t>(kOneByteCodes);
+    return record;
+}
+
 int GetGlyphIndex(const char* name) {
     if (name == nullptr) return -1;
     const auto* end = g_szGlyph + g_nGlyphs;

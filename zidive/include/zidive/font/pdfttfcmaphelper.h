@@ -68,6 +68,11 @@ private:
 // none).
 bool AreRangesSymbolic(const CTTFcmapHelper& ranges);
 
+// A Windows symbol subtable (3,0) of format 4: one segment over the symbol
+// area 0xF000 to 0xF0FF whose glyph array holds the glyph of each one-byte
+// code (glyphs[code], 0 past the vector), and the final segment.
+TTF::CEncodingRecord SymbolAreaRecord(const std::vector<std::uint16_t>& glyphs);
+
 // Calls visit(first, last, segment) for each run of codes within low to high
 // that a data segment of a format-4 subtable covers and no earlier segment
 // did, segment by segment, in code order; inverted segments and the final
