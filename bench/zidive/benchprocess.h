@@ -111,4 +111,33 @@ inline std::vector<std::string> ExpandCommand(const std::vector<std::string>& pa
     return command;
 }
 
+// count links to file in folder, named stem0.pdf, stem1.pdf and so on,
+// made where missing, so that no contender takes them for one file; empty
+// when one cannot be made.
+inline std::vector<std::string> LinkedCopies(const std::filesystem::path& file,
+                                             const std::filesystem::path& folder, const std::string& stem,
+                                             int count) {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (int copy = 0; copy < count; ++copy) {
+        const std::filesystem::path name = folder / (stem + std::to_string(copy) + ".pdf");
+        if (!std::filesystem::exists(name)) std::filesystem::create_hard_link(file, name, error);
+        if (!std::filesystem::exists(name)) return {};
+        names.push_back(name.string());
+    }
+    return names;
+}
+
+// Times a merge, pattern with IN the inputs and OUT output, and sets the
+// counter Output_MB, the size of what it wrote; fails without inputs.
+inline void TimeMerge(benchmark::State& state, const std::vector<std::string>& pattern,
+                      const std::vector<std::string>& inputs, const std::filesystem::path& output) {
+    if (inputs.empty()) return state.SkipWithError("no input file");
+    TimeProcess(state, ExpandCommand(pattern, inputs, output.string()));
+    std::error_code error;
+    state.counters["Output_MB"] =
+        static_cast<double>(std::filesystem::file_size(output, error)) / (1024.0 * 1024.0);
+}
+
 }  // namespace PDF::Bench

@@ -24,31 +24,11 @@ constexpr int kCopies = 100;
 
 const fs::path kData = CVRN_BENCH_DATA_DIR;
 
-// The names of the copies; empty when they cannot be made.
-std::vector<std::string> Copies() {
-    static const std::vector<std::string> copies = [] {
-        std::vector<std::string> names;
-        std::error_code error;
-        fs::create_directories(kData, error);
-        for (int copy = 0; copy < kCopies; ++copy) {
-            const fs::path name = kData / ("form" + std::to_string(copy) + ".pdf");
-            if (!fs::exists(name)) fs::create_hard_link(CVRN_BENCH_SOURCE_PDF, name, error);
-            if (!fs::exists(name)) return std::vector<std::string>();
-            names.push_back(name.string());
-        }
-        return names;
-    }();
-    return copies;
-}
-
 // command, its word IN replaced by the copies and OUT by the output.
-void FormMerge(benchmark::State& state, std::vector<std::string> pattern) {
-    const std::vector<std::string> copies = Copies();
-    if (copies.empty()) return state.SkipWithError("no input file");
-    const fs::path output = kData / "merged.pdf";
-    PDF::Bench::TimeProcess(state, PDF::Bench::ExpandCommand(pattern, copies, output.string()));
-    std::error_code error;
-    state.counters["Output_MB"] = static_cast<double>(fs::file_size(output, error)) / (1024.0 * 1024.0);
+void FormMerge(benchmark::State& state, const std::vector<std::string>& pattern) {
+    static const std::vector<std::string> copies =
+        PDF::Bench::LinkedCopies(CVRN_BENCH_SOURCE_PDF, kData, "form", kCopies);
+    PDF::Bench::TimeMerge(state, pattern, copies, kData / "merged.pdf");
 }
 
 BENCHMARK_CAPTURE(FormMerge, library, {CVRN_BENCH_MERGE, "--fields", "OUT", "IN"})

@@ -29,34 +29,20 @@ const fs::path kData = CVRN_BENCH_DATA_DIR;
 
 // The names of the ten copies; empty when the file cannot be made.
 std::vector<std::string> Copies() {
-    static const std::vector<std::string> copies = [] {
-        std::vector<std::string> names;
-        const fs::path file = kData / "large.pdf";
-        PDF::Bench::TRun run;
-        fs::create_directories(kData);
-        if (!fs::exists(file) && !PDF::Bench::RunOnce({"/usr/bin/python3", CVRN_BENCH_MAKE_LARGE_PDF,
-                                                       CVRN_BENCH_SOURCE_PDF, kData.string(), kPages},
-                                                      run))
-            return names;
-        for (int copy = 0; copy < kCopies; ++copy) {
-            const fs::path name = kData / ("copy" + std::to_string(copy) + ".pdf");
-            std::error_code error;
-            if (!fs::exists(name)) fs::create_hard_link(file, name, error);
-            names.push_back(name.string());
-        }
-        return names;
-    }();
-    return copies;
+    const fs::path file = kData / "large.pdf";
+    fs::create_directories(kData);
+    PDF::Bench::TRun run;
+    if (!fs::exists(file) && !PDF::Bench::RunOnce({"/usr/bin/python3", CVRN_BENCH_MAKE_LARGE_PDF,
+                                                   CVRN_BENCH_SOURCE_PDF, kData.string(), kPages},
+                                                  run))
+        return {};
+    return PDF::Bench::LinkedCopies(file, kData, "copy", kCopies);
 }
 
 // command, its word IN replaced by the copies and OUT by the output.
-void Merge(benchmark::State& state, std::vector<std::string> pattern) {
-    const std::vector<std::string> copies = Copies();
-    if (copies.empty()) return state.SkipWithError("no input file");
-    const fs::path output = kData / "merged.pdf";
-    PDF::Bench::TimeProcess(state, PDF::Bench::ExpandCommand(pattern, copies, output.string()));
-    std::error_code error;
-    state.counters["Output_MB"] = static_cast<double>(fs::file_size(output, error)) / (1024.0 * 1024.0);
+void Merge(benchmark::State& state, const std::vector<std::string>& pattern) {
+    static const std::vector<std::string> copies = Copies();
+    PDF::Bench::TimeMerge(state, pattern, copies, kData / "merged.pdf");
 }
 
 void Runs(benchmark::internal::Benchmark* benchmark) {
