@@ -29,9 +29,11 @@ std::string Lines(int count) {
 }
 
 // The program of a Type 1 font of the glyphs, converted with its dictionary.
+using TGlyphs = std::vector<std::pair<std::string, std::string>>;
+
 class CConverted {
 public:
-    explicit CConverted(const std::vector<std::pair<std::string, std::string>>& glyphs) {
+    explicit CConverted(const TGlyphs& glyphs) {
         PFB::Testing::CFontProgram program;
         for (const auto& [name, text] : glyphs)
             program.glyphs.emplace_back(name, PFB::Testing::CharString(text));
@@ -106,7 +108,7 @@ TEST(FontProgramConvert, SeacBecomesACompositeOfTwoComponents) {
 }
 
 TEST(FontProgramConvert, EmptyProgramGetsAPlaceholderGlyphTable) {
-    CConverted font({{".notdef", "0 500 hsbw endchar"}});
+    CConverted font(TGlyphs{{".notdef", "0 500 hsbw endchar"}});
     ASSERT_TRUE(font.converted);
     EXPECT_EQ(font.ttf.m_glyf.m_nLength, 4u);
     EXPECT_EQ(font.ttf.m_head.xMin, 0);
