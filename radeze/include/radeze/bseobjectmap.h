@@ -39,6 +39,12 @@ public:
     // Releases the object under key and removes the entry.
     void Remove(const K& key) { detail::ReleaseObject(static_cast<V*>(m_map.Delete(&key, sizeof key))); }
     int GetCount() const { return m_map.GetCount(); }
+    // Calls visit(V*) for every object, in the map's order.
+    template <class F>
+    void ForEach(F&& visit) const {
+        for (int i = m_map.GetBegin(); i < m_map.GetEnd(); i = m_map.GetNext(i))
+            visit(static_cast<V*>(m_map.GetValue(i)));
+    }
     // Releases every object and empties the map.
     void Clear() {
         for (int i = m_map.GetBegin(); i < m_map.GetEnd(); i = m_map.GetNext(i))
