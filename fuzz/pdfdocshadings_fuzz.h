@@ -1,15 +1,15 @@
 // The shading, form, pattern and soft-mask adapters of the format-neutral
 // model over what the pdfresources target reads: the input opened as an
 // adapter document, every shading of its first pages' resources (under
-// Shading, and under Pattern for shading patterns) converted, every form
-// XObject wrapped as content would find it, every pattern converted under
-// a few states made from the input's first bytes, every soft mask of an
-// ExtGState wrapped with its group and transfer function, and every getter
-// called. A converted shading without colour space, a second conversion
-// that does not give the first adapter, a colour or decode answer with more
-// components than a colour holds, a tiling type outside 1 to 3, or an
-// undetermined tiling dependency that keeps what the pattern resets aborts;
-// so does anything the sanitizers see.
+// Shading, and under Pattern for shading patterns) converted, and every
+// pattern, every form XObject and every soft mask of an ExtGState made
+// through the document's caches under a few states made from the input's
+// first bytes, with every getter called. A converted shading without colour
+// space, a second request under the same state that does not give the
+// first adapter, a soft mask without transparency group, a colour or decode
+// answer with more components than a colour holds, a tiling type outside 1
+// to 3, or an undetermined tiling dependency that keeps what the pattern
+// resets aborts; so does anything the sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -88,9 +88,7 @@ inline void ReadShading(CDocument& document, const PDF::CObjectPtr& object) {
     CallShadingGetters(*shading);
 }
 
-inline void ReadForm(CDocument& document, const PDF::CObjectPtr& object, const PDF::CObjectPtr& resources) {
-    const ZAZ::CObjectPtr<CForm> form =
-        new CForm(object.Get(), &document, resources.Get(), CGraphicsState(&document), false);
+inline void CallFormGetters(CForm* form) {
     (void)(form->GetOptions() + form->IsTransparencyGroup() + form->IsKnockout() +
            form->GetKnockoutDependency());
     if (DOC::IColorSpace* space = form->GetColorSpace()) (void)space->GetComponentsPerPixel();
@@ -100,6 +98,22 @@ inline void ReadForm(CDocument& document, const PDF::CObjectPtr& object, const P
     (void)form->GetMatrix();
     (void)form->GetInitialGraphicsState();
     ReadSome(form->GetStream());
+}
+
+// The form as content finds it under each state and parent knockout; asked
+// again, the cache must give the same adapter.
+inline void ReadForm(CDocument& document, const PDF::CObjectPtr& object, const PDF::CObjectPtr& resources,
+                     const std::vector<CGraphicsState>& states) {
+    for (const CGraphicsState& state : states) {
+        for (const bool knockout : {false, true}) {
+            const ZAZ::CObjectPtr<CForm> form =
+                document.CreateForm(object, &document, resources, state, knockout, nullptr);
+            if (form == nullptr) std::abort();
+            if (document.CreateForm(object, &document, resources, state, knockout, nullptr) != form)
+                std::abort();
+            CallFormGetters(form.Get());
+        }
+    }
 }
 
 // States a pattern is converted under: the initial one, and some with line
@@ -151,19 +165,7 @@ inline void ReadPattern(CDocument& document, const PDF::CObjectPtr& object,
     }
 }
 
-// The soft mask of an ExtGState, wrapped as content would wrap it.
-inline void ReadSoftMask(CDocument& document, const PDF::CObjectPtr& state) {
-    const PDF::CObjectPtr mask = state->GetEntry("SMask");
-    if (mask == nullptr || !mask->IsDictionary()) return;
-    const PDF::CObjectPtr group = mask->GetEntry("G");
-    const ZAZ::CObjectPtr<CForm> form =
-        group != nullptr ? new CForm(group.Get(), &document, nullptr, CGraphicsState(&document), false)
-                         : nullptr;
-    const PDF::CObjectPtr transfer = mask->GetEntry("TR");
-    const ZAZ::CObjectPtr<CFunction> function =
-        transfer != nullptr ? document.CreateFunction(transfer, nullptr) : nullptr;
-    const ZAZ::CObjectPtr<CSoftMask> adapter =
-        new CSoftMask(mask.Get(), ZAZ::CTransformMatrix(), form.Get(), function.Get());
+inline void CallSoftMaskGetters(CSoftMask* adapter) {
     (void)adapter->GetSubtype();
     (void)adapter->GetMatrix();
     (void)adapter->GetGroup();
@@ -172,6 +174,25 @@ inline void ReadSoftMask(CDocument& document, const PDF::CObjectPtr& state) {
     if (adapter->GetBackdropColor(backdrop)) CheckColor(backdrop);
     (void)adapter->GetInitialGraphicsState();
     (void)(adapter->GetContextDependency() + adapter->GetKnockoutDependency() + adapter->GetParentKnockout());
+}
+
+// The soft mask of an ExtGState as content finds it under each state; one
+// without transparency group is none, and asked again the cache must give
+// the same adapter.
+inline void ReadSoftMask(CDocument& document, const PDF::CObjectPtr& state, const PDF::CObjectPtr& resources,
+                         const std::vector<CGraphicsState>& states) {
+    const PDF::CObjectPtr mask = state->GetEntry("SMask");
+    if (mask == nullptr || !mask->IsDictionary()) return;
+    const ZAZ::CTransformMatrix matrix;
+    for (const CGraphicsState& current : states) {
+        const ZAZ::CObjectPtr<CSoftMask> adapter =
+            document.CreateSoftMask(mask, matrix, &document, resources, current, nullptr);
+        if (adapter == nullptr) continue;
+        if (adapter->GetForm() == nullptr || !adapter->GetForm()->IsTransparencyGroup()) std::abort();
+        if (document.CreateSoftMask(mask, matrix, &document, resources, current, nullptr) != adapter)
+            std::abort();
+        CallSoftMaskGetters(adapter.Get());
+    }
 }
 
 // Calls read with each of the first entries of category.
@@ -197,10 +218,10 @@ inline void ReadPageResources(CDocument& document, const PDF::CObjectPtr& resour
         ReadPattern(document, pattern, states);
     });
     ForEachEntry(resources, "ExtGState",
-                 [&](const PDF::CObjectPtr& state) { ReadSoftMask(document, state); });
+                 [&](const PDF::CObjectPtr& state) { ReadSoftMask(document, state, resources, states); });
     ForEachEntry(resources, "XObject", [&](const PDF::CObjectPtr& xobject) {
         const PDF::CObjectPtr subtype = xobject->GetEntry("Subtype");
-        if (subtype != nullptr && subtype->NameIs("Form")) ReadForm(document, xobject, resources);
+        if (subtype != nullptr && subtype->NameIs("Form")) ReadForm(document, xobject, resources, states);
     });
 }
 

@@ -218,11 +218,10 @@ TEST(GroupPeer, FormsArePaintedWithWhatTheyDependOn) {
         if (group != nullptr) object->AddEntry("Group", group);
         return object;
     };
-    // A group made with the creator and wrapped as new: it depends on
-    // nothing.
-    const ZAZ::CObjectPtr<CForm> made = new CForm(
-        newForm(static_cast<PDF::CCreator&>(document).CreateTransparencyGroup(rgb, true, false)).Get(),
-        &document);
+    // A new group: it depends on nothing.
+    const ZAZ::CObjectPtr<DOC::ITransparencyGroup> newGroup = document.CreateTransparencyGroup(
+        ZAZ::CRect(0, 0, 50, 50), ZAZ::CTransformMatrix(), rgb, DOC::ITransparencyGroup::eIsolated);
+    CForm* made = &dynamic_cast<CForm&>(*newGroup);
     made->GetContentGenerator(nullptr);
     // Forms wrapped as read, in a recorded state.
     CGraphicsState state(&document);
@@ -245,7 +244,7 @@ TEST(GroupPeer, FormsArePaintedWithWhatTheyDependOn) {
 
     CLogCapture log;
     pages.AddPage([&](CContentGenerator& generator) {
-        for (CForm* form : {made.Get(), group.Get(), plain.Get()}) {
+        for (CForm* form : {made, group.Get(), plain.Get()}) {
             auto params = std::make_unique<DOC::CPaintGroupParams>(form);
             if (form == plain.Get()) params->m_transparency.m_dAlpha = 0.5;
             generator.Append(DOC::COperator(DOC::COperator::eSave));

@@ -100,13 +100,10 @@ ZAZ::CObjectPtr<DOC::IFunction> Exponential(CDocument& document, std::vector<dou
 ZAZ::CObjectPtr<CForm> Group(CDocument& document,
                              const std::function<void(DOC::IGenerator<DOC::COperator>&)>& draw) {
     PDF::CColorSpace* rgb = document.CreateColorSpace(DOC::IColorSpace::eDeviceRGB);
-    const PDF::CObjectPtr object =
-        static_cast<PDF::CCreator&>(document).CreateForm(PDF::CRect(0, 0, 200, 200));
-    object->AddEntry("Group",
-                     static_cast<PDF::CCreator&>(document).CreateTransparencyGroup(rgb, false, false));
-    const ZAZ::CObjectPtr<CForm> form = new CForm(object.Get(), &document);
-    draw(*form->GetContentGenerator(nullptr));
-    return form;
+    const ZAZ::CObjectPtr<DOC::ITransparencyGroup> group = document.CreateTransparencyGroup(
+        ZAZ::CRect(0, 0, 200, 200), ZAZ::CTransformMatrix(), rgb, DOC::ITransparencyGroup::TOption(0));
+    draw(*group->GetContentGenerator(nullptr));
+    return &dynamic_cast<CForm&>(*group);
 }
 
 struct CPages {

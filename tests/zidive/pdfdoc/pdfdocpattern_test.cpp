@@ -52,17 +52,12 @@ std::string Describe(DOC::IPattern& pattern) {
            (resources != nullptr ? "own" : "none") + " content " + Fingerprint(tiling.GetStream());
 }
 
-// The line patterns.py read prints for a soft mask, wrapped as content
-// would wrap it: its group as a form, TR as a function of the document.
+// The line patterns.py read prints for a soft mask, made as content makes
+// it: its group a form, TR a function of the document.
 std::string Describe(CDocument& document, const PDF::CObjectPtr& dictionary) {
-    const PDF::CObjectPtr group = dictionary->GetEntry("G");
-    const PDF::CObjectPtr transfer = dictionary->GetEntry("TR");
-    const ZAZ::CObjectPtr<CFunction> function =
-        transfer != nullptr ? document.CreateFunction(transfer, nullptr) : nullptr;
-    const ZAZ::CObjectPtr<CForm> form =
-        new CForm(group.Get(), &document, nullptr, CGraphicsState(&document), false);
-    const ZAZ::CObjectPtr<CSoftMask> mask =
-        new CSoftMask(dictionary.Get(), ZAZ::CTransformMatrix(), form.Get(), function.Get());
+    const ZAZ::CObjectPtr<CSoftMask> mask = document.CreateSoftMask(
+        dictionary, ZAZ::CTransformMatrix(), &document, nullptr, CGraphicsState(&document), nullptr);
+    if (mask == nullptr) return "refused";
     DOC::CColor backdrop;
     const bool hasBackdrop = mask->GetBackdropColor(backdrop);
     auto* exponential = dynamic_cast<DOC::IExponentialFunction*>(mask->GetTransferFunction());

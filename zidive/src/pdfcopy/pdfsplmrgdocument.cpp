@@ -245,7 +245,7 @@ bool CSplMrgInputDocument::Close() {
     RemoveSiblingData();
     m_digests.Close();
     m_pOutputIntent = nullptr;
-    return PDF::CCreator::Close();
+    return PDFDOC::CDocument::Close();
 }
 
 void CSplMrgInputDocument::RemoveSiblingData() {
@@ -303,7 +303,7 @@ bool CSplMrgOutputDocument::Close() {
     // it is deleted without running.
     m_cleanupTasks.Clear();
     m_objectMap.Clear();
-    return PDF::CCreator::Close();
+    return PDFDOC::CDocument::Close();
 }
 
 // The catalog's Names gets the Dests tree when it has entries.

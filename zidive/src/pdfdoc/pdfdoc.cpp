@@ -55,7 +55,15 @@ bool IsCopiedAtEachUse(const DOC::IResource* resource) {
 CDocument::CDocument(ZAZ::CErrorContextPlug* plug)
     : CPlugHolder(plug), PDF::CCreator(plug), m_documentResources(PDF::CObjectPtr()) {}
 
-CDocument::~CDocument() = default;
+CDocument::~CDocument() {
+    if (IsOpen()) Finalize();
+    ForgetDocument();
+}
+
+bool CDocument::Close() {
+    Finalize();
+    return PDF::CCreator::Close();
+}
 
 ZAZ::CObjectPtr<CDocument> CDocument::OpenWith(ZAZ::IErrorContext* context,
                                                const std::function<bool(CDocument&)>& open) {
@@ -105,6 +113,10 @@ ZAZ::CObjectPtr<CPage> CDocument::GetPage(int number) {
     return new CPage(this, page);
 }
 
+ZAZ::CObjectPtr<CPage> CDocument::GetPage(const PDF::CPage& page) {
+    return new CPage(this, page);
+}
+
 bool CDocument::OnIsValid() const {
     return IsOpen();
 }
@@ -128,10 +140,13 @@ CDocument::Ptr<DOC::IPage> CDocument::AppendNewPage(const ZAZ::CRect& mediaBox) 
     return page.Get();
 }
 
+// Locked while Type 3 fonts may still be added to it. Storing what is
+// written already does nothing, so a second call (that of Close after the
+// caller's) changes nothing.
 void CDocument::Finalize() {
     const PDF::CObjectPtr& resources = m_documentResources;
     if (resources == nullptr) return;
-    resources->Unlock();
+    if (resources->IsLocked()) resources->Unlock();
     resources->Store(true);
 }
 
@@ -160,13 +175,6 @@ CDocument::Ptr<T> CDocument::NotBuilt(const char* operation) {
 
 CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
     return new CPath();
-}
-
-CDocument::Ptr<DOC::ITransparencyGroup> CDocument::CreateTransparencyGroup(const ZAZ::CRect&,
-                                                                           const ZAZ::CTransformMatrix&,
-                                                                           DOC::IColorSpace*,
-                                                                           DOC::ITransparencyGroup::TOption) {
-    return NotBuilt<DOC::ITransparencyGroup>("CreateTransparencyGroup");
 }
 
 CDocument::Ptr<DOC::ISimpleFont> CDocument::CreateSimpleFont(const unsigned short*, const DOC::CFontMetrics&,

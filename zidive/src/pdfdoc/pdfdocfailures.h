@@ -10,6 +10,10 @@ namespace PDFDOC {
 inline constexpr TPDFErrorCode kNotImplemented = 0x80300050;     // "Feature '%feature%' is not implemented."
 inline constexpr TPDFErrorCode kUnknownFatalError = 0x8030FFFF;  // "Unknown fatal error."
 
+// What a colour space or pattern of another document in content to write is
+// told as: its object would be named as a reference into the other file.
+inline constexpr const char* kNotCopied = "Content generator: color space or pattern was not copied";
+
 // Reports that feature cannot be had yet.
 inline void ReportNotImplemented(ZAZ::IErrorContext* context, const char* feature) {
     ZAZ::CError* error = new ZAZ::CError(kNotImplemented);

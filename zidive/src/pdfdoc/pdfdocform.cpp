@@ -1,10 +1,12 @@
 #include "zidive/pdfdoc/pdfdocform.h"
 
+#include "pdfdoc/pdfdocdefinitions.h"
 #include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfvaluetypes.h"
 
@@ -120,8 +122,10 @@ CGraphicsState::TParam CForm::GetContextDependency() const {
 }
 
 void CForm::SetContextDependency(CGraphicsState::TParam mask) {
+    const CGraphicsState::TParam old = m_contextDependency;
     m_contextDependency = mask;
     m_bDetermined = true;
+    if (m_pDocument != nullptr && mask != old) m_pDocument->OnDependencyChanged(*this, old);
 }
 
 void CForm::GetBoundingBox(ZAZ::CRect& box) const {
@@ -161,8 +165,49 @@ ZAZ::CObjectPtr<DOC::IResourceContainer> CForm::GetResourceContainer() {
     return m_pDocument;
 }
 
+void CForm::ForgetDocument() {
+    m_pDocument = nullptr;
+    m_pForm = nullptr;
+    m_resources = PDF::CObjectPtr();
+    m_parentResources = PDF::CObjectPtr();
+    m_initialState = CGraphicsState();
+}
+
 void CForm::Finalize() {
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "TODO: CForm::Finalize");
+}
+
+// ------------------------------------------------------------ new groups
+
+CDocument::Ptr<DOC::ITransparencyGroup> CDocument::CreateTransparencyGroup(
+    const ZAZ::CRect& boundingBox, const ZAZ::CTransformMatrix& matrix, DOC::IColorSpace* colorSpace,
+    DOC::ITransparencyGroup::TOption options) {
+    PDF::CFile* file = GetFile();
+    const PDF::CObjectPtr form =
+        file != nullptr ? file->CreateObject(0, 0, PDF::kNoObjectStream) : PDF::CObjectPtr();
+    if (form == nullptr) return nullptr;
+    form->AddEntry("Type", NewName("XObject"));
+    form->AddEntry("Subtype", NewName("Form"));
+    form->AddEntry("FormType", PDF::CObjectPtr(new PDF::CIntegerObject(1)));
+    form->AddEntry("BBox",
+                   PDF::CRect(boundingBox.left, boundingBox.bottom, boundingBox.right, boundingBox.top));
+    if (!matrix.IsIdentity()) form->AddEntry("Matrix", PDF::CTransformMatrix(matrix));
+    const PDF::CObjectPtr group = new PDF::CDictionaryObject();
+    group->AddEntry("S", NewName("Transparency"));
+    // A space of another document would blend the group in a space this
+    // file does not have; the caller hears of it, and the group blends in
+    // the space it is painted in.
+    PDF::CColorSpace* space = colorSpace != nullptr ? OwnColorSpace(colorSpace) : nullptr;
+    if (space != nullptr)
+        group->AddEntry("CS", DefinitionOf(space));
+    else if (colorSpace != nullptr)
+        ReportNotImplemented(m_pPlug.Get(), kNotCopied);
+    if ((options & DOC::ITransparencyGroup::eIsolated) != 0)
+        group->AddEntry("I", PDF::CObjectPtr(new PDF::CBooleanObject(true)));
+    if ((options & DOC::ITransparencyGroup::eKnockout) != 0)
+        group->AddEntry("K", PDF::CObjectPtr(new PDF::CBooleanObject(true)));
+    form->AddEntry("Group", group);
+    return new CForm(form.Get(), this);
 }
 
 }  // namespace PDFDOC

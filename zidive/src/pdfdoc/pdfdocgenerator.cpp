@@ -23,7 +23,6 @@ namespace {
 
 constexpr TPDFErrorCode kInvalidArgument = 0x80300052;  // "The specified argument %argument% is invalid."
 
-constexpr const char* kNotCopied = "Content generator: color space or pattern was not copied";
 constexpr const char* kNotFinite = "Content generator: a number that is not finite cannot be written.";
 
 bool HasPaint(const DOC::CPaint& paint) {
@@ -170,11 +169,6 @@ CContentGenerator::~CContentGenerator() {
     } catch (...) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Content generator: storing the content failed.");
     }
-}
-
-void CContentGenerator::RefuseNotBuilt(const char* feature) const {
-    ReportNotImplemented(m_pErrorContext, feature);
-    ThrowFatal("Content generator: this content cannot be written yet.");
 }
 
 // ---------------------------------------------------------------- operators

@@ -135,8 +135,6 @@ private:
     // "Do" of an image XObject, or the inline image; an inline image the
     // writer refuses is refused.
     void Draw(const CImageBase& image);
-    // Refuses what cannot be written yet, after reporting it.
-    [[noreturn]] void RefuseNotBuilt(const char* feature) const;
 
     // The document whose functions and fonts the content may use.
     const CResources* m_pDocumentResources;

@@ -62,6 +62,17 @@ void CPattern::Finalize() {
     if (m_pPattern != nullptr) m_pPattern->Store(true);
 }
 
+void CPattern::ForgetDocument() {
+    m_pDocument = nullptr;
+    m_pPattern = nullptr;
+}
+
+void CTilingPattern::ForgetDocument() {
+    CPattern::ForgetDocument();
+    m_resources = PDF::CObjectPtr();
+    m_initialState = CGraphicsState();
+}
+
 CShadingPattern::CShadingPattern(PDF::CObject* pattern, CDocument* document, DOC::IShading* shading)
     : CPattern(pattern, document), m_pShading(shading) {}
 
@@ -221,8 +232,6 @@ CDocument::Ptr<DOC::IShadingPattern> CDocument::CreateShadingPattern(DOC::IShadi
 // ------------------------------------------------------------- conversion
 
 // Here, where the pattern adapters the caches hold are complete.
-CResources::CResources() = default;
-CResources::~CResources() = default;
 
 ZAZ::CObjectPtr<DOC::IPattern> CResources::CreatePattern(const PDF::CObjectPtr& object, CDocument* document,
                                                          const CGraphicsState& state,

@@ -48,6 +48,11 @@ void CSoftMask::Finalize() {
     if (m_pDictionary != nullptr) m_pDictionary->Store(true);
 }
 
+void CSoftMask::ForgetDocument() {
+    m_pDictionary = nullptr;
+    if (m_pGroup != nullptr) m_pGroup->ForgetDocument();
+}
+
 const CGraphicsState* CSoftMask::GetInitialGraphicsState() const {
     return m_pGroup != nullptr ? m_pGroup->GetInitialGraphicsState() : nullptr;
 }

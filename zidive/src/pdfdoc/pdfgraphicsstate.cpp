@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
@@ -54,6 +56,45 @@ bool Differs(const std::tuple<A&...>& a, const std::tuple<A&...>& b) {
             return std::apply([&x...](const auto&... y) { return (Differs(x, y) || ...); }, b);
         },
         a);
+}
+
+// The hashes of PartialHash, equal wherever Differs finds no difference: a
+// zero of either sign hashes as 0, a colour by its count and the bytes of
+// that many components.
+void Mix(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+void HashInto(std::size_t& seed, double value) {
+    Mix(seed, value == 0 ? 0 : std::hash<double>{}(value));
+}
+template <class T>
+void HashInto(std::size_t& seed, T* pointer) {
+    Mix(seed, std::hash<const void*>{}(pointer));
+}
+void HashInto(std::size_t& seed, const PDF::CObjectPtr& object) {
+    HashInto(seed, object.Get());
+}
+void HashInto(std::size_t& seed, const DOC::CColor& color) {
+    const int count = std::clamp<int>(color.m_count, 0, DOC::CColor::kMaxComponents);
+    Mix(seed, static_cast<std::size_t>(color.m_count));
+    Mix(seed, std::hash<std::string_view>{}(std::string_view(
+                  reinterpret_cast<const char*>(color.m_components), sizeof(double) * count)));
+}
+void HashInto(std::size_t& seed, const std::vector<double>& values) {
+    Mix(seed, values.size());
+    for (const double value : values) HashInto(seed, value);
+}
+void HashInto(std::size_t& seed, const ZAZ::CTransformMatrix& m) {
+    for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) HashInto(seed, value);
+}
+template <class T>
+void HashInto(std::size_t& seed, const T& value) {
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a parameter without a hash");
+    Mix(seed, static_cast<std::size_t>(value));
+}
+template <class... A>
+void HashInto(std::size_t& seed, const std::tuple<A&...>& values) {
+    std::apply([&seed](const auto&... value) { (HashInto(seed, value), ...); }, values);
 }
 
 // Calls visit(bit, fields of a, fields of b) for every parameter; a
@@ -228,6 +269,14 @@ CGraphicsState::TParam CGraphicsState::PartialCompare(const CGraphicsState& othe
         if ((mask & bit) != 0 && Differs(mine, theirs)) differing |= bit;
     });
     return differing;
+}
+
+std::size_t CGraphicsState::PartialHash(TParam mask) const {
+    std::size_t seed = 0;
+    VisitParams(*this, *this, [mask, &seed](TParam bit, auto&& mine, auto&&) {
+        if ((mask & bit) != 0) HashInto(seed, mine);
+    });
+    return seed;
 }
 
 void CGraphicsState::ModifyTransform(const ZAZ::CTransformMatrix& m) {

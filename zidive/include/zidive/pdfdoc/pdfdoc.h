@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +33,10 @@ class CDeviceNColorSpace;
 namespace PDFDOC {
 
 class CDocument;
+class CForm;
+class CFormVariants;
 class CPage;
+class CSoftMask;
 class CShadingPattern;
 class CTilingPattern;
 
@@ -177,7 +182,36 @@ public:
         PDF::CImage& image, const PDF::CObjectPtr& filter, const PDF::CObjectPtr& parms,
         ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> >& stream, ZAZ::IErrorContext* context);
 
+    // The adapter of a form XObject of document painted in state by content
+    // whose resources are parentResources (may be empty) and whose knockout
+    // setting is parentKnockout: the first adapter made for the form whose
+    // recorded state agrees with state on every parameter its content
+    // depends on (and, for a plain form, on the parent knockout), else a
+    // new one kept for the next request (pdfdoc/pdfdocformcache.h). Empty
+    // for none.
+    ZAZ::CObjectPtr<CForm> CreateForm(const PDF::CObjectPtr& form, CDocument* document,
+                                      const PDF::CObjectPtr& parentResources, const CGraphicsState& state,
+                                      bool parentKnockout, ZAZ::IErrorContext* context);
+    // The adapter of a soft-mask dictionary set in state under matrix: the
+    // first one made for the dictionary (by object number, or for a direct
+    // dictionary by the digest of its content) whose group's state agrees
+    // with state on what the group depends on and whose matrix is within
+    // 0.001 of matrix in each number; else a new one over the form of G
+    // (made by CreateForm) and the function of TR, through which context
+    // hears of a TR that is no function. Empty, and nothing kept, when G is
+    // missing or no transparency group.
+    ZAZ::CObjectPtr<CSoftMask> CreateSoftMask(const PDF::CObjectPtr& softMask,
+                                              const ZAZ::CTransformMatrix& matrix, CDocument* document,
+                                              const PDF::CObjectPtr& parentResources,
+                                              const CGraphicsState& state, ZAZ::IErrorContext* context);
+    // Told by a form adapter whose context dependency changed from old.
+    void OnDependencyChanged(const CForm& form, CGraphicsState::TParam old);
+
 protected:
+    // Every cached adapter that points at the document forgets it: for the
+    // document that goes while callers may still hold adapters.
+    void ForgetDocument();
+
     TPDFCompliance m_complianceCode = 0;
 
 private:
@@ -187,6 +221,8 @@ private:
         std::vector<ZAZ::CObjectPtr<CTilingPattern> > variants;
         bool logged = false;
     };
+
+    static std::string SoftMaskKey(const PDF::CObjectPtr& softMask);
 
     ZAZ::CObjectPtr<DOC::IPattern> ConvertTilingPattern(const PDF::CObjectPtr& object, CDocument* document,
                                                         const CGraphicsState& state);
@@ -222,6 +258,10 @@ private:
     // By the identity of the pattern object.
     ZAZ::CValueKeyObjectMap<PDF::CObject*, CShadingPattern> m_shadingPatterns;
     std::unordered_map<const PDF::CObject*, CTilingVariants> m_tilingPatterns;
+    // By the identity of the form object.
+    std::unordered_map<const PDF::CObject*, std::unique_ptr<CFormVariants> > m_forms;
+    // By SoftMaskKey, in the order made.
+    std::unordered_map<std::string, std::vector<ZAZ::CObjectPtr<CSoftMask> > > m_softMasks;
 };
 
 // Holds the plug of a document from before its PDF document is made until
@@ -246,8 +286,17 @@ class CDocument : private CPlugHolder,
 public:
     // A document over plug (kept with a reference), with a new container id
     // and resources of its own without dictionary; nothing is opened.
+    // Derived documents (split and merge) construct their base with it too.
     explicit CDocument(ZAZ::CErrorContextPlug* plug);
+    // Finalizes a document still open, so that the creator's own closing
+    // writes what Finalize holds back; then every cached adapter forgets
+    // the document before the caches release them.
     ~CDocument() override;
+
+    // Finalize first, then the creator's closing: a caller that closes
+    // without finalizing still has the shared glyph-procedure resources
+    // written, which the file would leave out while they are locked.
+    bool Close() override;
 
     // Opens the PDF file on stream with password, reporting to context (may
     // be null) while it opens. opensEmbedded asks for the embedded document
@@ -269,6 +318,8 @@ public:
     // A new adapter over the page at number (from 1) at each call; empty
     // outside 1 to the page count.
     ZAZ::CObjectPtr<CPage> GetPage(int number);
+    // A new adapter over page, a page of this document.
+    ZAZ::CObjectPtr<CPage> GetPage(const PDF::CPage& page);
     ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> GetErrorContextPlug() const { return m_pPlug; }
     // Whether the PDF document is open.
     bool OnIsValid() const override;
@@ -433,8 +484,13 @@ public:
     // function that is no function of this document.
     Ptr<DOC::ISoftMask> CreateSoftMask(const ZAZ::CTransformMatrix& matrix, DOC::ITransparencyGroup* group,
                                        DOC::ISoftMask::TSubtype subtype, DOC::IFunction* transfer) override;
-    // Transparency groups cannot be made in PDF documents yet: reports
-    // 0x80300050 to the plug and answers empty.
+    // A new transparency group (zidive/pdfdoc/pdfdocform.h): a numbered
+    // form XObject, never in an object stream, with BBox, a Matrix when it
+    // is not the identity and a Group of S Transparency, the colour space
+    // as CS, I true for the isolated option and K true for the knockout
+    // option. A colour space that is not this document's is reported to the
+    // plug (0x80300050, not copied) and left out. Its content is written by
+    // its content generator. Empty when the file makes no object.
     Ptr<DOC::ITransparencyGroup> CreateTransparencyGroup(const ZAZ::CRect& boundingBox,
                                                          const ZAZ::CTransformMatrix& matrix,
                                                          DOC::IColorSpace* colorSpace,
@@ -492,6 +548,12 @@ public:
     // of an embedded one; empty, logged, for encodings of another kind.
     PDF::CObjectPtr CreateCmapEncoding(DOC::ICmapEncoding* encoding);
     using CResources::CreateCmapEncoding;
+
+    // Both the forms read from content and the new forms of the PDF
+    // document; both the soft masks read from content and the new ones.
+    using CResources::CreateForm;
+    using CResources::CreateSoftMask;
+    using PDF::CDocument::CreateForm;
 
     // Both the images made anew and those read from PDF.
     using CResources::CreateImage;

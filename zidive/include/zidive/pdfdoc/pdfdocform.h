@@ -58,8 +58,11 @@ public:
     bool GetParentKnockout() const override { return m_bParentKnockout; }
     // Only a plain form takes knockout from its parent.
     bool GetKnockoutDependency() const override { return !IsTransparencyGroup(); }
-    // Determines the dependency.
+    // Determines the dependency, and tells the document's form cache when
+    // it changes.
     void SetContextDependency(CGraphicsState::TParam mask) override;
+    // The dependency as it stands, without the record while undetermined.
+    CGraphicsState::TParam GetDependencyMask() const { return m_contextDependency; }
 
     // BBox; all zero when absent.
     void GetBoundingBox(ZAZ::CRect& box) const override;
@@ -86,6 +89,10 @@ public:
 
     const PDF::CObjectPtr& GetObject() const { return m_pForm; }
     CDocument* GetDocument() const { return m_pDocument; }
+    // For the document that goes while the form may stay: the form lets go
+    // of the document and of its PDF objects, and answers as a form without
+    // object from then on.
+    void ForgetDocument();
 
 private:
     // The Group dictionary of a transparency group; null for a plain form.

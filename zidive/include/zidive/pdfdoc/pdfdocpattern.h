@@ -32,6 +32,10 @@ public:
 
     const PDF::CObjectPtr& GetObject() const { return m_pPattern; }
     CDocument* GetDocument() const { return m_pDocument; }
+    // For the document that goes while the pattern may stay: the pattern
+    // lets go of the document and of its PDF objects, and answers as a
+    // pattern without object from then on.
+    virtual void ForgetDocument();
 
 protected:
     PDF::CObjectPtr m_pPattern;
@@ -105,6 +109,7 @@ public:
         ZAZ::IErrorContext* context) override;
     // The document; empty without one.
     ZAZ::CObjectPtr<DOC::IResourceContainer> GetResourceContainer() override;
+    void ForgetDocument() override;
 
 private:
     CGraphicsState m_initialState;

@@ -48,6 +48,10 @@ public:
 
     const PDF::CObjectPtr& GetObject() const { return m_pDictionary; }
     CForm* GetForm() const { return m_pGroup.Get(); }
+    // For the document that goes while the mask may stay: the mask and its
+    // group let go of the document and their PDF objects, and answer as
+    // without dictionary from then on.
+    void ForgetDocument();
 
 private:
     PDF::CObjectPtr m_pDictionary;

@@ -10,6 +10,7 @@
 // borrowed from the document, which owns them. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -144,6 +145,9 @@ public:
     // The parameters of mask whose values differ; a NaN differs from
     // everything. The set masks are not consulted.
     TParam PartialCompare(const CGraphicsState& other, TParam mask) const;
+    // A hash of the parameters of mask: states that PartialCompare finds
+    // equal on mask hash alike.
+    std::size_t PartialHash(TParam mask) const;
     // Concatenates m to the soft-mask matrix when a soft mask is set.
     void ModifyTransform(const ZAZ::CTransformMatrix& m);
     TParam GetSetMask() const { return m_setMask; }
