@@ -98,6 +98,10 @@ TEST(AdapterDocument, OpensWithPagesByNumberAndConformance) {
     EXPECT_EQ(document->GetPage(3)->Get(), document->PDF::CDocument::GetPage(3).Get());
     EXPECT_EQ(document->GetPage(0), nullptr);
     EXPECT_EQ(document->GetPage(4), nullptr);
+    // A PDF page of the document, as the page copier hands it in.
+    const ZAZ::CObjectPtr<CPage> wrapped = document->GetPage(document->PDF::CDocument::GetPage(2));
+    EXPECT_EQ(wrapped->Get(), document->GetPage(2)->Get());
+    EXPECT_EQ(wrapped->GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(document.Get()));
     document->Close();
     EXPECT_FALSE(document->IsValid());
 
