@@ -206,7 +206,9 @@ TEST(FormCache, MasksWithoutATransparencyGroupAreNone) {
                 document->CreateSoftMask(c.mask, ZAZ::CTransformMatrix(), document.Get(), nullptr,
                                          CGraphicsState(document.Get()), &handler);
             EXPECT_EQ(mask != nullptr, c.made) << c.what;
-            if (mask != nullptr) EXPECT_EQ(mask->GetTransferFunction() != nullptr, c.transfer) << c.what;
+            if (mask != nullptr) {
+                EXPECT_EQ(mask->GetTransferFunction() != nullptr, c.transfer) << c.what;
+            }
         }
     }
     EXPECT_TRUE(handler.m_codes.empty());
@@ -302,8 +304,7 @@ TEST(AdapterDocumentFinalize, WritesTheSharedGlyphResourcesOnceAndOnlyThem) {
         const PDF::CObjectPtr back = reread->GetFile()->GetObject(number, 0);
         ASSERT_TRUE(back != nullptr && back->IsDictionary()) << finalize;
         EXPECT_TRUE(back->GetEntry("ProcSet")->NameIs("PDF")) << finalize;
-        if (PDF::Testing::Succeeds("qpdf --version"))
-            EXPECT_TRUE(PDF::Testing::QpdfAccepts(written)) << finalize;
+        EXPECT_TRUE(PDF::Testing::QpdfAccepts(written)) << finalize;
     }
 }
 
