@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_handles.h"
+#include "zidive/pdfcopy/pdfcopyoption.h"
 
 namespace {
 
@@ -236,6 +238,22 @@ TEST(CopyThroughTheInterface, FileAttachmentIntoPdfA3NeedsAssociatedFiles) {
     for (void* handle : {static_cast<void*>(list), static_cast<void*>(copied), static_cast<void*>(first),
                          static_cast<void*>(pages)})
         if (handle != nullptr) Qlx_Release(handle);
+}
+
+// After an outline item was copied on its own, a copy that takes the
+// outline along is refused with its reason; one without it is not.
+TEST_F(CopyAdmission, OutlineCopiedExplicitlyRefusesOutlineCopies) {
+    PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
+    Output().CopyOutlineItem(&old, PDF::CObjectPtr(), 0);
+    CAPIError* refusal = AdmitCopy(0xA00 | PDF::eCopyOutlineItems, Output(), old);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->GetCode(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    unsigned short text[128] = {};
+    refusal->FormatMessage(text, 128);
+    EXPECT_EQ(std::string(text, std::find(text, text + 128, 0)),
+              "The document contains explicitly copied outline items.");
+    delete refusal;
+    EXPECT_EQ(AdmitCopy(0xA00, Output(), old), nullptr);
 }
 
 // An old source fixes PDF 1.4 on a target without conformance; a PDF 2.0
