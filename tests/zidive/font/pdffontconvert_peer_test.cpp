@@ -62,8 +62,9 @@ TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeFiles) {
     const fs::path folder = fs::temp_directory_path() / ("cvrn-convert-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     int written = 0;
-    // cairo-ttf.pdf is left out: the stand-alone writer of its TrueType
-    // subsets fails with or without extractable names.
+    // cairo-ttf.pdf is left out: cairo drops the name table of its TrueType
+    // subsets, and the Windows preparation makes none, so ots-sanitize
+    // refuses the files (fontTools and FreeType read them).
     for (const char* file :
          {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "cairo-cff.pdf", "writer.pdf", "gs-ttf.pdf"}) {
         SCOPED_TRACE(file);
