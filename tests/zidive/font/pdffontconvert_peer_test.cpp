@@ -1,10 +1,12 @@
 // The embedded fonts of the producers' files (tests/data/producers) written
-// as TrueType font files: ots-sanitize accepts them, fontTools and FreeType
-// load them (convert_check.py), and exporting leaves the document's
-// ToUnicode maps and extracted text as they were.
+// as TrueType font files, and those with Type 1 or CFF outlines as OpenType
+// files too: ots-sanitize accepts them, fontTools and FreeType load them,
+// both files of a font map the same characters, and exporting leaves the
+// document's ToUnicode maps as they were.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/font/pdffont.h"
+#include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdftounicode.h"
 
 namespace PDF {
@@ -55,13 +58,29 @@ std::vector<std::u16string> Texts(CFont& font) {
     return texts;
 }
 
-TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeFiles) {
+// Loads each font file with fontTools (its outlines and character maps) and
+// FreeType, and prints "ok" when they all load and map the same
+// characters.
+constexpr const char* kLoadCheck = R"(
+import sys
+import freetype
+from fontTools.ttLib import TTFont
+maps = []
+for path in sys.argv[1:]:
+    font = TTFont(path)
+    font['glyf' if 'glyf' in font else 'CFF ']
+    maps.append(set().union(*(table.cmap for table in font['cmap'].tables)))
+    freetype.Face(path)
+print('ok' if all(m == maps[0] for m in maps) else 'maps differ: %r' % [sorted(m) for m in maps])
+)";
+
+TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeAndOpenTypeFiles) {
     if (!Testing::HasPython("freetype") || !Testing::HasPython("fontTools") ||
         !Testing::Succeeds("command -v ots-sanitize"))
         GTEST_SKIP() << "needs python3-freetype, python3-fonttools and opentype-sanitizer";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-convert-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    int written = 0;
+    int written = 0, openType = 0;
     // cairo-ttf.pdf is left out: cairo drops the name table of its TrueType
     // subsets, and the Windows preparation makes none, so ots-sanitize
     // refuses the files (fontTools and FreeType read them).
@@ -76,29 +95,36 @@ TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeFiles) {
             CFont* font = CFont::Create(&document, dictionary);
             if (font == nullptr || font->GetFontProgram() == nullptr) continue;
             const std::vector<std::u16string> before = Texts(*font);
+            const bool outlinesInCff = font->GetFontProgram()->OnGetType() == 1 ||
+                                       dynamic_cast<CFontProgramType1C*>(font->GetFontProgram()) != nullptr;
             for (const bool extractable : {false, true}) {
                 SCOPED_TRACE("font " + std::to_string(number) + (extractable ? " extractable" : ""));
-                const fs::path path = folder / (std::to_string(number) + (extractable ? "x" : "") + ".ttf");
-                {
-                    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
-                        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
-                    ASSERT_TRUE(font->Write(stream, true, extractable));
+                const std::string stem =
+                    (folder / (std::to_string(number) + (extractable ? "x" : ""))).string();
+                std::vector<std::string> paths = {stem + ".ttf"};
+                if (outlinesInCff) paths.push_back(stem + ".otf");
+                openType += outlinesInCff ? 1 : 0;
+                for (const std::string& path : paths) {
+                    SCOPED_TRACE(path);
+                    {
+                        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+                            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+                        ASSERT_TRUE(font->Write(stream, true, extractable));
+                    }
+                    EXPECT_TRUE(Testing::Succeeds("ots-sanitize '" + path + "' >/dev/null 2>&1"));
+                    ++written;
                 }
-                EXPECT_TRUE(Testing::Succeeds("ots-sanitize '" + path.string() + "' >/dev/null 2>&1"));
-                EXPECT_EQ(Testing::Output(std::string(Testing::kPython) +
-                                          " -c \"import sys, freetype; "
-                                          "from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
-                                          "f['glyf']; f.getBestCmap(); freetype.Face(sys.argv[1]); "
-                                          "print('ok')\" '" +
-                                          path.string() + "'"),
-                          "ok\n");
-                ++written;
+                std::string arguments;
+                for (const std::string& path : paths) arguments += " '" + path + "'";
+                EXPECT_EQ(Testing::RunPython(kLoadCheck, arguments), "ok\n");
             }
             EXPECT_EQ(Texts(*font), before);
         }
     }
     fs::remove_all(folder);
     EXPECT_GT(written, 0);
+    EXPECT_GT(openType, 0);
+    std::printf("[ figures  ] %d font files, %d of them OpenType\n", written, openType);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A font program turned into a TrueType font file that an operating system
-// can install: quadratic glyf outlines in 1000 units per em and a character
-// map from the PDF font's codes and Unicode values.
+// A font program turned into a font file that an operating system can
+// install: a TrueType font of quadratic glyf outlines, or an OpenType font
+// around CFF outlines, in 1000 units per em, with a character map from the
+// PDF font's codes and Unicode values.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdfextractable.h"
 #include "zidive/font/pdffont.h"
@@ -16,6 +18,8 @@
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdftounicode.h"
 #include "zidive/font/pdfttfcmaphelper.h"
+#include "zidive/fontfile/cff.h"
+#include "zidive/fontfile/otf.h"
 
 namespace PDF {
 namespace {
@@ -29,6 +33,8 @@ constexpr int kMaxPoints = 7996;
 constexpr std::uint64_t kDateOffset = 2082816000ULL;
 constexpr std::uint16_t kSymbolFirst = 0xF000;
 constexpr std::int16_t kEmptyBox = 1000;
+// Blocks in which the CFF table is gathered before it joins the font.
+constexpr std::size_t kCffBlockSize = 64 * 1024;
 
 std::int16_t Round16(double value) {
     return static_cast<std::int16_t>(static_cast<long long>(value + 0.5));
@@ -505,6 +511,98 @@ bool CFontProgram::ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable) {
     AddNames(ttf.m_name, OnGetBaseFont());
     ApplyDescriptorFlags(ttf, font);
     return FinishConvertedFont(ttf, font, extractable, false);
+}
+
+namespace {
+
+// The bytes CFF::CCFF::Write gives, as the table's own.
+bool StoreCffTable(CFF::CCFF& cff, OTF::COTF& otf) {
+    const std::vector<unsigned char> bytes = CFontProgram::WrittenCff(cff);
+    if (bytes.empty()) return false;
+    otf.m_cff.Alloc(static_cast<std::uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), otf.m_cff.m_pData);
+    otf.AddTable(TTF::MakeTag('C', 'F', 'F', ' '), &otf.m_cff);
+    return true;
+}
+
+std::int16_t Truncate16(double value) {
+    return static_cast<std::int16_t>(static_cast<long long>(value));
+}
+
+}  // namespace
+
+bool CFontProgram::ConvertToOTF(CFF::CCFF& cff, OTF::COTF& otf, CFont* font, bool extractable) {
+    CFF::CDictionary* top = cff.GetDictionary(0);
+    if (font == nullptr || top == nullptr) return false;
+    ZAZ::CRect box;
+    OnGetFontBBox(box);
+    const int glyphCount = std::clamp(OnGetGlyphCount(), 0, 0xFFFF);
+    const auto glyphs = static_cast<std::uint16_t>(glyphCount);
+    for (const auto& [tag, table] : std::initializer_list<std::pair<std::uint32_t, TTF::CTable*>>{
+             {TTF::MakeTag('h', 'e', 'a', 'd'), &otf.m_head},
+             {TTF::MakeTag('h', 'h', 'e', 'a'), &otf.m_hhea},
+             {TTF::MakeTag('m', 'a', 'x', 'p'), &otf.m_maxp},
+             {TTF::MakeTag('O', 'S', '/', '2'), &otf.m_os2},
+             {TTF::MakeTag('n', 'a', 'm', 'e'), &otf.m_name},
+             {TTF::MakeTag('c', 'm', 'a', 'p'), &otf.m_cmap},
+             {TTF::MakeTag('p', 'o', 's', 't'), &otf.m_post}})
+        otf.AddTable(tag, table);
+    if (!StoreCffTable(cff, otf)) return false;
+    otf.AddTable(TTF::MakeTag('h', 'm', 't', 'x'), &otf.m_hmtx);
+    TTF::CHead& head = otf.m_head;
+    SetHead(head, 0);
+    head.xMin = Round16(box.left);
+    head.yMin = Round16(box.bottom);
+    head.xMax = Round16(box.right);
+    head.yMax = Round16(box.top);
+    TTF::Chhea& hhea = otf.m_hhea;
+    SetHhea(hhea, glyphs);
+    hhea.ascender = std::max(Round16(OnGetAscent()), head.yMax);
+    hhea.descender = std::min(Round16(OnGetDescent()), head.yMin);
+    hhea.minLeftSideBearing = 0;
+    hhea.minRightSideBearing = 0;
+    hhea.xMaxExtent = static_cast<std::int16_t>(head.xMax - head.xMin);
+    otf.m_maxp.version = TTF::Cmaxp::kVersion05;
+    otf.m_maxp.numGlyphs = glyphs;
+    otf.m_hmtx.SetSize(glyphCount);
+    const double* widths = OnGetWidths();
+    for (int gid = 0; gid < glyphCount; ++gid) {
+        auto advance =
+            static_cast<std::uint16_t>(static_cast<long long>(widths != nullptr ? widths[gid] + 0.5 : 0));
+        if (advance & 0x8000) advance = 0;
+        otf.m_hmtx.m_pEntries[gid] = {advance, 0};
+        if (advance > head.xMax) head.xMax = static_cast<std::int16_t>(advance);
+        if (advance > hhea.advanceWidthMax) {
+            hhea.advanceWidthMax = advance;
+            hhea.xMaxExtent = static_cast<std::int16_t>(advance);
+        }
+    }
+    AddNames(otf.m_name, OnGetBaseFont());
+    TTF::CPost& post = otf.m_post;
+    post.version = TTF::CPost::kVersion30;
+    post.italicAngle = static_cast<std::uint32_t>(static_cast<std::int32_t>(top->m_dItalicAngle) * 65536);
+    post.underlinePosition = Truncate16(top->m_dUnderlinePosition);
+    post.underlineThickness = Truncate16(top->m_dUnderlineThickness);
+    post.isFixedPitch = top->m_bIsFixedPitch ? 1 : 0;
+    post.minMemType42 = post.maxMemType42 = post.minMemType1 = post.maxMemType1 = 0;
+    return FinishConvertedFont(otf, font, extractable, true);
+}
+
+std::vector<unsigned char> CFontProgram::WrittenCff(CFF::CCFF& cff) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferStream> memory(new ZAZ::CBufferStream(kCffBlockSize));
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, true, kCffBlockSize));
+        if (!cff.Write(output) || !output->Flush()) return {};
+    }
+    const auto& bytes = memory->GetBuffer();
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+bool CFontProgram::WriteConvertedOpenType(CFF::CCFF& cff, ZAZ::CBufferedOutputStream* stream, CFont* font,
+                                          bool extractable) {
+    OTF::COTF otf;
+    return ConvertToOTF(cff, otf, font, extractable) && otf.Write(stream);
 }
 
 bool CFontProgram::WriteConverted(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable) {

@@ -30,6 +30,10 @@
 #include "zidive/fontfile/ttf.h"
 #include "zidive/object/pdfvaluetypes.h"
 
+namespace OTF {
+class COTF;
+}
+
 namespace PDF {
 
 class CCodeRanges;
@@ -240,6 +244,16 @@ public:
     bool ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable);
     // ConvertToTTF into a new font, written to stream when it succeeds.
     bool WriteConverted(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable);
+    // Fills the empty otf around cff, the CFF form of this program's glyphs
+    // (the program's own, or one made from its Type 1 font), with this
+    // program's metrics, names and the same character map as ConvertToTTF.
+    // The result is UpdateForWindows's.
+    bool ConvertToOTF(CFF::CCFF& cff, OTF::COTF& otf, CFont* font, bool extractable);
+    // ConvertToOTF into a new font, written to stream when it succeeds.
+    bool WriteConvertedOpenType(CFF::CCFF& cff, ZAZ::CBufferedOutputStream* stream, CFont* font,
+                                bool extractable);
+    // The bytes cff writes; none when it cannot be written.
+    static std::vector<unsigned char> WrittenCff(CFF::CCFF& cff);
 
 protected:
     // The character map of a converted font, then UpdateForWindows.
