@@ -2,7 +2,8 @@
 // as TrueType font files, and those with Type 1 or CFF outlines as OpenType
 // files too: ots-sanitize accepts them, fontTools and FreeType load them,
 // both files of a font map the same characters, and exporting leaves the
-// document's ToUnicode maps as they were.
+// document's ToUnicode maps as they were. The simple fonts that are not
+// symbolic also become Type 1 files, which fontTools reads and draws.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdftounicode.h"
+#include "zidive/fontfile/pfb.h"
 
 namespace PDF {
 namespace {
@@ -74,13 +76,27 @@ for path in sys.argv[1:]:
 print('ok' if all(m == maps[0] for m in maps) else 'maps differ: %r' % [sorted(m) for m in maps])
 )";
 
-TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeAndOpenTypeFiles) {
+// Reads a PFB file with fontTools, decrypting and drawing every charstring,
+// and prints the number of glyphs.
+constexpr const char* kType1Check = R"(
+import sys
+from fontTools.pens.boundsPen import BoundsPen
+from fontTools.t1Lib import T1Font
+font = T1Font(sys.argv[1])
+font.parse()
+glyphs = font.getGlyphSet()
+for name in glyphs.keys():
+    glyphs[name].draw(BoundsPen(glyphs))
+print(len(glyphs))
+)";
+
+TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeOpenTypeAndType1Files) {
     if (!Testing::HasPython("freetype") || !Testing::HasPython("fontTools") ||
         !Testing::Succeeds("command -v ots-sanitize"))
         GTEST_SKIP() << "needs python3-freetype, python3-fonttools and opentype-sanitizer";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-convert-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    int written = 0, openType = 0;
+    int written = 0, openType = 0, type1 = 0;
     // cairo-ttf.pdf is left out: cairo drops the name table of its TrueType
     // subsets, and the Windows preparation makes none, so ots-sanitize
     // refuses the files (fontTools and FreeType read them).
@@ -118,13 +134,30 @@ TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeAndOpenTypeFiles) {
                 for (const std::string& path : paths) arguments += " '" + path + "'";
                 EXPECT_EQ(Testing::RunPython(kLoadCheck, arguments), "ok\n");
             }
+            PFB::CPFB pfb;
+            if (font->GetFontProgram()->ConvertToPFB(pfb, font)) {
+                const std::string path = (folder / (std::to_string(number) + ".pfb")).string();
+                {
+                    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+                        new ZAZ::CBufferedOutputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CFileStream(
+                                                           path.c_str(), ZAZ::CFileStream::eWrite, nullptr)),
+                                                       false));
+                    ASSERT_TRUE(pfb.Write(output, true));
+                }
+                EXPECT_EQ(Testing::RunPython(kType1Check, "'" + path + "'"),
+                          std::to_string(pfb.m_nGlyphs) + "\n")
+                    << path;
+                ++type1;
+            }
             EXPECT_EQ(Texts(*font), before);
         }
     }
     fs::remove_all(folder);
     EXPECT_GT(written, 0);
     EXPECT_GT(openType, 0);
-    std::printf("[ figures  ] %d font files, %d of them OpenType\n", written, openType);
+    EXPECT_GT(type1, 0);
+    std::printf("[ figures  ] %d TrueType and OpenType files, %d of them OpenType; %d Type 1 files\n",
+                written, openType, type1);
 }
 
 }  // namespace

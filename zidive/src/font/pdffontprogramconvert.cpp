@@ -1,13 +1,19 @@
 // A font program turned into a font file that an operating system can
 // install: a TrueType font of quadratic glyf outlines, or an OpenType font
 // around CFF outlines, in 1000 units per em, with a character map from the
-// PDF font's codes and Unicode values.
+// PDF font's codes and Unicode values; or a Type 1 font of the PDF font's
+// 256 codes.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdfcmapencoding.h"
@@ -20,6 +26,8 @@
 #include "zidive/font/pdfttfcmaphelper.h"
 #include "zidive/fontfile/cff.h"
 #include "zidive/fontfile/otf.h"
+#include "zidive/fontfile/pfb.h"
+#include "zidive/fontfile/pfbcharstring.h"
 
 namespace PDF {
 namespace {
@@ -603,6 +611,126 @@ bool CFontProgram::WriteConvertedOpenType(CFF::CCFF& cff, ZAZ::CBufferedOutputSt
                                           bool extractable) {
     OTF::COTF otf;
     return ConvertToOTF(cff, otf, font, extractable) && otf.Write(stream);
+}
+
+namespace {
+
+// A Type 1 FontName: the base font name as 8-bit text without spaces.
+std::string Type1FontName(const unsigned short* baseFont) {
+    constexpr std::size_t kMaxFontName = 127;
+    std::string name;
+    for (const unsigned short* unit = baseFont; unit != nullptr && *unit != 0 && name.size() < kMaxFontName;
+         ++unit)
+        if (*unit != ' ') name.push_back(static_cast<char>(*unit));
+    return name;
+}
+
+const char* WeightName(int weightClass) {
+    static constexpr std::pair<int, const char*> kWeights[] = {
+        {900, "Black"},  {800, "Extrabold"}, {700, "Bold"},  {600, "Semibold"},
+        {500, "Medium"}, {301, "Regular"},   {201, "Light"}, {101, "Extralight"},
+    };
+    for (const auto& [least, name] : kWeights)
+        if (weightClass >= least) return name;
+    return "Thin";
+}
+
+// The drawing of a path outline, every coordinate floored; points of other
+// kinds than moves, lines and cubic curves are skipped.
+void DrawPath(PFB::CType1CharStringGenerator& generator, const CFontProgram::CPath& path) {
+    const std::vector<CFontProgram::CPoint>& points = path.m_aPoints;
+    const std::vector<unsigned char>& types = path.m_aTypes;
+    const std::size_t count = std::min(points.size(), types.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char type = types[i] & ~CFontProgram::CPath::kClose;
+        std::size_t last = i;
+        if (type == CFontProgram::CPath::kMoveTo) {
+            generator.MoveTo(std::floor(points[i].x), std::floor(points[i].y));
+        } else if (type == CFontProgram::CPath::kLineTo) {
+            generator.LineTo(std::floor(points[i].x), std::floor(points[i].y));
+        } else if (type == CFontProgram::CPath::kCurve && i + 2 < count) {
+            last = i + 2;
+            generator.CurveTo(std::floor(points[i].x), std::floor(points[i].y), std::floor(points[i + 1].x),
+                              std::floor(points[i + 1].y), std::floor(points[i + 2].x),
+                              std::floor(points[i + 2].y));
+        }
+        for (std::size_t j = i; j <= last; ++j)
+            if (types[j] & CFontProgram::CPath::kClose) generator.ClosePath();
+        i = last;
+    }
+}
+
+// Zeroed storage the Type 1 model frees with free.
+template <typename T>
+T* AllocCleared(std::size_t count) {
+    void* memory = std::calloc(std::max<std::size_t>(count, 1), sizeof(T));
+    if (memory == nullptr) ZAZ::ThrowMemoryAllocateError();
+    return static_cast<T*>(memory);
+}
+
+}  // namespace
+
+// One charstring: the glyph's advance, then its path outline, if any.
+bool CFontProgram::AddType1Glyph(PFB::CPFB& pfb, const char* name, int gid, const double* widths) {
+    PFB::CType1CharStringGenerator generator;
+    generator.SBW(0, 0, std::floor(widths != nullptr ? widths[gid] : 0), 0);
+    const COutline* outline = gid != 0 ? OnGetGlyphOutline(gid, false) : nullptr;
+    if (outline != nullptr && outline->m_eType == COutline::ePath)
+        DrawPath(generator, static_cast<const CPath&>(*outline));
+    generator.EndChar();
+    if (generator.HasFailed()) return false;
+    const std::int32_t length = generator.GetLength();
+    const auto index = static_cast<std::size_t>(pfb.m_nGlyphs);
+    pfb.m_aszGlyphNames[index] = pfb.Dup(name);
+    pfb.m_anCharStringLengths[index] = length;
+    pfb.m_apCharStrings[index] = generator.DetachData();
+    ++pfb.m_nGlyphs;
+    return true;
+}
+
+bool CFontProgram::ConvertToPFB(PFB::CPFB& pfb, CFont* font) {
+    CEncoding* encoding = font != nullptr ? font->GetEncoding() : nullptr;
+    const char* const* names = encoding != nullptr ? encoding->GetEncoding() : nullptr;
+    if (names == nullptr || font->IsCID() || font->IsSymbolic() || font->GetFontDescriptor() == nullptr ||
+        font->GetFontDescriptor()->GetFontProgram(font) == nullptr)
+        return false;
+    const std::string fontName = Type1FontName(OnGetBaseFont());
+    pfb.m_szFontName = pfb.m_szFullName = pfb.m_szFamilyName = pfb.Dup(fontName.c_str());
+    constexpr int kCodes = PFB::CPFB::kEncodingSize;
+    for (int code = 0; code < kCodes; ++code)
+        pfb.m_aszEncoding[code] = pfb.Dup(names[code] != nullptr ? names[code] : "");
+    const std::unique_ptr<unsigned short[]> glyphs = OnGetCIDToGIDMap(kCodes, false, names);
+    const double* widths = OnGetWidths();
+    pfb.m_aszGlyphNames = AllocCleared<char*>(kCodes + 1);
+    pfb.m_apCharStrings = AllocCleared<unsigned char*>(kCodes + 1);
+    pfb.m_anCharStringLengths = AllocCleared<std::int64_t>(kCodes + 1);
+    if (!AddType1Glyph(pfb, ".notdef", 0, widths)) return false;
+    std::unordered_set<std::string_view> present = {".notdef"};
+    for (int code = 0; code < kCodes && glyphs != nullptr; ++code) {
+        const unsigned gid = glyphs[code];
+        const char* name = names[code];
+        if (gid < 1 || gid > 0xFFFE || name == nullptr || *name == '\0' || !present.insert(name).second)
+            continue;
+        if (!AddType1Glyph(pfb, name, static_cast<int>(gid), widths)) return false;
+    }
+    CTransformMatrix matrix(0.001, 0, 0, 0.001, 0, 0);
+    OnGetFontMatrix(matrix);
+    const double values[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+    std::copy(std::begin(values), std::end(values), pfb.m_aFontMatrix);
+    ZAZ::CRect box;
+    OnGetFontBBox(box);
+    pfb.m_aFontBBox[0] = box.left;
+    pfb.m_aFontBBox[1] = box.bottom;
+    pfb.m_aFontBBox[2] = box.right;
+    pfb.m_aFontBBox[3] = box.top;
+    pfb.m_szWeight = pfb.Dup(WeightName(OnGetFontWeight()));
+    pfb.m_dItalicAngle = OnGetItalicAngle();
+    const unsigned flags = OnGetFlags();
+    pfb.m_bIsFixedPitch = (flags & kFlagFixedPitch) != 0;
+    pfb.m_bForceBold = (flags & kFlagForceBold) != 0;
+    pfb.m_dStdHW = OnGetStemH();
+    pfb.m_dStdVW = OnGetStemV();
+    return true;
 }
 
 bool CFontProgram::WriteConverted(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable) {
