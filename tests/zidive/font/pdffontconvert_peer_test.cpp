@@ -3,7 +3,8 @@
 // files too: ots-sanitize accepts them, fontTools and FreeType load them,
 // both files of a font map the same characters, and exporting leaves the
 // document's ToUnicode maps as they were. The simple fonts that are not
-// symbolic also become Type 1 files, which fontTools reads and draws.
+// symbolic also become Type 1 files, which t1lint (lcdf-typetools) accepts
+// and fontTools reads and draws.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
