@@ -3,16 +3,18 @@
 // reads them), and each of its first objects that makes a Type 3 font is read
 // whole: the box of its glyph procedures (each parsed for what it paints, its
 // resources' forms, images and fonts included), the procedure of every glyph
-// name its encoding gives, its matrix, scale, widths and space widths, and the
-// guessed Unicode text of every code. A box that does not hold the glyph
-// origin, a procedure handed out twice as different streams, or a scale of 0
-// aborts; so does anything the sanitizers see.
+// name its encoding gives with its metrics, its matrix, scale, widths and
+// space widths, and the guessed Unicode text of every code. A box that does
+// not hold the glyph origin, a procedure handed out twice as different
+// streams, a scale of 0, or a shape-only glyph whose metrics count as
+// missing aborts; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "content/pdfcharprocparser.h"
 #include "pdfdocument_fuzz.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdfsimplefont.h"
@@ -38,6 +40,10 @@ inline void ReadType3(CFont& font) {
         const char* name = encoding != nullptr ? encoding->Decode(code) : nullptr;
         IByteStream* proc = font.GetCharProc(name);
         if (proc != font.GetCharProc(name)) std::abort();
+        if (proc != nullptr) {
+            CCharProcParser metrics(font.GetDocument(), proc);
+            if (!metrics.ParseBBox() && !metrics.m_bColored) std::abort();
+        }
         (void)font.GetW0(code);
         unsigned short text[8];
         if (map != nullptr) (void)map->GetUnicodes(static_cast<unsigned short>(code), text, 8);
