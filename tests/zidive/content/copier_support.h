@@ -11,13 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pdfbuilder.h"
 #include "python_support.h"
 #include "radeze/bsememorystream.h"
+#include "render_support.h"
 #include "stream_support.h"
 #include "tool_support.h"
 
@@ -57,7 +58,8 @@ inline std::string Text(ZAZ::CMemoryStream& stream) {
 // tests/data/producers (pdflatex, LibreOffice, cairo, ghostscript, groff,
 // lualatex), the optional-content files of tests/data/optionalcontent and,
 // made into folder, the optional content of make_optional.py; with
-// CVRN_PDF_CORPUS set, every manual of texlive-latex-base-doc as well.
+// CVRN_PDF_CORPUS set, the manuals of LaTeX's base of texlive-latex-base-doc
+// (its latex/base folder) as well.
 inline std::vector<std::filesystem::path> CopierFiles(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(CVRN_TEST_DATA_DIR);
@@ -71,10 +73,10 @@ inline std::vector<std::filesystem::path> CopierFiles(const std::filesystem::pat
     if (Succeeds(std::string(kPython) + " '" + (data / "copiers" / "make_optional.py").string() + "' '" +
                  optional.string() + "'"))
         files.push_back(optional);
-    if (std::getenv("CVRN_PDF_CORPUS") != nullptr) {
-        std::istringstream listed(Output("dpkg -L texlive-latex-base-doc 2>/dev/null"));
-        for (std::string line; std::getline(listed, line);) {
-            if (fs::path(line).extension() == ".pdf" && fs::is_regular_file(line)) files.push_back(line);
+    const fs::path manuals = "/usr/share/doc/texlive-doc/latex/base";
+    if (std::getenv("CVRN_PDF_CORPUS") != nullptr && fs::is_directory(manuals)) {
+        for (const auto& entry : fs::directory_iterator(manuals)) {
+            if (entry.path().extension() == ".pdf") files.push_back(entry.path());
         }
     }
     std::sort(files.begin(), files.end());
@@ -98,36 +100,56 @@ struct CScratch {
     std::filesystem::path path;
 };
 
-// Pages drawn alike: pages compared and those whose pixels differ.
+// Pages drawn alike: the page drawings compared, those equal pixel for
+// pixel, and those whose differing pixels exceed the allowance.
 struct CDrawnAlike {
     int compared = 0;
+    int identical = 0;
+    // The most pixels one drawing had differ within the allowance.
+    long long mostDiffering = 0;
     std::vector<std::string> differing;
 };
 
-// Draws every page of source and copy at 72 dpi with mutool and pdftoppm
-// and compares the pixels page by page. mutool applies every policy of a
-// membership dictionary as AnyOn, so that it draws what the file hides in
-// order.pdf, which lists each policy: pdftoppm alone draws that file.
+// Pixels of two drawings that differ; -1 when they differ in size or either
+// is missing.
+inline long long DifferingPixels(const std::optional<CRaster>& a, const std::optional<CRaster>& b) {
+    if (!a || !b || a->width != b->width || a->height != b->height) return -1;
+    long long count = 0;
+    for (std::size_t i = 0; i < a->rgb.size(); i += 3)
+        count += !std::equal(&a->rgb[i], &a->rgb[i] + 3, &b->rgb[i]) ? 1 : 0;
+    return count;
+}
+
+// Draws every page of source and copy at 72 dpi with the tools (mutool,
+// pdftoppm) and compares the pixels page by page; allowance is the share of
+// a page's pixels that may differ (0: none).
 inline CDrawnAlike CompareDrawings(const std::filesystem::path& source, const std::filesystem::path& copy,
-                                   const std::filesystem::path& folder) {
+                                   const std::filesystem::path& folder, double allowance = 0,
+                                   const std::vector<std::string>& tools = {"mutool", "pdftoppm"}) {
     namespace fs = std::filesystem;
     CDrawnAlike result;
-    const bool policies = source.filename() == "order.pdf";
-    for (const char* tool : {"mutool", "pdftoppm"}) {
-        if (policies && std::string(tool) == "mutool") continue;
+    for (const std::string& tool : tools) {
         for (const auto& [file, name] : {std::pair{source, "source"}, std::pair{copy, "copy"}}) {
             const fs::path out = folder / tool / name;
             fs::create_directories(out);
             Succeeds(std::string(tool) == "mutool"
-                         ? "mutool draw -q -r 72 -o '" + (out / "p-%d.png").string() + "' '" + file.string() +
-                               "'"
-                         : "pdftoppm -q -r 72 -png '" + file.string() + "' '" + (out / "p").string() + "'");
+                         ? "mutool draw -q -r 72 -c rgb -o '" + (out / "p-%d.ppm").string() + "' '" +
+                               file.string() + "'"
+                         : "pdftoppm -q -r 72 '" + file.string() + "' '" + (out / "p").string() + "'");
         }
         for (const auto& drawn : fs::directory_iterator(folder / tool / "source")) {
-            const fs::path other = folder / tool / "copy" / drawn.path().filename();
-            if (LoadFile(drawn.path()) != LoadFile(other))
-                result.differing.push_back(std::string(tool) + " " + drawn.path().filename().string());
+            const std::optional<CRaster> a = ReadPPM(drawn.path());
+            const long long differing =
+                DifferingPixels(a, ReadPPM(folder / tool / "copy" / drawn.path().filename()));
             ++result.compared;
+            if (differing == 0) {
+                ++result.identical;
+            } else if (differing > 0 && differing <= allowance * a->width * a->height) {
+                result.mostDiffering = std::max(result.mostDiffering, differing);
+            } else {
+                result.differing.push_back(tool + " " + drawn.path().filename().string() + ": " +
+                                           std::to_string(differing) + " pixels");
+            }
         }
         fs::remove_all(folder / tool);
     }

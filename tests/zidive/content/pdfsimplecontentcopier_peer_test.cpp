@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "content/pdfsimplecontentcopier.h"
 #include "copier_support.h"
@@ -69,7 +70,13 @@ TEST(SimpleContentCopierPeer, RewrittenPagesDrawAsTheirSources) {
         if (Testing::Succeeds("qpdf --check '" + source.string() + "'"))
             EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + rewritten.string() + "'"));
         EXPECT_EQ(Testing::ContentChecks("forms", rewritten), "");
-        const Testing::CDrawnAlike drawn = Testing::CompareDrawings(source, rewritten, scratch.path);
+        // mutool applies every policy of a membership dictionary as AnyOn,
+        // so that it draws what order.pdf, which lists each policy, hides:
+        // pdftoppm alone draws that file.
+        const Testing::CDrawnAlike drawn = Testing::CompareDrawings(
+            source, rewritten, scratch.path, 0,
+            source.filename() == "order.pdf" ? std::vector<std::string>{"pdftoppm"}
+                                             : std::vector<std::string>{"mutool", "pdftoppm"});
         for (const std::string& page : drawn.differing) ADD_FAILURE() << "differs: " << page;
         compared += drawn.compared;
         ++files;
