@@ -8,47 +8,22 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "benchprocess.h"
+#include "latex500.h"
 
 namespace PDF::Bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPages = 500;
-constexpr const char* kWords[] = {"office", "staff",   "waffled", "affluent", "fjords", "shuffle", "the",
-                                  "of",     "typeset", "AVATAR",  "kerning",  "naïve",  "café",    "words"};
+constexpr int kPages = kLatexPages;
 
 fs::path Data() {
     const fs::path folder = fs::path(CVRN_BENCH_DATA_DIR) / "textextract";
     fs::create_directories(folder);
     return folder;
-}
-
-// 500 pages of paragraphs with an occasional formula.
-fs::path LatexFile() {
-    const fs::path pdf = Data() / "words.pdf";
-    if (fs::exists(pdf)) return pdf;
-    std::mt19937 random(20261219);
-    std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
-    std::ofstream tex(Data() / "words.tex");
-    tex << "\\documentclass{article}\\usepackage[T1]{fontenc}\\usepackage[utf8]{inputenc}\\begin{document}\n";
-    // Seven or so paragraphs of seventy words fill a page.
-    for (int paragraph = 0; paragraph < kPages * 36 / 5; ++paragraph) {
-        for (int i = 0; i < 70; ++i)
-            tex << kWords[word(random)] << (i % 23 == 22 ? " $x_i^2+\\alpha$ " : " ");
-        tex << "\n\n";
-    }
-    tex << "\\end{document}\n";
-    tex.close();
-    const std::string command =
-        "cd '" + Data().string() + "' && pdflatex -interaction=batchmode words.tex >/dev/null";
-    if (std::system(command.c_str()) != 0) return {};
-    return pdf;
 }
 
 fs::path WriterFile() {
