@@ -67,8 +67,9 @@ TEST(SimpleContentCopierPeer, RewrittenPagesDrawAsTheirSources) {
                             "' '" + source.string() + "' '" + folder.string() + "' '" + rewritten.string() +
                             "' " + std::to_string(pages)),
             std::to_string(pages) + "\n");
-        if (Testing::Succeeds("qpdf --check '" + source.string() + "'"))
+        if (Testing::Succeeds("qpdf --check '" + source.string() + "'")) {
             EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + rewritten.string() + "'"));
+        }
         EXPECT_EQ(Testing::ContentChecks("forms", rewritten), "");
         // mutool applies every policy of a membership dictionary as AnyOn,
         // so that it draws what order.pdf, which lists each policy, hides:
