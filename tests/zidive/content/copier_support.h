@@ -100,13 +100,10 @@ struct CScratch {
     std::filesystem::path path;
 };
 
-// Pages drawn alike: the page drawings compared, those equal pixel for
-// pixel, and those whose differing pixels exceed the allowance.
+// Pages drawn alike: the page drawings compared, and those whose pixels
+// differ, with the number of pixels.
 struct CDrawnAlike {
     int compared = 0;
-    int identical = 0;
-    // The most pixels one drawing had differ within the allowance.
-    long long mostDiffering = 0;
     std::vector<std::string> differing;
 };
 
@@ -121,10 +118,9 @@ inline long long DifferingPixels(const std::optional<CRaster>& a, const std::opt
 }
 
 // Draws every page of source and copy at 72 dpi with the tools (mutool,
-// pdftoppm) and compares the pixels page by page; allowance is the share of
-// a page's pixels that may differ (0: none).
+// pdftoppm) and compares the pixels page by page.
 inline CDrawnAlike CompareDrawings(const std::filesystem::path& source, const std::filesystem::path& copy,
-                                   const std::filesystem::path& folder, double allowance = 0,
+                                   const std::filesystem::path& folder,
                                    const std::vector<std::string>& tools = {"mutool", "pdftoppm"}) {
     namespace fs = std::filesystem;
     CDrawnAlike result;
@@ -132,24 +128,18 @@ inline CDrawnAlike CompareDrawings(const std::filesystem::path& source, const st
         for (const auto& [file, name] : {std::pair{source, "source"}, std::pair{copy, "copy"}}) {
             const fs::path out = folder / tool / name;
             fs::create_directories(out);
-            Succeeds(std::string(tool) == "mutool"
+            Succeeds(tool == "mutool"
                          ? "mutool draw -q -r 72 -c rgb -o '" + (out / "p-%d.ppm").string() + "' '" +
                                file.string() + "'"
                          : "pdftoppm -q -r 72 '" + file.string() + "' '" + (out / "p").string() + "'");
         }
         for (const auto& drawn : fs::directory_iterator(folder / tool / "source")) {
-            const std::optional<CRaster> a = ReadPPM(drawn.path());
-            const long long differing =
-                DifferingPixels(a, ReadPPM(folder / tool / "copy" / drawn.path().filename()));
+            const long long differing = DifferingPixels(
+                ReadPPM(drawn.path()), ReadPPM(folder / tool / "copy" / drawn.path().filename()));
             ++result.compared;
-            if (differing == 0) {
-                ++result.identical;
-            } else if (differing > 0 && differing <= allowance * a->width * a->height) {
-                result.mostDiffering = std::max(result.mostDiffering, differing);
-            } else {
+            if (differing != 0)
                 result.differing.push_back(tool + " " + drawn.path().filename().string() + ": " +
                                            std::to_string(differing) + " pixels");
-            }
         }
         fs::remove_all(folder / tool);
     }

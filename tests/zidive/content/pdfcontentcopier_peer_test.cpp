@@ -3,15 +3,14 @@
 // content properties are copied by the test with the object copier,
 // everything else the content names by the content copier.
 // mutool and pdftoppm draw every page of the copier's files (see
-// CopierFiles) at 72 dpi as they draw the source without its annotations,
-// pixel for pixel but for the shading of a few glyph edges, qpdf
+// CopierFiles) at 72 dpi pixel for pixel as they draw the source without
+// its annotations, qpdf
 // --check passes the copies, pikepdf finds every resource name the copied
 // content uses in the copy's resources, and the source opened for update is
 // left as it was. Two streams that name different fonts /F1, copied into
 // one page, draw as a page that names them apart.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -82,19 +81,11 @@ int CopyPages(CDocument& source, std::string& copy) {
     return copied;
 }
 
-// The share of a page's pixels that may differ. The generator writes text
-// positions with six significant digits and takes moves within 1e-4 of the
-// line for moves down the line, so that a glyph may stand a thousandth of a
-// point from where the source put it and an edge pixel shade differently.
-// A word of body text that went missing would change hundreds of pixels.
-constexpr double kAllowance = 1e-4;
-
 TEST(ContentCopierPeer, CopiedPagesDrawAsTheirSources) {
     if (!Testing::HasCopierPeers())
         GTEST_SKIP() << "python3-pikepdf, mupdf-tools, poppler-utils or qpdf is missing";
     const Testing::CScratch scratch("content-copier");
-    int compared = 0, files = 0, identical = 0;
-    long long mostDiffering = 0;
+    int compared = 0, files = 0;
     for (const fs::path& path : Testing::CopierFiles(scratch.path)) {
         SCOPED_TRACE(path);
         const std::vector<unsigned char> bytes = Testing::LoadFile(path);
@@ -113,17 +104,14 @@ TEST(ContentCopierPeer, CopiedPagesDrawAsTheirSources) {
             Testing::Succeeds(std::string(Testing::kPython) + " '" +
                               (fs::path(CVRN_TEST_DATA_DIR) / "copiers" / "without_annots.py").string() +
                               "' '" + path.string() + "' '" + bare.string() + "'"));
-        const Testing::CDrawnAlike drawn = Testing::CompareDrawings(bare, copied, scratch.path, kAllowance);
+        const Testing::CDrawnAlike drawn = Testing::CompareDrawings(bare, copied, scratch.path);
         for (const std::string& page : drawn.differing) ADD_FAILURE() << "differs: " << page;
         compared += drawn.compared;
-        identical += drawn.identical;
-        mostDiffering = std::max(mostDiffering, drawn.mostDiffering);
         ++files;
         const std::string after = source.Written();
         EXPECT_TRUE(after == std::string(bytes.begin(), bytes.end())) << "the source changed";
     }
-    std::cout << files << " files, " << compared << " page drawings compared, " << identical
-              << " identical, at most " << mostDiffering << " pixels differing in the others\n";
+    std::cout << files << " files, " << compared << " page drawings compared\n";
     EXPECT_GT(compared, 40);
 }
 

@@ -75,7 +75,7 @@ TEST(SimpleContentCopierPeer, RewrittenPagesDrawAsTheirSources) {
         // so that it draws what order.pdf, which lists each policy, hides:
         // pdftoppm alone draws that file.
         const Testing::CDrawnAlike drawn = Testing::CompareDrawings(
-            source, rewritten, scratch.path, 0,
+            source, rewritten, scratch.path,
             source.filename() == "order.pdf" ? std::vector<std::string>{"pdftoppm"}
                                              : std::vector<std::string>{"mutool", "pdftoppm"});
         for (const std::string& page : drawn.differing) ADD_FAILURE() << "differs: " << page;
