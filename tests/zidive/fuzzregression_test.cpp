@@ -109,6 +109,12 @@ TEST(ZidiveFuzzRegressionTest, KeptSplMrgCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "splmrg_copy", Fuzzing::FuzzSplMrgCopy);
 }
 
+// The merge path runs its seeds in every CI run, those carrying the
+// library's private index of stamps and fonts among them.
+TEST(ZidiveFuzzRegressionTest, SplMrgVisitSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "splmrg_visit", Fuzzing::FuzzSplMrgVisit);
+}
+
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgVisitInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "splmrg_visit", Fuzzing::FuzzSplMrgVisit);
 }

@@ -68,6 +68,19 @@ inline std::optional<CRaster> ReadPPM(const std::filesystem::path& path) {
     return raster;
 }
 
+// The pixels of two rasters of one size where some channel differs by more
+// than levels.
+inline std::size_t PixelsApart(const CRaster& a, const CRaster& b, int levels) {
+    std::size_t apart = 0;
+    for (std::size_t index = 0; index + 2 < a.rgb.size() && index + 2 < b.rgb.size(); index += 3) {
+        bool far = false;
+        for (int channel = 0; channel < 3; ++channel)
+            far |= std::abs(a.rgb[index + channel] - b.rgb[index + channel]) > levels;
+        apart += far;
+    }
+    return apart;
+}
+
 enum class TRenderer { eMutool, eGhostscript, ePoppler };
 
 inline const char* RendererName(TRenderer renderer) {
