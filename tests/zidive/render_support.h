@@ -145,14 +145,8 @@ inline bool QpdfAccepts(const std::string& bytes) {
 // rasters of different sizes differ whole.
 inline double DifferingShare(const CRaster& a, const CRaster& b) {
     if (a.width != b.width || a.height != b.height) return 1.0;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3)
-        for (int channel = 0; channel < 3; ++channel)
-            if (std::abs(a.rgb[i + channel] - b.rgb[i + channel]) > 16) {
-                ++differing;
-                break;
-            }
-    return a.rgb.empty() ? 0.0 : static_cast<double>(differing) / (static_cast<double>(a.rgb.size()) / 3.0);
+    if (a.rgb.empty()) return 0.0;
+    return static_cast<double>(PixelsApart(a, b, 16)) / (static_cast<double>(a.rgb.size()) / 3.0);
 }
 
 }  // namespace PDF::Testing
