@@ -11,6 +11,7 @@
 #include "fontconvert_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
+#include "gtl_content_fuzz.h"
 #include "gtl_pages_fuzz.h"
 #include "imagecodec_fuzz.h"
 #include "jbig2file_fuzz.h"
@@ -99,6 +100,10 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptGtlContentInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_content", Fuzzing::FuzzGtlContent);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
