@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -332,6 +333,54 @@ TEST_F(GtlNewContentPeers, WordsStartWhereTheMeasurePutsThem) {
         EXPECT_EQ(found[i].first, s_generated.predicted[i].first);
         EXPECT_NEAR(found[i].second, s_generated.predicted[i].second, 0.05) << found[i].first << " " << i;
     }
+}
+
+// Random strings of the characters DejaVu Sans maps, at random sizes,
+// spacings and scalings, measured as fontTools reads the font's advances (in
+// the whole thousandths the embedded font's widths hold).
+TEST(GtlTextMeasurePeers, WidthsAreTheSumsOfTheFontsAdvances) {
+    if (!PDF::Testing::HasPython("fontTools") || !std::filesystem::exists(kDejaVu))
+        GTEST_SKIP() << "needs python3-fonttools and fonts-dejavu-core";
+    CAssembly assembly;
+    COutputDocument& output = *assembly.Output();
+    CFont* font = output.CreateFont(Memory(ReadFileBytes(kDejaVu)).Get(), nullptr, true);
+    ASSERT_NE(font, nullptr);
+    const std::u16string alphabet =
+        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?-()"
+        u"\u00e9\u00fc\u00df\u00c5\u0416\u044f\u03a9\u20ac";
+    std::mt19937 random(119);
+    std::uniform_real_distribution<double> size(7, 36), spacing(-2, 8), scaling(0.25, 2);
+    std::uniform_int_distribution<size_t> length(1, 40), pick(0, alphabet.size() - 1);
+    const std::filesystem::path lines =
+        std::filesystem::temp_directory_path() / ("cvrn-gtlwidths-" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream out(lines);
+        out.precision(17);
+        for (int i = 0; i < 1000; ++i) {
+            std::u16string text;
+            for (size_t n = length(random); n > 0; --n) text += alphabet[pick(random)];
+            const ZAZ::CObjectPtr<CText> object(new CText());
+            const double tfs = size(random), tc = spacing(random), tw = spacing(random), tz = scaling(random);
+            CTextGenerator generator(object, font, tfs, nullptr);
+            generator.SetCharSpacing(tc);
+            generator.SetWordSpacing(tw);
+            generator.SetHorizontalScaling(tz);
+            char hex[8];
+            std::string encoded;
+            for (char16_t unit : text) {
+                std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(unit));
+                encoded += hex;
+            }
+            out << tfs << " " << tc << " " << tw << " " << tz << " " << encoded << " "
+                << generator.GetWidthEx(Text(text.c_str())) << "\n";
+        }
+    }
+    const std::string largest = PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
+                                                     GtlData("fonttools_widths.py").string() + "' '" +
+                                                     kDejaVu + "' '" + lines.string() + "'");
+    std::filesystem::remove(lines);
+    ASSERT_FALSE(largest.empty());
+    EXPECT_LE(std::stod(largest), 1e-6) << largest;
 }
 
 }  // namespace
