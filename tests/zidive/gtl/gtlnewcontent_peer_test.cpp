@@ -335,6 +335,60 @@ TEST_F(GtlNewContentPeers, WordsStartWhereTheMeasurePutsThem) {
     }
 }
 
+// The test page, scaled to fit, drawn on the pages of geometry.pdf (turned
+// by each quarter turn, with and without an offset crop box) looks the same
+// on each as it is shown: it is drawn in the logical coordinates of the page.
+TEST_F(GtlNewContentPeers, TheSamePageLooksTheSameOnEveryTurn) {
+    CAssembly assembly;
+    COutputDocument& output = *assembly.Output();
+    CInputDocument* input = assembly.AddInput(ReadFileBytes(GtlData("geometry.pdf")));
+    ASSERT_NE(input, nullptr);
+    ZAZ::CObjectArray<PDF::CObject*> pages;
+    ASSERT_TRUE(output.CopyPages(input, 1, input->GetPageCount(), 0, pages));
+    ASSERT_EQ(pages.size(), 8);
+    for (int index = 0; index < pages.size(); ++index) {
+        const ZAZ::CObjectPtr<PDFDOC::CPage> page(
+            new PDFDOC::CPage(&output, PDF::CPage(CObjectPtr(pages[index]))));
+        const ZAZ::CObjectPtr<CPage> copied(new CPage(page, &output, eContentEnclose));
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream());
+        {
+            const ZAZ::CObjectPtr<CContentGenerator> generator(
+                new CContentGenerator(copied, stream.Get(), false));
+            generator->CTM(CTransformMatrix(0.35, 0, 0, 0.35, 10, 10));
+            CTestPage(output, *generator).Draw();
+            ASSERT_TRUE(generator->EndStream());
+        }
+        ASSERT_TRUE(output.AppendPage(*copied));
+    }
+    const std::string path = Saved(assembly.Close(), "turned");
+    const std::string share =
+        PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
+                             GtlData("compare_turned.py").string() + "' '" + path + "' 8 300 300");
+    std::filesystem::remove(path);
+    ASSERT_FALSE(share.empty());
+    // A few pixels at edges of turned pages are anti-aliased apart.
+    EXPECT_LE(std::stod(share), 0.0005) << share;
+}
+
+// A font found nowhere leaves the file as it would be without the request.
+TEST(GtlFontPeers, AFontNotFoundAddsNoObject) {
+    if (!PDF::Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is not installed";
+    std::vector<std::string> counts;
+    for (bool ask : {false, true}) {
+        CAssembly assembly;
+        COutputDocument& output = *assembly.Output();
+        const ZAZ::CObjectPtr<CPage> page = output.CreatePage(CRect(0, 0, 200, 200));
+        if (ask) EXPECT_EQ(output.CreateFont(Text(u"No Such Family"), Text(u"Bold"), true), nullptr);
+        ASSERT_TRUE(output.AppendPage(*page));
+        const std::string path = Saved(assembly.Close(), ask ? "asked" : "plain");
+        counts.push_back(PDF::Testing::RunPython(
+            "import pikepdf, sys\nprint(len(pikepdf.open(sys.argv[1]).objects))", "'" + path + "'"));
+        std::filesystem::remove(path);
+    }
+    ASSERT_FALSE(counts[0].empty());
+    EXPECT_EQ(counts[0], counts[1]);
+}
+
 // Random strings of the characters DejaVu Sans maps, at random sizes,
 // spacings and scalings, measured as fontTools reads the font's advances (in
 // the whole thousandths the embedded font's widths hold).
