@@ -84,11 +84,47 @@ public:
         Texts();
     }
 
+    // The paths, images and text of compare_with_create.py's page.
+    void DrawCreatable() {
+        PathsWithoutIcc();
+        Images();
+        CFont* dejaVu = m_output.CreateFont(Memory(ReadFileBytes(kDejaVu)).Get(), nullptr, true);
+        ASSERT_NE(dejaVu, nullptr);
+        CStrokeParams blue;
+        blue.m_paint = Device(m_output, {0, 0, 0.8});
+        blue.m_shape.m_dLineWidth = 0.8;
+        const CPaint black = Device(m_output, {0});
+        Line(dejaVu, 12, 40, 700, u"Spaced words here", [](CTextGenerator& g) {
+            g.SetCharSpacing(1);
+            g.SetWordSpacing(4);
+            g.SetHorizontalScaling(0.8);
+        });
+        Line(dejaVu, 24, 40, 650, u"Rise", [](CTextGenerator& g) { g.SetRise(6); });
+        Line(dejaVu, 30, 40, 600, u"Outline",
+             [&](CTextGenerator& g) { g.SetFill(nullptr), g.SetStroke(&blue); });
+        Line(dejaVu, 30, 250, 600, u"Both",
+             [&](CTextGenerator& g) { g.SetFill(&black), g.SetStroke(&blue); });
+    }
+
     // Word starts of the spaced lines, as the measure predicts them.
     std::vector<std::pair<std::string, double>> m_predicted;
 
 private:
     void Paths() {
+        PathsWithoutIcc();
+        // An ICC-based fill.
+        CPaint icc;
+        icc.m_pColorSpace = m_output.CreateICCColorSpace(Memory(ReadFileBytes(kSRGB)).Get());
+        icc.m_color.m_count = 3;
+        icc.m_color.m_components[0] = 0.1;
+        icc.m_color.m_components[1] = 0.5;
+        icc.m_color.m_components[2] = 0.9;
+        m_g.SetFillParams(Fill(icc));
+        m_g.Rectangle(250, 130, 60, 40);
+        m_g.FillPath();
+    }
+
+    void PathsWithoutIcc() {
         m_g.SetFillParams(Fill(Device(m_output, {0.9, 0.2, 0.2})));
         m_g.Rectangle(40, 40, 120, 60);
         m_g.FillPath();
@@ -116,16 +152,6 @@ private:
         m_g.Rectangle(20, 140, 200, 20);
         m_g.FillPath();
         m_g.Restore();
-        // An ICC-based fill.
-        CPaint icc;
-        icc.m_pColorSpace = m_output.CreateICCColorSpace(Memory(ReadFileBytes(kSRGB)).Get());
-        icc.m_color.m_count = 3;
-        icc.m_color.m_components[0] = 0.1;
-        icc.m_color.m_components[1] = 0.5;
-        icc.m_color.m_components[2] = 0.9;
-        m_g.SetFillParams(Fill(icc));
-        m_g.Rectangle(250, 130, 60, 40);
-        m_g.FillPath();
     }
 
     void Images() {
@@ -368,6 +394,32 @@ TEST_F(GtlNewContentPeers, TheSamePageLooksTheSameOnEveryTurn) {
     ASSERT_FALSE(share.empty());
     // A few pixels at edges of turned pages are anti-aliased apart.
     EXPECT_LE(std::stod(share), 0.0005) << share;
+}
+
+// The paths, images and text that mutool create can express, drawn through
+// the layer and built by mutool create from the same operators and files,
+// render alike in both renderers.
+TEST_F(GtlNewContentPeers, PagesOfMutoolCreateFromTheSameOperatorsLookTheSame) {
+    CAssembly assembly;
+    COutputDocument& output = *assembly.Output();
+    const ZAZ::CObjectPtr<CPage> page = output.CreatePage(CRect(0, 0, 612, 792));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream());
+    {
+        const ZAZ::CObjectPtr<CContentGenerator> g(new CContentGenerator(page, stream.Get(), false));
+        CTestPage(output, *g).DrawCreatable();
+        ASSERT_TRUE(g->EndStream());
+    }
+    ASSERT_TRUE(output.AppendPage(*page));
+    const std::string path = Saved(assembly.Close(), "creatable");
+    const std::string shares = PDF::Testing::Output(std::string(PDF::Testing::kPython) + " '" +
+                                                    GtlData("compare_with_create.py").string() + "' '" +
+                                                    path + "' '" + GtlData("").string() + "'");
+    std::filesystem::remove(path);
+    std::istringstream read(shares);
+    double mutool = 1, poppler = 1;
+    read >> mutool >> poppler;
+    EXPECT_LE(mutool, 0.005) << shares;
+    EXPECT_LE(poppler, 0.005) << shares;
 }
 
 // A font found nowhere leaves the file as it would be without the request.
