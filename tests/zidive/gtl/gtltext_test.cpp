@@ -234,5 +234,29 @@ TEST_F(GtlTextPainting, MeasuresAddSpacingAndScaling) {
     EXPECT_NEAR(generator.GetWidthEx(Text(u"aa")), 2 * (2 * a + 2), 1e-9);
 }
 
+// A font shown without embedding is a compound font: Latin text followed by
+// Cyrillic text is measured in two runs, and the Cyrillic run's font is left
+// current.
+TEST_F(GtlTextPainting, CompoundFontsAreMeasuredRunByRun) {
+    CFont* latin = Output().CreateFont(Memory(ReadFileBytes(kDejaVu)).Get(), nullptr, false);
+    ASSERT_NE(latin, nullptr);
+    ASSERT_NE(latin->GetCompoundFont(), nullptr);
+    const ZAZ::CObjectPtr<CText> text(new CText());
+    CTextGenerator generator(text, latin, 10, nullptr);
+    const std::u16string mixed = u"ab \u0416\u044f";
+    const double width = generator.GetWidthEx(Text(mixed));
+    CTextFragment& last = *text->GetFragments().back();
+    CFont* cyrillic = last.m_state.m_pFont;
+    ASSERT_NE(cyrillic, latin);
+    EXPECT_EQ(cyrillic->GetCodePage(), 1251);
+    CTextFragment first;
+    first.m_state = last.m_state;
+    first.m_state.m_pFont = latin;
+    const double expected =
+        CTextGenerator::GetWidth(Text(mixed), 3, first) + CTextGenerator::GetWidth(Text(mixed) + 3, 2, last);
+    EXPECT_NEAR(width, expected, 1e-9);
+    EXPECT_GT(CTextGenerator::GetWidth(Text(mixed) + 3, 2, last), 0);
+}
+
 }  // namespace
 }  // namespace PDF::GTL
