@@ -430,7 +430,9 @@ TEST(GtlFontPeers, AFontNotFoundAddsNoObject) {
         CAssembly assembly;
         COutputDocument& output = *assembly.Output();
         const ZAZ::CObjectPtr<CPage> page = output.CreatePage(CRect(0, 0, 200, 200));
-        if (ask) EXPECT_EQ(output.CreateFont(Text(u"No Such Family"), Text(u"Bold"), true), nullptr);
+        if (ask) {
+            EXPECT_EQ(output.CreateFont(Text(u"No Such Family"), Text(u"Bold"), true), nullptr);
+        }
         ASSERT_TRUE(output.AppendPage(*page));
         const std::string path = Saved(assembly.Close(), ask ? "asked" : "plain");
         counts.push_back(PDF::Testing::RunPython(

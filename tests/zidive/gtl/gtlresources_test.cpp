@@ -103,7 +103,9 @@ TEST(GtlResources, ImagesKeepTheirOwnCompressionOrAreCompressedWithoutLoss) {
         EXPECT_EQ(image.GetInterpolate(), test.interpolate);
         const CImage softMask = image.GetSMask();
         EXPECT_EQ(static_cast<bool>(softMask), test.softMask);
-        if (test.softMask) EXPECT_STREQ(softMask.GetFilterName(), "FlateDecode");
+        if (test.softMask) {
+            EXPECT_STREQ(softMask.GetFilterName(), "FlateDecode");
+        }
         EXPECT_FALSE(image.IsImageMask());
     }
     CAssembly assembly;

@@ -171,7 +171,9 @@ TEST_F(GtlTextPainting, RenderingModesFollowFillAndStroke) {
             modes.push_back((*it)[1]);
         EXPECT_EQ(modes, test.modes) << content;
         EXPECT_EQ(Count(content, "Tj"), test.shows) << content;
-        if (test.fill != nullptr) EXPECT_EQ(Count(content, test.fill), 1) << content;
+        if (test.fill != nullptr) {
+            EXPECT_EQ(Count(content, test.fill), 1) << content;
+        }
         EXPECT_EQ(content.find("BT\n"), 0u) << content;
         EXPECT_EQ(content.substr(content.size() - 3), "ET\n") << content;
     }
