@@ -114,6 +114,8 @@ const unsigned short* CExtractor::GetPageLabel(int pageNumber) {
 
 // Attachment -----------------------------------------------------------------
 
+CExtractor::CExtractor() = default;
+
 CExtractor::~CExtractor() {
     if (m_pListened != nullptr) m_pListened->RemoveEventListener(this);
 }

@@ -41,7 +41,7 @@ public:
     // repeats one letter 80 million times).
     static constexpr std::size_t kMaxLabelNumberChars = 256;
 
-    CExtractor() = default;
+    CExtractor();
     ~CExtractor() override;
 
     // Forgets what was found and every position; the document stays.
