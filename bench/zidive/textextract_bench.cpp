@@ -3,7 +3,10 @@
 // and LibreOffice's writer fixture repeated to 500 pages by qpdf. The
 // library (textextract/zidive_textwords.cpp), `mutool draw -F stext` and
 // `pdftotext -bbox-layout` each read the file in a process of their own in
-// the same run.
+// the same run. The whole-page cases read every text run of the writer file
+// with a form painted on each page (qpdf's overlay of the writer page, which
+// it turns into a form XObject) through the content extractor
+// (textextract/zidive_pageruns.cpp), beside `mutool draw -F stext`.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,6 +38,33 @@ fs::path WriterFile() {
     if (std::system(command.c_str()) != 0) return {};
     return pdf;
 }
+
+fs::path WriterFormsFile() {
+    const fs::path pdf = Data() / "writer500-forms.pdf";
+    if (fs::exists(pdf)) return pdf;
+    const fs::path pages = WriterFile();
+    if (pages.empty()) return {};
+    const std::string command = "qpdf '" + pages.string() + "' --overlay '" + CVRN_BENCH_WRITER_PDF +
+                                "' --repeat=1 -- '" + pdf.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return pdf;
+}
+
+void PageRuns(benchmark::State& state, const std::string& reader) {
+    const fs::path pdf = WriterFormsFile();
+    if (pdf.empty()) return state.SkipWithError("needs qpdf");
+    if (reader == "library") return TimeProcess(state, {CVRN_BENCH_PAGERUNS, pdf.string()});
+    TimeProcess(state, {"mutool", "draw", "-q", "-F", "stext", "-o", "/dev/null", pdf.string()});
+}
+
+BENCHMARK_CAPTURE(PageRuns, writer_forms_library, "library")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PageRuns, writer_forms_mutool, "mutool")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void Words(benchmark::State& state, const std::string& reader, fs::path (*file)()) {
     const fs::path pdf = file();
