@@ -6,7 +6,7 @@
 // the same run. The whole-page cases read every text run of the writer file
 // with a form painted on each page (qpdf's overlay of the writer page, which
 // it turns into a form XObject) through the content extractor
-// (textextract/zidive_pageruns.cpp), beside `mutool draw -F stext`.
+// (textextract/zidive_textwords.cpp --forms), beside `mutool draw -F stext`.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -53,7 +53,7 @@ fs::path WriterFormsFile() {
 void PageRuns(benchmark::State& state, const std::string& reader) {
     const fs::path pdf = WriterFormsFile();
     if (pdf.empty()) return state.SkipWithError("needs qpdf");
-    if (reader == "library") return TimeProcess(state, {CVRN_BENCH_PAGERUNS, pdf.string()});
+    if (reader == "library") return TimeProcess(state, {CVRN_BENCH_TEXTWORDS, "--forms", pdf.string()});
     TimeProcess(state, {"mutool", "draw", "-q", "-F", "stext", "-o", "/dev/null", pdf.string()});
 }
 
