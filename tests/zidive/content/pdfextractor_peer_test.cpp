@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "content/pdfextractor.h"
+#include "document_support.h"
 #include "extractor_support.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
@@ -203,8 +205,11 @@ TEST(ExtractorPeer, OutlineAgreesWithPikepdfsWalk) {
     EXPECT_NE(mine.find("25 Deep 25\n"), std::string::npos);
 }
 
+// The hostile files opened for update: extracting must leave nothing to
+// write, so closing them gives the input's bytes, which qpdf checks.
 TEST(ExtractorPeer, HostileFilesEndAndChangeNothing) {
-    if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is needed";
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("command -v qpdf >/dev/null"))
+        GTEST_SKIP() << "python3-pikepdf and qpdf are needed";
     const fs::path work = fs::temp_directory_path() / ("cvrn-hostile-" + std::to_string(getpid()));
     fs::create_directories(work);
     ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " " +
@@ -212,22 +217,26 @@ TEST(ExtractorPeer, HostileFilesEndAndChangeNothing) {
     for (const char* name :
          {"hostile-pattern.pdf", "hostile-chain.pdf", "hostile-doubling.pdf", "hostile-outline.pdf"}) {
         SCOPED_TRACE(name);
+        std::ifstream in(work / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto start = std::chrono::steady_clock::now();
-        COpenedFile opened(work / name);
-        ASSERT_TRUE(opened.opened);
+        Testing::CUpdatedDocument file(bytes);
+        ASSERT_TRUE(file.opened);
+        CExtractor extractor;
+        extractor.OnSetDocument(&file.document);
         const auto read = std::chrono::steady_clock::now();
         const std::vector<Testing::TElement> runs =
-            Testing::ExtractAll(opened.document, opened.document.GetPage(1));
+            Testing::ExtractAll(file.document, file.document.GetPage(1));
         const auto extracted = std::chrono::steady_clock::now();
         EXPECT_LE(runs.size(), 5000u);
         int items = 0;
-        for (COutlineItem* item = opened.extractor.GetFirstOutlineItem(); item != nullptr && items < 10;
-             item = opened.extractor.GetNextOutlineItem(100, false))
+        for (COutlineItem* item = extractor.GetFirstOutlineItem(); item != nullptr && items < 10;
+             item = extractor.GetNextOutlineItem(100, false))
             ++items;
         EXPECT_LE(items, 2);
         std::size_t forms = 0;
-        for (CObjectPtr form = opened.extractor.GetFirstFormResource(); form != nullptr;
-             form = opened.extractor.GetNextFormResource())
+        for (CObjectPtr form = extractor.GetFirstFormResource(); form != nullptr;
+             form = extractor.GetNextFormResource())
             ++forms;
         EXPECT_LE(forms, 100'000u);
         // What each step took, for the record: opening, the page's runs,
@@ -239,8 +248,13 @@ TEST(ExtractorPeer, HostileFilesEndAndChangeNothing) {
         const auto listed = std::chrono::steady_clock::now();
         std::printf("%s: %zu runs, %zu forms; open %lld ms, runs %lld ms, lists %lld ms\n", name, runs.size(),
                     forms, ms(start, read), ms(read, extracted), ms(extracted, listed));
-        EXPECT_FALSE(opened.document.IsModified());
-        EXPECT_FALSE(opened.document.GetFile()->IsModified());
+        EXPECT_FALSE(file.document.IsModified());
+        const std::string written = file.Written();
+        EXPECT_EQ(written.size(), bytes.size());
+        EXPECT_TRUE(written == bytes);
+        const fs::path saved = work / "saved.pdf";
+        std::ofstream(saved, std::ios::binary) << written;
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check " + Quote(saved) + " >/dev/null"));
     }
     fs::remove_all(work);
 }
