@@ -7,7 +7,7 @@ compare with them.
     forms.pdf      text in forms nested three deep, each painting its child
                    twice, beside the page's own text; an image painted by
                    the innermost form and one by the page
-    patterns.pdf   a coloured tiling pattern whose cell holds text, filled
+    tiling.pdf   a coloured tiling pattern whose cell holds text, filled
                    twice, and an uncoloured one
     labels.pdf     page labels: prefix only, /St 1994 /S /R, /S /a from 28,
                    /St 2000 /S /A, /St 2147483647 /S /D
@@ -102,7 +102,7 @@ def patterns():
                                 ColorSpace=Dictionary(UG=Array([Name.Pattern, Name.DeviceGray])))
     page.Contents = pdf.make_stream((text("page", 30, 180) + "/Pattern cs /C scn 0 0 300 200 re f\n" +
                                      "/UG cs 0.5 /U scn 0 0 300 200 re f\n").encode())
-    save(pdf, "patterns.pdf")
+    save(pdf, "tiling.pdf")
 
 
 def labels():

@@ -89,7 +89,7 @@ TEST(ExtractorPeer, RunsThroughFormsAndPatternsArePaintedAsMutoolPaintsThem) {
         const char* skip;
     } cases[] = {
         {kFixtures / "forms.pdf", ""},
-        {kFixtures / "patterns.pdf", "stencil"},
+        {kFixtures / "tiling.pdf", "stencil"},
         {kData / "producers" / "writer.pdf", ""},
         {kData / "producers" / "gs-urw.pdf", ""},
         {kData / "producers" / "cairo-ttf.pdf", ""},
