@@ -6,6 +6,7 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "creatorfont_fuzz.h"
+#include "da_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fontconvert_fuzz.h"
@@ -92,6 +93,12 @@ TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcreatorcolor", Fuzzing::FuzzPDFCreatorColor);
+}
+
+// The appearance generator's layouts run their seeds, damaged DA strings
+// among them, in every CI run.
+TEST(ZidiveFuzzRegressionTest, DefaultAppearanceSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "da", Fuzzing::FuzzDA);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {

@@ -29,7 +29,9 @@ public:
     void SetPosition(const ZAZ::CPoint& point);
     // Moves the icon's upper-left corner to rect's; always true.
     bool Resize(const CRect& rect) override;
-    // The icons are not drawn yet: false, and the appearance stays.
+    // Draws the icon of the name as the normal appearance under state,
+    // whatever key is asked for, and sizes the rectangle to it; false only
+    // without document or when no form can be made (pdfannoticons.cpp).
     bool CreateAppearance(TAnnotAPKey key, const char* state, bool force) override;
 
     bool Load(PDF::CObject* dictionary, CPage_new* page) override;
