@@ -158,7 +158,9 @@ TEST(APGeneratorPeer, LaidOutFormsOnPages) {
             form.generator.LayoutCombText(c.box, text.data(), 5);
         else
             form.generator.LayoutCheck(c.box, '4');
-        if (c.size != 0) EXPECT_NEAR(form.generator.GetFontSize(), c.size, 1e-6) << c.what;
+        if (c.size != 0) {
+            EXPECT_NEAR(form.generator.GetFontSize(), c.size, 1e-6) << c.what;
+        }
         PlaceForm(document.creator, form.Finish(), c.box);
     }
     document.creator.SetModified(true);
@@ -176,7 +178,9 @@ TEST(APGeneratorPeer, LaidOutFormsOnPages) {
             std::string expected(c.text.begin(), c.text.end());
             EXPECT_NE(Squeezed(shown).find(Squeezed(expected)), std::string::npos) << c.what << ": " << shown;
         }
-        if (c.fits) EXPECT_EQ(InkOutside(bytes, page, c.box), 0) << c.what;
+        if (c.fits) {
+            EXPECT_EQ(InkOutside(bytes, page, c.box), 0) << c.what;
+        }
     }
     fs::remove(pdf);
 }
@@ -269,7 +273,9 @@ TEST(APGeneratorPeer, FontsChosenForScripts) {
             EXPECT_NE(row[0].find("LiberationSans"), std::string::npos) << row[0];
             EXPECT_EQ(row[row.size() - 5], pdfa ? "yes" : "no") << row[0];
         }
-        if (pdfa) EXPECT_GT(SoundPrograms(bytes), 0);
+        if (pdfa) {
+            EXPECT_GT(SoundPrograms(bytes), 0);
+        }
     }
     // A standard font without installed stand-in is never embedded: a
     // PDF/A-2 document drawing a check mark falls back to plain PDF and

@@ -313,8 +313,9 @@ TEST(DAParser, FontsSizesAndColours) {
         // of the standard font.
         ASSERT_NE(parser.m_gs.m_pFont, nullptr) << c.da;
         const CObjectPtr font = *parser.m_gs.m_pFont;
-        if (!c.resources || std::string_view(c.da).find("Unknown") != std::string_view::npos)
+        if (!c.resources || std::string_view(c.da).find("Unknown") != std::string_view::npos) {
             EXPECT_TRUE(NameIs(Entry(font, "Encoding"), "WinAnsiEncoding")) << c.da;
+        }
         EXPECT_EQ(c.fill[0] == 0 ? "" : Components(parser.m_gs.m_fillColor), c.fill) << c.da;
         EXPECT_EQ(c.stroke[0] == 0 ? "" : Components(parser.m_gs.m_strokeColor), c.stroke) << c.da;
     }
