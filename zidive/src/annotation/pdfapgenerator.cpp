@@ -93,7 +93,7 @@ bool LacksProgram(CFont& font) {
     return font.GetFontFile() == nullptr;
 }
 
-// A standard font's family of device colour spaces: gray, RGB or CMYK.
+// Whether the space is DeviceGray, DeviceRGB or DeviceCMYK, and which.
 bool IsDeviceSpace(CColorSpace* space, DOC::IColorSpace::TType& kind) {
     if (space == nullptr) return false;
     kind = space->GetType();
@@ -412,20 +412,20 @@ bool CAPGenerator::DefaultAppearance(const CString& da, const unsigned short* te
     return true;
 }
 
-void CAPGenerator::SetStrokeColorSpace(CColorSpace* colorSpace) {
+CColorSpace* CAPGenerator::AptSpace(CColorSpace* colorSpace) {
     DOC::IColorSpace::TType kind;
-    if (auto* creator = dynamic_cast<CCreator*>(m_pDoc);
-        creator != nullptr && IsDeviceSpace(colorSpace, kind))
-        if (CColorSpace* apt = creator->CreateAptDeviceColorSpace(kind)) colorSpace = apt;
-    CContentGeneratorEx::SetStrokeColorSpace(colorSpace);
+    auto* creator = dynamic_cast<CCreator*>(m_pDoc);
+    if (creator == nullptr || !IsDeviceSpace(colorSpace, kind)) return colorSpace;
+    CColorSpace* apt = creator->CreateAptDeviceColorSpace(kind);
+    return apt != nullptr ? apt : colorSpace;
+}
+
+void CAPGenerator::SetStrokeColorSpace(CColorSpace* colorSpace) {
+    CContentGeneratorEx::SetStrokeColorSpace(AptSpace(colorSpace));
 }
 
 void CAPGenerator::SetFillColorSpace(CColorSpace* colorSpace) {
-    DOC::IColorSpace::TType kind;
-    if (auto* creator = dynamic_cast<CCreator*>(m_pDoc);
-        creator != nullptr && IsDeviceSpace(colorSpace, kind))
-        if (CColorSpace* apt = creator->CreateAptDeviceColorSpace(kind)) colorSpace = apt;
-    CContentGeneratorEx::SetFillColorSpace(colorSpace);
+    CContentGeneratorEx::SetFillColorSpace(AptSpace(colorSpace));
 }
 
 // DA parser -----------------------------------------------------------------
@@ -654,16 +654,13 @@ void GetBBox(ZAZ::CRect& box, const ZAZ::CPtrArray<ZAZ::CBasicArray<double>*>& l
     for (int i = 0; i < lists.size(); ++i) {
         const ZAZ::CBasicArray<double>* list = lists[i];
         if (list == nullptr) continue;
-        if (list->size() == 0) {
-            // An empty list's box is the origin's.
-            const ZAZ::CBasicArray<double> origin = [] {
-                ZAZ::CBasicArray<double> zero;
-                zero.SetSize(2);
-                return zero;
-            }();
-            Widen(box, origin, fresh);
-            continue;
-        }
+        // An empty list's box is the origin's.
+        static const ZAZ::CBasicArray<double> origin = [] {
+            ZAZ::CBasicArray<double> zero;
+            zero.SetSize(2);
+            return zero;
+        }();
+        if (list->size() == 0) list = &origin;
         Widen(box, *list, fresh);
     }
 }

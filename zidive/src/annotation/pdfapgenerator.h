@@ -85,6 +85,8 @@ public:
     const std::vector<TLine>& GetLines() const { return m_aLines; }
 
 private:
+    // The creating document's apt space for a device space, else the space.
+    CColorSpace* AptSpace(CColorSpace* colorSpace);
     // Whether text goes to the writer as Unicode rather than font codes.
     bool IsUnicodeFont();
     CFont* CreatorFont(const CStandardFont& standard, const unsigned short* text, int length);

@@ -1,6 +1,7 @@
 // File attachments: an embedded file (its Filespec dictionary, FS) attached
-// to a point of a page and shown as an icon of 10 by 20 whose upper-left
-// corner is that point. Like notes, they neither zoom nor turn with the page.
+// to a point of a page, placed in a rectangle of 10 by 20 whose upper-left
+// corner is that point (the drawn icon is 20 by 20). Like notes, they
+// neither zoom nor turn with the page.
 #pragma once
 
 #include "zidive/annotation/pdfmarkupannotation.h"
