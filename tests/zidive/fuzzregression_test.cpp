@@ -22,6 +22,7 @@
 #include "pdfcontent_fuzz.h"
 #include "pdfcopy_fuzz.h"
 #include "pdfcreatorcolor_fuzz.h"
+#include "pdfdoccontent_fuzz.h"
 #include "pdfdocgenerator_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
@@ -138,6 +139,11 @@ TEST(ZidiveFuzzRegressionTest, GeneratorSeedsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGeneratorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfdocgenerator", Fuzzing::FuzzPDFDocGenerator);
+}
+
+// The adapter's content extractor over each seed's content, twice.
+TEST(ZidiveFuzzRegressionTest, DocContentSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfdoccontent", Fuzzing::FuzzPDFDocContent);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {
