@@ -20,15 +20,20 @@ namespace PDF::Fuzzing {
 // Passes over the content: the second starts again after Reset.
 inline constexpr int kDocContentPasses = 2;
 
+// "number 0 obj" with body.
+inline std::string DocContentObject(int number, const std::string& body) {
+    return std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+// A stream body of entries and data with its Length.
+inline std::string DocContentStream(const std::string& entries, const std::string& data) {
+    return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream";
+}
+
 inline std::string DocContentPage(const std::uint8_t* data, std::size_t size) {
     std::string text = "%PDF-1.7\n";
-    auto object = [&text](int number, const std::string& body) {
-        text += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    auto stream = [](const std::string& entries, const std::string& data) {
-        return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
-               "\nendstream";
-    };
+    auto object = [&text](int number, const std::string& body) { text += DocContentObject(number, body); };
+    const auto stream = DocContentStream;
     object(1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]/DR<</Font<</D 9 0 R>>>>>>>>");
     object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
     object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources 4 0 R/Contents 13 0 R>>");

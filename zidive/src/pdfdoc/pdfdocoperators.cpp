@@ -8,12 +8,13 @@
 // clamped, a missing colour space keeps the current one, a missing pattern
 // is none, an operand of the wrong kind skips its operator. Only too few
 // operands end it.
+#include "pdfdoc/pdfdocoperators.h"
+
 #include <algorithm>
 #include <string_view>
 
 #include "object/pdfvalueaccess.h"
 #include "pdfdoc/pdfdocfailures.h"
-#include "pdfdoc/pdfdocinterpreter.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/font/pdffont.h"
@@ -22,23 +23,8 @@ namespace PDFDOC {
 
 namespace {
 
+using namespace Operators;
 using TToken = PDF::CScanner::TToken;
-
-consteval int Op(const char* name) {
-    return PDF::CScanner::OperatorToken(name);
-}
-
-constexpr TPDFErrorCode kInvalidOperator = 0x80410502;
-constexpr TPDFErrorCode kOperandCount = 0x80410503;
-constexpr TPDFErrorCode kNotAName = 0x80410507;
-constexpr TPDFErrorCode kNotAnArray = 0x80410508;
-constexpr TPDFErrorCode kOutOfRange = 0x8041050A;
-constexpr TPDFErrorCode kUnknownFont = 0x8041050B;
-constexpr TPDFErrorCode kUnknownColorSpace = 0x8041050C;
-constexpr TPDFErrorCode kUnknownPattern = 0x8041050E;
-constexpr TPDFErrorCode kStackOverflow = 0x80410511;
-constexpr TPDFErrorCode kPathStartMissing = 0x80410514;
-constexpr TPDFErrorCode kStackUnderflow = 0x80410321;
 
 // The categories of the operator table (CContentParserBase::m_iCategory).
 enum : std::int32_t {
@@ -76,14 +62,6 @@ constexpr TPainting kPaintings[] = {
     {Op("B*"), true, true, ePDFEvenOdd, false},        {Op("b"), true, true, ePDFNonZeroWinding, true},
     {Op("b*"), true, true, ePDFEvenOdd, true},         {Op("n"), false, false, ePDFNonZeroWinding, false},
 };
-
-void ReportValue(ZAZ::IErrorContext* context, double value) {
-    ZAZ::IErrorContext::ReportError(context, new ZAZ::CError(kOutOfRange, "value", value));
-}
-
-void ReportValue(ZAZ::IErrorContext* context, long long value) {
-    ZAZ::IErrorContext::ReportError(context, new ZAZ::CError(kOutOfRange, "value", value));
-}
 
 // Operators whose category ends the handler's text block first.
 bool EndsTextBlock(std::int32_t category) {

@@ -2,8 +2,7 @@
 // positioning, and showing strings with the advance of the text matrix by
 // the font's widths, simple and composite, horizontal and vertical.
 #include "content/pdftext.h"
-#include "pdfdoc/pdfdocinterpreter.h"
-#include "radeze/bseerror.h"
+#include "pdfdoc/pdfdocoperators.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/object/pdfencoding.h"
 
@@ -11,16 +10,8 @@ namespace PDFDOC {
 
 namespace {
 
+using namespace Operators;
 using TToken = PDF::CScanner::TToken;
-
-consteval int Op(const char* name) {
-    return PDF::CScanner::OperatorToken(name);
-}
-
-constexpr TPDFErrorCode kNotAString = 0x80410506;
-constexpr TPDFErrorCode kNotAName = 0x80410507;
-constexpr TPDFErrorCode kNotAnArray = 0x80410508;
-constexpr TPDFErrorCode kOutOfRange = 0x8041050A;
 
 // The highest text rendering mode.
 constexpr std::int64_t kMaxRenderingMode = 7;
@@ -56,8 +47,7 @@ int CContentStreamParser::TextState(TToken token) {
             break;
         case Op("Tr"):
             if (top.m_iValue < 0 || top.m_iValue > kMaxRenderingMode) {
-                ZAZ::IErrorContext::ReportError(
-                    this, new ZAZ::CError(kOutOfRange, "value", static_cast<long long>(top.m_iValue)));
+                ReportValue(this, static_cast<long long>(top.m_iValue));
             } else {
                 m_stack.SetTextRenderingMode(static_cast<int>(top.m_iValue));
             }
