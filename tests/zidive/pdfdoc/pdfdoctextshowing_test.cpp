@@ -2,8 +2,8 @@
 // receiver that writes each call down: where each string is shown and how
 // far the text matrix moves past it, in simple and composite fonts,
 // horizontal and vertical, with spacings, scaling and TJ numbers; the font
-// Tf finds; text blocks around saves; the values reported and passed over;
-// and what showing text marks used.
+// Tf finds; text blocks around saves; hidden text and paths; the values
+// reported and passed over; and what showing text marks used.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,14 +24,16 @@ using TErrors = std::vector<std::string>;
 // Fonts of a page's resources (object 4): F1 a simple font whose codes 32,
 // 33 and 34 are 250, 500 and 1000 units wide; F0 and FV two-byte fonts
 // (Identity-H and -V) whose CIDs 1, 32 and 0x2020 are 500, 250 and 300 wide,
-// 1000 otherwise; Form the simple font again, in the form defaults only.
+// 1000 otherwise; Form the simple font again, in the form defaults only;
+// and the properties oc of a hidden optional-content group.
 std::string FontFile() {
     PDF::Testing::CPdfBuilder pdf;
-    pdf.Object(
-        1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DR << /Font << /Form 5 0 R >> >> >> >>");
+    pdf.Object(1,
+               "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DR << /Font << /Form 5 0 R >> >> >>"
+               " /OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >> >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources 4 0 R >>");
-    pdf.Object(4, "<< /Font << /F1 5 0 R /F0 6 0 R /FV 8 0 R >> >>");
+    pdf.Object(4, "<< /Font << /F1 5 0 R /F0 6 0 R /FV 8 0 R >> /Properties << /oc 9 0 R >> >>");
     pdf.Object(5,
                "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /LastChar 34 /Widths [250 500 "
                "1000] >>");
@@ -42,7 +44,8 @@ std::string FontFile() {
                " /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [1 [500] 32 [250] 8224 [300]] >>");
     pdf.Object(
         8, "<< /Type /Font /Subtype /Type0 /BaseFont /CID /Encoding /Identity-V /DescendantFonts [7 0 R] >>");
-    pdf.XRefTable("/Size 9 /Root 1 0 R");
+    pdf.Object(9, "<< /Type /OCG /Name (hidden) >>");
+    pdf.XRefTable("/Size 10 /Root 1 0 R");
     return pdf.Text();
 }
 
@@ -154,6 +157,50 @@ TEST_F(AdapterTextShowing, TextBlocksAndModes) {
         CErrorRecorder errors;
         EXPECT_EQ(Interpret(document.Get(), c.content, Resources(), &errors), c.calls) << c.what;
         EXPECT_EQ(errors.m_errors, c.errors) << c.what;
+    }
+}
+
+// Marked content as the frame keeps it, for the hidden cases.
+class CMarkedContentInterpreter : public CContentStreamParser {
+public:
+    using CContentStreamParser::CContentStreamParser;
+
+    int OnOperator(PDF::CScanner::TToken token) override {
+        if (token == PDF::CScanner::OperatorToken("BDC") && m_nOperands >= 2) {
+            BeginMarkedContent(m_pOperands[m_nOperands - 2].Name(), &m_pOperands[m_nOperands - 1], 1);
+            return 2;
+        }
+        if (token == PDF::CScanner::OperatorToken("EMC")) {
+            EndMarkedContent();
+            return 0;
+        }
+        return CContentStreamParser::OnOperator(token);
+    }
+};
+
+// Hidden text is not painted and does not move the text matrix; a hidden
+// path paints nothing but still clips.
+TEST_F(AdapterTextShowing, HiddenContent) {
+    struct Case {
+        std::string content;
+        TCalls calls;
+    };
+    const std::vector<Case> cases = {
+        {"BT /F1 10 Tf /OC /oc BDC <22> Tj EMC <21> Tj ET",
+         {"BT", "text [1 0 0 1 0 0] size10 n1 fill 0(0) stroke - (!)", "ET", "End 0"}},
+        {"/OC /oc BDC 0 0 1 1 re W B 0 0 1 1 re f EMC",
+         {"path 0:0,0 1:1,0 1:1,1 1:0,1h fill - stroke - clip",
+          "path 0:0,0 1:1,0 1:1,1 1:0,1h fill - stroke -", "End 0"}},
+    };
+    for (const Case& c : cases) {
+        CErrorRecorder errors;
+        ZAZ::CErrorContextPlugGuard plugged(document->GetErrorContextPlug().Get(), &errors);
+        CMarkedContentInterpreter parser(document.Get(), PDF::Testing::Memory(c.content).Get(), Resources(),
+                                         nullptr, true, ZAZ::CTransformMatrix());
+        CCallRecorder recorder;
+        ASSERT_TRUE(parser.ParseContent(&recorder, CContentStreamParser::eDefaultTextState)) << c.content;
+        EXPECT_EQ(recorder.m_calls, c.calls) << c.content;
+        EXPECT_TRUE(errors.m_errors.empty()) << c.content;
     }
 }
 
