@@ -3,7 +3,7 @@
 // loaded through the page model, every getter and setter of the base called
 // on each, its border, border effect and appearance characteristics read and
 // written, the markup entries, replies, pop-ups (created, re-parented and
-// deleted), notes and file attachments read and changed, the annotation
+// deleted), notes and file attachments read, changed and given their icons, the annotation
 // stored; then the document written as an update of the input, opened again
 // and its annotations loaded once more. Widgets also answer their field
 // questions through the Parent chains of the input and take new actions and
@@ -87,10 +87,12 @@ inline void ChangeIcon(CMarkupAnnotation& markup) {
         note->SetState(CString("Accepted"));
         note->Resize(CRect(0, 0, 50, 50));
         note->SetPosition(ZAZ::CPoint(note->GetRect().left + 1, note->GetRect().top));
+        note->CreateAppearance(eAnnotAPNormal, note->GetAppearanceState(), false);
     } else if (auto* attachment = dynamic_cast<CFileAttachmentAnnotation*>(&markup)) {
         attachment->SetIconName("Tag");
         attachment->Resize(CRect(0, 0, 50, 50));
         attachment->SetPosition(ZAZ::CPoint(3, 4));
+        attachment->CreateAppearance(eAnnotAPNormal, nullptr, false);
     }
 }
 

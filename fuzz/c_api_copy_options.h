@@ -1,5 +1,5 @@
 /* The page-copy options of the first host, shared by the C test of page
- * copies and the documents fuzz target: links copied, form fields,
+ * copies and the documents fuzz target: links, form fields, unsigned
  * signatures and annotations removed, neither outline items, associated
  * files nor structure copied, named destinations resolved, resources
  * shared. Plain C, for C hosts and C++ alike. */
@@ -10,6 +10,7 @@
 
 static inline TQlxPdf_PageCopyOptions* HostCopyOptions(void) {
     TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
+    QlxPdf_PageCopyOptions_SetLinks(options, 3);
     QlxPdf_PageCopyOptions_SetFormFields(options, 3);
     QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);
     QlxPdf_PageCopyOptions_SetAnnotations(options, 3);

@@ -2,9 +2,10 @@
 // replays: the input's first line holds the entries of a font dictionary,
 // its second those of the font descriptor (naming the program's key, such
 // as "/FontFile2 5 0 R"), and the rest is the embedded program. The font is
-// written as a TrueType and a Type 1 file, with and without extractable
-// names, and each written file is read back as a program. Anything the
-// sanitizers see aborts.
+// written as a TrueType, an OpenType and a Type 1 file, with and without
+// extractable names, and converted to a Type 1 font of its codes; each
+// written file is read back as a program. Anything the sanitizers see
+// aborts.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/fontfile/pfb.h"
 
 namespace PDF::Fuzzing {
 
@@ -47,21 +49,29 @@ inline std::string FontFile(const std::string& font, const std::string& descript
            std::to_string(table) + "\n%%EOF\n";
 }
 
-inline void ConvertAndReread(CFontProgram& program, CFont* font, const char* fileName, bool extractable) {
+// Reads back what write wrote, when it succeeded.
+template <typename TWrite>
+void WriteAndReread(TWrite&& write) {
     const ZAZ::CObjectPtr<ZAZ::CBufferStream> memory(new ZAZ::CBufferStream(8192));
     {
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
             new ZAZ::CBufferedOutputStream(memory, true, 8192));
-        // The Type 1 file is asked for in its PDF form: the stand-alone one
-        // also writes a PFM file beside its name.
-        const bool standalone = std::string(fileName).find(".ttf") != std::string::npos;
-        if (!program.OnWrite(output, font, fileName, standalone, extractable) || !output->Flush()) return;
+        if (!write(output.Get()) || !output->Flush()) return;
     }
     const auto& bytes = memory->GetBuffer();
     const std::unique_ptr<CFontProgram> reread(CFontProgram::Create(
         ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(new ZAZ::CMemoryStream(bytes.data(), bytes.size())),
         nullptr, true));
     if (reread != nullptr) reread->OnGetGlyphCount();
+}
+
+inline void ConvertAndReread(CFontProgram& program, CFont* font, const char* fileName, bool extractable) {
+    // The Type 1 file is asked for in its PDF form: the stand-alone one
+    // also writes a PFM file beside its name.
+    const bool standalone = std::string(fileName).find(".pfb") == std::string::npos;
+    WriteAndReread([&](ZAZ::CBufferedOutputStream* output) {
+        return program.OnWrite(output, font, fileName, standalone, extractable);
+    });
 }
 
 inline int FuzzFontConvert(const std::uint8_t* data, std::size_t size) {
@@ -77,8 +87,11 @@ inline int FuzzFontConvert(const std::uint8_t* data, std::size_t size) {
     CFont* font = CFont::Create(&document, document.GetFile()->GetObject(3, 0));
     CFontProgram* program = font != nullptr ? font->GetFontProgram() : nullptr;
     if (program == nullptr) return 0;
-    for (const char* name : {"font.ttf", "font.pfb"})
+    for (const char* name : {"font.ttf", "font.otf", "font.pfb"})
         for (const bool extractable : {false, true}) ConvertAndReread(*program, font, name, extractable);
+    PFB::CPFB type1;
+    if (program->ConvertToPFB(type1, font))
+        WriteAndReread([&type1](ZAZ::CBufferedOutputStream* output) { return type1.Write(output, true); });
     return 0;
 }
 

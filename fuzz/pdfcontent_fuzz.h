@@ -8,7 +8,8 @@
 // also written back through the content generator and the result read and
 // written again: it must come back byte for byte, or the generator wrote
 // something that does not read as what it was given (unless inline images
-// crowd, see ImagesCrowd). Last, the page checks run on it: colour use,
+// crowd, see ImagesCrowd). Both content copiers copy it, and what they write
+// is parsed again. Last, the page checks run on it: colour use,
 // transparency and the balancing of saves and restores.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "content/pdfcontentparser.h"
+#include "pdfcontent_copy.h"
 #include "pdfcontent_rewrite.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
@@ -71,6 +73,8 @@ inline void ParsePage(CDocument& document, int position) {
         new ZAZ::CMemoryStream(written.data(), static_cast<unsigned long>(written.size())));
     if (RewriteContent(document, again.Get(), page.GetResources(), box) != written && !ImagesCrowd(written))
         std::abort();
+    SimpleCopyPage(document, page, box);
+    CopyPage(document, page, box);
 }
 
 // A page whose resources reach themselves in every way a content stream can

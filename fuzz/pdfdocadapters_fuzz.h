@@ -19,6 +19,7 @@
 #include "zidive/pdfdoc/pdfdoccmapencoding.h"
 #include "zidive/pdfdoc/pdfdocencoding.h"
 #include "zidive/pdfdoc/pdfdocfont.h"
+#include "zidive/pdfdoc/pdfgraphicsstate.h"
 
 namespace PDFDOC::Fuzzing {
 
@@ -155,11 +156,27 @@ inline void CallFontGetters(DOC::IFont& adapter, PDF::CFont& font) {
     }
 }
 
-// Wraps font and calls every getter; nothing for fonts without adapter.
+// The adapter the resource cache makes of font, asked again under another
+// state and knockout: a font that is not Type 3 gets the same adapter.
+inline ZAZ::CObjectPtr<CFont> CachedAdapter(PDF::CFont* font, CResources& resources) {
+    const CGraphicsState plain;
+    CGraphicsState wide;
+    wide.SetLineWidth(5);
+    ZAZ::CObjectPtr<CFont> adapter = resources.CreateFont(font, nullptr, plain, false, nullptr);
+    const ZAZ::CObjectPtr<CFont> again = resources.CreateFont(font, nullptr, wide, true, nullptr);
+    if (dynamic_cast<PDF::CType3Font*>(font) == nullptr && again != adapter) std::abort();
+    return adapter;
+}
+
+// Wraps font as the resource cache does and calls every getter; nothing for
+// fonts without adapter.
 inline void ReadThroughAdapter(PDF::CFont* font) {
     CResources resources;
-    const ZAZ::CObjectPtr<DOC::IFont> adapter = AdaptFont(font, resources);
-    if (adapter != nullptr) CallFontGetters(*adapter, *font);
+    const ZAZ::CObjectPtr<CFont> adapter = CachedAdapter(font, resources);
+    // A Type 3 font's widths are in its glyph space; the type3 target reads
+    // its adapter.
+    if (adapter != nullptr && dynamic_cast<PDF::CType3Font*>(font) == nullptr)
+        CallFontGetters(*adapter, *font);
 }
 
 }  // namespace PDFDOC::Fuzzing

@@ -7,6 +7,12 @@
 // the whole run and for glyph ranges), so that the run builder's metrics and
 // the run's geometry meet whatever the content makes of them. Anything the
 // sanitizers see aborts, and so does a run longer than its bound.
+//
+// The same page is then read whole by the content extractor: its resources
+// also name a form (X) and a coloured tiling pattern (P) whose content is
+// the input again, so that content painting itself is met, a form painting
+// X twice (D) and an image (I); and the document extractor walks the
+// document's resources, page labels and outline.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +20,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "content/pdfcontentparserex.h"
+#include "content/pdfcontentextractor.h"
+#include "content/pdfextractor.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/object/pdfstring.h"
 
 namespace PDF::Fuzzing {
@@ -30,10 +38,14 @@ inline std::string TextExtractPage(const std::uint8_t* data, std::size_t size) {
         return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
                "\nendstream";
     };
-    object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    object(1,
+           "<</Type/Catalog/Pages 2 0 R/PageLabels<</Nums[0<</S/r/St 3999>>1<</S/A/St 2147483647/P(x)>>]>>"
+           "/Outlines<</First 15 0 R/Last 15 0 R/Count 1>>>>");
     object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
     object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources 4 0 R/Contents 9 0 R>>");
-    object(4, "<</Font<</F 5 0 R/C 6 0 R/T 7 0 R/Z<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Zero>>>>>>");
+    object(4,
+           "<</Font<</F 5 0 R/C 6 0 R/T 7 0 R/Z<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Zero>>>>"
+           "/XObject<</X 11 0 R/D 13 0 R/I 14 0 R>>/Pattern<</P 12 0 R>>>>");
     object(5,
            "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 30/LastChar 40/Widths[0 250 250 600 0 "
            "-500 1000 500 500 500 500]/Encoding<</Differences[33/ffi/fl]>>/ToUnicode 8 0 R>>");
@@ -49,7 +61,16 @@ inline std::string TextExtractPage(const std::uint8_t* data, std::size_t size) {
                      "<22><F041> endbfchar 1 beginbfrange <40><5F><0041> endbfrange"));
     object(9, stream("", std::string(reinterpret_cast<const char*>(data), size)));
     object(10, stream("", "700 0 0 0 600 700 d1 0 0 600 700 re f"));
-    text += "trailer\n<</Size 11/Root 1 0 R>>\n";
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    object(11, stream("/Type/XObject/Subtype/Form/BBox[0 0 50 50]/Matrix[0.5 0 0 0.5 10 10]", content));
+    object(12,
+           stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20/Resources 4 0 R",
+                  content));
+    object(13, stream("/Type/XObject/Subtype/Form/BBox[0 0 50 50]/Resources 4 0 R", "/X Do /X Do"));
+    object(14, stream("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                      "\x7f"));
+    object(15, "<</Title(t)/Parent 1 0 R/Next 15 0 R/First 15 0 R/Count 1>>");
+    text += "trailer\n<</Size 16/Root 1 0 R>>\n";
     return text;
 }
 
@@ -73,6 +94,38 @@ inline void AskRun(CText& run) {
         run.GetBoundingBox(box, range[0], range[1]);
     }
     run.ToLower();
+}
+
+// The page through forms and patterns, then the document's lists.
+inline void ExtractWhole(CDocument& document, CPage& page, std::uint8_t options) {
+    {
+        CContentExtractor extractor(&document, page.GetContent().Get(), CRect(0, 0, 200, 200), 0);
+        CExtractorContext context(&document, page.GetResources(), page);
+        extractor.m_pContext = &context;
+        extractor.m_iFlags = options & 0x1F;
+        extractor.Reset(true);
+        while (extractor.GetNextObject() != CContentParserEx::eNone) {
+            if (extractor.GetObject() == CContentParserEx::eText) AskRun(*extractor.m_current.m_pText);
+            if (extractor.GetDepth() > CContentParser::kMaxFormNesting) std::abort();
+        }
+        extractor.m_pContext = nullptr;
+    }
+    CExtractor extractor;
+    extractor.OnSetDocument(&document);
+    for (int number = 0; number <= 2; ++number) extractor.GetPageLabel(number);
+    while (extractor.GetNextImageResource() != nullptr) {
+    }
+    for (extractor.GetFirstFormResource(); extractor.GetNextFormResource() != nullptr;) {
+    }
+    for (extractor.GetFirstFontResource(); extractor.GetNextFontResource() != nullptr;) {
+    }
+    for (extractor.GetFirstColorSpaceResource(); extractor.GetNextColorSpaceResource() != nullptr;) {
+    }
+    int items = 0;
+    for (COutlineItem* item = extractor.GetFirstOutlineItem(); item != nullptr;
+         item = extractor.GetNextOutlineItem(1000, false)) {
+        if (++items > 1) std::abort();
+    }
 }
 
 inline int FuzzTextExtract(const std::uint8_t* data, std::size_t size) {
@@ -103,6 +156,7 @@ inline int FuzzTextExtract(const std::uint8_t* data, std::size_t size) {
         if (parser.GetObject() == CContentParserEx::eText) AskRun(*parser.m_current.m_pText);
     }
     parser.SetContext(nullptr);
+    ExtractWhole(document, first, options);
     return 0;
 }
 

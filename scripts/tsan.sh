@@ -10,5 +10,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset tsan
-cmake --build --preset tsan --target radeze_tests zidive_tests c_api_tests c_api_frame c_api_documents jni_tests
+cmake --build --preset tsan --target radeze_tests zidive_tests c_api_tests c_api_frame c_api_documents c_api_copy jni_tests
 ctest --preset tsan -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

@@ -3,52 +3,30 @@
 // and LibreOffice's writer fixture repeated to 500 pages by qpdf. The
 // library (textextract/zidive_textwords.cpp), `mutool draw -F stext` and
 // `pdftotext -bbox-layout` each read the file in a process of their own in
-// the same run.
+// the same run. The whole-page cases read every text run of the writer file
+// with a form painted on each page (qpdf's overlay of the writer page, which
+// it turns into a form XObject) through the content extractor
+// (textextract/zidive_textwords.cpp --forms), beside `mutool draw -F stext`.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "benchprocess.h"
+#include "latex500.h"
 
 namespace PDF::Bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPages = 500;
-constexpr const char* kWords[] = {"office", "staff",   "waffled", "affluent", "fjords", "shuffle", "the",
-                                  "of",     "typeset", "AVATAR",  "kerning",  "naïve",  "café",    "words"};
+constexpr int kPages = kLatexPages;
 
 fs::path Data() {
     const fs::path folder = fs::path(CVRN_BENCH_DATA_DIR) / "textextract";
     fs::create_directories(folder);
     return folder;
-}
-
-// 500 pages of paragraphs with an occasional formula.
-fs::path LatexFile() {
-    const fs::path pdf = Data() / "words.pdf";
-    if (fs::exists(pdf)) return pdf;
-    std::mt19937 random(20261219);
-    std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
-    std::ofstream tex(Data() / "words.tex");
-    tex << "\\documentclass{article}\\usepackage[T1]{fontenc}\\usepackage[utf8]{inputenc}\\begin{document}\n";
-    // Seven or so paragraphs of seventy words fill a page.
-    for (int paragraph = 0; paragraph < kPages * 36 / 5; ++paragraph) {
-        for (int i = 0; i < 70; ++i)
-            tex << kWords[word(random)] << (i % 23 == 22 ? " $x_i^2+\\alpha$ " : " ");
-        tex << "\n\n";
-    }
-    tex << "\\end{document}\n";
-    tex.close();
-    const std::string command =
-        "cd '" + Data().string() + "' && pdflatex -interaction=batchmode words.tex >/dev/null";
-    if (std::system(command.c_str()) != 0) return {};
-    return pdf;
 }
 
 fs::path WriterFile() {
@@ -60,6 +38,33 @@ fs::path WriterFile() {
     if (std::system(command.c_str()) != 0) return {};
     return pdf;
 }
+
+fs::path WriterFormsFile() {
+    const fs::path pdf = Data() / "writer500-forms.pdf";
+    if (fs::exists(pdf)) return pdf;
+    const fs::path pages = WriterFile();
+    if (pages.empty()) return {};
+    const std::string command = "qpdf '" + pages.string() + "' --overlay '" + CVRN_BENCH_WRITER_PDF +
+                                "' --repeat=1 -- '" + pdf.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return pdf;
+}
+
+void PageRuns(benchmark::State& state, const std::string& reader) {
+    const fs::path pdf = WriterFormsFile();
+    if (pdf.empty()) return state.SkipWithError("needs qpdf");
+    if (reader == "library") return TimeProcess(state, {CVRN_BENCH_TEXTWORDS, "--forms", pdf.string()});
+    TimeProcess(state, {"mutool", "draw", "-q", "-F", "stext", "-o", "/dev/null", pdf.string()});
+}
+
+BENCHMARK_CAPTURE(PageRuns, writer_forms_library, "library")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PageRuns, writer_forms_mutool, "mutool")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void Words(benchmark::State& state, const std::string& reader, fs::path (*file)()) {
     const fs::path pdf = file();

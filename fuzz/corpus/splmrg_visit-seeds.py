@@ -9,7 +9,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "tests", "data", "splmrg")
 OUT = os.path.join(HERE, "splmrg_visit")
 PAIRS = [("resources", "resources"), ("duplicates", "resources"), ("annots", "actions"),
-         ("actions", "duplicates")]
+         ("actions", "duplicates"),
+         # The library's private index of stamps and fonts: an equal stamp,
+         # a different one, a font of one name that differs, an index
+         # without fonts and a damaged level the second input meets.
+         ("stamp_a", "stamp_a2"), ("stamp_a", "stamp_b"), ("stamp_courier", "stamp_a"),
+         ("stamp_nofonts", "stamp_a2"), ("damaged_maker", "stamp_a")]
 
 os.makedirs(OUT, exist_ok=True)
 for first, second in PAIRS:

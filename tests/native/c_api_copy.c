@@ -1,6 +1,7 @@
 /* Copying pages between documents from a C host: the page-copy options read
  * back through the exports, a whole document copied into a new one and
  * appended, one page copied and added, and the refusals of both copies. */
+#include <pthread.h>
 #include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -101,9 +102,15 @@ static TQlxPdf_Document* OpenInput(const char* path) {
     return QlxPdf_Document_OpenA(&g_input, NULL);
 }
 
+static void* CloseInput(void* input) {
+    CHECK(QlxPdf_Document_Close((TQlxPdf_Document*)input));
+    return NULL;
+}
+
 /* Copies every page of the input at path into a new document, appends them
- * and closes; the new document is left in g_output. The page count, or -1. */
-static int CopyWhole(const char* path) {
+ * and closes, the input first (on another thread with closeOnThread); the
+ * new document is left in g_output. The page count, or -1. */
+static int CopyWhole(const char* path, bool closeOnThread) {
     TQlxPdf_Document* input = OpenInput(path);
     TQlxPdf_Document* output;
     TQlxPdf_PageCopyOptions* options = HostCopyOptions();
@@ -133,7 +140,13 @@ static int CopyWhole(const char* path) {
     Qlx_Release(pages);
     Qlx_Release(options);
     /* The input goes first: the output holds what it copied. */
-    CHECK(QlxPdf_Document_Close(input));
+    if (closeOnThread) {
+        pthread_t closer;
+        CHECK(pthread_create(&closer, NULL, CloseInput, input) == 0);
+        CHECK(pthread_join(closer, NULL) == 0);
+    } else {
+        CHECK(QlxPdf_Document_Close(input));
+    }
     CHECK(QlxPdf_Document_Close(output));
     QlxSys_MemoryStreamDescriptor_Close(&g_input);
     return count;
@@ -149,8 +162,8 @@ static int ReopenedCount(void) {
     return count;
 }
 
-static void TestCopyWhole(const char* path, const char* outPath) {
-    const int count = CopyWhole(path);
+static void TestCopyWhole(const char* path, const char* outPath, bool closeOnThread) {
+    const int count = CopyWhole(path, closeOnThread);
     CHECK(count > 0);
     CHECK(ReopenedCount() == count);
     if (outPath != NULL) {
@@ -242,19 +255,22 @@ static void TestSinglePageAndRefusals(const char* path) {
 }
 
 /* c_api_copy PDF [OUT]: copies PDF whole (into OUT when given); with
- * "checks" in place of OUT, the options and the refusals as well. */
+ * "checks" in place of OUT, the options and the refusals as well; with
+ * "threads", closing the input on another thread. */
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: %s PDF [OUT|checks]\n", argv[0]);
+        fprintf(stderr, "usage: %s PDF [OUT|checks|threads]\n", argv[0]);
         return 2;
     }
     Qlx_Initialize();
     if (argc == 3 && strcmp(argv[2], "checks") == 0) {
         TestOptions();
         TestSinglePageAndRefusals(argv[1]);
-        TestCopyWhole(argv[1], NULL);
+        TestCopyWhole(argv[1], NULL, false);
+    } else if (argc == 3 && strcmp(argv[2], "threads") == 0) {
+        TestCopyWhole(argv[1], NULL, true);
     } else {
-        TestCopyWhole(argv[1], argc == 3 ? argv[2] : NULL);
+        TestCopyWhole(argv[1], argc == 3 ? argv[2] : NULL, false);
     }
     Qlx_Uninitialize();
     return CHECK_RESULT();

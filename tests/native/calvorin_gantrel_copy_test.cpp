@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_handles.h"
+#include "zidive/pdfcopy/pdfcopyoption.h"
 
 namespace {
 
@@ -135,6 +137,46 @@ TEST_F(CopyAdmission, StructureKindChangesOnlyWithAnAdmittedCopy) {
     delete refusal;
 }
 
+// A data file opened from memory and a document created in memory with a
+// conformance, closed and freed at the end.
+class CMemoryCopy {
+public:
+    CMemoryCopy(const char* file, TQlxPdf_Conformance conformance) {
+        const std::string bytes = ReadFile(std::filesystem::path(CVRN_TEST_DATA_DIR) / file);
+        EXPECT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&m_in));
+        EXPECT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&m_out));
+        QlxSys_StreamDescriptor_Write(&m_in, bytes.data(), bytes.size());
+        input = QlxPdf_Document_OpenA(&m_in, nullptr);
+        output = QlxPdf_Document_Create(&m_out, conformance != 0 ? &conformance : nullptr, nullptr);
+        EXPECT_NE(input, nullptr);
+        EXPECT_NE(output, nullptr);
+        options = QlxPdf_PageCopyOptions_New();
+        QlxPdf_PageCopyOptions_SetFormFields(options, 3);
+        QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);
+    }
+    ~CMemoryCopy() {
+        Qlx_Release(options);
+        if (input != nullptr) QlxPdf_Document_Close(input);
+        if (output != nullptr) QlxPdf_Document_Close(output);
+        QlxSys_MemoryStreamDescriptor_Close(&m_in);
+        QlxSys_MemoryStreamDescriptor_Close(&m_out);
+    }
+    // Closes both documents and opens what was written.
+    TQlxPdf_Document* CloseAndReopen() {
+        EXPECT_TRUE(QlxPdf_Document_Close(input));
+        EXPECT_TRUE(QlxPdf_Document_Close(output));
+        input = output = nullptr;
+        return output = QlxPdf_Document_OpenA(&m_out, nullptr);
+    }
+
+    TQlxPdf_Document* input = nullptr;
+    TQlxPdf_Document* output = nullptr;
+    TQlxPdf_PageCopyOptions* options = nullptr;
+
+private:
+    TQlxSys_StreamDescriptor m_in, m_out;
+};
+
 // The document-level parts a copy takes: outline items, named
 // destinations and the structure tree reach the output's catalog.
 TEST(CopyThroughTheInterface, OutlineDestinationsAndStructureFollowTheirPages) {
@@ -147,38 +189,71 @@ TEST(CopyThroughTheInterface, OutlineDestinationsAndStructureFollowTheirPages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string bytes = ReadFile(std::filesystem::path(CVRN_TEST_DATA_DIR) / c.file);
-        TQlxSys_StreamDescriptor in, out;
-        ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&in));
-        ASSERT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&out));
-        QlxSys_StreamDescriptor_Write(&in, bytes.data(), bytes.size());
-        TQlxPdf_Document* input = QlxPdf_Document_OpenA(&in, nullptr);
-        TQlxPdf_Document* output = QlxPdf_Document_Create(&out, nullptr, nullptr);
-        ASSERT_NE(input, nullptr);
-        ASSERT_NE(output, nullptr);
-        TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
-        QlxPdf_PageCopyOptions_SetFormFields(options, 3);
-        QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);
-        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
-        TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, pages, options);
+        CMemoryCopy copy(c.file, 0);
+        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(copy.input);
+        TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(copy.output, pages, copy.options);
         ASSERT_NE(copied, nullptr) << Qlx_GetLastError();
-        TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+        TQlxPdf_PageList* target = QlxPdf_Document_GetPages(copy.output);
         EXPECT_TRUE(QlxPdf_PageList_AddRange(target, copied));
-        for (void* handle : {static_cast<void*>(target), static_cast<void*>(copied),
-                             static_cast<void*>(pages), static_cast<void*>(options)})
+        for (void* handle :
+             {static_cast<void*>(target), static_cast<void*>(copied), static_cast<void*>(pages)})
             Qlx_Release(handle);
-        EXPECT_TRUE(QlxPdf_Document_Close(input));
-        EXPECT_TRUE(QlxPdf_Document_Close(output));
 
-        TQlxPdf_Document* reopened = QlxPdf_Document_OpenA(&out, nullptr);
+        TQlxPdf_Document* reopened = copy.CloseAndReopen();
         ASSERT_NE(reopened, nullptr);
         const PDF::CObjectPtr catalog = reopened->GetInputDocument()->GetCatalog();
         ASSERT_NE(catalog, nullptr);
         for (const char* key : c.keys) EXPECT_NE(catalog->GetEntry(key), nullptr) << key;
-        EXPECT_TRUE(QlxPdf_Document_Close(reopened));
-        QlxSys_MemoryStreamDescriptor_Close(&in);
-        QlxSys_MemoryStreamDescriptor_Close(&out);
     }
+}
+
+std::string LastErrorText() {
+    char text[256] = "";
+    Qlx_GetLastErrorMessageA(text, sizeof text);
+    return text;
+}
+
+// A file attachment cannot enter a PDF/A-3 output without its associated
+// files: a single page's copy says so with the conformance code, a list's
+// copy gives the general failure; with associated files both copies work.
+TEST(CopyThroughTheInterface, FileAttachmentIntoPdfA3NeedsAssociatedFiles) {
+    CMemoryCopy copy("splmrgpages/attachment.pdf", 0x1711);
+    QlxPdf_PageCopyOptions_SetCopyAssociatedFiles(copy.options, false);
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(copy.input);
+    TQlxPdf_Page* first = QlxPdf_PageList_Get(pages, 0);
+    ASSERT_NE(first, nullptr);
+
+    EXPECT_EQ(QlxPdf_Page_Copy(copy.output, first, copy.options), nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_CONFORMANCE);
+    EXPECT_EQ(LastErrorText(),
+              "Cannot copy file attachment annotations without copying associated files in PDF/A-3.");
+    EXPECT_EQ(QlxPdf_PageList_Copy(copy.output, pages, copy.options), nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_IO);
+
+    QlxPdf_PageCopyOptions_SetCopyAssociatedFiles(copy.options, true);
+    TQlxPdf_Page* copied = QlxPdf_Page_Copy(copy.output, first, copy.options);
+    EXPECT_NE(copied, nullptr) << Qlx_GetLastError();
+    TQlxPdf_PageList* list = QlxPdf_PageList_Copy(copy.output, pages, copy.options);
+    EXPECT_NE(list, nullptr) << Qlx_GetLastError();
+    for (void* handle : {static_cast<void*>(list), static_cast<void*>(copied), static_cast<void*>(first),
+                         static_cast<void*>(pages)})
+        if (handle != nullptr) Qlx_Release(handle);
+}
+
+// After an outline item was copied on its own, a copy that takes the
+// outline along is refused with its reason; one without it is not.
+TEST_F(CopyAdmission, OutlineCopiedExplicitlyRefusesOutlineCopies) {
+    PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
+    Output().CopyOutlineItem(&old, PDF::CObjectPtr(), 0);
+    CAPIError* refusal = AdmitCopy(0xA00 | PDF::eCopyOutlineItems, Output(), old);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->GetCode(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    unsigned short text[128] = {};
+    refusal->FormatMessage(text, 128);
+    EXPECT_EQ(std::string(text, std::find(text, text + 128, 0)),
+              "The document contains explicitly copied outline items.");
+    delete refusal;
+    EXPECT_EQ(AdmitCopy(0xA00, Output(), old), nullptr);
 }
 
 // An old source fixes PDF 1.4 on a target without conformance; a PDF 2.0

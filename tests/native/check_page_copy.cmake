@@ -1,12 +1,14 @@
 # Has PROGRAM copy every PDF file of DATA and of the LaTeX manuals
 # (texlive-latex-base-doc) that qpdf gives pages for into OUT, whole, and
 # compares each copy with its source: qpdf --check finds no more errors in
-# the copy than in the source, and pdfinfo's page count and boxes and
-# pdftotext's text of every page are the same (the text of a source with
-# widgets aside: the copy's options remove them).
+# the copy than in the source, pdfinfo's page count and boxes and
+# pdftotext's text of every page are the same, and pdftoppm's renders match
+# (a source with widgets aside for text and renders, and one with other
+# drawn annotations for renders: the copy's options remove them).
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
+find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
 # Fuzz findings are no documents.
 list(FILTER files EXCLUDE REGEX "/fuzz/")
@@ -30,14 +32,26 @@ function(describe path variable)
   set(${variable} "${described}" PARENT_SCOPE)
 endfunction()
 
-# Whether the file has widgets, whose text the copy drops with them.
-function(has_widgets path variable)
+# Whether the file has widgets, whose text the copy drops with them, and
+# whether it has annotations other than links, which viewers draw and the
+# copy drops.
+function(find_annotations path widgets drawn)
   execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} - OUTPUT_VARIABLE objects ERROR_QUIET)
   string(FIND "${objects}" "/Subtype /Widget" at)
   if(at EQUAL -1)
-    set(${variable} FALSE PARENT_SCOPE)
+    set(${widgets} FALSE PARENT_SCOPE)
   else()
-    set(${variable} TRUE PARENT_SCOPE)
+    set(${widgets} TRUE PARENT_SCOPE)
+  endif()
+  set(kinds "Text|FreeText|Line|Square|Circle|Polygon|PolyLine|Highlight|Underline|Squiggly|StrikeOut|Stamp")
+  set(kinds "${kinds}|Caret|Ink|Popup|FileAttachment|Sound|Movie|Widget|Screen|PrinterMark|TrapNet|Watermark|3D|Redact")
+  # The file's own bytes too: poppler draws an annotation its update freed,
+  # which qpdf (and the copy) read as null.
+  file(STRINGS ${path} raw REGEX "/Subtype ?/(${kinds})[^A-Za-z0-9]")
+  if(objects MATCHES "/Subtype /(${kinds})[^A-Za-z0-9]" OR raw)
+    set(${drawn} TRUE PARENT_SCOPE)
+  else()
+    set(${drawn} FALSE PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -48,6 +62,8 @@ endfunction()
 
 set(failures "")
 set(copied 0)
+set(texts 0)
+set(rendered 0)
 foreach(path ${files})
   execute_process(COMMAND ${QPDF} --show-npages ${path} OUTPUT_VARIABLE pages ERROR_QUIET RESULT_VARIABLE result)
   string(STRIP "${pages}" pages)
@@ -72,17 +88,28 @@ foreach(path ${files})
   if(NOT expected STREQUAL actual)
     list(APPEND failures "${path}: pages or boxes differ")
   endif()
+  find_annotations(${path} widgets drawn)
+  if(widgets)
+    continue()
+  endif()
   execute_process(COMMAND ${PDFTOTEXT} ${path} - OUTPUT_VARIABLE expected ERROR_QUIET)
   execute_process(COMMAND ${PDFTOTEXT} ${copy} - OUTPUT_VARIABLE actual ERROR_QUIET)
   if(NOT expected STREQUAL actual)
-    has_widgets(${path} widgets)
-    if(NOT widgets)
-      list(APPEND failures "${path}: text differs")
-    endif()
+    list(APPEND failures "${path}: text differs")
   endif()
+  math(EXPR texts "${texts} + 1")
+  if(drawn)
+    continue()
+  endif()
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${copy}
+    OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(APPEND failures "${path}: renders differ (${share})")
+  endif()
+  math(EXPR rendered "${rendered} + 1")
 endforeach()
 if(failures)
   list(JOIN failures "\n" failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "${copied} files copied")
+message(STATUS "${copied} files copied, ${texts} compared in text, ${rendered} in renders")

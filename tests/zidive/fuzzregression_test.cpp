@@ -6,11 +6,13 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "creatorfont_fuzz.h"
+#include "da_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fontconvert_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
+#include "gtl_content_fuzz.h"
 #include "gtl_pages_fuzz.h"
 #include "imagecodec_fuzz.h"
 #include "jbig2file_fuzz.h"
@@ -20,6 +22,7 @@
 #include "pdfcontent_fuzz.h"
 #include "pdfcopy_fuzz.h"
 #include "pdfcreatorcolor_fuzz.h"
+#include "pdfdoccontent_fuzz.h"
 #include "pdfdocgenerator_fuzz.h"
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
@@ -93,6 +96,12 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcreatorcolor", Fuzzing::FuzzPDFCreatorColor);
 }
 
+// The appearance generator's layouts run their seeds, damaged DA strings
+// among them, in every CI run.
+TEST(ZidiveFuzzRegressionTest, DefaultAppearanceSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "da", Fuzzing::FuzzDA);
+}
+
 TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "creatorfont", Fuzzing::FuzzCreatorFont);
 }
@@ -101,12 +110,22 @@ TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
 }
 
+TEST(ZidiveFuzzRegressionTest, KeptGtlContentInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_content", Fuzzing::FuzzGtlContent);
+}
+
 TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_pages", Fuzzing::FuzzGtlPages);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "splmrg_copy", Fuzzing::FuzzSplMrgCopy);
+}
+
+// The merge path runs its seeds in every CI run, those carrying the
+// library's private index of stamps and fonts among them.
+TEST(ZidiveFuzzRegressionTest, SplMrgVisitSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "splmrg_visit", Fuzzing::FuzzSplMrgVisit);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgVisitInputsRunCleanly) {
@@ -120,6 +139,11 @@ TEST(ZidiveFuzzRegressionTest, GeneratorSeedsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGeneratorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfdocgenerator", Fuzzing::FuzzPDFDocGenerator);
+}
+
+// The adapter's content extractor over each seed's content, twice.
+TEST(ZidiveFuzzRegressionTest, DocContentSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfdoccontent", Fuzzing::FuzzPDFDocContent);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {

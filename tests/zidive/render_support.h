@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -66,6 +68,19 @@ inline std::optional<CRaster> ReadPPM(const std::filesystem::path& path) {
     return raster;
 }
 
+// The pixels of two rasters of one size where some channel differs by more
+// than levels.
+inline std::size_t PixelsApart(const CRaster& a, const CRaster& b, int levels) {
+    std::size_t apart = 0;
+    for (std::size_t index = 0; index + 2 < a.rgb.size() && index + 2 < b.rgb.size(); index += 3) {
+        bool far = false;
+        for (int channel = 0; channel < 3; ++channel)
+            far |= std::abs(a.rgb[index + channel] - b.rgb[index + channel]) > levels;
+        apart += far;
+    }
+    return apart;
+}
+
 enum class TRenderer { eMutool, eGhostscript, ePoppler };
 
 inline const char* RendererName(TRenderer renderer) {
@@ -124,6 +139,14 @@ inline bool QpdfAccepts(const std::string& bytes) {
     const bool accepted = Succeeds("qpdf --check '" + path.string() + "'");
     std::filesystem::remove(path);
     return accepted;
+}
+
+// The share of pixels some channel of which differs by more than 16 levels;
+// rasters of different sizes differ whole.
+inline double DifferingShare(const CRaster& a, const CRaster& b) {
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    if (a.rgb.empty()) return 0.0;
+    return static_cast<double>(PixelsApart(a, b, 16)) / (static_cast<double>(a.rgb.size()) / 3.0);
 }
 
 }  // namespace PDF::Testing

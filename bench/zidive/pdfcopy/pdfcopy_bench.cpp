@@ -6,6 +6,8 @@
 //   with the first host's word (0xA00);
 // - Copy/assembly: zidive_assemble, the same copy through the output
 //   document of the assembly layer, which appends each page;
+// - Copy/capi: capi_copy, the same copy through the C interface's page
+//   lists, which add the pages to the page tree;
 // - Copy/qpdf: `qpdf --empty --pages IN 1-z -- OUT`;
 // - Copy/mutool: `mutool merge -o OUT IN`.
 // Files (argument file): 0, the large file of the file benchmarks
@@ -79,6 +81,7 @@ void Runs(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK_CAPTURE(Copy, library, {CVRN_BENCH_COPY, "IN", "OUT"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, splitmerge, {CVRN_BENCH_MERGE, "OUT", "IN"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, assembly, {CVRN_BENCH_ASSEMBLE, "OUT", "IN"})->Apply(Runs);
+BENCHMARK_CAPTURE(Copy, capi, {CVRN_BENCH_CAPI_COPY, "OUT", "IN"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, qpdf, {"/usr/bin/qpdf", "--empty", "--pages", "IN", "1-z", "--", "OUT"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, mutool, {"/usr/bin/mutool", "merge", "-o", "OUT", "IN"})->Apply(Runs);
 

@@ -134,7 +134,8 @@ class Reader:
 
     def outline(self):
         lines = []
-        with self.pdf.open_outline() as outline:
+        # As deep as the library loads (kMaxOutlineDepth): pikepdf stops at 15.
+        with self.pdf.open_outline(max_depth=256) as outline:
             def walk(items, depth):
                 for item in items:
                     raw = item.obj

@@ -62,7 +62,9 @@ TEST(FileAttachmentAnnotation, PlacedAndLoaded) {
     EXPECT_TRUE(NameIs(stored->GetEntry("Name"), "Tag"));
     second->SetIconName(nullptr);
     EXPECT_STREQ(second->GetIconName(), "PushPin");
-    EXPECT_FALSE(second->CreateAppearance(eAnnotAPNormal, nullptr, true));
+    // The push pin's icon is 20 wide: the rectangle takes its size.
+    EXPECT_TRUE(second->CreateAppearance(eAnnotAPNormal, nullptr, true));
+    EXPECT_EQ(Corners(second->GetRect()), "50 280 70 300");
 }
 
 }  // namespace

@@ -92,25 +92,16 @@ std::string Shown(const CDestination& destination, CDocument& document) {
 
 std::string LinkLines(CDocument& document) {
     std::string lines;
-    for (int position = 1; position <= document.GetPageCount(); ++position) {
-        const CPage page = document.GetPage(position);
-        CPage_new* companion = document.GetPageNew(page);
-        const CObjectPtr annots = page != nullptr ? page->GetEntry("Annots") : CObjectPtr();
-        if (companion == nullptr || annots == nullptr || !annots->IsArray()) continue;
-        companion->LoadAnnotations();
-        for (int index = 0; index < annots->GetSize(); ++index) {
-            const ZAZ::CObjectPtr<CAnnotation> annotation(
-                CAnnotation::Create(annots->GetAt(index).Get(), companion));
-            if (annotation == nullptr || !annotation->IsLink()) continue;
-            const auto& link = static_cast<const CLinkAnnotation&>(*annotation);
-            const char* type = link.GetAction().GetType();
-            const std::string uri = Utf8(link.GetAction().GetURI());
-            lines += "link p" + std::to_string(position - 1) + " i" + std::to_string(index) +
-                     " dest=" + Shown(link.GetDestination(&document), document) +
-                     " action=" + (type != nullptr ? type : "-") + " uri=" + (uri.empty() ? "-" : Hex(uri)) +
-                     "\n";
-        }
-    }
+    Testing::ForEachAnnotation(document, [&](int page, int index, CAnnotation& annotation) {
+        if (!annotation.IsLink()) return;
+        const auto& link = static_cast<const CLinkAnnotation&>(annotation);
+        const char* type = link.GetAction().GetType();
+        const std::string uri = Utf8(link.GetAction().GetURI());
+        lines += "link p" + std::to_string(page) + " i" + std::to_string(index) +
+                 " dest=" + Shown(link.GetDestination(&document), document) +
+                 " action=" + (type != nullptr ? type : "-") + " uri=" + (uri.empty() ? "-" : Hex(uri)) +
+                 "\n";
+    });
     return lines;
 }
 
@@ -260,22 +251,14 @@ std::string OurPopplerView(const std::string& bytes, const fs::path& file) {
         view += "dest " + std::to_string(destination.GetPage(&document)) + " " +
                 (kind != nullptr ? kind : "-") + " \"" + name + "\"\n";
     }
-    for (int position = 1; position <= document.GetPageCount(); ++position) {
-        const CPage page = document.GetPage(position);
-        CPage_new* companion = document.GetPageNew(page);
-        const CObjectPtr annots = page != nullptr ? page->GetEntry("Annots") : CObjectPtr();
-        if (companion == nullptr || annots == nullptr || !annots->IsArray()) continue;
-        for (int index = 0; index < annots->GetSize(); ++index) {
-            const ZAZ::CObjectPtr<CAnnotation> annotation(
-                CAnnotation::Create(annots->GetAt(index).Get(), companion));
-            if (annotation == nullptr || !annotation->IsLink() ||
-                annots->GetAt(index)->GetEntry("Dest") != nullptr)
-                continue;
-            const CAction& action = static_cast<const CLinkAnnotation&>(*annotation).GetAction();
-            if (action.GetType() != nullptr && std::string(action.GetType()) == "URI")
-                view += "url " + std::to_string(position) + " " + Utf8(action.GetURI()) + "\n";
-        }
-    }
+    Testing::ForEachAnnotation(document, [&](int page, int index, CAnnotation& annotation) {
+        if (!annotation.IsLink() ||
+            document.GetPage(page + 1)->GetEntry("Annots")->GetAt(index)->GetEntry("Dest") != nullptr)
+            return;
+        const CAction& action = static_cast<const CLinkAnnotation&>(annotation).GetAction();
+        if (action.GetType() != nullptr && std::string(action.GetType()) == "URI")
+            view += "url " + std::to_string(page + 1) + " " + Utf8(action.GetURI()) + "\n";
+    });
     document.Close();
     return view;
 }

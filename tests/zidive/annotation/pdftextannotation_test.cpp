@@ -92,8 +92,9 @@ TEST(TextAnnotation, PlacedByAPointOnEveryRotation) {
         EXPECT_EQ(Corners(note->GetRect()), c.position) << c.rotate << c.icon;
         EXPECT_TRUE(note->Resize(CRect(100, 200, 300, 400)));
         EXPECT_EQ(Corners(note->GetRect()), c.resized) << c.rotate << c.icon;
-        // The icon is not drawn yet.
-        EXPECT_FALSE(note->CreateAppearance(eAnnotAPNormal, nullptr, true));
+        // The icon fits the placed rectangle, which stays.
+        EXPECT_TRUE(note->CreateAppearance(eAnnotAPNormal, nullptr, true));
+        EXPECT_EQ(Corners(note->GetRect()), c.resized) << c.rotate << c.icon;
     }
 }
 

@@ -347,8 +347,9 @@ TEST(CFFProgramTest, UnreadableDataGiveNoProgram) {
 }
 
 // Font files by name: the bare CFF data, a Type 1 font with its PFM file;
-// OpenType and TrueType files, and the stand-alone form of other names, are
-// conversions not made.
+// OpenType and TrueType files, and the stand-alone form of other names (an
+// OpenType file), are conversions that take their character map from the
+// PDF font, so without one they are refused.
 TEST(CFFProgramTest, FontFilesByName) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffprogram-" + std::to_string(::getpid()));

@@ -19,7 +19,9 @@ using PDF::Testing::ReadAll;
 // One output document and the inputs copied into it.
 class CAssembly {
 public:
-    explicit CAssembly(TPDFCompliance compliance = 0) {
+    // Reports to context (may be null).
+    explicit CAssembly(TPDFCompliance compliance = 0, ZAZ::IErrorContext* context = nullptr)
+        : m_output(new COutputDocument(new ZAZ::CErrorContextPlug(context), false)) {
         m_opened = m_output->PDF::CDocument::Create(m_stream, {}, {}, -1, 128, nullptr, nullptr, {}, false);
         if (compliance != 0) {
             m_output->SetCompliance(compliance);
@@ -49,8 +51,7 @@ public:
 
 private:
     ZAZ::CObjectPtr<ZAZ::CMemoryStream> m_stream{new ZAZ::CMemoryStream()};
-    ZAZ::CObjectPtr<COutputDocument> m_output{
-        new COutputDocument(new ZAZ::CErrorContextPlug(nullptr), false)};
+    ZAZ::CObjectPtr<COutputDocument> m_output;
     std::vector<CByteStreamPtr> m_sources;
     std::vector<ZAZ::CObjectPtr<CInputDocument>> m_inputs;
     bool m_opened = false;

@@ -244,20 +244,6 @@ TEST(SplMrgFormsTest, pdftkReadsTheMergedFields) {
     EXPECT_EQ(fields.find("FieldName: signed\n"), std::string::npos);
 }
 
-// The share of pixels some channel of which differs by more than 16 levels.
-double DifferingShare(const Testing::CRaster& a, const Testing::CRaster& b) {
-    if (a.width != b.width || a.height != b.height) return 1.0;
-    long long differing = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            for (int channel = 0; channel < 3; ++channel)
-                if (std::abs(a.At(x, y)[channel] - b.At(x, y)[channel]) > 16) {
-                    ++differing;
-                    break;
-                }
-    return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
-}
-
 TEST(SplMrgFormsTest, CopiedWidgetsDrawAsInTheirInput) {
     if (!Testing::HasRenderer(Testing::TRenderer::ePoppler)) GTEST_SKIP() << "needs pdftoppm";
     // Page 2 of form.pdf, which holds no signed signature: that one is
@@ -272,7 +258,7 @@ TEST(SplMrgFormsTest, CopiedWidgetsDrawAsInTheirInput) {
             Testing::Render(Testing::TRenderer::ePoppler, ReadFileBytes(FormsData(copy.file)), copy.first);
         const auto drawn = Testing::Render(Testing::TRenderer::ePoppler, merged, 1);
         ASSERT_TRUE(expected && drawn);
-        EXPECT_LE(DifferingShare(*expected, *drawn), 0.005);
+        EXPECT_LE(Testing::DifferingShare(*expected, *drawn), 0.005);
     }
 }
 

@@ -2,14 +2,19 @@
 // configuration is laid out like the output's share the output's groups,
 // any other layout falls back to appending the input's groups, and hostile
 // Order trees (a list holding itself, a very deep chain) end at once as a
-// mismatch.
+// mismatch; pikepdf and mutool read the merges as the library does.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
+#include "python_support.h"
+#include "render_support.h"
 #include "splmrg_support.h"
 
 namespace PDF {
@@ -66,16 +71,21 @@ struct CMerged {
     std::vector<std::vector<int>> pages;
 };
 
-CMerged Merge(const std::vector<std::string>& files) {
-    CMerged merged;
+// The output of a merge of the files, each in its own input; empty when a
+// copy fails.
+std::string MergedBytes(const std::vector<std::string>& files) {
     CMerge merge;
     for (const std::string& file : files) {
         CSplMrgInputDocument* input = merge.AddInput(file);
-        if (input == nullptr || !Copy(merge, input)) return merged;
+        if (input == nullptr || !Copy(merge, input)) return std::string();
     }
-    const std::string bytes = merge.Close();
+    return merge.Close();
+}
+
+CMerged Read(const std::string& bytes) {
+    CMerged merged;
     CMerge reopened;
-    CSplMrgInputDocument* output = reopened.AddInput(bytes);
+    CSplMrgInputDocument* output = bytes.empty() ? nullptr : reopened.AddInput(bytes);
     if (output == nullptr) return merged;
     const CObjectPtr groups = Entry(Entry(output->GetCatalog(), "OCProperties"), "OCGs");
     merged.groups = IsArray(groups) ? groups->GetSize() : 0;
@@ -87,7 +97,19 @@ CMerged Merge(const std::vector<std::string>& files) {
     return merged;
 }
 
-TEST(SplMrgOCTest, LayoutsAlikeShareTheGroupsAndOthersAppendThem) {
+CMerged Merge(const std::vector<std::string>& files) {
+    return Read(MergedBytes(files));
+}
+
+// Pairs of inputs whose layouts the merge compares, and whether the second
+// input's page can share the first one's groups.
+struct CLayoutCase {
+    const char* name;
+    CLayers first, second;
+    bool shared;
+};
+
+std::vector<CLayoutCase> LayoutCases() {
     CLayers plain, oneOff, labelled, otherLabel, swapped, noOrder;
     oneOff.off = "[6 0 R]";
     labelled.order = "[[(Set) 5 0 R 6 0 R]]";
@@ -96,12 +118,7 @@ TEST(SplMrgOCTest, LayoutsAlikeShareTheGroupsAndOthersAppendThem) {
     noOrder.order.clear();
     CLayers renamed = plain;
     renamed.second = "C";
-    struct CCase {
-        const char* name;
-        CLayers first, second;
-        bool shared;
-    };
-    const std::vector<CCase> cases = {
+    return {
         {"the same layers", plain, plain, true},
         {"nested lists with one label", labelled, labelled, true},
         {"one layer off in the second only", plain, oneOff, false},
@@ -110,7 +127,10 @@ TEST(SplMrgOCTest, LayoutsAlikeShareTheGroupsAndOthersAppendThem) {
         {"a group of another name", plain, renamed, false},
         {"no Order in either", noOrder, noOrder, false},
     };
-    for (const CCase& test : cases) {
+}
+
+TEST(SplMrgOCTest, LayoutsAlikeShareTheGroupsAndOthersAppendThem) {
+    for (const CLayoutCase& test : LayoutCases()) {
         SCOPED_TRACE(test.name);
         const CMerged merged = Merge({Layered(test.first), Layered(test.second)});
         ASSERT_EQ(merged.pages.size(), 2u);
@@ -119,6 +139,56 @@ TEST(SplMrgOCTest, LayoutsAlikeShareTheGroupsAndOthersAppendThem) {
         EXPECT_NE(merged.pages[0][0], merged.pages[0][1]);
         EXPECT_EQ(merged.pages[0] == merged.pages[1], test.shared);
     }
+}
+
+// pikepdf's reading of a merged file: the group count, then for each page
+// the object numbers its /L1 and /L2 name.
+constexpr const char* kPeerView = R"(
+import sys
+import pikepdf
+pdf = pikepdf.open(sys.argv[1])
+print(len(pdf.Root.OCProperties.OCGs))
+for page in pdf.pages:
+    properties = page.Resources.Properties
+    print(properties.L1.objgen[0], properties.L2.objgen[0])
+)";
+
+std::string LibraryView(const CMerged& merged) {
+    std::string view = std::to_string(merged.groups) + "\n";
+    for (const std::vector<int>& page : merged.pages)
+        view += std::to_string(page[0]) + " " + std::to_string(page[1]) + "\n";
+    return view;
+}
+
+// What other readers see of each merge: pikepdf the same groups and page
+// properties as the library, and poppler and ghostscript draw every page as
+// its input, the layers each input hides staying hidden. (mutool is no judge
+// here: it takes groups with equal dictionaries for one, so when the second
+// input hides its "B", it hides the first input's "B" too.)
+TEST(SplMrgOCTest, PeersSeeTheMergedLayersAsTheInputsShowThem) {
+    const Testing::TRenderer renderers[] = {Testing::TRenderer::ePoppler, Testing::TRenderer::eGhostscript};
+    if (!Testing::HasPython("pikepdf") || !Testing::HasRenderer(renderers[0]) ||
+        !Testing::HasRenderer(renderers[1]))
+        GTEST_SKIP() << "needs pikepdf, pdftoppm and ghostscript";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("cvrn-oc-" + std::to_string(getpid()) + ".pdf");
+    for (const CLayoutCase& test : LayoutCases()) {
+        SCOPED_TRACE(test.name);
+        const std::vector<std::string> inputs = {Layered(test.first), Layered(test.second)};
+        const std::string bytes = MergedBytes(inputs);
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream(file, std::ios::binary) << bytes;
+        EXPECT_EQ(Testing::RunPython(kPeerView, "'" + file.string() + "'"), LibraryView(Read(bytes)));
+        for (const Testing::TRenderer renderer : renderers)
+            for (int page = 1; page <= 2; ++page) {
+                const auto drawn = Testing::Render(renderer, bytes, page);
+                const auto expected = Testing::Render(renderer, inputs[page - 1], 1);
+                ASSERT_TRUE(drawn && expected);
+                EXPECT_EQ(Testing::DifferingShare(*drawn, *expected), 0.0)
+                    << Testing::RendererName(renderer) << ", page " << page;
+            }
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(SplMrgOCTest, AnOutputWithoutPropertiesTakesAnIndirectCopy) {

@@ -204,13 +204,7 @@ void ExpectDrawnAlike(Testing::TRenderer renderer, const std::string& output, co
                expected = Testing::Render(renderer, input, page, 50);
     ASSERT_TRUE(drawn.has_value() && expected.has_value()) << Testing::RendererName(renderer);
     ASSERT_EQ(drawn->rgb.size(), expected->rgb.size());
-    std::size_t apart = 0;
-    for (std::size_t index = 0; index < drawn->rgb.size(); index += 3) {
-        bool far = false;
-        for (int channel = 0; channel < 3; ++channel)
-            far |= std::abs(drawn->rgb[index + channel] - expected->rgb[index + channel]) > 8;
-        apart += far;
-    }
+    const std::size_t apart = Testing::PixelsApart(*drawn, *expected, 8);
     EXPECT_LE(apart * 100, drawn->rgb.size() / 3) << Testing::RendererName(renderer) << " page " << page;
 }
 

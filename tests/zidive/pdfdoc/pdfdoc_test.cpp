@@ -262,7 +262,7 @@ TEST(AdapterDocument, ResourceIdsOnlyForSharedResources) {
     EXPECT_EQ(first, again);
 }
 
-// Resources cannot be created yet: each factory says so to the plug.
+// A factory that cannot make what it is asked says so to the plug.
 TEST(AdapterDocument, FactoriesReportWhatIsNotAvailable) {
     CRecordingHandler handler;
     const ZAZ::CObjectPtr<CDocument> document =
@@ -270,8 +270,7 @@ TEST(AdapterDocument, FactoriesReportWhatIsNotAvailable) {
     document->GetErrorContextPlug()->Plug(&handler);
     // A shading pattern without shading is refused the same way.
     EXPECT_EQ(document->CreateShadingPattern(nullptr, ZAZ::CTransformMatrix()), nullptr);
-    EXPECT_EQ(document->CreateCharProc("a", true, 1, ZAZ::CRect(0, 0, 1, 1)), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(2, kNotImplemented));
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
     document->GetErrorContextPlug()->Plug(nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The adapter's content extractor: the operators it hands out (synthesised
 // restores and text at the end, nothing for empty text), the ring, Reset,
 // the context dependency it hands the owner, and the extractors of pages,
-// forms and tiling patterns while the operator switch is a stand-in.
+// forms and tiling patterns while the painting handlers are stand-ins.
 #include "pdfdoc/pdfdocextractor.h"
 
 #include <gtest/gtest.h>
@@ -115,21 +115,21 @@ TEST(AdapterContentExtractor, RingAndReset) {
     EXPECT_EQ(extractor->RemoveOp().GetKind(), DOC::COperator::eNone);
 }
 
-// Until the operator switch exists, content ends at once after one report;
-// no operator is made up.
-TEST(AdapterContentExtractor, SwitchStandIn) {
+// The operator switch reaches the painting handlers, which are stand-ins:
+// a path reports 0x80300050 and queues nothing, while the saves around it
+// and the end of the content come through.
+TEST(AdapterContentExtractor, PaintingStandIn) {
     CNewDocument f;
     const ZAZ::CObjectPtr<CContentOwner> owner = new CContentOwner("q 0 0 1 1 re f Q");
     CRecordingHandler errors;
     const ZAZ::CObjectPtr<CContentExtractor> extractor =
         new CContentExtractor(f.document.Get(), f.document.Get(), owner.Get(), nullptr, &errors);
-    EXPECT_EQ(Kinds(*extractor), std::vector<int>{0});
-    EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
+    EXPECT_EQ(Kinds(*extractor), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(errors.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
     extractor->Reset();
-    EXPECT_EQ(Kinds(*extractor), std::vector<int>{0});
+    EXPECT_EQ(Kinds(*extractor), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(errors.m_codes, std::vector<TPDFErrorCode>(2, kNotImplemented));
-    EXPECT_TRUE(owner->m_dependencies.empty());
+    EXPECT_EQ(owner->m_dependencies, std::vector<CGraphicsState::TParam>(2, 0));
 }
 
 }  // namespace

@@ -338,7 +338,8 @@ TEST(AdapterPage, ThousandNewPagesReadBackEqual) {
 }
 
 // Resources cannot be listed yet; content is read by an extractor whose
-// operator switch is a stand-in that reports once and hands out nothing.
+// painting handlers are stand-ins: the page's one path is reported and
+// nothing is handed out.
 TEST(AdapterPage, OperatorsAndResourcesNotAvailable) {
     const ZAZ::CObjectPtr<CDocument> document = OpenBytes(ThreePages(), nullptr);
     const ZAZ::CObjectPtr<CPage> page = document->GetPage(1);

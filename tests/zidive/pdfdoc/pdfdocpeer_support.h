@@ -128,21 +128,6 @@ pdf.pages[0].Contents = pdf.make_stream(pikepdf.unparse_content_stream(ops))
 pdf.save(sys.argv[3])
 )";
 
-// Pixels more than 16 levels apart in some channel, as a share of all.
-inline double DifferingShare(const PDF::Testing::CRaster& a, const PDF::Testing::CRaster& b) {
-    if (a.width != b.width || a.height != b.height) return 1;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 16) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return static_cast<double>(differing) / (a.rgb.size() / 3.0);
-}
-
 // A page written by the generator in a scratch folder of the test process,
 // read by pikepdf and drawn beside pikepdf's rewriting of it.
 class CPeerCheck {

@@ -54,10 +54,6 @@ bool CFileAttachmentAnnotation::Resize(const CRect& rect) {
     return true;
 }
 
-bool CFileAttachmentAnnotation::CreateAppearance(TAnnotAPKey, const char*, bool) {
-    return false;
-}
-
 bool CFileAttachmentAnnotation::Load(PDF::CObject* dictionary, CPage_new* page) {
     m_pAttachedFile = nullptr;
     if (!CMarkupAnnotation::Load(dictionary, page)) return false;

@@ -80,10 +80,6 @@ bool CTextAnnotation::Resize(const CRect& rect) {
     return true;
 }
 
-bool CTextAnnotation::CreateAppearance(TAnnotAPKey, const char*, bool) {
-    return false;
-}
-
 bool CTextAnnotation::Load(PDF::CObject* dictionary, CPage_new* page) {
     if (!CMarkupAnnotation::Load(dictionary, page)) return false;
     const CTrackingOff off(*this);

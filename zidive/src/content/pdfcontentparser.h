@@ -184,6 +184,9 @@ protected:
     // kMaxFormNesting, when the page's budget is spent or the content cannot
     // be read. The caller guards against a form that contains itself.
     void ParseNestedForm(const CObjectPtr& form, const char* name);
+    // Counts an operator (cost of them) against the page's budget; false,
+    // after the report, when it is spent.
+    bool Charge(long long cost);
 
 private:
     // The state machine: false when the operator is skipped.
@@ -226,9 +229,6 @@ private:
     void ApplyGraphicsStateEntry(const char* key, const CObjectPtr& value);
     // Parses a form's content with a child parser.
     void ParseForm(const CObjectPtr& form, const char* name, IByteStream* content);
-    // Counts an operator (cost of them) against the page's budget; false,
-    // after the report, when it is spent.
-    bool Charge(long long cost);
 
     // The resources of the current context, empty without one.
     const CResources& Resources() const;

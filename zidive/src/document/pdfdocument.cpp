@@ -282,6 +282,7 @@ void CDocument::CFontObjects::Clear() {
 }
 
 void CDocument::ReleaseOpenState() {
+    m_mapAppearanceObjects.Clear();
     m_fontObjects.Clear();
     ReleaseColorSpaces();
     m_pCatalog = nullptr;

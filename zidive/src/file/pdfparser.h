@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "file/pdftokenizer.h"
 #include "radeze/bsebufferedstream.h"
@@ -56,6 +57,13 @@ public:
     CParser& operator=(const CParser&) = delete;
 
     CScanner& GetScanner() { return *m_pScanner; }
+    // Reads through scanner, over stream (which the scanner holds), from now
+    // on and hands back the pair read before: for readers that step into
+    // nested content and come back to where they were.
+    void SwapInput(std::unique_ptr<CScanner>& scanner, ZAZ::CBufferedInputStream*& stream) {
+        m_pScanner.swap(scanner);
+        std::swap(m_pStream, stream);
+    }
     // The buffered input read from.
     ZAZ::CBufferedInputStream* GetInput() const { return m_pStream; }
 

@@ -1,13 +1,21 @@
-// A font program turned into a TrueType font file that an operating system
-// can install: quadratic glyf outlines in 1000 units per em and a character
-// map from the PDF font's codes and Unicode values.
+// A font program turned into a font file that an operating system can
+// install: a TrueType font of quadratic glyf outlines, or an OpenType font
+// around CFF outlines, in 1000 units per em, with a character map from the
+// PDF font's codes and Unicode values; or a Type 1 font of the PDF font's
+// 256 codes.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdfextractable.h"
 #include "zidive/font/pdffont.h"
@@ -16,6 +24,10 @@
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdftounicode.h"
 #include "zidive/font/pdfttfcmaphelper.h"
+#include "zidive/fontfile/cff.h"
+#include "zidive/fontfile/otf.h"
+#include "zidive/fontfile/pfb.h"
+#include "zidive/fontfile/pfbcharstring.h"
 
 namespace PDF {
 namespace {
@@ -29,6 +41,8 @@ constexpr int kMaxPoints = 7996;
 constexpr std::uint64_t kDateOffset = 2082816000ULL;
 constexpr std::uint16_t kSymbolFirst = 0xF000;
 constexpr std::int16_t kEmptyBox = 1000;
+// Blocks in which the CFF table is gathered before it joins the font.
+constexpr std::size_t kCffBlockSize = 64 * 1024;
 
 std::int16_t Round16(double value) {
     return static_cast<std::int16_t>(static_cast<long long>(value + 0.5));
@@ -505,6 +519,218 @@ bool CFontProgram::ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable) {
     AddNames(ttf.m_name, OnGetBaseFont());
     ApplyDescriptorFlags(ttf, font);
     return FinishConvertedFont(ttf, font, extractable, false);
+}
+
+namespace {
+
+// The bytes CFF::CCFF::Write gives, as the table's own.
+bool StoreCffTable(CFF::CCFF& cff, OTF::COTF& otf) {
+    const std::vector<unsigned char> bytes = CFontProgram::WrittenCff(cff);
+    if (bytes.empty()) return false;
+    otf.m_cff.Alloc(static_cast<std::uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), otf.m_cff.m_pData);
+    otf.AddTable(TTF::MakeTag('C', 'F', 'F', ' '), &otf.m_cff);
+    return true;
+}
+
+std::int16_t Truncate16(double value) {
+    return static_cast<std::int16_t>(static_cast<long long>(value));
+}
+
+}  // namespace
+
+bool CFontProgram::ConvertToOTF(CFF::CCFF& cff, OTF::COTF& otf, CFont* font, bool extractable) {
+    CFF::CDictionary* top = cff.GetDictionary(0);
+    if (font == nullptr || top == nullptr) return false;
+    ZAZ::CRect box;
+    OnGetFontBBox(box);
+    const int glyphCount = std::clamp(OnGetGlyphCount(), 0, 0xFFFF);
+    const auto glyphs = static_cast<std::uint16_t>(glyphCount);
+    for (const auto& [tag, table] : std::initializer_list<std::pair<std::uint32_t, TTF::CTable*>>{
+             {TTF::MakeTag('h', 'e', 'a', 'd'), &otf.m_head},
+             {TTF::MakeTag('h', 'h', 'e', 'a'), &otf.m_hhea},
+             {TTF::MakeTag('m', 'a', 'x', 'p'), &otf.m_maxp},
+             {TTF::MakeTag('O', 'S', '/', '2'), &otf.m_os2},
+             {TTF::MakeTag('n', 'a', 'm', 'e'), &otf.m_name},
+             {TTF::MakeTag('c', 'm', 'a', 'p'), &otf.m_cmap},
+             {TTF::MakeTag('p', 'o', 's', 't'), &otf.m_post}})
+        otf.AddTable(tag, table);
+    if (!StoreCffTable(cff, otf)) return false;
+    otf.AddTable(TTF::MakeTag('h', 'm', 't', 'x'), &otf.m_hmtx);
+    TTF::CHead& head = otf.m_head;
+    SetHead(head, 0);
+    head.xMin = Round16(box.left);
+    head.yMin = Round16(box.bottom);
+    head.xMax = Round16(box.right);
+    head.yMax = Round16(box.top);
+    TTF::Chhea& hhea = otf.m_hhea;
+    SetHhea(hhea, glyphs);
+    hhea.ascender = std::max(Round16(OnGetAscent()), head.yMax);
+    hhea.descender = std::min(Round16(OnGetDescent()), head.yMin);
+    hhea.minLeftSideBearing = 0;
+    hhea.minRightSideBearing = 0;
+    hhea.xMaxExtent = static_cast<std::int16_t>(head.xMax - head.xMin);
+    otf.m_maxp.version = TTF::Cmaxp::kVersion05;
+    otf.m_maxp.numGlyphs = glyphs;
+    otf.m_hmtx.SetSize(glyphCount);
+    const double* widths = OnGetWidths();
+    for (int gid = 0; gid < glyphCount; ++gid) {
+        auto advance =
+            static_cast<std::uint16_t>(static_cast<long long>(widths != nullptr ? widths[gid] + 0.5 : 0));
+        if (advance & 0x8000) advance = 0;
+        otf.m_hmtx.m_pEntries[gid] = {advance, 0};
+        if (advance > head.xMax) head.xMax = static_cast<std::int16_t>(advance);
+        if (advance > hhea.advanceWidthMax) {
+            hhea.advanceWidthMax = advance;
+            hhea.xMaxExtent = static_cast<std::int16_t>(advance);
+        }
+    }
+    AddNames(otf.m_name, OnGetBaseFont());
+    TTF::CPost& post = otf.m_post;
+    post.version = TTF::CPost::kVersion30;
+    post.italicAngle = static_cast<std::uint32_t>(static_cast<std::int32_t>(top->m_dItalicAngle) * 65536);
+    post.underlinePosition = Truncate16(top->m_dUnderlinePosition);
+    post.underlineThickness = Truncate16(top->m_dUnderlineThickness);
+    post.isFixedPitch = top->m_bIsFixedPitch ? 1 : 0;
+    post.minMemType42 = post.maxMemType42 = post.minMemType1 = post.maxMemType1 = 0;
+    return FinishConvertedFont(otf, font, extractable, true);
+}
+
+std::vector<unsigned char> CFontProgram::WrittenCff(CFF::CCFF& cff) {
+    const ZAZ::CObjectPtr<ZAZ::CBufferStream> memory(new ZAZ::CBufferStream(kCffBlockSize));
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, true, kCffBlockSize));
+        if (!cff.Write(output) || !output->Flush()) return {};
+    }
+    const auto& bytes = memory->GetBuffer();
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+bool CFontProgram::WriteConvertedOpenType(CFF::CCFF& cff, ZAZ::CBufferedOutputStream* stream, CFont* font,
+                                          bool extractable) {
+    OTF::COTF otf;
+    return ConvertToOTF(cff, otf, font, extractable) && otf.Write(stream);
+}
+
+namespace {
+
+// A Type 1 FontName: the base font name as 8-bit text without spaces.
+std::string Type1FontName(const unsigned short* baseFont) {
+    constexpr std::size_t kMaxFontName = 127;
+    std::string name;
+    for (const unsigned short* unit = baseFont; unit != nullptr && *unit != 0 && name.size() < kMaxFontName;
+         ++unit)
+        if (*unit != ' ') name.push_back(static_cast<char>(*unit));
+    return name;
+}
+
+const char* WeightName(int weightClass) {
+    static constexpr std::pair<int, const char*> kWeights[] = {
+        {900, "Black"},  {800, "Extrabold"}, {700, "Bold"},  {600, "Semibold"},
+        {500, "Medium"}, {301, "Regular"},   {201, "Light"}, {101, "Extralight"},
+    };
+    for (const auto& [least, name] : kWeights)
+        if (weightClass >= least) return name;
+    return "Thin";
+}
+
+// The drawing of a path outline, every coordinate floored; points of other
+// kinds than moves, lines and cubic curves are skipped.
+void DrawPath(PFB::CType1CharStringGenerator& generator, const CFontProgram::CPath& path) {
+    const std::vector<CFontProgram::CPoint>& points = path.m_aPoints;
+    const std::vector<unsigned char>& types = path.m_aTypes;
+    const std::size_t count = std::min(points.size(), types.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char type = types[i] & ~CFontProgram::CPath::kClose;
+        std::size_t last = i;
+        if (type == CFontProgram::CPath::kMoveTo) {
+            generator.MoveTo(std::floor(points[i].x), std::floor(points[i].y));
+        } else if (type == CFontProgram::CPath::kLineTo) {
+            generator.LineTo(std::floor(points[i].x), std::floor(points[i].y));
+        } else if (type == CFontProgram::CPath::kCurve && i + 2 < count) {
+            last = i + 2;
+            generator.CurveTo(std::floor(points[i].x), std::floor(points[i].y), std::floor(points[i + 1].x),
+                              std::floor(points[i + 1].y), std::floor(points[i + 2].x),
+                              std::floor(points[i + 2].y));
+        }
+        for (std::size_t j = i; j <= last; ++j)
+            if (types[j] & CFontProgram::CPath::kClose) generator.ClosePath();
+        i = last;
+    }
+}
+
+// Zeroed storage the Type 1 model frees with free.
+template <typename T>
+T* AllocCleared(std::size_t count) {
+    void* memory = std::calloc(std::max<std::size_t>(count, 1), sizeof(T));
+    if (memory == nullptr) ZAZ::ThrowMemoryAllocateError();
+    return static_cast<T*>(memory);
+}
+
+}  // namespace
+
+// One charstring: the glyph's advance, then its path outline, if any.
+bool CFontProgram::AddType1Glyph(PFB::CPFB& pfb, const char* name, int gid, const double* widths) {
+    PFB::CType1CharStringGenerator generator;
+    generator.SBW(0, 0, std::floor(widths != nullptr ? widths[gid] : 0), 0);
+    const COutline* outline = gid != 0 ? OnGetGlyphOutline(gid, false) : nullptr;
+    if (outline != nullptr && outline->m_eType == COutline::ePath)
+        DrawPath(generator, static_cast<const CPath&>(*outline));
+    generator.EndChar();
+    if (generator.HasFailed()) return false;
+    const std::int32_t length = generator.GetLength();
+    const auto index = static_cast<std::size_t>(pfb.m_nGlyphs);
+    pfb.m_aszGlyphNames[index] = pfb.Dup(name);
+    pfb.m_anCharStringLengths[index] = length;
+    pfb.m_apCharStrings[index] = generator.DetachData();
+    ++pfb.m_nGlyphs;
+    return true;
+}
+
+bool CFontProgram::ConvertToPFB(PFB::CPFB& pfb, CFont* font) {
+    CEncoding* encoding = font != nullptr ? font->GetEncoding() : nullptr;
+    const char* const* names = encoding != nullptr ? encoding->GetEncoding() : nullptr;
+    if (names == nullptr || font->IsCID() || font->IsSymbolic() || font->GetFontDescriptor() == nullptr ||
+        font->GetFontDescriptor()->GetFontProgram(font) == nullptr)
+        return false;
+    const std::string fontName = Type1FontName(OnGetBaseFont());
+    pfb.m_szFontName = pfb.m_szFullName = pfb.m_szFamilyName = pfb.Dup(fontName.c_str());
+    constexpr int kCodes = PFB::CPFB::kEncodingSize;
+    for (int code = 0; code < kCodes; ++code)
+        pfb.m_aszEncoding[code] = pfb.Dup(names[code] != nullptr ? names[code] : "");
+    const std::unique_ptr<unsigned short[]> glyphs = OnGetCIDToGIDMap(kCodes, false, names);
+    const double* widths = OnGetWidths();
+    pfb.m_aszGlyphNames = AllocCleared<char*>(kCodes + 1);
+    pfb.m_apCharStrings = AllocCleared<unsigned char*>(kCodes + 1);
+    pfb.m_anCharStringLengths = AllocCleared<std::int64_t>(kCodes + 1);
+    if (!AddType1Glyph(pfb, ".notdef", 0, widths)) return false;
+    std::unordered_set<std::string_view> present = {".notdef"};
+    for (int code = 0; code < kCodes && glyphs != nullptr; ++code) {
+        const unsigned gid = glyphs[code];
+        const char* name = names[code];
+        if (gid < 1 || gid > 0xFFFE || name == nullptr || *name == '\0' || !present.insert(name).second)
+            continue;
+        if (!AddType1Glyph(pfb, name, static_cast<int>(gid), widths)) return false;
+    }
+    CTransformMatrix matrix(0.001, 0, 0, 0.001, 0, 0);
+    OnGetFontMatrix(matrix);
+    const double values[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+    std::copy(std::begin(values), std::end(values), pfb.m_aFontMatrix);
+    ZAZ::CRect box;
+    OnGetFontBBox(box);
+    pfb.m_aFontBBox[0] = box.left;
+    pfb.m_aFontBBox[1] = box.bottom;
+    pfb.m_aFontBBox[2] = box.right;
+    pfb.m_aFontBBox[3] = box.top;
+    pfb.m_szWeight = pfb.Dup(WeightName(OnGetFontWeight()));
+    pfb.m_dItalicAngle = OnGetItalicAngle();
+    const unsigned flags = OnGetFlags();
+    pfb.m_bIsFixedPitch = (flags & kFlagFixedPitch) != 0;
+    pfb.m_bForceBold = (flags & kFlagForceBold) != 0;
+    pfb.m_dStdHW = OnGetStemH();
+    pfb.m_dStdVW = OnGetStemV();
+    return true;
 }
 
 bool CFontProgram::WriteConverted(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable) {

@@ -19,6 +19,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bsefile.h"
 #include "radeze/bsefilestream.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdfttfcmaphelper.h"
@@ -682,8 +683,7 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
     if (pfb) m_pfb.m_szWeight = nullptr;
     if (fileName == nullptr) return WriteModel(stream, pfb);
     if (HasFileExtension(fileName, "ttf")) return WriteConverted(stream, font, extractableNames);
-    // An OpenType file needs the program in CFF form, which is not made here.
-    if (HasFileExtension(fileName, "otf")) return false;
+    if (HasFileExtension(fileName, "otf")) return WriteOpenType(stream, font, extractableNames);
     const CEncoding* encoding = font != nullptr && !font->IsCID() ? font->GetEncoding() : nullptr;
     if (encoding != nullptr && encoding->GetEncoding() != nullptr)
         SetEncoding(const_cast<const char**>(encoding->GetEncoding()));
@@ -692,6 +692,23 @@ bool CFontProgramType1::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font,
         MakeNamesExtractable(*encoding);
     if (!WriteModel(stream, pfb)) return false;
     return !pfb || WritePfm(font, fileName);
+}
+
+bool CFontProgramType1::WriteOpenType(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable) {
+    CFF::CCFF cff;
+    if (!cff.ConvertFromType1(m_pfb)) return false;
+    // The CFF form is read back as a program of its own: it numbers the
+    // glyphs as the CFF font holds them (.notdef first), and the widths,
+    // outlines and code-to-glyph map of the converted font must count them
+    // the same way.
+    const std::vector<unsigned char> bytes = WrittenCff(cff);
+    if (bytes.empty()) return false;
+    CFontProgramType1C program;
+    if (!program.Read(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(
+                          new ZAZ::CMemoryStream(bytes.data(), bytes.size())),
+                      nullptr, false))
+        return false;
+    return program.WriteConvertedOpenType(program.m_cff, stream, font, extractable);
 }
 
 void CFontProgramType1::MeasureEmptyBBox() {

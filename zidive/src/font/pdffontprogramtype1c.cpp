@@ -127,8 +127,8 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font
         return type1.OnWrite(stream, font, fileName, fileForm, extractableNames);
     }
     if (named("ttf")) return WriteConverted(stream, font, extractableNames);
-    // OpenType files around the CFF outlines are not made here.
-    if (named("otf") || fileForm) return false;
+    // The stand-alone form of a bare CFF font is the OpenType font around it.
+    if (named("otf") || fileForm) return WriteConvertedOpenType(m_cff, stream, font, extractableNames);
     return m_cff.Write(stream);
 }
 

@@ -15,6 +15,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfcopy/pdfsplmrgcopier.h"
+#include "zidive/pdfcopy/pdfsplmrgprivate.h"
 
 namespace PDF {
 
@@ -40,9 +41,6 @@ bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys)
         if (key == listed) return true;
     return false;
 }
-
-// The library's own private data under the catalog's PieceInfo.
-constexpr const char* kPrivatePieceInfo = "Calvorin AG";
 
 }  // namespace
 

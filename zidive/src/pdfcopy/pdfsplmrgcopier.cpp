@@ -17,6 +17,7 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/file/pdfstream.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfcopy/pdfsplmrgprivate.h"
 
 namespace PDF {
 
@@ -30,7 +31,7 @@ const CContext g_aCatalog[] = {{"OpenAction", g_aOpenAction},
                                {"PieceInfo", g_aPieceInfo},
                                {nullptr, nullptr}};
 const CContext g_aAcroForm[] = {{"DR", g_aResources}, {nullptr, nullptr}};
-const CContext g_aPieceInfo[] = {{"Calvorin AG", g_aCVAPieceInfo}, {nullptr, nullptr}};
+const CContext g_aPieceInfo[] = {{kPrivatePieceInfo, g_aCVAPieceInfo}, {nullptr, nullptr}};
 const CContext g_aCVAPieceInfo[] = {{"Private", g_aCVAPrivate}, {nullptr, nullptr}};
 const CContext g_aPage[] = {{"Annots", g_aAnnot},        {"AA", g_aAdditionalAction},
                             {"Resources", g_aResources}, {"Group", g_aGroupAttrs},

@@ -91,12 +91,7 @@ std::vector<int> ChainObjectNumbers(CObjectPtr item) {
     return numbers;
 }
 
-// The merge helper registered until the stamp merger is built.
-ISplMrgMergerHelper g_noMergeHelper;
-
 }  // namespace
-
-ISplMrgMergerHelper* g_mergeHelpers = &g_noMergeHelper;
 
 // ---- Clean-up tasks ------------------------------------------------------------
 

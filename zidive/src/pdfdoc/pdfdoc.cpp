@@ -177,32 +177,6 @@ CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
     return new CPath();
 }
 
-CDocument::Ptr<DOC::ISimpleFont> CDocument::CreateSimpleFont(const unsigned short*, const DOC::CFontMetrics&,
-                                                             DOC::ISimpleEncoding*, DOC::IToUnicode*,
-                                                             DOC::IStreamFont::TFormat, TStream*,
-                                                             const DOC::CGlyphMetrics<double>&, bool) {
-    return NotBuilt<DOC::ISimpleFont>("CreateSimpleFont");
-}
-
-CDocument::Ptr<DOC::ICidKeyedFont> CDocument::CreateCidFont(
-    const unsigned short*, const DOC::CFontMetrics&, DOC::ICmapEncoding*, DOC::IToUnicode*,
-    DOC::IStreamFont::TFormat, TStream*, const DOC::CGlyphMetrics<double>&,
-    const DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>&, DOC::CCidSystemInfo&,
-    ZAZ::CSlice<const unsigned short>, bool) {
-    return NotBuilt<DOC::ICidKeyedFont>("CreateCidFont");
-}
-
-CDocument::Ptr<DOC::IType3Font> CDocument::CreateType3Font(const unsigned short*, const DOC::CFontMetrics&,
-                                                           DOC::ISimpleEncoding*, DOC::IToUnicode*,
-                                                           const DOC::CGlyphMetrics<double>&,
-                                                           const ZAZ::CRect&, const ZAZ::CTransformMatrix&) {
-    return NotBuilt<DOC::IType3Font>("CreateType3Font");
-}
-
-CDocument::Ptr<DOC::ICharProc> CDocument::CreateCharProc(const char*, bool, double, const ZAZ::CRect&) {
-    return NotBuilt<DOC::ICharProc>("CreateCharProc");
-}
-
 // ------------------------------------------------------------ metadata
 
 void CMetadataGenerator::Append(DOC::CTempMetadataEntry entry) {

@@ -7,6 +7,7 @@
 #include "content/pdfcontentreader.h"
 #include "pdfdoc/pdfdocdefinitions.h"
 #include "pdfdoc/pdfdocfailures.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/object/pdfcontainers.h"
@@ -169,6 +170,23 @@ CContentGenerator::~CContentGenerator() {
     } catch (...) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Content generator: storing the content failed.");
     }
+}
+
+ZAZ::CObjectPtr<CContentGenerator> CContentGenerator::CreateUninherited(CDocument* document,
+                                                                        IContent* content,
+                                                                        ZAZ::IErrorContext* context) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream = new ZAZ::CMemoryStream(0, kStreamBlockSize);
+    const ZAZ::CObjectPtr<CContentGenerator> generator =
+        new CContentGenerator(document, content, context, stream.Get());
+    generator->SetGSInherited(false);
+    return generator;
+}
+
+void CContentGenerator::SetPlaceholderContent(PDF::CObject& object) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> placeholder = new ZAZ::CMemoryStream(0, kStreamBlockSize);
+    placeholder->Write(reinterpret_cast<const unsigned char*>(" "), 1);
+    placeholder->Reset();
+    object.Encode(placeholder.Get(), nullptr, PDF::CObjectPtr());
 }
 
 // ---------------------------------------------------------------- operators

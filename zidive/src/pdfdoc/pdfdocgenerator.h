@@ -66,6 +66,14 @@ public:
     // Ends the content and hands the stream to the content owner.
     ~CContentGenerator() override;
 
+    // A generator into a new memory stream for content that inherits no
+    // graphics state (a tiling pattern's cell, a glyph procedure), so that
+    // every parameter is written at its first use.
+    static ZAZ::CObjectPtr<CContentGenerator> CreateUninherited(CDocument* document, IContent* content,
+                                                                ZAZ::IErrorContext* context);
+    // Gives object the content " ", unencoded, until its generator writes it.
+    static void SetPlaceholderContent(PDF::CObject& object);
+
     bool OnIsValid() const override { return true; }
 
     // Save, Restore (false without a Save: refused), ModifyTransform and the

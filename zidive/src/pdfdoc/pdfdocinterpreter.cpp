@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 
-#include "pdfdoc/pdfdocfailures.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdfsimplefont.h"
 
@@ -101,7 +100,6 @@ void CContentStreamParser::Reset() {
     CContentParserBase::Reset();
     m_stack.Reset();
     m_bEndPhase = false;
-    m_bReportedSwitch = false;
 }
 
 TToken CContentStreamParser::GetNextOperator() {
@@ -129,14 +127,6 @@ TToken CContentStreamParser::EndStep() {
     }
     if (m_pHandler != nullptr) m_pHandler->End(m_stack);
     return PDF::CScanner::eTokenEOF;
-}
-
-int CContentStreamParser::OnOperator(TToken) {
-    if (!m_bReportedSwitch) {
-        m_bReportedSwitch = true;
-        ReportNotImplemented(this, "content interpretation");
-    }
-    return -1;
 }
 
 void CContentStreamParser::BeginText() {

@@ -3,14 +3,17 @@
 // frame (text state, path, clip request, optional content, uncoloured
 // content) and the reader of a glyph procedure's d0/d1 metrics.
 //
-// The operator switch is not here yet: until it is, OnOperator reports
-// 0x80300050 "content interpretation" once per pass and stops the pass, so
-// no operator is ever made up. One thread at a time.
+// The operator switch lives in pdfdocoperators.cpp, its text operators in
+// pdfdoctextshowing.cpp. XObjects, shadings, inline images, marked content
+// and glyph metrics are not interpreted yet: each reports 0x80300050 with
+// the operator's name and stops the pass, so no operator is ever made up.
+// One thread at a time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "content/pdfcontentreader.h"
@@ -134,10 +137,11 @@ protected:
 // Content problems are reported to its own error context (the base parser).
 class CContentStreamParser : public PDF::CContentParserBase {
 public:
-    // A bit set that comes with the handler; 4 asks the glyph-procedure
-    // parser to treat a "d0" procedure that sets no colour as uncoloured.
-    // Only recorded by the interpreter.
+    // A bit set that comes with the handler: 2 paints text against a
+    // default graphics state; 4 asks the glyph-procedure parser to treat a
+    // "d0" procedure that sets no colour as uncoloured.
     using TOption = std::uint32_t;
+    static constexpr TOption eDefaultTextState = 2;
     static constexpr TOption eUncoloredD0 = 4;
 
     // Processor time one ContinueParseContent call may spend, measured on
@@ -212,6 +216,14 @@ protected:
     void EndMarkedContent();
     // "W" and "W*": the next path-painting operator clips too.
     void RequestClip(TPDFFillRule rule);
+    // "S", "f" and the other painting operators: the path to the handler
+    // with the paints and shape fill and stroke call for and the clip
+    // request, then a new path.
+    void PaintPath(bool fill, bool stroke, TPDFFillRule rule);
+    // The string, or the count elements of a TJ array, from first to the
+    // handler in the text state in force; then the text matrix moves past
+    // them.
+    void PaintText(PDF::CContentOperand* first, int count);
     // Whether content here is painted.
     bool IsVisible() const { return (m_visibility.back() & kVisible) != 0; }
 
@@ -243,6 +255,68 @@ private:
     static constexpr unsigned char kVisible = 1;
     static constexpr unsigned char kOpenedBlock = 2;
 
+    // What a painting call passes: the paints and the shape its flags call
+    // for, and the smoothness of a shading pattern (else -1).
+    struct TPaints {
+        const CPaint* fill;
+        const CPaint* stroke;
+        const DOC::CStrokeShape* shape;
+        double smoothness;
+    };
+    // The entries of a graphics-state dictionary applied after the others.
+    struct TNotedEntries;
+    using TToken = PDF::CScanner::TToken;
+
+    // Groups of the operator switch; each answers what OnOperator answers.
+    int GeneralState(TToken token);
+    int SpecialState(TToken token);
+    int PathConstruction(TToken token);
+    int PathPainting(TToken token);
+    int TextObject(TToken token);
+    int Color(TToken token);
+    int TextState(TToken token);
+    int TextPositioning(TToken token);
+    int TextShowing(TToken token);
+    // Operators interpreted elsewhere: reported by name, the pass stopped.
+    int StandIn(TToken token);
+    // An operator of the table that is none of the standard's: dropped with
+    // the operands, reported outside a compatibility section.
+    int DropOperator();
+    // Reports too few operands and stops the pass.
+    int TooFewOperands();
+    // The index of the last record of each of the n topmost operands, the
+    // deepest first; false when fewer are on the stack.
+    bool TopOperands(int n, int* at) const;
+    double NumberAt(int index) const { return m_pOperands[index].Number(); }
+
+    int SetDash();
+    int SelectColorSpace(bool stroke);
+    int SetDeviceColor(bool stroke, DOC::IColorSpace::TType type, int count);
+    int SetColorComponents(bool stroke, bool named);
+    int ApplyGraphicsState(const PDF::CContentOperand& operand);
+    void ApplyNotedEntry(const char* key, const PDF::CObjectPtr& value, const char* name,
+                         TNotedEntries& noted);
+    void ApplyNotedEntries(const TNotedEntries& noted);
+    void ApplyFontEntry(const PDF::CObjectPtr& value, const char* name);
+    void ApplySoftMaskEntry(const PDF::CObjectPtr& value);
+    TPaints ChoosePaints(bool fill, bool stroke);
+    void ReportName(TPDFErrorCode code, const char* name);
+
+    // Opens a text block at the handler for a text operator outside one;
+    // the text matrices stay.
+    void OpenTextBlock();
+    // Closes the handler's text block for an operator that paints outside
+    // text; the text matrices stay.
+    void EndTextBlock();
+    int ShowString(TToken token);
+    int ShowArray();
+    // Tf's font: the resource, else the form defaults' font, else the
+    // document's default font; null when none can be had.
+    PDF::CFont* FindFont(const char* name);
+    // How far a string moves the text matrix along the writing direction,
+    // in text space.
+    double StringAdvance(const PDF::CString& text) const;
+
     // Whether the stream holds anything to read, wherever it is read.
     bool HasData();
     // The end phase, one step per call.
@@ -256,7 +330,9 @@ private:
     bool m_bHasData = false;
     std::deque<PDF::COptionalContentMembership> m_blocks;
     bool m_bParseAllElements = false;
-    bool m_bReportedSwitch = false;
+    // The default state text is painted against under option 2, made on
+    // first use.
+    std::unique_ptr<CGraphicsState> m_pDefaultState;
 };
 
 // Reads whether a glyph procedure begins with d0 or d1, its width and, for

@@ -4,7 +4,6 @@
 #include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
-#include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfvaluetypes.h"
@@ -175,12 +174,7 @@ ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CTilingPattern::GetContentExtr
 ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > CTilingPattern::GetContentGenerator(
     ZAZ::IErrorContext* context) {
     if (m_pDocument == nullptr) return nullptr;
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream =
-        new ZAZ::CMemoryStream(0, CContentGenerator::kStreamBlockSize);
-    const ZAZ::CObjectPtr<CContentGenerator> generator =
-        new CContentGenerator(m_pDocument, this, context, stream.Get());
-    generator->SetGSInherited(false);
-    return generator.Get();
+    return CContentGenerator::CreateUninherited(m_pDocument, this, context).Get();
 }
 
 ZAZ::CObjectPtr<DOC::IResourceContainer> CTilingPattern::GetResourceContainer() {
@@ -204,11 +198,7 @@ CDocument::Ptr<DOC::ITilingPattern> CDocument::CreateTilingPattern(bool colored,
     AddMatrix(object, matrix);
     object->AddEntry("XStep", PDF::CObjectPtr(new PDF::CRealObject(step.width)));
     object->AddEntry("YStep", PDF::CObjectPtr(new PDF::CRealObject(step.height)));
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> placeholder =
-        new ZAZ::CMemoryStream(0, CContentGenerator::kStreamBlockSize);
-    placeholder->Write(reinterpret_cast<const unsigned char*>(" "), 1);
-    placeholder->Reset();
-    object->Encode(placeholder.Get(), nullptr, PDF::CObjectPtr());
+    CContentGenerator::SetPlaceholderContent(*object);
     return new CTilingPattern(object.Get(), this, CGraphicsState(this));
 }
 

@@ -1,6 +1,7 @@
 // File attachments: an embedded file (its Filespec dictionary, FS) attached
-// to a point of a page and shown as an icon of 10 by 20 whose upper-left
-// corner is that point. Like notes, they neither zoom nor turn with the page.
+// to a point of a page, placed in a rectangle of 10 by 20 whose upper-left
+// corner is that point (the drawn icon is 20 by 20). Like notes, they
+// neither zoom nor turn with the page.
 #pragma once
 
 #include "zidive/annotation/pdfmarkupannotation.h"
@@ -29,7 +30,9 @@ public:
     void SetPosition(const ZAZ::CPoint& point);
     // Moves the icon's upper-left corner to rect's; always true.
     bool Resize(const CRect& rect) override;
-    // The icons are not drawn yet: false, and the appearance stays.
+    // Draws the icon of the name as the normal appearance under state,
+    // whatever key is asked for, and sizes the rectangle to it; false only
+    // without document or when no form can be made (pdfannoticons.cpp).
     bool CreateAppearance(TAnnotAPKey key, const char* state, bool force) override;
 
     bool Load(PDF::CObject* dictionary, CPage_new* page) override;

@@ -31,7 +31,9 @@ public:
     // Puts the icon at the corner of rect that is top-left on the displayed
     // page; always true.
     bool Resize(const CRect& rect) override;
-    // The icons are not drawn yet: false, and the appearance stays.
+    // Draws the icon of the name as the normal appearance under state,
+    // whatever key is asked for, and sizes the rectangle to it; false only
+    // without document or when no form can be made (pdfannoticons.cpp).
     bool CreateAppearance(TAnnotAPKey key, const char* state, bool force) override;
 
     bool Load(PDF::CObject* dictionary, CPage_new* page) override;

@@ -449,6 +449,10 @@ public:
     };
     CFontObjects& GetFontObjects() { return m_fontObjects; }
 
+    // Appearance streams that annotations of one look share (icons, stamps),
+    // by a key their kind makes; emptied when the document closes.
+    ZAZ::CIObjectMap<char*>& GetAppearanceObjects() { return m_mapAppearanceObjects; }
+
 protected:
     bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
     // The outline GetOutlines loads, for the creating document's outline
@@ -555,6 +559,7 @@ private:
     ZAZ::CObjectArray<CColorSpace*> m_apColorSpaces;
     ZAZ::CObjectPtr<ZAZ::IObject> m_pDefaultDevGray;
     CFontObjects m_fontObjects;
+    ZAZ::CIObjectMap<char*> m_mapAppearanceObjects;
     std::unordered_map<int, bool> m_mapImageColorResults;
     // The metadata's packets report through the environment: it goes last.
     ZAZ::CObjectPtr<CXMPEnvironment> m_pXMPEnvironment;

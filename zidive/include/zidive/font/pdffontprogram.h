@@ -30,6 +30,10 @@
 #include "zidive/fontfile/ttf.h"
 #include "zidive/object/pdfvaluetypes.h"
 
+namespace OTF {
+class COTF;
+}
+
 namespace PDF {
 
 class CCodeRanges;
@@ -240,12 +244,32 @@ public:
     bool ConvertToTTF(TTF::CTTF& ttf, CFont* font, bool extractable);
     // ConvertToTTF into a new font, written to stream when it succeeds.
     bool WriteConverted(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable);
+    // Fills the empty otf around cff, the CFF form of this program's glyphs
+    // (the program's own, or one made from its Type 1 font), with this
+    // program's metrics, names and the same character map as ConvertToTTF.
+    // The result is UpdateForWindows's.
+    bool ConvertToOTF(CFF::CCFF& cff, OTF::COTF& otf, CFont* font, bool extractable);
+    // ConvertToOTF into a new font, written to stream when it succeeds.
+    bool WriteConvertedOpenType(CFF::CCFF& cff, ZAZ::CBufferedOutputStream* stream, CFont* font,
+                                bool extractable);
+    // The bytes cff writes; none when it cannot be written.
+    static std::vector<unsigned char> WrittenCff(CFF::CCFF& cff);
+    // Fills the empty pfb with a Type 1 font of font's 256 codes: a
+    // charstring for .notdef and for each code's glyph under the encoding's
+    // name, drawn from this program's outlines with whole coordinates, and
+    // the program's matrix, box, weight, angle, pitch and stems. False for a
+    // CID-keyed or symbolic font and one without descriptor, program or
+    // encoding.
+    bool ConvertToPFB(PFB::CPFB& pfb, CFont* font);
 
 protected:
     // The character map of a converted font, then UpdateForWindows.
     bool FinishConvertedFont(TTF::CTTF& ttf, CFont* font, bool extractable, bool openType);
     // Italic, serif and fixed pitch of the font's descriptor.
     static void ApplyDescriptorFlags(TTF::CTTF& ttf, CFont* font);
+    // Appends glyph gid's charstring under name to the Type 1 font, where
+    // ConvertToPFB made room; false when the charstring grows too long.
+    bool AddType1Glyph(PFB::CPFB& pfb, const char* name, int gid, const double* widths);
 
     // Clears the program and reads it; false when the data cannot be read.
     virtual bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) = 0;

@@ -36,9 +36,9 @@ public:
     // A PFB file (pfb set; its PFM file written too, beside fileName: the
     // file name's extension, when it has one, replaced by ".pfm") or the PDF
     // form carrying font's encoding, with glyph names made from Unicode
-    // values when extractableNames asks for them. TrueType and OpenType files
-    // (fileName with the extension "ttf" or "otf") are conversions not made
-    // here: false.
+    // values when extractableNames asks for them. A fileName with the
+    // extension "ttf" or "otf" gets the font converted to TrueType, or to
+    // OpenType around its CFF form.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool pfb,
                  bool extractableNames) override;
     bool OnUpdateForPdf(int) override { return true; }
@@ -137,6 +137,8 @@ private:
     void MakeNamesExtractable(const CEncoding& encoding);
     bool WritePfm(CFont* font, const char* fileName);
     void FillPfm(CFont* font);
+    // The OpenType file around the font in CFF form.
+    bool WriteOpenType(ZAZ::CBufferedOutputStream* stream, CFont* font, bool extractable);
 
     // The first glyph of each standard code's name (0 for none), which the
     // outlines of accented characters place; built with the first outline

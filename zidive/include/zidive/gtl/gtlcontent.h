@@ -203,8 +203,15 @@ public:
     bool SetIsolated(bool isolated) { return SetGroupFlag("I", isolated); }
     bool SetKnockOut(bool knockOut) { return SetGroupFlag("K", knockOut); }
 
+    struct CXObject {
+        CObjectPtr xobject;
+        CTransformMatrix matrix;
+    };
+
     // XObjects painted right after the group with their matrix in its space.
     void AddXObject(const CObjectPtr& xobject, const CTransformMatrix& matrix);
+    // In the order added.
+    const std::vector<CXObject>& GetXObjects() const { return m_xobjects; }
     // Keeps annotation (locked) to travel with the group; with unique, once.
     void AddAnnot(const CObjectPtr& annotation, bool unique);
     void AddStructElem(const CObjectPtr& element) { m_structElems.push_back(element); }
@@ -214,11 +221,6 @@ private:
         ZAZ::CObjectPtr<CGroup> group;
         CTransformMatrix matrix;
     };
-    struct CXObject {
-        CObjectPtr xobject;
-        CTransformMatrix matrix;
-    };
-
     bool GroupFlag(const char* key) const;
     bool SetGroupFlag(const char* key, bool value);
     bool HasOwnInteractiveContent() const { return !m_structElems.empty() || !m_annotations.empty(); }

@@ -15,7 +15,9 @@
 
 namespace PDF {
 class CColorSpace;
+class CFont;
 class CICCBasedColorSpace;
+class CImage;
 class CMetadata;
 }  // namespace PDF
 
@@ -126,7 +128,37 @@ public:
     // when the copy fails.
     CColorSpace* CopyColorSpace(CInputDocument* input, CColorSpace* colorSpace);
 
+    // ---- Resources of new content, owned by the document (gtlresources.cpp)
+
+    using PDFDOC::CDocument::CreateICCColorSpace;
+    using PDFDOC::CDocument::CreateImage;
+    using PDFDOC::CDocument::CreateImageMask;
+
+    // A font from a font file (name, may be null, picks a face of a
+    // collection), embedded as a subset with embedded; the same arguments
+    // give the same font. Null when the file gives no font.
+    CFont* CreateFont(ZAZ::IBasicStream<unsigned char>* stream, const unsigned short* name, bool embedded);
+    // An installed font by family and style ("Regular", "Normal", empty and
+    // null ask for none; spaces are left out of both), else the first
+    // installed font of the standard font the name is a synonym of. Null,
+    // with 0x8A1A0002 reported to the document, when none is found or its
+    // data cannot be opened; nothing is added then.
+    CFont* CreateFont(const unsigned short* family, const unsigned short* style, bool embedded);
+    // An image XObject from an image file, written at once; JPEG and JPEG
+    // 2000 data keep their compression and are interpolated, samples read
+    // without filter are compressed losslessly. An image over an empty
+    // object when the file gives none.
+    CImage CreateImage(IByteStream* stream);
+    // The same for a stencil mask from a one-bit image file.
+    CImage CreateImageMask(IByteStream* stream);
+    // An ICC-based colour space whose components and alternate follow from
+    // the profile; null when it gives none.
+    CICCBasedColorSpace* CreateICCColorSpace(IByteStream* profile);
+
 private:
+    // Compresses and writes an image the creator made; empty stays empty.
+    CImage Finish(CImage image);
+
     CCompliance m_requestedCompliance{CCompliance(0)};
     bool m_bSeparateAnnotations;
     bool m_bOutlinesCopiedWithPages = false;

@@ -44,8 +44,8 @@ public:
     virtual void OnTeardownCopyPages(CSplMrgCopier*, int /*first*/, int /*last*/) {}
     virtual void CloseOutputDocument(CSplMrgOutputDocument*) {}
 };
-// The registered helper; never null. The interface's own until the stamp
-// merger is built.
+// The registered helper, the stamp merger (pdfsplmrgstampmerger.h); never
+// null.
 extern ISplMrgMergerHelper* g_mergeHelpers;
 
 // What a document of either side adds to the adapter document.

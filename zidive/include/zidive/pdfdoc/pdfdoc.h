@@ -28,17 +28,21 @@
 namespace PDF {
 class CEncoding;
 class CDeviceNColorSpace;
+class CType3Font;
 }  // namespace PDF
 
 namespace PDFDOC {
 
+class CCharProc;
 class CDocument;
 class CForm;
 class CFormVariants;
+class CFont;
 class CPage;
 class CSoftMask;
 class CShadingPattern;
 class CTilingPattern;
+class CType3Font;
 
 // The owner of a PDF content stream (a page, form, tiling pattern or glyph
 // procedure), as content readers and writers reach it.
@@ -206,6 +210,30 @@ public:
                                               const CGraphicsState& state, ZAZ::IErrorContext* context);
     // Told by a form adapter whose context dependency changed from old.
     void OnDependencyChanged(const CForm& form, CGraphicsState::TParam old);
+    // Type 3 fonts and glyph procedures keep this many variants per PDF
+    // object at most, for the reason tiling patterns do.
+    static constexpr int kMaxType3Variants = kMaxTilingVariants;
+    // The adapter of a font of document (zidive/pdfdoc/pdfdocfont.h) used in
+    // state with the knockout flag. Simple and Type 0 fonts get one adapter
+    // per PDF font whatever the state, with the adapter of their encoding
+    // (none when it has no adapter); a Type 3 font goes to CreateType3Font.
+    // Empty for null and for fonts of another kind (a descendant alone).
+    ZAZ::CObjectPtr<CFont> CreateFont(PDF::CFont* font, CDocument* document, const CGraphicsState& state,
+                                      bool knockout, ZAZ::IErrorContext* context);
+    // The first variant made for font (zidive/pdfdoc/pdfdoctype3font.h) with
+    // knockout whose state agrees with state on every parameter it depends
+    // on, or a new variant; once kMaxType3Variants are made, the first,
+    // logged once per font.
+    ZAZ::CObjectPtr<CType3Font> CreateType3Font(PDF::CType3Font* font, CDocument* document,
+                                                const CGraphicsState& state, bool knockout,
+                                                ZAZ::IErrorContext* context);
+    // The same for the glyph procedure stream under name of a font with
+    // resources (which must outlive it) and fontBox; the name takes part in
+    // the match.
+    ZAZ::CObjectPtr<CCharProc> CreateCharProc(const char* name, PDF::CObject* stream,
+                                              PDF::CResources& resources, CDocument* document,
+                                              const CGraphicsState& state, bool knockout,
+                                              const ZAZ::CRect& fontBox, ZAZ::IErrorContext* context);
 
 protected:
     // Every cached adapter that points at the document forgets it: for the
@@ -215,6 +243,14 @@ protected:
     TPDFCompliance m_complianceCode = 0;
 
 private:
+    // The font adapters made from PDF fonts (pdfdocfontresources.cpp).
+    struct CFontCaches;
+    struct CFontCachesDeleter {
+        void operator()(CFontCaches* caches) const;
+    };
+    CFontCaches& FontCaches();
+    std::unique_ptr<CFontCaches, CFontCachesDeleter> m_pFontCaches;
+
     struct CPreparation;
     // The tiling adapters made for one pattern object, in the order made.
     struct CTilingVariants {
@@ -507,6 +543,18 @@ public:
                                                  const ZAZ::CSize& step) override;
     Ptr<DOC::IShadingPattern> CreateShadingPattern(DOC::IShading* shading,
                                                    const ZAZ::CTransformMatrix& matrix) override;
+    // New fonts (zidive/pdfdoc/pdfdocfont.h, pdfdoctype3font.h) with their
+    // descriptor, widths and, when embedded, program. A simple or Type 3
+    // font's widths must be one explicit range within the 256 codes (or
+    // none), else null, logged. A program that does not parse is logged and
+    // embedded as it came (Flate) in TrueType, CFF and OpenType font files;
+    // a Type 1 font is then made without program. Every Type 3 font and new
+    // glyph procedure shares one Resources dictionary, stored at Finalize.
+    // Empty, after reporting 0x80300050 to the plug, for an encoding, CMap
+    // encoding or ToUnicode map that is no adapter of this document, and
+    // when the file makes no object; a font that cannot be read back throws
+    // ZAZ::CError 0x8030FFFF. Objects made before a refusal stay
+    // unreferenced.
     Ptr<DOC::ISimpleFont> CreateSimpleFont(const unsigned short* name, const DOC::CFontMetrics& metrics,
                                            DOC::ISimpleEncoding* encoding, DOC::IToUnicode* toUnicode,
                                            DOC::IStreamFont::TFormat format, TStream* program,
@@ -522,6 +570,9 @@ public:
                                          const DOC::CGlyphMetrics<double>& widths,
                                          const ZAZ::CRect& boundingBox,
                                          const ZAZ::CTransformMatrix& matrix) override;
+    // A new glyph procedure (zidive/pdfdoc/pdfdoctype3font.h) holding " "
+    // until its content generator is released; AddCharProc enters it in a
+    // font. Empty when the file makes no object.
     Ptr<DOC::ICharProc> CreateCharProc(const char* glyphName, bool colored, double width,
                                        const ZAZ::CRect& boundingBox) override;
     // Code mappings (zidive/pdfdoc/pdfdocencoding.h, pdfdoccmapencoding.h)
@@ -554,6 +605,28 @@ public:
     using CResources::CreateForm;
     using CResources::CreateSoftMask;
     using PDF::CDocument::CreateForm;
+    // Both the fonts and glyph procedures made anew and those read from PDF.
+    using CResources::CreateCharProc;
+    using CResources::CreateType3Font;
+
+    // The shared work of the font factories. A new numbered descriptor of
+    // name and metrics: Flags with the nonsymbolic bit set when the
+    // symbolic one is clear (and cleared when it is set), FontBBox only when
+    // not all zero, the optional numbers only when they say something.
+    PDF::CObjectPtr CreateFontDescriptor(const unsigned short* name, const DOC::CFontMetrics& metrics);
+    // MissingWidth into descriptor, and Widths, FirstChar and LastChar of
+    // the one explicit range of at most 256 codes into font (either may be
+    // null); false, logged, for other tables.
+    bool SetSimpleFontWidths(const DOC::CGlyphMetrics<double>& widths, PDF::CObject* font,
+                             PDF::CObject* descriptor);
+    // DW and W, and DW2 and W2 when they differ from the defaults, of a CID
+    // font, one group per range in table order.
+    bool SetCidGlyphMetrics(PDF::CObject* cidFont, const DOC::CGlyphMetrics<double>& widths,
+                            const DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>& verticalMetrics);
+    PDF::CObjectPtr CreateCidSystemInfo(const DOC::CCidSystemInfo& info);
+    // The name Identity for an empty map, else a new Flate stream of the
+    // glyphs, two bytes each, high byte first.
+    PDF::CObjectPtr CreateCidToGidMap(ZAZ::CSlice<const unsigned short> cidToGid);
 
     // Both the images made anew and those read from PDF.
     using CResources::CreateImage;
@@ -571,6 +644,23 @@ public:
 private:
     template <class T>
     Ptr<T> NotBuilt(const char* operation);
+    // The resources every Type 3 font and glyph procedure of the document
+    // shares: a numbered dictionary made on the first request, locked until
+    // Finalize.
+    PDF::CResources& SharedGlyphResources();
+    // The objects the Encoding and ToUnicode entries refer to (empty for
+    // null); false, reported to the plug as 0x80300050, for adapters of
+    // another kind or document.
+    bool GetOwnFontObjects(DOC::IResource* encoding, DOC::IToUnicode* toUnicode,
+                           PDF::CObjectPtr& encodingObject, PDF::CObjectPtr& toUnicodeObject);
+    // A new numbered empty stream entered in descriptor under the key of
+    // format's font file.
+    PDF::CObjectPtr CreateFontFileEntry(const PDF::CObjectPtr& descriptor, DOC::IStreamFont::TFormat format);
+    // program parsed and written into fontFile, entered in descriptor, in
+    // mode; a program that does not parse is logged and written unchanged
+    // where its format allows, else left out with its entry.
+    void EmbedFontProgram(const PDF::CObjectPtr& descriptor, const PDF::CObjectPtr& fontFile,
+                          DOC::IStreamFont::TFormat format, TStream* program, int mode);
     // The argument as a colour space or function of this document; null
     // for others.
     PDF::CColorSpace* OwnColorSpace(DOC::IColorSpace* colorSpace);

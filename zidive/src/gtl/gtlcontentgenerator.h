@@ -1,0 +1,112 @@
+// New content of the assembly layer: the document adapter's content
+// generator writing into one page or group of an output document, in the
+// logical coordinates of the page, with real operands of at most five
+// significant digits. Finished groups and text objects (gtl/gtltext.h) are
+// painted through it; when generation ends the bytes become one content
+// stream of the page or group.
+//
+// The paints and strokes of the layer are the format-neutral values with the
+// few operations new content needs.
+//
+// The refusals of the adapter (pdfdoc/pdfdocgenerator.h) pass through as
+// they are: a paint it cannot write throws ZAZ::CError before anything of it
+// is written. A generator, its content and its document are used by one
+// thread at a time.
+#pragma once
+
+#include <vector>
+
+#include "pdfdoc/pdfdocgenerator.h"
+#include "zidive/gtl/gtlcontent.h"
+
+namespace PDF::Edit {
+class CElement;
+}  // namespace PDF::Edit
+
+namespace PDF::GTL {
+
+class CText;
+class CTextFragment;
+
+class CPaint : public DOC::CPaint {
+public:
+    CPaint() = default;
+    explicit CPaint(const DOC::CPaint& paint) : DOC::CPaint(paint) {}
+
+    // A colour of at least one component in a colour space.
+    bool IsValid() const { return m_color.m_count > 0 && m_pColorSpace != nullptr; }
+    // Null when the paint has none or it is no PDF colour space; no
+    // reference for the caller.
+    PDF::CColorSpace* GetColorSpace() const;
+    // The document's device space of color's component count (none: gray 0
+    // at opacity 0), which replaces the colour space and colour, opacity
+    // set; false, the paint unchanged, for 2 or more than 4 components.
+    bool SetDeviceColor(PDF::CDocument* document, const DOC::CColor& color, double opacity);
+};
+
+class CStrokeParams : public DOC::CStrokeParams {
+public:
+    CStrokeParams() = default;
+    explicit CStrokeParams(const DOC::CStrokeParams& params) : DOC::CStrokeParams(params) {}
+
+    // Without colour space and pattern the parameters stand for no stroke.
+    bool Strokes() const { return m_paint.m_pColorSpace != nullptr || m_paint.m_pPattern != nullptr; }
+};
+
+class CContentGenerator : public PDFDOC::CContentGenerator {
+public:
+    // Significant digits of every real operand new content is written with.
+    static constexpr int kPrecision = 5;
+
+    // Writes into stream (referenced until EndStream) for content, which
+    // must be able to take a content stream (CContent::CanAddContentStream);
+    // prepend is handed to its AddContentStream. A page's content starts by
+    // saving the state and mapping logical to raw coordinates.
+    CContentGenerator(const ZAZ::CObjectPtr<CContent>& content, ZAZ::IBasicStream<unsigned char>* stream,
+                      bool prepend);
+    ~CContentGenerator() override;
+
+    // Each sets nothing and answers false for a paint without colour space
+    // and pattern.
+    bool SetFillParams(const DOC::CFillParams& params);
+    bool SetStrokeParams(const CStrokeParams& params);
+    // The group's form invoked, then the XObjects it carries, each in its
+    // own matrix followed by the group's; false, writing nothing, for a
+    // group that cannot be painted here (one whose generation has not ended
+    // is logged).
+    bool PaintGroup(CGroup& group);
+    // Content elements need an element model of the content, which is not
+    // built yet: false, nothing written.
+    bool AppendContentElement(const ZAZ::CObjectPtr<PDF::Edit::CElement>& element);
+    // Every fragment of text with a non-empty text, in one text object, its
+    // rendering mode chosen from its fill and stroke, or with clip added to
+    // the clipping path; false when some character could not be shown.
+    bool PaintText(CText& text, bool clip);
+    // The fragment's state and text; false when some character could not be
+    // shown.
+    bool PositionAndShowTextFragment(const CTextFragment& fragment);
+    // Closes the page's save, ends the writer and adds the stream to the
+    // content; false, adding nothing, when the writer failed. The stream is
+    // let go in every case; a second call answers false.
+    bool EndStream();
+
+private:
+    // The fill and stroke of a fragment painted as the rendering mode they
+    // call for.
+    bool PaintFragment(CTextFragment& fragment);
+    // The fragment shown twice from the same place: filled, then stroked.
+    bool ShowFilledThenStroked(const CTextFragment& fragment);
+    // Black in the gray space that suits the document; false when it gives
+    // none.
+    bool SetDefaultFill(CTextFragment& fragment);
+
+    // The advances of the text being shown with word spacing, kept between
+    // calls.
+    std::vector<double> m_advances;
+    ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> m_pStream;
+    ZAZ::CObjectPtr<CContent> m_pContent;
+    bool m_bPrepend;
+    bool m_bPage;
+};
+
+}  // namespace PDF::GTL
