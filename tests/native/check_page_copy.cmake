@@ -2,9 +2,9 @@
 # (texlive-latex-base-doc) that qpdf gives pages for into OUT, whole, and
 # compares each copy with its source: qpdf --check finds no more errors in
 # the copy than in the source, pdfinfo's page count and boxes and
-# pdftotext's text of every page are the same, and pdftoppm's renders match
-# (a source with widgets aside for text and renders, and one with other
-# drawn annotations for renders: the copy's options remove them).
+# pdftotext's text of every page are the same (a source with widgets aside:
+# the copy's options remove them), and pdftoppm's renders of the pages
+# without their annotations match.
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
@@ -32,26 +32,14 @@ function(describe path variable)
   set(${variable} "${described}" PARENT_SCOPE)
 endfunction()
 
-# Whether the file has widgets, whose text the copy drops with them, and
-# whether it has annotations other than links, which viewers draw and the
-# copy drops.
-function(find_annotations path widgets drawn)
+# Whether the file has widgets, whose text the copy drops with them.
+function(has_widgets path variable)
   execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} - OUTPUT_VARIABLE objects ERROR_QUIET)
   string(FIND "${objects}" "/Subtype /Widget" at)
   if(at EQUAL -1)
-    set(${widgets} FALSE PARENT_SCOPE)
+    set(${variable} FALSE PARENT_SCOPE)
   else()
-    set(${widgets} TRUE PARENT_SCOPE)
-  endif()
-  set(kinds "Text|FreeText|Line|Square|Circle|Polygon|PolyLine|Highlight|Underline|Squiggly|StrikeOut|Stamp")
-  set(kinds "${kinds}|Caret|Ink|Popup|FileAttachment|Sound|Movie|Widget|Screen|PrinterMark|TrapNet|Watermark|3D|Redact")
-  # The file's own bytes too: poppler draws an annotation its update freed,
-  # which qpdf (and the copy) read as null.
-  file(STRINGS ${path} raw REGEX "/Subtype ?/(${kinds})[^A-Za-z0-9]")
-  if(objects MATCHES "/Subtype /(${kinds})[^A-Za-z0-9]" OR raw)
-    set(${drawn} TRUE PARENT_SCOPE)
-  else()
-    set(${drawn} FALSE PARENT_SCOPE)
+    set(${variable} TRUE PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -88,18 +76,14 @@ foreach(path ${files})
   if(NOT expected STREQUAL actual)
     list(APPEND failures "${path}: pages or boxes differ")
   endif()
-  find_annotations(${path} widgets drawn)
-  if(widgets)
-    continue()
-  endif()
-  execute_process(COMMAND ${PDFTOTEXT} ${path} - OUTPUT_VARIABLE expected ERROR_QUIET)
-  execute_process(COMMAND ${PDFTOTEXT} ${copy} - OUTPUT_VARIABLE actual ERROR_QUIET)
-  if(NOT expected STREQUAL actual)
-    list(APPEND failures "${path}: text differs")
-  endif()
-  math(EXPR texts "${texts} + 1")
-  if(drawn)
-    continue()
+  has_widgets(${path} widgets)
+  if(NOT widgets)
+    execute_process(COMMAND ${PDFTOTEXT} ${path} - OUTPUT_VARIABLE expected ERROR_QUIET)
+    execute_process(COMMAND ${PDFTOTEXT} ${copy} - OUTPUT_VARIABLE actual ERROR_QUIET)
+    if(NOT expected STREQUAL actual)
+      list(APPEND failures "${path}: text differs")
+    endif()
+    math(EXPR texts "${texts} + 1")
   endif()
   execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${copy}
     OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)

@@ -1,5 +1,5 @@
-"""Renders two PDF files with pdftoppm at 72 dpi in grey and compares them page
-by page: prints the largest share of pixels more than LEVELS grey levels apart
+"""Renders two PDF files with pdftoppm at 72 dpi in grey, without their
+annotations, and compares them page by page: prints the largest share of pixels more than LEVELS grey levels apart
 on any page, and exits 1 when a page passes SHARE or the page counts differ.
 
 usage: compare_renders.py SOURCE COPY"""
@@ -16,7 +16,7 @@ SHARE = 0.005
 
 
 def start_render(path, folder):
-    return subprocess.Popen(["pdftoppm", "-r", "72", "-gray", path, str(folder / "p")],
+    return subprocess.Popen(["pdftoppm", "-r", "72", "-gray", "-hide-annotations", path, str(folder / "p")],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
