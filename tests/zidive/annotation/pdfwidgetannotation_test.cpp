@@ -66,8 +66,10 @@ std::string Text(const char* name) {
 std::string Answers(CWidgetAnnotation& widget) {
     std::string answers;
     {
+        // The type is asked first: the operands of + are not sequenced.
         Testing::CLogCapture log;
-        answers = std::to_string(widget.GetFieldType()) + " " + std::to_string(log.Count(kLoop));
+        const int type = widget.GetFieldType();
+        answers = std::to_string(type) + " " + std::to_string(log.Count(kLoop));
     }
     answers += " " + std::to_string(widget.GetFieldFlags());
     widget.SetModified(true);
