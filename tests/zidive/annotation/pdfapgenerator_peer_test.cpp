@@ -269,7 +269,7 @@ TEST(APGeneratorPeer, FontsChosenForScripts) {
         ASSERT_FALSE(rows.empty());
         for (const auto& row : rows) {
             ASSERT_GE(row.size(), 7u);
-            // The installed stand-in of Helvetica serves all four scripts.
+            // The installed substitute for Helvetica serves all four scripts.
             EXPECT_NE(row[0].find("LiberationSans"), std::string::npos) << row[0];
             EXPECT_EQ(row[row.size() - 5], pdfa ? "yes" : "no") << row[0];
         }
@@ -277,7 +277,7 @@ TEST(APGeneratorPeer, FontsChosenForScripts) {
             EXPECT_GT(SoundPrograms(bytes), 0);
         }
     }
-    // A standard font without installed stand-in is never embedded: a
+    // A standard font without an installed substitute is never embedded: a
     // PDF/A-2 document drawing a check mark falls back to plain PDF and
     // tells which font cost its claim.
     Testing::CRecordingHandler errors;
