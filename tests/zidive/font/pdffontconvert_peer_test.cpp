@@ -1,10 +1,12 @@
-// The embedded fonts of the producers' files (tests/data/producers) written
-// as TrueType font files, and those with Type 1 or CFF outlines as OpenType
-// files too: ots-sanitize accepts them, fontTools and FreeType load them,
-// both files of a font map the same characters, and exporting leaves the
-// document's ToUnicode maps as they were. The simple fonts that are not
-// symbolic also become Type 1 files, which t1lint (lcdf-typetools) accepts
-// and fontTools reads and draws.
+// The embedded fonts of the producers' files (tests/data/producers) and of
+// fixtures of the kinds they lack, written as TrueType font files, and those
+// with Type 1 or CFF outlines as OpenType files too: ots-sanitize accepts
+// them, fontTools and FreeType load them, both files of a font map the same
+// characters, and every glyph the pages show is found through the extractable
+// file's cmap by its text, with the program's outline. Exporting leaves the
+// document's ToUnicode maps as they were, in memory and once saved again.
+// The simple fonts that are not symbolic also become Type 1 files, which
+// t1lint (lcdf-typetools) accepts and fontTools reads and draws.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "document_support.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "stream_support.h"
@@ -91,74 +94,137 @@ for name in glyphs.keys():
 print(len(glyphs))
 )";
 
-TEST(FontConvertPeer, ProducerFontsBecomeTrueTypeOpenTypeAndType1Files) {
-    if (!Testing::HasPython("freetype") || !Testing::HasPython("fontTools") ||
-        !Testing::Succeeds("command -v ots-sanitize"))
-        GTEST_SKIP() << "needs python3-freetype, python3-fonttools and opentype-sanitizer";
-    const fs::path folder = fs::temp_directory_path() / ("cvrn-convert-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    int written = 0, openType = 0, type1 = 0;
+// What a written file must match, per font file kind.
+struct CWritten {
+    int files = 0, openType = 0, type1 = 0;
+};
+
+// Writes the font as TrueType, and OpenType when its outlines are CFF ones,
+// with and without extractable names, checking each file with ots-sanitize,
+// fontTools and FreeType; then as Type 1 when it allows. Gives the
+// extractable files, joined by commas.
+std::string WriteFontFiles(CFont& font, const std::string& stem, CWritten& written) {
+    const bool outlinesInCff = font.GetFontProgram()->OnGetType() == 1 ||
+                               dynamic_cast<CFontProgramType1C*>(font.GetFontProgram()) != nullptr;
+    std::string extractableFiles;
+    for (const bool extractable : {false, true}) {
+        SCOPED_TRACE(stem + (extractable ? " extractable" : ""));
+        std::vector<std::string> paths = {stem + (extractable ? "x" : "") + ".ttf"};
+        if (outlinesInCff) paths.push_back(stem + (extractable ? "x" : "") + ".otf");
+        written.openType += outlinesInCff ? 1 : 0;
+        std::string arguments;
+        for (const std::string& path : paths) {
+            {
+                const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+                    new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+                EXPECT_TRUE(font.Write(stream, true, extractable)) << path;
+            }
+            EXPECT_TRUE(Testing::Succeeds("ots-sanitize '" + path + "' >/dev/null 2>&1")) << path;
+            arguments += " '" + path + "'";
+            ++written.files;
+        }
+        EXPECT_EQ(Testing::RunPython(kLoadCheck, arguments), "ok\n");
+        if (extractable)
+            for (const std::string& path : paths)
+                extractableFiles += (extractableFiles.empty() ? "" : ",") + path;
+    }
+    PFB::CPFB pfb;
+    if (font.GetFontProgram()->ConvertToPFB(pfb, &font)) {
+        const std::string path = stem + ".pfb";
+        {
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+                new ZAZ::CBufferedOutputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CFileStream(
+                                                   path.c_str(), ZAZ::CFileStream::eWrite, nullptr)),
+                                               false));
+            EXPECT_TRUE(pfb.Write(output, true)) << path;
+        }
+        EXPECT_EQ(Testing::RunPython(kType1Check, "'" + path + "'"), std::to_string(pfb.m_nGlyphs) + "\n")
+            << path;
+        if (Testing::Succeeds("command -v t1lint >/dev/null"))
+            EXPECT_EQ(Testing::Output("t1lint '" + path + "' 2>&1"), "") << path;
+        ++written.type1;
+    }
+    return extractableFiles;
+}
+
+// What qpdf gives for the decoded stream of an object.
+std::string StreamData(const fs::path& file, int number) {
+    return Testing::Output("qpdf --show-object=" + std::to_string(number) + " --filtered-stream-data '" +
+                           file.string() + "'");
+}
+
+// The producers' files and the fixtures of the kinds they lack (a symbolic
+// TrueType font, a CID-keyed one with a CIDToGIDMap stream, a Type 1 font
+// with Differences, made by export_fixtures.py).
+std::vector<fs::path> SourceFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
     // cairo-ttf.pdf is left out: cairo drops the name table of its TrueType
     // subsets, and the Windows preparation makes none, so ots-sanitize
     // refuses the files (fontTools and FreeType read them).
-    for (const char* file :
-         {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "cairo-cff.pdf", "writer.pdf", "gs-ttf.pdf"}) {
-        SCOPED_TRACE(file);
-        const std::vector<unsigned char> bytes = Testing::LoadFile(Producers() / file);
-        CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
-        ASSERT_TRUE(
-            document.Open(Testing::Memory(std::string(bytes.begin(), bytes.end())), CTextString(), false));
-        for (const auto& [number, dictionary] : PageFonts(document)) {
-            CFont* font = CFont::Create(&document, dictionary);
+    for (const char* file : {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "cairo-cff.pdf", "writer.pdf",
+                             "gs-ttf.pdf", "lualatex.pdf", "groff.pdf"})
+        files.push_back(Producers() / file);
+    const fs::path fixtures = fs::path(CVRN_TEST_DATA_DIR) / "fonts" / "export_fixtures.py";
+    EXPECT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " '" + fixtures.string() + "' '" +
+                                  folder.string() + "' 2>/dev/null"));
+    for (const char* file : {"symbolic-truetype.pdf", "cid-truetype.pdf", "type1-differences.pdf"})
+        files.push_back(folder / file);
+    return files;
+}
+
+TEST(FontConvertPeer, EmbeddedFontsBecomeFontFilesThatShowWhatThePagesShow) {
+    if (!Testing::HasPython("freetype") || !Testing::HasPython("fontTools") ||
+        !Testing::HasPython("pikepdf") || !Testing::HasPython("numpy") ||
+        !Testing::Succeeds("(command -v ots-sanitize && command -v mutool) >/dev/null"))
+        GTEST_SKIP()
+            << "needs python3-freetype, -fonttools, -pikepdf, -numpy, opentype-sanitizer and mupdf-tools";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-convert-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path checker = fs::path(CVRN_TEST_DATA_DIR) / "fonts" / "export_check.py";
+    CWritten written;
+    for (const fs::path& source : SourceFiles(folder)) {
+        SCOPED_TRACE(source.filename().string());
+        const fs::path files = folder / source.stem();
+        fs::create_directories(files);
+        const std::vector<unsigned char> bytes = Testing::LoadFile(source);
+        Testing::CUpdatedDocument updated(std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(updated.opened);
+        std::string fontArguments;
+        std::vector<int> toUnicodeStreams;
+        for (const auto& [number, dictionary] : PageFonts(updated.document)) {
+            CFont* font = CFont::Create(&updated.document, dictionary);
             if (font == nullptr || font->GetFontProgram() == nullptr) continue;
             const std::vector<std::u16string> before = Texts(*font);
-            const bool outlinesInCff = font->GetFontProgram()->OnGetType() == 1 ||
-                                       dynamic_cast<CFontProgramType1C*>(font->GetFontProgram()) != nullptr;
-            for (const bool extractable : {false, true}) {
-                SCOPED_TRACE("font " + std::to_string(number) + (extractable ? " extractable" : ""));
-                const std::string stem =
-                    (folder / (std::to_string(number) + (extractable ? "x" : ""))).string();
-                std::vector<std::string> paths = {stem + ".ttf"};
-                if (outlinesInCff) paths.push_back(stem + ".otf");
-                openType += outlinesInCff ? 1 : 0;
-                for (const std::string& path : paths) {
-                    SCOPED_TRACE(path);
-                    {
-                        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
-                            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
-                        ASSERT_TRUE(font->Write(stream, true, extractable));
-                    }
-                    EXPECT_TRUE(Testing::Succeeds("ots-sanitize '" + path + "' >/dev/null 2>&1"));
-                    ++written;
-                }
-                std::string arguments;
-                for (const std::string& path : paths) arguments += " '" + path + "'";
-                EXPECT_EQ(Testing::RunPython(kLoadCheck, arguments), "ok\n");
-            }
-            PFB::CPFB pfb;
-            if (font->GetFontProgram()->ConvertToPFB(pfb, font)) {
-                const std::string path = (folder / (std::to_string(number) + ".pfb")).string();
-                {
-                    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
-                        new ZAZ::CBufferedOutputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CFileStream(
-                                                           path.c_str(), ZAZ::CFileStream::eWrite, nullptr)),
-                                                       false));
-                    ASSERT_TRUE(pfb.Write(output, true));
-                }
-                EXPECT_EQ(Testing::RunPython(kType1Check, "'" + path + "'"),
-                          std::to_string(pfb.m_nGlyphs) + "\n")
-                    << path;
-                ++type1;
-            }
-            EXPECT_EQ(Texts(*font), before);
+            const std::string stem = (files / std::to_string(number)).string();
+            fontArguments += " " + std::to_string(number) + "=" + WriteFontFiles(*font, stem, written);
+            EXPECT_EQ(Texts(*font), before) << "font " << number;
+            if (const CObjectPtr map = dictionary->GetEntry("ToUnicode");
+                map != nullptr && map->GetObjNumber() > 0)
+                toUnicodeStreams.push_back(map->GetObjNumber());
         }
+        // Each glyph the pages show: the cmap of the written files maps its
+        // text to its outline.
+        const std::string report = Testing::Output(std::string(Testing::kPython) + " '" + checker.string() +
+                                                   "' '" + source.string() + "'" + fontArguments);
+        EXPECT_EQ(report.find("fail"), std::string::npos) << report;
+        std::printf("%s", report.c_str());
+        // Saved again, the document extracts to the same text from the same
+        // ToUnicode streams.
+        updated.document.SetModified(true);
+        const std::string saved = updated.Written();
+        const fs::path copy = files / "saved.pdf";
+        Testing::SaveFile(copy, std::vector<unsigned char>(saved.begin(), saved.end()));
+        EXPECT_EQ(Testing::Output("pdftotext '" + copy.string() + "' -"),
+                  Testing::Output("pdftotext '" + source.string() + "' -"));
+        for (const int number : toUnicodeStreams)
+            EXPECT_EQ(StreamData(copy, number), StreamData(source, number)) << "ToUnicode " << number;
     }
-    fs::remove_all(folder);
-    EXPECT_GT(written, 0);
-    EXPECT_GT(openType, 0);
-    EXPECT_GT(type1, 0);
+    if (std::getenv("KEEP") == nullptr) fs::remove_all(folder);
+    EXPECT_GT(written.files, 0);
+    EXPECT_GT(written.openType, 0);
+    EXPECT_GT(written.type1, 0);
     std::printf("[ figures  ] %d TrueType and OpenType files, %d of them OpenType; %d Type 1 files\n",
-                written, openType, type1);
+                written.files, written.openType, written.type1);
 }
 
 }  // namespace
