@@ -211,7 +211,8 @@ int SameGlyph(CFontProgramType1C& program, CFontProgramType1C& source, int gid) 
 }
 
 // Subsets of installed fonts with CFF outlines (name-keyed, made CID-keyed,
-// CID-keyed), and the merge of two overlapping subsets of each, put into
+// CID-keyed), written without subroutines, and the merge of two overlapping
+// subsets of each, put into
 // OpenType fonts by fonttools_cff.py: ots-sanitize accepts them and every
 // glyph draws in FreeType as the source's glyph does. The same glyph has the
 // same fingerprint in both subsets.
@@ -264,6 +265,11 @@ TEST(CFFSubsetTest, SubsetsAndMergesOfInstalledFontsDrawAsTheirSources) {
         const int mode = source->OnIsCID() ? 1 : 2;
         const auto one = subset(1, mode);
         const auto two = subset(1 + 2 * (count / 40), mode);
+        // Written without the subroutines of the whole font: 37 glyphs of
+        // Noto Sans CJK take some 20 KB, not the megabyte of its subroutines.
+        const std::size_t written = Testing::WriteProgram(*one).size();
+        EXPECT_LT(written, 64u * 1024) << fonts[i];
+        std::printf("[ figures  ] %s: 37 glyphs in %zu bytes\n", fonts[i].c_str(), written);
         check(*one, i, "one");
         for (int gid = 1; gid < two->OnGetGlyphCount(); ++gid) {
             const int same = SameGlyph(*one, *two, gid);

@@ -1,6 +1,6 @@
 // CFF subsetting: the glyphs kept glyphs need, the font cut to its glyph set
-// (made CID-keyed first for a CID font), and copies of glyphs under new
-// codes.
+// (made CID-keyed first for a CID font) and written without subroutines
+// where that is smaller, and copies of glyphs under new codes.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -80,6 +80,9 @@ bool CFontProgramType1C::OnDoSubsetting(int mode) {
     // The FDArray keeps its length, so that FDSelect entries stay valid.
     for (std::size_t fd = 0; fd < usedFontDicts.size(); ++fd)
         if (!usedFontDicts[fd] && top->m_apFDArray[fd] != nullptr) top->m_apFDArray[fd]->Clear();
+    // The kept glyphs seldom need more than a few of the subroutines the
+    // whole font shares; written without them the subset is far smaller.
+    m_cff.InlineSubroutines();
     DropGlyphCaches();
     return true;
 }

@@ -624,6 +624,15 @@ public:
     // its FontName, else FullName, else FamilyName; the result of
     // CDictionary::ConvertFromType1.
     bool ConvertFromType1(PFB::CPFB& font);
+    // Writes every glyph of the first font with each subroutine call
+    // replaced by the body it calls and drops the subroutines, when the
+    // glyphs then take less room than glyphs and subroutines did. False,
+    // nothing changed, when the font has no subroutines, a glyph cannot be
+    // so written (a subroutine number computed rather than given, a missing
+    // subroutine, calls nested beyond CType2Parser::kMaxSubrDepth, an
+    // arithmetic operator, a result above CData::kMaxBlockSize) or nothing
+    // would be saved.
+    bool InlineSubroutines();
 
     unsigned char m_header[4];  // major, minor, hdrSize, offSize
     CDictionary* m_apFonts[kMaxFonts];
