@@ -2,10 +2,10 @@
 // embeds it (read, subset, prepared for PDF, written), by the library's
 // zidive_subset and by hb-subset (libharfbuzz-bin), each in a process of its
 // own reading the font file, on DejaVuSans and on the first font of
-// wqy-zenhei; and the first face of Noto Sans CJK (CFF outlines), its
-// vertical origins removed by remove_vorg.py, cut to a 37-character text as
-// a CID font embeds it, both subsets written into the benchmark data folder
-// and their sizes given (Output_KB). The ratio of their CPU_s is what to
+// wqy-zenhei; and the first face of Noto Sans CJK (CFF outlines, vertical
+// origins) cut to a 37-character text and to 1,000 ideographs as a CID font
+// embeds it, both subsets written into the benchmark data folder and their
+// sizes given (Output_KB). The ratio of their CPU_s is what to
 // watch.
 #include <benchmark/benchmark.h>
 
@@ -41,19 +41,14 @@ const std::u32string kJapanese =
     U"\u6771\u4EAC\u306E\u7A7A\u306F\u9752\u304F\u3001\u6625\u306E\u98A8\u304C\u685C\u306E\u82B1\u3073\u3089"
     U"\u3092\u904B\u3076\u3002\u65E5\u672C\u8A9E\u3068English 1234";
 
-// The first face of Noto Sans CJK without its VORG table, made on first use;
-// empty when it cannot be made.
-const std::string& NotoSansCJK() {
-    static const std::string path = [] {
-        const std::string source = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-        const std::string made = std::string(CVRN_BENCH_DATA_DIR) + "/NotoSansCJK-Regular-novorg.otf";
-        if (std::filesystem::exists(made)) return made;
-        std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
-        const std::string command =
-            std::string("/usr/bin/python3 '") + CVRN_BENCH_REMOVE_VORG + "' '" + source + "' '" + made + "'";
-        return std::filesystem::exists(source) && std::system(command.c_str()) == 0 ? made : std::string();
-    }();
-    return path;
+// The first face of Noto Sans CJK, its vertical origins kept with the glyphs.
+constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// The 1,000 ideographs from U+4E00 on.
+std::u32string Ideographs() {
+    std::u32string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 1000; ++c) text += c;
+    return text;
 }
 
 std::string HexCodes(const std::u32string& text) {
@@ -78,23 +73,39 @@ void HbSubset(benchmark::State& state, const TSample& sample) {
 }
 
 // The subset written by each into the data folder, its size given.
-void NotoLibrary(benchmark::State& state) {
-    if (NotoSansCJK().empty()) return state.SkipWithError("fonts-noto-cjk or python3-fonttools is missing");
+void NotoLibrary(benchmark::State& state, const std::u32string& text) {
+    if (!std::filesystem::exists(kNotoSansCJK)) return state.SkipWithError("fonts-noto-cjk is missing");
+    std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
     const std::string output = std::string(CVRN_BENCH_DATA_DIR) + "/noto-subset-library.otf";
-    PDF::Bench::TimeProcess(state, {CVRN_BENCH_FONT_SUBSET, NotoSansCJK(), output, HexCodes(kJapanese)});
+    PDF::Bench::TimeProcess(state, {CVRN_BENCH_FONT_SUBSET, kNotoSansCJK, output, HexCodes(text)});
     state.counters["Output_KB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024;
 }
 
-void NotoHbSubset(benchmark::State& state) {
-    if (NotoSansCJK().empty()) return state.SkipWithError("fonts-noto-cjk or python3-fonttools is missing");
+void NotoHbSubset(benchmark::State& state, const std::u32string& text) {
+    if (!std::filesystem::exists(kNotoSansCJK)) return state.SkipWithError("fonts-noto-cjk is missing");
+    std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
     const std::string output = std::string(CVRN_BENCH_DATA_DIR) + "/noto-subset-hb.otf";
-    PDF::Bench::TimeProcess(state, {"/usr/bin/hb-subset", "--font-file=" + NotoSansCJK(),
-                                    "--unicodes=" + HexCodes(kJapanese), "--output-file=" + output});
+    PDF::Bench::TimeProcess(state, {"/usr/bin/hb-subset", std::string("--font-file=") + kNotoSansCJK,
+                                    "--unicodes=" + HexCodes(text), "--output-file=" + output});
     state.counters["Output_KB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024;
 }
 
-BENCHMARK(NotoLibrary)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(NotoHbSubset)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotoLibrary, Japanese37, kJapanese)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotoHbSubset, Japanese37, kJapanese)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotoLibrary, Ideographs1000, Ideographs())
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotoHbSubset, Ideographs1000, Ideographs())
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Library, DejaVuSans, kDejaVu)
     ->UseManualTime()

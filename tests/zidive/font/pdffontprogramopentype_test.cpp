@@ -281,14 +281,48 @@ TEST(OpenTypeProgramTest, ConversionsKeepTheGlyphSet) {
     EXPECT_TRUE(read->OnIsCID());
 }
 
-// Fonts with vertical origins are kept whole: neither subset nor merged.
-TEST(OpenTypeProgramTest, VerticalOriginsKeepTheFontWhole) {
+// Compares the vertical origins of a subset with its source's, glyph by
+// glyph (CID-keyed glyphs are named after their CIDs), and prints the
+// subset's glyph and record counts and the glyphs whose origin differs.
+constexpr const char* kVerticalOrigins = R"(
+import sys
+from fontTools.ttLib import TTFont
+source, subset = TTFont(sys.argv[1], fontNumber=0), TTFont(sys.argv[2])
+def origin(font, name):
+    table = font['VORG']
+    return table.VOriginRecords.get(name, table.defaultVertOriginY)
+names = subset.getGlyphOrder()
+print(len(names), len(subset['VORG'].VOriginRecords),
+      sum(origin(subset, name) != origin(source, name) for name in names))
+)";
+
+// A font with vertical origins keeps those of its kept glyphs when it is
+// subset, renumbered with them; it is not merged.
+TEST(OpenTypeProgramTest, VerticalOriginsFollowTheKeptGlyphs) {
     if (!fs::exists(kNotoSansCJK)) GTEST_SKIP() << "needs fonts-noto-cjk";
     const auto program = ReadOpenType(kNotoSansCJK);
     const auto other = ReadOpenType(kNotoSansCJK);
     ASSERT_TRUE(program != nullptr && other != nullptr);
-    program->GetGIDSet()[1] = 1;
-    EXPECT_FALSE(program->OnPrepareSubsetting());
+    // Glyphs spread over the font, and the run from 730 on, several of whose
+    // origins differ from the default.
+    for (int gid = 1; gid < program->OnGetGlyphCount(); gid += program->OnGetGlyphCount() / 60)
+        program->GetGIDSet()[gid] = 1;
+    for (int gid = 730; gid < 800; ++gid) program->GetGIDSet()[gid] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    ASSERT_TRUE(program->OnDoSubsetting(1));
+    if (HasOracles()) {
+        const CTemporaryFile subset("vorg-subset.otf");
+        const std::string path = subset.Write(Testing::WriteProgram(*program));
+        EXPECT_EQ(std::system(("ots-sanitize '" + path + "' >/dev/null 2>&1").c_str()), 0);
+        const std::string report =
+            Testing::RunPython(kVerticalOrigins, "'" + std::string(kNotoSansCJK) + "' '" + path + "' 2>&1");
+        std::istringstream counts(report);
+        int glyphs = 0, records = 0, differing = -1;
+        counts >> glyphs >> records >> differing;
+        EXPECT_EQ(glyphs, program->OnGetGlyphCount()) << report;
+        EXPECT_GT(records, 0);
+        EXPECT_EQ(differing, 0);
+    }
     other->m_trueType.m_ttf.RemoveTable(TTF::MakeTag('V', 'O', 'R', 'G'));
     EXPECT_EQ(program->OnMerge(other.get(), 0), 0);
     EXPECT_EQ(other->OnMerge(program.get(), 0), 0);

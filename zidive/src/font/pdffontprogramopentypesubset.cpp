@@ -27,7 +27,7 @@ bool CFontProgramOpenType::HasVerticalOrigins() const {
 }
 
 bool CFontProgramOpenType::OnPrepareSubsetting() {
-    if (GlyphSet().empty() || HasVerticalOrigins()) return false;
+    if (GlyphSet().empty()) return false;
     const CGlyphSetLoan loan(GlyphSet(), m_cff);
     m_cff.OnPrepareSubsetting();
     return true;

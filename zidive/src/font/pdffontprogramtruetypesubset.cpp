@@ -68,7 +68,7 @@ constexpr std::uint32_t kTablesKeptBySubsetting[] = {
     TTF::MakeTag('m', 'a', 'x', 'p'), TTF::MakeTag('n', 'a', 'm', 'e'), TTF::MakeTag('O', 'S', '/', '2'),
     TTF::MakeTag('p', 'o', 's', 't'), TTF::MakeTag('p', 'r', 'e', 'p'), TTF::MakeTag('v', 'h', 'e', 'a'),
     TTF::MakeTag('v', 'm', 't', 'x'), TTF::MakeTag('C', 'F', 'F', ' '), TTF::MakeTag('P', 'C', 'L', 'T'),
-    TTF::MakeTag('V', 'D', 'M', 'X')};
+    TTF::MakeTag('V', 'D', 'M', 'X'), TTF::MakeTag('V', 'O', 'R', 'G')};
 
 void RemoveTablesOfOldGlyphs(TTF::CTTF& font) {
     for (const std::uint32_t tag : TTF::g_tag)
@@ -80,6 +80,36 @@ void RemoveTablesOfOldGlyphs(TTF::CTTF& font) {
 // The glyph-to-glyph function of a subsetting: 0 for a glyph not kept.
 using TGlyphMapping = std::function<std::uint16_t(std::uint16_t)>;
 using TGlyphTest = std::function<bool(int)>;
+
+// A VORG table: version, default origin and record count, then a glyph
+// number and an origin per record, sorted by glyph.
+constexpr std::uint32_t kVerticalOriginsHeader = 8;
+constexpr std::uint32_t kVerticalOriginRecord = 4;
+constexpr std::uint32_t kVerticalOriginCount = 6;
+
+// The vertical origins of the kept glyphs stay, under their new numbers.
+// Records only move towards the start, over those dropped, so they stay
+// sorted.
+void SubsetVerticalOrigins(TTF::CTTF& font, const TGlyphTest& used, const TGlyphMapping& mapped) {
+    TTF::CTable* table = font.GetTable(TTF::MakeTag('V', 'O', 'R', 'G'));
+    if (table == nullptr || table->m_nLength < kVerticalOriginsHeader) return;
+    table->m_nPos = kVerticalOriginCount;
+    const std::uint32_t records = std::min<std::uint32_t>(
+        table->GetUShort(), (table->m_nLength - kVerticalOriginsHeader) / kVerticalOriginRecord);
+    std::uint32_t kept = 0;
+    for (std::uint32_t record = 0; record < records; ++record) {
+        table->m_nPos = kVerticalOriginsHeader + record * kVerticalOriginRecord;
+        const std::uint16_t gid = table->GetUShort();
+        const std::uint16_t origin = table->GetUShort();
+        if (!used(gid)) continue;
+        table->m_nPos = kVerticalOriginsHeader + kept++ * kVerticalOriginRecord;
+        table->PutUShort(mapped(gid));
+        table->PutUShort(origin);
+    }
+    table->m_nPos = kVerticalOriginCount;
+    table->PutUShort(static_cast<std::uint16_t>(kept));
+    table->Alloc(kVerticalOriginsHeader + kept * kVerticalOriginRecord);
+}
 
 // Codes keep the glyphs kept, under their new numbers; format-4 subtables
 // lose the other codes, formats 0 and 6 map them to glyph 0. Subtables of
@@ -415,6 +445,7 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
     };
 
     SubsetCharacterMaps(m_ttf, mapped);
+    SubsetVerticalOrigins(m_ttf, used, mapped);
     RemoveTablesOfOldGlyphs(m_ttf);
     // Names now point to other glyphs or to freed names.
     if (SubsetGlyphNames(m_ttf, used, newCount, PostLength())) {

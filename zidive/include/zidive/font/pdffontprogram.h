@@ -854,7 +854,8 @@ public:
     bool OnSetStemH(double width) override { return m_cff.OnSetStemH(width); }
 
     // Subsetting, merging and glyph copies (pdffontprogramopentypesubset.cpp).
-    // A font with vertical origins (VORG) is neither subset nor merged.
+    // A font with vertical origins (VORG) keeps those of its kept glyphs
+    // when subset; it is not merged.
     bool OnPrepareSubsetting() override;
     // The CFF part is subset first; the sfnt follows only when it changed,
     // so that a refused subsetting leaves both parts alike.
