@@ -6,6 +6,7 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "creatorfont_fuzz.h"
+#include "cvrn_views_fuzz.h"
 #include "da_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
@@ -116,6 +117,12 @@ TEST(ZidiveFuzzRegressionTest, KeptGtlContentInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_pages", Fuzzing::FuzzGtlPages);
+}
+
+// The views' walk runs its seeds, reference chains and damaged text strings
+// among them, in every CI run.
+TEST(ZidiveFuzzRegressionTest, CvrnViewsSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "cvrn_views", Fuzzing::FuzzCvrnViews);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgCopyInputsRunCleanly) {
