@@ -1,0 +1,117 @@
+// The content generator of the helper layer, the one a content-generator
+// handle of the C interface holds: for one page or group it paints images,
+// image masks, paths and text through the assembly layer's generator,
+// clips by path or text, saves, restores and transforms, in the content's
+// logical coordinates.
+//
+// The painting operations that can be refused give a Result, the others the
+// writer's outcome. Tagging, and appending copied content elements, are not
+// available yet: the tagging operations answer 0x80300101 and append
+// answers false, writing nothing. A generator of a group holds no tagger.
+//
+// The generator keeps a reference of its content, tagger and assembly
+// generator for its lifetime (the shared pointers are copied); the tracker
+// belongs to the document's handle, which outlives the generator. Refusals
+// of the document adapter (a paint it cannot write) pass through as the
+// ZAZ::CError it throws. One thread at a time, like its document.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "zidive/cvrn/cvrntypes.h"
+
+namespace ZAZ {
+class CTransformMatrix;
+}  // namespace ZAZ
+
+namespace DOC {
+struct CFillParams;
+}  // namespace DOC
+
+namespace PDF {
+class CImage;
+class CPath;
+}  // namespace PDF
+
+namespace PDF::Edit {
+class CElement;
+}  // namespace PDF::Edit
+
+namespace PDF::GTL {
+class CContent;
+class CContentGenerator;
+class CMCIDTagger;
+class CPaint;
+class CParentTreeTracker;
+class CStrokeParams;
+class CText;
+}  // namespace PDF::GTL
+
+namespace cvrn {
+
+class StructElem;
+
+class ContentGenerator {
+public:
+    // In the content's logical coordinates.
+    struct Rectangle {
+        double left, right, top, bottom;
+    };
+
+    // tagger is empty for the content of a group.
+    ContentGenerator(const std::shared_ptr<PDF::GTL::CContent>& content,
+                     const std::shared_ptr<PDF::GTL::CMCIDTagger>& tagger,
+                     const std::shared_ptr<PDF::GTL::CContentGenerator>& generator,
+                     PDF::GTL::CParentTreeTracker& tracker);
+    ContentGenerator(const ContentGenerator&) = delete;
+    ContentGenerator& operator=(const ContentGenerator&) = delete;
+    ~ContentGenerator();
+
+    // The image's unit square mapped onto rect, in a save and restore of
+    // its own; true.
+    bool paintImage(PDF::CImage& image, const Rectangle& rect);
+    // The mask painted as paintImage paints an image, in paint's colour
+    // space and colour, which stay the fill colour after the call (opacity,
+    // blend mode and pattern are not used). 0x80300103 for an image that is
+    // no mask, nothing written.
+    Result<Ok> paintImageMask(PDF::CImage& mask, PDF::GTL::CPaint& paint, const Rectangle& rect);
+    // Sets the fill and the stroke that are given and paints path with
+    // them: filled by the fill's rule, stroked, or both. Parameters whose
+    // paint has neither colour space nor pattern leave the current one.
+    // 0x80300101, nothing written, with neither or when the two blend modes
+    // differ.
+    Result<Ok> paintPath(PDF::CPath& path, DOC::CFillParams* fill, PDF::GTL::CStrokeParams* stroke);
+    // False when the font cannot show some character.
+    bool paintText(PDF::GTL::CText& text);
+    // The path intersected with the clipping path by the even-odd or the
+    // nonzero rule, leaving the rule of later fills alone; false when the
+    // path is empty.
+    bool clipWithPath(PDF::CPath& path, bool evenOdd);
+    // Every fragment of text added to the clipping path, in effect after the
+    // text; false when the font cannot show some character.
+    bool clipWithText(PDF::GTL::CText& text);
+    bool save();
+    bool restore();
+    // Concatenated to the current transformation.
+    void transform(const ZAZ::CTransformMatrix& matrix);
+    // A content element already copied into the document; false while
+    // contents have no element model.
+    bool append(std::shared_ptr<PDF::Edit::CElement>& element);
+
+    // Tagging of generated content: 0x80300101 for now, nothing written.
+    Result<Ok> tagAs(StructElem& element, const std::string& language);
+    Result<Ok> tagAsArtifact(const std::string& type);
+    Result<Ok> tagAsPaginationArtifact();
+    Result<Ok> tagAsLayoutArtifact();
+    Result<Ok> tagAsPageArtifact();
+    Result<Ok> tagAsBackgroundArtifact();
+    Result<Ok> stopTagging();
+    Result<Ok> CreateParentTreeFromTrackedElements();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace cvrn
