@@ -227,7 +227,9 @@ TEST(CvrnContentGenerator, RefusalsAndUnsupportedOperationsWriteNothing) {
             Result<Ok> result = test.call(g);
             ASSERT_FALSE(result.ok());
             EXPECT_EQ(result.error().code, test.code);
-            if (test.message != nullptr) EXPECT_EQ(result.error().message, test.message);
+            if (test.message != nullptr) {
+                EXPECT_EQ(result.error().message, test.message);
+            }
         });
         EXPECT_EQ(content, empty);
     }

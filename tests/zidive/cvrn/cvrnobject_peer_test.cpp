@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,25 +131,32 @@ TEST(CvrnObjectPeers, ReferenceChainsEndAfterFiveReferencesAsTheFileSays) {
     const PDF::CByteStreamPtr bytes = PDF::Testing::Memory(pdf.Text());
     PDF::CFile file(nullptr);
     ASSERT_TRUE(file.Open(bytes.Get(), false));
+    // The object each object's value refers to, as mutool shows it; 0 for
+    // a value that is no reference.
+    std::map<int, int> refersTo;
+    const std::regex reference("obj\\s+(\\d+) 0 R\\s+endobj");
     for (int number : {10, 11, 12, 13, 14, 15, 20}) {
-        SCOPED_TRACE(number);
         const std::string shown =
             PDF::Testing::Output("mutool show '" + path.string() + "' " + std::to_string(number) + " 2>&1");
-        // The references from number on, as mutool shows them.
-        int references = 0;
+        std::smatch found;
+        refersTo[number] = std::regex_search(shown, found, reference) ? std::stoi(found[1].str()) : 0;
+    }
+    EXPECT_EQ(refersTo[10], 11);
+    EXPECT_EQ(refersTo[15], 0);
+    EXPECT_EQ(refersTo[20], 20);
+    for (const auto& [number, next] : refersTo) {
+        SCOPED_TRACE(number);
+        // The numbered object is the first reference of its chain.
+        std::set<int> chain = {number};
         bool cycle = false;
-        for (int at = number; at != 15 && !cycle; ++references) {
-            const int next = at == 20 ? 20 : at + 1;
-            if (at == number)
-                EXPECT_NE(shown.find(std::to_string(next) + " 0 R"), std::string::npos) << shown;
-            cycle = next == at;
-            at = next;
-        }
-        ++references;  // object 15 is reached through one more
+        for (int at = number; refersTo[at] != 0 && !cycle; at = refersTo[at])
+            cycle = !chain.insert(refersTo[at]).second;
+        const bool resolves = !cycle && static_cast<int>(chain.size()) <= kMaxReferenceChain;
         const Option<RcRawObject> end = derefRecursive(RcRawObject(file.GetObject(number, 0)));
-        const bool resolves = !cycle && references <= kMaxReferenceChain;
-        ASSERT_EQ(end.has_value(), resolves) << references;
-        if (resolves) EXPECT_EQ(end->asInt()->value(), 42);
+        ASSERT_EQ(end.has_value(), resolves) << chain.size();
+        if (resolves) {
+            EXPECT_EQ(end->asInt()->value(), 42);
+        }
     }
     file.Close();
     fs::remove(path);

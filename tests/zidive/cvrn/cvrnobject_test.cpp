@@ -246,7 +246,9 @@ TEST(CvrnObject, ChainsOfUpToFiveReferencesResolve) {
         ASSERT_TRUE(start.isReference());
         const Option<RcRawObject> end = derefRecursive(start);
         ASSERT_EQ(end.has_value(), test.resolves);
-        if (test.resolves) EXPECT_EQ(end->asInt()->value(), 42);
+        if (test.resolves) {
+            EXPECT_EQ(end->asInt()->value(), 42);
+        }
     }
     EXPECT_EQ(derefRecursive(*kids.at(0))->asInt()->value(), 42);
     EXPECT_EQ(kids.at(1)->asReference()->deref()->GetIntegerValue(), 42);
