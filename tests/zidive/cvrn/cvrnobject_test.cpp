@@ -211,7 +211,7 @@ TEST(CvrnObject, StringsOfEveryFormReadAsUtf8) {
 // 1 up to 15, which holds 42; 20 refers to itself.
 std::string ChainFile() {
     PDF::Testing::CPdfBuilder pdf;
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /K 10 0 R /Kids [11 0 R 15 0 R null] >>");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /K 12 0 R /Kids [10 0 R 15 0 R null] >>");
     pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     for (int number = 10; number < 15; ++number) pdf.Object(number, std::to_string(number + 1) + " 0 R");
     pdf.Object(15, "42");
@@ -226,11 +226,12 @@ TEST(CvrnObject, ChainsOfUpToFiveReferencesResolve) {
     ASSERT_TRUE(file.Open(bytes.Get(), false));
     const RcRawDictionary root =
         *derefRecursive(*RcRawObject(file.GetTrailer()).asDictionary()->find("Root"))->asDictionary();
-    // The entry holds object 10, the first of six references.
+    // The entry is stored as the numbered object 12, whose chain ends at 42.
     const Option<RcRawObject> k = root.find(StdKey::K);
     ASSERT_TRUE(k);
     EXPECT_TRUE(k->isReference());
-    EXPECT_FALSE(derefRecursive(*k));
+    EXPECT_EQ(k->ptr()->GetObjNumber(), 12);
+    EXPECT_EQ(derefRecursive(*k)->asInt()->value(), 42);
     const RcRawArray kids = *root.find("Kids")->asArray();
     const struct {
         const char* name;
@@ -250,7 +251,7 @@ TEST(CvrnObject, ChainsOfUpToFiveReferencesResolve) {
             EXPECT_EQ(end->asInt()->value(), 42);
         }
     }
-    EXPECT_EQ(derefRecursive(*kids.at(0))->asInt()->value(), 42);
+    EXPECT_FALSE(derefRecursive(*kids.at(0)));
     EXPECT_EQ(kids.at(1)->asReference()->deref()->GetIntegerValue(), 42);
     EXPECT_EQ(kids.at(2)->kind(), 0);
     file.Close();
