@@ -3,9 +3,10 @@
 // loaded through the page model, every getter and setter of the base called
 // on each, its border, border effect and appearance characteristics read and
 // written, the markup entries, replies, pop-ups (created, re-parented and
-// deleted), notes and file attachments read, changed and given their icons, the annotation
-// stored; then the document written as an update of the input, opened again
-// and its annotations loaded once more. Widgets also answer their field
+// deleted), notes and file attachments read, changed and given their icons,
+// drawing annotations (squares to ink) given new geometry, drawn, resized
+// and transformed, the annotation stored; then the document written as an
+// update of the input, opened again and its annotations loaded once more. Widgets also answer their field
 // questions through the Parent chains of the input and take new actions and
 // appearance characteristics. Anything the
 // sanitizers see aborts. ReachAnnots counts the annotations a seed gives.
@@ -14,12 +15,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/annotation/pdfannotation.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdfpolyannotation.h"
+#include "zidive/annotation/pdfshapeannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfdocument.h"
@@ -147,6 +152,51 @@ inline void ChangeWidget(CAnnotation& annotation) {
         widget->SetAppearanceCharacts(ZAZ::CObjectPtr<CAppearanceCharacts>(new CAppearanceCharacts()));
 }
 
+// Squares, circles, lines, polygons, polylines and ink: their geometry
+// changed, drawn, resized and transformed.
+inline void ChangeDrawing(CAnnotation& annotation) {
+    CRect rect = annotation.GetRect();
+    if (auto* shape = dynamic_cast<CShapeAnnotation*>(&annotation)) {
+        shape->SetInteriorColor(shape->GetColor());
+        const ZAZ::CRect& d = shape->GetRectangleDistance();
+        shape->SetRectangleDistance(ZAZ::CRect(d.left + 1, d.bottom, d.right, -d.top));
+        if (auto* circle = dynamic_cast<CCircleAnnotation*>(shape))
+            circle->SetBorderEffect(CAnnotBorderEffect(CAnnotBorderEffect::eCloudy, 1.5));
+    } else if (auto* line = dynamic_cast<CLineAnnotation*>(&annotation)) {
+        const ZAZ::CPoint start = line->GetStartPoint(), end = line->GetEndPoint();
+        line->SetLine(end.x, end.y, start.x, start.y);
+        line->SetStartPointEnding(CAnnotation::eLineEndingClosedArrow);
+        line->SetEndPointEnding(static_cast<CAnnotation::TLineEnding>((line->GetEndPointEnding() + 1) % 10));
+        line->SetLL(-line->GetLL() - 1);
+        line->SetLLE(line->GetLLE() + 1);
+        line->SetLLO(line->GetLLO() + 1);
+        line->SetCaption(!line->GetCaption());
+        line->SetCaptionOffset(ZAZ::CPoint(1, 2));
+        line->SetInteriorColor(line->GetColor());
+        rect = line->GetRect();
+        rect.left += 0.5;
+    } else if (auto* poly = dynamic_cast<CPolybaseAnnotation*>(&annotation)) {
+        poly->AddVertex(rect.left, rect.top);
+        poly->SetInteriorColor(poly->GetColor());
+        if (auto* polyline = dynamic_cast<CPolyLineAnnotation*>(poly))
+            polyline->SetStartPointEnding(CAnnotation::eLineEndingSlash);
+        poly->AdjustBoundingBox();
+    } else if (auto* ink = dynamic_cast<CInkAnnotation*>(&annotation)) {
+        ZAZ::CBasicArray<double> stroke;
+        for (const double v : {rect.left, rect.bottom, rect.right, rect.top, rect.left, rect.top})
+            stroke.push_back(v);
+        ink->AddVerticesToInkList(std::move(stroke));
+        ink->AdjustBoundingBox();
+    } else {
+        return;
+    }
+    annotation.CreateAppearance(eAnnotAPNormal, nullptr, false);
+    annotation.Transform(ZAZ::CTransformMatrix(0.5, 0, 0, 2, 3, 4));
+    rect.right += 2;
+    annotation.Resize(rect);
+    annotation.CreateAppearance(eAnnotAPDown, "On", false);
+}
+
 inline void ChangeAnnotation(CAnnotation& annotation) {
     annotation.SetContents(annotation.GetContents().IsEmpty() ? CString("x") : CString());
     annotation.EnsureName();
@@ -198,6 +248,7 @@ inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
             ReadAppearances(annotation);
             ReadMarkup(annotation);
             ChangeMarkup(annotation, visited++);
+            ChangeDrawing(annotation);
             ChangeAnnotation(annotation);
         });
         document.Close();

@@ -9,8 +9,11 @@
 #include "radeze/bselog.h"
 #include "radeze/bseuuid.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdfpolyannotation.h"
+#include "zidive/annotation/pdfshapeannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
@@ -119,6 +122,18 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
             return new CPopupAnnotation();
         case eFileAttachment:
             return new CFileAttachmentAnnotation();
+        case eSquare:
+            return new CSquareAnnotation();
+        case eCircle:
+            return new CCircleAnnotation();
+        case eLine:
+            return new CLineAnnotation();
+        case ePolygon:
+            return new CPolygonAnnotation();
+        case ePolyLine:
+            return new CPolyLineAnnotation();
+        case eInk:
+            return new CInkAnnotation();
         case eCaret:
         case eSound:
             return new CGenericMarkupAnnotation(subtype, known->code);

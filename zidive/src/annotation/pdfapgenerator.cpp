@@ -491,10 +491,11 @@ bool CDAParser::Parse() {
 
 // Line endings, the opacity wrapper and boxes ------------------------------
 
-namespace {
+const char* const g_aLineEndingStrings[kLineEndings] = {
+    "None",    "OpenArrow", "ClosedArrow", "Square",       "Circle",
+    "Diamond", "Butt",      "ROpenArrow",  "RClosedArrow", "Slash"};
 
-const char* const g_aLineEndingStrings[] = {"None",    "OpenArrow", "ClosedArrow", "Square",       "Circle",
-                                            "Diamond", "Butt",      "ROpenArrow",  "RClosedArrow", "Slash"};
+namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 

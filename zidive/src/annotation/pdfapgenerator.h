@@ -136,6 +136,9 @@ private:
 // draws no arrows.
 void drawLineEnding(CContentGeneratorEx& generator, ZAZ::CPoint point, CAnnotation::TLineEnding ending,
                     const CColor& interior, double width, double angle, bool fillOnly);
+// The names of the line endings, by CAnnotation::TLineEnding.
+constexpr int kLineEndings = 10;
+extern const char* const g_aLineEndingStrings[kLineEndings];
 // The ending of that name; None for an empty or unknown name.
 CAnnotation::TLineEnding LineEndingFromName(const CName& name);
 // A new form that paints appearance with constant opacity; the appearance
