@@ -94,4 +94,5 @@ def main():
     pdf.save(sys.argv[1])
 
 
-main()
+if __name__ == '__main__':
+    main()
