@@ -172,10 +172,14 @@ def annotations(pdf):
 
 # The subtypes with a markup model, and the entries their models own (read
 # and compared through line()).
-MARKUP = ["/Text", "/FileAttachment", "/Caret", "/Sound"]
+# Drawing annotations stroke black when they have no C.
+DRAWING = ["/Square", "/Circle", "/Line", "/Polygon", "/PolyLine", "/Ink"]
+MARKUP = ["/Text", "/FileAttachment", "/Caret", "/Sound"] + DRAWING
 MARKUP_KEYS = ["/IRT", "/RT", "/T", "/Popup", "/RC", "/CreationDate", "/Subj", "/CA", "/IT"]
 OWN_KEYS = {"/Text": ["/Open", "/Name", "/State", "/StateModel"], "/FileAttachment": ["/FS", "/Name"],
-            "/Popup": ["/Parent", "/Open"]}
+            "/Popup": ["/Parent", "/Open"], "/Square": ["/IC", "/RD"], "/Circle": ["/IC", "/RD", "/BE"],
+            "/Line": ["/L", "/IC", "/LE", "/LL", "/LLE", "/LLO", "/Cap", "/CP", "/CO"],
+            "/Polygon": ["/Vertices", "/IC"], "/PolyLine": ["/Vertices", "/IC", "/LE"], "/Ink": ["/InkList"]}
 # Rich text beyond this is not read.
 MAX_RICH_TEXT = 16 << 20
 
@@ -275,6 +279,8 @@ def line(annot, listed=frozenset(), label=objnum):
     parent = entry(annot, "/StructParent")
     parent = parent if isinstance(parent, int) and not isinstance(parent, bool) else -1
     color = color_of(entry(annot, "/C"))
+    if color is None and "/" + subtype in DRAWING:
+        color = [0, 0, 0]
     state = entry(annot, "/AS")
     state = str(state)[1:] if isinstance(state, Name) else "-"
     width, dashes, style, radii = border_of(annot)

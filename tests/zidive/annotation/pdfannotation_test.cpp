@@ -10,8 +10,11 @@
 #include "annotation_support.h"
 #include "pdffile_double.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
+#include "zidive/annotation/pdfpolyannotation.h"
+#include "zidive/annotation/pdfshapeannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
@@ -95,6 +98,24 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
             case CAnnotation::eSound:
                 EXPECT_NE(dynamic_cast<CGenericMarkupAnnotation*>(annotation.Get()), nullptr) << c.name;
                 break;
+            case CAnnotation::eSquare:
+                EXPECT_NE(dynamic_cast<CSquareAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eCircle:
+                EXPECT_NE(dynamic_cast<CCircleAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eLine:
+                EXPECT_NE(dynamic_cast<CLineAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::ePolygon:
+                EXPECT_NE(dynamic_cast<CPolygonAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::ePolyLine:
+                EXPECT_NE(dynamic_cast<CPolyLineAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eInk:
+                EXPECT_NE(dynamic_cast<CInkAnnotation*>(annotation.Get()), nullptr);
+                break;
             default:
                 EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;
         }
@@ -177,8 +198,8 @@ TEST(Annotation, ColourEntryTakesArraysAndRealsOnly) {
     };
     for (const Case& c : cases) {
         CAnnotatedDocument file(
-            AnnotatedFile("[4 0 R]", {Body(std::string("<</Subtype /Square /C ") + c.entry + ">>")}));
-        const ZAZ::CObjectPtr<CAnnotation> annotation(CAnnotation::Create("Square"));
+            AnnotatedFile("[4 0 R]", {Body(std::string("<</Subtype /Watermark /C ") + c.entry + ">>")}));
+        const ZAZ::CObjectPtr<CAnnotation> annotation(CAnnotation::Create("Watermark"));
         CColor red;
         red.CreateRgbColor(1, 0, 0);
         annotation->SetColor(red);
@@ -388,7 +409,7 @@ TEST(Annotation, ChangedMarkupAttachedToAPageGetsTheTimeUntilADateIsSet) {
     dated->SetPage(file.Page());
     EXPECT_EQ(dated->GetDate().GetYear(), 2001);
     // Not a markup annotation: no date.
-    const ZAZ::CObjectPtr<CAnnotation> plain(CAnnotation::Create("Square"));
+    const ZAZ::CObjectPtr<CAnnotation> plain(CAnnotation::Create("Watermark"));
     plain->SetPage(file.Page());
     EXPECT_FALSE(plain->GetDate().IsValid());
 }
