@@ -7,7 +7,10 @@
 # lying and overlong dash arrays, a skewing Matrix, NoRotate on a turned page;
 # the form fixture of the widget tests (tests/data/annotation/widgets.py) and
 # widgets whose Parent chains loop or name the widget itself, with AA entries
-# that are no dictionaries and an MK that is an action.
+# that are no dictionaries and an MK that is an action; drawing annotations of
+# every kind (tests/data/annotation/drawings.py) and hostile ones: a cloudy
+# circle of 10^7 points, leader lines a billion long, a border a million
+# wide, odd vertex lists and ink strokes that are no arrays.
 # Needs python3 with pikepdf.
 import os
 import subprocess
@@ -51,6 +54,17 @@ SEEDS = {
         10: "<</Subtype /Widget /Rect [0 0 9 9] /Parent 10 0 R /FT /Tx /Ff 4096 /MK 9 0 R>>",
         11: FORM,
     },
+    "drawings": {
+        1: CATALOG,
+        2: PAGES,
+        3: "<</Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R]>>",
+        4: "<</Subtype /Circle /Rect [0 0 1e7 1e7] /C [0] /IC [1 2] /BE <</S /C /I 2>> /RD [1e8 -1 2]>>",
+        5: "<</Subtype /Line /Rect [5 5 5 5] /L [1 2 1 2] /LE /OpenArrow /LL -1e9 /LLE (x) /LLO 3"
+        " /Cap 1 /CP 7 /CO [1]>>",
+        6: "<</Subtype /PolyLine /Rect [0 0 1 1] /Vertices [1 2 3] /LE [/Slash /Diamond /Butt] /BS <</W 1e6>>>>",
+        7: "<</Subtype /Ink /Rect [0 0 1 1] /InkList [[1 2 3 4 5 6 7] [[1 2]] 5 [1e30 -1e30 0 0]] /BS <</W 3>>>>",
+        8: "<</Subtype /Polygon /Rect [0 0 0 0] /Vertices 4 0 R /IC [0 0 0 0 0]>>",
+    },
     "plain": {
         1: CATALOG,
         2: PAGES,
@@ -67,3 +81,5 @@ subprocess.run([sys.executable, os.path.join(DATA, "annotation", "annots.py"), "
 os.replace(os.path.join(OUT, "fixtures.pdf"), os.path.join(OUT, "fixtures"))
 subprocess.run([sys.executable, os.path.join(DATA, "annotation", "widgets.py"), "make", OUT], check=True)
 os.replace(os.path.join(OUT, "forms.pdf"), os.path.join(OUT, "forms"))
+subprocess.run([sys.executable, os.path.join(DATA, "annotation", "drawings.py"), os.path.join(DATA, "annotation"),
+                "make", os.path.join(OUT, "drawing-kinds")], check=True)
