@@ -187,7 +187,9 @@ TEST(DrawingAppearance, LinesStrokeOrFillTheirEndings) {
         const std::string content = NormalContent(*line);
         EXPECT_EQ(Count(content, "S"), c.strokes) << c.what << ": " << content;
         EXPECT_EQ(Count(content, "f"), c.fills) << c.what << ": " << content;
-        if (c.strokes == 1) EXPECT_EQ(Count(content, "B"), 2) << c.what << ": " << content;
+        if (c.strokes == 1) {
+            EXPECT_EQ(Count(content, "B"), 2) << c.what << ": " << content;
+        }
     }
 }
 
@@ -299,7 +301,9 @@ TEST(DrawingAppearance, InkStrokesThinnedAndSmoothed) {
         const std::string content = NormalContent(*ink);
         const std::string path = Path(content);
         EXPECT_EQ(Operators(path), c.operators) << c.what << ": " << content;
-        if (!c.numbers.empty()) EXPECT_EQ(Numbers(path), c.numbers) << c.what;
+        if (!c.numbers.empty()) {
+            EXPECT_EQ(Numbers(path), c.numbers) << c.what;
+        }
         if (*c.operators != 0) {
             EXPECT_NE(content.find("1 j"), std::string::npos) << c.what;
             EXPECT_NE(content.find("1 J"), std::string::npos) << c.what;
