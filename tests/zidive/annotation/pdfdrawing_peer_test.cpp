@@ -201,20 +201,27 @@ void AddPaths(CPages& pages) {
             for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {70.0, 10.0}, {60.0, 70.0}, {20.0, 50.0}})
                 polygon.AddVertex(x + dx, 500 + dy);
         });
-        pages.Add<CPolyLineAnnotation>([&](CPolyLineAnnotation& polyline) {
-            Style(polyline, variant, 1 + variant % 2);
-            polyline.SetStartPointEnding(static_cast<CAnnotation::TLineEnding>(variant));
-            polyline.SetEndPointEnding(static_cast<CAnnotation::TLineEnding>(9 - variant));
-            if (variant % 2 == 0) polyline.SetInteriorColor(kInteriors[variant % 3]);
-            for (const auto& [dx, dy] : {std::pair{10.0, 0.0}, {30.0, 60.0}, {50.0, 10.0}, {65.0, 55.0}})
-                polyline.AddVertex(x + dx, 330 + dy);
-        });
         pages.Add<CInkAnnotation>([&](CInkAnnotation& ink) {
             Style(ink, variant, 1 + variant);
             ink.AddVerticesToInkList(Stroke({x, 150, x + 20, 200, x + 40, 160, x + 50, 230, x + 70, 170}));
             ink.AddVerticesToInkList(Stroke({x + 5, 100, x + 60, 110}));
             ink.AddVerticesToInkList(Stroke({x + 10, 60, x + 10.2, 60.1, x + 40, 80, x + 70, 50}));
             ink.AdjustBoundingBox();
+        });
+    }
+}
+
+// Every ending at both ends of a polyline.
+void AddPolylines(CPages& pages) {
+    for (int kind = 0; kind < 10; ++kind) {
+        const double x = 20 + 58 * kind;
+        pages.Add<CPolyLineAnnotation>([&](CPolyLineAnnotation& polyline) {
+            Style(polyline, kind, 1 + kind % 2);
+            polyline.SetStartPointEnding(static_cast<CAnnotation::TLineEnding>(kind));
+            polyline.SetEndPointEnding(static_cast<CAnnotation::TLineEnding>(kind));
+            if (kind % 2 == 0) polyline.SetInteriorColor(kInteriors[kind % 3]);
+            for (const auto& [dx, dy] : {std::pair{8.0, 0.0}, {20.0, 48.0}, {32.0, 8.0}, {44.0, 44.0}})
+                polyline.AddVertex(x + dx, 330 + dy);
         });
     }
 }
@@ -226,6 +233,7 @@ std::string DrawingPages() {
     AddLines(pages);
     pages.NewPage();
     AddPaths(pages);
+    AddPolylines(pages);
     return pages.Written();
 }
 
