@@ -301,11 +301,13 @@ TEST(DrawingPeer, PagesRenderAlikeAndLikeTheirPathListings) {
         RecordProperty("page" + std::to_string(page) + "_mutool_gs", std::to_string(alike));
         // Each renderer as it draws by default, ours against the listing.
         for (const Testing::TRenderer renderer :
-             {Testing::TRenderer::eMutool, Testing::TRenderer::eGhostscript})
-            EXPECT_LE(Share(Testing::Render(renderer, bytes, page, 72),
-                            Testing::Render(renderer, expected, page, 72)),
-                      0.005)
-                << "page " << page << " " << Testing::RendererName(renderer);
+             {Testing::TRenderer::eMutool, Testing::TRenderer::eGhostscript}) {
+            const double share = Share(Testing::Render(renderer, bytes, page, 72),
+                                       Testing::Render(renderer, expected, page, 72));
+            EXPECT_LE(share, 0.005) << "page " << page << " " << Testing::RendererName(renderer);
+            RecordProperty("page" + std::to_string(page) + "_" + Testing::RendererName(renderer) + "_listing",
+                           std::to_string(share));
+        }
     }
     fs::remove_all(folder);
 }
