@@ -144,6 +144,10 @@ TEST(DrawingAppearance, CloudyCirclesHaveBoundedArcsThatClose) {
         EXPECT_LT(seconds, 1.0) << c.rect.right;
         const std::string content = NormalContent(*circle);
         EXPECT_LT(content.size(), 300u * 1024) << c.rect.right;
+        if (c.arcs == 2000) {
+            RecordProperty("huge_seconds", std::to_string(seconds));
+            RecordProperty("huge_bytes", std::to_string(content.size()));
+        }
         EXPECT_NE(content.find("1 j"), std::string::npos);
         EXPECT_EQ(Count(content, "c"), 2 * c.arcs) << c.rect.right << " " << c.intensity;
         // The last curve ends where the path began.
