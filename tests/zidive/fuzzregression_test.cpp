@@ -2,6 +2,7 @@
 // tests/data/fuzz/<target>/.
 #include <gtest/gtest.h>
 
+#include "afnumber_fuzz.h"
 #include "annots_fuzz.h"
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
@@ -95,6 +96,12 @@ TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorColorInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcreatorcolor", Fuzzing::FuzzPDFCreatorColor);
+}
+
+// The number formatter of text fields runs its seeds, hostile scripts among
+// them, in every CI run.
+TEST(ZidiveFuzzRegressionTest, NumberFormatSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "afnumber", Fuzzing::FuzzAFNumber);
 }
 
 // The appearance generator's layouts run their seeds, damaged DA strings
