@@ -6,8 +6,9 @@
 // deleted), notes and file attachments read, changed and given their icons,
 // drawing annotations (squares to ink) given new geometry, drawn, resized
 // and transformed, the annotation stored; then the document written as an
-// update of the input, opened again and its annotations loaded once more. Widgets also answer their field
-// questions through the Parent chains of the input and take new actions and
+// update of the input, opened again and its annotations loaded once more.
+// Widgets also answer their field questions through the Parent chains of
+// the input, draw their appearances for every key and take new actions and
 // appearance characteristics. Anything the
 // sanitizers see aborts. ReachAnnots counts the annotations a seed gives.
 #pragma once
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "object/pdfvalueaccess.h"
@@ -197,6 +199,17 @@ inline void ChangeDrawing(CAnnotation& annotation) {
     annotation.CreateAppearance(eAnnotAPDown, "On", false);
 }
 
+// Every appearance a widget can be given: each key for its state, for Off
+// and for none.
+inline void DrawWidgetAppearances(CAnnotation& annotation) {
+    auto* widget = dynamic_cast<CWidgetAnnotation*>(&annotation);
+    if (widget == nullptr) return;
+    const std::string state = widget->GetAppearanceState() != nullptr ? widget->GetAppearanceState() : "Yes";
+    for (int key = 0; key < kAnnotAPKeys; ++key)
+        for (const char* name : {state.c_str(), "Off", static_cast<const char*>(nullptr)})
+            widget->CreateAppearance(static_cast<TAnnotAPKey>(key), name, false);
+}
+
 inline void ChangeAnnotation(CAnnotation& annotation) {
     annotation.SetContents(annotation.GetContents().IsEmpty() ? CString("x") : CString());
     annotation.EnsureName();
@@ -249,6 +262,7 @@ inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
             ReadMarkup(annotation);
             ChangeMarkup(annotation, visited++);
             ChangeDrawing(annotation);
+            DrawWidgetAppearances(annotation);
             ChangeAnnotation(annotation);
         });
         document.Close();

@@ -364,19 +364,25 @@ TEST(WidgetAnnotation, InheritedAttributesOfAChainAndVariableText) {
     }
 }
 
-// Generated appearances are not built yet: no field gets one.
-TEST(WidgetAnnotation, AppearancesForNewWidgetsAreNotMadeYet) {
+// New widgets get generated appearances only as check boxes and radio
+// buttons with a state; any other field is left alone.
+TEST(WidgetAnnotation, AppearancesForNewWidgetsAreMadeForCheckBoxesAndRadioButtons) {
     const struct {
         const char* widget;
         const char* state;
-    } cases[] = {
-        {"/FT /Btn", "Yes"}, {"/FT /Btn", nullptr}, {"/FT /Btn /Ff 65536", "Yes"}, {"/FT /Tx", "Yes"}};
+        bool made;
+    } cases[] = {{"/FT /Btn", "Yes", true},
+                 {"/FT /Btn /Ff 32768", "Off", true},
+                 {"/FT /Btn", nullptr, false},
+                 {"/FT /Btn /Ff 65536", "Yes", false},
+                 {"/FT /Tx", "Yes", false}};
     for (const auto& c : cases) {
         CAnnotatedDocument file(FormFile(c.widget));
         CWidgetAnnotation* widget = Widget(file);
         ASSERT_NE(widget, nullptr);
-        EXPECT_FALSE(widget->CreateAppearanceForNewWidget(eAnnotAPNormal, c.state)) << c.widget;
-        EXPECT_FALSE(widget->IsModified()) << c.widget;
+        EXPECT_EQ(widget->CreateAppearanceForNewWidget(eAnnotAPNormal, c.state), c.made) << c.widget;
+        EXPECT_EQ(widget->IsModified(), c.made) << c.widget;
+        EXPECT_EQ(widget->GetAppearance(eAnnotAPNormal, c.state) != nullptr, c.made) << c.widget;
     }
     const ZAZ::CObjectPtr<CAnnotation> made(CAnnotation::Create("Widget"));
     ASSERT_TRUE(made->IsWidget());

@@ -77,6 +77,8 @@ public:
     void SetFillColorSpace(CColorSpace* colorSpace);
 
     double GetFontSize() { return GetPendingState().m_dFontSize; }
+    // Whether text goes to the writer as Unicode rather than font codes.
+    bool IsUnicodeFont();
     double GetLeading() const { return m_dLeading; }
     double GetWidestLine() const { return m_dWidestLine; }
     double GetTextHeight() const { return m_dTextHeight; }
@@ -87,8 +89,6 @@ public:
 private:
     // The creating document's apt space for a device space, else the space.
     CColorSpace* AptSpace(CColorSpace* colorSpace);
-    // Whether text goes to the writer as Unicode rather than font codes.
-    bool IsUnicodeFont();
     CFont* CreatorFont(const CStandardFont& standard, const unsigned short* text, int length);
     CFont* PlainFont(const CStandardFont& standard, const unsigned short* text, int length);
     void RecordLine(int first, int count, double width);

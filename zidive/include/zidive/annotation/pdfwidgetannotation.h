@@ -112,6 +112,11 @@ public:
     // (CreateAppearance with force); false, doing nothing, for any other
     // field, a push button or a null state.
     bool CreateAppearanceForNewWidget(TAnnotAPKey key, const char* state);
+    // A new appearance of key (and state, for check boxes and radio
+    // buttons) drawn from the field's value and attributes; true when it
+    // was stored or was not needed (a hidden widget loses it). force goes to
+    // the generator. See pdfwidgetappearance.cpp.
+    bool CreateAppearance(TAnnotAPKey key, const char* state, bool force) override;
 
     // Reads the base's entries, then H, A, AA, Parent, the field entries and
     // MK, and repairs a missing or stale AS of a check box or radio button
