@@ -67,11 +67,15 @@ std::map<std::string, std::string> Placed(const fs::path& file) {
 
 // Every appearance the form layer would ask of the widget: each key of
 // each state of a check box or radio button, else the normal one.
-void DrawAll(CWidgetAnnotation& widget) {
+// With expect, every call must succeed.
+void DrawAll(CWidgetAnnotation& widget, bool expect = true) {
     const bool states = widget.GetFieldType() == CWidgetAnnotation::eFieldButton &&
                         (widget.GetFieldFlags() & CWidgetAnnotation::ePushbutton) == 0;
     if (!states) {
-        EXPECT_TRUE(widget.CreateAppearance(eAnnotAPNormal, nullptr, false));
+        const bool drawn = widget.CreateAppearance(eAnnotAPNormal, nullptr, false);
+        if (expect) {
+            EXPECT_TRUE(drawn);
+        }
         return;
     }
     std::vector<std::string> names;
@@ -79,7 +83,12 @@ void DrawAll(CWidgetAnnotation& widget) {
          i = widget.GetAppearanceNamesNext(i))
         names.emplace_back(widget.GetAppearanceNamesValue(i));
     for (const TAnnotAPKey key : {eAnnotAPNormal, eAnnotAPDown})
-        for (const std::string& name : names) EXPECT_TRUE(widget.CreateAppearance(key, name.c_str(), false));
+        for (const std::string& name : names) {
+            const bool drawn = widget.CreateAppearance(key, name.c_str(), false);
+            if (expect) {
+                EXPECT_TRUE(drawn) << name;
+            }
+        }
 }
 
 std::string Generated(const std::string& bytes) {
@@ -144,6 +153,84 @@ TEST(WidgetAppearancePeer, FormAsQpdfPopplerAndMupdfSeeIt) {
     RecordProperty("qpdf_differs", differing);
     std::printf("qpdf places differently: %s\n", differing.c_str());
     for (const fs::path& path : {made, ours, theirs}) fs::remove(path);
+}
+
+// The string values of a file's text fields that hold printable ASCII.
+std::vector<std::string> TextValues(CDocument& document) {
+    std::vector<std::string> values;
+    Testing::ForEachAnnotation(document, [&values](int, int, CAnnotation& annotation) {
+        auto* widget = dynamic_cast<CWidgetAnnotation*>(&annotation);
+        if (widget == nullptr || widget->GetFieldType() != CWidgetAnnotation::eFieldText) return;
+        const std::string value = Testing::Text(StringOf(widget->GetInheritedAttr("V", nullptr)));
+        bool printable = !value.empty();
+        for (const char c : value) printable = printable && c >= 0x20 && c < 0x7F;
+        if (printable && (widget->GetFieldFlags() & CWidgetAnnotation::ePassword) == 0)
+            values.push_back(value);
+    });
+    return values;
+}
+
+// The form files of the tests, every widget of every page given its
+// appearances: qpdf accepts them, pdftoppm draws each page like its golden
+// image (widgetgolden/, made by pdftoppm -r 72 from this test's output when
+// CVRN_WIDGET_GOLDEN names a folder) and mutool reads each text field's
+// value.
+TEST(WidgetAppearancePeer, FormFilesOfTheTests) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("mutool -v") ||
+        !Testing::Succeeds("pdftoppm -v") || !Testing::Succeeds("pngtopnm -version"))
+        GTEST_SKIP() << "pikepdf, mutool, pdftoppm or netpbm is missing";
+    const fs::path data = CVRN_TEST_DATA_DIR;
+    const fs::path made = TempFile("forms");
+    fs::create_directories(made);
+    Testing::Output(std::string(Testing::kPython) + " '" + (kData / "widgets.py").string() + "' make '" +
+                    made.string() + "'");
+    std::vector<fs::path> files = {made / "forms.pdf", data / "doctraverse" / "resources.pdf"};
+    for (const char* name : {"clash", "dr_a", "dr_b", "form", "form_other", "orphan"})
+        files.push_back(data / "splmrgforms" / (std::string(name) + ".pdf"));
+    const char* golden = std::getenv("CVRN_WIDGET_GOLDEN");
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::string written;
+        int pages = 0;
+        std::vector<std::string> values;
+        {
+            Testing::CUpdatedDocument input(ReadFile(file));
+            ASSERT_TRUE(input.opened);
+            pages = input.document.GetPageCount();
+            values = TextValues(input.document);
+            Testing::ForEachAnnotation(input.document, [](int, int, CAnnotation& annotation) {
+                if (auto* widget = dynamic_cast<CWidgetAnnotation*>(&annotation)) DrawAll(*widget, false);
+                annotation.Store(nullptr);
+            });
+            if (const CObjectPtr form = Entry(input.document.GetCatalog(), "AcroForm")) {
+                form->DeleteEntry("NeedAppearances");
+                form->SetDirty(true);
+                input.document.GetCatalog()->SetDirty(true);
+            }
+            written = input.Written();
+        }
+        EXPECT_TRUE(Testing::QpdfAccepts(written));
+        std::string texts;
+        const fs::path ours = TempFile("form.pdf");
+        WriteFile(ours, written);
+        for (int page = 1; page <= pages; ++page) {
+            texts += Testing::Output("mutool draw -q -F text -o - '" + ours.string() + "' " +
+                                     std::to_string(page));
+            const std::string stem = file.stem().string() + "-" + std::to_string(page);
+            if (golden != nullptr)
+                Testing::Succeeds("pdftoppm -r 72 -png -f " + std::to_string(page) + " -l " +
+                                  std::to_string(page) + " -singlefile '" + ours.string() + "' '" + golden +
+                                  "/" + stem + "'");
+            const std::optional<Testing::CRaster> drawn =
+                Testing::Render(Testing::TRenderer::ePoppler, written, page);
+            const std::optional<Testing::CRaster> expected = Golden(kData / "widgetgolden" / (stem + ".png"));
+            ASSERT_TRUE(drawn && expected) << stem;
+            EXPECT_LT(Testing::DifferingShare(*drawn, *expected), 0.002) << stem;
+        }
+        for (const std::string& value : values) EXPECT_NE(texts.find(value), std::string::npos) << value;
+        fs::remove(ours);
+    }
+    fs::remove_all(made);
 }
 
 // ------------------------------------------------------------ hand-overs
@@ -245,8 +332,9 @@ TEST(WidgetAppearanceHandOver, FlatteningRegeneratesVariableTextUnderNeedAppeara
         for (int index = 0; index < file.Count(); ++index) {
             CWidgetAnnotation* widget = WidgetAt(file, index);
             ASSERT_NE(widget, nullptr);
-            if (widget->IsVariableText())
+            if (widget->IsVariableText()) {
                 EXPECT_TRUE(widget->CreateAppearance(eAnnotAPNormal, nullptr, false));
+            }
         }
         EXPECT_EQ(WidgetAt(file, 2)->GetAppearance(eAnnotAPNormal, "Off"), nullptr);
         written = Saved(file);
