@@ -167,6 +167,46 @@ CObjectPtr StoredForm(CDocument& document, const TWidgetDrawing& drawing, const 
     return form;
 }
 
+// Draws the field into a new form of the box and stores it for key and
+// state, when the field kind asks for it; the kind's answer.
+bool DrawAppearance(CWidgetAnnotation& widget, CDocument& document, const CObjectPtr& form,
+                    CWidgetAnnotation::TFieldType type, int flags, TAnnotAPKey key, const char* state,
+                    bool force, bool ok) {
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> content(new ZAZ::CMemoryStream(0ul, kContentBlockSize));
+    const CObjectPtr resources(new CDictionaryObject());
+    CAPGenerator generator(&document, resources, content.Get(), force);
+    const ZAZ::CObjectPtr<CAppearanceCharacts>& characteristics = widget.GetAppearanceCharacts();
+    const int rotation = characteristics != nullptr ? characteristics->GetRotation() : 0;
+    const CRect rect = widget.GetRect();
+    const bool turned = rotation == 90 || rotation == 270;
+    const double width = rect.right - rect.left, height = rect.top - rect.bottom;
+    TWidgetDrawing drawing{widget,
+                           generator,
+                           document,
+                           form,
+                           key,
+                           state,
+                           flags,
+                           turned ? height : width,
+                           turned ? width : height,
+                           CString(),
+                           ok};
+    generator.Rectangle(0, 0, drawing.width, drawing.height);
+    generator.SetClipPath();
+    generator.EndNoPaintPath();
+    if (type != CWidgetAnnotation::eFieldButton || (flags & CWidgetAnnotation::eRadio) == 0)
+        DrawCharacteristics(drawing);
+    drawing.da = DefaultAppearance(drawing);
+
+    const TWidgetDrawn drawn = DrawField(drawing, type);
+    if (!drawn.write) return drawn.result;
+    generator.EndStream();
+    const CObjectPtr stored = StoredForm(document, drawing, resources, *content, rotation);
+    if (stored == nullptr) return false;
+    widget.SetAppearance(key, state, stored);
+    return drawn.result;
+}
+
 }  // namespace
 
 int WidgetObjectNumber(const CWidgetAnnotation& widget) {
@@ -196,38 +236,7 @@ bool CWidgetAnnotation::CreateAppearance(TAnnotAPKey key, const char* state, boo
         return false;
     }
     const bool ok = WarnBeforeDrawing(*this, type, flags);
-
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> content(new ZAZ::CMemoryStream(0ul, kContentBlockSize));
-    const CObjectPtr resources(new CDictionaryObject());
-    CAPGenerator generator(document, resources, content.Get(), force);
-    const int rotation = m_pAppearanceCharacts != nullptr ? m_pAppearanceCharacts->GetRotation() : 0;
-    const CRect rect = GetRect();
-    const bool turned = rotation == 90 || rotation == 270;
-    const double width = rect.right - rect.left, height = rect.top - rect.bottom;
-    TWidgetDrawing drawing{*this,
-                           generator,
-                           *document,
-                           form,
-                           key,
-                           state,
-                           flags,
-                           turned ? height : width,
-                           turned ? width : height,
-                           CString(),
-                           ok};
-    generator.Rectangle(0, 0, drawing.width, drawing.height);
-    generator.SetClipPath();
-    generator.EndNoPaintPath();
-    if (type != eFieldButton || (flags & eRadio) == 0) DrawCharacteristics(drawing);
-    drawing.da = DefaultAppearance(drawing);
-
-    const TWidgetDrawn drawn = DrawField(drawing, type);
-    if (!drawn.write) return drawn.result;
-    generator.EndStream();
-    const CObjectPtr stored = StoredForm(*document, drawing, resources, *content, rotation);
-    if (stored == nullptr) return false;
-    SetAppearance(key, state, stored);
-    return drawn.result;
+    return DrawAppearance(*this, *document, form, type, flags, key, state, force, ok);
 }
 
 }  // namespace PDF

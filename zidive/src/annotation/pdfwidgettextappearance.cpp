@@ -44,6 +44,10 @@ std::u16string Units(const CTextString& text) {
     return units != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(units)) : std::u16string();
 }
 
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
@@ -52,8 +56,7 @@ bool IsLowSurrogate(char16_t unit) {
 std::u16string Masked(const std::u16string& text) {
     std::u16string masked;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (i == 0 || !IsLowSurrogate(text[i]) || text[i - 1] < 0xD800 || text[i - 1] > 0xDBFF)
-            masked += u'*';
+        if (i == 0 || !IsLowSurrogate(text[i]) || !IsHighSurrogate(text[i - 1])) masked += u'*';
     return masked;
 }
 
