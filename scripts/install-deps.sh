@@ -71,6 +71,9 @@ packages=(
   jq
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
+  # tests: lxml reads the rich-text markup of the free-text fixtures beside
+  # the rich-text parser (tests/data/annotation/richtext.py)
+  python3-lxml
   # tests: files that pdftk attaches are listed as qpdf lists them
   # (tests/zidive/document/pdfembeddedfile_test.cpp)
   pdftk-java
