@@ -39,6 +39,7 @@
 #include "pfm_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
+#include "richtext_fuzz.h"
 #include "splmrg_copy_fuzz.h"
 #include "splmrg_visit_fuzz.h"
 #include "textextract_fuzz.h"
@@ -108,6 +109,12 @@ TEST(ZidiveFuzzRegressionTest, NumberFormatSeedsRunCleanly) {
 // among them, in every CI run.
 TEST(ZidiveFuzzRegressionTest, DefaultAppearanceSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "da", Fuzzing::FuzzDA);
+}
+
+// The rich-text path runs its seeds, hostile markup among them, in every CI
+// run.
+TEST(ZidiveFuzzRegressionTest, RichTextSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "richtext", Fuzzing::FuzzRichText);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {

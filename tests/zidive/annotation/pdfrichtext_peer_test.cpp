@@ -350,9 +350,12 @@ TEST(RichTextPeer, LinesEndWhereTheirAlignmentPutsThem) {
             SCOPED_TRACE(planned[k].text);
             EXPECT_NEAR(read[k].xMin, planned[k].left, 1);
             EXPECT_NEAR(read[k].xMax, planned[k].right, 1);
-            if (page.alignment == CRichTextParser::eAlignRight) EXPECT_NEAR(read[k].xMax, right, 1);
-            if (page.alignment == CRichTextParser::eAlignCenter)
+            if (page.alignment == CRichTextParser::eAlignRight) {
+                EXPECT_NEAR(read[k].xMax, right, 1);
+            }
+            if (page.alignment == CRichTextParser::eAlignCenter) {
                 EXPECT_NEAR((read[k].xMin + read[k].xMax) / 2, centre, 1);
+            }
             if (planned[k].justified) {
                 EXPECT_NEAR(read[k].xMax, right, 1);
                 ++justified;
