@@ -9,7 +9,11 @@
 // first adapter, a soft mask without transparency group, a colour or decode
 // answer with more components than a colour holds, a tiling type outside 1
 // to 3, or an undetermined tiling dependency that keeps what the pattern
-// resets aborts; so does anything the sanitizers see.
+// resets aborts. The resource extractors of the pages, forms, tiling
+// patterns and glyph procedures met are walked to their end twice (with a
+// Reset between): a walk that gives more resources than the dictionary has
+// entries, or another count the second time, aborts; so does anything the
+// sanitizers see.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "zidive/pdfdoc/pdfdocform.h"
 #include "zidive/pdfdoc/pdfdocpattern.h"
 #include "zidive/pdfdoc/pdfdocsoftmask.h"
+#include "zidive/pdfdoc/pdfdoctype3font.h"
 
 namespace PDFDOC::Fuzzing {
 
@@ -88,6 +93,33 @@ inline void ReadShading(CDocument& document, const PDF::CObjectPtr& object) {
     CallShadingGetters(*shading);
 }
 
+// The entries of the resources' categories and graphics states: what a walk
+// gives at most.
+inline int CountEntries(const PDF::CObjectPtr& resources) {
+    int count = 0;
+    if (resources == nullptr) return count;
+    for (int p = resources->GetBegin(); p != resources->GetEnd(); p = resources->GetNext(p))
+        if (const PDF::CObjectPtr category = resources->GetValue(p)) count += category->GetSize();
+    return count;
+}
+
+inline int WalkOnce(DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> >& extractor, int most) {
+    int count = 0;
+    while (extractor.GetNext() != nullptr)
+        if (++count > most) std::abort();
+    return count;
+}
+
+inline void WalkResources(DOC::IContentStream& content, PDF::CResources* resources) {
+    const ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > extractor =
+        content.GetResourceExtractor(nullptr);
+    if (extractor == nullptr) return;
+    const int most = resources != nullptr ? CountEntries(*resources) : 0;
+    const int first = WalkOnce(*extractor, most);
+    extractor->Reset();
+    if (WalkOnce(*extractor, most) != first) std::abort();
+}
+
 inline void CallFormGetters(CForm* form) {
     (void)(form->GetOptions() + form->IsTransparencyGroup() + form->IsKnockout() +
            form->GetKnockoutDependency());
@@ -112,6 +144,7 @@ inline void ReadForm(CDocument& document, const PDF::CObjectPtr& object, const P
             if (document.CreateForm(object, &document, resources, state, knockout, nullptr) != form)
                 std::abort();
             CallFormGetters(form.Get());
+            WalkResources(*form, form->GetResources(false));
         }
     }
 }
@@ -145,6 +178,7 @@ inline void CallTilingGetters(CTilingPattern& tiling) {
     (void)tiling.GetInitialGraphicsState();
     if ((tiling.GetContextDependency() & CGraphicsState::eGroupInitial) != 0) std::abort();
     ReadSome(tiling.GetStream());
+    WalkResources(tiling, tiling.GetResources(false));
 }
 
 inline void ReadPattern(CDocument& document, const PDF::CObjectPtr& object,
@@ -208,8 +242,31 @@ void ForEachEntry(const PDF::CObjectPtr& resources, const char* category, TRead 
     }
 }
 
+// The glyph procedures of the Type 3 fonts of the resources.
+inline void WalkGlyphResources(CDocument& document, const PDF::CObjectPtr& resources) {
+    const PDF::CObjectPtr fonts = resources->GetEntry("Font");
+    if (fonts == nullptr || !fonts->IsDictionary()) return;
+    const PDF::CResources wrapper(resources);
+    int seen = 0;
+    for (int p = fonts->GetBegin(); p != fonts->GetEnd() && seen < kMaxShadingEntries;
+         p = fonts->GetNext(p), ++seen) {
+        auto* type3 = dynamic_cast<PDF::CType3Font*>(wrapper.GetFont(&document, fonts->GetKey(p)));
+        const ZAZ::CObjectPtr<CType3Font> adapter =
+            type3 != nullptr
+                ? document.CreateType3Font(type3, &document, CGraphicsState(&document), false, nullptr)
+                : nullptr;
+        if (adapter == nullptr) continue;
+        const auto glyphs = adapter->GetCharProcExtractor(nullptr);
+        int walked = 0;
+        for (auto glyph = glyphs->GetNext(); glyph != nullptr && walked < kMaxShadingEntries;
+             glyph = glyphs->GetNext(), ++walked)
+            WalkResources(*glyph, dynamic_cast<CCharProc&>(*glyph).GetResources(false));
+    }
+}
+
 inline void ReadPageResources(CDocument& document, const PDF::CObjectPtr& resources,
                               const std::vector<CGraphicsState>& states) {
+    WalkGlyphResources(document, resources);
     ForEachEntry(resources, "Shading",
                  [&](const PDF::CObjectPtr& shading) { ReadShading(document, shading); });
     ForEachEntry(resources, "Pattern", [&](const PDF::CObjectPtr& pattern) {
@@ -240,6 +297,7 @@ inline void ReadShadingsAndForms(const std::uint8_t* data, std::size_t size) {
         const ZAZ::CObjectPtr<CPage> page = document->GetPage(number);
         if (page == nullptr) continue;
         const PDF::CObjectPtr resources = *page->GetResources(false);
+        WalkResources(*page, page->GetResources(false));
         if (resources != nullptr && resources->IsDictionary())
             ReadPageResources(*document, resources, states);
     }

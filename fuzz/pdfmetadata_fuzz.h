@@ -2,13 +2,19 @@
 // file for update, given a conformance the first byte picks, its metadata
 // read, set with text cut from the input, harmonised, repaired and finished
 // as the end of the document writes it; then the written file is opened
-// again and its metadata read. Anything the sanitizers see aborts.
+// again and its metadata read. Both times the Info entries are also walked
+// by the document adapter's metadata extractor, and an entry cut from the
+// input appended through its generator: a walk that gives more entries
+// than the Info dictionary holds aborts, and so does anything the
+// sanitizers see.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "pdfdoc/pdfdocmetadata.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfxmp.h"
@@ -17,7 +23,7 @@
 namespace PDF::Fuzzing {
 
 // The longest text cut from the input for a setter.
-constexpr std::size_t kFuzzedTextUnits = 24;
+constexpr std::size_t kFuzzedMetadataUnits = 24;
 
 // Every getter of the metadata, with buffers of the size asked for.
 inline void ReadMetadata(CMetadata& metadata) {
@@ -40,13 +46,37 @@ inline void ReadMetadata(CMetadata& metadata) {
 // Units of the input from offset on, two bytes each, ending at a zero unit.
 inline std::vector<unsigned short> TextAt(const std::uint8_t* data, std::size_t size, std::size_t offset) {
     std::vector<unsigned short> text;
-    for (std::size_t at = offset; at + 1 < size && text.size() < kFuzzedTextUnits; at += 2) {
+    for (std::size_t at = offset; at + 1 < size && text.size() < kFuzzedMetadataUnits; at += 2) {
         const auto unit = static_cast<unsigned short>(data[at] << 8 | data[at + 1]);
         if (unit == 0) break;
         text.push_back(unit);
     }
     text.push_back(0);
     return text;
+}
+
+inline int WalkInfoEntries(CMetadata& metadata) {
+    const CObjectPtr info = metadata.GetInfo(false);
+    const int most = info != nullptr ? info->GetSize() : 0;
+    PDFDOC::CMetadataExtractor extractor(&metadata);
+    int count = 0;
+    while (extractor.GetNext().GetKind() == DOC::CMetadataEntryBase::eText)
+        if (++count > most) std::abort();
+    return count;
+}
+
+// The walk before and after an entry made of the input's texts is appended
+// (refused, by a throw, when its key is empty).
+inline void AppendInfoEntry(CMetadata& metadata, const std::uint8_t* data, std::size_t size) {
+    WalkInfoEntries(metadata);
+    const std::vector<unsigned short> key = TextAt(data, size, size / 4);
+    const std::vector<unsigned short> value = TextAt(data, size, size / 5);
+    PDFDOC::CMetadataGenerator generator(&metadata);
+    try {
+        generator.Append(DOC::CTempMetadataEntry(key.data(), value.data()));
+    } catch (const ZAZ::CError&) {
+    }
+    WalkInfoEntries(metadata);
 }
 
 inline void ChangeMetadata(CMetadata& metadata, const std::uint8_t* data, std::size_t size) {
@@ -77,6 +107,7 @@ inline int FuzzPDFMetadata(const std::uint8_t* data, std::size_t size) {
         if (compliance != ePDFUnknown) document.SetCompliance(compliance);
         CMetadata& metadata = *document.GetMetadata();
         ReadMetadata(metadata);
+        AppendInfoEntry(metadata, data, size);
         ChangeMetadata(metadata, data, size);
         document.SetModified(true);
         document.Close();
@@ -85,6 +116,7 @@ inline int FuzzPDFMetadata(const std::uint8_t* data, std::size_t size) {
     CDocument reread(static_cast<ZAZ::IErrorContext*>(nullptr));
     if (!reread.Open(stream.Get(), CTextString(), false)) return 0;
     ReadMetadata(*reread.GetMetadata());
+    AppendInfoEntry(*reread.GetMetadata(), data, size);
     reread.GetMetadata()->GetXmpStream(false);
     return 0;
 }

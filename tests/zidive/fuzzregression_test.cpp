@@ -29,6 +29,7 @@
 #include "pdffile_fuzz.h"
 #include "pdffunction_fuzz.h"
 #include "pdfimage_fuzz.h"
+#include "pdfmetadata_fuzz.h"
 #include "pdfpages_fuzz.h"
 #include "pdfparser_fuzz.h"
 #include "pdfresources_fuzz.h"
@@ -86,9 +87,16 @@ TEST(ZidiveFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
 }
 
 // The resources path runs its seeds in every CI run: the shadings, forms,
-// patterns and soft masks of their pages are read through the adapters.
+// patterns and soft masks of their pages are read through the adapters, and
+// the resource extractors of the contents met walked.
 TEST(ZidiveFuzzRegressionTest, ResourceSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfresources", Fuzzing::FuzzPDFResources);
+}
+
+// So does the metadata path, whose Info entries the adapter's metadata
+// extractor and generator walk and extend.
+TEST(ZidiveFuzzRegressionTest, MetadataSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfmetadata", Fuzzing::FuzzPDFMetadata);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptColorSpaceInputsRunCleanly) {

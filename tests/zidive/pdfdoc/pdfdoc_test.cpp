@@ -29,7 +29,6 @@ using PDF::Testing::CRecordingHandler;
 using PDF::Testing::Memory;
 
 constexpr TPDFErrorCode kNotImplemented = 0x80300050;
-constexpr TPDFErrorCode kUnknownFatalError = 0x8030FFFF;
 
 std::string DataFile(const std::string& relative) {
     std::ifstream in(std::filesystem::path(CVRN_TEST_DATA_DIR) / relative, std::ios::binary);
@@ -272,29 +271,6 @@ TEST(AdapterDocument, FactoriesReportWhatIsNotAvailable) {
     EXPECT_EQ(document->CreateShadingPattern(nullptr, ZAZ::CTransformMatrix()), nullptr);
     EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
     document->GetErrorContextPlug()->Plug(nullptr);
-}
-
-// Neither documents nor pages give or take metadata entries yet.
-TEST(AdapterDocument, MetadataEndsAtOnceAndRefusesEntries) {
-    CRecordingHandler handler;
-    const ZAZ::CObjectPtr<CDocument> document = CDocument::Open(
-        Memory(DataFile("compliance/pdfaid-2b.pdf")).Get(), PDF::CTextString(), &handler, false);
-    const ZAZ::CObjectPtr<CPage> page = document->GetPage(1);
-    const unsigned short title[] = {'T', 'i', 't', 'l', 'e', 0};
-    EXPECT_EQ(document->GetMetadataExtractor(&handler)->GetNext().GetKind(), DOC::CMetadataEntryBase::eEmpty);
-    EXPECT_EQ(page->GetMetadataExtractor(&handler)->GetNext().GetKind(), DOC::CMetadataEntryBase::eEmpty);
-    const ZAZ::CObjectPtr<DOC::IGenerator<DOC::CMetadataEntry> > generators[] = {
-        document->GetMetadataGenerator(&handler), page->GetMetadataGenerator(&handler)};
-    for (const auto& generator : generators) {
-        for (const bool text : {true, false}) {
-            try {
-                generator->Append(text ? DOC::CTempMetadataEntry(title, title) : DOC::CTempMetadataEntry());
-                ADD_FAILURE() << "appended";
-            } catch (const ZAZ::CError& error) {
-                EXPECT_EQ(error.GetErrorCode(), kUnknownFatalError);
-            }
-        }
-    }
 }
 
 }  // namespace

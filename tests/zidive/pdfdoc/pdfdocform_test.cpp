@@ -128,8 +128,8 @@ TEST(FormAdapter, GroupsOptionsAndDefaults) {
     const ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > extractor = read->GetContentExtractor(&handler);
     ASSERT_NE(extractor, nullptr);
     EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
-    EXPECT_EQ(bare.GetResourceExtractor(&handler), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
+    EXPECT_NE(bare.GetResourceExtractor(&handler), nullptr);
+    EXPECT_TRUE(handler.m_codes.empty());
     CLogCapture log;
     bare.Finalize();
     EXPECT_EQ(log.Count("TODO: CForm::Finalize"), 1);

@@ -337,18 +337,18 @@ TEST(AdapterPage, ThousandNewPagesReadBackEqual) {
     EXPECT_EQ(pages->GetNext(), nullptr);
 }
 
-// Resources cannot be listed yet; content is read by an extractor whose
-// painting handlers are stand-ins: the page's one path is reported and
-// nothing is handed out.
-TEST(AdapterPage, OperatorsAndResourcesNotAvailable) {
+// Content is read by an extractor whose painting handlers are stand-ins: the
+// page's one path is reported and nothing is handed out. The page's
+// resources are listed (pdfdocresourceextractor_test.cpp), with no report.
+TEST(AdapterPage, OperatorsNotAvailable) {
     const ZAZ::CObjectPtr<CDocument> document = OpenBytes(ThreePages(), nullptr);
     const ZAZ::CObjectPtr<CPage> page = document->GetPage(1);
     CRecordingHandler handler;
     const ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > extractor = page->GetContentExtractor(&handler);
     ASSERT_NE(extractor, nullptr);
     EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
-    EXPECT_EQ(page->GetResourceExtractor(&handler), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(2, kNotImplemented));
+    EXPECT_NE(page->GetResourceExtractor(&handler), nullptr);
+    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(1, kNotImplemented));
     EXPECT_EQ(page->GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(document.Get()));
 }
 

@@ -196,15 +196,15 @@ TEST(PatternAdapters, EntriesAsTheyStandAndTheirDefaults) {
     EXPECT_EQ(log.Count("TODO: Pattern::Finalize"), 1);
     EXPECT_TRUE(object->IsDirty());
 
-    // The placeholder content, one space, holds no operator: only the
-    // resource listing is reported.
+    // The placeholder content, one space, holds no operator, and the
+    // resources are listed: nothing is reported.
     CRecordingHandler handler;
     const ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > extractor =
         pattern->GetContentExtractor(&handler);
     ASSERT_NE(extractor, nullptr);
     EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
-    EXPECT_EQ(pattern->GetResourceExtractor(&handler), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
+    EXPECT_NE(pattern->GetResourceExtractor(&handler), nullptr);
+    EXPECT_TRUE(handler.m_codes.empty());
     EXPECT_EQ(pattern->GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(&f.document));
 }
 

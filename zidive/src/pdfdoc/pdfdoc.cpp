@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pdfdoc/pdfdocfailures.h"
+#include "pdfdoc/pdfdocmetadata.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfevents.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
@@ -126,12 +127,13 @@ CDocument::Ptr<DOC::IExtractor<CDocument::Ptr<DOC::IPage> > > CDocument::GetPage
     return new CPageExtractor(this);
 }
 
-CDocument::Ptr<DOC::IExtractor<DOC::CMetadataEntry> > CDocument::GetMetadataExtractor(ZAZ::IErrorContext*) {
-    return new CMetadataExtractor();
+CDocument::Ptr<DOC::IExtractor<DOC::CMetadataEntry> > CDocument::GetMetadataExtractor(
+    ZAZ::IErrorContext* context) {
+    return new CMetadataExtractor(GetMetadata(), context);
 }
 
 CDocument::Ptr<DOC::IGenerator<DOC::CMetadataEntry> > CDocument::GetMetadataGenerator(ZAZ::IErrorContext*) {
-    return new CMetadataGenerator();
+    return new CMetadataGenerator(GetMetadata());
 }
 
 CDocument::Ptr<DOC::IPage> CDocument::AppendNewPage(const ZAZ::CRect& mediaBox) {
@@ -175,14 +177,6 @@ CDocument::Ptr<T> CDocument::NotBuilt(const char* operation) {
 
 CDocument::Ptr<DOC::IPath> CDocument::CreatePath() {
     return new CPath();
-}
-
-// ------------------------------------------------------------ metadata
-
-void CMetadataGenerator::Append(DOC::CTempMetadataEntry entry) {
-    // The entry is freed with the parameter, whichever way Append ends.
-    ThrowFatal(entry.GetKind() != DOC::CMetadataEntryBase::eText ? "invalid metadata entry type"
-                                                                 : "cannot add metadata");
 }
 
 }  // namespace PDFDOC

@@ -2,6 +2,7 @@
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "pdfdoc/pdfdocinterpreter.h"
+#include "pdfdoc/pdfdocresourceextractor.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfdoc/pdfdoctype3font.h"
@@ -90,8 +91,8 @@ void CCharProc::SetContextDependency(CGraphicsState::TParam mask) {
 
 ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CCharProc::GetResourceExtractor(
     ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "resource extractor");
-    return nullptr;
+    if (m_pDocument == nullptr) return nullptr;
+    return new CResourceExtractor(m_pDocument, m_pDocument, *GetResources(false), context);
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CCharProc::GetContentExtractor(

@@ -4,6 +4,7 @@
 #include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
+#include "pdfdoc/pdfdocresourceextractor.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/file/pdffile.h"
@@ -142,8 +143,8 @@ ZAZ::CTransformMatrix CForm::GetMatrix() const {
 
 ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CForm::GetResourceExtractor(
     ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "resource extractor");
-    return nullptr;
+    if (m_pDocument == nullptr) return nullptr;
+    return new CResourceExtractor(m_pDocument, m_pDocument, *GetResources(false), context);
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CForm::GetContentExtractor(ZAZ::IErrorContext* context) {

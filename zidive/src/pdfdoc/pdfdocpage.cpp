@@ -3,6 +3,8 @@
 #include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
+#include "pdfdoc/pdfdocmetadata.h"
+#include "pdfdoc/pdfdocresourceextractor.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bsestreams.h"
 #include "zidive/file/pdffile.h"
@@ -87,11 +89,11 @@ void CPage::SetRotate(int degrees) {
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::CMetadataEntry> > CPage::GetMetadataExtractor(ZAZ::IErrorContext*) {
-    return new CMetadataExtractor();
+    return new CMetadataExtractor(nullptr);
 }
 
 ZAZ::CObjectPtr<DOC::IGenerator<DOC::CMetadataEntry> > CPage::GetMetadataGenerator(ZAZ::IErrorContext*) {
-    return new CMetadataGenerator();
+    return new CMetadataGenerator(nullptr);
 }
 
 void CPage::Finalize() {
@@ -101,8 +103,7 @@ void CPage::Finalize() {
 
 ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CPage::GetResourceExtractor(
     ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "resource extractor");
-    return nullptr;
+    return new CResourceExtractor(m_pDocument, m_pDocument, *GetResources(false), context);
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CPage::GetContentExtractor(ZAZ::IErrorContext* context) {

@@ -4,6 +4,7 @@
 #include "pdfdoc/pdfdocextractor.h"
 #include "pdfdoc/pdfdocfailures.h"
 #include "pdfdoc/pdfdocgenerator.h"
+#include "pdfdoc/pdfdocresourceextractor.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfvaluetypes.h"
@@ -161,8 +162,8 @@ CGraphicsState::TParam CTilingPattern::GetContextDependency() const {
 
 ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > CTilingPattern::GetResourceExtractor(
     ZAZ::IErrorContext* context) {
-    ReportNotImplemented(context, "resource extractor");
-    return nullptr;
+    if (m_pDocument == nullptr) return nullptr;
+    return new CResourceExtractor(m_pDocument, m_pDocument, *GetResources(false), context);
 }
 
 ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > CTilingPattern::GetContentExtractor(

@@ -362,8 +362,9 @@ public:
 
     // The pages in order, each a new adapter.
     Ptr<DOC::IExtractor<Ptr<DOC::IPage> > > GetPageExtractor(ZAZ::IErrorContext* context) override;
-    // The document's metadata entries are not read yet: the sequence ends at
-    // once, and every entry appended fails.
+    // The entries of the document's Info dictionary, read and written
+    // through its metadata, which keeps the XMP packet in step
+    // (pdfdoc/pdfdocmetadata.h).
     Ptr<DOC::IExtractor<DOC::CMetadataEntry> > GetMetadataExtractor(ZAZ::IErrorContext* context) override;
     Ptr<DOC::IGenerator<DOC::CMetadataEntry> > GetMetadataGenerator(ZAZ::IErrorContext* context) override;
     // A new page with that media box at the end of the document; it joins
@@ -728,8 +729,8 @@ public:
     // appends to the page's content when it is released.
     ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > GetContentGenerator(
         ZAZ::IErrorContext* context) override;
-    // Resources cannot be listed yet: reports 0x80300050 to context and
-    // answers empty.
+    // A new resource extractor (pdfdoc/pdfdocresourceextractor.h) over the
+    // resources of GetResources(false).
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
     // A new content extractor (pdfdoc/pdfdocextractor.h) from the document's initial state.
@@ -776,23 +777,6 @@ public:
 private:
     CDocument* m_pDocument;
     int m_nReturned = 0;
-};
-
-// The metadata entries of a document or page that has none to give: the
-// sequence ends at once.
-class CMetadataExtractor : public ZAZ::CObject, public DOC::IExtractor<DOC::CMetadataEntry> {
-public:
-    bool OnIsValid() const override { return true; }
-    void Reset() override {}
-    DOC::CMetadataEntry GetNext() override { return DOC::CMetadataEntry(); }
-};
-
-// Takes metadata entries for a document or page that has nowhere to keep
-// them: each entry is freed and Append throws ZAZ::CError 0x8030FFFF.
-class CMetadataGenerator : public ZAZ::CObject, public DOC::IGenerator<DOC::CMetadataEntry> {
-public:
-    bool OnIsValid() const override { return true; }
-    void Append(DOC::CTempMetadataEntry entry) override;
 };
 
 }  // namespace PDFDOC

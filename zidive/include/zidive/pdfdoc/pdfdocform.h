@@ -69,8 +69,8 @@ public:
     // Matrix; the identity when absent or not six numbers.
     ZAZ::CTransformMatrix GetMatrix() const override;
 
-    // Resources cannot be listed yet: reports 0x80300050 to context and
-    // answers empty.
+    // A new resource extractor (pdfdoc/pdfdocresourceextractor.h) over the
+    // resources of GetResources(false); empty without document.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
     // A new content extractor (pdfdoc/pdfdocextractor.h) from the state it was first painted in (empty

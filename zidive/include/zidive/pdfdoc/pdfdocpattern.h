@@ -93,8 +93,8 @@ public:
     bool GetKnockoutDependency() const override { return false; }
     bool GetParentKnockout() const override { return false; }
 
-    // Resources cannot be listed yet: reports 0x80300050 to context and
-    // answers empty.
+    // A new resource extractor (pdfdoc/pdfdocresourceextractor.h) over the
+    // resources of GetResources(false); empty without document.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
     // A new content extractor (pdfdoc/pdfdocextractor.h) from the state it was first painted in (empty

@@ -75,8 +75,8 @@ public:
     bool GetParentKnockout() const override { return m_bParentKnockout; }
     bool GetKnockoutDependency() const override { return true; }
     void GetName(std::string& name) const override { name = m_name; }
-    // Resources cannot be listed yet: reports 0x80300050 to context and
-    // answers empty.
+    // A new resource extractor (pdfdoc/pdfdocresourceextractor.h) over the
+    // resources of GetResources(false); empty without document.
     ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CObjectPtr<DOC::IResource> > > GetResourceExtractor(
         ZAZ::IErrorContext* context) override;
     // A new content extractor (pdfdoc/pdfdocextractor.h) from the initial
