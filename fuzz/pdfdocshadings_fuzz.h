@@ -24,6 +24,7 @@
 
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/font/pdfsimplefont.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfdoc/pdfdocform.h"
 #include "zidive/pdfdoc/pdfdocpattern.h"

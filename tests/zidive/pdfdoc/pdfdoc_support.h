@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,13 @@ struct CNewDocument {
         return PDF::Testing::ReadAll(output.Get());
     }
 };
+
+// A Differences table of 256 glyph names naming only code.
+inline std::array<const char*, 256> OneGlyphName(int code, const char* name) {
+    std::array<const char*, 256> names{};
+    names[static_cast<std::size_t>(code)] = name;
+    return names;
+}
 
 inline std::string Number(double value) {
     char text[32];

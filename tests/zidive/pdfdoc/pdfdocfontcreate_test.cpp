@@ -329,13 +329,7 @@ TEST(FontCreation, CidFontsByFormatAndEmbedding) {
 
 TEST(FontCreation, Type3FontsShareTheirResources) {
     CNewDocument made;
-    const auto encoding = made.document->CreateDifferenceEncoding(
-        [] {
-            static const char* names[256] = {};
-            names[97] = "a";
-            return names;
-        }(),
-        nullptr);
+    const auto encoding = made.document->CreateDifferenceEncoding(OneGlyphName(97, "a").data(), nullptr);
     const auto create = [&] {
         return made.document->CreateType3Font(kName, DOC::CFontMetrics(), encoding.Get(), nullptr,
                                               Explicit(0, 97, {600}), ZAZ::CRect(0, -100, 800, 900),

@@ -20,7 +20,7 @@ CCharProc::CCharProc(const char* name, PDF::CObject* stream, PDF::CResources& re
                      const CGraphicsState& state, bool parentKnockout, const ZAZ::CRect& fontBox)
     : m_name(name != nullptr ? name : ""),
       m_pStream(stream),
-      m_resources(resources),
+      m_pResources(&resources),
       m_pDocument(document),
       m_initialState(state),
       m_bParentKnockout(parentKnockout) {
@@ -34,7 +34,7 @@ CCharProc::CCharProc(const char* name, PDF::CObject* stream, PDF::CResources& re
                      bool colored, double width, const ZAZ::CRect& boundingBox)
     : m_name(name != nullptr ? name : ""),
       m_pStream(stream),
-      m_resources(resources),
+      m_pResources(&resources),
       m_pDocument(document),
       m_bColored(colored),
       m_dWidth(width),
@@ -59,7 +59,14 @@ void CCharProc::Classify(bool hasFontBox) {
 }
 
 PDF::CResources* CCharProc::GetResources(bool) {
-    return &m_resources;
+    return m_pResources;
+}
+
+void CCharProc::ForgetDocument() {
+    m_pDocument = nullptr;
+    m_pStream = nullptr;
+    m_pResources = nullptr;
+    m_initialState = CGraphicsState();
 }
 
 // Encoding and storing report their own failures.
@@ -141,7 +148,10 @@ CDocument::Ptr<DOC::ICharProc> CDocument::CreateCharProc(const char* glyphName, 
     const PDF::CObjectPtr stream = file != nullptr ? file->CreateObject(0, 0, PDF::kNoObjectStream) : nullptr;
     if (stream == nullptr) return nullptr;
     CContentGenerator::SetPlaceholderContent(*stream);
-    return new CCharProc(glyphName, stream.Get(), resources, this, colored, width, boundingBox);
+    const ZAZ::CObjectPtr<CCharProc> made =
+        new CCharProc(glyphName, stream.Get(), resources, this, colored, width, boundingBox);
+    KeepUntilRelease(made.Get());
+    return made.Get();
 }
 
 }  // namespace PDFDOC

@@ -108,7 +108,9 @@ PDF::CCIDFont* CidFontOf(PDF::CFont* font) {
 }
 
 // The first DescendantFonts element of a font dictionary.
+// None without font.
 PDF::CObjectPtr DescendantDictionary(PDF::CFont* font) {
+    if (font == nullptr) return PDF::CObjectPtr();
     const PDF::CObjectPtr descendants = PDF::Entry(*font, "DescendantFonts");
     return PDF::IsArray(descendants) ? descendants->GetAt(0) : PDF::CObjectPtr();
 }
@@ -148,11 +150,15 @@ void AddResolvedRanges(const Ranges& ranges, Add add) {
 // ------------------------------------------------------------ Every font
 
 void CFont::GetName(TText& name) const {
+    if (m_pFont == nullptr) {
+        name.Clear();
+        return;
+    }
     name = m_pFont->GetBaseFont();
 }
 
 bool CFont::GetMetricsFromFontDescriptor(DOC::CFontMetrics& metrics) const {
-    const PDF::CFontDescriptor* descriptor = m_pFont->GetFontDescriptor();
+    const PDF::CFontDescriptor* descriptor = m_pFont != nullptr ? m_pFont->GetFontDescriptor() : nullptr;
     if (descriptor == nullptr) return false;
     metrics.m_family = TextOfString(PDF::StringOf(PDF::Entry(*descriptor, "FontFamily")));
     const char* stretch = PDF::NameOf(PDF::Entry(*descriptor, "FontStretch"));
@@ -178,7 +184,7 @@ bool CFont::GetMetricsFromFontDescriptor(DOC::CFontMetrics& metrics) const {
 
 void CFont::GetMetrics(DOC::CFontMetrics& metrics) {
     if (GetMetricsFromFontDescriptor(metrics)) return;
-    const char* baseFont = PDF::NameOf(PDF::Entry(*m_pFont, "BaseFont"));
+    const char* baseFont = m_pFont != nullptr ? PDF::NameOf(PDF::Entry(*m_pFont, "BaseFont")) : nullptr;
     if (baseFont == nullptr || *baseFont == '\0') ThrowFatal("Font without descriptor and base font name.");
     const PDF::CStandardFont* standard = FindSynonym(m_pFont->GetBaseFont());
     if (standard == nullptr) {
@@ -192,6 +198,7 @@ void CFont::GetMetrics(DOC::CFontMetrics& metrics) {
 }
 
 void CFont::GetGlyphWidths(DOC::CGlyphMetrics<double>& widths) {
+    if (m_pFont == nullptr) return;
     if (!m_pFont->IsCID()) {
         SetSimpleWidths(*m_pFont, widths);
         return;
@@ -206,7 +213,7 @@ void CFont::GetGlyphWidths(DOC::CGlyphMetrics<double>& widths) {
 }
 
 ZAZ::CObjectPtr<DOC::IToUnicode> CFont::GetToUnicode() {
-    const PDF::CObjectPtr entry = PDF::Entry(*m_pFont, "ToUnicode");
+    const PDF::CObjectPtr entry = m_pFont != nullptr ? PDF::Entry(*m_pFont, "ToUnicode") : nullptr;
     if (entry == nullptr) return ZAZ::CObjectPtr<DOC::IToUnicode>();
     if (entry->IsStream()) return new CToUnicode(entry);
     if (entry->IsName())
@@ -215,18 +222,24 @@ ZAZ::CObjectPtr<DOC::IToUnicode> CFont::GetToUnicode() {
 }
 
 bool CFont::IsEmbedded() const {
-    PDF::CFontDescriptor* descriptor = m_pFont->GetFontDescriptor();
+    PDF::CFontDescriptor* descriptor = m_pFont != nullptr ? m_pFont->GetFontDescriptor() : nullptr;
     return descriptor != nullptr && descriptor->GetFontFile(m_pFont) != nullptr;
 }
 
 void CFont::Finalize() {
-    if (PDF::CObject* dictionary = m_pFont->Get(); dictionary != nullptr) dictionary->Store(true);
+    PDF::CObject* dictionary = m_pFont != nullptr ? m_pFont->Get() : nullptr;
+    if (dictionary != nullptr) dictionary->Store(true);
+}
+
+void CFont::ForgetDocument() {
+    m_pFont = nullptr;
+    m_pDocument = nullptr;
 }
 
 // ------------------------------------------------------- Fonts with programs
 
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CStreamFont::GetFontFile() {
-    const PDF::CFontFile* file = m_pFont->GetFontFile();
+    const PDF::CFontFile* file = m_pFont != nullptr ? m_pFont->GetFontFile() : nullptr;
     PDF::CObject* stream = file != nullptr ? file->Get() : nullptr;
     PDF::CByteStreamPtr data = stream != nullptr ? stream->GetDecodedStream() : PDF::CByteStreamPtr();
     if (data != nullptr) data->Reset();
@@ -234,6 +247,7 @@ ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > CStreamFont::GetFontFile() {
 }
 
 DOC::IStreamFont::TFormat CStreamFont::GetFontFileFormat() const {
+    if (m_pFont == nullptr) return eNone;
     const PDF::CFontProgram* program = m_pFont->GetFontProgram();
     if (dynamic_cast<const PDF::CFontProgramType1*>(program) != nullptr) return eType1;
     if (dynamic_cast<const PDF::CFontProgramTrueType*>(program) != nullptr) return eTrueType;
@@ -260,13 +274,24 @@ CSimpleFont::CSimpleFont(PDF::CSimpleFont* font, CDocument* document, DOC::ISimp
     : CStreamFont(font, document), m_pEncoding(encoding) {}
 
 int CSimpleFont::GetType() const {
-    return m_pFont->IsSymbolic() ? 1 : 0;
+    return m_pFont != nullptr && m_pFont->IsSymbolic() ? 1 : 0;
+}
+
+// The encoding reads the PDF font's encoding, which goes with the document.
+void CSimpleFont::ForgetDocument() {
+    CStreamFont::ForgetDocument();
+    m_pEncoding = nullptr;
 }
 
 // --------------------------------------------------------- CID-keyed fonts
 
 CCidKeyedFont::CCidKeyedFont(PDF::CType0Font* font, CDocument* document, DOC::ICmapEncoding* encoding)
     : CStreamFont(font, document), m_pEncoding(encoding) {}
+
+void CCidKeyedFont::ForgetDocument() {
+    CStreamFont::ForgetDocument();
+    m_pEncoding = nullptr;
+}
 
 void CCidKeyedFont::GetCidSystemInfo(DOC::CCidSystemInfo& info) {
     const PDF::CObjectPtr systemInfo = PDF::Entry(DescendantDictionary(m_pFont), "CIDSystemInfo");

@@ -357,7 +357,9 @@ CDocument::Ptr<DOC::ISimpleFont> CDocument::CreateSimpleFont(
     }
     auto* pdfFont = dynamic_cast<PDF::CSimpleFont*>(PDF::CFont::Create(this, font));
     if (pdfFont == nullptr) ThrowFatal("A new simple font could not be read back.");
-    return new CSimpleFont(pdfFont, this, encoding);
+    const ZAZ::CObjectPtr<CSimpleFont> made = new CSimpleFont(pdfFont, this, encoding);
+    KeepUntilRelease(made.Get());
+    return made.Get();
 }
 
 CDocument::Ptr<DOC::ICidKeyedFont> CDocument::CreateCidFont(
@@ -403,7 +405,9 @@ CDocument::Ptr<DOC::ICidKeyedFont> CDocument::CreateCidFont(
     if (embed) EmbedFontProgram(descriptor, fontFile, format, program, kCidMode);
     auto* pdfFont = dynamic_cast<PDF::CType0Font*>(PDF::CFont::Create(this, font));
     if (pdfFont == nullptr) ThrowFatal("A new composite font could not be read back.");
-    return new CCidKeyedFont(pdfFont, this, encoding);
+    const ZAZ::CObjectPtr<CCidKeyedFont> made = new CCidKeyedFont(pdfFont, this, encoding);
+    KeepUntilRelease(made.Get());
+    return made.Get();
 }
 
 CDocument::Ptr<DOC::IType3Font> CDocument::CreateType3Font(
@@ -431,7 +435,10 @@ CDocument::Ptr<DOC::IType3Font> CDocument::CreateType3Font(
     font->AddEntry("Resources", resources);
     auto* pdfFont = dynamic_cast<PDF::CType3Font*>(PDF::CFont::Create(this, font));
     if (pdfFont == nullptr) ThrowFatal("A new Type 3 font could not be read back.");
-    return new CType3Font(pdfFont, this, encoding, CGraphicsState(this), false);
+    const ZAZ::CObjectPtr<CType3Font> made =
+        new CType3Font(pdfFont, this, encoding, CGraphicsState(this), false);
+    KeepUntilRelease(made.Get());
+    return made.Get();
 }
 
 }  // namespace PDFDOC

@@ -62,6 +62,9 @@ struct CResources::CFontCaches {
     std::unordered_map<const PDF::CFont*, ZAZ::CObjectPtr<CFont> > fonts;
     std::unordered_map<const PDF::CFont*, CVariants<CType3Font> > type3Fonts;
     std::unordered_map<const PDF::CObject*, CVariants<CCharProc> > charProcs;
+    // Those the factories made anew, in the order made.
+    std::vector<ZAZ::CObjectPtr<CFont> > madeFonts;
+    std::vector<ZAZ::CObjectPtr<CCharProc> > madeCharProcs;
 };
 
 void CResources::CFontCachesDeleter::operator()(CFontCaches* caches) const {
@@ -71,6 +74,27 @@ void CResources::CFontCachesDeleter::operator()(CFontCaches* caches) const {
 CResources::CFontCaches& CResources::FontCaches() {
     if (m_pFontCaches == nullptr) m_pFontCaches.reset(new CFontCaches());
     return *m_pFontCaches;
+}
+
+void CResources::KeepUntilRelease(CFont* font) {
+    if (font != nullptr) FontCaches().madeFonts.emplace_back(font);
+}
+
+void CResources::KeepUntilRelease(CCharProc* charProc) {
+    if (charProc != nullptr) FontCaches().madeCharProcs.emplace_back(charProc);
+}
+
+// Glyph procedures first: they point into the resources of their fonts.
+void CResources::ForgetFonts() {
+    if (m_pFontCaches == nullptr) return;
+    for (const auto& [stream, list] : m_pFontCaches->charProcs)
+        for (const ZAZ::CObjectPtr<CCharProc>& variant : list.variants) variant->ForgetDocument();
+    for (const ZAZ::CObjectPtr<CCharProc>& made : m_pFontCaches->madeCharProcs) made->ForgetDocument();
+    for (const auto& [font, cached] : m_pFontCaches->fonts)
+        if (cached != nullptr) cached->ForgetDocument();
+    for (const auto& [font, list] : m_pFontCaches->type3Fonts)
+        for (const ZAZ::CObjectPtr<CType3Font>& variant : list.variants) variant->ForgetDocument();
+    for (const ZAZ::CObjectPtr<CFont>& made : m_pFontCaches->madeFonts) made->ForgetDocument();
 }
 
 ZAZ::CObjectPtr<CFont> CResources::CreateFont(PDF::CFont* font, CDocument* document,

@@ -163,6 +163,7 @@ void CResources::ForgetDocument() {
     for (const auto& [object, tiling] : m_tilingPatterns)
         for (const ZAZ::CObjectPtr<CTilingPattern>& variant : tiling.variants) variant->ForgetDocument();
     m_shadingPatterns.ForEach([](CShadingPattern* pattern) { pattern->ForgetDocument(); });
+    ForgetFonts();
 }
 
 }  // namespace PDFDOC

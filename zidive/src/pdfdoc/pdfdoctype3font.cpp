@@ -47,11 +47,11 @@ void CType3Font::GetMetrics(DOC::CFontMetrics& metrics) {
 }
 
 int CType3Font::GetType() const {
-    return m_pFont->IsSymbolic() ? 1 : 0;
+    return m_pFont != nullptr && m_pFont->IsSymbolic() ? 1 : 0;
 }
 
 bool CType3Font::GetBoundingBox(ZAZ::CRect& box) const {
-    const PDF::CObjectPtr entry = m_pFont->Get() != nullptr ? PDF::Entry(*m_pFont, "FontBBox") : nullptr;
+    const PDF::CObjectPtr entry = Dictionary() != nullptr ? PDF::Entry(*m_pFont, "FontBBox") : nullptr;
     if (entry == nullptr) return false;
     PDF::CRect read;
     read = entry;
@@ -61,13 +61,13 @@ bool CType3Font::GetBoundingBox(ZAZ::CRect& box) const {
 
 ZAZ::CTransformMatrix CType3Font::GetMatrix() const {
     PDF::CTransformMatrix matrix;
-    if (m_pFont->Get() != nullptr) matrix = PDF::Entry(*m_pFont, "FontMatrix");
+    if (Dictionary() != nullptr) matrix = PDF::Entry(*m_pFont, "FontMatrix");
     return matrix;
 }
 
 void CType3Font::AddCharProc(DOC::ICharProc* charProc) {
     auto* procedure = dynamic_cast<CCharProc*>(charProc);
-    PDF::CObject* dictionary = m_pFont->Get();
+    PDF::CObject* dictionary = Dictionary();
     // A procedure of another document would be entered as a reference into
     // that document's file.
     if (procedure == nullptr || procedure->GetObject() == nullptr || dictionary == nullptr ||
@@ -107,12 +107,12 @@ CGraphicsState::TParam CType3Font::GetContextDependency() const {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive,
                   "Context dependency of type 3 font ({:d} 0 obj) is requested but not yet determined. "
                   "Using conservative approximation.",
-                  m_pFont->Get() != nullptr ? m_pFont->Get()->GetObjNumber() : 0);
+                  Dictionary() != nullptr ? Dictionary()->GetObjNumber() : 0);
     return m_contextDependency;
 }
 
 PDF::CResources& CType3Font::GetResources(bool create) {
-    PDF::CObject* dictionary = m_pFont->Get();
+    PDF::CObject* dictionary = Dictionary();
     if (m_resources == nullptr && dictionary != nullptr) {
         const PDF::CObjectPtr own = PDF::Entry(*m_pFont, "Resources");
         if (PDF::IsDictionary(own)) m_resources = own;
@@ -126,7 +126,7 @@ PDF::CResources& CType3Font::GetResources(bool create) {
 }
 
 void CType3Font::FillCharProcs(ZAZ::IErrorContext* context) {
-    if (m_charProcs.size() > 0 || m_pDocument == nullptr || m_pFont->Get() == nullptr) return;
+    if (m_charProcs.size() > 0 || m_pDocument == nullptr || Dictionary() == nullptr) return;
     const PDF::CObjectPtr procedures = PDF::Entry(*m_pFont, "CharProcs");
     if (!PDF::IsDictionary(procedures)) return;
     ZAZ::CRect box;
@@ -140,6 +140,18 @@ void CType3Font::FillCharProcs(ZAZ::IErrorContext* context) {
                                  m_bParentKnockout, box, context);
         m_charProcs.Add(procedure.Get());
     }
+}
+
+void CType3Font::ForgetDocument() {
+    CFont::ForgetDocument();
+    m_pEncoding = nullptr;
+    m_charProcs.Clear();
+    m_resources = PDF::CObjectPtr();
+    m_initialState = CGraphicsState();
+}
+
+PDF::CObject* CType3Font::Dictionary() const {
+    return m_pFont != nullptr ? m_pFont->Get() : nullptr;
 }
 
 ZAZ::CObjectPtr<DOC::ICharProc> CCharProcExtractor::GetNext() {

@@ -239,6 +239,10 @@ protected:
     // Every cached adapter that points at the document forgets it: for the
     // document that goes while callers may still hold adapters.
     void ForgetDocument();
+    // Keeps a font or glyph procedure the factories made anew until the
+    // document goes, so that it forgets the document with the cached ones.
+    void KeepUntilRelease(CFont* font);
+    void KeepUntilRelease(CCharProc* charProc);
 
     TPDFCompliance m_complianceCode = 0;
 
@@ -249,6 +253,8 @@ private:
         void operator()(CFontCaches* caches) const;
     };
     CFontCaches& FontCaches();
+    // The fonts' part of ForgetDocument.
+    void ForgetFonts();
     std::unique_ptr<CFontCaches, CFontCachesDeleter> m_pFontCaches;
 
     struct CPreparation;

@@ -54,6 +54,12 @@ public:
     bool GetMetricsFromFontDescriptor(DOC::CFontMetrics& metrics) const;
 
     PDF::CFont* GetPdfFont() const { return m_pFont; }
+    // For the document that goes while the font may stay: the font lets go
+    // of its document, its PDF font (which the document owns) and what it
+    // holds from them, and answers as a font without dictionary from then
+    // on: no name, widths, ToUnicode map, program or encoding, format none,
+    // type 0, and the throw of GetMetrics for a font without base name.
+    virtual void ForgetDocument();
 
 protected:
     PDF::CFont* m_pFont;
@@ -82,6 +88,7 @@ public:
     ZAZ::CObjectPtr<DOC::ISimpleEncoding> GetEncoding() override { return m_pEncoding; }
     // 1 when the font is symbolic, else 0.
     int GetType() const override;
+    void ForgetDocument() override;
 
 private:
     ZAZ::CObjectPtr<DOC::ISimpleEncoding> m_pEncoding;
@@ -102,6 +109,7 @@ public:
     // The default (DW2, else -1000, 0, 880) and the ranges of the font's
     // resolved W2 table.
     void GetVerticalGlyphMetrics(DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>& metrics) override;
+    void ForgetDocument() override;
 
 private:
     ZAZ::CObjectPtr<DOC::ICmapEncoding> m_pEncoding;

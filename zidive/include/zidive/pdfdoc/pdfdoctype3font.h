@@ -11,8 +11,9 @@
 // (CResources::CreateType3Font and CreateCharProc in pdfdoc.h).
 //
 // The adapters hold neither their PDF font nor their document with a
-// reference (a glyph procedure holds its stream with one): they must not
-// outlive the document. One thread at a time.
+// reference (a glyph procedure holds its stream with one); the document
+// makes those it made forget it when it goes, so that a caller that keeps
+// one longer gets its failure answers. One thread at a time.
 #pragma once
 
 #include <string>
@@ -56,7 +57,7 @@ public:
 
     bool OnIsValid() const override { return true; }
 
-    // The resources given at construction.
+    // The resources given at construction; null once the document is gone.
     PDF::CResources* GetResources(bool create) override;
     // Encodes content (Flate) into the stream, unlocks and stores it; true,
     // also without stream (nothing is done then).
@@ -100,13 +101,18 @@ public:
     // The stored mask, without logging.
     CGraphicsState::TParam GetStoredDependency() const { return m_contextDependency; }
     bool IsDetermined() const { return m_bDetermined; }
+    // For the document that goes while the procedure may stay: it lets go
+    // of the document, its stream and resources and the state's objects,
+    // and answers as a procedure without stream from then on (no content,
+    // extractors, generator or container; SetContent does nothing).
+    void ForgetDocument();
 
 private:
     void Classify(bool hasFontBox);
 
     std::string m_name;
     PDF::CObjectPtr m_pStream;
-    PDF::CResources& m_resources;
+    PDF::CResources* m_pResources;
     CDocument* m_pDocument;  // not counted
     bool m_bColored = false;
     double m_dWidth = 0;
@@ -169,8 +175,15 @@ public:
     PDF::CResources& GetResources(bool create);
     // Reads the procedures when none are held yet.
     void FillCharProcs(ZAZ::IErrorContext* context);
+    // Also lets go of the procedures, resources and state: no box, the
+    // identity matrix, no procedures, and AddCharProc refused as for a
+    // procedure of another document.
+    void ForgetDocument() override;
 
 private:
+    // The font dictionary; null without font.
+    PDF::CObject* Dictionary() const;
+
     ZAZ::CObjectPtr<DOC::ISimpleEncoding> m_pEncoding;
     ZAZ::CObjectArray<CCharProc*> m_charProcs;
     CGraphicsState m_initialState;
