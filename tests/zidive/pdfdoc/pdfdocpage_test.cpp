@@ -254,7 +254,9 @@ TEST(AdapterPage, AppendedContentDrawsAsOnACleanPage) {
     for (const char* before : {"q 2 0 0 2 0 0 cm\n", ""}) {
         const ZAZ::CObjectPtr<DOC::IPage> page = written.document->AppendNewPage(ZAZ::CRect(0, 0, 100, 100));
         auto* content = dynamic_cast<CPage*>(page.Get());
-        if (*before != 0) ASSERT_TRUE(content->SetContent(Memory(before).Get()));
+        if (*before != 0) {
+            ASSERT_TRUE(content->SetContent(Memory(before).Get()));
+        }
         ASSERT_TRUE(content->SetContent(Memory(square).Get()));
         page->Finalize();
     }
