@@ -9,15 +9,18 @@
 // update of the input, opened again and its annotations loaded once more.
 // Widgets also answer their field questions through the Parent chains of
 // the input, draw their appearances for every key and take new actions and
-// appearance characteristics. Anything the
+// appearance characteristics; text markup and redactions change their
+// quadrilaterals, areas and entries, and marks are drawn. Anything the
 // sanitizers see aborts. ReachAnnots counts the annotations a seed gives.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsememorystream.h"
@@ -26,8 +29,10 @@
 #include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdfpolyannotation.h"
+#include "zidive/annotation/pdfredactionannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
+#include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfdocument.h"
 
@@ -210,6 +215,38 @@ inline void DrawWidgetAppearances(CAnnotation& annotation) {
             widget->CreateAppearance(static_cast<TAnnotAPKey>(key), name, false);
 }
 
+// Text markup: the quadrilaterals read and set from quadrilaterals, lists
+// and text (the file's Contents), resized, turned and skewed, and drawn; redactions: their areas
+// and entries.
+inline void ChangeMarkedText(CAnnotation& annotation) {
+    if (auto* redaction = dynamic_cast<CRedactionAnnotation*>(&annotation)) {
+        redaction->GetAreasToRedact();
+        redaction->SetOverlayText(
+            redaction->GetOverlayText().has_value() ? std::nullopt : std::optional<CString>(CString("x")));
+        redaction->SetRepeatOverlayText(!redaction->GetRepeatOverlayText());
+        redaction->SetInteriorColor(annotation.GetColor());
+        return;
+    }
+    auto* mark = dynamic_cast<CTextMarkupAnnotation*>(&annotation);
+    if (mark == nullptr) return;
+    CTextMarkupAnnotation::TQuadPointsBuffer quads;
+    mark->GetQuadPoints(quads);
+    mark->SetQuadPoints(quads);
+    // The file's Contents, unit by byte, as the text of numbers.
+    const CString& contents = StringOf(Entry(CObjectPtr(annotation.GetObject()), "Contents"));
+    std::vector<unsigned short> text(contents.GetData(), contents.GetData() + contents.GetLength());
+    text.push_back(0);
+    const std::vector<double> numbers = mark->GetHeldQuadPoints();
+    mark->SetQuadPoints(text.data());
+    mark->SetQuadPoints(numbers);
+    CRect rect = mark->GetRect();
+    rect.right += 3;
+    mark->Resize(rect);
+    mark->Transform(ZAZ::CTransformMatrix(0.8, 0.6, -0.6, 0.8, 1, 2));
+    mark->Transform(ZAZ::CTransformMatrix(1, 0, 0.5, 1, 0, 0));
+    mark->CreateAppearance(eAnnotAPNormal, nullptr, false);
+}
+
 inline void ChangeAnnotation(CAnnotation& annotation) {
     annotation.SetContents(annotation.GetContents().IsEmpty() ? CString("x") : CString());
     annotation.EnsureName();
@@ -230,6 +267,7 @@ inline void ChangeAnnotation(CAnnotation& annotation) {
     annotation.AddQuadPoints(rect);
     ChangeBorder(annotation);
     ChangeWidget(annotation);
+    ChangeMarkedText(annotation);
     annotation.Store(nullptr);
 }
 

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "annotation_support.h"
 #include "document/pdfbtree.h"
 #include "document_support.h"
 #include "object/pdfvalueaccess.h"
+#include "render_support.h"
 #include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/annotation/pdfannotation.h"
+#include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfpagecompanion.h"
 #include "zidive/file/pdffile.h"
@@ -16,6 +21,12 @@
 
 namespace PDF {
 namespace {
+
+CRect BoxOf(const CObjectPtr& array) {
+    CRect box;
+    box = array;
+    return box;
+}
 
 // Every subtype name, and one the model does not know, made with and
 // without an appearance, put on a page and written: each keeps its subtype,
@@ -59,24 +70,59 @@ TEST(CreatorAnnotationsTest, EverySubtypeKeepsItsRectAndAppearance) {
     }
 }
 
-// The highlight class is still to come: pages out of range give null
-// silently, a page in range gives null with the missing feature reported.
-TEST(CreatorAnnotationsTest, HighlightsWaitForTheirClass) {
-    Testing::CRecordingHandler reports;
-    CCreator creator(&reports);
-    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
-    ASSERT_TRUE(
-        creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false));
-    CObjectPtr page = creator.GetPageTree()->CreatePage();
-    page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 100, 100)));
-    ASSERT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
-    CRect rect(10, 10, 50, 20);
+// A highlight in one call: placed from the page as shown (here turned a
+// quarter clockwise, so the shown 400 by 200 page is the 200 by 400 media box
+// on its side and its top edge the box's left one), with the rectangle as its one quadrilateral and an
+// appearance that fills its box in the colour, multiplied.
+TEST(CreatorAnnotationsTest, HighlightsInOneCall) {
+    Testing::CNewDocument document;
+    CCreator& creator = document.creator;
+    for (const int rotate : {0, 90}) {
+        CObjectPtr page = creator.GetPageTree()->CreatePage();
+        page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 200, 400)));
+        page->AddEntry("Rotate", CObjectPtr(new CIntegerObject(rotate)));
+        ASSERT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
+    }
+    CRect rect(10, 20, 50, 30);
     CColor yellow;
-    for (const int number : {0, -1, 2})
+    yellow.CreateRgbColor(1, 1, 0);
+    for (const int number : {0, -1, 3})
         EXPECT_EQ(creator.CreateAnnotationHighlight(number, rect, yellow, 4, CString(), CString()), nullptr);
-    EXPECT_TRUE(reports.m_codes.empty());
-    EXPECT_EQ(creator.CreateAnnotationHighlight(1, rect, yellow, 4, CString(), CString()), nullptr);
-    EXPECT_EQ(reports.m_codes, std::vector<TPDFErrorCode>{0x80300050u});
+    const struct {
+        int page;
+        const char* rect;
+    } cases[] = {{1, "10 20 50 30"}, {2, "170 10 180 50"}};
+    for (const auto& c : cases) {
+        CHighlightAnnotation* highlight =
+            creator.CreateAnnotationHighlight(c.page, rect, yellow, 4, CString("note"), CString("me"));
+        ASSERT_NE(highlight, nullptr) << c.page;
+        EXPECT_EQ(Testing::Corners(highlight->GetRect()), c.rect);
+        EXPECT_EQ(highlight->GetPage(), creator.GetPageNew(creator.GetPage(c.page)));
+        EXPECT_EQ(highlight->GetPage()->GetAnnotCount(), 1);
+        EXPECT_EQ(highlight->GetFlags(), 4);
+        EXPECT_EQ(highlight->GetColor(), yellow);
+        EXPECT_EQ(highlight->GetTextLabel(), CString("me"));
+        const CRect placed = highlight->GetRect();
+        const std::vector<double> quad = {placed.left, placed.top,    placed.right, placed.top,
+                                          placed.left, placed.bottom, placed.right, placed.bottom};
+        EXPECT_EQ(highlight->GetHeldQuadPoints(), quad);
+        const CObjectPtr form = highlight->GetAppearance(eAnnotAPNormal, nullptr);
+        ASSERT_NE(form, nullptr);
+        const std::string box = std::to_string(std::lround(placed.right - placed.left)) + " " +
+                                std::to_string(std::lround(placed.top - placed.bottom));
+        EXPECT_EQ(Testing::Corners(BoxOf(Entry(form, "BBox"))), "0 0 " + box);
+        EXPECT_TRUE(NameIs(Entry(form, "Filter"), "FlateDecode"));
+        std::string content = Testing::ReadAll(form->GetDecodedStream().Get());
+        std::replace(content.begin(), content.end(), '\n', ' ');
+        EXPECT_NE(content.find("1 1 0 rg"), std::string::npos) << content;
+        EXPECT_NE(content.find("0 0 m " + box.substr(0, box.find(' ')) + " 0 l " + box), std::string::npos)
+            << content;
+        const CObjectPtr states = Entry(Entry(form, "Resources"), "ExtGState");
+        ASSERT_TRUE(IsDictionary(states));
+        EXPECT_TRUE(NameIs(Entry(states->GetValue(states->GetBegin()), "BM"), "Multiply"));
+    }
+    creator.SetModified(true);
+    EXPECT_TRUE(Testing::QpdfAccepts(document.Written()));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdfpolyannotation.h"
+#include "zidive/annotation/pdfredactionannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
+#include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/document/pdfdocument.h"
@@ -137,6 +139,16 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
         case eCaret:
         case eSound:
             return new CGenericMarkupAnnotation(subtype, known->code);
+        case eHighlight:
+            return new CHighlightAnnotation();
+        case eUnderline:
+            return new CUnderlineAnnotation();
+        case eSquiggly:
+            return new CSquigglyAnnotation();
+        case eStrikeOut:
+            return new CStrikeOutAnnotation();
+        case eRedact:
+            return new CRedactionAnnotation();
         default:
             // The other subtypes' own classes come with their models; until
             // then each is a generic annotation of its real code.

@@ -1,19 +1,14 @@
 // The document's makers of annotations, declared with the document, whose
 // layer sits below the annotation model, and defined here: a new annotation
 // of any subtype, and a highlight added to a page in one call.
+#include "annotation/pdftextmarkupform.h"
 #include "document/pdfbtree.h"
-#include "radeze/bseerror.h"
-#include "radeze/bseerrorcontext.h"
-#include "zidive/annotation/pdfannotation.h"
+#include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/document/pdfcreator.h"
+#include "zidive/document/pdfpagecompanion.h"
 #include "zidive/file/pdffile.h"
 
 namespace PDF {
-namespace {
-
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
-
-}  // namespace
 
 CAnnotation* CCreator::CreateAnnotation(const char* subtype, CRect& rect, const CObjectPtr& appearance) {
     CAnnotation* annotation = CAnnotation::Create(subtype);
@@ -23,16 +18,39 @@ CAnnotation* CCreator::CreateAnnotation(const char* subtype, CRect& rect, const 
     return annotation;
 }
 
-// The highlight class is not built yet: pages out of range give null as
-// always, every other call reports the missing feature and gives null.
-CHighlightAnnotation* CDocument::CreateAnnotationHighlight(int pageNumber, CRect&, CColor&, int,
-                                                           const CString&, const CString&) {
+// Pages out of range give null; failures of the parts below are reported by
+// them and the annotation is still returned. A page without companion does
+// not take it: the caller then takes its first reference.
+CHighlightAnnotation* CDocument::CreateAnnotationHighlight(int pageNumber, CRect& rect, CColor& color,
+                                                           int flags, const CString& contents,
+                                                           const CString& textLabel) {
     CBTree* tree = GetPageTree();
     if (pageNumber < 1 || tree == nullptr || pageNumber > tree->GetPageCount()) return nullptr;
-    ZAZ::CError* error = new ZAZ::CError(kNotImplemented);
-    error->GetProperties().Add("feature", "highlight annotations");
-    ZAZ::IErrorContext::ReportError(GetFile(), error);
-    return nullptr;
+    const CPage page = GetPage(pageNumber);
+    if (page == nullptr) return nullptr;
+    CRect placed;
+    page.ConvertRect(rect, placed, true, nullptr, 0);
+    auto* highlight = new CHighlightAnnotation();
+    const CObjectPtr pageObject = page;
+    if (auto* document = static_cast<CDocument*>(pageObject->GetUserData())) {
+        if (auto* companion =
+                dynamic_cast<CPage_new*>(document->GetSemanticObject(pageObject->GetObjNumber())))
+            highlight->SetPage(companion);
+    }
+    highlight->SetRect(placed);
+    highlight->SetFlags(flags);
+    highlight->SetColor(color);
+    highlight->SetContents(contents);
+    highlight->SetTextLabel(textLabel);
+    highlight->SetQuadPoints(placed);
+    const double width = placed.right - placed.left, height = placed.top - placed.bottom;
+    const CObjectPtr form =
+        DrawMarkupForm(*this, width, height, [this, &color, width, height](CContentGeneratorEx& generator) {
+            FillHighlightBox(generator, CreateColorSpace(DOC::IColorSpace::eDeviceRGB), color, width, height);
+        });
+    highlight->SetAppearance(eAnnotAPNormal, nullptr, form);
+    page.AddAnnot(highlight);
+    return highlight;
 }
 
 }  // namespace PDF
