@@ -14,8 +14,10 @@
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdfpolyannotation.h"
+#include "zidive/annotation/pdfredactionannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
+#include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/document/pdfcreator.h"
 #include "zidive/object/pdfcontainers.h"
@@ -76,7 +78,8 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
         EXPECT_EQ(annotation->GetType(), c.code) << c.name;
         EXPECT_EQ(annotation->GetSubtype(), c.name);
         // Of the classes of their own the link's, the widget's, the note's,
-        // the pop-up's and the file attachment's have landed; Caret and Sound
+        // the pop-up's, the file attachment's, the text markups' and the
+        // redaction's have landed; Caret and Sound
         // are generic markup annotations, every other one is generic so far.
         switch (c.code) {
             case CAnnotation::eLink:
@@ -115,6 +118,15 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
                 break;
             case CAnnotation::eInk:
                 EXPECT_NE(dynamic_cast<CInkAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eHighlight:
+            case CAnnotation::eUnderline:
+            case CAnnotation::eSquiggly:
+            case CAnnotation::eStrikeOut:
+                EXPECT_NE(dynamic_cast<CTextMarkupAnnotation*>(annotation.Get()), nullptr) << c.name;
+                break;
+            case CAnnotation::eRedact:
+                EXPECT_NE(dynamic_cast<CRedactionAnnotation*>(annotation.Get()), nullptr);
                 break;
             default:
                 EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;

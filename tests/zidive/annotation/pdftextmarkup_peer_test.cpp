@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -143,17 +144,20 @@ TEST(TextMarkupPeers, MarksOverWordsDrawLikeTheirOperators) {
                       bare = Testing::ReadFileBytes(pages);
     ASSERT_FALSE(theirs.empty());
     for (const Testing::TRenderer renderer : {Testing::TRenderer::ePoppler, Testing::TRenderer::eMutool}) {
+        double worst = 0;
         for (int page = 1; page <= 16; ++page) {
             const auto drawn = Testing::Render(renderer, mine, page, 72);
             const auto expected = Testing::Render(renderer, theirs, page, 72);
             const auto plain = Testing::Render(renderer, bare, page, 72);
             ASSERT_TRUE(drawn && expected && plain) << Testing::RendererName(renderer) << " page " << page;
-            EXPECT_LE(Testing::DifferingShare(*drawn, *expected), 0.005)
-                << Testing::RendererName(renderer) << " page " << page;
+            const double share = Testing::DifferingShare(*drawn, *expected);
+            worst = std::max(worst, share);
+            EXPECT_LE(share, 0.005) << Testing::RendererName(renderer) << " page " << page;
             // The marks show.
             EXPECT_GT(Testing::PixelsApart(*drawn, *plain, 16), 20u)
                 << Testing::RendererName(renderer) << " page " << page;
         }
+        RecordProperty(std::string("worst share ") + Testing::RendererName(renderer), std::to_string(worst));
     }
     fs::remove_all(folder);
 }

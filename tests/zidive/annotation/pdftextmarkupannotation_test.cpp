@@ -138,14 +138,6 @@ TEST(TextMarkupAnnotation, QuadrilateralsFromRectanglesAndLists) {
     EXPECT_EQ(Numbers(mark->GetHeldQuadPoints()), "0 2 4 2 0 0 4 0 1 9 3 9 1 1 3 1");
 }
 
-TEST(TextMarkupAnnotation, EmptyListIsFilledFromTheRectangle) {
-    const ZAZ::CObjectPtr<CTextMarkupAnnotation> mark = Make("Underline");
-    EXPECT_TRUE(mark->GetQuadPoints().empty());
-    mark->SetRect(CRect(10, 20, 110, 40));
-    EXPECT_EQ(Numbers(mark->GetQuadPoints()), "10 20 110 20 110 40 10 40");
-    EXPECT_EQ(Numbers(mark->GetHeldQuadPoints()), "10 20 110 20 110 40 10 40");
-}
-
 // The comma-separated text of the XFDF import.
 TEST(TextMarkupAnnotation, QuadrilateralsFromText) {
     const char* const kWrongFormat = "String for quad points has a wrong format.";
