@@ -15,6 +15,7 @@
 #include "zidive/annotation/pdfpolyannotation.h"
 #include "zidive/annotation/pdfredactionannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
+#include "zidive/annotation/pdfstampannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
@@ -136,6 +137,8 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
             return new CPolyLineAnnotation();
         case eInk:
             return new CInkAnnotation();
+        case eStamp:
+            return new CStampAnnotation();
         case eCaret:
         case eSound:
             return new CGenericMarkupAnnotation(subtype, known->code);

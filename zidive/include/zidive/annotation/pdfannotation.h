@@ -270,6 +270,8 @@ protected:
     void SetTracking(bool tracking) { m_bTracking = tracking; }
     // The rectangle as given, neither normalised nor marked.
     void SetRectAsIs(const CRect& rect) { m_rect = rect; }
+    // The colour as given, not marked.
+    void SetColorAsIs(const CColor& color) { m_color = color; }
     // A subtype that draws its border otherwise starts with border.
     void ReplaceBorder(CBaseAnnotBorder* border) { m_pBorder = border; }
     // Switches tracking off for its scope.
