@@ -31,6 +31,7 @@
 #include "zidive/annotation/pdfpolyannotation.h"
 #include "zidive/annotation/pdfredactionannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
+#include "zidive/annotation/pdfstampannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
@@ -136,6 +137,27 @@ inline void ChangeMarkup(CAnnotation& annotation, int visited) {
     markup->SetReplyType(visited % 2 == 0 ? "Group" : "R");
     ChangePopup(*markup, visited);
     ChangeIcon(*markup);
+}
+
+// Stamps renamed, recoloured, turned (by quarter turns and by angles they
+// refuse) and given their appearance at two opacities.
+inline void ChangeStamp(CAnnotation& annotation, int visited) {
+    auto* stamp = dynamic_cast<CStampAnnotation*>(&annotation);
+    if (stamp == nullptr) return;
+    stamp->GetStampName();
+    stamp->GetPredefinedStampTextEn();
+    stamp->SetStampName(visited % 2 == 0 ? "SBNotApproved" : "FuzzMark");
+    stamp->SetPredefinedStampName(static_cast<CStampAnnotation::TPredefinedName>(visited % 20));
+    stamp->SetCustomColor(static_cast<CStampAnnotation::TStampColor>(visited % 4));
+    stamp->SetRotate(stamp->GetRotate() + 90 * (visited % 3) + (visited % 5 == 0 ? 45 : 0));
+    stamp->Transform(ZAZ::CTransformMatrix(0, -1, 1, 0, 3, 4));
+    stamp->Transform(ZAZ::CTransformMatrix(0.5, 0.5, -0.5, 0.5, 0, 0));
+    const char* state = stamp->GetAppearanceState();
+    stamp->CreateAppearance(eAnnotAPNormal, state, false);
+    stamp->SetOpacity(stamp->GetOpacity() == 1 ? 0.5 : 1);
+    stamp->CreateAppearance(eAnnotAPNormal, state, false);
+    stamp->CreateStampAppearancePredefined(eAnnotAPNormal, CStampAnnotation::eVoid, nullptr);
+    CStampAnnotation::GetAspectRatio(stamp->GetDocument(), stamp->GetPredefinedStampTextEn());
 }
 
 inline void ChangeWidget(CAnnotation& annotation) {
@@ -298,6 +320,7 @@ inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
         ForEachAnnot(document, [&visited](CAnnotation& annotation) {
             ReadAppearances(annotation);
             ReadMarkup(annotation);
+            ChangeStamp(annotation, visited);
             ChangeMarkup(annotation, visited++);
             ChangeDrawing(annotation);
             DrawWidgetAppearances(annotation);
