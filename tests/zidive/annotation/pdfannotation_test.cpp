@@ -16,6 +16,7 @@
 #include "zidive/annotation/pdfpolyannotation.h"
 #include "zidive/annotation/pdfredactionannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
+#include "zidive/annotation/pdfstampannotation.h"
 #include "zidive/annotation/pdftextannotation.h"
 #include "zidive/annotation/pdftextmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
@@ -78,8 +79,8 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
         EXPECT_EQ(annotation->GetType(), c.code) << c.name;
         EXPECT_EQ(annotation->GetSubtype(), c.name);
         // Of the classes of their own the link's, the widget's, the note's,
-        // the pop-up's, the file attachment's, the text markups' and the
-        // redaction's have landed; Caret and Sound
+        // the pop-up's, the file attachment's, the text markups', the
+        // redaction's and the stamp's have landed; Caret and Sound
         // are generic markup annotations, every other one is generic so far.
         switch (c.code) {
             case CAnnotation::eLink:
@@ -96,6 +97,9 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
                 break;
             case CAnnotation::eFileAttachment:
                 EXPECT_NE(dynamic_cast<CFileAttachmentAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eStamp:
+                EXPECT_NE(dynamic_cast<CStampAnnotation*>(annotation.Get()), nullptr);
                 break;
             case CAnnotation::eCaret:
             case CAnnotation::eSound:
