@@ -238,7 +238,9 @@ TEST(StampAnnotationPeer, PredefinedStampsOnPlainAndPdfA2Pages) {
             EXPECT_EQ(row.name, CStampAnnotation::m_aPredefinedStampNames[slot]);
             const bool faded = row.page % 2 == 0;
             EXPECT_EQ(row.opacity, faded ? "0.5" : "-") << kind << " " << look;
-            if (faded) EXPECT_EQ(row.innerKind, "form") << kind << " " << look;
+            if (faded) {
+                EXPECT_EQ(row.innerKind, "form") << kind << " " << look;
+            }
         }
         EXPECT_EQ(forms.size(), 8u * CStampAnnotation::kPredefinedStamps) << kind;
         fs::remove(pdf);

@@ -300,10 +300,14 @@ TEST(StampAnnotation, TransformAddsQuarterTurnsAndMovesTheRectangle) {
         EXPECT_EQ(stamp.GetRotate(), c.rotate) << label;
         EXPECT_EQ(Corners(stamp.GetRect()), c.rect) << label;
         EXPECT_EQ(log.Count(kSkew) + log.Count(kAngle), c.message != nullptr ? 1 : 0) << label;
-        if (c.message != nullptr) EXPECT_EQ(log.Count(c.message), 1) << label;
+        if (c.message != nullptr) {
+            EXPECT_EQ(log.Count(c.message), 1) << label;
+        }
         const bool changed = c.done && !c.matrix.IsIdentity();
         EXPECT_EQ(stamp.IsModified(), changed) << label;
-        if (changed) EXPECT_FALSE(stamp.IsUserModified()) << label;
+        if (changed) {
+            EXPECT_FALSE(stamp.IsUserModified()) << label;
+        }
     }
 }
 

@@ -221,6 +221,42 @@ void DrawFrame(CContentGeneratorEx& generator, double w) {
     generator.StrokeAndFillPath();
 }
 
+// The stamp's content, resources and BBox, written into form: the framed
+// gradient, then the text in font, in the colours of paints.
+void DrawStamp(CDocument& document, const CObjectPtr& form, CFont* font, CColorSpace* rgb,
+               const unsigned short* text, int length, const CColor* paints, bool transparency) {
+    const CObjectPtr resources(new CDictionaryObject());
+    form->AddEntry("Resources", resources);
+    // The encoder completes its data when the last reference to it goes.
+    const CByteStreamPtr encoder = form->GetEncodeFilter("FlateDecode", CObjectPtr());
+    CContentGeneratorEx generator(&document, resources, encoder.Get());
+    generator.m_iPrecision = 6;
+    generator.SetFont(font);
+    generator.SetFontSize(kFontSize);
+    const CContentGeneratorEx::TTextWidths widths = generator.GetWidthsEx(text, length, true);
+    double width = kExtraWidth;
+    for (const double advance : widths.advances) width += advance;
+    const CRect box(0, 0, width, kFormHeight);
+    form->AddEntry("BBox", static_cast<CObjectPtr>(box));
+    AddPattern(document, resources, box, paints[CStampAnnotation::eGradientStart],
+               paints[CStampAnnotation::eGradientEnd], rgb, generator);
+    if (transparency) {
+        AddExtGState(document, resources);
+        generator.SetGraphicsStateParameters("GS0");
+    }
+    generator.SetStrokeColorSpace(rgb);
+    generator.SetStrokeColor(paints[CStampAnnotation::eFrame], CObjectPtr());
+    DrawFrame(generator, width);
+    if (transparency) generator.SetGraphicsStateParameters("GS1");
+    generator.SetFillColorSpace(rgb);
+    generator.SetFillColor(paints[CStampAnnotation::eText], CObjectPtr());
+    generator.BeginText();
+    generator.SetTextPosition(kTextX, kTextY);
+    if (length > 0) generator.ShowTextEx(text, widths.advances.data(), length, true);
+    generator.EndText();
+    generator.EndStream();
+}
+
 // The Matrix that turns a form of the annotation's rectangle by rotation.
 CTransformMatrix RotationMatrix(int rotation, const CRect& rect) {
     const double w = rect.right - rect.left, h = rect.top - rect.bottom;
@@ -294,6 +330,7 @@ CObjectPtr CStampAnnotation::SharedForm(const unsigned short* text, TStampColor 
     form->AddEntry("Subtype", Name("Form"));
     const bool transparency = AllowsTransparency(document);
     if (transparency) {
+        // A creating document's page blends its stamps as a group too.
         const CObjectPtr page = GetPage() != nullptr ? CObjectPtr(GetPage()->GetObject()) : CObjectPtr();
         if (dynamic_cast<CCreator*>(&document) != nullptr && page != nullptr &&
             Entry(page, "Group") == nullptr)
@@ -301,38 +338,7 @@ CObjectPtr CStampAnnotation::SharedForm(const unsigned short* text, TStampColor 
         const CObjectPtr group = TransparencyGroup(NewObject(document), rgb);
         if (group != nullptr) form->AddEntry("Group", group);
     }
-    const CObjectPtr resources(new CDictionaryObject());
-    form->AddEntry("Resources", resources);
-    {
-        // The encoder completes its data when the last reference to it goes.
-        const CByteStreamPtr encoder = form->GetEncodeFilter("FlateDecode", CObjectPtr());
-        CContentGeneratorEx generator(&document, resources, encoder.Get());
-        generator.m_iPrecision = 6;
-        generator.SetFont(font);
-        generator.SetFontSize(kFontSize);
-        const CContentGeneratorEx::TTextWidths widths = generator.GetWidthsEx(text, length, true);
-        double width = kExtraWidth;
-        for (const double advance : widths.advances) width += advance;
-        const CRect box(0, 0, width, kFormHeight);
-        form->AddEntry("BBox", static_cast<CObjectPtr>(box));
-        const CColor* paints = g_aStampColors[set];
-        AddPattern(document, resources, box, paints[eGradientStart], paints[eGradientEnd], rgb, generator);
-        if (transparency) {
-            AddExtGState(document, resources);
-            generator.SetGraphicsStateParameters("GS0");
-        }
-        generator.SetStrokeColorSpace(rgb);
-        generator.SetStrokeColor(paints[eFrame], CObjectPtr());
-        DrawFrame(generator, width);
-        if (transparency) generator.SetGraphicsStateParameters("GS1");
-        generator.SetFillColorSpace(rgb);
-        generator.SetFillColor(paints[eText], CObjectPtr());
-        generator.BeginText();
-        generator.SetTextPosition(kTextX, kTextY);
-        if (length > 0) generator.ShowTextEx(text, widths.advances.data(), length, true);
-        generator.EndText();
-        generator.EndStream();
-    }
+    DrawStamp(document, form, font, rgb, text, length, g_aStampColors[set], transparency);
     if (GetOpacity() < 1) form = MakeAS(file, form, GetOpacity());
     form->DeleteEntry("Matrix");
     if (m_nRotate != 0)
