@@ -160,8 +160,7 @@ TEST_F(AdapterOperatorSwitch, GoesOnAfterBadValues) {
     Check(cases);
 }
 
-// Too few operands and the operators interpreted elsewhere end the pass:
-// no End, nothing made up after it.
+// Too few operands end the pass: no End, nothing made up after it.
 TEST_F(AdapterOperatorSwitch, EndsThePass) {
     const std::vector<TCase> cases = {
         {"m without operands",
@@ -171,11 +170,6 @@ TEST_F(AdapterOperatorSwitch, EndsThePass) {
         {"rg with two", "1 0 rg", {}, {"0x80410503"}},
         {"cm with five", "q 1 0 0 1 0 cm", {"q"}, {"0x80410503"}},
         {"sc with too few", "/DeviceRGB cs 1 sc", {}, {"0x80410503"}},
-        {"Do", "q /X Do Q", {"q"}, {"0x80300050 Do"}},
-        {"sh", "/S sh", {}, {"0x80300050 sh"}},
-        {"BI", "BI /W 1 /H 1 ID x EI", {}, {"0x80300050 BI"}},
-        {"marked content", "/Tag BMC EMC", {}, {"0x80300050 BMC"}},
-        {"glyph metrics", "0 0 d0", {}, {"0x80300050 d0"}},
     };
     Check(cases);
 }

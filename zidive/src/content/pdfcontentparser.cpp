@@ -840,24 +840,6 @@ bool HasFilter(const CObjectPtr& dictionary) {
 
 }  // namespace
 
-CObjectPtr CContentParser::ReadInlineDictionary() {
-    CScanner& scanner = GetScanner();
-    CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
-    CObjectPtr image = new CIndirectObject(CIndirectObject::eSpecialInlineImage, file, 0);
-    CObjectPtr dictionary = new CDictionaryObject();
-    // Values are read outside the loading of a numbered object, where the
-    // parser never decrypts: inline-image strings are stored in clear.
-    scanner.GetToken();
-    while (scanner.m_token == T::eTokenName) {
-        const std::string key = scanner.GetText();
-        scanner.GetToken();
-        CObjectPtr value = ParseValue();
-        dictionary->AddEntry(key.c_str(), value);
-    }
-    image->SetValueObject(dictionary);
-    return image;
-}
-
 long long CContentParser::FindInlineDataEnd(long long start, const CObjectPtr& image) {
     CScanner& scanner = GetScanner();
     // Unfiltered samples of known size end where the size says, when "EI"

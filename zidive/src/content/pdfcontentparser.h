@@ -217,7 +217,6 @@ private:
     void Numbers(int n, double* values);
     bool ShowsText(const CString& text) const;
     // The inline-image pieces.
-    CObjectPtr ReadInlineDictionary();
     long long FindInlineDataEnd(long long start, const CObjectPtr& dictionary);
     // Checks the decoded size against the dictionary's, within
     // kMaxCheckedInlineSamples (0x80410218 when short).

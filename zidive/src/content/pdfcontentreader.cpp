@@ -1,10 +1,14 @@
 #include "content/pdfcontentreader.h"
 
+#include <string>
 #include <utility>
 
+#include "file/pdfindirect.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bseerrorhandling.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfevents.h"
 
 namespace PDF {
@@ -110,6 +114,24 @@ void CContentParserBase::Report(TPDFErrorCode code) {
 bool CContentParserBase::Admits(TPDFErrorCode code) {
     const ZAZ::CErrorHandler* handler = ZAZ::IErrorContext::GetErrorHandler(this);
     return handler != nullptr && (code & ZAZ::CErrorHandler::kLevelMask) >= handler->GetReportThreshold();
+}
+
+CObjectPtr CContentParserBase::ReadInlineDictionary() {
+    CScanner& scanner = GetScanner();
+    CFile* file = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
+    CObjectPtr image = new CIndirectObject(CIndirectObject::eSpecialInlineImage, file, 0);
+    CObjectPtr dictionary = new CDictionaryObject();
+    // Values are read outside the loading of a numbered object, where the
+    // parser never decrypts: inline-image strings are stored in clear.
+    scanner.GetToken();
+    while (scanner.m_token == CScanner::eTokenName) {
+        const std::string key = scanner.GetText();
+        scanner.GetToken();
+        CObjectPtr value = ParseValue();
+        dictionary->AddEntry(key.c_str(), value);
+    }
+    image->SetValueObject(dictionary);
+    return image;
 }
 
 void CContentParserBase::EmptyStack() {

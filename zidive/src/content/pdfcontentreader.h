@@ -121,6 +121,9 @@ protected:
     bool Admits(TPDFErrorCode code);
     // Removes every operand without a report.
     void EmptyStack();
+    // After "BI": the entries up to the token that is no name, as an
+    // unnumbered inline-image object of the document's file holding them.
+    CObjectPtr ReadInlineDictionary();
 
 private:
     // False when the stack is at its bound.

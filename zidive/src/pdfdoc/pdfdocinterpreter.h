@@ -4,10 +4,8 @@
 // content) and the reader of a glyph procedure's d0/d1 metrics.
 //
 // The operator switch lives in pdfdocoperators.cpp, its text operators in
-// pdfdoctextshowing.cpp. XObjects, shadings, inline images, marked content
-// and glyph metrics are not interpreted yet: each reports 0x80300050 with
-// the operator's name and stops the pass, so no operator is ever made up.
-// One thread at a time.
+// pdfdoctextshowing.cpp, XObjects, shadings, inline images, marked content
+// and glyph metrics in pdfdocxobjects.cpp. One thread at a time.
 #pragma once
 
 #include <chrono>
@@ -277,8 +275,11 @@ private:
     int TextState(TToken token);
     int TextPositioning(TToken token);
     int TextShowing(TToken token);
-    // Operators interpreted elsewhere: reported by name, the pass stopped.
-    int StandIn(TToken token);
+    int InvokeXObject();
+    int PaintShadingOperator();
+    int InlineImage();
+    int MarkedContent(TToken token);
+    int GlyphMetrics(TToken token);
     // An operator of the table that is none of the standard's: dropped with
     // the operands, reported outside a compatibility section.
     int DropOperator();
@@ -288,6 +289,10 @@ private:
     // deepest first; false when fewer are on the stack.
     bool TopOperands(int n, int* at) const;
     double NumberAt(int index) const { return m_pOperands[index].Number(); }
+    // The name operand of an operator that takes one; null, with what the
+    // operator answers in result, without operand (the pass stopped) or
+    // for another kind (reported, the operand consumed).
+    const char* TopName(int& result);
 
     int SetDash();
     int SelectColorSpace(bool stroke);
@@ -301,6 +306,24 @@ private:
     void ApplySoftMaskEntry(const PDF::CObjectPtr& value);
     TPaints ChoosePaints(bool fill, bool stroke);
     void ReportName(TPDFErrorCode code, const char* name);
+
+    // Do of a form: reported when it is being interpreted already, else
+    // locked while the handler paints it.
+    void PaintFormXObject(const PDF::CObjectPtr& form, const char* name);
+    // An image XObject or inline image; uncoloured content logs what and
+    // paints nothing but stencil masks.
+    void PaintImageXObject(PDF::CImage& image, bool inlineImage, const char* what);
+    void PaintImageMask(PDF::CImage& image, bool inlineImage);
+    // The inline image's colour space of the resources in place of its name.
+    void ResolveInlineColorSpace(const PDF::CObjectPtr& image);
+    // Where "EI" ends the data from start on, -1 when it does not.
+    long long FindInlineDataEnd(long long start, const PDF::CObjectPtr& image, unsigned long long expected);
+    // The samples of data from start to end made the image's own stream,
+    // unless they cannot be decoded or are too short to be painted
+    // (reported).
+    enum class TInlineSamples { eTaken, eTooShort, eUndecodable };
+    TInlineSamples TakeInlineSamples(const PDF::CObjectPtr& image, long long start, long long end,
+                                     unsigned long long expected);
 
     // Opens a text block at the handler for a text operator outside one;
     // the text matrices stay.

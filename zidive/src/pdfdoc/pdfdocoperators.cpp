@@ -37,10 +37,12 @@ enum : std::int32_t {
     eInTextState = 6,
     eInTextPositioning = 7,
     eInTextShowing = 8,
+    eInGlyphMetrics = 9,
     eInColor = 10,
     eInShading = 11,
     eInInlineImage = 12,
     eInXObject = 13,
+    eInMarkedContent = 14,
     eInCompatibility = 15,
 };
 
@@ -75,11 +77,6 @@ double RealOf(const PDF::CObjectPtr& value) {
 
 bool BooleanOf(const PDF::CObjectPtr& value) {
     return value != nullptr && value->GetBooleanValue();
-}
-
-// A shading pattern, whose paints pass the smoothness tolerance.
-bool IsShadingPattern(const PDF::CObjectPtr& pattern) {
-    return pattern != nullptr && PDF::IntegerOf(PDF::Entry(pattern, "PatternType")) == 2;
 }
 
 // "D" of a graphics-state dictionary: [lengths phase], the lengths kept
@@ -200,6 +197,16 @@ int CContentStreamParser::OnOperator(TToken token) {
             return TextShowing(token);
         case eInColor:
             return Color(token);
+        case eInShading:
+            return PaintShadingOperator();
+        case eInInlineImage:  // BI: ID and EI are dropped above
+            return InlineImage();
+        case eInXObject:
+            return InvokeXObject();
+        case eInMarkedContent:
+            return MarkedContent(token);
+        case eInGlyphMetrics:
+            return GlyphMetrics(token);
         case eInCompatibility:
             // Unknown operators are dropped silently inside; never in a
             // PDF/A file.
@@ -207,13 +214,8 @@ int CContentStreamParser::OnOperator(TToken token) {
                 token == Op("BX") && (m_pDocument == nullptr || !m_pDocument->GetCompliance().IsPDFA());
             return 0;
         default:
-            return StandIn(token);
+            return DropOperator();
     }
-}
-
-int CContentStreamParser::StandIn(TToken token) {
-    ReportNotImplemented(this, PDF::CScanner::m_szOperator[token - PDF::CScanner::eTokenFirstOperator]);
-    return -1;
 }
 
 int CContentStreamParser::DropOperator() {
@@ -235,6 +237,18 @@ bool CContentStreamParser::TopOperands(int n, int* at) const {
         index = FirstEntryOf(index) - 1;
     }
     return true;
+}
+
+const char* CContentStreamParser::TopName(int& result) {
+    int at[1];
+    if (!TopOperands(1, at)) {
+        result = TooFewOperands();
+        return nullptr;
+    }
+    result = 1;
+    const char* name = m_pOperands[at[0]].Name();
+    if (name == nullptr) Report(kNotAName);
+    return name;
 }
 
 void CContentStreamParser::ReportName(TPDFErrorCode code, const char* name) {
@@ -469,13 +483,9 @@ int CContentStreamParser::Color(TToken token) {
 }
 
 int CContentStreamParser::SelectColorSpace(bool stroke) {
-    int at[1];
-    if (!TopOperands(1, at)) return TooFewOperands();
-    const char* name = m_pOperands[at[0]].Name();
-    if (name == nullptr) {
-        Report(kNotAName);
-        return 1;
-    }
+    int result = 0;
+    const char* name = TopName(result);
+    if (name == nullptr) return result;
     PDF::CColorSpace* space = m_resources.GetColorSpace(m_pDocument, name);
     if (space == nullptr) {
         ReportName(kUnknownColorSpace, name);

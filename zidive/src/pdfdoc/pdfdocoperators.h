@@ -1,8 +1,9 @@
-// What the two files of the adapter interpreter's operator switch share
-// (pdfdocoperators.cpp, pdfdoctextshowing.cpp): operator tokens as case
+// What the files of the adapter interpreter's operator switch share
+// (pdfdocoperators.cpp, pdfdoctextshowing.cpp, pdfdocxobjects.cpp): operator tokens as case
 // labels, the codes of content errors and their reports.
 #pragma once
 
+#include "object/pdfvalueaccess.h"
 #include "pdfdoc/pdfdocinterpreter.h"
 #include "radeze/bseerror.h"
 
@@ -24,6 +25,12 @@ inline constexpr TPDFErrorCode kUnknownPattern = 0x8041050E;
 inline constexpr TPDFErrorCode kStackOverflow = 0x80410511;
 inline constexpr TPDFErrorCode kPathStartMissing = 0x80410514;
 inline constexpr TPDFErrorCode kStackUnderflow = 0x80410321;
+inline constexpr TPDFErrorCode kNotADictionary = 0x80410509;
+
+// A shading pattern, whose paints pass the smoothness tolerance.
+inline bool IsShadingPattern(const PDF::CObjectPtr& pattern) {
+    return pattern != nullptr && PDF::IntegerOf(PDF::Entry(pattern, "PatternType")) == 2;
+}
 
 // "The value %value% of an operand is out of range."
 template <class T>
