@@ -339,18 +339,19 @@ TEST(AdapterPage, ThousandNewPagesReadBackEqual) {
     EXPECT_EQ(pages->GetNext(), nullptr);
 }
 
-// Content is read by an extractor whose painting handlers are stand-ins: the
-// page's one path is reported and nothing is handed out. The page's
-// resources are listed (pdfdocresourceextractor_test.cpp), with no report.
-TEST(AdapterPage, OperatorsNotAvailable) {
+// Content is read by an extractor that hands out the page's one path, and
+// the page's resources are listed (pdfdocresourceextractor_test.cpp), neither
+// with a report.
+TEST(AdapterPage, OperatorsAndResources) {
     const ZAZ::CObjectPtr<CDocument> document = OpenBytes(ThreePages(), nullptr);
     const ZAZ::CObjectPtr<CPage> page = document->GetPage(1);
     CRecordingHandler handler;
     const ZAZ::CObjectPtr<DOC::IExtractor<DOC::COperator> > extractor = page->GetContentExtractor(&handler);
     ASSERT_NE(extractor, nullptr);
+    EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::ePaintPath);
     EXPECT_EQ(extractor->GetNext().GetKind(), DOC::COperator::eNone);
     EXPECT_NE(page->GetResourceExtractor(&handler), nullptr);
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>(1, kNotImplemented));
+    EXPECT_TRUE(handler.m_codes.empty());
     EXPECT_EQ(page->GetResourceContainer().Get(), static_cast<DOC::IResourceContainer*>(document.Get()));
 }
 

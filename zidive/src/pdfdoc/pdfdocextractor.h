@@ -3,10 +3,12 @@
 // ready. At the end of the content the owner learns which parameters the
 // content read without setting them.
 //
-// The painting handlers that turn PDF resources into operators are not here
-// yet: each reports 0x80300050 "content painting" and queues nothing. One
-// thread at a time; the extractor keeps its content with a reference but
-// not its document.
+// Each painting step becomes one operator whose resources are the
+// document's adapters (paths, images, shadings, patterns, forms and groups,
+// fonts, colour spaces, soft masks, transfer functions); a resource whose
+// adapter cannot be made is reported by its maker and the operator comes
+// without it. One thread at a time; the extractor keeps its content with a
+// reference but not its document.
 #pragma once
 
 #include <array>
@@ -39,7 +41,8 @@ public:
 
     bool OnIsValid() const override { return m_pContent != nullptr; }
 
-    // The next operator; one of kind None after the last.
+    // The next operator; one of kind None after the last, also after an
+    // error that ends the pass, before which the text shown so far comes.
     DOC::COperator GetNext() override;
     // Back to the first operator; pending ones are dropped.
     void Reset() override;
@@ -52,6 +55,13 @@ public:
     // The functions the document makes of functions (four, any empty) in
     // place of target's.
     void SetTransferFunctions(DOC::CTransferFunction& target, const PDF::CObjectPtr* functions);
+    // in as the model's paint, with the transparency of params; a pattern
+    // paint gets smoothness. Left empty when it has neither colour space
+    // nor pattern adapter.
+    void SetPaint(DOC::CPaint& out, const CPaint& in, const CColorParams& params, double smoothness);
+    // alpha with the blend mode, alpha source and soft mask of params; a
+    // soft mask makes the content depend on its whole context.
+    void SetTransparency(DOC::CTransparency& out, double alpha, const CColorParams& params);
 
     // The handler.
     void Save() override;
@@ -91,8 +101,12 @@ protected:
     std::unique_ptr<DOC::CPaintTextParams> m_pPendingText;
 
 private:
-    // The painting handlers' stand-in.
-    void ReportPaintingMissing();
+    // The paints, shape and colour parameters of a path or text fragment.
+    void SetPathParams(DOC::CPathParams& out, const CPaint& fill, const CPaint& stroke,
+                       const DOC::CStrokeShape& shape, double flatness, const CColorParams& params,
+                       double smoothness);
+    // The resources dictionary of the content, empty without one.
+    PDF::CObjectPtr ContentResources() const;
 
     std::array<DOC::COperator, kRingSize> m_ring;
     std::uint32_t m_read = 0;
@@ -102,6 +116,8 @@ private:
     ZAZ::CObjectPtr<ZAZ::IObject> m_pContentObject;
     IContent* m_pContent;
     ZAZ::IErrorContext* m_pErrorContext;  // not counted
+    // The pass has ended, normally or not; Reset starts it again.
+    bool m_bEnded = false;
 };
 
 }  // namespace PDFDOC
