@@ -1,8 +1,7 @@
 // zidive_interpret FILE: every page of FILE interpreted by the document
 // adapter's content interpreter into a receiver that does nothing; prints
-// the pages, the operators gone through and the pages whose pass ended at
-// an operator interpreted elsewhere. The library's side of the interpreter
-// benchmark.
+// the pages, the operators gone through and the pages whose pass ended
+// early. The library's side of the interpreter benchmark.
 #include <cstdio>
 
 #include "pdfdoc/pdfdocinterpreter.h"

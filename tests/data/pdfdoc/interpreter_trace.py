@@ -11,14 +11,16 @@ C vertices x0 y0 x1 y1" (the flags of a painted path, 2 for a pattern, and
 its box in the page's default user space), "text F S C glyphs x y V T3" (a
 shown string or TJ array: its codes, the origin of its first glyph, whether
 it is written vertically and in a Type 3 font), "softmask" (a graphics state
-set one) and "end ok|fatal".
+set one), "image" (an image or stencil mask), "shade" (sh), "form" (a form
+or group, whose own calls follow) and "end ok|fatal".
 
 Prints one line per page: "compared", "skipped <why>" or "differs <what>",
-then "summary" with the counts. Pages whose content uses XObjects,
-shadings, inline images, marked content or glyph
-metrics are skipped, and so are rotated pages and pages where mupdf draws
-more than the content says: patterns (tiled), soft masks and the glyph
-procedures of Type 3 fonts (as paths). Positions agree within 0.01 pt, plus
+then "summary" with the counts. Pages that paint XObjects, shadings or
+inline images are compared by their counts of images, shadings, clips
+(mupdf clips each form to its box), fills, strokes and glyphs; the others
+path by path and glyph by glyph. Rotated pages are skipped, and so are
+pages where mupdf draws more than the content says: patterns (tiled), soft
+masks and the glyph procedures of Type 3 fonts (as paths). Positions agree within 0.01 pt, plus
 for glyphs half a unit of the font's widths per glyph since the line began:
 mupdf keeps widths as whole units. Vertical text is compared by its codes:
 mupdf puts a vertical glyph at its origin less the position vector.
@@ -32,9 +34,10 @@ import tempfile
 import pikepdf
 
 TOLERANCE = 0.01
-ELSEWHERE = {"Do", "sh", "BI", "ID", "EI", "MP", "DP", "BMC", "BDC", "EMC", "d0", "d1"}
+PAINTED = {"Do", "sh", "BI"}
 KNOWN = {
     "gb18030.pdf": "mupdf's GBK2K-H maps none of the four-byte codes of Extension A, which it drops",
+    "order.pdf": "mupdf hides membership dictionaries that poppler shows (order.shown, read by pdftoppm)",
 }
 ATTRIBUTE = re.compile(r'(\w+)="([^"]*)"')
 
@@ -60,8 +63,12 @@ def read_trace(path):
         name = tag.group(1)
         attributes = dict(ATTRIBUTE.findall(line))
         if line.startswith("<page "):
-            page = {"paths": [], "glyphs": [], "texts": []}
+            page = {"paths": [], "glyphs": [], "texts": [], "images": 0, "shades": 0}
             pages[int(attributes["number"])] = page
+        elif name in ("fill_image", "fill_image_mask") and not line.startswith("</"):
+            page["images"] += 1
+        elif name == "fill_shade":
+            page["shades"] += 1
         elif name in ("fill_path", "stroke_path", "clip_path") and not line.startswith("</"):
             element, points, transform = name, [], matrix(attributes["transform"])
         elif name in ("moveto", "lineto") and element:
@@ -113,8 +120,10 @@ def read_ours(path):
             if not words:
                 continue
             if words[0] == "page":
-                page = {"ops": [], "paths": [], "texts": [], "end": None}
+                page = {"ops": [], "paths": [], "texts": [], "end": None, "image": 0, "shade": 0, "form": 0}
                 pages[int(words[1])] = page
+            elif words[0] in ("image", "shade", "form"):
+                page[words[0]] += 1
             elif words[0] == "ops":
                 page["ops"] = words[1:]
             elif words[0] == "path":
@@ -187,11 +196,35 @@ def compare_texts(ours, glyphs, device):
     return None, exact, strings
 
 
+def compare_counts(mine, trace):
+    """The paints of a page whose forms are read where they are painted."""
+    ours = {
+        "images": mine["image"],
+        "shadings": mine["shade"],
+        "clips": sum(1 for flags, n, _ in mine["paths"] if flags[2] and n > 0) + mine["form"],
+        "fills": sum(1 for flags, n, _ in mine["paths"] if flags[0] and n > 0),
+        "strokes": sum(1 for flags, n, _ in mine["paths"] if flags[1] and n > 0),
+        "glyphs": sum(count for flags, count, *_ in mine["texts"] if flags != [False, False, True]),
+    }
+    theirs = {
+        "images": trace["images"],
+        "shadings": trace["shades"],
+        "clips": sum(1 for k, _ in trace["paths"] if k == "C"),
+        "fills": sum(1 for k, _ in trace["paths"] if k == "F"),
+        "strokes": sum(1 for k, _ in trace["paths"] if k == "S"),
+        "glyphs": len(trace["glyphs"]),
+    }
+    for what in ours:
+        if ours[what] != theirs[what]:
+            return "%d %s where mutool has %d" % (ours[what], what, theirs[what])
+    return None
+
+
 def main():
     source, ours_path = sys.argv[1], sys.argv[2]
     ours = read_ours(ours_path)
     counts = {"compared": 0, "skipped": 0, "differs": 0, "fatal": 0, "paints": 0, "clips": 0, "glyphs": 0,
-              "exact": 0, "strings": 0}
+              "exact": 0, "strings": 0, "images": 0, "shadings": 0, "counted": 0}
     try:
         pdf = pikepdf.open(source)
     except (pikepdf.PdfError, pikepdf.PasswordError) as error:
@@ -206,12 +239,10 @@ def main():
         traces, _ = read_trace(copy.name)
         for number, page in enumerate(pdf.pages, 1):
             mine = ours.get(number)
-            ops = [str(op) for _, op in pikepdf.parse_content_stream(page)]
+            ops = [str(op).replace("INLINE IMAGE", "BI") for _, op in pikepdf.parse_content_stream(page)]
             why = None
             if mine is None:
                 why = "not read"
-            elif ELSEWHERE & set(ops):
-                why = "uses " + " ".join(sorted(ELSEWHERE & set(ops)))
             elif int(page.obj.get("/Rotate", 0)) % 360 != 0 or "/UserUnit" in page.obj:
                 why = "rotated or scaled"
             elif number not in traces:
@@ -237,9 +268,13 @@ def main():
             problem = None
             if mine["ops"][: len(ops)] != ops or set(mine["ops"][len(ops):]) - {"ET", "Q"}:
                 problem = "operators differ from pikepdf's"
-            problem = problem or compare_paths(mine["paths"], trace["paths"], device)
+            counted = bool(PAINTED & set(ops))
+            if counted:
+                problem = problem or compare_counts(mine, trace)
+            else:
+                problem = problem or compare_paths(mine["paths"], trace["paths"], device)
             exact = strings = 0
-            if not problem:
+            if not problem and not counted:
                 problem, exact, strings = compare_texts(mine["texts"], trace["glyphs"], device)
             if problem:
                 counts["differs"] += 1
@@ -251,6 +286,9 @@ def main():
             counts["glyphs"] += len(trace["glyphs"])
             counts["exact"] += exact
             counts["strings"] += strings
+            counts["images"] += trace["images"]
+            counts["shadings"] += trace["shades"]
+            counts["counted"] += counted
             print("page %d compared" % number)
         print("summary " + " ".join("%s=%d" % item for item in counts.items()))
 

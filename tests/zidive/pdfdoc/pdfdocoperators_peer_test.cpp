@@ -6,8 +6,10 @@
 // that follows the transformation writes down each painted path's flags and
 // box and each shown string's codes and first glyph origin; tests/data/pdfdoc/
 // interpreter_trace.py compares them with mutool trace of a copy without
-// Annots, and the operators gone through with pikepdf's, on every page that
-// uses no operator interpreted elsewhere. No such page ends the pass.
+// Annots, and the operators gone through with pikepdf's; forms are read
+// where they are painted, and on pages that paint XObjects, shadings or
+// inline images the counts of images, shadings, clips, fills, strokes and
+// glyphs are compared. No compared page ends the pass.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,14 +68,25 @@ public:
         for (const double v : box) m_out << " " << v;
         m_out << "\n";
     }
-    void PaintImage(PDF::CResources&, PDF::CImage&, bool, const CColorParams&, double, bool) override {}
+    void PaintImage(PDF::CResources&, PDF::CImage&, bool, const CColorParams&, double, bool) override {
+        m_out << "image\n";
+    }
     void PaintImageMask(PDF::CResources&, PDF::CImage&, const CPaint&, const CColorParams&, double,
-                        bool) override {}
-    void PaintForm(PDF::CResources&, const PDF::CObjectPtr&, const CGraphicsState&) override {}
-    void PaintGroup(PDF::CResources&, const PDF::CObjectPtr&, const CGraphicsState&, bool,
-                    const CColorParams&, double) override {}
+                        bool) override {
+        m_out << "image\n";
+    }
+    void PaintForm(PDF::CResources& resources, const PDF::CObjectPtr& form,
+                   const CGraphicsState& state) override {
+        Expand(resources, form, state);
+    }
+    void PaintGroup(PDF::CResources& resources, const PDF::CObjectPtr& group, const CGraphicsState& state,
+                    bool, const CColorParams&, double) override {
+        Expand(resources, group, state);
+    }
     void PaintShading(PDF::CResources&, const PDF::CObjectPtr&, bool, const CColorParams&, double,
-                      double) override {}
+                      double) override {
+        m_out << "shade\n";
+    }
     void BeginText(bool) override {}
     void EndText() override {}
     void PaintText(PDF::CResources&, const CGraphicsState&, PDF::CContentOperand* operands, int count,
@@ -101,7 +114,33 @@ public:
     }
     void End(const CGraphicsStateStack&) override {}
 
+    // The document forms are read in.
+    CDocument* m_pDocument = nullptr;
+
 private:
+    // A form's content read at once where it is painted, as a renderer
+    // does: in its matrix, with its resources (else the painter's), from the
+    // state it is painted in. The painter keeps the form locked meanwhile,
+    // so a form that paints itself is reported, not followed.
+    void Expand(PDF::CResources& resources, const PDF::CObjectPtr& form, const CGraphicsState& state) {
+        m_out << "form\n";
+        const ZAZ::CTransformMatrix saved = m_ctm;
+        const PDF::CObjectPtr matrix = form->GetEntry("Matrix");
+        if (matrix != nullptr && matrix->IsArray() && matrix->GetSize() == 6) {
+            double m[6];
+            for (int i = 0; i < 6; ++i) m[i] = matrix->GetAt(i)->GetRealValue();
+            m_ctm.Concatenate(ZAZ::CTransformMatrix(m[0], m[1], m[2], m[3], m[4], m[5]));
+        }
+        const PDF::CObjectPtr own = form->GetEntry("Resources");
+        CContentStreamParser parser(m_pDocument, form->GetDecodedStream().Get(),
+                                    own != nullptr ? PDF::CResources(own) : resources, &state, true,
+                                    ZAZ::CTransformMatrix());
+        const std::vector<ZAZ::CTransformMatrix> outer = std::move(m_saved);
+        parser.ParseContent(this, 0);
+        m_saved = outer;
+        m_ctm = saved;
+    }
+
     // 2 for a pattern; 0 for the Pattern space without one, which paints
     // nothing.
     static int Painted(const CPaint& paint) {
@@ -148,6 +187,7 @@ void Record(const fs::path& file, std::ostream& out) {
                                     resources != nullptr ? *resources : PDF::CResources(PDF::CObjectPtr()),
                                     nullptr, true, ZAZ::CTransformMatrix());
         CTraceRecorder recorder(out);
+        recorder.m_pDocument = document.Get();
         std::string ops;
         parser.BeginParseContent(&recorder, 0);
         PDF::CScanner::TToken token;
@@ -172,6 +212,9 @@ struct TSummary {
     int glyphs = 0;
     int exact = 0;
     int strings = 0;
+    int images = 0;
+    int shadings = 0;
+    int counted = 0;
 };
 
 // Each page that differs is a failure of its own, named with its file.
@@ -198,9 +241,9 @@ void Compare(const fs::path& file, TSummary& summary) {
         TSummary page;
         std::sscanf(line.c_str(),
                     "summary compared=%d skipped=%d differs=%d fatal=%d paints=%d clips=%d glyphs=%d "
-                    "exact=%d strings=%d",
+                    "exact=%d strings=%d images=%d shadings=%d counted=%d",
                     &page.compared, &page.skipped, &page.differs, &page.fatal, &page.paints, &page.clips,
-                    &page.glyphs, &page.exact, &page.strings);
+                    &page.glyphs, &page.exact, &page.strings, &page.images, &page.shadings, &page.counted);
         summary.compared += page.compared;
         summary.skipped += page.skipped;
         summary.differs += page.differs;
@@ -210,6 +253,9 @@ void Compare(const fs::path& file, TSummary& summary) {
         summary.glyphs += page.glyphs;
         summary.exact += page.exact;
         summary.strings += page.strings;
+        summary.images += page.images;
+        summary.shadings += page.shadings;
+        summary.counted += page.counted;
     }
     EXPECT_TRUE(summarised) << file << ": the comparison did not run to its end";
 }
@@ -220,10 +266,10 @@ bool HasPeers() {
 
 void Print(const char* what, const TSummary& s) {
     std::printf(
-        "%s: %d files, %d pages compared (%d paints, %d clips, %d glyphs, %d of %d strings within 0.01), "
-        "%d skipped, %d differ, %d end early\n",
-        what, s.files, s.compared, s.paints, s.clips, s.glyphs, s.exact, s.strings, s.skipped, s.differs,
-        s.fatal);
+        "%s: %d files, %d pages compared (%d by their counts; %d paints, %d clips, %d glyphs, %d images, "
+        "%d shadings, %d of %d strings within 0.01), %d skipped, %d differ, %d end early\n",
+        what, s.files, s.compared, s.counted, s.paints, s.clips, s.glyphs, s.images, s.shadings, s.exact,
+        s.strings, s.skipped, s.differs, s.fatal);
 }
 
 TEST(AdapterOperatorSwitchPeer, TestFilesAsMutoolTracesThem) {
