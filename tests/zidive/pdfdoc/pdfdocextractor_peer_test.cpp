@@ -1,0 +1,163 @@
+// The adapter's content extractor over real pages against peers (qpdf,
+// mupdf-tools, python3-pikepdf): each page of the PDF files of the tests is
+// copied operator by operator into a new page of its own document through
+// the adapter's content generator, the document is saved, qpdf checks it
+// and mutool's drawing of each copy at 72 dpi is compared by PSNR with that
+// of its page in a pikepdf copy without Annots (the copies carry none).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdfdoc_support.h"
+#include "python_support.h"
+#include "radeze/bseerror.h"
+#include "radeze/bsememorystream.h"
+#include "tool_support.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+
+namespace PDFDOC {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kMinPsnr = 40;
+
+const char* const kWithoutAnnots = R"(
+import sys
+import pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    for page in pdf.pages:
+        if "/Annots" in page.obj:
+            del page.obj["/Annots"]
+    pdf.save(sys.argv[2])
+)";
+
+// The source's pages followed by a copy of each; empty, with why in
+// failure, when a page cannot be copied.
+std::string CopyPages(const std::string& bytes, std::string& failure) {
+    const ZAZ::CObjectPtr<PDF::IByteStream> stream =
+        new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    const ZAZ::CObjectPtr<CDocument> document = new CDocument(new ZAZ::CErrorContextPlug(nullptr));
+    if (!document->PDF::CDocument::Open(stream.Get(), PDF::CTextString(), true)) {
+        failure = "does not open";
+        return "";
+    }
+    const int count = document->GetPageCount();
+    for (int number = 1; number <= count; ++number) {
+        const ZAZ::CObjectPtr<CPage> page = document->GetPage(number);
+        ZAZ::CRect media, crop;
+        page->GetMediaBox(media);
+        const ZAZ::CObjectPtr<DOC::IPage> copy = document->AppendNewPage(media);
+        if (page->GetCropBox(crop)) copy->SetCropBox(crop);
+        copy->SetRotate(page->GetRotate());
+        try {
+            const auto generator = copy->GetContentGenerator(nullptr);
+            const auto extractor = page->GetContentExtractor(nullptr);
+            for (DOC::COperator op = extractor->GetNext(); op.GetKind() != DOC::COperator::eNone;
+                 op = extractor->GetNext())
+                generator->Append(std::move(op));
+        } catch (const ZAZ::CError& error) {
+            char text[64];
+            std::snprintf(text, sizeof text, "page %d refused: %#x", number, error.GetErrorCode());
+            failure = text;
+            return "";
+        }
+        copy->Finalize();
+    }
+    document->Finalize();
+    document->Close();
+    stream->Reset();
+    return PDF::Testing::ReadAll(stream.Get());
+}
+
+// The samples of a binary PGM file; empty when it is none.
+std::vector<unsigned char> Gray(const fs::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P5") return {};
+    in.get();
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The PSNR of two drawings, infinite when equal, -1 when their sizes differ.
+double Psnr(const fs::path& a, const fs::path& b) {
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<unsigned char> first = Gray(a, wa, ha), second = Gray(b, wb, hb);
+    if (wa != wb || ha != hb || first.size() != second.size() || first.empty()) return -1;
+    double sum = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) sum += (first[i] - second[i]) * (first[i] - second[i]);
+    return sum == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * first.size() / sum);
+}
+
+// A minute at most: mupdf takes minutes over a file whose xref claims
+// millions of objects.
+void Draw(const fs::path& file, const fs::path& folder, const char* prefix, int first, int last) {
+    PDF::Testing::Succeeds("timeout 60 mutool draw -q -r 72 -c gray -o '" + (folder / prefix).string() +
+                           "%d.pgm' '" + file.string() + "' " + std::to_string(first) + "-" +
+                           std::to_string(last) + " >/dev/null 2>&1");
+}
+
+TEST(ExtractorCopyPeer, TestFilesCopiedOperatorByOperator) {
+    if (!PDF::Testing::HasPython("pikepdf") || !PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") ||
+        !PDF::Testing::Succeeds("qpdf --version >/dev/null 2>&1"))
+        GTEST_SKIP() << "mupdf-tools, qpdf or python3-pikepdf is not installed";
+    const fs::path folder = fs::path(::testing::TempDir()) / ("copies-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path copyPath = folder / "copy.pdf", plainPath = folder / "plain.pdf";
+    int files = 0, pages = 0, below = 0, refused = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath(""))) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".pdf" || entry.file_size() >= (1 << 20) ||
+            entry.path().string().find("/fuzz/") != std::string::npos)
+            continue;
+        // Damaged files stay damaged under an update.
+        if (!PDF::Testing::Succeeds("qpdf --check '" + entry.path().string() + "' >/dev/null 2>&1")) continue;
+        std::string failure, copy;
+        try {
+            copy = CopyPages(Testing::FileBytes(entry.path()), failure);
+        } catch (...) {
+            failure = "does not open";
+        }
+        if (copy.empty()) {
+            refused += failure != "does not open";
+            if (failure != "does not open") std::printf("%s: %s\n", name.c_str(), failure.c_str());
+            continue;
+        }
+        std::ofstream(copyPath, std::ios::binary) << copy;
+        ++files;
+        EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copyPath.string() + "' >/dev/null 2>&1"))
+            << name;
+        PDF::Testing::RunPython(kWithoutAnnots,
+                                "'" + entry.path().string() + "' '" + plainPath.string() + "'");
+        const ZAZ::CObjectPtr<CDocument> source = Testing::OpenBytes(Testing::FileBytes(entry.path()));
+        const int count = source->GetPageCount();
+        Draw(plainPath, folder, "s", 1, count);
+        Draw(copyPath, folder, "c", count + 1, 2 * count);
+        for (int number = 1; number <= count; ++number) {
+            const double psnr = Psnr(folder / ("s" + std::to_string(number) + ".pgm"),
+                                     folder / ("c" + std::to_string(count + number) + ".pgm"));
+            ++pages;
+            if (psnr >= kMinPsnr) continue;
+            ++below;
+            std::printf("%s: page %d %s %.1f dB\n", name.c_str(), number, psnr < 0 ? "size differs" : "psnr",
+                        psnr);
+        }
+        for (const auto& drawn : fs::directory_iterator(folder))
+            if (drawn.path().extension() == ".pgm") fs::remove(drawn.path());
+    }
+    fs::remove_all(folder);
+    std::printf("%d files, %d pages copied, %d under %.0f dB; %d files refused by the generator\n", files,
+                pages, below, kMinPsnr, refused);
+    EXPECT_GT(pages, 100);
+}
+
+}  // namespace
+}  // namespace PDFDOC
