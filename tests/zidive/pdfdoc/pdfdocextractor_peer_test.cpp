@@ -97,10 +97,10 @@ double Psnr(const fs::path& a, const fs::path& b) {
     return sum == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * first.size() / sum);
 }
 
-// A minute at most: mupdf takes minutes over a file whose xref claims
-// millions of objects.
+// Ten seconds at most: a page draws in a fraction of one, but mupdf takes
+// minutes over a file whose xref claims millions of objects.
 void Draw(const fs::path& file, const fs::path& folder, const char* prefix, int first, int last) {
-    PDF::Testing::Succeeds("timeout 60 mutool draw -q -r 72 -c gray -o '" + (folder / prefix).string() +
+    PDF::Testing::Succeeds("timeout 10 mutool draw -q -r 72 -c gray -o '" + (folder / prefix).string() +
                            "%d.pgm' '" + file.string() + "' " + std::to_string(first) + "-" +
                            std::to_string(last) + " >/dev/null 2>&1");
 }
