@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,16 +40,13 @@ with pikepdf.open(sys.argv[1]) as pdf:
     pdf.save(sys.argv[2])
 )";
 
-// The source's pages followed by a copy of each; empty, with why in
-// failure, when a page cannot be copied.
-std::string CopyPages(const std::string& bytes, std::string& failure) {
+// The source's pages followed by a copy of each; empty when the file does
+// not open. The pages whose copy the generator refused go to refused.
+std::string CopyPages(const std::string& bytes, std::vector<int>& refused) {
     const ZAZ::CObjectPtr<PDF::IByteStream> stream =
         new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()));
     const ZAZ::CObjectPtr<CDocument> document = new CDocument(new ZAZ::CErrorContextPlug(nullptr));
-    if (!document->PDF::CDocument::Open(stream.Get(), PDF::CTextString(), true)) {
-        failure = "does not open";
-        return "";
-    }
+    if (!document->PDF::CDocument::Open(stream.Get(), PDF::CTextString(), true)) return "";
     const int count = document->GetPageCount();
     for (int number = 1; number <= count; ++number) {
         const ZAZ::CObjectPtr<CPage> page = document->GetPage(number);
@@ -63,11 +61,8 @@ std::string CopyPages(const std::string& bytes, std::string& failure) {
             for (DOC::COperator op = extractor->GetNext(); op.GetKind() != DOC::COperator::eNone;
                  op = extractor->GetNext())
                 generator->Append(std::move(op));
-        } catch (const ZAZ::CError& error) {
-            char text[64];
-            std::snprintf(text, sizeof text, "page %d refused: %#x", number, error.GetErrorCode());
-            failure = text;
-            return "";
+        } catch (const ZAZ::CError&) {
+            refused.push_back(number);
         }
         copy->Finalize();
     }
@@ -120,17 +115,15 @@ TEST(ExtractorCopyPeer, TestFilesCopiedOperatorByOperator) {
             continue;
         // Damaged files stay damaged under an update.
         if (!PDF::Testing::Succeeds("qpdf --check '" + entry.path().string() + "' >/dev/null 2>&1")) continue;
-        std::string failure, copy;
+        std::string copy;
+        std::vector<int> refusedPages;
         try {
-            copy = CopyPages(Testing::FileBytes(entry.path()), failure);
+            copy = CopyPages(Testing::FileBytes(entry.path()), refusedPages);
         } catch (...) {
-            failure = "does not open";
         }
-        if (copy.empty()) {
-            refused += failure != "does not open";
-            if (failure != "does not open") std::printf("%s: %s\n", name.c_str(), failure.c_str());
-            continue;
-        }
+        if (copy.empty()) continue;
+        for (const int number : refusedPages) std::printf("%s: page %d refused\n", name.c_str(), number);
+        refused += static_cast<int>(refusedPages.size());
         std::ofstream(copyPath, std::ios::binary) << copy;
         ++files;
         EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copyPath.string() + "' >/dev/null 2>&1"))
@@ -142,6 +135,7 @@ TEST(ExtractorCopyPeer, TestFilesCopiedOperatorByOperator) {
         Draw(plainPath, folder, "s", 1, count);
         Draw(copyPath, folder, "c", count + 1, 2 * count);
         for (int number = 1; number <= count; ++number) {
+            if (std::find(refusedPages.begin(), refusedPages.end(), number) != refusedPages.end()) continue;
             const double psnr = Psnr(folder / ("s" + std::to_string(number) + ".pgm"),
                                      folder / ("c" + std::to_string(count + number) + ".pgm"));
             ++pages;
@@ -154,7 +148,7 @@ TEST(ExtractorCopyPeer, TestFilesCopiedOperatorByOperator) {
             if (drawn.path().extension() == ".pgm") fs::remove(drawn.path());
     }
     fs::remove_all(folder);
-    std::printf("%d files, %d pages copied, %d under %.0f dB; %d files refused by the generator\n", files,
+    std::printf("%d files, %d pages copied, %d under %.0f dB; %d pages refused by the generator\n", files,
                 pages, below, kMinPsnr, refused);
     EXPECT_GT(pages, 100);
 }
