@@ -38,7 +38,6 @@ PAINTED = {"Do", "sh", "BI"}
 KNOWN = {
     "gb18030.pdf": "mupdf's GBK2K-H maps none of the four-byte codes of Extension A, which it drops",
     "order.pdf": "mupdf hides membership dictionaries that poppler shows (order.shown, read by pdftoppm)",
-    "content.pdf#3": "qpdf ends unfiltered inline samples at the first EI, not where their size says",
 }
 ATTRIBUTE = re.compile(r'(\w+)="([^"]*)"')
 
@@ -238,7 +237,6 @@ def main():
                 del page.obj["/Annots"]
         pdf.save(copy.name)
         traces, _ = read_trace(copy.name)
-        name = source.split("/")[-1]
         for number, page in enumerate(pdf.pages, 1):
             mine = ours.get(number)
             ops = [str(op).replace("INLINE IMAGE", "BI") for _, op in pikepdf.parse_content_stream(page)]
@@ -251,8 +249,8 @@ def main():
                 why = "not traced"
             elif mine.get("patterns") or mine.get("softmask") or mine.get("type3"):
                 why = "patterns, soft masks or Type 3 glyphs"
-            elif name in KNOWN or "%s#%d" % (name, number) in KNOWN:
-                why = KNOWN.get(name) or KNOWN["%s#%d" % (name, number)]
+            elif source.split("/")[-1] in KNOWN:
+                why = KNOWN[source.split("/")[-1]]
             if why is not None:
                 counts["skipped"] += 1
                 print("page %d skipped %s" % (number, why))

@@ -8,8 +8,10 @@ python3-pikepdf and cjpeg of libjpeg-turbo-progs; the output is committed):
      sequence, a form whose OC entry names the hidden group, and visible
      squares after each;
   2  inline images: unfiltered, one each encoded with AHx, A85, Fl, RL,
-     LZW and DCT, and stencil masks unfiltered and in CCF (K -1);
-  3  an inline image of unfiltered samples holding "EI".
+     LZW and DCT, and stencil masks unfiltered and in CCF (K -1).
+
+Unfiltered samples holding "EI" are left to the unit tests: the peers that
+read every file of the tests end them at the first EI.
 
     make_content.py OUTPUT.pdf
 """
@@ -89,8 +91,6 @@ def main():
                   + ccitt_white_row() + b"\nEI")
     page = pdf.add_blank_page(page_size=(200, 200))
     page.obj.Contents = pdf.make_stream(content)
-    page = pdf.add_blank_page(page_size=(200, 200))
-    page.obj.Contents = pdf.make_stream(inline(b"", b"ab EI cd EI e EI", 10, 10))
     pdf.save(sys.argv[1], static_id=True)
 
 
