@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 using PDF::Testing::CRecordingHandler;
 using PDF::Testing::Memory;
 
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
