@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,57 +101,87 @@ void Draw(const fs::path& file, const fs::path& folder, const char* prefix, int 
                            std::to_string(last) + " >/dev/null 2>&1");
 }
 
+bool HasPeers() {
+    return PDF::Testing::HasPython("pikepdf") && PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") &&
+           PDF::Testing::Succeeds("qpdf --version >/dev/null 2>&1");
+}
+
+struct TCopies {
+    int files = 0, pages = 0, below = 0, refused = 0;
+};
+
+// Copies the pages of a file that qpdf finds sound operator by operator and
+// compares the drawings of copy and source; pages under kMinPsnr are printed.
+void CopyAndCompare(const fs::path& file, const fs::path& folder, TCopies& copies) {
+    const std::string name = file.filename().string();
+    // Damaged files stay damaged under an update.
+    if (!PDF::Testing::Succeeds("qpdf --check '" + file.string() + "' >/dev/null 2>&1")) return;
+    const fs::path copyPath = folder / "copy.pdf", plainPath = folder / "plain.pdf";
+    std::string copy;
+    std::vector<int> refusedPages;
+    try {
+        copy = CopyPages(Testing::FileBytes(file), refusedPages);
+    } catch (...) {
+    }
+    if (copy.empty()) return;
+    for (const int number : refusedPages) std::printf("%s: page %d refused\n", name.c_str(), number);
+    copies.refused += static_cast<int>(refusedPages.size());
+    std::ofstream(copyPath, std::ios::binary) << copy;
+    ++copies.files;
+    EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copyPath.string() + "' >/dev/null 2>&1")) << name;
+    PDF::Testing::RunPython(kWithoutAnnots, "'" + file.string() + "' '" + plainPath.string() + "'");
+    const ZAZ::CObjectPtr<CDocument> source = Testing::OpenBytes(Testing::FileBytes(file));
+    const int count = source->GetPageCount();
+    Draw(plainPath, folder, "s", 1, count);
+    Draw(copyPath, folder, "c", count + 1, 2 * count);
+    for (int number = 1; number <= count; ++number) {
+        if (std::find(refusedPages.begin(), refusedPages.end(), number) != refusedPages.end()) continue;
+        const double psnr = Psnr(folder / ("s" + std::to_string(number) + ".pgm"),
+                                 folder / ("c" + std::to_string(count + number) + ".pgm"));
+        ++copies.pages;
+        if (psnr >= kMinPsnr) continue;
+        ++copies.below;
+        std::printf("%s: page %d %s %.1f dB\n", name.c_str(), number, psnr < 0 ? "size differs" : "psnr",
+                    psnr);
+    }
+    for (const auto& drawn : fs::directory_iterator(folder))
+        if (drawn.path().extension() == ".pgm") fs::remove(drawn.path());
+}
+
+void Print(const char* what, const TCopies& copies) {
+    std::printf("%s: %d files, %d pages copied, %d under %.0f dB; %d pages refused by the generator\n", what,
+                copies.files, copies.pages, copies.below, kMinPsnr, copies.refused);
+}
+
 TEST(ExtractorCopyPeer, TestFilesCopiedOperatorByOperator) {
-    if (!PDF::Testing::HasPython("pikepdf") || !PDF::Testing::Succeeds("mutool -v >/dev/null 2>&1") ||
-        !PDF::Testing::Succeeds("qpdf --version >/dev/null 2>&1"))
-        GTEST_SKIP() << "mupdf-tools, qpdf or python3-pikepdf is not installed";
+    if (!HasPeers()) GTEST_SKIP() << "mupdf-tools, qpdf or python3-pikepdf is not installed";
     const fs::path folder = fs::path(::testing::TempDir()) / ("copies-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    const fs::path copyPath = folder / "copy.pdf", plainPath = folder / "plain.pdf";
-    int files = 0, pages = 0, below = 0, refused = 0;
+    TCopies copies;
     for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath(""))) {
-        const std::string name = entry.path().filename().string();
         if (entry.path().extension() != ".pdf" || entry.file_size() >= (1 << 20) ||
             entry.path().string().find("/fuzz/") != std::string::npos)
             continue;
-        // Damaged files stay damaged under an update.
-        if (!PDF::Testing::Succeeds("qpdf --check '" + entry.path().string() + "' >/dev/null 2>&1")) continue;
-        std::string copy;
-        std::vector<int> refusedPages;
-        try {
-            copy = CopyPages(Testing::FileBytes(entry.path()), refusedPages);
-        } catch (...) {
-        }
-        if (copy.empty()) continue;
-        for (const int number : refusedPages) std::printf("%s: page %d refused\n", name.c_str(), number);
-        refused += static_cast<int>(refusedPages.size());
-        std::ofstream(copyPath, std::ios::binary) << copy;
-        ++files;
-        EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copyPath.string() + "' >/dev/null 2>&1"))
-            << name;
-        PDF::Testing::RunPython(kWithoutAnnots,
-                                "'" + entry.path().string() + "' '" + plainPath.string() + "'");
-        const ZAZ::CObjectPtr<CDocument> source = Testing::OpenBytes(Testing::FileBytes(entry.path()));
-        const int count = source->GetPageCount();
-        Draw(plainPath, folder, "s", 1, count);
-        Draw(copyPath, folder, "c", count + 1, 2 * count);
-        for (int number = 1; number <= count; ++number) {
-            if (std::find(refusedPages.begin(), refusedPages.end(), number) != refusedPages.end()) continue;
-            const double psnr = Psnr(folder / ("s" + std::to_string(number) + ".pgm"),
-                                     folder / ("c" + std::to_string(count + number) + ".pgm"));
-            ++pages;
-            if (psnr >= kMinPsnr) continue;
-            ++below;
-            std::printf("%s: page %d %s %.1f dB\n", name.c_str(), number, psnr < 0 ? "size differs" : "psnr",
-                        psnr);
-        }
-        for (const auto& drawn : fs::directory_iterator(folder))
-            if (drawn.path().extension() == ".pgm") fs::remove(drawn.path());
+        CopyAndCompare(entry.path(), folder, copies);
     }
     fs::remove_all(folder);
-    std::printf("%d files, %d pages copied, %d under %.0f dB; %d pages refused by the generator\n", files,
-                pages, below, kMinPsnr, refused);
-    EXPECT_GT(pages, 100);
+    Print("test files", copies);
+    EXPECT_GT(copies.pages, 100);
+}
+
+TEST(ExtractorCopyPeer, ManualsCopiedOperatorByOperator) {
+    // Many minutes under the sanitizers: run on request.
+    const fs::path manuals = "/usr/share/doc/texlive-doc/latex/base";
+    if (std::getenv("CVRN_PDF_CORPUS") == nullptr || !HasPeers() || !fs::exists(manuals))
+        GTEST_SKIP() << "CVRN_PDF_CORPUS is not set";
+    const fs::path folder = fs::path(::testing::TempDir()) / ("manual-copies-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    TCopies copies;
+    for (const auto& entry : fs::directory_iterator(manuals))
+        if (entry.path().extension() == ".pdf") CopyAndCompare(entry.path(), folder, copies);
+    fs::remove_all(folder);
+    Print("manuals", copies);
+    EXPECT_GT(copies.pages, 1000);
 }
 
 }  // namespace
