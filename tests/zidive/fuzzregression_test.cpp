@@ -7,6 +7,7 @@
 #include "cff_fuzz.h"
 #include "cmap_fuzz.h"
 #include "creatorfont_fuzz.h"
+#include "cvrn_struct_fuzz.h"
 #include "cvrn_views_fuzz.h"
 #include "da_fuzz.h"
 #include "elements_fuzz.h"
@@ -145,6 +146,12 @@ TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
 // among them, in every CI run.
 TEST(ZidiveFuzzRegressionTest, CvrnViewsSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "cvrn_views", Fuzzing::FuzzCvrnViews);
+}
+
+// The structure walk over its seeds: tagged files with shared and looping
+// kids, role-map cycles and parent trees of every form.
+TEST(ZidiveFuzzRegressionTest, CvrnStructSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "cvrn_struct", Fuzzing::FuzzCvrnStruct);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptSplMrgCopyInputsRunCleanly) {

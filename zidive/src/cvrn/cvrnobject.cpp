@@ -129,6 +129,21 @@ Option<RcRawDictionary> RcRawObject::asDictionary() const {
     return viewIf<RcRawDictionary>(PDF::eDictionary);
 }
 
+template <class View>
+Option<View> RcRawObject::viewThrough(int matching) const {
+    if (!isReference()) return viewIf<View>(matching);
+    const Option<RcRawObject> target = derefRecursive(*this);
+    if (!target || target->kind() != matching) return std::nullopt;
+    return View(ptr());
+}
+
+Option<RcRawArray> RcRawObject::asArrayThrough() const {
+    return viewThrough<RcRawArray>(PDF::eArray);
+}
+Option<RcRawDictionary> RcRawObject::asDictionaryThrough() const {
+    return viewThrough<RcRawDictionary>(PDF::eDictionary);
+}
+
 Option<RcRawObject> derefRecursive(RcRawObject object) {
     for (int followed = 0; object.isReference(); ++followed) {
         if (followed == kMaxReferenceChain) return std::nullopt;

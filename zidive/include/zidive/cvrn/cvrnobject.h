@@ -137,11 +137,19 @@ public:
     Option<RcRawReference> asReference() const;
     Option<RcRawArray> asArray() const;
     Option<RcRawDictionary> asDictionary() const;
+    // As asArray and asDictionary, and also for a reference whose chain
+    // ends in a value of the kind: the view then holds the reference, which
+    // forwards every access to its value, so that storing the view elsewhere
+    // stores the reference again.
+    Option<RcRawArray> asArrayThrough() const;
+    Option<RcRawDictionary> asDictionaryThrough() const;
 
 private:
     // A view of this value when its kind is matching.
     template <class View>
     Option<View> viewIf(int matching) const;
+    template <class View>
+    Option<View> viewThrough(int matching) const;
 };
 
 // The kind views: the constructors that take values make new direct

@@ -1,0 +1,282 @@
+// Structure elements and the structure tree root of the helper layer: a
+// tagged file with an untagged page between two tagged ones, kids given as
+// integers, arrays and marked-content references, a parent tree written by
+// identifier and one written in call order, and role maps with a chain and
+// a cycle; elements built and linked in memory; the accessibility
+// declaration.
+#include "zidive/cvrn/cvrnstruct.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "document_support.h"
+#include "pdfbuilder.h"
+#include "zidive/file/pdffile.h"
+
+namespace cvrn {
+namespace {
+
+// Pages 3 (StructParents 0), 4 (untagged) and 5 (StructParents 1). On page
+// 3 element 22 owns identifier 0 and 23 owns 1 and 2, filed by identifier;
+// on page 5 element 24 owns 4 and 9 and 25 owns 5 through a marked-content
+// reference, filed in call order.
+std::string TaggedFile() {
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 20 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    pdf.Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 >>");
+    pdf.Object(
+        20,
+        "<< /Type /StructTreeRoot /K 21 0 R /ParentTree 30 0 R /RoleMap << /MyHead /Heading /Heading /H1 "
+        "/Loop1 /Loop2 /Loop2 /Loop1 /A /B /B /P >> >>");
+    pdf.Object(21, "<< /S /Document /P 20 0 R /K [22 0 R 23 0 R 24 0 R 25 0 R] >>");
+    pdf.Object(22, "<< /S /MyHead /P 21 0 R /Pg 3 0 R /K 0 /Lang (de-CH) >>");
+    pdf.Object(23, "<< /S /P /P 21 0 R /Pg 3 0 R /K [1 2] /A << /BBox [1 2 3 4] >> >>");
+    pdf.Object(24, "<< /S /Loop1 /P 21 0 R /Pg 5 0 R /K [4 9] /BBox [0 0 612] >>");
+    pdf.Object(25, "<< /S /A /P 21 0 R /K [<< /Type /MCR /Pg 5 0 R /MCID 5 >>] >>");
+    pdf.Object(30, "<< /Nums [0 [22 0 R 23 0 R 23 0 R] 1 [24 0 R 25 0 R]] >>");
+    pdf.XRefTable("/Size 31 /Root 1 0 R");
+    return pdf.Text();
+}
+
+class CvrnStructFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file.emplace(TaggedFile());
+        ASSERT_TRUE(file->opened);
+        Result<StructTreeRoot> read = StructTreeRoot::read(document());
+        ASSERT_TRUE(read.ok());
+        root.emplace(read.value());
+    }
+    PDF::CDocument& document() { return file->document; }
+    int Number(const StructElem& element) { return element.dictionary().ptr()->GetObjNumber(); }
+    StructElem Element(int number) {
+        return *StructElem::tryFrom(
+            *RcRawObject(document().GetFile()->GetObject(number, 0)).asDictionaryThrough(), document());
+    }
+
+    std::optional<PDF::Testing::CUpdatedDocument> file;
+    std::optional<StructTreeRoot> root;
+};
+
+TEST_F(CvrnStructFile, TheTreeIsWalkedDownAndUp) {
+    const std::vector<StructElem> top = root->getChildren();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].getTag(), "Document");
+    EXPECT_EQ(top[0].getParent().index(), 1u);
+    std::vector<int> numbers;
+    for (const StructElem& kid : top[0].getChildren()) {
+        numbers.push_back(Number(kid));
+        ASSERT_EQ(kid.getParent().index(), 2u);
+        EXPECT_EQ(Number(std::get<2>(kid.getParent())), 21);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{22, 23, 24, 25}));
+    // Kids holding identifiers are no elements.
+    EXPECT_TRUE(Element(23).getChildren().empty());
+    EXPECT_EQ(Element(22).getLang(), "de-CH");
+    EXPECT_EQ(Element(22).getPage()->Get()->GetObjNumber(), 3);
+    EXPECT_FALSE(Element(25).getPage());
+    // An own box of three numbers reads as none; the attributes' box counts.
+    EXPECT_FALSE(Element(24).getBoundingBox());
+    EXPECT_EQ(Element(23).getBoundingBox(), (Rectangle<double>{1, 2, 3, 4}));
+}
+
+// The parent-tree key of a page is its StructParents, the untagged page in
+// between notwithstanding. An entry is indexed by identifier, so position 0
+// of page 5's answers 0; where the entry holds nothing at the identifier's
+// position, its elements are searched for the identifier.
+TEST_F(CvrnStructFile, FindAnswersTheOwnerOfEachIdentifier) {
+    PDF::CPage first(document().GetFile()->GetObject(3, 0));
+    PDF::CPage untagged(document().GetFile()->GetObject(4, 0));
+    PDF::CPage last(document().GetFile()->GetObject(5, 0));
+    const struct {
+        PDF::CPage* page;
+        int mcid;
+        int owner;  // 0: none
+    } cases[] = {
+        {&first, 0, 22}, {&first, 1, 23}, {&first, 2, 23}, {&first, 3, 0}, {&first, -1, 0},
+        {&last, 4, 24},  {&last, 9, 24},  {&last, 5, 25},  {&last, 0, 24}, {&untagged, 0, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::to_string(test.page->Get()->GetObjNumber()) + " " + std::to_string(test.mcid));
+        const Option<StructElem> found = root->find(*test.page, test.mcid);
+        ASSERT_EQ(found.has_value(), test.owner != 0);
+        if (found) EXPECT_EQ(Number(*found), test.owner);
+    }
+}
+
+TEST_F(CvrnStructFile, RoleMapsAreFollowedToAStandardTypeOrACycle) {
+    const struct {
+        int element;
+        const char* tag;
+    } cases[] = {{22, "H1"}, {23, "P"}, {24, "Loop2"}, {25, "P"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.element);
+        EXPECT_EQ(StructElemResolver(Element(test.element), root->getRoleMap()).getTag(), test.tag);
+    }
+    EXPECT_EQ(StructElemResolver(Element(22), std::nullopt).getTag(), "MyHead");
+    EXPECT_TRUE(names::predefinedTags.count("Artifact") && names::predefinedTags.count("Field") &&
+                names::predefinedTags.count("BlockQuote") && names::predefinedTags.count("H") &&
+                names::predefinedTags.count("Formula"));
+    EXPECT_FALSE(names::predefinedTags.count("p") || names::predefinedTags.count("MyHead"));
+}
+
+TEST_F(CvrnStructFile, ReadingTheRootFailsByName) {
+    const struct {
+        const char* root;
+        const char* message;
+    } cases[] = {
+        {"", "StructTreeRoot not found"},
+        {"/StructTreeRoot 7", "StructTreeRoot is not a dictionary"},
+        {"/StructTreeRoot << /K [] >>", "Invalid StructTreeRoot"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.message);
+        PDF::Testing::CPdfBuilder pdf;
+        pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + test.root + " >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+        pdf.XRefTable("/Size 3 /Root 1 0 R");
+        PDF::Testing::CUpdatedDocument other(pdf.Text());
+        ASSERT_TRUE(other.opened);
+        const Result<StructTreeRoot> read = StructTreeRoot::read(other.document);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code, kStructureError);
+        EXPECT_EQ(read.error().message, test.message);
+    }
+}
+
+// Elements made in a new document and linked in memory.
+class CvrnStructNew : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(output.created); }
+    PDF::CDocument& document() { return output.creator; }
+    StructElem Made(const char* tag = nullptr) {
+        Result<StructElem> made = StructElem::create(document());
+        EXPECT_TRUE(made.ok());
+        if (tag != nullptr) made.value().setTag(tag);
+        return made.value();
+    }
+    StructElem WithKids(const RcRawObject& kids) {
+        StructElem element = Made("P");
+        RcRawDictionary(element.dictionary()).insert(StdKey::K, kids);
+        return element;
+    }
+
+    PDF::Testing::CNewDocument output;
+};
+
+TEST_F(CvrnStructNew, CreatedElementsAreNumberedAndGetTheirTagLater) {
+    StructElem element = Made();
+    EXPECT_TRUE(element.dictionary().ptr()->IsReference());
+    EXPECT_EQ(element.getType(), "StructElem");
+    EXPECT_THROW(element.getTag(), std::bad_optional_access);
+    element.setTag("P");
+    EXPECT_EQ(element.getTag(), "P");
+    RcRawDictionary asString;
+    asString.insert(StdKey::S, RcRawString("P"));
+    EXPECT_FALSE(StructElem::tryFrom(asString, document()));
+    EXPECT_FALSE(StructElem::tryFrom(RcRawDictionary(), document()));
+    element.setLang("de-CH");
+    element.setAlternativeText("Grüße");
+    EXPECT_EQ(element.getLang(), "de-CH");
+    EXPECT_EQ(element.getAlternativeText(), "Grüße");
+    RcRawDictionary(element.dictionary()).insert(StdKey::Lang, RcRawName("de"));
+    EXPECT_FALSE(element.getLang());
+    element.setBoundingBox({10, 20, 110, 220});
+    EXPECT_EQ(element.getBoundingBox(), (Rectangle<double>{10, 20, 110, 220}));
+    EXPECT_TRUE(element.getAttribute("BBox")->isArray());
+    element.setAttribute("Placement", RcRawName("Block"));
+    EXPECT_TRUE(element.getAttribute("Placement")->asName()->is("Block"));
+    EXPECT_FALSE(element.getAttribute("Missing"));
+}
+
+TEST_F(CvrnStructNew, KidsTakeChildrenAndIdentifiers) {
+    StructElem parent = Made("Sect");
+    StructElem child = Made("P");
+    StructElem second = Made("P");
+    parent.addChild(child);
+    parent.addChild(second);
+    const RcRawArray kids = *parent.dictionary().find(StdKey::K)->asArray();
+    ASSERT_EQ(kids.size(), 2);
+    // Numbered children stay references.
+    EXPECT_EQ(kids.at(0)->ptr()->GetObjNumber(), child.dictionary().ptr()->GetObjNumber());
+    EXPECT_EQ(parent.getChildren().size(), 2u);
+    EXPECT_EQ(std::get<2>(child.getParent()).dictionary().ptr()->GetObjNumber(),
+              parent.dictionary().ptr()->GetObjNumber());
+
+    StructElem withId = WithKids(RcRawInt(3));
+    withId.addChild(child);
+    const RcRawArray both = *withId.dictionary().find(StdKey::K)->asArray();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both.at(0)->asInt()->value(), 3);
+    EXPECT_TRUE(withId.getChildren().empty());
+
+    RcRawArray idsAfterDictionary;
+    idsAfterDictionary.push(RcRawDictionary());
+    idsAfterDictionary.push(RcRawInt(4));
+    idsAfterDictionary.push(RcRawInt(9));
+    RcRawArray dictionaryOnly;
+    dictionaryOnly.push(RcRawDictionary());
+    RcRawArray two;
+    two.push(RcRawInt(2));
+    const struct {
+        const char* name;
+        RcRawObject kids;
+        std::optional<int> mcid;
+        bool mcidArray;
+    } cases[] = {
+        {"an identifier", RcRawInt(7), 7, false},
+        {"identifiers after a dictionary", idsAfterDictionary, 4, false},
+        {"a dictionary only", dictionaryOnly, std::nullopt, false},
+        {"an array of one identifier", two, 2, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const StructElem element = WithKids(test.kids);
+        EXPECT_EQ(std::optional<int>(element.getMarkedContentId()), test.mcid);
+        EXPECT_EQ(element.getContentType(), 1);
+        const Option<RcRawArray> array = element.getChildrenAsMCIDArray();
+        ASSERT_EQ(array.has_value(), test.mcidArray);
+        if (array) EXPECT_EQ(array->ptr(), test.kids.ptr());
+    }
+    const StructElem bare = Made("P");
+    EXPECT_EQ(bare.getContentType(), 0);
+    const Option<RcRawArray> made = bare.getChildrenAsMCIDArray();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->size(), 0);
+    EXPECT_EQ(bare.dictionary().find(StdKey::K)->ptr(), made->ptr());
+}
+
+TEST_F(CvrnStructNew, TheRootIsMadeOnceAndTakesARoleMap) {
+    Result<StructTreeRoot> made = StructTreeRoot::create(document());
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(document().GetStructureTreeType(), PDF::eStructElemTreeCreated);
+    StructTreeRoot root = made.value();
+    EXPECT_FALSE(root.getRoleMap());
+    root.getOrCreateRoleMap().insert("MyHead", RcRawName("H1"));
+    StructElem element = Made("MyHead");
+    root.addChild(element);
+    EXPECT_EQ(std::get<1>(element.getParent()).dictionary().ptr(), root.dictionary().ptr());
+    Result<StructTreeRoot> read = StructTreeRoot::read(document());
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().getChildren().size(), 1u);
+    EXPECT_EQ(StructElemResolver(element, read.value().getRoleMap()).getTag(), "H1");
+}
+
+TEST_F(CvrnStructNew, AccessibilityIsDeclaredAndWithdrawn) {
+    EXPECT_FALSE(isDeclaredAsAccessible(document()));
+    declareAsAccessible(document(), true);
+    EXPECT_TRUE(document().IsMarked());
+    EXPECT_TRUE(isDeclaredAsAccessible(document()));
+    declareAsAccessible(document(), false);
+    EXPECT_FALSE(document().IsMarked());
+    EXPECT_FALSE(document().GetMetadata()->GetAccessible());
+    EXPECT_FALSE(isDeclaredAsAccessible(document()));
+}
+
+}  // namespace
+}  // namespace cvrn

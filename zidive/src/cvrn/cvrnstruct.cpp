@@ -1,0 +1,333 @@
+// Structure elements, the structure tree root and the accessibility
+// declaration of the helper layer.
+#include "zidive/cvrn/cvrnstruct.h"
+
+#include "radeze/bselog.h"
+#include "zidive/document/pdfnametree.h"
+#include "zidive/document/pdfxmp.h"
+#include "zidive/file/pdffile.h"
+
+namespace cvrn {
+
+namespace {
+
+// Structure elements are numbered objects outside object streams.
+constexpr PDF::TObjStmCategory kElementCategory = PDF::kNoObjectStream;
+
+Option<RcRawObject> Resolved(const RcRawDictionary& dictionary, StdKey key) {
+    return dictionary.find(key).and_then([](const RcRawObject& entry) { return derefRecursive(entry); });
+}
+
+Option<std::string> NameOf(const RcRawDictionary& dictionary, StdKey key) {
+    return Resolved(dictionary, key).and_then([](const RcRawObject& value) {
+        return tyd::Serializer<tyd::Name>::fromObject(value);
+    });
+}
+
+std::vector<StructElem> ElementsOf(const RcRawDictionary& parent, PDF::CDocument& document) {
+    std::vector<StructElem> elements;
+    const auto kids = KidsProperty::read(parent);
+    if (!kids) return elements;
+    const auto take = [&](const RcRawDictionary& kid) {
+        if (Option<StructElem> element = StructElem::tryFrom(kid, document))
+            elements.push_back(std::move(*element));
+    };
+    std::visit(Overload{take,
+                        [&](const std::vector<RcRawDictionary>& all) {
+                            for (const RcRawDictionary& kid : all) take(kid);
+                        }},
+               *kids);
+    return elements;
+}
+
+// Appends child to the kids of parent, which become an array when they
+// held a single kid.
+void AddChildImpl(RcRawDictionary parent, const StructElem& child) {
+    if (!parent.contains(StdKey::K)) parent.insert(StdKey::K, RcRawArray());
+    const Option<RcRawObject> kids = Resolved(parent, StdKey::K);
+    if (!kids) return;
+    if (Option<RcRawArray> array = parent.find(StdKey::K)->asArrayThrough()) {
+        array->push(child.dictionary());
+        return;
+    }
+    RcRawArray array;
+    array.push(*kids);
+    array.push(child.dictionary());
+    parent.insert(StdKey::K, array);
+}
+
+// Whether the kids of element hold mcid as an integer or as a marked-content
+// reference.
+bool HoldsIdentifier(const RcRawDictionary& element, int mcid) {
+    const Option<RcRawObject> kids = Resolved(element, StdKey::K);
+    if (!kids) return false;
+    const auto holds = [mcid](const RcRawObject& kid) {
+        const Option<RcRawObject> value = derefRecursive(kid);
+        if (!value) return false;
+        if (const Option<RcRawInt> number = value->asInt()) return number->value() == mcid;
+        const Option<RcRawDictionary> reference = value->asDictionary();
+        const Option<RcRawObject> marked = reference ? reference->find("MCID") : std::nullopt;
+        const Option<RcRawObject> resolved = marked ? derefRecursive(*marked) : std::nullopt;
+        return resolved && resolved->isInt() && resolved->asInt()->value() == mcid;
+    };
+    if (const Option<RcRawArray> array = kids->asArray()) {
+        for (int i = 0; i < array->size(); ++i)
+            if (holds(*array->at(i))) return true;
+        return false;
+    }
+    return holds(*kids);
+}
+
+Option<StructElem> ElementAt(const Option<RcRawObject>& object, PDF::CDocument& document) {
+    if (!object) return std::nullopt;
+    const Option<RcRawDictionary> dictionary = object->asDictionaryThrough();
+    return dictionary ? StructElem::tryFrom(*dictionary, document) : std::nullopt;
+}
+
+}  // namespace
+
+// ---- Elements
+
+Result<StructElem> StructElem::create(PDF::CDocument& document) {
+    PDF::CFile* file = document.GetFile();
+    const PDF::CObjectPtr object =
+        file != nullptr ? file->CreateObject(0, 0, kElementCategory) : PDF::CObjectPtr();
+    if (object == nullptr) return fail(kStructureError, "Unable to create StructElem");
+    object->AddEntry("Type", new PDF::CNameObject("StructElem"));
+    const Option<RcRawDictionary> dictionary = RcRawObject(object).asDictionaryThrough();
+    if (!dictionary) return fail(kStructureError, "Unable to create StructElem");
+    return StructElem(*dictionary, document);
+}
+
+Option<StructElem> StructElem::tryFrom(const RcRawDictionary& dictionary, PDF::CDocument& document) {
+    if (!NameOf(dictionary, StdKey::S)) return std::nullopt;
+    return StructElem(dictionary, document);
+}
+
+void StructElem::setTag(std::string_view tag) {
+    m_dictionary.insert(StdKey::S, RcRawName(std::string(tag)));
+}
+
+std::string StructElem::getTag() const {
+    return NameOf(m_dictionary, StdKey::S).value();
+}
+
+Option<std::string> StructElem::getType() const {
+    return NameOf(m_dictionary, StdKey::Type);
+}
+
+void StructElem::setText(StdKey key, std::string_view text) {
+    m_dictionary.insert(key, tyd::Serializer<std::string>::toObject(std::string(text)));
+}
+
+Option<std::string> StructElem::getText(StdKey key) const {
+    return Resolved(m_dictionary, key).and_then([](const RcRawObject& value) {
+        return tyd::Serializer<std::string>::fromObject(value);
+    });
+}
+
+void StructElem::setPage(const PDF::CPage& page) {
+    m_dictionary.insert(StdKey::Pg, RcRawObject(page));
+}
+
+Option<PDF::CPage> StructElem::getPage() const {
+    const Option<RcRawObject> page = m_dictionary.find(StdKey::Pg);
+    if (!page || !page->asDictionaryThrough()) return std::nullopt;
+    return PDF::CPage(page->ptr());
+}
+
+void StructElem::setMarkedContentId(int mcid) {
+    m_dictionary.insert(StdKey::K, RcRawInt(mcid));
+}
+
+Option<int> StructElem::getMarkedContentId() const {
+    const auto kids = Resolved(m_dictionary, StdKey::K).and_then([](const RcRawObject& value) {
+        return tyd::Serializer<OneOf<int, RcRawArray>>::fromObject(value);
+    });
+    if (!kids) return std::nullopt;
+    if (kids->index() == 0) return std::get<0>(*kids);
+    const RcRawArray& array = std::get<1>(*kids);
+    for (int i = 0; i < array.size(); ++i)
+        if (const Option<RcRawInt> number = array.at(i)->asInt()) return number->value();
+    return std::nullopt;
+}
+
+int StructElem::getContentType() const {
+    const Option<RcRawObject> kids = Resolved(m_dictionary, StdKey::K);
+    return kids && (kids->isInt() || kids->isArray()) ? 1 : 0;
+}
+
+Option<RcRawObject> StructElem::getAttribute(std::string_view key) const {
+    return AttributesProperty::read(m_dictionary).and_then([key](const RcRawDictionary& attributes) {
+        return attributes.find(key);
+    });
+}
+
+void StructElem::setAttribute(std::string_view key, const RcRawObject& value) {
+    getOrCreateAttributeDict().insert(key, value);
+}
+
+RcRawDictionary StructElem::getOrCreateAttributeDict() {
+    if (Option<RcRawDictionary> attributes = AttributesProperty::read(m_dictionary)) return *attributes;
+    RcRawDictionary attributes;
+    m_dictionary.insert(StdKey::A, attributes);
+    return attributes;
+}
+
+void StructElem::setBoundingBox(const Rectangle<double>& box) {
+    using Number = OneOf<int, double>;
+    const tyd::FourNumbers numbers = {
+        Number(std::in_place_index<1>, box.left), Number(std::in_place_index<1>, box.bottom),
+        Number(std::in_place_index<1>, box.right), Number(std::in_place_index<1>, box.top)};
+    BoundingBoxProperty::write(m_dictionary, numbers);
+    RcRawDictionary attributes = getOrCreateAttributeDict();
+    BoundingBoxProperty::write(attributes, numbers);
+}
+
+Option<Rectangle<double>> StructElem::getBoundingBox() const {
+    if (Option<Rectangle<double>> own = BoundingBoxProperty::read(m_dictionary)) return own;
+    return AttributesProperty::read(m_dictionary).and_then([](const RcRawDictionary& attributes) {
+        return BoundingBoxProperty::read(attributes);
+    });
+}
+
+StructElem::Parent StructElem::getParent() const {
+    const Option<RcRawObject> parent = m_dictionary.find(StdKey::P);
+    const Option<RcRawDictionary> dictionary = parent ? parent->asDictionaryThrough() : std::nullopt;
+    if (!dictionary) return std::monostate();
+    if (Option<StructElem> element = tryFrom(*dictionary, *m_document)) return *element;
+    if (Option<StructTreeRoot> root = StructTreeRoot::tryFrom(*dictionary, *m_document)) return *root;
+    return std::monostate();
+}
+
+std::vector<StructElem> StructElem::getChildren() const {
+    return ElementsOf(m_dictionary, *m_document);
+}
+
+Option<RcRawArray> StructElem::getChildrenAsMCIDArray() const {
+    const Option<RcRawObject> kids = m_dictionary.find(StdKey::K);
+    if (!kids) {
+        RcRawArray array;
+        RcRawDictionary(m_dictionary).insert(StdKey::K, array);
+        return array;
+    }
+    // A reference to anything but an array gives nothing: the single kid is
+    // not turned into an array behind its reference.
+    const Option<RcRawArray> array = kids->asArrayThrough();
+    if (!array) return std::nullopt;
+    if (array->size() == 0 || array->at(0)->isInt()) return array;
+    return std::nullopt;
+}
+
+void StructElem::addChild(const StructElem& child) {
+    RcRawDictionary(child.m_dictionary).insert(StdKey::P, m_dictionary);
+    AddChildImpl(m_dictionary, child);
+}
+
+// ---- Role mapping
+
+std::string StructElemResolver::getTag() const {
+    std::string tag = m_element.getTag();
+    if (!m_roleMap) return tag;
+    std::unordered_set<std::string> met = {tag};
+    for (int step = 0; step < kMaxRoleMapChain; ++step) {
+        if (step > 0 && names::predefinedTags.count(tag) != 0) break;
+        const Option<RcRawObject> mapped = m_roleMap->find(tag);
+        const Option<RcRawName> name = mapped ? mapped->asName() : std::nullopt;
+        if (!name || !met.insert(name->value()).second) break;
+        tag = name->value();
+    }
+    return tag;
+}
+
+// ---- The root
+
+Result<StructTreeRoot> StructTreeRoot::create(PDF::CDocument& document) {
+    document.SetStructureTreeType(PDF::eStructElemTreeCreated);
+    const PDF::CObjectPtr root = document.CreateStructTreeRoot();
+    const Option<RcRawDictionary> dictionary = RcRawObject(root).asDictionaryThrough();
+    if (!dictionary) return fail(kStructureError, "Unable to create StructTreeRoot");
+    return StructTreeRoot(*dictionary, document);
+}
+
+Result<StructTreeRoot> StructTreeRoot::read(PDF::CDocument& document) {
+    const PDF::CObjectPtr entry = document.GetStructTreeRoot();
+    if (entry == nullptr) return fail(kStructureError, "StructTreeRoot not found");
+    const Option<RcRawDictionary> dictionary = RcRawObject(entry).asDictionaryThrough();
+    if (!dictionary) return fail(kStructureError, "StructTreeRoot is not a dictionary");
+    Option<StructTreeRoot> root = tryFrom(*dictionary, document);
+    if (!root) return fail(kStructureError, "Invalid StructTreeRoot");
+    return *root;
+}
+
+Option<StructTreeRoot> StructTreeRoot::tryFrom(const RcRawDictionary& dictionary, PDF::CDocument& document) {
+    if (NameOf(dictionary, StdKey::Type) != "StructTreeRoot") return std::nullopt;
+    return StructTreeRoot(dictionary, document);
+}
+
+void StructTreeRoot::addChild(const StructElem& child) {
+    RcRawDictionary(child.dictionary()).insert(StdKey::P, m_dictionary);
+    AddChildImpl(m_dictionary, child);
+}
+
+std::vector<StructElem> StructTreeRoot::getChildren() const {
+    return ElementsOf(m_dictionary, *m_document);
+}
+
+Option<RcRawDictionary> StructTreeRoot::getRoleMap() const {
+    return RoleMapProperty::read(m_dictionary);
+}
+
+RcRawDictionary StructTreeRoot::getOrCreateRoleMap() {
+    if (Option<RcRawDictionary> roleMap = getRoleMap()) return *roleMap;
+    RcRawDictionary roleMap;
+    m_dictionary.insert(StdKey::RoleMap, roleMap);
+    return roleMap;
+}
+
+Option<StructElem> StructTreeRoot::find(const PDF::CPage& page, int mcid) const {
+    const Option<RcRawDictionary> pageDictionary = RcRawObject(page).asDictionaryThrough();
+    const Option<RcRawObject> key =
+        pageDictionary ? pageDictionary->find("StructParents").and_then([](const RcRawObject& entry) {
+            return derefRecursive(entry);
+        })
+                       : std::nullopt;
+    const Option<RcRawObject> tree = Resolved(m_dictionary, StdKey::ParentTree);
+    if (!key || !key->isInt() || !tree || !tree->isDictionary()) return std::nullopt;
+    int found = 0;
+    const int wanted = key->asInt()->value();
+    const PDF::CObjectPtr value = PDF::CNumberTree(tree->ptr()).Lookup(wanted, found);
+    if (value == nullptr || found != wanted) return std::nullopt;
+    const Option<RcRawObject> entry = derefRecursive(RcRawObject(value));
+    if (!entry) return std::nullopt;
+    const Option<RcRawArray> elements = entry->asArray();
+    if (!elements) {
+        Option<StructElem> element = ElementAt(entry, *m_document);
+        return element && HoldsIdentifier(element->dictionary(), mcid) ? element : std::nullopt;
+    }
+    if (Option<StructElem> element = ElementAt(elements->at(mcid), *m_document)) return element;
+    for (int i = 0; i < elements->size(); ++i) {
+        Option<StructElem> element = ElementAt(elements->at(i), *m_document);
+        if (element && HoldsIdentifier(element->dictionary(), mcid)) return element;
+    }
+    return std::nullopt;
+}
+
+// ---- Accessibility
+
+void declareAsAccessible(PDF::CDocument& document, bool accessible) {
+    document.SetMarked(accessible);
+    if (PDF::CMetadata* metadata = document.GetMetadata())
+        metadata->SetAccessible(accessible, PDF::CMetadata::eCreateXmp);
+    if (accessible)
+        CVRN_LOG_WARN(
+            ZAZ::Logging::sz_Zidive,
+            "declareAsAccessible: no PDF/A extension schema for pdfuaid written (schema pool unavailable).");
+}
+
+bool isDeclaredAsAccessible(PDF::CDocument& document) {
+    const PDF::CMetadata* metadata = document.GetMetadata();
+    return document.IsMarked() && metadata != nullptr && metadata->GetAccessible();
+}
+
+}  // namespace cvrn
