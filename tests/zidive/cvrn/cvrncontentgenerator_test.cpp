@@ -1,6 +1,6 @@
 // The helper layer's content generator over the assembly layer's: the
 // operators of images, masks, paths and clips, its refusals with nothing
-// written, the tagging it does not do yet, and a page drawn through it that
+// written, tagging refused without a tagger, and a page drawn through it that
 // renders as the same page drawn through the assembly layer directly.
 #include "zidive/cvrn/cvrncontentgenerator.h"
 
@@ -19,6 +19,7 @@
 #include "pdfcopy/copier_support.h"
 #include "render_support.h"
 #include "zidive/content/pdfpath.h"
+#include "zidive/cvrn/cvrnstruct.h"
 #include "zidive/image/pdfimage.h"
 
 namespace cvrn {
@@ -189,10 +190,10 @@ TEST(CvrnContentGenerator, RefusalsAndUnsupportedOperationsWriteNothing) {
     stroke.m_paint.m_transparency.m_eBlendMode = DOC::eBlendMultiply;
     PDF::CPath square;
     square.Rectangle(10, 10, 20, 20);
-    // Structure elements are not built yet, and tagging does not look at
-    // the one it is given.
-    alignas(std::max_align_t) unsigned char storage[64] = {};
-    StructElem& element = *reinterpret_cast<StructElem*>(storage);
+    // A generator without tagger (as for a group) tags nothing.
+    Result<StructElem> made = StructElem::create(output);
+    StructElem element = made.value();
+    element.setTag("P");
     const struct {
         const char* name;
         std::function<Result<Ok>(ContentGenerator&)> call;
@@ -216,9 +217,8 @@ TEST(CvrnContentGenerator, RefusalsAndUnsupportedOperationsWriteNothing) {
         {"background artifact", [](ContentGenerator& g) { return g.tagAsBackgroundArtifact(); }, 0x80300101,
          nullptr},
         {"stop tagging", [](ContentGenerator& g) { return g.stopTagging(); }, 0x80300101, nullptr},
-        {"parent tree", [](ContentGenerator& g) { return g.CreateParentTreeFromTrackedElements(); },
-         0x80300101, nullptr},
-        {"tag as element", [&](ContentGenerator& g) { return g.tagAs(element, "en"); }, 0x80300101, nullptr},
+        {"tag as element", [&](ContentGenerator& g) { return g.tagAs(element, "en"); }, 0x80300101,
+         "Content of a group cannot be tagged."},
     };
     const std::string empty = page.Draw([](ContentGenerator&, PDF::GTL::CContentGenerator&) {});
     for (const auto& test : cases) {

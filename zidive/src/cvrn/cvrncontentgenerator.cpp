@@ -6,6 +6,8 @@
 #include "gtl/gtltagging.h"
 #include "gtl/gtltext.h"
 #include "zidive/content/pdfpath.h"
+#include "zidive/cvrn/cvrnstruct.h"
+#include "zidive/gtl/gtldocument.h"
 #include "zidive/image/pdfimage.h"
 
 namespace cvrn {
@@ -15,8 +17,26 @@ namespace {
 constexpr TPDFErrorCode kUnsupported = 0x80300101;
 constexpr TPDFErrorCode kNoMask = 0x80300103;
 
-Result<Ok> TaggingUnsupported() {
-    return fail(kUnsupported, "Tagging of generated content is not supported.");
+constexpr TPDFErrorCode kNoMCIDArray = 0x8041080d;
+
+// Groups have no tagger: their content belongs to no page.
+Result<Ok> NoTagger() {
+    return fail(kUnsupported, "Content of a group cannot be tagged.");
+}
+
+// A tag that is no standard type needs an entry in the role map; what it
+// maps to is not examined.
+Result<Ok> CheckRoleMapped(const StructElem& element, const std::string& tag) {
+    if (names::predefinedTags.count(tag) != 0) return Ok();
+    Result<StructTreeRoot> root = StructTreeRoot::read(element.document());
+    if (!root.ok()) return fail(kStructureError, "Unable to read StructTreeRoot");
+    const Option<RcRawDictionary> roleMap = root.value().getRoleMap();
+    if (!roleMap)
+        return fail(kStructureError,
+                    "Tag name is not a standard tag and no role map is present to provide a mapping");
+    if (!roleMap->contains(tag))
+        return fail(kStructureError, "Tag name is not a standard tag and is not mapped via the role map");
+    return Ok();
 }
 
 // Maps the unit square onto rect.
@@ -46,7 +66,9 @@ ContentGenerator::ContentGenerator(const std::shared_ptr<PDF::GTL::CContent>& co
                                    const std::shared_ptr<PDF::GTL::CMCIDTagger>& tagger,
                                    const std::shared_ptr<PDF::GTL::CContentGenerator>& generator,
                                    PDF::GTL::CParentTreeTracker& tracker)
-    : m_impl(new Impl{generator, tagger, content, tracker}) {}
+    : m_impl(new Impl{generator, tagger, content, tracker}) {
+    if (generator) generator->SetTagger(tagger.get());
+}
 
 ContentGenerator::~ContentGenerator() = default;
 
@@ -122,29 +144,53 @@ bool ContentGenerator::append(std::shared_ptr<PDF::Edit::CElement>& element) {
     return m_impl->generator->AppendContentElement(ZAZ::CObjectPtr<PDF::Edit::CElement>(element.get()));
 }
 
-Result<Ok> ContentGenerator::tagAs(StructElem&, const std::string&) {
-    return TaggingUnsupported();
+Result<Ok> ContentGenerator::tagAs(StructElem& element, const std::string& language) {
+    if (!m_impl->tagger) return NoTagger();
+    // An element without a tag is refused here rather than thrown at.
+    if (!StructElem::tryFrom(element.dictionary(), element.document()))
+        return fail(kStructureError, "StructElem has no tag");
+    const std::string tag = element.getTag();
+    if (Result<Ok> mapped = CheckRoleMapped(element, tag); !mapped.ok()) return mapped;
+    const Option<RcRawArray> kids = element.getChildrenAsMCIDArray();
+    if (!kids) return fail(kNoMCIDArray, "Failed to get K entry as MCID array");
+    const int mcid = m_impl->tagger->TagAs(*m_impl->generator, kids->ptr().Get(), tag.c_str(),
+                                           language.empty() ? nullptr : language.c_str());
+    // Filed under the page written on, whatever page the element names.
+    if (const auto* page = dynamic_cast<const PDF::GTL::CPage*>(m_impl->content.get()))
+        m_impl->tracker.TrackStructureElement(page->GetCorePage(), element.dictionary().ptr(), mcid);
+    return Ok();
 }
-Result<Ok> ContentGenerator::tagAsArtifact(const std::string&) {
-    return TaggingUnsupported();
+Result<Ok> ContentGenerator::tagAsArtifact(const std::string& type) {
+    if (!m_impl->tagger) return NoTagger();
+    m_impl->tagger->TagAsArtifact(*m_impl->generator, type.c_str());
+    return Ok();
 }
 Result<Ok> ContentGenerator::tagAsPaginationArtifact() {
-    return TaggingUnsupported();
+    return tagAsArtifact("Pagination");
 }
 Result<Ok> ContentGenerator::tagAsLayoutArtifact() {
-    return TaggingUnsupported();
+    return tagAsArtifact("Layout");
 }
 Result<Ok> ContentGenerator::tagAsPageArtifact() {
-    return TaggingUnsupported();
+    return tagAsArtifact("Page");
 }
 Result<Ok> ContentGenerator::tagAsBackgroundArtifact() {
-    return TaggingUnsupported();
+    return tagAsArtifact("Background");
 }
 Result<Ok> ContentGenerator::stopTagging() {
-    return TaggingUnsupported();
+    if (!m_impl->tagger) return NoTagger();
+    m_impl->tagger->StopTagging(*m_impl->generator);
+    return Ok();
 }
 Result<Ok> ContentGenerator::CreateParentTreeFromTrackedElements() {
-    return TaggingUnsupported();
+    if (!m_impl->tracker.HasTrackedElements()) return Ok();
+    auto* document = dynamic_cast<PDF::GTL::COutputDocument*>(m_impl->content->GetDocument());
+    if (document == nullptr) return fail(kUnsupported, "Parent tree needs an output document.");
+    const std::unique_ptr<PDF::COutParentTree> tree =
+        m_impl->tracker.CreateParentTreeFromTrackedElements(*document);
+    document->SetParentTree(*tree);
+    tree->Clear();
+    return Ok();
 }
 
 }  // namespace cvrn

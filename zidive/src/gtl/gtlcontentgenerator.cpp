@@ -1,6 +1,7 @@
 // The content generator of the assembly layer, and its paints and strokes.
 #include "gtl/gtlcontentgenerator.h"
 
+#include "gtl/gtltagging.h"
 #include "gtl/gtltext.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
@@ -160,8 +161,13 @@ bool CContentGenerator::AppendContentElement(const ZAZ::CObjectPtr<PDF::Edit::CE
     return false;
 }
 
+void CContentGenerator::SetTagger(CMCIDTagger* tagger) {
+    m_pTagger = tagger;
+}
+
 bool CContentGenerator::EndStream() {
     if (m_pStream == nullptr) return false;
+    if (m_pTagger != nullptr) m_pTagger->StopTagging(*this);
     if (m_bPage) Restore();
     const bool ended = PDF::CContentGenerator::EndStream();
     const bool added =

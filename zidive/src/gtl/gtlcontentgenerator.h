@@ -25,6 +25,7 @@ class CElement;
 
 namespace PDF::GTL {
 
+class CMCIDTagger;
 class CText;
 class CTextFragment;
 
@@ -86,9 +87,12 @@ public:
     // shown.
     bool PositionAndShowTextFragment(const CTextFragment& fragment);
     // Closes the page's save, ends the writer and adds the stream to the
-    // content; false, adding nothing, when the writer failed. The stream is
-    // let go in every case; a second call answers false.
+    // content; false, adding nothing, when the writer failed. A sequence
+    // the tagger left open is ended first, so that the stream is balanced.
+    // The stream is let go in every case; a second call answers false.
     bool EndStream();
+    // The page's tagger, kept referenced; none for the content of a group.
+    void SetTagger(CMCIDTagger* tagger);
 
 private:
     // The fill and stroke of a fragment painted as the rendering mode they
@@ -105,6 +109,7 @@ private:
     std::vector<double> m_advances;
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> m_pStream;
     ZAZ::CObjectPtr<CContent> m_pContent;
+    ZAZ::CObjectPtr<CMCIDTagger> m_pTagger;
     bool m_bPrepend;
     bool m_bPage;
 };
