@@ -119,6 +119,25 @@ TEST_F(CvrnTagging, IdentifiersRunAcrossTheGeneratorsOfAPage) {
     EXPECT_TRUE(Output().AppendPage(*page));
 }
 
+// A page that already holds identifiers (written through another tagger,
+// as a copied page or another handle would) gets a tagger that continues
+// above them, and the same one on every request.
+TEST_F(CvrnTagging, EachPageHasOneTaggerStartingAboveItsIdentifiers) {
+    const ZAZ::CObjectPtr<PDF::GTL::CPage> page = Output().CreatePage(PDF::CRect(0, 0, 300, 200));
+    const ZAZ::CObjectPtr<PDF::GTL::CPage> fresh = Output().CreatePage(PDF::CRect(0, 0, 300, 200));
+    StructElem paragraph = Element("P", *page);
+    Generate(page, zaz_ptr_to_shared_ptr(new PDF::GTL::CMCIDTagger(3)), [&](ContentGenerator& g) {
+        ASSERT_TRUE(g.tagAs(paragraph, "").ok());
+        ASSERT_TRUE(g.tagAsArtifact("Layout").ok());
+    });
+    const ZAZ::CObjectPtr<PDF::GTL::CMCIDTagger> tagger = m_tracker.GetTagger(Output(), page->GetCorePage());
+    EXPECT_EQ(tagger->GetNextMCID(), 4);
+    EXPECT_EQ(m_tracker.GetTagger(Output(), page->GetCorePage()).Get(), tagger.Get());
+    EXPECT_EQ(m_tracker.GetTagger(Output(), fresh->GetCorePage())->GetNextMCID(), 0);
+    EXPECT_TRUE(Output().AppendPage(*page));
+    EXPECT_TRUE(Output().AppendPage(*fresh));
+}
+
 TEST_F(CvrnTagging, TagsNeitherStandardNorMappedAreRefusedWritingNothing) {
     const ZAZ::CObjectPtr<PDF::GTL::CPage> page = Output().CreatePage(PDF::CRect(0, 0, 300, 200));
     const auto tagger = zaz_ptr_to_shared_ptr(new PDF::GTL::CMCIDTagger());

@@ -1,6 +1,10 @@
 // Tagging of generated content.
 #include "gtl/gtltagging.h"
 
+#include <cstring>
+#include <limits>
+
+#include "content/pdfcontentparser.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -10,6 +14,44 @@ namespace {
 
 // Structure objects go into the object stream of category 7.
 constexpr TObjStmCategory kStructureCategory = 7;
+
+// Notes the highest identifier of the marked-content sequences whose
+// property list is given inline.
+class CMCIDScanner : public CContentParser {
+public:
+    using CContentParser::CContentParser;
+    void OnBeginMarkedContent(const char* tag, CContentOperand* properties, int count) override {
+        // The top level of an inline dictionary: its entries follow "<<".
+        int depth = 0;
+        for (int i = 0; i < count; ++i) {
+            const int kind = properties[i].m_kind;
+            if (kind == CScanner::eTokenArrayBegin || kind == CScanner::eTokenDictBegin) ++depth;
+            if (kind == CScanner::eTokenArrayEnd || kind == CScanner::eTokenDictEnd) --depth;
+            if (depth == 1 && kind == CScanner::eTokenName && i + 1 < count &&
+                std::strcmp(properties[i].Name(), "MCID") == 0 &&
+                properties[i + 1].m_kind == CScanner::eTokenInteger && properties[i + 1].m_iValue > m_highest)
+                m_highest = properties[i + 1].m_iValue;
+        }
+        CContentParser::OnBeginMarkedContent(tag, properties, count);
+    }
+    long long Highest() const { return m_highest; }
+
+private:
+    long long m_highest = -1;
+};
+
+// One above the highest identifier of the page's content; 0 without any,
+// and 0 too when the content holds the largest int, which no new identifier
+// can exceed.
+int NextMCID(PDF::CDocument& document, const PDF::CPage& page) {
+    const CByteStreamPtr content = PDF::CPage::GetContent(page.GetContents());
+    if (content == nullptr) return 0;
+    CMCIDScanner scanner(&document, content.Get(), CRect(), 0);
+    CParserContext context(&document, page.GetAttribute("Resources"));
+    scanner.ParseContent(&context, false);
+    const long long highest = scanner.Highest();
+    return highest < 0 || highest >= std::numeric_limits<int>::max() ? 0 : static_cast<int>(highest + 1);
+}
 
 }  // namespace
 
@@ -42,6 +84,15 @@ void CMCIDTagger::StopTagging(CContentGenerator& generator) {
     if (!m_bOpen) return;
     m_bOpen = false;
     generator.EndMarkedContent();
+}
+
+ZAZ::CObjectPtr<CMCIDTagger> CParentTreeTracker::GetTagger(PDF::CDocument& document, const PDF::CPage& page) {
+    auto& [object, tagger] = m_taggers[page.Get()];
+    if (tagger == nullptr) {
+        object = page;
+        tagger = new CMCIDTagger(NextMCID(document, page));
+    }
+    return tagger;
 }
 
 void CParentTreeTracker::TrackStructureElement(const CObjectPtr& page, const CObjectPtr& element, int mcid) {

@@ -48,6 +48,12 @@ private:
 
 class CParentTreeTracker {
 public:
+    // The one tagger of page, made on first use to start one above the
+    // highest identifier the page's content already holds (a copied page,
+    // or one written through another handle), so identifiers stay unique
+    // however many handles and generators write on the page.
+    ZAZ::CObjectPtr<CMCIDTagger> GetTagger(PDF::CDocument& document, const PDF::CPage& page);
+
     // Files element under page at position mcid of the page's entry, holes
     // before it left null, so that the entry is indexed by identifier
     // whichever page the element names. Negative identifiers are ignored.
@@ -66,6 +72,7 @@ private:
     };
     // By the identity of the loaded page object.
     std::unordered_map<const PDF::CObject*, TEntry> m_pages;
+    std::unordered_map<const PDF::CObject*, std::pair<CObjectPtr, ZAZ::CObjectPtr<CMCIDTagger>>> m_taggers;
 };
 
 }  // namespace PDF::GTL
