@@ -105,7 +105,9 @@ TEST_F(CvrnStructFile, FindAnswersTheOwnerOfEachIdentifier) {
         SCOPED_TRACE(std::to_string(test.page->Get()->GetObjNumber()) + " " + std::to_string(test.mcid));
         const Option<StructElem> found = root->find(*test.page, test.mcid);
         ASSERT_EQ(found.has_value(), test.owner != 0);
-        if (found) EXPECT_EQ(Number(*found), test.owner);
+        if (found) {
+            EXPECT_EQ(Number(*found), test.owner);
+        }
     }
 }
 
@@ -241,7 +243,9 @@ TEST_F(CvrnStructNew, KidsTakeChildrenAndIdentifiers) {
         EXPECT_EQ(element.getContentType(), 1);
         const Option<RcRawArray> array = element.getChildrenAsMCIDArray();
         ASSERT_EQ(array.has_value(), test.mcidArray);
-        if (array) EXPECT_EQ(array->ptr(), test.kids.ptr());
+        if (array) {
+            EXPECT_EQ(array->ptr(), test.kids.ptr());
+        }
     }
     const StructElem bare = Made("P");
     EXPECT_EQ(bare.getContentType(), 0);
