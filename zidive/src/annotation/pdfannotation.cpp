@@ -9,6 +9,7 @@
 #include "radeze/bselog.h"
 #include "radeze/bseuuid.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdffreetextannotation.h"
 #include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
@@ -125,6 +126,8 @@ CAnnotation* CAnnotation::Create(const char* subtype) {
             return new CPopupAnnotation();
         case eFileAttachment:
             return new CFileAttachmentAnnotation();
+        case eFreeText:
+            return new CFreeTextAnnotation();
         case eSquare:
             return new CSquareAnnotation();
         case eCircle:
