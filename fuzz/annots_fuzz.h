@@ -5,7 +5,8 @@
 // written, the markup entries, replies, pop-ups (created, re-parented and
 // deleted), notes and file attachments read, changed and given their icons,
 // drawing annotations (squares to ink) given new geometry, drawn, resized
-// and transformed, the annotation stored; then the document written as an
+// and transformed, free texts given new default appearances, insets,
+// rotations and texts and drawn, the annotation stored; then the document written as an
 // update of the input, opened again and its annotations loaded once more.
 // Widgets also answer their field questions through the Parent chains of
 // the input, draw their appearances for every key and take new actions and
@@ -26,6 +27,7 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/annotation/pdfannotation.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdffreetextannotation.h"
 #include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdfpolyannotation.h"
@@ -226,6 +228,26 @@ inline void ChangeDrawing(CAnnotation& annotation) {
     annotation.CreateAppearance(eAnnotAPDown, "On", false);
 }
 
+// Free texts: their DA decoded and changed, alignment, insets and rotation
+// changed, rich text merged with its style and every kind of text drawn.
+inline void ChangeFreeText(CAnnotation& annotation) {
+    auto* freeText = dynamic_cast<CFreeTextAnnotation*>(&annotation);
+    if (freeText == nullptr) return;
+    freeText->GetFontColorSpace();
+    freeText->SetFontSize(freeText->GetFontSize() + 1);
+    freeText->SetFont(reinterpret_cast<const unsigned short*>(u"Arial,Bold"));
+    freeText->SetQuadding(static_cast<CAnnotation::TQuadding>((freeText->GetQuadding() + 1) % 3));
+    const CRect& diff = freeText->GetRectDiff();
+    freeText->SetRectDiff(CRect(diff.left + 1, diff.bottom, diff.right, diff.top + 1));
+    freeText->GetRichText();
+    freeText->CreateAppearance(eAnnotAPNormal, nullptr, false);
+    freeText->SetRotate(freeText->GetRotate() + 90);
+    freeText->SetRichText(freeText->GetRawRichText());
+    freeText->CreateAppearance(eAnnotAPNormal, nullptr, false);
+    freeText->SetContents(freeText->GetContents());
+    freeText->CreateAppearance(eAnnotAPDown, "On", false);
+}
+
 // Every appearance a widget can be given: each key for its state, for Off
 // and for none.
 inline void DrawWidgetAppearances(CAnnotation& annotation) {
@@ -323,6 +345,7 @@ inline int FuzzAnnots(const std::uint8_t* data, std::size_t size) {
             ChangeStamp(annotation, visited);
             ChangeMarkup(annotation, visited++);
             ChangeDrawing(annotation);
+            ChangeFreeText(annotation);
             DrawWidgetAppearances(annotation);
             ChangeAnnotation(annotation);
         });

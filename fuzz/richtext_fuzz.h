@@ -1,7 +1,8 @@
 // The path that richtext_fuzzer feeds and the regression test replays: a
 // default style and a rich-text string parsed into runs, the runs laid out
 // into a form by the rich-text appearance generator, the form's content read
-// back by the content parser; the document is then closed, which writes what
+// back by the content parser, and the same texts given to a free-text
+// annotation of a page; the document is then closed, which writes what
 // was made. Anything the sanitizers see aborts.
 //
 // Input: a flags byte, the rectangle's width and height (1 to 256), then the
@@ -21,7 +22,10 @@
 #include "content/pdfcontentparser.h"
 #include "da_fuzz.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/annotation/pdffreetextannotation.h"
 #include "zidive/annotation/pdfrichtext.h"
+#include "zidive/document/pdfcreator.h"
+#include "zidive/document/pdfpagecompanion.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF::Fuzzing {
@@ -46,6 +50,36 @@ inline std::vector<unsigned short> FuzzedUnits(const std::uint8_t* data, std::si
     }
     units.push_back(0);
     return units;
+}
+
+// A page to put annotations on: the first one, or a new one in a new
+// document; null when there is none.
+inline CPage_new* FuzzedPage(CDocument& document) {
+    if (document.GetPageCount() > 0) return document.GetPageNew(document.GetPage(1));
+    auto* creator = dynamic_cast<CCreator*>(&document);
+    if (creator == nullptr) return nullptr;
+    CObjectPtr page = creator->GetPageTree()->CreatePage();
+    if (page == nullptr) return nullptr;
+    page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 300, 300)));
+    creator->GetPageTree()->AddPage(page, -1);
+    return creator->GetPageNew(page);
+}
+
+// The same texts as a free-text annotation's rich text and default style:
+// the contents taken from the runs, the style merged in and an appearance
+// drawn.
+inline void FuzzFreeTextRichText(CDocument& document, const CRect& rect,
+                                 const std::vector<unsigned short>& rc,
+                                 const std::vector<unsigned short>& ds) {
+    CPage_new* page = FuzzedPage(document);
+    if (page == nullptr) return;
+    const ZAZ::CObjectPtr<CFreeTextAnnotation> annotation(new CFreeTextAnnotation());
+    annotation->SetRect(rect);
+    page->AddAnnot(annotation.Get());
+    annotation->SetDefaultStyle(CTextString(ds.data()));
+    annotation->SetRichText(CTextString(rc.data()));
+    annotation->GetRichText();
+    annotation->CreateAppearance(eAnnotAPNormal, nullptr, true);
 }
 
 inline int FuzzRichText(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +113,7 @@ inline int FuzzRichText(const std::uint8_t* data, std::size_t size) {
             reader.ParseContent(&context, false);
         }
     }
+    FuzzFreeTextRichText(*document, rect, rc, ds);
     document->SetModified(true);
     document->Close();
     return 0;

@@ -10,6 +10,7 @@
 #include "annotation_support.h"
 #include "pdffile_double.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
+#include "zidive/annotation/pdffreetextannotation.h"
 #include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdflinkannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
@@ -131,6 +132,9 @@ TEST(Annotation, FactoryGivesEverySubtypeItsCodeAndKeepsTheName) {
                 break;
             case CAnnotation::eRedact:
                 EXPECT_NE(dynamic_cast<CRedactionAnnotation*>(annotation.Get()), nullptr);
+                break;
+            case CAnnotation::eFreeText:
+                EXPECT_NE(dynamic_cast<CFreeTextAnnotation*>(annotation.Get()), nullptr);
                 break;
             default:
                 EXPECT_NE(dynamic_cast<CGenericAnnotation*>(annotation.Get()), nullptr) << c.name;
