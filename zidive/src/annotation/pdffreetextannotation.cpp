@@ -111,6 +111,7 @@ const CColor& CFreeTextAnnotation::GetFontColor() {
 }
 
 bool CFreeTextAnnotation::SetFont(const unsigned short* name) {
+    ParseDA();
     const CStandardFont* font = FindStandardFontExactly(View(name));
     if (font == nullptr) font = FontByTag(name);
     if (font == nullptr) {
@@ -122,6 +123,8 @@ bool CFreeTextAnnotation::SetFont(const unsigned short* name) {
 }
 
 void CFreeTextAnnotation::SetFont(const CStandardFont* font) {
+    // The size and colour of a DA read stay as they are.
+    ParseDA();
     if (font == m_pPendingFont) return;
     m_pPendingFont = font;
     m_da.Clear();

@@ -42,7 +42,8 @@ public:
     // resource name such as "TiRo" (UTF-16, not null). An unknown name gives
     // Helvetica when no font is pending, else false with nothing changed.
     bool SetFont(const unsigned short* name);
-    // Null is allowed: the DA then gets no font until one is set.
+    // Both decode the DA first. Null is allowed: the DA then gets no font
+    // until one is set.
     void SetFont(const CStandardFont* font);
     void SetFontSize(double size);
     void SetFontColor(const CColor& color);
