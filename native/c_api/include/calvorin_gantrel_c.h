@@ -239,6 +239,74 @@ bool QlxPdfContent_ContentGenerator_Close(TQlxPdfContent_ContentGenerator* gener
 bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* generator);
 bool QlxPdfContent_TextGenerator_Close(TQlxPdfContent_TextGenerator* generator);
 
+/* ---- Paths ----------------------------------------------------------------
+ * A path is built with a path generator, or read back subpath by subpath
+ * with an iterator when it comes from extracted content. A new path has no
+ * parent and stays valid until released; a generator is a child of its path
+ * and fails with code 2 once it or its path is closed. Every coordinate,
+ * radius and angle must be finite (code 3 otherwise); zero and negative
+ * radii and sizes are taken as they are. Rectangles give left, bottom,
+ * right, top; angles are radians, counter-clockwise from the x axis. */
+
+typedef struct TQlxPdfContent_Path TQlxPdfContent_Path;
+typedef struct TQlxPdfContent_PathIterator TQlxPdfContent_PathIterator;
+typedef struct TQlxPdfContent_Subpath TQlxPdfContent_Subpath;
+
+/* 0 a line from the previous point to the end point, 1 a cubic Bezier curve
+ * through the two control points (which mean nothing for a line). */
+typedef int32_t TQlxPdfContent_PathSegmentType;
+
+typedef struct TQlxPdfContent_PathSegment {
+    TQlxGeomReal_Point end;
+    TQlxPdfContent_PathSegmentType type;
+    TQlxGeomReal_Point control1;
+    TQlxGeomReal_Point control2;
+} TQlxPdfContent_PathSegment;
+
+TQlxPdfContent_Path* QlxPdfContent_Path_New(void);
+/* Only paths of extracted content can be walked: a built path gives code 3. */
+TQlxPdfContent_PathIterator* QlxPdfContent_Path_GetIterator(TQlxPdfContent_Path* path);
+/* The next subpath; false at the end (code 0). */
+bool QlxPdfContent_PathIterator_MoveNext(TQlxPdfContent_PathIterator* iterator);
+/* NULL (code 0) before the first step; after the end still the last subpath.
+ * A subpath is a copy that outlives the iterator. */
+TQlxPdfContent_Subpath* QlxPdfContent_PathIterator_GetValue(TQlxPdfContent_PathIterator* iterator);
+int QlxPdfContent_Subpath_GetCount(TQlxPdfContent_Subpath* subpath);
+bool QlxPdfContent_Subpath_Get(TQlxPdfContent_Subpath* subpath, int index,
+                               TQlxPdfContent_PathSegment* segment);
+bool QlxPdfContent_Subpath_GetStartPoint(TQlxPdfContent_Subpath* subpath, TQlxGeomReal_Point* point);
+bool QlxPdfContent_Subpath_IsClosed(TQlxPdfContent_Subpath* subpath);
+
+/* A generator of the path (code 3 for an unusable path). A line or curve on
+ * an empty path, or after a closed subpath, first starts a subpath (at its
+ * own point, the first control point, or the closed subpath's start). */
+TQlxPdfContent_PathGenerator* QlxPdfContent_PathGenerator_New(TQlxPdfContent_Path* path);
+bool QlxPdfContent_PathGenerator_MoveTo(TQlxPdfContent_PathGenerator* generator,
+                                        const TQlxGeomReal_Point* point);
+bool QlxPdfContent_PathGenerator_LineTo(TQlxPdfContent_PathGenerator* generator,
+                                        const TQlxGeomReal_Point* point);
+bool QlxPdfContent_PathGenerator_BezierTo(TQlxPdfContent_PathGenerator* generator,
+                                          const TQlxGeomReal_Point* control1,
+                                          const TQlxGeomReal_Point* control2, const TQlxGeomReal_Point* end);
+/* Nothing on an empty path. */
+bool QlxPdfContent_PathGenerator_CloseSubpath(TQlxPdfContent_PathGenerator* generator);
+/* A closed subpath of its own. */
+bool QlxPdfContent_PathGenerator_AddRectangle(TQlxPdfContent_PathGenerator* generator,
+                                              const TQlxGeomReal_Rectangle* rectangle);
+/* Four curves from (x + radius, y) counter-clockwise, not closed. */
+bool QlxPdfContent_PathGenerator_AddCircle(TQlxPdfContent_PathGenerator* generator,
+                                           const TQlxGeomReal_Point* center, double radius);
+/* Four curves from the middle of the left side over the bottom, not closed. */
+bool QlxPdfContent_PathGenerator_AddEllipse(TQlxPdfContent_PathGenerator* generator,
+                                            const TQlxGeomReal_Rectangle* rectangle);
+/* The arc of the ellipse inscribed in the rectangle from start to end, joined
+ * by a line to the path's last point when it starts elsewhere; a pie is a
+ * closed slice from the centre. */
+bool QlxPdfContent_PathGenerator_AddArc(TQlxPdfContent_PathGenerator* generator,
+                                        const TQlxGeomReal_Rectangle* rectangle, double start, double end);
+bool QlxPdfContent_PathGenerator_AddPie(TQlxPdfContent_PathGenerator* generator,
+                                        const TQlxGeomReal_Rectangle* rectangle, double start, double end);
+
 /* ---- Encryption parameters -----------------------------------------------
  * A value holder without parent, valid until released. NULL passwords are
  * empty ones; any permission value is kept unchanged. The A variants convert
