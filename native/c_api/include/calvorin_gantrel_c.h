@@ -307,6 +307,69 @@ bool QlxPdfContent_PathGenerator_AddArc(TQlxPdfContent_PathGenerator* generator,
 bool QlxPdfContent_PathGenerator_AddPie(TQlxPdfContent_PathGenerator* generator,
                                         const TQlxGeomReal_Rectangle* rectangle, double start, double end);
 
+/* ---- Paints, transparency and colour spaces ---------------------------------
+ * A paint is a colour in a colour space of a document, with an optional
+ * transparency; paints and colour spaces are children of their document. A
+ * transparency is a value of no document: paints copy it. Colour values and
+ * alphas must be finite (code 3), colour values inside the space's ranges. */
+
+typedef struct TQlxPdfContent_Paint TQlxPdfContent_Paint;
+typedef struct TQlxPdfContent_Transparency TQlxPdfContent_Transparency;
+typedef struct TQlxPdfContent_ColorSpace TQlxPdfContent_ColorSpace;
+typedef struct TQlxPdfContent_IccBasedColorSpace TQlxPdfContent_IccBasedColorSpace;
+
+/* 0 Normal, 1 Multiply, 2 Screen, 3 Overlay, 4 Darken, 5 Lighten, 6 ColorDodge,
+ * 7 ColorBurn, 8 HardLight, 9 SoftLight, 10 Difference, 11 Exclusion, 12 Hue,
+ * 13 Saturation, 14 Color, 15 Luminosity. */
+typedef int32_t TQlxPdfContent_BlendMode;
+/* 1 DeviceGray, 2 DeviceRgb, 3 DeviceCmyk, 4 CalibratedGray, 5 CalibratedRgb,
+ * 6 Lab, 7 IccBased, 8 Indexed, 9 Separation, 10 NChannel (DeviceN too);
+ * 0 for patterns and on error. */
+typedef int32_t TQlxPdfContent_ColorSpaceType;
+/* 1 Gray, 2 Rgb, 3 Cmyk. */
+typedef int32_t TQlxPdfContent_ProcessColorSpaceType;
+
+/* count values in the colour space of the same document (code 3 otherwise,
+ * as for a count that is not the space's component count, a value outside
+ * its ranges, a space of more than 32 components and a document that is not
+ * writable). A transparency that is not opaque Normal gives code 18 in a
+ * document made for a conformance without transparency (PDF/A-1, before PDF
+ * 1.4); a document made for none is raised to PDF 1.4 when it needs to be. */
+TQlxPdfContent_Paint* QlxPdfContent_Paint_Create(TQlxPdf_Document* document,
+                                                 TQlxPdfContent_ColorSpace* colorSpace, const double* values,
+                                                 size_t count, TQlxPdfContent_Transparency* transparency);
+TQlxPdfContent_ColorSpace* QlxPdfContent_Paint_GetColorSpace(TQlxPdfContent_Paint* paint);
+/* Copies at most size values; a NULL buffer asks for the count. */
+int QlxPdfContent_Paint_GetColor(TQlxPdfContent_Paint* paint, double* buffer, size_t size);
+/* NULL (code 0) for an opaque Normal paint. */
+TQlxPdfContent_Transparency* QlxPdfContent_Paint_GetTransparency(TQlxPdfContent_Paint* paint);
+
+/* alpha from 0 to 1 (code 3 otherwise), blend mode Normal. */
+TQlxPdfContent_Transparency* QlxPdfContent_Transparency_New(double alpha);
+TQlxPdfContent_BlendMode QlxPdfContent_Transparency_GetBlendMode(TQlxPdfContent_Transparency* transparency);
+bool QlxPdfContent_Transparency_SetBlendMode(TQlxPdfContent_Transparency* transparency,
+                                             TQlxPdfContent_BlendMode mode);
+double QlxPdfContent_Transparency_GetAlpha(TQlxPdfContent_Transparency* transparency);
+bool QlxPdfContent_Transparency_SetAlpha(TQlxPdfContent_Transparency* transparency, double alpha);
+
+/* The document's colour space for device colours of the type: the device
+ * space, or in PDF/A without a fitting output intent a calibrated or
+ * ICC-based one. A document made for no conformance and without a fitting
+ * intent is lowered to its plain PDF version instead. */
+TQlxPdfContent_ColorSpace* QlxPdfContent_ColorSpace_CreateProcessColorSpace(
+    TQlxPdf_Document* document, TQlxPdfContent_ProcessColorSpaceType type);
+/* From an RGB or CMYK ICC profile (code 15 for any other). */
+TQlxPdfContent_IccBasedColorSpace* QlxPdfContent_IccBasedColorSpace_Create(
+    TQlxPdf_Document* document, const TQlxSys_StreamDescriptor* profile);
+/* A colour space of an opened document copied into target, whose conformance
+ * takes in the source's (code 18 when it cannot). */
+TQlxPdfContent_ColorSpace* QlxPdfContent_ColorSpace_Copy(TQlxPdf_Document* target,
+                                                         TQlxPdfContent_ColorSpace* colorSpace);
+TQlxPdfContent_IccBasedColorSpace* QlxPdfContent_IccBasedColorSpace_Copy(
+    TQlxPdf_Document* target, TQlxPdfContent_IccBasedColorSpace* colorSpace);
+int32_t QlxPdfContent_ColorSpace_GetComponentCount(TQlxPdfContent_ColorSpace* colorSpace);
+TQlxPdfContent_ColorSpaceType QlxPdfContent_ColorSpace_GetType(TQlxPdfContent_ColorSpace* colorSpace);
+
 /* ---- Encryption parameters -----------------------------------------------
  * A value holder without parent, valid until released. NULL passwords are
  * empty ones; any permission value is kept unchanged. The A variants convert

@@ -1,0 +1,77 @@
+// The paint handles: colour spaces of a document, paints in them and the
+// transparency a paint carries.
+#pragma once
+
+#include <cstdint>
+
+#include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_handles.h"
+#include "cvrndoc/docgraphics.h"
+#include "zidive/color/pdfcolorspace.h"
+
+// A colour space of a document, which keeps it alive until it closes.
+struct TQlxPdfContent_ColorSpace : CApiObject {
+    TQlxPdfContent_ColorSpace(TQlxPdf_Document* document, PDF::CColorSpace* colorSpace)
+        : CApiObject(document), m_pDocument(document), m_pColorSpace(colorSpace) {}
+
+    bool OnIsValid() const override {
+        return m_pColorSpace != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_pColorSpace = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    // Of the colour space's address.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfContent_ColorSpace* other) override { return other->m_pColorSpace == m_pColorSpace; }
+
+    // The parent, not referenced: the document closes its children first.
+    TQlxPdf_Document* m_pDocument;
+    // Not referenced: the document owns its colour spaces.
+    PDF::CColorSpace* m_pColorSpace;
+};
+
+struct TQlxPdfContent_IccBasedColorSpace : TQlxPdfContent_ColorSpace {
+    using TQlxPdfContent_ColorSpace::TQlxPdfContent_ColorSpace;
+};
+
+// A colour in a colour space of a document, with its alpha and blend mode.
+struct TQlxPdfContent_Paint : CApiObject {
+    TQlxPdfContent_Paint(TQlxPdf_Document* document, const DOC::CPaint& paint)
+        : CApiObject(document), m_pDocument(document), m_paint(paint) {}
+
+    bool OnIsValid() const override {
+        return m_pDocument != nullptr && IsUsableHandle(m_pDocument) && m_paint.m_pColorSpace != nullptr &&
+               m_paint.m_color.m_count > 0;
+    }
+    bool DoClose() override {
+        m_paint = DOC::CPaint();
+        m_pDocument = nullptr;
+        return true;
+    }
+
+    TQlxPdf_Document* m_pDocument;
+    DOC::CPaint m_paint;
+};
+
+// An alpha and a blend mode; a value that belongs to no document.
+struct TQlxPdfContent_Transparency : CApiObject {
+    explicit TQlxPdfContent_Transparency(double alpha, TQlxPdfContent_BlendMode mode = 0)
+        : m_alpha(alpha), m_blendMode(mode) {}
+
+    bool OnIsValid() const override { return true; }
+    bool DoClose() override { return true; }
+    // Over the blend mode's 4 bytes, then the alpha's 8.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfContent_Transparency* other) override {
+        return m_alpha == other->m_alpha && m_blendMode == other->m_blendMode;
+    }
+
+    double m_alpha;
+    TQlxPdfContent_BlendMode m_blendMode;
+};
