@@ -370,6 +370,52 @@ TQlxPdfContent_IccBasedColorSpace* QlxPdfContent_IccBasedColorSpace_Copy(
 int32_t QlxPdfContent_ColorSpace_GetComponentCount(TQlxPdfContent_ColorSpace* colorSpace);
 TQlxPdfContent_ColorSpaceType QlxPdfContent_ColorSpace_GetType(TQlxPdfContent_ColorSpace* colorSpace);
 
+/* ---- Strokes and fills ----------------------------------------------------
+ * Each holds a copy of a paint (later changes to the paint do not reach it)
+ * and is a child of the paint's document. Setters on a document that is not
+ * writable fail with code 1 "The document is not writable.". A line width
+ * must be finite and not negative (0 is the thinnest line), dash lengths
+ * finite, not negative and not all zero, phases and miter limits finite:
+ * code 3 otherwise. */
+
+typedef struct TQlxPdfContent_Stroke TQlxPdfContent_Stroke;
+typedef struct TQlxPdfContent_Fill TQlxPdfContent_Fill;
+
+/* 0 butt, 1 round, 2 projecting square. */
+typedef int32_t TQlxPdfContent_LineCapStyle;
+/* 0 miter, 1 round, 2 bevel. */
+typedef int32_t TQlxPdfContent_LineJoinStyle;
+/* 0 non-zero winding number, 1 even-odd (any other value fills non-zero). */
+typedef int32_t TQlxPdfContent_InsideRule;
+
+/* Cap and join 0, miter limit 10, solid. */
+TQlxPdfContent_Stroke* QlxPdfContent_Stroke_New(TQlxPdfContent_Paint* paint, double width);
+TQlxPdfContent_Paint* QlxPdfContent_Stroke_GetPaint(TQlxPdfContent_Stroke* stroke);
+/* A paint of another document gives code 3. */
+bool QlxPdfContent_Stroke_SetPaint(TQlxPdfContent_Stroke* stroke, TQlxPdfContent_Paint* paint);
+double QlxPdfContent_Stroke_GetLineWidth(TQlxPdfContent_Stroke* stroke);
+bool QlxPdfContent_Stroke_SetLineWidth(TQlxPdfContent_Stroke* stroke, double width);
+TQlxPdfContent_LineCapStyle QlxPdfContent_Stroke_GetLineCapStyle(TQlxPdfContent_Stroke* stroke);
+bool QlxPdfContent_Stroke_SetLineCapStyle(TQlxPdfContent_Stroke* stroke, TQlxPdfContent_LineCapStyle cap);
+TQlxPdfContent_LineJoinStyle QlxPdfContent_Stroke_GetLineJoinStyle(TQlxPdfContent_Stroke* stroke);
+bool QlxPdfContent_Stroke_SetLineJoinStyle(TQlxPdfContent_Stroke* stroke, TQlxPdfContent_LineJoinStyle join);
+/* The number of dash lengths; a NULL buffer asks for it, a buffer too small
+ * gives -1 and code 3. */
+int QlxPdfContent_Stroke_GetDashArray(TQlxPdfContent_Stroke* stroke, double* buffer, size_t size);
+/* count 0 makes the line solid. */
+bool QlxPdfContent_Stroke_SetDashArray(TQlxPdfContent_Stroke* stroke, const double* values, int count);
+double QlxPdfContent_Stroke_GetDashPhase(TQlxPdfContent_Stroke* stroke);
+bool QlxPdfContent_Stroke_SetDashPhase(TQlxPdfContent_Stroke* stroke, double phase);
+double QlxPdfContent_Stroke_GetMiterLimit(TQlxPdfContent_Stroke* stroke);
+bool QlxPdfContent_Stroke_SetMiterLimit(TQlxPdfContent_Stroke* stroke, double limit);
+
+/* Inside rule 0. */
+TQlxPdfContent_Fill* QlxPdfContent_Fill_New(TQlxPdfContent_Paint* paint);
+TQlxPdfContent_Paint* QlxPdfContent_Fill_GetPaint(TQlxPdfContent_Fill* fill);
+bool QlxPdfContent_Fill_SetPaint(TQlxPdfContent_Fill* fill, TQlxPdfContent_Paint* paint);
+TQlxPdfContent_InsideRule QlxPdfContent_Fill_GetInsideRule(TQlxPdfContent_Fill* fill);
+bool QlxPdfContent_Fill_SetInsideRule(TQlxPdfContent_Fill* fill, TQlxPdfContent_InsideRule rule);
+
 /* ---- Encryption parameters -----------------------------------------------
  * A value holder without parent, valid until released. NULL passwords are
  * empty ones; any permission value is kept unchanged. The A variants convert
