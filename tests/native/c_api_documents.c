@@ -243,8 +243,13 @@ static void TestBoxes(void) {
     CHECK(!QlxPdf_Page_UpdateSize(page, &box) && Qlx_GetLastError() == 1);
     CHECK(LastMessageIs("The document is not writable."));
     CHECK(!QlxPdf_Page_Rotate(page, 90) && Qlx_GetLastError() == 1);
+    /* An opened page's content takes no generator. */
+    TQlxPdfContent_Content* content = QlxPdf_Page_GetContent(page);
+    CHECK(content != NULL && QlxPdfContent_ContentGenerator_New(content, false) == NULL &&
+          Qlx_GetLastError() == 3);
+    CHECK(LastMessageIs("The document is not writable."));
+    Qlx_Release(content);
     /* Parts of later families answer "not supported" for now. */
-    CHECK(QlxPdf_Page_GetContent(page) == NULL && Qlx_GetLastError() == 1);
     CHECK(QlxPdf_Document_GetOutline(document) == NULL && Qlx_GetLastError() == 1);
     CHECK(QlxPdf_PageList_Copy(document, pages, NULL) == NULL && Qlx_GetLastError() == 1);
     CHECK(!QlxPdf_PageList_Add(pages, page) && Qlx_GetLastError() == 1);

@@ -416,6 +416,50 @@ bool QlxPdfContent_Fill_SetPaint(TQlxPdfContent_Fill* fill, TQlxPdfContent_Paint
 TQlxPdfContent_InsideRule QlxPdfContent_Fill_GetInsideRule(TQlxPdfContent_Fill* fill);
 bool QlxPdfContent_Fill_SetInsideRule(TQlxPdfContent_Fill* fill, TQlxPdfContent_InsideRule rule);
 
+/* ---- Content generator ------------------------------------------------------
+ * A generator writes one new content stream into the content of a page or
+ * group of a document being created, in the page's logical coordinates (the
+ * crop box's lower left corner as origin, the rotation undone). Closing it
+ * (QlxPdfContent_ContentGenerator_Close) restores every state left saved and
+ * adds the stream; a generator released unclosed adds nothing. Painting
+ * text, images and image masks is not available yet (code 1). */
+
+typedef struct TQlxPdfContent_Text TQlxPdfContent_Text;
+typedef struct TQlxPdfContent_Image TQlxPdfContent_Image;
+typedef struct TQlxPdfContent_ImageMask TQlxPdfContent_ImageMask;
+
+/* Before (prepend) or after the content already there. Code 3 for a document
+ * that is not writable, a missing content and a page already appended (or a
+ * group already generated). */
+TQlxPdfContent_ContentGenerator* QlxPdfContent_ContentGenerator_New(TQlxPdfContent_Content* content,
+                                                                    bool prepend);
+bool QlxPdfContent_ContentGenerator_Save(TQlxPdfContent_ContentGenerator* generator);
+/* Code 3 when no state saved through this generator is left to restore. */
+bool QlxPdfContent_ContentGenerator_Restore(TQlxPdfContent_ContentGenerator* generator);
+/* Concatenated to the current transformation; it must be finite and
+ * invertible (code 3). */
+bool QlxPdfContent_ContentGenerator_Transform(TQlxPdfContent_ContentGenerator* generator,
+                                              const TQlxGeomReal_AffineTransform* transform);
+/* Filled, stroked or both; at least one of fill and stroke, of the
+ * generator's document, with the same blend mode (code 3 otherwise). */
+bool QlxPdfContent_ContentGenerator_PaintPath(TQlxPdfContent_ContentGenerator* generator,
+                                              TQlxPdfContent_Path* path, TQlxPdfContent_Fill* fill,
+                                              TQlxPdfContent_Stroke* stroke);
+/* Intersects the clipping path with the path, by the even-odd rule for 1. */
+bool QlxPdfContent_ContentGenerator_ClipWithPath(TQlxPdfContent_ContentGenerator* generator,
+                                                 TQlxPdfContent_Path* path, TQlxPdfContent_InsideRule rule);
+bool QlxPdfContent_ContentGenerator_PaintText(TQlxPdfContent_ContentGenerator* generator,
+                                              TQlxPdfContent_Text* text);
+bool QlxPdfContent_ContentGenerator_ClipWithText(TQlxPdfContent_ContentGenerator* generator,
+                                                 TQlxPdfContent_Text* text);
+bool QlxPdfContent_ContentGenerator_PaintImage(TQlxPdfContent_ContentGenerator* generator,
+                                               TQlxPdfContent_Image* image,
+                                               const TQlxGeomReal_Rectangle* target);
+bool QlxPdfContent_ContentGenerator_PaintImageMask(TQlxPdfContent_ContentGenerator* generator,
+                                                   TQlxPdfContent_ImageMask* mask,
+                                                   const TQlxGeomReal_Rectangle* target,
+                                                   TQlxPdfContent_Paint* paint);
+
 /* ---- Encryption parameters -----------------------------------------------
  * A value holder without parent, valid until released. NULL passwords are
  * empty ones; any permission value is kept unchanged. The A variants convert
@@ -731,8 +775,10 @@ bool QlxPdf_Page_UpdateSize(TQlxPdf_Page* page, const TQlxGeomReal_Rectangle* bo
 bool QlxPdf_Page_Rotate(TQlxPdf_Page* page, TQlxPdf_Rotation rotation);
 /* 0, 90, 180 or 270; rotations that are no multiple of 90 read as 0. */
 TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page);
-/* Not supported yet: code 1 for a valid page. */
+/* A new handle on each call, over the page's content, for a content
+ * generator (contents of one page compare equal). */
 TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page);
+/* Not supported yet: code 1 for a valid page. */
 TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page);
 TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page);
 TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page);

@@ -175,6 +175,10 @@ std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t length);
 
 // The error handler of a document handle, whose last code a step can clear
 // to tell whether it recorded one of its own.
+namespace PDF::GTL {
+class CParentTreeTracker;
+}  // namespace PDF::GTL
+
 class CDocumentErrorHandler : public ZAZ::CAPIErrorHandler {
 public:
     void ResetLastCode() { m_lastCode = 0; }
@@ -211,6 +215,9 @@ struct TQlxPdf_Document : CApiObject {
     // Plugs the failures of the host stream into the document's handler for
     // as long as the handle is open.
     void GuardStream(ZAZ::CErrorContextPlug* streamPlug);
+    // The tracker of the structure elements tagged on the document's pages,
+    // made on first request.
+    PDF::GTL::CParentTreeTracker& GetParentTreeTracker();
 
 private:
     // Closes one document; whether that succeeded.
@@ -225,6 +232,7 @@ private:
     std::unique_ptr<ZAZ::CErrorContextPlugGuard> m_pStreamGuard;
     // Made by the first request for the signature fields, then handed out again.
     ZAZ::CObjectPtr<CApiObject> m_pSignatureFields;
+    std::shared_ptr<PDF::GTL::CParentTreeTracker> m_pParentTreeTracker;
 };
 
 // A page of a document: its page of the assembly layer, a child of the

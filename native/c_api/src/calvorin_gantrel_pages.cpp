@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_content.h"
 #include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
@@ -477,7 +478,15 @@ QLX_EXPORT TQlxPdf_Rotation QlxPdf_Page_GetRotation(TQlxPdf_Page* page) {
 }
 
 QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
-    return NotBuiltYet<TQlxPdfContent_Content*>(page);
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return nullptr;
+    }
+    // The page's tagger comes with the tagging of generated content.
+    auto* content = new TQlxPdfContent_Content(page->m_pDocument, page->m_pPage.Get());
+    content->OnAddRef();
+    return content;
 }
 
 QLX_EXPORT TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page) {

@@ -5,6 +5,7 @@
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
 #include "gtl/gtltext.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/content/pdfpath.h"
 #include "zidive/cvrn/cvrnstruct.h"
 #include "zidive/gtl/gtldocument.h"
@@ -71,6 +72,27 @@ ContentGenerator::ContentGenerator(const std::shared_ptr<PDF::GTL::CContent>& co
 }
 
 ContentGenerator::~ContentGenerator() = default;
+
+std::unique_ptr<ContentGenerator> ContentGenerator::open(PDF::GTL::CContent& content, bool prepend,
+                                                         const std::shared_ptr<PDF::GTL::CMCIDTagger>& tagger,
+                                                         PDF::GTL::CParentTreeTracker& tracker) {
+    // Content streams grow in blocks of this size while they are written.
+    constexpr unsigned long kStreamBlockSize = 8192;
+    const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+        new ZAZ::CMemoryStream(0, kStreamBlockSize));
+    const ZAZ::CObjectPtr<PDF::GTL::CContent> held(&content);
+    return std::make_unique<ContentGenerator>(
+        zaz_ptr_to_shared_ptr(&content), tagger,
+        zaz_ptr_to_shared_ptr(new PDF::GTL::CContentGenerator(held, stream.Get(), prepend)), tracker);
+}
+
+std::shared_ptr<PDF::GTL::CParentTreeTracker> ContentGenerator::makeTracker() {
+    return std::make_shared<PDF::GTL::CParentTreeTracker>();
+}
+
+bool ContentGenerator::end() {
+    return m_impl->generator->EndStream();
+}
 
 // Contents have no element model yet, so there are no levels that appended
 // elements leave open to close before the operations below.

@@ -5,9 +5,6 @@
 // painted through it; when generation ends the bytes become one content
 // stream of the page or group.
 //
-// The paints and strokes of the layer are the format-neutral values with the
-// few operations new content needs.
-//
 // The refusals of the adapter (pdfdoc/pdfdocgenerator.h) pass through as
 // they are: a paint it cannot write throws ZAZ::CError before anything of it
 // is written. A generator, its content and its document are used by one
@@ -18,6 +15,7 @@
 
 #include "pdfdoc/pdfdocgenerator.h"
 #include "zidive/gtl/gtlcontent.h"
+#include "zidive/gtl/gtlpaint.h"
 
 namespace PDF::Edit {
 class CElement;
@@ -28,31 +26,6 @@ namespace PDF::GTL {
 class CMCIDTagger;
 class CText;
 class CTextFragment;
-
-class CPaint : public DOC::CPaint {
-public:
-    CPaint() = default;
-    explicit CPaint(const DOC::CPaint& paint) : DOC::CPaint(paint) {}
-
-    // A colour of at least one component in a colour space.
-    bool IsValid() const { return m_color.m_count > 0 && m_pColorSpace != nullptr; }
-    // Null when the paint has none or it is no PDF colour space; no
-    // reference for the caller.
-    PDF::CColorSpace* GetColorSpace() const;
-    // The document's device space of color's component count (none: gray 0
-    // at opacity 0), which replaces the colour space and colour, opacity
-    // set; false, the paint unchanged, for 2 or more than 4 components.
-    bool SetDeviceColor(PDF::CDocument* document, const DOC::CColor& color, double opacity);
-};
-
-class CStrokeParams : public DOC::CStrokeParams {
-public:
-    CStrokeParams() = default;
-    explicit CStrokeParams(const DOC::CStrokeParams& params) : DOC::CStrokeParams(params) {}
-
-    // Without colour space and pattern the parameters stand for no stroke.
-    bool Strokes() const { return m_paint.m_pColorSpace != nullptr || m_paint.m_pPattern != nullptr; }
-};
 
 class CContentGenerator : public PDFDOC::CContentGenerator {
 public:

@@ -64,6 +64,14 @@ public:
                      const std::shared_ptr<PDF::GTL::CMCIDTagger>& tagger,
                      const std::shared_ptr<PDF::GTL::CContentGenerator>& generator,
                      PDF::GTL::CParentTreeTracker& tracker);
+    // A generator of its own assembly generator, writing into a new memory
+    // stream that end adds to content before (prepend) or after what it
+    // has; content must take another stream (CContent::CanAddContentStream).
+    static std::unique_ptr<ContentGenerator> open(PDF::GTL::CContent& content, bool prepend,
+                                                  const std::shared_ptr<PDF::GTL::CMCIDTagger>& tagger,
+                                                  PDF::GTL::CParentTreeTracker& tracker);
+    // The tracker of a document, for the generators of its pages.
+    static std::shared_ptr<PDF::GTL::CParentTreeTracker> makeTracker();
     ContentGenerator(const ContentGenerator&) = delete;
     ContentGenerator& operator=(const ContentGenerator&) = delete;
     ~ContentGenerator();
@@ -91,6 +99,9 @@ public:
     // Every fragment of text added to the clipping path, in effect after the
     // text; false when the font cannot show some character.
     bool clipWithText(PDF::GTL::CText& text);
+    // Ends the stream and adds it to the content; false, adding nothing,
+    // when the writer failed or the stream was ended before.
+    bool end();
     bool save();
     bool restore();
     // Concatenated to the current transformation.
