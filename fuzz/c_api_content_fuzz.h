@@ -1,0 +1,177 @@
+// The content path through the C interface that c_api_content_fuzzer feeds:
+// each input byte picks a call on a path, a stroke, a fill or a content
+// generator of a created page, whose numbers are the next eight bytes as a
+// double (so NaN, infinities and extreme values come too); then the
+// generator closes, the page is appended, the document written and opened
+// again. The calls may only give codes 0, 1 and 3 (anything else aborts);
+// anything the sanitizers see aborts too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "calvorin_gantrel_c.h"
+
+namespace CApi::Fuzzing {
+
+// Calls made from one input: the content stays small enough to write and
+// read back in a few milliseconds.
+constexpr std::size_t kFuzzedCalls = 2048;
+
+class CContentInput {
+public:
+    CContentInput(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    bool AtEnd() const { return m_at >= m_size; }
+    std::uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    double Number() {
+        double value = 0;
+        if (m_size - m_at >= sizeof value) {
+            std::memcpy(&value, m_data + m_at, sizeof value);
+            m_at += sizeof value;
+        } else {
+            m_at = m_size;
+        }
+        return value;
+    }
+    TQlxGeomReal_Point Point() { return {Number(), Number()}; }
+    TQlxGeomReal_Rectangle Rectangle() { return {Number(), Number(), Number(), Number()}; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+inline void CheckContentCode() {
+    const TQlx_ErrorCode code = Qlx_GetLastError();
+    if (code != QLX_ERROR_SUCCESS && code != QLX_ERROR_NOT_SUPPORTED && code != QLX_ERROR_ILLEGAL_ARGUMENT)
+        std::abort();
+}
+
+struct CContentTools {
+    TQlxPdfContent_PathGenerator* path;
+    TQlxPdfContent_Path* built;
+    TQlxPdfContent_Stroke* stroke;
+    TQlxPdfContent_Fill* fill;
+    TQlxPdfContent_ContentGenerator* generator;
+};
+
+// One call chosen by the input.
+inline void Call(CContentInput& in, CContentTools& t) {
+    const TQlxGeomReal_Point p = in.Point();
+    switch (in.Byte() % 16) {
+        case 0:
+            QlxPdfContent_PathGenerator_MoveTo(t.path, &p);
+            break;
+        case 1:
+            QlxPdfContent_PathGenerator_LineTo(t.path, &p);
+            break;
+        case 2: {
+            const TQlxGeomReal_Point c2 = in.Point(), end = in.Point();
+            QlxPdfContent_PathGenerator_BezierTo(t.path, &p, &c2, &end);
+            break;
+        }
+        case 3:
+            QlxPdfContent_PathGenerator_CloseSubpath(t.path);
+            break;
+        case 4: {
+            const TQlxGeomReal_Rectangle r = in.Rectangle();
+            QlxPdfContent_PathGenerator_AddRectangle(t.path, &r);
+            break;
+        }
+        case 5:
+            QlxPdfContent_PathGenerator_AddCircle(t.path, &p, in.Number());
+            break;
+        case 6: {
+            const TQlxGeomReal_Rectangle r = in.Rectangle();
+            QlxPdfContent_PathGenerator_AddEllipse(t.path, &r);
+            break;
+        }
+        case 7: {
+            const TQlxGeomReal_Rectangle r = in.Rectangle();
+            const double start = in.Number();
+            (in.Byte() & 1) != 0 ? QlxPdfContent_PathGenerator_AddPie(t.path, &r, start, in.Number())
+                                 : QlxPdfContent_PathGenerator_AddArc(t.path, &r, start, in.Number());
+            break;
+        }
+        case 8: {
+            const std::uint8_t which = in.Byte();
+            QlxPdfContent_ContentGenerator_PaintPath(t.generator, t.built,
+                                                     (which & 1) != 0 ? t.fill : nullptr,
+                                                     (which & 2) != 0 ? t.stroke : nullptr);
+            break;
+        }
+        case 9:
+            QlxPdfContent_ContentGenerator_ClipWithPath(t.generator, t.built, in.Byte());
+            break;
+        case 10:
+            QlxPdfContent_ContentGenerator_Save(t.generator);
+            break;
+        case 11:
+            QlxPdfContent_ContentGenerator_Restore(t.generator);
+            break;
+        case 12: {
+            const TQlxGeomReal_AffineTransform m = {p.x,         p.y,         in.Number(),
+                                                    in.Number(), in.Number(), in.Number()};
+            QlxPdfContent_ContentGenerator_Transform(t.generator, &m);
+            break;
+        }
+        case 13:
+            QlxPdfContent_Stroke_SetLineWidth(t.stroke, p.x);
+            break;
+        case 14: {
+            const double dashes[] = {p.x, p.y, in.Number()};
+            QlxPdfContent_Stroke_SetDashArray(t.stroke, dashes, in.Byte() % 4);
+            QlxPdfContent_Stroke_SetDashPhase(t.stroke, in.Number());
+            break;
+        }
+        default:
+            QlxPdfContent_Stroke_SetLineCapStyle(t.stroke, in.Byte() % 3);
+            QlxPdfContent_Stroke_SetLineJoinStyle(t.stroke, in.Byte() % 3);
+            QlxPdfContent_Stroke_SetMiterLimit(t.stroke, p.x);
+            QlxPdfContent_Fill_SetInsideRule(t.fill, in.Byte());
+            break;
+    }
+    CheckContentCode();
+}
+
+inline int FuzzContent(const std::uint8_t* data, std::size_t size) {
+    TQlxSys_StreamDescriptor memory;
+    if (!QlxSys_MemoryStreamDescriptor_Create(&memory)) return 0;
+    TQlxPdf_Document* document = QlxPdf_Document_Create(&memory, nullptr, nullptr);
+    const TQlxGeomReal_Size letter = {612, 792};
+    TQlxPdf_Page* page = QlxPdf_Page_Create(document, &letter);
+    TQlxPdfContent_Content* content = QlxPdf_Page_GetContent(page);
+    TQlxPdfContent_ColorSpace* rgb = QlxPdfContent_ColorSpace_CreateProcessColorSpace(document, 2);
+    const double color[] = {0.2, 0.4, 0.6};
+    TQlxPdfContent_Paint* paint = QlxPdfContent_Paint_Create(document, rgb, color, 3, nullptr);
+    CContentTools tools;
+    tools.built = QlxPdfContent_Path_New();
+    tools.path = QlxPdfContent_PathGenerator_New(tools.built);
+    tools.stroke = QlxPdfContent_Stroke_New(paint, 1);
+    tools.fill = QlxPdfContent_Fill_New(paint);
+    CContentInput in(data, size);
+    tools.generator = QlxPdfContent_ContentGenerator_New(content, (in.Byte() & 1) != 0);
+    if (tools.generator == nullptr) std::abort();
+    for (std::size_t calls = 0; !in.AtEnd() && calls < kFuzzedCalls; ++calls) Call(in, tools);
+    if (!QlxPdfContent_ContentGenerator_Close(tools.generator)) std::abort();
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+    if (!QlxPdf_PageList_Add(pages, page)) std::abort();
+    for (void* handle :
+         {static_cast<void*>(pages), static_cast<void*>(tools.fill), static_cast<void*>(tools.stroke),
+          static_cast<void*>(tools.path), static_cast<void*>(tools.built), static_cast<void*>(paint),
+          static_cast<void*>(rgb), static_cast<void*>(content), static_cast<void*>(page)})
+        Qlx_Release(handle);
+    if (!QlxPdf_Document_Close(document)) std::abort();
+    TQlxPdf_Document* reopened = QlxPdf_Document_OpenW(&memory, nullptr);
+    if (reopened == nullptr) std::abort();
+    QlxPdf_Document_Close(reopened);
+    QlxSys_MemoryStreamDescriptor_Close(&memory);
+    return 0;
+}
+
+}  // namespace CApi::Fuzzing
