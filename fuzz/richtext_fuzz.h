@@ -21,6 +21,7 @@
 #include "annotation/pdfrichtextapgenerator.h"
 #include "content/pdfcontentparser.h"
 #include "da_fuzz.h"
+#include "document/pdfbtree.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/annotation/pdffreetextannotation.h"
 #include "zidive/annotation/pdfrichtext.h"
