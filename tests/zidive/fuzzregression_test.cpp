@@ -28,6 +28,7 @@
 #include "pdfdoccontent_fuzz.h"
 #include "pdfdocgenerator_fuzz.h"
 #include "pdffile_fuzz.h"
+#include "pdfforms_fuzz.h"
 #include "pdffunction_fuzz.h"
 #include "pdfimage_fuzz.h"
 #include "pdfmetadata_fuzz.h"
@@ -62,6 +63,7 @@ TEST(ZidiveFuzzRegressionTest, SeedsReachTheObjectsOfTheirTargets) {
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdffunction", Fuzzing::ReachPDFFunctions);
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "annots", Fuzzing::ReachAnnots);
     ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "outline", Fuzzing::ReachOutline);
+    ZAZ::Fuzzing::ExpectSeedsReach(kSeeds / "pdfforms", Fuzzing::ReachFormFields);
 }
 
 // The outline path runs its seeds, the damaged outlines among them, in every
@@ -85,6 +87,12 @@ TEST(ZidiveFuzzRegressionTest, AnnotationSeedsRunCleanly) {
 // is the reply (a cycle of held references).
 TEST(ZidiveFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "annots", Fuzzing::FuzzAnnots);
+}
+
+// The form path runs its seeds, trees with loops and shared kids among them,
+// in every CI run.
+TEST(ZidiveFuzzRegressionTest, FormSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfforms", Fuzzing::FuzzFormFields);
 }
 
 // The resources path runs its seeds in every CI run: the shadings, forms,

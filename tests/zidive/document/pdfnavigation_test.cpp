@@ -13,6 +13,7 @@
 #include "pdfbuilder.h"
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/forms/pdfformfield.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF {
@@ -129,8 +130,10 @@ TEST(Navigation, OutlineIsReadOnceAndFieldsOnlyWhenThereAreAny) {
 
     EXPECT_EQ(file.document.GetFormFields(false), nullptr);
     EXPECT_EQ(file.document.GetCatalog()->GetEntry("AcroForm"), nullptr);
-    // Created on request, the form has no fields (none can be read yet).
-    EXPECT_EQ(file.document.GetFormFields(true), nullptr);
+    // Created on request, the form has no fields.
+    const CSubForm* fields = file.document.GetFormFields(true);
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(file.document.GetFormFields(false), fields);
     const CObjectPtr form = file.document.GetCatalog()->GetEntry("AcroForm");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetEntry("Fields")->GetSize(), 0);

@@ -180,7 +180,8 @@ bool CDocument::Close() {
     return m_pOwnedFile != nullptr ? m_pFile->Close() : true;
 }
 
-// A non-empty form is written by its own owner.
+// A field tree that was read and has fields writes the form; otherwise an
+// empty AcroForm is dropped.
 bool CDocument::EndDocument() {
     if (!m_bComplianceDetermined) DetermineCompliance();
     StoreMetadata();
@@ -191,9 +192,12 @@ bool CDocument::EndDocument() {
     UnlockStructTreeRoot();
     const CObjectPtr structure = Entry(catalog, "StructTreeRoot");
     if (structure != nullptr) structure->Store(true);
-    const CObjectPtr form = Entry(catalog, "AcroForm");
-    if (catalog != nullptr && form != nullptr && form->IsDictionary() && form->GetBegin() == form->GetEnd())
-        catalog->DeleteEntry("AcroForm");
+    if (!StoreFormFields()) {
+        const CObjectPtr form = Entry(catalog, "AcroForm");
+        if (catalog != nullptr && form != nullptr && form->IsDictionary() &&
+            form->GetBegin() == form->GetEnd())
+            catalog->DeleteEntry("AcroForm");
+    }
     if (m_pPageTree != nullptr) m_pPageTree->Store();
     // A catalog changed above (entries removed, or added to its direct
     // dictionaries) is written now: the file writes only what is stored.

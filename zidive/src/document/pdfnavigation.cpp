@@ -41,10 +41,6 @@ std::uint32_t ReadDigits(const unsigned short*& text, unsigned base) {
 
 }  // namespace
 
-bool CFormFieldRoot::Load() {
-    return false;
-}
-
 int parseInt(const unsigned short*& text) {
     while (*text >= 1 && *text <= 32) ++text;
     if (text[0] == '0' && text[1] == 'x') {
@@ -123,32 +119,6 @@ CDestination CDocument::GetDestination(const char* name) const {
     const CObjectPtr text =
         new CStringObject(reinterpret_cast<const unsigned char*>(name), static_cast<int>(std::strlen(name)));
     return GetDestination(text);
-}
-
-// A root that does not load is not kept: the next request tries again.
-CSubForm* CDocument::GetFormFields(bool create) {
-    if (m_pCatalog == nullptr) return nullptr;
-    if (m_pFormFields != nullptr) return m_pFormFields.Get();
-    if (m_pCatalog->GetEntry("AcroForm") == nullptr) {
-        if (!create) return nullptr;
-        const CObjectPtr form = m_pFile->CreateObject(0, 0, m_aObjStmCategory[eObjStmForm]);
-        if (form == nullptr) return nullptr;
-        form->AddEntry("Fields", new CArrayObject());
-        m_pCatalog->AddEntry("AcroForm", form);
-        m_bModified = true;
-    }
-    ZAZ::CObjectPtr<CFormFieldRoot> root(new CFormFieldRoot(this));
-    if (!root->Load()) {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to load form fields.");
-        return nullptr;
-    }
-    m_pFormFields = root;
-    return m_pFormFields.Get();
-}
-
-bool CDocument::HasFormFields() {
-    const CSubForm* fields = GetFormFields(false);
-    return fields != nullptr && fields->GetChildCount() > 0;
 }
 
 bool CDocument::HasAnnotations(int page) const {

@@ -231,6 +231,9 @@ public:
     CSubForm* GetFormFields(bool create);
     // Whether the field tree has fields.
     bool HasFormFields();
+    // Writes a field tree that was read and has fields, and makes the
+    // catalog's AcroForm what it wrote; false, doing nothing, without one.
+    bool StoreFormFields();
     // Whether the page (1-based) lists annotations, or a pop-up among them.
     bool HasAnnotations(int page) const;
     bool HasPopups(int page) const;
@@ -524,7 +527,8 @@ private:
     COCGList m_aOCGs;
     ZAZ::CObjectPtr<COutline> m_pOutlines;
     ZAZ::CObjectPtr<CDPartRoot> m_pDPartRoot;
-    ZAZ::CObjectPtr<CFormFieldRoot> m_pFormFields;
+    // The form-field root (a CFormFieldRoot of the forms layer).
+    ZAZ::CObjectPtr<CSemanticObject> m_pFormFields;
     std::vector<std::vector<int>> m_aOCGRadioGroups;
     // Entry positions by group object (identity, not content).
     std::unordered_map<CObject*, std::vector<int>> m_mapOCGPositions;

@@ -1,6 +1,6 @@
 // Navigation and interactive content of a document as the document model
 // hands them out: destinations, the outline and the form-field tree. The
-// form fields themselves are not read yet: a field tree does not load.
+// form-field tree is read in its own layer (zidive/forms).
 #pragma once
 
 #include "zidive/document/pdfdest.h"
@@ -13,23 +13,10 @@ class CDocument;
 // The outline (zidive/document/pdfoutline.h).
 class COutline;
 
-// A node of the interactive form's field tree.
-class CSubForm : public CSemanticObject {
-public:
-    // The number of child fields.
-    virtual int GetChildCount() const { return 0; }
-};
-
-// The root of a document's field tree.
-class CFormFieldRoot : public CSubForm {
-public:
-    explicit CFormFieldRoot(CDocument*) {}
-
-    using CSubForm::Load;
-    // Reads the fields and the form-wide entries; false, as no field can be
-    // read yet.
-    virtual bool Load();
-};
+// The interactive form's field tree (zidive/forms/pdfformfield.h), whose
+// layer defines the document's form members.
+class CSubForm;
+class CFormFieldRoot;
 
 // One number of UTF-16 text, moving text behind it: blanks (codes 1 to 32)
 // skipped, then "0x" and hexadecimal digits, a character in single quotes,

@@ -1,0 +1,263 @@
+// The interactive form of a document as a tree of fields: sub forms hold
+// named kids, terminal fields hold their widgets with the pages they lie on,
+// and the root stands for the catalog's AcroForm dictionary. Every node keeps
+// its own copy of what it edits and writes it into its dictionary in Commit;
+// Store then writes the dictionaries to the file.
+//
+// Loading repairs the input in two places, as viewers expect it: a kid whose
+// Parent is missing or wrong gets its parent's dictionary, and the first
+// widget without P makes the root set P of every annotation of every page.
+// Entries of Fields and Kids that make no node (signature fields, which the
+// signature subsystem reads, fields of unknown type, duplicates, widgets
+// without page) are kept in their place and written back unchanged.
+#pragma once
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "radeze/bsecoll.h"
+#include "radeze/bseobject.h"
+#include "radeze/bsestring.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
+#include "zidive/object/pdfobject.h"
+#include "zidive/object/pdfsemantic.h"
+#include "zidive/object/pdfvaluetypes.h"
+
+namespace PDF {
+
+class CDocument;
+class CDefaultAppearance;  // the default appearance, not built yet
+class CFormFieldRoot;
+class CPage_new;
+class CSubForm;
+
+using TFieldText = ZAZ::CBasicString<unsigned short>;
+
+// The field-type codes of GetFieldType and CFormFieldAnalyzer::GetType.
+enum TFormFieldType : int {
+    eFormNotAField = 0,
+    eFormSubForm = 1,
+    eFormGeneralText = 2,
+    eFormCombText = 3,
+    eFormPushButton = 4,
+    eFormCheckBox = 5,
+    eFormRadioGroup = 6,
+    eFormListBox = 7,
+    eFormComboBox = 8,
+    eFormUnknown = 9,
+};
+
+// Form trees are a few levels deep; a tree from a file is followed no deeper
+// than this, and a Parent chain no longer, so that a hostile chain costs a
+// bounded walk and a bounded stack.
+inline constexpr int kMaxFormDepth = CWidgetAnnotation::kMaxFieldDepth;
+
+class CFormField : public CSemanticObject {
+public:
+    using CSemanticObject::Load;
+    using CSemanticObject::Store;
+
+    // The node of an existing dictionary (one reference taken); the document
+    // is set by Load.
+    CFormField(CSubForm* parent, PDF::CObject* dictionary);
+    // A new node with a new dictionary of document, registered in its root
+    // and locked until Store.
+    explicit CFormField(CDocument* document);
+    ~CFormField() override = default;
+
+    virtual int GetFieldType() const = 0;
+    virtual bool IsTerminal() const { return false; }
+    virtual void SetFlag(CWidgetAnnotation::TFieldFlag flag);
+    virtual void ClearFlag(CWidgetAnnotation::TFieldFlag flag);
+    virtual void SetFlags(int flags);
+    // The own default appearance; null here, none being built yet.
+    virtual CDefaultAppearance* GetDA() { return nullptr; }
+    // Reads /T, /TU, /TM, the inherited /Ff and joins the parent; false
+    // without dictionary or when the parent refuses the node.
+    virtual bool Load();
+    // Writes the edited entries; the dictionary (borrowed).
+    virtual PDF::CObject* Commit();
+    // Commits and writes the dictionary to the file; the dictionary or null.
+    virtual PDF::CObject* Store();
+
+    // The node of dictionary, of the class its analysis gives, loaded below
+    // parent (may be null); empty, logged, for a dictionary that makes none.
+    static ZAZ::CObjectPtr<CFormField> Create(CSubForm* parent, PDF::CObject* dictionary);
+
+    const TFieldText& GetIdentifier() const { return m_identifier; }
+    // Null when empty.
+    const unsigned short* GetDisplayName() const;
+    const unsigned short* GetExportName() const;
+    void SetDisplayName(const unsigned short* name) { SetName(m_displayName, name); }
+    void SetExportName(const unsigned short* name) { SetName(m_exportName, name); }
+
+    int GetFlags() const { return m_nFlags; }
+    bool FlagIsSet(CWidgetAnnotation::TFieldFlag flag) const { return (m_nFlags & flag) != 0; }
+    bool FlagIsClear(CWidgetAnnotation::TFieldFlag flag) const { return (m_nFlags & flag) == 0; }
+
+    CSubForm* GetParent() const { return m_pParent; }
+    CDocument* GetDocument() const { return m_pDocument; }
+    // The document's root, created when missing; null without document.
+    CFormFieldRoot* GetRoot() const;
+    // False for a node with another parent, or a null, empty or dotted
+    // identifier. The parent's children are not touched.
+    bool SetIdentifierAndParent(const unsigned short* identifier, CSubForm* parent);
+    // Leaves the parent's children and clears the parent.
+    void Unload();
+    // Appends the dotted name from the root.
+    void GetFullyQualifiedFieldIdentifier(TFieldText& name) const;
+    // key of the own dictionary, else of the nearest ancestor's (the root's
+    // is AcroForm); empty when none has it. A new reference, as the value of
+    // a numbered dictionary lives only while that dictionary is loaded.
+    CObjectPtr GetInheritedAttr(const char* key) const;
+
+protected:
+    // The root's document, which no parent gives it.
+    void SetDocument(CDocument* document) { m_pDocument = document; }
+
+private:
+    friend class CSubForm;
+
+    void SetName(TFieldText& name, const unsigned short* text);
+
+    TFieldText m_identifier;
+    TFieldText m_displayName;
+    TFieldText m_exportName;
+    int m_nFlags = 0;
+    CSubForm* m_pParent = nullptr;
+    CDocument* m_pDocument = nullptr;
+};
+
+// The walk that loads a subtree with its own stack (pdfformtree.cpp).
+class CFormTreeLoader;
+
+class CSubForm : public CFormField {
+public:
+    CSubForm(CSubForm* parent, PDF::CObject* dictionary) : CFormField(parent, dictionary) {}
+    explicit CSubForm(CDocument* document) : CFormField(document) {}
+
+    int GetFieldType() const override { return eFormSubForm; }
+    // The node, then its kids, each in its place; kids that make no node are
+    // kept for Store.
+    bool Load() override;
+    PDF::CObject* Commit() override;
+    PDF::CObject* Store() override;
+
+    const ZAZ::CIObjectArray& GetChildren() const { return m_aChildren; }
+    int GetChildCount() const { return m_aChildren.size(); }
+    CFormField* GetChild(int index) const { return dynamic_cast<CFormField*>(m_aChildren[index]); }
+    // 0 added; 1 a child has the identifier; 2 the child has another parent
+    // or the identifier is empty or dotted; 3 a null argument.
+    int AddChild(const unsigned short* identifier, CFormField* child);
+    // The child's parent stays as it is.
+    void RemoveChild(CFormField* child);
+    // The node of a dotted name below this one; null for none.
+    CFormField* Lookup(const unsigned short* name);
+
+    // A Kids entry that made no node, to be written back after the first
+    // position children.
+    void KeepEntry(const CObjectPtr& entry) { m_aKept.emplace_back(m_aChildren.size(), entry); }
+
+protected:
+    // Kids (or Fields) written anew: the stored children with the kept
+    // entries in their places; null when a child stores nothing and
+    // stopAtFailure.
+    CObjectPtr StoreKids(bool stopAtFailure);
+
+private:
+    friend class CFormTreeLoader;
+
+    ZAZ::CIObjectArray m_aChildren;
+    // Entries that made no node, each after its number of children.
+    std::vector<std::pair<int, CObjectPtr>> m_aKept;
+    // While this node's kids load as part of a larger walk.
+    CFormTreeLoader* m_pLoader = nullptr;
+};
+
+class CFormFieldRoot : public CSubForm {
+public:
+    // The root of document's AcroForm (locked when there is one).
+    explicit CFormFieldRoot(CDocument* document);
+    ~CFormFieldRoot() override;
+
+    bool Load() override;
+    PDF::CObject* Commit() override;
+    // Nothing without children; else Fields written anew and AcroForm
+    // stored.
+    PDF::CObject* Store() override;
+
+    // NeedAppearances of AcroForm; false without.
+    bool GetNeedAppearances() const;
+    // Sets P of every annotation of every page, once per root.
+    void RepairPEntryInAnnotations();
+    // Number 0 is never stored.
+    void SetObjectMapping(int number, CSemanticObject* object);
+    void RemoveObjectMapping(int number);
+    CSemanticObject* GetSemanticObject(int number) const;
+    // The terminal field widget belongs to, or null.
+    CFormField* GetFormFieldFromWidget(CWidgetAnnotation* widget) const;
+
+private:
+    // Every node with a numbered dictionary, by that number; not referenced.
+    std::unordered_map<int, CSemanticObject*> m_objectMap;
+    bool m_bRepairedPEntries = false;
+};
+
+class CTerminalFormField : public CFormField {
+public:
+    CTerminalFormField(CSubForm* parent, PDF::CObject* dictionary) : CFormField(parent, dictionary) {}
+    explicit CTerminalFormField(CDocument* document) : CFormField(document) {}
+
+    bool IsTerminal() const override { return true; }
+    // The node, then its widgets with their pages; false when none loads.
+    bool Load() override;
+    PDF::CObject* Commit() override;
+    PDF::CObject* Store() override;
+    // A new widget of the field with rect, stored into a new dictionary.
+    virtual CWidgetAnnotation* CreateNewWidget(const CRect& rect);
+    virtual void AddWidget(CWidgetAnnotation* widget, CPage_new* page);
+    virtual void RegisterPageForWidget(CWidgetAnnotation* widget, CPage_new* page);
+    virtual void RecreateOptArray() {}
+
+    int GetWidgetCount() const { return m_aWidgets.size(); }
+    // Null outside the list.
+    CWidgetAnnotation* GetWidget(int index) const;
+    int GetPageCount() const { return m_aPages.size(); }
+    bool IsMergedWithWidget() const { return m_bMergedWithWidget; }
+    bool NeedsAppearanceCreation() const { return m_bNeedsAppearanceCreation; }
+
+private:
+    bool LoadMergedWidget();
+    void LoadKidWidget(const CObjectPtr& kid);
+    CObjectPtr PageOf(const CObjectPtr& widget, const char* noPage);
+    // Kids written anew from the widgets, with the kept entries in place.
+    CObjectPtr StoreWidgets(bool stopAtFailure);
+
+    ZAZ::CIObjectArray m_aWidgets;
+    ZAZ::CIObjectArray m_aPages;
+    std::vector<std::pair<int, CObjectPtr>> m_aKept;
+    bool m_bMergedWithWidget = false;
+    bool m_bNeedsAppearanceCreation = false;
+};
+
+// The field type of a dictionary, from its entries, its kids and what it
+// inherits through its Parent chain.
+class CFormFieldAnalyzer {
+public:
+    explicit CFormFieldAnalyzer(const CObjectPtr& dictionary) : m_pDictionary(dictionary) {}
+
+    // The first key on the Parent chain (a new reference); empty when none
+    // has it, or when the chain loops or is deeper than kMaxFormDepth.
+    CObjectPtr GetInheritedAttr(const char* key) const;
+    bool FlagIsSet(CWidgetAnnotation::TFieldFlag flag) const;
+    bool FlagIsClear(CWidgetAnnotation::TFieldFlag flag) const;
+    int GetType() const;
+
+private:
+    int GetButtonType() const;
+
+    CObjectPtr m_pDictionary;
+};
+
+}  // namespace PDF

@@ -1,0 +1,343 @@
+#include "zidive/forms/pdfformfield.h"
+
+#include "forms/pdfformtext.h"
+#include "object/pdfvalueaccess.h"
+#include "radeze/bselog.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+
+// ------------------------------------------------------------------ node
+
+CFormField::CFormField(CSubForm* parent, PDF::CObject* dictionary) : m_pParent(parent) {
+    CSemanticObject::Load(dictionary);
+    SetModified(false);
+}
+
+CFormField::CFormField(CDocument* document) : m_pDocument(document) {
+    CFile* file = document != nullptr ? document->GetFile() : nullptr;
+    if (file == nullptr) return;
+    const CObjectPtr dictionary =
+        file->CreateObject(0, 0, document->GetObjStmCategory(CDocument::eObjStmForm));
+    if (dictionary == nullptr) return;
+    CSemanticObject::Load(dictionary);
+    SetModified(false);
+    if (CFormFieldRoot* root = GetRoot()) root->SetObjectMapping(dictionary->GetObjNumber(), this);
+    // Kept in memory until Store writes it.
+    dictionary->Lock();
+}
+
+const unsigned short* CFormField::GetDisplayName() const {
+    return m_displayName.empty() ? nullptr : static_cast<const unsigned short*>(m_displayName);
+}
+
+const unsigned short* CFormField::GetExportName() const {
+    return m_exportName.empty() ? nullptr : static_cast<const unsigned short*>(m_exportName);
+}
+
+void CFormField::SetName(TFieldText& name, const unsigned short* text) {
+    if (text == nullptr) {
+        if (name.empty()) return;
+        name = TFieldText();
+    } else {
+        if (name == text) return;
+        name = text;
+    }
+    SetModified(true);
+}
+
+void CFormField::SetFlag(CWidgetAnnotation::TFieldFlag flag) {
+    if ((m_nFlags & flag) != 0) return;
+    m_nFlags |= flag;
+    SetModified(true);
+}
+
+void CFormField::ClearFlag(CWidgetAnnotation::TFieldFlag flag) {
+    if ((m_nFlags & flag) == 0) return;
+    m_nFlags &= ~flag;
+    SetModified(true);
+}
+
+void CFormField::SetFlags(int flags) {
+    if (flags == m_nFlags) return;
+    m_nFlags = flags;
+    SetModified(true);
+}
+
+CFormFieldRoot* CFormField::GetRoot() const {
+    return m_pDocument != nullptr ? static_cast<CFormFieldRoot*>(m_pDocument->GetFormFields(true)) : nullptr;
+}
+
+bool CFormField::SetIdentifierAndParent(const unsigned short* identifier, CSubForm* parent) {
+    if (m_pParent != nullptr && m_pParent != parent) return false;
+    if (!IsFieldIdentifier(identifier)) return false;
+    m_identifier = identifier;
+    m_pParent = parent;
+    SetModified(true);
+    return true;
+}
+
+void CFormField::Unload() {
+    if (m_pParent != nullptr) m_pParent->RemoveChild(this);
+    m_pParent = nullptr;
+}
+
+void CFormField::GetFullyQualifiedFieldIdentifier(TFieldText& name) const {
+    // The chain is walked from the node up, then written from the top down.
+    std::vector<const CFormField*> chain;
+    for (const CFormField* node = this; node != nullptr; node = node->m_pParent) chain.push_back(node);
+    bool first = true;
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        if ((*node)->m_identifier.empty()) continue;
+        if (!first) name += static_cast<unsigned short>('.');
+        name += (*node)->m_identifier;
+        first = false;
+    }
+}
+
+CObjectPtr CFormField::GetInheritedAttr(const char* key) const {
+    for (const CFormField* node = this; node != nullptr; node = node->m_pParent) {
+        CObjectPtr value = Entry(node->GetObject(), key);
+        if (value != nullptr) return value;
+    }
+    return CObjectPtr();
+}
+
+bool CFormField::Load() {
+    const CObjectPtr dictionary = GetObject();
+    if (dictionary == nullptr) return false;
+    const TFieldText identifier = FieldText(dictionary->GetEntry("T"));
+    if (m_pParent != nullptr) {
+        if (m_pParent->AddChild(identifier, this) != 0) return false;
+        m_pDocument = m_pParent->GetDocument();
+        if (CFormFieldRoot* root = GetRoot()) root->SetObjectMapping(dictionary->GetObjNumber(), this);
+        // A kid's Parent is repaired in the input, as viewers read it.
+        const PDF::CObject* parentDictionary = m_pParent->GetObject();
+        if (m_pParent->GetParent() != nullptr &&
+            !SameObject(dictionary->GetEntry("Parent"), parentDictionary))
+            dictionary->AddEntry("Parent", m_pParent->GetObject());
+    } else {
+        if (!IsFieldIdentifier(identifier)) return false;
+        m_identifier = identifier;
+        SetModified(true);
+    }
+    const CObjectPtr display = dictionary->GetEntry("TU");
+    if (display != nullptr) m_displayName = FieldText(display);
+    const CObjectPtr exported = dictionary->GetEntry("TM");
+    if (exported != nullptr) m_exportName = FieldText(exported);
+    m_nFlags = IntegerOf(GetInheritedAttr("Ff"));
+    return true;
+}
+
+PDF::CObject* CFormField::Commit() {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr || !IsModified()) return dictionary;
+    dictionary->AddEntry("T", FieldTextObject(m_identifier));
+    if (!m_displayName.empty()) dictionary->AddEntry("TU", FieldTextObject(m_displayName));
+    if (!m_exportName.empty()) dictionary->AddEntry("TM", FieldTextObject(m_exportName));
+    const CObjectPtr inherited = GetInheritedAttr("Ff");
+    if (inherited != nullptr ? inherited->GetIntegerValue() != m_nFlags : m_nFlags != 0)
+        dictionary->AddEntry("Ff", new CIntegerObject(m_nFlags));
+    if (m_pParent != nullptr && m_pParent->GetParent() != nullptr)
+        dictionary->AddEntry("Parent", m_pParent->GetObject());
+    SetModified(false);
+    return dictionary;
+}
+
+PDF::CObject* CFormField::Store() {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr) return nullptr;
+    Commit();
+    return StoreDictionary(dictionary);
+}
+
+// ------------------------------------------------------------------ sub form
+
+int CSubForm::AddChild(const unsigned short* identifier, CFormField* child) {
+    if (identifier == nullptr || child == nullptr) return 3;
+    for (int index = 0; index < GetChildCount(); ++index) {
+        if (GetChild(index)->m_identifier == identifier) {
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Duplicate form field identifier.");
+            return 1;
+        }
+    }
+    if ((child->m_pParent != nullptr && child->m_pParent != this) || !IsFieldIdentifier(identifier)) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Form field already has a parent.");
+        return 2;
+    }
+    child->m_identifier = identifier;
+    child->SetModified(true);
+    child->m_pParent = this;
+    m_aChildren.Add(child);
+    SetModified(true);
+    return 0;
+}
+
+void CSubForm::RemoveChild(CFormField* child) {
+    for (int index = 0; index < GetChildCount(); ++index) {
+        if (GetChild(index) != child) continue;
+        m_aChildren.Delete(index);
+        SetModified(true);
+        return;
+    }
+}
+
+CFormField* CSubForm::Lookup(const unsigned short* name) {
+    const TFieldText whole(name);
+    TFieldText head = whole;
+    TFieldText rest = whole;
+    const unsigned long dot = FindDot(whole);
+    if (dot != TFieldText::npos) {
+        if (dot == 0) return nullptr;
+        head = TFieldText(whole, dot);
+        rest = TFieldText(static_cast<const unsigned short*>(whole) + dot + 1);
+    } else if (GetIdentifier() == whole) {
+        return this;
+    }
+    for (int index = 0; index < GetChildCount(); ++index) {
+        CFormField* child = GetChild(index);
+        if (child->GetIdentifier() != head) continue;
+        if (child->GetFieldType() != eFormSubForm) return child;
+        return static_cast<CSubForm*>(child)->Lookup(rest);
+    }
+    return nullptr;
+}
+
+PDF::CObject* CSubForm::Commit() {
+    if (GetObject() == nullptr || !IsModified()) return GetObject();
+    for (int index = 0; index < GetChildCount(); ++index) GetChild(index)->Commit();
+    return CFormField::Commit();
+}
+
+PDF::CObject* CSubForm::Store() {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr) return nullptr;
+    Commit();
+    dictionary->AddEntry("Kids", StoreKids(false));
+    return StoreDictionary(dictionary);
+}
+
+CObjectPtr CSubForm::StoreKids(bool stopAtFailure) {
+    return StoreWithKept(GetChildCount(), m_aKept, stopAtFailure,
+                         [this](int index) { return GetChild(index)->Store(); });
+}
+
+// ------------------------------------------------------------------ root
+
+CFormFieldRoot::CFormFieldRoot(CDocument* document) : CSubForm(nullptr, nullptr) {
+    SetDocument(document);
+    const CObjectPtr form = document != nullptr ? Entry(document->GetCatalog(), "AcroForm") : CObjectPtr();
+    if (form == nullptr) return;
+    CSemanticObject::Load(form);
+    SetModified(false);
+    form->Lock();
+}
+
+CFormFieldRoot::~CFormFieldRoot() {
+    if (GetObject() != nullptr) GetObject()->Unlock();
+}
+
+PDF::CObject* CFormFieldRoot::Commit() {
+    if (GetObject() == nullptr || !IsModified()) return GetObject();
+    for (int index = 0; index < GetChildCount(); ++index) GetChild(index)->Commit();
+    SetModified(false);
+    return GetObject();
+}
+
+PDF::CObject* CFormFieldRoot::Store() {
+    PDF::CObject* form = GetObject();
+    if (form == nullptr || GetChildCount() == 0) return nullptr;
+    Commit();
+    const CObjectPtr fields = StoreKids(true);
+    if (fields == nullptr) return nullptr;
+    form->AddEntry("Fields", fields);
+    return StoreDictionary(form);
+}
+
+bool CFormFieldRoot::GetNeedAppearances() const {
+    const CObjectPtr need = Entry(GetObject(), "NeedAppearances");
+    return need != nullptr && need->IsBoolean() && need->GetBooleanValue();
+}
+
+void CFormFieldRoot::RepairPEntryInAnnotations() {
+    if (m_bRepairedPEntries || GetDocument() == nullptr) return;
+    m_bRepairedPEntries = true;
+    CDocument* document = GetDocument();
+    const int pages = document->GetPageCount();
+    for (int position = 1; position <= pages; ++position) {
+        const CObjectPtr page = document->GetPage(position);
+        const CObjectPtr annots = Entry(page, "Annots");
+        const int count = IsArray(annots) ? annots->GetSize() : 0;
+        for (int index = 0; index < count; ++index) {
+            const CObjectPtr annotation = annots->GetAt(index);
+            if (IsDictionary(annotation)) annotation->AddEntry("P", page);
+        }
+    }
+}
+
+void CFormFieldRoot::SetObjectMapping(int number, CSemanticObject* object) {
+    if (number != 0) m_objectMap[number] = object;
+}
+
+void CFormFieldRoot::RemoveObjectMapping(int number) {
+    m_objectMap.erase(number);
+}
+
+CSemanticObject* CFormFieldRoot::GetSemanticObject(int number) const {
+    const auto found = m_objectMap.find(number);
+    return found != m_objectMap.end() ? found->second : nullptr;
+}
+
+CFormField* CFormFieldRoot::GetFormFieldFromWidget(CWidgetAnnotation* widget) const {
+    if (widget == nullptr) return nullptr;
+    const CObjectPtr dictionary = widget->Store(nullptr);
+    if (dictionary == nullptr) return nullptr;
+    const CObjectPtr field = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
+    if (field == nullptr) return nullptr;
+    auto* node = dynamic_cast<CTerminalFormField*>(GetSemanticObject(field->GetObjNumber()));
+    return node;
+}
+
+// ------------------------------------------------------------------ document
+
+// The root is registered before it loads, so that the nodes it loads find
+// it; a root that does not load is not kept, and the next request tries
+// again.
+CSubForm* CDocument::GetFormFields(bool create) {
+    if (m_pCatalog == nullptr) return nullptr;
+    if (m_pFormFields != nullptr) return static_cast<CFormFieldRoot*>(m_pFormFields.Get());
+    if (m_pCatalog->GetEntry("AcroForm") == nullptr) {
+        if (!create) return nullptr;
+        const CObjectPtr form = m_pFile->CreateObject(0, 0, m_aObjStmCategory[eObjStmForm]);
+        if (form == nullptr) return nullptr;
+        form->AddEntry("Fields", new CArrayObject());
+        m_pCatalog->AddEntry("AcroForm", form);
+        m_bModified = true;
+    }
+    const ZAZ::CObjectPtr<CFormFieldRoot> root(new CFormFieldRoot(this));
+    m_pFormFields = root.Get();
+    if (!root->Load()) {
+        m_pFormFields = nullptr;
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to load form fields.");
+        return nullptr;
+    }
+    return root.Get();
+}
+
+bool CDocument::HasFormFields() {
+    const CSubForm* fields = GetFormFields(false);
+    return fields != nullptr && fields->GetChildCount() > 0;
+}
+
+// A root with fields writes the form; the catalog then holds what it wrote.
+bool CDocument::StoreFormFields() {
+    auto* root = static_cast<CFormFieldRoot*>(m_pFormFields.Get());
+    if (root == nullptr || root->GetChildCount() == 0) return false;
+    const CObjectPtr form = root->Store();
+    if (form != nullptr && m_pCatalog != nullptr) m_pCatalog->AddEntry("AcroForm", form);
+    return true;
+}
+
+}  // namespace PDF

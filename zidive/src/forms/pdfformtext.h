@@ -1,0 +1,54 @@
+// Helpers of the form-field tree: partial names and dictionary writes.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "zidive/forms/pdfformfield.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfobject.h"
+
+namespace PDF {
+
+// The text of a text string (PDFDocEncoding or UTF-16); empty for anything
+// else.
+TFieldText FieldText(const CObjectPtr& value);
+// A text string of the text: PDFDocEncoding when it can hold it, else
+// UTF-16BE with a byte-order mark.
+CObjectPtr FieldTextObject(const TFieldText& text);
+// The position of the first ".", or npos.
+unsigned long FindDot(const TFieldText& text);
+// A partial name a node may carry below a parent: not null, not empty,
+// without ".".
+bool IsFieldIdentifier(const unsigned short* text);
+// Whether value is object, or the same numbered object.
+bool SameObject(const CObjectPtr& value, const PDF::CObject* object);
+// Writes the dictionary to its file with its lock set aside; the dictionary,
+// or null when the write failed. A direct dictionary is written with the
+// container that holds it and is returned as it is.
+PDF::CObject* StoreDictionary(PDF::CObject* dictionary);
+
+// Entries of Kids or Fields that made no node, each with the number of
+// nodes before it.
+using TKeptEntries = std::vector<std::pair<int, CObjectPtr>>;
+
+// A new Kids array of count items, stored by store(index) (null: nothing
+// stored), with the kept entries in their places; null when an item stores
+// nothing and stopAtFailure.
+template <typename TStore>
+CObjectPtr StoreWithKept(int count, const TKeptEntries& kept, bool stopAtFailure, TStore store) {
+    const CObjectPtr kids = new CArrayObject();
+    std::size_t next = 0;
+    for (int index = 0; index < count; ++index) {
+        for (; next < kept.size() && kept[next].first <= index; ++next) kids->Add(kept[next].second);
+        PDF::CObject* stored = store(index);
+        if (stored != nullptr)
+            kids->Add(stored);
+        else if (stopAtFailure)
+            return CObjectPtr();
+    }
+    for (; next < kept.size(); ++next) kids->Add(kept[next].second);
+    return kids;
+}
+
+}  // namespace PDF

@@ -1,0 +1,138 @@
+// Terminal fields and their widgets. A widget that cannot be placed (no page
+// of the document, no widget model for it) is dropped from the field but
+// kept in its place in Kids, so that writing the form loses nothing.
+#include "forms/pdfformtext.h"
+#include "object/pdfvalueaccess.h"
+#include "radeze/bselog.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfpagecompanion.h"
+#include "zidive/forms/pdfformfield.h"
+#include "zidive/object/pdfcontainers.h"
+
+namespace PDF {
+
+CWidgetAnnotation* CTerminalFormField::GetWidget(int index) const {
+    return dynamic_cast<CWidgetAnnotation*>(m_aWidgets[index]);
+}
+
+void CTerminalFormField::AddWidget(CWidgetAnnotation* widget, CPage_new* page) {
+    m_aWidgets.Add(widget);
+    m_aPages.Add(page);
+}
+
+void CTerminalFormField::RegisterPageForWidget(CWidgetAnnotation*, CPage_new* page) {
+    m_aPages.Add(page);
+}
+
+bool CTerminalFormField::Load() {
+    if (!CFormField::Load()) return false;
+    const CObjectPtr dictionary = GetObject();
+    const CObjectPtr kids = dictionary->GetEntry("Kids");
+    if (IsArray(kids)) {
+        for (int index = 0; index < kids->GetSize(); ++index) LoadKidWidget(kids->GetAt(index));
+    } else if (NameIs(dictionary->GetEntry("Subtype"), "Widget")) {
+        m_bMergedWithWidget = true;
+        if (!LoadMergedWidget()) return false;
+    }
+    if (GetWidgetCount() == 0) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Terminal form field has no widgets.");
+        return false;
+    }
+    const CFormFieldRoot* root = GetRoot();
+    m_bNeedsAppearanceCreation = root != nullptr && root->GetNeedAppearances();
+    return true;
+}
+
+// The page dictionary of the widget's P, after repairing P of every
+// annotation once when it is missing.
+CObjectPtr CTerminalFormField::PageOf(const CObjectPtr& widget, const char* noPage) {
+    CObjectPtr page = widget->GetEntry("P");
+    if (page == nullptr) {
+        if (CFormFieldRoot* root = GetRoot()) root->RepairPEntryInAnnotations();
+        page = widget->GetEntry("P");
+    }
+    if (page == nullptr) CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "{}", noPage);
+    return page;
+}
+
+bool CTerminalFormField::LoadMergedWidget() {
+    const CObjectPtr dictionary = GetObject();
+    const CObjectPtr page =
+        PageOf(dictionary, "Form field is merged with widget that does not belong to any page.");
+    if (page == nullptr) return false;
+    CPage_new* companion = GetDocument()->GetPageNew(page);
+    if (companion == nullptr) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Dropping form field widget that belongs to non-existing page.");
+        return false;
+    }
+    const ZAZ::CObjectPtr<CAnnotation> annotation(CAnnotation::Create(dictionary, companion));
+    auto* widget = dynamic_cast<CWidgetAnnotation*>(annotation.Get());
+    if (widget == nullptr) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to load widget from dict merged with form field.");
+        return false;
+    }
+    AddWidget(widget, companion);
+    return true;
+}
+
+void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
+    const CObjectPtr page = IsDictionary(kid)
+                                ? PageOf(kid, "Dropping form field widget that does not belong to any page.")
+                                : CObjectPtr();
+    CPage_new* companion = page != nullptr ? GetDocument()->GetPageNew(page) : nullptr;
+    if (page != nullptr && companion == nullptr)
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Dropping form field widget that belongs to non-existing page.");
+    const ZAZ::CObjectPtr<CAnnotation> annotation(companion != nullptr ? CAnnotation::Create(kid, companion)
+                                                                       : nullptr);
+    auto* widget = dynamic_cast<CWidgetAnnotation*>(annotation.Get());
+    if (companion != nullptr && widget == nullptr)
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Dropping form field widget because it cannot be loaded.");
+    if (widget != nullptr)
+        AddWidget(widget, companion);
+    else
+        m_aKept.emplace_back(GetWidgetCount(), kid);
+}
+
+PDF::CObject* CTerminalFormField::Commit() {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr || !IsModified()) return dictionary;
+    if (m_bMergedWithWidget) {
+        for (int index = 0; index < GetWidgetCount(); ++index) GetWidget(index)->UpdateFieldDictFromObject();
+    } else {
+        const CObjectPtr kids = StoreWidgets(true);
+        if (kids == nullptr) return nullptr;
+        dictionary->AddEntry("Kids", kids);
+    }
+    return CFormField::Commit();
+}
+
+PDF::CObject* CTerminalFormField::Store() {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr) return nullptr;
+    if (!m_bMergedWithWidget) {
+        Commit();
+        dictionary->AddEntry("Kids", StoreWidgets(false));
+    }
+    return CFormField::Store();
+}
+
+CObjectPtr CTerminalFormField::StoreWidgets(bool stopAtFailure) {
+    return StoreWithKept(GetWidgetCount(), m_aKept, stopAtFailure,
+                         [this](int index) { return GetWidget(index)->Store(GetDocument()); });
+}
+
+// The field commits first, so that the widget reads the field as it is.
+CWidgetAnnotation* CTerminalFormField::CreateNewWidget(const CRect& rect) {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr) return nullptr;
+    Commit();
+    const ZAZ::CObjectPtr<CWidgetAnnotation> widget(new CWidgetAnnotation(CObjectPtr(dictionary)));
+    widget->SetRect(rect);
+    if (widget->Store(GetDocument()) == nullptr) return nullptr;
+    m_aWidgets.Add(widget.Get());
+    return widget.Get();
+}
+
+}  // namespace PDF
