@@ -105,6 +105,16 @@ CObjectPtr CFormField::GetInheritedAttr(const char* key) const {
     return CObjectPtr();
 }
 
+// Within a tree's load a parent below the root holds its inherited Ff
+// unchanged, so a deep tree reads each level once instead of walking up from
+// every node.
+CObjectPtr CFormField::LoadedInheritedFlags() const {
+    const CObjectPtr own = Entry(GetObject(), "Ff");
+    if (own != nullptr || m_pParent == nullptr || m_pParent->m_pLoader == nullptr || IsRootNode(m_pParent))
+        return own != nullptr ? own : GetInheritedAttr("Ff");
+    return new CIntegerObject(m_pParent->m_nFlags);
+}
+
 bool CFormField::Load() {
     const CObjectPtr dictionary = GetObject();
     if (dictionary == nullptr) return false;
@@ -115,8 +125,7 @@ bool CFormField::Load() {
         if (CFormFieldRoot* root = GetRoot()) root->SetObjectMapping(dictionary->GetObjNumber(), this);
         // A kid's Parent is repaired in the input, as viewers read it.
         const PDF::CObject* parentDictionary = m_pParent->GetObject();
-        if (m_pParent->GetParent() != nullptr &&
-            !SameObject(dictionary->GetEntry("Parent"), parentDictionary))
+        if (!IsRootNode(m_pParent) && !SameObject(dictionary->GetEntry("Parent"), parentDictionary))
             dictionary->AddEntry("Parent", m_pParent->GetObject());
     } else {
         if (!IsFieldIdentifier(identifier)) return false;
@@ -127,7 +136,7 @@ bool CFormField::Load() {
     if (display != nullptr) m_displayName = FieldText(display);
     const CObjectPtr exported = dictionary->GetEntry("TM");
     if (exported != nullptr) m_exportName = FieldText(exported);
-    m_nFlags = IntegerOf(GetInheritedAttr("Ff"));
+    m_nFlags = IntegerOf(LoadedInheritedFlags());
     return true;
 }
 
@@ -140,7 +149,7 @@ PDF::CObject* CFormField::Commit() {
     const CObjectPtr inherited = GetInheritedAttr("Ff");
     if (inherited != nullptr ? inherited->GetIntegerValue() != m_nFlags : m_nFlags != 0)
         dictionary->AddEntry("Ff", new CIntegerObject(m_nFlags));
-    if (m_pParent != nullptr && m_pParent->GetParent() != nullptr)
+    if (m_pParent != nullptr && !IsRootNode(m_pParent))
         dictionary->AddEntry("Parent", m_pParent->GetObject());
     SetModified(false);
     return dictionary;

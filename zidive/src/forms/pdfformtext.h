@@ -23,6 +23,11 @@ unsigned long FindDot(const TFieldText& text);
 bool IsFieldIdentifier(const unsigned short* text);
 // Whether value is object, or the same numbered object.
 bool SameObject(const CObjectPtr& value, const PDF::CObject* object);
+// Whether node is a document's root, whose dictionary is AcroForm: its
+// kids are the top-level fields, which carry no Parent.
+inline bool IsRootNode(const CSubForm* node) {
+    return dynamic_cast<const CFormFieldRoot*>(node) != nullptr;
+}
 // Writes the dictionary to its file with its lock set aside; the dictionary,
 // or null when the write failed. A direct dictionary is written with the
 // container that holds it and is returned as it is.

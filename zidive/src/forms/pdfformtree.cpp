@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "forms/pdfformtext.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
@@ -16,7 +17,7 @@ class CFormTreeLoader {
 public:
     explicit CFormTreeLoader(CSubForm* top) {
         if (top->GetObject() != nullptr) m_visited.insert(top->GetObject()->GetObjNumber());
-        Push(top, Entry(top->GetObject(), IsRoot(top) ? "Fields" : "Kids"));
+        Push(top, Entry(top->GetObject(), IsRootNode(top) ? "Fields" : "Kids"));
     }
 
     // A sub form made during the walk reads its kids as part of it.
@@ -41,7 +42,7 @@ public:
             const CObjectPtr kid = frame.kids->GetAt(index);
             if (LoadKid(node, kid)) continue;
             node->KeepEntry(kid);
-            if (IsRoot(node))
+            if (IsRootNode(node))
                 CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skipping top-level form field {:d}.", index);
             else
                 CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skipping kid {:d} of sub form.", index);
@@ -54,8 +55,6 @@ private:
         CObjectPtr kids;
         int next;
     };
-
-    static bool IsRoot(const CSubForm* node) { return dynamic_cast<const CFormFieldRoot*>(node) != nullptr; }
 
     bool LoadKid(CSubForm* parent, const CObjectPtr& kid) {
         const int number = kid != nullptr ? kid->GetObjNumber() : 0;

@@ -120,6 +120,8 @@ private:
     friend class CSubForm;
 
     void SetName(TFieldText& name, const unsigned short* text);
+    // GetInheritedAttr of Ff as a load needs it.
+    CObjectPtr LoadedInheritedFlags() const;
 
     TFieldText m_identifier;
     TFieldText m_displayName;
@@ -166,6 +168,7 @@ protected:
     CObjectPtr StoreKids(bool stopAtFailure);
 
 private:
+    friend class CFormField;
     friend class CFormTreeLoader;
 
     ZAZ::CIObjectArray m_aChildren;
