@@ -276,7 +276,9 @@ TEST(TerminalFormField, LoadsItsWidgetsWithTheirPages) {
             new CPlainTerminal(root, Object(file.document, c.number)));
         EXPECT_EQ(field->Load(), c.loads) << c.number;
         EXPECT_EQ(field->GetWidgetCount(), c.widgets) << c.number;
-        if (c.record != nullptr) EXPECT_EQ(log.Count(c.record), 1) << c.record;
+        if (c.record != nullptr) {
+            EXPECT_EQ(log.Count(c.record), 1) << c.record;
+        }
         if (!c.loads) {
             field->Unload();
             root->RemoveObjectMapping(c.number);
