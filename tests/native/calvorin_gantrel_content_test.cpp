@@ -5,6 +5,7 @@
 #include "calvorin_gantrel_content.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -51,7 +52,8 @@ std::string PageContent(const std::string& file) {
 // gray fill of level 0.5 and a stroke of width 2.
 struct Drawing {
     Drawing()
-        : file((std::filesystem::temp_directory_path() / ("content_" + std::to_string(++s_count) + ".pdf"))) {
+        : file(std::filesystem::temp_directory_path() /
+               ("content_" + std::to_string(getpid()) + "_" + std::to_string(++s_count) + ".pdf")) {
         QlxSys_PathStreamDescriptor_CreateA(&stream, file.c_str(), false);
         document = QlxPdf_Document_Create(&stream, nullptr, nullptr);
         const TQlxGeomReal_Size size = {200, 100};
