@@ -10,6 +10,7 @@
 // mathematical letters through a range whose surrogate pairs the two readers
 // raise differently.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,8 @@ void AppendWords(std::string& json, int page, const std::vector<Peer::TGlyphSpan
 
 // poppler's word figures for the words of the fragments.
 std::string CompareWords(const fs::path& file, const std::string& json) {
-    const fs::path words = fs::path(::testing::TempDir()) / ("fragment-words-" + file.filename().string());
+    const fs::path words = fs::path(::testing::TempDir()) /
+                           ("fragment-words-" + std::to_string(getpid()) + "-" + file.filename().string());
     Testing::SaveFile(words, std::vector<unsigned char>(json.begin(), json.end()));
     const std::string output =
         Testing::Output(std::string(Testing::kPython) + " '" + (kProducers / "compare_runs.py").string() +

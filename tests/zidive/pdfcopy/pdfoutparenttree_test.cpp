@@ -4,6 +4,7 @@
 #include "zidive/pdfcopy/pdfoutparenttree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,7 +82,8 @@ TEST(OutParentTreeTest, WrittenTreesHoldEveryKey) {
         merge.Output()->GetCatalog()->AddEntry("TestTree", tree.Finalize());
         const std::string bytes = merge.CloseOutput();
         ASSERT_FALSE(bytes.empty());
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / "cvrn-parenttree.pdf";
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("cvrn-parenttree-" + std::to_string(getpid()) + ".pdf");
         std::ofstream(path, std::ios::binary) << bytes;
         EXPECT_EQ(RunPython(kWalker, "'" + path.string() + "'"),
                   "ok " + std::to_string(test.entries) + " " + std::to_string(test.depth) + "\n");

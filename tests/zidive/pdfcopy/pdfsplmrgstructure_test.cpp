@@ -3,6 +3,7 @@
 // inputs, parent-tree entries that lead back to their page, the root-level
 // merge, and damaged trees that end in bounded time and stack.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,7 +34,8 @@ std::string Fixture(const char* name) {
 }
 
 std::filesystem::path Saved(const std::string& bytes, const char* name) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -251,7 +253,8 @@ TEST(SplMrgStructureTest, WithoutTheBitNothingIsTagged) {
 // The damaged trees are made at run time: 100,000 objects each.
 TEST(SplMrgStructureTest, DamagedTreesEndQuickly) {
     if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is missing";
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "cvrn-hostile-structure";
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("cvrn-hostile-structure-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     ASSERT_TRUE(Testing::Succeeds("FLAT_PAGES=1 " + std::string(Testing::kPython) + " '" +
                                   SplMrgData("make.py").string() + "' hostile '" + directory.string() + "'"));
