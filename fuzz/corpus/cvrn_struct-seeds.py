@@ -5,6 +5,10 @@
 # to their ancestor; a parent tree of inner nodes with a hostile key; and a
 # root that is no dictionary.
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data"))
+from pdfwriter import numbered_pdf  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "cvrn_struct")
@@ -16,23 +20,8 @@ PAGES = (b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
 
 
 def write(name, bodies):
-    """A file of the numbered bodies with its cross-reference table."""
-    out = b"%PDF-1.7\n"
-    offsets = {}
-    for number in sorted(bodies):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, bodies[number])
-    table = len(out)
-    size = max(bodies) + 1
-    out += b"xref\n0 %d\n" % size
-    for number in range(size):
-        if number in offsets:
-            out += b"%010d 00000 n\r\n" % offsets[number]
-        else:
-            out += b"0000000000 65535 f\r\n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, table)
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(out)
+    with open(os.path.join(OUT, name), "wb") as seed:
+        seed.write(numbered_pdf(bodies, b"1.7"))
 
 
 def tagged(root, elements, tree):

@@ -7,29 +7,18 @@
 # file of the page tests (tests/data/gtl/geometry.pdf).
 import os
 import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data"))
+from pdfwriter import numbered_pdf  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "cvrn_views")
 
 
 def write(name, bodies):
-    """A file of the numbered bodies with its cross-reference table."""
-    out = b"%PDF-1.5\n"
-    offsets = {}
-    for number in sorted(bodies):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, bodies[number])
-    table = len(out)
-    size = max(bodies) + 1
-    out += b"xref\n0 %d\n" % size
-    for number in range(size):
-        if number in offsets:
-            out += b"%010d 00000 n\r\n" % offsets[number]
-        else:
-            out += b"0000000000 65535 f\r\n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, table)
     with open(os.path.join(OUT, name), "wb") as seed:
-        seed.write(out)
+        seed.write(numbered_pdf(bodies))
 
 
 os.makedirs(OUT, exist_ok=True)

@@ -6,24 +6,12 @@
 # values (categories that are no dictionaries, resources referring to
 # themselves, deep arrays). Needs python3 only.
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data"))
+from pdfwriter import numbered_pdf  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pdfresources")
-
-
-def write_pdf(bodies):
-    """The file of the numbered bodies; 1 is the catalog, 2 the page tree."""
-    out = bytearray(b"%PDF-1.7\n")
-    where = {}
-    for number in sorted(bodies):
-        where[number] = len(out)
-        out += b"%d 0 obj\n" % number + bodies[number].encode("latin-1") + b"\nendobj\n"
-    table = [b"0000000000 65535 f\r\n"]
-    table += [(b"%010d 00000 n\r\n" % where[n]) if n in where else b"0000000000 00000 f\r\n"
-              for n in range(1, max(bodies) + 1)]
-    start = len(out)
-    out += b"xref\n0 %d\n" % len(table) + b"".join(table)
-    out += b"trailer\n<</Size %d /Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (len(table), start)
-    return bytes(out)
 
 
 def one_page(resources, *extra):
@@ -72,4 +60,4 @@ SEEDS = {
 os.makedirs(HERE, exist_ok=True)
 for name, bodies in SEEDS.items():
     with open(os.path.join(HERE, name), "wb") as seed:
-        seed.write(write_pdf(bodies))
+        seed.write(numbered_pdf(bodies, b"1.7"))

@@ -4,27 +4,12 @@
 # hostile (Kids cycles, shared subtrees, lying Limits, malformed pairs).
 # Needs python3 only.
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data"))
+from pdfwriter import numbered_pdf  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pdftrees")
-
-
-def pdf(objects):
-    """A PDF file of the numbered object bodies, object 1 being the catalog."""
-    text = b"%PDF-1.7\n"
-    offsets = {}
-    for number, body in sorted(objects.items()):
-        offsets[number] = len(text)
-        text += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode("latin-1"))
-    size = max(objects) + 1
-    xref = len(text)
-    text += b"xref\n0 %d\n0000000000 65535 f\r\n" % size
-    for number in range(1, size):
-        if number in offsets:
-            text += b"%010d 00000 n\r\n" % offsets[number]
-        else:
-            text += b"0000000000 00000 f\r\n"
-    text += b"trailer\n<</Size %d /Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    return text
 
 
 SEEDS = {
@@ -55,4 +40,4 @@ SEEDS = {
 os.makedirs(HERE, exist_ok=True)
 for name, objects in SEEDS.items():
     with open(os.path.join(HERE, name), "wb") as seed:
-        seed.write(pdf(objects))
+        seed.write(numbered_pdf(objects, b"1.7"))
