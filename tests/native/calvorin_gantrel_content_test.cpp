@@ -5,25 +5,18 @@
 #include "calvorin_gantrel_content.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <limits>
 #include <string>
 
 #include "calvorin_gantrel_c.h"
+#include "content_test_documents.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::string LastMessage() {
-    char message[256] = "";
-    Qlx_GetLastErrorMessageA(message, sizeof message);
-    return message;
-}
+using content_test::kInf;
+using content_test::kNaN;
+using content_test::LastMessage;
 
 std::string Run(const std::string& command) {
     std::string output;
@@ -48,30 +41,8 @@ std::string PageContent(const std::string& file) {
     return content;
 }
 
-// A created document written to a file when it closes, with one page, a
-// gray fill of level 0.5 and a stroke of width 2.
-struct Drawing {
-    Drawing()
-        : file(std::filesystem::temp_directory_path() /
-               ("content_" + std::to_string(getpid()) + "_" + std::to_string(++s_count) + ".pdf")) {
-        QlxSys_PathStreamDescriptor_CreateA(&stream, file.c_str(), false);
-        document = QlxPdf_Document_Create(&stream, nullptr, nullptr);
-        const TQlxGeomReal_Size size = {200, 100};
-        page = QlxPdf_Page_Create(document, &size);
-        content = QlxPdf_Page_GetContent(page);
-        TQlxPdfContent_ColorSpace* gray = QlxPdfContent_ColorSpace_CreateProcessColorSpace(document, 1);
-        const double level = 0.5;
-        TQlxPdfContent_Paint* paint = QlxPdfContent_Paint_Create(document, gray, &level, 1, nullptr);
-        fill = QlxPdfContent_Fill_New(paint);
-        stroke = QlxPdfContent_Stroke_New(paint, 2);
-        path = QlxPdfContent_Path_New();
-        TQlxPdfContent_PathGenerator* builder = QlxPdfContent_PathGenerator_New(path);
-        const TQlxGeomReal_Rectangle box = {10, 10, 60, 40};
-        QlxPdfContent_PathGenerator_AddRectangle(builder, &box);
-        QlxPdfContent_PathGenerator_Close(builder);
-        Qlx_Release(paint);
-        Qlx_Release(gray);
-    }
+// The drawing appended and written, read back by qpdf.
+struct Drawing : content_test::Drawing {
     // Appends the page and writes the file; the page's content as qpdf
     // reads it.
     std::string Finish() {
@@ -79,38 +50,12 @@ struct Drawing {
         EXPECT_TRUE(QlxPdf_PageList_Add(pages, page)) << LastMessage();
         Qlx_Release(pages);
         Release();
-        EXPECT_TRUE(QlxPdf_Document_Close(document));
-        document = nullptr;
-        QlxSys_PathStreamDescriptor_Close(&stream);
+        EXPECT_TRUE(Close());
         EXPECT_NE(
             Run("qpdf --check '" + file.string() + "' 2>&1").find("No syntax or stream encoding errors"),
             std::string::npos);
         return PageContent(file);
     }
-    void Release() {
-        for (void* handle : {static_cast<void*>(fill), static_cast<void*>(stroke), static_cast<void*>(path),
-                             static_cast<void*>(content), static_cast<void*>(page)})
-            Qlx_Release(handle);
-        fill = nullptr, stroke = nullptr, path = nullptr, content = nullptr, page = nullptr;
-    }
-    ~Drawing() {
-        Release();
-        if (document != nullptr) {
-            QlxPdf_Document_Close(document);
-            QlxSys_PathStreamDescriptor_Close(&stream);
-        }
-        std::filesystem::remove(file);
-    }
-
-    static inline int s_count = 0;
-    std::filesystem::path file;
-    TQlxSys_StreamDescriptor stream;
-    TQlxPdf_Document* document;
-    TQlxPdf_Page* page;
-    TQlxPdfContent_Content* content;
-    TQlxPdfContent_Fill* fill;
-    TQlxPdfContent_Stroke* stroke;
-    TQlxPdfContent_Path* path;
 };
 
 TEST(ContentGenerator, PaintsPathsIntoAStreamOfItsOwn) {

@@ -7,43 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
+#include "content_test_documents.h"
 #include "zidive/gtl/gtldocument.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using content_test::CreatedDocument;
+using content_test::kInf;
+using content_test::kNaN;
+using content_test::LastMessage;
+
 constexpr const char* kRgbProfile = "/usr/share/color/icc/sRGB.icc";
 constexpr const char* kGrayProfile = "/usr/share/color/icc/Gray.icc";
-
-std::string LastMessage() {
-    char message[256] = "";
-    Qlx_GetLastErrorMessageA(message, sizeof message);
-    return message;
-}
-
-// A document created in memory for a conformance (0: none).
-struct CreatedDocument {
-    explicit CreatedDocument(TQlxPdf_Conformance conformance = 0) {
-        QlxSys_MemoryStreamDescriptor_Create(&memory);
-        document = QlxPdf_Document_Create(&memory, conformance != 0 ? &conformance : nullptr, nullptr);
-    }
-    ~CreatedDocument() {
-        if (document != nullptr) QlxPdf_Document_Close(document);
-        QlxSys_MemoryStreamDescriptor_Close(&memory);
-    }
-    TQlxPdfContent_ColorSpace* Process(TQlxPdfContent_ProcessColorSpaceType type) {
-        return QlxPdfContent_ColorSpace_CreateProcessColorSpace(document, type);
-    }
-    TQlxSys_StreamDescriptor memory;
-    TQlxPdf_Document* document;
-};
 
 TEST(ColorSpaces, ProcessSpacesAreSharedPerType) {
     CreatedDocument created;

@@ -5,42 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_paints.h"
+#include "content_test_documents.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::string LastMessage() {
-    char message[256] = "";
-    Qlx_GetLastErrorMessageA(message, sizeof message);
-    return message;
-}
-
-// A created document with a gray paint of level.
-struct PaintedDocument {
-    explicit PaintedDocument(double level = 0) {
-        QlxSys_MemoryStreamDescriptor_Create(&memory);
-        document = QlxPdf_Document_Create(&memory, nullptr, nullptr);
-        TQlxPdfContent_ColorSpace* gray = QlxPdfContent_ColorSpace_CreateProcessColorSpace(document, 1);
-        paint = QlxPdfContent_Paint_Create(document, gray, &level, 1, nullptr);
-        Qlx_Release(gray);
-    }
-    ~PaintedDocument() {
-        Qlx_Release(paint);
-        QlxPdf_Document_Close(document);
-        QlxSys_MemoryStreamDescriptor_Close(&memory);
-    }
-    TQlxSys_StreamDescriptor memory;
-    TQlxPdf_Document* document;
-    TQlxPdfContent_Paint* paint;
-};
+using content_test::kInf;
+using content_test::kNaN;
+using content_test::LastMessage;
+using content_test::PaintedDocument;
 
 TEST(Strokes, StartWithDefaultsAndTakeDrawableWidthsOnly) {
     PaintedDocument painted;
