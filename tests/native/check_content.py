@@ -88,13 +88,33 @@ def page_of(path):
     return OPENED[-1].pages[0]
 
 
+# The calibrated spaces that stand for device gray and RGB in PDF/A.
+WHITE_POINT = [0.9505, 1, 1.089]
+CALIBRATED = {
+    "/CalGray": {"/WhitePoint": WHITE_POINT, "/Gamma": 2.2},
+    "/CalRGB": {"/WhitePoint": WHITE_POINT, "/Gamma": [2.2] * 3,
+                "/Matrix": [0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505]},
+}
+
+
+def numbers(value):
+    return [float(v) for v in value] if isinstance(value, pikepdf.Array) else float(value)
+
+
+def is_calibrated(space):
+    family = str(space[0]) if isinstance(space, pikepdf.Array) else str(space)
+    if family == "/ICCBased":
+        return int(space[1].N) in (3, 4)
+    entries = CALIBRATED.get(family)
+    return entries is not None and all(numbers(space[1].get(key, 0)) == value for key, value in entries.items())
+
+
 def colours_are_calibrated(name, page):
     ok = True
     spaces = page.Resources.get("/ColorSpace", pikepdf.Dictionary())
     for key, space in spaces.items():
-        family = str(space[0]) if isinstance(space, pikepdf.Array) else str(space)
-        if family not in ("/CalGray", "/CalRGB", "/ICCBased"):
-            print("%s: colour space %s is %s" % (name, key, family))
+        if not is_calibrated(space):
+            print("%s: colour space %s is %s" % (name, key, repr(space)))
             ok = False
     for operands, operator in pikepdf.parse_content_stream(page):
         op = str(operator)
