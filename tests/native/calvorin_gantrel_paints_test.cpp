@@ -224,8 +224,9 @@ TEST(Paints, TransparencyFollowsTheConformance) {
             QlxPdfContent_Paint_Create(created.document, gray, &value, 1, transparency);
         EXPECT_EQ(Qlx_GetLastError(), c.code) << c.name;
         EXPECT_EQ(paint != nullptr, c.code == 0) << c.name;
-        if (c.code == 18)
+        if (c.code == 18) {
             EXPECT_EQ(LastMessage(), "Transparency is not supported by the requested conformance level.");
+        }
         EXPECT_EQ(QlxPdf_Document_GetConformance(created.document), c.after) << c.name;
         Qlx_Release(paint);
         Qlx_Release(transparency);

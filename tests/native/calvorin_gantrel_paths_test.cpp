@@ -223,7 +223,9 @@ std::vector<Subpath> Walk(TQlxPdfContent_Path* path) {
     EXPECT_FALSE(QlxPdfContent_PathIterator_MoveNext(iterator));
     TQlxPdfContent_Subpath* last = QlxPdfContent_PathIterator_GetValue(iterator);
     EXPECT_EQ(last != nullptr, !walked.empty());
-    if (last != nullptr) EXPECT_EQ(QlxPdfContent_Subpath_GetCount(last), int(walked.back().segments.size()));
+    if (last != nullptr) {
+        EXPECT_EQ(QlxPdfContent_Subpath_GetCount(last), int(walked.back().segments.size()));
+    }
     Qlx_Release(last);
     Qlx_Release(iterator);
     return walked;
