@@ -291,17 +291,10 @@ const char* IError::GetLastErrorMessage() {
     return narrow.data();
 }
 
+// Success empties the slot, which reads as success (a success error is made
+// when one is asked for): a call that succeeds allocates nothing.
 CLastErrorSetter::~CLastErrorSetter() {
-    IError* error = std::exchange(m_pPending, nullptr);
-    if (error == nullptr) {
-        // A destructor must not throw; out of memory, the slot is left empty,
-        // which reads as success just the same.
-        try {
-            error = NewSuccessError();
-        } catch (const CError*) {
-        }
-    }
-    IError::s_lastError.Replace(error);
+    IError::s_lastError.Replace(std::exchange(m_pPending, nullptr));
 }
 
 CLastErrorSetter& CLastErrorSetter::operator=(TPDFErrorCode code) {

@@ -186,7 +186,7 @@ private:
 };
 
 // Sets the thread's last error on every way out of a scope: to the pending
-// error if one was given, else to a new success error. A setter holds at most
+// error if one was given, else to success (the slot emptied). A setter holds at most
 // one pending error: a second one replaces (and destroys) the first.
 class CLastErrorSetter {
 public:
