@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "gtl/gtlcontentgenerator.h"
-#include "gtl/gtltext.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/gtl/gtlcopier.h"
+#include "zidive/gtl/gtltext.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace PDF::Fuzzing {

@@ -13,10 +13,10 @@
 
 #include "benchprocess.h"
 #include "gtl/gtlcontentgenerator.h"
-#include "gtl/gtltext.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/gtl/gtlcopier.h"
+#include "zidive/gtl/gtltext.h"
 
 namespace PDF::Bench {
 namespace {

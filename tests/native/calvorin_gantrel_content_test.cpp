@@ -155,7 +155,7 @@ TEST(ContentGenerator, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(QlxPdfContent_ContentGenerator_ClipWithPath(g, nullptr, 0));
     EXPECT_EQ(Qlx_GetLastError(), 3);
     EXPECT_FALSE(QlxPdfContent_ContentGenerator_PaintText(g, nullptr));
-    EXPECT_EQ(Qlx_GetLastError(), 1);
+    EXPECT_EQ(Qlx_GetLastError(), 3);
     Qlx_AddRef(g);
     EXPECT_TRUE(QlxPdfContent_ContentGenerator_Close(g));
     EXPECT_FALSE(QlxPdfContent_ContentGenerator_Save(g));

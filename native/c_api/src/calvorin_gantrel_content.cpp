@@ -7,6 +7,7 @@
 
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
+#include "calvorin_gantrel_fonts.h"
 #include "calvorin_gantrel_paths.h"
 #include "calvorin_gantrel_strokes.h"
 #include "calvorin_gantrel_text.h"
@@ -21,6 +22,7 @@ constexpr CWideLiteral kFillInvalid("The fill object is not valid.");
 constexpr CWideLiteral kFillElsewhere("The fill object belongs to a different document.");
 constexpr CWideLiteral kStrokeInvalid("The stroke object is not valid.");
 constexpr CWideLiteral kStrokeElsewhere("The stroke object belongs to a different document.");
+constexpr CWideLiteral kTextElsewhere("The text object belongs to a different document.");
 
 // A transformation that can be inverted and has only finite entries (a
 // non-finite one would reach the content as numbers no reader takes).
@@ -209,18 +211,37 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_ClipWithPath(TQlxPdfContent_Conte
     });
 }
 
-// Text, images and image masks have no handles yet: their painting answers
-// as not supported.
+namespace {
+
+// Paints or clips with a generated text of the generator's document; a
+// failure of the writer (a character the font cannot show) gives code 10.
+bool PaintOrClipWithText(TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_Text* text, bool clip) {
+    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+        if (!IsUsableHandle(text)) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return text->m_pDocument == generator->m_pDocument ||
+               Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kTextElsewhere.units);
+    };
+    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
+        PDF::GTL::CText& painted = *text->m_pText;
+        return (clip ? g.clipWithText(painted) : g.paintText(painted)) ||
+               Refuse(lastError, QLX_ERROR_GENERIC);
+    });
+}
+
+}  // namespace
+
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintText(TQlxPdfContent_ContentGenerator* generator,
                                                          TQlxPdfContent_Text* text) {
-    return NotBuiltYet<bool>(generator);
+    return PaintOrClipWithText(generator, text, false);
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_ClipWithText(TQlxPdfContent_ContentGenerator* generator,
                                                             TQlxPdfContent_Text* text) {
-    return NotBuiltYet<bool>(generator);
+    return PaintOrClipWithText(generator, text, true);
 }
 
+// Images and image masks have no handles yet: their painting answers as not
+// supported.
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintImage(TQlxPdfContent_ContentGenerator* generator,
                                                           TQlxPdfContent_Image* image,
                                                           const TQlxGeomReal_Rectangle* target) {

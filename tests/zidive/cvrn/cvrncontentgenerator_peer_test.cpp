@@ -11,11 +11,11 @@
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
-#include "gtl/gtltext.h"
 #include "pdfcopy/copier_support.h"
 #include "render_support.h"
 #include "zidive/content/pdfpath.h"
 #include "zidive/cvrn/cvrncontentgenerator.h"
+#include "zidive/gtl/gtltext.h"
 #include "zidive/image/pdfimage.h"
 
 namespace cvrn {

@@ -12,12 +12,12 @@
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
-#include "gtl/gtltext.h"
 #include "pdfcopy/copier_support.h"
 #include "python_support.h"
 #include "tool_support.h"
 #include "zidive/cvrn/cvrncontentgenerator.h"
 #include "zidive/cvrn/cvrnstruct.h"
+#include "zidive/gtl/gtltext.h"
 
 namespace cvrn {
 namespace {

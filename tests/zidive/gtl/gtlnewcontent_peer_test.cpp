@@ -16,11 +16,11 @@
 
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
-#include "gtl/gtltext.h"
 #include "pdfcopy/copier_support.h"
 #include "python_support.h"
 #include "tool_support.h"
 #include "zidive/color/pdfciecolorspace.h"
+#include "zidive/gtl/gtltext.h"
 #include "zidive/image/pdfimage.h"
 
 namespace PDF::GTL {

@@ -1,7 +1,7 @@
 // Text objects of the assembly layer: fragments made by line breaks and state
 // changes, the measure of text, and the rendering modes, word spacing and
 // clipping written when a content generator paints them.
-#include "gtl/gtltext.h"
+#include "zidive/gtl/gtltext.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "content/pdfelement.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
-#include "gtl/gtltext.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/content/pdfpath.h"
 #include "zidive/cvrn/cvrnstruct.h"
 #include "zidive/gtl/gtldocument.h"
+#include "zidive/gtl/gtltext.h"
 #include "zidive/image/pdfimage.h"
 
 namespace cvrn {

@@ -2,10 +2,10 @@
 #include "gtl/gtlcontentgenerator.h"
 
 #include "gtl/gtltagging.h"
-#include "gtl/gtltext.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
 #include "zidive/font/pdffont.h"
+#include "zidive/gtl/gtltext.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfencoding.h"
 

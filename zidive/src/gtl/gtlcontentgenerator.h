@@ -1,7 +1,7 @@
 // New content of the assembly layer: the document adapter's content
 // generator writing into one page or group of an output document, in the
 // logical coordinates of the page, with real operands of at most five
-// significant digits. Finished groups and text objects (gtl/gtltext.h) are
+// significant digits. Finished groups and text objects (zidive/gtl/gtltext.h) are
 // painted through it; when generation ends the bytes become one content
 // stream of the page or group.
 //

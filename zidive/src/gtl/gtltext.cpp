@@ -1,6 +1,6 @@
 // Text objects and text generators of the assembly layer, and the measure of
 // text in a fragment's state.
-#include "gtl/gtltext.h"
+#include "zidive/gtl/gtltext.h"
 
 #include "gtl/gtlcontentgenerator.h"
 #include "zidive/font/pdfcompoundfont.h"

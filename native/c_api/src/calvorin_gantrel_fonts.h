@@ -1,0 +1,124 @@
+// The text and font handles: a generated text object, the generator that
+// fills it, and the fonts text is shown in.
+#pragma once
+
+#include <cstdint>
+
+#include "calvorin_gantrel_handles.h"
+#include "radeze/bsestring.h"
+#include "zidive/gtl/gtltext.h"
+
+namespace PDF {
+class CFont;
+}  // namespace PDF
+
+// A text object of a document being created, filled by text generators and
+// painted by content generators.
+struct TQlxPdfContent_Text : CApiObject {
+    TQlxPdfContent_Text(TQlxPdf_Document* document, PDF::GTL::CText* text)
+        : CApiObject(document), m_pDocument(document), m_pText(text) {}
+
+    bool OnIsValid() const override {
+        return m_pText != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_pText = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    // Of the text object's address, else of the handle's.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfContent_Text* other) override {
+        return m_pText != nullptr && m_pText.Get() == other->m_pText.Get();
+    }
+
+    // The parent, not referenced: the document closes its children first.
+    TQlxPdf_Document* m_pDocument;
+    ZAZ::CObjectPtr<PDF::GTL::CText> m_pText;
+};
+
+// A font of a document and its metrics. Metrics scaled by the font's scale
+// are in units of the font size.
+struct TQlxPdfContent_Font : CApiObject {
+    explicit TQlxPdfContent_Font(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+
+    // Whether text can be generated in it.
+    virtual bool IsCreatedFont() const = 0;
+    // Without subset tag; null when there is none.
+    virtual const unsigned short* GetBaseName() = 0;
+    virtual int GetWeight() = 0;
+    // Degrees.
+    virtual double GetItalicAngle() = 0;
+    virtual double GetAscent() = 0;
+    virtual double GetDescent() = 0;
+    virtual double GetCapHeight() = 0;
+    // Of a UTF-16 code unit.
+    virtual double GetCharacterWidth(int character) = 0;
+    // Writes the raw leading; true, the leading scaled, when it is above 0.
+    virtual bool GetLeading(double& leading) = 0;
+    virtual bool IsEmbedded() = 0;
+
+    // The parent, not referenced: the document closes its children first.
+    TQlxPdf_Document* m_pDocument;
+};
+
+// A font made for a document being created, which owns it.
+struct TQlxPdfContent_CreatedFont : TQlxPdfContent_Font {
+    TQlxPdfContent_CreatedFont(TQlxPdf_Document* document, PDF::CFont* font)
+        : TQlxPdfContent_Font(document), m_pFont(font) {}
+
+    bool OnIsValid() const override {
+        return m_pFont != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_pFont = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    // Of the font object's address.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfContent_CreatedFont* other) override {
+        return m_pFont != nullptr && m_pFont == other->m_pFont;
+    }
+
+    bool IsCreatedFont() const override { return true; }
+    const unsigned short* GetBaseName() override;
+    int GetWeight() override;
+    double GetItalicAngle() override;
+    double GetAscent() override;
+    double GetDescent() override;
+    double GetCapHeight() override;
+    double GetCharacterWidth(int character) override;
+    bool GetLeading(double& leading) override;
+    bool IsEmbedded() override;
+
+    // Not referenced: the document owns its fonts.
+    PDF::CFont* m_pFont;
+
+private:
+    ZAZ::CBasicString<unsigned short> m_baseName;
+};
+
+// A generator writing into a text, in created fonts of the text's document.
+struct TQlxPdfContent_TextGenerator : CApiObject {
+    TQlxPdfContent_TextGenerator(TQlxPdf_Document* document, PDF::GTL::CTextGenerator* generator)
+        : CApiObject(document), m_pDocument(document), m_pGenerator(generator) {}
+
+    bool OnIsValid() const override {
+        return m_pGenerator != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    // The text keeps what was shown.
+    bool DoClose() override {
+        m_pGenerator = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+
+    // The parent, not referenced: the document closes its children first.
+    TQlxPdf_Document* m_pDocument;
+    ZAZ::CObjectPtr<PDF::GTL::CTextGenerator> m_pGenerator;
+};
