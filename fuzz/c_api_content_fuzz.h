@@ -5,6 +5,13 @@
 // generator closes, the page is appended, the document written and opened
 // again. The calls may only give codes 0, 1 and 3 (anything else aborts);
 // anything the sanitizers see aborts too.
+//
+// Text comes too: a call makes a font of a document from the bytes that
+// follow it (the seeds carry small font files), embedded or not, and lays
+// text out with it in a text generator, changing its state, measuring and
+// showing strings of input units, and painting or clipping with the text.
+// Besides 0 and 3 these calls may give 15 (no font in the bytes) and 10 (a
+// character the font cannot show).
 #pragma once
 
 #include <cstddef>
@@ -58,12 +65,125 @@ struct CContentTools {
     TQlxPdfContent_Stroke* stroke;
     TQlxPdfContent_Fill* fill;
     TQlxPdfContent_ContentGenerator* generator;
+    TQlxPdf_Document* document;
+    TQlxPdfContent_Paint* paint;
+    // Made by the first font the input gives.
+    TQlxPdfContent_Text* text = nullptr;
+    TQlxPdfContent_TextGenerator* writer = nullptr;
 };
+
+inline void CheckTextCode() {
+    const TQlx_ErrorCode code = Qlx_GetLastError();
+    if (code != QLX_ERROR_SUCCESS && code != QLX_ERROR_ILLEGAL_ARGUMENT && code != QLX_ERROR_GENERIC &&
+        code != QLX_ERROR_UNKNOWN_FORMAT)
+        std::abort();
+}
+
+// Frees the bytes of a font file once the library is done with them.
+inline void ReleaseFontBytes(void* handle) {
+    TQlxSys_StreamDescriptor memory = {};
+    memory.handle = handle;
+    QlxSys_MemoryStreamDescriptor_Close(&memory);
+}
+
+// A font of the next bytes (a 16-bit length, then the file), which the
+// writer takes, starting on the text when it is the first.
+inline void MakeFont(CContentInput& in, CContentTools& t) {
+    const bool embedded = (in.Byte() & 1) != 0;
+    std::size_t length = in.Byte();
+    length |= static_cast<std::size_t>(in.Byte()) << 8;
+    TQlxSys_StreamDescriptor bytes;
+    if (!QlxSys_MemoryStreamDescriptor_Create(&bytes)) return;
+    bytes.release = ReleaseFontBytes;
+    for (; length > 0 && !in.AtEnd(); --length) {
+        const std::uint8_t byte = in.Byte();
+        QlxSys_StreamDescriptor_Write(&bytes, &byte, 1);
+    }
+    TQlxPdfContent_Font* font = QlxPdfContent_Font_Create(t.document, &bytes, embedded);
+    CheckTextCode();
+    if (font == nullptr) return;
+    if (t.writer == nullptr) {
+        t.text = QlxPdfContent_Text_Create(t.document);
+        t.writer = QlxPdfContent_TextGenerator_New(t.text, font, 12, nullptr);
+        if (t.writer == nullptr) std::abort();
+    } else if (!QlxPdfContent_TextGenerator_SetFont(t.writer, font)) {
+        std::abort();
+    }
+    Qlx_Release(font);
+}
+
+// A string of up to 32 input units, which may be any UTF-16 unit but 0.
+inline void ShowOrMeasure(CContentInput& in, CContentTools& t) {
+    unsigned short units[33];
+    const std::uint8_t how = in.Byte();
+    std::size_t count = in.Byte() % 33;
+    for (std::size_t i = 0; i < count; ++i) {
+        units[i] = static_cast<unsigned short>(in.Byte() | (in.Byte() << 8));
+        if (units[i] == 0) count = i;
+    }
+    units[count] = 0;
+    if (how % 3 == 0) QlxPdfContent_TextGenerator_ShowW(t.writer, units);
+    if (how % 3 == 1) QlxPdfContent_TextGenerator_ShowLineW(t.writer, units);
+    // Negative spacing and scaling measure negative.
+    if (how % 3 == 2) QlxPdfContent_TextGenerator_GetWidthW(t.writer, units);
+}
+
+// A change of the text state, or a painting of the text.
+inline void ChangeOrPaint(CContentInput& in, CContentTools& t, const TQlxGeomReal_Point& p) {
+    switch (in.Byte() % 12) {
+        case 0:
+            QlxPdfContent_TextGenerator_SetFontSize(t.writer, p.x);
+            break;
+        case 1:
+            QlxPdfContent_TextGenerator_SetCharacterSpacing(t.writer, p.x);
+            break;
+        case 2:
+            QlxPdfContent_TextGenerator_SetWordSpacing(t.writer, p.x);
+            break;
+        case 3:
+            QlxPdfContent_TextGenerator_SetHorizontalScaling(t.writer, p.x);
+            break;
+        case 4:
+            QlxPdfContent_TextGenerator_SetLeading(t.writer, p.x);
+            break;
+        case 5:
+            QlxPdfContent_TextGenerator_SetRise(t.writer, p.x);
+            break;
+        case 6:
+            QlxPdfContent_TextGenerator_MoveTo(t.writer, &p);
+            break;
+        case 7:
+            QlxPdfContent_TextGenerator_SetFill(t.writer, (in.Byte() & 1) != 0 ? t.paint : nullptr);
+            break;
+        case 8:
+            QlxPdfContent_TextGenerator_SetStroke(t.writer, (in.Byte() & 1) != 0 ? t.stroke : nullptr);
+            break;
+        case 9:
+            QlxPdfContent_ContentGenerator_ClipWithText(t.generator, t.text);
+            break;
+        default:
+            QlxPdfContent_ContentGenerator_PaintText(t.generator, t.text);
+            break;
+    }
+}
+
+// A text call, once a font has been made for all but the font's.
+inline void CallText(CContentInput& in, CContentTools& t, std::uint8_t call, const TQlxGeomReal_Point& p) {
+    if (call == 16)
+        MakeFont(in, t);
+    else if (t.writer != nullptr && call == 17)
+        ShowOrMeasure(in, t);
+    else if (t.writer != nullptr)
+        ChangeOrPaint(in, t, p);
+    CheckTextCode();
+}
 
 // One call chosen by the input.
 inline void Call(CContentInput& in, CContentTools& t) {
     const TQlxGeomReal_Point p = in.Point();
-    switch (in.Byte() % 16) {
+    const std::uint8_t call = in.Byte() % 19;
+    if (call >= 16) return CallText(in, t, call, p);
+    switch (call) {
         case 0:
             QlxPdfContent_PathGenerator_MoveTo(t.path, &p);
             break;
@@ -154,10 +274,14 @@ inline int FuzzContent(const std::uint8_t* data, std::size_t size) {
     tools.path = QlxPdfContent_PathGenerator_New(tools.built);
     tools.stroke = QlxPdfContent_Stroke_New(paint, 1);
     tools.fill = QlxPdfContent_Fill_New(paint);
+    tools.document = document;
+    tools.paint = paint;
     CContentInput in(data, size);
     tools.generator = QlxPdfContent_ContentGenerator_New(content, (in.Byte() & 1) != 0);
     if (tools.generator == nullptr) std::abort();
     for (std::size_t calls = 0; !in.AtEnd() && calls < kFuzzedCalls; ++calls) Call(in, tools);
+    if (tools.writer != nullptr && !QlxPdfContent_TextGenerator_Close(tools.writer)) std::abort();
+    if (tools.text != nullptr) Qlx_Release(tools.text);
     if (!QlxPdfContent_ContentGenerator_Close(tools.generator)) std::abort();
     TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
     if (!QlxPdf_PageList_Add(pages, page)) std::abort();

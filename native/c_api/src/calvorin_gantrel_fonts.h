@@ -14,12 +14,16 @@ class CFont;
 
 // A text object of a document being created, filled by text generators and
 // painted by content generators.
+//
+// The handles below ask their document (a pointer of their own, which the
+// document clears when it closes its children) whether it is open, without
+// the type test a host's handle needs: text is laid out a call per run.
 struct TQlxPdfContent_Text : CApiObject {
     TQlxPdfContent_Text(TQlxPdf_Document* document, PDF::GTL::CText* text)
         : CApiObject(document), m_pDocument(document), m_pText(text) {}
 
     bool OnIsValid() const override {
-        return m_pText != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+        return m_pText != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
     }
     bool DoClose() override {
         m_pText = nullptr;
@@ -70,7 +74,7 @@ struct TQlxPdfContent_CreatedFont : TQlxPdfContent_Font {
         : TQlxPdfContent_Font(document), m_pFont(font) {}
 
     bool OnIsValid() const override {
-        return m_pFont != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+        return m_pFont != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
     }
     bool DoClose() override {
         m_pFont = nullptr;
@@ -109,7 +113,7 @@ struct TQlxPdfContent_TextGenerator : CApiObject {
         : CApiObject(document), m_pDocument(document), m_pGenerator(generator) {}
 
     bool OnIsValid() const override {
-        return m_pGenerator != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+        return m_pGenerator != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
     }
     // The text keeps what was shown.
     bool DoClose() override {
