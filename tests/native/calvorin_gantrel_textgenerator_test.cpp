@@ -235,6 +235,51 @@ TEST_F(TextLayout, BaseNamesLoseOnlyASubsetTag) {
     }
 }
 
+// The descriptor's values as the metrics read them: weights only of the nine
+// named ones, the leading scaled only when above 0 (the raw value written
+// either way), the other metrics scaled.
+TEST_F(TextLayout, DescriptorValuesReadAsMetrics) {
+    PDF::GTL::COutputDocument* output = reinterpret_cast<TQlxPdf_Document*>(document)->GetOutputDocument();
+    const struct {
+        double weight, leading;
+        bool named, positive;
+    } cases[] = {
+        {450, -5, false, false}, {600, 200, true, true}, {0, 0, false, false}, {1000, 1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weight);
+        const PDF::CObjectPtr descriptor(new PDF::CDictionaryObject());
+        descriptor->AddEntry("Type", PDF::CObjectPtr(new PDF::CNameObject("FontDescriptor")));
+        descriptor->AddEntry("FontWeight", PDF::CObjectPtr(new PDF::CRealObject(c.weight)));
+        descriptor->AddEntry("Leading", PDF::CObjectPtr(new PDF::CRealObject(c.leading)));
+        descriptor->AddEntry("Ascent", PDF::CObjectPtr(new PDF::CRealObject(800)));
+        descriptor->AddEntry("Descent", PDF::CObjectPtr(new PDF::CRealObject(-200)));
+        descriptor->AddEntry("CapHeight", PDF::CObjectPtr(new PDF::CRealObject(700)));
+        descriptor->AddEntry("ItalicAngle", PDF::CObjectPtr(new PDF::CRealObject(-12.5)));
+        const PDF::CObjectPtr dictionary(new PDF::CDictionaryObject());
+        dictionary->AddEntry("Type", PDF::CObjectPtr(new PDF::CNameObject("Font")));
+        dictionary->AddEntry("Subtype", PDF::CObjectPtr(new PDF::CNameObject("Type1")));
+        dictionary->AddEntry("BaseFont", PDF::CObjectPtr(new PDF::CNameObject("Described")));
+        dictionary->AddEntry("FontDescriptor", descriptor);
+        auto* handle = new TQlxPdfContent_CreatedFont(reinterpret_cast<TQlxPdf_Document*>(document),
+                                                      PDF::CFont::Create(output, dictionary));
+        handle->OnAddRef();
+        auto* described = reinterpret_cast<TQlxPdfContent_Font*>(static_cast<CApiObject*>(handle));
+        int32_t weight = -1;
+        EXPECT_EQ(QlxPdfContent_Font_GetWeight(described, &weight), c.named);
+        EXPECT_EQ(Qlx_GetLastError(), 0);
+        EXPECT_EQ(weight, c.named ? static_cast<int32_t>(c.weight) : -1);
+        double leading = 99;
+        EXPECT_EQ(QlxPdfContent_Font_GetLeading(described, &leading), c.positive);
+        EXPECT_DOUBLE_EQ(leading, c.positive ? c.leading / 1000 : c.leading);
+        EXPECT_DOUBLE_EQ(QlxPdfContent_Font_GetAscent(described), 0.8);
+        EXPECT_DOUBLE_EQ(QlxPdfContent_Font_GetDescent(described), -0.2);
+        EXPECT_DOUBLE_EQ(QlxPdfContent_Font_GetCapHeight(described), 0.7);
+        EXPECT_DOUBLE_EQ(QlxPdfContent_Font_GetItalicAngle(described), -12.5);
+        EXPECT_FALSE(QlxPdfContent_Font_IsEmbedded(described));
+        Qlx_Release(described);
+    }
+}
+
 TEST_F(TextLayout, HandlesOfAClosedDocumentAreRefused) {
     Open();
     TQlxSys_StreamDescriptor other;

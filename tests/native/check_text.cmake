@@ -39,7 +39,7 @@ expect_output(pdffonts COMMAND ${PDFFONTS} ${pdf}
   MATCHES "[A-Z][A-Z][A-Z][A-Z][A-Z][A-Z]\\+DejaVuSans-Identity-H +CID TrueType +Identity-H +yes +yes +yes"
           "[A-Z][A-Z][A-Z][A-Z][A-Z][A-Z]\\+LiberationSerif-Identity-H +CID TrueType +Identity-H +yes +yes +yes")
 
-foreach(check "lines;${pdf};${OUT}/lines.txt" "words;${pdf};${OUT}/words.txt" "renders;${pdf}" "widths;${FONT};${OUT}/widths.txt"
+foreach(check "operators;${pdf}" "lines;${pdf};${OUT}/lines.txt" "words;${pdf};${OUT}/words.txt" "renders;${pdf}" "widths;${FONT};${OUT}/widths.txt"
               "metrics;${OUT}/metrics.txt;${FONT};${SERIF}")
   expect_output(${check} COMMAND ${PYTHON} ${checker} ${check})
 endforeach()

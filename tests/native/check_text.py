@@ -4,6 +4,9 @@ its page.
 usage: check_text.py widths FONT WIDTHS    GetWidthW of random strings against
                                            the font's hmtx advances
        check_text.py metrics METRICS FONT...  the metrics against the font's tables
+       check_text.py operators PDF         the page's content holds outlined, filled
+                                           and outlined, invisible, condensed,
+                                           expanded, raised and spaced text
        check_text.py lines PDF LINES       pdftotext -layout gives the lines shown
        check_text.py words PDF WORDS       pdftotext -bbox word positions against
                                            the predicted ones
@@ -92,6 +95,15 @@ def check_metrics(metrics_path, font_paths):
     return good
 
 
+def check_operators(pdf):
+    qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, "-"], check=True,
+                         capture_output=True).stdout
+    expected = [b"1 Tr", b"2 Tr", b"3 Tr", b"50 Tz", b"200 Tz", b"4 Ts", b"0.6 Tc"]
+    missing = [operator.decode() for operator in expected if b"\n" + operator + b"\n" not in qdf]
+    print("missing: " + ", ".join(missing) if missing else "every operator found")
+    return not missing
+
+
 def check_lines(pdf, lines_path):
     output = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
     found = [" ".join(line.split()) for line in output.splitlines() if line.strip()]
@@ -146,7 +158,7 @@ def check_renders(pdf):
 
 
 def main(args):
-    checks = {"widths": check_widths, "lines": check_lines, "words": check_words, "renders": check_renders}
+    checks = {"widths": check_widths, "operators": check_operators, "lines": check_lines, "words": check_words, "renders": check_renders}
     if args[0] == "metrics":
         return check_metrics(args[1], args[2:])
     return checks[args[0]](*args[1:])
