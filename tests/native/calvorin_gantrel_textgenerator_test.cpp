@@ -91,7 +91,9 @@ TEST_F(TextLayout, BreaksStartRunsOneLeadingLowerAtTheLastPositionsX) {
         text = QlxPdfContent_Text_Create(document);
         const TQlxGeomReal_Point start = {0, c.lines ? 100.0 : 0.0};
         Open(c.lines ? &start : nullptr);
-        if (c.leading != 14.4) ASSERT_TRUE(QlxPdfContent_TextGenerator_SetLeading(generator, c.leading));
+        if (c.leading != 14.4) {
+            ASSERT_TRUE(QlxPdfContent_TextGenerator_SetLeading(generator, c.leading));
+        }
         for (const std::u16string& shown : c.shown)
             ASSERT_TRUE(c.lines ? QlxPdfContent_TextGenerator_ShowLineW(generator, Units(shown))
                                 : QlxPdfContent_TextGenerator_ShowW(generator, Units(shown)));
