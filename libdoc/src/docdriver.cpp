@@ -291,7 +291,7 @@ COperator CDriver::CopyPaintPathOperator(CTempOperator op, TContainer* source, T
     CopyPaint(params->m_fill.m_paint, source, target);
     CopyPaint(params->m_stroke.m_paint, source, target);
     CopyTransferFunction(params->m_transfer, source, target);
-    params->m_pPath = Mapped<IPath>(params->m_pPath, source, target);
+    if (params->m_pPath != nullptr) params->m_pPath = Mapped<IPath>(params->m_pPath, source, target);
     return COperator(std::move(op));
 }
 
