@@ -10,6 +10,7 @@
 #include "cvrn_struct_fuzz.h"
 #include "cvrn_views_fuzz.h"
 #include "da_fuzz.h"
+#include "doccopy_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fontconvert_fuzz.h"
@@ -188,6 +189,11 @@ TEST(ZidiveFuzzRegressionTest, KeptGeneratorInputsRunCleanly) {
 // The adapter's content extractor over each seed's content, twice.
 TEST(ZidiveFuzzRegressionTest, DocContentSeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "pdfdoccontent", Fuzzing::FuzzPDFDocContent);
+}
+
+// Each seed copied whole by the format-neutral copier.
+TEST(ZidiveFuzzRegressionTest, DocCopySeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "doccopy", Fuzzing::FuzzDocCopy);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptContentInputsRunCleanly) {

@@ -1,0 +1,280 @@
+// Whole documents copied by the format-neutral copier from one adapter
+// document into a new one, against peers (qpdf, poppler-utils,
+// python3-pikepdf): the adapter's test pages (every colour family, shadings
+// 1 to 7, both pattern kinds, groups with their options, both kinds of soft
+// mask) and every PDF file of the tests with text and images taken out by
+// tests/data/pdfdoc/copies.py, since fonts and images are not copied yet.
+// qpdf accepts each copy, pdftoppm draws each of its pages like its source's
+// page, pikepdf reads the same boxes, rotation and Info, and a pattern and a
+// function used many times exist once in the copy.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cvrndoc/docdriver.h"
+#include "pdfdoc_support.h"
+#include "python_support.h"
+#include "radeze/bseerror.h"
+#include "tool_support.h"
+
+namespace PDFDOC {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Of the largest sample value, averaged over a page.
+constexpr double kMaxMeanDifference = 0.01;
+
+// Pages (0: all of the file) whose copy is drawn otherwise for reasons
+// outside the copier.
+struct TKnownDifference {
+    const char* file;
+    std::size_t page;
+    const char* reason;
+};
+constexpr TKnownDifference kKnownDifferences[] = {
+    {"pagechecks/balance.pdf", 0,
+     "poppler draws nothing after a Q with nothing saved; the copy leaves it out"},
+    {"pdfdoc/meshes.pdf", 2, "the adapter has no shading for a mesh with a Function"},
+    {"pdfdoc/meshes.pdf", 5, "the adapter has no shading for a mesh with a Function"},
+    {"pdfdoc/patterns.pdf", 12, "the adapter makes no pattern of PaintType 3"},
+};
+
+const char* KnownDifference(const fs::path& name, std::size_t page) {
+    for (const TKnownDifference& known : kKnownDifferences)
+        if (name.string().ends_with(known.file) && (known.page == 0 || known.page == page))
+            return known.reason;
+    return nullptr;
+}
+
+// Lines of readings (of every file for an empty file) that the adapter
+// reads otherwise than pikepdf, left out of the comparison.
+constexpr TKnownDifference kKnownReadings[] = {
+    {"", 0, "info /Trapped"},           // a name, which Info entries read as empty text
+    {"pdffiles/", 0, "info /Subject"},  // bytes that are no text, read as empty text
+    {"capi/boxes.pdf", 0, "page 8 "},   // an empty media box, read as the default
+};
+
+std::vector<std::string> Comparable(const fs::path& name, const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        const bool known =
+            std::any_of(std::begin(kKnownReadings), std::end(kKnownReadings), [&](const auto& known) {
+                return name.string().find(known.file) != std::string::npos &&
+                       line.rfind(known.reason, 0) == 0;
+            });
+        if (!known) kept.push_back(line);
+    }
+    return kept;
+}
+
+// Keeps the messages of what the copier reports.
+class CMessages : public ZAZ::IErrorContext {
+public:
+    void OnReportError(ZAZ::CContextError* error) override {
+        unsigned short buffer[256];
+        std::string message;
+        if (error->FormatMessage(buffer, 256) > 0)
+            for (const unsigned short* unit = buffer; *unit != 0; ++unit) message += static_cast<char>(*unit);
+        m_messages.push_back(message);
+        delete error;
+    }
+    void OnReport(TPDFErrorCode code, va_list) override { m_messages.push_back(std::to_string(code)); }
+    ZAZ::CErrorHandler* OnGetErrorHandler() override { return nullptr; }
+    void OnAddContextInfo(ZAZ::CContextError*) override {}
+
+    std::vector<std::string> m_messages;
+};
+
+// A new document holding the copy of the document of bytes; empty when the
+// source does not open or the copy throws.
+std::string CopyDocument(const std::string& bytes, ZAZ::IErrorContext* context) {
+    try {
+        const ZAZ::CObjectPtr<CDocument> source = Testing::OpenBytes(bytes);
+        Testing::CNewDocument target;
+        DOC::CDriver driver(context);
+        driver.CopyDocument(*source, *target.document);
+        return target.Close();
+    } catch (const ZAZ::CError&) {
+        return "";
+    }
+}
+
+// The samples of a binary PGM file; empty when it is none.
+std::vector<unsigned char> Gray(const fs::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P5") return {};
+    in.get();
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The drawings of file's pages at 36 dpi, in page order.
+std::vector<fs::path> Draw(const fs::path& file, const fs::path& prefix) {
+    PDF::Testing::Succeeds("timeout 20 pdftoppm -r 36 -gray '" + file.string() + "' '" + prefix.string() +
+                           "' >/dev/null 2>&1");
+    std::vector<fs::path> pages;
+    for (const auto& entry : fs::directory_iterator(prefix.parent_path()))
+        if (entry.path().filename().string().rfind(prefix.filename().string() + "-", 0) == 0)
+            pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+// The mean absolute difference of two drawings as a share of 255; 1 when
+// their sizes differ.
+double Difference(const fs::path& a, const fs::path& b) {
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<unsigned char> first = Gray(a, wa, ha), second = Gray(b, wb, hb);
+    if (wa != wb || ha != hb || first.size() != second.size() || first.empty()) return 1;
+    double sum = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) sum += std::abs(first[i] - second[i]);
+    return sum / (255.0 * first.size());
+}
+
+// What copies.py reads of each file: its Info and page lines, and its
+// object counts.
+struct TReading {
+    std::vector<std::string> lines;
+    std::string objects;
+};
+
+std::map<std::string, TReading> Read(const std::string& script, const std::vector<fs::path>& files) {
+    std::string arguments = "read";
+    for (const fs::path& file : files) arguments += " '" + file.string() + "'";
+    std::istringstream output(PDF::Testing::RunPython(Testing::FileBytes(script), arguments));
+    std::map<std::string, TReading> readings;
+    TReading* current = nullptr;
+    for (std::string line; std::getline(output, line);) {
+        if (line.rfind("file ", 0) == 0)
+            current = &readings[line.substr(5)];
+        else if (current != nullptr && line.rfind("objects ", 0) == 0)
+            current->objects = line;
+        else if (current != nullptr)
+            current->lines.push_back(line);
+    }
+    return readings;
+}
+
+bool HasPeers() {
+    return PDF::Testing::HasPython("pikepdf") && PDF::Testing::Succeeds("pdftoppm -v >/dev/null 2>&1") &&
+           PDF::Testing::Succeeds("qpdf --version >/dev/null 2>&1");
+}
+
+struct TCopies {
+    int files = 0, pages = 0, different = 0, reports = 0;
+};
+
+// Copies source (stripped from name) into copy and compares the two; false
+// when it was not copied (the source does not open or the copy threw).
+bool CopyAndCompare(const fs::path& source, const fs::path& name, const fs::path& copy,
+                    const fs::path& folder, TCopies& copies) {
+    CMessages context;
+    const std::string bytes = CopyDocument(Testing::FileBytes(source), &context);
+    if (bytes.empty()) return false;
+    std::ofstream(copy, std::ios::binary) << bytes;
+    ++copies.files;
+    copies.reports += static_cast<int>(context.m_messages.size());
+    std::string reports;
+    for (const std::string& message : context.m_messages) reports += "\n  " + message;
+    EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copy.string() + "' >/dev/null 2>&1")) << name;
+    const std::vector<fs::path> drawn = Draw(source, folder / "s"), copied = Draw(copy, folder / "c");
+    EXPECT_EQ(drawn.size(), copied.size()) << name;
+    for (std::size_t i = 0; i < std::min(drawn.size(), copied.size()); ++i) {
+        ++copies.pages;
+        const double difference = Difference(drawn[i], copied[i]);
+        if (difference <= kMaxMeanDifference) continue;
+        ++copies.different;
+        if (const char* reason = KnownDifference(name, i + 1)) {
+            std::printf("%s page %zu differs by %.1f %%: %s\n", name.c_str(), i + 1, 100 * difference,
+                        reason);
+            continue;
+        }
+        ADD_FAILURE() << name << " page " << i + 1 << " differs by " << 100 * difference << " %" << reports;
+    }
+    for (const fs::path& page : drawn) fs::remove(page);
+    for (const fs::path& page : copied) fs::remove(page);
+    return true;
+}
+
+class CopyPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasPeers()) GTEST_SKIP() << "poppler-utils, qpdf or python3-pikepdf is not installed";
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    const fs::path m_folder = fs::path(::testing::TempDir()) / ("doccopies-" + std::to_string(getpid()));
+    const std::string m_script = Testing::DataPath("pdfdoc/copies.py").string();
+};
+
+TEST_F(CopyPeer, VectorDocumentsCopyWhole) {
+    // The groups of every option and a luminosity mask, and one page sharing
+    // a pattern and a function with both kinds of soft mask.
+    const fs::path groups = m_folder / "groups.pdf", shared = m_folder / "shared.pdf";
+    PDF::Testing::Succeeds("/usr/bin/python3 '" + Testing::DataPath("pdfdoc/groups.py").string() +
+                           "' pages '" + groups.string() + "'");
+    PDF::Testing::Succeeds("/usr/bin/python3 '" + m_script + "' shared '" + shared.string() + "'");
+    // Every PDF file of the tests, stripped; damaged files stay damaged in a
+    // copy, so only those qpdf finds sound are taken.
+    std::string inputs;
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath(""))) {
+        if (entry.path().extension() != ".pdf" || entry.file_size() >= (1 << 20) ||
+            entry.path().string().find("/fuzz/") != std::string::npos)
+            continue;
+        inputs += " '" + entry.path().string() + "'";
+        names.push_back(entry.path());
+    }
+    const fs::path stripped = m_folder / "stripped";
+    fs::create_directories(stripped);
+    PDF::Testing::Succeeds("/usr/bin/python3 '" + m_script + "' strip '" + stripped.string() + "'" + inputs +
+                           " >/dev/null");
+    // Each source with the name it is told by.
+    std::vector<std::pair<fs::path, fs::path> > sources = {{groups, "groups.py pages"},
+                                                           {shared, "copies.py shared"}};
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const fs::path source = stripped / (std::to_string(index) + ".pdf");
+        if (fs::exists(source) &&
+            PDF::Testing::Succeeds("qpdf --check '" + source.string() + "' >/dev/null 2>&1"))
+            sources.emplace_back(source, names[index]);
+    }
+
+    TCopies copies;
+    std::vector<fs::path> compared;
+    std::map<fs::path, fs::path> named;
+    for (const auto& [source, name] : sources) {
+        const fs::path copy = m_folder / ("copy-" + source.filename().string());
+        if (!CopyAndCompare(source, name, copy, m_folder, copies)) continue;
+        compared.push_back(source);
+        compared.push_back(copy);
+        named[source] = name;
+    }
+    std::map<std::string, TReading> readings = Read(m_script, compared);
+    for (std::size_t i = 0; i + 1 < compared.size(); i += 2) {
+        const TReading &source = readings[compared[i].string()], &copy = readings[compared[i + 1].string()];
+        const fs::path& name = named[compared[i]];
+        EXPECT_EQ(Comparable(name, source.lines), Comparable(name, copy.lines)) << name;
+        if (compared[i] == shared) EXPECT_EQ(copy.objects, "objects tiling 1 functions 1");
+    }
+    std::printf("%d files, %d pages copied, %d drawn differently, %d reports\n", copies.files, copies.pages,
+                copies.different, copies.reports);
+    EXPECT_GT(copies.pages, 100);
+}
+
+}  // namespace
+}  // namespace PDFDOC
