@@ -269,7 +269,9 @@ TEST_F(CopyPeer, VectorDocumentsCopyWhole) {
         const TReading &source = readings[compared[i].string()], &copy = readings[compared[i + 1].string()];
         const fs::path& name = named[compared[i]];
         EXPECT_EQ(Comparable(name, source.lines), Comparable(name, copy.lines)) << name;
-        if (compared[i] == shared) EXPECT_EQ(copy.objects, "objects tiling 1 functions 1");
+        if (compared[i] == shared) {
+            EXPECT_EQ(copy.objects, "objects tiling 1 functions 1");
+        }
     }
     std::printf("%d files, %d pages copied, %d drawn differently, %d reports\n", copies.files, copies.pages,
                 copies.different, copies.reports);
