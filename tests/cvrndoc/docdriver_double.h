@@ -645,6 +645,31 @@ public:
     int m_nRefusedPages = 0;
 };
 
+// Documents over one container; AppendNewDocument gives null for the first
+// m_nRefusedDocuments requests.
+class CBatchDouble : public IBatch, public ZAZ::CObject {
+public:
+    explicit CBatchDouble(IResourceContainer* container) : m_pContainer(container) {}
+    bool OnIsValid() const override { return true; }
+
+    Ptr<IExtractor<Ptr<IDocument> > > GetDocumentExtractor(ZAZ::IErrorContext*) override {
+        return new CListExtractor<Ptr<IDocument> >(
+            std::vector<Ptr<IDocument> >(m_documents.begin(), m_documents.end()));
+    }
+    Ptr<IDocument> AppendNewDocument() override {
+        if (m_nRefusedDocuments > 0) {
+            --m_nRefusedDocuments;
+            return nullptr;
+        }
+        m_documents.push_back(new CDocumentDouble(m_pContainer));
+        return m_documents.back();
+    }
+
+    IResourceContainer* m_pContainer;
+    std::vector<Ptr<CDocumentDouble> > m_documents;
+    int m_nRefusedDocuments = 0;
+};
+
 // ---------------------------------------------------------------- operators
 
 inline COperator PathOperator(IPath* path, IColorSpace* fill, IPattern* fillPattern = nullptr) {

@@ -416,5 +416,23 @@ TEST_F(DocDriverTest, CopiesDocumentsPastWhatTheTargetCannotMake) {
     }
 }
 
+// Each document of a batch is copied into a new document of the other; one
+// the target cannot give is reported and the next copied.
+TEST_F(DocDriverTest, CopiesBatchesDocumentByDocument) {
+    const Ptr<CBatchDouble> source = new CBatchDouble(m_source), target = new CBatchDouble(m_target);
+    for (int pages = 1; pages <= 3; ++pages) {
+        source->AppendNewDocument();
+        for (int page = 0; page < pages; ++page)
+            source->m_documents.back()->AddPage(ZAZ::CRect(0, 0, 10, 10));
+    }
+    target->m_nRefusedDocuments = 1;
+    m_driver.CopyBatch(*source, *target);
+    EXPECT_EQ(m_reports.m_features, std::vector<std::string>{"new document"});
+    ASSERT_EQ(target->m_documents.size(), 2u);
+    EXPECT_EQ(target->m_documents[0]->m_pages.size(), 2u);
+    EXPECT_EQ(target->m_documents[1]->m_pages.size(), 3u);
+    EXPECT_EQ(target->m_documents[1]->m_nFinalized, 1);
+}
+
 }  // namespace
 }  // namespace DOC
