@@ -111,7 +111,7 @@ bool CFile::SetStream(IByteStream* stream, bool update) {
 
 // ------------------------------------------------------------------ opening
 
-bool CFile::Open(IByteStream* stream, bool update) {
+bool CFile::BeginReading(IByteStream* stream, bool update, bool fdf) {
     if (!SetStream(stream, update)) {
         ReportCode(0x80410101);
         return false;
@@ -120,13 +120,16 @@ bool CFile::Open(IByteStream* stream, bool update) {
     m_nHeaderOffset = 0;
     m_version = {0, 0};
     m_bModified = false;
-    if (!m_pParser->ParseHeader(false)) {
+    m_bFdf = fdf;
+    if (!m_pParser->ParseHeader(fdf)) {
         Close();
         return false;
     }
     m_pWriter->BeginOpenedFile(update);
-    CheckLinearization();
+    return true;
+}
 
+void CFile::ForgetTable() {
     m_xrefKind = eXRefNone;
     m_nStartXRef = 0;
     m_xrefTable.Clear();
@@ -136,6 +139,12 @@ bool CFile::Open(IByteStream* stream, bool update) {
     m_trailer = m_root = m_encrypt = m_info = CObjectPtr();
     DropObjectStreams();
     m_streamLengths.clear();
+}
+
+bool CFile::Open(IByteStream* stream, bool update) {
+    if (!BeginReading(stream, update, false)) return false;
+    CheckLinearization();
+    ForgetTable();
     bool repairNeeded = false, someLoaded = false;
     if (m_pParser->ParseTrailer(m_nStartXRef)) {
         std::vector<CSection> sections;
@@ -167,6 +176,20 @@ bool CFile::Open(IByteStream* stream, bool update) {
     }
     ApplyCatalogVersion();
     CheckVersion();
+    return true;
+}
+
+bool CFile::OpenFdf(IByteStream* stream, bool update) {
+    if (!BeginReading(stream, update, true)) return false;
+    m_linearization = nullptr;
+    ForgetTable();
+    // The scan reports a file without trailer or root.
+    if (!RecoverXRefTable(false, true)) {
+        Close();
+        return false;
+    }
+    m_pWriter->SetRevisionStart(m_inputStream->GetLength() - m_nHeaderOffset);
+    DropEntriesWithoutPosition();
     return true;
 }
 
@@ -386,6 +409,7 @@ bool CFile::Close() {
     m_root = m_info = m_encrypt = m_trailer = CObjectPtr();
     m_bOpened = false;
     m_bModified = false;
+    m_bFdf = false;
     m_bRepairScanDone = false;
     m_linearization = nullptr;
     DropObjectStreams();
@@ -718,7 +742,16 @@ bool CFile::Create(IByteStream* stream, const CString& id, bool objectStreams) {
     m_revisionEnds.clear();
     m_bUseObjectStreams = objectStreams;
     m_bModified = false;
+    m_bFdf = false;
     return true;
+}
+
+bool CFile::CreateFdf(IByteStream* stream) {
+    if (!Create(stream, CString(), false)) return false;
+    m_bFdf = true;
+    m_version = {1, 2};
+    m_bBinaryHeader = true;
+    return m_pWriter->WriteHeader();
 }
 
 bool CFile::SetVersion(const ZAZ::CMajorMinorVersion& version) {

@@ -89,6 +89,11 @@ void CFileWriter::BeginOpenedFile(bool update) {
     m_bRevisionSeparatorWritten = !update;
 }
 
+bool CFileWriter::WriteHeader() {
+    BeginRevision();
+    return Generator().GetOutput()->Flush();
+}
+
 void CFileWriter::End() {
     m_pGenerator.reset();
     m_nRevisionStart = 0;
@@ -276,12 +281,22 @@ bool CFileWriter::Flush() {
         }
         return false;
     }
+    if (m_file.m_bFdf) return FinishFdf();
     if (!FlushPendingObjectStreams()) return false;
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Saved bytes in object streams: {:d}", m_nSavedBytes);
 
     const long long position = Generator().GetLength();
     if (!GenerateSection(BuildTrailer(previous), position, revisionStart) || !FlushOutput(0)) return false;
     m_file.m_nStartXRef = position;
+    m_file.m_bModified = false;
+    return true;
+}
+
+bool CFileWriter::FinishFdf() {
+    const CObjectPtr trailer(new CDictionaryObject);
+    if (m_file.m_root != nullptr) trailer->AddEntry("Root", m_file.m_root);
+    Generator().GenerateTrailer(trailer, 0);
+    if (!FlushOutput(0)) return false;
     m_file.m_bModified = false;
     return true;
 }

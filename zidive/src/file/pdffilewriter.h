@@ -32,6 +32,9 @@ public:
     // Where the objects of the next revision begin, relative to the header:
     // the end of an opened file.
     void SetRevisionStart(long long position) { m_nRevisionStart = position; }
+    // Writes the header of a new file now rather than before its first
+    // object; false when the output fails.
+    bool WriteHeader();
     // Drops the generator when the file closes.
     void End();
     // The file dropped its object streams.
@@ -69,6 +72,9 @@ private:
     bool FlushOutput(long long changedFrom);
     bool FlushPendingObjectStreams();
     CObjectPtr BuildTrailer(long long previous);
+    // The end of an FDF file: its trailer naming the root, with no
+    // cross-reference data.
+    bool FinishFdf();
     void CarryTrailerEntries(const CObjectPtr& trailer);
     // Whether the section of the revision is written as a stream.
     bool ChooseXRefStream(long long position);

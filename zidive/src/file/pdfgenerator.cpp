@@ -522,7 +522,7 @@ bool CGenerator::GenerateStreamData(const CObjectPtr& object, CStreamData& data,
 void CGenerator::GenerateHeader() {
     const ZAZ::CMajorMinorVersion version =
         m_pFile != nullptr ? m_pFile->GetVersion() : ZAZ::CMajorMinorVersion{1, 4};
-    Write("%PDF-");
+    Write(m_pFile != nullptr && m_pFile->IsFdf() ? "%FDF-" : "%PDF-");
     Write(VersionText(version).c_str());
     Write("\n%\xE2\xE3\xCF\xD3\n");
 }

@@ -114,6 +114,19 @@ public:
     // another Open or Create. False for a file without input, or when the
     // flush failed.
     virtual bool Close();
+    // FDF files share the syntax of PDF files. Their header reads "%FDF-",
+    // and their objects are found by scanning the whole file, as FDF files
+    // usually come without cross-reference data; the last trailer found
+    // must name a root that loads. Failures are reported as Open reports
+    // them, and the file is closed again.
+    bool OpenFdf(IByteStream* stream, bool update);
+    // A new FDF file on stream, its header (version 1.2 and the binary
+    // comment) written at once. It is written without cross-reference data,
+    // as ISO 32000-1 (12.7.8) allows for FDF: the objects, then a trailer
+    // naming the root alone, only when an object was written. Never
+    // encrypted, no object streams.
+    bool CreateFdf(IByteStream* stream);
+    bool IsFdf() const { return m_bFdf; }
     // Encrypts what is written from now on with handler (owned); its
     // Encrypt dictionary is written at once, unencrypted. Refused for an
     // opened file, whose revisions are already written.
@@ -306,6 +319,11 @@ private:
 
     void ReportCode(TPDFErrorCode code, int objectNumber = 0);
 
+    // Attaches the stream, makes the parser and reads the header (of an FDF
+    // file with fdf); reports and closes when either fails.
+    bool BeginReading(IByteStream* stream, bool update, bool fdf);
+    // Empties the table and the trailer values for a file being opened.
+    void ForgetTable();
     // Keeps the first object as the linearization dictionary when it is one
     // and its length is the file's.
     void CheckLinearization();
@@ -451,6 +469,7 @@ private:
     std::unique_ptr<CFileWriter> m_pWriter;
     std::vector<long long> m_revisionEnds;
     bool m_bBinaryHeader = true;
+    bool m_bFdf = false;
     ZAZ::CMajorMinorVersion m_version{1, 4};
     CCompliance m_validateCompliance;
     bool m_bStrictValidation = false;
