@@ -13,6 +13,7 @@
 #include "doccopy_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
+#include "fdf_fuzz.h"
 #include "fontconvert_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
@@ -137,6 +138,10 @@ TEST(ZidiveFuzzRegressionTest, RichTextSeedsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "creatorfont", Fuzzing::FuzzCreatorFont);
+}
+
+TEST(ZidiveFuzzRegressionTest, FdfSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "fdf", Fuzzing::FuzzFdf);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
