@@ -140,8 +140,9 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "creatorfont", Fuzzing::FuzzCreatorFont);
 }
 
-TEST(ZidiveFuzzRegressionTest, FdfSeedsRunCleanly) {
+TEST(ZidiveFuzzRegressionTest, FdfSeedsAndKeptInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "fdf", Fuzzing::FuzzFdf);
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "fdf", Fuzzing::FuzzFdf);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {

@@ -1,6 +1,7 @@
 #include "zidive/fdffile/fdffile.h"
 
 #include <cstring>
+#include <limits>
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bseerror.h"
@@ -27,8 +28,11 @@ CObjectPtr ValueOf(const CObjectPtr& value) {
 
 long long CFdfAnnotation::PageOf(const CObjectPtr& dictionary) {
     const CObjectPtr page = PDF::Entry(dictionary, "Page");
-    // In 64 bits: the largest index a file may give still has a successor.
-    return PDF::IsInteger(page) ? page->Tell() + 1 : 1;
+    if (!PDF::IsInteger(page)) return 1;
+    // In 64 bits, so that the largest index of 32 bits has a successor; the
+    // largest of 64 bits has none and is no page either.
+    const long long index = page->Tell();
+    return index < std::numeric_limits<long long>::max() ? index + 1 : 0;
 }
 
 long long CFdfAnnotation::GetPage() const {
@@ -108,7 +112,7 @@ const std::vector<CObjectPtr>* CFdfFile::AnnotsOfPage(long long page) {
                 page >= 1)
                 (*m_pPages)[page].push_back(entry);
             // Read again when copied: the index keeps the references only.
-            entry->Unload();
+            if (entry != nullptr) entry->Unload();
         }
     }
     const auto found = m_pPages->find(page);
