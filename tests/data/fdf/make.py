@@ -78,3 +78,11 @@ write_fdf("hostile.fdf", [
     b"<< /Type /Annot /Subtype /Text /Page 0 /Rect [0 0 10 10] /Popup 5 0 R /IRT 4 0 R >>",
     b"<< /Type /Annot /Subtype /Popup /Page 0 /Rect [0 0 10 10] /Parent 4 0 R /Popup 5 0 R >>",
 ])
+
+# A note named note-1 with a popup of its own: both take the slots of the
+# PDF's note and popup.
+write_fdf("replacepopup.fdf", [
+    b"<< /FDF << /F (base.pdf) /Annots [2 0 R 3 0 R] >> >>",
+    b"<< /Type /Annot /Subtype /Text /Page 0 /Rect [12 12 32 32] /NM (note-1) /Popup 3 0 R >>",
+    b"<< /Type /Annot /Subtype /Popup /Page 0 /Rect [50 50 150 110] /Parent 2 0 R >>",
+])

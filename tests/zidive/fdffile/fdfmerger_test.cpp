@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -89,6 +90,17 @@ TEST_F(FdfMergerTest, GivesMarkupAnnotationsAnAppearance) {
     EXPECT_EQ(copy->Page(1)->GetEntry("Rotate"), nullptr);
 }
 
+// A replacement with a popup: the popup takes the replaced one's slot.
+TEST(FdfMerger, PutsTheReplacementsPopupInTheReplacedPopupsSlot) {
+    COpenedCopy copy(Merge(Fixture("base.pdf"), {Fixture("replacepopup.fdf")}));
+    ASSERT_TRUE(copy.opened);
+    EXPECT_EQ(AnnotNames(copy.Page(1)), (TNames{"note-1", "Popup", "Link", "reply-1"}));
+    const CObjectPtr annots = copy.Page(1)->GetEntry("Annots");
+    EXPECT_EQ(annots->GetAt(0)->GetEntry("Popup")->GetObjNumber(), annots->GetAt(1)->GetObjNumber());
+    EXPECT_EQ(annots->GetAt(1)->GetEntry("Parent")->GetObjNumber(), annots->GetAt(0)->GetObjNumber());
+    EXPECT_EQ(annots->GetAt(1)->GetEntry("Rect")->GetAt(0)->GetRealValue(), 50);
+}
+
 // Hostile files end quickly: a page index of 2^31 - 1 and a popup naming its
 // parent, itself and a reply chain back into its parent.
 TEST(FdfMerger, EndsOnHostileFiles) {
@@ -102,42 +114,55 @@ TEST(FdfMerger, EndsOnHostileFiles) {
     EXPECT_EQ(copy.Page(2)->GetEntry("Annots"), nullptr);
 }
 
-// An encrypted input keeps its method and permissions, under the password
-// that opened it.
+// The merged copy of an encrypted file opened with password: its
+// permissions, key length and methods kept, opened again with the same
+// password with the same rights (qpdf tells whose password it is).
+void ExpectEncryptionKept(const std::string& input, const char* password, const std::string& label) {
+    SCOPED_TRACE(label);
+    const std::string merged = Merge(input, {Fixture("annots.fdf")}, password);
+    ASSERT_FALSE(merged.empty());
+    CDocument original(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(original.Open(Memory(input), CTextString(password), false));
+    const auto* before = dynamic_cast<const CStandardSecurityHandler*>(original.GetFile()->GetHandler());
+    COpenedCopy copy(merged, password);
+    ASSERT_TRUE(copy.opened);
+    const auto* after = dynamic_cast<const CStandardSecurityHandler*>(copy.document.GetFile()->GetHandler());
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetP(), before->GetP());
+    EXPECT_EQ(after->GetKeyLength(), before->GetKeyLength());
+    EXPECT_STREQ(after->GetStreamAlgorithm()->GetName(), before->GetStreamAlgorithm()->GetName());
+    EXPECT_STREQ(after->GetStringAlgorithm()->GetName(), before->GetStringAlgorithm()->GetName());
+    const TNames names = AnnotNames(copy.Page(1));
+    EXPECT_NE(std::find(names.begin(), names.end(), "fdf-square"), names.end());
+    if (*password != 0) EXPECT_FALSE(COpenedCopy(merged, "").opened);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-fdf-" + std::to_string(getpid()) + ".pdf");
+    SaveFile(path, std::vector<unsigned char>(merged.begin(), merged.end()));
+    const std::string shown = Output("qpdf --show-encryption --password='" + std::string(password) + "' " +
+                                     path.string() + " 2>&1");
+    std::filesystem::remove(path);
+    EXPECT_NE(shown.find("Supplied password is user password"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Supplied password is owner password"), std::string::npos) << shown;
+}
+
+// qpdf's copies of base.pdf with print forbidden, and the encrypted files of
+// tests/data, each opened with its user password.
 TEST(FdfMerger, KeepsTheInputsEncryption) {
-    struct Case {
-        const char* bits;
-        const char* method;
-    } cases[] = {{"40", "V2"}, {"128 --use-aes=y", "AESV2"}, {"256", "AESV3"}};
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("cvrn-fdf-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    for (const Case& test : cases) {
-        const std::filesystem::path encrypted = folder / "encrypted.pdf";
-        const std::string command = "qpdf --allow-weak-crypto --encrypt user owner " +
-                                    std::string(test.bits) +
-                                    (std::string(test.bits) == "40" ? " --print=n" : " --print=none") +
+    const std::filesystem::path encrypted =
+        std::filesystem::temp_directory_path() / ("cvrn-fdf-encrypted-" + std::to_string(getpid()) + ".pdf");
+    for (const char* bits : {"40 --print=n", "128 --use-aes=y --print=none", "256 --print=none"}) {
+        const std::string command = "qpdf --allow-weak-crypto --encrypt user owner " + std::string(bits) +
                                     " -- " + FdfData("base.pdf").string() + " " + encrypted.string();
         ASSERT_TRUE(Succeeds(command)) << command;
-        const std::string merged = Merge(ReadFileBytes(encrypted), {Fixture("annots.fdf")}, "user");
-        ASSERT_FALSE(merged.empty()) << test.bits;
-        CDocument original(static_cast<ZAZ::IErrorContext*>(nullptr));
-        ASSERT_TRUE(original.Open(Memory(ReadFileBytes(encrypted)), CTextString("user"), false));
-        const auto* before = dynamic_cast<const CStandardSecurityHandler*>(original.GetFile()->GetHandler());
-        COpenedCopy copy(merged, "user");
-        ASSERT_TRUE(copy.opened) << test.bits;
-        const auto* after =
-            dynamic_cast<const CStandardSecurityHandler*>(copy.document.GetFile()->GetHandler());
-        ASSERT_NE(after, nullptr) << test.bits;
-        EXPECT_EQ(after->GetP(), before->GetP()) << test.bits;
-        EXPECT_EQ(after->GetKeyLength(), before->GetKeyLength()) << test.bits;
-        EXPECT_STREQ(after->GetStreamAlgorithm()->GetName(), before->GetStreamAlgorithm()->GetName())
-            << test.bits;
-        EXPECT_STREQ(after->GetStringAlgorithm()->GetName(), test.method) << test.bits;
-        EXPECT_EQ(AnnotNames(copy.Page(2)), (TNames{"fdf-stamp"})) << test.bits;
-        EXPECT_FALSE(COpenedCopy(merged, "").opened) << test.bits;
+        ExpectEncryptionKept(ReadFileBytes(encrypted), "user", bits);
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove(encrypted);
+    const std::filesystem::path folder = std::filesystem::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
+    for (const char* name : {"rc4-40.pdf", "rc4-128.pdf", "rc4-128-clear.pdf", "aes-128.pdf", "aes-256.pdf",
+                             "aes-256-objstm.pdf"})
+        ExpectEncryptionKept(ReadFileBytes(folder / name), std::string(name) == "rc4-40.pdf" ? "" : "user",
+                             name);
 }
 
 // An FDF without annotations for a page, and one without any: the pages as

@@ -7,10 +7,12 @@
 
 #include "document/pdfbtree.h"
 #include "object/pdfvalueaccess.h"
+#include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
 #include "zidive/annotation/pdfannotation.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/fdffile/fdfcopier.h"
+#include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfstring.h"
 
@@ -291,14 +293,35 @@ bool CMerger::Open(PDF::IByteStream* stream, const PDF::CTextString& password) {
     return PDF::CDocumentCopier::Open(stream, password);
 }
 
+bool CMerger::OwnerPassword(PDF::CTextString& password) const {
+    bool owner = false;
+    PDF::CSecurityHandler* handler = GetInputFile()->GetHandler();
+    if (handler != nullptr && handler->Authenticate(m_password, &owner) && owner) {
+        password = m_password;
+        return true;
+    }
+    // One nobody knows: an empty one would be the user password.
+    unsigned char bytes[kOwnerPasswordBytes];
+    if (!ZAZ::CLibrary::GetInstance()->GetSecureRandomBytes(bytes, sizeof bytes)) return false;
+    std::string text;
+    for (const unsigned char byte : bytes)
+        text += "0123456789abcdef"[byte >> 4], text += "0123456789abcdef"[byte & 15];
+    password = text.c_str();
+    return true;
+}
+
 bool CMerger::SaveAs(const PDF::CByteStreamPtr& stream, TObjectNumberMap* map) {
-    m_pMap = map;
     // The input's encryption (-2: its permissions, key length and methods)
     // under the password that opened it, so that the copy opens with it as
-    // the input did and grants no more; an input in clear stays in clear.
-    const bool encrypted = m_pInputDocument->IsOpen() && GetInputFile()->IsEncrypted();
-    const PDF::CTextString password = encrypted ? m_password : PDF::CTextString();
-    const bool saved = PDF::CDocumentCopier::SaveAs(stream, password, password, -2, 128, nullptr, nullptr);
+    // the input did and grants no more: the owner's rights only when that
+    // password was the owner's. An input in clear stays in clear.
+    PDF::CTextString user, owner;
+    if (m_pInputDocument->IsOpen() && GetInputFile()->IsEncrypted()) {
+        user = m_password;
+        if (!OwnerPassword(owner)) return false;
+    }
+    m_pMap = map;
+    const bool saved = PDF::CDocumentCopier::SaveAs(stream, user, owner, -2, 128, nullptr, nullptr);
     m_pMap = nullptr;
     return saved;
 }

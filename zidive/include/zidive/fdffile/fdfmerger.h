@@ -58,7 +58,8 @@ public:
     // Writes the merged copy to stream, recording in map (may be null) where
     // its annotations came from. An encrypted input keeps its encryption:
     // its permissions, key length and methods, under the password it was
-    // opened with, which opens the copy again.
+    // opened with, which opens the copy again with the same rights (an
+    // owner password the caller did not give is random).
     bool SaveAs(const PDF::CByteStreamPtr& stream, TObjectNumberMap* map);
     PDF::CFile* GetInputFile() const { return PDF::CDocumentCopier::GetInputFile(); }
 
@@ -66,6 +67,13 @@ public:
 
 private:
     class CPageMerge;
+
+    // Random bytes of an owner password made for the copy, as hex digits.
+    static constexpr int kOwnerPasswordBytes = 16;
+
+    // The owner password of the copy: the caller's when it opened the input
+    // as its owner, else a random one; false without random bytes.
+    bool OwnerPassword(PDF::CTextString& password) const;
 
     ZAZ::CObjectArray<CFile*> m_files;
     TObjectNumberMap* m_pMap = nullptr;
