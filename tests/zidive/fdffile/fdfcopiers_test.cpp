@@ -77,7 +77,9 @@ TEST(FdfDocumentCopier, KeepsTheChosenAnnotations) {
         COpenedCopy copy(ReadAll(stream.Get()));
         ASSERT_TRUE(copy.opened);
         EXPECT_EQ(AnnotNames(copy.Page(1)), test.page1) << test.indices.size();
-        if (test.page1.empty()) EXPECT_EQ(copy.Page(1)->GetEntry("Annots"), nullptr);
+        if (test.page1.empty()) {
+            EXPECT_EQ(copy.Page(1)->GetEntry("Annots"), nullptr);
+        }
         EXPECT_EQ(copy.Page(3)->GetEntry("Rotate")->GetIntegerValue(), 90);
     }
 }

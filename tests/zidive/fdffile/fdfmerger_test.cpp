@@ -135,7 +135,9 @@ void ExpectEncryptionKept(const std::string& input, const char* password, const 
     EXPECT_STREQ(after->GetStringAlgorithm()->GetName(), before->GetStringAlgorithm()->GetName());
     const TNames names = AnnotNames(copy.Page(1));
     EXPECT_NE(std::find(names.begin(), names.end(), "fdf-square"), names.end());
-    if (*password != 0) EXPECT_FALSE(COpenedCopy(merged, "").opened);
+    if (*password != 0) {
+        EXPECT_FALSE(COpenedCopy(merged, "").opened);
+    }
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("cvrn-fdf-" + std::to_string(getpid()) + ".pdf");
     SaveFile(path, std::vector<unsigned char>(merged.begin(), merged.end()));
