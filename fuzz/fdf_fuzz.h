@@ -56,7 +56,8 @@ inline int FuzzFdf(const std::uint8_t* data, std::size_t size) {
         ZAZ::CObjectArray<FDF::CFile*> files;
         files.Add(file.Get());
         FDF::CMerger merger(static_cast<ZAZ::IErrorContext*>(nullptr), files);
-        const CByteStreamPtr source(new ZAZ::CMemoryStream(pdf.data(), static_cast<unsigned long>(pdf.size())));
+        const CByteStreamPtr source(
+            new ZAZ::CMemoryStream(pdf.data(), static_cast<unsigned long>(pdf.size())));
         FDF::CMerger::TObjectNumberMap map;
         if (!merger.Open(source, CTextString()) || !merger.SaveAs(output.Get(), &map)) return 0;
     }
