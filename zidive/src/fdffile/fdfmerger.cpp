@@ -71,6 +71,7 @@ CObjectPtr CPageFrameCopier::BeginPage(int page, CObjectPtr& input) {
     const CObjectPtr rotate = PDF::CPage::GetAttribute(input, "Rotate");
     if (PDF::IsInteger(rotate) && rotate->Tell() != 0) output->AddEntry("Rotate", OnTraverse(rotate));
     const CObjectPtr value = ValueOf(input);
+    if (!PDF::IsDictionary(value)) return output;
     for (int position = value->GetBegin(); position != value->GetEnd(); position = value->GetNext(position)) {
         const char* key = value->GetKey(position);
         if (IsFramed(key)) continue;
@@ -172,11 +173,13 @@ void CMerger::CPageMerge::Bind(const CObjectPtr& annotation) {
 }
 
 void CMerger::CPageMerge::Add(CObjectPtr annotation, long source) {
+    if (!PDF::IsDictionary(ValueOf(annotation))) return;
     PDF::CFile* file = m_merger.GetOutputFile();
     // A direct dictionary of the file becomes an object of its own: the
     // page and a popup refer to it.
     if (!annotation->IsReference()) {
         const CObjectPtr object = file->CreateObject(0, 0, CCopier::kCategory);
+        if (object == nullptr) return;
         object->SetValueObject(annotation);
         annotation = object;
     }
