@@ -19,8 +19,28 @@ CFormField::CFormField(CSubForm* parent, PDF::CObject* dictionary) : m_pParent(p
 CFormField::CFormField(CDocument* document) : m_pDocument(document) {
     CFile* file = document != nullptr ? document->GetFile() : nullptr;
     if (file == nullptr) return;
-    const CObjectPtr dictionary =
-        file->CreateObject(0, 0, document->GetObjStmCategory(CDocument::eObjStmForm));
+    AdoptNewDictionary(file->CreateObject(0, 0, document->GetObjStmCategory(CDocument::eObjStmForm)));
+}
+
+// A source without numbered dictionary in a file has no output object to
+// share, and gets a new dictionary.
+CFormField::CFormField(CDocument* document, const CFormField& source)
+    : m_displayName(source.m_displayName),
+      m_exportName(source.m_exportName),
+      m_nFlags(source.m_nFlags),
+      m_pDocument(document) {
+    CFile* file = document != nullptr ? document->GetFile() : nullptr;
+    if (file == nullptr) return;
+    const TObjStmCategory category = document->GetObjStmCategory(CDocument::eObjStmForm);
+    CFile* input = source.m_pDocument != nullptr ? source.m_pDocument->GetFile() : nullptr;
+    const int number = source.GetObject() != nullptr ? source.GetObject()->GetObjNumber() : 0;
+    bool created = false;
+    AdoptNewDictionary(input != nullptr && number != 0
+                           ? file->CreateOutputObject(input, number, created, category)
+                           : file->CreateObject(0, 0, category));
+}
+
+void CFormField::AdoptNewDictionary(const CObjectPtr& dictionary) {
     if (dictionary == nullptr) return;
     CSemanticObject::Load(dictionary);
     SetModified(false);

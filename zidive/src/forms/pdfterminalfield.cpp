@@ -55,6 +55,8 @@ CObjectPtr CTerminalFormField::PageOf(const CObjectPtr& widget, const char* noPa
     return page;
 }
 
+// Loaded widgets join the lists as they are, through this class's AddWidget:
+// the kinds' own attach copied widgets and change them.
 bool CTerminalFormField::LoadMergedWidget() {
     const CObjectPtr dictionary = GetObject();
     const CObjectPtr page =
@@ -72,7 +74,7 @@ bool CTerminalFormField::LoadMergedWidget() {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to load widget from dict merged with form field.");
         return false;
     }
-    AddWidget(widget, companion);
+    CTerminalFormField::AddWidget(widget, companion);
     return true;
 }
 
@@ -90,7 +92,7 @@ void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
     if (companion != nullptr && widget == nullptr)
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Dropping form field widget because it cannot be loaded.");
     if (widget != nullptr)
-        AddWidget(widget, companion);
+        CTerminalFormField::AddWidget(widget, companion);
     else
         m_aKept.emplace_back(GetWidgetCount(), kid);
 }

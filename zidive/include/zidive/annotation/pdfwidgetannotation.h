@@ -88,6 +88,11 @@ public:
     void SetAppearanceCharacts(const ZAZ::CObjectPtr<CAppearanceCharacts>& characteristics);
     // The field, empty without one.
     const CObjectPtr& GetParent() const { return m_pParent; }
+    // The export name of the radio button the widget shows: empty for a new
+    // or loaded widget until its group or the field copier sets it; never
+    // written into the dictionary.
+    const CTextString& GetExportText() const { return m_exportText; }
+    void SetExportText(const CTextString& text) { m_exportText = text; }
 
     // Copies each field key the widget's dictionary holds into the field
     // dictionary; keys the dictionary lacks stay as they are.
@@ -144,6 +149,7 @@ private:
     ZAZ::CBasicMap m_additionalActions;
     CObjectPtr m_pFieldDict;
     CObjectPtr m_pParent;
+    CTextString m_exportText;
 };
 
 }  // namespace PDF

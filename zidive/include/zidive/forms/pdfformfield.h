@@ -64,6 +64,10 @@ public:
     // A new node with a new dictionary of document, registered in its root
     // and locked until Store.
     explicit CFormField(CDocument* document);
+    // A copy of source into document: display name, export name and flags;
+    // no identifier and no parent. The dictionary is the output object of
+    // source's in document's file, registered and locked as a new node's.
+    CFormField(CDocument* document, const CFormField& source);
     ~CFormField() override = default;
 
     virtual int GetFieldType() const = 0;
@@ -122,6 +126,8 @@ private:
     void SetName(TFieldText& name, const unsigned short* text);
     // GetInheritedAttr of Ff as a load needs it.
     CObjectPtr LoadedInheritedFlags() const;
+    // Makes dictionary the node's, registered in the root and locked.
+    void AdoptNewDictionary(const CObjectPtr& dictionary);
 
     TFieldText m_identifier;
     TFieldText m_displayName;
@@ -211,6 +217,9 @@ class CTerminalFormField : public CFormField {
 public:
     CTerminalFormField(CSubForm* parent, PDF::CObject* dictionary) : CFormField(parent, dictionary) {}
     explicit CTerminalFormField(CDocument* document) : CFormField(document) {}
+    // Without widgets or pages until the copier attaches the copied ones.
+    CTerminalFormField(CDocument* document, const CTerminalFormField& source)
+        : CFormField(document, source), m_bMergedWithWidget(source.m_bMergedWithWidget) {}
 
     bool IsTerminal() const override { return true; }
     // The node, then its widgets with their pages; false when none loads.
