@@ -9,6 +9,7 @@
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/forms/pdfbuttonfield.h"
 #include "zidive/forms/pdfformfield.h"
 
 namespace PDF {
@@ -119,6 +120,15 @@ ZAZ::CObjectPtr<CFormField> CFormField::Create(CSubForm* parent, PDF::CObject* d
             return node;
         case eFormSubForm:
             node = new CSubForm(parent, dictionary);
+            break;
+        case eFormPushButton:
+            node = new CPushButtonField(parent, dictionary);
+            break;
+        case eFormCheckBox:
+            node = new CCheckBoxField(parent, dictionary);
+            break;
+        case eFormRadioGroup:
+            node = new CRadioButtonField(parent, dictionary);
             break;
         default:
             // The terminal classes come with their own models; until then

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Check boxes and a radio group made with pikepdf for the tests of the
+button fields, and what qpdf, pdftk and pikepdf read of them.
+
+  buttons.py make FILE              writes the form: check box "tick" (off),
+                                    check box "bare" (no AS, no V), radio
+                                    group "group" of the buttons A, B, C with
+                                    B chosen; every state drawn so that a
+                                    render tells the states apart
+  buttons.py set FILE OUT NAME S    writes FILE with field NAME in state S
+                                    (V and every widget's AS), the reference
+                                    of a render
+  buttons.py read FILE              one line per field: its name, V as
+                                    pikepdf reads it ("-" when missing) and
+                                    each widget's AS
+  buttons.py values FILE            one line per field: its name, the value
+                                    of qpdf --json and of pdftk
+                                    dump_data_fields_utf8 ("-" when none)
+"""
+import json
+import subprocess
+import sys
+
+import pikepdf
+from pikepdf import Array, Dictionary, Name, String
+
+# name, kind, widgets: (on state, left)
+FIELDS = [
+    ("tick", "check", [("Yes", 20)]),
+    ("bare", "check", [("Yes", 50)]),
+    ("group", "radio", [("A", 80), ("B", 110), ("C", 140)]),
+]
+
+
+def form(pdf, content):
+    stream = pikepdf.Stream(pdf, content)
+    stream.Type, stream.Subtype, stream.BBox = Name.XObject, Name.Form, Array([0, 0, 20, 20])
+    return stream
+
+
+def appearances(pdf, on):
+    off = b"0 G 1 w 0.5 0.5 19 19 re S"
+    mark = off + b" 0 g 4 4 12 12 re f"
+    return Dictionary(N=Dictionary({"/" + on: form(pdf, mark), "/Off": form(pdf, off)}))
+
+
+def make(path):
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(200, 60))
+    page = pdf.pages[0]
+    page.obj.Contents = pdf.make_stream(b" ")
+    fields, annots = [], []
+    for name, kind, widgets in FIELDS:
+        field = pdf.make_indirect(Dictionary(FT=Name.Btn, T=String(name), Kids=Array()))
+        if kind == "radio":
+            field.Ff = 1 << 15
+            field.V = Name.B
+        elif name == "tick":
+            field.V = Name.Off
+        for on, left in widgets:
+            kid = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Parent=field, P=page.obj, F=4,
+                                               Rect=Array([left, 20, left + 20, 40]), AP=appearances(pdf, on)))
+            if name != "bare":
+                kid.AS = Name("/" + on) if kind == "radio" and on == "B" else Name.Off
+            field.Kids.append(kid)
+            annots.append(kid)
+        fields.append(field)
+    page.obj.Annots = Array(annots)
+    pdf.Root.AcroForm = Dictionary(Fields=Array(fields))
+    pdf.save(path, static_id=True)
+
+
+def set_state(path, out, name, state):
+    pdf = pikepdf.open(path)
+    for field in pdf.Root.AcroForm.Fields:
+        if str(field.T) != name:
+            continue
+        field.V = Name("/" + state)
+        for kid in field.Kids if "/Kids" in field else [field]:
+            kid.AS = Name("/" + state) if ("/" + state) in kid.AP.N else Name.Off
+    pdf.save(out, static_id=True)
+
+
+def read(path):
+    pdf = pikepdf.open(path)
+    for field in pdf.Root.AcroForm.Fields:
+        value = str(field.V)[1:] if "/V" in field else "-"
+        kids = field.Kids if "/Kids" in field else [field]
+        states = [str(kid.AS)[1:] if "/AS" in kid else "-" for kid in kids]
+        print(str(field.T), value, *states)
+
+
+def values(path):
+    # qpdf exits with 3 for warnings, which hyperref's files give.
+    qpdf = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", path], capture_output=True).stdout)
+    found = {}
+    for field in qpdf["acroform"]["fields"]:
+        value = field.get("value")
+        # Names come as "/Yes", text as "u:green".
+        text = value[1:] if isinstance(value, str) and value.startswith("/") else value[2:] if value else "-"
+        found.setdefault(field["fullname"], [text or "-", "-"])
+    name = None
+    dump = subprocess.run(["pdftk", path, "dump_data_fields_utf8"], capture_output=True, check=True, text=True)
+    for line in dump.stdout.splitlines():
+        if line.startswith("FieldName: "):
+            name = line[len("FieldName: "):]
+        elif line.startswith("FieldValue: ") and name in found:
+            found[name][1] = line[len("FieldValue: "):]
+    for name, (ours, theirs) in found.items():
+        print(name, ours, theirs)
+
+
+if __name__ == "__main__":
+    command = sys.argv[1]
+    if command == "make":
+        make(sys.argv[2])
+    elif command == "set":
+        set_state(*sys.argv[2:6])
+    elif command == "read":
+        read(sys.argv[2])
+    else:
+        values(sys.argv[2])
