@@ -1,6 +1,7 @@
 // The form path that pdfforms_fuzzer feeds: the input opened as a document
 // for update from memory, its field tree loaded, every node looked up by its
-// fully qualified name (up to a bound), the tree committed and the document
+// fully qualified name (up to a bound), every check box and radio group
+// toggled to a state the input's bytes choose, the tree committed and the document
 // written as an update of the input, then opened again and its tree loaded
 // once more. Anything the sanitizers see aborts. ReachFormFields counts the
 // nodes a seed gives.
@@ -12,6 +13,7 @@
 
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/forms/pdfbuttonfield.h"
 #include "zidive/forms/pdfformfield.h"
 
 namespace PDF::Fuzzing {
@@ -45,6 +47,30 @@ inline void LookUpByName(CFormFieldRoot& root, CFormField& field) {
     root.Lookup(name);
 }
 
+// Sets check boxes and radio groups to states taken from the input's bytes
+// in turn: a box on or off, a group's button or none.
+class CButtonToggler {
+public:
+    CButtonToggler(const std::uint8_t* data, std::size_t size) : m_pData(data), m_nSize(size) {}
+
+    void operator()(CFormFieldRoot& root, CFormField& field) {
+        LookUpByName(root, field);
+        if (auto* box = dynamic_cast<CCheckBoxField*>(&field)) {
+            box->SetChecked((Next() & 1) != 0);
+        } else if (auto* group = dynamic_cast<CRadioButtonField*>(&field)) {
+            const int choice = Next() % (group->GetButtonCount() + 1);
+            group->SetChosenButton(group->GetButton(choice));
+        }
+    }
+
+private:
+    std::uint8_t Next() { return m_nSize == 0 ? 0 : m_pData[m_nNext++ % m_nSize]; }
+
+    const std::uint8_t* m_pData;
+    std::size_t m_nSize;
+    std::size_t m_nNext = 0;
+};
+
 inline int ReachFormFields(const std::uint8_t* data, std::size_t size) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream(0, 0));
     if (stream->Write(data, static_cast<unsigned long>(size)) != size) return 0;
@@ -64,7 +90,7 @@ inline int FuzzFormFields(const std::uint8_t* data, std::size_t size) {
     {
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         if (!document.Open(stream.Get(), CTextString(), true)) return 0;
-        ForEachFormField(document, LookUpByName);
+        ForEachFormField(document, CButtonToggler(data, size));
         if (CSubForm* root = document.GetFormFields(false)) {
             root->SetModified(true);
             root->Commit();
