@@ -10,8 +10,13 @@ button fields, and what qpdf, pdftk and pikepdf read of them.
   buttons.py set FILE OUT NAME S    writes FILE with field NAME in state S
                                     (V and every widget's AS), the reference
                                     of a render
+  buttons.py edges FILE             writes a form of the edge cases of check
+                                    boxes and radio groups, one field each
+                                    (EDGES)
   buttons.py read FILE              one line per field: its name, V as
-                                    pikepdf reads it ("-" when missing) and
+                                    pikepdf reads it (a name without its
+                                    slash, a string in parentheses, "-"
+                                    when missing) and
                                     each widget's AS
   buttons.py values FILE            one line per field: its name, the value
                                     of qpdf --json and of pdftk
@@ -70,6 +75,54 @@ def make(path):
     pdf.save(path, static_id=True)
 
 
+# name, field entries, widgets: (AS or None, appearance state names)
+EDGES = [
+    ("onoff", {}, [("Yes", ["Yes", "Off"]), ("Off", ["Yes", "Off"])]),
+    ("bare", {}, [(None, ["Yes", "Off"])]),
+    ("voff", {"/V": Name.Off}, [("Yes", ["Yes", "Off"])]),
+    ("alloff", {}, [("Off", ["Yes", "Off"]), ("Off", ["Yes", "Off"])]),
+    ("vstring", {"/V": String("Yes")}, [("Yes", ["Yes", "Off"])]),
+    # pdftk reads a state name that is a number as a position in Opt.
+    ("accept", {"/V": Name("/0"), "/Opt": Array([String("Accept")])}, [("0", ["0", "Off"])]),
+    ("three", {"/V": Name.Yes}, [("Yes", ["Yes", "Off", "No"])]),
+    ("own", {"/Ff": 1 << 15, "/V": Name.Off}, [("Off", ["A", "Off"]), ("Off", ["B", "Off"]), ("Off", ["A", "Off"])]),
+    ("unison", {"/Ff": (1 << 15) | (1 << 25), "/V": Name.A},
+     [("A", ["A", "Off"]), ("Off", ["B", "Off"]), ("A", ["A", "Off"])]),
+    ("yesno", {"/Ff": 1 << 15, "/V": Name("/1"), "/Opt": Array([String("Yes"), String("No")])},
+     [("Off", ["0", "Off"]), ("1", ["1", "Off"])]),
+    ("firstwins", {"/Ff": 1 << 15, "/V": Name.A}, [("B", ["B", "Off"]), ("A", ["A", "Off"])]),
+    ("noneon", {"/Ff": 1 << 15, "/V": Name.A}, [("Off", ["A", "Off"]), ("Off", ["B", "Off"])]),
+    ("noas", {"/Ff": 1 << 15, "/V": Name.B}, [(None, ["A", "Off"]), (None, ["B", "Off"])]),
+]
+
+
+def edges(path):
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(400, 40 * len(EDGES)))
+    page = pdf.pages[0]
+    page.obj.Contents = pdf.make_stream(b" ")
+    fields, annots = [], []
+    for row, (name, entries, widgets) in enumerate(EDGES):
+        field = pdf.make_indirect(Dictionary(FT=Name.Btn, T=String(name), Kids=Array()))
+        for key, value in entries.items():
+            field[key] = value
+        for column, (state, names) in enumerate(widgets):
+            bottom = 10 + 40 * row
+            kid = pdf.make_indirect(Dictionary(
+                Type=Name.Annot, Subtype=Name.Widget, Parent=field, P=page.obj, F=4,
+                Rect=Array([20 + 30 * column, bottom, 40 + 30 * column, bottom + 20]),
+                AP=Dictionary(N=Dictionary({"/" + n: form(pdf, b"0 g 4 4 12 12 re f" if n != "Off" else b" ")
+                                            for n in names}))))
+            if state is not None:
+                kid.AS = Name("/" + state)
+            field.Kids.append(kid)
+            annots.append(kid)
+        fields.append(field)
+    page.obj.Annots = Array(annots)
+    pdf.Root.AcroForm = Dictionary(Fields=Array(fields))
+    pdf.save(path, static_id=True)
+
+
 def set_state(path, out, name, state):
     pdf = pikepdf.open(path)
     for field in pdf.Root.AcroForm.Fields:
@@ -84,7 +137,8 @@ def set_state(path, out, name, state):
 def read(path):
     pdf = pikepdf.open(path)
     for field in pdf.Root.AcroForm.Fields:
-        value = str(field.V)[1:] if "/V" in field else "-"
+        value = field.get("/V")
+        value = "-" if value is None else str(value)[1:] if isinstance(value, Name) else "(%s)" % value
         kids = field.Kids if "/Kids" in field else [field]
         states = [str(kid.AS)[1:] if "/AS" in kid else "-" for kid in kids]
         print(str(field.T), value, *states)
@@ -116,6 +170,8 @@ if __name__ == "__main__":
         make(sys.argv[2])
     elif command == "set":
         set_state(*sys.argv[2:6])
+    elif command == "edges":
+        edges(sys.argv[2])
     elif command == "read":
         read(sys.argv[2])
     else:

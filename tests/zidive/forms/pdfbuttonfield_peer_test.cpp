@@ -13,6 +13,7 @@
 #include "document_support.h"
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
+#include "pdffile_double.h"
 #include "python_support.h"
 #include "render_support.h"
 #include "tool_support.h"
@@ -116,6 +117,64 @@ TEST_F(ButtonFieldPeer, LoadedValuesAreTheTools) {
         }
         EXPECT_EQ(compared, buttons) << path;
     }
+}
+
+// The edge cases of check boxes and radio groups, each a field of a form
+// pikepdf made: loaded and saved, V and every AS are what the load's repairs
+// give, qpdf and pdftk read the values we read (pdftk an Opt entry where
+// there is Opt), and the saved file loads with nothing left to repair.
+TEST_F(ButtonFieldPeer, EdgeCasesAreSavedAsTheLoadRepairsThem) {
+    ASSERT_TRUE(Script("edges '" + Path("edges.pdf") + "'").empty());
+    const struct {
+        const char* name;
+        const char* read;  // pikepdf's V and AS after the save
+        const char* value;
+        const char* pdftk;  // null: the value
+    } cases[] = {
+        {"onoff", "Yes Yes Off", "Yes", nullptr},
+        {"bare", "- -", "Off", "-"},
+        {"voff", "Yes Yes", "Yes", nullptr},
+        {"alloff", "- Off Off", "Off", "-"},
+        {"vstring", "(Yes) Yes", "Yes", nullptr},
+        {"accept", "0 0", "0", "Accept"},
+        // pikepdf writes the names sorted: No is the first on state, and
+        // wins over the Yes the widget shows.
+        {"three", "No No", "No", nullptr},
+        {"own", "Off Off Off Off", "Off", nullptr},
+        {"unison", "A A Off A", "A", nullptr},
+        {"yesno", "1 Off 1", "1", "No"},
+        {"firstwins", "B B A", "B", nullptr},
+        {"noneon", "Off Off Off", "Off", nullptr},
+        {"noas", "B - -", "B", nullptr},
+    };
+    std::string saved;
+    {
+        CUpdatedDocument file(Load("edges.pdf"));
+        ASSERT_TRUE(file.opened);
+        for (const auto& c : cases) {
+            const std::u16string wide(c.name, c.name + std::char_traits<char>::length(c.name));
+            EXPECT_EQ(ValueOf(Lookup(file.document, wide.c_str())), c.value) << c.name;
+        }
+        file.document.SetModified(true);
+        saved = file.Written();
+    }
+    Save("saved.pdf", saved);
+    std::map<std::string, std::string> read;
+    std::istringstream lines(Script("read '" + Path("saved.pdf") + "'"));
+    for (std::string line; std::getline(lines, line);)
+        read[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    std::map<std::string, std::string> tools = ToolValues(Script("values '" + Path("saved.pdf") + "'"));
+    Testing::CLogCapture log;
+    CUpdatedDocument again(saved);
+    ASSERT_TRUE(again.opened);
+    for (const auto& c : cases) {
+        EXPECT_EQ(read[c.name], c.read) << c.name;
+        const std::string qpdf = std::string(c.value) == "Off" && c.pdftk != nullptr ? "-" : c.value;
+        EXPECT_EQ(tools[c.name], qpdf + " " + (c.pdftk != nullptr ? c.pdftk : c.value)) << c.name;
+        const std::u16string wide(c.name, c.name + std::char_traits<char>::length(c.name));
+        EXPECT_EQ(ValueOf(Lookup(again.document, wide.c_str())), c.value) << c.name;
+    }
+    EXPECT_EQ(log.Count("inconsistent appearance state"), 0);
 }
 
 // A box without AS and V stays as it was through a load and a save.
