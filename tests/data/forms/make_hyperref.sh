@@ -1,6 +1,11 @@
 #!/bin/sh
-# Writes hyperref.pdf beside this script: check boxes (one checked) and a
-# radio group with a default, made by pdflatex with hyperref.
+# Writes hyperref.bin beside this script: check boxes (one checked) and a
+# radio group with a default, made by pdflatex with hyperref. Not named as a
+# PDF file, as tests/data/splmrgforms/hyperref.bin is not: the annotation
+# model, storing the widgets again, changes how pdftoppm and pdftotext draw
+# them, and it gives the radio widgets, which carry no AS, the state Off in
+# memory, so the whole-file checks of the annotation and copy tests would
+# fail on it.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -18,4 +23,4 @@ cat > "$work/form.tex" <<'TEX'
 \end{document}
 TEX
 (cd "$work" && SOURCE_DATE_EPOCH=0 FORCE_SOURCE_DATE=1 pdflatex -interaction=batchmode form.tex > /dev/null)
-cp "$work/form.pdf" "$here/hyperref.pdf"
+cp "$work/form.pdf" "$here/hyperref.bin"

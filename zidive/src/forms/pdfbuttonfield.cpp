@@ -58,10 +58,6 @@ CColor Gray(double gray) {
     return color;
 }
 
-CObjectPtr NameObject(const std::string& name) {
-    return new CNameObject(name.c_str());
-}
-
 }  // namespace
 
 void DressNewButtonWidget(CWidgetAnnotation& widget, const char* onState) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "zidive/forms/pdfformfield.h"
+#include "zidive/object/pdfcontainers.h"
 
 namespace PDF {
 
@@ -14,6 +15,10 @@ inline constexpr const char* kOffState = "Off";
 
 inline bool IsOffState(const char* name) {
     return name != nullptr && std::string_view(name) == kOffState;
+}
+
+inline CObjectPtr NameObject(const std::string& name) {
+    return new CNameObject(name.c_str());
 }
 
 // The text of a state name: its UTF-8, or, when it is none, its bytes

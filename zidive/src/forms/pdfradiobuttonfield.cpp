@@ -18,12 +18,9 @@ namespace PDF {
 namespace {
 
 // The export name a button takes from its on-state name is cut to this many
-// units, as a field's value text is.
+// units: a name of a file within PDF's limits holds at most 127 bytes, so
+// only a hostile one is cut.
 constexpr std::size_t kMaxButtonNameUnits = 264;
-
-CObjectPtr NameObject(const std::string& name) {
-    return new CNameObject(name.c_str());
-}
 
 }  // namespace
 
@@ -212,7 +209,7 @@ PDF::CObject* CRadioButtonField::Commit() {
 }
 
 bool CRadioButtonField::SetChosenButton(CRadioButton* button) {
-    if (button != nullptr && button->m_pGroup != this) return false;
+    if (button != nullptr && m_aButtons.Find(static_cast<ZAZ::IObject*>(button)) < 0) return false;
     if (button == m_pChosen.Get()) return true;
     if (button == nullptr && FlagIsSet(CWidgetAnnotation::eNoToggleToOff)) return false;
     m_pChosen = button;
