@@ -29,53 +29,19 @@ import sys
 import pikepdf
 from pikepdf import Array, Dictionary, Name, String
 
-# name, kind, widgets: (on state, left)
-FIELDS = [
-    ("tick", "check", [("Yes", 20)]),
-    ("bare", "check", [("Yes", 50)]),
-    ("group", "radio", [("A", 80), ("B", 110), ("C", 140)]),
+def rect(left, bottom):
+    return [left, bottom, left + 20, bottom + 20]
+
+
+# name, field entries, widgets: (AS or None, appearance state names, rectangle)
+FORM = [
+    ("tick", {"/V": Name.Off}, [("Off", ["Yes", "Off"], rect(20, 20))]),
+    ("bare", {}, [(None, ["Yes", "Off"], rect(50, 20))]),
+    ("group", {"/Ff": 1 << 15, "/V": Name.B},
+     [("Off", ["A", "Off"], rect(80, 20)), ("B", ["B", "Off"], rect(110, 20)), ("Off", ["C", "Off"], rect(140, 20))]),
 ]
 
-
-def form(pdf, content):
-    stream = pikepdf.Stream(pdf, content)
-    stream.Type, stream.Subtype, stream.BBox = Name.XObject, Name.Form, Array([0, 0, 20, 20])
-    return stream
-
-
-def appearances(pdf, on):
-    off = b"0 G 1 w 0.5 0.5 19 19 re S"
-    mark = off + b" 0 g 4 4 12 12 re f"
-    return Dictionary(N=Dictionary({"/" + on: form(pdf, mark), "/Off": form(pdf, off)}))
-
-
-def make(path):
-    pdf = pikepdf.new()
-    pdf.add_blank_page(page_size=(200, 60))
-    page = pdf.pages[0]
-    page.obj.Contents = pdf.make_stream(b" ")
-    fields, annots = [], []
-    for name, kind, widgets in FIELDS:
-        field = pdf.make_indirect(Dictionary(FT=Name.Btn, T=String(name), Kids=Array()))
-        if kind == "radio":
-            field.Ff = 1 << 15
-            field.V = Name.B
-        elif name == "tick":
-            field.V = Name.Off
-        for on, left in widgets:
-            kid = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Parent=field, P=page.obj, F=4,
-                                               Rect=Array([left, 20, left + 20, 40]), AP=appearances(pdf, on)))
-            if name != "bare":
-                kid.AS = Name("/" + on) if kind == "radio" and on == "B" else Name.Off
-            field.Kids.append(kid)
-            annots.append(kid)
-        fields.append(field)
-    page.obj.Annots = Array(annots)
-    pdf.Root.AcroForm = Dictionary(Fields=Array(fields))
-    pdf.save(path, static_id=True)
-
-
-# name, field entries, widgets: (AS or None, appearance state names)
+# As FORM, without rectangles: the form gives each field a row.
 EDGES = [
     ("onoff", {}, [("Yes", ["Yes", "Off"]), ("Off", ["Yes", "Off"])]),
     ("bare", {}, [(None, ["Yes", "Off"])]),
@@ -96,31 +62,50 @@ EDGES = [
 ]
 
 
-def edges(path):
+def form(pdf, content):
+    stream = pikepdf.Stream(pdf, content)
+    stream.Type, stream.Subtype, stream.BBox = Name.XObject, Name.Form, Array([0, 0, 20, 20])
+    return stream
+
+
+def appearances(pdf, names):
+    off = b"0 G 1 w 0.5 0.5 19 19 re S"
+    mark = off + b" 0 g 4 4 12 12 re f"
+    return Dictionary(N=Dictionary({"/" + name: form(pdf, off if name == "Off" else mark) for name in names}))
+
+
+def write_form(path, size, fields):
     pdf = pikepdf.new()
-    pdf.add_blank_page(page_size=(400, 40 * len(EDGES)))
+    pdf.add_blank_page(page_size=size)
     page = pdf.pages[0]
     page.obj.Contents = pdf.make_stream(b" ")
-    fields, annots = [], []
-    for row, (name, entries, widgets) in enumerate(EDGES):
+    made, annots = [], []
+    for name, entries, widgets in fields:
         field = pdf.make_indirect(Dictionary(FT=Name.Btn, T=String(name), Kids=Array()))
         for key, value in entries.items():
             field[key] = value
-        for column, (state, names) in enumerate(widgets):
-            bottom = 10 + 40 * row
-            kid = pdf.make_indirect(Dictionary(
-                Type=Name.Annot, Subtype=Name.Widget, Parent=field, P=page.obj, F=4,
-                Rect=Array([20 + 30 * column, bottom, 40 + 30 * column, bottom + 20]),
-                AP=Dictionary(N=Dictionary({"/" + n: form(pdf, b"0 g 4 4 12 12 re f" if n != "Off" else b" ")
-                                            for n in names}))))
+        for state, names, place in widgets:
+            kid = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Parent=field, P=page.obj, F=4,
+                                               Rect=Array(place), AP=appearances(pdf, names)))
             if state is not None:
                 kid.AS = Name("/" + state)
             field.Kids.append(kid)
             annots.append(kid)
-        fields.append(field)
+        made.append(field)
     page.obj.Annots = Array(annots)
-    pdf.Root.AcroForm = Dictionary(Fields=Array(fields))
+    pdf.Root.AcroForm = Dictionary(Fields=Array(made))
     pdf.save(path, static_id=True)
+
+
+def make(path):
+    write_form(path, (200, 60), FORM)
+
+
+def edges(path):
+    placed = [(name, entries, [(state, names, rect(20 + 30 * column, 10 + 40 * row))
+                               for column, (state, names) in enumerate(widgets)])
+              for row, (name, entries, widgets) in enumerate(EDGES)]
+    write_form(path, (400, 40 * len(EDGES)), placed)
 
 
 def set_state(path, out, name, state):

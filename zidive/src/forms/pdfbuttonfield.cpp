@@ -142,22 +142,7 @@ void CCheckBoxField::LoadWidgetStates(std::string& state) {
         else if (shown == nullptr || state != shown)
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                            "Check box field has multiple widgets with differing appearance states.");
-        const int count = widget->GetAppearanceNamesCount();
-        if (count != 2)
-            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Check box field has {:d} named appearances.", count);
-        bool off = false, on = false;
-        for (int position = widget->GetAppearanceNamesBegin(); position != widget->GetAppearanceNamesEnd();
-             position = widget->GetAppearanceNamesNext(position)) {
-            const char* name = widget->GetAppearanceNamesValue(position);
-            if (name == nullptr || *name == '\0') continue;
-            if (IsOffState(name)) {
-                off = true;
-                continue;
-            }
-            on = true;
-            LoadOnStateName(name);
-        }
-        if (!off || !on) CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Check box field lacks appearances.");
+        VisitOnStates(*widget, "Check box", [this](const char* name) { LoadOnStateName(name); });
     }
 }
 

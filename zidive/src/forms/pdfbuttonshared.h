@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "radeze/bselog.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/forms/pdfformfield.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -19,6 +21,30 @@ inline bool IsOffState(const char* name) {
 
 inline CObjectPtr NameObject(const std::string& name) {
     return new CNameObject(name.c_str());
+}
+
+// Visits each on-state name of widget (its appearance-state names but the
+// empty ones and Off) in the order read. Logs "<kind> field has N named
+// appearances." unless it has two, and "<kind> field lacks appearances."
+// when it has no off or no on state.
+template <typename TVisit>
+void VisitOnStates(const CWidgetAnnotation& widget, const char* kind, TVisit visit) {
+    const int count = widget.GetAppearanceNamesCount();
+    if (count != 2)
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "{} field has {:d} named appearances.", kind, count);
+    bool off = false, on = false;
+    for (int position = widget.GetAppearanceNamesBegin(); position != widget.GetAppearanceNamesEnd();
+         position = widget.GetAppearanceNamesNext(position)) {
+        const char* name = widget.GetAppearanceNamesValue(position);
+        if (name == nullptr || *name == '\0') continue;
+        if (IsOffState(name)) {
+            off = true;
+        } else {
+            on = true;
+            visit(name);
+        }
+    }
+    if (!off || !on) CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "{} field lacks appearances.", kind);
 }
 
 // The text of a state name: its UTF-8, or, when it is none, its bytes

@@ -113,43 +113,13 @@ CRadioButton* CRadioButtonField::GetButton(int index) const {
 // widgets share an on-state name; the first on-state name of a widget and
 // the first widget shown on win.
 void CRadioButtonField::LoadWidget(int position, CWidgetAnnotation* widget, const CObjectPtr& options) {
-    const int count = widget->GetAppearanceNamesCount();
-    if (count != 2)
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Radio button field has {:d} named appearances.", count);
     CRadioButton* button = nullptr;
-    bool off = false, on = false;
-    for (int index = widget->GetAppearanceNamesBegin(); index != widget->GetAppearanceNamesEnd();
-         index = widget->GetAppearanceNamesNext(index)) {
-        const char* name = widget->GetAppearanceNamesValue(index);
-        if (name == nullptr || *name == '\0') continue;
-        if (IsOffState(name)) {
-            off = true;
-            continue;
-        }
-        if (on) {
+    VisitOnStates(*widget, "Radio button", [&](const char* name) {
+        if (button == nullptr)
+            button = GatherWidget(widget, name, ExportNameAt(options, position, name));
+        else
             CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Radio button widget has multiple 'on' state names.");
-            continue;
-        }
-        if (FlagIsSet(CWidgetAnnotation::eRadiosInUnison)) button = FirstButtonNamed(name);
-        const TFieldText exported =
-            IsArray(options) && options->GetSize() > position
-                ? FieldText(options->GetAt(position))
-                : StateNameText(name, kMaxButtonNameUnits,
-                                "Radio button field's button name has non-UTF8 characters.");
-        if (button == nullptr) {
-            const ZAZ::CObjectPtr<CRadioButton> created(
-                new CRadioButton(this, name, static_cast<const unsigned short*>(exported)));
-            m_aButtons.Add(created.Get());
-            button = created.Get();
-        }
-        widget->SetExportText(CTextString(static_cast<const unsigned short*>(exported)));
-        if (button->m_exportName != exported)
-            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
-                           "Radio button has multiple widgets with differing export names");
-        button->AddWidget(widget, nullptr);
-        on = true;
-    }
-    if (!off || !on) CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Radio button field lacks appearances.");
+    });
     const char* state = widget->GetAppearanceState();
     if (state == nullptr || IsOffState(state)) return;
     if (m_pChosen == nullptr)
@@ -157,6 +127,30 @@ void CRadioButtonField::LoadWidget(int position, CWidgetAnnotation* widget, cons
     else if (m_pChosen->m_appearanceName != state)
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                        "Radio button field has multiple widgets in differing 'on' state.");
+}
+
+// Opt's entry at the widget's position, else the on-state name's text.
+TFieldText CRadioButtonField::ExportNameAt(const CObjectPtr& options, int position, const char* name) {
+    if (IsArray(options) && options->GetSize() > position) return FieldText(options->GetAt(position));
+    return StateNameText(name, kMaxButtonNameUnits,
+                         "Radio button field's button name has non-UTF8 characters.");
+}
+
+CRadioButton* CRadioButtonField::GatherWidget(CWidgetAnnotation* widget, const char* name,
+                                              const TFieldText& exported) {
+    CRadioButton* button = FlagIsSet(CWidgetAnnotation::eRadiosInUnison) ? FirstButtonNamed(name) : nullptr;
+    if (button == nullptr) {
+        const ZAZ::CObjectPtr<CRadioButton> created(
+            new CRadioButton(this, name, static_cast<const unsigned short*>(exported)));
+        m_aButtons.Add(created.Get());
+        button = created.Get();
+    }
+    widget->SetExportText(CTextString(static_cast<const unsigned short*>(exported)));
+    if (button->m_exportName != exported)
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                       "Radio button has multiple widgets with differing export names");
+    button->AddWidget(widget, nullptr);
+    return button;
 }
 
 CRadioButton* CRadioButtonField::FirstButtonNamed(const char* name) const {

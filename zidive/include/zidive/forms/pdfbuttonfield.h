@@ -157,6 +157,10 @@ public:
 private:
     // Gathers the widget at position into a button.
     void LoadWidget(int position, CWidgetAnnotation* widget, const CObjectPtr& options);
+    static TFieldText ExportNameAt(const CObjectPtr& options, int position, const char* name);
+    // The button widget joins for its on-state name, new unless
+    // RadiosInUnison finds one.
+    CRadioButton* GatherWidget(CWidgetAnnotation* widget, const char* name, const TFieldText& exported);
     CRadioButton* FirstButtonNamed(const char* name) const;
     CRadioButton* AcceptingButton(const std::string& name, const CWidgetAnnotation& widget) const;
     void RepairValue();
