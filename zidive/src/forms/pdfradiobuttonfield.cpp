@@ -203,7 +203,8 @@ PDF::CObject* CRadioButtonField::Commit() {
 }
 
 bool CRadioButtonField::SetChosenButton(CRadioButton* button) {
-    if (button != nullptr && m_aButtons.Find(static_cast<ZAZ::IObject*>(button)) < 0) return false;
+    if (button != nullptr && m_aButtons.Find(static_cast<ZAZ::IObject*>(button)) == GetButtonCount())
+        return false;
     if (button == m_pChosen.Get()) return true;
     if (button == nullptr && FlagIsSet(CWidgetAnnotation::eNoToggleToOff)) return false;
     m_pChosen = button;
