@@ -94,9 +94,13 @@ bool CPage::IsOpen() const {
 }
 
 CTransformMatrix CPage::GetLtoRTransform() const {
+    return LtoRTransform(*m_pPage);
+}
+
+CTransformMatrix CPage::LtoRTransform(const PDF::CPage& page) {
     CRect crop;
-    m_pPage->PDF::CPage::GetCropBox(crop);
-    switch (GetRotate()) {
+    page.GetCropBox(crop);
+    switch (NormalizedRotation(page.GetRotate())) {
         case 0:
             return {1, 0, 0, 1, crop.left, crop.bottom};
         case 90:

@@ -11,14 +11,22 @@
 // by one thread at a time, like its document.
 #pragma once
 
+#include <vector>
+
 #include "radeze/bsecoll.h"
 #include "radeze/bsegraphics.h"
 #include "radeze/bsestream.h"
+#include "zidive/document/pdfdest.h"
 #include "zidive/document/pdfpagecompanion.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 #include "zidive/pdfdoc/pdfdocform.h"
 
+namespace FDF {
+class CFdfFile;
+}  // namespace FDF
+
 namespace PDF {
+class CAnnotation;
 class CMetadata;
 }  // namespace PDF
 
@@ -140,6 +148,52 @@ public:
     // Replaces the metadata the page is appended with; true.
     bool SetMetadata(CMetadata* metadata);
 
+    // ---- Annotations, given in logical coordinates and stored in raw ones
+    // (gtlannotations.cpp)
+
+    // Puts annotation (borrowed) on a page of an output document: its
+    // geometry turned by GetLtoRTransform, appearance (when given) as its
+    // normal appearance, else one generated (links get none; a failure is
+    // logged and the annotation still added), and a pop-up for the markup
+    // kinds that have one. False when the page is no output document's or
+    // the annotation does not transform or join the page; when the group or
+    // the pop-up then fails, the annotation is taken off the page again, so
+    // that a caller that retries does not list it twice.
+    bool AddAnnotation(PDF::CAnnotation* annotation, CGroup* appearance);
+    // The annotations in /Annots order without pop-ups that have a parent
+    // and without replies. The count builds the list, which GetAnnotation
+    // reads while the page holds as many annotations as then.
+    int GetAnnotationCount();
+    // Null outside 0 to count - 1.
+    ZAZ::CObjectPtr<PDF::CAnnotation> GetAnnotation(int index);
+    // Would move the page's annotations into fdf, numbering the page as the
+    // output's page count + 1 at that moment (the page it becomes once
+    // appended). Annotation files are not available: false.
+    bool SeparateAnnotations(const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf);
+
+    // ---- Destinations to the page, from logical coordinates
+    // (gtldestinations.cpp). Each is a new direct array [page fit ...].
+
+    // [page /Fit] or, for the bounding box of the contents, [page /FitB].
+    CDestination CreateFitDestination(bool boundingBox) const;
+    // [page /FitH null] or [page /FitBH null]: the viewer keeps its top.
+    CDestination CreateFitHDestination(bool boundingBox) const;
+    // [page /FitV null] or [page /FitBV null]: the viewer keeps its left.
+    CDestination CreateFitVDestination(bool boundingBox) const;
+    // [page /FitR left bottom right top] of rect's raw bounding box.
+    CDestination CreateFitRDestination(const ZAZ::CRect& rect) const;
+    // [page /XYZ x y zoom]; a null pointer gives null in its place.
+    CDestination CreateXYZDestination(const double* left, const double* top, const double* zoom) const;
+    // Converts a logical point in place into raw coordinates; each output
+    // follows one input only, and is null where that input is (empty or
+    // PDF null). Results are new reals.
+    void TransformLtoRPreservingNull(CObjectPtr& x, CObjectPtr& y) const;
+    // The inverse for a core page.
+    static void TransformRtoLPreservingNull(const PDF::CPage& page, CObjectPtr& x, CObjectPtr& y);
+    // The logical-to-raw transform of a core page: its crop box turned by
+    // its rotation, one that is no quarter turn read as 0.
+    static CTransformMatrix LtoRTransform(const PDF::CPage& page);
+
 private:
     bool GetOwnBox(const char* key, CRect& rect) const;
     void ToLogical(CRect& rect) const;
@@ -152,6 +206,10 @@ private:
     PDFDOC::CDocument* m_pDocument;
     bool m_bContentAdded = false;
     ZAZ::CObjectPtr<CMetadata> m_pMetadata;
+    // What GetAnnotationCount listed, and how many annotations the page
+    // held then.
+    std::vector<ZAZ::CObjectPtr<CPageAnnotation>> m_listedAnnotations;
+    int m_nListedFrom = -1;
 };
 
 class CGroup : public CContent {
@@ -212,6 +270,10 @@ public:
     void AddXObject(const CObjectPtr& xobject, const CTransformMatrix& matrix);
     // In the order added.
     const std::vector<CXObject>& GetXObjects() const { return m_xobjects; }
+    // Makes the group annotation's normal appearance (without appearance
+    // state), its Matrix the given matrix after its old one; false, nothing
+    // changed, for a group with interactive content. Marks it painted.
+    bool SetAsAnnotationAppearance(PDF::CAnnotation& annotation, const CTransformMatrix& matrix);
     // Keeps annotation (locked) to travel with the group; with unique, once.
     void AddAnnot(const CObjectPtr& annotation, bool unique);
     void AddStructElem(const CObjectPtr& element) { m_structElems.push_back(element); }

@@ -10,21 +10,47 @@
 
 #include <vector>
 
+#include "radeze/bsebuffer.h"
+#include "radeze/bsegraphics.h"
+#include "zidive/annotation/pdfstampannotation.h"
+#include "zidive/document/pdfaction.h"
+#include "zidive/document/pdfdest.h"
 #include "zidive/file/pdfcompliance.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
 
 namespace PDF {
+class CCircleAnnotation;
 class CColorSpace;
+class CEmbeddedFile;
+class CFileAttachmentAnnotation;
 class CFont;
+class CFreeTextAnnotation;
+class CHighlightAnnotation;
 class CICCBasedColorSpace;
 class CImage;
+class CInkAnnotation;
+class CLineAnnotation;
+class CLinkAnnotation;
 class CMetadata;
+class CPath;
+class CPolygonAnnotation;
+class CPolyLineAnnotation;
+class CSquareAnnotation;
+class CSquigglyAnnotation;
+class CStrikeOutAnnotation;
+class CTextAnnotation;
+class CUnderlineAnnotation;
 }  // namespace PDF
 
 namespace PDF::GTL {
 
 class CGroup;
 class CPage;
+class CPaint;
+class CStrokeParams;
+
+// The quadrilaterals of text markup and links.
+using CQuadPointsBuffer = ZAZ::CBuffer<ZAZ::CQuadPoints, false, 0ul>;
 
 class CInputDocument : public CSplMrgInputDocument {
 public:
@@ -154,6 +180,80 @@ public:
     // An ICC-based colour space whose components and alternate follow from
     // the profile; null when it gives none.
     CICCBasedColorSpace* CreateICCColorSpace(IByteStream* profile);
+
+    // ---- New annotations (gtlannotationfactory.cpp)
+    //
+    // Each makes an annotation stored into this document and not yet on a
+    // page, geometry in the logical coordinates of the page it is meant
+    // for, which CPage::AddAnnotation converts. Markup kinds carry the
+    // creation date (now, local time with its UTC offset). Null, without a
+    // message, when a paint cannot be expressed in an annotation
+    // (IsValidForAnnotation) or stroke parameters are not usable (a colour
+    // in such a paint, butt caps, miter joins, miter limit 10 and dash
+    // phase 0). Paints and strokes marked optional may be null.
+
+    ZAZ::CObjectPtr<PDF::CTextAnnotation> CreateTextAnnotation(const ZAZ::CPoint& position,
+                                                               const unsigned short* text, CPaint* paint);
+    // Optional paint and stroke; without paint the colour is empty and the
+    // opacity 1.
+    ZAZ::CObjectPtr<PDF::CFreeTextAnnotation> CreateFreeTextAnnotation(const PDF::CRect& rect,
+                                                                       const unsigned short* text,
+                                                                       CPaint* paint, CStrokeParams* stroke);
+    // The contents are the file's description, else its name.
+    ZAZ::CObjectPtr<PDF::CFileAttachmentAnnotation> CreateFileAttachmentAnnotation(
+        const ZAZ::CPoint& position, PDF::CEmbeddedFile* file, CPaint* paint);
+    // The stamp's upper-left corner at position, height (30 when null) and
+    // the width its text asks for. A custom name gives a stamp without
+    // rectangle and date (logged).
+    ZAZ::CObjectPtr<PDF::CStampAnnotation> CreateStampAnnotation(const ZAZ::CPoint& position,
+                                                                 const double* height,
+                                                                 PDF::CStampAnnotation::TPredefinedName name);
+    // Its appearance is the caller's group, given to AddAnnotation.
+    ZAZ::CObjectPtr<PDF::CStampAnnotation> CreateCustomStampAnnotation(const PDF::CRect& rect);
+    // Optional paint.
+    ZAZ::CObjectPtr<PDF::CHighlightAnnotation> CreateHighlightAnnotation(const CQuadPointsBuffer& quads,
+                                                                         CPaint* paint);
+    ZAZ::CObjectPtr<PDF::CUnderlineAnnotation> CreateUnderlineAnnotation(const CQuadPointsBuffer& quads,
+                                                                         CPaint* paint);
+    ZAZ::CObjectPtr<PDF::CStrikeOutAnnotation> CreateStrikeOutAnnotation(const CQuadPointsBuffer& quads,
+                                                                         CPaint* paint);
+    ZAZ::CObjectPtr<PDF::CSquigglyAnnotation> CreateSquigglyAnnotation(const CQuadPointsBuffer& quads,
+                                                                       CPaint* paint);
+    // Links carry no creation date and are never refused.
+    ZAZ::CObjectPtr<PDF::CLinkAnnotation> CreateLinkAnnotation(const PDF::CRect& rect,
+                                                               const CDestination& destination);
+    ZAZ::CObjectPtr<PDF::CLinkAnnotation> CreateLinkAnnotation(const PDF::CRect& rect, const CAction& action);
+    ZAZ::CObjectPtr<PDF::CLinkAnnotation> CreateLinkAnnotation(const CQuadPointsBuffer& quads,
+                                                               const CDestination& destination);
+    ZAZ::CObjectPtr<PDF::CLinkAnnotation> CreateLinkAnnotation(const CQuadPointsBuffer& quads,
+                                                               const CAction& action);
+    ZAZ::CObjectPtr<PDF::CLineAnnotation> CreateLineAnnotation(const ZAZ::CPoint& start,
+                                                               const ZAZ::CPoint& end, CStrokeParams* stroke);
+    // The path's points in order; refused for a curve point or a closed
+    // subpath.
+    ZAZ::CObjectPtr<PDF::CPolyLineAnnotation> CreatePolyLineAnnotation(const PDF::CPath& path,
+                                                                       CStrokeParams* stroke);
+    // Optional stroke and interior paint; the path's last point, and no
+    // other, must close its subpath, and none may be a curve point.
+    ZAZ::CObjectPtr<PDF::CPolygonAnnotation> CreatePolygonAnnotation(const PDF::CPath& path,
+                                                                     CStrokeParams* stroke, CPaint* paint);
+    // Optional stroke and interior paint.
+    ZAZ::CObjectPtr<PDF::CCircleAnnotation> CreateCircleAnnotation(const PDF::CRect& rect,
+                                                                   CStrokeParams* stroke, CPaint* paint);
+    ZAZ::CObjectPtr<PDF::CSquareAnnotation> CreateSquareAnnotation(const PDF::CRect& rect,
+                                                                   CStrokeParams* stroke, CPaint* paint);
+    // One ink stroke per closed subpath, the rest of the path one more;
+    // refused for a dashed stroke, a curve point or a rectangle. The border
+    // is 1 wide whatever the stroke's width.
+    ZAZ::CObjectPtr<PDF::CInkAnnotation> CreateInkAnnotation(const PDF::CPath& path, CStrokeParams* stroke);
+
+    // ---- Named destinations (gtldestinations.cpp)
+
+    // Enters destination under name (a PDF text string) in the document's
+    // destination name tree, writing an indirect destination at once; a new
+    // string object of the name. Null, nothing changed, for a name already
+    // used (and for a null name or an empty destination).
+    CObjectPtr CreateNamedDestination(const unsigned short* name, const CDestination& destination);
 
 private:
     // Compresses and writes an image the creator made; empty stays empty.
