@@ -17,6 +17,7 @@
 #include "fontconvert_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
+#include "gtl_annotations_fuzz.h"
 #include "gtl_content_fuzz.h"
 #include "gtl_pages_fuzz.h"
 #include "imagecodec_fuzz.h"
@@ -151,6 +152,13 @@ TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlContentInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_content", Fuzzing::FuzzGtlContent);
+}
+
+// The annotation program runs its seeds, every factory on every page and
+// numbers beyond range, in every CI run; inputs it once failed on join them
+// under tests/data/fuzz/gtl_annotations.
+TEST(ZidiveFuzzRegressionTest, GtlAnnotationsSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "gtl_annotations", Fuzzing::FuzzGtlAnnotations);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
