@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtl/gtl_support.h"
@@ -38,6 +39,7 @@ namespace {
 
 using PDF::Testing::ReadFileBytes;
 using Testing::CAssembly;
+using Testing::Text;
 
 const unsigned short* U16(const char16_t* text) {
     return reinterpret_cast<const unsigned short*>(text);
@@ -73,8 +75,16 @@ CPaint Rgb(COutputDocument& output, double r, double g, double b, double opacity
 // One annotation made on each page, and what the script expects of it in
 // logical coordinates: a Python dictionary of the kind's entries.
 struct CSpec {
-    std::function<ZAZ::CObjectPtr<CAnnotation>(COutputDocument&, CPage&)> make;
+    using TMake = std::function<ZAZ::CObjectPtr<CAnnotation>(COutputDocument&, CPage&)>;
+    using TAppearance = std::function<ZAZ::CObjectPtr<CGroup>(COutputDocument&)>;
+
+    CSpec(TMake make, std::string expected, TAppearance appearance = {})
+        : make(std::move(make)), expected(std::move(expected)), appearance(std::move(appearance)) {}
+
+    TMake make;
     std::string expected;
+    // The group given as appearance, when there is one.
+    TAppearance appearance;
 };
 
 // The factories with their logical arguments; every markup kind strokes or
@@ -197,6 +207,13 @@ std::vector<CSpec> Specs(double stampRatio) {
              return o.CreateFileAttachmentAnnotation({250, 260}, file.Get(), &p);
          },
          "{'Subtype': '/FileAttachment', 'topleft': [250, 260], " + colour + "}"},
+        {[](COutputDocument& o, CPage&) { return o.CreateCustomStampAnnotation(CRect(150, 400, 230, 440)); },
+         "{'Subtype': '/Stamp', 'rect': [150, 400, 230, 440], 'Matrix': True}",
+         [](COutputDocument& o) {
+             const ZAZ::CObjectPtr<CGroup> group = o.CreateGroup(CRect(0, 0, 80, 40), false, false);
+             group->AddContentStream(Text("0 1 0 rg 0 0 80 40 re f 1 0 0 rg 0 30 10 10 re f").Get(), false);
+             return group;
+         }},
     };
     return specs;
 }
@@ -209,13 +226,18 @@ import re, sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 specs = eval(open(sys.argv[2]).read())
 def nums(a): return [float(v) for v in a]
-def to_raw(page, x, y):
+def geometry(page):
     media = nums(page.MediaBox)
     crop = nums(page.obj.get('/CropBox', page.MediaBox))
-    L, B, R, T = max(crop[0], media[0]), max(crop[1], media[1]), min(crop[2], media[2]), min(crop[3], media[3])
     r = int(page.obj.get('/Rotate', 0))
     r = r % 360 if r % 90 == 0 else 0
+    return r, max(crop[0], media[0]), max(crop[1], media[1]), min(crop[2], media[2]), min(crop[3], media[3])
+def to_raw(page, x, y):
+    r, L, B, R, T = geometry(page)
     return {0: (L + x, B + y), 90: (R - y, B + x), 180: (R - x, T - y), 270: (L + y, T - x)}[r]
+def transform(page):
+    r, L, B, R, T = geometry(page)
+    return {0: [1, 0, 0, 1, L, B], 90: [0, 1, -1, 0, R, B], 180: [-1, 0, 0, -1, R, T], 270: [0, -1, 1, 0, L, T]}[r]
 def points(page, values):
     out = []
     for i in range(0, len(values), 2): out += to_raw(page, values[i], values[i + 1])
@@ -256,6 +278,9 @@ for number, page in enumerate(pdf.pages, 1):
             check('QuadPoints %s' % q, len(q) == 8 * len(spec['quads']) and
                   all(near(w, g) for w, g in zip(want, [p for i in range(0, len(q), 8) for p in pairs(q[i:i + 8])])))
         if 'L' in spec: check('L', near(nums(a.L), points(page, spec['L'])))
+        if 'Matrix' in spec:
+            matrix = nums(a.AP.N.get('/Matrix', [1, 0, 0, 1, 0, 0]))
+            check('appearance Matrix %s' % matrix, near(matrix, transform(page)))
         if 'Vertices' in spec: check('Vertices', near(nums(a.Vertices), points(page, spec['Vertices'])))
         if 'InkList' in spec:
             ink = [nums(s) for s in a.InkList]
@@ -383,7 +408,8 @@ TEST(GtlAnnotationPeers, EveryFactoryIsPlacedByThePageTransformAndDrawnInsideIts
         for (const CSpec& spec : specs) {
             const ZAZ::CObjectPtr<CAnnotation> annotation = spec.make(output, page);
             ASSERT_NE(annotation, nullptr);
-            ASSERT_TRUE(page.AddAnnotation(annotation.Get(), nullptr));
+            const ZAZ::CObjectPtr<CGroup> group = spec.appearance ? spec.appearance(output) : nullptr;
+            ASSERT_TRUE(page.AddAnnotation(annotation.Get(), group.Get()));
         }
         pages.push_back({page.GetLtoRTransform(), CRect(), {}});
         page.GetCropBox(pages.back().crop);

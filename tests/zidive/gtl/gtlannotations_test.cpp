@@ -344,13 +344,21 @@ TEST(GtlPageDestinations, ArraysTakeLogicalCoordinatesAndKeepNulls) {
             page->GetLtoRTransform().ZAZ::CTransformMatrix::Transform(&raw, 1);
             const bool swapped = rotate == 90 || rotate == 270;
             EXPECT_EQ(px == nullptr, (nulls == 1 && !swapped) || (nulls == 2 && swapped));
-            if (px != nullptr) EXPECT_DOUBLE_EQ(px->GetRealValue(), raw.x);
-            if (py != nullptr) EXPECT_DOUBLE_EQ(py->GetRealValue(), raw.y);
+            if (px != nullptr) {
+                EXPECT_DOUBLE_EQ(px->GetRealValue(), raw.x);
+            }
+            if (py != nullptr) {
+                EXPECT_DOUBLE_EQ(py->GetRealValue(), raw.y);
+            }
             CPage::TransformRtoLPreservingNull(page->GetCorePage(), px, py);
             EXPECT_EQ(px == nullptr, nulls == 1);
             EXPECT_EQ(py == nullptr, nulls == 2);
-            if (px != nullptr) EXPECT_DOUBLE_EQ(px->GetRealValue(), 12.5);
-            if (py != nullptr) EXPECT_DOUBLE_EQ(py->GetRealValue(), 7);
+            if (px != nullptr) {
+                EXPECT_DOUBLE_EQ(px->GetRealValue(), 12.5);
+            }
+            if (py != nullptr) {
+                EXPECT_DOUBLE_EQ(py->GetRealValue(), 7);
+            }
         }
     }
 }

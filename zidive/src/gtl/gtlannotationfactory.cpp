@@ -104,8 +104,8 @@ bool AddInkStrokes(CInkAnnotation& annotation, const CPath& path) {
         stroke.push_back(path.m_pPoints[index].x);
         stroke.push_back(path.m_pPoints[index].y);
         if (Closes(path, index) || index == path.m_nCount - 1) {
-            annotation.AddVerticesToInkList(std::move(stroke));
-            stroke = CInkAnnotation::TStroke();
+            annotation.AddVerticesToInkList(CInkAnnotation::TStroke(stroke));
+            stroke.Clear();
         }
     }
     return true;
