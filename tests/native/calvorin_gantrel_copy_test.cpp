@@ -101,10 +101,10 @@ protected:
 };
 
 // What the copier cannot do yet is refused before any check, changing
-// nothing.
+// nothing; the flatten bits are admitted, alone and all together.
 TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
     PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
-    for (const unsigned bit : {0x4u, 0x40u, 0x80u, 0x100u, 0x2000u, 0x4000u, 0x8000u, 0x10000u}) {
+    for (const unsigned bit : {0x4u, 0x4000u, 0x10000u, 0x4u | 0x40u}) {
         CAPIError* refusal = AdmitCopy(0xA00 | bit, Output(), old);
         ASSERT_NE(refusal, nullptr) << bit;
         EXPECT_EQ(refusal->GetCode(), QLX_ERROR_NOT_SUPPORTED);
@@ -112,6 +112,8 @@ TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
     }
     EXPECT_EQ(Output().GetStructureTreeType(), PDF::eStructElemTreeUnknown);
     EXPECT_TRUE(Output().GetCompliance().IsUnset());
+    for (const unsigned bit : {0x40u, 0x80u, 0x100u, 0x2000u, 0x8000u, 0xA1C0u})
+        EXPECT_EQ(AdmitCopy(0xA00 | bit, Output(), old), nullptr) << bit;
 }
 
 // Copying structure is refused into a target that builds a tree of its own;

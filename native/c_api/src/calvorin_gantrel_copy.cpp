@@ -13,11 +13,9 @@ using namespace PDF;
 
 namespace {
 
-// The bits whose copies the copier cannot make yet: flattening, and form
-// fields and signatures. A copy asking for one is refused.
-constexpr unsigned kBitsNotBuilt = eFlattenAnnotations | eFlattenFormFields | eFlattenSignedSignatures |
-                                   eFlattenLinks | eFlattenUnsignedSignatures | eCopyFormFields |
-                                   eCopyUnsignedSignatures | eAttachWidgets;
+// The bits whose copies the copier cannot make yet: form fields and
+// signatures. A copy asking for one is refused.
+constexpr unsigned kBitsNotBuilt = eCopyFormFields | eCopyUnsignedSignatures | eAttachWidgets;
 
 constexpr CWideLiteral kCreatedStructure("The document has a user created structure tree.");
 constexpr CWideLiteral kHasFormFields("The document has explicitly copied or created form fields.");

@@ -1,5 +1,6 @@
 // Checks of a page's content by parsing it: the balance of saves and restores
-// (CDocument::SanitizeContent) and the use of colour (CDocument::HasColor).
+// (CDocument::SanitizeContent), the use of colour (CDocument::HasColor) and
+// whether an appearance paints anything (the flattening of annotations).
 // Each is a content parser that overrides only the handlers it needs; both
 // belong to one thread, like their document.
 #pragma once
@@ -125,6 +126,32 @@ private:
     bool ScanSamples(CImage& image);
 
     std::shared_ptr<CWalk> m_pWalk = std::make_shared<CWalk>();
+};
+
+// Tells whether content paints anything and ends the parse at the first
+// painting operator, so that a large appearance is not read in full.
+// Graphics states, colours, text and marked content are not evaluated: all
+// content counts as visible. Any XObject invoked counts as painting, a form
+// that draws nothing too, so its content is never opened.
+class CContentChecker : public CContentParser {
+public:
+    CContentChecker(CDocument* document, IByteStream* stream, const CRect& box, int rotate)
+        : CContentParser(document, stream, box, rotate) {}
+    ~CContentChecker() override = default;
+
+    CScanner::TToken GetNextOperator() override;
+    void OnGraphicsStateParameters(const char*) override {}
+    void OnStrokeColorSpace(const char*) override {}
+    void OnFillColorSpace(const char*) override {}
+    void OnStrokeColor(const CColor&, const char*) override {}
+    void OnFillColor(const CColor&, const char*) override {}
+    void OnFillWithShading(const char*) override {}
+    void OnText(const CString&) override {}
+    void OnBeginMarkedContent(const char*, CContentOperand*, int) override {}
+    void OnEndMarkedContent() override {}
+    void OnInvokeXObject(const char*) override { m_bEmpty = false; }
+
+    bool Paints() const { return !m_bEmpty; }
 };
 
 }  // namespace PDF

@@ -200,6 +200,7 @@ CObjectPtr CSplMrgCopier::OnDoCopyPage(int number) {
             return CObjectPtr();
         }
     }
+    if ((m_nFlags & kFlattenBits) != 0) DrawFlattenedAnnotations(number, source, page);
     SetPageGroup(page);
     source->Unload();
     return page;

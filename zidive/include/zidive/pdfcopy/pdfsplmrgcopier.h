@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "radeze/bseerrorcontext.h"
+#include "radeze/bsememorystream.h"
 #include "radeze/bseobject.h"
 #include "zidive/pdfcopy/pdfcopyoption.h"
 #include "zidive/pdfcopy/pdfdigests.h"
@@ -56,6 +57,7 @@ CObjectPtr GetInheritedAttr(const char* key, const CObjectPtr& dictionary);
 // values are shared, not copied.
 CObjectPtr GetInheritableAttributes(const ZAZ::CObjectArray<CObject*>& chain, int count);
 
+class CAnnotation;
 class CSplMrgCopier;
 
 // Copies single content items (marked-content identifiers, /MCR and /OBJR
@@ -102,6 +104,7 @@ public:
     static constexpr unsigned kCopyNamedDestinations = eCopyNamedDestinations;
     static constexpr unsigned kFlattenAnnotations = eFlattenAnnotations;
     static constexpr unsigned kFlattenFormFields = eFlattenFormFields;
+    static constexpr unsigned kFlattenSignedSignatures = eFlattenSignedSignatures;
     static constexpr unsigned kOptimizeResources = eOptimizeResources;
     static constexpr unsigned kCopyAssociatedFiles = eCopyAssociatedFiles;
     static constexpr unsigned kCopyOptionalContent = eMergeOptionalContent;
@@ -120,6 +123,13 @@ public:
     static constexpr TPDFErrorCode kSignatureNotCopied = 0x0A148005;
     static constexpr TPDFErrorCode kFieldValueDiscarded = 0x0A148006;
     static constexpr TPDFErrorCode kFieldRenamed = 0x8A140007;
+    // Reported, once per annotation, when an annotation to be flattened
+    // gets no appearance; the copy goes on without it.
+    static constexpr TPDFErrorCode kAppearanceNotCreated = 0x8A140008;
+    // The bits that draw annotations into the copied page.
+    static constexpr unsigned kFlattenBits = kFlattenAnnotations | kFlattenFormFields |
+                                             kFlattenSignedSignatures | kFlattenLinks |
+                                             kFlattenUnsignedSignatures;
 
     // Between the caller's documents (not owned). A flatten bit clears the
     // copy bit it excludes: annotations, form fields, links and unsigned
@@ -192,6 +202,18 @@ public:
     // to the output parent tree. Null, with an error logged, when the entry
     // is missing or unusable.
     virtual CObjectPtr OnCopyStructParent(int value, const CObjectPtr& holder);
+
+    // The normal appearance of annotation index of the input page, when the
+    // copy-flags word flattens its kind, it is visible on screen and its
+    // appearance (made first when missing, or for a variable-text widget
+    // under NeedAppearances) paints anything: copied as a form XObject of
+    // the output, written at once, its Matrix placing its box in the
+    // annotation's rectangle; matrix (the identity on entry) is the one
+    // the caller draws it with. Null otherwise; an appearance that cannot
+    // be made is logged and reports kAppearanceNotCreated to the input's
+    // file. With kCopyLogicalStructure the form takes the annotation's
+    // place in the structure.
+    CObjectPtr FlattenAnnotation(CPage page, int index, CTransformMatrix& matrix);
 
     // ---- Logical structure
 
@@ -392,6 +414,11 @@ protected:
     // completed with the widget entries it lacks; empty, with a log line,
     // when there is none (its field was not copied).
     CObjectPtr OnFinalizeWidget(const CObjectPtr& widget);
+    // A new output item over a fresh copy of the input item dictionary
+    // input (copied under context, numbered, held until the outline links
+    // it), with open state open; null when the copy yields nothing.
+    ZAZ::CObjectPtr<COutlineItem> NewOutlineItem(const CObjectPtr& input, const CContext* context, bool open);
+
     int m_nInputFileNo = 0;
     const CContext* m_pContext = nullptr;
     // Input objects whose association the range teardown forgets, and
@@ -484,6 +511,14 @@ private:
     void MergeLang();
 
     CObjectPtr CopyAnnotations(const CObjectPtr& annotations, const CObjectPtr& holder);
+    // Flattening.
+    CObjectPtr FlattenedAppearance(CAnnotation& annotation, const CObjectPtr& dictionary);
+    void ReportAppearanceFailure(CAnnotation& annotation, const CObjectPtr& dictionary, bool madeStream);
+    long long OpenSavesOf(const CObjectPtr& source);
+    // Draws the flattened annotations of input page number (dictionary
+    // source) behind the copied content of page.
+    void DrawFlattenedAnnotations(int number, const CObjectPtr& source, const CObjectPtr& page);
+    void AppendFlattenedContent(const CObjectPtr& page, const ZAZ::CObjectPtr<ZAZ::CMemoryStream>& data);
     CObjectPtr CopyAnnotation(const CObjectPtr& annotation, bool& refused);
     CObjectPtr CopyActions(const CObjectPtr& actions);
     bool IsPDFA(int part) const;
@@ -522,7 +557,6 @@ private:
     bool BelongsToRange(const CObjectPtr& item);
     bool IsCopiedURIItem(const COutlinePath& path, const CObjectPtr& item);
     COutlineItem* CopiedChild(COutline* parent, const CObjectPtr& input);
-    ZAZ::CObjectPtr<COutlineItem> NewOutlineItem(const CObjectPtr& input, const CContext* context, bool open);
     void PlaceOutlineItem(const COutlinePath& path, int level, COutline* parent, COutlineItem* item);
     void CompleteOutlineItem(const CObjectPtr& item, COutlineItem* copy);
     void CopyOutlineAgain(const COutlinePath& path, COutline* parent, COutlineItem* earlier,
