@@ -101,6 +101,8 @@ ZAZ::CObjectPtr<CPage> CCopier::CopyPage(CPage& page) {
         const CAnnotationsAtOnce atOnce(m_bStoreAnnotationsAtOnce, !m_pGtlOutput->SeparatesAnnotations());
         copy = OnDoCopyPage(number);
     }
+    // The embedded files the page brought along are listed in the output.
+    if (copy != nullptr) CopyEmbeddedFiles(true);
     OnTeardownCopyPages(number, number);
     if (copy == nullptr) return nullptr;
     const int state = StartsWithSaveOp(Entry(copy, "Contents"), m_pGtlOutput->PeekSaveOp()) ? eContentOpen

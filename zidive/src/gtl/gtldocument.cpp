@@ -184,21 +184,29 @@ ZAZ::CObjectPtr<CGroup> COutputDocument::CopyGroup(CPage& page, unsigned flags) 
     return nullptr;
 }
 
-CObjectPtr COutputDocument::CopyAnnotation(CInputDocument*, const CObjectPtr&) {
-    return CObjectPtr();
+ZAZ::CObjectPtr<CAnnotation> COutputDocument::CopyAnnotation(CInputDocument* input,
+                                                             const ZAZ::CObjectPtr<CAnnotation>& annotation) {
+    if (input == nullptr || annotation == nullptr) return nullptr;
+    return CCopier(input, this, 0).CopyAnnotation(annotation);
 }
 
-CObjectPtr COutputDocument::CopyOutlineItem(CInputDocument*, const CObjectPtr&, unsigned) {
+ZAZ::CObjectPtr<COutlineItem> COutputDocument::CopyOutlineItem(CInputDocument* input,
+                                                               const ZAZ::CObjectPtr<COutlineItem>& item,
+                                                               unsigned flags) {
     m_bOutlineItemsCopiedExplicitly = true;
-    return CObjectPtr();
+    if (input == nullptr || item == nullptr) return nullptr;
+    return CCopier(input, this, flags).CopyOutlineTree(item);
 }
 
-CObjectPtr COutputDocument::CopyViewerSettings(CInputDocument*) {
-    return CObjectPtr();
+CObjectPtr COutputDocument::CopyViewerSettings(CInputDocument* input) {
+    if (input == nullptr) return CObjectPtr();
+    return CCopier(input, this, 0).CopyViewerSettings();
 }
 
-CObjectPtr COutputDocument::CopyEmbeddedFile(CInputDocument*, const CObjectPtr&) {
-    return CObjectPtr();
+ZAZ::CObjectPtr<CEmbeddedFile> COutputDocument::CopyEmbeddedFile(CInputDocument* input,
+                                                                 const ZAZ::CObjectPtr<CEmbeddedFile>& file) {
+    if (input == nullptr || file == nullptr) return nullptr;
+    return CCopier(input, this, 0).CopyEmbeddedFile(file);
 }
 
 CObjectPtr COutputDocument::CopyFormField(CInputDocument*, const CObjectPtr&) {

@@ -5,7 +5,12 @@
 // never one shared with the input.
 #pragma once
 
+#include <unordered_set>
+
 #include "radeze/bsecoll.h"
+#include "zidive/annotation/pdfannotation.h"
+#include "zidive/document/pdfembeddedfile.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/gtl/gtlcontent.h"
 #include "zidive/gtl/gtldocument.h"
 #include "zidive/pdfcopy/pdfsplmrgcopier.h"
@@ -44,7 +49,47 @@ public:
     // A new empty page of the output, open until it is appended.
     ZAZ::CObjectPtr<CPage> CreatePage(const CRect& mediaBox);
 
+    // ---- Single parts of the input (gtlcopierparts.cpp)
+
+    // Outline subtrees and name trees deeper than this are cut: the copies
+    // keep their own stack, and the outline model loads no deeper.
+    static constexpr int kMaxCopiedOutlineDepth = kMaxOutlineDepth;
+
+    // A new annotation of the output copied from annotation, in the logical
+    // coordinates of the input page it lies on, on no page yet; null for an
+    // annotation on no page of the input, a page whose logical transform
+    // cannot be inverted, or a failed transform.
+    ZAZ::CObjectPtr<CAnnotation> CopyAnnotation(const ZAZ::CObjectPtr<CAnnotation>& annotation);
+    // A new output item copied anew from item, with its open state and
+    // copies of all its descendants in order, not yet in the output's
+    // outline; null when the item's dictionary yields no copy. The walk
+    // keeps its own stack; a dictionary met twice (a cycle) ends it with
+    // one log line, and levels below kMaxCopiedOutlineDepth are cut.
+    ZAZ::CObjectPtr<COutlineItem> CopyOutlineTree(const ZAZ::CObjectPtr<COutlineItem>& item);
+    // A new direct dictionary with copies of the input catalog's
+    // PageLayout, PageMode and ViewerPreferences, those it has.
+    CObjectPtr CopyViewerSettings();
+    // An embedded file of the output over the copy of file's specification
+    // (the one made before, when there is one; the file streams written
+    // at once), not yet in the output's name tree; always an object, not
+    // loaded when there is nothing to copy.
+    ZAZ::CObjectPtr<CEmbeddedFile> CopyEmbeddedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file);
+    // Walks the input's EmbeddedFiles name tree (hiding the merge's copy of
+    // the same name). registerOnly: the files a page copy brought along are
+    // listed in the output's embedded files under their input names, each
+    // once. Otherwise the files not copied yet are copied under the PDF/A
+    // rules of the output. False at the first refusal (with a log line) or
+    // a cycle; what was done before stays.
+    bool CopyEmbeddedFiles(bool registerOnly);
+    bool DoCopyEmbeddedFiles(CObject* node, bool registerOnly);
+
 private:
+    // One pair of a name-tree leaf; false when it is refused.
+    bool CopyEmbeddedFileName(const CObjectPtr& name, const CObjectPtr& value, bool registerOnly,
+                              std::unordered_set<int>& registered);
+    // Whether a PDF/A-2 output may take the embedded file value.
+    bool AdmitsIntoPDFA2(const CObjectPtr& value);
+
     COutputDocument* m_pGtlOutput;
     CInputDocument* m_pGtlInput;
 };

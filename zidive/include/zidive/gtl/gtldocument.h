@@ -19,6 +19,7 @@
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
 
 namespace PDF {
+class CAnnotation;
 class CCircleAnnotation;
 class CColorSpace;
 class CEmbeddedFile;
@@ -32,9 +33,10 @@ class CInkAnnotation;
 class CLineAnnotation;
 class CLinkAnnotation;
 class CMetadata;
+class COutlineItem;
 class CPath;
-class CPolygonAnnotation;
 class CPolyLineAnnotation;
+class CPolygonAnnotation;
 class CSquareAnnotation;
 class CSquigglyAnnotation;
 class CStrikeOutAnnotation;
@@ -137,15 +139,24 @@ public:
                    ZAZ::CObjectArray<PDF::CObject*>& pages);
     // Copies a page of an input document; null when it cannot be copied.
     ZAZ::CObjectPtr<CPage> CopyPage(CPage& page, unsigned flags);
-    // Copying pages as groups, annotations, outline items, viewer settings,
-    // embedded files and form fields, and copying content elements, need
-    // parts not built yet: each answers its failure value.
+    // Copying pages as groups and form fields, and copying content
+    // elements, need parts not built yet: each answers its failure value.
     ZAZ::CObjectPtr<CGroup> CopyGroup(CPage& page, unsigned flags);
-    CObjectPtr CopyAnnotation(CInputDocument* input, const CObjectPtr& annotation);
-    CObjectPtr CopyOutlineItem(CInputDocument* input, const CObjectPtr& item, unsigned flags);
-    CObjectPtr CopyViewerSettings(CInputDocument* input);
-    CObjectPtr CopyEmbeddedFile(CInputDocument* input, const CObjectPtr& file);
     CObjectPtr CopyFormField(CInputDocument* input, const CObjectPtr& field);
+    // Single parts of input, each through a copier made for the call (see
+    // CCopier): an annotation of input in the logical coordinates of its
+    // page, on no page yet; an outline item with its subtree, copied under
+    // the copy-flags word flags, not yet in the outline (and from then on
+    // page copies may not copy outline items); the viewer settings, for
+    // SetViewerSettings; an embedded file, not yet in the name tree. Null
+    // without input or part, and as the copier answers.
+    ZAZ::CObjectPtr<CAnnotation> CopyAnnotation(CInputDocument* input,
+                                                const ZAZ::CObjectPtr<CAnnotation>& annotation);
+    ZAZ::CObjectPtr<COutlineItem> CopyOutlineItem(CInputDocument* input,
+                                                  const ZAZ::CObjectPtr<COutlineItem>& item, unsigned flags);
+    CObjectPtr CopyViewerSettings(CInputDocument* input);
+    ZAZ::CObjectPtr<CEmbeddedFile> CopyEmbeddedFile(CInputDocument* input,
+                                                    const ZAZ::CObjectPtr<CEmbeddedFile>& file);
     // input's metadata (of that document) copied into a new metadata object
     // of this document, not attached to it, without producer and
     // modification date.
