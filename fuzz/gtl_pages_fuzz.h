@@ -36,7 +36,10 @@ inline void FuzzGtlPage(GTL::COutputDocument& output, GTL::CInputDocument& input
     output.AppendPage(*page);
 }
 
-inline int FuzzGtlPages(const std::uint8_t* data, std::size_t size) {
+// Opens the bytes as an input document, hands it to work with a new output
+// document, closes both, and opens the output's bytes again.
+template <class TWork>
+int FuzzGtlCopy(const std::uint8_t* data, std::size_t size, TWork work) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> copied(new ZAZ::CMemoryStream());
     {
         ZAZ::CObjectPtr<GTL::COutputDocument> output(
@@ -46,11 +49,7 @@ inline int FuzzGtlPages(const std::uint8_t* data, std::size_t size) {
         const CByteStreamPtr bytes(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
         ZAZ::CObjectPtr<GTL::CInputDocument> input(
             new GTL::CInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
-        if (input->Open(bytes.Get(), nullptr, CTextString(), false, false)) {
-            const int pages =
-                input->GetPageCount() < kMaxFuzzedGtlPages ? input->GetPageCount() : kMaxFuzzedGtlPages;
-            for (int number = 1; number <= pages; ++number) FuzzGtlPage(*output, *input, number);
-        }
+        if (input->Open(bytes.Get(), nullptr, CTextString(), false, false)) work(*output, *input);
         input->Close();
         if (!output->Close()) return 0;
     }
@@ -58,6 +57,14 @@ inline int FuzzGtlPages(const std::uint8_t* data, std::size_t size) {
     CDocument copy(static_cast<ZAZ::IErrorContext*>(nullptr));
     if (copy.Open(copied.Get(), CTextString(), false)) copy.GetPageCount();
     return 0;
+}
+
+inline int FuzzGtlPages(const std::uint8_t* data, std::size_t size) {
+    return FuzzGtlCopy(data, size, [](GTL::COutputDocument& output, GTL::CInputDocument& input) {
+        const int pages =
+            input.GetPageCount() < kMaxFuzzedGtlPages ? input.GetPageCount() : kMaxFuzzedGtlPages;
+        for (int number = 1; number <= pages; ++number) FuzzGtlPage(output, input, number);
+    });
 }
 
 }  // namespace PDF::Fuzzing

@@ -14,6 +14,7 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_handles.h"
+#include "zidive/document/pdfoutline.h"
 #include "zidive/pdfcopy/pdfcopyoption.h"
 
 namespace {
@@ -246,7 +247,7 @@ TEST(CopyThroughTheInterface, FileAttachmentIntoPdfA3NeedsAssociatedFiles) {
 // outline along is refused with its reason; one without it is not.
 TEST_F(CopyAdmission, OutlineCopiedExplicitlyRefusesOutlineCopies) {
     PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
-    Output().CopyOutlineItem(&old, PDF::CObjectPtr(), 0);
+    Output().CopyOutlineItem(&old, nullptr, 0);
     CAPIError* refusal = AdmitCopy(0xA00 | PDF::eCopyOutlineItems, Output(), old);
     ASSERT_NE(refusal, nullptr);
     EXPECT_EQ(refusal->GetCode(), QLX_ERROR_ILLEGAL_ARGUMENT);

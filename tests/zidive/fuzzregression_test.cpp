@@ -20,6 +20,7 @@
 #include "gtl_annotations_fuzz.h"
 #include "gtl_content_fuzz.h"
 #include "gtl_pages_fuzz.h"
+#include "gtl_partcopy_fuzz.h"
 #include "imagecodec_fuzz.h"
 #include "jbig2file_fuzz.h"
 #include "jpxcodec_fuzz.h"
@@ -163,6 +164,10 @@ TEST(ZidiveFuzzRegressionTest, GtlAnnotationsSeedsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_pages", Fuzzing::FuzzGtlPages);
+}
+
+TEST(ZidiveFuzzRegressionTest, KeptGtlPartCopyInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_partcopy", Fuzzing::FuzzGtlPartCopy);
 }
 
 // The views' walk runs its seeds, reference chains and damaged text strings

@@ -319,28 +319,35 @@ for page in pdf.pages:
 )";
 
 // The annotated inputs of tests/data and texlive manuals with links,
-// flattened with annotations, form fields and links: each page draws as the
-// input does with its annotations, pikepdf finds none of those kinds left,
-// and qpdf accepts the file. qpdf's own flattening of the same files is
-// drawn beside ours; its differences are printed.
+// flattened with every flatten bit: each page draws as the input does with
+// its annotations, pikepdf finds none of those kinds left, and qpdf accepts
+// the file. qpdf's own flattening of the same files is drawn beside ours;
+// the shares are printed.
 TEST(SplMrgFlattenPeerTest, FlattenedPagesDrawAsTheAnnotatedInput) {
     if (!Testing::HasRenderer(Testing::TRenderer::ePoppler) || !Testing::HasPython("pikepdf"))
         GTEST_SKIP() << "needs poppler-utils and python3-pikepdf";
     const std::filesystem::path data(CVRN_TEST_DATA_DIR);
-    std::vector<std::filesystem::path> files = {
-        data / "fuzz" / "gtl_partcopy" / "every-annotation-kind-over-open-saves",
-        data / "splmrg" / "annots.pdf",
-        data / "pdfcopy" / "links.pdf",
-        data / "splmrgforms" / "form.pdf",
+    struct CFile {
+        std::filesystem::path path;
+        double share;
+    };
+    std::vector<CFile> files = {
+        // pdftoppm draws none of its widgets, which are flattened here.
+        {data / "fuzz" / "gtl_partcopy" / "every-annotation-kind-over-open-saves", 0.02},
+        // Its file attachment has no appearance: pdftoppm draws a pushpin of
+        // its own, the annotation model its paperclip icon.
+        {data / "splmrg" / "annots.pdf", 0.02},
+        {data / "pdfcopy" / "links.pdf", 0.005},
+        {data / "splmrgforms" / "form.pdf", 0.005},
     };
     for (const char* manual : {"latex/hyperref/paper.pdf", "latex/geometry/geometry.pdf"})
         if (const auto path = std::filesystem::path("/usr/share/doc/texlive-doc") / manual; exists(path))
-            files.push_back(path);
-    for (const std::filesystem::path& file : files) {
+            files.push_back({path, 0.005});
+    for (const auto& [file, share] : files) {
         SCOPED_TRACE(file.string());
         const std::string input = Testing::ReadFileBytes(file);
         ASSERT_FALSE(input.empty());
-        const std::string ours = Flatten(input, 0x40 | 0x80 | 0x2000).bytes;
+        const std::string ours = Flatten(input, CSplMrgCopier::kFlattenBits).bytes;
         ASSERT_FALSE(ours.empty());
         EXPECT_TRUE(Testing::QpdfAccepts(ours));
         const std::string stem = file.stem().string();
@@ -349,7 +356,7 @@ TEST(SplMrgFlattenPeerTest, FlattenedPagesDrawAsTheAnnotatedInput) {
         Testing::Succeeds("qpdf --flatten-annotations=all '" + in.string() + "' '" + peer.string() + "'");
         std::istringstream subtypes(Testing::RunPython(kSubtypesScript, "'" + out.string() + "'"));
         for (std::string line; std::getline(subtypes, line);)
-            for (const char* kind : {"/Square", "/Link", "/Btn", "/Tx", "/Text ", "/Circle"})
+            for (const char* kind : {"/Square", "/Link", "/Widget", "/Text", "/Circle", "/FileAttachment"})
                 EXPECT_EQ(line.find(kind), std::string::npos) << line;
         COpenedCopy copy(ours);
         ASSERT_TRUE(copy.opened);
@@ -358,15 +365,14 @@ TEST(SplMrgFlattenPeerTest, FlattenedPagesDrawAsTheAnnotatedInput) {
             const auto expected = Poppler(in, page, ""), drawn = Poppler(out, page, "-hide-annotations"),
                        theirs = Poppler(peer, page, "-hide-annotations");
             ASSERT_TRUE(expected && drawn);
-            EXPECT_LE(Testing::DifferingShare(*expected, *drawn), 0.005) << "page " << page;
+            EXPECT_LE(Testing::DifferingShare(*expected, *drawn), share) << "page " << page;
             if (theirs)
                 std::cout << file.filename().string() << " page " << page << ": ours "
                           << Testing::DifferingShare(*expected, *drawn) << ", qpdf's "
                           << Testing::DifferingShare(*expected, *theirs) << ", ours against qpdf's "
                           << Testing::DifferingShare(*drawn, *theirs) << "\n";
         }
-        for (const auto& path : {in, out, peer})
-            if (!getenv("KEEPX")) std::filesystem::remove(path);
+        for (const auto& path : {in, out, peer}) std::filesystem::remove(path);
     }
 }
 
