@@ -213,6 +213,14 @@ TEST(GtlCopierPartsTest, AManualsOutlineCopiedItemByItemReadsAsTheInputs) {
 
 // ---- Viewer settings
 
+// The catalog's viewer settings as pikepdf reads them.
+constexpr const char* kViewerScript = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for key in ("/PageLayout", "/PageMode", "/ViewerPreferences"):
+    print(key, repr(pdf.Root.get(key)))
+)";
+
 TEST(GtlCopierPartsTest, ViewerSettingsCarryTheEntriesTheCatalogHas) {
     const struct {
         const char* catalog;
@@ -233,8 +241,18 @@ TEST(GtlCopierPartsTest, ViewerSettingsCarryTheEntriesTheCatalogHas) {
         EXPECT_EQ(settings->GetSize(), static_cast<int>(test.keys.size()));
         for (const char* key : test.keys) EXPECT_NE(settings->GetEntry(key), nullptr) << key;
         assembly.Output()->SetViewerSettings(settings.Get());
-        const CObjectPtr catalog = assembly.Output()->GetCatalog();
-        for (const char* key : test.keys) EXPECT_NE(catalog->GetEntry(key), nullptr) << key;
+        const std::string source = File(test.catalog, {}), output = assembly.Close();
+        ASSERT_FALSE(output.empty());
+        if (!PDF::Testing::HasPython("pikepdf")) continue;
+        std::vector<std::string> views;
+        for (const std::string* bytes : {&source, &output}) {
+            const std::filesystem::path path =
+                std::filesystem::temp_directory_path() / ("cvrn-viewer-" + std::to_string(getpid()) + ".pdf");
+            std::ofstream(path, std::ios::binary) << *bytes;
+            views.push_back(PDF::Testing::RunPython(kViewerScript, "'" + path.string() + "'"));
+            std::filesystem::remove(path);
+        }
+        EXPECT_EQ(views[1], views[0]);
     }
 }
 
@@ -298,6 +316,15 @@ TEST(GtlCopierPartsTest, AnEmbeddedFileIsCopiedOnce) {
     const std::string bytes = assembly.Close();
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(PDF::Testing::QpdfAccepts(bytes));
+    if (!PDF::Testing::Succeeds("pdfdetach -v")) return;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cvrn-detach-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "out.pdf", std::ios::binary) << bytes;
+    EXPECT_TRUE(PDF::Testing::Succeeds("pdfdetach -saveall -o '" + folder.string() + "' '" +
+                                       (folder / "out.pdf").string() + "'"));
+    EXPECT_EQ(PDF::Testing::ReadFileBytes(folder / "data.bin"), data);
+    std::filesystem::remove_all(folder);
 }
 
 // In copy mode each conformance of the output takes or refuses what the
