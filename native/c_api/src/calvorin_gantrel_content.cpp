@@ -1,6 +1,6 @@
 // Content generation of the C interface: a generator on the content of a
-// page or group paints paths, clips, saves, restores and transforms, and adds
-// its stream when it closes.
+// page or group paints paths, texts, images and masks, clips, saves, restores
+// and transforms, and adds its stream when it closes.
 #include "calvorin_gantrel_content.h"
 
 #include <cmath>
@@ -8,6 +8,8 @@
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_fonts.h"
+#include "calvorin_gantrel_images.h"
+#include "calvorin_gantrel_paints.h"
 #include "calvorin_gantrel_paths.h"
 #include "calvorin_gantrel_strokes.h"
 #include "calvorin_gantrel_text.h"
@@ -23,6 +25,10 @@ constexpr CWideLiteral kFillElsewhere("The fill object belongs to a different do
 constexpr CWideLiteral kStrokeInvalid("The stroke object is not valid.");
 constexpr CWideLiteral kStrokeElsewhere("The stroke object belongs to a different document.");
 constexpr CWideLiteral kTextElsewhere("The text object belongs to a different document.");
+constexpr CWideLiteral kImageElsewhere("The image object belongs to a different document.");
+constexpr CWideLiteral kMaskElsewhere("The image mask object belongs to a different document.");
+constexpr CWideLiteral kPaintElsewhere("The paint object belongs to a different document.");
+constexpr CWideLiteral kNoMask("The image mask object is not a mask");
 
 // A transformation that can be inverted and has only finite entries (a
 // non-finite one would reach the content as numbers no reader takes).
@@ -240,17 +246,43 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_ClipWithText(TQlxPdfContent_Conte
     return PaintOrClipWithText(generator, text, true);
 }
 
-// Images and image masks have no handles yet: their painting answers as not
-// supported.
+namespace {
+
+// The target rectangle as the helper layer takes it.
+cvrn::ContentGenerator::Rectangle ToTarget(const TQlxGeomReal_Rectangle& r) {
+    return {.left = r.left, .right = r.right, .top = r.top, .bottom = r.bottom};
+}
+
+}  // namespace
+
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintImage(TQlxPdfContent_ContentGenerator* generator,
                                                           TQlxPdfContent_Image* image,
                                                           const TQlxGeomReal_Rectangle* target) {
-    return NotBuiltYet<bool>(generator);
+    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+        if (!IsUsableHandle(image) || target == nullptr) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return image->m_pDocument == generator->m_pDocument ||
+               Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kImageElsewhere.units);
+    };
+    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter&) {
+        return g.paintImage(image->m_image, ToTarget(*target));
+    });
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_PaintImageMask(TQlxPdfContent_ContentGenerator* generator,
                                                               TQlxPdfContent_ImageMask* mask,
                                                               const TQlxGeomReal_Rectangle* target,
                                                               TQlxPdfContent_Paint* paint) {
-    return NotBuiltYet<bool>(generator);
+    const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
+        if (target == nullptr || !IsUsableHandle(mask) || !IsUsableHandle(paint))
+            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (mask->m_pDocument != generator->m_pDocument)
+            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kMaskElsewhere.units);
+        if (paint->m_pDocument != generator->m_pDocument)
+            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kPaintElsewhere.units);
+        return mask->m_image.IsImageMask() || Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoMask.units);
+    };
+    return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
+        PDF::GTL::CPaint painted(paint->m_paint);
+        return Answer(lastError, g.paintImageMask(mask->m_image, painted, ToTarget(*target)));
+    });
 }

@@ -36,6 +36,12 @@ struct TQlxPdfContent_ColorSpace : CApiObject {
 
 struct TQlxPdfContent_IccBasedColorSpace : TQlxPdfContent_ColorSpace {
     using TQlxPdfContent_ColorSpace::TQlxPdfContent_ColorSpace;
+
+    // Makes the colour space the output intent of the document's output
+    // document, with the texts the profile describes; false without output
+    // document, for another kind of colour space and when the document
+    // refuses it.
+    virtual bool SetAsOutputIntent();
 };
 
 // A colour in a colour space of a document, with its alpha and blend mode.
