@@ -251,6 +251,30 @@ TEST(ImageCreation, MasksNeedBitmapsAndDocumentsMustBeWritable) {
     Qlx_Release(mask);
 }
 
+// JPEG 2000 data carry their colour space: an image of them without entry
+// takes its components from the data, and once the data tell none either
+// the image has no buffer and no colour space.
+TEST(ImageCreation, JpegTwoThousandImagesWithoutColorSpaceEntry) {
+    CreatedDocument created;
+    TQlxSys_StreamDescriptor file;
+    ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&file, CVRN_TEST_DATA_DIR "/jpx/rgb8.jp2", true));
+    TQlxPdfContent_Image* image = QlxPdfContent_Image_Create(created.document, &file);
+    QlxSys_PathStreamDescriptor_Close(&file);
+    ASSERT_NE(image, nullptr);
+    TQlxGeomInt_Size size = {};
+    ASSERT_TRUE(QlxPdfContent_Image_GetSize(image, &size));
+    PDF::CImage& pdfImage = image->m_image;
+    pdfImage->DeleteEntry("ColorSpace");
+    TQlxPdfContent_Image reread(nullptr, PDF::CImage(pdfImage, created.document->GetDocument()));
+    EXPECT_EQ(GetBufferSize(reread), 3ull * size.width * size.height);
+
+    PDF::CObjectPtr dictionary = ImageDictionary(size.width, size.height, 8, PDF::CObjectPtr());
+    dictionary->AddEntry("Filter", Name("JPXDecode"));
+    TQlxPdfContent_Image empty(nullptr, PDF::CImage(dictionary));
+    EXPECT_EQ(GetBufferSize(empty), 0u);
+    Qlx_Release(image);
+}
+
 TEST(ImageCreation, OpenedDocumentsTakeNoImages) {
     CreatedDocument created;
     created.streamOpen = false;
