@@ -102,7 +102,8 @@ TEST(FormFieldTree, LoadsSubFormsAndKeepsWhatItSkipsInPlace) {
     CSubForm* a = dynamic_cast<CSubForm*>(root->GetChild(0));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetFlags(), 4);
-    ASSERT_EQ(a->GetChildCount(), 1);
+    // b, and the text field c.
+    ASSERT_EQ(a->GetChildCount(), 2);
     const CFormField* b = a->GetChild(0);
     EXPECT_EQ(Name(b), "a.b");
     EXPECT_EQ(root->GetSemanticObject(20), b);
@@ -113,7 +114,7 @@ TEST(FormFieldTree, LoadsSubFormsAndKeepsWhatItSkipsInPlace) {
     for (int index = 1; index <= 5; ++index)
         EXPECT_EQ(log.Count("Skipping top-level form field " + std::to_string(index) + "."), 1) << index;
     EXPECT_EQ(log.Count("Skipping top-level form field 0."), 0);
-    EXPECT_EQ(log.Count("Skipping kid 1 of sub form."), 1);  // a's text field c
+    EXPECT_EQ(log.Count("Skipping kid"), 0);
     EXPECT_EQ(log.Count("Duplicate form field identifier."), 1);
     EXPECT_EQ(log.Count("Skipping corrupt form field that lacks \"T\"."), 1);
 
@@ -254,11 +255,12 @@ TEST(FormFieldTree, EmptyRootStoresNothing) {
 }
 
 TEST(TerminalFormField, LoadsItsWidgetsWithTheirPages) {
-    CLogCapture log;
     CUpdatedDocument file(Form());
     ASSERT_TRUE(file.opened);
     auto* root = static_cast<CFormFieldRoot*>(file.document.GetFormFields(false));
     ASSERT_NE(root, nullptr);
+    // The tree's own load has records of these kinds too.
+    CLogCapture log;
     const struct {
         int number;
         bool loads;
@@ -372,10 +374,11 @@ TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
         file.document.SetModified(true);
         EXPECT_FALSE(file.Written().empty());
     };
-    // A kid naming an ancestor: a, b below it; b's extra kid is a again.
+    // A kid naming an ancestor: a, b and c below it, leaf below b; b's extra
+    // kid is a again.
     {
         CLogCapture log;
-        loads(Form(" 5 0 R"), 2);
+        loads(Form(" 5 0 R"), 4);
         EXPECT_EQ(log.Count("Loop in form field hierarchy detected."), 1);
     }
     // A Parent loop seen by the analyser: the field has no FT of its own.

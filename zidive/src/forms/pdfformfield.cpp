@@ -157,6 +157,8 @@ bool CFormField::Load() {
     const CObjectPtr exported = dictionary->GetEntry("TM");
     if (exported != nullptr) m_exportName = FieldText(exported);
     m_nFlags = IntegerOf(LoadedInheritedFlags());
+    if (const CObjectPtr da = dictionary->GetEntry("DA"); da != nullptr && da->IsString())
+        NewOwnDA(da->GetStringValue());
     return true;
 }
 
@@ -169,6 +171,7 @@ PDF::CObject* CFormField::Commit() {
     const CObjectPtr inherited = GetInheritedAttr("Ff");
     if (inherited != nullptr ? inherited->GetIntegerValue() != m_nFlags : m_nFlags != 0)
         dictionary->AddEntry("Ff", new CIntegerObject(m_nFlags));
+    if (m_pDA != nullptr) dictionary->AddEntry("DA", new CStringObject(m_pDA->GetDA()));
     if (m_pParent != nullptr && !IsRootNode(m_pParent))
         dictionary->AddEntry("Parent", m_pParent->GetObject());
     SetModified(false);

@@ -11,6 +11,7 @@
 #include "zidive/document/pdfdocument.h"
 #include "zidive/forms/pdfbuttonfield.h"
 #include "zidive/forms/pdfformfield.h"
+#include "zidive/forms/pdftextfield.h"
 
 namespace PDF {
 
@@ -130,9 +131,15 @@ ZAZ::CObjectPtr<CFormField> CFormField::Create(CSubForm* parent, PDF::CObject* d
         case eFormRadioGroup:
             node = new CRadioButtonField(parent, dictionary);
             break;
+        case eFormGeneralText:
+            node = new CGeneralTextField(parent, dictionary);
+            break;
+        case eFormCombText:
+            node = new CCombTextField(parent, dictionary);
+            break;
         default:
-            // The terminal classes come with their own models; until then
-            // their fields take the path of an unknown type.
+            // Choice fields come with their own model; until then they take
+            // the path of an unknown type, as signature fields do.
             CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skipping form field of unknown type or signature field");
             return node;
     }

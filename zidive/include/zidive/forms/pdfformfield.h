@@ -12,6 +12,7 @@
 // without page) are kept in their place and written back unchanged.
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "radeze/bseobject.h"
 #include "radeze/bsestring.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
+#include "zidive/forms/pdfdefaultappearance.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfsemantic.h"
 #include "zidive/object/pdfvaluetypes.h"
@@ -27,7 +29,6 @@
 namespace PDF {
 
 class CDocument;
-class CDefaultAppearance;  // the default appearance, not built yet
 class CFormFieldRoot;
 class CPage_new;
 class CSubForm;
@@ -75,8 +76,13 @@ public:
     virtual void SetFlag(CWidgetAnnotation::TFieldFlag flag);
     virtual void ClearFlag(CWidgetAnnotation::TFieldFlag flag);
     virtual void SetFlags(int flags);
-    // The own default appearance; null here, none being built yet.
-    virtual CDefaultAppearance* GetDA() { return nullptr; }
+    // The effective DA: the own one, else the nearest ancestor's, up to the
+    // document-wide one of the root. A node with neither own DA nor parent
+    // gets an own empty one.
+    virtual CString GetDA() const;
+    // Gives the node an own DA of text, unless it has none and its parent
+    // yields text already (it then keeps inheriting).
+    void SetDA(const CString& text);
     // Reads /T, /TU, /TM, the inherited /Ff and joins the parent; false
     // without dictionary or when the parent refuses the node.
     virtual bool Load();
@@ -119,6 +125,11 @@ public:
 protected:
     // The root's document, which no parent gives it.
     void SetDocument(CDocument* document) { m_pDocument = document; }
+    // The own DA, or null when the node inherits.
+    CDefaultAppearance* GetOwnDA() const { return m_pDA.get(); }
+    // Replaces the own DA by one of text, or by da.
+    CDefaultAppearance& NewOwnDA(const CString& text) const;
+    CDefaultAppearance& NewOwnDA(std::unique_ptr<CDefaultAppearance> da) const;
 
 private:
     friend class CSubForm;
@@ -133,6 +144,8 @@ private:
     TFieldText m_displayName;
     TFieldText m_exportName;
     int m_nFlags = 0;
+    // Made on demand by the reading GetDA too.
+    mutable std::unique_ptr<CDefaultAppearance> m_pDA;
     CSubForm* m_pParent = nullptr;
     CDocument* m_pDocument = nullptr;
 };
@@ -206,8 +219,16 @@ public:
     CSemanticObject* GetSemanticObject(int number) const;
     // The terminal field widget belongs to, or null.
     CFormField* GetFormFieldFromWidget(CWidgetAnnotation* widget) const;
+    // The document-wide DA: AcroForm's DA, or "/Helv 0 Tf 0 g" written into
+    // AcroForm when it has none; the first call also makes sure that DR
+    // holds a Font dictionary with Helv, the document's default font.
+    CString GetDA() const override;
+    // AcroForm's DR after that set-up; empty without AcroForm.
+    CObjectPtr GetDR() const;
 
 private:
+    void SetUpDefaultAppearance() const;
+
     // Every node with a numbered dictionary, by that number; not referenced.
     std::unordered_map<int, CSemanticObject*> m_objectMap;
     bool m_bRepairedPEntries = false;
@@ -238,6 +259,10 @@ public:
     int GetPageCount() const { return m_aPages.size(); }
     bool IsMergedWithWidget() const { return m_bMergedWithWidget; }
     bool NeedsAppearanceCreation() const { return m_bNeedsAppearanceCreation; }
+
+protected:
+    // A value change that alters what the widgets show.
+    void SetNeedsAppearanceCreation() { m_bNeedsAppearanceCreation = true; }
 
 private:
     bool LoadMergedWidget();

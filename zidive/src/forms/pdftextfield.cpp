@@ -1,0 +1,210 @@
+#include "zidive/forms/pdftextfield.h"
+
+#include <cmath>
+#include <string>
+
+#include "object/pdfvalueaccess.h"
+#include "radeze/bsebufferedstream.h"
+#include "radeze/bselog.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/object/pdfcontainers.h"
+#include "zidive/object/pdfstring.h"
+
+namespace PDF {
+
+namespace {
+
+constexpr unsigned long kValueChunk = 16384;
+
+// The decoded bytes of a V stream; false past kMaxValueBytes. A stream
+// that cannot be decoded gives no bytes.
+bool ReadValueStream(const CObjectPtr& stream, CString& bytes) {
+    const CByteStreamPtr data = stream->GetDecodedStream();
+    if (data == nullptr || !data->IsValid()) return true;
+    std::string read;
+    unsigned char chunk[kValueChunk];
+    for (unsigned long got = data->Read(chunk, kValueChunk); got != 0; got = data->Read(chunk, kValueChunk)) {
+        if (got > static_cast<unsigned long long>(CTextField::kMaxValueBytes) - read.size()) return false;
+        read.append(reinterpret_cast<const char*>(chunk), got);
+    }
+    bytes.Copy(reinterpret_cast<const unsigned char*>(read.data()), read.size());
+    return true;
+}
+
+bool AtLeastPdf15(const CFile* file) {
+    return file->GetVersion() >= ZAZ::CMajorMinorVersion(1, 5);
+}
+
+bool IsHighSurrogate(unsigned short unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(unsigned short unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ text field
+
+bool CTextField::Load() {
+    if (!CTerminalFormField::Load()) return false;
+    LoadValue();
+    const CObjectPtr maxLen = GetInheritedAttr("MaxLen");
+    if (IsInteger(maxLen)) m_nMaxLen = maxLen->GetIntegerValue() >= 0 ? maxLen->GetIntegerValue() : -1;
+    const CObjectPtr quadding = GetInheritedAttr("Q");
+    if (IsInteger(quadding)) m_quadding = static_cast<CAnnotation::TQuadding>(quadding->GetIntegerValue());
+    // A field that inherits its DA sets up the document-wide one.
+    GetDA();
+    SetModified(false);
+    return true;
+}
+
+// Only the own V counts: a value is never inherited from a parent here.
+void CTextField::LoadValue() {
+    const CObjectPtr value = GetObject()->GetEntry("V");
+    CTextString bytes;
+    if (value != nullptr && value->IsString()) {
+        bytes = value->GetStringValue();
+    } else if (value != nullptr && value->IsStream()) {
+        CString decoded;
+        if (!ReadValueStream(value, decoded)) {
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
+                           "Text field value is larger than {:d} bytes; kept unread.", kMaxValueBytes);
+            m_bValueKept = true;
+            return;
+        }
+        bytes = decoded;
+    }
+    m_text = TFieldText(static_cast<const unsigned short*>(bytes));
+}
+
+// PDFDocEncoding when it holds the text, else UTF-16BE; long values become
+// a Flate stream of their own, kept out of object streams.
+CObjectPtr CTextField::ValueObject() const {
+    const CTextString bytes(static_cast<const unsigned short*>(m_text));
+    CFile* file = GetDocument() != nullptr ? GetDocument()->GetFile() : nullptr;
+    if (file != nullptr && AtLeastPdf15(file) && bytes.GetLength() >= kValueStreamBytes) {
+        const CObjectPtr stream = file->CreateObject(0, 0, kNoObjectStream);
+        if (stream != nullptr) {
+            // The encoder completes its data when the last reference to it goes.
+            const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(
+                stream->GetEncodeFilter("FlateDecode", CObjectPtr()).Get(), true));
+            if (output->IsValid() &&
+                output->WriteAll(bytes.GetData(), static_cast<unsigned long>(bytes.GetLength())))
+                return stream;
+        }
+    }
+    return new CStringObject(bytes);
+}
+
+PDF::CObject* CTextField::Commit() {
+    PDF::CObject* dictionary = GetObject();
+    if (dictionary == nullptr || !IsModified()) return dictionary;
+    dictionary->AddEntry("FT", new CNameObject("Tx"));
+    if (!m_bValueKept) dictionary->AddEntry("V", ValueObject());
+    if (m_nMaxLen >= 0)
+        dictionary->AddEntry("MaxLen", new CIntegerObject(m_nMaxLen));
+    else
+        dictionary->DeleteEntry("MaxLen");
+    // Q 0 is written where an ancestor or AcroForm has another Q, which it
+    // would otherwise inherit.
+    const CObjectPtr inherited = GetParent() != nullptr ? GetParent()->GetInheritedAttr("Q") : CObjectPtr();
+    if (m_quadding != CAnnotation::eQuaddingLeft || IntegerOf(inherited) != 0)
+        dictionary->AddEntry("Q", new CIntegerObject(m_quadding));
+    else
+        dictionary->DeleteEntry("Q");
+    return CTerminalFormField::Commit();
+}
+
+void CTextField::MarkChanged() {
+    SetModified(true);
+    SetNeedsAppearanceCreation();
+}
+
+// The limit counts UTF-16 code units, as MaxLen does.
+bool CTextField::SetText(const unsigned short* text) {
+    const TFieldText value = text != nullptr ? TFieldText(text) : TFieldText();
+    if (!m_bValueKept && value == m_text) return true;
+    if (m_nMaxLen >= 0 && value.size() > static_cast<unsigned long>(m_nMaxLen)) return false;
+    m_text = value;
+    m_bValueKept = false;
+    MarkChanged();
+    return true;
+}
+
+void CTextField::SetQuadding(CAnnotation::TQuadding quadding) {
+    if (quadding == m_quadding) return;
+    m_quadding = quadding;
+    MarkChanged();
+}
+
+// The cut never splits a surrogate pair, which would leave V ill-formed.
+void CTextField::SetMaxLen(int length) {
+    if (length < -1 || length == m_nMaxLen) return;
+    if (length >= 0 && m_text.size() > static_cast<unsigned long>(length)) {
+        unsigned long cut = static_cast<unsigned long>(length);
+        if (cut > 0 && IsHighSurrogate(m_text[cut - 1]) && IsLowSurrogate(m_text[cut])) --cut;
+        m_text = TFieldText(m_text, cut);
+        SetNeedsAppearanceCreation();
+    }
+    m_nMaxLen = length;
+    SetModified(true);
+}
+
+// An inherited DA is not consulted.
+double CTextField::GetFontSize() const {
+    const CDefaultAppearance* own = GetOwnDA();
+    return own != nullptr ? own->GetFontSize() : 0;
+}
+
+// Non-finite sizes are refused too: they would write a Tf no reader takes.
+bool CTextField::SetFontSize(double size) {
+    if (!std::isfinite(size) || size < 0) return false;
+    CDefaultAppearance* own = GetOwnDA();
+    if (own == nullptr) {
+        if (size == 0) return true;
+        auto fresh = std::make_unique<CDefaultAppearance>(CString(), GetDocument());
+        if (!fresh->SetFontSize(size)) return false;
+        NewOwnDA(std::move(fresh));
+    } else if (!own->SetFontSize(size)) {
+        return false;
+    }
+    MarkChanged();
+    return true;
+}
+
+// ------------------------------------------------------------------ kinds
+
+CGeneralTextField::CGeneralTextField(CDocument* document) : CTextField(document) {
+    SetModified(true);
+    Commit();
+}
+
+void CGeneralTextField::SetFlag(CWidgetAnnotation::TFieldFlag flag) {
+    const bool changes = flag == CWidgetAnnotation::eMultiline && FlagIsClear(flag);
+    CTextField::SetFlag(flag);
+    if (changes) SetNeedsAppearanceCreation();
+}
+
+void CGeneralTextField::ClearFlag(CWidgetAnnotation::TFieldFlag flag) {
+    const bool changes = flag == CWidgetAnnotation::eMultiline && FlagIsSet(flag);
+    CTextField::ClearFlag(flag);
+    if (changes) SetNeedsAppearanceCreation();
+}
+
+void CGeneralTextField::SetFlags(int flags) {
+    const bool changes = ((flags ^ GetFlags()) & CWidgetAnnotation::eMultiline) != 0;
+    CTextField::SetFlags(flags);
+    if (changes) SetNeedsAppearanceCreation();
+}
+
+CCombTextField::CCombTextField(CDocument* document, int combs) : CTextField(document) {
+    SetMaxLen(combs);
+    SetFlag(CWidgetAnnotation::eComb);
+    SetModified(true);
+    Commit();
+}
+
+}  // namespace PDF
