@@ -1,20 +1,23 @@
 // The form path that pdfforms_fuzzer feeds: the input opened as a document
 // for update from memory, its field tree loaded, every node looked up by its
-// fully qualified name (up to a bound), every check box and radio group
-// toggled to a state the input's bytes choose, the tree committed and the document
+// fully qualified name (up to a bound), the tree committed and the document
 // written as an update of the input, then opened again and its tree loaded
-// once more. Anything the sanitizers see aborts. ReachFormFields counts the
-// nodes a seed gives.
+// once more. On the way, text fields take values, font sizes, maximum
+// lengths and alignments, and check boxes and radio groups states, drawn
+// from the input's own bytes before the commit. Anything the sanitizers see
+// aborts. ReachFormFields counts the nodes a seed gives.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/forms/pdfbuttonfield.h"
 #include "zidive/forms/pdfformfield.h"
+#include "zidive/forms/pdftextfield.h"
 
 namespace PDF::Fuzzing {
 
@@ -47,28 +50,48 @@ inline void LookUpByName(CFormFieldRoot& root, CFormField& field) {
     root.Lookup(name);
 }
 
-// Sets check boxes and radio groups to states taken from the input's bytes
-// in turn: a box on or off, a group's button or none.
-class CButtonToggler {
+// Reads the input's bytes round and round, as the values text fields are
+// given and the states check boxes and radio groups are set to.
+class CFuzzedValues {
 public:
-    CButtonToggler(const std::uint8_t* data, std::size_t size) : m_pData(data), m_nSize(size) {}
+    CFuzzedValues(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
-    void operator()(CFormFieldRoot& root, CFormField& field) {
-        LookUpByName(root, field);
+    unsigned Byte() { return m_size != 0 ? m_data[m_next++ % m_size] : 0; }
+
+    void Fill(CFormField& field) {
         if (auto* box = dynamic_cast<CCheckBoxField*>(&field)) {
-            box->SetChecked((Next() & 1) != 0);
-        } else if (auto* group = dynamic_cast<CRadioButtonField*>(&field)) {
-            const int choice = Next() % (group->GetButtonCount() + 1);
-            group->SetChosenButton(group->GetButton(choice));
+            box->SetChecked((Byte() & 1) != 0);
+            return;
         }
+        if (auto* group = dynamic_cast<CRadioButtonField*>(&field)) {
+            // A button of the group, or none.
+            group->SetChosenButton(
+                group->GetButton(static_cast<int>(Byte() % (group->GetButtonCount() + 1))));
+            return;
+        }
+        auto* text = dynamic_cast<CTextField*>(&field);
+        if (text == nullptr) return;
+        // Any code unit but 0, lone surrogates included.
+        std::vector<unsigned short> value(Byte() % 24);
+        for (unsigned short& unit : value) unit = static_cast<unsigned short>((Byte() << 8 | Byte()) | 1);
+        value.push_back(0);
+        text->SetText(value.data());
+        text->SetMaxLen(static_cast<int>(Byte() % 32) - 2);
+        constexpr double kSizes[] = {0,
+                                     9,
+                                     12.5,
+                                     -1,
+                                     1e300,
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::infinity()};
+        text->SetFontSize(kSizes[Byte() % std::size(kSizes)]);
+        text->SetQuadding(static_cast<CAnnotation::TQuadding>(Byte() % 3));
     }
 
 private:
-    std::uint8_t Next() { return m_nSize == 0 ? 0 : m_pData[m_nNext++ % m_nSize]; }
-
-    const std::uint8_t* m_pData;
-    std::size_t m_nSize;
-    std::size_t m_nNext = 0;
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_next = 0;
 };
 
 inline int ReachFormFields(const std::uint8_t* data, std::size_t size) {
@@ -90,7 +113,11 @@ inline int FuzzFormFields(const std::uint8_t* data, std::size_t size) {
     {
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         if (!document.Open(stream.Get(), CTextString(), true)) return 0;
-        ForEachFormField(document, CButtonToggler(data, size));
+        CFuzzedValues values(data, size);
+        ForEachFormField(document, [&values](CFormFieldRoot& root, CFormField& field) {
+            LookUpByName(root, field);
+            values.Fill(field);
+        });
         if (CSubForm* root = document.GetFormFields(false)) {
             root->SetModified(true);
             root->Commit();
