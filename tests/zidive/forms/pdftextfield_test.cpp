@@ -306,40 +306,69 @@ TEST(TextField, FontSizeIsThatOfTheOwnDA) {
 // Only a change of the Multiline bit alone, on a general field, asks for
 // new appearances.
 TEST(TextField, MultilineAsksGeneralFieldsForNewAppearances) {
-    CNewDocument document;
-    ASSERT_TRUE(document.created);
     using F = CWidgetAnnotation;
+    const char* const general = "";
+    const char* const comb = "/Ff 16777216 /MaxLen 4";
+    const char* const multiline = "/Ff 4096";
     const struct {
-        bool comb;
+        const char* own;
         void (*change)(CTextField&);
         bool expected;
     } cases[] = {
-        {false, [](CTextField& f) { f.SetFlag(F::eMultiline); }, true},
-        {true, [](CTextField& f) { f.SetFlag(F::eMultiline); }, false},
-        {false, [](CTextField& f) { f.SetFlag(F::ePassword); }, false},
-        {false, [](CTextField& f) { f.SetFlag(static_cast<F::TFieldFlag>(F::eMultiline | F::ePassword)); },
+        {general, [](CTextField& f) { f.SetFlag(F::eMultiline); }, true},
+        {comb, [](CTextField& f) { f.SetFlag(F::eMultiline); }, false},
+        {general, [](CTextField& f) { f.SetFlag(F::ePassword); }, false},
+        {general, [](CTextField& f) { f.SetFlag(static_cast<F::TFieldFlag>(F::eMultiline | F::ePassword)); },
          false},
-        {false, [](CTextField& f) { f.SetFlags(F::eMultiline | F::ePassword); }, true},
-        {false, [](CTextField& f) { f.SetFlags(F::ePassword); }, false},
-        {false, [](CTextField& f) { f.ClearFlag(F::eMultiline); }, false},
+        {general, [](CTextField& f) { f.SetFlags(F::eMultiline | F::ePassword); }, true},
+        {general, [](CTextField& f) { f.SetFlags(F::ePassword); }, false},
+        {general, [](CTextField& f) { f.ClearFlag(F::eMultiline); }, false},
+        {multiline, [](CTextField& f) { f.ClearFlag(F::eMultiline); }, true},
+        {multiline, [](CTextField& f) { f.SetFlags(F::eMultiline | F::eReadOnly); }, false},
     };
     int index = 0;
     for (const auto& c : cases) {
-        ZAZ::CObjectPtr<CTextField> field;
-        if (c.comb)
-            field = new CCombTextField(&document.creator, 4);
-        else
-            field = new CGeneralTextField(&document.creator);
+        CUpdatedDocument file(TextForm("", c.own));
+        ASSERT_TRUE(file.opened);
+        auto* field = FieldNamed<CTextField>(file.document, "own");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetFieldType(), c.own == comb ? eFormCombText : eFormGeneralText);
+        EXPECT_FALSE(field->NeedsAppearanceCreation());
         c.change(*field);
         EXPECT_EQ(field->NeedsAppearanceCreation(), c.expected) << index++;
     }
-    CUpdatedDocument file(TextForm("", "/Ff 4096"));
+}
+
+// A copy into another document takes the text, limit, alignment and flags,
+// commits them into the output object of the source's dictionary, and
+// needs appearances, as a new field does.
+TEST(TextField, CopiesTakeTheValuesIntoAnotherDocument) {
+    CUpdatedDocument file(TextForm("/Q 1", "/V (ab) /MaxLen 9 /Ff 16777216", "", "", "1.7"));
     ASSERT_TRUE(file.opened);
-    auto* own = FieldNamed<CGeneralTextField>(file.document, "own");
-    ASSERT_NE(own, nullptr);
-    EXPECT_FALSE(own->NeedsAppearanceCreation());
-    own->ClearFlag(F::eMultiline);
-    EXPECT_TRUE(own->NeedsAppearanceCreation());
+    auto* source = FieldNamed<CCombTextField>(file.document, "own");
+    ASSERT_NE(source, nullptr);
+    CNewDocument document;
+    ASSERT_TRUE(document.created);
+    // As the copier does before it copies fields.
+    document.creator.GetFile()->AddInputFile(file.document.GetFile());
+    file.document.GetFile()->AddOutputFile(document.creator.GetFile());
+    const ZAZ::CObjectPtr<CCombTextField> copy(new CCombTextField(&document.creator, *source));
+    EXPECT_EQ(Utf8(copy->GetText()), "ab");
+    EXPECT_EQ(copy->GetMaxLen(), 9);
+    EXPECT_EQ(copy->GetQuadding(), CAnnotation::eQuaddingCentered);
+    EXPECT_TRUE(copy->FlagIsSet(CWidgetAnnotation::eComb));
+    EXPECT_TRUE(copy->NeedsAppearanceCreation());
+    EXPECT_FALSE(copy->IsModified());
+    const CObjectPtr dictionary = copy->GetObject();
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(document.creator.GetFile()->GetOutputObject(file.document.GetFile(), 7).Get(),
+              dictionary.Get());
+    EXPECT_EQ(ValueBytes(dictionary->GetEntry("V")), "ab");
+    EXPECT_EQ(dictionary->GetEntry("MaxLen")->GetIntegerValue(), 9);
+    EXPECT_EQ(dictionary->GetEntry("Q")->GetIntegerValue(), 1);
+    EXPECT_TRUE(dictionary->GetEntry("FT")->NameIs("Tx"));
+    const ZAZ::CObjectPtr<CGeneralTextField> fresh(new CGeneralTextField(&document.creator));
+    EXPECT_TRUE(fresh->NeedsAppearanceCreation());
 }
 
 // A V stream that decodes past the bound loads as an empty text and is

@@ -177,9 +177,20 @@ bool CTextField::SetFontSize(double size) {
 
 // ------------------------------------------------------------------ kinds
 
-CGeneralTextField::CGeneralTextField(CDocument* document) : CTextField(document) {
-    SetModified(true);
+// New and copied fields are marked as needing appearances, as their widgets
+// have none yet or show another document's value.
+void CTextField::CommitNew() {
+    MarkChanged();
     Commit();
+}
+
+CGeneralTextField::CGeneralTextField(CDocument* document) : CTextField(document) {
+    CommitNew();
+}
+
+CGeneralTextField::CGeneralTextField(CDocument* document, const CGeneralTextField& source)
+    : CTextField(document, source) {
+    CommitNew();
 }
 
 void CGeneralTextField::SetFlag(CWidgetAnnotation::TFieldFlag flag) {
@@ -203,8 +214,12 @@ void CGeneralTextField::SetFlags(int flags) {
 CCombTextField::CCombTextField(CDocument* document, int combs) : CTextField(document) {
     SetMaxLen(combs);
     SetFlag(CWidgetAnnotation::eComb);
-    SetModified(true);
-    Commit();
+    CommitNew();
+}
+
+CCombTextField::CCombTextField(CDocument* document, const CCombTextField& source)
+    : CTextField(document, source) {
+    CommitNew();
 }
 
 }  // namespace PDF

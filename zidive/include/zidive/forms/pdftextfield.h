@@ -22,6 +22,13 @@ public:
 
     CTextField(CSubForm* parent, PDF::CObject* dictionary) : CTerminalFormField(parent, dictionary) {}
     explicit CTextField(CDocument* document) : CTerminalFormField(document) {}
+    // A copy into document with the source's text, limit and alignment (a
+    // value left unread at the source's load is not copied).
+    CTextField(CDocument* document, const CTextField& source)
+        : CTerminalFormField(document, source),
+          m_text(source.m_text),
+          m_nMaxLen(source.m_nMaxLen),
+          m_quadding(source.m_quadding) {}
 
     // The widgets, then the own V, the inherited MaxLen and Q; sets up the
     // effective DA. A V stream decoding to more than kMaxValueBytes is
@@ -55,6 +62,8 @@ public:
 protected:
     // Modified, and the widgets need new appearances.
     void MarkChanged();
+    // What the constructors of new fields and copies end with.
+    void CommitNew();
 
 private:
     void LoadValue();
@@ -71,8 +80,10 @@ private:
 class CGeneralTextField : public CTextField {
 public:
     CGeneralTextField(CSubForm* parent, PDF::CObject* dictionary) : CTextField(parent, dictionary) {}
-    // A new field, committed at once.
+    // A new field, and a copy into document, each committed at once and
+    // needing appearances.
     explicit CGeneralTextField(CDocument* document);
+    CGeneralTextField(CDocument* document, const CGeneralTextField& source);
 
     int GetFieldType() const override { return eFormGeneralText; }
     // As the node's; a change of the Multiline bit (for SetFlag and
@@ -86,8 +97,10 @@ class CCombTextField : public CTextField {
 public:
     CCombTextField(CSubForm* parent, PDF::CObject* dictionary) : CTextField(parent, dictionary) {}
     // A new field with the Comb flag and combs cells (no MaxLen when
-    // negative), committed at once.
+    // negative), and a copy into document (the flag comes with the copied
+    // flags), each committed at once and needing appearances.
     CCombTextField(CDocument* document, int combs);
+    CCombTextField(CDocument* document, const CCombTextField& source);
 
     int GetFieldType() const override { return eFormCombText; }
 };
