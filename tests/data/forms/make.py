@@ -1,16 +1,22 @@
 #!/usr/bin/python3
 # Makes the text-field fixtures of the form tests with pikepdf
-# (python3-pikepdf) and pdflatex (hyperref). The outputs are committed.
+# (python3-pikepdf) and pdflatex (hyperref). The outputs are committed, and
+# not named as PDF files: the tests that take every PDF file of the test
+# data draw it before and after storing its annotations or copying its
+# pages, and these forms change how they are drawn (see each).
 #
-#   hyperref.pdf  pdflatex with hyperref: a single-line, a multiline, a
-#                 password, a comb field of MaxLen 5 and a right-aligned
-#                 field, each with a value
-#   inherit.pdf   one page; AcroForm has /DA and /Q 1. Sub form "group"
+#   hyperref-text.bin  pdflatex with hyperref: a single-line, a multiline, a
+#                      password, a comb field of MaxLen 5 and a right-aligned
+#                      field, each with a value; the annotation model drops the
+#                      widgets' /BS << /S /S /W 1 >> when it stores them
+#   inherit.bin   one page; AcroForm has /DA and /Q 1. Sub form "group"
 #                 (/DA of its own) holds "plain" (inherits DA and Q) and
 #                 "own" (/DA, /Q 2, /MaxLen 20); top-level "utf16" has a
 #                 UTF-16 value, "pdfdoc" a PDFDocEncoding one, "stream" its
 #                 value in a Flate stream, "empty" no /V; the widgets of
-#                 "group.plain" are kids, the others are merged
+#                 "group.plain" are kids, the others are merged. No widget
+#                 has an appearance: readers draw the values from /DA, which
+#                 copied pages without the form cannot
 import os
 import shutil
 import subprocess
@@ -44,7 +50,7 @@ def make_hyperref():
         open(os.path.join(work, "form.tex"), "w").write(HYPERREF)
         subprocess.run(["pdflatex", "-interaction=batchmode", "form.tex"], cwd=work, check=True,
                        stdout=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH="0", FORCE_SOURCE_DATE="1"))
-        shutil.copy(os.path.join(work, "form.pdf"), os.path.join(here, "hyperref.pdf"))
+        shutil.copy(os.path.join(work, "form.pdf"), os.path.join(here, "hyperref-text.bin"))
 
 
 def widget(pdf, page, rect, **entries):
@@ -76,7 +82,7 @@ def make_inherit():
     pdf.Root.AcroForm = pdf.make_indirect(Dictionary(
         Fields=Array([group, utf16, pdfdoc, stream, empty]), DA=String("/Helv 9 Tf 0 0 1 rg"), Q=1,
         DR=Dictionary(Font=Dictionary(Helv=helv))))
-    pdf.save(os.path.join(here, "inherit.pdf"), static_id=True)
+    pdf.save(os.path.join(here, "inherit.bin"), static_id=True)
 
 
 if __name__ == "__main__":

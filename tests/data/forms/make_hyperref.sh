@@ -1,5 +1,5 @@
 #!/bin/sh
-# Writes hyperref.bin beside this script: check boxes (one checked) and a
+# Writes hyperref-buttons.bin beside this script: check boxes (one checked) and a
 # radio group with a default, made by pdflatex with hyperref. Not named as a
 # PDF file, as tests/data/splmrgforms/hyperref.bin is not: the annotation
 # model, storing the widgets again, changes how pdftoppm and pdftotext draw
@@ -23,4 +23,4 @@ cat > "$work/form.tex" <<'TEX'
 \end{document}
 TEX
 (cd "$work" && SOURCE_DATE_EPOCH=0 FORCE_SOURCE_DATE=1 pdflatex -interaction=batchmode form.tex > /dev/null)
-cp "$work/form.pdf" "$here/hyperref.bin"
+cp "$work/form.pdf" "$here/hyperref-buttons.bin"

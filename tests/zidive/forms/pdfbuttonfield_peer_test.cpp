@@ -96,7 +96,7 @@ TEST_F(ButtonFieldPeer, LoadedValuesAreTheTools) {
     const fs::path data(CVRN_TEST_DATA_DIR);
     const std::vector<std::pair<std::string, int>> files = {
         {Path("made.pdf"), 3},
-        {(data / "forms" / "hyperref.bin").string(), 3},
+        {(data / "forms" / "hyperref-buttons.bin").string(), 3},
         {(data / "splmrgforms" / "form.pdf").string(), 1},
         {(data / "doctraverse" / "resources.pdf").string(), 1},
     };

@@ -62,10 +62,11 @@ TEST(DefaultAppearance, RootDefaultIsAcroFormsOrHelvetica) {
         EXPECT_EQ(Text(Form(file.document)->GetEntry("DA")->GetStringValue()), c.expected);
         const CObjectPtr fonts = root->GetDR()->GetEntry("Font");
         EXPECT_EQ(fonts->GetEntry("Helv")->GetEntry("BaseFont")->GetName(), std::string("Helvetica"));
-        if (std::string(c.form).empty())
+        if (std::string(c.form).empty()) {
             EXPECT_EQ(fonts->GetSize(), 1);
-        else
+        } else {
             EXPECT_EQ(fonts->GetEntry("F1")->GetEntry("BaseFont")->GetName(), std::string("Courier"));
+        }
 
         file.document.SetModified(true);
         CUpdatedDocument reread(file.Written());
@@ -113,7 +114,9 @@ TEST(DefaultAppearance, NewSizeOfAnUnknownFontTakesTheDefaultFont) {
         EXPECT_EQ(own->GetFontSize(), 9);
         ASSERT_TRUE(own->SetFontSize(12));
         const std::string da = Text(own->GetDA());
-        if (*c.expected != 0) EXPECT_EQ(da, c.expected);
+        if (*c.expected != 0) {
+            EXPECT_EQ(da, c.expected);
+        }
         EXPECT_EQ(da.rfind("1 0 0 rg /", 0), 0u) << da;
         EXPECT_TRUE(da.ends_with(" 12 Tf")) << da;
         EXPECT_EQ(FontOfTf(file.document, da), "Helvetica") << da;

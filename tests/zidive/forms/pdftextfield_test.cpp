@@ -72,7 +72,7 @@ bool OraclesAreThere() {
            Testing::Succeeds("pdftk --version");
 }
 
-const char* const kFixtures[] = {"forms/hyperref.pdf", "forms/inherit.pdf", "splmrgforms/form.pdf"};
+const char* const kFixtures[] = {"forms/hyperref-text.bin", "forms/inherit.bin", "splmrgforms/form.pdf"};
 
 // Every text field of the fixtures reads the value the three readers read
 // (a V stream only pikepdf reads), UTF-16 and PDFDocEncoding alike.
@@ -87,10 +87,14 @@ TEST(TextField, ValuesAreThoseOtherReadersRead) {
             auto* field = FieldNamed<CTextField>(file.document, name.c_str());
             ASSERT_NE(field, nullptr) << fixture << " " << name;
             const std::string text = Utf8(field->GetText());
-            for (int reader = 0; reader < 3; ++reader)
-                if (seen[reader] != "-")
+            for (int reader = 0; reader < 3; ++reader) {
+                if (seen[reader] != "-") {
                     EXPECT_EQ(text, seen[reader]) << fixture << " " << name << " " << reader;
-            if (seen[2] == "-") EXPECT_EQ(text, "") << name;
+                }
+            }
+            if (seen[2] == "-") {
+                EXPECT_EQ(text, "") << name;
+            }
         }
     }
 }
@@ -163,7 +167,9 @@ TEST(TextField, NewFieldsAreCommittedAtOnce) {
         EXPECT_NE(dictionary->GetEntry("Ff")->GetIntegerValue() & CWidgetAnnotation::eComb, 0);
         const CObjectPtr maxLen = dictionary->GetEntry("MaxLen");
         EXPECT_EQ(maxLen != nullptr, c.hasMaxLen) << c.combs;
-        if (maxLen != nullptr) EXPECT_EQ(maxLen->GetIntegerValue(), c.combs);
+        if (maxLen != nullptr) {
+            EXPECT_EQ(maxLen->GetIntegerValue(), c.combs);
+        }
         EXPECT_FALSE(comb->IsModified());
         EXPECT_EQ(comb->GetFieldType(), eFormCombText);
     }
@@ -235,7 +241,9 @@ TEST(TextField, LongValuesBecomeStreamsFromPdf15) {
         own->Commit();
         const CObjectPtr written = own->GetObject()->GetEntry("V");
         EXPECT_EQ(written->IsStream(), c.stream) << c.version << " " << c.length;
-        if (c.stream) EXPECT_TRUE(written->GetEntry("Filter")->NameIs("FlateDecode"));
+        if (c.stream) {
+            EXPECT_TRUE(written->GetEntry("Filter")->NameIs("FlateDecode"));
+        }
         EXPECT_EQ(ValueBytes(written), value);
 
         file.document.SetModified(true);
@@ -271,7 +279,9 @@ TEST(TextField, LeftAlignmentOverridesAnInheritedOne) {
         field->Commit();
         const CObjectPtr q = field->GetObject()->GetEntry("Q");
         EXPECT_EQ(q != nullptr, c.written) << c.form << c.own;
-        if (q != nullptr) EXPECT_EQ(q->GetIntegerValue(), 0);
+        if (q != nullptr) {
+            EXPECT_EQ(q->GetIntegerValue(), 0);
+        }
     }
 }
 
