@@ -1,0 +1,164 @@
+// The form-field tree as qpdf reads the same forms: every terminal field of
+// the PDF files of tests/data, of pikepdf forms and of a hyperref form made
+// with pdflatex (tests/data/forms/fields.py) has qpdf's fully qualified
+// name, flags and widget pages, and the analysis gives each the field type
+// ISO 32000-1 assigns to qpdf's type and flags.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document_support.h"
+#include "python_support.h"
+#include "radeze/bsecharset.h"
+#include "tool_support.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/file/pdffile.h"
+#include "zidive/forms/pdfformfield.h"
+
+namespace PDF {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScript = fs::path(CVRN_TEST_DATA_DIR) / "forms" / "fields.py";
+
+// The field types that have a class of their own in the tree; fields of the
+// others are compared by their analysis only.
+const std::set<int> kTypesInTree = {eFormGeneralText, eFormCombText, eFormPushButton, eFormCheckBox,
+                                    eFormRadioGroup};
+
+struct TField {
+    std::string name;
+    int type = 0;
+    int flags = 0;
+    std::string pages;
+};
+
+// The script runs where it lies, as it finds the widget form beside it.
+std::string RunScript(const std::string& arguments) {
+    return Testing::Output(std::string(Testing::kPython) + " '" + kScript.string() + "' " + arguments);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Utf8(const TFieldText& text) {
+    if (text.size() == 0) return std::string();
+    std::string bytes(UTF16_to_UTF8(text, ~0ul, nullptr, 0), '\0');
+    UTF16_to_UTF8(text, ~0ul, bytes.data(), bytes.size());
+    bytes.pop_back();
+    return bytes;
+}
+
+// fields.py read's lines, by file and field dictionary number.
+std::map<std::string, std::map<int, TField>> PeerFields(const std::vector<fs::path>& files) {
+    std::string arguments = "read";
+    for (const fs::path& file : files) arguments += " '" + file.string() + "'";
+    std::istringstream lines(RunScript(arguments));
+    std::map<std::string, std::map<int, TField>> fields;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+        if (cells.size() == 5) cells.emplace_back();
+        if (cells.size() != 6) continue;
+        fields[cells[0]][std::stoi(cells[2])] = {cells[1], std::stoi(cells[3]), std::stoi(cells[4]),
+                                                 cells[5]};
+    }
+    return fields;
+}
+
+// The position from 1 of the page a widget's P names, 0 for none.
+int PagePosition(CDocument& document, CWidgetAnnotation* widget) {
+    const CObjectPtr page = widget != nullptr ? widget->GetObject()->GetEntry("P") : CObjectPtr();
+    for (int position = 1; page != nullptr && position <= document.GetPageCount(); ++position)
+        if (document.GetPage(position)->GetObjNumber() == page->GetObjNumber()) return position;
+    return 0;
+}
+
+// Every terminal field of the tree, by the number of its dictionary.
+std::map<int, TField> TreeFields(CDocument& document, CSubForm& root) {
+    std::map<int, TField> fields;
+    std::function<void(CSubForm&)> walk = [&](CSubForm& form) {
+        for (int index = 0; index < form.GetChildCount(); ++index) {
+            CFormField* child = form.GetChild(index);
+            if (auto* sub = dynamic_cast<CSubForm*>(child)) {
+                walk(*sub);
+                continue;
+            }
+            auto* terminal = dynamic_cast<CTerminalFormField*>(child);
+            if (terminal == nullptr) continue;
+            TFieldText name;
+            terminal->GetFullyQualifiedFieldIdentifier(name);
+            TField& field = fields[terminal->GetObject()->GetObjNumber()];
+            field = {Utf8(name), terminal->GetFieldType(), terminal->GetFlags(), ""};
+            for (int widget = 0; widget < terminal->GetWidgetCount(); ++widget)
+                field.pages += (widget > 0 ? "," : "") +
+                               std::to_string(PagePosition(document, terminal->GetWidget(widget)));
+        }
+    };
+    walk(root);
+    return fields;
+}
+
+std::vector<fs::path> FormFiles(const fs::path& made) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(CVRN_TEST_DATA_DIR))
+        if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(made)) files.push_back(entry.path());
+    return files;
+}
+
+TEST(FormFieldPeer, TreeAndAnalysisAgreeWithQpdf) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("qpdf --version"))
+        GTEST_SKIP() << "python3-pikepdf or qpdf is not installed";
+    const fs::path made = fs::temp_directory_path() / ("cvrn-formpeer-" + std::to_string(getpid()));
+    RunScript("make '" + made.string() + "'");
+    const auto peer = PeerFields(FormFiles(made));
+    ASSERT_TRUE(peer.count((made / "nested.pdf").string()));
+    ASSERT_TRUE(peer.count((made / "widgets.pdf").string()));
+    int inTree = 0, analysed = 0;
+    for (const auto& [file, fields] : peer) {
+        SCOPED_TRACE(file);
+        Testing::CUpdatedDocument opened(ReadFile(file));
+        ASSERT_TRUE(opened.opened);
+        auto* root = static_cast<CFormFieldRoot*>(opened.document.GetFormFields(false));
+        ASSERT_NE(root, nullptr);
+        const std::map<int, TField> tree = TreeFields(opened.document, *root);
+        for (const auto& [number, field] : fields) {
+            SCOPED_TRACE(field.name + " " + std::to_string(number));
+            const CFormFieldAnalyzer analysis(opened.document.GetFile()->GetObject(number, 0));
+            EXPECT_EQ(analysis.GetType(), field.type);
+            ++analysed;
+            // A field without a name of its own at the top of the form is
+            // kept in the file, not in the tree, whose nodes are named.
+            const bool named = !field.name.empty();
+            const auto ours = tree.find(number);
+            ASSERT_EQ(ours != tree.end(), named && kTypesInTree.count(field.type) == 1);
+            if (ours == tree.end()) continue;
+            EXPECT_EQ(ours->second.name, field.name);
+            EXPECT_EQ(ours->second.type, field.type);
+            EXPECT_EQ(ours->second.flags, field.flags);
+            EXPECT_EQ(ours->second.pages, field.pages);
+            ++inTree;
+        }
+        for (const auto& [number, field] : tree) EXPECT_TRUE(fields.count(number)) << field.name;
+    }
+    EXPECT_GT(inTree, 30);
+    EXPECT_GT(analysed, 45);
+    fs::remove_all(made);
+}
+
+}  // namespace
+}  // namespace PDF
