@@ -3,16 +3,28 @@
 // glyph unscaled (libfreetype-dev, linked into this program only) and
 // hb-subset (libharfbuzz-bin) writing a subset that keeps every glyph. The
 // ratios of their times are what to watch.
+//
+// Outlines/...: every glyph outline of a TrueType font drawn through the font
+// program (read from memory, each glyph's outline asked for once) beside
+// FreeType opening the same bytes and loading every glyph unscaled, on DejaVu
+// Sans (fonts-dejavu-core), Droid Sans Fallback (fonts-droid-fallback) and
+// the first face of WenQuanYi Zen Hei. Counter Heap_MB is the heap the
+// contender still holds once all glyphs are loaded, before it is closed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
+#include "radeze/bsememorystream.h"
+#include "zidive/font/pdffontprogram.h"
 #include "zidive/fontfile/ttf.h"
 
 #ifdef CVRN_BENCH_FREETYPE
@@ -97,5 +109,79 @@ void HbSubsetKeepAllGlyphs(benchmark::State& state) {
     }
 }
 BENCHMARK(HbSubsetKeepAllGlyphs)->Unit(benchmark::kMillisecond);
+
+// The bytes of the font at path, read once; empty when it is missing.
+const std::vector<unsigned char>& FileBytes(const char* path) {
+    static std::map<std::string, std::vector<unsigned char>> files;
+    auto [entry, added] = files.try_emplace(path);
+    if (added) {
+        std::ifstream file(path, std::ios::binary);
+        entry->second.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    return entry->second;
+}
+
+double HeapMegabytes() {
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+void OutlinesProgram(benchmark::State& state, const char* path) {
+    const std::vector<unsigned char>& bytes = FileBytes(path);
+    if (bytes.empty()) return state.SkipWithError("the font is not installed");
+    long long glyphs = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = HeapMegabytes();
+        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+            new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+        const std::unique_ptr<PDF::CFontProgram> program(PDF::CFontProgram::Create(stream, nullptr, false));
+        if (program == nullptr) return state.SkipWithError("the font does not read");
+        const int count = program->OnGetGlyphCount();
+        for (int glyph = 0; glyph < count; ++glyph)
+            benchmark::DoNotOptimize(program->OnGetGlyphOutline(glyph, false));
+        heap = HeapMegabytes() - before;
+        glyphs += count;
+    }
+    state.counters["Heap_MB"] = heap;
+    state.SetItemsProcessed(glyphs);
+}
+
+#ifdef CVRN_BENCH_FREETYPE
+void OutlinesFreeType(benchmark::State& state, const char* path) {
+    const std::vector<unsigned char>& bytes = FileBytes(path);
+    if (bytes.empty()) return state.SkipWithError("the font is not installed");
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return state.SkipWithError("FreeType does not start");
+    long long glyphs = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = HeapMegabytes();
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+            break;
+        for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph)
+            benchmark::DoNotOptimize(
+                FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING));
+        heap = HeapMegabytes() - before;
+        glyphs += face->num_glyphs;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    state.counters["Heap_MB"] = heap;
+    state.SetItemsProcessed(glyphs);
+}
+#endif
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+BENCHMARK_CAPTURE(OutlinesProgram, dejavu_sans, kDejaVuSans)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OutlinesProgram, droid_fallback, kDroidFallback)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OutlinesProgram, wqy_zenhei, kFontPath)->Unit(benchmark::kMillisecond);
+#ifdef CVRN_BENCH_FREETYPE
+BENCHMARK_CAPTURE(OutlinesFreeType, dejavu_sans, kDejaVuSans)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OutlinesFreeType, droid_fallback, kDroidFallback)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OutlinesFreeType, wqy_zenhei, kFontPath)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
