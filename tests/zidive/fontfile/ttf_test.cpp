@@ -669,6 +669,51 @@ TEST(TtfGlyf, EmptyShortAndDamagedGlyphs) {
     EXPECT_EQ(glyf.flags.size(), 8u);
 }
 
+TEST(TtfGlyf, GlyphsCutShortReadZerosForTheMissingBytes) {
+    // Two contours of seven points: a repeated flag, byte deltas of both
+    // signs, words, and a y that stays the same; then two instruction bytes
+    // before the flags.
+    using namespace std::string_literals;
+    const TBytes full = CBytesWriter()
+                            .U16(2)
+                            .Zeros(8)
+                            .U16(3)
+                            .U16(6)
+                            .U16(2)
+                            .Text("\xB0\x01\x13\x3F\x02\x00\x21\x07"s)
+                            .Text("\x0A\x01\x02\x03\xFE\xD4\x01\xF4\x05"s)
+                            .Text("\x12\x34\x04\x05\x06\xFF\x00\x07"s)
+                            .bytes;
+    CTTF font;
+    CGlyf& glyf = GlyfOf(font, full);
+    ASSERT_TRUE(glyf.OnLoad(&font));
+    EXPECT_EQ(glyf.flags, (std::vector<unsigned char>{0x13, 0x37, 0x37, 0x37, 0x00, 0x21, 0x07}));
+    EXPECT_EQ(glyf.x, (std::vector<std::int16_t>{10, 11, 13, 16, -284, 216, 211}));
+    EXPECT_EQ(glyf.y, (std::vector<std::int16_t>{4660, 4664, 4669, 4675, 4419, 4419, 4412}));
+    EXPECT_EQ(glyf.m_nPos, full.size());
+
+    // Cut anywhere behind its instructions, the glyph reads as if the missing
+    // bytes were zeros (a word cut in two keeps its first byte), and the read
+    // past the end is reported once.
+    CLogCapture log;
+    CTTF padded;
+    for (std::size_t length = 18; length < full.size(); ++length) {
+        SCOPED_TRACE(length);
+        TBytes zeros(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+        zeros.resize(full.size());
+        CGlyf& expected = GlyfOf(padded, zeros);
+        ASSERT_TRUE(expected.OnLoad(&padded));
+        const int reported = log.Count("GetByte() beyond table length");
+        GlyfOf(font, TBytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
+        ASSERT_TRUE(glyf.OnLoad(&font));
+        EXPECT_EQ(glyf.flags, expected.flags);
+        EXPECT_EQ(glyf.x, expected.x);
+        EXPECT_EQ(glyf.y, expected.y);
+        EXPECT_EQ(glyf.m_nPos, CTable::kPastEnd);
+        EXPECT_EQ(log.Count("GetByte() beyond table length"), reported + 1);
+    }
+}
+
 TEST(TtfGlyf, SimpleGlyphsStoreCompactFlagsAndPad) {
     CGlyf glyph;
     glyph.numberOfContours = 1;

@@ -30,6 +30,57 @@ inline void GetBytes(CTable& table, unsigned char* bytes, int count) {
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(table.GetByte());
 }
 
+// Marks position as past the end of its table, reporting it the first time.
+void ReportPastEnd(std::uint32_t& position);
+
+// Reads a table's bytes from its position through a pointer, as the table's
+// own GetByte, GetUShort and GetShort read them (past the end 0, reported
+// once until the position is set again), for parsers that read many fields
+// in a row. The table's position follows when the reader goes.
+class CTableReader {
+public:
+    explicit CTableReader(CTable& table)
+        : m_table(table), m_pData(table.m_pData), m_nPos(table.m_nPos), m_nLength(table.m_nLength) {}
+    ~CTableReader() { m_table.m_nPos = m_nPos; }
+    CTableReader(const CTableReader&) = delete;
+    CTableReader& operator=(const CTableReader&) = delete;
+
+    int Byte() {
+        if (m_nPos < m_nLength) return m_pData[m_nPos++];
+        ReportPastEnd(m_nPos);
+        return 0;
+    }
+    std::uint16_t UShort() {
+        if (m_nPos < m_nLength && m_nLength - m_nPos >= 2) {
+            const auto value = static_cast<std::uint16_t>(m_pData[m_nPos] << 8 | m_pData[m_nPos + 1]);
+            m_nPos += 2;
+            return value;
+        }
+        // The bytes left before the end count, the missing ones read 0.
+        const int high = Byte();
+        return static_cast<std::uint16_t>(high << 8 | Byte());
+    }
+    std::int16_t Short() { return static_cast<std::int16_t>(UShort()); }
+    std::uint32_t ULong() {
+        const std::uint32_t high = UShort();
+        return high << 16 | UShort();
+    }
+
+    // The position, CTable::kPastEnd after a read past the end.
+    std::uint32_t Position() const { return m_nPos; }
+    // Bytes from the position to the end; 0 past it.
+    std::uint32_t Left() const { return m_nPos < m_nLength ? m_nLength - m_nPos : 0; }
+    const unsigned char* Here() const { return m_pData + m_nPos; }
+    // Passes over count bytes, which the caller found to be left.
+    void Skip(std::uint32_t count) { m_nPos += count; }
+
+private:
+    CTable& m_table;
+    const unsigned char* m_pData;
+    std::uint32_t m_nPos;
+    std::uint32_t m_nLength;
+};
+
 inline void PutBytes(CTable& table, const unsigned char* bytes, int count) {
     for (int i = 0; i < count; ++i) table.PutByte(bytes[i]);
 }

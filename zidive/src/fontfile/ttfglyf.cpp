@@ -70,11 +70,12 @@ bool CGlyf::OnLoad(CTTF*) {
     ResetGlyph();
     if (m_nPos >= m_nLength) return true;
     if (m_nLength - m_nPos < kGlyphHeaderSize) return false;
-    numberOfContours = GetShort(*this);
-    xMin = GetShort(*this);
-    yMin = GetShort(*this);
-    xMax = GetShort(*this);
-    yMax = GetShort(*this);
+    CTableReader in(*this);
+    numberOfContours = in.Short();
+    xMin = in.Short();
+    yMin = in.Short();
+    xMax = in.Short();
+    yMax = in.Short();
     if (numberOfContours == 0) return true;
     if (numberOfContours < -1) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid numberOfContours.");
@@ -82,114 +83,117 @@ bool CGlyf::OnLoad(CTTF*) {
         return false;
     }
     if (numberOfContours == -1) {
-        LoadComposite();
+        LoadComposite(in);
         return true;
     }
     // The end points must lie in the table: the count, not maxp, bounds them.
-    if (2u * static_cast<std::uint32_t>(numberOfContours) > m_nLength - m_nPos) {
+    if (2u * static_cast<std::uint32_t>(numberOfContours) > in.Left()) {
         CVRN_LOG_ERROR(sz_Zidive, "numberOfContours exceeds the glyph data.");
         ResetGlyph();
         return false;
     }
-    if (LoadSimple()) return true;
+    if (LoadSimple(in)) return true;
     ResetGlyph();
     return false;
 }
 
-bool CGlyf::LoadSimple() {
+bool CGlyf::LoadSimple(CTableReader& in) {
     endPtsOfContours.resize(static_cast<std::size_t>(numberOfContours));
     for (std::size_t i = 0; i < endPtsOfContours.size(); ++i) {
-        endPtsOfContours[i] = GetUShort();
+        endPtsOfContours[i] = in.UShort();
         if (i > 0 && endPtsOfContours[i] < endPtsOfContours[i - 1]) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid end points.");
             return false;
         }
     }
-    LoadInstructions();
+    LoadInstructions(in);
     const std::size_t points = static_cast<std::size_t>(GetPointCount());
-    if (!LoadFlags(points)) return false;
-    LoadCoordinates(x, kXShort, kXSame);
-    LoadCoordinates(y, kYShort, kYSame);
+    if (!LoadFlags(in, points)) return false;
+    LoadCoordinates(in, x, kXShort, kXSame);
+    LoadCoordinates(in, y, kYShort, kYSame);
     return true;
 }
 
-void CGlyf::LoadInstructions() {
-    instructionLength = GetUShort();
-    if (m_nPos > m_nLength || instructionLength > m_nLength - m_nPos) {
+void CGlyf::LoadInstructions(CTableReader& in) {
+    instructionLength = in.UShort();
+    if (in.Position() > m_nLength || instructionLength > in.Left()) {
         CVRN_LOG_INFO(sz_Zidive, "Instruction length exceeds table length.");
         instructionLength = 0;
         return;
     }
-    instructions.assign(m_pData + m_nPos, m_pData + m_nPos + instructionLength);
-    m_nPos += instructionLength;
+    instructions.assign(in.Here(), in.Here() + instructionLength);
+    in.Skip(instructionLength);
 }
 
-bool CGlyf::LoadFlags(std::size_t points) {
-    flags.reserve(points);
-    while (flags.size() < points) {
-        const auto flag = static_cast<unsigned char>(GetByte());
-        flags.push_back(flag & ~kRepeat);
+bool CGlyf::LoadFlags(CTableReader& in, std::size_t points) {
+    flags.resize(points);
+    for (std::size_t i = 0; i < points;) {
+        const auto flag = static_cast<unsigned char>(in.Byte());
+        const auto kept = static_cast<unsigned char>(flag & ~kRepeat);
+        flags[i++] = kept;
         if (!(flag & kRepeat)) continue;
-        const std::size_t repeats = static_cast<std::size_t>(GetByte());
-        if (repeats > points - flags.size()) {
+        const std::size_t repeats = static_cast<std::size_t>(in.Byte());
+        if (repeats > points - i) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
             return false;
         }
-        flags.insert(flags.end(), repeats, flag & ~kRepeat);
+        std::fill_n(flags.begin() + static_cast<std::ptrdiff_t>(i), repeats, kept);
+        i += repeats;
     }
     return true;
 }
 
-void CGlyf::LoadCoordinates(std::vector<std::int16_t>& values, unsigned char shortBit,
+void CGlyf::LoadCoordinates(CTableReader& in, std::vector<std::int16_t>& values, unsigned char shortBit,
                             unsigned char sameBit) {
     values.resize(flags.size());
     std::int16_t value = 0;
     for (std::size_t i = 0; i < flags.size(); ++i) {
-        if (flags[i] & shortBit) {
-            const int delta = GetByte();
-            value = static_cast<std::int16_t>(flags[i] & sameBit ? value + delta : value - delta);
-        } else if (!(flags[i] & sameBit)) {
-            value = static_cast<std::int16_t>(value + GetShort(*this));
+        const unsigned char flag = flags[i];
+        if (flag & shortBit) {
+            const int delta = in.Byte();
+            value = static_cast<std::int16_t>(flag & sameBit ? value + delta : value - delta);
+        } else if (!(flag & sameBit)) {
+            value = static_cast<std::int16_t>(value + in.Short());
         }
         values[i] = value;
     }
 }
 
-void CGlyf::LoadComposite() {
+void CGlyf::LoadComposite(CTableReader& in) {
     bool instructed = false;
     CComponent component;
     do {
         component = CComponent{};
-        component.flags = GetUShort();
-        component.glyphIndex = GetUShort();
+        component.flags = in.UShort();
+        component.glyphIndex = in.UShort();
         const bool xyValues = component.flags & kArgsAreXYValues;
         if (component.flags & kArgsAreWords) {
-            component.argument1 = GetShort(*this);
-            component.argument2 = GetShort(*this);
+            component.argument1 = in.Short();
+            component.argument2 = in.Short();
         } else {
             // Offsets are signed bytes, point numbers unsigned ones.
-            const int first = GetByte(), second = GetByte();
+            const int first = in.Byte(), second = in.Byte();
             component.argument1 =
                 static_cast<std::int16_t>(xyValues ? static_cast<signed char>(first) : first);
             component.argument2 =
                 static_cast<std::int16_t>(xyValues ? static_cast<signed char>(second) : second);
         }
         if (component.flags & kHaveScale) {
-            component.a = component.d = GetShort(*this);
+            component.a = component.d = in.Short();
         } else if (component.flags & kHaveXYScale) {
-            component.a = GetShort(*this);
-            component.d = GetShort(*this);
+            component.a = in.Short();
+            component.d = in.Short();
         } else if (component.flags & kHaveTwoByTwo) {
-            component.a = GetShort(*this);
-            component.b = GetShort(*this);
-            component.c = GetShort(*this);
-            component.d = GetShort(*this);
+            component.a = in.Short();
+            component.b = in.Short();
+            component.c = in.Short();
+            component.d = in.Short();
         }
         instructed = instructed || (component.flags & kHaveInstructions);
         components.push_back(component);
         // Past the table's end flags read 0, which ends the list.
     } while (component.flags & kMoreComponents);
-    if (instructed) LoadInstructions();
+    if (instructed) LoadInstructions(in);
 }
 
 bool CGlyf::OnStore(CTTF*) {
@@ -334,7 +338,8 @@ std::uint32_t CTTF_loca::GetOffset(const CTTF& font, std::uint16_t gid) {
         position = (m_nLength & ~(width - 1)) - width;
     }
     m_nPos = position;
-    return longEntries ? GetULong() : 2u * GetUShort();
+    CTableReader in(*this);
+    return longEntries ? in.ULong() : 2u * in.UShort();
 }
 
 std::uint32_t CTTF_loca::GetLength(const CTTF& font, std::uint16_t gid) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fontfile/ttfdata.h"
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
 
@@ -63,12 +64,15 @@ void CTable::Alloc(std::uint32_t n) {
     m_nLength = n;
 }
 
+void ReportPastEnd(std::uint32_t& position) {
+    if (position == CTable::kPastEnd) return;
+    CVRN_LOG_ERROR(sz_Zidive, "GetByte() beyond table length");
+    position = CTable::kPastEnd;
+}
+
 int CTable::GetByte() {
     if (m_nPos < m_nLength) return m_pData[m_nPos++];
-    if (m_nPos != kPastEnd) {
-        CVRN_LOG_ERROR(sz_Zidive, "GetByte() beyond table length");
-        m_nPos = kPastEnd;
-    }
+    ReportPastEnd(m_nPos);
     return 0;
 }
 

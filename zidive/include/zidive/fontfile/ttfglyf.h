@@ -9,6 +9,7 @@
 namespace TTF {
 
 class CTTF;
+class CTableReader;
 
 // One component of a composite glyph. Arguments hold x/y offsets (flag bit 1)
 // or the point numbers to match, as read.
@@ -62,11 +63,12 @@ public:
     std::vector<CComponent> components;
 
 private:
-    bool LoadSimple();
-    bool LoadFlags(std::size_t points);
-    void LoadCoordinates(std::vector<std::int16_t>& values, unsigned char shortBit, unsigned char sameBit);
-    void LoadComposite();
-    void LoadInstructions();
+    bool LoadSimple(CTableReader& in);
+    bool LoadFlags(CTableReader& in, std::size_t points);
+    void LoadCoordinates(CTableReader& in, std::vector<std::int16_t>& values, unsigned char shortBit,
+                         unsigned char sameBit);
+    void LoadComposite(CTableReader& in);
+    void LoadInstructions(CTableReader& in);
     void StoreSimple();
     void StoreComposite();
     void StoreInstructions();
