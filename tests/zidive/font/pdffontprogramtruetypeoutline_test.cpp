@@ -190,6 +190,12 @@ TEST(TrueTypeOutlineTest, SimpleGlyphContours) {
         offStartExpected.insert(offStartExpected.end(), piece.begin(), piece.end());
     offStartExpected.push_back({1, 1, kLine | kClose});
     EXPECT_EQ(Points(program.OnGetGlyphOutline(2, false)), offStartExpected);
+    // Each path is given the room its points take and no more.
+    for (int gid = 0; gid < 3; ++gid) {
+        const auto* path = dynamic_cast<const CPath*>(program.OnGetGlyphOutline(gid, false));
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->m_aPoints.size(), static_cast<std::size_t>(path->m_nPoints)) << gid;
+    }
 
     // Cached: the same object again; left side bearing minus xMin stored.
     EXPECT_EQ(program.OnGetGlyphOutline(0, false), program.OnGetGlyphOutline(0, false));

@@ -74,11 +74,28 @@ const TTF::CMetric* Metric(const TTF::CTTF& font, int gid) {
 
 // Builds the cubic path of the loaded simple glyph: quadratic pieces
 // become cubic ones, implied on-curve points lie midway between two
-// off-curve points.
+// off-curve points. Counting, it only counts the points it would add (and
+// needs no path), so that the path is given the room it needs and no more.
+template <bool kCounting>
 class CSimpleGlyphPath {
 public:
-    CSimpleGlyphPath(const TTF::CGlyf& glyf, CFontProgram::CPath& path) : m_glyf(glyf), m_path(path) {}
+    CSimpleGlyphPath(const TTF::CGlyf& glyf, CFontProgram::CPath* path) : m_glyf(glyf), m_path(path) {}
 
+    // Every contour of three points or more, up to the first whose end
+    // point lies past the glyph's points.
+    void AddContours() {
+        const int points = m_glyf.GetPointCount();
+        int s = 0;
+        for (const std::uint16_t e : m_glyf.endPtsOfContours) {
+            if (e >= points) break;
+            if (e - s + 1 >= 3) AddContour(s, e);
+            s = e + 1;
+        }
+    }
+
+    int PointsAdded() const { return m_nAdded; }
+
+private:
     void AddContour(int s, int e) {
         for (int j = s; j <= e; ++j) {
             const int before = j == s ? e : j - 1;
@@ -99,37 +116,41 @@ public:
             }
         }
         if (!OnCurve(e)) Quadratic(Point(e), OnCurve(s) ? Point(s) : Middle(e, s));
-        m_path.ClosePath();
+        if constexpr (!kCounting) m_path->ClosePath();
     }
 
-private:
     bool OnCurve(int j) const { return (m_glyf.flags[static_cast<std::size_t>(j)] & kOnCurve) != 0; }
     double X(int j) const { return m_glyf.x[static_cast<std::size_t>(j)]; }
     double Y(int j) const { return m_glyf.y[static_cast<std::size_t>(j)]; }
     CFontProgram::CPoint Point(int j) const { return {X(j), Y(j)}; }
     CFontProgram::CPoint Middle(int a, int b) const { return {(X(a) + X(b)) / 2, (Y(a) + Y(b)) / 2}; }
 
+    void Add(double x, double y, unsigned char type) {
+        ++m_nAdded;
+        if constexpr (!kCounting) m_path->AddPoint(x, y, type);
+    }
     void Move(CFontProgram::CPoint p) {
-        m_path.AddPoint(p.x, p.y, CFontProgram::CPath::kMoveTo);
+        Add(p.x, p.y, CFontProgram::CPath::kMoveTo);
         m_current = p;
     }
     void Line(CFontProgram::CPoint p) {
-        m_path.AddPoint(p.x, p.y, CFontProgram::CPath::kLineTo);
+        Add(p.x, p.y, CFontProgram::CPath::kLineTo);
         m_current = p;
     }
     // The quadratic from the current point over q to p as a cubic piece.
     void Quadratic(CFontProgram::CPoint q, CFontProgram::CPoint p) {
         constexpr double k = 2.0 / 3.0;
         const CFontProgram::CPoint c = m_current;
-        m_path.AddPoint(c.x + k * (q.x - c.x), c.y + k * (q.y - c.y), CFontProgram::CPath::kCurve);
-        m_path.AddPoint(p.x + k * (q.x - p.x), p.y + k * (q.y - p.y), CFontProgram::CPath::kCurve);
-        m_path.AddPoint(p.x, p.y, CFontProgram::CPath::kCurve);
+        Add(c.x + k * (q.x - c.x), c.y + k * (q.y - c.y), CFontProgram::CPath::kCurve);
+        Add(p.x + k * (q.x - p.x), p.y + k * (q.y - p.y), CFontProgram::CPath::kCurve);
+        Add(p.x, p.y, CFontProgram::CPath::kCurve);
         m_current = p;
     }
 
     const TTF::CGlyf& m_glyf;
-    CFontProgram::CPath& m_path;
+    CFontProgram::CPath* m_path;
     CFontProgram::CPoint m_current;
+    int m_nAdded = 0;
 };
 
 // The placement of a component: its 2x2 part, and its offsets, scaled by that
@@ -194,18 +215,11 @@ CFontProgram::COutline* CFontProgramTrueType::BuildOutline(int gid, int depth, s
     const TTF::CMetric* metric = Metric(m_ttf, gid);
     const double value = (metric != nullptr ? metric->sideBearing : 0) - glyf.xMin;
     if (glyf.numberOfContours > 0) {
+        CSimpleGlyphPath<true> counter(glyf, nullptr);
+        counter.AddContours();
         auto path = std::make_unique<CPath>(value);
-        const int points = glyf.GetPointCount();
-        // A point adds at most one curve of three points, and so does the
-        // closing of each contour.
-        path->Alloc(3 * (points + glyf.numberOfContours), 0);
-        CSimpleGlyphPath builder(glyf, *path);
-        int s = 0;
-        for (const std::uint16_t e : glyf.endPtsOfContours) {
-            if (e >= points) break;
-            if (e - s + 1 >= 3) builder.AddContour(s, e);
-            s = e + 1;
-        }
+        path->Alloc(counter.PointsAdded(), 0);
+        CSimpleGlyphPath<false>(glyf, path.get()).AddContours();
         *slot = std::move(path);
         return slot->get();
     }
