@@ -75,16 +75,17 @@ static void CopyPages(TQlxPdf_Document* input, TQlxPdf_Document* output) {
     TQlxPdf_PageCopyOptions* options = HostCopyOptions();
     TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
     TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, pages, options);
-    TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
     if (copied == NULL) {
+        /* Read before any other call, which sets the last error anew. */
         char message[256] = "";
         Qlx_GetLastErrorMessageA(message, sizeof message);
         fprintf(stderr, "copy refused: code %d %s\n", (int)Qlx_GetLastError(), message);
         ++g_failures;
     } else {
+        TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
         CHECK(QlxPdf_PageList_AddRange(target, copied));
+        Qlx_Release(target);
     }
-    Qlx_Release(target);
     Qlx_Release(copied);
     Qlx_Release(pages);
     Qlx_Release(options);

@@ -5,8 +5,8 @@
 # comes back from pdftotext, and its font is an embedded subset. Inputs that
 # need a password are skipped (the host answers 77).
 include(${SCRIPTS}/document_files.cmake)
-# Its only page is a string, which no copy takes (the copy answers null, as
-# yet with code 0).
+# Its only page is a string, which no copy takes (the copy answers null
+# with code 4).
 list(REMOVE_ITEM files ${DATA}/fuzz/pdfcopy/page-without-dictionary.pdf)
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
