@@ -40,7 +40,7 @@ TEST(FdfFileOpen, NamesItsPdfByTheFEntry) {
     ASSERT_TRUE(named->GetFileSpec(spec));
     ASSERT_NE(spec.GetObject(), nullptr);
     EXPECT_EQ(Text(spec.GetObject()->GetStringValue()), "base.pdf");
-    // Without F: true, with an empty specification.
+    // Without F: true, with an empty Filespec.
     const ZAZ::CObjectPtr<FDF::CFile> unnamed = OpenExchange(Fixture("nofile.fdf"));
     ASSERT_NE(unnamed, nullptr);
     EXPECT_TRUE(unnamed->GetFileSpec(spec));

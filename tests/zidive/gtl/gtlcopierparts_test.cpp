@@ -270,7 +270,7 @@ std::string PdfA1bFile() {
 }
 
 // A file whose catalog lists the named files (name, data) in its
-// EmbeddedFiles, as file specifications 20, 22, … with streams 21, 23, …;
+// EmbeddedFiles, as Filespec dictionaries 20, 22, … with streams 21, 23, …;
 // the page holds pageEntries. A PDF/A-1b file claims so in its metadata 9.
 std::string FileWithAttachments(const std::vector<std::pair<std::string, std::string>>& files,
                                 const std::string& pageEntries = "", bool pdfA1b = false) {
@@ -295,7 +295,7 @@ std::string FileWithAttachments(const std::vector<std::pair<std::string, std::st
     return pdf.Text();
 }
 
-// Copied twice, a file gives two objects over one specification; added to
+// Copied twice, a file gives two objects over one Filespec dictionary; added to
 // the output, its data are the input's to the byte.
 TEST(GtlCopierPartsTest, AnEmbeddedFileIsCopiedOnce) {
     const std::string data = std::string("binary \0\xff data\n", 15);

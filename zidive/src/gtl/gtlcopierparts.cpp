@@ -123,21 +123,21 @@ CObjectPtr CCopier::CopyViewerSettings() {
 
 ZAZ::CObjectPtr<CEmbeddedFile> CCopier::CopyEmbeddedFile(const ZAZ::CObjectPtr<CEmbeddedFile>& file) {
     ZAZ::CObjectPtr<CEmbeddedFile> result(new CEmbeddedFile());
-    const CObjectPtr specification = file != nullptr ? file->GetObject() : CObjectPtr();
-    if (specification == nullptr || m_pGtlInput == nullptr || !Init(m_pGtlInput, m_pGtlOutput)) return result;
-    CObjectPtr copy = m_pOutput->GetOutputObject(m_pInput, specification->GetObjNumber());
+    const CObjectPtr fileSpec = file != nullptr ? file->GetObject() : CObjectPtr();
+    if (fileSpec == nullptr || m_pGtlInput == nullptr || !Init(m_pGtlInput, m_pGtlOutput)) return result;
+    CObjectPtr copy = m_pOutput->GetOutputObject(m_pInput, fileSpec->GetObjNumber());
     if (copy == nullptr) {
-        // The specification stays in memory until it is registered; its
+        // The Filespec dictionary stays in memory until it is registered; its
         // streams are written at once.
         const bool store = std::exchange(m_bStore, false);
-        copy = OnTraverse(specification);
+        copy = OnTraverse(fileSpec);
         if (const CObjectPtr streams = Entry(copy, "EF"); IsDictionary(streams))
             for (int at = streams->GetBegin(); at != streams->GetEnd(); at = streams->GetNext(at))
                 if (const CObjectPtr stream = streams->GetValue(at); stream != nullptr) stream->Store(true);
         m_bStore = store;
     }
     if (copy == nullptr) return result;
-    if (specification->GetUserData() != nullptr) copy->SetUserData(reinterpret_cast<void*>(1));
+    if (fileSpec->GetUserData() != nullptr) copy->SetUserData(reinterpret_cast<void*>(1));
     result->Load(copy.Get(), m_pGtlOutput);
     return result;
 }

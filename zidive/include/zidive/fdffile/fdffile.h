@@ -82,7 +82,7 @@ public:
     // Writes what is pending and releases the stream; false when none is
     // attached.
     virtual bool Close() = 0;
-    // Binds fileSpec to the specification of the PDF the file names; false
+    // Binds fileSpec to the Filespec of the PDF the file names; false
     // when the file names none.
     virtual bool GetFileSpec(PDF::CFileSpec& fileSpec) = 0;
     // The file name of the stream read, or null.
@@ -117,7 +117,7 @@ public:
     // the table and the files copiers registered.
     bool Close() override;
     bool IsOpen() const { return m_file.IsOpen(); }
-    // The F entry of the FDF dictionary (an empty specification without);
+    // The F entry of the FDF dictionary (an empty Filespec without one);
     // false without root or FDF dictionary.
     bool GetFileSpec(PDF::CFileSpec& fileSpec) override;
     const char* GetFdfFileName() const override;

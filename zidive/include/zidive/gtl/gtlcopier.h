@@ -69,7 +69,7 @@ public:
     // A new direct dictionary with copies of the input catalog's
     // PageLayout, PageMode and ViewerPreferences, those it has.
     CObjectPtr CopyViewerSettings();
-    // An embedded file of the output over the copy of file's specification
+    // An embedded file of the output over the copy of file's Filespec dictionary
     // (the one made before, when there is one; the file streams written
     // at once), not yet in the output's name tree; always an object, not
     // loaded when there is nothing to copy.

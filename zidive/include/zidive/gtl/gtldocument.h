@@ -139,8 +139,8 @@ public:
                    ZAZ::CObjectArray<PDF::CObject*>& pages);
     // Copies a page of an input document; null when it cannot be copied.
     ZAZ::CObjectPtr<CPage> CopyPage(CPage& page, unsigned flags);
-    // Copying pages as groups and form fields, and copying content
-    // elements, need parts not built yet: each answers its failure value.
+    // Copying a page as a group and copying a form field are not built yet:
+    // each answers its failure value (null).
     ZAZ::CObjectPtr<CGroup> CopyGroup(CPage& page, unsigned flags);
     CObjectPtr CopyFormField(CInputDocument* input, const CObjectPtr& field);
     // Single parts of input, each through a copier made for the call (see
