@@ -489,10 +489,6 @@ QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
     return content;
 }
 
-QLX_EXPORT TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page) {
-    return NotBuiltYet<TQlxPdfAnnots_AnnotationList*>(page);
-}
-
 QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
     return NotBuiltYet<TQlxPdfNav_LinkList*>(page);
 }
