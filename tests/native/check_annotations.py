@@ -288,6 +288,10 @@ def add_kinds(pdf, rotate, crop):
         entries.update(geometry(pdf, subtype, rect))
         if subtype == "Stamp":
             entries["Name"] = Name.Approved if n % 2 == 0 else Name("/OwnStamp")
+        # The list gives a pop-up without parent no handle, so a host cannot
+        # copy it: it shows nothing of its own.
+        if subtype == "Popup":
+            del entries["AP"]
         if subtype == "Text" and n == 0:
             del entries["NM"]
         annot = pdf.make_indirect(Dictionary(**entries))
