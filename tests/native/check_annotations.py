@@ -42,6 +42,9 @@ TYPES = {"Text": 2, "FreeText": 7, "Line": 9, "Square": 13, "Circle": 14, "Polyg
          "FileAttachment": 3, "Sound": 1}
 DEFAULT_COLORED = {"Line", "Square", "Circle", "Polygon", "PolyLine", "Highlight", "Underline", "Squiggly",
                    "StrikeOut", "Ink"}
+# The model draws these kinds anew whenever it moves them: they come without
+# appearance, which readers draw from the same entries.
+DRAWN = {"Line", "Square", "Circle", "Polygon", "PolyLine", "Ink"}
 # The model reads sticky notes as neither zooming nor turning.
 NOTE_FLAGS = 8 | 16
 WITH_PAINT = {2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20}
@@ -191,12 +194,15 @@ def compare_copy(path, out):
                 continue
             for a, b in zip(wanted, got):
                 rect_a, rect_b = logical(page, numbers(a.Rect)), logical(copied, numbers(b.Rect))
+                # A colour of two numbers is no device colour to draw in.
+                appearance = (stream_bytes(b) is not None or len(numbers(a.get("/C"))) == 2) \
+                    if name_of(a.Subtype) in DRAWN else stream_bytes(a) == stream_bytes(b)
                 if name_of(a.Subtype) != name_of(b.Subtype) or str(a.get("/Contents", "")) != \
-                        str(b.get("/Contents", "")) or stream_bytes(a) != stream_bytes(b) or \
+                        str(b.get("/Contents", "")) or not appearance or \
                         any(abs(x - y) > 1e-3 for x, y in zip(rect_a, rect_b)):
                     print("page %d: %s %s copied as %s %s; contents %s, appearance %s" % (
                         index, a.Subtype, rect_a, b.Subtype, rect_b, str(a.get("/Contents", "")) ==
-                        str(b.get("/Contents", "")), stream_bytes(a) == stream_bytes(b)))
+                        str(b.get("/Contents", "")), appearance))
                     failures += 1
     return failures + compare_renders(path, out)
 
@@ -290,7 +296,7 @@ def add_kinds(pdf, rotate, crop):
             entries["Name"] = Name.Approved if n % 2 == 0 else Name("/OwnStamp")
         # The list gives a pop-up without parent no handle, so a host cannot
         # copy it: it shows nothing of its own.
-        if subtype == "Popup":
+        if subtype == "Popup" or subtype in DRAWN:
             del entries["AP"]
         if subtype == "Text" and n == 0:
             del entries["NM"]

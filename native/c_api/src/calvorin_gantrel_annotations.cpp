@@ -193,6 +193,17 @@ const std::vector<ZAZ::CObjectPtr<CAnnotation>>* Listed(TQlxPdfAnnots_Annotation
     return &list->GetListed();
 }
 
+// The group a custom stamp is added with: none when it is the stamp's
+// appearance already (a stamp read or copied), which was drawn for the page
+// as it is stored and would be turned a second time by the page's rotation.
+PDF::GTL::CGroup* AppearanceToPlace(const TQlxPdfAnnots_CustomStamp& stamp) {
+    const CAnnotation& annotation = *stamp.m_pAnnotation;
+    const PDF::CObjectPtr normal =
+        annotation.GetAppearance(PDF::eAnnotAPNormal, annotation.GetAppearanceState());
+    return normal != nullptr && normal.Get() == stamp.m_pGroup->GetGroupObject().Get() ? nullptr
+                                                                                       : stamp.m_pGroup.Get();
+}
+
 }  // namespace
 
 QLX_EXPORT int QlxPdfAnnots_AnnotationList_GetCount(TQlxPdfAnnots_AnnotationList* list) {
@@ -239,7 +250,7 @@ QLX_EXPORT bool QlxPdfAnnots_AnnotationList_Add(TQlxPdfAnnots_AnnotationList* li
     }
     PDF::GTL::CGroup* group = nullptr;
     if (annotation->GetAnnotationType() == QLX_ANNOTATION_CUSTOM_STAMP)
-        group = static_cast<TQlxPdfAnnots_CustomStamp*>(annotation)->m_pGroup.Get();
+        group = AppearanceToPlace(*static_cast<TQlxPdfAnnots_CustomStamp*>(annotation));
     if (!list->m_pPage->AddAnnotation(annotation->m_pAnnotation.Get(), group)) {
         lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
         return false;
