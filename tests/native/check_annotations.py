@@ -42,6 +42,9 @@ TYPES = {"Text": 2, "FreeText": 7, "Line": 9, "Square": 13, "Circle": 14, "Polyg
          "FileAttachment": 3, "Sound": 1}
 DEFAULT_COLORED = {"Line", "Square", "Circle", "Polygon", "PolyLine", "Highlight", "Underline", "Squiggly",
                    "StrikeOut", "Ink"}
+# The colours the model gives kinds read without C.
+DEFAULT_COLORS = {**{kind: [0, 0, 0] for kind in ("Line", "Square", "Circle", "Polygon", "PolyLine", "Ink")},
+                  **{kind: [1, 1, 0] for kind in ("Highlight", "Underline", "Squiggly", "StrikeOut")}}
 # The model draws these kinds anew whenever it moves them: they come without
 # appearance, which readers draw from the same entries.
 DRAWN = {"Line", "Square", "Circle", "Polygon", "PolyLine", "Ink"}
@@ -119,13 +122,25 @@ def logical(page, rect):
     return [xs[0], ys[0], xs[1], ys[1]]
 
 
+def color_of(annot):
+    """C as the model reads it: an array, or a real number as a gray; else
+    the kind's default colour."""
+    value = annot.get("/C")
+    if isinstance(value, Array):
+        return numbers(value)
+    if isinstance(value, Decimal):
+        return [float(value)]
+    return DEFAULT_COLORS.get(name_of(annot.Subtype), [])
+
+
 def paint_of(annot, kind):
     if kind not in WITH_PAINT:
         return "-"
-    color = numbers(annot.get("/C")) if isinstance(annot.get("/C"), Array) else []
+    color = color_of(annot)
     if len(color) == 2 or len(color) > 4:
         return "E16"
-    alpha = float(annot.get("/CA", 1)) if kind else 1.0
+    opacity = annot.get("/CA", 1)
+    alpha = float(opacity) if isinstance(opacity, (int, Decimal)) and not isinstance(opacity, bool) else 1.0
     if not color:
         return "1:0:0"
     return "%d:%s:%g" % (len(color), ",".join("%g" % c for c in color), alpha)
