@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "c_api_annotations_fuzz.h"
 #include "c_api_content_fuzz.h"
 #include "c_api_documents_fuzz.h"
 
@@ -52,6 +53,24 @@ TEST(CApiFuzzRegressionTest, KeptContentInputsRunCleanly) {
         }
     }
     EXPECT_GE(replayed, 1);
+}
+
+// The annotation target's seeds and the inputs it once failed on.
+TEST(CApiFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
+    int replayed = 0;
+    for (const fs::path& folder :
+         {fs::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "c_api_annotations",
+          fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / "c_api_annotations"}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
+            EXPECT_EQ(CApi::Fuzzing::FuzzAnnotations(data.data(), data.size()), 0);
+            ++replayed;
+        }
+    }
+    EXPECT_GE(replayed, 7);
 }
 
 }  // namespace

@@ -122,6 +122,12 @@ std::uint32_t TQlxPdfAnnots_Annotation::GetHashCode() const {
     return Crc32(0, &annotation, sizeof annotation);
 }
 
+bool TQlxPdfAnnots_CustomStamp::OnIsValid() const {
+    if (!TQlxPdfAnnots_Stamp::OnIsValid()) return false;
+    return m_pGroup != nullptr ||
+           m_pAnnotation->GetAppearance(PDF::eAnnotAPNormal, m_pAnnotation->GetAppearanceState()) == nullptr;
+}
+
 TQlxPdfAnnots_Popup::TQlxPdfAnnots_Popup(TQlxPdf_Document* document, CAnnotation* popup)
     : CApiObject(document), m_pDocument(document), m_pPopup(popup), m_pPage(popup->GetPage()) {}
 
@@ -197,6 +203,7 @@ const std::vector<ZAZ::CObjectPtr<CAnnotation>>* Listed(TQlxPdfAnnots_Annotation
 // appearance already (a stamp read or copied), which was drawn for the page
 // as it is stored and would be turned a second time by the page's rotation.
 PDF::GTL::CGroup* AppearanceToPlace(const TQlxPdfAnnots_CustomStamp& stamp) {
+    if (stamp.m_pGroup == nullptr) return nullptr;
     const CAnnotation& annotation = *stamp.m_pAnnotation;
     const PDF::CObjectPtr normal =
         annotation.GetAppearance(PDF::eAnnotAPNormal, annotation.GetAppearanceState());

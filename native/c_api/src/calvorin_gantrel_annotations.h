@@ -99,7 +99,8 @@ CVRN_THIRD_LEVEL_KIND(TQlxPdfAnnots_TextStamp, TQlxPdfAnnots_Stamp, QLX_ANNOTATI
                       StampAnnotation, 1)
 
 // A stamp without predefined name, with the group its appearance is drawn
-// into; valid only with the group.
+// into. A stamp read or copied without appearance has no group to give and
+// is valid without; any other needs its group.
 struct TQlxPdfAnnots_CustomStamp : TQlxPdfAnnots_Stamp {
     TQlxPdfAnnots_CustomStamp(TQlxPdf_Document* document, PDF::CAnnotation* annotation,
                               ZAZ::CObjectPtr<PDF::GTL::CGroup> group)
@@ -107,7 +108,7 @@ struct TQlxPdfAnnots_CustomStamp : TQlxPdfAnnots_Stamp {
     CVRN_ANNOTATION_TYPES(QLX_ANNOTATION_CUSTOM_STAMP, 5)
     TQlxPdfAnnots_StampAnnotationType GetStampAnnotationType() const override { return 2; }
 
-    bool OnIsValid() const override { return m_pGroup != nullptr && TQlxPdfAnnots_Stamp::OnIsValid(); }
+    bool OnIsValid() const override;
     bool DoClose() override {
         m_pGroup = nullptr;
         return TQlxPdfAnnots_Stamp::DoClose();
