@@ -1,9 +1,14 @@
 // The handle factories: destination classes by their kind name, and the
-// mappings of navigation panes and image types.
+// mappings of navigation panes and image types; what the annotation list of
+// a page leaves out.
+#include "calvorin_gantrel_annotations.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_factories.h"
@@ -85,6 +90,101 @@ TEST(HandleFactories, ImageTypesCountFromOne) {
         const int expected = type >= 0 && type <= 6 ? type + 1 : 0;
         EXPECT_EQ(GetInternalImageType(&type), expected) << type;
     }
+}
+
+// A PDF file of the objects given (numbered from 1, object 1 the catalog)
+// with its cross-reference table.
+std::string PdfFile(const std::vector<std::string>& objects) {
+    std::string file = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t n = 0; n < objects.size(); ++n) {
+        offsets.push_back(file.size());
+        file += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        const std::string number = std::to_string(offset);
+        file += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    return file;
+}
+
+// A document opened from bytes in memory.
+struct OpenedDocument {
+    explicit OpenedDocument(const std::string& bytes) {
+        QlxSys_MemoryStreamDescriptor_Create(&stream);
+        QlxSys_StreamDescriptor_Write(&stream, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        document = QlxPdf_Document_OpenA(&stream, nullptr);
+        pages = QlxPdf_Document_GetPages(document);
+    }
+    ~OpenedDocument() {
+        Qlx_Release(pages);
+        QlxPdf_Document_Close(document);
+        QlxSys_MemoryStreamDescriptor_Close(&stream);
+    }
+    // The annotation list of a page; the page handle goes, the list keeps
+    // the page.
+    TQlxPdfAnnots_AnnotationList* Annotations(int index) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
+        TQlxPdfAnnots_AnnotationList* list = QlxPdf_Page_GetAnnotations(page);
+        Qlx_Release(page);
+        return list;
+    }
+
+    TQlxSys_StreamDescriptor stream;
+    TQlxPdf_Document* document;
+    TQlxPdf_PageList* pages;
+};
+
+std::string LastMessage() {
+    char message[128] = "";
+    Qlx_GetLastErrorMessageA(message, sizeof message);
+    return message;
+}
+
+// Page 1: a note with its pop-up, a link, a widget and a reply to the note;
+// page 2: only a link and a widget.
+const std::vector<std::string> kListed = {
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>",
+    "<< /Type /Annot /Subtype /Text /Rect [10 10 28 30] /Popup 5 0 R /NM (note) >>",
+    "<< /Type /Annot /Subtype /Popup /Rect [50 50 150 150] /Parent 4 0 R >>",
+    "<< /Type /Annot /Subtype /Link /Rect [10 40 50 60] >>",
+    "<< /Type /Annot /Subtype /Widget /Rect [10 70 50 90] /FT /Tx /T (f) >>",
+    "<< /Type /Annot /Subtype /Text /Rect [40 10 58 30] /IRT 4 0 R >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R 7 0 R] >>",
+};
+
+TEST(AnnotationLists, LeaveOutLinksWidgetsRepliesAndOwnedPopups) {
+    OpenedDocument opened(PdfFile(kListed));
+    ASSERT_NE(opened.document, nullptr);
+    TQlxPdfAnnots_AnnotationList* list = opened.Annotations(0);
+    EXPECT_EQ(QlxPdfAnnots_AnnotationList_GetCount(list), 1);
+    TQlxPdfAnnots_Annotation* note = QlxPdfAnnots_AnnotationList_Get(list, 0);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(QlxPdfAnnots_Annotation_GetType(note), QLX_ANNOTATION_STICKY_NOTE);
+    // The pop-up handle holds the note's Popup.
+    auto* popup = QlxPdfAnnots_StickyNote_GetPopup(reinterpret_cast<TQlxPdfAnnots_StickyNote*>(note));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->m_pPopup->GetObject()->GetObjNumber(), 5);
+    Qlx_Release(popup);
+    // A handle of another kind is refused as the getter's handle.
+    EXPECT_EQ(
+        QlxPdfAnnots_DrawingAnnotation_GetPopup(reinterpret_cast<TQlxPdfAnnots_DrawingAnnotation*>(note)),
+        nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_STATE);
+    Qlx_Release(note);
+    Qlx_Release(list);
+    list = opened.Annotations(1);
+    EXPECT_EQ(QlxPdfAnnots_AnnotationList_GetCount(list), 0);
+    EXPECT_EQ(QlxPdfAnnots_AnnotationList_Get(list, 0), nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    EXPECT_EQ(LastMessage(), "Index out of bounds.");
+    Qlx_Release(list);
 }
 
 }  // namespace
