@@ -489,14 +489,18 @@ public class PdfPackageTest {
             () -> Document.getSignatureFieldsNative(document), () -> Document.getOutlineNative(document),
             () -> Document.getOpenDestinationNative(document), () -> Document.getViewerSettingsNative(document),
             () -> Document.getPlainEmbeddedFilesNative(document), () -> Document.getAssociatedFilesNative(document),
-            () -> Document.getAllEmbeddedFilesNative(document), () -> Page.getAnnotationsNative(page),
-            () -> Page.getLinksNative(page), () -> Page.getWidgetsNative(page),
+            () -> Document.getAllEmbeddedFilesNative(document), () -> Page.getLinksNative(page),
+            () -> Page.getWidgetsNative(page),
             () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null),
             () -> Document.createWithFdfNative(new BytesStream(), new BytesStream(), 0, true, 0, COMPANION));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
             checkError(1, "unbuilt " + i);
         }
+        long annotations = Page.getAnnotationsNative(page);
+        check(annotations != 0, "annotations of an opened page");
+        checkError(0, "annotations of an opened page");
+        NativeObject.finalize(annotations);
         long content = Page.getContentNative(page);
         check(content != 0, "content of an opened page");
         checkError(0, "content of an opened page");
