@@ -1,0 +1,59 @@
+// The metadata handles of the C interface: the document information and XMP
+// of a document or page, and the string map over the custom entries of the
+// information dictionary. Both share the document's PDF::CMetadata, so that
+// changes through a handle are changes of the document's metadata.
+#pragma once
+
+#include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_handles.h"
+#include "zidive/document/pdfxmp.h"
+
+// What the metadata handles have in common: the metadata and the document
+// handle it was obtained from or made for, which is the parent.
+struct CMetadataHandle : CApiObject {
+    CMetadataHandle(TQlxPdf_Document* document, PDF::CMetadata* metadata)
+        : CApiObject(document), m_pDocument(document), m_pMetadata(metadata) {}
+
+    // Valid while it holds metadata and its document is open.
+    bool OnIsValid() const override {
+        return m_pMetadata != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    // Lets go of the metadata and the document.
+    bool DoClose() override {
+        m_pMetadata = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    // Changes need a document being created.
+    bool IsWritable() const { return m_pDocument->GetOutputDocument() != nullptr; }
+
+    // The parent, not referenced: the document closes its children first.
+    TQlxPdf_Document* m_pDocument;
+    ZAZ::CObjectPtr<PDF::CMetadata> m_pMetadata;
+};
+
+struct TQlxPdf_Metadata : CMetadataHandle {
+    using CMetadataHandle::CMetadataHandle;
+};
+
+// A view of the information dictionary of the metadata, without entries of
+// its own: every call asks the metadata for the dictionary anew.
+struct TQlx_StringMap : CMetadataHandle {
+    using CMetadataHandle::CMetadataHandle;
+};
+
+// Stores a refusal of code (with text, when given) in lastError and gives the
+// function's failure value.
+template <class R = bool>
+R Refused(ZAZ::CLastErrorSetter& lastError, TQlx_ErrorCode code, const unsigned short* text = nullptr) {
+    lastError = new CAPIError(code, text);
+    return R();
+}
+
+// A new handle with one reference for the caller.
+template <class H>
+H* HandedOut(H* handle) {
+    handle->OnAddRef();
+    return handle;
+}
