@@ -519,7 +519,7 @@ static void EmbedFiles(FILE* expected, const char* data, const char* out) {
     int i;
     for (o = 0; o < sizeof kOutputs / sizeof kOutputs[0]; ++o) {
         char path[1024];
-        unsigned short name[kText];
+        unsigned short name[kText], description[kText];
         TDoc doc;
         snprintf(path, sizeof path, "%s/files-%s.pdf", out, kOutputs[o].name);
         doc = Create(path, kOutputs[o].conformance);
@@ -533,7 +533,7 @@ static void EmbedFiles(FILE* expected, const char* data, const char* out) {
             reference = QlxPdf_FileReference_CreateW(
                 doc.document, &file,
                 W(strrchr(kData[i], '/') != NULL ? strrchr(kData[i], '/') + 1 : kData[i], name), NULL,
-                W("A file", name), &date);
+                W("A file", description), &date);
             if (Qlx_GetLastError() != kOutputs[o].codes[i])
                 fprintf(stderr, "%s into %s: code %d\n", kData[i], kOutputs[o].name, Qlx_GetLastError());
             CHECK(Qlx_GetLastError() == kOutputs[o].codes[i] &&
