@@ -2,34 +2,53 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <vector>
 
 #include "c_api_annotations_fuzz.h"
 #include "c_api_content_fuzz.h"
 #include "c_api_documents_fuzz.h"
+#include "c_api_metadata_fuzz.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The documents of the C interface's tests through the fuzz target's path,
-// with every input the target once failed on (kept under tests/data/fuzz).
-TEST(CApiFuzzRegressionTest, KeptInputsRunCleanly) {
+using TFuzzTarget = int (*)(const std::uint8_t*, std::size_t);
+
+// The seeds a target starts from, and the inputs it once failed on.
+fs::path Seeds(const char* target) {
+    return fs::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / target;
+}
+fs::path Kept(const char* target) {
+    return fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / target;
+}
+
+// Runs target over every file of the folders (the scripts that make
+// fixtures aside) and expects it to pass each; the number of files run.
+int Replay(std::initializer_list<fs::path> folders, TFuzzTarget target) {
     int replayed = 0;
-    for (const fs::path& folder :
-         {fs::path(CVRN_TEST_DATA_DIR) / "capi", fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / "c_api_documents"}) {
+    for (const fs::path& folder : folders) {
         if (!fs::is_directory(folder)) continue;
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.path().extension() == ".py") continue;
             SCOPED_TRACE(entry.path().filename().string());
             std::ifstream file(entry.path(), std::ios::binary);
             const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
-            EXPECT_EQ(CApi::Fuzzing::FuzzDocuments(data.data(), data.size()), 0);
+            EXPECT_EQ(target(data.data(), data.size()), 0);
             ++replayed;
         }
     }
-    EXPECT_GE(replayed, 7);
+    return replayed;
+}
+
+// The documents of the C interface's tests through the fuzz target's path,
+// with every input the target once failed on (kept under tests/data/fuzz).
+TEST(CApiFuzzRegressionTest, KeptInputsRunCleanly) {
+    EXPECT_GE(Replay({fs::path(CVRN_TEST_DATA_DIR) / "capi", Kept("c_api_documents")},
+                     CApi::Fuzzing::FuzzDocuments),
+              7);
 }
 
 // The content target's seeds, the inputs it once failed on, and inputs made
@@ -39,38 +58,16 @@ TEST(CApiFuzzRegressionTest, KeptContentInputsRunCleanly) {
         const std::vector<std::uint8_t> data(4096, fill);
         EXPECT_EQ(CApi::Fuzzing::FuzzContent(data.data(), data.size()), 0);
     }
-    int replayed = 0;
-    for (const fs::path& folder :
-         {fs::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "c_api_content",
-          fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / "c_api_content"}) {
-        if (!fs::is_directory(folder)) continue;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            SCOPED_TRACE(entry.path().filename().string());
-            std::ifstream file(entry.path(), std::ios::binary);
-            const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
-            EXPECT_EQ(CApi::Fuzzing::FuzzContent(data.data(), data.size()), 0);
-            ++replayed;
-        }
-    }
-    EXPECT_GE(replayed, 1);
+    EXPECT_GE(Replay({Seeds("c_api_content"), Kept("c_api_content")}, CApi::Fuzzing::FuzzContent), 1);
 }
 
-// The annotation target's seeds and the inputs it once failed on.
 TEST(CApiFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
-    int replayed = 0;
-    for (const fs::path& folder :
-         {fs::path(CVRN_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "c_api_annotations",
-          fs::path(CVRN_TEST_DATA_DIR) / "fuzz" / "c_api_annotations"}) {
-        if (!fs::is_directory(folder)) continue;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            SCOPED_TRACE(entry.path().filename().string());
-            std::ifstream file(entry.path(), std::ios::binary);
-            const std::vector<std::uint8_t> data(std::istreambuf_iterator<char>(file), {});
-            EXPECT_EQ(CApi::Fuzzing::FuzzAnnotations(data.data(), data.size()), 0);
-            ++replayed;
-        }
-    }
-    EXPECT_GE(replayed, 7);
+    EXPECT_GE(Replay({Seeds("c_api_annotations"), Kept("c_api_annotations")}, CApi::Fuzzing::FuzzAnnotations),
+              7);
+}
+
+TEST(CApiFuzzRegressionTest, KeptMetadataInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_metadata"), Kept("c_api_metadata")}, CApi::Fuzzing::FuzzMetadata), 3);
 }
 
 }  // namespace
