@@ -272,6 +272,18 @@ static void TestTextsAndDates(void) {
     Close(&doc, false);
 }
 
+/* Whether the two files hold the same bytes. */
+static int SameBytes(const char* path, const char* other) {
+    FILE* a = fopen(path, "rb");
+    FILE* b = fopen(other, "rb");
+    int same = a != NULL && b != NULL, c;
+    while (same && (c = fgetc(a)) != EOF) same = c == fgetc(b);
+    same = same && fgetc(b) == EOF;
+    if (a != NULL) fclose(a);
+    if (b != NULL) fclose(b);
+    return same;
+}
+
 static void TestCreateCopyAndInstall(const char* data, const char* out) {
     char path[1024], xmpPath[1024];
     TDoc source, target = Create(NULL, 0);
@@ -292,6 +304,7 @@ static void TestCreateCopyAndInstall(const char* data, const char* out) {
     CHECK(QlxPdf_Document_SetMetadata(target.document, created));
     snprintf(path, sizeof path, "%s/packet-again.xmp", out);
     WriteXmp(created, path);
+    CHECK(SameBytes(xmpPath, path));
     QlxSys_PathStreamDescriptor_Close(&xmp);
     Qlx_Release(created);
     /* Refusals. */
