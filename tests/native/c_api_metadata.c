@@ -287,7 +287,7 @@ static int SameBytes(const char* path, const char* other) {
 static void TestCreateCopyAndInstall(const char* data, const char* out) {
     char path[1024], xmpPath[1024];
     TDoc source, target = Create(NULL, 0);
-    TQlxPdf_Metadata *created, *opened, *copy;
+    TQlxPdf_Metadata *created, *opened, *copy, *onPage;
     TQlxSys_StreamDescriptor xmp, notXmp;
     TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(target.document);
     TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, 0);
@@ -326,10 +326,17 @@ static void TestCreateCopyAndInstall(const char* data, const char* out) {
     CHECK(created != NULL && !QlxPdf_Metadata_GetXmp(created, &xmp) && Qlx_GetLastError() == 0);
     CHECK(QlxPdf_Metadata_Copy(target.document, created) == NULL && Failed(3, NULL));
     CHECK(QlxPdf_Page_SetMetadata(page, created) && QlxPdf_Page_SetMetadata(page, NULL));
-    /* A copy from an opened document, into a document of its conformance. */
+    CHECK(QlxPdf_Page_GetMetadata(page) == NULL && Qlx_GetLastError() == 0);
+    CHECK(!QlxPdf_Page_SetMetadata(page, opened) &&
+          Failed(3, "The metadata object belongs to a different document."));
+    /* A copy from an opened document, into a document of its conformance,
+     * shared with the page it is set on. */
     copy = QlxPdf_Metadata_Copy(target.document, opened);
     CHECK(copy != NULL && Qlx_GetLastError() == 0);
-    CHECK(QlxPdf_Page_SetMetadata(page, copy));
+    CHECK(QlxPdf_Page_SetMetadata(page, copy) && QlxPdf_Metadata_SetTitleA(copy, "Page"));
+    onPage = QlxPdf_Page_GetMetadata(page);
+    CHECK(onPage != NULL && QlxPdf_Metadata_GetTitleW(onPage, NULL, 0) == 5);
+    Qlx_Release(onPage);
     Qlx_Release(copy);
     Qlx_Release(created);
     Qlx_Release(page);
