@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "c_api_require.h"
 #include "calvorin_gantrel_c.h"
 
 namespace CApi::Fuzzing {
@@ -21,10 +22,6 @@ namespace CApi::Fuzzing {
 // either, and every one costs a lookup.
 constexpr int kAnnotatedPages = 200;
 constexpr int kAnnotationsPerPage = 2000;
-
-inline void Require(bool condition) {
-    if (!condition) std::abort();
-}
 
 // What a host reads of an annotation; the codes are those the getters give.
 inline void ReadAnnotation(TQlxPdfAnnots_Annotation* annotation) {

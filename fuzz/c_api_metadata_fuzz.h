@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "c_api_require.h"
 #include "calvorin_gantrel_c.h"
 
 namespace CApi::Fuzzing {
@@ -21,10 +22,6 @@ namespace CApi::Fuzzing {
 // Custom entries walked: a small dictionary cannot hold more, but a walk
 // that does not end must still stop.
 constexpr int kFuzzedEntries = 100000;
-
-inline void Require(bool promise) {
-    if (!promise) std::abort();
-}
 
 inline void RequireSuccess() {
     Require(Qlx_GetLastError() == QLX_ERROR_SUCCESS);
