@@ -3,8 +3,10 @@
 // fully qualified name (up to a bound), the tree committed and the document
 // written as an update of the input, then opened again and its tree loaded
 // once more. On the way, text fields take values, font sizes, maximum
-// lengths and alignments, and check boxes and radio groups states, drawn
-// from the input's own bytes before the commit. Anything the sanitizers see
+// lengths and alignments, check boxes and radio groups states, and list
+// and combo boxes new items, chosen items (by index, some of them out of
+// range), free texts and font sizes, drawn from the input's own bytes
+// before the commit. Anything the sanitizers see
 // aborts. ReachFormFields counts the nodes a seed gives.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/forms/pdfbuttonfield.h"
+#include "zidive/forms/pdfchoicefield.h"
 #include "zidive/forms/pdfformfield.h"
 #include "zidive/forms/pdftextfield.h"
 
@@ -50,8 +53,7 @@ inline void LookUpByName(CFormFieldRoot& root, CFormField& field) {
     root.Lookup(name);
 }
 
-// Reads the input's bytes round and round, as the values text fields are
-// given and the states check boxes and radio groups are set to.
+// Reads the input's bytes round and round, as the values fields are given.
 class CFuzzedValues {
 public:
     CFuzzedValues(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
@@ -69,14 +71,28 @@ public:
                 group->GetButton(static_cast<int>(Byte() % (group->GetButtonCount() + 1))));
             return;
         }
+        if (auto* choice = dynamic_cast<CChoiceField*>(&field)) {
+            FillChoice(*choice);
+            return;
+        }
         auto* text = dynamic_cast<CTextField*>(&field);
         if (text == nullptr) return;
-        // Any code unit but 0, lone surrogates included.
+        text->SetText(Text().data());
+        text->SetMaxLen(static_cast<int>(Byte() % 32) - 2);
+        text->SetFontSize(Size());
+        text->SetQuadding(static_cast<CAnnotation::TQuadding>(Byte() % 3));
+    }
+
+private:
+    // Any code unit but 0, lone surrogates included.
+    std::vector<unsigned short> Text() {
         std::vector<unsigned short> value(Byte() % 24);
         for (unsigned short& unit : value) unit = static_cast<unsigned short>((Byte() << 8 | Byte()) | 1);
         value.push_back(0);
-        text->SetText(value.data());
-        text->SetMaxLen(static_cast<int>(Byte() % 32) - 2);
+        return value;
+    }
+
+    double Size() {
         constexpr double kSizes[] = {0,
                                      9,
                                      12.5,
@@ -84,11 +100,37 @@ public:
                                      1e300,
                                      std::numeric_limits<double>::quiet_NaN(),
                                      std::numeric_limits<double>::infinity()};
-        text->SetFontSize(kSizes[Byte() % std::size(kSizes)]);
-        text->SetQuadding(static_cast<CAnnotation::TQuadding>(Byte() % 3));
+        return kSizes[Byte() % std::size(kSizes)];
     }
 
-private:
+    // An item index of the field, or one past its items or below 0.
+    CChoiceItem* Item(const CChoiceField& field) {
+        return field.GetChoiceItems()[static_cast<int>(Byte() % (field.GetChoiceItems().size() + 2)) - 1];
+    }
+
+    void FillChoice(CChoiceField& field) {
+        if ((Byte() & 3) == 0) {
+            const std::vector<unsigned short> display = Text(), exported = Text();
+            field.AddNewChoiceItem(display.data(), (Byte() & 1) != 0 ? exported.data() : nullptr);
+        }
+        field.SetFontSize(Size());
+        if (auto* list = dynamic_cast<CListBoxField*>(&field)) {
+            if ((Byte() & 1) != 0) list->ClearChosenItems();
+            list->RemoveChosenItem(static_cast<int>(Byte() % 4) - 1);
+            for (unsigned count = Byte() % 4; count > 0; --count) list->AppendChosenItem(Item(field));
+            return;
+        }
+        auto* combo = dynamic_cast<CComboBoxField*>(&field);
+        if (combo == nullptr) return;
+        combo->SetEditableItem((Byte() & 1) != 0);
+        if ((Byte() & 1) != 0) {
+            const std::vector<unsigned short> text = Text();
+            combo->SetEditableItemName(text.data());
+        } else {
+            combo->SetChosenItem(Item(field));
+        }
+    }
+
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_next = 0;

@@ -9,7 +9,8 @@
                           form of tests/data/annotation/widgetforms.py) and,
                           when pdflatex is installed, DIR/hyperref.pdf
                           (hyperref's \\TextField, \\CheckBox, \\ChoiceMenu
-                          and \\PushButton)
+                          as list, combo, popdown, editable and multi-select
+                          box, and \\PushButton)
   fields.py read FILE...  per terminal field that qpdf --json lists, one
                           line of tab-separated fields: file, fully
                           qualified name (UTF-8), the object number of the
@@ -36,8 +37,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MULTILINE, PASSWORD, FILE_SELECT, COMB = 1 << 12, 1 << 13, 1 << 20, 1 << 24
 RADIO, PUSHBUTTON, COMBO = 1 << 15, 1 << 16, 1 << 17
 
+# In its unicode mode hyperref encodes the V of a choice field twice (a
+# UTF-16 string of a UTF-16 string); without it, V is written as given.
 HYPERREF = r"""\documentclass{article}
-\usepackage{hyperref}
+\usepackage[unicode=false]{hyperref}
 \begin{document}
 \begin{Form}
 \TextField[name=surname,width=4cm]{Surname}\par
@@ -45,6 +48,9 @@ HYPERREF = r"""\documentclass{article}
 \CheckBox[name=subscribe]{Subscribe}\par
 \ChoiceMenu[name=colour,combo=true]{Colour}{red,green,blue}\par
 \ChoiceMenu[name=size]{Size}{small,large}\par
+\ChoiceMenu[name=drink,popdown=true,value=t]{Drink}{Coffee=c,Tea=t}\par
+\ChoiceMenu[name=city,combo=true,edit=true,value=Bern]{City}{Basel,Zurich}\par
+\ChoiceMenu[name=days,multiselect=true,value={Mon,Wed}]{Days}{Mon,Tue,Wed}\par
 \PushButton[name=reset]{Reset}
 \end{Form}
 \end{document}

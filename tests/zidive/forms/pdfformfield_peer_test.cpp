@@ -34,7 +34,7 @@ const fs::path kScript = fs::path(CVRN_TEST_DATA_DIR) / "forms" / "fields.py";
 // The field types that have a class of their own in the tree; fields of the
 // others are compared by their analysis only.
 const std::set<int> kTypesInTree = {eFormGeneralText, eFormCombText, eFormPushButton, eFormCheckBox,
-                                    eFormRadioGroup};
+                                    eFormRadioGroup,  eFormListBox,  eFormComboBox};
 
 struct TField {
     std::string name;

@@ -58,14 +58,7 @@ const unsigned short* CFormField::GetExportName() const {
 }
 
 void CFormField::SetName(TFieldText& name, const unsigned short* text) {
-    if (text == nullptr) {
-        if (name.empty()) return;
-        name = TFieldText();
-    } else {
-        if (name == text) return;
-        name = text;
-    }
-    SetModified(true);
+    if (ReplaceText(name, text)) SetModified(true);
 }
 
 void CFormField::SetFlag(CWidgetAnnotation::TFieldFlag flag) {

@@ -16,6 +16,17 @@ CObjectPtr FieldTextObject(const TFieldText& text) {
     return new CStringObject(bytes);
 }
 
+bool ReplaceText(TFieldText& name, const unsigned short* text) {
+    if (text == nullptr) {
+        if (name.empty()) return false;
+        name = TFieldText();
+    } else {
+        if (name == text) return false;
+        name = text;
+    }
+    return true;
+}
+
 unsigned long FindDot(const TFieldText& text) {
     for (unsigned long index = 0; index < text.size(); ++index)
         if (text[index] == '.') return index;

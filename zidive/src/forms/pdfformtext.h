@@ -16,6 +16,8 @@ TFieldText FieldText(const CObjectPtr& value);
 // A text string of the text: PDFDocEncoding when it can hold it, else
 // UTF-16BE with a byte-order mark.
 CObjectPtr FieldTextObject(const TFieldText& text);
+// Sets name to text (null: empty); false when that changes nothing.
+bool ReplaceText(TFieldText& name, const unsigned short* text);
 // The position of the first ".", or npos.
 unsigned long FindDot(const TFieldText& text);
 // A partial name a node may carry below a parent: not null, not empty,

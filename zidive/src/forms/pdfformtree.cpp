@@ -10,6 +10,7 @@
 #include "radeze/bselog.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/forms/pdfbuttonfield.h"
+#include "zidive/forms/pdfchoicefield.h"
 #include "zidive/forms/pdfformfield.h"
 #include "zidive/forms/pdftextfield.h"
 
@@ -137,9 +138,13 @@ ZAZ::CObjectPtr<CFormField> CFormField::Create(CSubForm* parent, PDF::CObject* d
         case eFormCombText:
             node = new CCombTextField(parent, dictionary);
             break;
+        case eFormListBox:
+            node = new CListBoxField(parent, dictionary);
+            break;
+        case eFormComboBox:
+            node = new CComboBoxField(parent, dictionary);
+            break;
         default:
-            // Choice fields come with their own model; until then they take
-            // the path of an unknown type, as signature fields do.
             CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Skipping form field of unknown type or signature field");
             return node;
     }

@@ -1,6 +1,9 @@
 // Terminal fields and their widgets. A widget that cannot be placed (no page
 // of the document, no widget model for it) is dropped from the field but
 // kept in its place in Kids, so that writing the form loses nothing.
+#include <cmath>
+#include <memory>
+
 #include "forms/pdfformtext.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
@@ -135,6 +138,29 @@ CWidgetAnnotation* CTerminalFormField::CreateNewWidget(const CRect& rect) {
     if (widget->Store(GetDocument()) == nullptr) return nullptr;
     m_aWidgets.Add(widget.Get());
     return widget.Get();
+}
+
+// An inherited DA is not consulted.
+double CTerminalFormField::GetOwnFontSize() const {
+    const CDefaultAppearance* own = GetOwnDA();
+    return own != nullptr ? own->GetFontSize() : 0;
+}
+
+// Negative and non-finite sizes are refused: they would write a Tf no reader
+// takes.
+bool CTerminalFormField::SetOwnFontSize(double size) {
+    if (!std::isfinite(size) || size < 0) return false;
+    CDefaultAppearance* own = GetOwnDA();
+    if (own == nullptr) {
+        if (size == 0) return true;
+        auto fresh = std::make_unique<CDefaultAppearance>(CString(), GetDocument());
+        if (!fresh->SetFontSize(size)) return false;
+        NewOwnDA(std::move(fresh));
+    } else if (!own->SetFontSize(size)) {
+        return false;
+    }
+    MarkChanged();
+    return true;
 }
 
 }  // namespace PDF

@@ -1,6 +1,5 @@
 #include "zidive/forms/pdftextfield.h"
 
-#include <cmath>
 #include <string>
 
 #include "object/pdfvalueaccess.h"
@@ -118,11 +117,6 @@ PDF::CObject* CTextField::Commit() {
     return CTerminalFormField::Commit();
 }
 
-void CTextField::MarkChanged() {
-    SetModified(true);
-    SetNeedsAppearanceCreation();
-}
-
 // The limit counts UTF-16 code units, as MaxLen does.
 bool CTextField::SetText(const unsigned short* text) {
     const TFieldText value = text != nullptr ? TFieldText(text) : TFieldText();
@@ -151,28 +145,6 @@ void CTextField::SetMaxLen(int length) {
     }
     m_nMaxLen = length;
     SetModified(true);
-}
-
-// An inherited DA is not consulted.
-double CTextField::GetFontSize() const {
-    const CDefaultAppearance* own = GetOwnDA();
-    return own != nullptr ? own->GetFontSize() : 0;
-}
-
-// Non-finite sizes are refused too: they would write a Tf no reader takes.
-bool CTextField::SetFontSize(double size) {
-    if (!std::isfinite(size) || size < 0) return false;
-    CDefaultAppearance* own = GetOwnDA();
-    if (own == nullptr) {
-        if (size == 0) return true;
-        auto fresh = std::make_unique<CDefaultAppearance>(CString(), GetDocument());
-        if (!fresh->SetFontSize(size)) return false;
-        NewOwnDA(std::move(fresh));
-    } else if (!own->SetFontSize(size)) {
-        return false;
-    }
-    MarkChanged();
-    return true;
 }
 
 // ------------------------------------------------------------------ kinds

@@ -263,6 +263,20 @@ public:
 protected:
     // A value change that alters what the widgets show.
     void SetNeedsAppearanceCreation() { m_bNeedsAppearanceCreation = true; }
+    // Modified, and the widgets need new appearances.
+    void MarkChanged() {
+        SetModified(true);
+        SetNeedsAppearanceCreation();
+    }
+    // The size of the own DA; 0 for a field that only inherits one (the
+    // inherited DA is not consulted).
+    double GetOwnFontSize() const;
+    // Gives the field an own DA at size (starting from the initial state,
+    // not from the inherited DA), with the document's default font when it
+    // names none. A field that inherits keeps inheriting for size 0. False,
+    // with nothing changed, for a negative or non-finite size, and when no
+    // default font can be had.
+    bool SetOwnFontSize(double size);
 
 private:
     bool LoadMergedWidget();

@@ -49,19 +49,13 @@ public:
     // -1 removes the limit; below -1 changes nothing. A shorter limit cuts
     // the text at the last code point that ends within it.
     void SetMaxLen(int length);
-    // The size of the own DA; 0 for a field that only inherits one (the
-    // inherited DA is not consulted).
-    double GetFontSize() const;
-    // Gives the field an own DA at size (starting from the initial state,
-    // not from the inherited DA), with the document's default font when it
-    // names none. A field that inherits keeps inheriting for size 0. False,
-    // with nothing changed, for a negative or non-finite size, and when no
-    // default font can be had.
-    bool SetFontSize(double size);
+    // The size of the own DA; 0 for a field that only inherits one.
+    double GetFontSize() const { return GetOwnFontSize(); }
+    // False, with nothing changed, for a negative or non-finite size, and
+    // when no default font can be had (see SetOwnFontSize).
+    bool SetFontSize(double size) { return SetOwnFontSize(size); }
 
 protected:
-    // Modified, and the widgets need new appearances.
-    void MarkChanged();
     // What the constructors of new fields and copies end with.
     void CommitNew();
 
