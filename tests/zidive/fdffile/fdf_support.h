@@ -2,12 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pdfcopy/copier_support.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
+#include "zidive/document/pdfdocument.h"
 #include "zidive/fdffile/fdffile.h"
 #include "zidive/fdffile/fdfmerger.h"
 #include "zidive/object/pdfcontainers.h"
@@ -62,6 +64,40 @@ inline std::vector<std::string> AnnotNames(const CObjectPtr& page) {
                                         : std::string(annotation->GetEntry("Subtype")->GetName()));
     }
     return names;
+}
+
+// The document's bytes after the separation (an update written into them)
+// and the FDF file written.
+struct TSeparated {
+    std::string pdf;
+    std::string fdf;
+};
+
+using TPagePass = std::function<void(FDF::CFdfFile&, CDocument&)>;
+
+// Separates every page of pdf (or runs pass), with remove, then ends and
+// closes both files.
+inline TSeparated Separate(const std::string& pdf, bool remove, const TPagePass& pass = nullptr) {
+    const CByteStreamPtr document_bytes = Memory(pdf);
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    EXPECT_TRUE(document.Open(document_bytes, CTextString(), true));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> fdfStream(new ZAZ::CMemoryStream());
+    const ZAZ::CObjectPtr<FDF::CFdfFile> fdf(new FDF::CFdfFile(nullptr));
+    EXPECT_TRUE(fdf->Create(fdfStream.Get()));
+    EXPECT_TRUE(fdf->StartSeparateAnnotations(&document, remove));
+    if (pass != nullptr) {
+        pass(*fdf, document);
+    } else {
+        for (int page = 1; page <= document.GetPageCount(); ++page)
+            EXPECT_TRUE(fdf->SeparateAnnotationsFromPage(CObjectPtr(), page, nullptr));
+    }
+    fdf->EndSeparateAnnotations();
+    EXPECT_TRUE(fdf->Close());
+    document.SetModified(true);
+    EXPECT_TRUE(document.Close());
+    fdfStream->Reset();
+    document_bytes->Reset();
+    return {ReadAll(document_bytes.Get()), ReadAll(fdfStream.Get())};
 }
 
 }  // namespace PDF::Testing

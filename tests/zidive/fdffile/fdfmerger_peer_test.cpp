@@ -100,3 +100,106 @@ TEST_F(FdfMergerPeerTest, MergesIntoAManualAfterItsLinks) {
 
 }  // namespace
 }  // namespace PDF::Testing
+
+namespace PDF::Testing {
+namespace {
+
+// The markup annotations an FDF file carries, per page, as pikepdf reads
+// them from the original and from the other file given (an FDF file whose
+// header says PDF, or the merged PDF): each by its NM, without P and Page,
+// without AP but for stamps, the annotations it names (Popup, Parent, IRT)
+// by their NM. Prints each difference, or "same". A merge rebuilds the
+// annotations through the annotation model, which adds defaults (C, F) and
+// recomputes Rect and DA: for a merged file those entries are not compared.
+constexpr const char* kCompareMarkup = R"(
+import sys, pikepdf
+KINDS = {'/Text', '/Highlight', '/FreeText', '/Line', '/Square', '/Circle', '/Polygon', '/PolyLine',
+         '/Underline', '/Squiggly', '/StrikeOut', '/Stamp', '/Caret', '/Ink'}
+def plain(value):
+    if isinstance(value, pikepdf.Dictionary) and '/NM' in value and '/Subtype' in value:
+        return 'annot ' + str(value.NM)
+    if isinstance(value, pikepdf.Stream):
+        return ['stream', sorted((k, plain(v)) for k, v in value.stream_dict.items() if k != '/Length'),
+                value.read_bytes().decode('latin-1')]
+    if isinstance(value, pikepdf.Dictionary):
+        return sorted((k, plain(v)) for k, v in value.items())
+    if isinstance(value, pikepdf.Array):
+        return [plain(v) for v in value]
+    return str(value)
+def markup(annots, pages):
+    for annot, page in zip(annots, pages):
+        if annot.get('/Subtype') not in KINDS:
+            continue
+        entries = {k: plain(v) for k, v in annot.items() if k not in ('/P', '/Page')}
+        if annot.Subtype != '/Stamp':
+            entries.pop('/AP', None)
+        yield (page, str(annot.NM)), entries
+def of_pdf(path):
+    pdf = pikepdf.open(path)
+    pairs = [(a, n) for n, page in enumerate(pdf.pages, 1) for a in page.obj.get('/Annots', [])]
+    return dict(markup([a for a, _ in pairs], [n for _, n in pairs]))
+def of_fdf(path):
+    annots = list(pikepdf.open(path).Root.FDF.Annots)
+    return dict(markup(annots, [int(a.Page) + 1 for a in annots]))
+original = of_pdf(sys.argv[1])
+merged = sys.argv[3] == 'merged'
+other = of_pdf(sys.argv[2]) if merged else of_fdf(sys.argv[2])
+same = sorted(original) == sorted(other)
+if not same:
+    print('annotations', sorted(original), sorted(other))
+for key in sorted(set(original) & set(other)):
+    for entry, value in original[key].items():
+        if merged and entry in ('/Rect', '/DA'):
+            continue
+        if other[key].get(entry) != value:
+            same = False
+            print(key, entry, value, other[key].get(entry))
+    if not merged and set(other[key]) != set(original[key]):
+        same = False
+        print(key, sorted(original[key]), sorted(other[key]))
+print('same' if same else '', end='')
+print(' %d' % len(original))
+)";
+
+// The trailer's ID as qpdf shows it, and what pikepdf reads of an FDF file
+// whose header says PDF: the FDF dictionary's keys, F and ID.
+constexpr const char* kFdfAsPdf = R"(
+import sys, pikepdf
+fdf = pikepdf.open(sys.argv[1]).Root.FDF
+print(sorted(fdf.keys()), len(fdf.Annots), str(fdf.F), ' '.join(bytes(i).hex() for i in fdf.ID))
+)";
+
+// The markup annotations separated into an FDF file and taken off the
+// pages are in the FDF file as they were and come back with a merge; links
+// and widgets never leave.
+TEST_F(FdfMergerPeerTest, SeparatedAnnotationsMergeBackAsTheyWere) {
+    const std::string original = Write(Fixture("separate.pdf"), "original.pdf");
+    const TSeparated separated = Separate(Fixture("separate.pdf"), true);
+    const std::string stripped = Write(separated.pdf, "stripped.pdf");
+    EXPECT_TRUE(IsClean(stripped));
+    // The direct link of page 2 has no P.
+    EXPECT_EQ(RunPython(kListAnnots, stripped + " 1 2 3"), "1 Link FileAttachment Widget\n2 Link!\n3 \n");
+    std::string asPdf = separated.fdf;
+    asPdf.replace(0, 8, "%PDF-1.2");
+    EXPECT_EQ(RunPython(kCompareMarkup, original + " " + Write(asPdf, "fdf.pdf") + " fdf"), "same 16\n");
+    const std::string merged = Write(Merge(separated.pdf, {separated.fdf}), "merged.pdf");
+    EXPECT_EQ(RunPython(kCompareMarkup, original + " " + merged + " merged"), "same 16\n");
+    EXPECT_EQ(RunPython(kListAnnots, merged + " 2"), "2 Link! Text\n");
+}
+
+TEST_F(FdfMergerPeerTest, PikepdfReadsTheSeparatedFdfAsAPdf) {
+    const TSeparated separated = Separate(Fixture("separate.pdf"), true);
+    std::string asPdf = separated.fdf;
+    asPdf.replace(0, 8, "%PDF-1.2");
+    const std::string output = RunPython(kFdfAsPdf, Write(asPdf, "fdf.pdf"));
+    const std::string trailer = Output("qpdf --show-object=trailer " + Write(separated.pdf, "stripped.pdf"));
+    const std::size_t id = trailer.find("/ID [ <");
+    ASSERT_NE(id, std::string::npos) << trailer;
+    const std::size_t first = id + 7, second = trailer.find('<', trailer.find('>', first)) + 1;
+    const std::string ids = trailer.substr(first, trailer.find('>', first) - first) + " " +
+                            trailer.substr(second, trailer.find('>', second) - second);
+    EXPECT_EQ(output, "['/Annots', '/F', '/ID'] 17 " + std::string() + " " + ids + "\n") << trailer;
+}
+
+}  // namespace
+}  // namespace PDF::Testing

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "radeze/bsecoll.h"
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bseobject.h"
 #include "zidive/document/pdffilereference.h"
@@ -24,6 +25,7 @@ class CDocument;
 
 namespace FDF {
 
+class CAnnotCopier;
 class CFdfAnnotation;
 class CXfdfAnnotation;
 
@@ -129,7 +131,46 @@ public:
     // The entries of Annots (references as listed), in file order.
     PDF::CObjectPtr GetAnnots();
 
+    // ---- separating the annotations of a document into this file
+
+    // The annotations of a page to separate, by zero-based index into its
+    // Annots; keyed by one-based page number.
+    using TPageMap = ZAZ::CValueKeyPtrMap<int, ZAZ::CBasicArray<int>*>;
+
+    // Starts collecting copies of the markup annotations of document's
+    // pages (a collection started before is dropped); with remove they are
+    // taken off their pages too. False, changing nothing, without document
+    // or with its file not open.
+    bool StartSeparateAnnotations(PDF::CDocument* document, bool remove);
+    // Copies the markup annotations of page (null: the document's page
+    // numbered pageNumber) into this file, each with Page = pageNumber - 1
+    // and stored at once; indices, when given, limits the page's Annots
+    // entries considered. Exactly fourteen subtypes are separated (Text,
+    // Highlight, FreeText, Line, Square, Circle, Polygon, PolyLine,
+    // Underline, Squiggly, StrikeOut, Stamp, Caret, Ink); links, widgets,
+    // file attachments, popups and the rest stay on the page with an info
+    // line. A popup is listed right before its parent. False when no
+    // separation was started.
+    bool SeparateAnnotationsFromPage(const PDF::CObjectPtr& page, int pageNumber,
+                                     const ZAZ::CBasicArray<int>* indices);
+    // Separates every page of document without removing anything, each page
+    // limited by its entry of pages (may be null), then ends. False, without
+    // ending, when the start or a page fails. The file is not used.
+    bool SeparateAnnotations(PDF::CFile* file, PDF::CDocument* document, const TPageMap* pages);
+    // Writes the FDF dictionary (Annots, F: the document's file name, ID:
+    // its file identifiers) into a new root object, stored at once; Close
+    // then writes the trailer naming it. A document without file name gives
+    // an empty F.
+    void EndSeparateAnnotations();
+
 private:
+    struct TSeparation;
+
+    // Copies entry into the FDF file with its popup, both given Page.
+    void AppendSeparated(const PDF::CObjectPtr& entry, int pageNumber);
+    void RemoveSeparated(const PDF::CObjectPtr& page, const PDF::CObjectPtr& annots,
+                         std::vector<int>& separated);
+
     // The entries of Annots by one-based page, built at the first request:
     // each page then costs what its own annotations cost, not a walk over
     // every annotation of the file.
@@ -137,6 +178,8 @@ private:
 
     PDF::CFile m_file;
     std::unique_ptr<std::unordered_map<long long, std::vector<PDF::CObjectPtr>>> m_pPages;
+    // Null while no separation was started.
+    std::unique_ptr<TSeparation> m_pSeparation;
 };
 
 }  // namespace FDF
