@@ -48,10 +48,25 @@ bool TQlxPdf_Document::CloseDocument(ZAZ::CObjectPtr<D>& document) {
     return closed;
 }
 
+void TQlxPdf_Document::SetFdfFile(FDF::CFdfFile* fdf) {
+    m_pFdfFile = fdf;
+}
+
+// The FDF file is finished before the output document closes: it names the
+// document by the identifiers the document is written with.
+bool TQlxPdf_Document::CloseFdfFile() {
+    if (m_pFdfFile == nullptr) return true;
+    m_pFdfFile->EndSeparateAnnotations();
+    const bool closed = m_pFdfFile->Close();
+    m_pFdfFile = nullptr;
+    return closed;
+}
+
 bool TQlxPdf_Document::DoClose() {
     m_pSignatureFields = nullptr;
     if (m_pInputDocument == nullptr && m_pOutputDocument == nullptr) return false;
     bool closed = CloseDocument(m_pInputDocument);
+    closed = CloseFdfFile() && closed;
     closed = CloseDocument(m_pOutputDocument) && closed;
     ZAZ::IError::s_lastError.Replace(closed ? nullptr : new CAPIError(QLX_ERROR_IO));
     m_pStreamGuard = nullptr;
@@ -271,14 +286,24 @@ TQlx_ErrorCode CreateFailure(TPDFErrorCode last) {
     return IsStreamFailure(last) || last == 0x80410102 ? QLX_ERROR_IO : QLX_ERROR_ILLEGAL_ARGUMENT;
 }
 
-TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, TPDFCompliance conformance,
-                                 const TQlxPdf_Encryption* encryption) {
+// Starts the FDF file that receives the annotations of the created
+// document's pages; false when it cannot be written.
+bool StartFdfFile(TQlxPdf_Document& document, CCAPIStreamAdapter& fdfStream) {
+    const ZAZ::CObjectPtr<FDF::CFdfFile> fdf(new FDF::CFdfFile(&document.GetErrorHandler()));
+    document.SetFdfFile(fdf.Get());
+    return fdf->Create(&fdfStream) && fdf->StartSeparateAnnotations(document.GetOutputDocument(), true);
+}
+
+// fdfStream, when given, receives the annotations of the document's pages.
+TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, CCAPIStreamAdapter* fdfStream,
+                                 TPDFCompliance conformance, const TQlxPdf_Encryption* encryption) {
     ZAZ::CLastErrorSetter lastError;
     // The file layer writes, then reads back what it has written (objects
     // are dropped from memory once stored) through a duplicate of the
     // stream, so a stream it cannot write, read or seek fails at once rather
     // than when the document is closed.
-    if (!output.IsValid() || !output.CanRead() || !output.CanWrite() || !output.IsSeekable()) {
+    if (!output.IsValid() || !output.CanRead() || !output.CanWrite() || !output.IsSeekable() ||
+        (fdfStream != nullptr && !fdfStream->IsValid())) {
         lastError = Failure(QLX_ERROR_IO);
         return nullptr;
     }
@@ -301,7 +326,8 @@ TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, TPDFCompliance conf
         settings = std::move(*requested);
     }
     const ZAZ::CObjectPtr<TQlxPdf_Document> document(new TQlxPdf_Document());
-    document->SetOutputDocument(new PDF::GTL::COutputDocument(document->GetErrorContextPlug(), false));
+    document->SetOutputDocument(
+        new PDF::GTL::COutputDocument(document->GetErrorContextPlug(), fdfStream != nullptr));
     document->GuardStream(output.GetErrorContextPlug());
     PDF::GTL::COutputDocument& created = *document->GetOutputDocument();
     if (!created.PDF::CDocument::Create(PDF::CByteStreamPtr(&output), settings.userPassword,
@@ -314,6 +340,10 @@ TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, TPDFCompliance conf
     created.SetRequestedCompliance(PDF::CCompliance(conformance));
     // 128-bit RC4 keys came with PDF 1.4.
     if (settings.cryptFilter != nullptr && conformance < PDF::ePDF14) created.SetMinimalVersion(1, 4);
+    if (fdfStream != nullptr && !StartFdfFile(*document, *fdfStream)) {
+        lastError = Failure(CreateFailure(document->GetErrorHandler().GetLastCode()));
+        return nullptr;
+    }
     document->OnAddRef();
     return document.Get();
 }
@@ -325,16 +355,22 @@ QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_Create(const TQlxSys_StreamDescript
                                                     TQlxPdf_Encryption* encryption) {
     if (stream == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
     const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
-    return CreateDocument(*adapter, conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
+    return CreateDocument(*adapter, nullptr,
+                          conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
                           ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
 }
 
-// Annotations are not kept apart in annotation files yet: both descriptors
-// are checked, then the operation is refused.
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* stream,
                                                            const TQlxSys_StreamDescriptor* fdfStream,
-                                                           const TQlxPdf_Conformance*, TQlxPdf_Encryption*) {
-    return OpenWithFdf(stream, fdfStream);
+                                                           const TQlxPdf_Conformance* conformance,
+                                                           TQlxPdf_Encryption* encryption) {
+    if (stream == nullptr || fdfStream == nullptr)
+        return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> fdfAdapter(new CCAPIStreamAdapter(fdfStream));
+    return CreateDocument(*adapter, fdfAdapter.Get(),
+                          conformance != nullptr ? static_cast<TPDFCompliance>(*conformance) : 0,
+                          ZAZ::IsValidPointer(encryption) ? encryption : nullptr);
 }
 
 // ---- Document parts of later subsystems ------------------------------------------------

@@ -16,6 +16,7 @@
 #include "radeze/bseerrorhandling.h"
 #include "radeze/bsegraphics.h"
 #include "radeze/bsestring.h"
+#include "zidive/fdffile/fdffile.h"
 #include "zidive/gtl/gtlcontent.h"
 #include "zidive/gtl/gtldocument.h"
 
@@ -209,9 +210,14 @@ struct TQlxPdf_Document : CApiObject {
     PDF::GTL::CInputDocument* GetInputDocument() const { return m_pInputDocument; }
     PDF::GTL::COutputDocument* GetOutputDocument() const { return m_pOutputDocument; }
 
+    // The FDF file that receives the annotations of the output document's
+    // pages; null for a document created without one.
+    const ZAZ::CObjectPtr<FDF::CFdfFile>& GetFdfFile() const { return m_pFdfFile; }
+
     // Sets the document the handle holds.
     void SetInputDocument(PDF::GTL::CInputDocument* document) { m_pInputDocument = document; }
     void SetOutputDocument(PDF::GTL::COutputDocument* document) { m_pOutputDocument = document; }
+    void SetFdfFile(FDF::CFdfFile* fdf);
     // Plugs the failures of the host stream into the document's handler for
     // as long as the handle is open.
     void GuardStream(ZAZ::CErrorContextPlug* streamPlug);
@@ -223,12 +229,15 @@ private:
     // Closes one document; whether that succeeded.
     template <class D>
     static bool CloseDocument(ZAZ::CObjectPtr<D>& document);
+    // Ends the FDF file's separation and closes it; whether that succeeded.
+    bool CloseFdfFile();
 
     // Before the documents, which report to it until they are gone.
     CDocumentErrorHandler m_errorHandler;
     ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pErrorContextPlug;
     ZAZ::CObjectPtr<PDF::GTL::CInputDocument> m_pInputDocument;
     ZAZ::CObjectPtr<PDF::GTL::COutputDocument> m_pOutputDocument;
+    ZAZ::CObjectPtr<FDF::CFdfFile> m_pFdfFile;
     std::unique_ptr<ZAZ::CErrorContextPlugGuard> m_pStreamGuard;
     // Made by the first request for the signature fields, then handed out again.
     ZAZ::CObjectPtr<CApiObject> m_pSignatureFields;

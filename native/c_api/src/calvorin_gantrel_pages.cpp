@@ -100,13 +100,20 @@ ZAZ::CObjectPtr<PDF::GTL::CPage> TCopiedPageSubList::GetPage(int index) {
     return ZAZ::CObjectPtr<PDF::GTL::CPage>(new PDF::GTL::CPage(page, &output, state));
 }
 
-// A page object that is no longer locked is in the page tree already.
+// A page object that is no longer locked is in the page tree already. With
+// an FDF file, each page's annotations go there first, as the page it
+// becomes; a failure there leaves the pages appended so far.
 bool TCopiedPageSubList::AddPagesToDocument() {
     for (int index = 0; index < m_pages.size(); ++index)
         if (m_pages[index] == nullptr || !m_pages[index]->IsLocked()) return false;
     PDF::GTL::COutputDocument& output = *m_pDocument->GetOutputDocument();
-    for (int index = 0; index < m_pages.size(); ++index)
-        output.AddPage(PDF::CPage(PDF::CObjectPtr(m_pages[index])));
+    const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf = m_pDocument->GetFdfFile();
+    for (int index = 0; index < m_pages.size(); ++index) {
+        const PDF::CObjectPtr page(m_pages[index]);
+        if (fdf != nullptr && !fdf->SeparateAnnotationsFromPage(page, output.GetPageCount() + 1, nullptr))
+            return false;
+        output.AddPage(PDF::CPage(page));
+    }
     return true;
 }
 
@@ -228,6 +235,9 @@ QLX_EXPORT bool QlxPdf_PageList_Add(TQlxPdf_PageList* list, TQlxPdf_Page* page) 
         lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, kPageAdded.units);
         return false;
     }
+    // Whether the annotations went is not looked at: the page is appended.
+    if (const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf = list->m_pDocument->GetFdfFile(); fdf != nullptr)
+        page->m_pPage->SeparateAnnotations(fdf);
     output->AppendPage(*page->m_pPage);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "zidive/annotation/pdfannotation.h"
 #include "zidive/annotation/pdfmarkupannotation.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
+#include "zidive/fdffile/fdffile.h"
 #include "zidive/forms/pdfformfield.h"
 #include "zidive/gtl/gtlcontent.h"
 #include "zidive/gtl/gtldocument.h"
@@ -105,11 +106,14 @@ ZAZ::CObjectPtr<CAnnotation> CPage::GetAnnotation(int index) {
         static_cast<CAnnotation*>(m_listedAnnotations[static_cast<std::size_t>(index)].Get()));
 }
 
-// Annotation files are not built yet: their failure value. Once they are,
-// the page, while open, hands its dictionary to the file with the number it
-// will have once appended, the output's page count + 1 at this moment.
-bool CPage::SeparateAnnotations(const ZAZ::CObjectPtr<FDF::CFdfFile>&) {
-    return false;
+// The page, while not yet appended (its dictionary still locked), hands its
+// dictionary to the file with the number it will have once appended: the
+// output's page count + 1 at this moment.
+bool CPage::SeparateAnnotations(const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf) {
+    if (fdf == nullptr || m_pPage == nullptr || m_pDocument == nullptr) return false;
+    const PDF::CObjectPtr dictionary = GetCorePage();
+    if (dictionary == nullptr || !dictionary->IsLocked()) return false;
+    return fdf->SeparateAnnotationsFromPage(dictionary, m_pDocument->GetPageCount() + 1, nullptr);
 }
 
 bool CGroup::SetAsAnnotationAppearance(CAnnotation& annotation, const CTransformMatrix& matrix) {

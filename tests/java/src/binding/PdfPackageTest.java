@@ -294,6 +294,11 @@ public class PdfPackageTest {
         }
         check(Document.close(document), "close six pages");
         NativeObject.finalize(pages);
+        // A document created with an FDF file writes both as it closes.
+        BytesStream fdf = new BytesStream();
+        long withFdf = Document.createWithFdfNative(new BytesStream(), fdf, 0x7777, true, 0, COMPANION);
+        check(withFdf != 0 && Document.close(withFdf), "create with an FDF file");
+        check(new String(fdf.bytes(), StandardCharsets.ISO_8859_1).startsWith("%FDF-1.2"), "FDF file written");
         Path six = out.resolve("six.pdf");
         Files.write(six, written.bytes());
         check(run("qpdf", "--show-encryption", six.toString()).output.contains("File is not encrypted"),
@@ -491,8 +496,7 @@ public class PdfPackageTest {
             () -> Document.getPlainEmbeddedFilesNative(document), () -> Document.getAssociatedFilesNative(document),
             () -> Document.getAllEmbeddedFilesNative(document), () -> Page.getLinksNative(page),
             () -> Page.getWidgetsNative(page),
-            () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null),
-            () -> Document.createWithFdfNative(new BytesStream(), new BytesStream(), 0, true, 0, COMPANION));
+            () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
             checkError(1, "unbuilt " + i);

@@ -166,9 +166,10 @@ public:
     int GetAnnotationCount();
     // Null outside 0 to count - 1.
     ZAZ::CObjectPtr<PDF::CAnnotation> GetAnnotation(int index);
-    // Would move the page's annotations into fdf, numbering the page as the
-    // output's page count + 1 at that moment (the page it becomes once
-    // appended). Annotation files are not available: false.
+    // Moves the page's markup annotations into fdf, numbering the page as
+    // the output's page count + 1 at this moment (the page it becomes once
+    // appended). False for no file, a page appended already, or a file that
+    // started no separation.
     bool SeparateAnnotations(const ZAZ::CObjectPtr<FDF::CFdfFile>& fdf);
 
     // ---- Destinations to the page, from logical coordinates
