@@ -24,8 +24,11 @@ inline constexpr int kMaxStructDepth = 64;
 // run stays short.
 inline constexpr std::size_t kMaxStructElements = 20000;
 inline constexpr int kMaxLookedUpMCID = 256;
+// Elements whose texts are extracted: each reads its pages' content anew.
+inline constexpr std::size_t kMaxTextElements = 64;
 
-inline void ReadElement(const cvrn::StructElem& element, const cvrn::StructTreeRoot& root) {
+inline void ReadElement(const cvrn::StructElem& element, const cvrn::StructTreeRoot& root, bool texts) {
+    if (texts) (void)element.extractText(7);
     (void)element.getTag();
     (void)cvrn::StructElemResolver(element, root.getRoleMap()).getTag();
     (void)element.getType();
@@ -54,7 +57,7 @@ inline int FuzzCvrnStruct(const std::uint8_t* data, std::size_t size) {
             auto [element, depth] = std::move(pending.back());
             pending.pop_back();
             if (!visited.insert(element.dictionary().ptr().Get()).second) continue;
-            ReadElement(element, root);
+            ReadElement(element, root, visited.size() <= kMaxTextElements);
             if (depth == kMaxStructDepth) continue;
             for (cvrn::StructElem& kid : element.getChildren())
                 pending.emplace_back(std::move(kid), depth + 1);

@@ -8,15 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document_support.h"
 #include "pdfbuilder.h"
+#include "pdfcopy/copier_support.h"
 #include "zidive/file/pdffile.h"
 
 namespace cvrn {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Pages 3 (StructParents 0), 4 (untagged) and 5 (StructParents 1). On page
 // 3 element 22 owns identifier 0 and 23 owns 1 and 2, filed by identifier;
@@ -148,6 +153,84 @@ TEST_F(CvrnStructFile, ReadingTheRootFailsByName) {
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(read.error().code, kStructureError);
         EXPECT_EQ(read.error().message, test.message);
+    }
+}
+
+// Sequences on pages without content show no text; an element naming no
+// sequence on a page has no texts at all, a loop in the kids ends.
+TEST_F(CvrnStructFile, ElementsWithoutContentHaveEmptyOrNoTexts) {
+    EXPECT_EQ(Element(22).extractText(7), std::vector<std::string>());
+    EXPECT_EQ(Element(21).extractText(7), std::vector<std::string>());
+    StructElem document21 = Element(21);
+    RcRawDictionary(Element(22).dictionary()).insert(StdKey::K, RcRawArray());
+    Element(22).addChild(document21);
+    EXPECT_EQ(document21.extractText(7), std::vector<std::string>());
+    RcRawDictionary pageless;
+    pageless.insert(StdKey::S, RcRawName("P"));
+    EXPECT_FALSE(StructElem(pageless, document()).extractText(7));
+    pageless.insert(StdKey::K, RcRawInt(3));
+    EXPECT_FALSE(StructElem(pageless, document()).extractText(7));
+}
+
+// The texts of elements of the committed tagged files: tagged-pages.pdf
+// (tests/data/cvrn/make_tagged.py) and the copier's tagged.pdf, whose figure
+// lies in a form with structure parents of its own, painted on page 2.
+TEST(CvrnStructText, ElementsReadTheirSequencesInTheOrderOfTheirKids) {
+    using Texts = std::vector<std::string>;
+    constexpr int kLines = 27;
+    const fs::path data = CVRN_TEST_DATA_DIR;
+    PDF::Testing::CUpdatedDocument pages(PDF::Testing::ReadFileBytes(data / "cvrn" / "tagged-pages.pdf"));
+    PDF::Testing::CUpdatedDocument copied(PDF::Testing::ReadFileBytes(data / "splmrg" / "tagged.pdf"));
+    ASSERT_TRUE(pages.opened && copied.opened);
+    Result<StructTreeRoot> readPages = StructTreeRoot::read(pages.document);
+    Result<StructTreeRoot> readCopied = StructTreeRoot::read(copied.document);
+    ASSERT_TRUE(readPages.ok() && readCopied.ok());
+    const StructTreeRoot& pagesRoot = readPages.value();
+    const StructTreeRoot& copiedRoot = readCopied.value();
+    const auto owner = [](const StructTreeRoot& root, int page, int mcid) {
+        return root.find(root.document().GetPage(page), mcid).value();
+    };
+    const auto parent = [](const StructElem& element) { return std::get<2>(element.getParent()); };
+    const StructElem section = parent(owner(pagesRoot, 3, 4));
+    const struct {
+        const char* name;
+        StructElem element;
+        int mode;
+        Texts texts;
+    } cases[] = {
+        {"one identifier", owner(pagesRoot, 1, 0), kLines, {"Tagged heading"}},
+        {"the same cut into words", owner(pagesRoot, 1, 0), 7, {"Tagged", "heading"}},
+        {"two identifiers, the artifact between them left out",
+         owner(pagesRoot, 1, 1),
+         kLines,
+         {"A paragraph", "in two parts."}},
+        {"kids [4 9] against the content's order 9, 4",
+         owner(pagesRoot, 3, 4),
+         kLines,
+         {"Shown second, read first,", "after the other."}},
+        {"a marked-content reference and its page", owner(pagesRoot, 3, 5), kLines, {"Referenced span"}},
+        {"the kids' sequences in their places",
+         section,
+         kLines,
+         {"Shown second, read first,", "after the other.", "Referenced span", "Figure text"}},
+        {"the whole document, the untagged pages left out",
+         parent(section),
+         kLines,
+         {"Tagged heading", "A paragraph", "in two parts.", "Shown second, read first,", "after the other.",
+          "Referenced span", "Figure text", "Last page."}},
+        {"identifiers of two pages",
+         owner(copiedRoot, 1, 0),
+         kLines,
+         {"Alpha one", "Alpha two", "Alpha three"}},
+        {"the page's identifiers without the form's", owner(copiedRoot, 2, 1), kLines, {"Bravo"}},
+        {"a reference into a form",
+         copiedRoot.getChildren()[0].getChildren()[0].getChildren()[2],
+         kLines,
+         {"Figure"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.element.extractText(test.mode), test.texts);
     }
 }
 

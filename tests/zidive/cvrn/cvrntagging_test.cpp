@@ -3,17 +3,19 @@
 // are neither standard nor mapped, and a tagged two-page document that
 // poppler, pikepdf and qpdf read as tagged: balanced sequences, identifiers
 // unique per page, the parent tree leading back to each owner, and the
-// elements in order with their text.
+// elements in order with their text, which the layer reads back alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "document_support.h"
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
 #include "pdfcopy/copier_support.h"
 #include "python_support.h"
+#include "struct_support.h"
 #include "tool_support.h"
 #include "zidive/cvrn/cvrncontentgenerator.h"
 #include "zidive/cvrn/cvrnstruct.h"
@@ -259,6 +261,15 @@ print('part', meta.get('{http://www.aiim.org/pdfua/ns/id/}part'), bool(pdf.Root.
 )";
     EXPECT_EQ(PDF::Testing::RunPython(script, "'" + path.string() + "'"),
               "0 0 /H1\n0 1 /P\n1 0 /P\n1 1 /Figure\npart 1 True\n");
+    // The layer reads back each element with the text poppler gives it.
+    PDF::Testing::CUpdatedDocument reread(written);
+    ASSERT_TRUE(reread.opened);
+    Result<StructTreeRoot> root = StructTreeRoot::read(reread.document);
+    ASSERT_TRUE(root.ok());
+    const std::string listed =
+        PDF::Testing::Output(std::string(PDF::Testing::kPython) +
+                             " '" CVRN_TEST_DATA_DIR "/cvrn/struct_text.py' '" + path.string() + "'");
+    EXPECT_EQ(Testing::Outline(root.value()), Testing::Lines(listed));
     if (PDF::Testing::Succeeds("mutool -v 2>/dev/null || test $? -eq 1")) {
         const std::string stext =
             PDF::Testing::Output("mutool draw -q -F txt -o - '" + path.string() + "' 2>/dev/null");

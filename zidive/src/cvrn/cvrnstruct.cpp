@@ -2,7 +2,12 @@
 // declaration of the helper layer.
 #include "zidive/cvrn/cvrnstruct.h"
 
+#include <unordered_map>
+
+#include "content/pdfcontentextractor.h"
+#include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
+#include "zidive/cvrn/cvrnstring.h"
 #include "zidive/document/pdfnametree.h"
 #include "zidive/document/pdfxmp.h"
 #include "zidive/file/pdffile.h"
@@ -82,6 +87,137 @@ Option<StructElem> ElementAt(const Option<RcRawObject>& object, PDF::CDocument& 
     if (!object) return std::nullopt;
     const Option<RcRawDictionary> dictionary = object->asDictionaryThrough();
     return dictionary ? StructElem::tryFrom(*dictionary, document) : std::nullopt;
+}
+
+// A marked-content sequence that an element's kids name: its identifier in
+// the content of a page, or of a form when a marked-content reference names
+// one (a form with structure parents of its own numbers its sequences apart
+// from the page's).
+struct TSequence {
+    PDF::CObjectPtr page;
+    PDF::CObjectPtr form;
+    int mcid;
+    // The page or form whose content holds the sequence.
+    const PDF::CObject* source() const { return form != nullptr ? form.Get() : page.Get(); }
+};
+
+Option<RcRawObject> EntryOf(const RcRawDictionary& dictionary, std::string_view key) {
+    return dictionary.find(key).and_then([](const RcRawObject& entry) { return derefRecursive(entry); });
+}
+
+// The kid, one of the element's, and the page of the nearest element that
+// names one.
+struct TKid {
+    RcRawObject kid;
+    Option<RcRawObject> page;
+};
+
+// Pushes the kids of element, first kid on top.
+void PushKids(const RcRawDictionary& element, const Option<RcRawObject>& inherited,
+              std::vector<TKid>& pending) {
+    const Option<RcRawObject> own = element.find(StdKey::Pg);
+    const Option<RcRawObject>& page = own ? own : inherited;
+    const Option<RcRawObject> kids = Resolved(element, StdKey::K);
+    if (!kids) return;
+    const Option<RcRawArray> array = kids->asArray();
+    if (!array) {
+        pending.push_back({*kids, page});
+        return;
+    }
+    for (int i = array->size() - 1; i >= 0; --i) pending.push_back({*array->at(i), page});
+}
+
+// The sequence a marked-content reference names, or nothing for object
+// references and anything else.
+Option<TSequence> ReferencedSequence(const RcRawDictionary& reference, const Option<RcRawObject>& inherited) {
+    const Option<RcRawObject> mcid = EntryOf(reference, "MCID");
+    if (!mcid || !mcid->isInt()) return std::nullopt;
+    const Option<RcRawObject> own = EntryOf(reference, "Pg");
+    const Option<RcRawObject> page = own ? own : inherited.and_then(derefRecursive);
+    if (!page || !page->isDictionary()) return std::nullopt;
+    // The stream itself, not its dictionary's view.
+    PDF::CObjectPtr form = PDF::Entry(reference.ptr(), "Stm");
+    if (form != nullptr && !form->IsStream()) form = nullptr;
+    return TSequence{page->ptr(), form, mcid->asInt()->value()};
+}
+
+// The sequences below element in the order of its kids, the sequences of a
+// child element in its place; an element met again (shared or looping
+// kids) adds nothing. The walk keeps its own stack.
+std::vector<TSequence> SequencesOf(const RcRawDictionary& element) {
+    std::vector<TSequence> sequences;
+    const Option<RcRawObject> self = derefRecursive(element);
+    std::unordered_set<const PDF::CObject*> visited = {self ? self->ptr().Get() : nullptr};
+    std::vector<TKid> pending;
+    PushKids(element, std::nullopt, pending);
+    while (!pending.empty()) {
+        const TKid next = std::move(pending.back());
+        pending.pop_back();
+        const Option<RcRawObject> value = derefRecursive(next.kid);
+        if (!value) continue;
+        if (const Option<RcRawInt> mcid = value->asInt()) {
+            const Option<RcRawObject> page = next.page.and_then(derefRecursive);
+            if (page && page->isDictionary()) sequences.push_back({page->ptr(), nullptr, mcid->value()});
+            continue;
+        }
+        const Option<RcRawDictionary> dictionary = value->asDictionary();
+        if (!dictionary) continue;
+        if (!NameOf(*dictionary, StdKey::S)) {
+            if (Option<TSequence> sequence = ReferencedSequence(*dictionary, next.page))
+                sequences.push_back(std::move(*sequence));
+        } else if (visited.insert(dictionary->ptr().Get()).second) {
+            PushKids(*dictionary, next.page, pending);
+        }
+    }
+    return sequences;
+}
+
+// The page extractor leaves out forms that number their sequences apart
+// (they have structure parents of their own): their text belongs to the
+// marked-content references that name the form, not to the page's
+// identifiers.
+class CElementTextExtractor : public PDF::CContentExtractor {
+public:
+    using CContentExtractor::CContentExtractor;
+
+    void OnInvokeFormXObject(const char* name) override {
+        const PDF::CObjectPtr form =
+            m_pContext != nullptr ? m_pContext->m_resources.GetXObject(m_pDocument, name) : PDF::CObjectPtr();
+        if (form != nullptr && PDF::IsInteger(PDF::Entry(form, "StructParents"))) return;
+        CContentExtractor::OnInvokeFormXObject(name);
+    }
+};
+
+using TextsByIdentifier = std::unordered_map<int, std::vector<std::string>>;
+
+// The texts of the runs that sequence's content shows, by identifier.
+TextsByIdentifier ExtractTexts(PDF::CDocument& document, const TSequence& sequence, int mode) {
+    TextsByIdentifier texts;
+    PDF::CPage page(sequence.page);
+    const PDF::CByteStreamPtr content =
+        sequence.form != nullptr ? sequence.form->GetDecodedStream() : page.GetContent();
+    if (content == nullptr || !content->IsValid()) return texts;
+    const PDF::CObjectPtr formResources =
+        sequence.form != nullptr ? PDF::Entry(sequence.form, "Resources") : PDF::CObjectPtr();
+    PDF::CRect box;
+    page.GetCropBox(box);
+    CElementTextExtractor extractor(&document, content.Get(), box, 0);
+    PDF::CExtractorContext context(&document, formResources != nullptr ? formResources : page.GetResources(),
+                                   page);
+    extractor.m_pContext = &context;
+    extractor.m_iFlags = mode;
+    extractor.SetExtractAnnotations(false);
+    extractor.m_bExpandLigatures = true;
+    extractor.m_bMapSymbolPUA = true;
+    extractor.Reset(true);
+    while (const PDF::CText* run = extractor.GetNextText(false)) {
+        if (!run->m_bHasMCID || run->m_nLength == 0) continue;
+        const std::u16string units(reinterpret_cast<const char16_t*>(run->m_pText.get()),
+                                   static_cast<std::size_t>(run->m_nLength));
+        texts[run->m_iMCID].push_back(string::wideToUtf8(units));
+    }
+    extractor.m_pContext = nullptr;
+    return texts;
 }
 
 }  // namespace
@@ -222,6 +358,21 @@ Option<RcRawArray> StructElem::getChildrenAsMCIDArray() const {
 void StructElem::addChild(const StructElem& child) {
     RcRawDictionary(child.m_dictionary).insert(StdKey::P, m_dictionary);
     AddChildImpl(m_dictionary, child);
+}
+
+Option<std::vector<std::string>> StructElem::extractText(int mode) const {
+    const std::vector<TSequence> sequences = SequencesOf(m_dictionary);
+    if (sequences.empty()) return std::nullopt;
+    // Each page or form is read once, however many sequences it holds.
+    std::unordered_map<const PDF::CObject*, TextsByIdentifier> read;
+    std::vector<std::string> texts;
+    for (const TSequence& sequence : sequences) {
+        auto [at, added] = read.try_emplace(sequence.source());
+        if (added) at->second = ExtractTexts(*m_document, sequence, mode);
+        const auto found = at->second.find(sequence.mcid);
+        if (found != at->second.end()) texts.insert(texts.end(), found->second.begin(), found->second.end());
+    }
+    return texts;
 }
 
 // ---- Role mapping

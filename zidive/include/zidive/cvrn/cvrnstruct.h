@@ -106,6 +106,16 @@ public:
     // Sets the child's P to this element and appends it to the kids.
     void addChild(const StructElem& child);
 
+    // The texts shown in the element's marked-content sequences, one per
+    // text run of the content extractor, whose text-mode bits mode steers
+    // how runs are cut (7: words). The sequences are taken in the order of
+    // the kids, those of child elements in their place, each on the page of
+    // its marked-content reference or of the nearest element that names
+    // one, or in the form its reference names; within a sequence the runs
+    // come in content order. Nothing when no sequence lies on a page; an
+    // empty vector when the sequences show no text.
+    Option<std::vector<std::string>> extractText(int mode) const;
+
 private:
     void setText(StdKey key, std::string_view text);
     Option<std::string> getText(StdKey key) const;
