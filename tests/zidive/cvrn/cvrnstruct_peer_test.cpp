@@ -26,8 +26,8 @@ const fs::path kData = CVRN_TEST_DATA_DIR;
 
 // Elements the layer's walk does not reach, by file: kids as elements are
 // read only where every kid is a dictionary, so the elements in a kids array
-// that also holds identifiers stay out (the link of a paragraph; for poppler
-// a paragraph's label too).
+// that also holds identifiers stay out (the link inside LibreOffice's
+// paragraph).
 const std::map<std::string, int> kUnreached = {{"tagged-writer.pdf", 1}};
 
 // Poppler keeps the code of the bullet of LibreOffice's symbol font in the
