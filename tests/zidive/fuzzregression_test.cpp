@@ -19,6 +19,7 @@
 #include "gif_fuzz.h"
 #include "gtl_annotations_fuzz.h"
 #include "gtl_content_fuzz.h"
+#include "gtl_group_fuzz.h"
 #include "gtl_pages_fuzz.h"
 #include "gtl_partcopy_fuzz.h"
 #include "imagecodec_fuzz.h"
@@ -168,6 +169,12 @@ TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPartCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_partcopy", Fuzzing::FuzzGtlPartCopy);
+}
+
+// The group copy's seeds: a page of every annotation kind the placement
+// transforms, and rotated and cropped pages.
+TEST(ZidiveFuzzRegressionTest, GtlGroupSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "gtl_group", Fuzzing::FuzzGtlGroup);
 }
 
 // The views' walk runs its seeds, reference chains and damaged text strings

@@ -358,14 +358,28 @@ TEST(GtlGroup, GroupsArePaintedOnceFinishedAndWithoutInteractiveParts) {
     EXPECT_FALSE(group->SetIsolated(true));
     EXPECT_TRUE(page->CanPaintGroup(*group));
 
-    // A group carrying an annotation cannot be placed yet.
+    // A group carrying an annotation is painted once: what it carries goes
+    // where it is painted first.
     const ZAZ::CObjectPtr<CGroup> outer = output.CreateGroup(CRect(0, 0, 10, 10), true, true);
     const ZAZ::CObjectPtr<CGroup> inner = output.CreateGroup(CRect(0, 0, 10, 10), true, true);
     inner->AddAnnot(CObjectPtr(new CDictionaryObject()), true);
     ASSERT_TRUE(inner->AddContentStream(Text("").Get(), false));
-    EXPECT_TRUE(outer->CanPaintGroup(*inner) == false);
     EXPECT_TRUE(inner->HasInteractiveContent());
     EXPECT_FALSE(outer->HasInteractiveContent());
+    EXPECT_TRUE(outer->CanPaintGroup(*inner));
+    outer->PaintedGroup(*inner, CTransformMatrix());
+    EXPECT_FALSE(outer->CanPaintGroup(*inner));
+    EXPECT_FALSE(page->CanPaintGroup(*inner));
+    EXPECT_TRUE(outer->HasInteractiveContent());
+    // A group that may hold no interactive content paints none once it has
+    // some.
+    const ZAZ::CObjectPtr<CGroup> stamp = output.CreateGroup(CRect(0, 0, 10, 10), true, false);
+    const ZAZ::CObjectPtr<CGroup> carrier = output.CreateGroup(CRect(0, 0, 10, 10), true, true);
+    carrier->AddAnnot(CObjectPtr(new CDictionaryObject()), true);
+    ASSERT_TRUE(carrier->AddContentStream(Text("").Get(), false));
+    EXPECT_TRUE(stamp->CanPaintGroup(*carrier));
+    stamp->PaintedGroup(*carrier, CTransformMatrix());
+    EXPECT_FALSE(stamp->CanPaintGroup(*group));
 
     // Another document's group is never painted.
     CAssembly other;

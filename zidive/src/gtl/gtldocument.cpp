@@ -178,12 +178,6 @@ ZAZ::CObjectPtr<CPage> COutputDocument::CopyPage(CPage& page, unsigned flags) {
     return CCopier(input, this, flags).CopyPage(page);
 }
 
-ZAZ::CObjectPtr<CGroup> COutputDocument::CopyGroup(CPage& page, unsigned flags) {
-    if (dynamic_cast<CInputDocument*>(page.GetDocument()) == nullptr) return nullptr;
-    m_bOutlinesCopiedWithPages = (flags & eCopyOutlineItems) != 0;
-    return nullptr;
-}
-
 ZAZ::CObjectPtr<CAnnotation> COutputDocument::CopyAnnotation(CInputDocument* input,
                                                              const ZAZ::CObjectPtr<CAnnotation>& annotation) {
     if (input == nullptr || annotation == nullptr) return nullptr;

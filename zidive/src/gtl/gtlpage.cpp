@@ -42,14 +42,13 @@ std::string Repeated(const char* text, long long count) {
 
 // ---- Content
 
-// Placing the structure elements and annotations a group carries on a page
-// is not built yet: a group that holds any is refused rather than painted
-// without them.
+// What a group carries moves onto the page it is placed on the first time:
+// painted again, it would draw without it.
 bool CContent::CanPaintGroup(CGroup& group) {
     if (group.GetDocument() != GetDocument()) return false;
     const CObjectPtr& object = group.GetGroupObject();
     if (object == nullptr || object->IsLocked()) return false;
-    return !group.HasInteractiveContent();
+    return !group.IsPainted() || !group.HasInteractiveContent();
 }
 
 void CContent::PaintedGroup(CGroup& group, const CTransformMatrix&) {
@@ -86,6 +85,7 @@ bool CPage::Equals(const CPage* other) const {
 }
 
 void CPage::PaintedGroup(CGroup& group, const CTransformMatrix& ctm) {
+    group.PlaceOnPage(*this, ctm);
     CContent::PaintedGroup(group, ctm);
 }
 

@@ -56,8 +56,9 @@ public:
     virtual bool Equals(const CPage*) const { return false; }
     virtual bool Equals(const CGroup*) const { return false; }
     // Whether group may be painted here: a group of this content's
-    // document whose content is finished and that holds no structure
-    // elements or annotations.
+    // document whose content is finished, and that was never painted or
+    // holds no interactive content (structure elements or annotations, its
+    // own or of groups painted into it): such a group is painted once.
     virtual bool CanPaintGroup(CGroup& group);
     // group's Do was written with ctm: it is marked painted.
     virtual void PaintedGroup(CGroup& group, const CTransformMatrix& ctm);
@@ -95,6 +96,8 @@ public:
 
     bool Equals(const CContent* other) const override { return other != nullptr && other->Equals(this); }
     bool Equals(const CPage* other) const override;
+    // Places group on this page with ctm (CGroup::PlaceOnPage), then marks
+    // it painted.
     void PaintedGroup(CGroup& group, const CTransformMatrix& ctm) override;
     // The crop box (L, B, R, T) turned by the rotation r: r 0 [1 0 0 1 L B],
     // 90 [0 1 -1 0 R B], 180 [-1 0 0 -1 R T], 270 [0 -1 1 0 L T].
@@ -279,6 +282,14 @@ public:
     void AddAnnot(const CObjectPtr& annotation, bool unique);
     void AddStructElem(const CObjectPtr& element) { m_structElems.push_back(element); }
 
+    // Moves what the group carries onto page, on which its Do was written
+    // with matrix (page's raw coordinates): the structure elements take the
+    // page as their Pg, destinations to the source page are redirected to
+    // it, the annotations join its Annots with their geometry transformed
+    // and are written, and groups painted into this one follow with their
+    // combined matrices. Lists and flags are left as they are.
+    void PlaceOnPage(CPage& page, const CTransformMatrix& matrix);
+
 private:
     struct CGroupRef {
         ZAZ::CObjectPtr<CGroup> group;
@@ -300,5 +311,12 @@ private:
     bool m_bPainted = false;
     bool m_bInteractiveAllowed;
 };
+
+// The structure element (locked when the copier listed it, unlocked now)
+// and its MCR and OBJR kids name page where they named groupObject.
+void AssociateWithPage(PDF::CObject* element, const CObjectPtr& groupObject, const PDF::CPage& page);
+// Turns the appearance stream by -rotation (a quarter turn) within its
+// bounding box, before its Matrix, and stores it.
+void TransformAP(int rotation, const CObjectPtr& appearance);
 
 }  // namespace PDF::GTL

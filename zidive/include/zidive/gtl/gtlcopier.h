@@ -49,6 +49,17 @@ public:
     // A new empty page of the output, open until it is appended.
     ZAZ::CObjectPtr<CPage> CreatePage(const CRect& mediaBox);
 
+    // ---- A page copied as a group (gtlgroupcopy.cpp)
+
+    // A new closed group of the output over a form made from page of the
+    // input, written at once: the page's content, resources and group, its
+    // crop box and rotation as BBox and Matrix, and, under the copy-flags
+    // word, its annotations, flattened appearances and structure elements,
+    // which travel with the group to the pages it is placed on. Null for a
+    // page without number or a range that cannot be set up.
+    ZAZ::CObjectPtr<CGroup> CopyGroup(CPage& page);
+    virtual ZAZ::CObjectPtr<CGroup> OnDoCopyGroup(CPage& page);
+
     // ---- Single parts of the input (gtlcopierparts.cpp)
 
     // Outline subtrees and name trees deeper than this are cut: the copies
@@ -84,6 +95,14 @@ public:
     bool DoCopyEmbeddedFiles(CObject* node, bool registerOnly);
 
 private:
+    // The steps of OnDoCopyGroup over the input page source and the form.
+    void CopyGroupContent(const CObjectPtr& source, const CObjectPtr& form);
+    void CopyGroupAttributes(const CObjectPtr& source, const CObjectPtr& form);
+    void CopyGroupAnnotations(const CObjectPtr& source, CGroup& group);
+    CObjectPtr CopyGroupAnnotation(const CObjectPtr& annotation);
+    void FlattenGroupAnnotations(const CObjectPtr& source, CGroup& group);
+    void ApplyPDFAGroupRule(const CObjectPtr& form);
+
     // One pair of a name-tree leaf; false when it is refused.
     bool CopyEmbeddedFileName(const CObjectPtr& name, const CObjectPtr& value, bool registerOnly,
                               std::unordered_set<int>& registered);
@@ -92,6 +111,30 @@ private:
 
     COutputDocument* m_pGtlOutput;
     CInputDocument* m_pGtlInput;
+};
+
+// Redirects the structure a page's content tags to the form of the group
+// made from the page, while the page's parent-tree entries are copied: a
+// marked-content identifier becomes a marked-content reference into the
+// form's stream, and every output element that owns content of the form is
+// listed by the group, once per copy. Current for copier from construction
+// to destruction.
+class CCopyGroupCICopier : public CContentItemCopier {
+public:
+    CCopyGroupCICopier(CSplMrgCopier* copier, CGroup* group) : CContentItemCopier(copier), m_pGroup(group) {}
+
+    void SetStructElem(CObjectPtr inElem) override;
+    CObjectPtr Copy(CObjectPtr item) override;
+    CObjectPtr CopyMCID(int mcid) override;
+
+private:
+    bool IsOnForm(const CObjectPtr& dictionary) const;
+    void TakePending();
+
+    CGroup* m_pGroup;
+    // An output element whose own Pg is not the form, some of whose
+    // content items may lie in it.
+    CObjectPtr m_pPending;
 };
 
 }  // namespace PDF::GTL

@@ -139,9 +139,11 @@ public:
                    ZAZ::CObjectArray<PDF::CObject*>& pages);
     // Copies a page of an input document; null when it cannot be copied.
     ZAZ::CObjectPtr<CPage> CopyPage(CPage& page, unsigned flags);
-    // Copying a page as a group and copying a form field are not built yet:
-    // each answers its failure value (null).
+    // A page of an input document copied as a closed group (see
+    // CCopier::CopyGroup); null when it cannot be copied.
     ZAZ::CObjectPtr<CGroup> CopyGroup(CPage& page, unsigned flags);
+    // Copying a form field is not built yet: it answers its failure value
+    // (null).
     CObjectPtr CopyFormField(CInputDocument* input, const CObjectPtr& field);
     // Single parts of input, each through a copier made for the call (see
     // CCopier): an annotation of input in the logical coordinates of its
