@@ -158,6 +158,11 @@ TEST(GtlGroupCopyPeers, AnnotationsArriveWhereThePlacementPutsThem) {
         PDF::Testing::RunPython("exec(open('" + GtlData("placement_expected.py").string() + "').read())",
                                 "'" + GtlData("placement.pdf").string() + "' '" + path + "'" + arguments);
     EXPECT_EQ(report.rfind("checked ", 0), 0u) << report;
+    if (PDF::Testing::Succeeds("mutool -v 2>/dev/null")) {
+        const std::string drawn = PDF::Testing::RunPython(
+            "exec(open('" + GtlData("appearances_in_rects.py").string() + "').read())", "'" + path + "'");
+        EXPECT_EQ(drawn, "checked 24\n");
+    }
     // The links' destinations and the named ones name the page each lies on.
     constexpr const char* kDestinations = R"(
 import sys, pikepdf

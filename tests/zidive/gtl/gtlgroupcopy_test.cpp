@@ -11,6 +11,7 @@
 #include "cvrndoc/doclcms.h"
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
+#include "gtl/gtldacopier.h"
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
 #include "zidive/file/pdfcompliance.h"
@@ -177,5 +178,154 @@ TEST(GtlGroupCopyTest, TheFormsGroupFollowsTheOutputsConformance) {
     }
 }
 
+// ---- What travels with the group
+
+// Paints group on a new page of assembly's output with matrix.
+ZAZ::CObjectPtr<CPage> PaintedOnPage(CAssembly& assembly, CGroup& group, const CTransformMatrix& matrix) {
+    const ZAZ::CObjectPtr<CPage> page = assembly.Output()->CreatePage(CRect(0, 0, 600, 600));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream());
+    const ZAZ::CObjectPtr<CContentGenerator> generator(new CContentGenerator(page, stream.Get(), false));
+    generator->CTM(matrix);
+    const bool painted = generator->PaintGroup(group);
+    return generator->EndStream() && painted ? page : nullptr;
+}
+
+std::string Subtypes(const CPage& page) {
+    const CObjectPtr annotations = Entry(CObjectPtr(page.GetCorePage()), "Annots");
+    std::string subtypes;
+    for (int index = 0; IsArray(annotations) && index < annotations->GetSize(); ++index)
+        subtypes +=
+            std::string(subtypes.empty() ? "" : " ") + NameOf(Entry(annotations->GetAt(index), "Subtype"));
+    return subtypes;
+}
+
+// Links and other annotations come under their bits, popups only with
+// their parent, a reply's target once, and a signed signature's widget
+// never; all arrive on the page the group is painted on.
+TEST(GtlGroupCopyTest, AnnotationsTravelUnderTheirBits) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [20 0 30 10] /Popup 12 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [40 0 50 10] /Parent 11 0 R >>",
+        "<< /Type /Annot /Subtype /Text /Rect [60 0 70 10] /IRT 11 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (s) /V << /Type /Sig >> /Rect [80 0 90 10] >>",
+        "<< /Type /Annot /Rect [100 0 110 10] >>"};
+    const std::string file = File("/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R]", objects);
+    const struct {
+        unsigned flags;
+        const char* subtypes;
+    } cases[] = {
+        {0x1, "Link"},
+        {0x2, "Square Popup Text"},
+        {0x1 | 0x2 | 0x4000, "Link Square Popup Text"},
+        {0, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.flags);
+        CAssembly assembly;
+        const ZAZ::CObjectPtr<CGroup> group = CopyFirstPage(assembly, file, test.flags);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->HasInteractiveContent(), test.flags != 0);
+        const ZAZ::CObjectPtr<CPage> page = PaintedOnPage(assembly, *group, CTransformMatrix());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Subtypes(*page), test.subtypes);
+        EXPECT_FALSE(assembly.Close().empty());
+    }
+}
+
+// A group painted into a group and that onto a page brings its
+// annotations with both matrices, the inner one first.
+TEST(GtlGroupCopyTest, NestedGroupsPlaceWithTheProductOfTheirMatrices) {
+    CAssembly assembly;
+    const ZAZ::CObjectPtr<CGroup> inner = CopyFirstPage(
+        assembly, File("/Annots [10 0 R]", {"<< /Type /Annot /Subtype /Square /Rect [10 20 30 40] >>"}), 0x2);
+    ASSERT_NE(inner, nullptr);
+    const ZAZ::CObjectPtr<CGroup> outer = assembly.Output()->CreateGroup(CRect(0, 0, 600, 600), true, true);
+    {
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream());
+        const ZAZ::CObjectPtr<CContentGenerator> generator(new CContentGenerator(outer, stream.Get(), false));
+        generator->CTM(CTransformMatrix(2, 0, 0, 2, 0, 0));
+        ASSERT_TRUE(generator->PaintGroup(*inner));
+        ASSERT_TRUE(generator->EndStream());
+    }
+    EXPECT_FALSE(outer->CanPaintGroup(*inner));
+    const ZAZ::CObjectPtr<CPage> page =
+        PaintedOnPage(assembly, *outer, CTransformMatrix(1, 0, 0, 1, 100, 50));
+    ASSERT_NE(page, nullptr);
+    const CObjectPtr annotations = Entry(CObjectPtr(page->GetCorePage()), "Annots");
+    ASSERT_TRUE(IsArray(annotations));
+    ASSERT_EQ(annotations->GetSize(), 1);
+    EXPECT_EQ(Numbers(Entry(annotations->GetAt(0), "Rect")), "120 90 160 130");
+}
+
+// The first Tf's size is scaled, written with six decimals; a string
+// without a size and a font name before Tf stays as it is.
+TEST(GtlGroupCopyTest, DefaultAppearancesScaleTheirFirstFontSize) {
+    const struct {
+        const char* da;
+        double factor;
+        const char* scaled;
+    } cases[] = {
+        {"/Helv 12 Tf 0 g", 2, "/Helv 24.000000 Tf 0 g"},
+        {"0 g /Helv 10 Tf", 2, "0 g /Helv 20.000000 Tf"},
+        {"/F1 9 Tf /F2 8 Tf", 0.5, "/F1 4.500000 Tf /F2 8 Tf"},
+        {"0 g", 2, "0 g"},
+        {"12 Tf", 2, "12 Tf"},
+        {"Tf", 2, "Tf"},
+        {"", 3, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.da);
+        const CObjectPtr copy = CDACopier(test.factor).Copy(CString(test.da));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetStringValue().ToStringView(), test.scaled);
+    }
+}
+
+// The structure that tags the page's content is redirected to the form:
+// its marked content becomes a reference into the form's stream, and the
+// element lands on the page the group is painted on.
+TEST(GtlGroupCopyTest, StructureFollowsTheFormToItsPage) {
+    CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 20 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3,
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 10 0 R /StructParents 0 >>");
+    pdf.Object(10, Stream("", "/P << /MCID 0 >> BDC 0 0 10 10 re f EMC"));
+    pdf.Object(20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree 22 0 R /ParentTreeNextKey 1 >>");
+    pdf.Object(21, "<< /Type /StructElem /S /P /P 20 0 R /Pg 3 0 R /K 0 >>");
+    pdf.Object(22, "<< /Nums [0 [21 0 R]] >>");
+    pdf.XRefTable("/Size 23 /Root 1 0 R");
+    CAssembly assembly;
+    CInputDocument* input = assembly.AddInput(pdf.Text());
+    ASSERT_NE(input, nullptr);
+    CPage source(input->GetPage(1), input, eContentClosed);
+    const ZAZ::CObjectPtr<CGroup> group = assembly.Output()->CopyGroup(source, 0x10);
+    ASSERT_NE(group, nullptr);
+    const CObjectPtr& form = group->GetGroupObject();
+    EXPECT_TRUE(IsInteger(Entry(form, "StructParents")));
+    EXPECT_TRUE(group->HasInteractiveContent());
+    const ZAZ::CObjectPtr<CPage> page = PaintedOnPage(assembly, *group, CTransformMatrix());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->CanPaintGroup(*group));
+    ASSERT_TRUE(assembly.Output()->AppendPage(*page));
+    const std::string bytes = assembly.Close();
+    CDocument written(static_cast<ZAZ::IErrorContext*>(nullptr));
+    const CByteStreamPtr stream = Testing::Memory(bytes);
+    ASSERT_TRUE(written.Open(stream.Get(), CTextString(), false));
+    const CObjectPtr kids = Entry(Entry(written.GetCatalog(), "StructTreeRoot"), "K");
+    const CObjectPtr element = IsArray(kids) ? kids->GetAt(0) : kids;
+    const CObjectPtr pages = Entry(Entry(written.GetCatalog(), "Pages"), "Kids");
+    const CObjectPtr writtenPage = IsArray(pages) ? pages->GetAt(0) : CObjectPtr();
+    ASSERT_NE(writtenPage, nullptr);
+    EXPECT_EQ(Entry(element, "Pg")->GetObjNumber(), writtenPage->GetObjNumber());
+    const CObjectPtr content = Entry(element, "K");
+    const CObjectPtr item = IsArray(content) ? content->GetAt(0) : content;
+    EXPECT_TRUE(NameIs(Entry(item, "Type"), "MCR"));
+    EXPECT_EQ(IntegerOf(Entry(item, "MCID")), 0);
+    const CObjectPtr xobjects = Entry(Entry(writtenPage, "Resources"), "XObject");
+    ASSERT_TRUE(IsDictionary(xobjects));
+    EXPECT_EQ(Entry(item, "Stm")->GetObjNumber(), xobjects->GetValue(xobjects->GetBegin())->GetObjNumber());
+}
 }  // namespace
 }  // namespace PDF::GTL
