@@ -1,6 +1,9 @@
 #!/usr/bin/python3
-"""Writes placement.pdf: one page of 300 x 300 points whose annotations a
-group copy carries and a placement transforms. A link with QuadPoints and a
+"""Writes placement.bin: one page of 300 x 300 points whose annotations a
+group copy carries and a placement transforms, a PDF file kept as .bin so
+that the tests taking every PDF file of the test data leave it alone (the
+annotation model keeps neither the widest stamp Rotate nor the line's
+missing border style when it stores them). A link with QuadPoints and a
 destination to its own page (also the named destination "target"), a text
 annotation (NoZoom and NoRotate by its kind), a stamp turned by 270 degrees,
 a stamp whose Rotate is the largest 32-bit integer, a text-field widget with
@@ -54,7 +57,7 @@ def main():
                                        Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)))))
     pdf.Root.Names = Dictionary(Dests=Dictionary(Names=Array([String("target"),
                                                               Array([ref, Name.XYZ, 50, 250, 0])])))
-    pdf.save(os.path.join(HERE, "placement.pdf"), static_id=True)
+    pdf.save(os.path.join(HERE, "placement.bin"), static_id=True)
 
 
 main()

@@ -134,7 +134,7 @@ TEST(GtlGroupCopyPeers, AnnotationsArriveWhereThePlacementPutsThem) {
     const CTransformMatrix matrices[] = {
         {1, 0, 0, 1, 100, 50}, {2, 0, 0, 2, 0, 0}, {0, 1, -1, 0, 400, 50}, {c30, s30, -s30, c30, 250, 20}};
     CAssembly assembly;
-    CInputDocument* input = assembly.AddInput(ReadFileBytes(GtlData("placement.pdf")));
+    CInputDocument* input = assembly.AddInput(ReadFileBytes(GtlData("placement.bin")));
     ASSERT_NE(input, nullptr);
     std::string arguments;
     for (const CTransformMatrix& matrix : matrices) {
@@ -156,7 +156,7 @@ TEST(GtlGroupCopyPeers, AnnotationsArriveWhereThePlacementPutsThem) {
     EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + path + "' >/dev/null"));
     const std::string report =
         PDF::Testing::RunPython("exec(open('" + GtlData("placement_expected.py").string() + "').read())",
-                                "'" + GtlData("placement.pdf").string() + "' '" + path + "'" + arguments);
+                                "'" + GtlData("placement.bin").string() + "' '" + path + "'" + arguments);
     EXPECT_EQ(report.rfind("checked ", 0), 0u) << report;
     if (PDF::Testing::Succeeds("mutool -v 2>/dev/null")) {
         const std::string drawn = PDF::Testing::RunPython(
