@@ -37,11 +37,14 @@ bool PaintSheet(PDF::GTL::COutputDocument& output, PDF::GTL::CInputDocument& inp
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    const ZAZ::CObjectPtr<ZAZ::CFileStream> out(new ZAZ::CFileStream(argv[1], ZAZ::CFileStream::eWrite, nullptr));
-    const ZAZ::CObjectPtr<ZAZ::CFileStream> in(new ZAZ::CFileStream(argv[2], ZAZ::CFileStream::eRead, nullptr));
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> out(
+        new ZAZ::CFileStream(argv[1], ZAZ::CFileStream::eWrite, nullptr));
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> in(
+        new ZAZ::CFileStream(argv[2], ZAZ::CFileStream::eRead, nullptr));
     ZAZ::CObjectPtr<PDF::GTL::COutputDocument> output(
         new PDF::GTL::COutputDocument(new ZAZ::CErrorContextPlug(nullptr), false));
-    ZAZ::CObjectPtr<PDF::GTL::CInputDocument> input(new PDF::GTL::CInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
+    ZAZ::CObjectPtr<PDF::GTL::CInputDocument> input(
+        new PDF::GTL::CInputDocument(new ZAZ::CErrorContextPlug(nullptr)));
     if (!out->IsValid() || !in->IsValid() ||
         !output->PDF::CDocument::Create(out.Get(), {}, {}, -1, 128, nullptr, nullptr, {}, false) ||
         !input->Open(in.Get(), nullptr, PDF::CTextString(), false, false) || input->GetPageCount() == 0)
