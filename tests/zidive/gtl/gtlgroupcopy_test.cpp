@@ -273,12 +273,20 @@ TEST(GtlGroupCopyTest, DefaultAppearancesScaleTheirFirstFontSize) {
         {"12 Tf", 2, "12 Tf"},
         {"Tf", 2, "Tf"},
         {"", 3, ""},
+        {"/Helv 1e300 Tf", 10, nullptr},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.da);
         const CObjectPtr copy = CDACopier(test.factor).Copy(CString(test.da));
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->GetStringValue().ToStringView(), test.scaled);
+        const std::string_view scaled = copy->GetStringValue().ToStringView();
+        if (test.scaled != nullptr) {
+            EXPECT_EQ(scaled, test.scaled);
+        } else {
+            // A size too wide for a short buffer is still written whole.
+            EXPECT_EQ(scaled.substr(0, 7), "/Helv 1");
+            EXPECT_EQ(scaled.substr(scaled.size() - 10), ".000000 Tf");
+        }
     }
 }
 

@@ -187,9 +187,9 @@ void PlaceAnnotation(const CObjectPtr& annotation, const CPlacement& placement, 
 }  // namespace
 
 CObjectPtr CDACopier::Copy(const CString& da) const {
-    const CByteStreamPtr bytes(
+    const CByteStreamPtr data(
         new ZAZ::CMemoryStream(da.GetData(), static_cast<unsigned long>(da.GetLength())));
-    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(bytes, false));
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(data, false));
     CScanner scanner(input.Get(), nullptr, 0);
     // Where the token before the last one ends, where the last one ends,
     // and its value: at Tf, the font name and the size.
@@ -204,12 +204,16 @@ CObjectPtr CDACopier::Copy(const CString& da) const {
         ++tokens;
     }
     if (scanner.m_token != tf || tokens < 2) return CObjectPtr(new CStringObject(da));
-    char scaled[64];
+    // Room for the widest double in "%f": 309 integer digits, sign, point
+    // and six decimals.
+    char scaled[330];
     std::snprintf(scaled, sizeof scaled, "%f", size * m_dFactor);
     std::string text(da.ToStringView().substr(0, static_cast<std::size_t>(lastEnd + 1)));
     text += scaled;
     text += da.ToStringView().substr(static_cast<std::size_t>(end));
-    return CObjectPtr(new CStringObject(CString(text.c_str())));
+    CString bytes;
+    bytes.Copy(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return CObjectPtr(new CStringObject(bytes));
 }
 
 void TransformAP(int rotation, const CObjectPtr& appearance) {
