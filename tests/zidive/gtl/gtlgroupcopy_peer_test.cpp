@@ -64,17 +64,18 @@ std::vector<fs::path> Manuals() {
     return manuals;
 }
 
-// Pages first to first + 3 of the file at half size in the cells of a sheet
-// as large as the largest page, each cell's upper-left corner on a whole
+// Pages first to first + 3 of the file (those it has) at half size in the
+// cells of a sheet as large as the largest page, each cell's upper-left corner on a whole
 // pixel of a 144 dpi render; the worst share of pixels apart of a cell and
 // its page drawn alone at 72 dpi.
 double WorstNUpCell(const fs::path& file, int first) {
     CAssembly assembly;
     CInputDocument* input = assembly.AddInput(ReadFileBytes(file));
-    if (input == nullptr || input->GetPageCount() < first + 3) return 1;
+    if (input == nullptr || input->GetPageCount() < first) return 1;
+    const int count = std::min(4, input->GetPageCount() - first + 1);
     std::vector<CRect> sizes;
     double width = 0, height = 0;
-    for (int number = first; number < first + 4; ++number) {
+    for (int number = first; number < first + count; ++number) {
         CPage page(input->GetPage(number), input, eContentClosed);
         sizes.emplace_back();
         page.GetCropBox(sizes.back());
@@ -83,7 +84,7 @@ double WorstNUpCell(const fs::path& file, int first) {
     }
     const ZAZ::CObjectPtr<CPage> sheet = assembly.Output()->CreatePage(CRect(0, 0, width, height));
     std::string cells;
-    for (int index = 0; index < 4; ++index) {
+    for (int index = 0; index < count; ++index) {
         CPage page(input->GetPage(first + index), input, eContentClosed);
         const ZAZ::CObjectPtr<CGroup> group = assembly.Output()->CopyGroup(page, 0x201);
         if (group == nullptr) return 1;
@@ -103,10 +104,10 @@ double WorstNUpCell(const fs::path& file, int first) {
         PDF::Testing::RunPython("exec(open('" + GtlData("compare_nup.py").string() + "').read())",
                                 "'" + path + "' 1 '" + file.string() + "'" + cells));
     double worst = 0;
-    int count = 0;
-    for (double share; shares >> share; ++count) worst = std::max(worst, share);
+    int compared = 0;
+    for (double share; shares >> share; ++compared) worst = std::max(worst, share);
     if (worst <= 0.005) fs::remove(path);
-    return count == 4 ? worst : 1;
+    return compared == count ? worst : 1;
 }
 
 TEST(GtlGroupCopyPeers, FourPagesAtHalfSizeDrawAsThePagesAlone) {
