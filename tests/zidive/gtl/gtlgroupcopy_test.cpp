@@ -335,5 +335,24 @@ TEST(GtlGroupCopyTest, StructureFollowsTheFormToItsPage) {
     ASSERT_TRUE(IsDictionary(xobjects));
     EXPECT_EQ(Entry(item, "Stm")->GetObjNumber(), xobjects->GetValue(xobjects->GetBegin())->GetObjNumber());
 }
+
+// Flattened annotations do not travel: their appearances are painted right
+// after the group, in its space.
+TEST(GtlGroupCopyTest, FlattenedAppearancesAreCarriedAsXObjects) {
+    const std::string file =
+        File("/Annots [10 0 R 11 0 R]",
+             {"<< /Type /Annot /Subtype /Square /Rect [10 20 30 40] /AP << /N 12 0 R >> >>",
+              "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",
+              Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 20 20 re f")});
+    CAssembly assembly;
+    const ZAZ::CObjectPtr<CGroup> group = CopyFirstPage(assembly, file, 0x40 | 0x2 | 0x1);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetXObjects().size(), 1u);
+    EXPECT_TRUE(NameIs(Entry(group->GetXObjects()[0].xobject, "Subtype"), "Form"));
+    const ZAZ::CObjectPtr<CPage> page = PaintedOnPage(assembly, *group, CTransformMatrix());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Subtypes(*page), "Link");
+    EXPECT_FALSE(assembly.Close().empty());
+}
 }  // namespace
 }  // namespace PDF::GTL
