@@ -158,7 +158,8 @@ TEST(GtlGroupCopyPeers, AnnotationsArriveWhereThePlacementPutsThem) {
     const std::string report =
         PDF::Testing::RunPython("exec(open('" + GtlData("placement_expected.py").string() + "').read())",
                                 "'" + GtlData("placement.bin").string() + "' '" + path + "'" + arguments);
-    EXPECT_EQ(report.rfind("checked ", 0), 0u) << report;
+    // Every value the rules give, 21 per placement, is compared.
+    EXPECT_EQ(report, "checked 84\n");
     if (PDF::Testing::Succeeds("mutool -v 2>/dev/null")) {
         const std::string drawn = PDF::Testing::RunPython(
             "exec(open('" + GtlData("appearances_in_rects.py").string() + "').read())", "'" + path + "'");
