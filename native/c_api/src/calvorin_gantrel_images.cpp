@@ -118,11 +118,18 @@ std::int64_t ReadSamples(ZAZ::CLastErrorSetter& lastError, TQlxPdfContent_Image&
     return static_cast<std::int64_t>(read);
 }
 
+// Whether the image object is still held to be written. The file writes a
+// created image at once and lets it go; a written object encoded again
+// would never reach the file, or would break it.
+bool IsUnwritten(const TQlxPdfContent_Image& image) {
+    return image.m_image && image.m_image->IsDirty();
+}
+
 // Replaces the samples by count bytes of the buffer size, compressed again
 // with the image's filter and without decode parameters.
 bool WriteSamples(TQlxPdfContent_Image& image, const unsigned char* buffer, std::uint64_t count) {
     const std::uint64_t size = GetBufferSize(image);
-    if (buffer == nullptr || size == 0 || count != size) return false;
+    if (buffer == nullptr || size == 0 || count != size || !IsUnwritten(image)) return false;
     const char* filterName = image.m_image.GetFilterName();
     const std::string filter = filterName != nullptr ? filterName : "";
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> data(
@@ -251,6 +258,8 @@ QLX_EXPORT bool QlxPdfContent_Image_Redact(TQlxPdfContent_Image* image,
     }
     if (ReadSamples(lastError, *image, samples.data(), size) != static_cast<std::int64_t>(size))
         return Refuse(lastError, QLX_ERROR_CORRUPT, kReadFailed.units);
+    // Tested before the image is touched: redaction changes its masks too.
+    if (!IsUnwritten(*image)) return Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
     PDF::CImage& pdfImage = image->m_image;
     const int width = pdfImage.GetWidth();
     const int height = pdfImage.GetHeight();
