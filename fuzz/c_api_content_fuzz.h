@@ -12,6 +12,12 @@
 // showing strings of input units, and painting or clipping with the text.
 // Besides 0 and 3 these calls may give 15 (no font in the bytes) and 10 (a
 // character the font cannot show).
+//
+// Images come the same way: a call makes an image or an image mask from the
+// bytes that follow it (the seeds carry small image files) and paints it; an
+// image's samples are then read, written back and redacted. Besides 0 and 3
+// these calls may give 15 (no image in the bytes), 16 (samples cut short)
+// and 10 (a redaction refused).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "calvorin_gantrel_c.h"
 
@@ -79,26 +86,33 @@ inline void CheckTextCode() {
         std::abort();
 }
 
-// Frees the bytes of a font file once the library is done with them.
-inline void ReleaseFontBytes(void* handle) {
+// Frees the bytes of a file once the library is done with them.
+inline void ReleaseFileBytes(void* handle) {
     TQlxSys_StreamDescriptor memory = {};
     memory.handle = handle;
     QlxSys_MemoryStreamDescriptor_Close(&memory);
 }
 
-// A font of the next bytes (a 16-bit length, then the file), which the
-// writer takes, starting on the text when it is the first.
-inline void MakeFont(CContentInput& in, CContentTools& t) {
-    const bool embedded = (in.Byte() & 1) != 0;
+// The file of the next bytes (a 16-bit length, then the file) in a memory
+// stream freed when the library releases it; false when none can be made.
+inline bool FileBytes(CContentInput& in, TQlxSys_StreamDescriptor& bytes) {
     std::size_t length = in.Byte();
     length |= static_cast<std::size_t>(in.Byte()) << 8;
-    TQlxSys_StreamDescriptor bytes;
-    if (!QlxSys_MemoryStreamDescriptor_Create(&bytes)) return;
-    bytes.release = ReleaseFontBytes;
+    if (!QlxSys_MemoryStreamDescriptor_Create(&bytes)) return false;
+    bytes.release = ReleaseFileBytes;
     for (; length > 0 && !in.AtEnd(); --length) {
         const std::uint8_t byte = in.Byte();
         QlxSys_StreamDescriptor_Write(&bytes, &byte, 1);
     }
+    return true;
+}
+
+// A font of the next bytes, which the writer takes, starting on the text
+// when it is the first.
+inline void MakeFont(CContentInput& in, CContentTools& t) {
+    const bool embedded = (in.Byte() & 1) != 0;
+    TQlxSys_StreamDescriptor bytes;
+    if (!FileBytes(in, bytes)) return;
     TQlxPdfContent_Font* font = QlxPdfContent_Font_Create(t.document, &bytes, embedded);
     CheckTextCode();
     if (font == nullptr) return;
@@ -178,10 +192,65 @@ inline void CallText(CContentInput& in, CContentTools& t, std::uint8_t call, con
     CheckTextCode();
 }
 
+inline void CheckImageCode() {
+    const TQlx_ErrorCode code = Qlx_GetLastError();
+    if (code != QLX_ERROR_SUCCESS && code != QLX_ERROR_ILLEGAL_ARGUMENT && code != QLX_ERROR_GENERIC &&
+        code != QLX_ERROR_UNKNOWN_FORMAT && code != QLX_ERROR_CORRUPT)
+        std::abort();
+}
+
+// The samples of an image that are read and written back: an image of the
+// input may claim far more, which the library refuses only above 1 GiB.
+constexpr std::int64_t kMaxFuzzedSamples = std::int64_t{1} << 22;
+
+// The samples of the image read, written back, and a rectangle redacted.
+inline void ExchangeSamples(CContentInput& in, TQlxPdfContent_Image* image) {
+    const std::int64_t count = QlxPdfContent_Image_GetSamples(image, nullptr, 0);
+    CheckImageCode();
+    if (count > 0 && count <= kMaxFuzzedSamples) {
+        std::vector<unsigned char> samples(static_cast<std::size_t>(count));
+        const std::int64_t read = QlxPdfContent_Image_GetSamples(image, samples.data(), samples.size());
+        CheckImageCode();
+        if (read > count) std::abort();
+        QlxPdfContent_Image_SetSamples(image, samples.data(), samples.size());
+        CheckImageCode();
+    }
+    const TQlxGeomReal_Rectangle r = in.Rectangle();
+    QlxPdfContent_Image_Redact(image, &r);
+    CheckImageCode();
+}
+
+// An image, or a mask painted in the paint, of the next bytes, painted into
+// a rectangle from the point.
+inline void MakeImage(CContentInput& in, CContentTools& t, const TQlxGeomReal_Point& p) {
+    const bool mask = (in.Byte() & 1) != 0;
+    TQlxSys_StreamDescriptor bytes;
+    if (!FileBytes(in, bytes)) return;
+    const TQlxGeomReal_Rectangle target = {p.x, p.y, in.Number(), in.Number()};
+    if (mask) {
+        TQlxPdfContent_ImageMask* stencil = QlxPdfContent_ImageMask_Create(t.document, &bytes);
+        CheckImageCode();
+        if (stencil != nullptr)
+            QlxPdfContent_ContentGenerator_PaintImageMask(t.generator, stencil, &target, t.paint);
+        Qlx_Release(stencil);
+    } else {
+        TQlxPdfContent_Image* image = QlxPdfContent_Image_Create(t.document, &bytes);
+        CheckImageCode();
+        if (image != nullptr) {
+            QlxPdfContent_ContentGenerator_PaintImage(t.generator, image, &target);
+            CheckImageCode();
+            ExchangeSamples(in, image);
+        }
+        Qlx_Release(image);
+    }
+    CheckImageCode();
+}
+
 // One call chosen by the input.
 inline void Call(CContentInput& in, CContentTools& t) {
     const TQlxGeomReal_Point p = in.Point();
-    const std::uint8_t call = in.Byte() % 19;
+    const std::uint8_t call = in.Byte() % 20;
+    if (call == 19) return MakeImage(in, t, p);
     if (call >= 16) return CallText(in, t, call, p);
     switch (call) {
         case 0:
