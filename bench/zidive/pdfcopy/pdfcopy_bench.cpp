@@ -10,6 +10,11 @@
 //   lists, which add the pages to the page tree;
 // - Copy/qpdf: `qpdf --empty --pages IN 1-z -- OUT`;
 // - Copy/mutool: `mutool merge -o OUT IN`.
+// The first host of the C interface beside the peers doing its job:
+// - Copy/firsthost_capi: c_api_first_host, which copies every page and appends a
+//   page of text in an installed font, a JPEG and an RGBA PNG;
+// - Copy/firsthost_peers: peer_first_host.sh, `qpdf --empty --pages IN 1-z --`,
+//   `mutool create` of the new page and a qpdf merge of the two.
 // Files (argument file): 0, the large file of the file benchmarks
 // (make_large_pdf.py, 12,000 pages and 310 MB, made on first use in the build
 // folder); 1, the largest manual of texlive-latex-base-doc. Each runs three
@@ -57,6 +62,19 @@ std::string LargestManual() {
     return largest;
 }
 
+// The images of the first host's new page: the JPEG of the tests and an
+// RGBA PNG made on first use.
+std::string HostPng() {
+    static const bool made = [] {
+        if (fs::exists(DataFile("rgba.png"))) return true;
+        fs::create_directories(CVRN_BENCH_DATA_DIR);
+        PDF::Bench::TRun run;
+        return PDF::Bench::RunOnce(
+            {"/usr/bin/python3", CVRN_BENCH_MAKE_RGBA_PNG, DataFile("rgba.png").string()}, run);
+    }();
+    return made ? DataFile("rgba.png").string() : std::string();
+}
+
 void Copy(benchmark::State& state, std::vector<std::string> command) {
     fs::create_directories(CVRN_BENCH_DATA_DIR);
     const std::string input = state.range(0) == 0 ? LargeFile() : LargestManual();
@@ -65,6 +83,7 @@ void Copy(benchmark::State& state, std::vector<std::string> command) {
     for (std::string& word : command) {
         if (word == "IN") word = input;
         if (word == "OUT") word = output.string();
+        if (word == "PNG") word = HostPng();
     }
     PDF::Bench::TimeProcess(state, command);
     std::error_code error;
@@ -84,5 +103,11 @@ BENCHMARK_CAPTURE(Copy, assembly, {CVRN_BENCH_ASSEMBLE, "OUT", "IN"})->Apply(Run
 BENCHMARK_CAPTURE(Copy, capi, {CVRN_BENCH_CAPI_COPY, "OUT", "IN"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, qpdf, {"/usr/bin/qpdf", "--empty", "--pages", "IN", "1-z", "--", "OUT"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, mutool, {"/usr/bin/mutool", "merge", "-o", "OUT", "IN"})->Apply(Runs);
+
+BENCHMARK_CAPTURE(Copy, firsthost_capi, {CVRN_BENCH_FIRST_HOST, "IN", "OUT", CVRN_BENCH_JPEG, "PNG"})
+    ->Apply(Runs);
+BENCHMARK_CAPTURE(Copy, firsthost_peers,
+                  {"/bin/sh", CVRN_BENCH_PEER_FIRST_HOST, "IN", "OUT", CVRN_BENCH_JPEG, "PNG"})
+    ->Apply(Runs);
 
 }  // namespace
