@@ -1,9 +1,11 @@
 # Runs the first host (PROGRAM) on every PDF of DATA and the LaTeX manuals
 # into OUT, with the JPEG of DATA/dct and an RGBA PNG made by
 # make_rgba_png.py, and checks each output: qpdf --check finds no error the
-# input does not have, pdfinfo counts one page more, the new page's text
-# comes back from pdftotext, and its font is an embedded subset. Inputs that
-# need a password are skipped (the host answers 77).
+# input does not have, pdfinfo counts one page more, pdftoppm renders the
+# copied pages as it renders the input's and the new page as the same page
+# made by mutool create, the new page's text comes back from pdftotext, and
+# its font is an embedded subset. Inputs that need a password are skipped
+# (the host answers 77).
 include(${SCRIPTS}/document_files.cmake)
 # Its only page is a string, which no copy takes (the copy answers null
 # with code 4).
@@ -12,7 +14,7 @@ find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
 find_program(PDFFONTS pdffonts REQUIRED)
-find_program(PYTHON python3 REQUIRED)
+find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 file(MAKE_DIRECTORY ${OUT})
 set(jpeg ${DATA}/dct/gradient.jpg)
 set(png ${OUT}/rgba.png)
@@ -55,6 +57,16 @@ foreach(input IN LISTS files)
   if(pages GREATER -1 AND NOT written EQUAL expected)
     list(APPEND failures "${input}: ${written} pages written for ${pages}")
     continue()
+  endif()
+  execute_process(COMMAND ${PYTHON} ${SCRIPTS}/compare_renders.py ${input} ${output} 1
+    OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(APPEND failures "${input}: the copied pages render otherwise (${share})")
+  endif()
+  execute_process(COMMAND ${PYTHON} ${SCRIPTS}/compare_new_page.py ${output} ${jpeg} ${png}
+    OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(APPEND failures "${input}: the new page renders otherwise than mutool's (${share})")
   endif()
   execute_process(COMMAND ${PDFTOTEXT} -f ${written} -l ${written} ${output} - OUTPUT_VARIABLE text ERROR_QUIET)
   foreach(line "The first host of the C interface" "copied every page before this one"

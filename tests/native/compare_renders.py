@@ -2,7 +2,8 @@
 annotations, and compares them page by page: prints the largest share of pixels more than LEVELS grey levels apart
 on any page, and exits 1 when a page passes SHARE or the page counts differ.
 
-usage: compare_renders.py SOURCE COPY"""
+usage: compare_renders.py SOURCE COPY [EXTRA]
+  EXTRA pages added at the end of the copy are left out."""
 import pathlib
 import subprocess
 import sys
@@ -28,7 +29,7 @@ def differing_share(first, second):
     return float(numpy.count_nonzero(numpy.abs(a - b) > LEVELS)) / a.size
 
 
-def main(source, copy):
+def main(source, copy, extra="0"):
     with tempfile.TemporaryDirectory() as work:
         folders = [pathlib.Path(work, name) for name in ("source", "copy")]
         for folder in folders:
@@ -37,6 +38,7 @@ def main(source, copy):
         for renderer in [start_render(path, folder) for path, folder in zip((source, copy), folders)]:
             renderer.wait()
         expected, actual = (sorted(folder.glob("p*.pgm")) for folder in folders)
+        actual = actual[:len(actual) - int(extra)]
         if len(expected) != len(actual):
             print(f"{len(expected)} pages rendered from the source, {len(actual)} from the copy")
             return 1
@@ -46,4 +48,4 @@ def main(source, copy):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:3]))
+    sys.exit(main(*sys.argv[1:4]))
