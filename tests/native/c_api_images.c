@@ -1,6 +1,6 @@
 /* Images and image masks made by a C host from image files, written into
- * the files that check_images.cmake gives to pdfimages, pdftoppm, mutool,
- * qpdf, pikepdf and PIL. Created images are written to the file at once, so
+ * the files that check_images.cmake gives to pdfimages, pdftoppm, qpdf,
+ * pikepdf and PIL. Created images are written to the file at once, so
  * the host's new samples and redactions are refused and leave them as they
  * were.
  *
