@@ -185,15 +185,23 @@ TEST_F(CreatedImage, DescribesItsFileAndExchangesSamples) {
     EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
     EXPECT_FALSE(QlxPdfContent_Image_SetSamples(image, nullptr, inverted.size()));
     EXPECT_EQ(Samples(), kRgbPixels);
-    // Written to the file when created, the image takes no new samples.
-    EXPECT_FALSE(QlxPdfContent_Image_SetSamples(image, bytes, inverted.size()));
-    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
-    EXPECT_EQ(Samples(), kRgbPixels);
+    ASSERT_TRUE(QlxPdfContent_Image_SetSamples(image, bytes, inverted.size()));
+    EXPECT_EQ(Samples(), inverted);
 }
 
-// A created image is written to the file when created: its redaction is
-// refused after the argument checks, leaving the samples as they were.
-TEST_F(CreatedImage, RedactionOfAWrittenImageIsRefused) {
+// A created image is redacted in samples, rows counted from the bottom.
+TEST_F(CreatedImage, RedactsRectanglesInSamples) {
+    const TQlxGeomReal_Rectangle leftOfBottomRow = {0, 0, 2, 1};
+    ASSERT_TRUE(QlxPdfContent_Image_Redact(image, &leftOfBottomRow));
+    std::string expected = kRgbPixels;
+    std::fill(expected.begin() + 9, expected.begin() + 15, '\0');
+    EXPECT_EQ(Samples(), expected);
+    // Beyond the image is ignored.
+    const TQlxGeomReal_Rectangle past = {2, 1, 100, 100};
+    ASSERT_TRUE(QlxPdfContent_Image_Redact(image, &past));
+    std::fill(expected.begin() + 6, expected.begin() + 9, '\0');
+    EXPECT_EQ(Samples(), expected);
+
     for (const TQlxGeomReal_Rectangle& bad :
          {TQlxGeomReal_Rectangle{1, 0, 1, 1}, TQlxGeomReal_Rectangle{0, 1, 1, 0},
           TQlxGeomReal_Rectangle{content_test::kNaN, 0, 1, 1}}) {
@@ -201,12 +209,28 @@ TEST_F(CreatedImage, RedactionOfAWrittenImageIsRefused) {
         EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
     }
     EXPECT_FALSE(QlxPdfContent_Image_Redact(image, nullptr));
+    EXPECT_EQ(Samples(), expected);
+}
+
+// A one-bit image is compressed with CCITT, whose encoder needs the decode
+// parameters that new samples drop: it takes none, and no redaction.
+TEST(ImageSamples, CcittImagesTakeNoNewSamples) {
+    CreatedDocument created;
+    FileStream file(kBitmap);
+    TQlxPdfContent_Image* image = QlxPdfContent_Image_Create(created.document, &file.stream);
+    ASSERT_NE(image, nullptr);
+    std::array<unsigned char, 6> samples{}, after{};
+    ASSERT_EQ(QlxPdfContent_Image_GetSamples(image, samples.data(), samples.size()), 6);
+    const std::array<unsigned char, 6> zeros{};
+    EXPECT_FALSE(QlxPdfContent_Image_SetSamples(image, zeros.data(), zeros.size()));
     EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
-    const TQlxGeomReal_Rectangle leftOfBottomRow = {0, 0, 2, 1};
-    EXPECT_FALSE(QlxPdfContent_Image_Redact(image, &leftOfBottomRow));
+    const TQlxGeomReal_Rectangle all = {0, 0, 10, 3};
+    EXPECT_FALSE(QlxPdfContent_Image_Redact(image, &all));
     EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_GENERIC);
     EXPECT_EQ(LastMessage(), "Failed to write samples.");
-    EXPECT_EQ(Samples(), kRgbPixels);
+    ASSERT_EQ(QlxPdfContent_Image_GetSamples(image, after.data(), after.size()), 6);
+    EXPECT_EQ(after, samples);
+    Qlx_Release(image);
 }
 
 // What needs an image of extracted content answers code 2 for a created one,

@@ -540,9 +540,10 @@ TQlxPdfContent_ColorSpace* QlxPdfContent_Image_GetColorSpace(TQlxPdfContent_Imag
 int64_t QlxPdfContent_Image_GetSamples(TQlxPdfContent_Image* image, unsigned char* buffer, size_t size);
 /* Replaces the samples by exactly the buffer size of bytes (else code 3,
  * image unchanged). They are compressed again with the image's filter and
- * its decode parameters are dropped; size, depth and colour space stay. An
- * image already written to its file takes no new samples (code 3): a
- * created image is written when it is created. */
+ * its decode parameters are dropped; size, depth and colour space stay.
+ * The image is written to its file again at once. An image compressed with
+ * CCITT (as one-bit images are created), whose encoder needs the dropped
+ * parameters, takes no new samples (code 3). */
 bool QlxPdfContent_Image_SetSamples(TQlxPdfContent_Image* image, const unsigned char* samples, size_t count);
 /* Blackens the samples of the rectangle (left up to right, bottom up to top,
  * rows counted from the bottom), the parts outside the image ignored: zero
@@ -551,7 +552,7 @@ bool QlxPdfContent_Image_SetSamples(TQlxPdfContent_Image* image, const unsigned 
  * one with left >= right or bottom >= top; 10 "Failed to allocate samples
  * buffer.", 16 "Failed to read samples.", 10 "Failed to redact image." (a
  * Separation image) and 10 "Failed to write samples." (also, untouched, for
- * an image already written to its file, as every created image is). */
+ * an image compressed with CCITT). */
 bool QlxPdfContent_Image_Redact(TQlxPdfContent_Image* image, const TQlxGeomReal_Rectangle* rectangle);
 
 /* ---- Texts and fonts ----------------------------------------------------------

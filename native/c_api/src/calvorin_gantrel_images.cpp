@@ -118,23 +118,28 @@ std::int64_t ReadSamples(ZAZ::CLastErrorSetter& lastError, TQlxPdfContent_Image&
     return static_cast<std::int64_t>(read);
 }
 
-// Whether the image object is still held to be written. The file writes a
-// created image at once and lets it go; a written object encoded again
-// would never reach the file, or would break it.
-bool IsUnwritten(const TQlxPdfContent_Image& image) {
-    return image.m_image && image.m_image->IsDirty();
+// Whether new samples can be compressed with the image's filter without
+// decode parameters: the CCITT encoder cannot do without the columns and
+// kind of coding they give (and one-bit images are created with it).
+bool TakesNewSamples(const TQlxPdfContent_Image& image) {
+    const char* filter = image.m_image ? image.m_image.GetFilterName() : nullptr;
+    return image.m_image && (filter == nullptr || std::string(filter) != "CCITTFaxDecode");
 }
 
 // Replaces the samples by count bytes of the buffer size, compressed again
-// with the image's filter and without decode parameters.
+// with the image's filter and without decode parameters. The image object
+// is written again at once: a created image was written when created, and
+// the page that paints it may be written already too.
 bool WriteSamples(TQlxPdfContent_Image& image, const unsigned char* buffer, std::uint64_t count) {
     const std::uint64_t size = GetBufferSize(image);
-    if (buffer == nullptr || size == 0 || count != size || !IsUnwritten(image)) return false;
+    if (buffer == nullptr || size == 0 || count != size || !TakesNewSamples(image)) return false;
     const char* filterName = image.m_image.GetFilterName();
     const std::string filter = filterName != nullptr ? filterName : "";
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> data(
         new ZAZ::CMemoryStream(buffer, static_cast<unsigned long>(count)));
-    return image.m_image.SetSamples(data.Get(), filter.empty() ? nullptr : filter.c_str(), PDF::CObjectPtr());
+    return image.m_image.SetSamples(data.Get(), filter.empty() ? nullptr : filter.c_str(),
+                                    PDF::CObjectPtr()) &&
+           static_cast<const PDF::CObjectPtr&>(image.m_image)->Store(true);
 }
 
 // A side of the rectangle in samples: scaled by the placement's extent when
@@ -259,7 +264,7 @@ QLX_EXPORT bool QlxPdfContent_Image_Redact(TQlxPdfContent_Image* image,
     if (ReadSamples(lastError, *image, samples.data(), size) != static_cast<std::int64_t>(size))
         return Refuse(lastError, QLX_ERROR_CORRUPT, kReadFailed.units);
     // Tested before the image is touched: redaction changes its masks too.
-    if (!IsUnwritten(*image)) return Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
+    if (!TakesNewSamples(*image)) return Refuse(lastError, QLX_ERROR_GENERIC, kWriteFailed.units);
     PDF::CImage& pdfImage = image->m_image;
     const int width = pdfImage.GetWidth();
     const int height = pdfImage.GetHeight();
