@@ -1,16 +1,21 @@
 /* Images and image masks made by a C host from image files, written into
- * the files that check_images.cmake gives to pdfimages, pdftoppm, qpdf,
- * pikepdf and PIL. Created images are written to the file at once, so
- * the host's new samples and redactions are refused and leave them as they
- * were.
+ * the files that check_images.cmake gives to pdfimages, pdftoppm, mutool,
+ * qpdf, pikepdf and PIL.
  *
  * usage: c_api_images OUT JPEG RGBA PALETTE BILEVEL MASK PROFILE
  *   the four images and the mask are files of the image codecs, PROFILE an
  *   RGB ICC profile; OUT receives
  *   images.pdf       one page with each image and the mask painted three
  *                    times: scaled, rotated and clipped to a disc
- *   samples.txt      "name width height bits bytes" of each lossless image
+ *   samples.txt      "name width height bits bytes" of each lossless image,
+ *                    and "redacted name left bottom right top" of each
+ *                    redaction
  *   NAME.samples     the samples of the image as GetSamples gives them
+ *   NAME.redacted    the samples of a second image of the file after the
+ *                    redaction (refused for the one-bit image: unchanged)
+ *   inverted.pdf     for the RGBA and the palette image, a page of the
+ *                    image's size with the image as created, then one with
+ *                    its samples inverted by SetSamples
  *   pdfa2b.pdf       a PDF/A-2b file whose output intent is the profile's
  *                    ICC-based colour space, with the JPEG on its page */
 #include <stdbool.h>
@@ -178,32 +183,71 @@ static void PaintRow(TQlxPdfContent_ContentGenerator* g, TPaintFunction paint, v
 
 /* ---- Samples ----------------------------------------------------------------- */
 
-/* Writes the samples of the image to NAME.samples. The file wrote the
- * image when it was created: new samples and a redaction are refused and
- * change nothing. */
-static void ExchangeSamples(TQlxPdfContent_Image* image, const char* name) {
+/* Writes the samples of the image to NAME.samples; then those of a second
+ * image of the file, not painted, after a redaction to NAME.redacted. A
+ * one-bit image, compressed with CCITT, refuses new samples and redactions
+ * and keeps its samples. */
+static void ExchangeSamples(TQlxPdf_Document* document, TQlxPdfContent_Image* image, const char* path,
+                            const char* name) {
     const TQlxGeomInt_Size size = SizeOf(image);
-    const TQlxGeomReal_Rectangle rectangle = Box(1, 1, size.width / 2 + 1, size.height - 2);
-    size_t count, after, i;
+    const TQlxGeomReal_Rectangle rectangle = Box(1, size.height / 4, size.width / 2 + 1, size.height - 2);
+    const bool bilevel = QlxPdfContent_Image_GetBitsPerComponent(image) == 1;
+    TQlxPdfContent_Image* second = ImageOf(document, path);
+    size_t count, after;
     unsigned char* samples = SamplesOf(image, &count);
-    unsigned char* again;
+    unsigned char* redacted;
     char message[64];
     fprintf(g_manifest, "%s %d %d %d %zu\n", name, (int)size.width, (int)size.height,
             (int)QlxPdfContent_Image_GetBitsPerComponent(image), count);
     WriteBytes(OutPath(name, ".samples"), samples, count);
-    for (i = 0; i < count; ++i) samples[i] = (unsigned char)~samples[i];
-    CHECK(!QlxPdfContent_Image_SetSamples(image, samples, count - 1) &&
-          Qlx_GetLastError() == QLX_ERROR_ILLEGAL_ARGUMENT);
-    CHECK(!QlxPdfContent_Image_SetSamples(image, samples, count) &&
-          Qlx_GetLastError() == QLX_ERROR_ILLEGAL_ARGUMENT);
-    CHECK(!QlxPdfContent_Image_Redact(image, &rectangle) && Qlx_GetLastError() == QLX_ERROR_GENERIC);
-    CHECK(Qlx_GetLastErrorMessageA(message, sizeof message) > 0 &&
-          strcmp(message, "Failed to write samples.") == 0);
-    again = SamplesOf(image, &after);
-    for (i = 0; i < count; ++i) samples[i] = (unsigned char)~samples[i];
-    CHECK(after == count && memcmp(again, samples, count) == 0);
-    free(again);
+    CHECK(QlxPdfContent_Image_Redact(second, &rectangle) != bilevel);
+    CHECK(Qlx_GetLastError() == (bilevel ? QLX_ERROR_GENERIC : QLX_ERROR_SUCCESS));
+    if (bilevel) {
+        CHECK(Qlx_GetLastErrorMessageA(message, sizeof message) > 0 &&
+              strcmp(message, "Failed to write samples.") == 0);
+        CHECK(!QlxPdfContent_Image_SetSamples(second, samples, count) &&
+              Qlx_GetLastError() == QLX_ERROR_ILLEGAL_ARGUMENT);
+    }
+    redacted = SamplesOf(second, &after);
+    CHECK(after == count);
+    CHECK(!bilevel || memcmp(redacted, samples, count) == 0);
+    fprintf(g_manifest, "redacted %s %g %g %g %g\n", name, rectangle.left, rectangle.bottom, rectangle.right,
+            rectangle.top);
+    WriteBytes(OutPath(name, ".redacted"), redacted, after);
+    free(redacted);
     free(samples);
+    Qlx_Release(second);
+}
+
+/* Paints the image alone on the page, of the image's size, and appends it. */
+static void PaintAlone(TQlxPdf_Document* document, TQlxPdfContent_Image* image) {
+    const TQlxGeomInt_Size size = SizeOf(image);
+    const TQlxGeomReal_Rectangle whole = Box(0, 0, size.width, size.height);
+    TQlxPdfContent_ContentGenerator* g;
+    TQlxPdf_Page* page = NewPage(document, size.width, size.height, &g);
+    CHECK(QlxPdfContent_ContentGenerator_PaintImage(g, image, &whole));
+    AddPage(document, page, g);
+}
+
+/* A page of the image as created, then one of a second image of the file
+ * whose samples are inverted once its page was appended (and written): the
+ * image is written again with them. A buffer one byte short changes
+ * nothing. */
+static void WriteInverted(TQlxPdf_Document* document, const char* path) {
+    TQlxPdfContent_Image* original = ImageOf(document, path);
+    TQlxPdfContent_Image* inverted = ImageOf(document, path);
+    size_t count, i;
+    unsigned char* samples;
+    PaintAlone(document, original);
+    PaintAlone(document, inverted);
+    samples = SamplesOf(inverted, &count);
+    for (i = 0; i < count; ++i) samples[i] = (unsigned char)~samples[i];
+    CHECK(!QlxPdfContent_Image_SetSamples(inverted, samples, count - 1) &&
+          Qlx_GetLastError() == QLX_ERROR_ILLEGAL_ARGUMENT);
+    CHECK(QlxPdfContent_Image_SetSamples(inverted, samples, count) && Qlx_GetLastError() == 0);
+    free(samples);
+    Qlx_Release(inverted);
+    Qlx_Release(original);
 }
 
 /* ---- Files ------------------------------------------------------------------- */
@@ -221,7 +265,7 @@ static void WriteImages(char** files) {
         TQlxPdfContent_Image* image = ImageOf(file.document, files[i]);
         PaintRow(g, PaintImage, image, 150 * (kImageCount - i), NULL);
         /* The JPEG keeps its DCT data, which no redaction writes back. */
-        if (i != kJpeg) ExchangeSamples(image, kNames[i]);
+        if (i != kJpeg) ExchangeSamples(file.document, image, files[i], kNames[i]);
         Qlx_Release(image);
     }
     PaintRow(g, PaintMask, mask, 0, red);
@@ -264,6 +308,7 @@ static void WriteOutputIntent(const char* jpeg, const char* profilePath) {
 }
 
 int main(int argc, char** argv) {
+    TFile inverted;
     if (argc != 8) {
         fprintf(stderr, "usage: %s OUT JPEG RGBA PALETTE BILEVEL MASK PROFILE\n", argv[0]);
         return 2;
@@ -276,6 +321,11 @@ int main(int argc, char** argv) {
     if (g_manifest == NULL) return 1;
     WriteImages(argv + 2);
     fclose(g_manifest);
+
+    inverted = CreateFile("inverted.pdf", 0);
+    WriteInverted(inverted.document, argv[2 + kRgba]);
+    WriteInverted(inverted.document, argv[2 + kPalette]);
+    CloseFile(&inverted);
 
     WriteOutputIntent(argv[2 + kJpeg], argv[7]);
     Qlx_Uninitialize();

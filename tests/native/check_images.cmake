@@ -1,8 +1,9 @@
 # Runs PROGRAM (c_api_images) on a JPEG and a one-bit CCITT TIFF of the
 # codecs' test data, and an RGBA PNG, a palette PNG and a mask that
 # make_images.py makes with PIL, with the sRGB profile of icc-profiles-free,
-# writing into OUT; then qpdf checks both files, check_images.py reads them
-# with pdfimages, pikepdf and PIL, and pdftoppm renders the painted page.
+# writing into OUT; then qpdf checks the files, check_images.py reads them
+# with pdfimages, pdftoppm, mutool, pikepdf and PIL, and pdftoppm renders
+# the painted page.
 # SCRIPTS is tests/native.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -28,7 +29,7 @@ function(expect name)
   endif()
 endfunction()
 
-foreach(name images pdfa2b)
+foreach(name images inverted pdfa2b)
   expect(${name}.pdf COMMAND ${QPDF} --check ${OUT}/${name}.pdf MATCHES "No syntax or stream encoding errors")
 endforeach()
 expect(images COMMAND ${PYTHON} ${SCRIPTS}/check_images.py images ${OUT} ${images})

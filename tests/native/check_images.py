@@ -6,7 +6,11 @@ usage: check_images.py images OUT JPEG RGBA PALETTE BILEVEL MASK
          soft mask, the mask as a stencil), the JPEG as DCT data kept byte
          for byte (but its application segments) and interpolated, the others losslessly compressed;
          pdfimages -png gives back the pixels PIL decodes from the files;
-         OUT/NAME.samples are PIL's samples in the PDF layout, exactly.
+         OUT/NAME.samples are PIL's samples in the PDF layout, exactly, and
+         OUT/NAME.redacted the same with exactly the rectangle's samples zero
+         (the one-bit image refused it: unchanged); pdftoppm renders the
+         pages of OUT/inverted.pdf as PIL draws the images and their
+         inverted samples over white.
        check_images.py intent PDFA PROFILE
          the PDF/A file's only output intent is /GTS_PDFA1 with the profile,
          its bytes unchanged and /N its component count.
@@ -120,6 +124,8 @@ def check_samples(out, pdf, files):
         inverted = any(str(x.get("/Decode", "")) == "[1, 0]" or list(x.get("/Decode", [])) == [1, 0]
                        for x in images if x.get("/BitsPerComponent") == 1 and not x.get("/ImageMask", False))
     for line in (out / "samples.txt").read_text().splitlines():
+        if line.startswith("redacted"):
+            continue
         name, width, height, bits, count = line.split()
         image = Image.open(paths[name])
         expect(image.size == (int(width), int(height)), f"{name}: size {width}x{height}")
@@ -127,6 +133,71 @@ def check_samples(out, pdf, files):
         got = (out / f"{name}.samples").read_bytes()
         expect(len(got) == int(count) == len(expected), f"{name}: {len(got)} bytes, {count} told, {len(expected)}")
         expect(got == expected, f"{name}: samples differ from PIL's")
+
+
+def unpacked(samples, width, height, bits, components):
+    """The samples as an array of rows of pixels of components."""
+    row = (width * components * bits + 7) // 8
+    data = numpy.frombuffer(samples, dtype=numpy.uint8).reshape(height, row)
+    if bits == 8:
+        return data[:, :width * components].reshape(height, width, components)
+    values = numpy.unpackbits(data, axis=1)[:, :width * components * bits].reshape(height, -1, bits)
+    weights = 1 << numpy.arange(bits - 1, -1, -1)
+    return (values * weights).sum(axis=2).reshape(height, width, components)
+
+
+def check_redacted(out):
+    lines = (out / "samples.txt").read_text().splitlines()
+    sizes = {line.split()[0]: [int(v) for v in line.split()[1:4]] for line in lines if not line.startswith("redacted")}
+    for line in (line for line in lines if line.startswith("redacted")):
+        name = line.split()[1]
+        left, bottom, right, top = (int(float(v)) for v in line.split()[2:])
+        width, height, bits = sizes[name]
+        components = 3 if name == "rgba" else 1
+        before = unpacked((out / f"{name}.samples").read_bytes(), width, height, bits, components)
+        after = unpacked((out / f"{name}.redacted").read_bytes(), width, height, bits, components)
+        expected = before.copy()
+        if name != "bilevel":
+            # Rows are counted from the bottom, the right and top sides left out.
+            expected[height - top:height - bottom, left:right] = 0
+        expect(numpy.array_equal(after, expected), f"{name}: the redaction left other samples than the rectangle's")
+        print(f"{name}: {int(numpy.count_nonzero(before != after))} samples redacted")
+
+
+def over_white(image):
+    rgba = numpy.asarray(image.convert("RGBA"), dtype=numpy.float64)
+    alpha = rgba[..., 3:] / 255
+    return rgba[..., :3] * alpha + 255 * (1 - alpha)
+
+
+def renders(pdf, folder):
+    """The pages as pdftoppm and as mutool draw them, at three pixels a
+    sample, each read at its middle pixel."""
+    subprocess.run(["pdftoppm", "-r", "216", pdf, f"{folder}/p"], check=True)
+    subprocess.run(["mutool", "draw", "-q", "-r", "216", "-o", f"{folder}/m-%d.ppm", pdf], check=True)
+    for prefix in ("p-", "m-"):
+        pages = sorted(pathlib.Path(folder).glob(f"{prefix}*.ppm"), key=lambda path: int(path.stem[2:]))
+        yield [numpy.asarray(Image.open(page), dtype=numpy.float64)[1::3, 1::3] for page in pages]
+
+
+def check_inverted(pdf, files):
+    rgba = Image.open(files[1])
+    inverted_rgba = Image.merge("RGBA", [*(channel.point(lambda v: 255 - v) for channel in rgba.split()[:3]),
+                                         rgba.getchannel("A")])
+    palette = Image.open(files[2])
+    inverted_palette = palette.point(lambda v: 15 - v)
+    inverted_palette.putpalette(palette.getpalette())
+    expected = [over_white(image) for image in (rgba, inverted_rgba, palette, inverted_palette)]
+    with tempfile.TemporaryDirectory() as folder:
+        poppler, mupdf = renders(pdf, folder)
+    # poppler smooths between the samples of the palette image, whose
+    # neighbours differ by far more than 16 levels: only mutool is held to it.
+    for renderer, pages, held in (("pdftoppm", poppler, (1, 2)), ("mutool", mupdf, (1, 2, 3, 4))):
+        expect(len(pages) == len(expected), f"{renderer}: {len(pages)} pages of inverted.pdf")
+        for number, (drawn, image) in enumerate(zip(pages, expected), 1):
+            share = 1.0 if drawn.shape != image.shape else float(numpy.mean(numpy.abs(drawn - image) > 16))
+            print(f"{renderer} inverted.pdf page {number}: {share:.4f} of the samples differ from PIL's")
+            expect(number not in held or share <= 0.005, f"{renderer} page {number}: {share:.4f} differ")
 
 
 def check_intent(pdf, profile):
@@ -150,6 +221,8 @@ def main(command, *arguments):
         check_list(pdf, files)
         check_extracted(pdf, files)
         check_samples(out, pdf, files)
+        check_redacted(out)
+        check_inverted(str(out / "inverted.pdf"), files)
     else:
         check_intent(*arguments)
     for failure in failures:
