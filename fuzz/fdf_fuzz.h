@@ -46,15 +46,14 @@ inline std::string FdfTargetPdf() {
     return pdf;
 }
 
-inline int FuzzFdf(const std::uint8_t* data, std::size_t size) {
+// The exchange file merged into the target PDF, saved into memory, and the
+// copy opened again with its pages' Annots read.
+inline int MergeAndReopen(FDF::CFile* file) {
     static const std::string pdf = FdfTargetPdf();
-    const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
-    const ZAZ::CObjectPtr<FDF::CFile> file = FDF::CFile::OpenFdf(input, nullptr, false);
-    if (file == nullptr) return 0;
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
     {
         ZAZ::CObjectArray<FDF::CFile*> files;
-        files.Add(file.Get());
+        files.Add(file);
         FDF::CMerger merger(static_cast<ZAZ::IErrorContext*>(nullptr), files);
         const CByteStreamPtr source(
             new ZAZ::CMemoryStream(pdf.data(), static_cast<unsigned long>(pdf.size())));
@@ -70,6 +69,12 @@ inline int FuzzFdf(const std::uint8_t* data, std::size_t size) {
             annots->GetAt(index)->GetEntry("Subtype");
     }
     return 0;
+}
+
+inline int FuzzFdf(const std::uint8_t* data, std::size_t size) {
+    const CByteStreamPtr input(new ZAZ::CMemoryStream(data, static_cast<unsigned long>(size)));
+    const ZAZ::CObjectPtr<FDF::CFile> file = FDF::CFile::OpenFdf(input, nullptr, false);
+    return file != nullptr ? MergeAndReopen(file.Get()) : 0;
 }
 
 }  // namespace PDF::Fuzzing

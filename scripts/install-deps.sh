@@ -112,6 +112,9 @@ packages=(
   # (tests/data/pdffiles/make.sh); the TeX Live manuals are the larger set
   # compared the same way (tests/data/pdffiles/corpus.sh)
   qpdf poppler-utils texlive-latex-base texlive-latex-base-doc
+  # tests: the XFDF import runs again under a German locale, with its decimal
+  # comma, compiled by localedef from the locale sources
+  locales
   # tests: colour transforms are compared with Little CMS's transicc on
   # ghostscript's, icc-profiles-free's and colord's ICC profiles (the damaged
   # profiles of tests/data/icc are made from ghostscript's); numpy recomputes

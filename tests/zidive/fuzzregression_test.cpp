@@ -54,6 +54,7 @@
 #include "tounicode_fuzz.h"
 #include "ttf_fuzz.h"
 #include "type3_fuzz.h"
+#include "xfdf_fuzz.h"
 
 namespace PDF {
 namespace {
@@ -146,6 +147,10 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
 TEST(ZidiveFuzzRegressionTest, FdfSeedsAndKeptInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "fdf", Fuzzing::FuzzFdf);
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "fdf", Fuzzing::FuzzFdf);
+}
+
+TEST(ZidiveFuzzRegressionTest, XfdfSeedsAndKeptInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "xfdf", Fuzzing::FuzzXfdf);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {

@@ -24,8 +24,9 @@ TEST(FdfFileOpen, TellsTheFormatByTheFirstFiveBytes) {
         {"%PDF-1.4" + body, false},
         {"%FDF", false},
         {"", false},
-        // XFDF is no format known yet.
-        {"<?xml version=\"1.0\"?><xfdf/>", false},
+        {"<?xml version=\"1.0\"?><xfdf/>", true},
+        // XML, but not well-formed.
+        {"<?xml version=\"1.0\"?><xfdf>", false},
         // The header only: no root.
         {"%FDF-1.2\n", false},
     };

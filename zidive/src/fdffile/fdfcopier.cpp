@@ -23,8 +23,4 @@ PDF::CObjectPtr CCopier::Visit(CFdfAnnotation& annotation) {
     return m_copier.OnTraverse(annotation.GetDictionary());
 }
 
-PDF::CObjectPtr CCopier::Visit(CXfdfAnnotation&) {
-    return PDF::CObjectPtr();
-}
-
 }  // namespace FDF

@@ -13,6 +13,7 @@
 #include "zidive/document/pdfdocument.h"
 #include "zidive/fdffile/fdfcopier.h"
 #include "zidive/fdffile/fdfmerger.h"
+#include "zidive/fdffile/xfdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace FDF {
@@ -56,9 +57,10 @@ ZAZ::CObjectPtr<CFile> CFile::OpenFdf(PDF::IByteStream* stream, ZAZ::IErrorConte
     stream->Reset();
     if (read != kSignatureLength) return nullptr;
     ZAZ::CObjectPtr<CFile> file;
-    if (std::memcmp(signature, "%FDF-", kSignatureLength) == 0) file = new CFdfFile(context);
-    // XFDF files ("<?xml") open once their reader exists; until then they
-    // are of no format known here.
+    if (std::memcmp(signature, "%FDF-", kSignatureLength) == 0)
+        file = new CFdfFile(context);
+    else if (std::memcmp(signature, "<?xml", kSignatureLength) == 0)
+        file = new CXfdfFile(context);
     if (file == nullptr || !file->OnOpen(stream, update)) return nullptr;
     return file;
 }

@@ -36,7 +36,9 @@ public:
     // The copy of the annotation's dictionary; empty when nothing was
     // copied.
     PDF::CObjectPtr Visit(CFdfAnnotation& annotation) override;
-    // Empty: XFDF annotations are not imported yet.
+    // A new annotation of the element's subtype, built from its attributes
+    // and child elements (fdffile/xfdfimport.cpp); empty for an element of
+    // another name or one that lacks what its subtype needs.
     PDF::CObjectPtr Visit(CXfdfAnnotation& annotation) override;
 
     PDF::CDocument* GetDocument() const { return m_pDocument; }
