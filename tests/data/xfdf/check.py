@@ -76,7 +76,7 @@ def main(path):
         for key, want in expected.items():
             present = "/" + key in annot
             if (want is None and present) or (want is not None and (not present or not matches(want, annot["/" + key]))):
-                print("%s: /%s is %s, expected %s" % (case, key, annot.get("/" + key), want))
+                print("%s: /%s is %r, expected %s" % (case, key, plain(annot.get("/" + key)), want))
                 problems += 1
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run(["pdfdetach", "-saveall", "-o", folder, path], check=True)

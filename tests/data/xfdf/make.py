@@ -44,8 +44,10 @@ CASES = [
      ' subject="Subj" opacity="0.5" icon="Comment" date="D:20240305140709+01\'00\'"'
      ' creationdate="D:20240101000000Z"><contents>Hello</contents></text>',
      # Notes neither zoom nor turn (print 4, nozoom 8, norotate 16).
+     # The closing apostrophe of the offset may be left out (ISO 32000-2, 7.9.4).
      {"Subtype": "/Text", "C": [1, 128 / 255, 0], "F": 28, "T": "Ann", "Subj": "Subj", "CA": 0.5,
-      "Name": "/Comment", "Contents": "Hello", "M": "D:20240305140709+01'00'"}),
+      "Name": "/Comment", "Contents": "Hello", "M": "contains:D:20240305140709+01'00",
+      "CreationDate": "contains:D:20240101000000Z"}),
     ("highlight", 0, '<highlight name="highlight" page="0" %s color="#FFFF00"'
      ' coords="10,70,110,70,10,20,110,20"/>' % R,
      {"Subtype": "/Highlight", "QuadPoints": [10, 70, 110, 70, 10, 20, 110, 20], "C": [1, 1, 0]}),
@@ -80,10 +82,16 @@ CASES = [
      '<inklist><gesture>20,250;150,250;280,250</gesture><gesture>20,245;280,245</gesture></inklist></ink>',
      {"Subtype": "/Ink", "InkList": [[20, 250, 150, 250, 280, 250], [20, 245, 280, 245]], "C": [1, 0, 1],
       "BS": {"W": 8}}),
-    ("freetext", 0, '<freetext name="freetext" page="0" %s justification="centered" intent="FreeTextCallout">'
+    # The rich text replaces the plain contents, which become its text.
+    ("freetext", 0, '<freetext name="freetext" page="0" %s intent="FreeTextCallout">'
      '<contents>plain</contents><contents-richtext><body xmlns="http://www.w3.org/1999/xhtml"><p>Rich</p></body>'
      '</contents-richtext></freetext>' % R,
-     {"Subtype": "/FreeText", "Q": 1, "IT": "/FreeTextCallout", "RC": "contains:<p>Rich</p>", "Contents": "Rich"}),
+     {"Subtype": "/FreeText", "IT": "/FreeTextCallout", "RC": "contains:<p>Rich</p>", "Contents": "contains:Rich"}),
+    ("freetext-plain", 0, '<freetext name="freetext-plain" page="0" %s justification="right" rotation="90"'
+     ' intent="FreeTextTypeWriter"><contents>plain</contents></freetext>' % R,
+     {"Q": 2, "IT": "/FreeTextTypeWriter", "Contents": "plain", "Rotate": 90}),
+    ("freetext-justified", 0, '<freetext name="freetext-justified" page="0" %s justification="block"'
+     ' intent="Other"/>' % R, {"Q": 0, "IT": ABSENT}),
     ("fileattachment", 0, '<fileattachment name="fileattachment" page="0" %s icon="Paperclip" file="hex.txt"'
      ' mimetype="text/plain"><data encoding="hex" length="5">%s</data></fileattachment>'
      % (R, hexdata(PAYLOADS["hex.txt"])),
@@ -104,8 +112,11 @@ CASES = [
      {"StateModel": ABSENT, "State": ABSENT}),
     ("state-badmodel", 0, '<text name="state-badmodel" page="0" %s statemodel="Other" state="Accepted"/>' % R,
      {"StateModel": ABSENT, "State": ABSENT}),
+    # The import sets the reply type Group; RT means nothing without IRT
+    # (ISO 32000-1, table 170), and the merge, which loads each annotation
+    # again to draw its appearance, leaves it out.
     ("reply-group", 0, '<text name="reply-group" page="0" %s inreplyto="text" replyType="group"/>' % R,
-     {"RT": "/Group", "IRT": ABSENT}),
+     {"RT": ABSENT, "IRT": ABSENT}),
     ("reply-r", 0, '<text name="reply-r" page="0" %s inreplyto="text" replyType="reply"/>' % R,
      {"RT": ABSENT, "IRT": ABSENT}),
     # Flags with and without a bad word: the model's default, print, stays.
@@ -116,7 +127,8 @@ CASES = [
     ("color-ff8000", 0, '<square name="color-ff8000" page="0" %s color="#FF8000"/>' % R,
      {"C": [1, 128 / 255, 0]}),
     ("color-1ff0000", 0, '<square name="color-1ff0000" page="0" %s color="#1FF0000"/>' % R, {"C": [1, 0, 0]}),
-    ("color-nosign", 0, '<square name="color-nosign" page="0" %s color="FF0000"/>' % R, {"C": ABSENT}),
+    # A square without colour strokes black.
+    ("color-nosign", 0, '<square name="color-nosign" page="0" %s color="FF0000"/>' % R, {"C": [0, 0, 0]}),
     # Rectangles.
     ("rect-reversed", 0, '<square name="rect-reversed" page="0" rect="110,70,10,20"/>', {"Rect": [10, 20, 110, 70]}),
     ("rect-spaces", 0, '<square name="rect-spaces" page="0" rect="10 20 110 70"/>', None),
@@ -135,7 +147,7 @@ CASES = [
     # Captions.
     ("caption-inline", 0, '<line name="caption-inline" page="0" %s start="20,30" end="100,60" caption="yes"'
      ' caption-style="Middle" caption-offset-h="4" caption-offset-v="-2"/>' % R,
-     {"Cap": True, "CP": ABSENT, "CO": [4, -2]}),
+     {"Cap": True, "CP": "/Inline", "CO": [4, -2]}),
     ("caption-off", 0, '<line name="caption-off" page="0" %s start="20,30" end="100,60" caption="no"'
      ' caption-style="Top"/>' % R, {"Cap": ABSENT, "CP": ABSENT}),
     # Borders.
@@ -198,6 +210,7 @@ LOGS = {
     "rect-missing": "Required attribute 'rect' is missing.",
     "ink-badpoint": "At least one 'gesture' element has a wrong format.",
     "intent-bad": "Attribute 'intent' has wrong format.",
+    "freetext-justified": "Attribute 'intent' has wrong format.",
     "line-nostart": "Required attribute 'start' is missing.",
     "data-ascii": "Attribute 'length' has wrong format.",
     "data-odd": "The hex encoded string contains an odd number of characters.",

@@ -2,8 +2,10 @@
 // annotation's colour, one form per document for each colour and icon name
 // (the opacity wrapper is made per annotation), stored as the normal
 // appearance with the annotation's rectangle sized to the icon.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -98,8 +100,13 @@ constexpr const char* kPinLines =
 
 void Trace(CContentGeneratorEx& generator, const char* path) {
     double v[6];
+    // The paths are written with a decimal point: read without the process
+    // locale, which may use a comma.
     auto numbers = [&path, &v](int count) {
-        for (int i = 0; i < count; ++i) v[i] = std::strtod(path, const_cast<char**>(&path));
+        for (int i = 0; i < count; ++i) {
+            while (*path == ' ') ++path;
+            path = std::from_chars(path, path + std::strlen(path), v[i]).ptr;
+        }
     };
     while (*path != '\0') {
         while (*path == ' ') ++path;
