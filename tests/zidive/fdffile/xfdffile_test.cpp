@@ -169,10 +169,56 @@ TEST_F(XfdfFileTest, ImportsEachCaseOrSkipsItWithItsMessage) {
         CLogCapture log;
         const std::vector<std::string> names = Names(*file, std::stoi(page) + 1, document);
         EXPECT_EQ(names, made == "1" ? std::vector<std::string>{name} : std::vector<std::string>{}) << name;
-        if (!message.empty()) EXPECT_GE(log.Count(message), 1) << name << ": " << message;
+        if (!message.empty()) {
+            EXPECT_GE(log.Count(message), 1) << name << ": " << message;
+        }
         ++cases;
     }
     EXPECT_GT(cases, 50);
+}
+
+// The replied-to annotation is not looked up: a reply gets its type and no
+// IRT.
+TEST_F(XfdfFileTest, ReplyKeepsItsTypeWithoutTarget) {
+    struct Case {
+        const char* attributes;
+        const char* type;
+    } cases[] = {{"inreplyto=\"x\" replyType=\"group\"", "Group"},
+                 {"inreplyto=\"x\" replyType=\"reply\"", nullptr},
+                 {"inreplyto=\"\" replyType=\"group\"", nullptr},
+                 {"replyType=\"group\"", nullptr}};
+    for (const Case& test : cases) {
+        const ZAZ::CObjectPtr<FDF::CFile> file =
+            OpenExchange(Xfdf(std::string("<text page=\"0\" rect=\"0,0,9,9\" ") + test.attributes + "/>"));
+        ZAZ::CObjectArray<CObject*> list;
+        file->CopyAnnotsForPage(1, &document, list);
+        ASSERT_EQ(list.size(), 1) << test.attributes;
+        const CObjectPtr type = list[0]->GetEntry("RT");
+        EXPECT_EQ(type != nullptr ? std::string(type->GetName()) : "", test.type ? test.type : "")
+            << test.attributes;
+        EXPECT_EQ(list[0]->GetEntry("IRT"), nullptr) << test.attributes;
+    }
+}
+
+// Data through each filter the factory knows, and some it does not, over
+// bytes that none of them can decode: the page's other annotations are
+// still made.
+TEST_F(XfdfFileTest, DataThroughAnyFilterEndsCleanly) {
+    for (const char* filters :
+         {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode", "RunLengthDecode", "CCITTFaxDecode",
+          "JBIG2Decode", "DCTDecode", "JPXDecode", "Crypt", "AHx, Fl, RL", "", ",",
+          "FlateDecode,FlateDecode,FlateDecode,FlateDecode,FlateDecode,"
+          "FlateDecode,FlateDecode,FlateDecode,FlateDecode"}) {
+        const ZAZ::CObjectPtr<FDF::CFile> file = OpenExchange(
+            Xfdf(std::string("<fileattachment page=\"0\" rect=\"0,0,9,9\" file=\"f\"><data encoding=\"hex\" "
+                             "filter=\"") +
+                 filters +
+                 "\">FFD8FF00789C0102</data></fileattachment><square name=\"after\" page=\"0\" "
+                 "rect=\"0,0,9,9\"/>"));
+        const std::vector<std::string> names = Names(*file, 1, document);
+        ASSERT_FALSE(names.empty()) << filters;
+        EXPECT_EQ(names.back(), "after") << filters;
+    }
 }
 
 // A megabyte of Flate data that would inflate to 512 MiB: refused at the

@@ -59,8 +59,9 @@ bool CXfdfFile::OnOpen(PDF::IByteStream* stream, bool) {
     m_pPages.reset();
     m_pNamespace = nullptr;
     // The parse reports to no one: a failure is this file's one error.
-    m_document = new XML::CDocument(stream, nullptr, true, nullptr, nullptr);
-    if (!m_document->IsValid() || m_document->GetDocumentElement() == nullptr) {
+    m_document =
+        ZAZ::IsValidPointer(stream) ? new XML::CDocument(stream, nullptr, true, nullptr, nullptr) : nullptr;
+    if (m_document == nullptr || !m_document->IsValid() || m_document->GetDocumentElement() == nullptr) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "XFDF file is not valid.");
         ZAZ::IErrorContext::ReportError(m_pErrorContext, new PDF::CError(kXfdfError, 0));
         return false;

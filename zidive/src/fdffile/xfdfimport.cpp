@@ -795,7 +795,8 @@ CObjectPtr CBuilder::MakeStamp() {
 }
 
 CObjectPtr CBuilder::Build() {
-    const TView name = View(m_pElement->GetLocalName());
+    // A copy: the element's text buffer serves every later read.
+    const TText name(View(m_pElement->GetLocalName()));
     const auto withPopup = [this](PDF::CMarkupAnnotation& annotation) {
         CopyContents(annotation);
         CopyPopup(annotation);
