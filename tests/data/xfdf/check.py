@@ -75,7 +75,8 @@ def main(path):
             problems += 1
         for key, want in expected.items():
             present = "/" + key in annot
-            if (want is None and present) or (want is not None and (not present or not matches(want, annot["/" + key]))):
+            wrong = present if want is None else not present or not matches(want, annot["/" + key])
+            if wrong:
                 print("%s: /%s is %r, expected %s" % (case, key, plain(annot.get("/" + key)), want))
                 problems += 1
     with tempfile.TemporaryDirectory() as folder:
