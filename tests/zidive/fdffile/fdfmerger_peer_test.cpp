@@ -173,8 +173,8 @@ print(sorted(fdf.keys()), len(fdf.Annots), str(fdf.F), ' '.join(bytes(i).hex() f
 // pages are in the FDF file as they were and come back with a merge; links
 // and widgets never leave.
 TEST_F(FdfMergerPeerTest, SeparatedAnnotationsMergeBackAsTheyWere) {
-    const std::string original = Write(Fixture("separate.pdf"), "original.pdf");
-    const TSeparated separated = Separate(Fixture("separate.pdf"), true);
+    const std::string original = Write(Fixture("separate.bin"), "original.pdf");
+    const TSeparated separated = Separate(Fixture("separate.bin"), true);
     const std::string stripped = Write(separated.pdf, "stripped.pdf");
     EXPECT_TRUE(IsClean(stripped));
     // The direct link of page 2 has no P.
@@ -188,7 +188,7 @@ TEST_F(FdfMergerPeerTest, SeparatedAnnotationsMergeBackAsTheyWere) {
 }
 
 TEST_F(FdfMergerPeerTest, PikepdfReadsTheSeparatedFdfAsAPdf) {
-    const TSeparated separated = Separate(Fixture("separate.pdf"), true);
+    const TSeparated separated = Separate(Fixture("separate.bin"), true);
     std::string asPdf = separated.fdf;
     asPdf.replace(0, 8, "%PDF-1.2");
     const std::string output = RunPython(kFdfAsPdf, Write(asPdf, "fdf.pdf"));

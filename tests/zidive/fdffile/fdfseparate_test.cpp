@@ -41,7 +41,7 @@ const std::vector<std::string> kMarkupOfPage1 = {"note-popup@0", "note@0",     "
 
 TEST(FdfSeparate, SendsTheFourteenMarkupKindsAndKeepsTheRest) {
     CLogCapture log;
-    const TSeparated separated = Separate(Fixture("separate.pdf"), true);
+    const TSeparated separated = Separate(Fixture("separate.bin"), true);
     std::vector<std::string> expected = kMarkupOfPage1;
     expected.insert(expected.end(), {"direct-note@1"});
     // The popup right before its note, the reply after; every one with its
@@ -57,7 +57,7 @@ TEST(FdfSeparate, SendsTheFourteenMarkupKindsAndKeepsTheRest) {
 }
 
 TEST(FdfSeparate, CopiesKeepOnlyWhatTheFdfCarries) {
-    const TSeparated separated = Separate(Fixture("separate.pdf"), true);
+    const TSeparated separated = Separate(Fixture("separate.bin"), true);
     const ZAZ::CObjectPtr<FDF::CFile> file = OpenExchange(separated.fdf);
     ASSERT_NE(file, nullptr);
     const CObjectPtr annots = static_cast<FDF::CFdfFile&>(*file).GetAnnots();
@@ -86,7 +86,7 @@ TEST(FdfSeparate, CopiesKeepOnlyWhatTheFdfCarries) {
 }
 
 TEST(FdfSeparate, WithoutRemoveThePagesStay) {
-    const std::string pdf = Fixture("separate.pdf");
+    const std::string pdf = Fixture("separate.bin");
     const TSeparated separated = Separate(pdf, false);
     EXPECT_EQ(Listed(separated.fdf).size(), kMarkupOfPage1.size() + 1);
     for (int page : {1, 2, 3}) EXPECT_EQ(PageNames(separated.pdf, page), PageNames(pdf, page)) << page;
@@ -100,7 +100,7 @@ TEST(FdfSeparate, APageMapLimitsItsPage) {
     FDF::CFdfFile::TPageMap map;
     map.AddEntry(1, &third);
     const TSeparated separated =
-        Separate(Fixture("separate.pdf"), false, [&](FDF::CFdfFile& fdf, CDocument& document) {
+        Separate(Fixture("separate.bin"), false, [&](FDF::CFdfFile& fdf, CDocument& document) {
             EXPECT_TRUE(fdf.SeparateAnnotations(nullptr, &document, &map));
         });
     EXPECT_EQ(Listed(separated.fdf), (std::vector<std::string>{"reply@0", "direct-note@1"}));
