@@ -383,10 +383,6 @@ QLX_EXPORT TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(T
     return NotBuiltYet<TQlxPdfForms_SignatureFieldList*>(document);
 }
 
-QLX_EXPORT TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdfNav_OutlineItemList*>(document);
-}
-
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document) {
     return NotBuiltYet<TQlxPdfNav_Destination*>(document);
 }

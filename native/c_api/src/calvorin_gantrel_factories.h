@@ -14,18 +14,58 @@ namespace PDF {
 class CFormField;
 }  // namespace PDF
 
-// A destination of a document.
+struct TQlxPdfNav_DirectDestination;
+
+// A destination of a document, over the PDF object that stands for it.
+// Handles over one object are equal, whatever their classes.
 struct TQlxPdfNav_Destination : CApiObject {
     explicit TQlxPdfNav_Destination(TQlxPdf_Document* document)
         : CApiObject(document), m_pDocument(document) {}
+
+    // The handle for object with no reference for the caller: a named
+    // destination for a name or a string, the direct destination of an
+    // array; null for any other object and none.
+    static TQlxPdfNav_Destination* Create(TQlxPdf_Document* document, const PDF::CObjectPtr& object);
 
     bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
     bool DoClose() override {
         m_pDocument = nullptr;
         return true;
     }
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfNav_Destination* other) override {
+        return other->GetObject().Get() == GetObject().Get();
+    }
+
+    // The name, string or array held.
+    virtual const PDF::CObjectPtr& GetObject() const = 0;
+    // The direct destination this one leads to (a new child of the same
+    // document handle, without reference for the caller, or this handle
+    // itself); null when it leads nowhere.
+    virtual TQlxPdfNav_DirectDestination* GetTarget() = 0;
+    virtual TQlxPdfNav_DestinationType GetDestinationType() const = 0;
 
     TQlxPdf_Document* m_pDocument;
+};
+
+// A destination given by a name (Dests dictionary) or a string (Dests name
+// tree), resolved on each request.
+struct TQlxPdfNav_NamedDestination : TQlxPdfNav_Destination {
+    TQlxPdfNav_NamedDestination(TQlxPdf_Document* document, const PDF::CObjectPtr& name)
+        : TQlxPdfNav_Destination(document), m_pName(name) {}
+
+    bool OnIsValid() const override { return m_pName != nullptr && TQlxPdfNav_Destination::OnIsValid(); }
+    bool DoClose() override {
+        m_pName = PDF::CObjectPtr();
+        return TQlxPdfNav_Destination::DoClose();
+    }
+    const PDF::CObjectPtr& GetObject() const override { return m_pName; }
+    TQlxPdfNav_DirectDestination* GetTarget() override;
+    TQlxPdfNav_DestinationType GetDestinationType() const override { return QLX_DESTINATION_NAMED; }
+
+    PDF::CObjectPtr m_pName;
 };
 
 // A destination given as its array: the page and how the viewer shows it.
@@ -47,24 +87,38 @@ struct TQlxPdfNav_DirectDestination : TQlxPdfNav_Destination {
         m_destination = PDF::CDestination();
         return TQlxPdfNav_Destination::DoClose();
     }
+    const PDF::CObjectPtr& GetObject() const override { return m_destination.GetObject(); }
+    TQlxPdfNav_DirectDestination* GetTarget() override { return this; }
+    // The direct kinds follow the plain ones in the destination types.
+    TQlxPdfNav_DestinationType GetDestinationType() const override {
+        return QLX_DESTINATION_DIRECT + GetDirectDestinationType();
+    }
+    virtual TQlxPdfNav_DirectDestinationType GetDirectDestinationType() const = 0;
 
     PDF::CDestination m_destination;
 };
 
-struct TQlxPdfNav_LocationZoomDestination : TQlxPdfNav_DirectDestination {
+// One class for each kind of direct destination.
+template <TQlxPdfNav_DirectDestinationType Kind>
+struct TDirectDestinationOf : TQlxPdfNav_DirectDestination {
     using TQlxPdfNav_DirectDestination::TQlxPdfNav_DirectDestination;
+    TQlxPdfNav_DirectDestinationType GetDirectDestinationType() const override { return Kind; }
 };
-struct TQlxPdfNav_FitPageDestination : TQlxPdfNav_DirectDestination {
-    using TQlxPdfNav_DirectDestination::TQlxPdfNav_DirectDestination;
+
+struct TQlxPdfNav_LocationZoomDestination : TDirectDestinationOf<QLX_DIRECT_DESTINATION_LOCATION_ZOOM> {
+    using TDirectDestinationOf::TDirectDestinationOf;
 };
-struct TQlxPdfNav_FitWidthDestination : TQlxPdfNav_DirectDestination {
-    using TQlxPdfNav_DirectDestination::TQlxPdfNav_DirectDestination;
+struct TQlxPdfNav_FitPageDestination : TDirectDestinationOf<QLX_DIRECT_DESTINATION_FIT_PAGE> {
+    using TDirectDestinationOf::TDirectDestinationOf;
 };
-struct TQlxPdfNav_FitHeightDestination : TQlxPdfNav_DirectDestination {
-    using TQlxPdfNav_DirectDestination::TQlxPdfNav_DirectDestination;
+struct TQlxPdfNav_FitWidthDestination : TDirectDestinationOf<QLX_DIRECT_DESTINATION_FIT_WIDTH> {
+    using TDirectDestinationOf::TDirectDestinationOf;
 };
-struct TQlxPdfNav_FitRectangleDestination : TQlxPdfNav_DirectDestination {
-    using TQlxPdfNav_DirectDestination::TQlxPdfNav_DirectDestination;
+struct TQlxPdfNav_FitHeightDestination : TDirectDestinationOf<QLX_DIRECT_DESTINATION_FIT_HEIGHT> {
+    using TDirectDestinationOf::TDirectDestinationOf;
+};
+struct TQlxPdfNav_FitRectangleDestination : TDirectDestinationOf<QLX_DIRECT_DESTINATION_FIT_RECTANGLE> {
+    using TDirectDestinationOf::TDirectDestinationOf;
 };
 
 // The handle of a form-field node. The field-node handles are not built

@@ -491,11 +491,10 @@ public class PdfPackageTest {
         long pages = Document.getPagesNative(document);
         long page = PageList.getNative(pages, 0);
         List<Supplier<Long>> getters = List.of(() -> Document.getFormFieldsNative(document),
-            () -> Document.getSignatureFieldsNative(document), () -> Document.getOutlineNative(document),
-            () -> Document.getOpenDestinationNative(document), () -> Document.getViewerSettingsNative(document),
-            () -> Document.getPlainEmbeddedFilesNative(document), () -> Document.getAssociatedFilesNative(document),
-            () -> Document.getAllEmbeddedFilesNative(document), () -> Page.getLinksNative(page),
-            () -> Page.getWidgetsNative(page),
+            () -> Document.getSignatureFieldsNative(document), () -> Document.getOpenDestinationNative(document),
+            () -> Document.getViewerSettingsNative(document), () -> Document.getPlainEmbeddedFilesNative(document),
+            () -> Document.getAssociatedFilesNative(document), () -> Document.getAllEmbeddedFilesNative(document),
+            () -> Page.getLinksNative(page), () -> Page.getWidgetsNative(page),
             () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
@@ -505,6 +504,10 @@ public class PdfPackageTest {
         check(annotations != 0, "annotations of an opened page");
         checkError(0, "annotations of an opened page");
         NativeObject.finalize(annotations);
+        long outline = Document.getOutlineNative(document);
+        check(outline != 0, "outline of an opened document");
+        checkError(0, "outline of an opened document");
+        NativeObject.finalize(outline);
         long content = Page.getContentNative(page);
         check(content != 0, "content of an opened page");
         checkError(0, "content of an opened page");

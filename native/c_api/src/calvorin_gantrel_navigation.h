@@ -1,0 +1,68 @@
+// The outline handles of the C interface: an item, the list of the children
+// of the outline root or of an item, and the settings of an outline copy.
+#pragma once
+
+#include <cstdint>
+
+#include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_handles.h"
+#include "zidive/document/pdfoutline.h"
+
+// One outline item of a document; handles over one item are equal.
+struct TQlxPdfNav_OutlineItem : CApiObject {
+    TQlxPdfNav_OutlineItem(TQlxPdf_Document* document, PDF::COutlineItem* item)
+        : CApiObject(document), m_pDocument(document), m_pItem(item) {}
+
+    bool OnIsValid() const override {
+        return m_pItem != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_pItem = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfNav_OutlineItem* other) override { return other->m_pItem.Get() == m_pItem.Get(); }
+
+    TQlxPdf_Document* m_pDocument;
+    ZAZ::CObjectPtr<PDF::COutlineItem> m_pItem;
+};
+
+// The children of an outline node, a live view of them.
+struct TQlxPdfNav_OutlineItemList : CApiObject {
+    TQlxPdfNav_OutlineItemList(TQlxPdf_Document* document, PDF::COutline* node)
+        : CApiObject(document), m_pDocument(document), m_pNode(node) {}
+
+    bool OnIsValid() const override {
+        return m_pNode != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_pNode = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+
+    TQlxPdf_Document* m_pDocument;
+    ZAZ::CObjectPtr<PDF::COutline> m_pNode;
+};
+
+// The settings of an outline copy; a value holder that belongs to no
+// document.
+struct TQlxPdfNav_OutlineCopyOptions : CApiObject {
+    bool OnIsValid() const override { return true; }
+    bool DoClose() override { return true; }
+    // CRC-32 over the flag as 0 or 1, then the strategy, each as 4 bytes
+    // little-endian.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfNav_OutlineCopyOptions* other) override {
+        return other->m_copyLogicalStructure == m_copyLogicalStructure &&
+               other->m_namedDestinations == m_namedDestinations;
+    }
+
+    bool m_copyLogicalStructure = true;
+    TQlxPdf_NamedDestinationCopyStrategy m_namedDestinations = 1;
+};
