@@ -1354,7 +1354,7 @@ TQlxPdfNav_LocationZoomDestination* QlxPdfNav_LocationZoomDestination_Create(TQl
                                                                              const double* top,
                                                                              const double* zoom);
 /* Each false with code 0 when the value is absent; code 3 for a null
- * result pointer. A zoom stored as an integer reads as absent. */
+ * result pointer. A zoom of 0 keeps the viewer's and reads as absent. */
 bool QlxPdfNav_LocationZoomDestination_GetLeft(TQlxPdfNav_LocationZoomDestination* destination, double* left);
 bool QlxPdfNav_LocationZoomDestination_GetTop(TQlxPdfNav_LocationZoomDestination* destination, double* top);
 bool QlxPdfNav_LocationZoomDestination_GetZoom(TQlxPdfNav_LocationZoomDestination* destination, double* zoom);
@@ -1414,9 +1414,10 @@ bool QlxPdfNav_OutlineItem_GetItalic(TQlxPdfNav_OutlineItem* item);
 bool QlxPdfNav_OutlineItem_SetItalic(TQlxPdfNav_OutlineItem* item, bool italic);
 bool QlxPdfNav_OutlineItem_IsOpen(TQlxPdfNav_OutlineItem* item);
 bool QlxPdfNav_OutlineItem_SetIsOpen(TQlxPdfNav_OutlineItem* item, bool open);
-/* NULL with code 0 without destination; code 3 "The destination can only
- * be extracted from an input document." for an item of an output
- * document. */
+/* The D of the item's GoTo action, else its Dest; NULL with code 0 without
+ * one (the D of other actions names a place in another file); code 3 "The
+ * destination can only be extracted from an input document." for an item
+ * of an output document. */
 TQlxPdfNav_Destination* QlxPdfNav_OutlineItem_GetDestination(TQlxPdfNav_OutlineItem* item);
 /* NULL removes the destination; code 3 for an invalid destination and "The
  * destination object belongs to a different document." */

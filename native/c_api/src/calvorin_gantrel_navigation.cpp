@@ -4,6 +4,7 @@
 #include "calvorin_gantrel_navigation.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "calvorin_gantrel_error.h"
@@ -296,15 +297,16 @@ QLX_EXPORT bool QlxPdfNav_LocationZoomDestination_GetTop(TQlxPdfNav_LocationZoom
         destination, top, [](const PDF::CObjectPtr&, const PDF::CObjectPtr& y) -> auto& { return y; });
 }
 
-// Only a real zoom is read: an integer (0 means "keep", like null) reads as
-// absent, and the arrays this interface writes hold reals.
+// A zoom of 0 keeps the viewer's, as null does, and reads as absent; other
+// integers are read as numbers, since writers drop the point of whole reals.
 QLX_EXPORT bool QlxPdfNav_LocationZoomDestination_GetZoom(TQlxPdfNav_LocationZoomDestination* destination,
                                                           double* zoom) {
     ZAZ::CLastErrorSetter lastError;
     if (Usable(destination, lastError) == nullptr) return false;
     if (zoom == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     const PDF::CObjectPtr value = destination->m_destination.GetZoom();
-    if (value == nullptr || !value->IsReal()) return false;
+    if (value == nullptr || !(value->IsReal() || value->IsInteger()) || value->GetRealValue() == 0)
+        return false;
     *zoom = value->GetRealValue();
     return true;
 }
@@ -539,13 +541,26 @@ QLX_EXPORT bool QlxPdfNav_OutlineItem_SetIsOpen(TQlxPdfNav_OutlineItem* item, bo
     return ChangeItem(item, [&](PDF::COutlineItem& i) { i.SetOpen(open); });
 }
 
+namespace {
+
+// The D of a GoTo action, else Dest: the D of a remote or embedded go-to
+// names a place in another file.
+PDF::CObjectPtr DestinationOf(const PDF::COutlineItem& item) {
+    const PDF::CAction& action = item.GetAction();
+    if (action.IsEmpty()) return item.GetDestination();
+    const char* type = action.GetType();
+    return type != nullptr && std::strcmp(type, "GoTo") == 0 ? item.GetDestination() : PDF::CObjectPtr();
+}
+
+}  // namespace
+
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdfNav_OutlineItem_GetDestination(TQlxPdfNav_OutlineItem* item) {
     ZAZ::CLastErrorSetter lastError;
     if (Usable(item, lastError) == nullptr) return nullptr;
     if (item->m_pDocument->GetInputDocument() == nullptr)
         return Fail<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
                                              kDestinationOfOutput.units);
-    return Handed(TQlxPdfNav_Destination::Create(item->m_pDocument, item->m_pItem->GetDestination()));
+    return Handed(TQlxPdfNav_Destination::Create(item->m_pDocument, DestinationOf(*item->m_pItem)));
 }
 
 QLX_EXPORT bool QlxPdfNav_OutlineItem_SetDestination(TQlxPdfNav_OutlineItem* item,

@@ -1,0 +1,65 @@
+# c_api_navigation over the LaTeX manuals and the outlined files of the
+# tests: outlines read as qpdf --json, pikepdf and pdfinfo -dests read them;
+# an outline of three levels with every destination kind built on four
+# turned pages with offset boxes, as qpdf and mutool read it; a manual's
+# outline copied item by item onto copies of its pages, with and without
+# named destinations and structure, after which page copies refuse outline
+# items; damaged outlines read within a second. PROGRAM, SCRIPTS, DATA, OUT.
+# Debian's interpreter, which has pikepdf.
+set(Python3_EXECUTABLE /usr/bin/python3)
+find_program(QPDF qpdf REQUIRED)
+find_program(MUTOOL mutool REQUIRED)
+find_program(PDFINFO pdfinfo REQUIRED)
+find_program(DPKG dpkg-query REQUIRED)
+set(script ${SCRIPTS}/check_navigation.py)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${result}\n${output}${errors}")
+  endif()
+endfunction()
+
+execute_process(COMMAND ${DPKG} -L texlive-latex-base-doc OUTPUT_VARIABLE manuals RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "texlive-latex-base-doc is not installed")
+endif()
+string(REGEX MATCHALL "[^\n]+\\.pdf" documents "${manuals}")
+file(GLOB_RECURSE data ${DATA}/*.pdf)
+foreach(document IN LISTS data)
+  file(STRINGS ${document} outlines REGEX "/Outlines" LIMIT_COUNT 1)
+  if(outlines)
+    list(APPEND documents ${document})
+  endif()
+endforeach()
+set(number 0)
+foreach(document IN LISTS documents)
+  math(EXPR number "${number} + 1")
+  execute_process(COMMAND ${PROGRAM} read ${document} OUTPUT_FILE ${OUT}/read-${number}.txt
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} read ${document} failed: ${result}")
+  endif()
+  run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${number}.txt)
+endforeach()
+message(STATUS "${number} outlines read")
+
+run(${Python3_EXECUTABLE} ${script} make ${OUT})
+run(${PROGRAM} build ${OUT}/pages.pdf ${OUT}/built.pdf)
+run(${Python3_EXECUTABLE} ${script} built ${OUT}/built.pdf)
+
+# The LaTeX classes manual: named destinations in GoTo actions, and nesting.
+set(manual /usr/share/doc/texlive-doc/latex/base/classes.pdf)
+foreach(options IN ITEMS "1;1" "0;1" "1;0" "0;0")
+  list(GET options 0 names)
+  list(GET options 1 structure)
+  set(copy ${OUT}/copy-${names}${structure}.pdf)
+  run(${PROGRAM} copy ${manual} ${copy} ${names} ${structure})
+  run(${Python3_EXECUTABLE} ${script} copied ${manual} ${copy})
+endforeach()
+
+foreach(damaged IN ITEMS next-self next-ring dests-kids-cycle)
+  run(${PROGRAM} time ${OUT}/${damaged}.pdf)
+endforeach()
