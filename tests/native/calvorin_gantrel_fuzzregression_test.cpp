@@ -10,6 +10,7 @@
 #include "c_api_content_fuzz.h"
 #include "c_api_documents_fuzz.h"
 #include "c_api_metadata_fuzz.h"
+#include "c_api_navigation_fuzz.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ int Replay(std::initializer_list<fs::path> folders, TFuzzTarget target) {
 TEST(CApiFuzzRegressionTest, KeptInputsRunCleanly) {
     EXPECT_GE(Replay({fs::path(CVRN_TEST_DATA_DIR) / "capi", Kept("c_api_documents")},
                      CApi::Fuzzing::FuzzDocuments),
+              7);
+}
+
+// The navigation target's seeds (turned pages with every destination kind,
+// damaged outlines) and what it found.
+TEST(CApiFuzzRegressionTest, KeptNavigationInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_navigation"), Kept("c_api_navigation")}, CApi::Fuzzing::FuzzNavigation),
               7);
 }
 

@@ -370,6 +370,57 @@ TEST(Outline, DamagedLinksEndTheList) {
     }
 }
 
+// One page and a top-level item on it with a child.
+const std::vector<std::string> kOutlined = {
+    "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+    "<< /First 5 0 R /Last 5 0 R /Count 2 >>",
+    "<< /Title (top) /Parent 4 0 R /First 6 0 R /Last 6 0 R /Count 1 /F 2 /Dest [3 0 R /Fit] >>",
+    "<< /Title (child) /Parent 5 0 R /Dest [3 0 R /XYZ 1 2 0] >>",
+};
+
+// Copies of pages with their outline items and copies of items exclude
+// each other, in both orders.
+TEST(OutlineCopy, ItemsCopiedExplicitlyOrWithPages) {
+    Opened opened(File(kOutlined));
+    ASSERT_NE(opened.document, nullptr);
+    TQlxPdfNav_OutlineItemList* root = QlxPdf_Document_GetOutline(opened.document);
+    TQlxPdfNav_OutlineItem* top = QlxPdfNav_OutlineItemList_Get(root, 0);
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(opened.document);
+    TQlxPdf_PageCopyOptions* withItems = QlxPdf_PageCopyOptions_New();
+    QlxPdf_PageCopyOptions_SetFormFields(withItems, 3);
+    QlxPdf_PageCopyOptions_SetUnsignedSignatures(withItems, 3);
+
+    CreatedDocument explicitly;
+    TQlxPdfNav_OutlineItem* copy = QlxPdfNav_OutlineItem_Copy(explicitly.document, top, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(QlxPdfNav_OutlineItem_GetBold(copy));
+    TQlxPdfNav_OutlineItemList* children = QlxPdfNav_OutlineItem_GetChildren(copy);
+    EXPECT_EQ(QlxPdfNav_OutlineItemList_GetCount(children), 1);
+    EXPECT_EQ(QlxPdf_PageList_Copy(explicitly.document, pages, withItems), nullptr);
+    EXPECT_EQ(LastMessage(), "The document contains explicitly copied outline items.");
+    // An item of a created document cannot be copied.
+    EXPECT_EQ(QlxPdfNav_OutlineItem_Copy(explicitly.document, copy, nullptr), nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    Qlx_Release(children);
+    Qlx_Release(copy);
+
+    CreatedDocument withPages;
+    TQlxPdf_PageList* copies = QlxPdf_PageList_Copy(withPages.document, pages, withItems);
+    ASSERT_NE(copies, nullptr);
+    EXPECT_EQ(QlxPdfNav_OutlineItem_Copy(withPages.document, top, nullptr), nullptr);
+    EXPECT_EQ(LastMessage(), "The document contains implicitly copied outline items.");
+    // Into a document opened for reading.
+    EXPECT_EQ(QlxPdfNav_OutlineItem_Copy(opened.document, top, nullptr), nullptr);
+    EXPECT_EQ(LastMessage(), "The document is not writable.");
+    Qlx_Release(copies);
+    Qlx_Release(withItems);
+    Qlx_Release(pages);
+    Qlx_Release(top);
+    Qlx_Release(root);
+}
+
 TEST(OutlineCopyOptions, EqualSettingsHashAlike) {
     TQlxPdfNav_OutlineCopyOptions* a = QlxPdfNav_OutlineCopyOptions_New();
     TQlxPdfNav_OutlineCopyOptions* b = QlxPdfNav_OutlineCopyOptions_New();
