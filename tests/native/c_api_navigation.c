@@ -220,6 +220,15 @@ static void BuildPage(TQlxPdf_Document* output, TQlxPdfNav_OutlineItemList* root
     Qlx_Release(top_item);
 }
 
+/* Writes output, closes both documents and their streams; main's result. */
+static int CloseBoth(TQlxPdf_Document* input, TQlxPdf_Document* output) {
+    CHECK(QlxPdf_Document_Close(output));
+    CHECK(QlxPdf_Document_Close(input));
+    QlxSys_PathStreamDescriptor_Close(&g_output);
+    QlxSys_PathStreamDescriptor_Close(&g_input);
+    return CHECK_RESULT();
+}
+
 static int Build(const char* path, const char* out) {
     TQlxPdf_Document* input = OpenInput(path);
     TQlxPdf_Document* output = CreateOutput(out);
@@ -238,11 +247,7 @@ static int Build(const char* path, const char* out) {
     }
     Qlx_Release(root);
     Qlx_Release(pages);
-    CHECK(QlxPdf_Document_Close(output));
-    CHECK(QlxPdf_Document_Close(input));
-    QlxSys_PathStreamDescriptor_Close(&g_output);
-    QlxSys_PathStreamDescriptor_Close(&g_input);
-    return CHECK_RESULT();
+    return CloseBoth(input, output);
 }
 
 static int Copy(const char* path, const char* out, int names, int structure) {
@@ -274,6 +279,7 @@ static int Copy(const char* path, const char* out, int names, int structure) {
     inputPages = QlxPdf_Document_GetPages(input);
     refused = QlxPdf_PageList_Copy(output, inputPages, withItems);
     CHECK(refused == NULL);
+    if (refused != NULL) Qlx_Release(refused);
     CHECK(Qlx_GetLastError() == QLX_ERROR_ILLEGAL_ARGUMENT);
     Qlx_GetLastErrorMessageA(message, sizeof message);
     printf("refused %d %s\n", Qlx_GetLastError(), message);
@@ -284,11 +290,7 @@ static int Copy(const char* path, const char* out, int names, int structure) {
     Qlx_Release(from);
     Qlx_Release(options);
     Qlx_Release(pages);
-    CHECK(QlxPdf_Document_Close(output));
-    CHECK(QlxPdf_Document_Close(input));
-    QlxSys_PathStreamDescriptor_Close(&g_output);
-    QlxSys_PathStreamDescriptor_Close(&g_input);
-    return CHECK_RESULT();
+    return CloseBoth(input, output);
 }
 
 int main(int argc, char** argv) {

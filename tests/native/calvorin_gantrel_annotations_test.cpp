@@ -12,9 +12,12 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_factories.h"
+#include "pdf_test_file.h"
 #include "zidive/object/pdfcontainers.h"
 
 namespace {
+
+using pdf_test::PdfFile;
 
 // A destination [0 /kind 700], or [0] without kind.
 PDF::CDestination Destination(const char* kind) {
@@ -90,26 +93,6 @@ TEST(HandleFactories, ImageTypesCountFromOne) {
         const int expected = type >= 0 && type <= 6 ? type + 1 : 0;
         EXPECT_EQ(GetInternalImageType(&type), expected) << type;
     }
-}
-
-// A PDF file of the objects given (numbered from 1, object 1 the catalog)
-// with its cross-reference table.
-std::string PdfFile(const std::vector<std::string>& objects) {
-    std::string file = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t n = 0; n < objects.size(); ++n) {
-        offsets.push_back(file.size());
-        file += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
-    }
-    const std::size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        const std::string number = std::to_string(offset);
-        file += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
-    return file;
 }
 
 // A document opened from bytes in memory.

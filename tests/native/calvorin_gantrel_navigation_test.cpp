@@ -15,9 +15,12 @@
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_factories.h"
 #include "content_test_documents.h"
+#include "pdf_test_file.h"
 #include "zidive/object/pdfobject.h"
 
 namespace {
+
+using pdf_test::PdfFile;
 
 using content_test::CreatedDocument;
 using content_test::kInf;
@@ -49,24 +52,6 @@ struct Opened {
     TQlxSys_StreamDescriptor stream;
     TQlxPdf_Document* document;
 };
-
-// A PDF file of the objects given (numbered from 1, object 1 the catalog).
-std::string File(const std::vector<std::string>& objects) {
-    std::string file = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t n = 0; n < objects.size(); ++n) {
-        offsets.push_back(file.size());
-        file += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
-    }
-    const std::size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        const std::string number = std::to_string(offset);
-        file += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    return file + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-}
 
 // A page of 200 x 100 turned by rotation, appended to the document.
 TQlxPdf_Page* TurnedPage(TQlxPdf_Document* document, TQlxPdf_Rotation rotation) {
@@ -231,7 +216,7 @@ const std::vector<std::string> kNamed = {
 };
 
 TEST(Destinations, NamesResolveInOpenedFiles) {
-    const std::string file = File(kNamed);
+    const std::string file = PdfFile(kNamed);
     Opened opened(file);
     ASSERT_NE(opened.document, nullptr);
     struct Case {
@@ -355,7 +340,7 @@ TEST(Outline, DamagedLinksEndTheList) {
         std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>", page, leaf,
                                             "<< /First 5 0 R /Last 5 0 R /Count 3 >>"};
         objects.insert(objects.end(), c.items.begin(), c.items.end());
-        Opened opened(File(objects));
+        Opened opened(PdfFile(objects));
         ASSERT_NE(opened.document, nullptr) << c.label;
         const auto start = std::chrono::steady_clock::now();
         TQlxPdfNav_OutlineItemList* root = QlxPdf_Document_GetOutline(opened.document);
@@ -383,7 +368,7 @@ const std::vector<std::string> kOutlined = {
 // Copies of pages with their outline items and copies of items exclude
 // each other, in both orders.
 TEST(OutlineCopy, ItemsCopiedExplicitlyOrWithPages) {
-    Opened opened(File(kOutlined));
+    Opened opened(PdfFile(kOutlined));
     ASSERT_NE(opened.document, nullptr);
     TQlxPdfNav_OutlineItemList* root = QlxPdf_Document_GetOutline(opened.document);
     TQlxPdfNav_OutlineItem* top = QlxPdfNav_OutlineItemList_Get(root, 0);

@@ -1408,7 +1408,7 @@ size_t QlxPdfNav_OutlineItem_GetTitleA(TQlxPdfNav_OutlineItem* item, char* buffe
 bool QlxPdfNav_OutlineItem_SetTitleW(TQlxPdfNav_OutlineItem* item, const unsigned short* title);
 bool QlxPdfNav_OutlineItem_SetTitleA(TQlxPdfNav_OutlineItem* item, const char* title);
 bool QlxPdfNav_OutlineItem_GetBold(TQlxPdfNav_OutlineItem* item);
-/* Only the value 1 sets the flag; the other style flags stay. */
+/* The other style flags stay as they are. */
 bool QlxPdfNav_OutlineItem_SetBold(TQlxPdfNav_OutlineItem* item, bool bold);
 bool QlxPdfNav_OutlineItem_GetItalic(TQlxPdfNav_OutlineItem* item);
 bool QlxPdfNav_OutlineItem_SetItalic(TQlxPdfNav_OutlineItem* item, bool italic);

@@ -488,9 +488,9 @@ const unsigned short* TitleOf(const PDF::COutlineItem& item) {
     return item.GetTitle() != nullptr ? item.GetTitle() : kEmpty;
 }
 
-// Only the value 1 sets the flag.
+// The other flags stay as they are.
 bool SetStyleFlag(TQlxPdfNav_OutlineItem* item, int flag, bool value) {
-    const int on = static_cast<int>(value) == 1 ? flag : 0;
+    const int on = value ? flag : 0;
     return ChangeItem(item, [&](PDF::COutlineItem& i) { i.SetTextStyle((i.GetTextStyle() & ~flag) | on); });
 }
 
