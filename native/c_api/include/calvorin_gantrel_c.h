@@ -1325,7 +1325,8 @@ TQlxPdfNav_DestinationType QlxPdfNav_Destination_GetType(TQlxPdfNav_Destination*
  * name is not found. Names of an output document are entered in its
  * catalog when it closes, and until then do not resolve. */
 TQlxPdfNav_DirectDestination* QlxPdfNav_Destination_GetTarget(TQlxPdfNav_Destination* destination);
-TQlxPdfNav_DirectDestinationType QlxPdfNav_DirectDestination_GetType(TQlxPdfNav_DirectDestination* destination);
+TQlxPdfNav_DirectDestinationType QlxPdfNav_DirectDestination_GetType(
+    TQlxPdfNav_DirectDestination* destination);
 /* A new handle of the target page; code 16 when the document has no such
  * page. */
 TQlxPdf_Page* QlxPdfNav_DirectDestination_GetPage(TQlxPdfNav_DirectDestination* destination);
@@ -1363,9 +1364,11 @@ bool QlxPdfNav_LocationZoomDestination_GetZoom(TQlxPdfNav_LocationZoomDestinatio
 TQlxPdfNav_FitPageDestination* QlxPdfNav_FitPageDestination_Create(TQlxPdf_Document* document,
                                                                    TQlxPdf_Page* page, bool fitActualContent);
 TQlxPdfNav_FitWidthDestination* QlxPdfNav_FitWidthDestination_Create(TQlxPdf_Document* document,
-                                                                     TQlxPdf_Page* page, bool fitActualContent);
+                                                                     TQlxPdf_Page* page,
+                                                                     bool fitActualContent);
 TQlxPdfNav_FitHeightDestination* QlxPdfNav_FitHeightDestination_Create(TQlxPdf_Document* document,
-                                                                       TQlxPdf_Page* page, bool fitActualContent);
+                                                                       TQlxPdf_Page* page,
+                                                                       bool fitActualContent);
 bool QlxPdfNav_FitPageDestination_GetFitActualContent(TQlxPdfNav_FitPageDestination* destination);
 bool QlxPdfNav_FitWidthDestination_GetFitActualContent(TQlxPdfNav_FitWidthDestination* destination);
 bool QlxPdfNav_FitHeightDestination_GetFitActualContent(TQlxPdfNav_FitHeightDestination* destination);
