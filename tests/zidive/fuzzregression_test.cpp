@@ -11,6 +11,7 @@
 #include "cvrn_views_fuzz.h"
 #include "da_fuzz.h"
 #include "doccopy_fuzz.h"
+#include "elementextract_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fdf_fuzz.h"
@@ -297,6 +298,10 @@ TEST(ZidiveFuzzRegressionTest, KeptCMapInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptElementInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "elements", Edit::Fuzzing::FuzzElements);
+}
+
+TEST(ZidiveFuzzRegressionTest, ElementExtractInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "elementextract", Edit::Fuzzing::FuzzElementExtract);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptType3InputsRunCleanly) {

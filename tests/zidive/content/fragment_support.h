@@ -69,6 +69,45 @@ private:
     CType3Font* m_pType3;
 };
 
+// Records the glyphs of fragment: their origins in page space, spaces
+// left out, and every glyph with its advance's end and on-page font size;
+// counts the ligatures (glyphs of several characters).
+inline void RecordGlyphs(const CTextFragment& fragment, CTextHelperCache& cache,
+                         std::vector<TGlyphAt>& glyphs, std::vector<TGlyphSpan>& spans, int& ligatures) {
+    const DOC::CTextFragmentParams& params = *fragment.GetParams();
+    ZAZ::CTransformMatrix ctm;
+    fragment.GetConcatenatedCTM(ctm);
+    const auto& text = fragment.GetUnicodeString();
+    // mutool puts a vertical glyph's origin at the top of its em: one em
+    // above where its glyph space starts, the pen moved back by the
+    // glyph's position vector.
+    const DOC::CVerticalMetricsDecoder* verticals =
+        fragment.GetWritingMode() == DOC::eVertical
+            ? cache.GetVerticalMetricsDecoder(dynamic_cast<DOC::ICidKeyedFont*>(params.m_pFont.Get()))
+            : nullptr;
+    DOC::CBytes raw(fragment.GetRawString().data(), fragment.GetRawString().size());
+    for (const auto& glyph : fragment.GetGlyphs()) {
+        const unsigned short* units = static_cast<const unsigned short*>(text) + glyph.m_nUnicodeIndex;
+        if (glyph.m_nUnicodeCount > 1 && CodePoint(units, glyph.m_nUnicodeCount) == 0) ++ligatures;
+        const char32_t c = CodePoint(units, static_cast<unsigned long>(glyph.m_nUnicodeCount));
+        const bool vertical = fragment.GetWritingMode() == DOC::eVertical;
+        ZAZ::CPoint ends[2] = {{glyph.m_dPosition, params.m_dTextRise},
+                               {glyph.m_dPosition + glyph.m_dWidth, params.m_dTextRise}};
+        if (vertical) {
+            DOC::CVerticalGlyphMetric metric;
+            if (verticals != nullptr && raw.size() > 0) verticals->DecodeChar(raw, metric);
+            const double perUnit = params.m_dFontSize / 1000;
+            ends[0] = ZAZ::CPoint(-metric.m_dX * perUnit, glyph.m_dPosition + (1000 - metric.m_dY) * perUnit);
+            ends[1] = ends[0];
+        }
+        ctm.Transform(ends, 2);
+        const ZAZ::CPoint& origin = ends[0];
+        if (c > 0x20) glyphs.push_back({c, origin.x, origin.y});
+        spans.push_back({std::u16string(units, units + glyph.m_nUnicodeCount), origin.x, origin.y, ends[1].x,
+                         params.m_dFontSize * std::hypot(ctm.c, ctm.d)});
+    }
+}
+
 // Makes a fragment of every run shown, with the font adapter
 // of the font in force, and records its glyphs' origins in page space.
 class CFragmentParser : public CContentParser {
@@ -152,38 +191,7 @@ private:
         m_shows.push_back(m_nShows - 1);
         m_firstSpans.push_back(m_spans.size());
         ++m_nRuns;
-        ZAZ::CTransformMatrix ctm;
-        fragment->GetConcatenatedCTM(ctm);
-        const auto& text = fragment->GetUnicodeString();
-        // mutool puts a vertical glyph's origin at the top of its em: one em
-        // above where its glyph space starts, the pen moved back by the
-        // glyph's position vector.
-        const DOC::CVerticalMetricsDecoder* verticals =
-            fragment->GetWritingMode() == DOC::eVertical
-                ? m_cache.GetVerticalMetricsDecoder(dynamic_cast<DOC::ICidKeyedFont*>(font))
-                : nullptr;
-        DOC::CBytes raw(fragment->GetRawString().data(), fragment->GetRawString().size());
-        for (const auto& glyph : fragment->GetGlyphs()) {
-            const unsigned short* units = static_cast<const unsigned short*>(text) + glyph.m_nUnicodeIndex;
-            if (glyph.m_nUnicodeCount > 1 && CodePoint(units, glyph.m_nUnicodeCount) == 0) ++m_nLigatures;
-            const char32_t c = CodePoint(units, static_cast<unsigned long>(glyph.m_nUnicodeCount));
-            const bool vertical = fragment->GetWritingMode() == DOC::eVertical;
-            ZAZ::CPoint ends[2] = {{glyph.m_dPosition, m_gs.m_dRise},
-                                   {glyph.m_dPosition + glyph.m_dWidth, m_gs.m_dRise}};
-            if (vertical) {
-                DOC::CVerticalGlyphMetric metric;
-                if (verticals != nullptr && raw.size() > 0) verticals->DecodeChar(raw, metric);
-                const double perUnit = params.m_dFontSize / 1000;
-                ends[0] =
-                    ZAZ::CPoint(-metric.m_dX * perUnit, glyph.m_dPosition + (1000 - metric.m_dY) * perUnit);
-                ends[1] = ends[0];
-            }
-            ctm.Transform(ends, 2);
-            const ZAZ::CPoint& origin = ends[0];
-            if (c > 0x20) m_glyphs.push_back({c, origin.x, origin.y});
-            m_spans.push_back({std::u16string(units, units + glyph.m_nUnicodeCount), origin.x, origin.y,
-                               ends[1].x, params.m_dFontSize * std::hypot(ctm.c, ctm.d)});
-        }
+        RecordGlyphs(*fragment, m_cache, m_glyphs, m_spans, m_nLigatures);
     }
 
     PDFDOC::CDocument* m_pDocument;

@@ -28,6 +28,7 @@
 #include "pdfbuilder.h"
 #include "pdfdoc/pdfdoccontent_double.h"
 #include "pdfdoc/pdfdocgenerator.h"
+#include "pdfdoc/pdfeditor.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
@@ -194,9 +195,65 @@ std::vector<TParsedPage> ParsePages(const fs::path& path, ZAZ::CObjectPtr<PDFDOC
     return pages;
 }
 
-TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
-    if (!Testing::Succeeds("command -v mutool >/dev/null && command -v pdftotext >/dev/null"))
-        GTEST_SKIP() << "mupdf-tools and poppler-utils are needed";
+// The glyphs of every page of a file as one reader finds them, with their
+// words in the form compare_runs.py reads.
+struct TFileGlyphs {
+    std::vector<double> heights;
+    std::vector<std::vector<TGlyphAt> > glyphs;
+    std::string words;
+    int runs = 0;
+    int ligatures = 0;
+};
+
+TFileGlyphs FragmentGlyphs(const fs::path& path) {
+    ZAZ::CObjectPtr<PDFDOC::CDocument> document;
+    const std::vector<TParsedPage> pages = ParsePages(path, document);
+    TFileGlyphs file;
+    for (const TParsedPage& page : pages) {
+        file.heights.push_back(page.height);
+        file.glyphs.emplace_back();
+        if (page.parser == nullptr) continue;
+        const CFragmentParser& parser = *page.parser;
+        file.glyphs.back() = parser.m_glyphs;
+        file.ligatures += parser.m_nLigatures;
+        file.runs += parser.m_nRuns;
+        AppendWords(file.words, static_cast<int>(file.glyphs.size()), parser.m_spans);
+    }
+    return file;
+}
+
+// The fragments of the text elements of each page, read through an editor.
+TFileGlyphs ElementGlyphs(const fs::path& path) {
+    ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
+    const ZAZ::CObjectPtr<PDFDOC::CDocument> document =
+        PDFDOC::CDocument::Open(input.Get(), CTextString(), nullptr, false);
+    CEditor editor(document, CContentExtractor::eKeepGroups, nullptr);
+    CTextHelperCache cache(nullptr);
+    TFileGlyphs file;
+    for (int i = 0; i < document->GetPageCount(); ++i) {
+        CRect box;
+        document->PDF::CDocument::GetPage(i + 1).GetMediaBox(box);
+        file.heights.push_back(box.top);
+        std::vector<TGlyphAt>& glyphs = file.glyphs.emplace_back();
+        std::vector<Peer::TGlyphSpan> spans;
+        const ZAZ::CObjectPtr<CEditorPage> page = editor.GetPage(i);
+        page->LoadElements();
+        for (const ZAZ::CObjectPtr<CElement>& element : page->GetElements()) {
+            if (element->GetType() != CElement::eText) continue;
+            for (const auto& fragment : static_cast<const CTextElement&>(*element).GetFragments()) {
+                Peer::RecordGlyphs(*fragment, *fragment->GetCache(), glyphs, spans, file.ligatures);
+                ++file.runs;
+            }
+        }
+        AppendWords(file.words, i + 1, spans);
+    }
+    return file;
+}
+
+// Each file's glyphs, as read, against mutool's characters and poppler's
+// words; answers the ligatures read.
+int CheckAgainstPeers(TFileGlyphs (*read)(const fs::path&)) {
     int ligatures = 0;
     // The share of poppler's words that the fragments' words match. poppler
     // joins the accents that pdfTeX sets over a letter into it (latex.pdf,
@@ -216,30 +273,17 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
     for (const auto& [name, wordShare] : files) {
         SCOPED_TRACE(name);
         const fs::path path = kProducers / name;
-        ZAZ::CObjectPtr<PDFDOC::CDocument> document;
-        const std::vector<TParsedPage> pages = ParsePages(path, document);
-        std::vector<double> heights;
-        std::vector<std::vector<TGlyphAt> > ours;
-        std::string words;
-        int runs = 0;
-        for (const TParsedPage& page : pages) {
-            heights.push_back(page.height);
-            ours.emplace_back();
-            if (page.parser == nullptr) continue;
-            const CFragmentParser& parser = *page.parser;
-            ours.back() = parser.m_glyphs;
-            ligatures += parser.m_nLigatures;
-            runs += parser.m_nRuns;
-            AppendWords(words, static_cast<int>(ours.size()), parser.m_spans);
-        }
-        const std::string wordFigures = CompareWords(path, words);
+        const TFileGlyphs file = read(path);
+        const std::vector<std::vector<TGlyphAt> >& ours = file.glyphs;
+        ligatures += file.ligatures;
+        const std::string wordFigures = CompareWords(path, file.words);
         std::printf("%s words: %s\n", name, wordFigures.c_str());
         if (wordShare > 0) {
             EXPECT_GE(Figure(wordFigures, "matched"), wordShare * Figure(wordFigures, "total"))
                 << wordFigures;
             EXPECT_LE(Figure(wordFigures, "max_x_error"), 0.25) << wordFigures;
         }
-        auto peer = PeerCharacters(path, heights);
+        auto peer = PeerCharacters(path, file.heights);
         // Positions match any character there; the text matches the same
         // character, or the first letter of mutool's decomposed ligature.
         int placed = 0, same = 0, total = 0;
@@ -273,13 +317,26 @@ TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
                 }
             }
         }
-        std::printf("%s: %d runs, %d glyphs, %d at mutool's origins, %d of the same text\n", name, runs,
+        std::printf("%s: %d runs, %d glyphs, %d at mutool's origins, %d of the same text\n", name, file.runs,
                     total, placed, same);
         EXPECT_GT(total, 0);
         EXPECT_EQ(placed, total) << misses;
         EXPECT_GE(same, total * 0.96) << misses;
     }
-    EXPECT_GT(ligatures, 0) << "latex.pdf shows fi, ffi and ffl";
+    return ligatures;
+}
+
+TEST(TextFragmentPeer, GlyphOriginsAndTextAgreeWithMutool) {
+    if (!Testing::Succeeds("command -v mutool >/dev/null && command -v pdftotext >/dev/null"))
+        GTEST_SKIP() << "mupdf-tools and poppler-utils are needed";
+    EXPECT_GT(CheckAgainstPeers(FragmentGlyphs), 0) << "latex.pdf shows fi, ffi and ffl";
+}
+
+// The same glyphs come out of the text elements of an editor's pages.
+TEST(TextFragmentPeer, TextElementsAgreeWithMutool) {
+    if (!Testing::Succeeds("command -v mutool >/dev/null && command -v pdftotext >/dev/null"))
+        GTEST_SKIP() << "mupdf-tools and poppler-utils are needed";
+    EXPECT_GT(CheckAgainstPeers(ElementGlyphs), 0) << "latex.pdf shows fi, ffi and ffl";
 }
 
 // A one-page file whose text is shown in Helvetica with widths of its own.

@@ -218,9 +218,13 @@ bool CGroupElement::OnSetConcatenatedCTM(const ZAZ::CTransformMatrix& m, int mod
 
 bool CGroupElement::IsEquivalentToForm() const {
     const DOC::CPaintGroupParams* params = m_operator.GetPaintGroup();
-    if (params == nullptr || params->m_pGroup == nullptr) return false;
-    const DOC::CTransparency& transparency = params->m_transparency;
-    return params->m_pGroup->GetOptions() == 0 && transparency.m_pSoftMask == nullptr &&
+    return params != nullptr && IsEquivalentToForm(*params);
+}
+
+bool CGroupElement::IsEquivalentToForm(const DOC::CPaintGroupParams& params) {
+    if (params.m_pGroup == nullptr) return false;
+    const DOC::CTransparency& transparency = params.m_transparency;
+    return params.m_pGroup->GetOptions() == 0 && transparency.m_pSoftMask == nullptr &&
            transparency.m_dAlpha == 1.0 && transparency.m_eBlendMode == DOC::eBlendNormal;
 }
 

@@ -174,6 +174,9 @@ public:
     bool OnSetConcatenatedCTM(const ZAZ::CTransformMatrix& m, int mode) override;
     // Painting the group as a plain form gives the same result.
     bool IsEquivalentToForm() const;
+    // The same of a group painted with params: neither isolated nor
+    // knockout, without soft mask, opaque and with the normal blend mode.
+    static bool IsEquivalentToForm(const DOC::CPaintGroupParams& params);
 
 protected:
     void OnGetConcatenatedCTM() const override;

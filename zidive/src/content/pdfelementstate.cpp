@@ -3,10 +3,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+
+#include "content/pdfelementcopier.h"
+#include "radeze/bsecharset.h"
+#include "radeze/bselog.h"
 
 namespace PDF::Edit {
 
 namespace {
+
+// A font's name in the process's multibyte text, for the log.
+std::string NameOf(DOC::IFont* font) {
+    ZAZ::CBasicString<unsigned short> name;
+    if (font != nullptr) font->GetName(name);
+    std::string bytes(name.size() * 4 + 1, '\0');
+    zaz_w2a(bytes.data(), static_cast<unsigned long>(bytes.size()), name);
+    return bytes.c_str();
+}
 
 // The kind of the vertex a path's vertex extractor answers after the last.
 constexpr std::uint8_t kEndOfPath = 4;
@@ -214,8 +228,7 @@ void CElementStateCtm::Generate(DOC::IGenerator<DOC::COperator>* generator) cons
     generator->Append(DOC::COperator(std::make_unique<ZAZ::CTransformMatrix>(m_matrix)));
 }
 
-ZAZ::CObjectPtr<CElementState> CElementStateCtm::CreateCopy(CElementState* parent, CCopier* copier) const {
-    if (copier != nullptr) return nullptr;
+ZAZ::CObjectPtr<CElementState> CElementStateCtm::CreateCopy(CElementState* parent, CCopier*) const {
     return new CElementStateCtm(parent, m_matrix);
 }
 
@@ -233,8 +246,8 @@ void CElementStateClipPath::Generate(DOC::IGenerator<DOC::COperator>* generator)
 
 ZAZ::CObjectPtr<CElementState> CElementStateClipPath::CreateCopy(CElementState* parent,
                                                                  CCopier* copier) const {
-    if (copier != nullptr) return nullptr;
-    return new CElementStateClipPath(parent, m_params);
+    if (copier == nullptr) return new CElementStateClipPath(parent, m_params);
+    return new CElementStateClipPath(parent, m_params.m_eFillRule, copier->CopyPath(m_params.m_pPath));
 }
 
 void CElementStateClipText::Generate(DOC::IGenerator<DOC::COperator>* generator) const {
@@ -246,15 +259,24 @@ void CElementStateClipText::Generate(DOC::IGenerator<DOC::COperator>* generator)
 
 ZAZ::CObjectPtr<CElementState> CElementStateClipText::CreateCopy(CElementState* parent,
                                                                  CCopier* copier) const {
-    if (copier != nullptr) return nullptr;
-    return new CElementStateClipText(parent, m_params);
+    if (copier == nullptr) return new CElementStateClipText(parent, m_params);
+    CClipTextParams copied;
+    for (const auto& fragment : m_params.m_fragments) {
+        ZAZ::CObjectPtr<DOC::IFont> font = copier->CopyFont(fragment->m_pFont);
+        if (font == nullptr) {
+            CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to copy font {}, discarding text fragment.",
+                           NameOf(fragment->m_pFont));
+            continue;
+        }
+        copied.m_fragments.push_back(std::make_unique<CClipTextFragment>(*fragment));
+        copied.m_fragments.back()->m_pFont = font;
+    }
+    return new CElementStateClipText(parent, copied);
 }
 
 // ------------------------------------------------------------------ terminal
 
-ZAZ::CObjectPtr<CElementState> CElementStateTerminal::CreateCopy(CElementState* parent,
-                                                                 CCopier* copier) const {
-    if (copier != nullptr) return nullptr;
+ZAZ::CObjectPtr<CElementState> CElementStateTerminal::CreateCopy(CElementState* parent, CCopier*) const {
     return new CElementStateTerminal(parent, GetMatrix());
 }
 

@@ -103,9 +103,10 @@ public:
     virtual bool IsTerminal() const { return false; }
     // Appends the operators that establish the state.
     virtual void Generate(DOC::IGenerator<DOC::COperator>* generator) const = 0;
-    // A new state of the same kind under parent. A copier copies the
-    // resources into its document; the element copier that does so is not
-    // built yet, so with one a copy answers null.
+    // A new state of the same kind under parent. Without a copier the copy
+    // shares the state's path and fonts; a copier copies them into its
+    // target (a clip keeps no path when its path cannot be copied, a text
+    // clip drops the runs whose font cannot be, logging each).
     virtual ZAZ::CObjectPtr<CElementState> CreateCopy(CElementState* parent, CCopier* copier) const = 0;
 
     CElementState* GetParent() const { return m_pParent; }

@@ -13,19 +13,6 @@ namespace PDF::Edit {
 
 namespace {
 
-// Error messages are cut to this many UTF-16 units for the log.
-constexpr unsigned long kMaxLoggedMessageUnits = 256;
-
-std::string MessageOf(ZAZ::IError& error) {
-    unsigned short units[kMaxLoggedMessageUnits] = {};
-    if (error.FormatMessage(units, kMaxLoggedMessageUnits) == 0) return {};
-    units[kMaxLoggedMessageUnits - 1] = 0;
-    char bytes[kMaxLoggedMessageUnits * 4] = {};
-    zaz_w2a(bytes, sizeof bytes, units);
-    bytes[sizeof bytes - 1] = 0;
-    return bytes;
-}
-
 // Runs fill, logging what it throws under what: the entry stays as far as
 // it was filled.
 template <class Fill>
@@ -77,6 +64,16 @@ struct TBox {
 };
 
 }  // namespace
+
+std::string MessageOf(ZAZ::IError& error) {
+    unsigned short units[kMaxLoggedMessageUnits] = {};
+    if (error.FormatMessage(units, kMaxLoggedMessageUnits) == 0) return {};
+    units[kMaxLoggedMessageUnits - 1] = 0;
+    char bytes[kMaxLoggedMessageUnits * 4] = {};
+    zaz_w2a(bytes, sizeof bytes, units);
+    bytes[sizeof bytes - 1] = 0;
+    return bytes;
+}
 
 // -------------------------------------------------------------------- cache
 

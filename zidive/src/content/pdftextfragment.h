@@ -20,15 +20,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "content/pdfelementstate.h"
 #include "cvrndoc/docmetricsdecoder.h"
 #include "cvrndoc/doctounicodedecoder.h"
+#include "radeze/bseerror.h"
 #include "radeze/bseerrorcontext.h"
 
 namespace PDF::Edit {
+
+// Error messages are cut to this many UTF-16 units for the log.
+constexpr unsigned long kMaxLoggedMessageUnits = 256;
+
+// An error's message as the log shows it: at most kMaxLoggedMessageUnits
+// UTF-16 units, in the process's multibyte text.
+std::string MessageOf(ZAZ::IError& error);
 
 class CTextHelperCache {
 public:

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "content/pdfelementsource.h"
 #include "pdfdoc/pdfdocinterpreter.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
@@ -23,7 +24,8 @@ namespace PDFDOC {
 class CContentExtractor : public ZAZ::CObject,
                           public CContentStreamParser,
                           public DOC::IExtractor<DOC::COperator>,
-                          public IGraphicsOperators {
+                          public IGraphicsOperators,
+                          public PDF::Edit::IElementSource {
 public:
     // What the extractor asks of its interpreter.
     static constexpr TOption kOption = 6;
@@ -46,6 +48,12 @@ public:
     DOC::COperator GetNext() override;
     // Back to the first operator; pending ones are dropped.
     void Reset() override;
+
+    // What element extraction asks of the interpreter.
+    void SetParseAllElements(bool all) override { CContentStreamParser::SetParseAllElements(all); }
+    PDF::COptionalContentMembership GetCurrentOcmBlock() const override {
+        return CContentStreamParser::GetCurrentOcmBlock();
+    }
 
     // The ring: AddOp takes op over; RemoveOp answers the oldest pending
     // operator, one of kind None when none is.

@@ -1,6 +1,6 @@
-#include "zidive/pdfdoc/pdfdocpath.h"
+#include "zidive/content/pdfinmemorypath.h"
 
-namespace PDFDOC {
+namespace PDF::Edit {
 
 ZAZ::CObjectPtr<DOC::IExtractor<ZAZ::CVertex> > CPath::GetVertexExtractor(ZAZ::IErrorContext*) {
     return new CVertexExtractor(&m_vertices);
@@ -21,4 +21,4 @@ ZAZ::CVertex CVertexExtractor::GetNext() {
     return vertex;
 }
 
-}  // namespace PDFDOC
+}  // namespace PDF::Edit
