@@ -6,12 +6,17 @@
 
 #include "pdfdoc/pdfeditor.h"
 #include "radeze/bsefilestream.h"
+#include "zidive/object/pdfevents.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     ZAZ::CObjectPtr<ZAZ::CFileStream> input(new ZAZ::CFileStream(argv[1], ZAZ::CFileStream::eRead, nullptr));
-    const ZAZ::CObjectPtr<PDFDOC::CDocument> document =
-        PDFDOC::CDocument::Open(input.Get(), PDF::CTextString(), nullptr, false);
+    ZAZ::CObjectPtr<PDFDOC::CDocument> document;
+    try {
+        document = PDFDOC::CDocument::Open(input.Get(), PDF::CTextString(), nullptr, false);
+    } catch (const PDF::CError&) {
+        return 1;
+    }
     PDF::Edit::CEditor editor(document, PDF::Edit::CContentExtractor::eKeepGroups, nullptr);
     long long elements = 0, fragments = 0, glyphs = 0;
     double checksum = 0;
