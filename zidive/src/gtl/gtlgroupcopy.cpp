@@ -81,16 +81,7 @@ ZAZ::CObjectPtr<CGroup> CCopier::CopyGroup(CPage& page) {
 
 ZAZ::CObjectPtr<CGroup> CCopier::OnDoCopyGroup(CPage& page) {
     const int number = page.PageNo();
-    m_nCurrentPage = number;
-    struct CReset {
-        CCopier& copier;
-        const CContext* context;
-        ~CReset() {
-            copier.m_nCurrentPage = 0;
-            copier.m_pContext = context;
-            copier.m_pCurrentHolder = nullptr;
-        }
-    } reset{*this, m_pContext};
+    const CPageScope scope(*this, number);
     Init(m_pGtlInput, m_pGtlOutput);
     const CObjectPtr source = m_pGtlInput->GetPageTree()->GetPage(number);
     if (source == nullptr) return nullptr;

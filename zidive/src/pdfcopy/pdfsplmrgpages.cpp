@@ -176,16 +176,7 @@ void CSplMrgCopier::SetUpPage(int number, bool withPageTransform) {
 // ------------------------------------------------------------- one page
 
 CObjectPtr CSplMrgCopier::OnDoCopyPage(int number) {
-    m_nCurrentPage = number;
-    struct CReset {
-        CSplMrgCopier& copier;
-        const CContext* context;
-        ~CReset() {
-            copier.m_nCurrentPage = 0;
-            copier.m_pContext = context;
-            copier.m_pCurrentHolder = nullptr;
-        }
-    } reset{*this, m_pContext};
+    const CPageScope scope(*this, number);
     if (!BindDocuments()) return CObjectPtr();
     const CObjectPtr source = GetInputDocument()->GetPageTree()->GetPage(number);
     if (source == nullptr) return CObjectPtr();

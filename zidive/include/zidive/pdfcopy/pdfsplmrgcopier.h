@@ -395,6 +395,27 @@ protected:
     // stream has a file name.
     void OnAddContextInfo(ZAZ::CContextError* error) override;
 
+    // While alive, the copier copies page number (for the "Page No." of its
+    // reports); its end restores the context and forgets the page and its
+    // holder, however the copy of the page ends.
+    class CPageScope {
+    public:
+        CPageScope(CSplMrgCopier& copier, int number) : m_copier(copier), m_pContext(copier.m_pContext) {
+            copier.m_nCurrentPage = number;
+        }
+        ~CPageScope() {
+            m_copier.m_nCurrentPage = 0;
+            m_copier.m_pContext = m_pContext;
+            m_copier.m_pCurrentHolder = nullptr;
+        }
+        CPageScope(const CPageScope&) = delete;
+        CPageScope& operator=(const CPageScope&) = delete;
+
+    private:
+        CSplMrgCopier& m_copier;
+        const CContext* m_pContext;
+    };
+
     // ---- Form fields
 
     // Fields nested deeper are not copied: real forms nest a handful of
