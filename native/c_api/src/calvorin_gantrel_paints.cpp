@@ -27,23 +27,6 @@ bool IsValidAlpha(double alpha) {
     return alpha >= 0 && alpha <= 1;
 }
 
-// Whether a conformance cannot carry transparency.
-bool ForbidsTransparency(const PDF::CCompliance& compliance) {
-    const ZAZ::CMajorMinorVersion version = compliance.GetVersion();
-    return (compliance.IsPDFA() && compliance.GetPart() == 1) || version == ZAZ::CMajorMinorVersion() ||
-           version < kTransparencyVersion;
-}
-
-// A document made for a conformance without transparency refuses it (false);
-// one made for none is raised to plain PDF 1.4 when its current conformance
-// forbids it.
-bool AdmitTransparency(PDF::GTL::COutputDocument& document) {
-    if (!document.GetRequestedCompliance().IsUnset())
-        return !ForbidsTransparency(document.GetRequestedCompliance());
-    if (ForbidsTransparency(document.GetCompliance())) document.SetCompliance(PDF::ePDF14);
-    return true;
-}
-
 bool InUse(const TQlxPdfContent_Transparency& transparency) {
     return transparency.m_blendMode != 0 || transparency.m_alpha < 1;
 }
@@ -75,6 +58,23 @@ H* Handed(H* handle) {
 }
 
 }  // namespace
+
+// Whether a conformance cannot carry transparency.
+bool ForbidsTransparency(const PDF::CCompliance& compliance) {
+    const ZAZ::CMajorMinorVersion version = compliance.GetVersion();
+    return (compliance.IsPDFA() && compliance.GetPart() == 1) || version == ZAZ::CMajorMinorVersion() ||
+           version < kTransparencyVersion;
+}
+
+// A document made for a conformance without transparency refuses it (false);
+// one made for none is raised to plain PDF 1.4 when its current conformance
+// forbids it.
+bool AdmitTransparency(PDF::GTL::COutputDocument& document) {
+    if (!document.GetRequestedCompliance().IsUnset())
+        return !ForbidsTransparency(document.GetRequestedCompliance());
+    if (ForbidsTransparency(document.GetCompliance())) document.SetCompliance(PDF::ePDF14);
+    return true;
+}
 
 std::uint32_t TQlxPdfContent_ColorSpace::GetHashCode() const {
     const PDF::CColorSpace* colorSpace = m_pColorSpace;

@@ -9,6 +9,21 @@
 #include "cvrndoc/docgraphics.h"
 #include "zidive/color/pdfcolorspace.h"
 
+namespace PDF {
+class CCompliance;
+namespace GTL {
+class COutputDocument;
+}  // namespace GTL
+}  // namespace PDF
+
+// Whether a conformance cannot carry transparency: PDF/A-1, no version or
+// one below 1.4.
+bool ForbidsTransparency(const PDF::CCompliance& compliance);
+// A document made for a conformance without transparency refuses it (false);
+// one made for none is raised to plain PDF 1.4 when its current conformance
+// forbids it.
+bool AdmitTransparency(PDF::GTL::COutputDocument& document);
+
 // A colour space of a document, which keeps it alive until it closes.
 struct TQlxPdfContent_ColorSpace : CApiObject {
     TQlxPdfContent_ColorSpace(TQlxPdf_Document* document, PDF::CColorSpace* colorSpace)

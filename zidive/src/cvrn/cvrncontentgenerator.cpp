@@ -102,6 +102,35 @@ bool ContentGenerator::paintImage(PDF::CImage& image, const Rectangle& rect) {
     return true;
 }
 
+bool ContentGenerator::canPaintGroup(PDF::GTL::CGroup& group) {
+    return m_impl->content->CanPaintGroup(group);
+}
+
+bool ContentGenerator::paintGroup(PDF::GTL::CGroup& group, const Rectangle* rect, int blendMode,
+                                  double alpha) {
+    PDF::GTL::CContentGenerator& generator = *m_impl->generator;
+    if (!m_impl->content->CanPaintGroup(group)) return false;
+    if (rect != nullptr) {
+        PDF::CRect box;
+        group.GetBBox(box);
+        // A flat box cannot be mapped onto a rectangle.
+        if (box.right == box.left || box.top == box.bottom) return false;
+        generator.Save();
+        generator.CTM(ZAZ::CTransformMatrix((rect->right - rect->left) / (box.right - box.left), 0, 0,
+                                            (rect->top - rect->bottom) / (box.top - box.bottom), rect->left,
+                                            rect->bottom));
+    }
+    using State = PDFDOC::CGraphicsState;
+    State transparency;
+    transparency.m_colorParams.m_eBlendMode = static_cast<TPDFBlendMode>(blendMode);
+    transparency.m_fill.m_dAlpha = alpha;
+    generator.SetGraphicsState(
+        transparency, State::eBlendMode | State::eFillAlpha | State::eAlphaSource | State::eSoftMask);
+    const bool painted = generator.PaintGroup(group);
+    if (rect != nullptr) generator.Restore();
+    return painted;
+}
+
 Result<Ok> ContentGenerator::paintImageMask(PDF::CImage& mask, PDF::GTL::CPaint& paint,
                                             const Rectangle& rect) {
     if (!mask.IsImageMask()) return fail(kNoMask, "The image mask object is not a mask");

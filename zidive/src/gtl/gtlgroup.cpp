@@ -114,6 +114,8 @@ bool CGroup::SetGroupFlag(const char* key, bool value) {
     if (m_pGroup == nullptr || m_bPainted) return false;
     CObjectPtr group = m_pGroup->GetEntry("Group");
     if (group == nullptr) return false;
+    // Attributes inside a form already written would never reach the file.
+    if (!m_pGroup->IsLocked() && group->GetObjNumber() == 0) return false;
     auto* output = dynamic_cast<COutputDocument*>(m_pDocument);
     const CObjectPtr shared = output != nullptr ? output->PeekDelayedTransparencyGroup() : CObjectPtr();
     if (value && shared != nullptr && group->GetObjNumber() == shared->GetObjNumber()) {

@@ -41,6 +41,7 @@ class CElement;
 namespace PDF::GTL {
 class CContent;
 class CContentGenerator;
+class CGroup;
 class CMCIDTagger;
 class CPaint;
 class CParentTreeTracker;
@@ -90,6 +91,14 @@ public:
     // 0x80300101, nothing written, with neither or when the two blend modes
     // differ.
     Result<Ok> paintPath(PDF::CPath& path, DOC::CFillParams* fill, PDF::GTL::CStrokeParams* stroke);
+    // Whether the content takes group (CContent::CanPaintGroup).
+    bool canPaintGroup(PDF::GTL::CGroup& group);
+    // The group painted with blend mode (a DOC::TBlendMode) and fill alpha,
+    // no soft mask and alpha as opacity: its bounding box mapped onto rect
+    // in a save and restore of its own, or, without rect, at the current
+    // transformation with the transparency left in effect. False, nothing
+    // painted, when the content refuses the group.
+    bool paintGroup(PDF::GTL::CGroup& group, const Rectangle* rect, int blendMode, double alpha);
     // False when the font cannot show some character.
     bool paintText(PDF::GTL::CText& text);
     // The path intersected with the clipping path by the even-odd or the

@@ -258,7 +258,8 @@ public:
     bool SetBBox(const CRect& rect);
     bool IsIsolated() const { return GroupFlag("I"); }
     bool IsKnockOut() const { return GroupFlag("K"); }
-    // False for a group already painted or without group attributes. A
+    // False for a group already painted or without group attributes, and
+    // for attributes of its own once its form is written. A
     // group that shares the delayed attributes of the groups made without
     // transparency gets delayed attributes of its own first, so the others
     // keep theirs (false once its form is written).
