@@ -18,6 +18,11 @@
 // image's samples are then read, written back and redacted. Besides 0 and 3
 // these calls may give 15 (no image in the bytes), 16 (samples cut short)
 // and 10 (a redaction refused).
+//
+// Groups come too: a call makes a group of an input size holding the path,
+// sets its isolation or knockout, and paints it onto the page at an input
+// rectangle or none, with an input blend mode and alpha; it may give 2 for
+// attributes refused after painting.
 #pragma once
 
 #include <cstddef>
@@ -246,11 +251,46 @@ inline void MakeImage(CContentInput& in, CContentTools& t, const TQlxGeomReal_Po
     CheckImageCode();
 }
 
+inline void CheckGroupCode() {
+    if (Qlx_GetLastError() == QLX_ERROR_ILLEGAL_STATE) return;
+    CheckContentCode();
+}
+
+// A group of an input size, zero and negative sizes among them, with the
+// path, painted onto the page.
+inline void CallGroup(CContentInput& in, CContentTools& t) {
+    const std::uint8_t how = in.Byte();
+    const TQlxGeomReal_Size size = {static_cast<std::int8_t>(in.Byte()) * 8.0,
+                                    static_cast<std::int8_t>(in.Byte()) * 8.0};
+    TQlxPdfContent_Group* group = QlxPdfContent_Group_Create(t.document, &size);
+    if (group == nullptr) std::abort();
+    TQlxPdfContent_Content* content = QlxPdfContent_Group_GetContent(group);
+    TQlxPdfContent_ContentGenerator* generator = QlxPdfContent_ContentGenerator_New(content, false);
+    if (generator == nullptr) std::abort();
+    QlxPdfContent_ContentGenerator_PaintPath(generator, t.built, t.fill, (how & 1) != 0 ? t.stroke : nullptr);
+    CheckContentCode();
+    if ((how & 2) != 0 && !QlxPdfContent_Group_SetIsolated(group, true)) std::abort();
+    if ((how & 4) != 0 && !QlxPdfContent_Group_SetKnockout(group, true)) std::abort();
+    if (!QlxPdfContent_ContentGenerator_Close(generator)) std::abort();
+    TQlxPdfContent_Transparency* transparency = QlxPdfContent_Transparency_New(in.Byte() / 255.0);
+    QlxPdfContent_Transparency_SetBlendMode(transparency, in.Byte() % 16);
+    const TQlxGeomReal_Rectangle target = in.Rectangle();
+    QlxPdfContent_ContentGenerator_PaintGroup(t.generator, group, (how & 8) != 0 ? &target : nullptr,
+                                              (how & 16) != 0 ? transparency : nullptr);
+    CheckContentCode();
+    if ((how & 32) != 0) QlxPdfContent_Group_SetKnockout(group, false);
+    CheckGroupCode();
+    for (void* handle :
+         {static_cast<void*>(transparency), static_cast<void*>(content), static_cast<void*>(group)})
+        Qlx_Release(handle);
+}
+
 // One call chosen by the input.
 inline void Call(CContentInput& in, CContentTools& t) {
     const TQlxGeomReal_Point p = in.Point();
-    const std::uint8_t call = in.Byte() % 20;
+    const std::uint8_t call = in.Byte() % 21;
     if (call == 19) return MakeImage(in, t, p);
+    if (call == 20) return CallGroup(in, t);
     if (call >= 16) return CallText(in, t, call, p);
     switch (call) {
         case 0:

@@ -215,6 +215,20 @@ TEST(Groups, EqualityAndRefusals) {
     EXPECT_TRUE(QlxPdfContent_ContentGenerator_Close(filler));
     EXPECT_TRUE(QlxPdfContent_ContentGenerator_PaintGroup(generator, open, nullptr, nullptr))
         << LastMessage();
+    // Targets that give no usable matrix: not finite, or a flat box.
+    const TQlxGeomReal_Size flatSize = {0, 50}, infinite = {content_test::kInf, 1};
+    EXPECT_EQ(QlxPdfContent_Group_Create(drawing.document, &infinite), nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    TQlxPdfContent_Group* flat = drawing.FilledGroup();
+    TQlxPdfContent_Group* flatGroup = drawing.Fill(QlxPdfContent_Group_Create(drawing.document, &flatSize));
+    const TQlxGeomReal_Rectangle nan = {0, 0, content_test::kNaN, 10}, into = {0, 0, 10, 10};
+    EXPECT_FALSE(QlxPdfContent_ContentGenerator_PaintGroup(generator, flat, &nan, nullptr));
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    EXPECT_FALSE(QlxPdfContent_ContentGenerator_PaintGroup(generator, flatGroup, &into, nullptr));
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
+    EXPECT_TRUE(QlxPdfContent_ContentGenerator_PaintGroup(generator, flatGroup, nullptr, nullptr));
+    Qlx_Release(flat);
+    Qlx_Release(flatGroup);
     for (void* handle : {static_cast<void*>(first), static_cast<void*>(foreign), static_cast<void*>(open)})
         Qlx_Release(handle);
     drawing.Finish();

@@ -1456,8 +1456,9 @@ bool QlxPdfNav_OutlineCopyOptions_SetNamedDestinations(TQlxPdfNav_OutlineCopyOpt
 /* ---- Groups ----------------------------------------------------------------
  * A group is a form XObject of a document being created, painted any number
  * of times by content generators. Create makes an empty group of the size
- * (not checked), filled through a content generator on GetContent; code 3 for
- * an invalid document or a NULL size, 3 "The document is not writable.".
+ * (zero and negative sizes taken), filled through a content generator on
+ * GetContent; code 3 for an invalid document, a NULL size or one that is not
+ * finite, 3 "The document is not writable.".
  * Under PDF/A-1 or below PDF 1.4 a group is made without transparency group;
  * all such groups become transparency groups when one of them is first
  * painted with transparency. CopyFromPage copies a page of an opened document

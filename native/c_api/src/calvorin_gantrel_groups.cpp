@@ -1,5 +1,6 @@
 // Groups of the C interface: form XObjects of an output document, created
 // empty or copied from a page, painted by a content generator.
+#include <cmath>
 #include <cstdint>
 
 #include "calvorin_gantrel_c.h"
@@ -102,7 +103,9 @@ bool SetFlag(TQlxPdfContent_Group* group, Write&& write) {
 QLX_EXPORT TQlxPdfContent_Group* QlxPdfContent_Group_Create(TQlxPdf_Document* document,
                                                             const TQlxGeomReal_Size* size) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || size == nullptr)
+    // A box of numbers that are not finite would make a file no reader takes.
+    if (!IsUsableHandle(document) || size == nullptr || !std::isfinite(size->width) ||
+        !std::isfinite(size->height))
         return Refuse<TQlxPdfContent_Group>(lastError, Failure(QLX_ERROR_ILLEGAL_ARGUMENT));
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output == nullptr)

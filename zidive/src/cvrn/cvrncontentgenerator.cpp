@@ -1,6 +1,8 @@
 // The content generator of the helper layer.
 #include "zidive/cvrn/cvrncontentgenerator.h"
 
+#include <cmath>
+
 #include "content/pdfelement.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
@@ -113,12 +115,15 @@ bool ContentGenerator::paintGroup(PDF::GTL::CGroup& group, const Rectangle* rect
     if (rect != nullptr) {
         PDF::CRect box;
         group.GetBBox(box);
-        // A flat box cannot be mapped onto a rectangle.
-        if (box.right == box.left || box.top == box.bottom) return false;
+        const double sx = (rect->right - rect->left) / (box.right - box.left);
+        const double sy = (rect->top - rect->bottom) / (box.top - box.bottom);
+        // A flat box or a rectangle of numbers that are not finite cannot be
+        // mapped: the matrix would reach the content as numbers no reader
+        // takes.
+        for (const double entry : {sx, sy, rect->left, rect->bottom})
+            if (!std::isfinite(entry)) return false;
         generator.Save();
-        generator.CTM(ZAZ::CTransformMatrix((rect->right - rect->left) / (box.right - box.left), 0, 0,
-                                            (rect->top - rect->bottom) / (box.top - box.bottom), rect->left,
-                                            rect->bottom));
+        generator.CTM(ZAZ::CTransformMatrix(sx, 0, 0, sy, rect->left, rect->bottom));
     }
     using State = PDFDOC::CGraphicsState;
     State transparency;

@@ -95,7 +95,8 @@ public:
     bool canPaintGroup(PDF::GTL::CGroup& group);
     // The group painted with blend mode (a DOC::TBlendMode) and fill alpha,
     // no soft mask and alpha as opacity: its bounding box mapped onto rect
-    // in a save and restore of its own, or, without rect, at the current
+    // in a save and restore of its own (false for a flat box or numbers
+    // that are not finite), or, without rect, at the current
     // transformation with the transparency left in effect. False, nothing
     // painted, when the content refuses the group.
     bool paintGroup(PDF::GTL::CGroup& group, const Rectangle* rect, int blendMode, double alpha);
