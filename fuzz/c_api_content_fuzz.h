@@ -280,6 +280,9 @@ inline void CallGroup(CContentInput& in, CContentTools& t) {
     CheckContentCode();
     if ((how & 32) != 0) QlxPdfContent_Group_SetKnockout(group, false);
     CheckGroupCode();
+    // A read leaves code 0 for the calls after this one, which may write
+    // none of their own.
+    QlxPdfContent_Group_GetKnockout(group);
     for (void* handle :
          {static_cast<void*>(transparency), static_cast<void*>(content), static_cast<void*>(group)})
         Qlx_Release(handle);

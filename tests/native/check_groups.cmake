@@ -1,0 +1,39 @@
+# Runs PROGRAM (c_api_groups) with DATA, writing its files into OUT: qpdf
+# checks every file, pdftoppm and mutool draw the page of the three paintings
+# alike, and pikepdf finds the transparency groups, the blending and the
+# isolation and knockout where the host put them. SCRIPTS is tests/native.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${PROGRAM} ${DATA} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} failed: ${result}")
+endif()
+find_program(QPDF qpdf REQUIRED)
+set(PYTHON /usr/bin/python3)
+
+function(expect name)
+  cmake_parse_arguments(ARG "" "MATCHES;OUTPUT" "COMMAND" ${ARGN})
+  execute_process(COMMAND ${ARG_COMMAND} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
+  message(STATUS "${name}: ${output}")
+  if(NOT result EQUAL 0 OR NOT output MATCHES "${ARG_MATCHES}")
+    message(SEND_ERROR "${name}: ${ARG_COMMAND} gave ${result}:\n${output}${errors}")
+  endif()
+  if(ARG_OUTPUT)
+    set(${ARG_OUTPUT} "${output}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(name groups pdfa1b flags)
+  expect(${name}.pdf COMMAND ${QPDF} --check ${OUT}/${name}.pdf MATCHES "No syntax or stream encoding errors")
+endforeach()
+# At most 0.5 % of the pixels more than 16 gray levels apart at 72 dpi, with
+# a pixel of tolerance at edges: the two renderers anti-alias the text and
+# the disc's stroke differently (as drawn, 1.4 % of the pixels differ, all at
+# those edges).
+expect(renders COMMAND ${PYTHON} ${DATA}/gtl/compare_renders.py ${OUT}/groups.pdf OUTPUT share)
+string(STRIP "${share}" share)
+string(REGEX MATCH "[0-9.e-]+$" share "${share}")
+if(share STREQUAL "" OR share GREATER 0.005)
+  message(SEND_ERROR "renders: ${share} of the pixels differ")
+endif()
+expect(attributes COMMAND ${PYTHON} ${SCRIPTS}/check_groups.py ${OUT})
