@@ -21,6 +21,11 @@ namespace {
 
 TEST(CopyOptionsWord, SettingsSelectTheirBits) {
     EXPECT_EQ(CreateCopyOptions(nullptr), 0x24E3Fu);
+    // A group copied without options keeps the page's content.
+    EXPECT_EQ(CreateGroupCopyOptions(nullptr), 0x4E3Fu);
+    TQlxPdf_PageCopyOptions skipping;
+    skipping.m_doNotCopyContent = true;
+    EXPECT_EQ(CreateGroupCopyOptions(&skipping), CreateCopyOptions(&skipping));
     struct Case {
         const char* name;
         void (*change)(TQlxPdf_PageCopyOptions&);

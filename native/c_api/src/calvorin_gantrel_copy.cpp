@@ -61,6 +61,10 @@ unsigned CreateCopyOptions(const TQlxPdf_PageCopyOptions* options) {
     return word;
 }
 
+unsigned CreateGroupCopyOptions(const TQlxPdf_PageCopyOptions* options) {
+    return options != nullptr ? CreateCopyOptions(options) : CreateCopyOptions(nullptr) & ~eSkipPageContent;
+}
+
 CAPIError* AdmitCopy(unsigned word, GTL::COutputDocument& target, GTL::CInputDocument& source) {
     if ((word & kBitsNotBuilt) != 0) return Failure(QLX_ERROR_NOT_SUPPORTED);
     const bool structure = (word & eCopyLogicalStructure) != 0;

@@ -50,10 +50,6 @@ namespace {
 
 constexpr CWideLiteral kNoTransparency("Transparency is not supported by the requested conformance level.");
 
-// The copy-flags word of a group copy without options: the defaults, the
-// page's content included.
-constexpr unsigned kDefaultGroupCopy = 0x4E3Fu;
-
 template <class R>
 R* Refuse(ZAZ::CLastErrorSetter& lastError, CAPIError* error) {
     lastError = error;
@@ -135,9 +131,7 @@ QLX_EXPORT TQlxPdfContent_Group* QlxPdfContent_Group_CopyFromPage(TQlxPdf_Docume
     if (output == nullptr)
         return Refuse<TQlxPdfContent_Group>(lastError,
                                             new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly));
-    // Without options a group copies the page with its content, as a page
-    // copy's options would by default.
-    const unsigned word = options != nullptr ? CreateCopyOptions(options) : kDefaultGroupCopy;
+    const unsigned word = CreateGroupCopyOptions(options);
     if (CAPIError* refusal = AdmitCopy(word, *output, *source))
         return Refuse<TQlxPdfContent_Group>(lastError, refusal);
     ZAZ::CObjectPtr<PDF::GTL::CGroup> group = output->CopyGroup(*page->m_pPage, word);
