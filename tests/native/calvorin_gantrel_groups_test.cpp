@@ -60,7 +60,9 @@ struct GroupDrawing : content_test::Drawing {
         return generator;
     }
     std::string Finish() {
-        if (generator != nullptr) EXPECT_TRUE(QlxPdfContent_ContentGenerator_Close(generator));
+        if (generator != nullptr) {
+            EXPECT_TRUE(QlxPdfContent_ContentGenerator_Close(generator));
+        }
         generator = nullptr;
         TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
         EXPECT_TRUE(QlxPdf_PageList_Add(pages, page)) << LastMessage();
@@ -173,7 +175,7 @@ TEST(Groups, IsolatedAndKnockoutUntilPainted) {
         Qlx_Release(other);
         Qlx_Release(group);
         const std::string written = drawing.Finish();
-        if (conformance == 0x1700) EXPECT_TRUE(Contains(written, "/I true"));
+        EXPECT_EQ(Contains(written, "/I true"), conformance == 0x1700);
         EXPECT_FALSE(Contains(written, "/K true"));
     }
 }
