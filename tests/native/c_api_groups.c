@@ -4,16 +4,20 @@
  * isolation and knockout set on one of two groups; check_groups.cmake gives
  * the files to qpdf, pdftoppm, mutool and pikepdf.
  *
- * usage: c_api_groups DATA OUT
- *   DATA is tests/data; OUT receives
+ * usage: c_api_groups DATA OUT MANUAL
+ *   DATA is tests/data, MANUAL a PDF file of four pages or more; OUT receives
  *   groups.pdf  the page of the three paintings (PDF 1.7)
  *   pdfa1b.pdf  the group painted plainly in PDF/A-1b
- *   flags.pdf   two groups, only the first isolated and knocking out */
+ *   flags.pdf   two groups, only the first isolated and knocking out
+ *   nup.pdf     the first four pages of MANUAL copied into groups with the
+ *               first host's options, 2 x 2 on a page of the first's size */
+#include <math.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "c_api_check.h"
+#include "c_api_copy_options.h"
 #include "calvorin_gantrel_c.h"
 
 int g_failures;
@@ -29,16 +33,17 @@ typedef struct {
     TQlxPdfContent_ContentGenerator* generator;
 } TFile;
 
-/* A document written to OUT/name, with a page of 400 x 300 to paint on. */
-static TFile CreateFile(const char* name, TQlxPdf_Conformance conformance) {
+static const TQlxGeomReal_Size kPage = {400, 300};
+
+/* A document written to OUT/name, with a page of size to paint on. */
+static TFile CreateFile(const char* name, TQlxPdf_Conformance conformance, const TQlxGeomReal_Size* size) {
     char path[1024];
-    const TQlxGeomReal_Size size = {400, 300};
     TFile file;
     snprintf(path, sizeof path, "%s/%s", g_out, name);
     CHECK(QlxSys_PathStreamDescriptor_CreateA(&file.stream, path, false));
     file.document = QlxPdf_Document_Create(&file.stream, &conformance, NULL);
     CHECK(file.document != NULL);
-    file.page = QlxPdf_Page_Create(file.document, &size);
+    file.page = QlxPdf_Page_Create(file.document, size);
     file.content = QlxPdf_Page_GetContent(file.page);
     file.generator = QlxPdfContent_ContentGenerator_New(file.content, false);
     CHECK(file.generator != NULL);
@@ -124,7 +129,7 @@ static TQlxPdfContent_Group* DrawnGroup(TQlxPdf_Document* document) {
 
 static void Groups(void) {
     const TQlxGeomReal_Rectangle scaled = {210, 10, 390, 140}, blended = {100, 150, 300, 250};
-    TFile file = CreateFile("groups.pdf", 0x1700);
+    TFile file = CreateFile("groups.pdf", 0x1700, &kPage);
     TQlxPdfContent_Group* group = DrawnGroup(file.document);
     TQlxPdfContent_Transparency* half = QlxPdfContent_Transparency_New(0.5);
     CHECK(QlxPdfContent_Transparency_SetBlendMode(half, 1));
@@ -138,7 +143,7 @@ static void Groups(void) {
 }
 
 static void PdfA1b(void) {
-    TFile file = CreateFile("pdfa1b.pdf", 0x1401);
+    TFile file = CreateFile("pdfa1b.pdf", 0x1401, &kPage);
     TQlxPdfContent_Group* group = DrawnGroup(file.document);
     TQlxPdfContent_Transparency* half = QlxPdfContent_Transparency_New(0.5);
     CHECK(!QlxPdfContent_ContentGenerator_PaintGroup(file.generator, group, NULL, half) &&
@@ -154,7 +159,7 @@ static void PdfA1b(void) {
 static void Flags(void) {
     const TQlxGeomReal_Size size = {100, 100};
     const TQlxGeomReal_Rectangle right = {200, 0, 300, 100};
-    TFile file = CreateFile("flags.pdf", 0x1700);
+    TFile file = CreateFile("flags.pdf", 0x1700, &kPage);
     TQlxPdfContent_Group* flagged = QlxPdfContent_Group_Create(file.document, &size);
     TQlxPdfContent_Group* plain = QlxPdfContent_Group_Create(file.document, &size);
     TQlxPdfContent_Content* contents[2];
@@ -176,9 +181,54 @@ static void Flags(void) {
     CloseFile(&file);
 }
 
+/* The page at index of pages copied into a group of target and painted at
+ * half its size into the cell at column and row of a 2 x 2 grid on a page of
+ * whole points, each cell starting at a whole pixel at 144 dpi. */
+static void PaintCell(TFile* target, TQlxPdf_PageList* pages, int index, const TQlxGeomReal_Size* size) {
+    const double w = ceil(size->width) / 2, h = ceil(size->height) / 2;
+    const int column = index % 2, row = index / 2;
+    const double left = column * w, top = (2 - row) * h;
+    const TQlxGeomReal_Rectangle cell = {left, top - size->height / 2, left + size->width / 2, top};
+    TQlxPdf_PageCopyOptions* options = HostCopyOptions();
+    TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
+    TQlxPdfContent_Group* group = QlxPdfContent_Group_CopyFromPage(target->document, page, options);
+    CHECK(group != NULL);
+    CHECK(QlxPdfContent_ContentGenerator_PaintGroup(target->generator, group, &cell, NULL));
+    Qlx_Release(group);
+    Qlx_Release(page);
+    Qlx_Release(options);
+}
+
+static void NUp(const char* manual) {
+    TQlxSys_StreamDescriptor in;
+    TQlxPdf_Document* input;
+    TQlxPdf_PageList* pages;
+    TQlxPdf_Page* first;
+    TQlxGeomReal_Size size, whole;
+    TFile file;
+    int i;
+    CHECK(QlxSys_PathStreamDescriptor_CreateA(&in, manual, true));
+    input = QlxPdf_Document_OpenA(&in, NULL);
+    CHECK(input != NULL);
+    pages = QlxPdf_Document_GetPages(input);
+    first = QlxPdf_PageList_Get(pages, 0);
+    CHECK(QlxPdf_Page_GetSize(first, &size));
+    whole.width = ceil(size.width);
+    whole.height = ceil(size.height);
+    file = CreateFile("nup.pdf", 0x1700, &whole);
+    /* The defaults copy form fields, which the copier cannot do yet. */
+    CHECK(QlxPdfContent_Group_CopyFromPage(file.document, first, NULL) == NULL && Qlx_GetLastError() == 1);
+    Qlx_Release(first);
+    for (i = 0; i < 4; ++i) PaintCell(&file, pages, i, &size);
+    Qlx_Release(pages);
+    CloseFile(&file);
+    QlxPdf_Document_Close(input);
+    QlxSys_PathStreamDescriptor_Close(&in);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s DATA OUT\n", argv[0]);
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s DATA OUT MANUAL\n", argv[0]);
         return 2;
     }
     g_data = argv[1];
@@ -187,6 +237,7 @@ int main(int argc, char** argv) {
     Groups();
     PdfA1b();
     Flags();
+    NUp(argv[3]);
     Qlx_Uninitialize();
     return CHECK_RESULT();
 }
