@@ -250,7 +250,7 @@ static void TestBoxes(void) {
     CHECK(LastMessageIs("The document is not writable."));
     Qlx_Release(content);
     /* Parts of later families answer "not supported" for now. */
-    CHECK(QlxPdf_Document_GetOutline(document) == NULL && Qlx_GetLastError() == 1);
+    CHECK(QlxPdf_Document_GetSignatureFields(document) == NULL && Qlx_GetLastError() == 1);
     CHECK(QlxPdf_PageList_Copy(document, pages, NULL) == NULL && Qlx_GetLastError() == 1);
     CHECK(!QlxPdf_PageList_Add(pages, page) && Qlx_GetLastError() == 1);
     CHECK(LastMessageIs("The document is not writable."));
