@@ -1,5 +1,5 @@
 # What `cmake --install` delivers to a host: the shared library (versioned
-# SONAME, unversioned link for the linker), the public C header, a pkg-config
+# SONAME, unversioned link for the linker), the public C headers, a pkg-config
 # file and a CMake package, under the GNUInstallDirs folders. Static archives
 # and private headers are the build's own and stay out.
 include(GNUInstallDirs)
@@ -10,8 +10,10 @@ set(cvrn_cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/CalvorinGantrel)
 install(TARGETS Calvorin_Gantrel EXPORT CalvorinGantrelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/native/c_api/include/calvorin_gantrel_c.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# calvorin_gantrel_c.h and the family headers it includes.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/native/c_api/include/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "calvorin_gantrel_c*.h")
 
 install(EXPORT CalvorinGantrelTargets
   NAMESPACE CalvorinGantrel::

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build into a new prefix and uses it as a host would: checks that
-# the prefix holds the shared library with its SONAME, the C header, the
+# the prefix holds the shared library with its SONAME, the C headers, the
 # pkg-config file and the CMake package and nothing else, builds the example
 # of examples/ against it once through pkg-config and once through
 # find_package, and runs both on files of tests/data, reading what they wrote
@@ -17,7 +17,8 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 version=$(sed -n 's/^project(CalvorinGantrel VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 major=${version%%.*}
-expected="include/calvorin_gantrel_c.h
+headers=$(cd native/c_api/include && ls calvorin_gantrel_c*.h | sed 's#^#include/#')
+expected="$headers
 lib/cmake/CalvorinGantrel/CalvorinGantrelConfig.cmake
 lib/cmake/CalvorinGantrel/CalvorinGantrelConfigVersion.cmake
 lib/cmake/CalvorinGantrel/CalvorinGantrelTargets-relwithdebinfo.cmake
