@@ -64,5 +64,6 @@
 #include "calvorin_gantrel_c_metadata.h"
 #include "calvorin_gantrel_c_navigation.h"
 #include "calvorin_gantrel_c_groups.h"
+#include "calvorin_gantrel_c_annotation_kinds.h"
 
 #endif /* CALVORIN_GANTREL_C_H */

@@ -135,6 +135,11 @@ bool TQlxPdfAnnots_Popup::OnIsValid() const {
     return m_pPopup != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
 }
 
+std::uint32_t TQlxPdfAnnots_Popup::GetHashCode() const {
+    const CAnnotation* popup = m_pPopup.Get();
+    return Crc32(0, &popup, sizeof popup);
+}
+
 bool TQlxPdfAnnots_Popup::DoClose() {
     m_pPopup = nullptr;
     m_pPage = nullptr;
@@ -325,21 +330,24 @@ PDF::CTextString NameOf(const CAnnotation& annotation) {
     return name;
 }
 
-// The logical coordinates of a rectangle on page: false when the page has
-// no object or its transform does not invert.
-bool ToLogical(const PDF::CPage_new& page, PDF::CRect& rect) {
+}  // namespace
+
+bool ToLogicalTransform(const PDF::CPage_new& page, PDF::CTransformMatrix& toLogical) {
     PDF::CObject* object = page.GetObject();
     if (object == nullptr) return false;
-    PDF::CTransformMatrix toLogical = PDF::GTL::CPage::LtoRTransform(PDF::CPage(PDF::CObjectPtr(object)));
-    if (!toLogical.Invert()) return false;
+    toLogical = PDF::GTL::CPage::LtoRTransform(PDF::CPage(PDF::CObjectPtr(object)));
+    return toLogical.Invert();
+}
+
+bool ToLogical(const PDF::CPage_new& page, PDF::CRect& rect) {
+    PDF::CTransformMatrix toLogical;
+    if (!ToLogicalTransform(page, toLogical)) return false;
     ZAZ::CPoint corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.top}};
     toLogical.ZAZ::CTransformMatrix::Transform(corners, 2);
     rect = PDF::CRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
     rect.Normalize();
     return true;
 }
-
-}  // namespace
 
 QLX_EXPORT TQlxPdfAnnots_AnnotationType
 QlxPdfAnnots_Annotation_GetType(TQlxPdfAnnots_Annotation* annotation) {
@@ -408,6 +416,15 @@ QLX_EXPORT bool QlxPdfAnnots_Annotation_GetBoundingBox(TQlxPdfAnnots_Annotation*
 
 // ---- Paint and pop-up --------------------------------------------------------------------
 
+TQlxPdfContent_Paint* NewDevicePaint(TQlxPdf_Document& document, const PDF::CColor& color, double opacity) {
+    DOC::CColor device;
+    device.m_count = color.m_count;
+    std::copy(color.m_components, color.m_components + color.m_count, device.m_components);
+    PDF::GTL::CPaint paint;
+    if (!paint.SetDeviceColor(document.GetDocument(), device, opacity)) return nullptr;
+    return Handed(new TQlxPdfContent_Paint(&document, paint));
+}
+
 namespace {
 
 // Both test the handle as the type of the export that calls them.
@@ -420,16 +437,9 @@ TQlxPdfContent_Paint* GetAnnotationPaint(H* annotation) {
     }
     CAnnotation& a = *annotation->m_pAnnotation;
     const double opacity = a.IsMarkup() ? static_cast<PDF::CMarkupAnnotation&>(a).GetOpacity() : 1.0;
-    const PDF::CColor& color = a.GetColor();
-    DOC::CColor device;
-    device.m_count = color.m_count;
-    std::copy(color.m_components, color.m_components + color.m_count, device.m_components);
-    PDF::GTL::CPaint paint;
-    if (!paint.SetDeviceColor(annotation->m_pDocument->GetDocument(), device, opacity)) {
-        lastError = Failure(QLX_ERROR_CORRUPT);
-        return nullptr;
-    }
-    return Handed(new TQlxPdfContent_Paint(annotation->m_pDocument, paint));
+    TQlxPdfContent_Paint* paint = NewDevicePaint(*annotation->m_pDocument, a.GetColor(), opacity);
+    if (paint == nullptr) lastError = Failure(QLX_ERROR_CORRUPT);
+    return paint;
 }
 
 template <class H>

@@ -149,6 +149,11 @@ struct TQlxPdfAnnots_Popup : CApiObject {
 
     bool OnIsValid() const override;
     bool DoClose() override;
+    // Of the pop-up's address.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfAnnots_Popup* other) override { return other->m_pPopup == m_pPopup; }
 
     TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CAnnotation> m_pPopup;
@@ -178,3 +183,14 @@ private:
     std::vector<ZAZ::CObjectPtr<PDF::CAnnotation>> m_listed;
     int m_nListedFrom = -1;
 };
+
+// The transform from the page's user space to its displayed coordinates:
+// false when the page has no object or its own transform does not invert.
+bool ToLogicalTransform(const PDF::CPage_new& page, PDF::CTransformMatrix& toLogical);
+// A rectangle of page in its displayed coordinates, false as above.
+bool ToLogical(const PDF::CPage_new& page, PDF::CRect& rect);
+
+// A new paint handle (one reference for the caller) of a colour of an
+// annotation in the device space of its component count, with opacity; no
+// colour gives gray 0 at opacity 0. Null for 2 or more than 4 components.
+TQlxPdfContent_Paint* NewDevicePaint(TQlxPdf_Document& document, const PDF::CColor& color, double opacity);
