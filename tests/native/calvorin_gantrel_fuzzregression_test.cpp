@@ -71,7 +71,7 @@ TEST(CApiFuzzRegressionTest, KeptContentInputsRunCleanly) {
 
 TEST(CApiFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_annotations"), Kept("c_api_annotations")}, CApi::Fuzzing::FuzzAnnotations),
-              7);
+              9);
 }
 
 TEST(CApiFuzzRegressionTest, KeptMetadataInputsRunCleanly) {

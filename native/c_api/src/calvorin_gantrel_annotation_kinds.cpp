@@ -322,13 +322,15 @@ QLX_EXPORT TQlxPdfAnnots_CustomStamp* QlxPdfAnnots_CustomStamp_Create(
     COutputDocument* output = Writable(document, QLX_ERROR_ILLEGAL_ARGUMENT, lastError);
     if (output == nullptr) return nullptr;
     if (rectangle == nullptr || !Finite(*rectangle)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    // The box is the rectangle's extent as given, so that a host drawing
+    // into it meets the width and height it passed; it must be a number too.
+    const PDF::CRect box(0, 0, rectangle->right - rectangle->left, rectangle->top - rectangle->bottom);
+    if (!std::isfinite(box.right) || !std::isfinite(box.top))
+        return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::CRect rect = RectOf(*rectangle);
     rect.Normalize();
     const ZAZ::CObjectPtr<PDF::CStampAnnotation> stamp = output->CreateCustomStampAnnotation(rect);
     const bool transparency = StampTransparency(*output);
-    // The box is the rectangle's extent as given, so that a host drawing
-    // into it meets the width and height it passed.
-    const PDF::CRect box(0, 0, rectangle->right - rectangle->left, rectangle->top - rectangle->bottom);
     ZAZ::CObjectPtr<PDF::GTL::CGroup> group = output->CreateGroup(box, transparency, false);
     if (stamp == nullptr || group == nullptr) return Refuse<R>(lastError, QLX_ERROR_IO);
     return Handed(new TQlxPdfAnnots_CustomStamp(document, stamp.Get(), std::move(group)));
