@@ -163,6 +163,13 @@ static void Place(TQlxPdfAnnots_AnnotationList* list, void* annotation, int numb
     CHECK(QlxPdfAnnots_MarkupInfo_GetModificationDate(info, &read) && read.tzSign == -1 &&
           read.tzMinutes == 1);
     CHECK(QlxPdfAnnots_AnnotationList_Add(list, (TQlxPdfAnnots_Annotation*)annotation));
+    if (QlxPdfAnnots_Annotation_GetType((TQlxPdfAnnots_Annotation*)annotation) == QLX_ANNOTATION_LINE) {
+        /* On the page the points read as stored, in its user space. */
+        TQlxGeomReal_Point stored[2];
+        CHECK(QlxPdfAnnots_LineAnnotation_GetStart((TQlxPdfAnnots_LineAnnotation*)annotation, &stored[0]) &&
+              QlxPdfAnnots_LineAnnotation_GetEnd((TQlxPdfAnnots_LineAnnotation*)annotation, &stored[1]));
+        PrintPoints("LStored", stored, 2);
+    }
     printf(" T=%s Subj=%s CreationDate=D:20240305102030+05'30' M=D:20251231235958-00'01'\n", author, subject);
     Qlx_Release(info);
     Qlx_Release(annotation);
@@ -446,6 +453,40 @@ static void PrintInfo(TQlxPdfAnnots_MarkupInfo* info) {
     printf(" locked=%d", QlxPdfAnnots_MarkupInfo_GetLocked(info));
 }
 
+/* The getters of the annotation's own kind on an annotation read from a
+ * file: each answers with code 0, or 16 where the file's values cannot be
+ * read. */
+static void ReadOwnKind(TQlxPdfAnnots_Annotation* a) {
+    const TQlxPdfAnnots_AnnotationType type = QlxPdfAnnots_Annotation_GetType(a);
+    if (type == QLX_ANNOTATION_FILE_ATTACHMENT) {
+        TQlxPdf_FileReference* file =
+            QlxPdfAnnots_FileAttachment_GetAttachedFile((TQlxPdfAnnots_FileAttachment*)a);
+        int icon = QlxPdfAnnots_FileAttachment_GetIcon((TQlxPdfAnnots_FileAttachment*)a);
+        CHECK(file != NULL || Failed(QLX_ERROR_CORRUPT, NULL));
+        CHECK((icon >= 0 && icon <= 3) || icon == 127);
+        Qlx_Release(file);
+    } else if (type == QLX_ANNOTATION_TEXT_STAMP) {
+        int stamp = QlxPdfAnnots_TextStamp_GetTextType((TQlxPdfAnnots_TextStamp*)a);
+        CHECK(stamp >= 0 && stamp <= 17 && Failed(0, NULL));
+    } else if (type >= QLX_ANNOTATION_HIGHLIGHT && type <= QLX_ANNOTATION_SQUIGGLY) {
+        TQlxGeomReal_QuadrilateralList* area =
+            QlxPdfAnnots_TextMarkup_GetMarkupArea((TQlxPdfAnnots_TextMarkup*)a);
+        /* A strike-out read from a file is 3, and so on. */
+        CHECK(QlxPdfAnnots_TextMarkup_GetType((TQlxPdfAnnots_TextMarkup*)a) ==
+              type - QLX_ANNOTATION_TEXT_MARKUP);
+        CHECK(area != NULL || Failed(QLX_ERROR_CORRUPT, NULL));
+        Qlx_Release(area);
+    } else if (type == QLX_ANNOTATION_LINE) {
+        TQlxGeomReal_Point start;
+        CHECK(QlxPdfAnnots_LineAnnotation_GetStart((TQlxPdfAnnots_LineAnnotation*)a, &start));
+    } else if (type == QLX_ANNOTATION_FREE_TEXT) {
+        CHECK(QlxPdfAnnots_FreeText_GetFontSize((TQlxPdfAnnots_FreeText*)a) >= 0 && Failed(0, NULL));
+    }
+    if (type >= QLX_ANNOTATION_LINE && type <= QLX_ANNOTATION_ELLIPSE)
+        CHECK(QlxPdfAnnots_DrawingAnnotation_GetType((TQlxPdfAnnots_DrawingAnnotation*)a) ==
+              type - QLX_ANNOTATION_DRAWING);
+}
+
 /* One line a listed markup annotation: page, index, its information, and
  * that of each reply after "|". */
 static int Markup(const char* path) {
@@ -477,6 +518,7 @@ static int Markup(const char* path) {
             /* A document opened for reading keeps its information. */
             CHECK(!QlxPdfAnnots_MarkupInfo_SetAuthorA(info, "x") &&
                   Failed(1, "The document is not writable."));
+            ReadOwnKind(a);
             printf("%d %d", p, i);
             PrintInfo(info);
             replies = QlxPdfAnnots_MarkupAnnotation_GetReplies(markup);

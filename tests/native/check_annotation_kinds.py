@@ -102,6 +102,10 @@ def check_entry(page, annot, key, value):
     if key in ("L", "Vertices"):
         got = logical_points(page, numbers(annot.get("/" + key)))
         return None if close(got, floats(value)) else got
+    if key == "LStored":
+        # What the host read back after adding: the L entry unconverted.
+        got = numbers(annot.L)
+        return None if close(got, floats(value)) else got
     if key == "QuadPoints":
         # Each quadrilateral's corners in any order: readers take them as
         # a set (the file orders them top first).
@@ -363,9 +367,9 @@ def compare_attached(path, given):
         attachments = [a for page in pdf.pages for a in page.obj.get("/Annots", Array())
                        if is_annotation(a) and name_of(a.Subtype) == "FileAttachment"]
         for (name, description), annot in zip(lines, attachments):
-            spec = annot.FS
-            stream = spec.EF.F
-            got = (str(spec.get("/UF", spec.get("/F"))), str(spec.get("/Desc", "")), name_of(stream.get("/Subtype")),
+            entry = annot.FS
+            stream = entry.EF.F
+            got = (str(entry.get("/UF", entry.get("/F"))), str(entry.get("/Desc", "")), name_of(stream.get("/Subtype")),
                    str(annot.get("/Contents", "")))
             wanted = (name, description, "application/octet-stream", description)
             if got != wanted:
