@@ -230,7 +230,9 @@ QLX_EXPORT TQlxPdfAnnots_MarkupInfo* QlxPdfAnnots_MarkupAnnotation_GetInfo(
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(annotation))
         return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    auto* markup = static_cast<CMarkupAnnotation*>(annotation->m_pAnnotation.Get());
+    // A kind the annotation layer does not model as markup has no information.
+    auto* markup = dynamic_cast<CMarkupAnnotation*>(annotation->m_pAnnotation.Get());
+    if (markup == nullptr) return Refuse<TQlxPdfAnnots_MarkupInfo*>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return Handed(new TQlxPdfAnnots_MarkupInfo(annotation->m_pDocument, markup));
 }
 
