@@ -15,6 +15,7 @@
 #include "calvorin_gantrel_text.h"
 #include "radeze/bselibrary.h"
 #include "radeze/bselog.h"
+#include "zidive/cvrn/cvrncontentgenerator.h"
 #include "zidive/file/pdffile.h"
 
 // ---- Document handles ----------------------------------------------------------
@@ -67,6 +68,10 @@ bool TQlxPdf_Document::DoClose() {
     if (m_pInputDocument == nullptr && m_pOutputDocument == nullptr) return false;
     bool closed = CloseDocument(m_pInputDocument);
     closed = CloseFdfFile() && closed;
+    // The parent tree of the content tagged on the pages goes in before the
+    // output document is written.
+    if (m_pOutputDocument != nullptr && m_pParentTreeTracker != nullptr)
+        closed = cvrn::ContentGenerator::writeParentTree(*m_pParentTreeTracker, *m_pOutputDocument) && closed;
     closed = CloseDocument(m_pOutputDocument) && closed;
     ZAZ::IError::s_lastError.Replace(closed ? nullptr : new CAPIError(QLX_ERROR_IO));
     m_pStreamGuard = nullptr;

@@ -493,8 +493,13 @@ QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
         lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
         return nullptr;
     }
-    // The page's tagger comes with the tagging of generated content.
-    auto* content = new TQlxPdfContent_Content(page->m_pDocument, page->m_pPage.Get());
+    TQlxPdf_Document* document = page->m_pDocument;
+    auto* content = new TQlxPdfContent_Content(document, page->m_pPage.Get());
+    // Only content being created is tagged; every handle on the page shares
+    // the page's one tagger, so identifiers stay unique on it.
+    if (PDF::GTL::COutputDocument* output = document->GetOutputDocument())
+        content->m_pTagger =
+            cvrn::ContentGenerator::taggerOf(document->GetParentTreeTracker(), *output, *page->m_pPage);
     content->OnAddRef();
     return content;
 }

@@ -242,11 +242,23 @@ Result<Ok> ContentGenerator::CreateParentTreeFromTrackedElements() {
     if (!m_impl->tracker.HasTrackedElements()) return Ok();
     auto* document = dynamic_cast<PDF::GTL::COutputDocument*>(m_impl->content->GetDocument());
     if (document == nullptr) return fail(kUnsupported, "Parent tree needs an output document.");
-    const std::unique_ptr<PDF::COutParentTree> tree =
-        m_impl->tracker.CreateParentTreeFromTrackedElements(*document);
-    document->SetParentTree(*tree);
-    tree->Clear();
+    writeParentTree(m_impl->tracker, *document);
     return Ok();
+}
+
+std::shared_ptr<PDF::GTL::CMCIDTagger> ContentGenerator::taggerOf(PDF::GTL::CParentTreeTracker& tracker,
+                                                                  PDF::CDocument& document,
+                                                                  const PDF::GTL::CPage& page) {
+    return zaz_ptr_to_shared_ptr(tracker.GetTagger(document, page.GetCorePage()).Get());
+}
+
+bool ContentGenerator::writeParentTree(PDF::GTL::CParentTreeTracker& tracker,
+                                       PDF::GTL::COutputDocument& document) {
+    if (!tracker.HasTrackedElements()) return true;
+    const std::unique_ptr<PDF::COutParentTree> tree = tracker.CreateParentTreeFromTrackedElements(document);
+    const bool written = document.SetParentTree(*tree);
+    tree->Clear();
+    return written;
 }
 
 }  // namespace cvrn

@@ -5,9 +5,9 @@
 // logical coordinates.
 //
 // The painting operations that can be refused give a Result, the others the
-// writer's outcome. Tagging, and appending copied content elements, are not
-// available yet: the tagging operations answer 0x80300101 and append
-// answers false, writing nothing. A generator of a group holds no tagger.
+// writer's outcome. Appending copied content elements is not available yet:
+// append answers false, writing nothing. A generator of a group holds no
+// tagger and refuses tagging.
 //
 // The generator keeps a reference of its content, tagger and assembly
 // generator for its lifetime (the shared pointers are copied); the tracker
@@ -30,6 +30,7 @@ struct CFillParams;
 }  // namespace DOC
 
 namespace PDF {
+class CDocument;
 class CImage;
 class CPath;
 }  // namespace PDF
@@ -43,6 +44,8 @@ class CContent;
 class CContentGenerator;
 class CGroup;
 class CMCIDTagger;
+class COutputDocument;
+class CPage;
 class CPaint;
 class CParentTreeTracker;
 class CStrokeParams;
@@ -73,6 +76,14 @@ public:
                                                   PDF::GTL::CParentTreeTracker& tracker);
     // The tracker of a document, for the generators of its pages.
     static std::shared_ptr<PDF::GTL::CParentTreeTracker> makeTracker();
+    // The one tagger of page that tracker keeps for document's pages, for
+    // every content handle and generator of the page.
+    static std::shared_ptr<PDF::GTL::CMCIDTagger> taggerOf(PDF::GTL::CParentTreeTracker& tracker,
+                                                          PDF::CDocument& document, const PDF::GTL::CPage& page);
+    // Writes the parent tree of the elements tracker tracked into document's
+    // structure tree root (nothing when none were); false when document has
+    // no root to take it.
+    static bool writeParentTree(PDF::GTL::CParentTreeTracker& tracker, PDF::GTL::COutputDocument& document);
     ContentGenerator(const ContentGenerator&) = delete;
     ContentGenerator& operator=(const ContentGenerator&) = delete;
     ~ContentGenerator();
@@ -120,7 +131,8 @@ public:
     // contents have no element model.
     bool append(std::shared_ptr<PDF::Edit::CElement>& element);
 
-    // Tagging of generated content: 0x80300101 for now, nothing written.
+    // Tagging of generated content through the page's tagger; a generator
+    // of a group answers 0x80300101, writing nothing.
     Result<Ok> tagAs(StructElem& element, const std::string& language);
     Result<Ok> tagAsArtifact(const std::string& type);
     Result<Ok> tagAsPaginationArtifact();
