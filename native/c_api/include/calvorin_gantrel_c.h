@@ -65,5 +65,6 @@
 #include "calvorin_gantrel_c_navigation.h"
 #include "calvorin_gantrel_c_groups.h"
 #include "calvorin_gantrel_c_annotation_kinds.h"
+#include "calvorin_gantrel_c_structure.h"
 
 #endif /* CALVORIN_GANTREL_C_H */

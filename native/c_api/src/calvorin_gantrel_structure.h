@@ -1,0 +1,133 @@
+// The logical-structure handles of the C interface: the structure tree, its
+// nodes, lists of a node's children and the role map, each a child of the
+// document handle it was obtained from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_handles.h"
+#include "zidive/cvrn/cvrnstruct.h"
+#include "zidive/gtl/gtlcontent.h"
+
+// What a node or list stands for: nothing (closed), the tree root or an
+// element.
+using TStructureOwner = cvrn::StructElem::Parent;
+
+// The dictionary object behind a view, references followed, for identity.
+const PDF::CObject* IdentityOf(const cvrn::RcRawDictionary& dictionary);
+const PDF::CObject* IdentityOf(const TStructureOwner& owner);
+
+// Whether the handle's document takes changes: only a created one does.
+inline bool IsWritable(const TQlxPdf_Document* document) {
+    return document != nullptr && document->GetOutputDocument() != nullptr;
+}
+
+struct TQlxPdfStructure_Tree : CApiObject {
+    TQlxPdfStructure_Tree(TQlxPdf_Document* document, cvrn::StructTreeRoot root)
+        : CApiObject(document), m_pDocument(document), m_root(std::move(root)) {}
+
+    bool OnIsValid() const override {
+        return m_root.has_value() && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_root.reset();
+        m_pDocument = nullptr;
+        return true;
+    }
+
+    // The parent, not referenced: the document closes its children first.
+    TQlxPdf_Document* m_pDocument;
+    std::optional<cvrn::StructTreeRoot> m_root;
+};
+
+// A node keeps the page given to it until it is closed.
+struct TQlxPdfStructure_Node : CApiObject {
+    TQlxPdfStructure_Node(TQlxPdf_Document* document, TStructureOwner owner)
+        : CApiObject(document), m_pDocument(document), m_owner(std::move(owner)) {}
+
+    bool OnIsValid() const override {
+        return m_owner.index() != 0 && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_owner = std::monostate();
+        m_pPage = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    // Over the same element, or the same root: an element is never a root.
+    bool Equals(TQlxPdfStructure_Node* other) override {
+        return m_owner.index() == other->m_owner.index() && IdentityOf(m_owner) == IdentityOf(other->m_owner);
+    }
+
+    // Null for a node over the root.
+    cvrn::StructElem* Element() { return std::get_if<cvrn::StructElem>(&m_owner); }
+
+    TQlxPdf_Document* m_pDocument;
+    TStructureOwner m_owner;
+    ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
+};
+
+// A snapshot of an owner's children, taken again after each addition
+// through this list.
+struct TQlxPdfStructure_NodeList : CApiObject {
+    TQlxPdfStructure_NodeList(TQlxPdf_Document* document, TStructureOwner owner)
+        : CApiObject(document), m_pDocument(document), m_owner(std::move(owner)) {
+        ReadChildren();
+    }
+
+    bool OnIsValid() const override {
+        return m_owner.index() != 0 && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_owner = std::monostate();
+        m_children.clear();
+        m_pDocument = nullptr;
+        return true;
+    }
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    // The same elements in the same order, whoever owns them.
+    bool Equals(TQlxPdfStructure_NodeList* other) override;
+
+    void ReadChildren();
+
+    TQlxPdf_Document* m_pDocument;
+    TStructureOwner m_owner;
+    std::vector<cvrn::StructElem> m_children;
+};
+
+struct TQlxPdfStructure_RoleMap : CApiObject {
+    TQlxPdfStructure_RoleMap(TQlxPdf_Document* document, PDF::CObjectPtr map)
+        : CApiObject(document), m_pDocument(document), m_pMap(std::move(map)) {}
+
+    bool OnIsValid() const override {
+        return m_pMap != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    }
+    bool DoClose() override {
+        m_pMap = nullptr;
+        m_pDocument = nullptr;
+        return true;
+    }
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfStructure_RoleMap* other) override { return other->m_pMap.Get() == m_pMap.Get(); }
+
+    TQlxPdf_Document* m_pDocument;
+    // The dictionary itself, never a reference to it: positions are its own.
+    PDF::CObjectPtr m_pMap;
+};
+
+// Tags and role-map entries are UTF-8 in the file whatever the variant, so
+// that a tag and the key it is mapped under compare byte for byte.
+// UTF-16 text as UTF-8; none for an unpaired surrogate.
+std::optional<std::string> Utf8Of(const unsigned short* text);
+// Multibyte text of the process locale as UTF-8; none when the locale cannot
+// decode it.
+std::optional<std::string> Utf8OfLocale(const char* text);
+// UTF-8 as zero-terminated UTF-16; none when it is not UTF-8.
+std::optional<std::vector<unsigned short>> Utf16Of(const std::string& text);

@@ -1,0 +1,69 @@
+// Tagging of generated content in the C interface: what a content generator
+// paints is marked as the content of a structure element or as an artifact
+// through the page's marked-content tagger, and the elements tagged are
+// tracked for the parent tree the document's close writes.
+#include "calvorin_gantrel_content.h"
+#include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_failures.h"
+#include "calvorin_gantrel_metadata.h"
+#include "calvorin_gantrel_structure.h"
+#include "calvorin_gantrel_text.h"
+
+namespace {
+
+// The answer of a tagging operation of the helper layer: a refusal gives
+// code 3 with its text.
+bool Tagged(ZAZ::CLastErrorSetter& lastError, const cvrn::Result<cvrn::Ok>& result) {
+    if (result.ok()) return true;
+    return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, CWideArgument(result.error().message.c_str()));
+}
+
+// Runs tag on a usable generator's helper; code 2 otherwise.
+template <class F>
+bool Tag(TQlxPdfContent_ContentGenerator* generator, F tag) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(generator)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+    return tag(lastError, *generator->m_pGenerator);
+}
+
+// The artifact types, by their number; 0 has none.
+constexpr const char* kArtifactTypes[] = {"", "Background", "Layout", "Page", "Pagination"};
+
+}  // namespace
+
+QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsA(TQlxPdfContent_ContentGenerator* generator,
+                                                      TQlxPdfStructure_Node* node, const char* language) {
+    return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+        cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
+        if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // The helper layer files the element under the page written on.
+        return Tagged(lastError, g.tagAs(*element, language != nullptr ? language : ""));
+    });
+}
+
+QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsW(TQlxPdfContent_ContentGenerator* generator,
+                                                      TQlxPdfStructure_Node* node, const unsigned short* language) {
+    if (language == nullptr) return QlxPdfContent_ContentGenerator_TagAsA(generator, node, nullptr);
+    const ZAZ::CStringAdapter<unsigned short, char> narrow(language);
+    return QlxPdfContent_ContentGenerator_TagAsA(generator, node, narrow);
+}
+
+QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsArtifact(TQlxPdfContent_ContentGenerator* generator,
+                                                             TQlxPdfContent_ArtifactType type) {
+    return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+        if (type < 0 || type >= static_cast<int>(std::size(kArtifactTypes))) return true;
+        return Tagged(lastError, g.tagAsArtifact(kArtifactTypes[type]));
+    });
+}
+
+QLX_EXPORT bool QlxPdfContent_ContentGenerator_StopTagging(TQlxPdfContent_ContentGenerator* generator) {
+    return Tag(generator, [](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+        return Tagged(lastError, g.stopTagging());
+    });
+}
+
+// Content elements are not handed out yet, so there is none to append.
+QLX_EXPORT bool QlxPdfContent_ContentGenerator_AppendContentElement(TQlxPdfContent_ContentGenerator* generator,
+                                                                    TQlxPdfContent_ContentElement*) {
+    return NotBuiltYet<bool>(generator);
+}
