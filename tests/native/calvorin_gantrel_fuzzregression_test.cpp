@@ -11,6 +11,7 @@
 #include "c_api_documents_fuzz.h"
 #include "c_api_metadata_fuzz.h"
 #include "c_api_navigation_fuzz.h"
+#include "c_api_structure_fuzz.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ TEST(CApiFuzzRegressionTest, KeptAnnotationInputsRunCleanly) {
 
 TEST(CApiFuzzRegressionTest, KeptMetadataInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_metadata"), Kept("c_api_metadata")}, CApi::Fuzzing::FuzzMetadata), 3);
+}
+
+// The structure target's seeds (the tagged files of the tests, trees of
+// every shape of kids, a role map with a value that is no name) and what it
+// found.
+TEST(CApiFuzzRegressionTest, KeptStructureInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_structure"), Kept("c_api_structure")}, CApi::Fuzzing::FuzzStructure), 8);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ std::optional<std::vector<unsigned short>> Utf16Of(const std::string& text) {
     std::vector<unsigned short> units(text.size() + 1, 0);
     if (!text.empty() && UTF8_to_UTF16(text.c_str(), ~0UL, units.data(), units.size()) == 0)
         return std::nullopt;
+    // The decoder takes overlong forms and surrogates, which would come back
+    // as other bytes (or none): such text is no UTF-8 a key could be found by.
+    if (Utf8Of(units.data()) != text) return std::nullopt;
     return units;
 }
 
