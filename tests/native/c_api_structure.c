@@ -598,6 +598,17 @@ static void CheckNodes(void) {
         CHECK(QlxPdfContent_ContentGenerator_TagAsA(generator, leaf, ""));
         CHECK(!QlxPdfContent_ContentGenerator_TagAsA(generator, root, NULL) && FailedWith(3));
         CHECK(!QlxPdfContent_ContentGenerator_TagAsA(generator, NULL, NULL) && FailedWith(3));
+        {
+            TQlxSys_StreamDescriptor otherMemory;
+            TQlxPdf_Document* other = CreateInMemory(&otherMemory);
+            TQlxPdfStructure_Node* foreign = QlxPdfStructure_Node_NewA("P", other, NULL);
+            CHECK(!QlxPdfContent_ContentGenerator_TagAsA(generator, foreign, NULL) && FailedWith(3) &&
+                  LastMessageIs("The structure node belongs to a different document."));
+            CHECK(!QlxPdfStructure_NodeList_Add(adding, foreign) && FailedWith(3));
+            Qlx_Release(foreign);
+            CHECK(QlxPdf_Document_Close(other));
+            QlxSys_MemoryStreamDescriptor_Close(&otherMemory);
+        }
         CHECK(QlxPdfContent_ContentGenerator_TagAsArtifact(generator, 7) && FailedWith(0));
         CHECK(!QlxPdfContent_ContentGenerator_AppendContentElement(generator, NULL) && FailedWith(1));
         /* Closing gives back a reference: the one kept here shows the

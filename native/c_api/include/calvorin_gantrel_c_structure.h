@@ -23,8 +23,8 @@ extern "C" {
  *
  * Text. Tags and role-map entries are written as UTF-8 whatever the
  * variant, so that a tag and the role-map key it is mapped under match:
- * the A variants convert through the process locale, the W variants from
- * UTF-16. Texts (alternate and actual text, language, abbreviation) are
+ * the A variants convert through the process locale (code 3 for text it
+ * cannot decode), the W variants from UTF-16. Texts (alternate and actual text, language, abbreviation) are
  * written as PDF text strings. String attributes are written as names:
  * the A variant stores the bytes given, the W variant UTF-8; the W getter
  * reads UTF-8.
@@ -176,8 +176,9 @@ bool QlxPdfStructure_RoleMap_SetValueA(TQlxPdfStructure_RoleMap* map, int positi
  * A page's content handles and generators share the page's marked-content
  * tagger: identifiers count up across all of them, and each tagging call
  * first ends the sequence open on the page. The elements tagged make the
- * document's parent tree when it is closed. The content of a group cannot
- * be tagged (code 3). */
+ * document's parent tree when it is closed, which needs the document's tree
+ * (QlxPdfStructure_Tree_New): without one the close fails with code 4. The
+ * content of a group cannot be tagged (code 3). */
 
 typedef struct TQlxPdfContent_ContentElement TQlxPdfContent_ContentElement;
 
@@ -191,8 +192,9 @@ enum {
 };
 
 /* What follows becomes content of the node's element, in the language when
- * one is given (NULL or empty: none). Code 3 for a node missing, invalid
- * or over the root, and with the refusal's text for a tag that is no
+ * one is given (NULL or empty: none). Code 3 for a node missing, invalid,
+ * over the root or of another document ("The structure node belongs to a
+ * different document."), and with the refusal's text for a tag that is no
  * standard type and not in the role map, or an element whose kids hold
  * elements. */
 bool QlxPdfContent_ContentGenerator_TagAsA(TQlxPdfContent_ContentGenerator* generator,

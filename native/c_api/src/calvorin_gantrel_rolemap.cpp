@@ -193,32 +193,37 @@ QLX_EXPORT int QlxPdfStructure_RoleMap_GetW(TQlxPdfStructure_RoleMap* map, const
     return Find(map, Utf8Of(key), key != nullptr);
 }
 
+namespace {
+
+// The text that entry finds at position, into the caller's buffer.
+template <class C, class Write>
+std::size_t WriteEntry(Units (*entry)(ZAZ::CLastErrorSetter&, TQlxPdfStructure_RoleMap*, int),
+                       TQlxPdfStructure_RoleMap* map, int position, C* buffer, std::size_t size, Write write) {
+    ZAZ::CLastErrorSetter lastError;
+    const Units text = entry(lastError, map, position);
+    return text ? write(text->data(), buffer, size) : 0;
+}
+
+}  // namespace
+
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetKeyA(TQlxPdfStructure_RoleMap* map, int position, char* buffer,
                                                   size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const Units text = KeyText(lastError, map, position);
-    return text ? WriteTextA(text->data(), buffer, size) : 0;
+    return WriteEntry(KeyText, map, position, buffer, size, WriteTextA);
 }
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetKeyW(TQlxPdfStructure_RoleMap* map, int position,
                                                   unsigned short* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const Units text = KeyText(lastError, map, position);
-    return text ? WriteTextW(text->data(), buffer, size) : 0;
+    return WriteEntry(KeyText, map, position, buffer, size, WriteTextW);
 }
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetValueA(TQlxPdfStructure_RoleMap* map, int position, char* buffer,
                                                     size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const Units text = ValueText(lastError, map, position);
-    return text ? WriteTextA(text->data(), buffer, size) : 0;
+    return WriteEntry(ValueText, map, position, buffer, size, WriteTextA);
 }
 
 QLX_EXPORT size_t QlxPdfStructure_RoleMap_GetValueW(TQlxPdfStructure_RoleMap* map, int position,
                                                     unsigned short* buffer, size_t size) {
-    ZAZ::CLastErrorSetter lastError;
-    const Units text = ValueText(lastError, map, position);
-    return text ? WriteTextW(text->data(), buffer, size) : 0;
+    return WriteEntry(ValueText, map, position, buffer, size, WriteTextW);
 }
 
 QLX_EXPORT bool QlxPdfStructure_RoleMap_SetW(TQlxPdfStructure_RoleMap* map, const unsigned short* key,

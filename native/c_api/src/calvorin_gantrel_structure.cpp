@@ -20,7 +20,6 @@ constexpr CWideLiteral kCopiedStructure(
 // know it.
 constexpr CWideLiteral kNoTree("Failied to read or create the document logical structure");
 constexpr CWideLiteral kPageElsewhere("The page object belongs to a different document.");
-constexpr CWideLiteral kNodeElsewhere("The structure node belongs to a different document.");
 constexpr CWideLiteral kHasParent("The structure node has already been added to a structure tree.");
 constexpr CWideLiteral kBelowItself("The structure node cannot be added below itself.");
 

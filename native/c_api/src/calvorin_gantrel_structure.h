@@ -9,8 +9,12 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_handles.h"
+#include "calvorin_gantrel_text.h"
 #include "zidive/cvrn/cvrnstruct.h"
 #include "zidive/gtl/gtlcontent.h"
+
+// A node of another document than the one it is used with.
+inline constexpr CWideLiteral kNodeElsewhere("The structure node belongs to a different document.");
 
 // What a node or list stands for: nothing (closed), the tree root or an
 // element.
@@ -61,7 +65,8 @@ struct TQlxPdfStructure_Node : CApiObject {
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     // Over the same element, or the same root: an element is never a root.
     bool Equals(TQlxPdfStructure_Node* other) override {
-        return m_owner.index() == other->m_owner.index() && IdentityOf(m_owner) == IdentityOf(other->m_owner);
+        return m_owner.index() != 0 && m_owner.index() == other->m_owner.index() &&
+               IdentityOf(m_owner) == IdentityOf(other->m_owner);
     }
 
     // Null for a node over the root.

@@ -36,6 +36,9 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsA(TQlxPdfContent_ContentGene
     return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
         cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
         if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        // The parent tree may name elements of the document written only.
+        if (node->m_pDocument != generator->m_pDocument)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNodeElsewhere.units);
         // The helper layer files the element under the page written on.
         return Tagged(lastError, g.tagAs(*element, language != nullptr ? language : ""));
     });
