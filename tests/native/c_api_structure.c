@@ -81,8 +81,8 @@ static TQlxPdf_Document* CreateInMemory(TQlxSys_StreamDescriptor* memory) {
 }
 
 /* A new element tagged tag below parent (NULL: not linked), on page. */
-static TQlxPdfStructure_Node* Child(TQlxPdfStructure_Node* parent, const char* tag, TQlxPdf_Document* document,
-                                    TQlxPdf_Page* page) {
+static TQlxPdfStructure_Node* Child(TQlxPdfStructure_Node* parent, const char* tag,
+                                    TQlxPdf_Document* document, TQlxPdf_Page* page) {
     TQlxPdfStructure_Node* node = QlxPdfStructure_Node_NewW(W(tag), document, page);
     CHECK(node != NULL);
     if (parent != NULL) {
@@ -101,7 +101,8 @@ typedef struct {
     TQlxPdfContent_Paint* black;
 } TBuilder;
 
-static void Show(TBuilder* b, TQlxPdfContent_ContentGenerator* generator, double x, double y, const char* text) {
+static void Show(TBuilder* b, TQlxPdfContent_ContentGenerator* generator, double x, double y,
+                 const char* text) {
     TQlxPdfContent_Text* shown = QlxPdfContent_Text_Create(b->document);
     TQlxGeomReal_Point at;
     TQlxPdfContent_TextGenerator* writer;
@@ -114,7 +115,8 @@ static void Show(TBuilder* b, TQlxPdfContent_ContentGenerator* generator, double
     Qlx_Release(shown);
 }
 
-static void PaintSquare(TBuilder* b, TQlxPdfContent_ContentGenerator* generator, const TQlxGeomReal_Rectangle* box) {
+static void PaintSquare(TBuilder* b, TQlxPdfContent_ContentGenerator* generator,
+                        const TQlxGeomReal_Rectangle* box) {
     TQlxPdfContent_Path* path = QlxPdfContent_Path_New();
     TQlxPdfContent_PathGenerator* lines = QlxPdfContent_PathGenerator_New(path);
     TQlxPdfContent_Fill* fill = QlxPdfContent_Fill_New(b->black);
@@ -152,8 +154,8 @@ static int Build(const char* fontPath, const char* out) {
     TQlxPdf_PageList* list;
     TQlxPdfStructure_Tree* tree;
     TQlxPdfStructure_RoleMap* roles;
-    TQlxPdfStructure_Node *document, *h1, *p, *l, *li, *body, *table, *tr, *td1, *td2, *figure, *chapter, *street,
-        *number, *again;
+    TQlxPdfStructure_Node *document, *h1, *p, *l, *li, *body, *table, *tr, *td1, *td2, *figure, *chapter,
+        *street, *number, *again;
     TQlxPdfContent_ContentGenerator* g;
     TQlxPdfContent_ColorSpace* gray;
     TQlxGeomReal_Rectangle figureBox = {50, 100, 150, 200};
@@ -244,8 +246,8 @@ static int Build(const char* fontPath, const char* out) {
     }
     Qlx_Release(list);
     {
-        TQlxPdfStructure_Node* nodes[] = {document, h1, p, l, li, body, table, tr, td1, td2, figure, chapter,
-                                          street, number};
+        TQlxPdfStructure_Node* nodes[] = {document, h1,  p,   l,      li,      body,   table,
+                                          tr,       td1, td2, figure, chapter, street, number};
         for (i = 0; i < (int)(sizeof nodes / sizeof nodes[0]); ++i) Qlx_Release(nodes[i]);
     }
     Qlx_Release(roles);
@@ -344,7 +346,8 @@ static void PrintRoleMap(TQlxPdfStructure_Tree* tree) {
         const size_t valueLength = QlxPdfStructure_RoleMap_GetValueA(map, position, value, sizeof value);
         const int valueCode = Qlx_GetLastError();
         CHECK(valueCode == 0 || valueCode == 2);
-        printf("role|%s|%s\n", keyLength > 0 ? key : "", valueCode == 2 ? "?" : (valueLength > 0 ? value : ""));
+        printf("role|%s|%s\n", keyLength > 0 ? key : "",
+               valueCode == 2 ? "?" : (valueLength > 0 ? value : ""));
         ++steps;
     }
     CHECK(steps == QlxPdfStructure_RoleMap_GetCount(map));
@@ -391,11 +394,13 @@ static void CheckRoleMapRules(void) {
     } cases[] = {
         {"Section", "Sect", NULL, 0},
         {"Chapter", "Section", NULL, 0},
-        {"Sect", "Div", "The reserved tags from the PDF specification are not allowed to be used as tag names "
-                        "in a RoleMap.",
+        {"Sect", "Div",
+         "The reserved tags from the PDF specification are not allowed to be used as tag names "
+         "in a RoleMap.",
          3},
         {"Foo", "Bar",
-         "New tag definitions should map to a tag name that is either defined in the present RoleMap or in the "
+         "New tag definitions should map to a tag name that is either defined in the present RoleMap or in "
+         "the "
          "PDF specification.",
          3},
         {"Section", "Chapter", "Circular reference of tag names.", 3},
@@ -427,8 +432,10 @@ static void CheckRoleMapRules(void) {
     CHECK(!QlxPdfStructure_RoleMap_SetValueW(map, position, W("Chapter")) && FailedWith(3) &&
           LastMessageIs("Circular reference of tag names."));
     CHECK(QlxPdfStructure_RoleMap_SetValueA(map, position, "Div"));
-    CHECK(QlxPdfStructure_RoleMap_GetValueA(map, position, buffer, sizeof buffer) == 4 && strcmp(buffer, "Div") == 0);
-    CHECK(!QlxPdfStructure_RoleMap_SetValueW(map, QlxPdfStructure_RoleMap_GetEnd(map), W("P")) && FailedWith(3));
+    CHECK(QlxPdfStructure_RoleMap_GetValueA(map, position, buffer, sizeof buffer) == 4 &&
+          strcmp(buffer, "Div") == 0);
+    CHECK(!QlxPdfStructure_RoleMap_SetValueW(map, QlxPdfStructure_RoleMap_GetEnd(map), W("P")) &&
+          FailedWith(3));
     /* The walk visits each entry once; the end is no entry. */
     for (position = QlxPdfStructure_RoleMap_GetNext(map, -1); position != QlxPdfStructure_RoleMap_GetEnd(map);
          position = QlxPdfStructure_RoleMap_GetNext(map, position))
@@ -436,7 +443,8 @@ static void CheckRoleMapRules(void) {
     CHECK(steps == QlxPdfStructure_RoleMap_GetCount(map) && steps == 5);
     CHECK(QlxPdfStructure_RoleMap_GetEnd(map) >= steps);
     CHECK(QlxPdfStructure_RoleMap_GetNext(map, 1 << 30) == QlxPdfStructure_RoleMap_GetEnd(map));
-    CHECK(QlxPdfStructure_RoleMap_GetKeyA(map, QlxPdfStructure_RoleMap_GetEnd(map), buffer, sizeof buffer) == 0 &&
+    CHECK(QlxPdfStructure_RoleMap_GetKeyA(map, QlxPdfStructure_RoleMap_GetEnd(map), buffer, sizeof buffer) ==
+              0 &&
           FailedWith(5));
     CHECK(QlxPdfStructure_RoleMap_GetA(map, "Absent") == -1 && FailedWith(5));
     CHECK(QlxPdfStructure_RoleMap_GetA(map, NULL) == -1 && FailedWith(3));
@@ -479,16 +487,25 @@ static void CheckNonAsciiTypes(void) {
         CHECK(QlxPdfStructure_RoleMap_GetW(map, W("Überschrift")) >= 0);
         /* The locale's multibyte text reaches the same key only where the
          * locale decodes it. */
-        CHECK((QlxPdfStructure_RoleMap_GetA(map, "\xc3\x9c" "berschrift") >= 0) == utf8);
+        CHECK((QlxPdfStructure_RoleMap_GetA(map,
+                                            "\xc3\x9c"
+                                            "berschrift") >= 0) == utf8);
         CHECK(QlxPdfStructure_Node_GetTagW(node, tag, 32) == 12 && SameUnits(tag, W("Überschrift")));
         CHECK(QlxPdfContent_ContentGenerator_TagAsA(generator, node, NULL));
         if (utf8) {
             char narrow[32];
-            CHECK(QlxPdfStructure_Node_SetTagA(node, "Kapitel\xc3\xbc" "berschrift"));
+            CHECK(QlxPdfStructure_Node_SetTagA(node,
+                                               "Kapitel\xc3\xbc"
+                                               "berschrift"));
             CHECK(QlxPdfStructure_Node_GetTagA(node, narrow, sizeof narrow) == 20 &&
-                  strcmp(narrow, "Kapitel\xc3\xbc" "berschrift") == 0);
+                  strcmp(narrow,
+                         "Kapitel\xc3\xbc"
+                         "berschrift") == 0);
         } else {
-            CHECK(!QlxPdfStructure_Node_SetTagA(node, "Kapitel\xc3\xbc" "berschrift") && FailedWith(3));
+            CHECK(!QlxPdfStructure_Node_SetTagA(node,
+                                                "Kapitel\xc3\xbc"
+                                                "berschrift") &&
+                  FailedWith(3));
         }
         CHECK(QlxPdfContent_ContentGenerator_TagAsA(generator, node, NULL));
         CHECK(QlxPdfContent_ContentGenerator_Close(generator));
@@ -538,7 +555,8 @@ static void CheckNodes(void) {
     got = QlxPdfStructure_NodeList_Get(adding, 0);
     parent = QlxPdfStructure_Node_GetParent(section);
     CHECK(Qlx_Equals(got, section) && Qlx_Equals(parent, root_child));
-    CHECK(QlxPdfStructure_NodeList_Get(adding, -1) == NULL && FailedWith(3) && LastMessageIs("Index out of bounds."));
+    CHECK(QlxPdfStructure_NodeList_Get(adding, -1) == NULL && FailedWith(3) &&
+          LastMessageIs("Index out of bounds."));
     CHECK(QlxPdfStructure_NodeList_Get(adding, 1) == NULL && FailedWith(3));
     /* A tree has one parent per element and no cycle. */
     CHECK(!QlxPdfStructure_NodeList_Add(adding, section) && FailedWith(3));
@@ -572,9 +590,12 @@ static void CheckNodes(void) {
     CHECK(QlxPdfStructure_Node_GetStringAttributeA(section, "Placement", narrow, sizeof narrow) == 6 &&
           strcmp(narrow, "Block") == 0);
     CHECK(QlxPdfStructure_Node_SetStringAttributeW(section, W("Höhe"), W("Größe")));
-    CHECK(QlxPdfStructure_Node_GetStringAttributeW(section, W("Höhe"), text, 8) == 6 && SameUnits(text, W("Größe")));
-    CHECK(QlxPdfStructure_Node_GetStringAttributeA(section, "Absent", narrow, sizeof narrow) == 0 && FailedWith(0));
-    CHECK(QlxPdfStructure_Node_GetStringAttributeA(section, NULL, narrow, sizeof narrow) == 0 && FailedWith(3));
+    CHECK(QlxPdfStructure_Node_GetStringAttributeW(section, W("Höhe"), text, 8) == 6 &&
+          SameUnits(text, W("Größe")));
+    CHECK(QlxPdfStructure_Node_GetStringAttributeA(section, "Absent", narrow, sizeof narrow) == 0 &&
+          FailedWith(0));
+    CHECK(QlxPdfStructure_Node_GetStringAttributeA(section, NULL, narrow, sizeof narrow) == 0 &&
+          FailedWith(3));
 
     CHECK(QlxPdfStructure_Node_GetAlternateTextW(section, text, 8) == 0 && FailedWith(0));
     CHECK(QlxPdfStructure_Node_SetAlternateTextW(section, W("Sieben")));

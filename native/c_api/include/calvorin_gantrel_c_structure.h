@@ -77,7 +77,8 @@ TQlxPdf_Page* QlxPdfStructure_Node_GetPage(TQlxPdfStructure_Node* node);
 bool QlxPdfStructure_Node_SetAlternateTextA(TQlxPdfStructure_Node* node, const char* text);
 bool QlxPdfStructure_Node_SetAlternateTextW(TQlxPdfStructure_Node* node, const unsigned short* text);
 size_t QlxPdfStructure_Node_GetAlternateTextA(TQlxPdfStructure_Node* node, char* buffer, size_t size);
-size_t QlxPdfStructure_Node_GetAlternateTextW(TQlxPdfStructure_Node* node, unsigned short* buffer, size_t size);
+size_t QlxPdfStructure_Node_GetAlternateTextW(TQlxPdfStructure_Node* node, unsigned short* buffer,
+                                              size_t size);
 bool QlxPdfStructure_Node_SetActualTextA(TQlxPdfStructure_Node* node, const char* text);
 bool QlxPdfStructure_Node_SetActualTextW(TQlxPdfStructure_Node* node, const unsigned short* text);
 size_t QlxPdfStructure_Node_GetActualTextA(TQlxPdfStructure_Node* node, char* buffer, size_t size);
@@ -89,7 +90,8 @@ size_t QlxPdfStructure_Node_GetLanguageW(TQlxPdfStructure_Node* node, unsigned s
 bool QlxPdfStructure_Node_SetAbbreviationA(TQlxPdfStructure_Node* node, const char* text);
 bool QlxPdfStructure_Node_SetAbbreviationW(TQlxPdfStructure_Node* node, const unsigned short* text);
 size_t QlxPdfStructure_Node_GetAbbreviationA(TQlxPdfStructure_Node* node, char* buffer, size_t size);
-size_t QlxPdfStructure_Node_GetAbbreviationW(TQlxPdfStructure_Node* node, unsigned short* buffer, size_t size);
+size_t QlxPdfStructure_Node_GetAbbreviationW(TQlxPdfStructure_Node* node, unsigned short* buffer,
+                                             size_t size);
 
 /* BBox [left bottom right top], written into the element and into its
  * attributes A; read from the element, else from A. Getter: false, code 0,
@@ -100,7 +102,8 @@ bool QlxPdfStructure_Node_SetBoundingBox(TQlxPdfStructure_Node* node, const TQlx
 /* An entry of the attributes A, written as a name. Getter: a name's bytes
  * or a string's UTF-8 text; 0, code 0, without the entry; code 3 for a
  * missing name or an entry of another kind. */
-bool QlxPdfStructure_Node_SetStringAttributeA(TQlxPdfStructure_Node* node, const char* name, const char* value);
+bool QlxPdfStructure_Node_SetStringAttributeA(TQlxPdfStructure_Node* node, const char* name,
+                                              const char* value);
 bool QlxPdfStructure_Node_SetStringAttributeW(TQlxPdfStructure_Node* node, const unsigned short* name,
                                               const unsigned short* value);
 size_t QlxPdfStructure_Node_GetStringAttributeA(TQlxPdfStructure_Node* node, const char* name, char* buffer,
@@ -149,7 +152,8 @@ int QlxPdfStructure_RoleMap_GetA(TQlxPdfStructure_RoleMap* map, const char* key)
 int QlxPdfStructure_RoleMap_GetW(TQlxPdfStructure_RoleMap* map, const unsigned short* key);
 /* Code 5 at a position without entry; a key or value that is not UTF-8
  * gives 0, code 0; a value that is no name gives code 2. */
-size_t QlxPdfStructure_RoleMap_GetKeyA(TQlxPdfStructure_RoleMap* map, int position, char* buffer, size_t size);
+size_t QlxPdfStructure_RoleMap_GetKeyA(TQlxPdfStructure_RoleMap* map, int position, char* buffer,
+                                       size_t size);
 size_t QlxPdfStructure_RoleMap_GetKeyW(TQlxPdfStructure_RoleMap* map, int position, unsigned short* buffer,
                                        size_t size);
 size_t QlxPdfStructure_RoleMap_GetValueA(TQlxPdfStructure_RoleMap* map, int position, char* buffer,
@@ -169,7 +173,8 @@ bool QlxPdfStructure_RoleMap_SetW(TQlxPdfStructure_RoleMap* map, const unsigned 
                                   const unsigned short* value);
 bool QlxPdfStructure_RoleMap_SetA(TQlxPdfStructure_RoleMap* map, const char* key, const char* value);
 /* The same for the key at the position; code 3 without one there. */
-bool QlxPdfStructure_RoleMap_SetValueW(TQlxPdfStructure_RoleMap* map, int position, const unsigned short* value);
+bool QlxPdfStructure_RoleMap_SetValueW(TQlxPdfStructure_RoleMap* map, int position,
+                                       const unsigned short* value);
 bool QlxPdfStructure_RoleMap_SetValueA(TQlxPdfStructure_RoleMap* map, int position, const char* value);
 
 /* ---- Tagging generated content --------------------------------------------------

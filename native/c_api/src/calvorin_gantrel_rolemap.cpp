@@ -14,7 +14,8 @@
 namespace {
 
 constexpr CWideLiteral kUnknownTarget(
-    "New tag definitions should map to a tag name that is either defined in the present RoleMap or in the PDF "
+    "New tag definitions should map to a tag name that is either defined in the present RoleMap or in the "
+    "PDF "
     "specification.");
 constexpr CWideLiteral kReservedKey(
     "The reserved tags from the PDF specification are not allowed to be used as tag names in a RoleMap.");
@@ -36,7 +37,8 @@ struct TMapping {
 TMapping MappingOf(PDF::CObject& map, const std::string& key) {
     const int position = map.GetIndex(key.c_str());
     if (position < 0) return {};
-    const cvrn::Option<cvrn::RcRawObject> value = cvrn::derefRecursive(cvrn::RcRawObject(map.GetValue(position)));
+    const cvrn::Option<cvrn::RcRawObject> value =
+        cvrn::derefRecursive(cvrn::RcRawObject(map.GetValue(position)));
     const cvrn::Option<cvrn::RcRawName> name = value ? value->asName() : std::nullopt;
     return {true, name ? cvrn::Option<std::string>(name->value()) : std::nullopt};
 }
@@ -44,7 +46,8 @@ TMapping MappingOf(PDF::CObject& map, const std::string& key) {
 // Step by step from value through the map: a chain reaching key would close
 // a cycle. The map cannot hold longer chains than it has entries, so a walk
 // longer than that has met a cycle of the map itself (a file's).
-bool ClosesCycle(ZAZ::CLastErrorSetter& lastError, PDF::CObject& map, const std::string& key, std::string value) {
+bool ClosesCycle(ZAZ::CLastErrorSetter& lastError, PDF::CObject& map, const std::string& key,
+                 std::string value) {
     for (int step = 0; step <= map.GetSize(); ++step) {
         const TMapping next = MappingOf(map, value);
         if (!next.present) return false;
@@ -126,8 +129,7 @@ int Find(TQlxPdfStructure_RoleMap* map, const std::optional<std::string>& key, b
 // The UTF-16 text of the key at position; none, with code 2 or 5 in
 // lastError, without one there (also none, code 0, for a key that is not
 // UTF-8).
-Units KeyText(ZAZ::CLastErrorSetter& lastError, TQlxPdfStructure_RoleMap* map,
-                                                   int position) {
+Units KeyText(ZAZ::CLastErrorSetter& lastError, TQlxPdfStructure_RoleMap* map, int position) {
     if (!IsUsableHandle(map)) return Refused<Units>(lastError, QLX_ERROR_ILLEGAL_STATE);
     const char* key = map->m_pMap->GetKey(position);
     if (key == nullptr || map->m_pMap->GetValue(position) == nullptr)
@@ -136,8 +138,7 @@ Units KeyText(ZAZ::CLastErrorSetter& lastError, TQlxPdfStructure_RoleMap* map,
 }
 
 // The same for the value, which must be a name (code 2 otherwise).
-Units ValueText(ZAZ::CLastErrorSetter& lastError,
-                                                     TQlxPdfStructure_RoleMap* map, int position) {
+Units ValueText(ZAZ::CLastErrorSetter& lastError, TQlxPdfStructure_RoleMap* map, int position) {
     if (!IsUsableHandle(map)) return Refused<Units>(lastError, QLX_ERROR_ILLEGAL_STATE);
     const PDF::CObjectPtr stored = map->m_pMap->GetValue(position);
     if (map->m_pMap->GetKey(position) == nullptr || stored == nullptr)
@@ -152,12 +153,14 @@ Units ValueText(ZAZ::CLastErrorSetter& lastError,
 
 QLX_EXPORT TQlxPdfStructure_RoleMap* QlxPdfStructure_Tree_GetRoleMap(TQlxPdfStructure_Tree* tree) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(tree)) return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!IsUsableHandle(tree))
+        return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     cvrn::StructTreeRoot& root = *tree->m_root;
     const cvrn::Option<cvrn::RcRawDictionary> found =
         IsWritable(tree->m_pDocument) ? root.getOrCreateRoleMap() : root.getRoleMap();
     const cvrn::Option<cvrn::RcRawObject> map = found ? cvrn::derefRecursive(*found) : std::nullopt;
-    if (!map || !map->isDictionary()) return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!map || !map->isDictionary())
+        return Refused<TQlxPdfStructure_RoleMap*>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return HandedOut(new TQlxPdfStructure_RoleMap(tree->m_pDocument, map->ptr()));
 }
 
@@ -198,7 +201,8 @@ namespace {
 // The text that entry finds at position, into the caller's buffer.
 template <class C, class Write>
 std::size_t WriteEntry(Units (*entry)(ZAZ::CLastErrorSetter&, TQlxPdfStructure_RoleMap*, int),
-                       TQlxPdfStructure_RoleMap* map, int position, C* buffer, std::size_t size, Write write) {
+                       TQlxPdfStructure_RoleMap* map, int position, C* buffer, std::size_t size,
+                       Write write) {
     ZAZ::CLastErrorSetter lastError;
     const Units text = entry(lastError, map, position);
     return text ? write(text->data(), buffer, size) : 0;
@@ -231,7 +235,8 @@ QLX_EXPORT bool QlxPdfStructure_RoleMap_SetW(TQlxPdfStructure_RoleMap* map, cons
     return Set(map, Utf8Of(key), Utf8Of(value));
 }
 
-QLX_EXPORT bool QlxPdfStructure_RoleMap_SetA(TQlxPdfStructure_RoleMap* map, const char* key, const char* value) {
+QLX_EXPORT bool QlxPdfStructure_RoleMap_SetA(TQlxPdfStructure_RoleMap* map, const char* key,
+                                             const char* value) {
     return Set(map, Utf8OfLocale(key), Utf8OfLocale(value));
 }
 

@@ -4,7 +4,6 @@
 #include "calvorin_gantrel_structure.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
@@ -80,7 +79,8 @@ std::optional<std::vector<unsigned short>> Utf16Of(const std::string& text) {
 bool TQlxPdfStructure_NodeList::Equals(TQlxPdfStructure_NodeList* other) {
     if (other->m_children.size() != m_children.size()) return false;
     for (std::size_t i = 0; i < m_children.size(); ++i)
-        if (IdentityOf(m_children[i].dictionary()) != IdentityOf(other->m_children[i].dictionary())) return false;
+        if (IdentityOf(m_children[i].dictionary()) != IdentityOf(other->m_children[i].dictionary()))
+            return false;
     return true;
 }
 
@@ -151,14 +151,16 @@ TQlxPdfStructure_Node* NewElement(ZAZ::CLastErrorSetter& lastError, const std::o
 
 QLX_EXPORT TQlxPdfStructure_Tree* QlxPdfStructure_Tree_New(TQlxPdf_Document* document) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!IsUsableHandle(document))
+        return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output != nullptr && output->GetStructureTreeType() == PDF::eStructElemTreeCopied)
         return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kCopiedStructure.units);
     cvrn::Result<cvrn::StructTreeRoot> root = output != nullptr
                                                   ? cvrn::StructTreeRoot::create(*output)
                                                   : cvrn::StructTreeRoot::read(*document->GetDocument());
-    if (!root.ok()) return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoTree.units);
+    if (!root.ok())
+        return Refused<TQlxPdfStructure_Tree*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNoTree.units);
     return HandedOut(new TQlxPdfStructure_Tree(document, root.value()));
 }
 
@@ -176,7 +178,8 @@ QLX_EXPORT TQlxPdfStructure_Node* QlxPdfStructure_Tree_GetDocumentNode(TQlxPdfSt
     if (children.empty()) {
         // An input document's empty tree has no document node to give.
         if (!IsWritable(tree->m_pDocument)) return nullptr;
-        TQlxPdfStructure_Node* node = NewElement(lastError, std::string(kDocumentTag), tree->m_pDocument, nullptr);
+        TQlxPdfStructure_Node* node =
+            NewElement(lastError, std::string(kDocumentTag), tree->m_pDocument, nullptr);
         if (node != nullptr) root.addChild(*node->Element());
         return node;
     }
@@ -210,7 +213,7 @@ std::size_t GetTag(TQlxPdfStructure_Node* node, C* buffer, std::size_t size, Wri
     if (element == nullptr) return 0;
     const cvrn::Option<std::string> tag =
         cvrn::StructElem::tryFrom(element->dictionary(), element->document()) ? element->getTag()
-                                                                             : cvrn::Option<std::string>();
+                                                                              : cvrn::Option<std::string>();
     const std::optional<std::vector<unsigned short>> text = tag ? Utf16Of(*tag) : std::nullopt;
     return text ? write(text->data(), buffer, size) : 0;
 }
@@ -276,7 +279,8 @@ namespace {
 using TextSetter = void (cvrn::StructElem::*)(std::string_view);
 using TextGetter = cvrn::Option<std::string> (cvrn::StructElem::*)() const;
 
-bool SetText(TQlxPdfStructure_Node* node, const std::optional<std::string>& text, bool given, TextSetter set) {
+bool SetText(TQlxPdfStructure_Node* node, const std::optional<std::string>& text, bool given,
+             TextSetter set) {
     ZAZ::CLastErrorSetter lastError;
     cvrn::StructElem* element = ElementOf(lastError, node, true);
     if (element == nullptr) return false;
@@ -299,19 +303,21 @@ std::size_t GetText(TQlxPdfStructure_Node* node, C* buffer, std::size_t size, Te
 
 }  // namespace
 
-#define CVRN_STRUCTURE_TEXT(Name, setter, getter)                                                              \
-    QLX_EXPORT bool QlxPdfStructure_Node_Set##Name##A(TQlxPdfStructure_Node* node, const char* text) {         \
-        return SetText(node, Utf8OfLocale(text), text != nullptr, &cvrn::StructElem::setter);                 \
-    }                                                                                                          \
-    QLX_EXPORT bool QlxPdfStructure_Node_Set##Name##W(TQlxPdfStructure_Node* node, const unsigned short* text) { \
-        return SetText(node, Utf8Of(text), text != nullptr, &cvrn::StructElem::setter);                       \
-    }                                                                                                          \
-    QLX_EXPORT size_t QlxPdfStructure_Node_Get##Name##A(TQlxPdfStructure_Node* node, char* buffer, size_t size) { \
-        return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextA);                            \
-    }                                                                                                          \
-    QLX_EXPORT size_t QlxPdfStructure_Node_Get##Name##W(TQlxPdfStructure_Node* node, unsigned short* buffer,  \
-                                                        size_t size) {                                         \
-        return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextW);                            \
+#define CVRN_STRUCTURE_TEXT(Name, setter, getter)                                                            \
+    QLX_EXPORT bool QlxPdfStructure_Node_Set##Name##A(TQlxPdfStructure_Node* node, const char* text) {       \
+        return SetText(node, Utf8OfLocale(text), text != nullptr, &cvrn::StructElem::setter);                \
+    }                                                                                                        \
+    QLX_EXPORT bool QlxPdfStructure_Node_Set##Name##W(TQlxPdfStructure_Node* node,                           \
+                                                      const unsigned short* text) {                          \
+        return SetText(node, Utf8Of(text), text != nullptr, &cvrn::StructElem::setter);                      \
+    }                                                                                                        \
+    QLX_EXPORT size_t QlxPdfStructure_Node_Get##Name##A(TQlxPdfStructure_Node* node, char* buffer,           \
+                                                        size_t size) {                                       \
+        return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextA);                           \
+    }                                                                                                        \
+    QLX_EXPORT size_t QlxPdfStructure_Node_Get##Name##W(TQlxPdfStructure_Node* node, unsigned short* buffer, \
+                                                        size_t size) {                                       \
+        return GetText(node, buffer, size, &cvrn::StructElem::getter, WriteTextW);                           \
     }
 
 CVRN_STRUCTURE_TEXT(AlternateText, setAlternativeText, getAlternativeText)
@@ -323,7 +329,8 @@ CVRN_STRUCTURE_TEXT(Abbreviation, setAbbreviation, getAbbreviation)
 
 // ---- Bounding box and attributes ----------------------------------------------------
 
-QLX_EXPORT bool QlxPdfStructure_Node_GetBoundingBox(TQlxPdfStructure_Node* node, TQlxGeomReal_Rectangle* box) {
+QLX_EXPORT bool QlxPdfStructure_Node_GetBoundingBox(TQlxPdfStructure_Node* node,
+                                                    TQlxGeomReal_Rectangle* box) {
     ZAZ::CLastErrorSetter lastError;
     cvrn::StructElem* element = ElementOf(lastError, node);
     if (element == nullptr) return false;
@@ -384,7 +391,8 @@ QLX_EXPORT bool QlxPdfStructure_Node_SetStringAttributeA(TQlxPdfStructure_Node* 
     return SetAttribute(node, bytes(name), bytes(value));
 }
 
-QLX_EXPORT bool QlxPdfStructure_Node_SetStringAttributeW(TQlxPdfStructure_Node* node, const unsigned short* name,
+QLX_EXPORT bool QlxPdfStructure_Node_SetStringAttributeW(TQlxPdfStructure_Node* node,
+                                                         const unsigned short* name,
                                                          const unsigned short* value) {
     return SetAttribute(node, Utf8Of(name), Utf8Of(value));
 }
@@ -458,14 +466,16 @@ bool IsAncestorOrSelf(const cvrn::StructElem& element, const TStructureOwner& ow
 
 QLX_EXPORT bool QlxPdfStructure_NodeList_Add(TQlxPdfStructure_NodeList* list, TQlxPdfStructure_Node* node) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list) || !IsWritable(list->m_pDocument)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(list) || !IsWritable(list->m_pDocument))
+        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
     cvrn::StructElem* element = IsUsableHandle(node) ? node->Element() : nullptr;
     if (element == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     // A tree holds elements of its own document, one parent each, and no
     // cycle.
     if (node->m_pDocument != list->m_pDocument)
         return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNodeElsewhere.units);
-    if (element->getParent().index() != 0) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kHasParent.units);
+    if (element->getParent().index() != 0)
+        return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kHasParent.units);
     if (IsAncestorOrSelf(*element, list->m_owner))
         return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBelowItself.units);
     if (auto* owner = std::get_if<cvrn::StructElem>(&list->m_owner))

@@ -2,6 +2,8 @@
 // paints is marked as the content of a structure element or as an artifact
 // through the page's marked-content tagger, and the elements tagged are
 // tracked for the parent tree the document's close writes.
+#include <iterator>
+
 #include "calvorin_gantrel_content.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
@@ -45,7 +47,8 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsA(TQlxPdfContent_ContentGene
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_TagAsW(TQlxPdfContent_ContentGenerator* generator,
-                                                      TQlxPdfStructure_Node* node, const unsigned short* language) {
+                                                      TQlxPdfStructure_Node* node,
+                                                      const unsigned short* language) {
     if (language == nullptr) return QlxPdfContent_ContentGenerator_TagAsA(generator, node, nullptr);
     const ZAZ::CStringAdapter<unsigned short, char> narrow(language);
     return QlxPdfContent_ContentGenerator_TagAsA(generator, node, narrow);
@@ -66,7 +69,7 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_StopTagging(TQlxPdfContent_Conten
 }
 
 // Content elements are not handed out yet, so there is none to append.
-QLX_EXPORT bool QlxPdfContent_ContentGenerator_AppendContentElement(TQlxPdfContent_ContentGenerator* generator,
-                                                                    TQlxPdfContent_ContentElement*) {
+QLX_EXPORT bool QlxPdfContent_ContentGenerator_AppendContentElement(
+    TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_ContentElement*) {
     return NotBuiltYet<bool>(generator);
 }

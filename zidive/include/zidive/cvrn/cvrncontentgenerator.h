@@ -79,7 +79,8 @@ public:
     // The one tagger of page that tracker keeps for document's pages, for
     // every content handle and generator of the page.
     static std::shared_ptr<PDF::GTL::CMCIDTagger> taggerOf(PDF::GTL::CParentTreeTracker& tracker,
-                                                          PDF::CDocument& document, const PDF::GTL::CPage& page);
+                                                           PDF::CDocument& document,
+                                                           const PDF::GTL::CPage& page);
     // Writes the parent tree of the elements tracker tracked into document's
     // structure tree root (nothing when none were); false when document has
     // no root to take it.
