@@ -17,17 +17,17 @@ extern "C" {
  * is made on first request and then excludes copying pages with their
  * structure (and the reverse). A node stands for a structure element, or
  * for the tree root (a parent of the root's children), which has no tag,
- * page, texts or attributes (code 3). A node made with QlxPdfStructure_Node_New
- * joins the tree only when added to a node list. Every handle is a child of
- * the document.
+ * page, texts or attributes (code 3). A node made with
+ * QlxPdfStructure_Node_NewA or _NewW joins the tree only when added to a
+ * node list. Every handle is a child of the document.
  *
  * Text. Tags and role-map entries are written as UTF-8 whatever the
  * variant, so that a tag and the role-map key it is mapped under match:
  * the A variants convert through the process locale (code 3 for text it
- * cannot decode), the W variants from UTF-16. Texts (alternate and actual text, language, abbreviation) are
- * written as PDF text strings. String attributes are written as names:
- * the A variant stores the bytes given, the W variant UTF-8; the W getter
- * reads UTF-8.
+ * cannot decode), the W variants from UTF-16. Texts (alternate and actual
+ * text, language, abbreviation) are written as PDF text strings. String
+ * attributes are written as names: the A variant stores the bytes given,
+ * the W variant UTF-8; the W getter reads UTF-8.
  *
  * Invalid handles: code 2; a setter on a node of a document that is not
  * being created: code 2 as well. */
