@@ -66,13 +66,13 @@ TEST(SplMrgInputDocumentTest, UnrenderedXfaIsRefusedUnlessAllowed) {
     EXPECT_TRUE(allowed.document->IsOpen());
 }
 
-TEST(SplMrgInputDocumentTest, AnnotationDataIsNotMergedYet) {
+TEST(SplMrgInputDocumentTest, BrokenAnnotationDataOpensNothing) {
     CRecordingHandler handler;
     const CByteStreamPtr pdf = Memory(OnePageFile("")), fdf = Memory("%FDF-1.2\n");
     const ZAZ::CObjectPtr<CSplMrgInputDocument> input(new CSplMrgInputDocument(Plug(&handler)));
     EXPECT_FALSE(input->Open(pdf.Get(), fdf.Get(), CTextString(), false, false));
     EXPECT_FALSE(input->IsOpen());
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{0x80300050});
+    EXPECT_EQ(handler.m_codes.back(), 0x80410813u);
 }
 
 // The groups shown by a default configuration, by the rule of the standard:

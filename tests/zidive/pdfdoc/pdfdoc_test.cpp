@@ -114,16 +114,16 @@ TEST(AdapterDocument, OpensWithPagesByNumberAndConformance) {
     }
 }
 
-TEST(AdapterDocument, AnnotationDataIsRefused) {
+// Annotation data that does not open throws the exchange files' code.
+TEST(AdapterDocument, BrokenAnnotationDataThrows) {
     CRecordingHandler handler;
     const PDF::CByteStreamPtr fdf = Memory("%FDF-1.2\n");
     try {
         CDocument::OpenPdfAndFdf(Memory(ThreePages()).Get(), fdf.Get(), PDF::CTextString(), &handler, false);
         ADD_FAILURE() << "opened";
     } catch (const PDF::CError& error) {
-        EXPECT_EQ(error.GetErrorCode(), kNotImplemented);
+        EXPECT_EQ(error.GetErrorCode(), 0x80410813u);
     }
-    EXPECT_EQ(handler.m_codes, std::vector<TPDFErrorCode>{kNotImplemented});
     const ZAZ::CObjectPtr<CDocument> document =
         CDocument::OpenPdfAndFdf(Memory(ThreePages()).Get(), nullptr, PDF::CTextString(), &handler, false);
     EXPECT_EQ(document->GetPageCount(), 3);

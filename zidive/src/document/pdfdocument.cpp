@@ -51,14 +51,15 @@ TObjStmCategory CDocument::DefaultObjStmCategory(int kind) {
     return kind >= 0 && kind < kObjStmKinds ? kDefaultCategories[kind] : kNoObjectStream;
 }
 
-CDocument::CDocument(ZAZ::IErrorContext* context) : m_pFile(nullptr), m_pOwnedFile(new CFile(context)) {
+CDocument::CDocument(ZAZ::IErrorContext* context)
+    : m_pFile(nullptr), m_pErrorContext(context), m_pOwnedFile(new CFile(context)) {
     SetObjStmMapping(false);
     m_pFile = m_pOwnedFile.get();
 }
 
-CDocument::CDocument(CFile* file) : m_pFile(file) {
+CDocument::CDocument(CFile* file) : m_pFile(file), m_pErrorContext(file) {
     SetObjStmMapping(false);
-    if (file != nullptr) DoOpen(nullptr, CTextString(), false);
+    if (file != nullptr) DoOpen(nullptr, {}, CTextString(), false);
 }
 
 CDocument::~CDocument() {
@@ -89,14 +90,20 @@ int CDocument::GetPageCount() const {
 }
 
 bool CDocument::Open(IByteStream* stream, const CTextString& password, bool forUpdate) {
-    return DoOpen(stream, password, forUpdate);
+    return DoOpen(stream, {}, password, forUpdate);
+}
+
+bool CDocument::Open(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                     const CTextString& password, bool forUpdate) {
+    return DoOpen(stream, annotationStreams, password, forUpdate);
 }
 
 bool CDocument::OnOpenPdfFile(IByteStream* stream, bool forUpdate) {
     return m_pFile->Open(stream, forUpdate);
 }
 
-bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate) {
+bool CDocument::DoOpen(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                       const CTextString& password, bool forUpdate) {
     Close();
     m_bComplianceDetermined = false;
     // The image verdicts outlive a close, but a new file's numbers name other
@@ -104,9 +111,7 @@ bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool fo
     m_mapImageColorResults.clear();
     if (m_pFile == nullptr) return false;
     if (stream != nullptr) {
-        // Annotation files naming their PDF are not opened in its place yet:
-        // a stream that is no PDF fails.
-        if (!OnOpenPdfFile(stream, forUpdate)) return false;
+        if (!OpenFileOn(stream, annotationStreams, password, forUpdate)) return false;
         m_pCatalog = m_pFile->GetRoot();
         if (!m_pFile->Authenticate(password)) {
             Close();
@@ -124,6 +129,22 @@ bool CDocument::DoOpen(IByteStream* stream, const CTextString& password, bool fo
         m_embeddedFilesTree.Load(files.Get());
     }
     return m_pCatalog != nullptr || stream == nullptr;
+}
+
+bool CDocument::OpenFileOn(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                           const CTextString& password, bool forUpdate) {
+    if (annotationStreams.size() > 0) return OpenMerged(GetMergedPdf(stream, annotationStreams, password));
+    if (OnOpenPdfFile(stream, forUpdate)) return true;
+    return OpenMerged(GetMergedPdf(stream, password));
+}
+
+// A merged copy is the document's own temporary file: changes could reach
+// none of the files it came from, so it is only read. It is a change of the
+// document all the same.
+bool CDocument::OpenMerged(const CByteStreamPtr& merged) {
+    if (merged == nullptr || !m_pFile->Open(merged.Get(), false)) return false;
+    m_bModified = true;
+    return true;
 }
 
 // A portable collection whose view is not the hidden one shows its files,

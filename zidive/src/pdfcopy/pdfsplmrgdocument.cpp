@@ -4,7 +4,6 @@
 
 #include "cvrndoc/doclcms.h"
 #include "object/pdfvalueaccess.h"
-#include "pdfdoc/pdfdocfailures.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/document/pdfnavigation.h"
 #include "zidive/file/pdffile.h"
@@ -174,12 +173,9 @@ CSplMrgInputDocument::~CSplMrgInputDocument() {
 
 bool CSplMrgInputDocument::Open(IByteStream* pdf, IByteStream* fdf, const CTextString& password,
                                 bool forUpdate, bool allowUnrenderedXfa) {
-    if (fdf != nullptr) {
-        PDFDOC::ReportNotImplemented(GetErrorContextPlug().Get(),
-                                     "merging annotation data into an opened document");
-        return false;
-    }
-    if (!PDF::CDocument::Open(pdf, password, forUpdate)) return false;
+    ZAZ::CObjectArray<IByteStream*> annotations;
+    if (fdf != nullptr) annotations.Add(fdf);
+    if (!PDF::CDocument::Open(pdf, annotations, password, forUpdate)) return false;
     if (!allowUnrenderedXfa && GetXFANeedsRendering()) {
         ZAZ::IErrorContext::ReportError(GetFile(), new CError(kUnrenderedXFA, 0));
         PDF::CCreator::Close();

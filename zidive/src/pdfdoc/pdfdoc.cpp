@@ -81,19 +81,18 @@ ZAZ::CObjectPtr<CDocument> CDocument::OpenWith(ZAZ::IErrorContext* context,
 }
 
 ZAZ::CObjectPtr<CDocument> CDocument::Open(PDF::IByteStream* stream, const PDF::CTextString& password,
-                                           ZAZ::IErrorContext* context, bool) {
-    return OpenWith(
-        context, [&](CDocument& document) { return document.PDF::CDocument::Open(stream, password, false); });
+                                           ZAZ::IErrorContext* context, bool opensEmbedded) {
+    return OpenPdfAndFdf(stream, nullptr, password, context, opensEmbedded);
 }
 
 ZAZ::CObjectPtr<CDocument> CDocument::OpenPdfAndFdf(PDF::IByteStream* pdf, PDF::IByteStream* fdf,
                                                     const PDF::CTextString& password,
-                                                    ZAZ::IErrorContext* context, bool opensEmbedded) {
-    if (fdf == nullptr) return Open(pdf, password, context, opensEmbedded);
-    PDF::CError error(kNotImplemented, 0);
-    error.GetProperties().Add("feature", "merging annotation data into an opened document");
-    ZAZ::IErrorContext::ReportError(context, error.Clone());
-    throw error;
+                                                    ZAZ::IErrorContext* context, bool) {
+    ZAZ::CObjectArray<PDF::IByteStream*> annotations;
+    if (fdf != nullptr) annotations.Add(fdf);
+    return OpenWith(context, [&](CDocument& document) {
+        return document.PDF::CDocument::Open(pdf, annotations, password, false);
+    });
 }
 
 ZAZ::CObjectPtr<CDocument> CDocument::Create(ZAZ::CObjectPtr<PDF::IByteStream>& stream,

@@ -67,6 +67,11 @@ public:
     // and the result is true only when both succeed.
     bool Flush() override;
     bool Close() override;
+    // As the document's, the copy made between an input document and an
+    // output creator of the merge's own, both reporting to the file.
+    CByteStreamPtr GetMergedPdf(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                                const CTextString& password) override;
+    using CDocument::GetMergedPdf;
 
     // Makes file, added first when it was not, the initial document (D) of
     // the catalog's Collection. False without Collection, and when the

@@ -90,6 +90,12 @@ public:
     // changes are later written into the same stream. False when the stream
     // is no PDF file, the password is wrong or the document has no file.
     bool Open(IByteStream* stream, const CTextString& password, bool forUpdate);
+    // Closes what the document held, then opens stream, a PDF, with the
+    // annotations of the FDF or XFDF files of annotationStreams merged in:
+    // the merged copy opens read-only, whatever forUpdate says, and the
+    // document counts as modified. An empty list opens as the Open above.
+    bool Open(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+              const CTextString& password, bool forUpdate);
     // Closes what the document held, then starts a new, empty document
     // written to stream, with the conformance set before. The file is
     // encrypted with the standard handler unless permissions is -1 or -2 and
@@ -108,8 +114,33 @@ public:
     // an owned file (writing it when it has an output). A lent file stays
     // open.
     virtual bool Close();
+    // The copy of stream, a PDF opened with password, with the annotations of
+    // the FDF or XFDF files of annotationStreams merged in, in a temporary
+    // file; empty, logged and reported to the file, when an annotation stream
+    // is no such file (0x80410813), the PDF does not open (0x80410101) or
+    // the copy cannot be written (0x80410102). The exchange-file layer
+    // defines it (fdffile/fdfopen.cpp), which the document lies below.
+    virtual CByteStreamPtr GetMergedPdf(IByteStream* stream,
+                                        const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                                        const CTextString& password);
     // Opens the file on stream.
     virtual bool OnOpenPdfFile(IByteStream* stream, bool forUpdate);
+    // The PDF that stream, an FDF or XFDF file, names, opened with password
+    // and merged with the file's annotations, in a temporary file; empty,
+    // unreported, when stream is neither kind or is a merge's source (which
+    // names no PDF); empty, logged and reported (0x80410101), when the PDF
+    // named cannot be opened or its name is refused (see
+    // SetUnconfinedFdfSources). The document's file takes the PDF's name.
+    CByteStreamPtr GetMergedPdf(IByteStream* stream, const CTextString& password);
+    // Whether an FDF or XFDF file opened in place of its PDF may name that
+    // PDF anywhere: by an absolute path, a path leaving the exchange file's
+    // folder or a link pointing out of it, a path of the process's folder,
+    // or an http: address. Off by default: exchange files come from outside,
+    // and following their names would read any file, or send any request,
+    // for whoever wrote them. Off, the PDF must be a file inside the folder
+    // of the file the exchange file was read from.
+    void SetUnconfinedFdfSources(bool allow) { m_bUnconfinedFdfSources = allow; }
+    bool GetUnconfinedFdfSources() const { return m_bUnconfinedFdfSources; }
     // Writes the document-level parts into the catalog; always true.
     bool EndDocument();
 
@@ -457,7 +488,11 @@ public:
     ZAZ::CIObjectMap<char*>& GetAppearanceObjects() { return m_mapAppearanceObjects; }
 
 protected:
-    bool DoOpen(IByteStream* stream, const CTextString& password, bool forUpdate);
+    bool DoOpen(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                const CTextString& password, bool forUpdate);
+    // The context reports of merged opening go to: the document's own
+    // context, or the file it was lent.
+    ZAZ::IErrorContext* GetErrorContext() const { return m_pErrorContext; }
     // The outline GetOutlines loads, for the creating document's outline
     // maker, which must not load one.
     ZAZ::CObjectPtr<COutline>& OutlineSlot() { return m_pOutlines; }
@@ -478,6 +513,13 @@ private:
     void TellListeners();
     void ReleaseOpenState();
     bool OpenCollection(const CTextString& password);
+    // Opens the file on the stream to read: the PDF itself, or a merged copy
+    // (read-only) when there are annotation streams or stream is an
+    // exchange file naming its PDF.
+    bool OpenFileOn(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
+                    const CTextString& password, bool forUpdate);
+    // Opens the file read-only on a merged copy; false without one.
+    bool OpenMerged(const CByteStreamPtr& merged);
     void CreatePageTree(bool forUpdate);
     // Installs the standard handler the permissions ask for, if any.
     bool Encrypt(const CTextString& userPassword, const CTextString& ownerPassword, int permissions,
@@ -514,8 +556,10 @@ private:
     TObjStmCategory m_aObjStmCategory[kObjStmKinds];
     bool m_bModified = false;
     bool m_bUpdateMetadata = true;
+    bool m_bUnconfinedFdfSources = false;
     CObjectPtr m_pCatalog;
     CFile* m_pFile;
+    ZAZ::IErrorContext* m_pErrorContext;
     std::unique_ptr<CFile> m_pOwnedFile;
     std::unique_ptr<CBTree> m_pPageTree;
     std::unordered_map<int, CSemanticObject*> m_mapSemanticObjects;

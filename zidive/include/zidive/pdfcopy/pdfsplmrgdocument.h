@@ -148,8 +148,9 @@ public:
     explicit CSplMrgInputDocument(ZAZ::CErrorContextPlug* plug);
     ~CSplMrgInputDocument() override;
 
-    // Opens pdf with password (for update in place with forUpdate). Merging
-    // annotation data (fdf) is not available yet: refused as not supported.
+    // Opens pdf with password (for update in place with forUpdate); with
+    // fdf, an FDF or XFDF stream, its annotations are merged into a copy
+    // that opens read-only.
     // A form whose XFA still needs rendering is refused (0x80410117) and the
     // document closed, unless allowUnrenderedXfa. A default optional-content
     // configuration with base state OFF is rewritten over base state ON, and

@@ -347,8 +347,9 @@ public:
     // of the last error the file reported (0x8030FFFF when it reported none).
     static ZAZ::CObjectPtr<CDocument> Open(PDF::IByteStream* stream, const PDF::CTextString& password,
                                            ZAZ::IErrorContext* context, bool opensEmbedded);
-    // Open with annotation data to merge; fdf may be null. Merging is not
-    // available: an fdf stream throws PDF::CError 0x80300050.
+    // Open with the annotations of an FDF or XFDF stream merged in; fdf may
+    // be null. The merged document is read-only; an fdf stream that is
+    // neither kind throws 0x80410813.
     static ZAZ::CObjectPtr<CDocument> OpenPdfAndFdf(PDF::IByteStream* pdf, PDF::IByteStream* fdf,
                                                     const PDF::CTextString& password,
                                                     ZAZ::IErrorContext* context, bool opensEmbedded);
