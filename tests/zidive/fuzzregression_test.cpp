@@ -15,6 +15,7 @@
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
 #include "fdf_fuzz.h"
+#include "fdfopen_fuzz.h"
 #include "fontconvert_fuzz.h"
 #include "fuzz_replay.h"
 #include "gif_fuzz.h"
@@ -148,6 +149,11 @@ TEST(ZidiveFuzzRegressionTest, KeptCreatorFontInputsRunCleanly) {
 TEST(ZidiveFuzzRegressionTest, FdfSeedsAndKeptInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "fdf", Fuzzing::FuzzFdf);
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "fdf", Fuzzing::FuzzFdf);
+}
+
+TEST(ZidiveFuzzRegressionTest, FdfOpenSeedsAndKeptInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "fdfopen", Fuzzing::FuzzFdfOpen);
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "fdfopen", Fuzzing::FuzzFdfOpen);
 }
 
 TEST(ZidiveFuzzRegressionTest, XfdfSeedsAndKeptInputsRunCleanly) {
