@@ -268,8 +268,6 @@ TEST_F(FdfConfinementTest, AddressesAreFetchedOnlyWhenUnconfined) {
 
 // ------------------------------------------------------------------ the list
 
-using TOpen = std::function<bool(CByteStreamPtr pdf, const ZAZ::CObjectArray<IByteStream*>& annotations)>;
-
 class FdfListTest : public FdfOpenTest {
 protected:
     // The exchange files of the folder by name, as streams of their bytes.
