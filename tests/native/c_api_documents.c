@@ -135,10 +135,73 @@ static void TestOpenFailures(void) {
     CHECK(LastMessageIs("PDF Collections are not supported."));
     CHECK(OpenData("capi/xfa.pdf", NULL, 19) == NULL);
     CHECK(LastMessageIs("The PDF contains unrendered XFA fields."));
+}
 
-    /* Annotation files are not merged yet. */
+/* The number of annotations on each of the document's first count pages. */
+static void CountAnnotations(TQlxPdf_Document* document, int* counts, int count) {
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+    int i;
+    CHECK(QlxPdf_PageList_GetCount(pages) == count);
+    for (i = 0; i < count; ++i) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, i);
+        TQlxPdfAnnots_AnnotationList* annotations = QlxPdf_Page_GetAnnotations(page);
+        counts[i] = QlxPdfAnnots_AnnotationList_GetCount(annotations);
+        Qlx_Release(annotations);
+        Qlx_Release(page);
+    }
+    Qlx_Release(pages);
+}
+
+/* Opens the data file pdf with the exchange file fdf merged in; expects code. */
+static TQlxPdf_Document* OpenWithFdf(const char* pdf, const char* fdf, const char* password, int code) {
+    TQlxSys_StreamDescriptor pdfMemory = MemoryOfFile(DataPath(pdf));
+    TQlxSys_StreamDescriptor fdfMemory = MemoryOfFile(DataPath(fdf));
+    TQlxPdf_Document* document = QlxPdf_Document_OpenWithFdfA(&pdfMemory, &fdfMemory, password);
+    if (Qlx_GetLastError() != code || (document == NULL) != (code != 0)) {
+        fprintf(stderr, "%s with %s: code %d, expected %d\n", pdf, fdf, Qlx_GetLastError(), code);
+        ++g_failures;
+    }
+    return document;
+}
+
+/* The exchange files of fdfopen/ add a note (its pop-up not listed of its
+ * own) and a highlight to page 1 and an ink and a square to page 3; the
+ * descriptors are checked first. */
+static void TestOpenWithFdf(void) {
+    static const char* const kExchangeFiles[] = {"fdfopen/letter.fdf", "fdfopen/letter.xfdf"};
+    TQlxSys_StreamDescriptor none, memory;
+    TQlxPdf_Document* document;
+    int plain[3], merged[3];
+    size_t i;
+    memset(&none, 0, sizeof none);
+
     CHECK(QlxPdf_Document_OpenWithFdfA(&none, NULL, NULL) == NULL && Qlx_GetLastError() == 3);
-    CHECK(QlxPdf_Document_OpenWithFdfW(&none, &none, NULL) == NULL && Qlx_GetLastError() == 1);
+    CHECK(QlxPdf_Document_OpenWithFdfW(NULL, &none, NULL) == NULL && Qlx_GetLastError() == 3);
+    memory = MemoryOfFile(DataPath("fdfopen/letter.bin"));
+    CHECK(QlxPdf_Document_OpenWithFdfW(&memory, &none, NULL) == NULL && Qlx_GetLastError() == 4);
+    CHECK(LastMessageIs("The FDF stream is not valid."));
+
+    document = OpenData("fdfopen/letter.bin", NULL, 0);
+    if (document == NULL) return;
+    CountAnnotations(document, plain, 3);
+    CloseDocument(document);
+    for (i = 0; i < sizeof kExchangeFiles / sizeof kExchangeFiles[0]; ++i) {
+        document = OpenWithFdf("fdfopen/letter.bin", kExchangeFiles[i], NULL, 0);
+        if (document == NULL) continue;
+        CountAnnotations(document, merged, 3);
+        if (merged[0] != plain[0] + 2 || merged[1] != plain[1] || merged[2] != plain[2] + 2) {
+            fprintf(stderr, "%s: %d %d %d annotations\n", kExchangeFiles[i], merged[0], merged[1], merged[2]);
+            ++g_failures;
+        }
+        CHECK(QlxPdf_Document_Close(document));
+    }
+
+    document = OpenWithFdf("fdfopen/locked.bin", "fdfopen/locked.fdf", "secret", 0);
+    if (document != NULL) CHECK(QlxPdf_Document_Close(document));
+    /* The merge opens the PDF for it and reports failing to open the source. */
+    CHECK(OpenWithFdf("fdfopen/locked.bin", "fdfopen/locked.fdf", "wrong", 16) == NULL);
+    /* A PDF in place of the exchange file is neither FDF nor XFDF. */
+    CHECK(OpenWithFdf("fdfopen/letter.bin", "fdfopen/letter.bin", NULL, 3) == NULL);
 }
 
 /* Files of later versions than the codes know read as the nearest one. */
@@ -480,6 +543,7 @@ static void TestChangedPages(void) {
 static int RunChecks(const char* out) {
     const TQlxPdf_Conformance pdf16 = 0x1600, pdf14 = 0x1400, pdf12 = 0x1200;
     TestOpenFailures();
+    TestOpenWithFdf();
     TestConformance();
     TestPasswords();
     TestBoxes();

@@ -57,7 +57,12 @@ bool QlxPdf_Encryption_SetPermissions(TQlxPdf_Encryption* encryption, TQlxPdf_Pe
 TQlxPdf_Document* QlxPdf_Document_OpenW(const TQlxSys_StreamDescriptor* stream,
                                         const unsigned short* password);
 TQlxPdf_Document* QlxPdf_Document_OpenA(const TQlxSys_StreamDescriptor* stream, const char* password);
-/* Not supported yet: code 3 when either stream is NULL, else 1. */
+/* Opens the PDF with the annotations of the FDF or XFDF file in fdfStream
+ * merged in (its pages then show the merged result; the document is read
+ * only). Code 3 when either stream is NULL, 4 "The FDF stream is not valid."
+ * for an unusable FDF descriptor, and the codes of the plain open, where a
+ * PDF or FDF that cannot be opened or merged, a wrong password among them,
+ * gives 16 and an FDF stream that is neither FDF nor XFDF 3. */
 TQlxPdf_Document* QlxPdf_Document_OpenWithFdfW(const TQlxSys_StreamDescriptor* stream,
                                                const TQlxSys_StreamDescriptor* fdfStream,
                                                const unsigned short* password);

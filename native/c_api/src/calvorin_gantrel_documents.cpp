@@ -105,6 +105,7 @@ bool TQlxPdf_Page::Equals(TQlxPdf_Page* other) {
 namespace {
 
 constexpr CWideLiteral kPdfStreamInvalid("The PDF stream is not valid.");
+constexpr CWideLiteral kFdfStreamInvalid("The FDF stream is not valid.");
 constexpr CWideLiteral kUnrenderedXfa("The PDF contains unrendered XFA fields.");
 constexpr CWideLiteral kCollection("PDF Collections are not supported.");
 constexpr CWideLiteral kConformanceUnsupported("The document's conformance level is not supported.");
@@ -149,10 +150,16 @@ TPDFCompliance GetConformance(PDF::CDocument& document) {
     return PDF::CCompliance(version).GetCode();
 }
 
-TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, const PDF::CTextString& password) {
+// Opens the PDF, with the annotations of the FDF or XFDF file merged in when
+// fdf is given.
+TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, CCAPIStreamAdapter* fdf, const PDF::CTextString& password) {
     ZAZ::CLastErrorSetter lastError;
     if (!pdf.IsValid()) {
         lastError = new CAPIError(QLX_ERROR_IO, kPdfStreamInvalid.units);
+        return nullptr;
+    }
+    if (fdf != nullptr && !fdf->IsValid()) {
+        lastError = new CAPIError(QLX_ERROR_IO, kFdfStreamInvalid.units);
         return nullptr;
     }
     // A PDF file is read from its end and at the offsets it names: a stream
@@ -165,7 +172,9 @@ TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, const PDF::CTextString& 
     document->SetInputDocument(new PDF::GTL::CInputDocument(document->GetErrorContextPlug()));
     document->GuardStream(pdf.GetErrorContextPlug());
     PDF::GTL::CInputDocument& input = *document->GetInputDocument();
-    if (!input.Open(&pdf, nullptr, password, false, false)) {
+    // A merge reads the FDF whole while opening: the document keeps the
+    // merged result, not the host's FDF stream.
+    if (!input.Open(&pdf, fdf, password, false, false)) {
         // The host's stream failing is a read error, whatever the reader
         // reported after it.
         lastError = pdf.HasTransferFailed() ? Failure(QLX_ERROR_IO)
@@ -187,14 +196,20 @@ TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, const PDF::CTextString& 
 TQlxPdf_Document* OpenDescriptor(const TQlxSys_StreamDescriptor* stream, const PDF::CTextString& password) {
     if (stream == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
     const ZAZ::CObjectPtr<CCAPIStreamAdapter> adapter(new CCAPIStreamAdapter(stream));
-    return OpenDocument(*adapter, password);
+    return OpenDocument(*adapter, nullptr, password);
 }
 
-// Annotation files are not merged into documents yet: both descriptors are
-// checked, then the operation is refused.
-TQlxPdf_Document* OpenWithFdf(const TQlxSys_StreamDescriptor* stream, const TQlxSys_StreamDescriptor* fdf) {
-    return FailWith<TQlxPdf_Document*>(stream == nullptr || fdf == nullptr ? QLX_ERROR_ILLEGAL_ARGUMENT
-                                                                           : QLX_ERROR_NOT_SUPPORTED);
+TQlxPdf_Document* OpenWithFdf(const TQlxSys_StreamDescriptor* stream, const TQlxSys_StreamDescriptor* fdf,
+                              const PDF::CTextString& password) {
+    if (stream == nullptr || fdf == nullptr) return FailWith<TQlxPdf_Document*>(QLX_ERROR_ILLEGAL_ARGUMENT);
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> pdfAdapter(new CCAPIStreamAdapter(stream));
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> fdfAdapter(new CCAPIStreamAdapter(fdf));
+    return OpenDocument(*pdfAdapter, fdfAdapter.Get(), password);
+}
+
+// The A forms' password: text of the locale, none for NULL.
+PDF::CTextString PasswordOf(const char* password) {
+    return password != nullptr ? PDF::CTextString(password) : PDF::CTextString();
 }
 
 }  // namespace
@@ -206,19 +221,19 @@ QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenW(const TQlxSys_StreamDescripto
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenA(const TQlxSys_StreamDescriptor* stream,
                                                    const char* password) {
-    return OpenDescriptor(stream, password != nullptr ? PDF::CTextString(password) : PDF::CTextString());
+    return OpenDescriptor(stream, PasswordOf(password));
 }
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenWithFdfW(const TQlxSys_StreamDescriptor* stream,
                                                           const TQlxSys_StreamDescriptor* fdfStream,
-                                                          const unsigned short*) {
-    return OpenWithFdf(stream, fdfStream);
+                                                          const unsigned short* password) {
+    return OpenWithFdf(stream, fdfStream, PDF::CTextString(password));
 }
 
 QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_OpenWithFdfA(const TQlxSys_StreamDescriptor* stream,
                                                           const TQlxSys_StreamDescriptor* fdfStream,
-                                                          const char*) {
-    return OpenWithFdf(stream, fdfStream);
+                                                          const char* password) {
+    return OpenWithFdf(stream, fdfStream, PasswordOf(password));
 }
 
 QLX_EXPORT TQlxPdf_Conformance QlxPdf_Document_GetConformance(TQlxPdf_Document* document) {
