@@ -16,6 +16,7 @@
 #include "python_support.h"
 #include "radeze/bsehashopenssl.h"
 #include "subset_support.h"
+#include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
 
@@ -78,6 +79,9 @@ TEST(CFFSubsetTest, ManyAccentedCharactersSubsetInLinearTime) {
     const auto program = CreateCFFProgram(MakeCFF(glyphs));
     ASSERT_NE(program, nullptr);
     std::fill_n(program->GetGIDSet() + 1, kAccentedGlyphs, 1);
+    // The widths interpret every glyph once, the repair the read leaves to
+    // the first use, so that the time measured is the subsetting's alone.
+    ASSERT_NE(program->OnGetWidths(), nullptr);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(program->OnPrepareSubsetting());
     const std::vector<unsigned char> set = Set(*program);
@@ -149,6 +153,61 @@ TEST(CFFSubsetTest, CIDKeyedSubsetsKeepCIDsAndClearUnusedFontDicts) {
     EXPECT_EQ((std::vector<double>{top.m_apFDArray[0]->m_dStdVW, top.m_apFDArray[1]->m_dStdVW,
                                    top.m_apFDArray[2]->m_dStdVW}),
               (std::vector<double>{10, 0, 12}));
+}
+
+// The repairing read leaves the glyphs to the operations that use them. Of
+// a CID-keyed font of 65,535 glyphs, each running some 64,500 operators
+// (together 4 billion, far past what a font may run), a subset of three
+// interprets those three: a kept glyph that does not interpret is emptied, a
+// dropped one is never looked at, and the subset reads back. Writing the
+// whole font interprets its glyphs and stops at the font's budget.
+TEST(CFFSubsetTest, RepairingReadInterpretsOnlyTheGlyphsASubsetKeeps) {
+    constexpr int kGlyphs = 65535;
+    const Testing::TCFFBytes bytes =
+        MakeCFF({{"", "endchar", 0, 0}}, true, 1, [](CFF::CCFF& cff, CFF::CDictionary& top) {
+            // Global subroutine 0 calls subroutine 1 64 times, which runs 250
+            // operators; a glyph calls subroutine 0 four times.
+            std::string calls, operators;
+            for (int i = 0; i < 64; ++i) calls += "-106 callgsubr ";
+            for (int i = 0; i < 250; ++i) operators += "dotsection ";
+            CFF::Testing::SetCharstrings(cff.m_globalSubrIndex, {calls + "return", operators + "return"});
+            std::vector<CFF::Testing::TBytes> glyphs(
+                kGlyphs, CFF::Testing::Charstring(
+                             "-107 callgsubr -107 callgsubr -107 callgsubr -107 callgsubr endchar"));
+            glyphs[0] = CFF::Testing::Charstring("endchar");
+            glyphs[7] = glyphs[8] = CFF::Testing::Charstring("rlineto endchar");
+            CFF::Testing::SetBytes(top.m_charStrings, glyphs);
+            std::free(top.m_pCharset);
+            std::free(top.m_pFDSelect);
+            top.m_pCharset = static_cast<unsigned short*>(std::calloc(kGlyphs, sizeof(unsigned short)));
+            top.m_pFDSelect = static_cast<unsigned char*>(std::calloc(kGlyphs, 1));
+            for (int gid = 0; gid < kGlyphs; ++gid) top.m_pCharset[gid] = static_cast<unsigned short>(gid);
+        });
+    const TTF::Testing::CLogCapture log;
+    const auto program = CreateCFFProgram(bytes);
+    ASSERT_NE(program, nullptr);
+    for (const int gid : {5, 7, 9}) program->GetGIDSet()[gid] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    ASSERT_TRUE(program->OnDoSubsetting(1));
+    EXPECT_EQ(log.Count("Glyph 7 cannot be interpreted"), 1);
+    EXPECT_EQ(log.Count("Glyph 8 cannot be interpreted"), 0);
+    EXPECT_EQ(log.Count("Too many operators"), 0);
+    const auto read = CreateCFFProgram(Testing::WriteProgram(*program));
+    ASSERT_NE(read, nullptr);
+    const unsigned short* cids = read->OnGetGIDToCIDMap();
+    ASSERT_NE(cids, nullptr);
+    EXPECT_EQ(std::vector<unsigned short>(cids, cids + 4), (std::vector<unsigned short>{0, 5, 7, 9}));
+    const CFF::CData& emptied = *read->Dictionary()->m_charStrings.m_apData[2];
+    EXPECT_EQ(std::vector<unsigned char>(emptied.m_pData, emptied.m_pData + emptied.m_nLength),
+              std::vector<unsigned char>{14});
+
+    const auto whole = CreateCFFProgram(bytes);
+    ASSERT_NE(whole, nullptr);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(memory, false));
+    EXPECT_FALSE(whole->OnWrite(output));
+    EXPECT_EQ(whole->OnGetWidths(), nullptr);
+    EXPECT_EQ(log.Count("Too many operators"), 1);
 }
 
 TEST(CFFSubsetTest, DuplicatedGlyphs) {

@@ -101,8 +101,8 @@ bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigne
     Clear();
     m_aGIDToCID = {};
     m_szBaseFont[0] = 0;
-    if (!m_cff.Read(stream, repair)) return false;
-    // The repairing read has measured the glyphs already.
+    if (!m_cff.Read(stream, repair, true)) return false;
+    // The repairing read leaves the glyphs to the operations that need them.
     if (repair || Dictionary() == nullptr) return true;
     if (CFF::CountGlyphOperators(*Dictionary(), kMaxFontOperators) <= kMaxFontOperators) return true;
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Glyphs run more than {:d} operators together",
@@ -110,12 +110,17 @@ bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigne
     return false;
 }
 
+bool CFontProgramType1C::GlyphRepaired(int gid) {
+    return OnIsCID() ? m_cff.RepairGlyph(gid) : GlyphsRepaired();
+}
+
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream) {
-    return m_cff.Write(stream);
+    return GlyphsRepaired() && m_cff.Write(stream);
 }
 
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                                  bool fileForm, bool extractableNames) {
+    if (!GlyphsRepaired()) return false;
     const auto named = [fileName](const char* extension) { return HasFileExtension(fileName, extension); };
     if (named("pfb")) {
         // The Type 1 kind writes the converted font as its own: with the PDF
@@ -207,6 +212,7 @@ int CFontProgramType1C::OnGetLastChar() const {
 const double* CFontProgramType1C::OnGetWidths() {
     const int count = OnGetGlyphCount();
     if (m_aWidthCache.empty() && count > 0) {
+        if (!GlyphsRepaired()) return nullptr;
         ResizeCache(m_aWidthCache, static_cast<std::size_t>(count));
         CFF::CType2WidthParser parser(Dictionary());
         CTransformMatrix matrix;

@@ -280,7 +280,7 @@ int CFontProgramType1C::OnDoMerge(CFontProgram* other, int flags) {
 
 int CFontProgramType1C::OnDoMerge2(CFontProgram* other, int flags, std::vector<int>& slots) {
     auto* cff = dynamic_cast<CFontProgramType1C*>(other);
-    if (cff == nullptr || !Compatible(*cff)) return 0;
+    if (cff == nullptr || !Compatible(*cff) || !GlyphsRepaired() || !cff->GlyphsRepaired()) return 0;
     int result = 0;
     try {
         result = CMerge(*this, *cff, flags, slots).Run();

@@ -134,13 +134,13 @@ void CType2SeacChecker::OnSeac(double, double, double, int bchar, int achar) {
 }
 
 bool CFontProgramType1C::OnHasGlyphOutline(int gid) {
-    if (gid < 0 || gid >= OnGetGlyphCount()) return false;
+    if (gid < 0 || gid >= OnGetGlyphCount() || !GlyphRepaired(gid)) return false;
     return !CType2CharstringChecker(Dictionary()).IsEmpty(gid);
 }
 
 CFontProgram::COutline* CFontProgramType1C::OnGetGlyphOutline(int gid, bool hinted) {
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
-    if (slot == nullptr) return nullptr;
+    if (slot == nullptr || !GlyphRepaired(gid)) return nullptr;
     if (*slot == nullptr) *slot = CType2CharstringToOutlineConverter(Dictionary(), hinted).Parse(gid);
     return slot->get();
 }
@@ -156,7 +156,7 @@ bool CFontProgramType1C::OnComputeFingerprint(ZAZ::CHashFunction& hash) {
 }
 
 bool CFontProgramType1C::OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool) {
-    if (gid < 0 || gid >= OnGetGlyphCount()) return false;
+    if (gid < 0 || gid >= OnGetGlyphCount() || !GlyphRepaired(gid)) return false;
     const CFF::CDictionary& top = *Dictionary();
     if (top.IsCIDKeyed() && top.m_pFDSelect != nullptr && top.m_pFDSelect[gid] < top.m_nFDArray &&
         top.m_apFDArray[top.m_pFDSelect[gid]] != nullptr)

@@ -37,6 +37,9 @@ bool CFontProgramType1C::OnPrepareSubsetting() {
     std::vector<unsigned char>& set = GlyphSet();
     CFF::CDictionary* top = Dictionary();
     if (set.empty() || top == nullptr) return false;
+    // Accented characters of a name-keyed font are interpreted for their
+    // components; a CID-keyed font's glyphs wait for the subsetting.
+    if (!top->IsCIDKeyed() && !GlyphsRepaired()) return false;
     const int count = std::min(OnGetGlyphCount(), static_cast<int>(set.size()));
     if (top->IsCIDKeyed()) set[0] = 1;
     CType2SeacChecker seacs(top, set.data());
@@ -52,6 +55,8 @@ bool CFontProgramType1C::OnDoSubsetting(int mode) {
     std::vector<unsigned char>& set = GlyphSet();
     CFF::CDictionary* top = Dictionary();
     if (set.empty() || top == nullptr || top->m_pCharset == nullptr) return false;
+    // Only the kept glyphs are interpreted; the others are dropped unread.
+    if (!(top->IsCIDKeyed() ? m_cff.RepairGlyphs(&set) : GlyphsRepaired())) return false;
     if ((mode & kModeCIDFont) != 0 && !top->IsCIDKeyed()) {
         if ((mode & kModeSimpleFont) != 0 || !m_cff.ConvertToCID(nullptr)) return false;
         // Names and codes are gone; glyph numbers stay.
@@ -73,6 +78,7 @@ bool CFontProgramType1C::OnDoSubsetting(int mode) {
             usedFontDicts[top->m_pFDSelect[kept]] = true;
         ++kept;
     }
+    m_cff.ForgetUnrepairedGlyphs();
     if (kept == OnGetGlyphCount()) return false;
     for (int gid = count; gid < OnGetGlyphCount(); ++gid) DropGlyph(*top, gid);
     top->m_charStrings.Alloc(kept);
@@ -90,7 +96,8 @@ bool CFontProgramType1C::OnDoSubsetting(int mode) {
 int CFontProgramType1C::OnDuplicateGlyph(int gid, int code, const char* name) {
     CFF::CDictionary* top = Dictionary();
     const int count = OnGetGlyphCount();
-    if (gid < 0 || gid >= count || code == 0 || count >= kMaxCFFGlyphs || top->m_pCharset == nullptr)
+    if (gid < 0 || gid >= count || code == 0 || count >= kMaxCFFGlyphs || top->m_pCharset == nullptr ||
+        !GlyphsRepaired())
         return 0;
     // A CID takes 16 bits.
     if (top->IsCIDKeyed() && (code < 0 || code > 0xFFFF)) return 0;

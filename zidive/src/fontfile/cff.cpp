@@ -869,6 +869,9 @@ void CCFF::Init() {
     m_customStrings.clear();
     m_nIndexedStrings = 0;
     m_bStringsRefused = false;
+    m_aUnrepaired = {};
+    m_nRepairOperators = 0;
+    m_bRepairRefused = false;
 }
 
 void CCFF::Clear() {

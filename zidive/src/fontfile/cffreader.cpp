@@ -189,7 +189,7 @@ void RefuseGlyph(CDictionary& font, int gid) {
 
 }  // namespace
 
-bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair) {
+bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs) {
     Clear();
     if (stream == nullptr || !stream->Reset()) return false;
     stream->SetBigEndian(true);
@@ -238,7 +238,9 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair) {
     } catch (int) {
         return false;
     }
-    return !repair || InterpretsEveryGlyph();
+    if (!repair) return true;
+    m_aUnrepaired.assign(static_cast<std::size_t>(m_apFonts[0]->m_charStrings.m_nCount), true);
+    return deferGlyphs || RepairGlyphs();
 }
 
 bool CCFF::ReadFont(ZAZ::CBufferedInputStream* stream, int i) {
@@ -275,22 +277,36 @@ void CCFF::RepairStrings(CDictionary& font) {
     if (font.m_nBaseFontName != 0 && GetString(font.m_nBaseFontName) == nullptr) font.m_nBaseFontName = 0;
 }
 
-bool CCFF::InterpretsEveryGlyph() {
-    CDictionary* font = m_apFonts[0];
-    if (font == nullptr) {
-        CVRN_LOG_ERROR(sz_Zidive, "Invalid FontSet");
-        return false;
+bool CCFF::RepairWith(CType2Parser& parser, int gid) {
+    m_aUnrepaired[static_cast<std::size_t>(gid)] = false;
+    parser.Parse(gid);
+    if (parser.m_nError != CCharStringParser::eNoError) RefuseGlyph(*m_apFonts[0], gid);
+    if ((m_nRepairOperators += parser.OperatorsRun()) <= kMaxRepairOperators) return true;
+    CVRN_LOG_ERROR(sz_Zidive, "Too many operators in font, at glyph {:8d}", gid);
+    m_bRepairRefused = true;
+    return false;
+}
+
+bool CCFF::RepairGlyph(int gid) {
+    if (m_bRepairRefused) return false;
+    if (gid < 0 || static_cast<std::size_t>(gid) >= m_aUnrepaired.size() ||
+        !m_aUnrepaired[static_cast<std::size_t>(gid)])
+        return true;
+    CType2Parser parser(m_apFonts[0]);
+    return RepairWith(parser, gid);
+}
+
+bool CCFF::RepairGlyphs(const std::vector<unsigned char>* kept) {
+    if (m_bRepairRefused) return false;
+    if (m_aUnrepaired.empty()) return true;
+    CType2Parser parser(m_apFonts[0]);
+    const std::size_t count =
+        kept != nullptr ? std::min(kept->size(), m_aUnrepaired.size()) : m_aUnrepaired.size();
+    for (std::size_t gid = 0; gid < count; ++gid) {
+        if (!m_aUnrepaired[gid] || (kept != nullptr && (*kept)[gid] == 0)) continue;
+        if (!RepairWith(parser, static_cast<int>(gid))) return false;
     }
-    CType2Parser parser(font);
-    long long operators = 0;
-    for (int g = 0; g < font->m_charStrings.m_nCount; ++g) {
-        parser.Parse(g);
-        if (parser.m_nError != CCharStringParser::eNoError) RefuseGlyph(*font, g);
-        if ((operators += parser.OperatorsRun()) > kMaxRepairOperators) {
-            CVRN_LOG_ERROR(sz_Zidive, "Too many operators in font, at glyph {:8d}", g);
-            return false;
-        }
-    }
+    if (kept == nullptr) m_aUnrepaired = {};
     return true;
 }
 

@@ -672,10 +672,20 @@ public:
 protected:
     // The name is not used. Without repair too, a font whose glyphs together
     // run more operators than the repairing read allows is refused
-    // (CFF::CountGlyphOperators).
+    // (CFF::CountGlyphOperators). The repairing read interprets no glyph:
+    // each operation repairs the glyphs it works on first (GlyphsRepaired,
+    // GlyphRepaired), so that a subset of 40 glyphs of a font of 65,535
+    // interprets 40; one whose glyphs pass the budget fails.
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    // Every glyph a repairing read left interpreted once; false past the
+    // repairing read's operator budget.
+    bool GlyphsRepaired() { return m_cff.RepairGlyphs(); }
+    // The same for glyph gid of a CID-keyed font; a name-keyed glyph may
+    // draw two others as an accented character, and such fonts are small,
+    // so there every glyph.
+    bool GlyphRepaired(int gid);
     // Glyph data: whether glyph gid's charstring is empty, and whether it is
     // the name-keyed "space", which counts as drawn even when empty.
     bool IsEmptyGlyph(int gid) const;

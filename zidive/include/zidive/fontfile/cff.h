@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace ZAZ {
 class CBufferedInputStream;
@@ -590,8 +591,22 @@ public:
     // structure, or with repair a glyph that does not interpret or glyphs
     // running more than kMaxRepairOperators operators together; the model
     // then holds what was read before and must be cleared or read again.
-    // Top DICTs beyond the names have no font and are dropped.
-    bool Read(ZAZ::CBufferedInputStream* stream, bool repair);
+    // Top DICTs beyond the names have no font and are dropped. With
+    // deferGlyphs a repairing read leaves the glyphs uninterpreted for
+    // RepairGlyph and RepairGlyphs, so that an operation on a few glyphs of
+    // a font of 65,535 interprets only those; it then fails only for a
+    // broken structure.
+    bool Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs = false);
+    // Interprets glyph gid of the first font once, if a deferring read left
+    // it, emptying it when it fails; false once the glyphs so interpreted
+    // run more than kMaxRepairOperators operators together (and from then
+    // on). True for a glyph out of range and when no glyph is left.
+    bool RepairGlyph(int gid);
+    // The same for the glyphs kept marks (all glyphs when null).
+    bool RepairGlyphs(const std::vector<unsigned char>* kept = nullptr);
+    // Called when the glyphs a deferring read left are gone from the font
+    // (a subset keeps only glyphs RepairGlyphs has seen): none is left.
+    void ForgetUnrepairedGlyphs() { m_aUnrepaired = {}; }
     // Writes the font set at the stream's position, which must be 0: the
     // header with the four INDEXes, then the data of each font, at offsets
     // laid out before anything is written and stored into the DICTs. False,
@@ -649,13 +664,20 @@ private:
     int m_nIndexedStrings = 0;
     bool m_bStringsRefused = false;
 
+    // The glyphs of the first font a deferring repairing read has not
+    // interpreted yet, by glyph number; empty when none is left.
+    std::vector<bool> m_aUnrepaired;
+    // The operators the repaired glyphs ran together, and whether they
+    // passed kMaxRepairOperators.
+    long long m_nRepairOperators = 0;
+    bool m_bRepairRefused = false;
+
     int FindCustomString(const std::string& s);
     bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);
     void RepairStrings(CDictionary& font);
-    // Interprets every glyph of the first font once, emptying those that
-    // fail; false without a first font or when the glyphs run more
-    // operators than a font may.
-    bool InterpretsEveryGlyph();
+    // Interprets glyph gid of the first font with parser, emptying it when
+    // it fails and counting its operators; false past the budget.
+    bool RepairWith(CType2Parser& parser, int gid);
     void IndexCustomStrings();
 };
 
