@@ -5,6 +5,7 @@
 
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
+#include "radeze/bsestreams.h"
 #include "zidive/font/pdffontprogram.h"
 
 namespace PDF {
@@ -37,11 +38,16 @@ bool CFontProgramOpenType::OnRead(ZAZ::CBufferedInputStream* stream, const unsig
     m_bCFFOutlines = false;
     if (!m_trueType.Read(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(stream), fontName, repair))
         return false;
-    const TTF::CTable* table = m_trueType.m_ttf.GetTable(kCFFTag);
-    if (table == nullptr || table->m_nLength == 0) return true;
+    const std::vector<TTF::CDirectoryEntry>& directory = m_trueType.m_ttf.m_aDirectory;
+    const auto entry = std::find_if(directory.begin(), directory.end(), [](const TTF::CDirectoryEntry& e) {
+        return e.tag == kCFFTag && e.m_pObject != nullptr && e.m_pObject->m_nLength != 0;
+    });
+    if (entry == directory.end()) return true;
     m_bCFFOutlines = true;
+    // The CFF font is read where its table lies in the source rather than
+    // from a copy of the table, which is 16 MB in a CJK font.
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data(
-        new ZAZ::CMemoryStream(table->m_pData, table->m_nLength));
+        new ZAZ::CEmbeddedStream(stream, entry->offset, entry->m_pObject->m_nLength));
     return m_cff.Read(data, nullptr, repair);
 }
 
