@@ -3,10 +3,10 @@
 // zidive_subset and by hb-subset (libharfbuzz-bin), each in a process of its
 // own reading the font file, on DejaVuSans and on the first font of
 // wqy-zenhei; and the first face of Noto Sans CJK (CFF outlines, vertical
-// origins) cut to a 37-character text and to 1,000 ideographs as a CID font
-// embeds it, both subsets written into the benchmark data folder and their
-// sizes given (Output_KB). The ratio of their CPU_s is what to
-// watch.
+// origins) cut to a 40-character text and to 1,000 ideographs as a CID font
+// embeds it, beside hb-subset and pyftsubset (python3-fonttools), every
+// subset written into the benchmark data folder and its size given
+// (Output_KB). The ratio of their CPU_s is what to watch.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,10 +36,10 @@ const TSample kZenHei = {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", [] {
                              return text;
                          }()};
 
-// 37 characters.
+// 40 characters.
 const std::u32string kJapanese =
     U"\u6771\u4EAC\u306E\u7A7A\u306F\u9752\u304F\u3001\u6625\u306E\u98A8\u304C\u685C\u306E\u82B1\u3073\u3089"
-    U"\u3092\u904B\u3076\u3002\u65E5\u672C\u8A9E\u3068English 1234";
+    U"\u3092\u904B\u3076\u3002\u65E5\u672C\u8A9E\u3068English 1234\u6587\u5B57\u3002";
 
 // The first face of Noto Sans CJK, its vertical origins kept with the glyphs.
 constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
@@ -72,37 +72,61 @@ void HbSubset(benchmark::State& state, const TSample& sample) {
                                     "--unicodes=" + HexCodes(sample.text), "--output-file=/dev/null"});
 }
 
-// The subset written by each into the data folder, its size given.
-void NotoLibrary(benchmark::State& state, const std::u32string& text) {
+// Runs the command that makes the subset of contender, which it writes into
+// the data folder under the name it is given, and gives the subset's size.
+template <typename TCommand>
+void NotoSubset(benchmark::State& state, const char* contender, const TCommand& command) {
     if (!std::filesystem::exists(kNotoSansCJK)) return state.SkipWithError("fonts-noto-cjk is missing");
     std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
-    const std::string output = std::string(CVRN_BENCH_DATA_DIR) + "/noto-subset-library.otf";
-    PDF::Bench::TimeProcess(state, {CVRN_BENCH_FONT_SUBSET, kNotoSansCJK, output, HexCodes(text)});
+    const std::string output = std::string(CVRN_BENCH_DATA_DIR) + "/noto-subset-" + contender + ".otf";
+    PDF::Bench::TimeProcess(state, command(output));
     state.counters["Output_KB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024;
+}
+
+void NotoLibrary(benchmark::State& state, const std::u32string& text) {
+    NotoSubset(state, "library", [&text](const std::string& output) {
+        return std::vector<std::string>{CVRN_BENCH_FONT_SUBSET, kNotoSansCJK, output, HexCodes(text)};
+    });
 }
 
 void NotoHbSubset(benchmark::State& state, const std::u32string& text) {
-    if (!std::filesystem::exists(kNotoSansCJK)) return state.SkipWithError("fonts-noto-cjk is missing");
-    std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
-    const std::string output = std::string(CVRN_BENCH_DATA_DIR) + "/noto-subset-hb.otf";
-    PDF::Bench::TimeProcess(state, {"/usr/bin/hb-subset", std::string("--font-file=") + kNotoSansCJK,
-                                    "--unicodes=" + HexCodes(text), "--output-file=" + output});
-    state.counters["Output_KB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024;
+    NotoSubset(state, "hb", [&text](const std::string& output) {
+        return std::vector<std::string>{"/usr/bin/hb-subset", std::string("--font-file=") + kNotoSansCJK,
+                                        "--unicodes=" + HexCodes(text), "--output-file=" + output};
+    });
 }
 
-BENCHMARK_CAPTURE(NotoLibrary, Japanese37, kJapanese)
+// fontTools' subsetter, as its pyftsubset command runs it.
+void NotoPyftsubset(benchmark::State& state, const std::u32string& text) {
+    NotoSubset(state, "pyftsubset", [&text](const std::string& output) {
+        return std::vector<std::string>{"/usr/bin/python3",       "-m",
+                                        "fontTools.subset",       kNotoSansCJK,
+                                        "--font-number=0",        "--unicodes=" + HexCodes(text),
+                                        "--output-file=" + output};
+    });
+}
+
+BENCHMARK_CAPTURE(NotoLibrary, Japanese40, kJapanese)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NotoHbSubset, Japanese37, kJapanese)
+BENCHMARK_CAPTURE(NotoHbSubset, Japanese40, kJapanese)
     ->UseManualTime()
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotoPyftsubset, Japanese40, kJapanese)
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotoLibrary, Ideographs1000, Ideographs())
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotoHbSubset, Ideographs1000, Ideographs())
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotoPyftsubset, Ideographs1000, Ideographs())
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

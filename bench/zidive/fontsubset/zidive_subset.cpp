@@ -2,7 +2,6 @@
 // first of a collection), keeps the glyphs of CODES (hexadecimal Unicode
 // values joined by commas) as a simple font embeds them (a CID font, for a
 // CID-keyed font of CFF outlines), and writes the program to OUTPUT.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "radeze/bsebufferedstream.h"
+#include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/font/pdffontprogram.h"
 
@@ -26,13 +26,11 @@ std::vector<wchar_t> ParseCodes(const std::string& list) {
 }
 
 bool Subset(const char* fontPath, const char* outputPath, const std::vector<wchar_t>& codes) {
-    // One read of the whole file, as a peer maps it.
-    std::ifstream file(fontPath, std::ios::binary | std::ios::ate);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // The file as a host hands it over: the reader takes the bytes of the
+    // font's tables from it, a collection's other fonts left unread.
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> input(
-        new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
+        new ZAZ::CFileStream(fontPath, ZAZ::CFileStream::eRead, nullptr));
+    if (!input->IsValid()) return false;
     const std::unique_ptr<PDF::CFontProgram> program(PDF::CFontProgram::Create(input, nullptr, true));
     if (program == nullptr) return false;
     const std::unique_ptr<unsigned short[]> glyphs =
