@@ -16,6 +16,23 @@ constexpr TPDFErrorCode kNotImplemented = 0x80300050;  // "Feature '%feature%' i
 // The vertex kind (low four bits) that ends a path's vertices.
 constexpr std::uint8_t kEndOfPath = 4;
 
+// Character codes of a simple font.
+constexpr int kCodes = 256;
+
+// A stream handed to a factory is read from its start: whoever read it
+// before (the source's own decoding, an earlier copy) left it elsewhere.
+template <class S>
+S* Rewound(S* stream) {
+    if (stream != nullptr) stream->Reset();
+    return stream;
+}
+
+// Programs with TrueType outlines, bare or in an OpenType wrapper, find
+// their glyphs through the CID-to-glyph map; CFF outlines are keyed by CID.
+bool HasCidToGidMap(IStreamFont::TFormat format) {
+    return format == IStreamFont::eTrueType || format == IStreamFont::eOpenTypeTrueType;
+}
+
 // resource viewed as T; null for null and for other kinds.
 template <class T>
 T* As(IResource* resource) {
@@ -808,41 +825,306 @@ CDriver::Ptr<ICharProc> CDriver::CopyCharProc(ICharProc* charProc, TContainer*, 
     });
 }
 
-// ------------------------------------------------ images and fonts, pending
+// ------------------------------------------------------------------ images
 
-CDriver::Ptr<IImage> CDriver::CopyImage(IImage*, TContainer*, TContainer*) {
-    ReportNotImplemented("image");
+// The mask of a copied image: colour keys cut to the shorter array, a mask
+// image replaced by its mapped copy (none when that copy failed).
+ZAZ::CObjectPtr<CMask> CDriver::CopyMask(const CMask& mask, TContainer* source, TContainer* target) {
+    switch (mask.GetKind()) {
+        case CMask::eColorKey: {
+            const std::size_t count = std::min(mask.GetMinima().size(), mask.GetMaxima().size());
+            return new CMask(
+                std::vector<std::int32_t>(mask.GetMinima().begin(), mask.GetMinima().begin() + count),
+                std::vector<std::int32_t>(mask.GetMaxima().begin(), mask.GetMaxima().begin() + count));
+        }
+        case CMask::eStencil:
+            return new CMask(Mapped<IImageMask>(mask.GetStencil(), source, target).Get());
+        case CMask::eSoftMask:
+            return new CMask(Mapped<IImage>(mask.GetSoftMask(), source, target).Get());
+    }
     return nullptr;
 }
 
-CDriver::Ptr<IImageMask> CDriver::CopyImageMask(IImageMask*, TContainer*, TContainer*) {
-    ReportNotImplemented("image mask");
+CDriver::Ptr<IImageCompression> CDriver::CopyCompressionOf(IImageBase& image, TContainer* source,
+                                                           TContainer* target) {
+    IImageCompression* own = image.GetCompression();
+    return own != nullptr ? Mapped<IImageCompression>(own, source, target) : nullptr;
+}
+
+CDriver::Ptr<IImage> CDriver::CopyImage(IImage* image, TContainer* source, TContainer* target) {
+    return Guarded<Ptr<IImage> >([&]() -> Ptr<IImage> {
+        Ptr<IColorSpace> colorSpace;
+        if (IColorSpace* own = image->GetColorSpace()) colorSpace = Mapped<IColorSpace>(own, source, target);
+        Ptr<CMask> mask;
+        if (const CMask* own = image->GetMask()) mask = CopyMask(*own, source, target);
+        // Only a soft mask is blended against a matte.
+        CColor matte;
+        const bool hasMatte =
+            mask != nullptr && mask->GetKind() == CMask::eSoftMask && image->GetMatte(matte);
+        const Ptr<IImageCompression> compression = CopyCompressionOf(*image, source, target);
+        TContainer::TStream* encoded = Rewound(image->GetStream());
+        TContainer::TStream* samples = Rewound(image->GetSamples());
+        TString id;
+        const bool identified = source->GetResourceId(image, id);
+        const Ptr<IImage> made = target->CreateImage(
+            image->GetWidth(), image->GetHeight(), image->GetBitsPerComponent(), colorSpace, compression,
+            encoded, samples, mask, hasMatte ? &matte : nullptr, identified);
+        if (made == nullptr) return nullptr;
+        CColor minima, maxima;
+        if (image->GetDecode(minima, maxima)) made->SetDecode(minima, maxima);
+        TRenderingIntent intent;
+        if (image->GetIntent(intent)) made->SetIntent(intent);
+        return Finished(made);
+    });
+}
+
+CDriver::Ptr<IImageMask> CDriver::CopyImageMask(IImageMask* mask, TContainer* source, TContainer* target) {
+    return Guarded<Ptr<IImageMask> >([&]() -> Ptr<IImageMask> {
+        const bool inverted = mask->IsInverted();
+        const Ptr<IImageCompression> compression = CopyCompressionOf(*mask, source, target);
+        TContainer::TStream* encoded = Rewound(mask->GetStream());
+        TContainer::TStream* samples = Rewound(mask->GetSamples());
+        const bool isInline = mask->IsInline();
+        TString id;
+        const bool identified = source->GetResourceId(mask, id);
+        return Finished(target->CreateImageMask(mask->GetWidth(), mask->GetHeight(), compression, encoded,
+                                                samples, inverted, identified, isInline));
+    });
+}
+
+CDriver::Ptr<IImageCompression> CDriver::CopyImageCompression(IImageCompression* compression,
+                                                              TContainer* source, TContainer* target) {
+    if (auto* jpeg = As<IJpegCompression>(compression)) return CopyJpegCompression(jpeg, source, target);
+    if (auto* generic = As<IGenericDataCompression>(compression))
+        return CopyGenericDataCompression(generic, source, target);
+    if (auto* fax = As<ICcittFaxCompression>(compression))
+        return CopyCcittFaxCompression(fax, source, target);
+    if (auto* jbig2 = As<IJbig2Compression>(compression)) return CopyJbig2Compression(jbig2, source, target);
+    if (auto* jpeg2000 = As<IJpeg2000Compression>(compression))
+        return CopyJpeg2000Compression(jpeg2000, source, target);
+    ReportNotImplemented("unknown image compression type");
     return nullptr;
 }
 
-CDriver::Ptr<IImageCompression> CDriver::CopyImageCompression(IImageCompression*, TContainer*, TContainer*) {
-    ReportNotImplemented("image compression");
+CDriver::Ptr<IImageCompression> CDriver::CopyJpegCompression(IJpegCompression* compression, TContainer*,
+                                                             TContainer* target) {
+    return Guarded<Ptr<IImageCompression> >(
+        [&] { return Finished(target->CreateJpegCompression(compression->GetTransform())); });
+}
+
+CDriver::Ptr<IImageCompression> CDriver::CopyGenericDataCompression(IGenericDataCompression* compression,
+                                                                    TContainer*, TContainer* target) {
+    return Guarded<Ptr<IImageCompression> >([&] {
+        const IGenericDataCompression::TType type = compression->GetType();
+        const IGenericDataCompression::TPredictor predictor = compression->GetPredictor();
+        const int colors = compression->GetColors();
+        const int bitsPerComponent = compression->GetBitsPerComponent();
+        const int columns = compression->GetColumns();
+        const bool earlyChange = compression->IsEarlyChange();
+        return Finished(target->CreateGenericDataCompression(type, predictor, colors, bitsPerComponent,
+                                                             columns, earlyChange));
+    });
+}
+
+CDriver::Ptr<IImageCompression> CDriver::CopyCcittFaxCompression(ICcittFaxCompression* compression,
+                                                                 TContainer*, TContainer* target) {
+    return Guarded<Ptr<IImageCompression> >([&] {
+        const int k = compression->GetK();
+        const ICcittFaxCompression::TFlag flags = compression->GetFlags();
+        const int columns = compression->GetColumns();
+        return Finished(target->CreateCcittFaxCompression(k, flags, columns));
+    });
+}
+
+CDriver::Ptr<IImageCompression> CDriver::CopyJbig2Compression(IJbig2Compression* compression, TContainer*,
+                                                              TContainer* target) {
+    return Guarded<Ptr<IImageCompression> >([&] {
+        const auto globals = compression->GetGlobals();
+        return Finished(target->CreateJbig2Compression(Rewound(globals.Get())));
+    });
+}
+
+CDriver::Ptr<IImageCompression> CDriver::CopyJpeg2000Compression(IJpeg2000Compression*, TContainer*,
+                                                                 TContainer* target) {
+    return Guarded<Ptr<IImageCompression> >([&] { return Finished(target->CreateJpeg2000Compression()); });
+}
+
+// -------------------------------------------------------------------- fonts
+
+// The parts every kind of font is made with.
+struct CDriver::TFontParts {
+    TString name;
+    Ptr<IToUnicode> toUnicode;
+    CFontMetrics metrics;
+    CGlyphMetrics<double> widths;
+};
+
+CDriver::Ptr<IFont> CDriver::CopyFont(IFont* font, TContainer* source, TContainer* target) {
+    return Guarded<Ptr<IFont> >([&]() -> Ptr<IFont> {
+        TFontParts parts;
+        font->GetName(parts.name);
+        if (const auto own = font->GetToUnicode()) parts.toUnicode = Mapped<IToUnicode>(own, source, target);
+        font->GetMetrics(parts.metrics);
+        font->GetGlyphWidths(parts.widths);
+        if (auto* type3 = As<IType3Font>(font)) return CopyType3Font(*type3, parts, source, target);
+        if (auto* simple = As<ISimpleStreamFont>(font)) return CopySimpleFont(*simple, parts, source, target);
+        if (auto* cid = As<ICidKeyedStreamFont>(font)) return CopyCidFont(*cid, parts, source, target);
+        ReportNotImplemented("unknown font type");
+        return nullptr;
+    });
+}
+
+CDriver::Ptr<IFont> CDriver::CopyType3Font(IType3Font& font, TFontParts& parts, TContainer* source,
+                                           TContainer* target) {
+    const auto own = font.GetEncoding();
+    const Ptr<ISimpleEncoding> encoding =
+        own != nullptr ? Mapped<ISimpleEncoding>(own, source, target) : nullptr;
+    if (own != nullptr && encoding == nullptr) return nullptr;
+    ZAZ::CRect box(0, 0, 0, 0);
+    font.GetBoundingBox(box);
+    const ZAZ::CTransformMatrix matrix = font.GetMatrix();
+    const Ptr<IType3Font> made =
+        target->CreateType3Font(static_cast<const unsigned short*>(parts.name), parts.metrics, encoding,
+                                parts.toUnicode, parts.widths, box, matrix);
+    if (made == nullptr) return nullptr;
+    if (const auto procedures = font.GetCharProcExtractor(m_pContext)) {
+        for (Ptr<ICharProc> procedure = procedures->GetNext(); procedure != nullptr;
+             procedure = procedures->GetNext())
+            if (const auto copy = Mapped<ICharProc>(procedure, source, target)) made->AddCharProc(copy);
+    }
+    // The glyph procedures are the container's resources: they are complete
+    // before the font that lists them.
+    target->Finalize();
+    return Finished(made);
+}
+
+CDriver::Ptr<IFont> CDriver::CopySimpleFont(ISimpleStreamFont& font, TFontParts& parts, TContainer* source,
+                                            TContainer* target) {
+    const auto own = font.GetEncoding();
+    const Ptr<ISimpleEncoding> encoding =
+        own != nullptr ? Mapped<ISimpleEncoding>(own, source, target) : nullptr;
+    if (own != nullptr && encoding == nullptr) return nullptr;
+    const bool embedded = font.IsEmbedded();
+    const auto program = font.GetFontFile();
+    const IStreamFont::TFormat format = font.GetFontFileFormat();
+    return Finished(target->CreateSimpleFont(static_cast<const unsigned short*>(parts.name), parts.metrics,
+                                             encoding, parts.toUnicode, format, Rewound(program.Get()),
+                                             parts.widths, embedded));
+}
+
+CDriver::Ptr<IFont> CDriver::CopyCidFont(ICidKeyedStreamFont& font, TFontParts& parts, TContainer* source,
+                                         TContainer* target) {
+    const auto own = font.GetEncoding();
+    const Ptr<ICmapEncoding> encoding = own != nullptr ? Mapped<ICmapEncoding>(own, source, target) : nullptr;
+    if (own != nullptr && encoding == nullptr) return nullptr;
+    CCidSystemInfo info;
+    font.GetCidSystemInfo(info);
+    std::vector<unsigned short> cidToGid;
+    if (HasCidToGidMap(font.GetFontFileFormat())) {
+        const int count = font.GetCidToGidMap({});
+        if (count > 0) {
+            cidToGid.resize(static_cast<std::size_t>(count));
+            font.GetCidToGidMap({cidToGid.data(), cidToGid.size()});
+        }
+    }
+    CGlyphMetrics<CVerticalGlyphMetric> vertical;
+    font.GetVerticalGlyphMetrics(vertical);
+    const bool embedded = font.IsEmbedded();
+    const auto program = font.GetFontFile();
+    const IStreamFont::TFormat format = font.GetFontFileFormat();
+    return Finished(target->CreateCidFont(
+        static_cast<const unsigned short*>(parts.name), parts.metrics, encoding, parts.toUnicode, format,
+        Rewound(program.Get()), parts.widths, vertical, info, {cidToGid.data(), cidToGid.size()}, embedded));
+}
+
+// ------------------------------------------------- encodings and ToUnicode
+
+CDriver::Ptr<IToUnicode> CDriver::CopyToUnicode(IToUnicode* toUnicode, TContainer* source,
+                                                TContainer* target) {
+    return CopyToUnicodeChain(toUnicode, source, target, 0);
+}
+
+// Bases are copied directly, so neither the map's cycle guard nor its
+// nesting cap sees them: a map whose base names the map itself would recurse
+// until the stack ends.
+CDriver::Ptr<IToUnicode> CDriver::CopyToUnicodeChain(IToUnicode* toUnicode, TContainer* source,
+                                                     TContainer* target, int bases) {
+    return Guarded<Ptr<IToUnicode> >([&]() -> Ptr<IToUnicode> {
+        const auto cmap = toUnicode->GetCMap();
+        Ptr<IToUnicode> base;
+        if (const auto own = toUnicode->GetBase()) {
+            if (bases < kMaxToUnicodeBases)
+                base = CopyToUnicodeChain(own, source, target, bases + 1);
+            else
+                ReportNotImplemented("ToUnicode bases nested too deeply");
+        }
+        return Finished(target->CreateToUnicode(Rewound(cmap.Get()), base));
+    });
+}
+
+CDriver::Ptr<ISimpleEncoding> CDriver::CopySimpleEncoding(ISimpleEncoding* encoding, TContainer* source,
+                                                          TContainer* target) {
+    if (auto* predefined = As<IPredefinedSimpleEncoding>(encoding))
+        return CopyPredefinedSimpleEncoding(predefined, source, target);
+    if (auto* differences = As<IDifferenceEncoding>(encoding))
+        return CopyDifferenceEncoding(differences, source, target);
+    ReportNotImplemented("unknown simple encoding type");
     return nullptr;
 }
 
-CDriver::Ptr<IFont> CDriver::CopyFont(IFont*, TContainer*, TContainer*) {
-    ReportNotImplemented("font");
+CDriver::Ptr<ISimpleEncoding> CDriver::CopyPredefinedSimpleEncoding(IPredefinedSimpleEncoding* encoding,
+                                                                    TContainer*, TContainer* target) {
+    return Guarded<Ptr<ISimpleEncoding> >(
+        [&] { return Finished(target->CreatePredefinedSimpleEncoding(encoding->GetType())); });
+}
+
+CDriver::Ptr<ISimpleEncoding> CDriver::CopyDifferenceEncoding(IDifferenceEncoding* encoding,
+                                                              TContainer* source, TContainer* target) {
+    return Guarded<Ptr<ISimpleEncoding> >([&] {
+        Ptr<IPredefinedSimpleEncoding> base;
+        if (const auto own = encoding->GetBase())
+            base = Mapped<IPredefinedSimpleEncoding>(own, source, target);
+        const char* names[kCodes] = {};
+        encoding->GetDifferences(names);
+        return Finished(target->CreateDifferenceEncoding(names, base));
+    });
+}
+
+CDriver::Ptr<ICmapEncoding> CDriver::CopyCmapEncoding(ICmapEncoding* encoding, TContainer* source,
+                                                      TContainer* target) {
+    if (auto* standard = As<IStandardCmapEncoding>(encoding))
+        return CopyStandardCmapEncoding(standard, source, target);
+    if (auto* custom = As<ICustomCmapEncoding>(encoding))
+        return CopyCustomCmapEncoding(custom, source, target);
+    ReportNotImplemented("unknown CMap encoding type");
     return nullptr;
 }
 
-CDriver::Ptr<IToUnicode> CDriver::CopyToUnicode(IToUnicode*, TContainer*, TContainer*) {
-    ReportNotImplemented("ToUnicode map");
-    return nullptr;
+CDriver::Ptr<ICmapEncoding> CDriver::CopyStandardCmapEncoding(IStandardCmapEncoding* encoding, TContainer*,
+                                                              TContainer* target) {
+    return Guarded<Ptr<ICmapEncoding> >([&] {
+        std::string name;
+        encoding->GetName(name);
+        CCidSystemInfo info;
+        encoding->GetCidSystemInfo(info);
+        return Finished(target->CreateStandardCmapEncoding(name.c_str(), info));
+    });
 }
 
-CDriver::Ptr<ISimpleEncoding> CDriver::CopySimpleEncoding(ISimpleEncoding*, TContainer*, TContainer*) {
-    ReportNotImplemented("simple encoding");
-    return nullptr;
-}
-
-CDriver::Ptr<ICmapEncoding> CDriver::CopyCmapEncoding(ICmapEncoding*, TContainer*, TContainer*) {
-    ReportNotImplemented("CMap encoding");
-    return nullptr;
+CDriver::Ptr<ICmapEncoding> CDriver::CopyCustomCmapEncoding(ICustomCmapEncoding* encoding, TContainer* source,
+                                                            TContainer* target) {
+    return Guarded<Ptr<ICmapEncoding> >([&] {
+        std::string name;
+        encoding->GetName(name);
+        const auto cmap = encoding->GetCMap();
+        Ptr<ICmapEncoding> base;
+        if (const auto own = encoding->GetBase()) base = Mapped<ICmapEncoding>(own, source, target);
+        const TWritingMode mode = encoding->GetWritingMode();
+        CCidSystemInfo info;
+        encoding->GetCidSystemInfo(info);
+        return Finished(
+            target->CreateEmbeddedCMapEncoding(name.c_str(), Rewound(cmap.Get()), base, mode, info));
+    });
 }
 
 }  // namespace DOC

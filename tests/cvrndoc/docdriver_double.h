@@ -336,13 +336,214 @@ public:
     bool m_bExtracts = true;
 };
 
-class CFontDouble : public TDouble<IFont> {
+// ------------------------------------------------------------------ images
+
+class CFlateDouble : public TDouble<IGenericDataCompression> {
+public:
+    TType GetType() const override { return eFlate; }
+    TPredictor GetPredictor() const override { return ePngUp; }
+    int GetColors() const override { return 3; }
+    int GetBitsPerComponent() const override { return 8; }
+    int GetColumns() const override { return 4; }
+    bool IsEarlyChange() const override { return false; }
+};
+
+// What images and image masks share: size, compression and the two streams.
+template <class I>
+class TImageBaseDouble : public TDouble<I> {
+public:
+    int GetWidth() const override { return 4; }
+    int GetHeight() const override { return 2; }
+    bool GetInterpolate() const override { return true; }
+    IImageCompression* GetCompression() override { return m_pCompression; }
+    double GetResolution(const ZAZ::CTransformMatrix&) const override { return 72; }
+    ZAZ::IBasicStream<unsigned char>* GetSamples() override { return m_pSamples; }
+    ZAZ::IBasicStream<unsigned char>* GetStream() override { return m_pStream; }
+    bool ExtractImage(ZAZ::IBasicStream<unsigned char>*, IImageBase::TImageType) override { return false; }
+
+    Ptr<IImageCompression> m_pCompression;
+    Ptr<ZAZ::IBasicStream<unsigned char> > m_pSamples = new ZAZ::CMemoryStream();
+    Ptr<ZAZ::IBasicStream<unsigned char> > m_pStream = new ZAZ::CMemoryStream();
+};
+
+// A source image reports what its optionals hold; a made one keeps what the
+// factory and the setters gave it.
+class CImageDouble : public TImageBaseDouble<IImage> {
+public:
+    IColorSpace* GetColorSpace() override {
+        if (m_bThrows) throw ZAZ::CError(0x8030FFFF);
+        return m_pColorSpace;
+    }
+    int GetBitsPerComponent() const override { return 8; }
+    CMask* GetMask() const override { return m_pMask; }
+    bool GetMatte(CColor& matte) const override { return Get(m_matte, matte); }
+    bool GetDecode(CColor& minima, CColor&) const override { return Get(m_decode, minima); }
+    void SetDecode(const CColor& minima, const CColor&) override { m_decode = minima; }
+    bool GetIntent(TRenderingIntent& intent) override { return Get(m_intent, intent); }
+    void SetIntent(TRenderingIntent intent) override { m_intent = intent; }
+    bool SetSamples(const unsigned char*, unsigned long) override { return false; }
+    bool Redact(int, int, int, int, std::vector<unsigned char>&) override { return false; }
+
+    Ptr<IColorSpace> m_pColorSpace;
+    Ptr<CMask> m_pMask;
+    std::optional<CColor> m_matte;
+    std::optional<CColor> m_decode;
+    std::optional<TRenderingIntent> m_intent;
+    bool m_bNamed = false;
+    bool m_bThrows = false;
+
+private:
+    template <class T>
+    static bool Get(const std::optional<T>& kept, T& value) {
+        if (!kept) return false;
+        value = *kept;
+        return true;
+    }
+};
+
+class CImageMaskDouble : public TImageBaseDouble<IImageMask> {
+public:
+    bool IsInverted() const override { return m_bInverted; }
+    bool IsInline() const override { return m_bInline; }
+
+    bool m_bInverted = false;
+    bool m_bInline = false;
+};
+
+// -------------------------------------------------------------------- fonts
+
+class CToUnicodeMapDouble : public TDouble<IToUnicode> {
+public:
+    // A map that names itself gives a new view of itself at each call, as
+    // the PDF adapter does over a UseCMap entry leading back to the stream.
+    Ptr<IToUnicode> GetBase() override {
+        ++m_nBaseReads;
+        if (m_bNamesItself) {
+            auto* view = new CToUnicodeMapDouble();
+            view->m_bNamesItself = true;
+            return view;
+        }
+        return m_pBase;
+    }
+    Ptr<ZAZ::IBasicStream<unsigned char> > GetCMap() override { return m_pCMap; }
+
+    // The bases below this map, counted down its chain.
+    int Depth() const {
+        int depth = 0;
+        for (auto* map = dynamic_cast<const CToUnicodeMapDouble*>(m_pBase.Get()); map != nullptr;
+             map = dynamic_cast<const CToUnicodeMapDouble*>(map->m_pBase.Get()))
+            ++depth;
+        return depth;
+    }
+
+    Ptr<IToUnicode> m_pBase;
+    Ptr<ZAZ::IBasicStream<unsigned char> > m_pCMap = new ZAZ::CMemoryStream();
+    bool m_bNamesItself = false;
+    int m_nBaseReads = 0;
+};
+
+class CPredefinedDouble : public TDouble<IPredefinedSimpleEncoding> {
+public:
+    explicit CPredefinedDouble(TType type) : m_eType(type) {}
+    TType GetType() const override { return m_eType; }
+
+    TType m_eType;
+};
+
+class CDifferenceEncodingDouble : public TDouble<IDifferenceEncoding> {
+public:
+    Ptr<IPredefinedSimpleEncoding> GetBase() override { return m_pBase; }
+    void GetDifferences(const char** names) override { names[65] = "alpha"; }
+
+    Ptr<IPredefinedSimpleEncoding> m_pBase;
+};
+
+class CStandardCmapEncodingDouble : public TDouble<IStandardCmapEncoding> {
+public:
+    void GetName(std::string& name) override { name = "Identity-H"; }
+    void GetCidSystemInfo(CCidSystemInfo& info) override { info.m_ordering = "Identity"; }
+};
+
+// A glyph procedure; one that fails throws when its name is read.
+class CCharProcDouble : public TContentDouble<ICharProc> {
+public:
+    void GetName(std::string& name) const override {
+        if (m_bThrows) throw ZAZ::CError(0x8030FFFF);
+        name = m_name;
+    }
+    bool IsColored() const override { return false; }
+    double GetWidth() const override { return 500; }
+    void GetBoundingBox(ZAZ::CRect& box) const override { box = ZAZ::CRect(0, 0, 1, 1); }
+
+    std::string m_name;
+    bool m_bThrows = false;
+};
+
+// The font parts every kind has.
+template <class I>
+class TFontDouble : public TDouble<I> {
 public:
     void GetName(ZAZ::CBasicString<unsigned short>& name) const override { name = Utf16("F"); }
     void GetMetrics(CFontMetrics&) override {}
     void GetGlyphWidths(CGlyphMetrics<double>&) override {}
-    Ptr<IToUnicode> GetToUnicode() override { return nullptr; }
-    bool IsEmbedded() const override { return false; }
+    Ptr<IToUnicode> GetToUnicode() override { return m_pToUnicode; }
+    bool IsEmbedded() const override { return true; }
+
+    Ptr<IToUnicode> m_pToUnicode;
+};
+
+// A font of no kind the copier knows.
+class CUnknownFontDouble : public TFontDouble<IFont> {};
+
+// A made Type 3 font notes how many calls its container had seen when it
+// was finalised.
+class CType3Double : public TFontDouble<IType3Font> {
+public:
+    int GetType() const override { return 0; }
+    Ptr<ISimpleEncoding> GetEncoding() override { return m_pEncoding; }
+    bool GetBoundingBox(ZAZ::CRect& box) const override {
+        box = ZAZ::CRect(0, 0, 10, 10);
+        return true;
+    }
+    ZAZ::CTransformMatrix GetMatrix() const override { return {}; }
+    void AddCharProc(ICharProc* charProc) override { m_procedures.push_back(charProc); }
+    Ptr<IExtractor<Ptr<ICharProc> > > GetCharProcExtractor(ZAZ::IErrorContext*) override {
+        return new CListExtractor<Ptr<ICharProc> >(m_procedures);
+    }
+    void Finalize() override {
+        ++m_nFinalized;
+        if (m_pCalls != nullptr) m_nCallsAtFinalize = m_pCalls->size();
+    }
+
+    Ptr<ISimpleEncoding> m_pEncoding;
+    std::vector<Ptr<ICharProc> > m_procedures;
+    const std::vector<std::string>* m_pCalls = nullptr;
+    std::size_t m_nCallsAtFinalize = 0;
+};
+
+// A CID-keyed font over a program of m_eFormat; its CID-to-glyph map has
+// m_map's entries, or none (-1) when m_bHasMap is false. m_nMapReads counts
+// the questions for it.
+class CCidKeyedFontDouble : public TFontDouble<ICidKeyedStreamFont> {
+public:
+    Ptr<ZAZ::IBasicStream<unsigned char> > GetFontFile() override { return m_pProgram; }
+    TFormat GetFontFileFormat() const override { return m_eFormat; }
+    Ptr<ICmapEncoding> GetEncoding() override { return m_pEncoding; }
+    void GetVerticalGlyphMetrics(CGlyphMetrics<CVerticalGlyphMetric>&) override {}
+    void GetCidSystemInfo(CCidSystemInfo& info) override { info.m_ordering = "Identity"; }
+    int GetCidToGidMap(ZAZ::CSlice<unsigned short> glyphs) override {
+        ++m_nMapReads;
+        if (!m_bHasMap) return -1;
+        for (std::size_t i = 0; i < glyphs.size() && i < m_map.size(); ++i) glyphs[i] = m_map[i];
+        return static_cast<int>(m_map.size());
+    }
+
+    Ptr<ZAZ::IBasicStream<unsigned char> > m_pProgram = new ZAZ::CMemoryStream();
+    TFormat m_eFormat = eTrueType;
+    Ptr<ICmapEncoding> m_pEncoding;
+    bool m_bHasMap = true;
+    std::vector<unsigned short> m_map;
+    int m_nMapReads = 0;
 };
 
 // ------------------------------------------------------------ the container
@@ -414,13 +615,28 @@ public:
         return Record("CreateNChannelColorSpace", made);
     }
     Ptr<IPath> CreatePath() override { return Record("CreatePath", new CPathDouble()); }
-    Ptr<IImage> CreateImage(int, int, int, IColorSpace*, IImageCompression*, TStream*, TStream*, CMask*,
-                            const CColor*, bool) override {
-        return Unused("CreateImage");
+    Ptr<IImage> CreateImage(int, int, int, IColorSpace* colorSpace, IImageCompression* compression,
+                            TStream* encoded, TStream* samples, CMask* mask, const CColor* matte,
+                            bool named) override {
+        auto* made = new CImageDouble();
+        made->m_pColorSpace = colorSpace;
+        made->m_pCompression = compression;
+        made->m_pStream = encoded;
+        made->m_pSamples = samples;
+        made->m_pMask = mask;
+        if (matte != nullptr) made->m_matte = *matte;
+        made->m_bNamed = named;
+        return Record("CreateImage", made);
     }
-    Ptr<IImageMask> CreateImageMask(int, int, IImageCompression*, TStream*, TStream*, bool, bool,
-                                    bool) override {
-        return Unused("CreateImageMask");
+    Ptr<IImageMask> CreateImageMask(int, int, IImageCompression* compression, TStream* encoded,
+                                    TStream* samples, bool inverted, bool, bool isInline) override {
+        auto* made = new CImageMaskDouble();
+        made->m_pCompression = compression;
+        made->m_pStream = encoded;
+        made->m_pSamples = samples;
+        made->m_bInverted = inverted;
+        made->m_bInline = isInline;
+        return Record("CreateImageMask", made);
     }
     Ptr<IJpegCompression> CreateJpegCompression(IJpegCompression::TTransform) override {
         return Unused("CreateJpegCompression");
@@ -428,7 +644,7 @@ public:
     Ptr<IGenericDataCompression> CreateGenericDataCompression(IGenericDataCompression::TType,
                                                               IGenericDataCompression::TPredictor, int, int,
                                                               int, bool) override {
-        return Unused("CreateGenericDataCompression");
+        return Record("CreateGenericDataCompression", new CFlateDouble());
     }
     Ptr<ICcittFaxCompression> CreateCcittFaxCompression(int, ICcittFaxCompression::TFlag, int) override {
         return Unused("CreateCcittFaxCompression");
@@ -479,30 +695,50 @@ public:
                                       const CGlyphMetrics<double>&, bool) override {
         return Unused("CreateSimpleFont");
     }
-    Ptr<ICidKeyedFont> CreateCidFont(const unsigned short*, const CFontMetrics&, ICmapEncoding*, IToUnicode*,
-                                     IStreamFont::TFormat, TStream*, const CGlyphMetrics<double>&,
-                                     const CGlyphMetrics<CVerticalGlyphMetric>&, CCidSystemInfo&,
-                                     ZAZ::CSlice<const unsigned short>, bool) override {
-        return Unused("CreateCidFont");
+    Ptr<ICidKeyedFont> CreateCidFont(const unsigned short*, const CFontMetrics&, ICmapEncoding* encoding,
+                                     IToUnicode* toUnicode, IStreamFont::TFormat format, TStream*,
+                                     const CGlyphMetrics<double>&, const CGlyphMetrics<CVerticalGlyphMetric>&,
+                                     CCidSystemInfo&, ZAZ::CSlice<const unsigned short> cidToGid,
+                                     bool) override {
+        auto* made = new CCidKeyedFontDouble();
+        made->m_pEncoding = encoding;
+        made->m_pToUnicode = toUnicode;
+        made->m_eFormat = format;
+        made->m_map.assign(cidToGid.begin(), cidToGid.end());
+        return Record("CreateCidFont", made);
     }
-    Ptr<IType3Font> CreateType3Font(const unsigned short*, const CFontMetrics&, ISimpleEncoding*, IToUnicode*,
-                                    const CGlyphMetrics<double>&, const ZAZ::CRect&,
+    Ptr<IType3Font> CreateType3Font(const unsigned short*, const CFontMetrics&, ISimpleEncoding* encoding,
+                                    IToUnicode* toUnicode, const CGlyphMetrics<double>&, const ZAZ::CRect&,
                                     const ZAZ::CTransformMatrix&) override {
-        return Unused("CreateType3Font");
+        auto* made = new CType3Double();
+        made->m_pEncoding = encoding;
+        made->m_pToUnicode = toUnicode;
+        made->m_pCalls = &m_calls;
+        return Record("CreateType3Font", made);
     }
-    Ptr<ICharProc> CreateCharProc(const char*, bool, double, const ZAZ::CRect&) override {
-        return Unused("CreateCharProc");
+    Ptr<ICharProc> CreateCharProc(const char* glyphName, bool, double, const ZAZ::CRect&) override {
+        auto* made = new CCharProcDouble();
+        made->m_name = glyphName;
+        made->m_pContainer = this;
+        return Record("CreateCharProc", made);
     }
-    Ptr<IToUnicode> CreateToUnicode(TStream*, IToUnicode*) override { return Unused("CreateToUnicode"); }
-    Ptr<IPredefinedSimpleEncoding> CreatePredefinedSimpleEncoding(IPredefinedSimpleEncoding::TType) override {
-        return Unused("CreatePredefinedSimpleEncoding");
+    Ptr<IToUnicode> CreateToUnicode(TStream*, IToUnicode* base) override {
+        auto* made = new CToUnicodeMapDouble();
+        made->m_pBase = base;
+        return Record("CreateToUnicode", made);
+    }
+    Ptr<IPredefinedSimpleEncoding> CreatePredefinedSimpleEncoding(
+        IPredefinedSimpleEncoding::TType type) override {
+        return Record("CreatePredefinedSimpleEncoding", new CPredefinedDouble(type));
     }
     Ptr<IDifferenceEncoding> CreateDifferenceEncoding(const char* const*,
-                                                      IPredefinedSimpleEncoding*) override {
-        return Unused("CreateDifferenceEncoding");
+                                                      IPredefinedSimpleEncoding* base) override {
+        auto* made = new CDifferenceEncodingDouble();
+        made->m_pBase = base;
+        return Record("CreateDifferenceEncoding", made);
     }
     Ptr<IStandardCmapEncoding> CreateStandardCmapEncoding(const char*, const CCidSystemInfo&) override {
-        return Unused("CreateStandardCmapEncoding");
+        return Record("CreateStandardCmapEncoding", new CStandardCmapEncodingDouble());
     }
     Ptr<ICustomCmapEncoding> CreateEmbeddedCMapEncoding(const char*, TStream*, ICmapEncoding*, TWritingMode,
                                                         const CCidSystemInfo&) override {
@@ -681,6 +917,10 @@ inline COperator PathOperator(IPath* path, IColorSpace* fill, IPattern* fillPatt
 
 inline COperator GroupOperator(ITransparencyGroup* group) {
     return COperator(std::make_unique<CPaintGroupParams>(group));
+}
+
+inline COperator ImageOperator(IImage* image) {
+    return COperator(std::make_unique<CPaintImageParams>(image));
 }
 
 inline COperator ShadingOperator(IShading* shading) {

@@ -321,10 +321,10 @@ TEST_F(DocDriverTest, CopiesContentOfGroupsAndPatternsOnce) {
 }
 
 // A text fragment whose paint lost its colour space is dropped before its
-// font is asked for; the others go on to the font (which cannot be copied
-// yet), and the content after the text arrives.
+// font is asked for; the others go on to the font (of no kind the copier
+// knows), and the content after the text arrives.
 TEST_F(DocDriverTest, DropsTextFragmentsThatLostTheirPaint) {
-    auto* font = Keep(new CFontDouble(), "font");
+    auto* font = Keep(new CUnknownFontDouble(), "font");
     auto* failing = Separation("failing", "Gold", Keep(new CStitchingDouble()));
     auto* gray = Keep(new CDeviceDouble(IDeviceColorSpace::eGray), "gray");
     const TOperators& copied = Copy([&] {
@@ -333,10 +333,301 @@ TEST_F(DocDriverTest, DropsTextFragmentsThatLostTheirPaint) {
         ops.push_back(COperator(COperator::eSave));
         return ops;
     });
-    EXPECT_EQ(m_reports.m_features, (std::vector<std::string>{"unknown function type", "font"}));
+    EXPECT_EQ(m_reports.m_features, (std::vector<std::string>{"unknown function type", "unknown font type"}));
     ASSERT_EQ(copied.size(), 2u);
     EXPECT_TRUE(copied[0].GetPaintText()->m_fragments.empty());
     EXPECT_EQ(copied[1].GetKind(), COperator::eSave);
+}
+
+// What an image copy hands the factory, by the source's mask and optionals:
+// colour keys are cut to the shorter array, only a soft mask brings its
+// matte, the source's streams pass as they are, and decode arrays and
+// intents are set only when the source reports them.
+TEST_F(DocDriverTest, CopiesImagesWithTheirMasksAndOptionals) {
+    CColor gray;
+    gray.SetCount(1);
+    gray.m_components[0] = 0.25;
+    struct TCase {
+        const char* name;
+        std::function<Ptr<CMask>()> mask;
+        bool reportsMatte;
+        bool reportsOptionals;
+        // The copy's mask kind (-1: none), its key counts, whether it holds
+        // an image, and whether a matte reached the factory.
+        int kind;
+        std::size_t keys;
+        bool maskImage;
+        bool matte;
+    };
+    const TCase cases[] = {
+        {"colour key of 6 and 4",
+         [] {
+             return new CMask({1, 2, 3, 4, 5, 6}, {7, 8, 9, 10});
+         },
+         true, false, CMask::eColorKey, 4, false, false},
+        {"stencil with a matte reported", [&] { return new CMask(Keep(new CImageMaskDouble(), "stencil")); },
+         true, true, CMask::eStencil, 0, true, false},
+        {"soft mask with matte", [&] { return new CMask(Keep(new CImageDouble(), "soft")); }, true, false,
+         CMask::eSoftMask, 0, true, true},
+        {"soft mask without matte", [&] { return new CMask(Keep(new CImageDouble(), "soft")); }, false, false,
+         CMask::eSoftMask, 0, true, false},
+        {"no mask", [] { return nullptr; }, true, true, -1, 0, false, false},
+    };
+    for (const TCase& test : cases) {
+        auto* image = Keep(new CImageDouble());
+        image->m_pColorSpace = Keep(new CDeviceDouble(IDeviceColorSpace::eRGB));
+        image->m_pMask = test.mask();
+        if (test.reportsMatte) image->m_matte = gray;
+        if (test.reportsOptionals) {
+            image->m_decode = gray;
+            image->m_intent = eIntentSaturation;
+        }
+        const TOperators& copied = Copy([&] {
+            TOperators ops;
+            ops.push_back(ImageOperator(image));
+            return ops;
+        });
+        ASSERT_EQ(copied.size(), 1u) << test.name;
+        auto* made = dynamic_cast<CImageDouble*>(copied[0].GetPaintImage()->m_pImage.Get());
+        ASSERT_NE(made, nullptr) << test.name;
+        EXPECT_EQ(made->m_pCompression, nullptr) << test.name;
+        EXPECT_EQ(made->m_pStream.Get(), image->m_pStream.Get()) << test.name;
+        EXPECT_EQ(made->m_pSamples.Get(), image->m_pSamples.Get()) << test.name;
+        EXPECT_FALSE(made->m_bNamed) << test.name;
+        EXPECT_EQ(made->m_decode.has_value(), test.reportsOptionals) << test.name;
+        EXPECT_EQ(made->m_intent.has_value(), test.reportsOptionals) << test.name;
+        EXPECT_EQ(made->m_matte.has_value(), test.matte) << test.name;
+        EXPECT_EQ(made->m_nFinalized, 1) << test.name;
+        if (test.kind < 0) {
+            EXPECT_EQ(made->m_pMask, nullptr) << test.name;
+            continue;
+        }
+        ASSERT_NE(made->m_pMask, nullptr) << test.name;
+        EXPECT_EQ(made->m_pMask->GetKind(), test.kind) << test.name;
+        EXPECT_EQ(made->m_pMask->GetMinima().size(), test.keys) << test.name;
+        EXPECT_EQ(made->m_pMask->GetMaxima().size(), test.keys) << test.name;
+        const bool holdsImage =
+            made->m_pMask->GetStencil() != nullptr || made->m_pMask->GetSoftMask() != nullptr;
+        EXPECT_EQ(holdsImage, test.maskImage) << test.name;
+    }
+}
+
+// A soft mask whose copy fails is reported once and leaves the image it
+// masks with a soft mask of no image.
+TEST_F(DocDriverTest, KeepsTheImageWhoseMaskImageFails) {
+    auto* failing = Keep(new CImageDouble(), "failing");
+    failing->m_bThrows = true;
+    auto* image = Keep(new CImageDouble(), "image");
+    image->m_pColorSpace = Keep(new CDeviceDouble(IDeviceColorSpace::eGray));
+    image->m_pMask = new CMask(failing);
+    CColor matte;
+    image->m_matte = matte;
+    const TOperators& copied = Copy([&] {
+        TOperators ops;
+        ops.push_back(ImageOperator(image));
+        return ops;
+    });
+    ASSERT_EQ(copied.size(), 1u);
+    auto* made = dynamic_cast<CImageDouble*>(copied[0].GetPaintImage()->m_pImage.Get());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->m_pMask, nullptr);
+    EXPECT_EQ(made->m_pMask->GetKind(), CMask::eSoftMask);
+    EXPECT_EQ(made->m_pMask->GetSoftMask(), nullptr);
+    EXPECT_TRUE(made->m_matte.has_value());
+    EXPECT_TRUE(made->m_bNamed);
+    EXPECT_EQ(m_reports.m_features, std::vector<std::string>{"8030FFFF"});
+}
+
+// An image mask hands its inverted and inline flags and its compression to
+// the factory; a compression shared by two masks is copied for each, since
+// it has no id of its own.
+TEST_F(DocDriverTest, CopiesImageMasksWithTheirFlags) {
+    auto* flate = Keep(new CFlateDouble());
+    std::vector<CImageMaskDouble*> masks;
+    for (const bool inverted : {true, false}) {
+        masks.push_back(Keep(new CImageMaskDouble(), inverted ? "inverted" : "upright"));
+        masks.back()->m_bInverted = inverted;
+        masks.back()->m_bInline = !inverted;
+        masks.back()->m_pCompression = flate;
+    }
+    const TOperators& copied = Copy([&] {
+        TOperators ops;
+        for (CImageMaskDouble* mask : masks) {
+            auto params = std::make_unique<CPaintImageMaskParams>(mask);
+            params->m_paint.m_pColorSpace = Keep(new CDeviceDouble(IDeviceColorSpace::eGray));
+            ops.push_back(COperator(std::move(params)));
+        }
+        return ops;
+    });
+    ASSERT_EQ(copied.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* made = dynamic_cast<CImageMaskDouble*>(copied[i].GetPaintImageMask()->m_pMask.Get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->m_bInverted, masks[i]->m_bInverted);
+        EXPECT_EQ(made->m_bInline, masks[i]->m_bInline);
+        EXPECT_NE(dynamic_cast<CFlateDouble*>(made->m_pCompression.Get()), nullptr);
+    }
+    EXPECT_EQ(m_target->Count("CreateGenericDataCompression"), 2);
+}
+
+// A Type 3 font keeps the glyph procedures that copy, in their order, and
+// is finalised after its container; an encoding that fails makes no font.
+TEST_F(DocDriverTest, CopiesType3FontsWithTheGlyphProceduresThatCopy) {
+    auto* font = Keep(new CType3Double(), "type3");
+    font->m_pEncoding = Keep(new CPredefinedDouble(IPredefinedSimpleEncoding::eWinAnsiEncoding));
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        auto* procedure = Keep(new CCharProcDouble(), name);
+        procedure->m_name = name;
+        procedure->m_pContainer = m_source;
+        procedure->m_bThrows = std::string(name) == "c";
+        font->m_procedures.push_back(procedure);
+    }
+    const TOperators& copied = Copy([&] {
+        TOperators ops;
+        ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
+        return ops;
+    });
+    ASSERT_EQ(copied.size(), 1u);
+    ASSERT_EQ(copied[0].GetPaintText()->m_fragments.size(), 1u);
+    auto* made = dynamic_cast<CType3Double*>(copied[0].GetPaintText()->m_fragments[0]->m_pFont.Get());
+    ASSERT_NE(made, nullptr);
+    std::vector<std::string> names;
+    for (const auto& procedure : made->m_procedures) {
+        std::string name;
+        procedure->GetName(name);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d", "e"}));
+    EXPECT_EQ(m_reports.m_features, std::vector<std::string>{"8030FFFF"});
+    EXPECT_EQ(made->m_nFinalized, 1);
+    const auto& calls = m_target->m_calls;
+    const auto finalize = std::find(calls.begin(), calls.end(), "Finalize");
+    ASSERT_NE(finalize, calls.end());
+    EXPECT_LT(static_cast<std::size_t>(finalize - calls.begin()), made->m_nCallsAtFinalize);
+    EXPECT_EQ(made->m_pToUnicode, nullptr);
+
+    auto* other = Keep(new CType3Double(), "other");
+    other->m_pEncoding = Keep(new CPredefinedDouble(IPredefinedSimpleEncoding::eMacRomanEncoding));
+    m_target->m_refused.insert("CreatePredefinedSimpleEncoding");
+    const TOperators& refused = Copy([&] {
+        TOperators ops;
+        ops.push_back(TextOperator(other, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
+        return ops;
+    });
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(refused[0].GetPaintText()->m_fragments.empty());
+    EXPECT_EQ(m_target->Count("CreateType3Font"), 1);
+}
+
+// The CID-to-glyph map is asked for only of programs with TrueType outlines,
+// bare or as OpenType, and a font without one (count -1) is made with an
+// empty map.
+TEST_F(DocDriverTest, AsksCidFontsForTheirGlyphMapByProgramFormat) {
+    struct TCase {
+        IStreamFont::TFormat format;
+        bool hasMap;
+        int reads;
+        std::vector<unsigned short> map;
+    };
+    const TCase cases[] = {
+        {IStreamFont::eTrueType, true, 2, {3, 2, 1}}, {IStreamFont::eOpenTypeTrueType, true, 2, {3, 2, 1}},
+        {IStreamFont::eTrueType, false, 1, {}},       {IStreamFont::eCFF, true, 0, {}},
+        {IStreamFont::eOpenTypeCFF, true, 0, {}},
+    };
+    for (const TCase& test : cases) {
+        auto* font =
+            Keep(new CCidKeyedFontDouble(), "cid" + std::to_string(test.format) + (test.hasMap ? "m" : ""));
+        font->m_eFormat = test.format;
+        font->m_bHasMap = test.hasMap;
+        font->m_map = {3, 2, 1};
+        font->m_pEncoding = Keep(new CStandardCmapEncodingDouble());
+        const TOperators& copied = Copy([&] {
+            TOperators ops;
+            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
+            return ops;
+        });
+        ASSERT_EQ(copied.size(), 1u);
+        ASSERT_EQ(copied[0].GetPaintText()->m_fragments.size(), 1u) << test.format;
+        auto* made =
+            dynamic_cast<CCidKeyedFontDouble*>(copied[0].GetPaintText()->m_fragments[0]->m_pFont.Get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(font->m_nMapReads, test.reads) << test.format;
+        EXPECT_EQ(made->m_map, test.map) << test.format;
+        EXPECT_EQ(made->m_eFormat, test.format);
+        EXPECT_NE(dynamic_cast<CStandardCmapEncodingDouble*>(made->m_pEncoding.Get()), nullptr);
+    }
+    EXPECT_TRUE(m_reports.m_features.empty());
+}
+
+// A ToUnicode map's bases are copied with it, down to kMaxToUnicodeBases;
+// deeper chains and a map naming itself end there with one report.
+TEST_F(DocDriverTest, CopiesToUnicodeBaseChainsToTheirCap) {
+    struct TCase {
+        const char* name;
+        int chain;  // bases below the map; -1: it names itself
+        int depth;
+        std::vector<std::string> reports;
+    };
+    const std::vector<std::string> deep = {"ToUnicode bases nested too deeply"};
+    const TCase cases[] = {
+        {"no base", 0, 0, {}},
+        {"one base", 1, 1, {}},
+        {"eight bases", CDriver::kMaxToUnicodeBases, CDriver::kMaxToUnicodeBases, {}},
+        {"twenty bases", 20, CDriver::kMaxToUnicodeBases, deep},
+        {"naming itself", -1, CDriver::kMaxToUnicodeBases, deep},
+    };
+    for (const TCase& test : cases) {
+        m_reports.m_features.clear();
+        auto* map = Keep(new CToUnicodeMapDouble());
+        map->m_bNamesItself = test.chain < 0;
+        CToUnicodeMapDouble* bottom = map;
+        for (int i = 0; i < test.chain; ++i) {
+            auto* next = new CToUnicodeMapDouble();
+            bottom->m_pBase = next;
+            bottom = next;
+        }
+        auto* font = Keep(new CCidKeyedFontDouble(), test.name);
+        font->m_pToUnicode = map;
+        font->m_pEncoding = Keep(new CStandardCmapEncodingDouble());
+        const TOperators& copied = Copy([&] {
+            TOperators ops;
+            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
+            return ops;
+        });
+        ASSERT_EQ(copied.size(), 1u);
+        auto* made =
+            dynamic_cast<CCidKeyedFontDouble*>(copied[0].GetPaintText()->m_fragments.at(0)->m_pFont.Get());
+        ASSERT_NE(made, nullptr);
+        auto* copiedMap = dynamic_cast<CToUnicodeMapDouble*>(made->m_pToUnicode.Get());
+        ASSERT_NE(copiedMap, nullptr) << test.name;
+        EXPECT_EQ(copiedMap->Depth(), test.depth) << test.name;
+        EXPECT_EQ(m_reports.m_features, test.reports) << test.name;
+    }
+}
+
+// A difference encoding without base is made with a null base; one over a
+// predefined encoding gets that encoding's copy.
+TEST_F(DocDriverTest, CopiesDifferenceEncodingsWithTheirBase) {
+    for (const bool withBase : {false, true}) {
+        auto* encoding = Keep(new CDifferenceEncodingDouble());
+        if (withBase)
+            encoding->m_pBase = Keep(new CPredefinedDouble(IPredefinedSimpleEncoding::eMacRomanEncoding));
+        auto* font = Keep(new CType3Double(), withBase ? "based" : "plain");
+        font->m_pEncoding = encoding;
+        const TOperators& copied = Copy([&] {
+            TOperators ops;
+            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
+            return ops;
+        });
+        ASSERT_EQ(copied.size(), 1u);
+        auto* made = dynamic_cast<CType3Double*>(copied[0].GetPaintText()->m_fragments.at(0)->m_pFont.Get());
+        ASSERT_NE(made, nullptr);
+        auto* differences = dynamic_cast<CDifferenceEncodingDouble*>(made->m_pEncoding.Get());
+        ASSERT_NE(differences, nullptr);
+        auto* base = dynamic_cast<CPredefinedDouble*>(differences->m_pBase.Get());
+        EXPECT_EQ(base != nullptr, withBase);
+        if (base != nullptr) EXPECT_EQ(base->m_eType, IPredefinedSimpleEncoding::eMacRomanEncoding);
+    }
 }
 
 // A path's vertices arrive in order; a path without extractor is made empty.

@@ -66,6 +66,10 @@ public:
     // a handful of levels, and each level costs a few stack frames per
     // operator and resource kind it passes through.
     static constexpr int kMaxNesting = 32;
+    // A ToUnicode map's bases are copied along with it, outside the map of
+    // copies, which therefore cannot see a base chain that leads back to
+    // itself; real maps have one base at most.
+    static constexpr int kMaxToUnicodeBases = 8;
 
     // context (not owned) hears of every failure of every copy.
     explicit CDriver(ZAZ::IErrorContext* context) : m_pContext(context) {}
@@ -152,8 +156,8 @@ public:
     Ptr<ICharProc> CopyCharProc(ICharProc* charProc, TContainer* source, TContainer* target);
 
     // Images with their compressions, and fonts with their encodings and
-    // ToUnicode maps: not copied yet. Each reports its kind as a feature not
-    // implemented (0x80300050) and gives null.
+    // ToUnicode maps. Image data and font programs pass as the source's
+    // streams, never decoded.
     Ptr<IImage> CopyImage(IImage* image, TContainer* source, TContainer* target);
     Ptr<IImageMask> CopyImageMask(IImageMask* mask, TContainer* source, TContainer* target);
     Ptr<IImageCompression> CopyImageCompression(IImageCompression* compression, TContainer* source,
@@ -184,6 +188,21 @@ public:
                                               TContainer* target);
 
 private:
+    struct TFontParts;
+
+    // The mask of a copied image, its images replaced by their copies.
+    Ptr<CMask> CopyMask(const CMask& mask, TContainer* source, TContainer* target);
+    // The mapped copy of image's compression; null without one.
+    Ptr<IImageCompression> CopyCompressionOf(IImageBase& image, TContainer* source, TContainer* target);
+    // The kinds of font, from the parts common to all of them.
+    Ptr<IFont> CopyType3Font(IType3Font& font, TFontParts& parts, TContainer* source, TContainer* target);
+    Ptr<IFont> CopySimpleFont(ISimpleStreamFont& font, TFontParts& parts, TContainer* source,
+                              TContainer* target);
+    Ptr<IFont> CopyCidFont(ICidKeyedStreamFont& font, TFontParts& parts, TContainer* source,
+                           TContainer* target);
+    // toUnicode with the bases below it, bases levels down its chain.
+    Ptr<IToUnicode> CopyToUnicodeChain(IToUnicode* toUnicode, TContainer* source, TContainer* target,
+                                       int bases);
     // Reports 0x80300050 naming feature.
     void ReportNotImplemented(const char* feature);
     // body's result; null after reporting a ZAZ::CContextError it throws.
