@@ -2,19 +2,40 @@
 """Sources and readings for the peer test of whole-document copies, with
 pikepdf (Debian package python3-pikepdf).
 
-  copies.py strip OUTDIR IN...  writes each IN to OUTDIR/<index>.pdf with
-                                its text objects, image XObjects painted
-                                and inline images taken out of the content
-                                of its pages, forms and tiling patterns, and
-                                without annotations: what the copier can
-                                copy before fonts and images. Files pikepdf
-                                cannot open or that are encrypted are left
-                                out; "wrote <index> IN" names each written.
+  copies.py compare SOURCE COPY...
+                                prints, for each pair, "pair SOURCE" and
+                                what COPY lost or gained against SOURCE,
+                                one line each: "image" and "font" rows of pdfimages
+                                -list (page, type, size, colour, components,
+                                bits, encoding) and pdffonts (name, type,
+                                emb, uni) found in one only, "text" when
+                                pdftotext differs after whitespace is
+                                normalised, "raw" for an image of one
+                                filter whose stored bytes no source image of
+                                that filter has, "samples" for an image
+                                whose decoded samples no source image has,
+                                "bloat" for more than 1.5 times the source's
+                                dictionaries, streams and arrays (plus
+                                Info, metadata and one content stream a
+                                page, which every copy has), "map" for a CIDFontType2 whose
+                                CIDToGIDMap no source font of its name has,
+                                "shared" for a font name or JBIG2 globals
+                                stream held more often than in SOURCE; then "objects S C", the counts.
   copies.py shared OUT          writes one page whose tiling pattern fills
                                 three rectangles and whose exponential
                                 function two axial shadings share, with a
                                 rectangle under an alpha soft mask and one
                                 under a luminosity soft mask with backdrop.
+  copies.py painted IN OUT      writes IN with each page's content replaced
+                                by a line of text in each font of its Font
+                                resources, so that every font is used.
+  copies.py mends IN OUT        writes one page of IN (fonts.pdf) showing
+                                text in K2, in K3, which is K2 with its
+                                TrueType program as FontFile3 OpenType
+                                beside its CIDToGIDMap, and in Helvetica
+                                under U1, whose ToUnicode map names itself
+                                as UseCMap, and U2, whose map has a chain of
+                                20 bases.
   copies.py read FILE...        prints, for each FILE, "file FILE", one line
                                 "info KEY VALUE" per Info entry (sorted,
                                 VALUE as a Python ASCII literal;
@@ -26,72 +47,14 @@ pikepdf (Debian package python3-pikepdf).
                                 "objects tiling N functions F": the numbers
                                 of tiling patterns and functions in FILE.
 """
+import collections
+import hashlib
 import os
+import subprocess
 import sys
 
 import pikepdf
 from pikepdf import Array, Dictionary, Name
-
-TEXT_OPERATORS = {'BT', 'ET'}
-
-
-def strip_stream(pdf, stream, resources, seen):
-    """Takes text, images painted and inline images out of stream, whose
-    resources are those given, and out of the forms and patterns it names."""
-    key = stream.objgen
-    if key in seen:
-        return
-    seen.add(key)
-    xobjects = resources.get('/XObject', Dictionary()) if resources is not None else Dictionary()
-    kept = []
-    in_text = False
-    for operands, operator in pikepdf.parse_content_stream(stream):
-        name = str(operator)
-        if name == 'BT':
-            in_text = True
-            continue
-        if name == 'ET':
-            in_text = False
-            continue
-        if in_text or name == 'INLINE IMAGE':
-            continue
-        if name == 'Do' and operands:
-            target = xobjects.get(operands[0])
-            if target is not None and target.get('/Subtype') == Name.Image:
-                continue
-            if target is not None and target.get('/Subtype') == Name.Form:
-                strip_stream(pdf, target, target.get('/Resources', resources), seen)
-        kept.append((operands, operator))
-    stream.write(pikepdf.unparse_content_stream(kept))
-    if resources is not None:
-        patterns = resources.get('/Pattern', Dictionary())
-        for pattern in (patterns[key] for key in patterns.keys()):
-            if pattern.get('/PatternType') == 1:
-                strip_stream(pdf, pattern, pattern.get('/Resources', resources), seen)
-
-
-def strip(outdir, inputs):
-    for index, path in enumerate(inputs):
-        try:
-            pdf = pikepdf.open(path)
-        except Exception:
-            continue
-        with pdf:
-            if pdf.is_encrypted:
-                continue
-            try:
-                seen = set()
-                for page in pdf.pages:
-                    page.contents_coalesce()
-                    if '/Annots' in page.obj:
-                        del page.obj['/Annots']
-                    if '/Contents' in page.obj:
-                        strip_stream(pdf, page.obj.Contents, page.obj.get('/Resources'), seen)
-                pdf.save(os.path.join(outdir, '%d.pdf' % index), static_id=True)
-            except Exception:
-                continue
-        print('wrote %d %s' % (index, path))
-
 
 def shared(out):
     pdf = pikepdf.new()
@@ -120,6 +83,74 @@ def shared(out):
         b'q 0 100 90 90 re W n /S0 sh Q q 100 100 90 90 re W n /S1 sh Q\n'
         b'q /A gs 0 0.6 0 rg 0 200 300 50 re f Q q /L gs 0.8 0 0 rg 0 250 300 50 re f Q\n')
     pdf.save(out, static_id=True)
+
+
+# Codes that every font of fonts.pdf reads: ASCII for simple fonts, two-byte
+# CIDs (Identity) or codes (embedded CMaps) for composite ones.
+SIMPLE_TEXT = b'Hello AB'
+COMPOSITE_TEXT = b'\x00\x01\x00\x02\x00\x03\x00\x30\x00\x31\x00\x41'
+
+
+def show(fonts):
+    lines = []
+    for index, key in enumerate(sorted(str(k) for k in fonts.keys())):
+        codes = COMPOSITE_TEXT if fonts[key].get('/Subtype') == Name.Type0 else SIMPLE_TEXT
+        lines.append(b'BT %s 10 Tf 10 %d Td %s Tj ET' %
+                     (key.encode(), 12 * index + 10, pikepdf.String(codes).unparse()))
+    return b'\n'.join(lines) + b'\n'
+
+
+def painted(source, out):
+    with pikepdf.open(source) as pdf:
+        for page in pdf.pages:
+            fonts = page.obj.get('/Resources', Dictionary()).get('/Font', Dictionary())
+            page.obj.MediaBox = Array([0, 0, 200, 12 * len(fonts.keys()) + 20])
+            page.obj.Contents = pdf.make_stream(show(fonts))
+        pdf.save(out, static_id=True)
+
+
+def cmap_stream(pdf, name, base):
+    stream = pdf.make_stream(b'/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n'
+                             b'/CMapName /%s def /CMapType 2 def\n'
+                             b'1 begincodespacerange <00> <FF> endcodespacerange\n'
+                             b'1 beginbfrange <41> <5A> <0061> endbfrange\n'
+                             b'endcmap CMapName currentdict /CMap defineresource pop end end\n' % name.encode())
+    if base is not None:
+        stream.UseCMap = base
+    return stream
+
+
+def mends(source, out):
+    with pikepdf.open(source) as pdf:
+        page = pdf.pages[0].obj
+        fonts = page.Resources.Font
+        k2 = fonts.K2
+        k3 = pdf.make_indirect(Dictionary(k2))
+        descendant = Dictionary(k2.DescendantFonts[0])
+        descriptor = Dictionary(descendant.FontDescriptor)
+        program = descriptor.FontFile2
+        del descriptor['/FontFile2']
+        opentype = pdf.make_stream(program.read_bytes(), Subtype=Name.OpenType)
+        descriptor.FontFile3 = opentype
+        descriptor.FontName = Name('/GHIJKL+DejaVuSans')
+        descendant.FontDescriptor = pdf.make_indirect(descriptor)
+        descendant.BaseFont = descriptor.FontName
+        k3.BaseFont = descriptor.FontName
+        k3.DescendantFonts = Array([pdf.make_indirect(descendant)])
+        itself = cmap_stream(pdf, 'Itself', None)
+        itself.UseCMap = itself
+        chain = None
+        for depth in range(20):
+            chain = cmap_stream(pdf, 'Chain%d' % depth, chain)
+        kept = Dictionary(K2=k2, K3=k3)
+        for key, cmap in (('U1', itself), ('U2', chain)):
+            kept['/' + key] = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
+                                                     ToUnicode=cmap))
+        page.Resources = Dictionary(Font=kept)
+        page.MediaBox = Array([0, 0, 200, 68])
+        page.Contents = pdf.make_stream(show(kept))
+        del pdf.pages[1:]
+        pdf.save(out, static_id=True)
 
 
 def inherited(page, key):
@@ -163,9 +194,149 @@ def read(paths):
             print('objects tiling %d functions %d' % (tiling, functions))
 
 
+def tool_lines(command, path):
+    """The lines a poppler tool prints for path below its two header lines."""
+    done = subprocess.run(command + [path], capture_output=True, text=True, timeout=60)
+    return done.stdout.splitlines()[2:]
+
+
+def image_rows(path):
+    rows = collections.Counter()
+    for line in tool_lines(['pdfimages', '-list'], path):
+        fields = line.split()
+        if len(fields) >= 9:
+            rows[' '.join([fields[0]] + fields[2:9])] += 1
+    return rows
+
+
+def font_rows(path):
+    # The type may hold spaces; the columns after the encoding hold none.
+    rows = collections.Counter()
+    for line in tool_lines(['pdffonts'], path):
+        fields = line.split()
+        if fields[-1:] == ['[none]']:
+            fields.append('')  # a direct font has no object number and id
+        if len(fields) >= 8:
+            name, kind, emb, uni = fields[0], ' '.join(fields[1:-6]), fields[-5], fields[-3]
+            rows['%s %s emb %s uni %s' % (name, kind, emb, uni)] += 1
+    return rows
+
+
+def text(path):
+    done = subprocess.run(['pdftotext', '-q', path, '-'], capture_output=True, timeout=60)
+    return b' '.join(done.stdout.split())
+
+
+def filters(stream):
+    value = stream.get('/Filter')
+    if value is None:
+        return ()
+    return tuple(str(f) for f in value) if isinstance(value, Array) else (str(value),)
+
+
+def images(pdf):
+    """(filters, raw digest, decoded digest or None) of every image stream."""
+    found = []
+    for obj in pdf.objects:
+        if not isinstance(obj, pikepdf.Stream) or obj.get('/Subtype') != Name.Image:
+            continue
+        try:
+            decoded = hashlib.sha256(obj.read_bytes()).hexdigest()
+        except Exception:
+            decoded = None  # a filter pikepdf does not decode (DCT, JPX, JBIG2, CCITT)
+        found.append((filters(obj), hashlib.sha256(obj.read_raw_bytes()).hexdigest(), decoded))
+    return found
+
+
+def shared_counts(pdf):
+    counts = collections.Counter()
+    for obj in pdf.objects:
+        if not isinstance(obj, (Dictionary, pikepdf.Stream)):
+            continue
+        if obj.get('/Type') == Name.Font and obj.get('/Subtype') != Name.Type3 and '/BaseFont' in obj:
+            counts['font %s %s' % (obj.Subtype, obj.BaseFont)] += 1
+    return counts
+
+
+def globals_count(pdf):
+    held = set()
+    for obj in pdf.objects:
+        parms = obj.get('/DecodeParms') if isinstance(obj, pikepdf.Stream) else None
+        if isinstance(parms, Dictionary) and '/JBIG2Globals' in parms:
+            held.add(parms.JBIG2Globals.objgen)
+    return len(held)
+
+
+def cid_to_gid_maps(pdf):
+    """The CIDToGIDMap of each CIDFontType2 by its BaseFont."""
+    maps = {}
+    for obj in pdf.objects:
+        if isinstance(obj, Dictionary) and obj.get('/Subtype') == Name.CIDFontType2:
+            value = obj.get('/CIDToGIDMap', Name.Identity)
+            data = value.read_bytes() if isinstance(value, pikepdf.Stream) else str(value).encode()
+            maps.setdefault(str(obj.get('/BaseFont')), set()).add(hashlib.sha256(data).hexdigest())
+    return maps
+
+
+def structured(pdf):
+    """The objects that are dictionaries, streams or arrays: the writers
+    differ in how many stream lengths they write as numbers of their own."""
+    return sum(isinstance(obj, (Dictionary, pikepdf.Stream, Array)) for obj in pdf.objects)
+
+
+def compare(source, copy):
+    for kind, rows in (('image', image_rows), ('font', font_rows)):
+        before, after = rows(source), rows(copy)
+        for row in sorted((before - after).keys()):
+            print('%s only in source: %s' % (kind, row))
+        for row in sorted((after - before).keys()):
+            print('%s only in copy: %s' % (kind, row))
+    if text(source) != text(copy):
+        print('text differs')
+    with pikepdf.open(source) as original, pikepdf.open(copy) as copied:
+        before, after = images(original), images(copied)
+        raw_after = {(f, r) for f, r, _ in after}
+        samples_after = {d for _, _, d in after if d is not None}
+        # An image is known in the copy by its samples where pikepdf decodes
+        # them, by its stored bytes otherwise.
+        for f, r, d in before:
+            if len(f) == 1 and d in samples_after and (f, r) not in raw_after:
+                print('raw %s' % f[0])
+        raw_before = {(f, r) for f, r, _ in before}
+        samples_before = {d for _, _, d in before if d is not None}
+        for f, r, d in after:
+            if d is None and len(f) == 1 and (f, r) not in raw_before:
+                print('raw %s' % f[0])
+            if d is not None and d not in samples_before:
+                print('samples %s' % ' '.join(f))
+        maps_before = cid_to_gid_maps(original)
+        for name, maps in sorted(cid_to_gid_maps(copied).items()):
+            if not maps <= maps_before.get(name, set()):
+                print('map %s' % name)
+        fonts_before, fonts_after = shared_counts(original), shared_counts(copied)
+        for key, count in sorted(fonts_after.items()):
+            if count > max(fonts_before[key], 1):
+                print('shared %s %d times' % (key, count))
+        if globals_count(copied) > globals_count(original):
+            print('shared JBIG2 globals %d in the copy' % globals_count(copied))
+        objects = (structured(original), structured(copied))
+        # Every copy has an Info dictionary, XMP metadata and a content
+        # stream per page of its own, which small sources may lack.
+        allowance = 2 + len(copied.pages)
+    if objects[1] > 1.5 * objects[0] + allowance:
+        print('bloat')
+    print('objects %d %d' % objects)
+
+
 if __name__ == '__main__':
-    if sys.argv[1] == 'strip':
-        strip(sys.argv[2], sys.argv[3:])
+    if sys.argv[1] == 'painted':
+        painted(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == 'mends':
+        mends(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == 'compare':
+        for source, copy in zip(sys.argv[2::2], sys.argv[3::2]):
+            print('pair %s' % source)
+            compare(source, copy)
     elif sys.argv[1] == 'shared':
         shared(sys.argv[2])
     else:

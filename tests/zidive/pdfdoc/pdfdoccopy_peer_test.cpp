@@ -2,11 +2,13 @@
 // document into a new one, against peers (qpdf, poppler-utils,
 // python3-pikepdf): the adapter's test pages (every colour family, shadings
 // 1 to 7, both pattern kinds, groups with their options, both kinds of soft
-// mask) and every PDF file of the tests with text and images taken out by
-// tests/data/pdfdoc/copies.py, since fonts and images are not copied yet.
-// qpdf accepts each copy, pdftoppm draws each of its pages like its source's
-// page, pikepdf reads the same boxes, rotation and Info, and a pattern and a
-// function used many times exist once in the copy.
+// mask, images of every filter and mask, fonts of every kind) and every PDF
+// file of the tests, with their text and images. qpdf accepts each copy,
+// pdftoppm draws each of its pages like its source's page, pikepdf reads the
+// same boxes, rotation and Info, and tests/data/pdfdoc/copies.py finds the
+// same pdfimages and pdffonts rows and pdftotext text, stored bytes and
+// samples of the images kept, no more than 1.5 times the objects, and a
+// font, pattern or function used many times held once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,11 +52,59 @@ constexpr TKnownDifference kKnownDifferences[] = {
     {"pdfdoc/meshes.pdf", 2, "the adapter has no shading for a mesh with a Function"},
     {"pdfdoc/meshes.pdf", 5, "the adapter has no shading for a mesh with a Function"},
     {"pdfdoc/patterns.pdf", 12, "the adapter makes no pattern of PaintType 3"},
+    {"pagechecks/transparency.pdf", 45,
+     "the document model carries no SMaskInData: a JPX image's own alpha is not used in the copy"},
 };
 
 const char* KnownDifference(const fs::path& name, std::size_t page) {
     for (const TKnownDifference& known : kKnownDifferences)
         if (name.string().ends_with(known.file) && (known.page == 0 || known.page == page))
+            return known.reason;
+    return nullptr;
+}
+
+// What copies.py compare finds in the copy of a file for reasons outside
+// the copier: the file, the line's start, and why.
+constexpr const char* kUnlistedWidths =
+    "the font factory gives a simple font without Widths the widths the adapter reads, which differ from "
+    "the built-in metrics poppler uses for the source, so words break elsewhere";
+constexpr const char* kUnusedFonts = "fonts in resources that no content shows are not copied";
+constexpr const char* kAppearances =
+    "the fonts and text of annotation appearances, which a page copy leaves to the document layer";
+constexpr const char* kMissingFont =
+    "text names a font its resources lack; the adapter reads it in Helvetica, which the copy then holds";
+
+struct TKnownLine {
+    const char* file;
+    const char* start;
+    const char* reason;
+};
+constexpr TKnownLine kKnownComparisons[] = {
+    {"pdfdoc/images.pdf", "raw /ASCIIHexDecode",
+     "the document model has no compression for ASCIIHex or RunLength: their samples pass unfiltered"},
+    {"pdfdoc/content.pdf", "image only in",
+     "the adapter hands inline images on decoded and without compression, so inline DCT and CCITT data "
+     "arrive unfiltered, with the same samples"},
+    {"images/images.pdf", "image only in source: 1 image 7 5 devn",
+     "the DeviceN image's tint transform has one input for two colorants, which the adapter reads as no "
+     "function: the image is dropped with its report"},
+    {"fonts.pdf painted", "text differs", kUnlistedWidths},
+    {"guessed/names.pdf", "text differs", kUnlistedWidths},
+    {"pdfdoc/fonts.pdf", "font only in source", kUnusedFonts},
+    {"pdfdoc/resources.pdf", "font only in source", kUnusedFonts},
+    {"doctraverse/resources.pdf", "font only in source", kUnusedFonts},
+    {"transparency/rows.pdf", "font only in source", kUnusedFonts},
+    {"splmrgforms/", "font only in source", kAppearances},
+    {"splmrgforms/", "text differs", kAppearances},
+    {"updates/", "font only in copy", kMissingFont},
+    {"updates/", "text differs", kMissingFont},
+    {"filters/xref_stream.pdf", "font only in copy", kMissingFont},
+    {"filters/xref_stream.pdf", "text differs", kMissingFont},
+};
+
+const char* KnownComparison(const fs::path& name, const std::string& line) {
+    for (const TKnownLine& known : kKnownComparisons)
+        if (name.string().find(known.file) != std::string::npos && line.rfind(known.start, 0) == 0)
             return known.reason;
     return nullptr;
 }
@@ -122,10 +172,11 @@ std::vector<unsigned char> Gray(const fs::path& path, int& width, int& height) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The drawings of file's pages at 36 dpi, in page order.
+// The drawings of file's pages at 36 dpi, in page order, without their
+// annotations, which the copier leaves to the document layer.
 std::vector<fs::path> Draw(const fs::path& file, const fs::path& prefix) {
-    PDF::Testing::Succeeds("timeout 20 pdftoppm -r 36 -gray '" + file.string() + "' '" + prefix.string() +
-                           "' >/dev/null 2>&1");
+    PDF::Testing::Succeeds("timeout 20 pdftoppm -r 36 -gray -hide-annotations '" + file.string() + "' '" +
+                           prefix.string() + "' >/dev/null 2>&1");
     std::vector<fs::path> pages;
     for (const auto& entry : fs::directory_iterator(prefix.parent_path()))
         if (entry.path().filename().string().rfind(prefix.filename().string() + "-", 0) == 0)
@@ -151,6 +202,30 @@ struct TReading {
     std::vector<std::string> lines;
     std::string objects;
 };
+
+// What copies.py compare finds lost or gained in each copy, by source, and
+// the copy's objects against the source's.
+struct TComparison {
+    std::vector<std::string> lines;
+    int sourceObjects = 0, copyObjects = 0;
+};
+
+std::map<std::string, TComparison> Compare(const std::string& script, const std::vector<fs::path>& pairs) {
+    std::string arguments = "compare";
+    for (const fs::path& file : pairs) arguments += " '" + file.string() + "'";
+    std::istringstream output(PDF::Testing::RunPython(Testing::FileBytes(script), arguments));
+    std::map<std::string, TComparison> comparisons;
+    TComparison* current = nullptr;
+    for (std::string line; std::getline(output, line);) {
+        if (line.rfind("pair ", 0) == 0)
+            current = &comparisons[line.substr(5)];
+        else if (current != nullptr && line.rfind("objects ", 0) == 0)
+            std::sscanf(line.c_str(), "objects %d %d", &current->sourceObjects, &current->copyObjects);
+        else if (current != nullptr)
+            current->lines.push_back(line);
+    }
+    return comparisons;
+}
 
 std::map<std::string, TReading> Read(const std::string& script, const std::vector<fs::path>& files) {
     std::string arguments = "read";
@@ -222,43 +297,36 @@ protected:
     const std::string m_script = Testing::DataPath("pdfdoc/copies.py").string();
 };
 
-TEST_F(CopyPeer, VectorDocumentsCopyWhole) {
+TEST_F(CopyPeer, DocumentsCopyWholeWithTheirTextAndImages) {
     // The groups of every option and a luminosity mask, and one page sharing
     // a pattern and a function with both kinds of soft mask.
     const fs::path groups = m_folder / "groups.pdf", shared = m_folder / "shared.pdf";
     PDF::Testing::Succeeds("/usr/bin/python3 '" + Testing::DataPath("pdfdoc/groups.py").string() +
                            "' pages '" + groups.string() + "'");
     PDF::Testing::Succeeds("/usr/bin/python3 '" + m_script + "' shared '" + shared.string() + "'");
-    // Every PDF file of the tests, stripped; damaged files stay damaged in a
-    // copy, so only those qpdf finds sound are taken.
-    std::string inputs;
-    std::vector<fs::path> names;
+    // The fonts of every kind, each showing text.
+    const fs::path fonts = m_folder / "fonts.pdf";
+    PDF::Testing::Succeeds("/usr/bin/python3 '" + m_script + "' painted '" +
+                           Testing::DataPath("pdfdoc/fonts.pdf").string() + "' '" + fonts.string() + "'");
+    // Every PDF file of the tests; damaged files stay damaged in a copy,
+    // so only those qpdf finds sound are taken.
+    std::vector<std::pair<fs::path, fs::path> > sources = {
+        {groups, "groups.py pages"}, {shared, "copies.py shared"}, {fonts, "fonts.pdf painted"}};
     for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath(""))) {
         if (entry.path().extension() != ".pdf" || entry.file_size() >= (1 << 20) ||
-            entry.path().string().find("/fuzz/") != std::string::npos)
+            entry.path().string().find("/fuzz/") != std::string::npos ||
+            !PDF::Testing::Succeeds("qpdf --check '" + entry.path().string() + "' >/dev/null 2>&1"))
             continue;
-        inputs += " '" + entry.path().string() + "'";
-        names.push_back(entry.path());
+        sources.emplace_back(entry.path(), entry.path());
     }
-    const fs::path stripped = m_folder / "stripped";
-    fs::create_directories(stripped);
-    PDF::Testing::Succeeds("/usr/bin/python3 '" + m_script + "' strip '" + stripped.string() + "'" + inputs +
-                           " >/dev/null");
-    // Each source with the name it is told by.
-    std::vector<std::pair<fs::path, fs::path> > sources = {{groups, "groups.py pages"},
-                                                           {shared, "copies.py shared"}};
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        const fs::path source = stripped / (std::to_string(index) + ".pdf");
-        if (fs::exists(source) &&
-            PDF::Testing::Succeeds("qpdf --check '" + source.string() + "' >/dev/null 2>&1"))
-            sources.emplace_back(source, names[index]);
-    }
+    std::sort(sources.begin() + 3, sources.end());
 
     TCopies copies;
     std::vector<fs::path> compared;
     std::map<fs::path, fs::path> named;
     for (const auto& [source, name] : sources) {
-        const fs::path copy = m_folder / ("copy-" + source.filename().string());
+        // Numbered: files of one name lie in several folders.
+        const fs::path copy = m_folder / ("copy-" + std::to_string(compared.size()) + ".pdf");
         if (!CopyAndCompare(source, name, copy, m_folder, copies)) continue;
         compared.push_back(source);
         compared.push_back(copy);
@@ -273,9 +341,52 @@ TEST_F(CopyPeer, VectorDocumentsCopyWhole) {
             EXPECT_EQ(copy.objects, "objects tiling 1 functions 1");
         }
     }
-    std::printf("%d files, %d pages copied, %d drawn differently, %d reports\n", copies.files, copies.pages,
-                copies.different, copies.reports);
+    double largest = 0;
+    int differing = 0;
+    const std::map<std::string, TComparison> comparisons = Compare(m_script, compared);
+    for (std::size_t i = 0; i + 1 < compared.size(); i += 2) {
+        const fs::path& name = named[compared[i]];
+        const auto found = comparisons.find(compared[i].string());
+        ASSERT_NE(found, comparisons.end()) << name;
+        const TComparison& comparison = found->second;
+        EXPECT_GT(comparison.sourceObjects, 0) << name;
+        largest = std::max(largest, comparison.copyObjects / std::max(1.0, 1.0 * comparison.sourceObjects));
+        differing += !comparison.lines.empty();
+        for (const std::string& line : comparison.lines) {
+            if (const char* reason = KnownComparison(name, line))
+                std::printf("%s: %s (%s)\n", name.c_str(), line.c_str(), reason);
+            else
+                ADD_FAILURE() << name << ": " << line;
+        }
+    }
+    std::printf(
+        "%d files, %d pages copied, %d drawn differently, %d reports, %d compared otherwise, "
+        "at most %.2f times the objects\n",
+        copies.files, copies.pages, copies.different, copies.reports, differing, largest);
     EXPECT_GT(copies.pages, 100);
+}
+
+// A ToUnicode map naming itself as its base and one with a chain of 20 bases
+// are copied with 8 bases each and one report each, and a CIDFontType2 over
+// an OpenType program keeps its CIDToGIDMap: the copy draws and reads as
+// the source does.
+TEST_F(CopyPeer, CapsToUnicodeBaseChainsAndKeepsCidToGidMapsOfOpenTypePrograms) {
+    const fs::path source = m_folder / "mends.pdf", copy = m_folder / "mends-copy.pdf";
+    PDF::Testing::Succeeds("/usr/bin/python3 '" + m_script + "' mends '" +
+                           Testing::DataPath("pdfdoc/fonts.pdf").string() + "' '" + source.string() + "'");
+    CMessages context;
+    const std::string bytes = CopyDocument(Testing::FileBytes(source), &context);
+    ASSERT_FALSE(bytes.empty());
+    std::ofstream(copy, std::ios::binary) << bytes;
+    const std::string report = "Feature 'ToUnicode bases nested too deeply' is not implemented.";
+    EXPECT_EQ(context.m_messages, (std::vector<std::string>{report, report}));
+    EXPECT_TRUE(PDF::Testing::Succeeds("qpdf --check '" + copy.string() + "' >/dev/null 2>&1"));
+    const std::vector<fs::path> drawn = Draw(source, m_folder / "s"), copied = Draw(copy, m_folder / "c");
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_LE(Difference(drawn[0], copied[0]), kMaxMeanDifference);
+    const TComparison comparison = Compare(m_script, {source, copy})[source.string()];
+    EXPECT_TRUE(comparison.lines.empty()) << comparison.lines.front();
 }
 
 }  // namespace
