@@ -17,16 +17,14 @@ namespace {
 using PDF::Testing::CLogCapture;
 
 // A shading painted twice, a form painted twice under a clip, a text and
-// an inline image (or neither), and a transparency group painted with
-// alpha, a blend mode and a soft mask.
-std::string SharedResources(bool textAndImage = true) {
+// an inline image, and a transparency group painted with alpha, a blend
+// mode and a soft mask.
+std::string SharedResources() {
     using Testing::Stream;
     return Testing::PageFile(
         std::string(
             "q 10 10 80 80 re W n /Sh sh /Sh sh Q q 1 0 0 1 100 0 cm 0 0 50 50 re W* n /Fm Do /Fm Do Q ") +
-            (textAndImage ? "BT /F1 12 Tf 10 60 Td (Hi) Tj ET q 9 0 0 9 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID "
-                            "\x80 EI Q "
-                          : "") +
+            "BT /F1 12 Tf 10 60 Td (Hi) Tj ET q 9 0 0 9 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q " +
             "q /GS gs 2 0 0 2 0 0 cm /Gr Do Q",
         "<< /Shading << /Sh 10 0 R >> /XObject << /Fm 12 0 R /Gr 13 0 R >> /Font << /F1 11 0 R >>"
         " /ExtGState << /GS << /ca 0.5 /BM /Multiply /SMask << /S /Luminosity /G 14 0 R >> >> >> >>",
@@ -87,19 +85,31 @@ TEST(ElementCopier, SharedResourcesAreCopiedOnce) {
     EXPECT_EQ(ePDFEvenOdd, clip->GetParams().m_eFillRule);
 }
 
-// The resource copier copies neither images nor fonts yet: an image
-// cannot be painted without its image, text keeps its operator without the
-// runs whose font is lost.
-TEST(ElementCopier, OperatorsThatCannotBeCopiedGiveNothing) {
+// An inline image copies with an image of the target; text keeps its
+// fragments, whose font is the target's and made once for both copies.
+TEST(ElementCopier, ImagesAndTextCopyWithTheirImageAndFont) {
     CLogCapture log;
     CCopy copy;
     ASSERT_EQ(CElement::eImage, copy.Element(5)->GetType());
-    EXPECT_EQ(nullptr, copy.copier.CopyElement(copy.Element(5)));
-    EXPECT_EQ(1, log.Count("Failed to copy content operator"));
+    const ZAZ::CObjectPtr<CElement> image = copy.copier.CopyElement(copy.Element(5));
+    ASSERT_NE(nullptr, image);
+    EXPECT_NE(nullptr, image->GetOperator().GetPaintImage()->m_pImage);
+    EXPECT_NE(copy.Element(5)->GetOperator().GetPaintImage()->m_pImage,
+              image->GetOperator().GetPaintImage()->m_pImage);
     ASSERT_EQ(CElement::eText, copy.Element(4)->GetType());
-    const ZAZ::CObjectPtr<CElement> text = copy.copier.CopyElement(copy.Element(4));
-    ASSERT_NE(nullptr, text);
-    EXPECT_TRUE(static_cast<const CTextElement&>(*text).GetFragments().empty());
+    std::vector<ZAZ::CObjectPtr<CElement> > texts;
+    for (int i = 0; i < 2; ++i) {
+        texts.push_back(copy.copier.CopyElement(copy.Element(4)));
+        ASSERT_NE(nullptr, texts.back());
+        ASSERT_EQ(1u, static_cast<const CTextElement&>(*texts.back()).GetFragments().size());
+    }
+    const auto font = [](const CElement& text) {
+        return static_cast<const CTextElement&>(text).GetFragments()[0]->GetParams()->m_pFont.Get();
+    };
+    EXPECT_NE(nullptr, font(*texts[0]));
+    EXPECT_EQ(font(*texts[0]), font(*texts[1]));
+    EXPECT_NE(font(*copy.Element(4)), font(*texts[0]));
+    EXPECT_EQ(0, log.Count("Failed to copy content operator"));
 }
 
 TEST(ElementCopier, GroupWithoutContentKeepsTheGroupsSettings) {
@@ -151,9 +161,8 @@ TEST(ElementCopier, GroupWhoseSoftMaskFailsGivesNothing) {
     EXPECT_EQ(1, log.Count("Failed to copy soft mask"));
 }
 
-// Every element the copier can copy, written onto a new page of a new
-// document, passes qpdf and is drawn as its source; the text and the image,
-// which it cannot copy yet, are left out of both.
+// Every element, written onto a new page of a new document, passes qpdf and
+// is drawn as its source.
 TEST(ElementCopierPeer, CopiedPageDrawsAsItsSource) {
     if (!PDF::Testing::HasRenderer(PDF::Testing::TRenderer::ePoppler)) GTEST_SKIP() << "pdftoppm";
     CCopy copy;
@@ -163,17 +172,15 @@ TEST(ElementCopierPeer, CopiedPageDrawsAsItsSource) {
         ZAZ::CObjectPtr<DOC::IGenerator<DOC::COperator> > generator = page->GetContentGenerator(nullptr);
         sink->SetGenerator(generator);
         for (const ZAZ::CObjectPtr<CElement>& element : copy.page->GetElements())
-            if (element->GetType() != CElement::eText && element->GetType() != CElement::eImage)
-                sink->Append(copy.copier.CopyElement(element));
+            sink->Append(copy.copier.CopyElement(element));
         EXPECT_TRUE(sink->End(true));
     }
     page->Finalize();
     const std::string written = copy.target.Close();
     EXPECT_TRUE(PDF::Testing::QpdfAccepts(written));
-    const std::string withoutText = SharedResources(false);
+    const std::string source = SharedResources();
     for (auto renderer : {PDF::Testing::TRenderer::eMutool, PDF::Testing::TRenderer::ePoppler}) {
-        const auto a = PDF::Testing::Render(renderer, withoutText),
-                   b = PDF::Testing::Render(renderer, written);
+        const auto a = PDF::Testing::Render(renderer, source), b = PDF::Testing::Render(renderer, written);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->rgb, b->rgb) << PDF::Testing::RendererName(renderer);
     }
