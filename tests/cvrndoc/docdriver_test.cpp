@@ -48,6 +48,29 @@ protected:
         separation->m_pTint = tint;
         return separation;
     }
+    // The copy a page painting image alone makes of it; null when the
+    // operator was dropped.
+    CImageDouble* CopiedImage(IImage* image) {
+        const TOperators& copied = Copy([&] {
+            TOperators ops;
+            ops.push_back(ImageOperator(image));
+            return ops;
+        });
+        return copied.empty() ? nullptr
+                              : dynamic_cast<CImageDouble*>(copied[0].GetPaintImage()->m_pImage.Get());
+    }
+    // The copy a page showing one gray fragment in font makes of the font,
+    // viewed as T; null when the fragment was dropped.
+    template <class T>
+    T* CopiedFont(IFont* font) {
+        const TOperators& copied = Copy([&] {
+            TOperators ops;
+            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
+            return ops;
+        });
+        const auto& fragments = copied.at(0).GetPaintText()->m_fragments;
+        return fragments.empty() ? nullptr : dynamic_cast<T*>(fragments[0]->m_pFont.Get());
+    }
     CGroupDouble* Group(const std::string& id) {
         auto* group = Keep(new CGroupDouble(), id);
         group->m_pContainer = m_source;
@@ -382,13 +405,7 @@ TEST_F(DocDriverTest, CopiesImagesWithTheirMasksAndOptionals) {
             image->m_decode = gray;
             image->m_intent = eIntentSaturation;
         }
-        const TOperators& copied = Copy([&] {
-            TOperators ops;
-            ops.push_back(ImageOperator(image));
-            return ops;
-        });
-        ASSERT_EQ(copied.size(), 1u) << test.name;
-        auto* made = dynamic_cast<CImageDouble*>(copied[0].GetPaintImage()->m_pImage.Get());
+        CImageDouble* made = CopiedImage(image);
         ASSERT_NE(made, nullptr) << test.name;
         EXPECT_EQ(made->m_pCompression, nullptr) << test.name;
         EXPECT_EQ(made->m_pStream.Get(), image->m_pStream.Get()) << test.name;
@@ -422,13 +439,7 @@ TEST_F(DocDriverTest, KeepsTheImageWhoseMaskImageFails) {
     image->m_pMask = new CMask(failing);
     CColor matte;
     image->m_matte = matte;
-    const TOperators& copied = Copy([&] {
-        TOperators ops;
-        ops.push_back(ImageOperator(image));
-        return ops;
-    });
-    ASSERT_EQ(copied.size(), 1u);
-    auto* made = dynamic_cast<CImageDouble*>(copied[0].GetPaintImage()->m_pImage.Get());
+    CImageDouble* made = CopiedImage(image);
     ASSERT_NE(made, nullptr);
     ASSERT_NE(made->m_pMask, nullptr);
     EXPECT_EQ(made->m_pMask->GetKind(), CMask::eSoftMask);
@@ -482,14 +493,7 @@ TEST_F(DocDriverTest, CopiesType3FontsWithTheGlyphProceduresThatCopy) {
         procedure->m_bThrows = std::string(name) == "c";
         font->m_procedures.push_back(procedure);
     }
-    const TOperators& copied = Copy([&] {
-        TOperators ops;
-        ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
-        return ops;
-    });
-    ASSERT_EQ(copied.size(), 1u);
-    ASSERT_EQ(copied[0].GetPaintText()->m_fragments.size(), 1u);
-    auto* made = dynamic_cast<CType3Double*>(copied[0].GetPaintText()->m_fragments[0]->m_pFont.Get());
+    auto* made = CopiedFont<CType3Double>(font);
     ASSERT_NE(made, nullptr);
     std::vector<std::string> names;
     for (const auto& procedure : made->m_procedures) {
@@ -509,13 +513,7 @@ TEST_F(DocDriverTest, CopiesType3FontsWithTheGlyphProceduresThatCopy) {
     auto* other = Keep(new CType3Double(), "other");
     other->m_pEncoding = Keep(new CPredefinedDouble(IPredefinedSimpleEncoding::eMacRomanEncoding));
     m_target->m_refused.insert("CreatePredefinedSimpleEncoding");
-    const TOperators& refused = Copy([&] {
-        TOperators ops;
-        ops.push_back(TextOperator(other, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
-        return ops;
-    });
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_TRUE(refused[0].GetPaintText()->m_fragments.empty());
+    EXPECT_EQ(CopiedFont<IFont>(other), nullptr);
     EXPECT_EQ(m_target->Count("CreateType3Font"), 1);
 }
 
@@ -541,15 +539,7 @@ TEST_F(DocDriverTest, AsksCidFontsForTheirGlyphMapByProgramFormat) {
         font->m_bHasMap = test.hasMap;
         font->m_map = {3, 2, 1};
         font->m_pEncoding = Keep(new CStandardCmapEncodingDouble());
-        const TOperators& copied = Copy([&] {
-            TOperators ops;
-            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
-            return ops;
-        });
-        ASSERT_EQ(copied.size(), 1u);
-        ASSERT_EQ(copied[0].GetPaintText()->m_fragments.size(), 1u) << test.format;
-        auto* made =
-            dynamic_cast<CCidKeyedFontDouble*>(copied[0].GetPaintText()->m_fragments[0]->m_pFont.Get());
+        auto* made = CopiedFont<CCidKeyedFontDouble>(font);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(font->m_nMapReads, test.reads) << test.format;
         EXPECT_EQ(made->m_map, test.map) << test.format;
@@ -589,14 +579,7 @@ TEST_F(DocDriverTest, CopiesToUnicodeBaseChainsToTheirCap) {
         auto* font = Keep(new CCidKeyedFontDouble(), test.name);
         font->m_pToUnicode = map;
         font->m_pEncoding = Keep(new CStandardCmapEncodingDouble());
-        const TOperators& copied = Copy([&] {
-            TOperators ops;
-            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
-            return ops;
-        });
-        ASSERT_EQ(copied.size(), 1u);
-        auto* made =
-            dynamic_cast<CCidKeyedFontDouble*>(copied[0].GetPaintText()->m_fragments.at(0)->m_pFont.Get());
+        auto* made = CopiedFont<CCidKeyedFontDouble>(font);
         ASSERT_NE(made, nullptr);
         auto* copiedMap = dynamic_cast<CToUnicodeMapDouble*>(made->m_pToUnicode.Get());
         ASSERT_NE(copiedMap, nullptr) << test.name;
@@ -614,13 +597,7 @@ TEST_F(DocDriverTest, CopiesDifferenceEncodingsWithTheirBase) {
             encoding->m_pBase = Keep(new CPredefinedDouble(IPredefinedSimpleEncoding::eMacRomanEncoding));
         auto* font = Keep(new CType3Double(), withBase ? "based" : "plain");
         font->m_pEncoding = encoding;
-        const TOperators& copied = Copy([&] {
-            TOperators ops;
-            ops.push_back(TextOperator(font, {Keep(new CDeviceDouble(IDeviceColorSpace::eGray))}));
-            return ops;
-        });
-        ASSERT_EQ(copied.size(), 1u);
-        auto* made = dynamic_cast<CType3Double*>(copied[0].GetPaintText()->m_fragments.at(0)->m_pFont.Get());
+        auto* made = CopiedFont<CType3Double>(font);
         ASSERT_NE(made, nullptr);
         auto* differences = dynamic_cast<CDifferenceEncodingDouble*>(made->m_pEncoding.Get());
         ASSERT_NE(differences, nullptr);
