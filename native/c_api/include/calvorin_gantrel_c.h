@@ -54,17 +54,19 @@
 #ifndef CALVORIN_GANTREL_C_H
 #define CALVORIN_GANTREL_C_H
 
-#include "calvorin_gantrel_c_core.h"
-#include "calvorin_gantrel_c_geometry.h"
-#include "calvorin_gantrel_c_content.h"
-#include "calvorin_gantrel_c_images.h"
-#include "calvorin_gantrel_c_text.h"
-#include "calvorin_gantrel_c_documents.h"
+/* One header per family of functions; each includes the families whose
+ * types it uses, so any of them may also be included alone. */
+#include "calvorin_gantrel_c_annotation_kinds.h"
 #include "calvorin_gantrel_c_annotations.h"
+#include "calvorin_gantrel_c_content.h"
+#include "calvorin_gantrel_c_core.h"
+#include "calvorin_gantrel_c_documents.h"
+#include "calvorin_gantrel_c_geometry.h"
+#include "calvorin_gantrel_c_groups.h"
+#include "calvorin_gantrel_c_images.h"
 #include "calvorin_gantrel_c_metadata.h"
 #include "calvorin_gantrel_c_navigation.h"
-#include "calvorin_gantrel_c_groups.h"
-#include "calvorin_gantrel_c_annotation_kinds.h"
 #include "calvorin_gantrel_c_structure.h"
+#include "calvorin_gantrel_c_text.h"
 
 #endif /* CALVORIN_GANTREL_C_H */

@@ -5,8 +5,8 @@
 #ifndef CALVORIN_GANTREL_C_ANNOTATIONS_H
 #define CALVORIN_GANTREL_C_ANNOTATIONS_H
 
-#include "calvorin_gantrel_c_core.h"
 #include "calvorin_gantrel_c_content.h"
+#include "calvorin_gantrel_c_core.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,4 +1,5 @@
-/* C interface of libCalvorin_Gantrel: paths, paints, transparency, colour spaces, strokes, fills and the content generator.
+/* C interface of libCalvorin_Gantrel: paths, paints, transparency, colour spaces, strokes, fills and the
+ * content generator.
  *
  * Included by calvorin_gantrel_c.h, whose opening comment says how every
  * function reports, which threads may call it and how text is passed. */

@@ -1,4 +1,5 @@
-/* C interface of libCalvorin_Gantrel: error codes, handles and plain types, the last error, start-up and reference counts, stream descriptors.
+/* C interface of libCalvorin_Gantrel: error codes, handles and plain types, the last error, start-up and
+ * reference counts, stream descriptors.
  *
  * Included by calvorin_gantrel_c.h, whose opening comment says how every
  * function reports, which threads may call it and how text is passed. */

@@ -1,4 +1,5 @@
-/* C interface of libCalvorin_Gantrel: encryption parameters, documents, page copy options, page lists and pages.
+/* C interface of libCalvorin_Gantrel: encryption parameters, documents, page copy options, page lists and
+ * pages.
  *
  * Included by calvorin_gantrel_c.h, whose opening comment says how every
  * function reports, which threads may call it and how text is passed. */

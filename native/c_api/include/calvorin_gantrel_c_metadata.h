@@ -5,9 +5,9 @@
 #ifndef CALVORIN_GANTREL_C_METADATA_H
 #define CALVORIN_GANTREL_C_METADATA_H
 
-#include "calvorin_gantrel_c_core.h"
-#include "calvorin_gantrel_c_content.h"
 #include "calvorin_gantrel_c_annotations.h"
+#include "calvorin_gantrel_c_content.h"
+#include "calvorin_gantrel_c_core.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -152,7 +152,8 @@ TPDFCompliance GetConformance(PDF::CDocument& document) {
 
 // Opens the PDF, with the annotations of the FDF or XFDF file merged in when
 // fdf is given.
-TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, CCAPIStreamAdapter* fdf, const PDF::CTextString& password) {
+TQlxPdf_Document* OpenDocument(CCAPIStreamAdapter& pdf, CCAPIStreamAdapter* fdf,
+                               const PDF::CTextString& password) {
     ZAZ::CLastErrorSetter lastError;
     if (!pdf.IsValid()) {
         lastError = new CAPIError(QLX_ERROR_IO, kPdfStreamInvalid.units);
