@@ -11,7 +11,7 @@
 #include "cvrndoc/doclcms.h"
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
-#include "gtl/gtldacopier.h"
+#include "gtl/gtlformfieldcopier.h"
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
 #include "zidive/file/pdfcompliance.h"

@@ -118,6 +118,16 @@ CObjectPtr CFormField::GetInheritedAttr(const char* key) const {
     return CObjectPtr();
 }
 
+CFormField* CFormField::GetOutputFormField(const CFormFieldRoot& root) const {
+    CFile* output = root.GetDocument() != nullptr ? root.GetDocument()->GetFile() : nullptr;
+    CFile* input = m_pDocument != nullptr ? m_pDocument->GetFile() : nullptr;
+    const int number = GetObject() != nullptr ? GetObject()->GetObjNumber() : 0;
+    if (output == nullptr || input == nullptr || number == 0) return nullptr;
+    const CObjectPtr copy = output->GetOutputObject(input, number);
+    return copy != nullptr ? dynamic_cast<CFormField*>(root.GetSemanticObject(copy->GetObjNumber()))
+                           : nullptr;
+}
+
 // Within a tree's load a parent below the root holds its inherited Ff
 // unchanged, so a deep tree reads each level once instead of walking up from
 // every node.

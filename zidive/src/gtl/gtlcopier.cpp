@@ -2,10 +2,13 @@
 // assembly layer, new pages, and the append of pages to the output.
 #include "zidive/gtl/gtlcopier.h"
 
+#include <memory>
 #include <utility>
 
+#include "gtl/gtlformfieldcopier.h"
 #include "object/pdfvalueaccess.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/document/pdfpagecompanion.h"
 #include "zidive/document/pdfxmp.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfcopy/pdfatransparency.h"
@@ -70,18 +73,49 @@ bool StartsWithSaveOp(const CObjectPtr& contents, const CObjectPtr& saveOp) {
     return first != nullptr && first->GetObjNumber() == saveOp->GetObjNumber();
 }
 
+// With eAttachWidgets and fields in the output, the copier that attaches
+// the widgets of copied pages to the fields copied before; the output's
+// fields are committed first.
+std::unique_ptr<CFormFieldCopier> WidgetCopier(unsigned flags, CInputDocument* input,
+                                               COutputDocument* output) {
+    if ((flags & eAttachWidgets) == 0 || !output->HasFormFields()) return nullptr;
+    output->PDF::CDocument::GetFormFields(false)->Commit();
+    return std::make_unique<CFormFieldCopier>(input, output);
+}
+
+// Each widget of input page number whose field was copied before joins the
+// output field made from it and the new page; a page that does not load
+// stays without them. The fields hold the page's companion from then on.
+void AttachWidgets(CFormFieldCopier& fields, CInputDocument& input, int number, COutputDocument& output,
+                   const CObjectPtr& page) {
+    const ZAZ::CObjectPtr<CPage_new> companion(new CPage_new());
+    if (!companion->Load(page.Get(), &output)) return;
+    const PDF::CPage source = input.PDF::CDocument::GetPage(number);
+    const int count = source.GetAnnotCount();
+    for (int index = 0; index < count; ++index) {
+        CAnnotation* annotation = source.GetAnnot(index);
+        if (annotation == nullptr || !annotation->IsWidget()) continue;
+        const ZAZ::CObjectPtr<CWidgetAnnotation> widget =
+            fields.CopyWidget(static_cast<CWidgetAnnotation*>(annotation), companion);
+        if (widget != nullptr) companion->AddAnnot(widget.Get());
+    }
+}
+
 }  // namespace
 
 bool CCopier::CopyPages(int first, int last, ZAZ::CObjectArray<PDF::CObject*>& pages) {
     if (m_pGtlInput == nullptr || !m_pGtlInput->IsOpen() || !m_pGtlOutput->IsOpen()) return false;
     if (!OnSetupCopyPages(first, last, true)) return false;
     bool copied = true;
+    const std::unique_ptr<CFormFieldCopier> fields = WidgetCopier(GetCopyFlags(), m_pGtlInput, m_pGtlOutput);
     {
         const CAnnotationsAtOnce atOnce(m_bStoreAnnotationsAtOnce, !m_pGtlOutput->SeparatesAnnotations());
         for (int number = first; number <= last; ++number) {
             const CObjectPtr page = OnDoCopyPage(number);
             copied = copied && page != nullptr;
-            if (copied) pages.Add(page.Get());
+            if (!copied) continue;
+            pages.Add(page.Get());
+            if (fields != nullptr) AttachWidgets(*fields, *m_pGtlInput, number, *m_pGtlOutput, page);
         }
     }
     return OnTeardownCopyPages(first, last) && copied;
@@ -101,8 +135,12 @@ ZAZ::CObjectPtr<CPage> CCopier::CopyPage(CPage& page) {
         const CAnnotationsAtOnce atOnce(m_bStoreAnnotationsAtOnce, !m_pGtlOutput->SeparatesAnnotations());
         copy = OnDoCopyPage(number);
     }
-    // The embedded files the page brought along are listed in the output.
-    if (copy != nullptr) CopyEmbeddedFiles(true);
+    if (copy != nullptr) {
+        if (const auto fields = WidgetCopier(GetCopyFlags(), m_pGtlInput, m_pGtlOutput); fields != nullptr)
+            AttachWidgets(*fields, *m_pGtlInput, number, *m_pGtlOutput, copy);
+        // The embedded files the page brought along are listed in the output.
+        CopyEmbeddedFiles(true);
+    }
     OnTeardownCopyPages(number, number);
     if (copy == nullptr) return nullptr;
     const int state = StartsWithSaveOp(Entry(copy, "Contents"), m_pGtlOutput->PeekSaveOp()) ? eContentOpen

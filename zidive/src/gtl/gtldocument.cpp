@@ -7,6 +7,7 @@
 #include "cvrndoc/doclcms.h"
 #include "cvrnxmp/xmppacket.h"
 #include "cvrnxmp/xmprepair.h"
+#include "gtl/gtlformfieldcopier.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfciecolorspace.h"
@@ -203,8 +204,12 @@ ZAZ::CObjectPtr<CEmbeddedFile> COutputDocument::CopyEmbeddedFile(CInputDocument*
     return CCopier(input, this, 0).CopyEmbeddedFile(file);
 }
 
-CObjectPtr COutputDocument::CopyFormField(CInputDocument*, const CObjectPtr&) {
-    return CObjectPtr();
+ZAZ::CObjectPtr<CFormField> COutputDocument::CopyFormField(CInputDocument* input,
+                                                           const ZAZ::CObjectPtr<CFormField>& field) {
+    if (input == nullptr || field == nullptr) return nullptr;
+    ZAZ::CObjectPtr<CFormField> copy = CFormFieldCopier(input, this).CopyFormField(field, nullptr);
+    if (copy != nullptr) m_copiedFields.push_back(copy);
+    return copy;
 }
 
 ZAZ::CObjectPtr<CMetadata> COutputDocument::CopyMetadata(CInputDocument* input, CMetadata* metadata) {

@@ -4,15 +4,10 @@
 // painted.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <numbers>
-#include <string>
 
-#include "file/pdftokenizer.h"
-#include "gtl/gtldacopier.h"
+#include "gtl/gtlformfieldcopier.h"
 #include "object/pdfvalueaccess.h"
-#include "radeze/bsebufferedstream.h"
-#include "radeze/bsememorystream.h"
 #include "zidive/gtl/gtlcontent.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/pdfcopy/pdfsplmrgdocument.h"
@@ -185,36 +180,6 @@ void PlaceAnnotation(const CObjectPtr& annotation, const CPlacement& placement, 
 }
 
 }  // namespace
-
-CObjectPtr CDACopier::Copy(const CString& da) const {
-    const CByteStreamPtr data(
-        new ZAZ::CMemoryStream(da.GetData(), static_cast<unsigned long>(da.GetLength())));
-    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(data, false));
-    CScanner scanner(input.Get(), nullptr, 0);
-    // Where the token before the last one ends, where the last one ends,
-    // and its value: at Tf, the font name and the size.
-    long long lastEnd = -1, end = 0;
-    double size = 0;
-    int tokens = 0;
-    const CScanner::TToken tf = CScanner::OperatorToken("Tf");
-    while (scanner.GetToken() && scanner.m_token != tf) {
-        lastEnd = end;
-        end = input->Tell();
-        size = scanner.m_fValue;
-        ++tokens;
-    }
-    if (scanner.m_token != tf || tokens < 2) return CObjectPtr(new CStringObject(da));
-    // Room for the widest double in "%f": 309 integer digits, sign, point
-    // and six decimals.
-    char scaled[330];
-    std::snprintf(scaled, sizeof scaled, "%f", size * m_dFactor);
-    std::string text(da.ToStringView().substr(0, static_cast<std::size_t>(lastEnd + 1)));
-    text += scaled;
-    text += da.ToStringView().substr(static_cast<std::size_t>(end));
-    CString bytes;
-    bytes.Copy(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    return CObjectPtr(new CStringObject(bytes));
-}
 
 void TransformAP(int rotation, const CObjectPtr& appearance) {
     CRect bbox;

@@ -121,6 +121,10 @@ public:
     // is AcroForm); empty when none has it. A new reference, as the value of
     // a numbered dictionary lives only while that dictionary is loaded.
     CObjectPtr GetInheritedAttr(const char* key) const;
+    // The node of root's document this node was copied to (through the
+    // copy constructor, which makes the output object of this node's
+    // dictionary), or null; borrowed from root.
+    CFormField* GetOutputFormField(const CFormFieldRoot& root) const;
 
 protected:
     // The root's document, which no parent gives it.
@@ -157,6 +161,9 @@ class CSubForm : public CFormField {
 public:
     CSubForm(CSubForm* parent, PDF::CObject* dictionary) : CFormField(parent, dictionary) {}
     explicit CSubForm(CDocument* document) : CFormField(document) {}
+    // A copy of source into document without children, which the copier
+    // adds one by one.
+    CSubForm(CDocument* document, const CSubForm& source) : CFormField(document, source) {}
 
     int GetFieldType() const override { return eFormSubForm; }
     // The node, then its kids, each in its place; kids that make no node are

@@ -94,6 +94,10 @@ public:
     bool CopyEmbeddedFiles(bool registerOnly);
     bool DoCopyEmbeddedFiles(CObject* node, bool registerOnly);
 
+protected:
+    COutputDocument* m_pGtlOutput;
+    CInputDocument* m_pGtlInput;
+
 private:
     // The steps of OnDoCopyGroup over the input page source and the form.
     void CopyGroupContent(const CObjectPtr& source, const CObjectPtr& form);
@@ -108,9 +112,6 @@ private:
                               std::unordered_set<int>& registered);
     // Whether a PDF/A-2 output may take the embedded file value.
     bool AdmitsIntoPDFA2(const CObjectPtr& value);
-
-    COutputDocument* m_pGtlOutput;
-    CInputDocument* m_pGtlInput;
 };
 
 // Redirects the structure a page's content tags to the form of the group

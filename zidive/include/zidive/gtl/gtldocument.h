@@ -25,6 +25,7 @@ class CColorSpace;
 class CEmbeddedFile;
 class CFileAttachmentAnnotation;
 class CFont;
+class CFormField;
 class CFreeTextAnnotation;
 class CHighlightAnnotation;
 class CICCBasedColorSpace;
@@ -142,9 +143,14 @@ public:
     // A page of an input document copied as a closed group (see
     // CCopier::CopyGroup); null when it cannot be copied.
     ZAZ::CObjectPtr<CGroup> CopyGroup(CPage& page, unsigned flags);
-    // Copying a form field is not built yet: it answers its failure value
-    // (null).
-    CObjectPtr CopyFormField(CInputDocument* input, const CObjectPtr& field);
+    // A field of this document copied from field of input with all the
+    // fields below it and without widgets (see CFormFieldCopier), in no
+    // tree yet: the caller adds it. The field made before when field was
+    // copied already; null without input or field, and as the copier
+    // answers. Pages copied later with eAttachWidgets bring the widgets of
+    // copied fields.
+    ZAZ::CObjectPtr<PDF::CFormField> CopyFormField(CInputDocument* input,
+                                                   const ZAZ::CObjectPtr<PDF::CFormField>& field);
     // Single parts of input, each through a copier made for the call (see
     // CCopier): an annotation of input in the logical coordinates of its
     // page, on no page yet; an outline item with its subtree, copied under
@@ -278,6 +284,10 @@ private:
     bool m_bOutlineItemsCopiedExplicitly = false;
     CObjectPtr m_pDelayedTransparencyGroup;
     std::vector<CObjectPtr> m_ownDelayedTransparencyGroups;
+    // Every field copy, kept while the document lives: the form's object
+    // map finds copies by plain pointer, also one its caller let go
+    // without adding it to the tree.
+    std::vector<ZAZ::CObjectPtr<PDF::CFormField>> m_copiedFields;
 };
 
 }  // namespace PDF::GTL
