@@ -36,10 +36,29 @@ inline void FuzzGtlPage(GTL::COutputDocument& output, GTL::CInputDocument& input
     output.AppendPage(*page);
 }
 
+// Copies input's pages 1 to pages under flags in one range and appends the
+// copies.
+inline void FuzzCopyAndAppend(GTL::COutputDocument& output, GTL::CInputDocument& input, int pages,
+                              unsigned flags) {
+    ZAZ::CObjectArray<PDF::CObject*> copied;
+    output.CopyPages(&input, 1, pages, flags, copied);
+    for (int index = 0; index < copied.size(); ++index) {
+        const ZAZ::CObjectPtr<PDFDOC::CPage> page(
+            new PDFDOC::CPage(&output, PDF::CPage(CObjectPtr(copied[index]))));
+        GTL::CPage open(page, &output, GTL::eContentEnclose);
+        output.AppendPage(open);
+    }
+}
+
+// What is read of a reopened output when nothing more is asked: its pages.
+inline void CountPages(CDocument& reopened) {
+    reopened.GetPageCount();
+}
+
 // Opens the bytes as an input document, hands it to work with a new output
-// document, closes both, and opens the output's bytes again.
-template <class TWork>
-int FuzzGtlCopy(const std::uint8_t* data, std::size_t size, TWork work) {
+// document, closes both, and opens the output's bytes again for read.
+template <class TWork, class TRead = void (*)(CDocument&)>
+int FuzzGtlCopy(const std::uint8_t* data, std::size_t size, TWork work, TRead read = CountPages) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> copied(new ZAZ::CMemoryStream());
     {
         ZAZ::CObjectPtr<GTL::COutputDocument> output(
@@ -55,7 +74,7 @@ int FuzzGtlCopy(const std::uint8_t* data, std::size_t size, TWork work) {
     }
     copied->Reset();
     CDocument copy(static_cast<ZAZ::IErrorContext*>(nullptr));
-    if (copy.Open(copied.Get(), CTextString(), false)) copy.GetPageCount();
+    if (copy.Open(copied.Get(), CTextString(), false)) read(copy);
     return 0;
 }
 

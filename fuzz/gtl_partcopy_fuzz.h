@@ -56,14 +56,7 @@ inline void FuzzCopyEmbeddedFiles(GTL::COutputDocument& output, GTL::CInputDocum
 inline void FuzzFlattenPages(GTL::COutputDocument& output, GTL::CInputDocument& input, int pages) {
     constexpr unsigned kFlags = eFlattenAnnotations | eFlattenFormFields | eFlattenSignedSignatures |
                                 eFlattenLinks | eFlattenUnsignedSignatures | eMergeOptionalContent;
-    ZAZ::CObjectArray<PDF::CObject*> copied;
-    output.CopyPages(&input, 1, pages, kFlags, copied);
-    for (int index = 0; index < copied.size(); ++index) {
-        const ZAZ::CObjectPtr<PDFDOC::CPage> page(
-            new PDFDOC::CPage(&output, PDF::CPage(CObjectPtr(copied[index]))));
-        GTL::CPage open(page, &output, GTL::eContentEnclose);
-        output.AppendPage(open);
-    }
+    FuzzCopyAndAppend(output, input, pages, kFlags);
 }
 
 inline int FuzzGtlPartCopy(const std::uint8_t* data, std::size_t size) {

@@ -21,6 +21,7 @@
 #include "gif_fuzz.h"
 #include "gtl_annotations_fuzz.h"
 #include "gtl_content_fuzz.h"
+#include "gtl_fields_fuzz.h"
 #include "gtl_group_fuzz.h"
 #include "gtl_pages_fuzz.h"
 #include "gtl_partcopy_fuzz.h"
@@ -177,6 +178,12 @@ TEST(ZidiveFuzzRegressionTest, GtlAnnotationsSeedsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPagesInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "gtl_pages", Fuzzing::FuzzGtlPages);
+}
+
+// The form-field copy runs its seeds, a Kids ring and a chain of sub forms
+// deeper than the form model loads among them, in every CI run.
+TEST(ZidiveFuzzRegressionTest, GtlFieldsSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "gtl_fields", Fuzzing::FuzzGtlFields);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlPartCopyInputsRunCleanly) {
