@@ -64,6 +64,7 @@
 #include "calvorin_gantrel_c_geometry.h"
 #include "calvorin_gantrel_c_groups.h"
 #include "calvorin_gantrel_c_images.h"
+#include "calvorin_gantrel_c_links.h"
 #include "calvorin_gantrel_c_metadata.h"
 #include "calvorin_gantrel_c_navigation.h"
 #include "calvorin_gantrel_c_structure.h"

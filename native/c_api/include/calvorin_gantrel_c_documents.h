@@ -95,14 +95,23 @@ TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* 
  * with code 2 for an invalid document. */
 TQlxPdf_Conformance QlxPdf_Document_GetConformance(TQlxPdf_Document* document);
 
+/* Settings that read and write the document's catalog as it is at each
+ * call (see "Navigation: viewer settings"); code 2 for an invalid
+ * document. */
+TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document);
+/* Writes settings copied for this document (QlxPdfNav_ViewerSettings_Copy)
+ * into its catalog; the settings then read the catalog. Code 1 "The
+ * document is not writable."; 3 for invalid settings and "The viewer
+ * settings object belongs to a different document."; 2 for settings
+ * without a copied dictionary (live settings, or copied ones already
+ * written). */
+bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings* settings);
 /* Not supported yet: code 2 for an invalid document, else 1. */
 TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document);
 TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document);
 TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document);
 TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document);
 bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, TQlxPdfNav_Destination* destination);
-TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document);
-bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings* settings);
 TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document);
 TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document);
 TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document);
@@ -252,8 +261,10 @@ TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page);
 /* A new list of the page's annotations (see "Annotations"); code 2 for an
  * invalid page. */
 TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page);
-/* Not supported yet: code 1 for a valid page. */
+/* A new list of the page's links (see "Navigation: links"); code 2 for an
+ * invalid page. */
 TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page);
+/* Not supported yet: code 1 for a valid page. */
 TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page);
 
 #ifdef __cplusplus

@@ -412,14 +412,6 @@ QLX_EXPORT bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, T
     return NotBuiltYet<bool>(document);
 }
 
-QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdfNav_ViewerSettings*>(document);
-}
-
-QLX_EXPORT bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings*) {
-    return NotBuiltYet<bool>(document);
-}
-
 QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document) {
     return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
 }

@@ -504,10 +504,6 @@ QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
     return content;
 }
 
-QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
-    return NotBuiltYet<TQlxPdfNav_LinkList*>(page);
-}
-
 QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page) {
     return NotBuiltYet<TQlxPdfForms_WidgetList*>(page);
 }

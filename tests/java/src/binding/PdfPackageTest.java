@@ -492,9 +492,9 @@ public class PdfPackageTest {
         long page = PageList.getNative(pages, 0);
         List<Supplier<Long>> getters = List.of(() -> Document.getFormFieldsNative(document),
             () -> Document.getSignatureFieldsNative(document), () -> Document.getOpenDestinationNative(document),
-            () -> Document.getViewerSettingsNative(document), () -> Document.getPlainEmbeddedFilesNative(document),
+            () -> Document.getPlainEmbeddedFilesNative(document),
             () -> Document.getAssociatedFilesNative(document), () -> Document.getAllEmbeddedFilesNative(document),
-            () -> Page.getLinksNative(page), () -> Page.getWidgetsNative(page),
+            () -> Page.getWidgetsNative(page),
             () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
@@ -508,6 +508,14 @@ public class PdfPackageTest {
         check(outline != 0, "outline of an opened document");
         checkError(0, "outline of an opened document");
         NativeObject.finalize(outline);
+        long links = Page.getLinksNative(page);
+        check(links != 0, "links of an opened page");
+        checkError(0, "links of an opened page");
+        NativeObject.finalize(links);
+        long settings = Document.getViewerSettingsNative(document);
+        check(settings != 0, "viewer settings of an opened document");
+        checkError(0, "viewer settings of an opened document");
+        NativeObject.finalize(settings);
         long content = Page.getContentNative(page);
         check(content != 0, "content of an opened page");
         checkError(0, "content of an opened page");

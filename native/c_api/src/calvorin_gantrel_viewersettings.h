@@ -1,0 +1,34 @@
+// The viewer-settings handle of the C interface.
+#pragma once
+
+#include <cstdint>
+
+#include "calvorin_gantrel_c.h"
+#include "calvorin_gantrel_handles.h"
+#include "zidive/object/pdfobject.h"
+
+// The viewer settings of a document: a live view of its catalog, or a
+// dictionary of their own (a copy) until the document takes it.
+struct TQlxPdfNav_ViewerSettings : CApiObject {
+    TQlxPdfNav_ViewerSettings(TQlxPdf_Document* document, PDF::CObjectPtr own)
+        : CApiObject(document), m_pDocument(document), m_pOwn(std::move(own)) {}
+
+    bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+    bool DoClose() override {
+        m_pOwn = PDF::CObjectPtr();
+        m_pDocument = nullptr;
+        return true;
+    }
+    // Of the own dictionary's address, else the document's hash code.
+    std::uint32_t GetHashCode() const override;
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(this); }
+    bool Equals(TQlxPdfNav_ViewerSettings* other) override;
+
+    // The dictionary the settings are in: the own one, else the catalog of
+    // the document as it is now; null for a document without catalog.
+    PDF::CObjectPtr GetDictionary() const;
+
+    TQlxPdf_Document* m_pDocument;
+    PDF::CObjectPtr m_pOwn;
+};
