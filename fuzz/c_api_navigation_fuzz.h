@@ -3,11 +3,15 @@
 // lists (up to bounds), every item's title, style, open state and
 // destination read and the destination resolved to its page and values,
 // then the outline copied item by item into a new document in memory that
-// holds copies of the pages, written and reopened. The interface's promises
-// are checked and abort when broken: a listed index gives an item, a
-// destination read from an opened document gives a handle or null with code
-// 0, a target page is found or missing with code 16, and every copy of an
-// item is added to the outline root.
+// holds copies of the pages, written and reopened. The links of the pages
+// are listed and read (area, box, flags, URI, destination), and the viewer
+// settings; into the copy go the viewer settings, the links copied, and new
+// links over the quadrilaterals the input's links cover. The interface's
+// promises are checked and abort when broken: a listed index gives an item
+// or a link, a destination read from an opened document gives a handle or
+// null with code 0, a target page is found or missing with code 16, every
+// copy of an item is added to the outline root, and a link's area is a
+// list.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +26,9 @@ namespace CApi::Fuzzing {
 // lookup; and the levels walked, as deep as the outline model loads.
 constexpr int kOutlineItems = 5000;
 constexpr int kOutlineLevels = 256;
+// Pages whose links are read, and links read in all, for the same reason.
+constexpr int kLinkPages = 64;
+constexpr int kLinks = 2000;
 
 inline void RequireNavigation(bool condition) {
     if (!condition) std::abort();
@@ -74,7 +81,109 @@ inline void WalkItems(TQlxPdfNav_OutlineItemList* list, int level, int& budget) 
     }
 }
 
-// The pages copied without outline items, then the outline item by item.
+inline void ReadLink(TQlxPdfNav_Link* link) {
+    const TQlxPdfNav_LinkType type = QlxPdfNav_Link_GetType(link);
+    TQlxGeomReal_QuadrilateralList* area = QlxPdfNav_Link_GetActiveArea(link);
+    RequireNavigation(area != nullptr || Qlx_GetLastError() == QLX_ERROR_CORRUPT);
+    if (area != nullptr) Qlx_Release(area);
+    TQlxGeomReal_Rectangle box;
+    QlxPdfNav_Link_GetBoundingBox(link, &box);
+    QlxPdfNav_Link_GetHidden(link);
+    QlxPdfNav_Link_GetNoPrint(link);
+    if (type == QLX_LINK_WEB) {
+        char uri[256];
+        QlxPdfNav_WebLink_GetUriA(reinterpret_cast<TQlxPdfNav_WebLink*>(link), uri, sizeof uri);
+    } else if (type == QLX_LINK_EMBEDDED_PDF) {
+        bool newWindow;
+        QlxPdfNav_EmbeddedPdfLink_GetNewWindow(reinterpret_cast<TQlxPdfNav_EmbeddedPdfLink*>(link), &newWindow);
+    } else if (type == QLX_LINK_INTERNAL) {
+        TQlxPdfNav_Destination* destination =
+            QlxPdfNav_InternalLink_GetDestination(reinterpret_cast<TQlxPdfNav_InternalLink*>(link));
+        RequireNavigation(Qlx_GetLastError() == QLX_ERROR_SUCCESS);
+        if (destination != nullptr) {
+            ResolveDestination(destination);
+            Qlx_Release(destination);
+        }
+    }
+}
+
+// Calls each listed link of the first pages, up to kLinks in all.
+template <class Visit>
+void ForEachLink(TQlxPdf_Document* document, Visit&& visit) {
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+    const int count = QlxPdf_PageList_GetCount(pages);
+    int budget = kLinks;
+    for (int index = 0; index < count && index < kLinkPages && budget > 0; ++index) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
+        // A page the page tree names but cannot give has no links.
+        TQlxPdfNav_LinkList* links = QlxPdf_Page_GetLinks(page);
+        const int listed = QlxPdfNav_LinkList_GetCount(links);
+        RequireNavigation(listed >= 0 || links == nullptr);
+        for (int number = 0; number < listed && budget > 0; ++number, --budget) {
+            TQlxPdfNav_Link* link = QlxPdfNav_LinkList_Get(links, number);
+            RequireNavigation(link != nullptr);
+            visit(index, link);
+            Qlx_Release(link);
+        }
+        if (links != nullptr) Qlx_Release(links);
+        if (page != nullptr) Qlx_Release(page);
+    }
+    Qlx_Release(pages);
+}
+
+inline void ReadViewerSettings(TQlxPdfNav_ViewerSettings* settings) {
+    TQlxPdfNav_PageDisplay display;
+    TQlxPdfNav_ViewerNavigationPane pane;
+    QlxPdfNav_ViewerSettings_GetPageDisplay(settings, &display);
+    QlxPdfNav_ViewerSettings_GetActivePane(settings, &pane);
+    QlxPdfNav_ViewerSettings_GetFullScreen(settings);
+    QlxPdfNav_ViewerSettings_GetHideToolbar(settings);
+    QlxPdfNav_ViewerSettings_GetHideMenubar(settings);
+    QlxPdfNav_ViewerSettings_GetDisplayDocumentTitle(settings);
+}
+
+// On the copy of the page each link of the input is on: the link copied,
+// and a web link over the link's quadrilaterals, with the refusal of
+// values that are not finite left to the interface.
+inline void CopyLinks(TQlxPdf_Document* input, TQlxPdf_Document* output, TQlxPdf_PageList* copied) {
+    ForEachLink(input, [&](int index, TQlxPdfNav_Link* link) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(copied, index);
+        if (page == nullptr) return;
+        TQlxPdfNav_LinkList* target = QlxPdf_Page_GetLinks(page);
+        TQlxPdfNav_Link* copy = QlxPdfNav_Link_Copy(output, link);
+        if (copy != nullptr) {
+            QlxPdfNav_LinkList_Add(target, copy);
+            Qlx_Release(copy);
+        }
+        TQlxGeomReal_QuadrilateralList* area = QlxPdfNav_Link_GetActiveArea(link);
+        TQlxPdfNav_WebLink* made = QlxPdfNav_WebLink_CreateFromQuadrilateralsA(output, area, "https://example.org/");
+        if (made != nullptr) {
+            QlxPdfNav_Link_SetBorderStyle(reinterpret_cast<TQlxPdfNav_Link*>(made), nullptr);
+            QlxPdfNav_LinkList_Add(target, reinterpret_cast<TQlxPdfNav_Link*>(made));
+            ReadLink(reinterpret_cast<TQlxPdfNav_Link*>(made));
+            Qlx_Release(made);
+        }
+        if (area != nullptr) Qlx_Release(area);
+        Qlx_Release(target);
+        Qlx_Release(page);
+    });
+}
+
+inline void CopyViewerSettings(TQlxPdf_Document* input, TQlxPdf_Document* output) {
+    TQlxPdfNav_ViewerSettings* settings = QlxPdf_Document_GetViewerSettings(input);
+    ReadViewerSettings(settings);
+    TQlxPdfNav_ViewerSettings* copy = QlxPdfNav_ViewerSettings_Copy(output, settings);
+    if (copy != nullptr) {
+        ReadViewerSettings(copy);
+        QlxPdfNav_ViewerSettings_SetFullScreen(copy, 0);
+        RequireNavigation(QlxPdf_Document_SetViewerSettings(output, copy));
+        Qlx_Release(copy);
+    }
+    Qlx_Release(settings);
+}
+
+// The pages copied without outline items, then the outline item by item,
+// the links and the viewer settings.
 inline void CopyOutline(TQlxPdf_Document* input, TQlxPdfNav_OutlineItemList* outline) {
     TQlxSys_StreamDescriptor memory;
     if (!QlxSys_MemoryStreamDescriptor_Create(&memory)) return;
@@ -102,6 +211,8 @@ inline void CopyOutline(TQlxPdf_Document* input, TQlxPdfNav_OutlineItemList* out
         Qlx_Release(item);
     }
     Qlx_Release(root);
+    CopyLinks(input, output, target);
+    CopyViewerSettings(input, output);
     Qlx_Release(target);
     Qlx_Release(pages);
     Qlx_Release(options);
@@ -120,6 +231,7 @@ inline int FuzzNavigation(const std::uint8_t* data, std::size_t size) {
             TQlxPdfNav_OutlineItemList* outline = QlxPdf_Document_GetOutline(document);
             int budget = kOutlineItems;
             WalkItems(outline, 1, budget);
+            ForEachLink(document, [](int, TQlxPdfNav_Link* link) { ReadLink(link); });
             CopyOutline(document, outline);
             Qlx_Release(outline);
             QlxPdf_Document_Close(document);

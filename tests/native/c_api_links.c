@@ -63,21 +63,49 @@ static bool Failed(TQlx_ErrorCode code, const char* message) {
     return strcmp(text, message) == 0;
 }
 
-/* The 1-based number of page in pages, 0 when it is none of them. */
-static int PageNumber(TQlxPdf_PageList* pages, TQlxPdf_Page* page) {
-    int count = QlxPdf_PageList_GetCount(pages), index;
-    for (index = 0; index < count; ++index) {
-        TQlxPdf_Page* candidate = QlxPdf_PageList_Get(pages, index);
-        bool same = Qlx_Equals(candidate, page);
-        Qlx_Release(candidate);
-        if (same) return index + 1;
+/* The pages of a document by hash code, for finding a target page without
+ * comparing it with every page: open addressing over a power of two. */
+typedef struct {
+    TQlxPdf_Page** pages;
+    int* numbers;
+    size_t size;
+} TPageIndex;
+
+static TPageIndex IndexPages(TQlxPdf_PageList* list) {
+    TPageIndex index = {NULL, NULL, 1};
+    int count = QlxPdf_PageList_GetCount(list), number;
+    while (index.size < 2 * (size_t)count + 2) index.size *= 2;
+    index.pages = calloc(index.size, sizeof *index.pages);
+    index.numbers = calloc(index.size, sizeof *index.numbers);
+    for (number = 1; number <= count; ++number) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(list, number - 1);
+        size_t slot = Qlx_GetHashCode(page) & (index.size - 1);
+        while (index.pages[slot] != NULL) slot = (slot + 1) & (index.size - 1);
+        index.pages[slot] = page;
+        index.numbers[slot] = number;
     }
+    return index;
+}
+
+static void ReleasePages(TPageIndex* index) {
+    size_t slot;
+    for (slot = 0; slot < index->size; ++slot)
+        if (index->pages[slot] != NULL) Qlx_Release(index->pages[slot]);
+    free(index->pages);
+    free(index->numbers);
+}
+
+/* The 1-based number of page, 0 when it is none of the document's. */
+static int PageNumber(const TPageIndex* index, TQlxPdf_Page* page) {
+    size_t slot = Qlx_GetHashCode(page) & (index->size - 1);
+    for (; index->pages[slot] != NULL; slot = (slot + 1) & (index->size - 1))
+        if (Qlx_Equals(index->pages[slot], page)) return index->numbers[slot];
     return 0;
 }
 
 /* The target page of an internal link, 0 for a name not found or a page
  * not in the document. */
-static int TargetPage(TQlxPdfNav_InternalLink* link, TQlxPdf_PageList* pages) {
+static int TargetPage(TQlxPdfNav_InternalLink* link, const TPageIndex* pages) {
     TQlxPdfNav_Destination* destination = QlxPdfNav_InternalLink_GetDestination(link);
     TQlxPdfNav_DirectDestination* target;
     TQlxPdf_Page* page;
@@ -122,7 +150,7 @@ static void PrintArea(TQlxPdfNav_Link* link) {
 }
 
 /* link PAGE INDEX KIND target uri=... area=... box=... hidden= noprint= */
-static void PrintLinks(TQlxPdf_Page* page, int number, TQlxPdf_PageList* pages) {
+static void PrintLinks(TQlxPdf_Page* page, int number, const TPageIndex* pages) {
     TQlxPdfNav_LinkList* links = QlxPdf_Page_GetLinks(page);
     int count = QlxPdfNav_LinkList_GetCount(links), index;
     CHECK(links != NULL && count >= 0);
@@ -149,16 +177,19 @@ static void PrintLinks(TQlxPdf_Page* page, int number, TQlxPdf_PageList* pages) 
 static int Read(const char* path) {
     TQlxPdf_Document* document = OpenInput(path);
     TQlxPdf_PageList* pages;
+    TPageIndex numbers;
     int count, index;
     CHECK(document != NULL);
     if (document == NULL) return CHECK_RESULT();
     pages = QlxPdf_Document_GetPages(document);
+    numbers = IndexPages(pages);
     count = QlxPdf_PageList_GetCount(pages);
     for (index = 0; index < count; ++index) {
         TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
-        PrintLinks(page, index + 1, pages);
+        PrintLinks(page, index + 1, &numbers);
         Qlx_Release(page);
     }
+    ReleasePages(&numbers);
     Qlx_Release(pages);
     return CloseBoth(document, NULL);
 }

@@ -54,10 +54,10 @@ TEST(CApiFuzzRegressionTest, KeptInputsRunCleanly) {
 }
 
 // The navigation target's seeds (turned pages with every destination kind,
-// damaged outlines) and what it found.
+// damaged outlines, links of every kind, viewer settings) and what it found.
 TEST(CApiFuzzRegressionTest, KeptNavigationInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_navigation"), Kept("c_api_navigation")}, CApi::Fuzzing::FuzzNavigation),
-              7);
+              10);
 }
 
 // The content target's seeds, the inputs it once failed on, and inputs made

@@ -29,18 +29,6 @@ constexpr TPDFErrorCode kWrongPassword = 0x80410112;
 
 using PDF::CLinkAnnotation;
 
-template <class H>
-H* Handed(H* handle) {
-    if (handle != nullptr) handle->OnAddRef();
-    return handle;
-}
-
-template <class R>
-R Fail(ZAZ::CLastErrorSetter& lastError, TQlx_ErrorCode code, const unsigned short* text = nullptr) {
-    lastError = new CAPIError(code, text);
-    return R();
-}
-
 bool HasActionOfType(const CLinkAnnotation& link, const char* type) {
     const char* actual = link.GetAction().GetType();
     return actual != nullptr && std::strcmp(actual, type) == 0;
@@ -131,8 +119,8 @@ const std::vector<ZAZ::CObjectPtr<CLinkAnnotation>>& TQlxPdfNav_LinkList::GetLis
 
 QLX_EXPORT TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(page)) return Fail<TQlxPdfNav_LinkList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return Handed(new TQlxPdfNav_LinkList(page->m_pDocument, page->m_pPage));
+    if (!IsUsableHandle(page)) return Refused<TQlxPdfNav_LinkList*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    return HandedOut(new TQlxPdfNav_LinkList(page->m_pDocument, page->m_pPage));
 }
 
 QLX_EXPORT int QlxPdfNav_LinkList_GetCount(TQlxPdfNav_LinkList* list) {
@@ -147,25 +135,25 @@ QLX_EXPORT int QlxPdfNav_LinkList_GetCount(TQlxPdfNav_LinkList* list) {
 QLX_EXPORT TQlxPdfNav_Link* QlxPdfNav_LinkList_Get(TQlxPdfNav_LinkList* list, int index) {
     using R = TQlxPdfNav_Link*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(list)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
     const auto& listed = list->GetListed();
     if (index < 0 || static_cast<std::size_t>(index) >= listed.size())
-        return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Handed(TQlxPdfNav_Link::Create(list->m_pDocument, listed[static_cast<std::size_t>(index)]));
+        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    return HandedOut(TQlxPdfNav_Link::Create(list->m_pDocument, listed[static_cast<std::size_t>(index)]));
 }
 
 QLX_EXPORT bool QlxPdfNav_LinkList_Add(TQlxPdfNav_LinkList* list, TQlxPdfNav_Link* link) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(list)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(list)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (list->m_pDocument->GetOutputDocument() == nullptr)
-        return Fail<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!IsUsableHandle(link)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+    if (!IsUsableHandle(link)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     if (link->m_pDocument != list->m_pDocument)
-        return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kLinkOfOtherDocument.units);
+        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kLinkOfOtherDocument.units);
     if (link->m_pLink->GetPage() != nullptr)
-        return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kAlreadyAdded.units);
+        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kAlreadyAdded.units);
     if (!list->m_pPage->AddAnnotation(link->m_pLink.Get(), nullptr))
-        return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return true;
 }
 
@@ -198,10 +186,10 @@ bool UsableQuadrilaterals(TQlxGeomReal_QuadrilateralList* list, PDF::GTL::CQuadP
 // the document handle; null with the failure stored otherwise.
 PDF::GTL::COutputDocument* CreatingDocument(TQlxPdf_Document* document, ZAZ::CLastErrorSetter& lastError,
                                             TQlx_ErrorCode invalid = QLX_ERROR_ILLEGAL_ARGUMENT) {
-    if (!IsUsableHandle(document)) return Fail<PDF::GTL::COutputDocument*>(lastError, invalid);
+    if (!IsUsableHandle(document)) return Refused<PDF::GTL::COutputDocument*>(lastError, invalid);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output == nullptr)
-        return Fail<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
     return output;
 }
 
@@ -235,7 +223,7 @@ template <class H, class Target>
 H* CreateLink(TQlxPdf_Document* document, PDF::GTL::COutputDocument& output, const CLinkArea& area,
               const Target& target) {
     const ZAZ::CObjectPtr<CLinkAnnotation> link = area.Create(output, target);
-    return link != nullptr ? Handed(new H(document, link.Get())) : nullptr;
+    return link != nullptr ? HandedOut(new H(document, link.Get())) : nullptr;
 }
 
 TQlxPdfNav_InternalLink* CreateInternalLink(TQlxPdf_Document* document, const CLinkArea& area,
@@ -244,7 +232,7 @@ TQlxPdfNav_InternalLink* CreateInternalLink(TQlxPdf_Document* document, const CL
     PDF::GTL::COutputDocument* output = CreatingDocument(document, lastError);
     if (output == nullptr) return nullptr;
     if (!area.IsUsable() || !IsUsableHandle(destination) || destination->m_pDocument != document)
-        return Fail<TQlxPdfNav_InternalLink*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Refused<TQlxPdfNav_InternalLink*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     return CreateLink<TQlxPdfNav_InternalLink>(document, *output, area,
                                                PDF::CDestination(destination->GetObject()));
 }
@@ -255,7 +243,7 @@ TQlxPdfNav_WebLink* CreateWebLink(TQlxPdf_Document* document, const CLinkArea& a
     PDF::GTL::COutputDocument* output = CreatingDocument(document, lastError, invalidDocument);
     if (output == nullptr) return nullptr;
     if (!area.IsUsable() || uri == nullptr || uri[0] == 0)
-        return Fail<TQlxPdfNav_WebLink*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        return Refused<TQlxPdfNav_WebLink*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     return CreateLink<TQlxPdfNav_WebLink>(document, *output, area, PDF::CActionURI::CreateNew(uri));
 }
 
@@ -292,15 +280,15 @@ TQlxPdfNav_EmbeddedPdfLink* CreateEmbeddedPdfLink(TQlxPdf_Document* document, co
     ZAZ::CLastErrorSetter lastError;
     PDF::GTL::COutputDocument* output = CreatingDocument(document, lastError);
     if (output == nullptr) return nullptr;
-    if (!area.IsUsable() || !IsUsableHandle(file)) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!area.IsUsable() || !IsUsableHandle(file)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     if (file->m_pDocument != document)
-        return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kFileOfOtherDocument.units);
+        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kFileOfOtherDocument.units);
     PDF::CEmbeddedFile& embedded = *file->m_pFile;
     if (!EndsWithPdf(embedded.GetFileName()) && !OpensAsPdf(embedded))
-        return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNotAPdf.units);
+        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kNotAPdf.units);
     // No export hands out the file of a file attachment yet, whose link
     // would name the annotation's page and place instead of the file.
-    if (embedded.GetUsedInAnnot()) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (embedded.GetUsedInAnnot()) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     return CreateLink<TQlxPdfNav_EmbeddedPdfLink>(document, *output, area,
                                                   PDF::CActionGoToE::CreateNew(embedded.GetFileName()));
 }
@@ -356,18 +344,18 @@ QLX_EXPORT TQlxPdfNav_EmbeddedPdfLink* QlxPdfNav_EmbeddedPdfLink_CreateFromQuadr
 QLX_EXPORT TQlxPdfNav_Link* QlxPdfNav_Link_Copy(TQlxPdf_Document* document, TQlxPdfNav_Link* link) {
     using R = TQlxPdfNav_Link*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!IsUsableHandle(link)) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!IsUsableHandle(document)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(link)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::CInputDocument* input = link->m_pDocument->GetInputDocument();
-    if (input == nullptr) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    if (!output->MergeCompliance(input)) return Fail<R>(lastError, QLX_ERROR_CONFORMANCE);
+    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+    if (!output->MergeCompliance(input)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
     const ZAZ::CObjectPtr<PDF::CAnnotation> copy =
         output->CopyAnnotation(input, ZAZ::CObjectPtr<PDF::CAnnotation>(link->m_pLink.Get()));
     auto* copied = dynamic_cast<CLinkAnnotation*>(copy.Get());
-    if (copied == nullptr) return Fail<R>(lastError, QLX_ERROR_IO);
-    return Handed(TQlxPdfNav_Link::Create(document, ZAZ::CObjectPtr<CLinkAnnotation>(copied)));
+    if (copied == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+    return HandedOut(TQlxPdfNav_Link::Create(document, ZAZ::CObjectPtr<CLinkAnnotation>(copied)));
 }
 
 // ---- What every link has ---------------------------------------------------------------
@@ -378,7 +366,7 @@ namespace {
 template <class R, class H, class Read>
 R ReadLink(H* link, Read&& read) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(link)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return read(*link->m_pLink, lastError);
 }
 
@@ -417,7 +405,7 @@ std::vector<ZAZ::CPoint> AreaCorners(const CLinkAnnotation& link) {
 
 QLX_EXPORT TQlxPdfNav_LinkType QlxPdfNav_Link_GetType(TQlxPdfNav_Link* link) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Fail<TQlxPdfNav_LinkType>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(link)) return Refused<TQlxPdfNav_LinkType>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return link->GetLinkType();
 }
 
@@ -426,20 +414,20 @@ QLX_EXPORT TQlxGeomReal_QuadrilateralList* QlxPdfNav_Link_GetActiveArea(TQlxPdfN
     return ReadLink<R>(link, [](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) -> R {
         std::vector<ZAZ::CPoint> corners = AreaCorners(l);
         if (!ToLogical(l, corners.data(), static_cast<int>(corners.size())))
-            return Fail<R>(lastError, QLX_ERROR_CORRUPT);
+            return Refused<R>(lastError, QLX_ERROR_CORRUPT);
         auto* list = new TQlxGeomReal_QuadrilateralList();
         for (std::size_t i = 0; i < corners.size(); i += 4)
             list->m_quadrilaterals.emplace_back(corners[i], corners[i + 1], corners[i + 2], corners[i + 3]);
-        return Handed(list);
+        return HandedOut(list);
     });
 }
 
 QLX_EXPORT bool QlxPdfNav_Link_GetBoundingBox(TQlxPdfNav_Link* link, TQlxGeomReal_Rectangle* box) {
     return ReadLink<bool>(link, [box](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) {
-        if (box == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (box == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
         const PDF::CRect rect = l.GetRect();
         ZAZ::CPoint corners[2] = {{rect.left, rect.bottom}, {rect.right, rect.top}};
-        if (!ToLogical(l, corners, 2)) return Fail<bool>(lastError, QLX_ERROR_CORRUPT);
+        if (!ToLogical(l, corners, 2)) return Refused<bool>(lastError, QLX_ERROR_CORRUPT);
         *box = {std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
                 std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
         return true;
@@ -500,23 +488,23 @@ TQlx_ErrorCode BorderRefusal(const DOC::CStrokeParams& stroke) {
 
 QLX_EXPORT bool QlxPdfNav_Link_SetBorderStyle(TQlxPdfNav_Link* link, TQlxPdfContent_Stroke* stroke) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(link)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (link->m_pDocument->GetInputDocument() != nullptr)
-        return Fail<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
     CLinkAnnotation& l = *link->m_pLink;
     if (stroke == nullptr) {
         l.SetColor(PDF::CColor());
         return true;
     }
-    if (!IsUsableHandle(stroke)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!IsUsableHandle(stroke)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     if (stroke->m_pDocument != link->m_pDocument)
-        return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBorderOfOtherDocument.units);
+        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kBorderOfOtherDocument.units);
     const DOC::CStrokeParams& params = stroke->m_params;
     if (const TQlx_ErrorCode refusal = BorderRefusal(params); refusal != QLX_ERROR_SUCCESS)
-        return Fail<bool>(lastError, refusal);
+        return Refused<bool>(lastError, refusal);
     l.SetColor(PDF::CColor(params.m_paint.m_color));
     PDF::CBaseAnnotBorder* border = l.GetBorder();
-    if (border == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (border == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     border->SetWidth(params.m_shape.m_dLineWidth);
     border->SetDashPattern(params.m_shape.m_dashArray.data(), params.m_shape.m_dashArray.size());
     return true;
@@ -526,8 +514,8 @@ QLX_EXPORT bool QlxPdfNav_Link_SetBorderStyle(TQlxPdfNav_Link* link, TQlxPdfCont
 
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdfNav_InternalLink_GetDestination(TQlxPdfNav_InternalLink* link) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(link)) return Fail<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return Handed(TQlxPdfNav_Destination::Create(link->m_pDocument, link->m_pLink->GetDestination().GetObject()));
+    if (!IsUsableHandle(link)) return Refused<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    return HandedOut(TQlxPdfNav_Destination::Create(link->m_pDocument, link->m_pLink->GetDestination().GetObject()));
 }
 
 // ---- Web links -------------------------------------------------------------------------
@@ -555,9 +543,9 @@ namespace {
 // reading.
 template <class H>
 H* WritableLink(H* link, ZAZ::CLastErrorSetter& lastError) {
-    if (!IsUsableHandle(link)) return Fail<H*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(link)) return Refused<H*>(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (link->m_pDocument->GetOutputDocument() == nullptr)
-        return Fail<H*>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return Refused<H*>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
     return link;
 }
 
@@ -566,7 +554,7 @@ H* WritableLink(H* link, ZAZ::CLastErrorSetter& lastError) {
 QLX_EXPORT bool QlxPdfNav_WebLink_SetUriW(TQlxPdfNav_WebLink* link, const unsigned short* uri) {
     ZAZ::CLastErrorSetter lastError;
     if (WritableLink(link, lastError) == nullptr) return false;
-    if (uri == nullptr || uri[0] == 0) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (uri == nullptr || uri[0] == 0) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     link->m_pLink->SetAction(PDF::CActionURI::CreateNew(uri));
     return true;
 }
@@ -583,7 +571,7 @@ QLX_EXPORT bool QlxPdfNav_WebLink_SetUriA(TQlxPdfNav_WebLink* link, const char* 
 
 QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_GetNewWindow(TQlxPdfNav_EmbeddedPdfLink* link, bool* newWindow) {
     return ReadLink<bool>(link, [newWindow](const CLinkAnnotation& l, ZAZ::CLastErrorSetter& lastError) {
-        if (newWindow == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (newWindow == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
         return PDF::CActionGoToE(l.GetAction().GetObject()).GetNewWindow(*newWindow);
     });
 }
@@ -593,7 +581,7 @@ QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_GetNewWindow(TQlxPdfNav_EmbeddedPdfLin
 QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_SetNewWindow(TQlxPdfNav_EmbeddedPdfLink* link, const bool* newWindow) {
     ZAZ::CLastErrorSetter lastError;
     if (WritableLink(link, lastError) == nullptr) return false;
-    if (link->m_pLink->GetPage() != nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (link->m_pLink->GetPage() != nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     PDF::CActionGoToE action(link->m_pLink->GetAction().GetObject());
     if (newWindow == nullptr)
         action.ClearNewWindow();

@@ -6,6 +6,7 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_handles.h"
 #include "zidive/document/pdfxmp.h"
 
@@ -43,17 +44,3 @@ struct TQlx_StringMap : CMetadataHandle {
     using CMetadataHandle::CMetadataHandle;
 };
 
-// Stores a refusal of code (with text, when given) in lastError and gives the
-// function's failure value.
-template <class R = bool>
-R Refused(ZAZ::CLastErrorSetter& lastError, TQlx_ErrorCode code, const unsigned short* text = nullptr) {
-    lastError = new CAPIError(code, text);
-    return R();
-}
-
-// A new handle with one reference for the caller.
-template <class H>
-H* HandedOut(H* handle) {
-    handle->OnAddRef();
-    return handle;
-}

@@ -34,18 +34,6 @@ constexpr TLayoutName kLayouts[] = {
     {1, false, "TwoPageLeft"},   {2, true, "TwoColumnRight"}, {2, false, "TwoPageRight"},
 };
 
-template <class H>
-H* Handed(H* handle) {
-    if (handle != nullptr) handle->OnAddRef();
-    return handle;
-}
-
-template <class R>
-R Fail(ZAZ::CLastErrorSetter& lastError, TQlx_ErrorCode code, const unsigned short* text = nullptr) {
-    lastError = new CAPIError(code, text);
-    return R();
-}
-
 bool IsName(const PDF::CObjectPtr& value, const char* name) {
     return value != nullptr && value->IsName() && value->NameIs(name);
 }
@@ -84,18 +72,18 @@ void RemovePreference(const PDF::CObjectPtr& settings, const char* key) {
 // The settings dictionary of a usable handle, else null with code 2; a
 // document without catalog has no settings to read.
 PDF::CObjectPtr Readable(TQlxPdfNav_ViewerSettings* settings, ZAZ::CLastErrorSetter& lastError) {
-    if (!IsUsableHandle(settings)) return Fail<PDF::CObjectPtr>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(settings)) return Refused<PDF::CObjectPtr>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return settings->GetDictionary();
 }
 
 // The same for a setter, which needs a document being created (code 1),
 // whether or not the handle holds its own dictionary.
 PDF::CObjectPtr Writable(TQlxPdfNav_ViewerSettings* settings, ZAZ::CLastErrorSetter& lastError) {
-    if (!IsUsableHandle(settings)) return Fail<PDF::CObjectPtr>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(settings)) return Refused<PDF::CObjectPtr>(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (settings->m_pDocument->GetOutputDocument() == nullptr)
-        return Fail<PDF::CObjectPtr>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+        return Refused<PDF::CObjectPtr>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
     PDF::CObjectPtr dictionary = settings->GetDictionary();
-    if (dictionary == nullptr) return Fail<PDF::CObjectPtr>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (dictionary == nullptr) return Refused<PDF::CObjectPtr>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return dictionary;
 }
 
@@ -144,21 +132,21 @@ PDF::CObjectPtr TQlxPdfNav_ViewerSettings::GetDictionary() const {
 
 QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Fail<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return Handed(new TQlxPdfNav_ViewerSettings(document, PDF::CObjectPtr()));
+    if (!IsUsableHandle(document)) return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    return HandedOut(new TQlxPdfNav_ViewerSettings(document, PDF::CObjectPtr()));
 }
 
 // Writing the copied dictionary leaves the handle a view of the catalog it
 // went into.
 QLX_EXPORT bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings* settings) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(document)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Fail<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    if (!IsUsableHandle(settings)) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (output == nullptr) return Refused<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
+    if (!IsUsableHandle(settings)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     if (settings->m_pDocument != document)
-        return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kSettingsOfOtherDocument.units);
-    if (settings->m_pOwn == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
+        return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kSettingsOfOtherDocument.units);
+    if (settings->m_pOwn == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     output->SetViewerSettings(settings->m_pOwn.Get());
     settings->m_pOwn = PDF::CObjectPtr();
     return true;
@@ -171,7 +159,7 @@ QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetPageDisplay(TQlxPdfNav_ViewerSetting
     ZAZ::CLastErrorSetter lastError;
     const PDF::CObjectPtr dictionary = Readable(settings, lastError);
     if (!IsUsableHandle(settings)) return false;
-    if (display == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (display == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     const char* name = dictionary != nullptr ? NameOf(dictionary->GetEntry(kPageLayout)) : nullptr;
     if (name == nullptr) return false;
     *display = {0, 0};
@@ -202,7 +190,7 @@ QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetActivePane(TQlxPdfNav_ViewerSettings
     ZAZ::CLastErrorSetter lastError;
     const PDF::CObjectPtr dictionary = Readable(settings, lastError);
     if (!IsUsableHandle(settings)) return false;
-    if (pane == nullptr) return Fail<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (pane == nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     if (dictionary == nullptr) return false;
     const PDF::CObjectPtr mode = dictionary->GetEntry(kPageMode);
     const char* name = NameOf(mode);
@@ -299,13 +287,13 @@ QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdfNav_ViewerSettings_Copy(TQlxPdf_Docu
                                                                     TQlxPdfNav_ViewerSettings* settings) {
     using R = TQlxPdfNav_ViewerSettings*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || !IsUsableHandle(settings)) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!IsUsableHandle(document) || !IsUsableHandle(settings)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
     PDF::GTL::CInputDocument* input = settings->m_pDocument->GetInputDocument();
-    if (input == nullptr) return Fail<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!output->MergeCompliance(input)) return Fail<R>(lastError, QLX_ERROR_CONFORMANCE);
+    if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!output->MergeCompliance(input)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
     PDF::CObjectPtr copy = output->CopyViewerSettings(input);
-    if (copy == nullptr) return Fail<R>(lastError, QLX_ERROR_IO);
-    return Handed(new TQlxPdfNav_ViewerSettings(document, std::move(copy)));
+    if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+    return HandedOut(new TQlxPdfNav_ViewerSettings(document, std::move(copy)));
 }

@@ -1,0 +1,76 @@
+# c_api_links over the LaTeX manuals and the linked files of the tests:
+# links listed as a pikepdf walk of /Annots and pdfinfo -url find them; links
+# of every kind built on four turned pages with offset boxes, as pikepdf,
+# pdfinfo -url, pdfdetach and qpdf read them; a manual page's links copied
+# onto the copy of that page; viewer settings read, copied and set, as
+# pikepdf reads them; the refusals of copies that cannot join a conformance.
+# PROGRAM, SCRIPTS, DATA, OUT.
+# Debian's interpreter, which has pikepdf.
+set(Python3_EXECUTABLE /usr/bin/python3)
+find_program(QPDF qpdf REQUIRED)
+find_program(PDFINFO pdfinfo REQUIRED)
+find_program(PDFDETACH pdfdetach REQUIRED)
+find_program(DPKG dpkg-query REQUIRED)
+set(script ${SCRIPTS}/check_links.py)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${result}\n${output}${errors}")
+  endif()
+endfunction()
+
+# Each listing in a file of its own, for the peer to read.
+function(run_into file)
+  execute_process(COMMAND ${ARGN} OUTPUT_FILE ${file} RESULT_VARIABLE result ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${result}\n${errors}")
+  endif()
+endfunction()
+
+execute_process(COMMAND ${DPKG} -L texlive-latex-base-doc OUTPUT_VARIABLE manuals RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "texlive-latex-base-doc is not installed")
+endif()
+string(REGEX MATCHALL "[^\n]+\\.pdf" documents "${manuals}")
+file(GLOB_RECURSE data ${DATA}/*.pdf)
+foreach(document IN LISTS data)
+  file(STRINGS ${document} links REGEX "/Link" LIMIT_COUNT 1)
+  if(links)
+    list(APPEND documents ${document})
+  endif()
+endforeach()
+set(number 0)
+foreach(document IN LISTS documents)
+  math(EXPR number "${number} + 1")
+  run_into(${OUT}/read-${number}.txt ${PROGRAM} read ${document})
+  run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${number}.txt)
+endforeach()
+message(STATUS "links of ${number} files read")
+
+run(${Python3_EXECUTABLE} ${script} make ${OUT})
+run(${PROGRAM} build ${OUT}/pages.pdf ${OUT}/built.pdf)
+run(${Python3_EXECUTABLE} ${script} built ${OUT}/built.pdf)
+
+# The LaTeX classes manual: named destinations in GoTo actions.
+set(manual /usr/share/doc/texlive-doc/latex/base/classes.pdf)
+foreach(page IN ITEMS 2 3 10)
+  run(${PROGRAM} copy ${manual} ${OUT}/copy-${page}.pdf ${page})
+  run(${Python3_EXECUTABLE} ${script} copied ${manual} ${OUT}/copy-${page}.pdf ${page})
+endforeach()
+
+file(GLOB fixtures ${OUT}/settings-*.pdf)
+list(APPEND fixtures ${manual})
+set(number 0)
+foreach(fixture IN LISTS fixtures)
+  math(EXPR number "${number} + 1")
+  run_into(${OUT}/settings-${number}.txt ${PROGRAM} settings ${fixture} ${OUT}/settings-copy-${number}.pdf)
+  run(${Python3_EXECUTABLE} ${script} settings ${fixture} ${OUT}/settings-${number}.txt
+    ${OUT}/settings-copy-${number}.pdf)
+endforeach()
+message(STATUS "viewer settings of ${number} files read and copied")
+run(${PROGRAM} set ${OUT}/set.pdf)
+run(${Python3_EXECUTABLE} ${script} set ${OUT}/set.pdf)
+run(${PROGRAM} refuse ${DATA}/compliance/plain-2.0.pdf ${OUT}/refused.pdf)
