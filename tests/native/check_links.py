@@ -17,7 +17,9 @@
                                         catalog holds FILE's
   check_links.py set OUT                the settings c_api_links set wrote
   check_links.py make FOLDER            the turned pages (as for the outline
-                                        host) and one file per viewer setting
+                                        host), links.pdf with links followed
+                                        and not, and one file per viewer
+                                        setting
 """
 import re
 import subprocess
@@ -290,7 +292,7 @@ def built(out):
         for number in (4, 5):
             action = annots[number].A
             target = action.get("/T")
-            if (str(action.D) != "[0, /XYZ, None, None, None]" or not isinstance(target, Dictionary)
+            if (list(action.D) != [0, Name.XYZ, None, None, None] or not isinstance(target, Dictionary)
                     or target.get("/R") != Name.C or bytes(target.get("/N", b"")) != b"attached.pdf"):
                 fail("%s link %d: embedded go-to %s" % (where, number, action))
         if annots[4].A.get("/NewWindow") is not None or annots[5].A.get("/NewWindow") is not True:
@@ -368,8 +370,37 @@ def set_settings(out):
         fail("%s: %s %s %s" % (out, catalog.get("/PageLayout"), catalog.get("/PageMode"), got))
 
 
+def mixed(folder):
+    """links.pdf: on a turned page, links a viewer follows (a URI, a UTF-16
+    URI, a named destination, a hidden one not printed) beside links it does
+    not list (a launch, a script, a name not found)."""
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(300, 200))
+    page = pdf.pages[0].obj
+    page.Rotate = 90
+    page.CropBox = Array([10, 20, 290, 190])
+
+    def link(rect, **entries):
+        return pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=Array(rect), **entries))
+    action = Dictionary
+    pdf.Root.Dests = Dictionary(here=Array([page, Name.Fit]))
+    page.Annots = Array([
+        link([20, 30, 60, 50], A=action(S=Name.Launch, F=String("calc"))),
+        link([20, 60, 60, 80], A=action(S=Name.URI, URI=String("https://example.org/a"))),
+        link([20, 90, 60, 110], A=action(S=Name.URI, URI=String(b"\xfe\xff\x00h\x00\xe9"))),
+        link([20, 120, 60, 140], A=action(S=Name.JavaScript, JS=String("app.alert(1)"))),
+        link([70, 30, 110, 50], Dest=Name.here, F=2),
+        link([70, 60, 110, 80], Dest=Name.nowhere),
+        link([70, 90, 110, 110], A=action(S=Name.GoTo, D=Array([page, Name.XYZ, 80, 100, 0])),
+             QuadPoints=Array([70, 90, 110, 90, 110, 110, 70, 110, 1, 2, 3])),
+        link([0, 0, 0, 0], Dest=Array([page, Name.Fit])),
+    ])
+    pdf.save(folder + "/links.pdf")
+
+
 def make(folder):
     navigation.make(folder)
+    mixed(folder)
     cases = [{"/PageLayout": Name("/" + n)} for n in list(LAYOUTS) + ["Bogus"]]
     cases += [{"/PageMode": Name("/" + n)} for n in list(PANES) + ["Bogus"]]
     cases += [{"/PageMode": Name.FullScreen, "/ViewerPreferences": Dictionary(NonFullScreenPageMode=Name.UseOC)},
