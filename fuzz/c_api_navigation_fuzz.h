@@ -95,7 +95,8 @@ inline void ReadLink(TQlxPdfNav_Link* link) {
         QlxPdfNav_WebLink_GetUriA(reinterpret_cast<TQlxPdfNav_WebLink*>(link), uri, sizeof uri);
     } else if (type == QLX_LINK_EMBEDDED_PDF) {
         bool newWindow;
-        QlxPdfNav_EmbeddedPdfLink_GetNewWindow(reinterpret_cast<TQlxPdfNav_EmbeddedPdfLink*>(link), &newWindow);
+        QlxPdfNav_EmbeddedPdfLink_GetNewWindow(reinterpret_cast<TQlxPdfNav_EmbeddedPdfLink*>(link),
+                                               &newWindow);
     } else if (type == QLX_LINK_INTERNAL) {
         TQlxPdfNav_Destination* destination =
             QlxPdfNav_InternalLink_GetDestination(reinterpret_cast<TQlxPdfNav_InternalLink*>(link));
@@ -156,7 +157,8 @@ inline void CopyLinks(TQlxPdf_Document* input, TQlxPdf_Document* output, TQlxPdf
             Qlx_Release(copy);
         }
         TQlxGeomReal_QuadrilateralList* area = QlxPdfNav_Link_GetActiveArea(link);
-        TQlxPdfNav_WebLink* made = QlxPdfNav_WebLink_CreateFromQuadrilateralsA(output, area, "https://example.org/");
+        TQlxPdfNav_WebLink* made =
+            QlxPdfNav_WebLink_CreateFromQuadrilateralsA(output, area, "https://example.org/");
         if (made != nullptr) {
             QlxPdfNav_Link_SetBorderStyle(reinterpret_cast<TQlxPdfNav_Link*>(made), nullptr);
             QlxPdfNav_LinkList_Add(target, reinterpret_cast<TQlxPdfNav_Link*>(made));

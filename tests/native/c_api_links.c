@@ -140,8 +140,8 @@ static void PrintArea(TQlxPdfNav_Link* link) {
     for (index = 0; index < count; ++index) {
         TQlxGeomReal_Quadrilateral q;
         CHECK(QlxGeomReal_QuadrilateralList_Get(area, index, &q));
-        printf("%s%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f", index > 0 ? ";" : "", q.p1.x, q.p1.y, q.p2.x, q.p2.y,
-               q.p3.x, q.p3.y, q.p4.x, q.p4.y);
+        printf("%s%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f", index > 0 ? ";" : "", q.p1.x, q.p1.y, q.p2.x,
+               q.p2.y, q.p3.x, q.p3.y, q.p4.x, q.p4.y);
     }
     if (count == 0) printf("-");
     CHECK(QlxPdfNav_Link_GetBoundingBox(link, &box));
@@ -227,7 +227,8 @@ static const double kNaN = NAN;
 static TQlxGeomReal_QuadrilateralList* Quads(double x, double y, double w, double h) {
     TQlxGeomReal_QuadrilateralList* list = QlxGeomReal_QuadrilateralList_New();
     const TQlxGeomReal_Quadrilateral q = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-    const TQlxGeomReal_Quadrilateral slanted = {{x + w + 5, y}, {x + w + 25, y + 5}, {x + w + 20, y + h}, {x + w, y + h - 5}};
+    const TQlxGeomReal_Quadrilateral slanted = {
+        {x + w + 5, y}, {x + w + 25, y + 5}, {x + w + 20, y + h}, {x + w, y + h - 5}};
     CHECK(QlxGeomReal_QuadrilateralList_Add(list, &q));
     CHECK(QlxGeomReal_QuadrilateralList_Add(list, &slanted));
     return list;
@@ -283,12 +284,15 @@ static void RefuseCreation(TQlxPdf_Document* output, TQlxPdfNav_Destination* des
     static const unsigned short emptyUri[1] = {0};
     CHECK(QlxGeomReal_QuadrilateralList_Add(notFinite, &bad));
     CHECK(QlxPdfNav_WebLink_CreateA(output, &rect, "") == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
-    CHECK(QlxPdfNav_WebLink_CreateW(output, &rect, emptyUri) == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
+    CHECK(QlxPdfNav_WebLink_CreateW(output, &rect, emptyUri) == NULL &&
+          Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_WebLink_CreateA(output, NULL, "x") == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
-    CHECK(QlxPdfNav_WebLink_CreateA(output, &infinite, "x") == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
+    CHECK(QlxPdfNav_WebLink_CreateA(output, &infinite, "x") == NULL &&
+          Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_InternalLink_Create(output, &nan, destination) == NULL &&
           Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
-    CHECK(QlxPdfNav_InternalLink_Create(output, &rect, NULL) == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
+    CHECK(QlxPdfNav_InternalLink_Create(output, &rect, NULL) == NULL &&
+          Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_InternalLink_CreateFromQuadrilaterals(output, empty, destination) == NULL &&
           Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_InternalLink_CreateFromQuadrilaterals(output, notFinite, destination) == NULL &&
@@ -297,7 +301,8 @@ static void RefuseCreation(TQlxPdf_Document* output, TQlxPdfNav_Destination* des
           Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_EmbeddedPdfLink_CreateFromQuadrilaterals(output, notFinite, file) == NULL &&
           Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
-    CHECK(QlxPdfNav_EmbeddedPdfLink_Create(output, &rect, NULL) == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
+    CHECK(QlxPdfNav_EmbeddedPdfLink_Create(output, &rect, NULL) == NULL &&
+          Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_WebLink_CreateFromQuadrilateralsA((TQlxPdf_Document*)empty, empty, "x") == NULL &&
           Failed(QLX_ERROR_ILLEGAL_STATE, NULL));
     CHECK(QlxPdfNav_WebLink_CreateA((TQlxPdf_Document*)empty, &rect, "x") == NULL &&
@@ -307,7 +312,8 @@ static void RefuseCreation(TQlxPdf_Document* output, TQlxPdfNav_Destination* des
 }
 
 /* A file of output holding data under name. */
-static TQlxPdf_FileReference* Embed(TQlxPdf_Document* output, const char* name, const void* data, size_t size) {
+static TQlxPdf_FileReference* Embed(TQlxPdf_Document* output, const char* name, const void* data,
+                                    size_t size) {
     TQlxSys_StreamDescriptor memory;
     TQlxPdf_FileReference* file;
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&memory));
@@ -388,16 +394,20 @@ static void AddAndReread(TQlxPdfNav_LinkList* list, TQlxPdfNav_Link* link, const
 /* On each page: internal, web and embedded-PDF links, each from a
  * rectangle and from quadrilaterals, with a solid, a dashed or no
  * border. */
-static void BuildPage(TQlxPdf_Document* output, TQlxPdf_PageList* pages, int index, TQlxPdf_FileReference* file) {
-    static const unsigned short strasse[] = {'h', 't', 't', 'p', 's', ':', '/', '/', 'e', 'x', 'a', 'm', 'p',
-                                             'l', 'e', '.', 'o', 'r', 'g', '/', 's', 't', 'r', 'a', 0xdf, 'e', 0};
-    const TQlxGeomReal_Rectangle internal = {10, 20, 60, 50}, web = {10, 60, 60, 90}, embedded = {10, 100, 60, 130};
+static void BuildPage(TQlxPdf_Document* output, TQlxPdf_PageList* pages, int index,
+                      TQlxPdf_FileReference* file) {
+    static const unsigned short strasse[] = {'h', 't', 't', 'p', 's', ':', '/',  '/', 'e',
+                                             'x', 'a', 'm', 'p', 'l', 'e', '.',  'o', 'r',
+                                             'g', '/', 's', 't', 'r', 'a', 0xdf, 'e', 0};
+    const TQlxGeomReal_Rectangle internal = {10, 20, 60, 50}, web = {10, 60, 60, 90},
+                                 embedded = {10, 100, 60, 130};
     int count = QlxPdf_PageList_GetCount(pages);
     TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
     TQlxPdf_Page* next = QlxPdf_PageList_Get(pages, (index + 1) % count);
     TQlxPdfNav_LinkList* list = QlxPdf_Page_GetLinks(page);
     TQlxPdfNav_FitPageDestination* fit = QlxPdfNav_FitPageDestination_Create(output, next, false);
-    TQlxGeomReal_QuadrilateralList *q1 = Quads(80, 20, 40, 20), *q2 = Quads(80, 60, 40, 20), *q3 = Quads(80, 100, 40, 20);
+    TQlxGeomReal_QuadrilateralList *q1 = Quads(80, 20, 40, 20), *q2 = Quads(80, 60, 40, 20),
+                                   *q3 = Quads(80, 100, 40, 20);
     TQlxPdfContent_Stroke *solid = RedStroke(output, 2, false), *dashed = RedStroke(output, 1.5, true);
     TQlxPdfNav_Link* links[6];
     char uri[64];
@@ -405,14 +415,16 @@ static void BuildPage(TQlxPdf_Document* output, TQlxPdf_PageList* pages, int ind
     bool newWindow = true;
     int kind;
     sprintf(uri, "https://example.org/page-%d", index + 1);
-    links[0] = (TQlxPdfNav_Link*)QlxPdfNav_InternalLink_Create(output, &internal, (TQlxPdfNav_Destination*)fit);
-    links[1] = (TQlxPdfNav_Link*)QlxPdfNav_InternalLink_CreateFromQuadrilaterals(output, q1,
-                                                                                 (TQlxPdfNav_Destination*)fit);
+    links[0] =
+        (TQlxPdfNav_Link*)QlxPdfNav_InternalLink_Create(output, &internal, (TQlxPdfNav_Destination*)fit);
+    links[1] = (TQlxPdfNav_Link*)QlxPdfNav_InternalLink_CreateFromQuadrilaterals(
+        output, q1, (TQlxPdfNav_Destination*)fit);
     links[2] = (TQlxPdfNav_Link*)QlxPdfNav_WebLink_CreateW(output, &web, strasse);
     links[3] = (TQlxPdfNav_Link*)QlxPdfNav_WebLink_CreateFromQuadrilateralsA(output, q2, uri);
     links[4] = (TQlxPdfNav_Link*)QlxPdfNav_EmbeddedPdfLink_Create(output, &embedded, file);
     links[5] = (TQlxPdfNav_Link*)QlxPdfNav_EmbeddedPdfLink_CreateFromQuadrilaterals(output, q3, file);
-    for (kind = 0; kind < 6; ++kind) CHECK(links[kind] != NULL && QlxPdfNav_Link_GetType(links[kind]) == 1 + kind / 2);
+    for (kind = 0; kind < 6; ++kind)
+        CHECK(links[kind] != NULL && QlxPdfNav_Link_GetType(links[kind]) == 1 + kind / 2);
     if (index == 0) {
         RefuseBorders(output, links[0]);
         RefuseCreation(output, (TQlxPdfNav_Destination*)fit, file);
@@ -432,7 +444,8 @@ static void BuildPage(TQlxPdf_Document* output, TQlxPdf_PageList* pages, int ind
     AddAndReread(list, links[5], NULL, q3);
     CHECK(!QlxPdfNav_EmbeddedPdfLink_SetNewWindow((TQlxPdfNav_EmbeddedPdfLink*)links[5], NULL) &&
           Failed(QLX_ERROR_ILLEGAL_STATE, NULL));
-    CHECK(QlxPdfNav_EmbeddedPdfLink_GetNewWindow((TQlxPdfNav_EmbeddedPdfLink*)links[5], &newWindow) && newWindow);
+    CHECK(QlxPdfNav_EmbeddedPdfLink_GetNewWindow((TQlxPdfNav_EmbeddedPdfLink*)links[5], &newWindow) &&
+          newWindow);
     CHECK(QlxPdfNav_LinkList_GetCount(list) == 6);
     for (kind = 0; kind < 6; ++kind) Qlx_Release(links[kind]);
     Qlx_Release(dashed);
@@ -486,7 +499,8 @@ static int Copy(const char* path, const char* out, int number) {
         TQlxPdfNav_Link* link = QlxPdfNav_LinkList_Get(from, index);
         TQlxPdfNav_Link* copy = QlxPdfNav_Link_Copy(output, link);
         CHECK(copy != NULL && QlxPdfNav_Link_GetType(copy) == QlxPdfNav_Link_GetType(link));
-        CHECK(!QlxPdfNav_LinkList_Add(from, copy) && Failed(QLX_ERROR_NOT_SUPPORTED, "The document is not writable."));
+        CHECK(!QlxPdfNav_LinkList_Add(from, copy) &&
+              Failed(QLX_ERROR_NOT_SUPPORTED, "The document is not writable."));
         if (copy != NULL && QlxPdfNav_LinkList_Add(to, copy)) ++added;
         if (copy != NULL) Qlx_Release(copy);
         Qlx_Release(link);
@@ -520,7 +534,8 @@ static void PrintSettings(const char* label, TQlxPdfNav_ViewerSettings* settings
         printf(" pane=-");
     CHECK(Qlx_GetLastError() == QLX_ERROR_SUCCESS);
     printf(" full=%d toolbar=%d menubar=%d title=%d\n", QlxPdfNav_ViewerSettings_GetFullScreen(settings),
-           QlxPdfNav_ViewerSettings_GetHideToolbar(settings), QlxPdfNav_ViewerSettings_GetHideMenubar(settings),
+           QlxPdfNav_ViewerSettings_GetHideToolbar(settings),
+           QlxPdfNav_ViewerSettings_GetHideMenubar(settings),
            QlxPdfNav_ViewerSettings_GetDisplayDocumentTitle(settings));
     CHECK(Qlx_GetLastError() == QLX_ERROR_SUCCESS);
 }
@@ -564,7 +579,8 @@ static int Settings(const char* path, const char* out) {
     return CloseBoth(input, output);
 }
 
-static void SetDisplay(TQlxPdfNav_ViewerSettings* settings, TQlxPdfNav_PageLayout layout, int32_t continuous) {
+static void SetDisplay(TQlxPdfNav_ViewerSettings* settings, TQlxPdfNav_PageLayout layout,
+                       int32_t continuous) {
     const TQlxPdfNav_PageDisplay display = {layout, continuous};
     CHECK(QlxPdfNav_ViewerSettings_SetPageDisplay(settings, &display));
 }
@@ -586,22 +602,30 @@ static int Set(const char* out) {
     const TQlxPdfNav_ViewerNavigationPane outlines = 1, thumbs = 2, unknown = 7;
     CHECK(Qlx_Equals(settings, other));
     SetDisplay(settings, 0, 2);
-    CHECK(QlxPdfNav_ViewerSettings_GetPageDisplay(other, &display) && display.layout == 0 && display.continuous == 1);
+    CHECK(QlxPdfNav_ViewerSettings_GetPageDisplay(other, &display) && display.layout == 0 &&
+          display.continuous == 1);
     SetDisplay(settings, 3, 0);
-    CHECK(QlxPdfNav_ViewerSettings_GetPageDisplay(other, &display) && display.layout == 0 && display.continuous == 1);
+    CHECK(QlxPdfNav_ViewerSettings_GetPageDisplay(other, &display) && display.layout == 0 &&
+          display.continuous == 1);
     SetDisplay(settings, 2, 1);
-    CHECK(!QlxPdfNav_ViewerSettings_GetPageDisplay(settings, NULL) && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
+    CHECK(!QlxPdfNav_ViewerSettings_GetPageDisplay(settings, NULL) &&
+          Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     CHECK(QlxPdfNav_ViewerSettings_SetActivePane(settings, &unknown) && Pane(settings) == 0);
     CHECK(QlxPdfNav_ViewerSettings_SetActivePane(settings, &outlines));
-    CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 1) && QlxPdfNav_ViewerSettings_GetFullScreen(other));
+    CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 1) &&
+          QlxPdfNav_ViewerSettings_GetFullScreen(other));
     CHECK(Pane(settings) == 1);
-    CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 2) && !QlxPdfNav_ViewerSettings_GetFullScreen(settings));
+    CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 2) &&
+          !QlxPdfNav_ViewerSettings_GetFullScreen(settings));
     CHECK(Pane(settings) == 1);
     CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 1));
     CHECK(QlxPdfNav_ViewerSettings_SetActivePane(settings, &thumbs) && Pane(settings) == 2);
-    CHECK(QlxPdfNav_ViewerSettings_SetHideToolbar(settings, 1) && QlxPdfNav_ViewerSettings_GetHideToolbar(settings));
-    CHECK(QlxPdfNav_ViewerSettings_SetHideMenubar(settings, 1) && QlxPdfNav_ViewerSettings_GetHideMenubar(settings));
-    CHECK(QlxPdfNav_ViewerSettings_SetHideMenubar(settings, 2) && !QlxPdfNav_ViewerSettings_GetHideMenubar(settings));
+    CHECK(QlxPdfNav_ViewerSettings_SetHideToolbar(settings, 1) &&
+          QlxPdfNav_ViewerSettings_GetHideToolbar(settings));
+    CHECK(QlxPdfNav_ViewerSettings_SetHideMenubar(settings, 1) &&
+          QlxPdfNav_ViewerSettings_GetHideMenubar(settings));
+    CHECK(QlxPdfNav_ViewerSettings_SetHideMenubar(settings, 2) &&
+          !QlxPdfNav_ViewerSettings_GetHideMenubar(settings));
     CHECK(QlxPdfNav_ViewerSettings_SetDisplayDocumentTitle(settings, 1));
     PrintSettings("set", settings);
     Qlx_Release(other);
@@ -629,9 +653,12 @@ static int Refuse(const char* pdf20, const char* out) {
     CHECK(QlxPdfNav_ViewerSettings_GetFullScreen(NULL) == false && Failed(QLX_ERROR_ILLEGAL_STATE, NULL));
     CHECK(QlxPdfNav_ViewerSettings_SetPageDisplay(settings, &display) == false &&
           Failed(QLX_ERROR_NOT_SUPPORTED, "The document is not writable."));
-    CHECK(QlxPdfNav_ViewerSettings_SetActivePane(settings, &pane) == false && Failed(QLX_ERROR_NOT_SUPPORTED, NULL));
-    CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 1) == false && Failed(QLX_ERROR_NOT_SUPPORTED, NULL));
-    CHECK(QlxPdfNav_ViewerSettings_SetHideToolbar(settings, 0) == false && Failed(QLX_ERROR_NOT_SUPPORTED, NULL));
+    CHECK(QlxPdfNav_ViewerSettings_SetActivePane(settings, &pane) == false &&
+          Failed(QLX_ERROR_NOT_SUPPORTED, NULL));
+    CHECK(QlxPdfNav_ViewerSettings_SetFullScreen(settings, 1) == false &&
+          Failed(QLX_ERROR_NOT_SUPPORTED, NULL));
+    CHECK(QlxPdfNav_ViewerSettings_SetHideToolbar(settings, 0) == false &&
+          Failed(QLX_ERROR_NOT_SUPPORTED, NULL));
     /* Links are created in documents being created only. */
     {
         TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);

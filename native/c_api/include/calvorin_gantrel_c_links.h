@@ -5,9 +5,9 @@
 #ifndef CALVORIN_GANTREL_C_LINKS_H
 #define CALVORIN_GANTREL_C_LINKS_H
 
-#include "calvorin_gantrel_c_core.h"
 #include "calvorin_gantrel_c_annotations.h"
 #include "calvorin_gantrel_c_content.h"
+#include "calvorin_gantrel_c_core.h"
 #include "calvorin_gantrel_c_metadata.h"
 #include "calvorin_gantrel_c_navigation.h"
 
@@ -100,16 +100,15 @@ TQlxPdfNav_Destination* QlxPdfNav_InternalLink_GetDestination(TQlxPdfNav_Interna
 /* The URI is written as 7-bit ASCII, as PDF requires of URIs: characters
  * outside ASCII as their UTF-8 bytes, percent-encoded ("straße" becomes
  * "stra%C3%9Fe"). Code 3 for a NULL or empty URI. */
-TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateW(TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle,
+TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateW(TQlxPdf_Document* document,
+                                              const TQlxGeomReal_Rectangle* rectangle,
                                               const unsigned short* uri);
-TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateA(TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle,
-                                              const char* uri);
-TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsW(TQlxPdf_Document* document,
-                                                                TQlxGeomReal_QuadrilateralList* quadrilaterals,
-                                                                const unsigned short* uri);
-TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsA(TQlxPdf_Document* document,
-                                                                TQlxGeomReal_QuadrilateralList* quadrilaterals,
-                                                                const char* uri);
+TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateA(TQlxPdf_Document* document,
+                                              const TQlxGeomReal_Rectangle* rectangle, const char* uri);
+TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsW(
+    TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals, const unsigned short* uri);
+TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsA(
+    TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals, const char* uri);
 /* The URI as stored: a UTF-16 string with its byte-order mark decoded, any
  * other bytes read as PDFDocEncoding (ASCII as it is). 0 with code 0 when
  * the link has no action. */
@@ -162,7 +161,8 @@ typedef struct TQlxPdfNav_PageDisplay {
 } TQlxPdfNav_PageDisplay;
 
 /* An unknown layout name reads as one page, not continuous. */
-bool QlxPdfNav_ViewerSettings_GetPageDisplay(TQlxPdfNav_ViewerSettings* settings, TQlxPdfNav_PageDisplay* display);
+bool QlxPdfNav_ViewerSettings_GetPageDisplay(TQlxPdfNav_ViewerSettings* settings,
+                                             TQlxPdfNav_PageDisplay* display);
 /* NULL removes the layout; a layout outside 0 to 2 changes nothing. */
 bool QlxPdfNav_ViewerSettings_SetPageDisplay(TQlxPdfNav_ViewerSettings* settings,
                                              const TQlxPdfNav_PageDisplay* display);

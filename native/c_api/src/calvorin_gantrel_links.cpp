@@ -57,7 +57,8 @@ bool IsListed(const CLinkAnnotation& link, const TQlxPdf_Document& document) {
 TQlxPdfNav_Link::TQlxPdfNav_Link(TQlxPdf_Document* document, CLinkAnnotation* link)
     : CApiObject(document), m_pDocument(document), m_pLink(link), m_pPage(link->GetPage()) {}
 
-TQlxPdfNav_Link* TQlxPdfNav_Link::Create(TQlxPdf_Document* document, const ZAZ::CObjectPtr<CLinkAnnotation>& link) {
+TQlxPdfNav_Link* TQlxPdfNav_Link::Create(TQlxPdf_Document* document,
+                                         const ZAZ::CObjectPtr<CLinkAnnotation>& link) {
     if (link == nullptr) return nullptr;
     CLinkAnnotation* l = link.Get();
     if (HasActionOfType(*l, "URI")) return new TQlxPdfNav_WebLink(document, l);
@@ -176,7 +177,8 @@ bool IsUsableRectangle(const TQlxGeomReal_Rectangle* rectangle) {
 bool UsableQuadrilaterals(TQlxGeomReal_QuadrilateralList* list, PDF::GTL::CQuadPointsBuffer& quads) {
     if (!IsUsableHandle(list) || list->m_quadrilaterals.empty()) return false;
     for (const ZAZ::CQuadPoints& quad : list->m_quadrilaterals) {
-        if (!IsFinite(quad.p1) || !IsFinite(quad.p2) || !IsFinite(quad.p3) || !IsFinite(quad.p4)) return false;
+        if (!IsFinite(quad.p1) || !IsFinite(quad.p2) || !IsFinite(quad.p3) || !IsFinite(quad.p4))
+            return false;
         quads.push_back(quad);
     }
     return true;
@@ -189,7 +191,8 @@ PDF::GTL::COutputDocument* CreatingDocument(TQlxPdf_Document* document, ZAZ::CLa
     if (!IsUsableHandle(document)) return Refused<PDF::GTL::COutputDocument*>(lastError, invalid);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output == nullptr)
-        return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+        return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
+                                                   g_szErrorDocReadOnly);
     return output;
 }
 
@@ -198,7 +201,8 @@ PDF::GTL::COutputDocument* CreatingDocument(TQlxPdf_Document* document, ZAZ::CLa
 class CLinkArea {
 public:
     explicit CLinkArea(const TQlxGeomReal_Rectangle* rectangle) : m_bUsable(IsUsableRectangle(rectangle)) {
-        if (m_bUsable) m_rect = PDF::CRect(rectangle->left, rectangle->bottom, rectangle->right, rectangle->top);
+        if (m_bUsable)
+            m_rect = PDF::CRect(rectangle->left, rectangle->bottom, rectangle->right, rectangle->top);
     }
     explicit CLinkArea(TQlxGeomReal_QuadrilateralList* list)
         : m_bQuads(true), m_bUsable(UsableQuadrilaterals(list, m_quads)) {}
@@ -207,7 +211,8 @@ public:
 
     template <class Target>
     ZAZ::CObjectPtr<CLinkAnnotation> Create(PDF::GTL::COutputDocument& output, const Target& target) const {
-        return m_bQuads ? output.CreateLinkAnnotation(m_quads, target) : output.CreateLinkAnnotation(m_rect, target);
+        return m_bQuads ? output.CreateLinkAnnotation(m_quads, target)
+                        : output.CreateLinkAnnotation(m_rect, target);
     }
 
 private:
@@ -237,8 +242,8 @@ TQlxPdfNav_InternalLink* CreateInternalLink(TQlxPdf_Document* document, const CL
                                                PDF::CDestination(destination->GetObject()));
 }
 
-TQlxPdfNav_WebLink* CreateWebLink(TQlxPdf_Document* document, const CLinkArea& area, const unsigned short* uri,
-                                  TQlx_ErrorCode invalidDocument) {
+TQlxPdfNav_WebLink* CreateWebLink(TQlxPdf_Document* document, const CLinkArea& area,
+                                  const unsigned short* uri, TQlx_ErrorCode invalidDocument) {
     ZAZ::CLastErrorSetter lastError;
     PDF::GTL::COutputDocument* output = CreatingDocument(document, lastError, invalidDocument);
     if (output == nullptr) return nullptr;
@@ -314,7 +319,8 @@ QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateW(TQlxPdf_Document* docum
 }
 
 QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateA(TQlxPdf_Document* document,
-                                                         const TQlxGeomReal_Rectangle* rectangle, const char* uri) {
+                                                         const TQlxGeomReal_Rectangle* rectangle,
+                                                         const char* uri) {
     return QlxPdfNav_WebLink_CreateW(document, rectangle, CWideArgument(uri));
 }
 
@@ -328,9 +334,8 @@ QLX_EXPORT TQlxPdfNav_WebLink* QlxPdfNav_WebLink_CreateFromQuadrilateralsA(
     return QlxPdfNav_WebLink_CreateFromQuadrilateralsW(document, quadrilaterals, CWideArgument(uri));
 }
 
-QLX_EXPORT TQlxPdfNav_EmbeddedPdfLink* QlxPdfNav_EmbeddedPdfLink_Create(TQlxPdf_Document* document,
-                                                                        const TQlxGeomReal_Rectangle* rectangle,
-                                                                        TQlxPdf_FileReference* file) {
+QLX_EXPORT TQlxPdfNav_EmbeddedPdfLink* QlxPdfNav_EmbeddedPdfLink_Create(
+    TQlxPdf_Document* document, const TQlxGeomReal_Rectangle* rectangle, TQlxPdf_FileReference* file) {
     return CreateEmbeddedPdfLink(document, CLinkArea(rectangle), file);
 }
 
@@ -397,7 +402,10 @@ std::vector<ZAZ::CPoint> AreaCorners(const CLinkAnnotation& link) {
     const PDF::CRect rect = link.GetRect();
     const bool zeros = rect.left == 0 && rect.bottom == 0 && rect.right == 0 && rect.top == 0;
     if (corners.empty() && !zeros)
-        corners = {{rect.left, rect.bottom}, {rect.right, rect.bottom}, {rect.right, rect.top}, {rect.left, rect.top}};
+        corners = {{rect.left, rect.bottom},
+                   {rect.right, rect.bottom},
+                   {rect.right, rect.top},
+                   {rect.left, rect.top}};
     return corners;
 }
 
@@ -515,7 +523,8 @@ QLX_EXPORT bool QlxPdfNav_Link_SetBorderStyle(TQlxPdfNav_Link* link, TQlxPdfCont
 QLX_EXPORT TQlxPdfNav_Destination* QlxPdfNav_InternalLink_GetDestination(TQlxPdfNav_InternalLink* link) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(link)) return Refused<TQlxPdfNav_Destination*>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    return HandedOut(TQlxPdfNav_Destination::Create(link->m_pDocument, link->m_pLink->GetDestination().GetObject()));
+    return HandedOut(
+        TQlxPdfNav_Destination::Create(link->m_pDocument, link->m_pLink->GetDestination().GetObject()));
 }
 
 // ---- Web links -------------------------------------------------------------------------
@@ -578,7 +587,8 @@ QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_GetNewWindow(TQlxPdfNav_EmbeddedPdfLin
 
 // The action is shared with the link's stored dictionary: once the link is
 // on a page, its page may have been written, so it is no longer changed.
-QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_SetNewWindow(TQlxPdfNav_EmbeddedPdfLink* link, const bool* newWindow) {
+QLX_EXPORT bool QlxPdfNav_EmbeddedPdfLink_SetNewWindow(TQlxPdfNav_EmbeddedPdfLink* link,
+                                                       const bool* newWindow) {
     ZAZ::CLastErrorSetter lastError;
     if (WritableLink(link, lastError) == nullptr) return false;
     if (link->m_pLink->GetPage() != nullptr) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);

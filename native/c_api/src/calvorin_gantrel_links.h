@@ -18,7 +18,8 @@ struct TQlxPdfNav_Link : CApiObject {
 
     // The handle of the class that the link's action or destination asks
     // for, with no reference for the caller; null for none.
-    static TQlxPdfNav_Link* Create(TQlxPdf_Document* document, const ZAZ::CObjectPtr<PDF::CLinkAnnotation>& link);
+    static TQlxPdfNav_Link* Create(TQlxPdf_Document* document,
+                                   const ZAZ::CObjectPtr<PDF::CLinkAnnotation>& link);
 
     bool OnIsValid() const override;
     bool DoClose() override;

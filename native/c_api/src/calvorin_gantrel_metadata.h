@@ -43,4 +43,3 @@ struct TQlxPdf_Metadata : CMetadataHandle {
 struct TQlx_StringMap : CMetadataHandle {
     using CMetadataHandle::CMetadataHandle;
 };
-

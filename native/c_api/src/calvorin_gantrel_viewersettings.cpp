@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr CWideLiteral kSettingsOfOtherDocument("The viewer settings object belongs to a different document.");
+constexpr CWideLiteral kSettingsOfOtherDocument(
+    "The viewer settings object belongs to a different document.");
 
 constexpr const char* kPageLayout = "PageLayout";
 constexpr const char* kPageMode = "PageMode";
@@ -30,8 +31,8 @@ struct TLayoutName {
     const char* name;
 };
 constexpr TLayoutName kLayouts[] = {
-    {0, true, "OneColumn"},      {0, false, "SinglePage"},   {1, true, "TwoColumnLeft"},
-    {1, false, "TwoPageLeft"},   {2, true, "TwoColumnRight"}, {2, false, "TwoPageRight"},
+    {0, true, "OneColumn"},    {0, false, "SinglePage"},    {1, true, "TwoColumnLeft"},
+    {1, false, "TwoPageLeft"}, {2, true, "TwoColumnRight"}, {2, false, "TwoPageRight"},
 };
 
 bool IsName(const PDF::CObjectPtr& value, const char* name) {
@@ -132,13 +133,15 @@ PDF::CObjectPtr TQlxPdfNav_ViewerSettings::GetDictionary() const {
 
 QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* document) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(document))
+        return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_ILLEGAL_STATE);
     return HandedOut(new TQlxPdfNav_ViewerSettings(document, PDF::CObjectPtr()));
 }
 
 // Writing the copied dictionary leaves the handle a view of the catalog it
 // went into.
-QLX_EXPORT bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings* settings) {
+QLX_EXPORT bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document,
+                                                  TQlxPdfNav_ViewerSettings* settings) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(document)) return Refused<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
@@ -260,7 +263,8 @@ QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetHideToolbar(TQlxPdfNav_ViewerSetting
     return ReadPreference(settings, "HideToolbar");
 }
 
-QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetHideToolbar(TQlxPdfNav_ViewerSettings* settings, std::int32_t hide) {
+QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetHideToolbar(TQlxPdfNav_ViewerSettings* settings,
+                                                        std::int32_t hide) {
     return WritePreference(settings, "HideToolbar", hide);
 }
 
@@ -268,7 +272,8 @@ QLX_EXPORT bool QlxPdfNav_ViewerSettings_GetHideMenubar(TQlxPdfNav_ViewerSetting
     return ReadPreference(settings, "HideMenubar");
 }
 
-QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetHideMenubar(TQlxPdfNav_ViewerSettings* settings, std::int32_t hide) {
+QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetHideMenubar(TQlxPdfNav_ViewerSettings* settings,
+                                                        std::int32_t hide) {
     return WritePreference(settings, "HideMenubar", hide);
 }
 
@@ -287,7 +292,8 @@ QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdfNav_ViewerSettings_Copy(TQlxPdf_Docu
                                                                     TQlxPdfNav_ViewerSettings* settings) {
     using R = TQlxPdfNav_ViewerSettings*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || !IsUsableHandle(settings)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!IsUsableHandle(document) || !IsUsableHandle(settings))
+        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::COutputDocument* output = document->GetOutputDocument();
     if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
     PDF::GTL::CInputDocument* input = settings->m_pDocument->GetInputDocument();
