@@ -3,6 +3,7 @@
 // between documents, and what every link shares (area, flags, border).
 #include "calvorin_gantrel_links.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
