@@ -107,13 +107,20 @@ static void* CloseInput(void* input) {
     return NULL;
 }
 
-/* Copies every page of the input at path into a new document, appends them
- * and closes, the input first (on another thread with closeOnThread); the
- * new document is left in g_output. The page count, or -1. */
-static int CopyWhole(const char* path, bool closeOnThread) {
+/* The first host's options, but form fields copied with their widgets. */
+static TQlxPdf_PageCopyOptions* FieldCopyOptions(void) {
+    TQlxPdf_PageCopyOptions* options = HostCopyOptions();
+    CHECK(QlxPdf_PageCopyOptions_SetFormFields(options, 1));
+    return options;
+}
+
+/* Copies every page of the input at path with the options (released here)
+ * into a new document, appends them and closes, the input first (on another
+ * thread with closeOnThread); the new document is left in g_output. The page
+ * count, or -1. */
+static int CopyWhole(const char* path, TQlxPdf_PageCopyOptions* options, bool closeOnThread) {
     TQlxPdf_Document* input = OpenInput(path);
     TQlxPdf_Document* output;
-    TQlxPdf_PageCopyOptions* options = HostCopyOptions();
     TQlxPdf_PageList *pages, *copied, *target;
     int count = -1;
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&g_output));
@@ -162,8 +169,9 @@ static int ReopenedCount(void) {
     return count;
 }
 
-static void TestCopyWhole(const char* path, const char* outPath, bool closeOnThread) {
-    const int count = CopyWhole(path, closeOnThread);
+static void TestCopyWhole(const char* path, const char* outPath, TQlxPdf_PageCopyOptions* options,
+                          bool closeOnThread) {
+    const int count = CopyWhole(path, options, closeOnThread);
     CHECK(count > 0);
     CHECK(ReopenedCount() == count);
     if (outPath != NULL) {
@@ -259,18 +267,20 @@ static void TestSinglePageAndRefusals(const char* path) {
  * "threads", closing the input on another thread. */
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: %s PDF [OUT|checks|threads]\n", argv[0]);
+        fprintf(stderr, "usage: %s PDF [OUT|checks|threads|fields=OUT]\n", argv[0]);
         return 2;
     }
     Qlx_Initialize();
     if (argc == 3 && strcmp(argv[2], "checks") == 0) {
         TestOptions();
         TestSinglePageAndRefusals(argv[1]);
-        TestCopyWhole(argv[1], NULL, false);
+        TestCopyWhole(argv[1], NULL, HostCopyOptions(), false);
     } else if (argc == 3 && strcmp(argv[2], "threads") == 0) {
-        TestCopyWhole(argv[1], NULL, true);
+        TestCopyWhole(argv[1], NULL, HostCopyOptions(), true);
+    } else if (argc == 3 && strncmp(argv[2], "fields=", 7) == 0) {
+        TestCopyWhole(argv[1], argv[2] + 7, FieldCopyOptions(), false);
     } else {
-        TestCopyWhole(argv[1], argc == 3 ? argv[2] : NULL, false);
+        TestCopyWhole(argv[1], argc == 3 ? argv[2] : NULL, HostCopyOptions(), false);
     }
     Qlx_Uninitialize();
     return CHECK_RESULT();

@@ -106,11 +106,12 @@ protected:
     std::vector<TQlxPdf_Document*> m_inputs;
 };
 
-// What the copier cannot do yet is refused before any check, changing
-// nothing; the flatten bits are admitted, alone and all together.
+// What the copier cannot do yet, unsigned signatures, is refused before any
+// check, changing nothing; form fields, attached widgets and the flatten
+// bits are admitted, alone and all together.
 TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
     PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
-    for (const unsigned bit : {0x4u, 0x4000u, 0x10000u, 0x4u | 0x40u}) {
+    for (const unsigned bit : {0x4000u, 0x4000u | 0x4u, 0x4000u | 0x40u}) {
         CAPIError* refusal = AdmitCopy(0xA00 | bit, Output(), old);
         ASSERT_NE(refusal, nullptr) << bit;
         EXPECT_EQ(refusal->GetCode(), QLX_ERROR_NOT_SUPPORTED);
@@ -118,7 +119,7 @@ TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
     }
     EXPECT_EQ(Output().GetStructureTreeType(), PDF::eStructElemTreeUnknown);
     EXPECT_TRUE(Output().GetCompliance().IsUnset());
-    for (const unsigned bit : {0x40u, 0x80u, 0x100u, 0x2000u, 0x8000u, 0xA1C0u})
+    for (const unsigned bit : {0x4u, 0x10000u, 0x40u, 0x80u, 0x100u, 0x2000u, 0x8000u, 0xA1C0u})
         EXPECT_EQ(AdmitCopy(0xA00 | bit, Output(), old), nullptr) << bit;
 }
 

@@ -106,10 +106,12 @@ TQlxPdfNav_ViewerSettings* QlxPdf_Document_GetViewerSettings(TQlxPdf_Document* d
  * without a copied dictionary (live settings, or copied ones already
  * written). */
 bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_ViewerSettings* settings);
+/* The outline (see "Navigation: the outline"); code 2 for an invalid
+ * document. */
+TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document);
 /* Not supported yet: code 2 for an invalid document, else 1. */
 TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document);
 TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document);
-TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document);
 TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document);
 bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, TQlxPdfNav_Destination* destination);
 TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document);
@@ -123,11 +125,9 @@ TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document*
  * and the other strategies means the item is dropped. Invalid handles: code
  * 2, getters 0, setters false. Equal settings are Qlx_Equals and hash alike.
  *
- * The copier cannot yet flatten, copy form fields or signatures, or attach
- * widgets: a copy whose options ask for one of these is refused with code
- * 1. The defaults copy form fields and unsigned signatures, so a copy with
- * new options is refused until those two settings are changed, for example
- * to 3. */
+ * The copier cannot yet copy unsigned signatures: a copy whose options ask
+ * for it is refused with code 1. The defaults copy them, so a copy with new
+ * options is refused until that setting is changed, for example to 3. */
 
 /* 1 copy, 2 flatten (draw into the page), 3 remove. */
 typedef int32_t TQlxPdf_CopyStrategy;

@@ -13,9 +13,9 @@ using namespace PDF;
 
 namespace {
 
-// The bits whose copies the copier cannot make yet: form fields and
-// signatures. A copy asking for one is refused.
-constexpr unsigned kBitsNotBuilt = eCopyFormFields | eCopyUnsignedSignatures | eAttachWidgets;
+// The bit whose copies the copier cannot make yet: unsigned signatures. A
+// copy asking for it is refused.
+constexpr unsigned kBitsNotBuilt = eCopyUnsignedSignatures;
 
 constexpr CWideLiteral kCreatedStructure("The document has a user created structure tree.");
 constexpr CWideLiteral kHasFormFields("The document has explicitly copied or created form fields.");
