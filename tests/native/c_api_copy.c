@@ -199,10 +199,17 @@ static void TestSinglePageAndRefusals(const char* path) {
     target = QlxPdf_Document_GetPages(output);
     page = QlxPdf_PageList_Get(pages, 1);
 
-    /* What the copier cannot do yet is refused, without options too. */
-    CHECK(QlxPdf_PageList_Copy(output, pages, defaults) == NULL && Qlx_GetLastError() == 1);
-    CHECK(QlxPdf_PageList_Copy(output, pages, NULL) == NULL && Qlx_GetLastError() == 1);
-    CHECK(QlxPdf_Page_Copy(output, page, defaults) == NULL && Qlx_GetLastError() == 1);
+    /* The defaults, also given as no options, copy form fields and
+     * signatures with the pages; what is copied but never added is left out. */
+    {
+        TQlxPdf_PageList* withDefaults = QlxPdf_PageList_Copy(output, pages, defaults);
+        TQlxPdf_PageList* withoutOptions = QlxPdf_PageList_Copy(output, pages, NULL);
+        TQlxPdf_Page* single = QlxPdf_Page_Copy(output, page, defaults);
+        CHECK(withDefaults != NULL && withoutOptions != NULL && single != NULL && Qlx_GetLastError() == 0);
+        Qlx_Release(single);
+        Qlx_Release(withoutOptions);
+        Qlx_Release(withDefaults);
+    }
     /* Wrong arguments. */
     CHECK(QlxPdf_PageList_Copy(NULL, pages, options) == NULL && Qlx_GetLastError() == 2);
     CHECK(QlxPdf_PageList_Copy(output, NULL, options) == NULL && Qlx_GetLastError() == 3);

@@ -216,8 +216,12 @@ static void NUp(const char* manual) {
     whole.width = ceil(size.width);
     whole.height = ceil(size.height);
     file = CreateFile("nup.pdf", 0x1700, &whole);
-    /* The defaults copy form fields, which the copier cannot do yet. */
-    CHECK(QlxPdfContent_Group_CopyFromPage(file.document, first, NULL) == NULL && Qlx_GetLastError() == 1);
+    /* The defaults, which copy form fields, serve as well. */
+    {
+        TQlxPdfContent_Group* unused = QlxPdfContent_Group_CopyFromPage(file.document, first, NULL);
+        CHECK(unused != NULL && Qlx_GetLastError() == 0);
+        Qlx_Release(unused);
+    }
     Qlx_Release(first);
     for (i = 0; i < 4; ++i) PaintCell(&file, pages, i, &size);
     Qlx_Release(pages);

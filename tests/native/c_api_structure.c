@@ -691,7 +691,7 @@ static void CheckOpenedAndCopied(const char* path) {
         Qlx_Release(map);
     }
 
-    /* What the copier cannot copy yet is removed; structure is copied. */
+    /* Form fields and signatures removed; structure is copied. */
     options = QlxPdf_PageCopyOptions_New();
     QlxPdf_PageCopyOptions_SetFormFields(options, 3);
     QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 3);

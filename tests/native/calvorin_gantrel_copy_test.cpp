@@ -106,20 +106,12 @@ protected:
     std::vector<TQlxPdf_Document*> m_inputs;
 };
 
-// What the copier cannot do yet, unsigned signatures, is refused before any
-// check, changing nothing; form fields, attached widgets and the flatten
-// bits are admitted, alone and all together.
-TEST_F(CopyAdmission, BitsNotBuiltAreRefused) {
+// Form fields, signatures, attached widgets and the flatten bits are
+// admitted, alone, all together and in the defaults.
+TEST_F(CopyAdmission, FieldSignatureAndFlattenBitsAreAdmitted) {
     PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");
-    for (const unsigned bit : {0x4000u, 0x4000u | 0x4u, 0x4000u | 0x40u}) {
-        CAPIError* refusal = AdmitCopy(0xA00 | bit, Output(), old);
-        ASSERT_NE(refusal, nullptr) << bit;
-        EXPECT_EQ(refusal->GetCode(), QLX_ERROR_NOT_SUPPORTED);
-        delete refusal;
-    }
-    EXPECT_EQ(Output().GetStructureTreeType(), PDF::eStructElemTreeUnknown);
-    EXPECT_TRUE(Output().GetCompliance().IsUnset());
-    for (const unsigned bit : {0x4u, 0x10000u, 0x40u, 0x80u, 0x100u, 0x2000u, 0x8000u, 0xA1C0u})
+    for (const unsigned bit :
+         {0x4u, 0x4000u, 0x10000u, 0x40u, 0x80u, 0x100u, 0x2000u, 0x8000u, 0xA1C0u, 0x4E3Fu})
         EXPECT_EQ(AdmitCopy(0xA00 | bit, Output(), old), nullptr) << bit;
 }
 

@@ -262,9 +262,11 @@ TEST(Groups, CopyFromPage) {
     EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
     EXPECT_EQ(LastMessage(), "The document is not writable.");
 
-    // The defaults copy form fields, which the copier cannot do yet.
-    EXPECT_EQ(QlxPdfContent_Group_CopyFromPage(drawing.document, source, nullptr), nullptr);
-    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_NOT_SUPPORTED);
+    // The defaults, which copy form fields, serve as well.
+    TQlxPdfContent_Group* withDefaults = QlxPdfContent_Group_CopyFromPage(drawing.document, source, nullptr);
+    EXPECT_NE(withDefaults, nullptr);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_SUCCESS);
+    Qlx_Release(withDefaults);
     TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
     QlxPdf_PageCopyOptions_SetFormFields(options, 2);
     QlxPdf_PageCopyOptions_SetUnsignedSignatures(options, 2);

@@ -123,11 +123,7 @@ TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document*
  * of pages. Setters store any value unchanged (bool setters: any non-zero
  * value is true); a value not listed below selects nothing, which for Links
  * and the other strategies means the item is dropped. Invalid handles: code
- * 2, getters 0, setters false. Equal settings are Qlx_Equals and hash alike.
- *
- * The copier cannot yet copy unsigned signatures: a copy whose options ask
- * for it is refused with code 1. The defaults copy them, so a copy with new
- * options is refused until that setting is changed, for example to 3. */
+ * 2, getters 0, setters false. Equal settings are Qlx_Equals and hash alike. */
 
 /* 1 copy, 2 flatten (draw into the page), 3 remove. */
 typedef int32_t TQlxPdf_CopyStrategy;

@@ -13,10 +13,6 @@ using namespace PDF;
 
 namespace {
 
-// The bit whose copies the copier cannot make yet: unsigned signatures. A
-// copy asking for it is refused.
-constexpr unsigned kBitsNotBuilt = eCopyUnsignedSignatures;
-
 constexpr CWideLiteral kCreatedStructure("The document has a user created structure tree.");
 constexpr CWideLiteral kHasFormFields("The document has explicitly copied or created form fields.");
 constexpr CWideLiteral kUnsignedSignatures(
@@ -66,7 +62,6 @@ unsigned CreateGroupCopyOptions(const TQlxPdf_PageCopyOptions* options) {
 }
 
 CAPIError* AdmitCopy(unsigned word, GTL::COutputDocument& target, GTL::CInputDocument& source) {
-    if ((word & kBitsNotBuilt) != 0) return Failure(QLX_ERROR_NOT_SUPPORTED);
     const bool structure = (word & eCopyLogicalStructure) != 0;
     const bool flattenFields = (word & eFlattenFormFields) != 0;
     if (structure && target.GetStructureTreeType() == eStructElemTreeCreated)

@@ -494,12 +494,14 @@ public class PdfPackageTest {
             () -> Document.getSignatureFieldsNative(document), () -> Document.getOpenDestinationNative(document),
             () -> Document.getPlainEmbeddedFilesNative(document),
             () -> Document.getAssociatedFilesNative(document), () -> Document.getAllEmbeddedFilesNative(document),
-            () -> Page.getWidgetsNative(page),
-            () -> Document.openWithFdfNative(new BytesStream(), new BytesStream(), null));
+            () -> Page.getWidgetsNative(page));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
             checkError(1, "unbuilt " + i);
         }
+        // An empty stream is no exchange file to merge.
+        check(Document.openWithFdfNative(new BytesStream(), new BytesStream(), null) == 0, "open with an empty FDF");
+        checkError(3, "open with an empty FDF");
         long annotations = Page.getAnnotationsNative(page);
         check(annotations != 0, "annotations of an opened page");
         checkError(0, "annotations of an opened page");
