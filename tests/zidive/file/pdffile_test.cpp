@@ -510,6 +510,35 @@ TEST_F(FileTest, DecodedObjectStreamsStayWithinTheirByteBudgetOldestLeavingFirst
     EXPECT_EQ(log.Count("Loading ObjStm 102."), 1);
 }
 
+// Files of thousands of one-object streams: each stream read before the
+// last keeps its data and entries, not its stream object, and still serves
+// its object again without being read or decoded a second time.
+TEST_F(FileTest, ObjectStreamsReadBeforeTheLastKeepOnlyTheirData) {
+    CPdfBuilder pdf("%PDF-1.5\n");
+    pdf.Object(20, "<</Type /Catalog>>");
+    for (int number = 1; number <= 3; ++number)
+        pdf.ObjectStream(100 + number, {{number, "(object " + std::to_string(number) + ")"}});
+    pdf.XRefStream(200, " /Size 201 /Root 20 0 R");
+    ASSERT_TRUE(Open(pdf.Text()));
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_EQ(Text(Value(number)), "object " + std::to_string(number));
+    const auto loaded = [this](int number) {
+        return !static_cast<PDF::CIndirectObject&>(*m_file.GetObject(number, 0).Get()).NeedsLoading();
+    };
+    EXPECT_FALSE(loaded(101));
+    EXPECT_FALSE(loaded(102));
+    EXPECT_TRUE(loaded(103));
+
+    CLoadCounter counter;
+    m_file.AddEventListener(&counter);
+    PDF::Testing::CLogCapture log;
+    EXPECT_EQ(Text(Value(1)), "object 1");
+    EXPECT_EQ(Text(Value(2)), "object 2");
+    EXPECT_EQ(counter.m_loads, (std::vector<int>{1, 2}));
+    EXPECT_EQ(log.Count("Loading ObjStm"), 0);
+    m_file.RemoveEventListener(&counter);
+}
+
 TEST_F(FileTest, ObjectStreamsListedBeforeAnyLoad) {
     CPdfBuilder pdf("%PDF-1.5\n");
     pdf.Object(1, "<</Type /Catalog>>");

@@ -226,6 +226,40 @@ TEST(ObjectStreamTest, UnloadDropsTheDataUntilTheNextLoad) {
     EXPECT_EQ(log.Count("Loading ObjStm 30."), 2);
 }
 
+// A stream keeping only its data serves every object from them: those of
+// data decoded to their end, whose stream object is let go of, and those
+// that lie beyond the part decoded so far, read on through the decoder.
+TEST(ObjectStreamTest, KeepingOnlyTheDataServesEveryObject) {
+    std::string filler;
+    while (filler.size() < (100 << 10)) filler += "null ";
+    const std::string farHeader = "10 0 11 6 12 " + std::to_string(12 + filler.size()) + "\n";
+    struct TCase {
+        std::string header;
+        std::string objects;
+        bool releasesStreamObject;
+    };
+    const TCase cases[] = {
+        {kHeader, kObjects, true},
+        {farHeader, "(ten) /Elvn " + filler + "<</A 10 0 R>>", false},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        TStreamFixture fixture("<</Type/ObjStm/N 3/First " + std::to_string(c.header.size()) + ">>",
+                               c.header + c.objects);
+        EXPECT_EQ(Text(fixture.Load(10, 0)), "ten");
+        fixture.stream->KeepOnlyData();
+        const auto& streamObject =
+            static_cast<PDF::CIndirectObject&>(*fixture.file.GetObject(kStreamNumber, 0).Get());
+        EXPECT_EQ(streamObject.NeedsLoading(), c.releasesStreamObject) << c.header;
+        const int loads = fixture.file.m_nLoads;
+        EXPECT_EQ(Text(fixture.Load(12, 2)), "dictionary") << c.header;
+        fixture.stream->KeepOnlyData();
+        EXPECT_EQ(Text(fixture.Load(11, 1)), "Elvn") << c.header;
+        EXPECT_EQ(fixture.file.m_nLoads, loads) << c.header;
+        EXPECT_EQ(log.Count("Loading ObjStm 30."), 1) << c.header;
+    }
+}
+
 TEST(ObjectStreamTest, StreamsThatNeedThemselvesAreRefused) {
     // Stream 30 is listed as compressed in stream 31 and 31 in 30: decoding
     // either would need the other first.

@@ -619,6 +619,13 @@ bool CFile::LoadCompressed(CIndirectObject& object, int streamNumber) {
     object.SetObjStmCategory(0);
     // The text of a stream still collecting objects is its only copy.
     if (!stream->IsCollecting()) KeepDecoded(stream);
+    // Objects are mostly read stream after stream: the stream read last
+    // keeps its parser for the next of its objects, the others only their
+    // data.
+    if (m_pLastReadObjectStream != stream) {
+        if (m_pLastReadObjectStream != nullptr) m_pLastReadObjectStream->KeepOnlyData();
+        m_pLastReadObjectStream = stream;
+    }
     return true;
 }
 
@@ -670,6 +677,7 @@ void CFile::DropObjectStreams() {
     for (const auto& [stream, bytes] : m_decodedObjectStreams) stream->Unload();
     m_decodedObjectStreams.clear();
     m_nDecodedObjectStreamBytes = 0;
+    m_pLastReadObjectStream = nullptr;
     m_pWriter->ForgetPendingObjectStreams();
     m_objectStreams.clear();
 }

@@ -65,6 +65,13 @@ private:
     long long m_limit;
 };
 
+// The data are decoded to their end, which lies within the first block.
+bool EndsWithinOneBlock(ZAZ::CCachedInputStream& cache) {
+    const long long length = cache.GetLength();
+    return length > 0 && length < static_cast<long long>(kDataBlockSize) &&
+           cache.GetCachedLength() == static_cast<unsigned long long>(length);
+}
+
 // Marks a load in progress for as long as it lives.
 class CLoadingScope {
 public:
@@ -93,6 +100,7 @@ bool CObjectStream::IsInUse() const {
 
 bool CObjectStream::Load() {
     if (m_nCount != 0) return true;
+    TakeBackStreamObject();
     if (Get() == nullptr) return false;
     if (m_bLoading) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "ObjStm {:d} is needed to load itself.", m_nStreamNumber);
@@ -129,10 +137,8 @@ bool CObjectStream::Load() {
 // exactly their bytes, not in a block of the decoder's size, many times
 // larger: 30,000 streams of one object each held 8 KB apiece.
 void CObjectStream::KeepSmallDataExactly() {
+    if (!EndsWithinOneBlock(*m_cache)) return;
     const long long length = m_cache->GetLength();
-    if (length <= 0 || length >= static_cast<long long>(kDataBlockSize) ||
-        m_cache->GetCachedLength() != static_cast<unsigned long long>(length))
-        return;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
     m_cache->Reset();
     if (m_cache->Read(bytes.data(), static_cast<unsigned long>(bytes.size())) != bytes.size()) return;
@@ -284,6 +290,23 @@ int CObjectStream::FindIndex(int number) {
     return found != m_byNumber.end() && found->first == number ? found->second : -1;
 }
 
+void CObjectStream::KeepOnlyData() {
+    // Beside data of a block or more the reader and parser cost little, and
+    // a reader made anew for each object of streams read by turns would look
+    // for its window in the blocks again.
+    if (m_cache == nullptr || !EndsWithinOneBlock(*m_cache) || IsCollecting()) return;
+    m_pParser.reset();
+    m_data = nullptr;
+    // Decoded to their end, the data need the stream object no more: let go
+    // of, it is unloaded once only the file's table holds it, and taken from
+    // the table again when the stream is loaded anew or stored into.
+    if (m_pFile != nullptr) CObjectPtr::operator=(CObjectPtr());
+}
+
+void CObjectStream::TakeBackStreamObject() {
+    if (Get() == nullptr && m_pFile != nullptr) CObjectPtr::operator=(m_pFile->GetObject(m_nStreamNumber, 0));
+}
+
 void CObjectStream::Unload() {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Unloading ObjStm {:d}.", m_nStreamNumber);
     m_pParser.reset();
@@ -303,6 +326,7 @@ void CObjectStream::Unload() {
 // ------------------------------------------------------------------ writing
 
 bool CObjectStream::StoreObject(const CObjectPtr& object) {
+    TakeBackStreamObject();
     if (object == nullptr || Get() == nullptr) return false;
     if (m_pWriter == nullptr) {
         m_pending = new ZAZ::CMemoryStream(0, kDataBlockSize);

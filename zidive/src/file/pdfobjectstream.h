@@ -83,6 +83,12 @@ public:
     // Drops the decoded data, the collected text and the entries, and the
     // stream object's value; the next Load reads them again.
     void Unload();
+    // Keeps only what loading the stream's objects again needs when its data
+    // are decoded and smaller than a block: the data and the entries. The
+    // reader and parser over the data are made anew by the next load, and
+    // the stream object is let go of; a file of thousands of small streams
+    // would otherwise hold them all.
+    void KeepOnlyData();
 
     // Appends the value of object (a numbered object of the stream's file,
     // generation 0, no stream) to the collected text and records it in the
@@ -101,6 +107,8 @@ private:
     // that is itself compressed would be decoded through another object
     // stream, which may be this one.
     bool IsInUse() const;
+    // The stream object again from the file, after KeepOnlyData let go of it.
+    void TakeBackStreamObject();
     // Opens the decoded data; false when the stream has none.
     bool OpenDecodedData();
     // Reads up to count header pairs, stopping after the first that is not

@@ -447,6 +447,9 @@ private:
     static constexpr long long kDecodedObjectStreamBytes = 16LL << 20;
     std::deque<std::pair<CObjectStream*, long long>> m_decodedObjectStreams;
     long long m_nDecodedObjectStreamBytes = 0;
+    // The object stream an object was loaded from last; the others keep only
+    // their data.
+    CObjectStream* m_pLastReadObjectStream = nullptr;
     CObjectPtr m_trailer, m_root, m_encrypt, m_info;
     std::pair<CString, CString> m_ids;
     CObjectPtr m_linearization;
