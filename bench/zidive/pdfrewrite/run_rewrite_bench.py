@@ -8,7 +8,10 @@ one behind a table and one with object streams) are made from SOURCE into
 DATADIR by make_large_pdf.py when they are missing, and so are a 100 MB file
 of the same kind (4,000 pages, behind a table) and an object-heavy file of
 120,000 small dictionaries in 20 interleaved object streams (made by
-tests/data/objstm/make_interleaved.py). Each file is rewritten
+tests/data/objstm/make_interleaved.py) and an object-heavy file of real
+documents (about 147,000 objects: the pages of five TeX Live manuals joined by
+`qpdf --empty --pages`; left out when the manuals are not installed). Each
+file is rewritten
 with object streams and a cross-reference stream by the library, by
 `qpdf --object-streams=generate` and by `mutool clean -gg`, each in its own
 process under GNU time; the contenders take turns within each repetition
@@ -29,7 +32,10 @@ CONTENDERS = {
     "qpdf": lambda program, source, target: ["qpdf", "--object-streams=generate", source, target],
     "mutool": lambda program, source, target: ["mutool", "clean", "-gg", source, target],
 }
-FILES = ["large.pdf", "large-objstm.pdf", "medium.pdf", "objects.pdf"]
+FILES = ["large.pdf", "large-objstm.pdf", "medium.pdf", "objects.pdf", "manuals.pdf"]
+MANUALS = [os.path.join("/usr/share/doc/texlive-doc/latex", name) for name in (
+    "base/source2e.pdf", "l3kernel/interface3.pdf", "l3kernel/source3.pdf", "hyperref/hyperref.pdf",
+    "koma-script/scrguide-en.pdf")]
 HERE = os.path.dirname(os.path.abspath(__file__))
 MEDIUM_PAGES = "4000"
 SMALL_OBJECTS = "120000"
@@ -48,6 +54,9 @@ def make_files(source, folder):
     if not os.path.exists(objects):
         make_interleaved = os.path.join(HERE, "..", "..", "..", "tests", "data", "objstm", "make_interleaved.py")
         subprocess.run([sys.executable, make_interleaved, objects, SMALL_OBJECTS, "20"], check=True)
+    manuals = os.path.join(folder, "manuals.pdf")
+    if not os.path.exists(manuals) and all(os.path.exists(manual) for manual in MANUALS):
+        subprocess.run(["qpdf", "--empty", "--pages"] + MANUALS + ["--", manuals], check=True)
 
 
 def seconds(clock):
@@ -123,6 +132,9 @@ def main():
     make_files(source, folder)
     print(f"{os.cpu_count()} processors; load average before: {os.getloadavg()}")
     for name in FILES:
+        if not os.path.exists(os.path.join(folder, name)):
+            print(f"\n{name}: not made, its sources are missing")
+            continue
         runs, sizes, checked = measure(program, folder, name, repetitions)
         print_table(name, runs, sizes, checked)
     print(f"\nload average after: {os.getloadavg()}")
