@@ -395,13 +395,12 @@ static void CheckRoleMapRules(void) {
         {"Section", "Sect", NULL, 0},
         {"Chapter", "Section", NULL, 0},
         {"Sect", "Div",
-         "The reserved tags from the PDF specification are not allowed to be used as tag names "
+         "The reserved tags from the PDF standard are not allowed to be used as tag names "
          "in a RoleMap.",
          3},
         {"Foo", "Bar",
          "New tag definitions should map to a tag name that is either defined in the present RoleMap or in "
-         "the "
-         "PDF specification.",
+         "the PDF standard.",
          3},
         {"Section", "Chapter", "Circular reference of tag names.", 3},
         {"Same", "Same", NULL, 3},

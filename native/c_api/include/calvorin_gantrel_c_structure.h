@@ -164,8 +164,8 @@ size_t QlxPdfStructure_RoleMap_GetValueW(TQlxPdfStructure_RoleMap* map, int posi
  * key or value or the two equal, and with a text for a value that is
  * neither a standard type nor a key of the map ("New tag definitions
  * should map to a tag name that is either defined in the present RoleMap or
- * in the PDF specification."), a key that is a standard type ("The reserved
- * tags from the PDF specification are not allowed to be used as tag names
+ * in the PDF standard."), a key that is a standard type ("The reserved
+ * tags from the PDF standard are not allowed to be used as tag names
  * in a RoleMap.") and a mapping that would close a cycle ("Circular
  * reference of tag names."); code 2 when a mapping met on the way is no
  * name. A refused mapping leaves the map as it was. */

@@ -215,15 +215,15 @@ QLX_EXPORT TQlxPdfAnnots_FileAttachment* QlxPdfAnnots_FileAttachment_Create(
 QLX_EXPORT TQlxPdf_FileReference* QlxPdfAnnots_FileAttachment_GetAttachedFile(
     TQlxPdfAnnots_FileAttachment* annotation) {
     using R = TQlxPdf_FileReference*;
-    return ReadKind<R>(annotation, [](TQlxPdfAnnots_FileAttachment& handle,
-                                      ZAZ::CLastErrorSetter& lastError) {
-        const PDF::CObjectPtr& specification =
-            AnnotationOf<PDF::CFileAttachmentAnnotation>(handle).GetAttachedFile();
-        const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file(new PDF::CEmbeddedFile());
-        if (specification == nullptr || !file->Load(specification.Get(), handle.m_pDocument->GetDocument()))
-            return Refuse<R>(lastError, QLX_ERROR_CORRUPT);
-        return Handed(new TQlxPdf_FileReference(handle.m_pDocument, file.Get()));
-    });
+    return ReadKind<R>(
+        annotation, [](TQlxPdfAnnots_FileAttachment& handle, ZAZ::CLastErrorSetter& lastError) {
+            const PDF::CObjectPtr& fileSpec =
+                AnnotationOf<PDF::CFileAttachmentAnnotation>(handle).GetAttachedFile();
+            const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file(new PDF::CEmbeddedFile());
+            if (fileSpec == nullptr || !file->Load(fileSpec.Get(), handle.m_pDocument->GetDocument()))
+                return Refuse<R>(lastError, QLX_ERROR_CORRUPT);
+            return Handed(new TQlxPdf_FileReference(handle.m_pDocument, file.Get()));
+        });
 }
 
 QLX_EXPORT TQlxPdfAnnots_FileAttachmentIcon

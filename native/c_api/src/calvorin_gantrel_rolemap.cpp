@@ -15,10 +15,9 @@ namespace {
 
 constexpr CWideLiteral kUnknownTarget(
     "New tag definitions should map to a tag name that is either defined in the present RoleMap or in the "
-    "PDF "
-    "specification.");
+    "PDF standard.");
 constexpr CWideLiteral kReservedKey(
-    "The reserved tags from the PDF specification are not allowed to be used as tag names in a RoleMap.");
+    "The reserved tags from the PDF standard are not allowed to be used as tag names in a RoleMap.");
 constexpr CWideLiteral kCircular("Circular reference of tag names.");
 
 using Units = std::optional<std::vector<unsigned short>>;
