@@ -21,8 +21,8 @@
 #include <string>
 
 #include "content/pdfcontentextractor.h"
-#include "content/pdfextractor.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/content/pdfextractor.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfoutline.h"
 #include "zidive/object/pdfstring.h"

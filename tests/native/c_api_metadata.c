@@ -642,8 +642,6 @@ static void TestIntentAndRest(FILE* expected, const char* data, const char* out)
     Close(&plain, false);
     pages = QlxPdf_Document_GetPages(source.document);
     page = QlxPdf_PageList_Get(pages, 0);
-    CHECK(QlxPdf_Page_GetPageLabelW(page, w, kText) == 0 && Failed(1, NULL));
-    CHECK(QlxPdf_Page_GetPageLabelA(NULL, NULL, 0) == 0 && Failed(2, NULL));
     CHECK(!Qlx_Sdk_AddFontDirectoryA(path) && Failed(5, "Directory does not exist."));
     CHECK(!Qlx_Sdk_AddFontDirectoryW(NULL) && Failed(5, "Directory does not exist."));
     CHECK(Qlx_Sdk_AddFontDirectoryW(W(out, w)) && Qlx_GetLastError() == 0);
@@ -660,6 +658,60 @@ static void TestIntentAndRest(FILE* expected, const char* data, const char* out)
     Qlx_Release(intent);
     Close(&source, false);
     Close(&target, true);
+}
+
+/* The label of page index of the list in A text; its length, or 0. */
+static size_t LabelA(TQlxPdf_PageList* pages, int index, char* buffer, size_t size) {
+    TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, index);
+    size_t length = QlxPdf_Page_GetPageLabelA(page, buffer, size);
+    Qlx_Release(page);
+    return length;
+}
+
+/* Labels of prefixes, Roman and letter numbers (a letter repeated: 28 is
+ * "bb"), a page without one, and the W protocol's one exception: a buffer
+ * too small gives code 3. */
+static void TestPageLabels(const char* data) {
+    static const struct {
+        int index;
+        const char* label;
+    } kLabels[] = {{0, "Cover"}, {1, "Cover"}, {2, "MCMXCIV"}, {3, "MCMXCV"}, {4, "bb"}, {5, "cc"}};
+    char path[1024], a[kText];
+    unsigned short w[kText];
+    TDoc labelled, plain;
+    TQlxPdf_PageList* pages;
+    TQlxPdf_Page* page;
+    size_t i;
+    snprintf(path, sizeof path, "%s/extractor/labels.pdf", data);
+    labelled = Open(path);
+    pages = QlxPdf_Document_GetPages(labelled.document);
+    for (i = 0; i < sizeof kLabels / sizeof kLabels[0]; ++i) {
+        const size_t length = LabelA(pages, kLabels[i].index, a, sizeof a);
+        if (length != strlen(kLabels[i].label) + 1 || strcmp(a, kLabels[i].label) != 0 ||
+            Qlx_GetLastError() != 0) {
+            fprintf(stderr, "page %d: label \"%s\" (%zu)\n", kLabels[i].index, a, length);
+            CHECK(0);
+        }
+    }
+    page = QlxPdf_PageList_Get(pages, 0);
+    CHECK(QlxPdf_Page_GetPageLabelW(page, NULL, 0) == 6 && Qlx_GetLastError() == 0);
+    CHECK(QlxPdf_Page_GetPageLabelW(page, w, 6) == 6 && w[0] == 'C' && w[5] == 0);
+    CHECK(QlxPdf_Page_GetPageLabelW(page, w, 5) == 0 && Failed(3, NULL));
+    CHECK(QlxPdf_Page_GetPageLabelW(page, w, 0) == 0 && Failed(3, NULL));
+    Qlx_Release(page);
+    Qlx_Release(pages);
+    Close(&labelled, false);
+
+    plain = Create(NULL, 0);
+    pages = QlxPdf_Document_GetPages(plain.document);
+    CHECK(LabelA(pages, 0, a, sizeof a) == 1 && a[0] == 0 && Qlx_GetLastError() == 0);
+    page = QlxPdf_PageList_Get(pages, 0);
+    CHECK(QlxPdf_Page_GetPageLabelW(page, w, kText) == 1 && w[0] == 0);
+    Qlx_Release(page);
+    Qlx_Release(pages);
+    Close(&plain, false);
+    CHECK(QlxPdf_Page_GetPageLabelA(NULL, NULL, 0) == 0 && Failed(2, NULL));
+    CHECK(QlxPdf_Page_GetPageLabelW(NULL, w, kText) == 0 && Failed(2, NULL));
 }
 
 static int Checks(const char* data, const char* out) {
@@ -683,6 +735,7 @@ static int Checks(const char* data, const char* out) {
     EmbedFiles(expected, data, out);
     TestFileRefusals(data, out);
     TestIntentAndRest(expected, data, out);
+    TestPageLabels(data);
     fclose(expected);
     return CHECK_RESULT();
 }

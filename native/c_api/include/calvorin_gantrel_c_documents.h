@@ -86,7 +86,10 @@ TQlxPdf_Document* QlxPdf_Document_OpenWithFdfA(const TQlxSys_StreamDescriptor* s
 TQlxPdf_Document* QlxPdf_Document_Create(const TQlxSys_StreamDescriptor* stream,
                                          const TQlxPdf_Conformance* conformance,
                                          TQlxPdf_Encryption* encryption);
-/* Not supported yet: code 3 when either stream is NULL, else 1. */
+/* Creates a document as QlxPdf_Document_Create does, whose annotations of
+ * pages appended are written, separated, to an FDF file on fdfStream when
+ * the document closes. Code 3 when either stream is NULL, 4 when either
+ * cannot be used, and the codes of QlxPdf_Document_Create. */
 TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamDescriptor* stream,
                                                 const TQlxSys_StreamDescriptor* fdfStream,
                                                 const TQlxPdf_Conformance* conformance,

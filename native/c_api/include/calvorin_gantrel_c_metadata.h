@@ -149,7 +149,10 @@ TQlxPdf_FileReference* QlxPdf_FileReference_CreateA(TQlxPdf_Document* document,
                                                     const TQlxSys_StreamDescriptor* data, const char* name,
                                                     const char* mediaType, const char* description,
                                                     const TQlxSys_Date* modificationDate);
-/* Not supported yet: code 1 for a valid page. */
+/* The page's label from the document's page labels: its length including the
+ * terminator, 1 (an empty text) for a page without one. Unlike other W
+ * functions, a buffer too small for the label gives code 3 and 0. Code 2 for
+ * an invalid page. */
 size_t QlxPdf_Page_GetPageLabelW(TQlxPdf_Page* page, unsigned short* buffer, size_t size);
 size_t QlxPdf_Page_GetPageLabelA(TQlxPdf_Page* page, char* buffer, size_t size);
 /* Adds a folder to the installed fonts; code 5 "Directory does not exist."

@@ -1,7 +1,9 @@
 // Document-level functions of the C interface: the language, the PDF/A
 // output intent a document has, files embedded under the PDF/A rules, page
 // labels and the folders of installed fonts.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "calvorin_gantrel_date.h"
 #include "calvorin_gantrel_failures.h"
@@ -14,6 +16,7 @@
 #include "radeze/bsefile.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfciecolorspace.h"
+#include "zidive/content/pdfextractor.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdffontcollection.h"
 #include "zidive/object/pdflibrary.h"
@@ -244,13 +247,44 @@ QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_CreateA(TQlxPdf_Document*
 
 // ---- Page labels and font folders -------------------------------------------------------
 
-// Page labels are read by the content extractor, which is not built yet.
-QLX_EXPORT size_t QlxPdf_Page_GetPageLabelW(TQlxPdf_Page* page, unsigned short*, size_t) {
-    return NotBuiltYet<size_t>(page);
+namespace {
+
+// The page's label from its document's page labels, with its terminator (the
+// empty text without one); false with code 2 for an unusable page.
+bool ReadPageLabel(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Page* page, std::vector<unsigned short>& label) {
+    if (!IsUsableHandle(page)) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
+        return false;
+    }
+    PDF::CExtractor extractor;
+    extractor.OnSetDocument(page->m_pDocument->GetDocument());
+    const unsigned short* units = extractor.GetPageLabel(page->m_pPage->PageNo());
+    for (; units != nullptr && *units != 0; ++units) label.push_back(*units);
+    label.push_back(0);
+    return true;
 }
 
-QLX_EXPORT size_t QlxPdf_Page_GetPageLabelA(TQlxPdf_Page* page, char*, size_t) {
-    return NotBuiltYet<size_t>(page);
+}  // namespace
+
+// Unlike other W results, a buffer too small for the label is refused.
+QLX_EXPORT size_t QlxPdf_Page_GetPageLabelW(TQlxPdf_Page* page, unsigned short* buffer, size_t size) {
+    ZAZ::CLastErrorSetter lastError;
+    std::vector<unsigned short> label;
+    if (!ReadPageLabel(lastError, page, label)) return 0;
+    if (buffer == nullptr) return label.size();
+    if (size < label.size()) {
+        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return 0;
+    }
+    std::copy(label.begin(), label.end(), buffer);
+    return label.size();
+}
+
+QLX_EXPORT size_t QlxPdf_Page_GetPageLabelA(TQlxPdf_Page* page, char* buffer, size_t size) {
+    ZAZ::CLastErrorSetter lastError;
+    std::vector<unsigned short> label;
+    if (!ReadPageLabel(lastError, page, label)) return 0;
+    return WriteTextA(label.data(), buffer, size);
 }
 
 namespace {

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "content/pdfextractor.h"
 #include "document_support.h"
 #include "extractor_support.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "tool_support.h"
+#include "zidive/content/pdfextractor.h"
 #include "zidive/document/pdfoutline.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdffont.h"

@@ -1,7 +1,7 @@
 // The document extractor: page labels of every style with their bounds, the
 // resources found once each whatever the cycles, extractors that agree with
 // each other, the outline walk with its levels and cycles, and the close.
-#include "content/pdfextractor.h"
+#include "zidive/content/pdfextractor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "content/pdfextractor.h"
+#include "zidive/content/pdfextractor.h"
 
 #include <string>
 #include <utility>
