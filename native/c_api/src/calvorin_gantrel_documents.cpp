@@ -10,6 +10,7 @@
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
+#include "calvorin_gantrel_forms.h"
 #include "calvorin_gantrel_handles.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
@@ -397,7 +398,7 @@ QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamD
 // ---- Document parts of later subsystems ------------------------------------------------
 
 QLX_EXPORT TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdfForms_FieldNodeMap*>(document);
+    return TopLevelFormFields(document);
 }
 
 QLX_EXPORT TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document) {

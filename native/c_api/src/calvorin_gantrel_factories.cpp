@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "calvorin_gantrel_forms.h"
+
 namespace {
 
 // The PageMode names, by pane.
@@ -40,8 +42,8 @@ TQlxPdfNav_DirectDestination* TQlxPdfNav_DirectDestination::Create(TQlxPdf_Docum
     return nullptr;
 }
 
-CApiObject* CreateFormFieldNode(TQlxPdf_Document*, const ZAZ::CObjectPtr<PDF::CFormField>&) {
-    return nullptr;
+CApiObject* CreateFormFieldNode(TQlxPdf_Document* document, const ZAZ::CObjectPtr<PDF::CFormField>& node) {
+    return TQlxPdfForms_FieldNode::Create(document, node.Get());
 }
 
 TQlxPdfNav_ViewerNavigationPane GetViewerNavigationPane(const char* pageMode) {

@@ -121,8 +121,8 @@ struct TQlxPdfNav_FitRectangleDestination : TDirectDestinationOf<QLX_DIRECT_DEST
     using TDirectDestinationOf::TDirectDestinationOf;
 };
 
-// The handle of a form-field node. The field-node handles are not built
-// yet: null for every node.
+// The handle of a form-field node, of the class that fits its kind, with no
+// reference for the caller; null for no node and a node of no known kind.
 CApiObject* CreateFormFieldNode(TQlxPdf_Document* document, const ZAZ::CObjectPtr<PDF::CFormField>& node);
 
 // The navigation pane of a PageMode name (exact bytes): 0 for UseNone and

@@ -11,6 +11,7 @@
 #include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
+#include "calvorin_gantrel_forms.h"
 #include "calvorin_gantrel_handles.h"
 #include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
@@ -505,5 +506,5 @@ QLX_EXPORT TQlxPdfContent_Content* QlxPdf_Page_GetContent(TQlxPdf_Page* page) {
 }
 
 QLX_EXPORT TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page) {
-    return NotBuiltYet<TQlxPdfForms_WidgetList*>(page);
+    return PageWidgets(page);
 }

@@ -490,11 +490,9 @@ public class PdfPackageTest {
         long document = openFile(data.resolve("compliance/plain-1.7.pdf"), null);
         long pages = Document.getPagesNative(document);
         long page = PageList.getNative(pages, 0);
-        List<Supplier<Long>> getters = List.of(() -> Document.getFormFieldsNative(document),
-            () -> Document.getSignatureFieldsNative(document), () -> Document.getOpenDestinationNative(document),
-            () -> Document.getPlainEmbeddedFilesNative(document),
-            () -> Document.getAssociatedFilesNative(document), () -> Document.getAllEmbeddedFilesNative(document),
-            () -> Page.getWidgetsNative(page));
+        List<Supplier<Long>> getters = List.of(() -> Document.getSignatureFieldsNative(document),
+            () -> Document.getOpenDestinationNative(document), () -> Document.getPlainEmbeddedFilesNative(document),
+            () -> Document.getAssociatedFilesNative(document), () -> Document.getAllEmbeddedFilesNative(document));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
             checkError(1, "unbuilt " + i);
@@ -502,6 +500,14 @@ public class PdfPackageTest {
         // An empty stream is no exchange file to merge.
         check(Document.openWithFdfNative(new BytesStream(), new BytesStream(), null) == 0, "open with an empty FDF");
         checkError(3, "open with an empty FDF");
+        long fields = Document.getFormFieldsNative(document);
+        check(fields != 0, "form fields of an opened document");
+        checkError(0, "form fields of an opened document");
+        NativeObject.finalize(fields);
+        long widgets = Page.getWidgetsNative(page);
+        check(widgets != 0, "widgets of an opened page");
+        checkError(0, "widgets of an opened page");
+        NativeObject.finalize(widgets);
         long annotations = Page.getAnnotationsNative(page);
         check(annotations != 0, "annotations of an opened page");
         checkError(0, "annotations of an opened page");
