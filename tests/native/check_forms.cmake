@@ -1,0 +1,61 @@
+# c_api_forms over the forms of the tests and pikepdf-made ones: the field
+# trees, lookups and widgets as qpdf --json and pikepdf read them; the
+# hostile trees (a Kids cycle, a looping Parent chain, a 5,000-level chain)
+# read in well under a second; a form built on turned cropped pages, as
+# qpdf, pikepdf and pdftoppm read it; fields copied with their widgets
+# attached by a page copy; the refusals and edge cases.
+# PROGRAM, SCRIPTS, DATA, OUT.
+# Debian's interpreter, which has pikepdf.
+set(Python3_EXECUTABLE /usr/bin/python3)
+find_program(QPDF qpdf REQUIRED)
+find_program(PDFTOPPM pdftoppm REQUIRED)
+set(script ${SCRIPTS}/check_forms.py)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${result}\n${output}${errors}")
+  endif()
+  message(STATUS "${output}")
+endfunction()
+
+function(run_into file)
+  execute_process(COMMAND ${ARGN} OUTPUT_FILE ${file} RESULT_VARIABLE result ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${result}\n${errors}")
+  endif()
+endfunction()
+
+run(${Python3_EXECUTABLE} ${script} make ${OUT})
+
+# Every file of the tests with a form, and the made one.
+include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
+list(REMOVE_ITEM files ${manuals})
+set(documents ${OUT}/nested.pdf)
+foreach(document IN LISTS files)
+  file(STRINGS ${document} form REGEX "/AcroForm" LIMIT_COUNT 1)
+  if(form)
+    list(APPEND documents ${document})
+  endif()
+endforeach()
+set(number 0)
+foreach(document IN LISTS documents)
+  math(EXPR number "${number} + 1")
+  run_into(${OUT}/read-${number}.txt ${PROGRAM} read ${document})
+  run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${number}.txt)
+endforeach()
+message(STATUS "forms of ${number} files read")
+
+foreach(hostile IN ITEMS kids-cycle parent-loop deep)
+  run(${Python3_EXECUTABLE} ${script} timed 1 ${PROGRAM} read ${OUT}/${hostile}.pdf)
+  run_into(${OUT}/${hostile}.txt ${PROGRAM} read ${OUT}/${hostile}.pdf)
+  run(${Python3_EXECUTABLE} ${script} hostile ${OUT}/${hostile}.pdf ${OUT}/${hostile}.txt)
+endforeach()
+
+run(${PROGRAM} build ${DATA}/pdfcopy/rotated.pdf ${OUT}/built.pdf ${OUT}/plain.pdf)
+run(${Python3_EXECUTABLE} ${script} built ${OUT}/built.pdf ${OUT}/plain.pdf)
+run(${PROGRAM} copy ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
+run(${Python3_EXECUTABLE} ${script} copied ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
+run(${PROGRAM} edges ${DATA}/splmrgforms/form.pdf ${OUT}/edges.pdf)
