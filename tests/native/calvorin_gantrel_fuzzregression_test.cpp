@@ -9,6 +9,7 @@
 #include "c_api_annotations_fuzz.h"
 #include "c_api_content_fuzz.h"
 #include "c_api_documents_fuzz.h"
+#include "c_api_forms_fuzz.h"
 #include "c_api_metadata_fuzz.h"
 #include "c_api_navigation_fuzz.h"
 #include "c_api_structure_fuzz.h"
@@ -84,6 +85,13 @@ TEST(CApiFuzzRegressionTest, KeptMetadataInputsRunCleanly) {
 // found.
 TEST(CApiFuzzRegressionTest, KeptStructureInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_structure"), Kept("c_api_structure")}, CApi::Fuzzing::FuzzStructure), 8);
+}
+
+// The forms target's seeds (the forms of the tests, nested sub forms of
+// every kind, a Kids cycle, a looping Parent chain, a built and a copied
+// form) and what it found.
+TEST(CApiFuzzRegressionTest, KeptFormInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_forms"), Kept("c_api_forms")}, CApi::Fuzzing::FuzzForms), 9);
 }
 
 }  // namespace
