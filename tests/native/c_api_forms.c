@@ -10,7 +10,9 @@
  *   c_api_forms copy FORM OUT         copies FORM's fields into OUT, then
  *                                     its pages with their widgets attached
  *   c_api_forms edges FORM OUT        the refusals and edge cases, FORM an
- *                                     opened form, OUT a created document */
+ *                                     opened form whose first field is a
+ *                                     read-only sub form, OUT a created
+ *                                     document */
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -580,12 +582,22 @@ static void CopyEdges(TQlxPdf_Document* input, TQlxPdf_Document* output) {
     CHECK(QlxPdfForms_FieldNode_Copy(NULL, node) == NULL && Failed(QLX_ERROR_ILLEGAL_ARGUMENT, NULL));
     copy = QlxPdfForms_FieldNode_Copy(output, node);
     CHECK(copy != NULL && QlxPdfForms_FieldNode_GetType(copy) == QlxPdfForms_FieldNode_GetType(node));
-    /* Unnamed until inserted, and only into its own document. */
+    /* Unnamed until inserted, and only into its own document; the copy of
+     * the read-only sub form takes no children. */
     {
         TQlxPdfForms_FieldNodeMap* top = QlxPdf_Document_GetFormFields(output);
+        TQlxPdfForms_FieldNodeMap* children;
+        char display[16];
+        CHECK(QlxPdfForms_FieldNode_GetType(copy) == QLX_FIELD_NODE_SUB_FORM);
+        CHECK(QlxPdfForms_FieldNode_GetDisplayNameA(copy, display, sizeof display) == 7 &&
+              strcmp(display, "Person") == 0);
         CHECK(!QlxPdfForms_FieldNodeMap_SetA(fields, "copied", copy) &&
               Failed(QLX_ERROR_NOT_SUPPORTED, "The document is not writable."));
         CHECK(QlxPdfForms_FieldNodeMap_SetA(top, "copied", copy));
+        children = QlxPdfForms_SubForm_GetChildren((TQlxPdfForms_SubForm*)copy);
+        CHECK(!QlxPdfForms_FieldNodeMap_SetA(children, "new", created) &&
+              Failed(QLX_ERROR_ILLEGAL_STATE, "The form field is marked as read-only."));
+        Qlx_Release(children);
         Qlx_Release(top);
     }
     Qlx_Release(copy);

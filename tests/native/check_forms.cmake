@@ -58,4 +58,4 @@ run(${PROGRAM} build ${DATA}/pdfcopy/rotated.pdf ${OUT}/built.pdf ${OUT}/plain.p
 run(${Python3_EXECUTABLE} ${script} built ${OUT}/built.pdf ${OUT}/plain.pdf)
 run(${PROGRAM} copy ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
 run(${Python3_EXECUTABLE} ${script} copied ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
-run(${PROGRAM} edges ${DATA}/splmrgforms/form.pdf ${OUT}/edges.pdf)
+run(${PROGRAM} edges ${OUT}/nested.pdf ${OUT}/edges.pdf)

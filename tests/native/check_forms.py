@@ -342,6 +342,12 @@ def make_nested(folder):
     listbox.Kids.append(widget(pdf, p1, [300, 300, 400, 360], PRINT, listbox))
     combo = field(pdf, "combo", FT=Name.Ch, Ff=0x20000 | REQUIRED, Opt=choices, Kids=Array())
     combo.Kids.append(widget(pdf, p2, [300, 200, 400, 220], PRINT, combo))
+    # Annotations of other kinds between the widgets of a page.
+    notes = [pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Text, Rect=Array(rect),
+                                          Contents=String("note")))
+             for rect in ([400, 700, 420, 720], [400, 650, 420, 670])]
+    annotations = list(p0.obj.Annots)
+    p0.obj.Annots = Array(annotations[:1] + notes + annotations[1:])
     fields = [person, push, check, radio, listbox, combo]
     pdf.Root.AcroForm = Dictionary(Fields=Array(fields), DA=String("/Helv 0 Tf 0 g"))
     pdf.save(os.path.join(folder, "nested.pdf"))
