@@ -102,15 +102,21 @@ PDF::GTL::COutputDocument* FormOutput(TQlxPdf_Document* document, ZAZ::CLastErro
     return output;
 }
 
+// A handle of class H over a new core node (whose first reference the
+// handle takes).
+template <class H>
+H* NewNode(TQlxPdf_Document* document, CFormField* node) {
+    const ZAZ::CObjectPtr<CFormField> held(node);
+    return HandedOut(new H(document, node));
+}
+
 // A new node of the handle class H over a new core node Core(output,
 // arguments...).
 template <class H, class Core, class... A>
 H* CreateNode(TQlxPdf_Document* document, A... arguments) {
     ZAZ::CLastErrorSetter lastError;
     PDF::GTL::COutputDocument* output = FormOutput(document, lastError);
-    if (output == nullptr) return nullptr;
-    const ZAZ::CObjectPtr<Core> node(new Core(output, arguments...));
-    return HandedOut(new H(document, node.Get()));
+    return output != nullptr ? NewNode<H>(document, new Core(output, arguments...)) : nullptr;
 }
 
 }  // namespace
@@ -127,12 +133,11 @@ QLX_EXPORT TQlxPdfForms_GeneralTextField* QlxPdfForms_GeneralTextField_Create(TQ
 // needs at least one.
 QLX_EXPORT TQlxPdfForms_CombTextField* QlxPdfForms_CombTextField_Create(TQlxPdf_Document* document,
                                                                         int combs) {
-    {
-        ZAZ::CLastErrorSetter lastError;
-        if (FormOutput(document, lastError) == nullptr) return nullptr;
-        if (combs < 1) return Refused<TQlxPdfForms_CombTextField*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    }
-    return CreateNode<TQlxPdfForms_CombTextField, PDF::CCombTextField>(document, combs);
+    ZAZ::CLastErrorSetter lastError;
+    PDF::GTL::COutputDocument* output = FormOutput(document, lastError);
+    if (output == nullptr) return nullptr;
+    if (combs < 1) return Refused<TQlxPdfForms_CombTextField*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    return NewNode<TQlxPdfForms_CombTextField>(document, new PDF::CCombTextField(output, combs));
 }
 
 QLX_EXPORT TQlxPdfForms_CheckBox* QlxPdfForms_CheckBox_Create(TQlxPdf_Document* document) {
