@@ -158,7 +158,8 @@ QLX_EXPORT bool QlxPdfForms_WidgetList_Add(TQlxPdfForms_WidgetList* list, TQlxPd
 
 namespace {
 
-// The widget's flags, or 0 with code 2 for an unusable handle.
+// Whether the widget's flags under mask are value; false with code 2 for an
+// unusable handle.
 bool HasFlags(TQlxPdfForms_Widget* widget, int mask, int value) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(widget)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
