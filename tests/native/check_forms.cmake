@@ -58,4 +58,9 @@ run(${PROGRAM} build ${DATA}/pdfcopy/rotated.pdf ${OUT}/built.pdf ${OUT}/plain.p
 run(${Python3_EXECUTABLE} ${script} built ${OUT}/built.pdf ${OUT}/plain.pdf)
 run(${PROGRAM} copy ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
 run(${Python3_EXECUTABLE} ${script} copied ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
+# What the host wrote reads back as the peers read it.
+foreach(written IN ITEMS built copied)
+  run_into(${OUT}/${written}.txt ${PROGRAM} read ${OUT}/${written}.pdf)
+  run(${Python3_EXECUTABLE} ${script} read ${OUT}/${written}.pdf ${OUT}/${written}.txt)
+endforeach()
 run(${PROGRAM} edges ${OUT}/nested.pdf ${OUT}/edges.pdf)
