@@ -1,5 +1,8 @@
 #include "zidive/forms/pdfformfield.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "forms/pdfformtext.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
@@ -219,25 +222,44 @@ void CSubForm::RemoveChild(CFormField* child) {
     }
 }
 
-CFormField* CSubForm::Lookup(const unsigned short* name) {
-    const TFieldText whole(name);
-    TFieldText head = whole;
-    TFieldText rest = whole;
-    const unsigned long dot = FindDot(whole);
-    if (dot != TFieldText::npos) {
-        if (dot == 0) return nullptr;
-        head = TFieldText(whole, dot);
-        rest = TFieldText(static_cast<const unsigned short*>(whole) + dot + 1);
-    } else if (GetIdentifier() == whole) {
-        return this;
-    }
-    for (int index = 0; index < GetChildCount(); ++index) {
-        CFormField* child = GetChild(index);
-        if (child->GetIdentifier() != head) continue;
-        if (child->GetFieldType() != eFormSubForm) return child;
-        return static_cast<CSubForm*>(child)->Lookup(rest);
+namespace {
+
+// Whether a partial name is the `length` units at `text`.
+bool IsPartialName(const TFieldText& identifier, const unsigned short* text, std::size_t length) {
+    return identifier.size() == length &&
+           std::equal(text, text + length, static_cast<const unsigned short*>(identifier));
+}
+
+CFormField* FindChild(CSubForm& form, const unsigned short* name, std::size_t length) {
+    for (int index = 0; index < form.GetChildCount(); ++index) {
+        CFormField* child = form.GetChild(index);
+        if (IsPartialName(child->GetIdentifier(), name, length)) return child;
     }
     return nullptr;
+}
+
+}  // namespace
+
+// The name is walked where it lies, a part a level and without recursion:
+// copying the rest of the name at each level made looking up every field of
+// a deep tree cubic.
+CFormField* CSubForm::Lookup(const unsigned short* name) {
+    static const unsigned short kEmpty[] = {0};
+    const unsigned short* rest = name != nullptr ? name : kEmpty;
+    CSubForm* form = this;
+    for (;;) {
+        const unsigned short* end = rest;
+        while (*end != 0 && *end != '.') ++end;
+        const auto length = static_cast<std::size_t>(end - rest);
+        const bool dotted = *end == '.';
+        if (dotted && length == 0) return nullptr;
+        if (!dotted && IsPartialName(form->GetIdentifier(), rest, length)) return form;
+        CFormField* child = FindChild(*form, rest, length);
+        // A terminal field ends the walk whatever follows its name.
+        if (child == nullptr || !dotted || child->GetFieldType() != eFormSubForm) return child;
+        form = static_cast<CSubForm*>(child);
+        rest = end + 1;
+    }
 }
 
 PDF::CObject* CSubForm::Commit() {

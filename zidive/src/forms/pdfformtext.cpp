@@ -27,12 +27,6 @@ bool ReplaceText(TFieldText& name, const unsigned short* text) {
     return true;
 }
 
-unsigned long FindDot(const TFieldText& text) {
-    for (unsigned long index = 0; index < text.size(); ++index)
-        if (text[index] == '.') return index;
-    return TFieldText::npos;
-}
-
 bool IsFieldIdentifier(const unsigned short* text) {
     if (text == nullptr || *text == 0) return false;
     for (; *text != 0; ++text)

@@ -18,8 +18,6 @@ TFieldText FieldText(const CObjectPtr& value);
 CObjectPtr FieldTextObject(const TFieldText& text);
 // Sets name to text (null: empty); false when that changes nothing.
 bool ReplaceText(TFieldText& name, const unsigned short* text);
-// The position of the first ".", or npos.
-unsigned long FindDot(const TFieldText& text);
 // A partial name a node may carry below a parent: not null, not empty,
 // without ".".
 bool IsFieldIdentifier(const unsigned short* text);
