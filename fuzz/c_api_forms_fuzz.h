@@ -1,19 +1,21 @@
 // The form-field path through the C interface that c_api_forms_fuzzer
 // feeds: the input opened from memory, its field tree walked through the
-// field-node maps (up to bounds), every node's kind, names and flags read,
-// the nodes near the top looked up by their qualified names, every field's
-// and page's widgets read (flags and box); then every top-level field copied
-// into a new document in memory under its partial name, the pages copied
-// with their widgets attached to the copies, written and reopened. The
-// interface's promises are checked and abort when broken: a position inside
-// a map gives a node or null with code 0, a listed index gives a widget, a
-// widget's box is given or refused with code 16.
+// field-node maps (up to bounds), every node's kind, names, flags and values
+// read, the nodes near the top looked up by their qualified names, every
+// field's and page's widgets read (flags and box); then every top-level
+// field copied into a new document in memory, given values made from the
+// input's (c_api_fieldkinds_fuzz.h) and inserted under its partial name,
+// the pages copied with their widgets attached to the copies, written and
+// reopened. The interface's promises are checked and abort when broken: a
+// position inside a map gives a node or null with code 0, a listed index
+// gives a widget, a widget's box is given or refused with code 16.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "c_api_fieldkinds_fuzz.h"
 #include "c_api_require.h"
 #include "calvorin_gantrel_c.h"
 
@@ -62,6 +64,7 @@ inline void ReadNode(TQlxPdfForms_FieldNode* node) {
     TQlxPdfForms_WidgetList* widgets = QlxPdfForms_Field_GetWidgets(field);
     ReadWidgets(widgets);
     Qlx_Release(widgets);
+    ReadValues(node);
 }
 
 // The qualified name of the child at position below prefix.
@@ -136,6 +139,7 @@ inline void CopyForm(TQlxPdf_Document* input) {
         TQlxPdfForms_FieldNode* copy = QlxPdfForms_FieldNode_Copy(output, node);
         if (copy != nullptr) {
             Require(QlxPdfForms_FieldNode_GetType(copy) == QlxPdfForms_FieldNode_GetType(node));
+            SetValues(copy, static_cast<std::size_t>(position));
             const std::vector<unsigned short> name = ChildName({}, from, position);
             QlxPdfForms_FieldNodeMap_SetW(to, name.data(), copy);
             Qlx_Release(copy);
