@@ -62,6 +62,7 @@
 #include "calvorin_gantrel_c_core.h"
 #include "calvorin_gantrel_c_documents.h"
 #include "calvorin_gantrel_c_fieldkinds.h"
+#include "calvorin_gantrel_c_files.h"
 #include "calvorin_gantrel_c_forms.h"
 #include "calvorin_gantrel_c_geometry.h"
 #include "calvorin_gantrel_c_groups.h"

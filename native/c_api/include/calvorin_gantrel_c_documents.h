@@ -114,12 +114,67 @@ bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_Vi
 TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document);
 /* Not supported yet: code 2 for an invalid document, else 1. */
 TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document);
+/* Not supported yet: code 2 for an invalid document, else 1. Once built, the
+ * list is made at the first call on a document handle and handed out again
+ * by every later call: it is never rebuilt, so signature fields added to the
+ * document afterwards are not in it. */
 TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document);
+/* The destination the document opens at: the catalog's OpenAction when it is
+ * a destination array (a direct destination) or a name or string (a named
+ * one), or the D of a GoTo action there, read the same way. NULL with code 0
+ * without OpenAction, for any other action and any other value; code 2 for
+ * an invalid document. */
 TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document);
+/* Makes destination the one the document opens at, replacing OpenAction: a
+ * direct destination is written as its array, a named one as a GoTo action
+ * (GetOpenDestination reads both back). Code 2 for an invalid document; 1
+ * "The document is not writable." (even for a NULL destination); 3 for an
+ * invalid destination and "The destination object belongs to a different
+ * document.". */
 bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, TQlxPdfNav_Destination* destination);
-TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document);
-TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document);
-TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document);
+/* The permission bits of a document encrypted with the standard security
+ * handler (the P entry masked with 0xF3C; see TQlxPdf_Permission). An
+ * unencrypted document, or one with another security handler, answers
+ * false with code 0 and leaves *permissions unchanged. Code 2 for an invalid
+ * document, 3 for a NULL permissions. */
+bool QlxPdf_Document_GetPermissions(TQlxPdf_Document* document, TQlxPdf_Permission* permissions);
+/* Whether the document's file is linearized (it has a linearization
+ * dictionary); false with code 2 for an invalid document. */
+bool QlxPdf_Document_IsLinearized(TQlxPdf_Document* document);
+/* Declares a document being created conformant to PDF/UA-1: MarkInfo Marked
+ * and the PDF/UA identification of its XMP metadata. A declaration cannot
+ * be withdrawn. Code 2 for an invalid document, 3 for an opened one. */
+bool QlxPdf_Document_SetPdfUaConformant(TQlxPdf_Document* document);
+/* Whether the document is marked and identified as PDF/UA-1 in its XMP
+ * metadata; false with code 2 for an invalid document. */
+bool QlxPdf_Document_IsPdfUaConformant(TQlxPdf_Document* document);
+
+/* ---- Optional-content groups ----------------------------------------------
+ * The groups (layers) of a document as the library read them when it was
+ * opened: in the order of the viewer's order tree (its labels included, as
+ * entries without group), then the groups it does not name; each group's
+ * position is the number optional-content memberships refer to. Read only.
+ * The list shows the document's groups at each call. Each Get gives a new
+ * handle; handles of one group are Qlx_Equals. */
+
+/* Code 2 for an invalid document. */
+TQlxPdf_OptionalContentGroupList* QlxPdf_Document_GetOptionalContentGroups(TQlxPdf_Document* document);
+/* -1 with code 2 for an invalid list (also once its document is closed). */
+int QlxPdf_OptionalContentGroupList_GetCount(TQlxPdf_OptionalContentGroupList* list);
+/* Code 2 for an invalid list, 3 for an index outside 0 to count - 1. */
+TQlxPdf_OptionalContentGroup* QlxPdf_OptionalContentGroupList_Get(TQlxPdf_OptionalContentGroupList* list,
+                                                                  int index);
+/* The group's name; a group without one gives the empty text (1 from the W
+ * variant, 0 and an empty text from the A variant). 0 with code 2 for an
+ * invalid group. */
+size_t QlxPdf_OptionalContentGroup_GetNameW(TQlxPdf_OptionalContentGroup* group, unsigned short* buffer,
+                                            size_t size);
+size_t QlxPdf_OptionalContentGroup_GetNameA(TQlxPdf_OptionalContentGroup* group, char* buffer, size_t size);
+/* 1 when the group is on (its content shown) in the default configuration,
+ * 0 when it is off. An invalid group, also one whose document is closed,
+ * answers 1 with code 2: only the last error tells it from a group that is
+ * on. */
+int QlxPdf_OptionalContentGroup_GetState(TQlxPdf_OptionalContentGroup* group);
 
 /* ---- Page copy options -------------------------------------------------------
  * A value holder without parent, valid until released, that steers a copy

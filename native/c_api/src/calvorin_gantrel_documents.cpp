@@ -404,23 +404,3 @@ QLX_EXPORT TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Docu
 QLX_EXPORT TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document) {
     return NotBuiltYet<TQlxPdfForms_SignatureFieldList*>(document);
 }
-
-QLX_EXPORT TQlxPdfNav_Destination* QlxPdf_Document_GetOpenDestination(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdfNav_Destination*>(document);
-}
-
-QLX_EXPORT bool QlxPdf_Document_SetOpenDestination(TQlxPdf_Document* document, TQlxPdfNav_Destination*) {
-    return NotBuiltYet<bool>(document);
-}
-
-QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetPlainEmbeddedFiles(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
-}
-
-QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetAssociatedFiles(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
-}
-
-QLX_EXPORT TQlxPdf_FileReferenceList* QlxPdf_Document_GetAllEmbeddedFiles(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdf_FileReferenceList*>(document);
-}

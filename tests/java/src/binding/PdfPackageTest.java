@@ -490,9 +490,7 @@ public class PdfPackageTest {
         long document = openFile(data.resolve("compliance/plain-1.7.pdf"), null);
         long pages = Document.getPagesNative(document);
         long page = PageList.getNative(pages, 0);
-        List<Supplier<Long>> getters = List.of(() -> Document.getSignatureFieldsNative(document),
-            () -> Document.getOpenDestinationNative(document), () -> Document.getPlainEmbeddedFilesNative(document),
-            () -> Document.getAssociatedFilesNative(document), () -> Document.getAllEmbeddedFilesNative(document));
+        List<Supplier<Long>> getters = List.of(() -> Document.getSignatureFieldsNative(document));
         for (int i = 0; i < getters.size(); i++) {
             check(getters.get(i).get() == 0, "unbuilt " + i);
             checkError(1, "unbuilt " + i);
