@@ -311,16 +311,19 @@ static void RefuseCreation(TQlxPdf_Document* output, TQlxPdfNav_Destination* des
     Qlx_Release(empty);
 }
 
-/* A file of output holding data under name. */
+/* A file of output holding data under name, one of its plain embedded
+ * files. */
 static TQlxPdf_FileReference* Embed(TQlxPdf_Document* output, const char* name, const void* data,
                                     size_t size) {
     TQlxSys_StreamDescriptor memory;
     TQlxPdf_FileReference* file;
+    TQlxPdf_FileReferenceList* files = QlxPdf_Document_GetPlainEmbeddedFiles(output);
     CHECK(QlxSys_MemoryStreamDescriptor_Create(&memory));
     CHECK(QlxSys_StreamDescriptor_Write(&memory, data, size) == (int64_t)size);
     QlxSys_StreamDescriptor_Seek(&memory, 0);
     file = QlxPdf_FileReference_CreateA(output, &memory, name, "application/pdf", NULL, NULL);
-    CHECK(file != NULL);
+    CHECK(file != NULL && QlxPdf_FileReferenceList_Add(files, file));
+    Qlx_Release(files);
     QlxSys_MemoryStreamDescriptor_Close(&memory);
     return file;
 }

@@ -558,7 +558,15 @@ static void EmbedFiles(FILE* expected, const char* data, const char* out) {
                 fprintf(stderr, "%s into %s: code %d\n", kData[i], kOutputs[o].name, Qlx_GetLastError());
             CHECK(Qlx_GetLastError() == kOutputs[o].codes[i] &&
                   (reference != NULL) == (kOutputs[o].codes[i] == 0));
-            if (reference != NULL) fprintf(expected, "\t%s", path);
+            if (reference != NULL) {
+                /* A file joins the document in a list; PDF/A-3 wants it associated. */
+                TQlxPdf_FileReferenceList* list = kOutputs[o].conformance == 0x1711
+                                                      ? QlxPdf_Document_GetAssociatedFiles(doc.document)
+                                                      : QlxPdf_Document_GetPlainEmbeddedFiles(doc.document);
+                CHECK(QlxPdf_FileReferenceList_Add(list, reference));
+                Qlx_Release(list);
+                fprintf(expected, "\t%s", path);
+            }
             Qlx_Release(reference);
             QlxSys_PathStreamDescriptor_Close(&file);
         }

@@ -140,8 +140,10 @@ TQlxPdfContent_IccBasedColorSpace* QlxPdf_Document_GetOutputIntent(TQlxPdf_Docum
  * "Embedded files are not allowed in PDF/A-1." and, in PDF/A-2, 18 "PDF/A-2
  * does not allow embedding of files types other than PDF/A-1 and PDF/A-2."
  * for data that is no unencrypted PDF/A-1 or PDF/A-2 file. PDF/A-3 takes
- * any data. The handle has no functions of its own yet; it can be
- * released. */
+ * any data. The data is read at once (the host may close its stream then);
+ * the file joins the document only when it is added to one of its file
+ * lists (see "File-reference lists") or attached to a file-attachment
+ * annotation, each file once. */
 TQlxPdf_FileReference* QlxPdf_FileReference_CreateW(
     TQlxPdf_Document* document, const TQlxSys_StreamDescriptor* data, const unsigned short* name,
     const unsigned short* mediaType, const unsigned short* description, const TQlxSys_Date* modificationDate);

@@ -203,8 +203,10 @@ QLX_EXPORT TQlxPdfAnnots_FileAttachment* QlxPdfAnnots_FileAttachment_Create(
     if (const TCheck refusal = ArgumentOf(file, document, kFileOfOther.units))
         return Refuse<R>(lastError, refusal->code, refusal->text);
     if (!IsUsableHandle(paint)) return Refuse<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    // One file specification serves one annotation only.
-    if (file->m_pFile->GetUsedInAnnot()) return Refuse<R>(lastError, QLX_ERROR_EXISTS);
+    // One file specification serves one annotation only, and a file added to
+    // a list of the document is no annotation's.
+    if (file->m_pFile->GetUsedInAnnot() || file->m_pFile->GetIdentifier().GetLength() != 0)
+        return Refuse<R>(lastError, QLX_ERROR_EXISTS);
     std::optional<PDF::GTL::CPaint> colour = PaintOf(paint);
     return Created<TQlxPdfAnnots_FileAttachment>(
         document,

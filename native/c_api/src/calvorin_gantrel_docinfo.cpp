@@ -15,6 +15,7 @@
 #include "radeze/bsecharset.h"
 #include "radeze/bsefile.h"
 #include "radeze/bselog.h"
+#include "radeze/bsememorystream.h"
 #include "zidive/color/pdfciecolorspace.h"
 #include "zidive/content/pdfextractor.h"
 #include "zidive/object/pdfcontainers.h"
@@ -226,13 +227,16 @@ QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_CreateW(TQlxPdf_Document*
         lastError = refusal;
         return nullptr;
     }
+    // The file keeps a copy of the data, so that the host may close its
+    // stream at once; it is written when a list or an annotation takes it.
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> bytes(new ZAZ::CMemoryStream());
+    if (!stream->Reset() || !bytes->Copy(stream.Get()) || stream->HasTransferFailed() || !bytes->Reset())
+        return Refused<R>(lastError, QLX_ERROR_IO);
     const PDF::CDate modified(date.GetDate());
     const ZAZ::CObjectPtr<PDF::CEmbeddedFile> file =
-        PDF::CEmbeddedFile::Create(PDF::CByteStreamPtr(stream.Get()), nullptr, name, -1, nullptr, mediaType,
+        PDF::CEmbeddedFile::Create(PDF::CByteStreamPtr(bytes.Get()), nullptr, name, -1, nullptr, mediaType,
                                    description, modificationDate != nullptr ? &modified : nullptr);
-    // Joining the document's embedded files writes the file at once.
-    if (file == nullptr || !output->AddEmbeddedFile(file, 0) || stream->HasTransferFailed())
-        return Refused<R>(lastError, QLX_ERROR_IO);
+    if (file == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
     return HandedOut(new TQlxPdf_FileReference(document, file.Get()));
 }
 
