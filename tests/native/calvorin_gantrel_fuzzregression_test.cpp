@@ -8,6 +8,7 @@
 
 #include "c_api_annotations_fuzz.h"
 #include "c_api_content_fuzz.h"
+#include "c_api_document_fuzz.h"
 #include "c_api_documents_fuzz.h"
 #include "c_api_forms_fuzz.h"
 #include "c_api_metadata_fuzz.h"
@@ -92,6 +93,12 @@ TEST(CApiFuzzRegressionTest, KeptStructureInputsRunCleanly) {
 // form) and what it found.
 TEST(CApiFuzzRegressionTest, KeptFormInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_forms"), Kept("c_api_forms")}, CApi::Fuzzing::FuzzForms), 9);
+}
+
+// The document target's seeds (files of every list kind, groups, a named
+// open destination, linearized and encrypted copies) and what it found.
+TEST(CApiFuzzRegressionTest, KeptDocumentInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_document"), Kept("c_api_document")}, CApi::Fuzzing::FuzzDocument), 7);
 }
 
 }  // namespace
