@@ -198,6 +198,17 @@ TEST(CApiFileReferenceList, RefusalsOfListsAndCopies) {
     TQlxPdfContent_Paint* paint = QlxPdfContent_Paint_Create(created.document, gray, &level, 1, nullptr);
     EXPECT_EQ(QlxPdfAnnots_FileAttachment_Create(created.document, &position, file, paint), nullptr);
     EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_EXISTS);
+    // And an attached file is no list's.
+    TQlxPdf_FileReference* attached = NewFile(created.document, "attached.txt");
+    TQlxPdfAnnots_FileAttachment* attachment =
+        QlxPdfAnnots_FileAttachment_Create(created.document, &position, attached, paint);
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(Append(QlxPdf_Document_GetPlainEmbeddedFiles, created.document, attached),
+              QLX_ERROR_ILLEGAL_ARGUMENT);
+    EXPECT_EQ(Append(QlxPdf_Document_GetAssociatedFiles, created.document, attached),
+              QLX_ERROR_ILLEGAL_ARGUMENT);
+    Qlx_Release(attachment);
+    Qlx_Release(attached);
 
     // Copies come from opened documents into created ones.
     EXPECT_EQ(QlxPdf_FileReference_Copy(other.document, file), nullptr);
