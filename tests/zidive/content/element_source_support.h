@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "content/pdfelementsource.h"
 #include "cvrndoc/doccolorspaceimpl.h"
 #include "element_support.h"
+#include "zidive/content/pdfelementsource.h"
 
 namespace PDF::Edit::Testing {
 

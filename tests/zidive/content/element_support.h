@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/pdfelementstate.h"
+#include "zidive/content/pdfelementstate.h"
 #include "zidive/pdfdoc/pdfdocpath.h"
 
 namespace PDF::Edit::Testing {

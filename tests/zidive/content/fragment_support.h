@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "content/pdfcontentparser.h"
-#include "content/pdftextfragment.h"
 #include "object/pdfvalueaccess.h"
+#include "zidive/content/pdftextfragment.h"
 #include "zidive/font/pdfcompositefont.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdfsimplefont.h"

@@ -1,4 +1,4 @@
-#include "content/pdfelement.h"
+#include "zidive/content/pdfelement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "content/pdfelementextractor.h"
+#include "zidive/content/pdfelementextractor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "content/pdfelementstate.h"
+#include "zidive/content/pdfelementstate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "content/pdftextfragment.h"
+#include "zidive/content/pdftextfragment.h"
 
 #include <gtest/gtest.h>
 

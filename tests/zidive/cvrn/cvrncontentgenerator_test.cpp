@@ -11,12 +11,12 @@
 #include <regex>
 #include <string>
 
-#include "content/pdfelement.h"
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
 #include "pdfcopy/copier_support.h"
 #include "render_support.h"
+#include "zidive/content/pdfelement.h"
 #include "zidive/content/pdfpath.h"
 #include "zidive/cvrn/cvrnstruct.h"
 #include "zidive/gtl/gtltext.h"

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "content/pdfelement.h"
 #include "gtl/gtl_support.h"
 #include "pdffile_double.h"
+#include "zidive/content/pdfelement.h"
 
 namespace PDF::GTL {
 namespace {

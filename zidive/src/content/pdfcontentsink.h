@@ -12,7 +12,7 @@
 // at a time.
 #pragma once
 
-#include "content/pdfelement.h"
+#include "zidive/content/pdfelement.h"
 
 namespace PDF::Edit {
 

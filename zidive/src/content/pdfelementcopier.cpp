@@ -1,4 +1,4 @@
-#include "content/pdfelementcopier.h"
+#include "zidive/content/pdfelementcopier.h"
 
 #include <memory>
 #include <utility>

@@ -1,12 +1,16 @@
-#include "content/pdfelementextractor.h"
+#include "zidive/content/pdfelementextractor.h"
 
 #include <utility>
 
+#include "content/pdfcontentparser.h"
 #include "content/pdfcontentsink.h"
 #include "radeze/bselog.h"
 #include "zidive/content/pdfinmemorypath.h"
 
 namespace PDF::Edit {
+
+static_assert(CContentExtractor::kMaxGroupNesting == CContentParser::kMaxFormNesting,
+              "groups taken apart nest as deep as forms");
 
 namespace {
 

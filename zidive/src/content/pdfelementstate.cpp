@@ -1,13 +1,13 @@
-#include "content/pdfelementstate.h"
+#include "zidive/content/pdfelementstate.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
-#include "content/pdfelementcopier.h"
 #include "radeze/bsecharset.h"
 #include "radeze/bselog.h"
+#include "zidive/content/pdfelementcopier.h"
 
 namespace PDF::Edit {
 

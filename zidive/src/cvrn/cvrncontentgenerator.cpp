@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "content/pdfelement.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "gtl/gtltagging.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/content/pdfelement.h"
 #include "zidive/content/pdfpath.h"
 #include "zidive/cvrn/cvrnstruct.h"
 #include "zidive/gtl/gtldocument.h"
@@ -96,10 +96,11 @@ bool ContentGenerator::end() {
     return m_impl->generator->EndStream();
 }
 
-// Contents have no element model yet, so there are no levels that appended
-// elements leave open to close before the operations below.
+// Each operation below first closes the levels that appended elements left
+// open, so that it runs in the state the generator's owner set up.
 
 bool ContentGenerator::paintImage(PDF::CImage& image, const Rectangle& rect) {
+    m_impl->generator->EndContentElements();
     m_impl->Invoke(image, rect);
     return true;
 }
@@ -110,6 +111,7 @@ bool ContentGenerator::canPaintGroup(PDF::GTL::CGroup& group) {
 
 bool ContentGenerator::paintGroup(PDF::GTL::CGroup& group, const Rectangle* rect, int blendMode,
                                   double alpha) {
+    m_impl->generator->EndContentElements();
     PDF::GTL::CContentGenerator& generator = *m_impl->generator;
     if (!m_impl->content->CanPaintGroup(group)) return false;
     if (rect != nullptr) {
@@ -138,6 +140,7 @@ bool ContentGenerator::paintGroup(PDF::GTL::CGroup& group, const Rectangle* rect
 
 Result<Ok> ContentGenerator::paintImageMask(PDF::CImage& mask, PDF::GTL::CPaint& paint,
                                             const Rectangle& rect) {
+    m_impl->generator->EndContentElements();
     if (!mask.IsImageMask()) return fail(kNoMask, "The image mask object is not a mask");
     PDF::GTL::CContentGenerator& generator = *m_impl->generator;
     generator.SetFillColorSpace(paint.GetColorSpace());
@@ -148,6 +151,7 @@ Result<Ok> ContentGenerator::paintImageMask(PDF::CImage& mask, PDF::GTL::CPaint&
 
 Result<Ok> ContentGenerator::paintPath(PDF::CPath& path, DOC::CFillParams* fill,
                                        PDF::GTL::CStrokeParams* stroke) {
+    m_impl->generator->EndContentElements();
     if (fill == nullptr && stroke == nullptr)
         return fail(kUnsupported, "Either a fill or a stroke parameter must be provided.");
     if (fill != nullptr && stroke != nullptr &&
@@ -167,10 +171,12 @@ Result<Ok> ContentGenerator::paintPath(PDF::CPath& path, DOC::CFillParams* fill,
 }
 
 bool ContentGenerator::paintText(PDF::GTL::CText& text) {
+    m_impl->generator->EndContentElements();
     return m_impl->generator->PaintText(text, false);
 }
 
 bool ContentGenerator::clipWithPath(PDF::CPath& path, bool evenOdd) {
+    m_impl->generator->EndContentElements();
     PDF::GTL::CContentGenerator& generator = *m_impl->generator;
     path.Generate(&generator);
     generator.SetClipPathFillMode(evenOdd);
@@ -179,20 +185,24 @@ bool ContentGenerator::clipWithPath(PDF::CPath& path, bool evenOdd) {
 }
 
 bool ContentGenerator::clipWithText(PDF::GTL::CText& text) {
+    m_impl->generator->EndContentElements();
     return m_impl->generator->PaintText(text, true);
 }
 
 bool ContentGenerator::save() {
+    m_impl->generator->EndContentElements();
     m_impl->generator->Save();
     return true;
 }
 
 bool ContentGenerator::restore() {
+    m_impl->generator->EndContentElements();
     m_impl->generator->Restore();
     return true;
 }
 
 void ContentGenerator::transform(const ZAZ::CTransformMatrix& matrix) {
+    m_impl->generator->EndContentElements();
     m_impl->generator->CTM(matrix);
 }
 

@@ -1,6 +1,7 @@
 // The content generator of the assembly layer, and its paints and strokes.
 #include "gtl/gtlcontentgenerator.h"
 
+#include "content/pdfcontentsink.h"
 #include "gtl/gtltagging.h"
 #include "radeze/bselog.h"
 #include "zidive/color/pdfcolorspace.h"
@@ -39,6 +40,19 @@ private:
     }
 
     PDF::CResources m_resources;
+};
+
+// Hands the operators of appended elements to the generator, which holds the
+// run that holds this: not counted, so that the two make no cycle.
+class COperatorForwarder : public ZAZ::CObject, public DOC::IGenerator<DOC::COperator> {
+public:
+    explicit COperatorForwarder(DOC::IGenerator<DOC::COperator>& target) : m_target(target) {}
+
+    bool OnIsValid() const override { return true; }
+    void Append(DOC::CTempOperator op) override { m_target.Append(std::move(op)); }
+
+private:
+    DOC::IGenerator<DOC::COperator>& m_target;
 };
 
 // Text rendering modes.
@@ -157,8 +171,20 @@ bool CContentGenerator::PaintGroup(CGroup& group) {
     return true;
 }
 
-bool CContentGenerator::AppendContentElement(const ZAZ::CObjectPtr<PDF::Edit::CElement>&) {
-    return false;
+bool CContentGenerator::AppendContentElement(const ZAZ::CObjectPtr<PDF::Edit::CElement>& element) {
+    if (element == nullptr) return false;
+    if (m_pElements == nullptr) {
+        m_pElements = new PDF::Edit::CContent(nullptr);
+        m_pElements->SetGenerator(new COperatorForwarder(*this));
+    }
+    m_pElements->Append(element);
+    return true;
+}
+
+void CContentGenerator::EndContentElements() {
+    if (m_pElements == nullptr) return;
+    const ZAZ::CObjectPtr<PDF::Edit::CContent> run = std::move(m_pElements);
+    run->End(true);
 }
 
 void CContentGenerator::SetTagger(CMCIDTagger* tagger) {
@@ -167,6 +193,7 @@ void CContentGenerator::SetTagger(CMCIDTagger* tagger) {
 
 bool CContentGenerator::EndStream() {
     if (m_pStream == nullptr) return false;
+    EndContentElements();
     if (m_pTagger != nullptr) m_pTagger->StopTagging(*this);
     if (m_bPage) Restore();
     const bool ended = PDF::CContentGenerator::EndStream();

@@ -18,6 +18,7 @@
 #include "zidive/gtl/gtlpaint.h"
 
 namespace PDF::Edit {
+class CContent;
 class CElement;
 }  // namespace PDF::Edit
 
@@ -49,9 +50,14 @@ public:
     // group that cannot be painted here (one whose generation has not ended
     // is logged).
     bool PaintGroup(CGroup& group);
-    // Content elements need an element model of the content, which is not
-    // built yet: false, nothing written.
+    // A content element of this document written in the states it was
+    // painted in, as few levels opened as the elements appended before it
+    // leave open; false, nothing written, for no element. Refusals of the
+    // writer pass through.
     bool AppendContentElement(const ZAZ::CObjectPtr<PDF::Edit::CElement>& element);
+    // Closes the levels that appended elements left open; what is written
+    // next starts in the state the owner set up.
+    void EndContentElements();
     // Every fragment of text with a non-empty text, in one text object, its
     // rendering mode chosen from its fill and stroke, or with clip added to
     // the clipping path; false when some character could not be shown.
@@ -83,6 +89,8 @@ private:
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> m_pStream;
     ZAZ::CObjectPtr<CContent> m_pContent;
     ZAZ::CObjectPtr<CMCIDTagger> m_pTagger;
+    // The open run of appended elements; null when none is open.
+    ZAZ::CObjectPtr<PDF::Edit::CContent> m_pElements;
     bool m_bPrepend;
     bool m_bPage;
 };

@@ -16,10 +16,12 @@
 #include "zidive/file/pdffile.h"
 #include "zidive/gtl/gtlcopier.h"
 #include "zidive/object/pdfcontainers.h"
+#include "zidive/pdfdoc/pdfdocform.h"
 
 namespace PDF::GTL {
 
-CInputDocument::CInputDocument(ZAZ::CErrorContextPlug* plug) : CSplMrgInputDocument(plug) {
+CInputDocument::CInputDocument(ZAZ::CErrorContextPlug* plug)
+    : CSplMrgInputDocument(plug), m_textHelperCache(ZAZ::IErrorContext::GetErrorHandler(plug)) {
     // A subset font keeps its space glyph whenever it has a width.
     m_bKeepSpaceGlyph = true;
 }
@@ -37,6 +39,7 @@ bool COutputDocument::Close() {
     // written, and the groups' references to them read as null.
     m_pDelayedTransparencyGroup = nullptr;
     m_ownDelayedTransparencyGroups.clear();
+    m_elementCopiers.clear();
     return CSplMrgOutputDocument::Close();
 }
 
@@ -240,6 +243,33 @@ CColorSpace* COutputDocument::CopyColorSpace(CInputDocument* input, CColorSpace*
     if (input == nullptr || colorSpace == nullptr) return nullptr;
     const CObjectPtr copy = CCopier(input, this, 0).CSplMrgCopier::CopyColorSpace(*colorSpace);
     return copy != nullptr ? CColorSpace::Create(this, copy) : nullptr;
+}
+
+PDF::Edit::CCopier& COutputDocument::ElementCopier(CInputDocument& input) {
+    std::unique_ptr<PDF::Edit::CCopier>& copier = m_elementCopiers[&input];
+    if (copier == nullptr)
+        copier = std::make_unique<PDF::Edit::CCopier>(
+            ZAZ::IErrorContext::GetErrorHandler(GetErrorContextPlug().Get()), &input, this);
+    return *copier;
+}
+
+ZAZ::CObjectPtr<PDF::Edit::CElement> COutputDocument::CopyContentElement(
+    CInputDocument* input, const ZAZ::CObjectPtr<PDF::Edit::CElement>& element) {
+    if (input == nullptr || element == nullptr) return nullptr;
+    return ElementCopier(*input).CopyElement(element);
+}
+
+ZAZ::CObjectPtr<PDF::Edit::CGroupElement> COutputDocument::CopyGroupElementWithoutContent(
+    CInputDocument* input, const ZAZ::CObjectPtr<PDF::Edit::CGroupElement>& element) {
+    if (input == nullptr || element == nullptr) return nullptr;
+    ZAZ::CObjectPtr<PDF::Edit::CGroupElement> copy =
+        ElementCopier(*input).CopyGroupElementWithoutContent(element);
+    const DOC::CPaintGroupParams* params = copy != nullptr ? copy->GetOperator().GetPaintGroup() : nullptr;
+    const auto* form =
+        params != nullptr ? dynamic_cast<const PDFDOC::CForm*>(params->m_pGroup.Get()) : nullptr;
+    if (form == nullptr || form->GetObject() == nullptr) return nullptr;
+    form->GetObject()->Lock();
+    return copy;
 }
 
 }  // namespace PDF::GTL

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "content/pdfelementsource.h"
 #include "pdfdoc/pdfdocinterpreter.h"
+#include "zidive/content/pdfelementsource.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDFDOC {

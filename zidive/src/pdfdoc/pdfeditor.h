@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/pdfcontentsink.h"
-#include "content/pdfelementextractor.h"
+#include "zidive/content/pdfelementextractor.h"
 #include "zidive/pdfdoc/pdfdoc.h"
 
 namespace PDF::Edit {

@@ -5,9 +5,8 @@
 // logical coordinates.
 //
 // The painting operations that can be refused give a Result, the others the
-// writer's outcome. Appending copied content elements is not available yet:
-// append answers false, writing nothing. A generator of a group holds no
-// tagger and refuses tagging.
+// writer's outcome. Copied content elements are appended in their own
+// states. A generator of a group holds no tagger and refuses tagging.
 //
 // The generator keeps a reference of its content, tagger and assembly
 // generator for its lifetime (the shared pointers are copied); the tracker
@@ -128,8 +127,10 @@ public:
     bool restore();
     // Concatenated to the current transformation.
     void transform(const ZAZ::CTransformMatrix& matrix);
-    // A content element already copied into the document; false while
-    // contents have no element model.
+    // A content element already copied into the document, written in the
+    // states it was painted in; the levels it opens stay open for the next
+    // element appended, and every other operation but tagging closes them
+    // first. False for no element.
     bool append(std::shared_ptr<PDF::Edit::CElement>& element);
 
     // Tagging of generated content through the page's tagger; a generator

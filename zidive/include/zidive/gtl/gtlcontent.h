@@ -242,6 +242,7 @@ public:
     PDFDOC::CDocument* GetDocument() const override { return m_pDocument; }
 
     const CObjectPtr& GetGroupObject() const { return m_pGroup; }
+    const ZAZ::CObjectPtr<PDFDOC::CForm>& GetForm() const { return m_pForm; }
     // The input document and page a copied group came from; -1 for new
     // groups.
     int GetSourceDocument() const { return m_nSourceDocument; }

@@ -8,11 +8,15 @@
 // document and what was obtained from it are used by one thread at a time.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bsegraphics.h"
 #include "zidive/annotation/pdfstampannotation.h"
+#include "zidive/content/pdfelementcopier.h"
+#include "zidive/content/pdftextfragment.h"
 #include "zidive/document/pdfaction.h"
 #include "zidive/document/pdfdest.h"
 #include "zidive/file/pdfcompliance.h"
@@ -59,6 +63,14 @@ class CInputDocument : public CSplMrgInputDocument {
 public:
     // Reports through plug (kept with a reference).
     explicit CInputDocument(ZAZ::CErrorContextPlug* plug);
+
+    // The font decoders of every extraction of the document's content,
+    // reporting to the handler behind the plug (not to the plug, whose
+    // errors the adapter routes back into the document).
+    PDF::Edit::CTextHelperCache& GetTextHelperCache() { return m_textHelperCache; }
+
+private:
+    PDF::Edit::CTextHelperCache m_textHelperCache;
 };
 
 class COutputDocument : public CSplMrgOutputDocument {
@@ -173,6 +185,20 @@ public:
     // when the copy fails.
     CColorSpace* CopyColorSpace(CInputDocument* input, CColorSpace* colorSpace);
 
+    // ---- Content elements, each copied through the one element copier of
+    // its input document, so that resources that elements of one input
+    // share are copied once. The copiers hold this document: Close lets
+    // them go.
+
+    // A content element of input copied with its resources; null when it
+    // cannot be copied.
+    ZAZ::CObjectPtr<PDF::Edit::CElement> CopyContentElement(
+        CInputDocument* input, const ZAZ::CObjectPtr<PDF::Edit::CElement>& element);
+    // A group element of input copied onto a new empty group, whose form
+    // stays locked (an unfinished group) until a content stream is added.
+    ZAZ::CObjectPtr<PDF::Edit::CGroupElement> CopyGroupElementWithoutContent(
+        CInputDocument* input, const ZAZ::CObjectPtr<PDF::Edit::CGroupElement>& element);
+
     // ---- Resources of new content, owned by the document (gtlresources.cpp)
 
     using PDFDOC::CDocument::CreateICCColorSpace;
@@ -277,6 +303,8 @@ public:
 private:
     // Compresses and writes an image the creator made; empty stays empty.
     CImage Finish(CImage image);
+    // The element copier of input, made on first use.
+    PDF::Edit::CCopier& ElementCopier(CInputDocument& input);
 
     CCompliance m_requestedCompliance{CCompliance(0)};
     bool m_bSeparateAnnotations;
@@ -288,6 +316,8 @@ private:
     // map finds copies by plain pointer, also one its caller let go
     // without adding it to the tree.
     std::vector<ZAZ::CObjectPtr<PDF::CFormField>> m_copiedFields;
+    // By input; each copier keeps its input, so no address is reused.
+    std::map<const CInputDocument*, std::unique_ptr<PDF::Edit::CCopier>> m_elementCopiers;
 };
 
 }  // namespace PDF::GTL

@@ -24,11 +24,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "content/pdfelementstate.h"
 #include "cvrndoc/docmetricsdecoder.h"
 #include "cvrndoc/doctounicodedecoder.h"
 #include "radeze/bseerror.h"
 #include "radeze/bseerrorcontext.h"
+#include "zidive/content/pdfelementstate.h"
 
 namespace PDF::Edit {
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/pdfelementstate.h"
-#include "content/pdftextfragment.h"
+#include "zidive/content/pdfelementstate.h"
+#include "zidive/content/pdftextfragment.h"
 #include "zidive/document/pdfoptionalcontent.h"
 
 namespace PDF::Edit {

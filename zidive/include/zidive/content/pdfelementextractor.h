@@ -21,9 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "content/pdfcontentparser.h"
-#include "content/pdfelement.h"
-#include "content/pdfelementsource.h"
+#include "zidive/content/pdfelement.h"
+#include "zidive/content/pdfelementsource.h"
 
 namespace PDF::Edit {
 
@@ -41,8 +40,8 @@ public:
 
     // Each group taken apart costs a nested extractor and a few stack
     // frames per element it delivers; forms nest as deep in the content
-    // parser.
-    static constexpr int kMaxGroupNesting = CContentParser::kMaxFormNesting;
+    // parser (its kMaxFormNesting, which the source checks this against).
+    static constexpr int kMaxGroupNesting = 40;
 
     // Over content (kept with a reference) with the mode, the cache handed
     // to text elements and the error context (neither kept counted); the

@@ -9,8 +9,8 @@
 // that works on its two documents.
 #pragma once
 
-#include "content/pdfelement.h"
 #include "cvrndoc/docdriver.h"
+#include "zidive/content/pdfelement.h"
 
 namespace PDF::Edit {
 
