@@ -630,7 +630,7 @@ static void CheckNodes(void) {
             QlxSys_MemoryStreamDescriptor_Close(&otherMemory);
         }
         CHECK(QlxPdfContent_ContentGenerator_TagAsArtifact(generator, 7) && FailedWith(0));
-        CHECK(!QlxPdfContent_ContentGenerator_AppendContentElement(generator, NULL) && FailedWith(1));
+        CHECK(!QlxPdfContent_ContentGenerator_AppendContentElement(generator, NULL) && FailedWith(3));
         /* Closing gives back a reference: the one kept here shows the
          * closed generator refused. */
         Qlx_AddRef(generator);

@@ -61,6 +61,7 @@
 #include "calvorin_gantrel_c_content.h"
 #include "calvorin_gantrel_c_core.h"
 #include "calvorin_gantrel_c_documents.h"
+#include "calvorin_gantrel_c_extraction.h"
 #include "calvorin_gantrel_c_fieldkinds.h"
 #include "calvorin_gantrel_c_files.h"
 #include "calvorin_gantrel_c_forms.h"

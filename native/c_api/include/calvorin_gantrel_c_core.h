@@ -59,6 +59,7 @@ typedef struct TQlxPdfNav_ViewerSettings TQlxPdfNav_ViewerSettings;
 typedef struct TQlxPdf_FileReferenceList TQlxPdf_FileReferenceList;
 typedef struct TQlxPdf_OptionalContentGroup TQlxPdf_OptionalContentGroup;
 typedef struct TQlxPdf_OptionalContentGroupList TQlxPdf_OptionalContentGroupList;
+typedef struct TQlxPdfContent_ContentElement TQlxPdfContent_ContentElement;
 
 /* A conformance level: 0x1000 to 0x1700 (in steps of 0x100) for PDF 1.0 to
  * 1.7, 0x2000 for PDF 2.0, 0x1401 PDF/A-1b, 0x1402 PDF/A-1a, 0x1701 to 0x1703 PDF/A-2b, 2u, 2a,

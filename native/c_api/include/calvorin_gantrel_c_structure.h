@@ -185,8 +185,6 @@ bool QlxPdfStructure_RoleMap_SetValueA(TQlxPdfStructure_RoleMap* map, int positi
  * (QlxPdfStructure_Tree_New): without one the close fails with code 4. The
  * content of a group cannot be tagged (code 3). */
 
-typedef struct TQlxPdfContent_ContentElement TQlxPdfContent_ContentElement;
-
 typedef int32_t TQlxPdfContent_ArtifactType;
 enum {
     QLX_ARTIFACT_PLAIN = 0,
@@ -212,7 +210,13 @@ bool QlxPdfContent_ContentGenerator_TagAsArtifact(TQlxPdfContent_ContentGenerato
                                                   TQlxPdfContent_ArtifactType type);
 /* Ends the sequence open on the page, if any. */
 bool QlxPdfContent_ContentGenerator_StopTagging(TQlxPdfContent_ContentGenerator* generator);
-/* Not available yet: content elements are not handed out (code 1). */
+/* Writes a content element of the generator's document (one copied with
+ * QlxPdfContent_ContentElement_Copy) in the states it was painted in. The
+ * levels it opens stay open for the next element appended, so that elements
+ * sharing states share them; any other operation of the generator but
+ * tagging closes them first. Code 3 for an element missing, invalid or of
+ * another document ("The content element object belongs to a different
+ * document."), 10 with the core's text when it cannot be written. */
 bool QlxPdfContent_ContentGenerator_AppendContentElement(TQlxPdfContent_ContentGenerator* generator,
                                                          TQlxPdfContent_ContentElement* element);
 

@@ -223,7 +223,8 @@ namespace {
 // failure of the writer (a character the font cannot show) gives code 10.
 bool PaintOrClipWithText(TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_Text* text, bool clip) {
     const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
-        if (!IsUsableHandle(text)) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (!IsUsableHandle(text) || text->m_pText == nullptr)
+            return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
         return text->m_pDocument == generator->m_pDocument ||
                Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kTextElsewhere.units);
     };

@@ -130,6 +130,8 @@ CApiObject* CreateFormFieldNode(TQlxPdf_Document* document, const ZAZ::CObjectPt
 TQlxPdfNav_ViewerNavigationPane GetViewerNavigationPane(const char* pageMode);
 // The PageMode name of a pane; UseNone for 0 and values out of range.
 const char* GetPageMode(TQlxPdfNav_ViewerNavigationPane pane);
+// Given, with |a·d − b·c| above the epsilon and a finite translation.
+bool AffineTransformIsValid(const TQlxGeomReal_AffineTransform* transform);
 // The core image type of an interface image type: 1 BMP to 7 TIFF, 0 (the
 // default format) for a null pointer and values out of range.
 int GetInternalImageType(const TQlxPdfContent_ImageType* type);

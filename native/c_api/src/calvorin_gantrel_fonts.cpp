@@ -96,8 +96,8 @@ double MetricOf(TQlxPdfContent_Font* font, Metric&& metric) {
 // ---- Handle classes ------------------------------------------------------------
 
 std::uint32_t TQlxPdfContent_Text::GetHashCode() const {
-    if (m_pText == nullptr) return CApiObject::GetHashCode();
-    const PDF::GTL::CText* text = m_pText;
+    const void* text = m_pText != nullptr ? static_cast<const void*>(m_pText.Get()) : m_pElement.Get();
+    if (text == nullptr) return CApiObject::GetHashCode();
     return Crc32(0, &text, sizeof text);
 }
 

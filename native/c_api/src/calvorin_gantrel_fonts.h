@@ -6,14 +6,16 @@
 
 #include "calvorin_gantrel_handles.h"
 #include "radeze/bsestring.h"
+#include "zidive/content/pdfelement.h"
 #include "zidive/gtl/gtltext.h"
 
 namespace PDF {
 class CFont;
 }  // namespace PDF
 
-// A text object of a document being created, filled by text generators and
-// painted by content generators.
+// A text of a document: a generated text object of a document being
+// created, filled by text generators and painted by content generators, or
+// the text of an extracted text element, whose fragments are read.
 //
 // The handles below ask their document (a pointer of their own, which the
 // document clears when it closes its children) whether it is open, without
@@ -21,26 +23,34 @@ class CFont;
 struct TQlxPdfContent_Text : CApiObject {
     TQlxPdfContent_Text(TQlxPdf_Document* document, PDF::GTL::CText* text)
         : CApiObject(document), m_pDocument(document), m_pText(text) {}
+    TQlxPdfContent_Text(TQlxPdf_Document* document, PDF::Edit::CTextElement* element)
+        : CApiObject(document), m_pDocument(document), m_pElement(element) {}
 
     bool OnIsValid() const override {
-        return m_pText != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
+        return (m_pText != nullptr || m_pElement != nullptr) && m_pDocument != nullptr &&
+               m_pDocument->OnIsValid();
     }
     bool DoClose() override {
         m_pText = nullptr;
+        m_pElement = nullptr;
         m_pDocument = nullptr;
         return true;
     }
-    // Of the text object's address, else of the handle's.
+    // Of the generated text's address, else of the text element's, else of
+    // the handle's.
     std::uint32_t GetHashCode() const override;
     using CApiObject::Equals;
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     bool Equals(TQlxPdfContent_Text* other) override {
-        return m_pText != nullptr && m_pText.Get() == other->m_pText.Get();
+        if (m_pText != nullptr) return m_pText.Get() == other->m_pText.Get();
+        return m_pElement != nullptr && m_pElement.Get() == other->m_pElement.Get();
     }
 
     // The parent, not referenced: the document closes its children first.
     TQlxPdf_Document* m_pDocument;
+    // One of the two: a generated text, or an extracted text element.
     ZAZ::CObjectPtr<PDF::GTL::CText> m_pText;
+    ZAZ::CObjectPtr<PDF::Edit::CTextElement> m_pElement;
 };
 
 // A font of a document and its metrics. Metrics scaled by the font's scale

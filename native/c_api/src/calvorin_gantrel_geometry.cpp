@@ -8,6 +8,7 @@
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_factories.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_handles.h"
 #include "calvorin_gantrel_stream_adapter.h"
@@ -28,11 +29,6 @@ constexpr double kSkewPoleTolerance = 0.001;
 
 bool IsFiniteTranslation(double value) {
     return !std::isnan(value) && std::fabs(value) <= std::numeric_limits<double>::max();
-}
-
-bool AffineTransformIsValid(const TQlxGeomReal_AffineTransform* t) {
-    return t != nullptr && std::fabs(t->a * t->d - t->b * t->c) > ZAZ::s_dEpsilon &&
-           IsFiniteTranslation(t->e) && IsFiniteTranslation(t->f);
 }
 
 ZAZ::CTransformMatrix ToMatrix(const TQlxGeomReal_AffineTransform& t) {
@@ -85,6 +81,11 @@ bool Map(const TQlxGeomReal_AffineTransform* transform, const In* in, Out* out, 
 }
 
 }  // namespace
+
+bool AffineTransformIsValid(const TQlxGeomReal_AffineTransform* t) {
+    return t != nullptr && std::fabs(t->a * t->d - t->b * t->c) > ZAZ::s_dEpsilon &&
+           IsFiniteTranslation(t->e) && IsFiniteTranslation(t->f);
+}
 
 QLX_EXPORT bool QlxGeomReal_AffineTransform_Translate(TQlxGeomReal_AffineTransform* transform, double tx,
                                                       double ty) {

@@ -3,9 +3,11 @@
 // through the page's marked-content tagger, and the elements tagged are
 // tracked for the parent tree the document's close writes.
 #include <iterator>
+#include <memory>
 
 #include "calvorin_gantrel_content.h"
 #include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_extraction.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_metadata.h"
 #include "calvorin_gantrel_structure.h"
@@ -27,6 +29,8 @@ bool Tag(TQlxPdfContent_ContentGenerator* generator, F tag) {
     if (!IsUsableHandle(generator)) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
     return tag(lastError, *generator->m_pGenerator);
 }
+
+constexpr CWideLiteral kElementElsewhere("The content element object belongs to a different document.");
 
 // The artifact types, by their number; 0 has none.
 constexpr const char* kArtifactTypes[] = {"", "Background", "Layout", "Page", "Pagination"};
@@ -68,8 +72,21 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_StopTagging(TQlxPdfContent_Conten
     });
 }
 
-// Content elements are not handed out yet, so there is none to append.
+// An element of the generator's document (a copy, QlxPdfContent_ContentElement_Copy)
+// is written in its own states; a refusal of the writer gives code 10.
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_AppendContentElement(
-    TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_ContentElement*) {
-    return NotBuiltYet<bool>(generator);
+    TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_ContentElement* element) {
+    return Tag(generator, [&](ZAZ::CLastErrorSetter& lastError, cvrn::ContentGenerator& g) {
+        if (!IsUsableHandle(element)) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+        if (element->m_pDocument != generator->m_pDocument)
+            return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, kElementElsewhere.units);
+        std::shared_ptr<PDF::Edit::CElement> shared = cvrn::zaz_ptr_to_shared_ptr(element->m_pElement.Get());
+        try {
+            g.append(shared);
+        } catch (const ZAZ::CContextError* error) {
+            lastError = new CAPIError(QLX_ERROR_GENERIC, const_cast<ZAZ::CContextError*>(error));
+            return false;
+        }
+        return true;
+    });
 }

@@ -80,7 +80,8 @@ QLX_EXPORT TQlxPdfContent_TextGenerator* QlxPdfContent_TextGenerator_New(TQlxPdf
                                                                          double fontSize,
                                                                          const TQlxGeomReal_Point* location) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(text)) {
+    // An extracted text takes no generator.
+    if (!IsUsableHandle(text) || text->m_pText == nullptr) {
         Refuse(lastError);
         return nullptr;
     }
