@@ -30,7 +30,10 @@ extern "C" {
  *
  * Extraction, the resolution and the default image type need an image taken
  * from extracted content; a created image gives code 2 (after the argument
- * checks). */
+ * checks). Extraction writes an image file of the type into the stream: by
+ * default (and the default type says so) JPEG for JPEG and JPEG 2000 data,
+ * else TIFF with Flate compression; code 10 "Failed to extract image." when
+ * it cannot. */
 
 typedef int32_t TQlxPdfContent_ImageType; /* 0 BMP, 1 JPEG, 2 JPEG 2000, 3 JBIG2, 4 PNG, 5 GIF, 6 TIFF */
 

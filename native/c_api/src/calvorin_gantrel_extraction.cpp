@@ -46,16 +46,26 @@ DOC::IContentStream* ContentStreamOf(PDF::GTL::CContent& content) {
     return nullptr;
 }
 
-// The image or image mask an element paints, as an object of its document;
-// empty when it paints none of the PDF adapter.
-PDF::CImage ImageOf(const TQlxPdfContent_ContentElement& element) {
+// The image or image mask an element paints.
+DOC::IImageBase* PaintedImage(const TQlxPdfContent_ContentElement& element) {
     const DOC::COperator& op = element.m_pElement->GetOperator();
-    const DOC::IImageBase* image = nullptr;
-    if (const DOC::CPaintImageParams* params = op.GetPaintImage()) image = params->m_pImage.Get();
-    if (const DOC::CPaintImageMaskParams* params = op.GetPaintImageMask()) image = params->m_pMask.Get();
-    const auto* adapted = dynamic_cast<const PDFDOC::CImageBase*>(image);
-    return PDF::CImage(adapted != nullptr ? adapted->GetObject() : PDF::CObjectPtr(),
-                       element.m_pDocument->GetDocument());
+    if (const DOC::CPaintImageParams* params = op.GetPaintImage()) return params->m_pImage.Get();
+    if (const DOC::CPaintImageMaskParams* params = op.GetPaintImageMask()) return params->m_pMask.Get();
+    return nullptr;
+}
+
+// A new handle of type H over the image an element paints: its object of the
+// element's document (empty when it is none of the PDF adapter) and the
+// painted image itself.
+template <class H>
+H* NewImageHandle(const TQlxPdfContent_ContentElement& element) {
+    DOC::IImageBase* painted = PaintedImage(element);
+    const auto* adapted = dynamic_cast<const PDFDOC::CImageBase*>(painted);
+    auto* handle =
+        new H(element.m_pDocument, PDF::CImage(adapted != nullptr ? adapted->GetObject() : PDF::CObjectPtr(),
+                                               element.m_pDocument->GetDocument()));
+    handle->m_pExtracted = painted;
+    return handle;
 }
 
 // A core error raised while reading or copying: code 10 with its text.
@@ -317,6 +327,8 @@ QLX_EXPORT TQlxPdfContent_GroupElement* QlxPdfContent_GroupElement_CopyWithoutCo
     TQlxPdf_Document* target, TQlxPdfContent_GroupElement* element) {
     using R = TQlxPdfContent_GroupElement*;
     ZAZ::CLastErrorSetter lastError;
+    // An element of another kind is no usable group element.
+    if (!IsUsableHandle(element)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, element);
     if (output == nullptr) return nullptr;
     const ZAZ::CObjectPtr<PDF::Edit::CGroupElement> group(
@@ -377,7 +389,7 @@ QLX_EXPORT TQlxPdfContent_Fill* QlxPdfContent_PathElement_GetFill(TQlxPdfContent
 QLX_EXPORT TQlxPdfContent_Image* QlxPdfContent_ImageElement_GetImage(TQlxPdfContent_ImageElement* element) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableKind(lastError, element)) return nullptr;
-    auto* handle = new TQlxPdfContent_Image(element->m_pDocument, ImageOf(*element));
+    auto* handle = NewImageHandle<TQlxPdfContent_Image>(*element);
     const ZAZ::CRect& box = element->m_pElement->GetBoundingBox();
     handle->m_x0 = box.left;
     handle->m_y0 = box.bottom;
@@ -390,7 +402,7 @@ QLX_EXPORT TQlxPdfContent_ImageMask* QlxPdfContent_ImageMaskElement_GetImageMask
     TQlxPdfContent_ImageMaskElement* element) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableKind(lastError, element)) return nullptr;
-    return Handed(new TQlxPdfContent_ImageMask(element->m_pDocument, ImageOf(*element)));
+    return Handed(NewImageHandle<TQlxPdfContent_ImageMask>(*element));
 }
 
 QLX_EXPORT TQlxPdfContent_Paint* QlxPdfContent_ImageMaskElement_GetPaint(

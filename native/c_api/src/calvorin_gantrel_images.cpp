@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calvorin_gantrel_error.h"
+#include "calvorin_gantrel_factories.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_paints.h"
 #include "calvorin_gantrel_stream_adapter.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr CWideLiteral kAllocationFailed("Failed to allocate samples buffer.");
+constexpr CWideLiteral kExtractionFailed("Failed to extract image.");
 constexpr CWideLiteral kReadFailed("Failed to read samples.");
 constexpr CWideLiteral kRedactionFailed("Failed to redact image.");
 constexpr CWideLiteral kWriteFailed("Failed to write samples.");
@@ -50,13 +52,20 @@ H* CreateFromFile(TQlxPdf_Document* document, const TQlxSys_StreamDescriptor* fi
     return handle;
 }
 
-// Extraction needs the document-interface image of an extracted element,
-// which created images lack: code 2.
+// Extraction needs the painted image of an extracted element, which created
+// images lack: code 2.
 template <class H>
-bool Extract(H* image, const TQlxSys_StreamDescriptor* stream) {
+bool Extract(H* image, const TQlxSys_StreamDescriptor* stream, const TQlxPdfContent_ImageType* type) {
     ZAZ::CLastErrorSetter lastError;
     if (stream == nullptr) return Refuse(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (!IsUsableHandle(image) || image->m_pExtracted == nullptr)
+        return Refuse(lastError, QLX_ERROR_ILLEGAL_STATE);
+    const ZAZ::CObjectPtr<CCAPIStreamAdapter> output(new CCAPIStreamAdapter(stream));
+    const auto coreType = static_cast<DOC::IImageBase::TImageType>(GetInternalImageType(type));
+    if (!output->IsValid() || !output->CanWrite() ||
+        !image->m_pExtracted->ExtractImage(output.Get(), coreType))
+        return Refuse(lastError, QLX_ERROR_GENERIC, kExtractionFailed.units);
+    return true;
 }
 
 // Finite with a non-zero determinant.
@@ -67,14 +76,16 @@ bool IsValidTransform(const TQlxGeomReal_AffineTransform* t) {
     return t->a * t->d - t->b * t->c != 0;
 }
 
-// The resolution, too, needs a document-interface image: code 2 once the
-// arguments pass.
+// The resolution, too, needs the painted image: code 2 once the arguments
+// pass.
 template <class H>
 double GetResolution(H* image, const TQlxGeomReal_AffineTransform* transform) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(image) || !IsValidTransform(transform))
         return Refuse<double>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    return Refuse<double>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    if (image->m_pExtracted == nullptr) return Refuse<double>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    const TQlxGeomReal_AffineTransform& t = *transform;
+    return image->m_pExtracted->GetResolution(ZAZ::CTransformMatrix(t.a, t.b, t.c, t.d, t.e, t.f));
 }
 
 template <class H>
@@ -178,18 +189,26 @@ QLX_EXPORT TQlxPdfContent_ImageMask* QlxPdfContent_ImageMask_Create(TQlxPdf_Docu
 
 QLX_EXPORT bool QlxPdfContent_Image_Extract(TQlxPdfContent_Image* image,
                                             const TQlxSys_StreamDescriptor* stream,
-                                            const TQlxPdfContent_ImageType*) {
-    return Extract(image, stream);
+                                            const TQlxPdfContent_ImageType* type) {
+    return Extract(image, stream, type);
 }
 
 QLX_EXPORT bool QlxPdfContent_ImageMask_Extract(TQlxPdfContent_ImageMask* mask,
                                                 const TQlxSys_StreamDescriptor* stream,
-                                                const TQlxPdfContent_ImageType*) {
-    return Extract(mask, stream);
+                                                const TQlxPdfContent_ImageType* type) {
+    return Extract(mask, stream, type);
 }
 
-QLX_EXPORT TQlxPdfContent_ImageType QlxPdfContent_Image_GetDefaultImageType(TQlxPdfContent_Image*) {
-    return FailWith<TQlxPdfContent_ImageType>(QLX_ERROR_ILLEGAL_STATE);
+// JPEG for JPEG and JPEG 2000 data, else TIFF.
+QLX_EXPORT TQlxPdfContent_ImageType QlxPdfContent_Image_GetDefaultImageType(TQlxPdfContent_Image* image) {
+    constexpr TQlxPdfContent_ImageType kJpeg = 1, kTiff = 6;
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableHandle(image) || image->m_pExtracted == nullptr)
+        return Refuse<TQlxPdfContent_ImageType>(lastError, QLX_ERROR_ILLEGAL_STATE);
+    DOC::IImageCompression* compression = image->m_pExtracted->GetCompression();
+    const bool jpeg = dynamic_cast<DOC::IJpegCompression*>(compression) != nullptr ||
+                      dynamic_cast<DOC::IJpeg2000Compression*>(compression) != nullptr;
+    return jpeg ? kJpeg : kTiff;
 }
 
 QLX_EXPORT double QlxPdfContent_Image_GetResolution(TQlxPdfContent_Image* image,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calvorin_gantrel_handles.h"
+#include "cvrndoc/docgraphics.h"
 #include "zidive/image/pdfimage.h"
 
 // An image XObject of a document, with what both kinds of image share.
@@ -18,6 +19,7 @@ struct TQlxPdfContent_ImageBase : CApiObject {
     }
     bool DoClose() override {
         m_image = PDF::CImage(PDF::CObjectPtr());
+        m_pExtracted = nullptr;
         m_pDocument = nullptr;
         return true;
     }
@@ -32,6 +34,9 @@ struct TQlxPdfContent_ImageBase : CApiObject {
     // The parent, not referenced: the document closes its children first.
     TQlxPdf_Document* m_pDocument;
     PDF::CImage m_image;
+    // The painted image of an image from extracted content, which alone is
+    // extracted into files and tells its resolution; null for a created one.
+    ZAZ::CObjectPtr<DOC::IImageBase> m_pExtracted;
 };
 
 // A placement rectangle of zero: an image created from a file has no place
