@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "content/content_support.h"
 #include "gtl/gtl_support.h"
 #include "pdffile_double.h"
 #include "zidive/content/pdfelement.h"
+#include "zidive/content/pdfelementextractor.h"
 
 namespace PDF::GTL {
 namespace {
@@ -155,6 +157,65 @@ TEST(GtlContentGenerator, PaintsWithoutColourSpaceOrPatternSetNothing) {
         EXPECT_FALSE(g.AppendContentElement(ZAZ::CObjectPtr<PDF::Edit::CElement>()));
     }));
     EXPECT_EQ(Decoded(group->GetGroupObject()), "0 0 1 1 re\nB\n");
+}
+
+// The elements of input's first page, copied into output.
+std::vector<ZAZ::CObjectPtr<PDF::Edit::CElement>> CopiedElements(COutputDocument& output,
+                                                                 CInputDocument* input) {
+    const ZAZ::CObjectPtr<PDFDOC::CPage> page = input->GetPage(1);
+    const ZAZ::CObjectPtr<PDF::Edit::CContentExtractor> extractor(
+        new PDF::Edit::CContentExtractor(page.Get(), PDF::Edit::CContentExtractor::eKeepGroups,
+                                         &input->GetTextHelperCache(), nullptr, nullptr));
+    extractor->Reset();
+    std::vector<ZAZ::CObjectPtr<PDF::Edit::CElement>> copies;
+    while (const ZAZ::CObjectPtr<PDF::Edit::CElement> element = extractor->GetNext())
+        copies.push_back(output.CopyContentElement(input, element));
+    return copies;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Elements under one clip share its level; what the owner writes next, and
+// the end of the stream, close the levels they left open. The image the
+// elements of one input paint twice is copied once.
+TEST(GtlContentGenerator, AppendedElementsShareTheirLevelsUntilTheNextOperation) {
+    CAssembly assembly;
+    COutputDocument& output = *assembly.Output();
+    CInputDocument* input = assembly.AddInput(PDF::Testing::PageFile(
+        "q 0 0 50 50 re W n 0 0 1 rg 1 1 5 5 re f 10 0 0 10 0 0 cm /Im Do Q q 10 0 0 10 20 0 cm /Im Do Q",
+        "<</XObject<</Im 5 0 R>>>>",
+        {{5,
+          "<</Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+          "/Length 1>>stream\n\x80\nendstream"}}));
+    ASSERT_NE(nullptr, input);
+    const std::vector<ZAZ::CObjectPtr<PDF::Edit::CElement>> copies = CopiedElements(output, input);
+    ASSERT_EQ(3u, copies.size());
+    for (const auto& copy : copies) ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(copies[1]->GetOperator().GetPaintImage()->m_pImage,
+              copies[2]->GetOperator().GetPaintImage()->m_pImage);
+    const ZAZ::CObjectPtr<CPage> page = output.CreatePage(CRect(0, 0, 200, 100));
+    ASSERT_TRUE(Generate(page, [&](CContentGenerator& g) {
+        EXPECT_TRUE(g.AppendContentElement(copies[0]));
+        EXPECT_TRUE(g.AppendContentElement(copies[1]));
+        g.EndContentElements();
+        FillSquare(g, output);
+        EXPECT_TRUE(g.AppendContentElement(copies[2]));
+    }));
+    const std::string content = PageContent(*page);
+    EXPECT_EQ(1u, Count(content, "W\nn\n")) << content;
+    EXPECT_EQ(Count(content, "q\n"), Count(content, "Q\n")) << content;
+    const size_t square = content.find("10 10 20 20 re");
+    ASSERT_NE(std::string::npos, square) << content;
+    EXPECT_EQ(1u, Count(content.substr(0, square), "Do\n")) << content;
+    EXPECT_EQ(Count(content.substr(0, square), "q\n"), Count(content.substr(0, square), "Q\n") + 1)
+        << content;
+    // The element copiers hold the output: its close lets them go.
+    EXPECT_FALSE(assembly.Close().empty());
 }
 
 TEST(GtlPaint, DeviceColoursFollowTheComponentCount) {
