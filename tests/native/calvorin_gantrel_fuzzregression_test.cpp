@@ -10,6 +10,7 @@
 #include "c_api_content_fuzz.h"
 #include "c_api_document_fuzz.h"
 #include "c_api_documents_fuzz.h"
+#include "c_api_extract_fuzz.h"
 #include "c_api_forms_fuzz.h"
 #include "c_api_metadata_fuzz.h"
 #include "c_api_navigation_fuzz.h"
@@ -99,6 +100,12 @@ TEST(CApiFuzzRegressionTest, KeptFormInputsRunCleanly) {
 // open destination, linearized and encrypted copies) and what it found.
 TEST(CApiFuzzRegressionTest, KeptDocumentInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_document"), Kept("c_api_document")}, CApi::Fuzzing::FuzzDocument), 7);
+}
+
+// The extraction target's seeds (forms, groups, patterns, images, Type 3
+// text, optional content) and what it found.
+TEST(CApiFuzzRegressionTest, KeptExtractionInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_extract"), Kept("c_api_extract")}, CApi::Fuzzing::FuzzExtract), 12);
 }
 
 }  // namespace
