@@ -101,6 +101,20 @@ PDF::GTL::COutputDocument* CopyTarget(ZAZ::CLastErrorSetter& lastError, TQlxPdf_
     return output;
 }
 
+// A copy of the path element's stroke or fill parameters (member) as a new
+// handle H; null (code 0) for a path not painted that way, whose paint has no
+// colour space.
+template <class H, class P>
+H* PaintingParams(TQlxPdfContent_PathElement* element, P DOC::CPathParams::*member) {
+    ZAZ::CLastErrorSetter lastError;
+    if (!IsUsableKind(lastError, element)) return nullptr;
+    const P& params = element->GetPathElement().GetOperator().GetPaintPath()->*member;
+    if (params.m_paint.m_pColorSpace == nullptr) return nullptr;
+    auto* handle = new H(element->m_pDocument, params.m_paint);
+    handle->m_params = params;
+    return Handed(handle);
+}
+
 bool IsLevelA(const PDF::CCompliance& compliance) {
     return compliance.IsPDFA() && compliance.GetLevel() == PDF::CCompliance::eLevelA;
 }
@@ -367,23 +381,11 @@ QLX_EXPORT bool QlxPdfContent_PathElement_GetAlignmentBox(TQlxPdfContent_PathEle
 }
 
 QLX_EXPORT TQlxPdfContent_Stroke* QlxPdfContent_PathElement_GetStroke(TQlxPdfContent_PathElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    const DOC::CStrokeParams& stroke = element->GetPathElement().GetOperator().GetPaintPath()->m_stroke;
-    if (stroke.m_paint.m_pColorSpace == nullptr) return nullptr;
-    auto* handle = new TQlxPdfContent_Stroke(element->m_pDocument, stroke.m_paint);
-    handle->m_params = stroke;
-    return Handed(handle);
+    return PaintingParams<TQlxPdfContent_Stroke>(element, &DOC::CPathParams::m_stroke);
 }
 
 QLX_EXPORT TQlxPdfContent_Fill* QlxPdfContent_PathElement_GetFill(TQlxPdfContent_PathElement* element) {
-    ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableKind(lastError, element)) return nullptr;
-    const DOC::CFillParams& fill = element->GetPathElement().GetOperator().GetPaintPath()->m_fill;
-    if (fill.m_paint.m_pColorSpace == nullptr) return nullptr;
-    auto* handle = new TQlxPdfContent_Fill(element->m_pDocument, fill.m_paint);
-    handle->m_params = fill;
-    return Handed(handle);
+    return PaintingParams<TQlxPdfContent_Fill>(element, &DOC::CPathParams::m_fill);
 }
 
 QLX_EXPORT TQlxPdfContent_Image* QlxPdfContent_ImageElement_GetImage(TQlxPdfContent_ImageElement* element) {
