@@ -452,6 +452,29 @@ static void CheckCopies(TQlxPdf_Document* elements, TQlxPdf_Document* groups, co
     CloseFile(&output);
 }
 
+/* The content of a group element is read in the group's own space: the
+ * plain form of groups.pdf paints a path, a form and a path. */
+static void CheckGroupContent(TQlxPdfContent_GroupElement* element) {
+    TQlxPdfContent_Group* group = QlxPdfContent_GroupElement_GetGroup(element);
+    TQlxPdfContent_Content* content = QlxPdfContent_Group_GetContent(group);
+    TQlxPdfContent_ContentExtractor* extractor = QlxPdfContent_ContentExtractor_New(content);
+    TQlxPdfContent_ContentExtractorIterator* iterator = QlxPdfContent_ContentExtractor_GetIterator(extractor);
+    const TQlxPdfContent_ContentElementType expected[] = {QLX_CONTENT_ELEMENT_PATH, QLX_CONTENT_ELEMENT_GROUP,
+                                                          QLX_CONTENT_ELEMENT_PATH};
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+        TQlxPdfContent_ContentElement* inner = Next(iterator);
+        TQlxGeomReal_AffineTransform t;
+        CHECK(QlxPdfContent_ContentElement_GetType(inner) == expected[i]);
+        CHECK(QlxPdfContent_ContentElement_GetTransform(inner, &t) && IsTransform(&t, 1, 0, 0, 1, 0, 0));
+        Qlx_Release(inner);
+    }
+    CHECK(!QlxPdfContent_ContentExtractorIterator_MoveNext(iterator) && FailedWith(0));
+    Qlx_Release(iterator);
+    Qlx_Release(extractor);
+    Qlx_Release(content);
+    Qlx_Release(group);
+}
+
 /* Changing the mode while reading takes apart only the groups reached
  * afterwards. */
 static void CheckModeSwitch(TQlxPdf_Document* groups) {
@@ -460,6 +483,7 @@ static void CheckModeSwitch(TQlxPdf_Document* groups) {
     TQlxPdfContent_ContentElement* element = Next(iterator);
     int paths = 0, count = 0;
     CHECK(QlxPdfContent_ContentElement_GetType(element) == QLX_CONTENT_ELEMENT_GROUP);
+    CheckGroupContent((TQlxPdfContent_GroupElement*)element);
     Qlx_Release(element);
     CHECK(QlxPdfContent_ContentExtractor_SetUngrouping(extractor, QLX_UNGROUPING_ALL));
     while ((element = Next(iterator)) != NULL) {
