@@ -73,5 +73,6 @@
 #include "calvorin_gantrel_c_navigation.h"
 #include "calvorin_gantrel_c_structure.h"
 #include "calvorin_gantrel_c_text.h"
+#include "calvorin_gantrel_c_textfragments.h"
 
 #endif /* CALVORIN_GANTREL_C_H */

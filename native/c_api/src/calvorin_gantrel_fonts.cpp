@@ -106,10 +106,13 @@ std::uint32_t TQlxPdfContent_CreatedFont::GetHashCode() const {
     return Crc32(0, &font, sizeof font);
 }
 
-const unsigned short* TQlxPdfContent_CreatedFont::GetBaseName() {
-    const ZAZ::CBasicString<unsigned short>& name = m_pFont->GetBaseFont();
+const unsigned short* WithoutSubsetTag(const ZAZ::CBasicString<unsigned short>& name) {
     const bool tagged = name.size() > kSubsetTagUnits - 1 && name[kSubsetTagUnits - 1] == kSubsetTagEnd;
-    m_baseName.Set(static_cast<const unsigned short*>(name) + (tagged ? kSubsetTagUnits : 0));
+    return static_cast<const unsigned short*>(name) + (tagged ? kSubsetTagUnits : 0);
+}
+
+const unsigned short* TQlxPdfContent_CreatedFont::GetBaseName() {
+    m_baseName.Set(WithoutSubsetTag(m_pFont->GetBaseFont()));
     return m_baseName;
 }
 

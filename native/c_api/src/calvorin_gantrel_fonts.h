@@ -53,6 +53,10 @@ struct TQlxPdfContent_Text : CApiObject {
     ZAZ::CObjectPtr<PDF::Edit::CTextElement> m_pElement;
 };
 
+// A font's base name without its subset tag: a name longer than six units
+// whose seventh is "+" loses its first seven.
+const unsigned short* WithoutSubsetTag(const ZAZ::CBasicString<unsigned short>& name);
+
 // A font of a document and its metrics. Metrics scaled by the font's scale
 // are in units of the font size.
 struct TQlxPdfContent_Font : CApiObject {
