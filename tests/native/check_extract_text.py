@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""The peers of c_api_extract_text: pdftotext -raw and mutool draw -F stext.
+
+  check_extract_text.py text PROGRAM FILES OUT JOBS
+        every PDF listed in FILES (one path a line), JOBS at a time: the text
+        of the fragments (c_api_extract_text dump), page by page, against
+        pdftotext -raw once both are normalised (NFKC, white space, controls
+        and U+FFFD left out), and each glyph's origin against the character
+        origins of mutool draw -F stext on that page; OUT/report.txt lists
+        every page that differs with its kind of difference: order, accents
+        (TeX's accents drawn apart from their letters), symbol codes (glyph
+        names of symbol fonts where pdftotext shows the codes), text
+        pdftotext adds or leaves out, other
+  check_extract_text.py removed PROGRAM FILE OUT
+        c_api_extract_text remove FILE OUT/removed.pdf: every glyph left on
+        the copied page is where mutool draws a character of it, and the page
+        shows as many characters fewer as glyphs were removed
+
+Exits 1 with the differences printed when a check fails."""
+import collections
+import concurrent.futures
+import io
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import unicodedata
+
+# Origins closer than this (in points) agree.
+TOLERANCE = 0.1
+# Below this share of glyphs found where mutool draws them, the check fails.
+GLYPH_SHARE = 0.95
+# Above this share of pages whose text differs for no kind named, it fails.
+UNNAMED_SHARE = 0.02
+# A file whose readers take longer is reported, not waited for.
+TIMEOUT = 600
+
+CHAR = re.compile(r'<char quad="[^"]*" x="([-0-9.e]+)" y="([-0-9.e]+)"[^>]* c="((?:[^"]|&quot;)*)"')
+PAGE = re.compile(r'<page id="[^"]*" width="([-0-9.e]+)" height="([-0-9.e]+)"')
+ENTITIES = {"&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": '"', "&apos;": "'"}
+
+
+def units_text(field):
+    """The text of a hex field of UTF-16 units ("-": none)."""
+    if field == "-":
+        return ""
+    data = bytes.fromhex(field)
+    return data.decode("utf-16-be", errors="replace")
+
+
+def normalised(text):
+    text = unicodedata.normalize("NFKC", text)
+    return "".join(c for c in text if not c.isspace() and c != "\ufffd" and unicodedata.category(c)[0] != "C")
+
+
+def dump_pages(lines):
+    """The host's pages: (width, height, text, glyphs), glyphs as (x, y, text)."""
+    page = None
+    for line in lines:
+        kind, _, rest = line.rstrip("\n").partition(" ")
+        if kind == "page":
+            if page is not None:
+                yield page
+            _, width, height = rest.split()
+            page = [float(width), float(height), [], []]
+        elif kind == "f" and page is not None:
+            page[2].append(units_text(rest))
+        elif kind == "g" and page is not None:
+            x, y, field = rest.split()
+            page[3].append((float(x), float(y), units_text(field)))
+    if page is not None:
+        yield page
+
+
+def stext_pages(lines):
+    """mutool's pages: (width, height, chars), chars as (x, y, c), y down."""
+    page = None
+    for line in lines:
+        if line.startswith("<page "):
+            if page is not None:
+                yield page
+            match = PAGE.match(line)
+            page = [float(match.group(1)), float(match.group(2)), []] if match else [0, 0, []]
+        elif page is not None and line.startswith("<char "):
+            match = CHAR.match(line)
+            if match:
+                c = match.group(3)
+                for entity, value in ENTITIES.items():
+                    c = c.replace(entity, value)
+                page[2].append((float(match.group(1)), float(match.group(2)), c))
+    if page is not None:
+        yield page
+
+
+class Grid:
+    """Points by the cell of TOLERANCE-wide squares they fall into."""
+
+    def __init__(self, points):
+        self.cells = collections.defaultdict(list)
+        for x, y, c in points:
+            self.cells[(int(x // TOLERANCE), int(y // TOLERANCE))].append((x, y, c))
+
+    def near(self, x, y):
+        cx, cy = int(x // TOLERANCE), int(y // TOLERANCE)
+        for i in (cx - 1, cx, cx + 1):
+            for j in (cy - 1, cy, cy + 1):
+                for px, py, c in self.cells.get((i, j), ()):
+                    if abs(px - x) <= TOLERANCE and abs(py - y) <= TOLERANCE:
+                        yield c
+
+
+def found(grid, glyphs, height):
+    """How many of the glyphs with visible text lie on a character, and how many there are."""
+    hits = total = 0
+    for x, y, text in glyphs:
+        if not normalised(text):
+            continue
+        total += 1
+        if any(True for _ in grid.near(x, height - y)):
+            hits += 1
+    return hits, total
+
+
+def without_accents(text):
+    """The letters of text in order, accents (TeX draws them apart, before
+    or after their letter; pdftotext joins some to it) left out."""
+    return "".join(c for c in unicodedata.normalize("NFKD", text) if not accent(c))
+
+
+def accent(c):
+    return unicodedata.category(c) in ("Mn", "Sk") or 0x2B0 <= ord(c) < 0x300
+
+
+def symbolic(c):
+    """A character of the symbol blocks, which the glyph names of symbol
+    fonts give and pdftotext shows as the codes' Latin-1 characters instead."""
+    return unicodedata.category(c) in ("So", "Sm") or 0x2190 <= ord(c) < 0x2800
+
+
+def kind_of_difference(ours, theirs):
+    """Why two normalised texts of a page differ, as far as their characters
+    tell, and the characters only one of them has."""
+    mine, peer = collections.Counter(ours), collections.Counter(theirs)
+    only_mine, only_peer = mine - peer, peer - mine
+    shown = "".join(sorted(only_mine.elements()))[:40] + " | " + "".join(sorted(only_peer.elements()))[:40]
+    if not only_mine and not only_peer:
+        return "order", shown
+    if without_accents(ours) == without_accents(theirs):
+        return "accents", shown
+    if all(symbolic(c) for c in only_mine) and all(ord(c) < 0x100 for c in only_peer):
+        return "symbol codes", shown
+    if not only_mine:
+        return "pdftotext adds", shown
+    if not only_peer:
+        return "pdftotext leaves out", shown
+    return "other", shown
+
+
+def run(command):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT,
+                          check=False).stdout.decode("utf-8", errors="replace")
+
+
+def compare_file(program, path, out):
+    """The comparison of one file: per page (number, text kind or None, hits,
+    glyphs, the start of both texts); None when the host cannot read it.
+    mutool's characters are read as they come, a page at a time, and the
+    host's listing from a file: a manual of 2.5 million glyphs holds more
+    characters than are worth keeping in memory at once."""
+    try:
+        raw = run(["pdftotext", "-q", "-raw", path, "-"])
+        with tempfile.TemporaryFile(dir=out) as listing:
+            if subprocess.run([program, "dump", path], stdout=listing, stderr=subprocess.DEVNULL,
+                              timeout=TIMEOUT, check=False).returncode != 0:
+                return path, None
+            listing.seek(0)
+            mutool = subprocess.Popen(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path],
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            try:
+                return path, compare_pages(io.TextIOWrapper(listing, encoding="ascii", errors="replace"),
+                                           io.TextIOWrapper(mutool.stdout, encoding="utf-8", errors="replace"),
+                                           raw.split("\f"))
+            finally:
+                mutool.kill()
+                mutool.wait()
+    except subprocess.TimeoutExpired:
+        return path, None
+
+
+def compare_pages(listing, stext, peer_texts):
+    pages = []
+    for number, (ours, theirs) in enumerate(zip(dump_pages(listing), stext_pages(stext)), 1):
+        width, height, texts, glyphs = ours
+        text = normalised("".join(texts))
+        peer = normalised(peer_texts[number - 1]) if number <= len(peer_texts) else ""
+        kind, shown = (None, "") if text == peer else kind_of_difference(text, peer)
+        hits, total = found(Grid(theirs[2]), glyphs, theirs[1] if theirs[1] else height)
+        pages.append((number, kind, hits, total, shown))
+    return pages
+
+
+class Tally:
+    """What the pages of a set of files gave."""
+
+    def __init__(self):
+        self.files = self.pages = self.hits = self.glyphs = 0
+        self.kinds = collections.Counter()
+
+    def add(self, kind, hits, glyphs):
+        self.pages += 1
+        self.hits += hits
+        self.glyphs += glyphs
+        if kind:
+            self.kinds[kind] += 1
+
+    def share(self):
+        return self.hits / self.glyphs if self.glyphs else 1.0
+
+    def show(self, name):
+        differing = sum(self.kinds.values())
+        print(f"{name}: {self.files} files, {self.pages} pages: text equal on {self.pages - differing} pages; "
+              + ", ".join(f"{kind} {count}" for kind, count in sorted(self.kinds.items())))
+        print(f"{name}: glyph origins within {TOLERANCE} pt of mutool's: {self.hits} of {self.glyphs} "
+              f"({100 * self.share():.2f} %)")
+
+
+def check_text(program, files_path, out, jobs):
+    files = [line for line in pathlib.Path(files_path).read_text().splitlines() if line]
+    # The largest first, so that no large file starts last.
+    files.sort(key=lambda path: -pathlib.Path(path).stat().st_size)
+    report = []
+    tallies = {"manuals": Tally(), "tests": Tally(), "all": Tally()}
+    unread = []
+    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+        for path, result in pool.map(compare_file, [program] * len(files), files, [out] * len(files)):
+            if result is None:
+                unread.append(path)
+                continue
+            group = (tallies["manuals"] if "/texlive-doc/" in path else tallies["tests"], tallies["all"])
+            for tally in group:
+                tally.files += 1
+            for number, kind, page_hits, page_glyphs, shown in result:
+                for tally in group:
+                    tally.add(kind, page_hits, page_glyphs)
+                if page_glyphs and page_hits < page_glyphs:
+                    report.append(f"glyphs {path} {number}: {page_hits} of {page_glyphs} on mutool's characters")
+                if kind:
+                    report.append(f"text {path} {number}: {kind}: {shown}")
+    pathlib.Path(out, "report.txt").write_text("\n".join(report + [f"unread {p}" for p in unread]) + "\n")
+    for name, tally in tallies.items():
+        tally.show(name)
+    print(f"{len(unread)} files the host cannot open: " + " ".join(unread[:20]))
+    whole = tallies["all"]
+    good = whole.share() >= GLYPH_SHARE and whole.kinds["other"] <= UNNAMED_SHARE * whole.pages
+    if not good:
+        print("FAIL: fewer glyphs found than %.0f %% or more unnamed text differences than %.0f %% of pages"
+              % (100 * GLYPH_SHARE, 100 * UNNAMED_SHARE))
+    return good
+
+
+def check_removed(program, path, out):
+    target = str(pathlib.Path(out, "removed.pdf"))
+    result = subprocess.run([program, "remove", path, target], stdout=subprocess.PIPE, check=False)
+    printed = result.stdout.decode()
+    if result.returncode != 0:
+        print(f"FAIL: {program} remove {path} exited {result.returncode}\n{printed}")
+        return False
+    left = next(dump_pages(printed.splitlines()))
+    source = next(stext_pages(run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"]).splitlines()))
+    copied = next(stext_pages(run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", target]).splitlines()))
+    removed = sum(len(normalised(units_text(line[2:]))) for line in printed.splitlines() if line.startswith("r "))
+    hits, total = found(Grid(copied[2]), left[3], copied[1])
+    before = sum(len(normalised(c)) for _, _, c in source[2])
+    after = sum(len(normalised(c)) for _, _, c in copied[2])
+    print(f"{total} glyphs left, {hits} where mutool draws a character of the copied page; "
+          f"{before} characters before, {after} after, {removed} removed")
+    good = hits == total and total > 0 and removed > 0 and before - after == removed
+    if not good:
+        print("FAIL: the copied page does not show the glyphs left where they were")
+    return good
+
+
+def main(argv):
+    if len(argv) == 6 and argv[1] == "text":
+        return 0 if check_text(argv[2], argv[3], argv[4], int(argv[5])) else 1
+    if len(argv) == 5 and argv[1] == "removed":
+        return 0 if check_removed(argv[2], argv[3], argv[4]) else 1
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
