@@ -4,9 +4,12 @@
 // read whole: its type, box, transform and optional-content membership, and
 // what its kind holds (a path's subpaths, stroke, fill and alignment box, an
 // image's size, depth and colour space, a mask's size and paint, a group's
-// size, a text). Reading may give only codes 0 and 10 (content that cannot
-// be read), the element functions only 0 (16 for a transform that is not
-// valid); anything else aborts, and so does anything the sanitizers see.
+// size, a text's fragments with their fonts and glyphs, and the removal of
+// a glyph and of a fragment). Reading may give only codes 0 and 10 (content
+// that cannot be read), the element functions only 0 (16 for a transform
+// that is not valid, a fragment without text or bytes, glyphs that do not
+// match their text; 1 for a glyph the text model cannot remove); anything
+// else aborts, and so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
@@ -80,9 +83,66 @@ inline void ReadGroup(TQlxPdfContent_GroupElement* element) {
     Qlx_Release(group);
 }
 
+// A fragment read whole: its text and bytes (code 16 when it has none),
+// box, transform, text parameters, paints and font, and each glyph (code 16
+// for glyphs that do not match the text one to one); then its last glyph
+// removed, which the text model either makes or refuses with code 1.
+inline void ReadFragment(TQlxPdfContent_TextFragment* fragment) {
+    unsigned short units[256];
+    unsigned char bytes[256];
+    if (QlxPdfContent_TextFragment_GetTextW(fragment, nullptr, 0) == 0) ExpectCode(QLX_ERROR_CORRUPT);
+    QlxPdfContent_TextFragment_GetTextA(fragment, reinterpret_cast<char*>(bytes), sizeof bytes);
+    if (QlxPdfContent_TextFragment_GetRawString(fragment, nullptr, 0) == 0) ExpectCode(QLX_ERROR_CORRUPT);
+    QlxPdfContent_TextFragment_GetRawString(fragment, bytes, sizeof bytes);
+    TQlxGeomReal_Rectangle box;
+    TQlxGeomReal_AffineTransform transform;
+    if (!QlxPdfContent_TextFragment_GetBoundingBox(fragment, &box)) std::abort();
+    if (!QlxPdfContent_TextFragment_GetTransform(fragment, &transform)) std::abort();
+    QlxPdfContent_TextFragment_GetFontSize(fragment);
+    QlxPdfContent_TextFragment_GetCharacterSpacing(fragment);
+    QlxPdfContent_TextFragment_GetWordSpacing(fragment);
+    QlxPdfContent_TextFragment_GetHorizontalScaling(fragment);
+    QlxPdfContent_TextFragment_GetRise(fragment);
+    QlxPdfContent_TextFragment_GetWritingMode(fragment);
+    TQlxPdfContent_Stroke* stroke = QlxPdfContent_TextFragment_GetStroke(fragment);
+    TQlxPdfContent_Fill* fill = QlxPdfContent_TextFragment_GetFill(fragment);
+    TQlxPdfContent_Font* font = QlxPdfContent_TextFragment_GetFont(fragment);
+    ExpectCode(QLX_ERROR_SUCCESS);
+    // A font without name gives 16, a fragment without font an invalid font.
+    if (QlxPdfContent_Font_GetBaseFontW(font, nullptr, 0) == 0 && Qlx_GetLastError() != QLX_ERROR_CORRUPT)
+        ExpectCode(QLX_ERROR_ILLEGAL_STATE);
+    double leading = 0;
+    QlxPdfContent_Font_GetLeading(font, &leading);
+    QlxPdfContent_Font_GetAscent(font);
+    QlxPdfContent_Font_GetCharacterWidth(font, 'A');
+    for (void* handle : {static_cast<void*>(stroke), static_cast<void*>(fill), static_cast<void*>(font)})
+        Qlx_Release(handle);
+    const int32_t count = QlxPdfContent_TextFragment_GetCount(fragment);
+    if (count == 0 && Qlx_GetLastError() == QLX_ERROR_CORRUPT) return;
+    for (int32_t i = 0; i < count; ++i) {
+        TQlxPdfContent_Glyph* glyph = QlxPdfContent_TextFragment_Get(fragment, i);
+        TQlxGeomReal_Point position;
+        if (glyph == nullptr || !QlxPdfContent_Glyph_GetPosition(glyph, &position)) std::abort();
+        if (QlxPdfContent_Glyph_GetTextW(glyph, units, sizeof units / sizeof *units) == 0)
+            ExpectCode(QLX_ERROR_ILLEGAL_ARGUMENT);
+        QlxPdfContent_Glyph_GetWidth(glyph);
+        Qlx_Release(glyph);
+    }
+    if (count > 0 && !QlxPdfContent_TextFragment_Remove(fragment, count - 1))
+        ExpectCode(QLX_ERROR_NOT_SUPPORTED);
+}
+
 inline void ReadText(TQlxPdfContent_TextElement* element) {
     TQlxPdfContent_Text* text = QlxPdfContent_TextElement_GetText(element);
     ExpectCode(QLX_ERROR_SUCCESS);
+    const int fragments = QlxPdfContent_Text_GetCount(text);
+    for (int i = 0; i < fragments; ++i) {
+        TQlxPdfContent_TextFragment* fragment = QlxPdfContent_Text_Get(text, i);
+        if (fragment == nullptr) std::abort();
+        ReadFragment(fragment);
+        Qlx_Release(fragment);
+    }
+    if (fragments > 0 && !QlxPdfContent_Text_Remove(text, 0)) std::abort();
     Qlx_Release(text);
 }
 
