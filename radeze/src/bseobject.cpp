@@ -1,7 +1,7 @@
 #include "radeze/bseobject.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <new>
 
 #include "radeze/bsebuffer.h"
@@ -20,90 +20,7 @@
 
 namespace ZAZ {
 
-// ----------------------------------------------------------------- CAddressSet
-
 namespace detail {
-
-namespace {
-
-// The table starts this small and doubles when it is three quarters full,
-// which keeps the runs of linear probing short. Once the count falls below
-// a thirty-second of the slots it shrinks, at once, to a quarter full, so that
-// it does not keep the size of a large file closed long ago; a file's objects
-// unregistering by the hundred thousand resize it a few times, not at every
-// halving, and the gap between the marks keeps a count that goes up and down
-// around one of them from resizing every time.
-constexpr std::size_t kMinAddressSlots = 64;
-constexpr std::size_t kShrinkBelowFraction = 32;
-constexpr std::size_t kShrunkFraction = 4;
-
-}  // namespace
-
-// Fibonacci hashing: the top bits of the product depend on all bits of the
-// address, also on those that the allocator's alignment leaves alike, so that
-// no layout of objects in memory crowds their slots together.
-std::size_t CAddressSet::Home(const void* p) const noexcept {
-    constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ULL;
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
-    return static_cast<std::size_t>((address * kGoldenRatio) >> m_nShift);
-}
-
-std::size_t CAddressSet::Find(const void* p) const noexcept {
-    const std::size_t mask = m_nCapacity - 1;
-    std::size_t i = Home(p);
-    while (m_table[i] != nullptr && m_table[i] != p) i = (i + 1) & mask;
-    return i;
-}
-
-bool CAddressSet::Contains(const void* p) const noexcept {
-    return m_nCount != 0 && p != nullptr && m_table[Find(p)] == p;
-}
-
-void CAddressSet::Insert(const void* p) {
-    if (m_nCapacity == 0 && !Resize(kMinAddressSlots)) throw std::bad_alloc();
-    const std::size_t slot = Find(p);
-    if (m_table[slot] == p) return;
-    if ((m_nCount + 1) * 4 > m_nCapacity * 3) {
-        if (!Resize(m_nCapacity * 2)) throw std::bad_alloc();
-        m_table[Find(p)] = p;
-    } else {
-        m_table[slot] = p;
-    }
-    ++m_nCount;
-}
-
-// Each later member of the run that may sit in the gap (its home lies
-// cyclically at or before the gap) moves into it and leaves a new gap, so
-// that no lookup meets an empty slot before its member.
-void CAddressSet::Erase(const void* p) noexcept {
-    if (m_nCount == 0 || p == nullptr) return;
-    std::size_t gap = Find(p);
-    if (m_table[gap] != p) return;
-    const std::size_t mask = m_nCapacity - 1;
-    for (std::size_t i = (gap + 1) & mask; m_table[i] != nullptr; i = (i + 1) & mask) {
-        if (((i - Home(m_table[i])) & mask) >= ((i - gap) & mask)) {
-            m_table[gap] = m_table[i];
-            gap = i;
-        }
-    }
-    m_table[gap] = nullptr;
-    --m_nCount;
-    // Without memory for the smaller table the larger one stays.
-    if (m_nCapacity > kMinAddressSlots && m_nCount * kShrinkBelowFraction < m_nCapacity)
-        Resize(std::max(kMinAddressSlots, std::bit_ceil(m_nCount * kShrunkFraction)));
-}
-
-bool CAddressSet::Resize(std::size_t capacity) noexcept {
-    std::unique_ptr<const void*[]> table(new (std::nothrow) const void*[capacity]());
-    if (!table) return false;
-    std::unique_ptr<const void*[]> old = std::exchange(m_table, std::move(table));
-    const std::size_t oldCapacity = std::exchange(m_nCapacity, capacity);
-    m_nShift = 64 - std::countr_zero(capacity);
-    for (std::size_t i = 0; i < oldCapacity; ++i) {
-        if (old[i] != nullptr) m_table[Find(old[i])] = old[i];
-    }
-    return true;
-}
 
 // ------------------------------------------------------------------ TTrackerSlot
 
@@ -111,11 +28,20 @@ struct TTrackerSlot {
     std::mutex mutex;
     // The rest is guarded by the tracker mutex, except that a lock may read
     // bUnregistered once it holds the mutex.
-    const void* object = nullptr;
-    int nUsers = 0;  // locks holding or waiting for the mutex
+    SelfDestructionTracker::Registration* registration = nullptr;  // while not unregistered
+    int nUsers = 0;                                                // locks holding or waiting for the mutex
     std::atomic<bool> bUnregistered = false;
-    TTrackerSlot* pNext = nullptr;  // in the tracker's lent or idle list
+    TTrackerSlot* pNext = nullptr;  // in the tracker's idle list
 };
+
+namespace {
+
+// What a registration holds once unregistered: never a slot's address.
+TTrackerSlot* Unregistered() noexcept {
+    return reinterpret_cast<TTrackerSlot*>(std::uintptr_t{1});
+}
+
+}  // namespace
 
 }  // namespace detail
 
@@ -153,7 +79,7 @@ void PreReleaseLock::TakeFrom(PreReleaseLock& other) noexcept {
 
 void PreReleaseLock::unregisterObject() {
     if (m_pSlot != nullptr)
-        m_pTracker->unregisterObject(m_pSlot->object);
+        m_pTracker->UnregisterLent(*m_pSlot);
     else if (m_unregister)
         m_unregister();
 }
@@ -168,36 +94,43 @@ void PreReleaseLock::Unlock() noexcept {
 
 // -------------------------------------------------------- SelfDestructionTracker
 
+// Every slot still lent has a lock holding or waiting for it, and no lock
+// outlives the tracker: the idle ones are all.
 SelfDestructionTracker::~SelfDestructionTracker() {
-    for (TSlot* list : {m_pLent, m_pIdle}) {
-        while (list != nullptr) delete std::exchange(list, list->pNext);
-    }
+    while (m_pIdle != nullptr) delete std::exchange(m_pIdle, m_pIdle->pNext);
 }
 
-void SelfDestructionTracker::registerObject(const void* p) {
-    if (p == nullptr) return;
-    try {
-        std::lock_guard guard(m_mutex);
-        m_registered.Insert(p);
-    } catch (const std::bad_alloc&) {
-        ThrowMemoryAllocateError();
-    }
-}
-
-// A lock that waits for p's mutex finds out that p went when it gets the
-// mutex; a lock after this one gets another mutex, also when p is registered
-// again meanwhile (a new object at the address of a destroyed one).
-void SelfDestructionTracker::unregisterObject(const void* p) {
+void SelfDestructionTracker::registerObject(Registration& registration) {
     std::lock_guard guard(m_mutex);
-    m_registered.Erase(p);
-    if (TSlot* slot = DetachLent(p)) slot->bUnregistered = true;
+    TSlot* expected = detail::Unregistered();
+    registration.m_pSlot.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed);
 }
 
-PreReleaseLock SelfDestructionTracker::lock(const void* p) {
+// A lock that waits for the object's mutex finds out that the object went
+// when it gets the mutex; a lock after this one gets another mutex, also when
+// the object is registered again meanwhile.
+void SelfDestructionTracker::unregisterObject(Registration& registration) {
+    // Only registerObject leaves this state, on the owner's thread.
+    if (registration.m_pSlot.load(std::memory_order_acquire) == detail::Unregistered()) return;
+    std::lock_guard guard(m_mutex);
+    TSlot* slot = registration.m_pSlot.exchange(detail::Unregistered(), std::memory_order_acq_rel);
+    if (slot != nullptr && slot != detail::Unregistered()) slot->bUnregistered = true;
+}
+
+// The slot's registration is alive until it is unregistered: the object goes
+// only after that.
+void SelfDestructionTracker::UnregisterLent(TSlot& slot) noexcept {
+    std::lock_guard guard(m_mutex);
+    if (slot.bUnregistered) return;
+    slot.registration->m_pSlot.store(detail::Unregistered(), std::memory_order_release);
+    slot.bUnregistered = true;
+}
+
+PreReleaseLock SelfDestructionTracker::lock(Registration& registration) {
     // The object's mutex is locked without holding the tracker mutex (see the
     // lock order in the header). While this call waited, the object may have
     // been destroyed and unregistered: its slot then says so.
-    TSlot* slot = Lend(p);
+    TSlot* slot = Lend(registration);
     if (slot == nullptr) return {};
     try {
         slot->mutex.lock();
@@ -213,23 +146,23 @@ PreReleaseLock SelfDestructionTracker::lock(const void* p) {
     return PreReleaseLock(*this, *slot);
 }
 
-SelfDestructionTracker::TSlot* SelfDestructionTracker::Lend(const void* p) {
+SelfDestructionTracker::TSlot* SelfDestructionTracker::Lend(Registration& registration) {
     std::lock_guard guard(m_mutex);
-    if (!m_registered.Contains(p)) return nullptr;
-    TSlot* slot = m_pLent;
-    while (slot != nullptr && slot->object != p) slot = slot->pNext;
+    TSlot* slot = registration.m_pSlot.load(std::memory_order_relaxed);
+    if (slot == detail::Unregistered()) return nullptr;
     if (slot == nullptr) {
         slot = m_pIdle != nullptr ? std::exchange(m_pIdle, m_pIdle->pNext) : new (std::nothrow) TSlot;
         if (slot == nullptr) return nullptr;
-        slot->object = p;
+        slot->registration = &registration;
         slot->bUnregistered = false;
-        slot->pNext = std::exchange(m_pLent, slot);
+        slot->pNext = nullptr;
+        registration.m_pSlot.store(slot, std::memory_order_relaxed);
     }
     ++slot->nUsers;
     return slot;
 }
 
-// An unregistered object's slot has left the lent list already. An idle
+// An unregistered object's slot has left its registration already. An idle
 // slot's mutex, which nobody holds or waits for, becomes the lock of
 // whichever object borrows the slot next: ThreadSanitizer is told that the
 // old lock ended, or it would read the releases of objects that borrowed
@@ -238,27 +171,19 @@ SelfDestructionTracker::TSlot* SelfDestructionTracker::Lend(const void* p) {
 void SelfDestructionTracker::GiveBack(TSlot& slot) noexcept {
     std::lock_guard guard(m_mutex);
     if (--slot.nUsers > 0) return;
-    if (!slot.bUnregistered) DetachLent(slot.object);
+    if (!slot.bUnregistered) slot.registration->m_pSlot.store(nullptr, std::memory_order_relaxed);
+    slot.registration = nullptr;
     slot.pNext = std::exchange(m_pIdle, &slot);
 #ifdef CVRN_THREAD_SANITIZER
     __tsan_mutex_destroy(&slot.mutex, 0);
 #endif
 }
 
-// Only objects with a lent slot have a lock that holds or waits for their
-// mutex; no other can get one while the tracker mutex is held.
-bool SelfDestructionTracker::Quiet::isIdle(const void* p) const noexcept {
-    for (const TSlot* slot = m_tracker.m_pLent; slot != nullptr; slot = slot->pNext) {
-        if (slot->object == p) return false;
-    }
-    return true;
-}
-
-SelfDestructionTracker::TSlot* SelfDestructionTracker::DetachLent(const void* p) noexcept {
-    for (TSlot** link = &m_pLent; *link != nullptr; link = &(*link)->pNext) {
-        if ((*link)->object == p) return std::exchange(*link, (*link)->pNext);
-    }
-    return nullptr;
+// Only objects whose registration holds a slot have a lock that holds or waits
+// for their mutex; no other can get one while the tracker mutex is held.
+bool SelfDestructionTracker::Quiet::isIdle(const Registration& registration) const noexcept {
+    const TSlot* slot = registration.m_pSlot.load(std::memory_order_relaxed);
+    return slot == nullptr || slot == detail::Unregistered();
 }
 
 // ----------------------------------------------------------------------- CObject

@@ -52,6 +52,7 @@ using ZAZ::COwnerPtr;
 using ZAZ::IObject;
 using ZAZ::PreReleaseLock;
 using ZAZ::SelfDestructionTracker;
+using Registration = ZAZ::SelfDestructionTracker::Registration;
 using ZAZ::Logging::CLogger;
 using ZAZ::Logging::Level;
 using ZAZ::Logging::LogMessage;
@@ -318,12 +319,12 @@ TEST(OwnerPtrTest, OwnsTheReferenceItIsHandedWithoutAddingOne) {
     EXPECT_EQ(COwnerPtr<IObject>::null.Get(), nullptr);
 }
 
-// A lock of p taken in another thread and held there until Release.
+// A lock of an object taken in another thread and held there until Release.
 class CHeldElsewhere {
 public:
-    CHeldElsewhere(SelfDestructionTracker& tracker, const void* p)
-        : m_result(std::async(std::launch::async, [this, &tracker, p] {
-              const PreReleaseLock lock = tracker.lock(p);
+    CHeldElsewhere(SelfDestructionTracker& tracker, Registration& object)
+        : m_result(std::async(std::launch::async, [this, &tracker, &object] {
+              const PreReleaseLock lock = tracker.lock(object);
               m_holding.set_value();
               m_letGo.get_future().wait();
               return bool(lock);
@@ -351,29 +352,31 @@ private:
     std::future<bool> m_result;
 };
 
-TEST(SelfDestructionTrackerTest, UnregisteredAddressesGiveEmptyLocks) {
+TEST(SelfDestructionTrackerTest, UnregisteredObjectsGiveEmptyLocks) {
     SelfDestructionTracker tracker;
-    int object = 0;
-    PreReleaseLock lock = tracker.lock(&object);
+    Registration object;
+    EXPECT_TRUE(tracker.lock(object)) << "registered from the start";
+    tracker.unregisterObject(object);
+    tracker.unregisterObject(object);  // does nothing
+    PreReleaseLock lock = tracker.lock(object);
     EXPECT_FALSE(lock);
     lock.unregisterObject();  // does nothing
 
-    tracker.registerObject(&object);
-    PreReleaseLock held = tracker.lock(&object);
+    tracker.registerObject(object);
+    PreReleaseLock held = tracker.lock(object);
     EXPECT_TRUE(held);
     held.unregisterObject();
     held = PreReleaseLock();
-    EXPECT_FALSE(tracker.lock(&object));
+    EXPECT_FALSE(tracker.lock(object));
 }
 
 TEST(SelfDestructionTrackerTest, SecondRegistrationKeepsTheFirstMutex) {
     SelfDestructionTracker tracker;
-    int object = 0;
-    tracker.registerObject(&object);
-    PreReleaseLock held = tracker.lock(&object);
-    tracker.registerObject(&object);
+    Registration object;
+    PreReleaseLock held = tracker.lock(object);
+    tracker.registerObject(object);
     // With the first mutex kept, another lock waits for the held one.
-    auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
     held = PreReleaseLock();
     EXPECT_TRUE(waiter.get());
@@ -381,10 +384,9 @@ TEST(SelfDestructionTrackerTest, SecondRegistrationKeepsTheFirstMutex) {
 
 TEST(SelfDestructionTrackerTest, LockWaitingThroughTheUnregisteringComesBackEmpty) {
     SelfDestructionTracker tracker;
-    int object = 0;
-    tracker.registerObject(&object);
-    PreReleaseLock held = tracker.lock(&object);
-    auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    Registration object;
+    PreReleaseLock held = tracker.lock(object);
+    auto waiter = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
     // Whether the waiter blocked on the object's mutex or only looks the
     // object up after this, it must come back empty: the object is gone.
@@ -395,73 +397,43 @@ TEST(SelfDestructionTrackerTest, LockWaitingThroughTheUnregisteringComesBackEmpt
 
 TEST(SelfDestructionTrackerTest, AMutexIsKeptWhileALockWaitsForIt) {
     SelfDestructionTracker tracker;
-    int object = 0;
-    tracker.registerObject(&object);
-    PreReleaseLock held = tracker.lock(&object);
-    CHeldElsewhere first(tracker, &object);
+    Registration object;
+    PreReleaseLock held = tracker.lock(object);
+    CHeldElsewhere first(tracker, object);
     EXPECT_FALSE(first.HoldsWithin(50ms));
     // Handed on to the waiting lock: a later one must wait for that one, not
     // get a mutex of its own.
     held = PreReleaseLock();
     EXPECT_TRUE(first.HoldsWithin(10s));
-    auto second = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    auto second = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
     EXPECT_TRUE(first.Release());
     EXPECT_TRUE(second.get());
     // Let go by everyone, the mutex is made again for the next lock.
-    EXPECT_TRUE(tracker.lock(&object));
+    EXPECT_TRUE(tracker.lock(object));
 }
 
-// A destroyed object's address may come back with a new object while a lock of
-// the old one still waits. The new object gets a mutex of its own at once, the
-// waiting lock comes back empty, and its going leaves the new object's mutex
-// in place.
-TEST(SelfDestructionTrackerTest, AnAddressRegisteredAgainWhileALockWaitsGetsAMutexOfItsOwn) {
+// An object may be registered again while a lock from before its unregistering
+// still waits. The renewed registration gets a mutex of its own at once, the
+// waiting lock comes back empty, and its going leaves the new mutex in place.
+TEST(SelfDestructionTrackerTest, AnObjectRegisteredAgainWhileALockWaitsGetsAMutexOfItsOwn) {
     SelfDestructionTracker tracker;
-    int object = 0;
-    tracker.registerObject(&object);
-    PreReleaseLock old = tracker.lock(&object);
-    auto oldWaiter = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    Registration object;
+    PreReleaseLock old = tracker.lock(object);
+    auto oldWaiter = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(oldWaiter.wait_for(50ms), std::future_status::timeout);
     old.unregisterObject();
-    tracker.registerObject(&object);
+    tracker.registerObject(object);
 
-    CHeldElsewhere renewed(tracker, &object);
+    CHeldElsewhere renewed(tracker, object);
     EXPECT_TRUE(renewed.HoldsWithin(10s)) << "waits for the old mutex";
     old = PreReleaseLock();
     EXPECT_EQ(oldWaiter.wait_for(10s), std::future_status::ready);
-    auto later = std::async(std::launch::async, [&] { return bool(tracker.lock(&object)); });
+    auto later = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(later.wait_for(50ms), std::future_status::timeout) << "got a mutex beside the held one";
     EXPECT_TRUE(renewed.Release());
     EXPECT_TRUE(later.get());
     EXPECT_FALSE(oldWaiter.get());
-}
-
-// Many addresses, close together or far apart, registered and unregistered so
-// that the registry grows, shrinks and loses members in the middle of groups
-// that share a neighbourhood: a lock answers for exactly the registered ones.
-TEST(SelfDestructionTrackerTest, LocksAnswerForExactlyTheRegisteredAddresses) {
-    constexpr int kCount = 5000;
-    for (const std::uintptr_t stride : {std::uintptr_t{16}, std::uintptr_t{4096}, std::uintptr_t{1} << 20}) {
-        SCOPED_TRACE(stride);
-        SelfDestructionTracker tracker;
-        // Never dereferenced: the tracker only compares addresses.
-        auto address = [stride](int i) { return reinterpret_cast<const void*>(0x10000000 + i * stride); };
-        auto registered = [&](int i) { return bool(tracker.lock(address(i))); };
-        for (int i = 0; i < kCount; ++i) tracker.registerObject(address(i));
-        for (int i = 0; i < kCount; i += 3) tracker.unregisterObject(address(i));
-        for (int i = 0; i < kCount; ++i) {
-            EXPECT_EQ(registered(i), i % 3 != 0) << i;
-        }
-        for (int i = 0; i < kCount; ++i) {
-            if (i % 100 != 1) tracker.unregisterObject(address(i));
-        }
-        for (int i = 0; i < kCount; ++i) {
-            EXPECT_EQ(registered(i), i % 100 == 1 && i % 3 != 0) << i;
-        }
-        tracker.registerObject(address(0));
-        EXPECT_TRUE(registered(0));
-    }
 }
 
 // Stalls the first hook call for a release to 1 until the test lets it go.
@@ -508,13 +480,11 @@ TEST(ObjectTest, LastReleaseWaitsForTheHookOfAReleaseToOne) {
 class CTracked : public CObject {
 public:
     CTracked(SelfDestructionTracker& tracker, std::atomic<int>& destroyed, std::atomic<int>& emptyLocks)
-        : m_tracker(tracker), m_destroyed(destroyed), m_emptyLocks(emptyLocks) {
-        m_tracker.registerObject(this);
-    }
+        : m_tracker(tracker), m_destroyed(destroyed), m_emptyLocks(emptyLocks) {}
     ~CTracked() override { ++m_destroyed; }
 
     PreReleaseLock OnRefCountChangeLow(int newCount) override {
-        PreReleaseLock lock = m_tracker.lock(this);
+        PreReleaseLock lock = m_tracker.lock(m_registration);
         if (!lock)
             ++m_emptyLocks;
         else if (newCount == 1)
@@ -524,6 +494,7 @@ public:
 
 private:
     SelfDestructionTracker& m_tracker;
+    Registration m_registration;
     std::atomic<int>& m_destroyed;
     std::atomic<int>& m_emptyLocks;
     std::vector<int> m_value{1, 2, 3};

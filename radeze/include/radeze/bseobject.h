@@ -11,9 +11,9 @@
 //
 // A derived object may be told when its count falls to 1 or 0
 // (OnRefCountChangeLow) and hand back a PreReleaseLock, which the release holds
-// until it is complete; SelfDestructionTracker hands out these locks per object
-// address. The class allocator throws the static out-of-memory error
-// (const CError*) when memory is exhausted.
+// until it is complete; SelfDestructionTracker hands out these locks for the
+// registrations that objects keep inside them. The class allocator throws the
+// static out-of-memory error (const CError*) when memory is exhausted.
 //
 // Object collections hold exactly one reference per stored element: taken when
 // it goes in, given back when it leaves, is overwritten, or the collection is
@@ -64,35 +64,6 @@ namespace detail {
 // (defined with the tracker).
 struct TTrackerSlot;
 
-// Set of non-null addresses in one open-addressed table: no heap block per
-// member, and a lookup reads one run of neighbouring slots. An erased member
-// leaves no marker behind (the members after it in its run move back), so
-// registering and unregistering many objects never clogs the table.
-class CAddressSet {
-public:
-    CAddressSet() = default;
-    CAddressSet(const CAddressSet&) = delete;
-    CAddressSet& operator=(const CAddressSet&) = delete;
-
-    bool Contains(const void* p) const noexcept;
-    // Adds p (not null) unless it is a member; std::bad_alloc when the table
-    // has to grow and cannot.
-    void Insert(const void* p);
-    void Erase(const void* p) noexcept;
-
-private:
-    std::size_t Home(const void* p) const noexcept;
-    // The slot holding p, or the empty slot that ends p's run.
-    std::size_t Find(const void* p) const noexcept;
-    // False, with the table unchanged, when there is no memory for the new one.
-    bool Resize(std::size_t capacity) noexcept;
-
-    std::unique_ptr<const void*[]> m_table;  // null slots are empty
-    std::size_t m_nCapacity = 0;             // 0 or a power of 2
-    std::size_t m_nCount = 0;
-    int m_nShift = 0;  // turns a 64-bit hash into a slot index
-};
-
 }  // namespace detail
 
 // A locked per-object mutex and the way to unregister the object from its
@@ -133,33 +104,58 @@ private:
     detail::TTrackerSlot* m_pSlot = nullptr;
 };
 
-// Gives each registered object address a mutex of its own, which serialises the
-// hooks of concurrent releases of that object with its destruction.
+// Gives each registered object a mutex of its own, which serialises the hooks
+// of concurrent releases of that object with its destruction.
 //
-// An object holds a mutex only while locks hold or wait for it: a file has
-// many thousands of registered objects and only those being released need
-// one. Mutexes let go of are kept for the next lock, so that a lock costs no
+// An object keeps its registration inside it, so that a lock finds the
+// object's mutex there and the tracker keeps no table of objects. An object
+// holds a mutex only while locks hold or wait for it: a file has many
+// thousands of registered objects and only those being released need one.
+// Mutexes let go of are kept for the next lock, so that a lock costs no
 // allocation; there are never more of them than locks were held at once.
 //
 // Lock order: an object's mutex is always taken before the tracker mutex, never
 // while holding it, so a release that destroys an object (holding its mutex,
-// then unregistering) cannot deadlock with a lock() on the same address.
+// then unregistering) cannot deadlock with a lock() on the same object.
 class SelfDestructionTracker {
 public:
+    // An object's registration, a member of the object. It is registered from
+    // its construction: nothing can lock an object before it exists. The
+    // object unregisters it before it goes (its last release does so through
+    // its lock); a registration destroyed while registered must have no lock
+    // holding or waiting for it.
+    class Registration {
+    public:
+        Registration() noexcept = default;
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+
+    private:
+        friend class SelfDestructionTracker;
+
+        // Written under the tracker mutex: null while registered without a
+        // mutex, the mutex's slot while locks use it, Unregistered() after
+        // unregistering.
+        std::atomic<detail::TTrackerSlot*> m_pSlot = nullptr;
+    };
+
     SelfDestructionTracker() = default;
     SelfDestructionTracker(const SelfDestructionTracker&) = delete;
     SelfDestructionTracker& operator=(const SelfDestructionTracker&) = delete;
     // No lock that the tracker handed out may outlive it.
     ~SelfDestructionTracker();
 
-    // Registers p unless it is registered already (its mutex stays). A null p
-    // is never registered.
-    void registerObject(const void* p);
-    void unregisterObject(const void* p);
-    // For a registered p: p's mutex, locked, with a way to unregister p. Empty
-    // when p is not registered, also when it was unregistered while this call
-    // waited for the mutex, and when there is no memory for a mutex.
-    PreReleaseLock lock(const void* p);
+    // Registers an unregistered registration again; a registered one keeps
+    // its mutex.
+    void registerObject(Registration& registration);
+    // Without the tracker mutex when the registration is unregistered
+    // already, as after the last release.
+    void unregisterObject(Registration& registration);
+    // For a registered object: its mutex, locked, with a way to unregister
+    // it. Empty when it is not registered, also when it was unregistered while
+    // this call waited for the mutex, and when there is no memory for a mutex.
+    // The registration must be alive when the call starts.
+    PreReleaseLock lock(Registration& registration);
 
     // Holds the tracker mutex for as long as it lives, so that no lock on any
     // object can be taken meanwhile: an object that no lock holds or waits
@@ -168,14 +164,13 @@ public:
     // release objects meanwhile: a release may lock.
     class Quiet {
     public:
-        explicit Quiet(SelfDestructionTracker& tracker) : m_tracker(tracker), m_guard(tracker.m_mutex) {}
+        explicit Quiet(SelfDestructionTracker& tracker) : m_guard(tracker.m_mutex) {}
         Quiet(const Quiet&) = delete;
         Quiet& operator=(const Quiet&) = delete;
 
-        bool isIdle(const void* p) const noexcept;
+        bool isIdle(const Registration& registration) const noexcept;
 
     private:
-        const SelfDestructionTracker& m_tracker;
         std::lock_guard<std::mutex> m_guard;
     };
 
@@ -183,17 +178,15 @@ private:
     friend class PreReleaseLock;
     using TSlot = detail::TTrackerSlot;
 
-    // p's slot, counting one more user; null when p is not registered or
-    // there is no memory for a slot.
-    TSlot* Lend(const void* p);
+    // The registration's slot, counting one more user; null when it is not
+    // registered or there is no memory for a slot.
+    TSlot* Lend(Registration& registration);
     // From a lock that has unlocked the slot's mutex.
     void GiveBack(TSlot& slot) noexcept;
-    // Takes p's slot out of the lent ones; null when p has none.
-    TSlot* DetachLent(const void* p) noexcept;
+    // Unregisters the object that the slot is lent to, unless it was already.
+    void UnregisterLent(TSlot& slot) noexcept;
 
-    std::mutex m_mutex;  // guards everything below and the slots' books
-    detail::CAddressSet m_registered;
-    TSlot* m_pLent = nullptr;  // slots of registered objects that locks use
+    std::mutex m_mutex;        // guards the registrations' slots and the slots' books
     TSlot* m_pIdle = nullptr;  // slots to lend again
 };
 

@@ -58,12 +58,14 @@ CIndirectObject::CIndirectObject(int objectNumber, int generationNumber, CFile* 
       m_pFile(file),
       m_nObjNumber(objectNumber),
       m_nGenNumber(generationNumber),
-      m_category(category) {
-    s_selfDestructionTracker.registerObject(this);
-}
+      m_category(category) {}
 
 CIndirectObject::CIndirectObject(TSpecialType kind, CFile* file, long long offset)
     : CIndirectObject(-1, kind, file, offset, kNoObjectStream) {}
+
+CIndirectObject::~CIndirectObject() {
+    s_selfDestructionTracker.unregisterObject(m_registration);
+}
 
 // ------------------------------------------------------------------ errors
 
@@ -185,7 +187,7 @@ void CIndirectObject::Empty() {
 void CIndirectObject::EmptyLocked() {
     CObjectPtr value, stream;
     {
-        const ZAZ::PreReleaseLock lock = s_selfDestructionTracker.lock(this);
+        const ZAZ::PreReleaseLock lock = s_selfDestructionTracker.lock(m_registration);
         value = std::move(m_value);
         stream = std::move(m_streamObject);
     }
@@ -200,7 +202,7 @@ void CIndirectObject::EmptyAllLocked(std::span<CIndirectObject* const> objects) 
     {
         const ZAZ::SelfDestructionTracker::Quiet quiet(s_selfDestructionTracker);
         for (CIndirectObject* object : objects) {
-            if (!quiet.isIdle(object)) {
+            if (!quiet.isIdle(object->m_registration)) {
                 busy.push_back(object);
                 continue;
             }
@@ -240,7 +242,7 @@ void CIndirectObject::Release(CObjectPtr value, CObjectPtr stream) {
 }
 
 ZAZ::PreReleaseLock CIndirectObject::OnRefCountChangeLow(int newCount) {
-    ZAZ::PreReleaseLock lock = s_selfDestructionTracker.lock(this);
+    ZAZ::PreReleaseLock lock = s_selfDestructionTracker.lock(m_registration);
     // At 1 only the cross-reference table holds the object: its value is
     // dropped and loaded again on the next access.
     if (lock && newCount == 1 && !IsSpecialObject()) OnUnload();

@@ -10,10 +10,10 @@
 // still holds a clean, unlocked object, it drops its value, which is loaded
 // again on the next access.
 //
-// Every numbered object registers with a process-wide tracker that gives it a
-// mutex of its own, held from the moment its count falls to 1 or 0 until that
-// release is complete: the unload at 1 and a deletion at 0 on another thread
-// never overlap. Nothing else in the object is guarded.
+// Every numbered object carries its registration with a process-wide tracker
+// that gives it a mutex of its own, held from the moment its count falls to 1
+// or 0 until that release is complete: the unload at 1 and a deletion at 0 on
+// another thread never overlap. Nothing else in the object is guarded.
 #pragma once
 
 #include <span>
@@ -42,7 +42,8 @@ public:
     CIndirectObject(TSpecialType kind, CFile* file, long long offset);
     CIndirectObject(const CIndirectObject&) = delete;
     CIndirectObject& operator=(const CIndirectObject&) = delete;
-    ~CIndirectObject() override = default;
+    // Unregisters the object unless its last release did.
+    ~CIndirectObject() override;
 
     ZAZ::CErrorHandler* OnGetErrorHandler() override;
     void OnReportError(ZAZ::CContextError* error) override;
@@ -185,6 +186,7 @@ private:
     CObjectPtr m_value;
     CObjectPtr m_streamObject;
     void* m_pUserData = nullptr;
+    ZAZ::SelfDestructionTracker::Registration m_registration;
     int m_nObjNumber;
     int m_nGenNumber;
     TObjStmCategory m_category;
