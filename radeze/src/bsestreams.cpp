@@ -302,6 +302,13 @@ unsigned long CInterleaverStream::OnRead(unsigned char* buffer, unsigned long co
 // ---------------------------------------------------------------------------
 // CCachedInputStream
 
+namespace {
+
+// Block pointers in a cache's first table; it doubles from there.
+constexpr unsigned long long kFirstTableCapacity = 8;
+
+}  // namespace
+
 CCachedInputStream::CCachedInputStream(const CObjectPtr<IByteStream>& source) : m_source(source) {
     if (!IsValidPointer(m_source.Get())) {
         m_sourceEnded = true;
@@ -338,7 +345,13 @@ void CCachedInputStream::CacheBlocks(unsigned long long blocks) {
 
 void CCachedInputStream::AppendBlock() {
     if (m_blockCount == m_tableCapacity) {
-        const unsigned long long capacity = std::max(2 * m_tableCapacity, 8ull);
+        // A short source of known length gets a table of just the blocks its
+        // reading needs: object streams of a few objects are kept by the
+        // ten thousand.
+        const unsigned long long first =
+            m_length > 0 ? std::min(BlocksFor(static_cast<unsigned long long>(m_length)), kFirstTableCapacity)
+                         : kFirstTableCapacity;
+        const unsigned long long capacity = m_tableCapacity == 0 ? first : 2 * m_tableCapacity;
         m_blocks = static_cast<unsigned char**>(ReallocateOrThrow(m_blocks, capacity * sizeof *m_blocks));
         m_tableCapacity = capacity;
     }
