@@ -128,7 +128,6 @@ bool CObjectStream::Load() {
     if (!OpenDecodedData() || count <= 0) return true;
     ReadHeader(count);
     KeepSmallDataExactly();
-    m_failed.assign(m_entries.size(), false);
     return true;
 }
 
@@ -180,7 +179,7 @@ void CObjectStream::ReadHeader(long long count) {
     for (long long pair = 0; pair < count; ++pair) {
         scanner.GetToken();
         if (scanner.m_token != CScanner::eTokenInteger) break;
-        CEntry entry{static_cast<int>(scanner.m_iValue), -1};
+        CEntry entry{static_cast<int>(scanner.m_iValue), false, -1};
         scanner.GetToken();
         const bool complete = scanner.m_token == CScanner::eTokenInteger;
         if (complete) entry.nOffset = scanner.m_iValue;
@@ -252,9 +251,7 @@ std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
         CParser parser(m_pFile, new ZAZ::CBufferedInputStream(m_pending.Get(), false, kDataBlockSize));
         return ParseEntry(parser, index);
     }
-    if (m_cache == nullptr || static_cast<std::size_t>(index) >= m_failed.size() ||
-        m_failed[static_cast<std::size_t>(index)])
-        return std::nullopt;
+    if (m_cache == nullptr || m_entries[static_cast<std::size_t>(index)].bFailed) return std::nullopt;
     // The parse owns its parser, and through it the data, while it runs: a
     // reference it resolves may start a repair, which loads and unloads
     // object streams, this one too, or load another object of this stream,
@@ -269,7 +266,7 @@ std::optional<CObjectPtr> CObjectStream::TakeValue(int index) {
     if (m_cache != cache) return value;
     // Each object is parsed from the kept data when it is loaded, and
     // loaded again from them after its value was dropped; a failure stands.
-    if (!value) m_failed[static_cast<std::size_t>(index)] = true;
+    if (!value) m_entries[static_cast<std::size_t>(index)].bFailed = true;
     if (m_pParser == nullptr) m_pParser = std::move(parser);
     return value;
 }
@@ -312,7 +309,6 @@ void CObjectStream::Unload() {
     m_pParser.reset();
     m_data = nullptr;
     m_cache = nullptr;
-    m_failed = {};
     m_nCountedBytes = 0;
     m_pWriter.reset();
     m_pendingOutput = nullptr;
@@ -366,8 +362,10 @@ CObjectStream::CEntry& CObjectStream::PlaceFor(int number) {
         m_entries.resize(static_cast<std::size_t>(m_nCount) + 1);
         ++m_nCount;
     }
+    // The object gets new text: whether its old text parsed does not count.
     CEntry& place = m_entries[static_cast<std::size_t>(m_nCount) - 1];
     place.nObjNumber = number;
+    place.bFailed = false;
     return place;
 }
 

@@ -45,6 +45,8 @@ public:
 
     struct CEntry {
         int nObjNumber;
+        // Parsing the object failed (reported then): it is not parsed again.
+        bool bFailed;
         // Relative to First; -1 when the header pair has no offset.
         long long nOffset;
     };
@@ -142,8 +144,6 @@ private:
     // The parser over the data, kept between loads while the data are; a
     // load takes it for as long as it parses.
     std::unique_ptr<CParser> m_pParser;
-    // Per entry: parsing it failed (reported then); it is not parsed again.
-    std::vector<bool> m_failed;
     // The decoded bytes TakeDecodedBytes told already.
     long long m_nCountedBytes = 0;
     CFile* m_pFile;
