@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "c_api_check.h"
+#include "c_api_form_walk.h"
 #include "calvorin_gantrel_c.h"
 
 int g_failures;
@@ -139,54 +140,22 @@ static void PrintNode(TQlxPdfForms_FieldNode* node, const unsigned short* name) 
     if (type != QLX_FIELD_NODE_SUB_FORM) PrintWidgets(field);
 }
 
-/* The qualified name of a child: prefix "." key, or key at the top. */
-static unsigned short* Qualified(const unsigned short* prefix, TQlxPdfForms_FieldNodeMap* map, int position) {
-    size_t head = 0, key = QlxPdfForms_FieldNodeMap_GetKeyW(map, position, NULL, 0);
-    unsigned short* name;
-    while (prefix != NULL && prefix[head] != 0) ++head;
-    name = malloc((head + 1 + key + 1) * sizeof *name);
-    if (head > 0) memcpy(name, prefix, head * sizeof *name);
-    if (head > 0) name[head++] = '.';
-    name[head] = 0;
-    if (key > 0) CHECK(QlxPdfForms_FieldNodeMap_GetKeyW(map, position, name + head, key) == key);
-    return name;
-}
-
 /* A lookup copies the rest of the name at each level, so looking up every
  * node of a very deep tree takes cubic time: nodes below this depth are not
  * looked up. */
 enum { kMaxLookupDepth = 64 };
 
-/* Every node below map, depth first; the top-level map looks up each by
- * its qualified name ("lookup NAME SAME TYPE"). */
-static void Walk(TQlxPdfForms_FieldNodeMap* top, TQlxPdfForms_FieldNodeMap* map, const unsigned short* prefix,
-                 int depth) {
-    int end = QlxPdfForms_FieldNodeMap_GetEnd(map), position;
-    CHECK(QlxPdfForms_FieldNodeMap_GetBegin(map) == 0 && QlxPdfForms_FieldNodeMap_GetSize(map) == end);
-    for (position = 0; position < end; position = QlxPdfForms_FieldNodeMap_GetNext(map, position)) {
-        TQlxPdfForms_FieldNode* node = QlxPdfForms_FieldNodeMap_GetValue(map, position);
-        unsigned short* name;
-        TQlxPdfForms_FieldNode* found;
-        if (node == NULL) continue;
-        name = Qualified(prefix, map, position);
-        PrintNode(node, name);
-        if (depth < kMaxLookupDepth) {
-            found = QlxPdfForms_FieldNodeMap_LookupW(top, name);
-            fputs("lookup", stdout);
-            PrintUnits(name);
-            printf(" %d %d\n", found != NULL && Qlx_Equals(found, node),
-                   QlxPdfForms_FieldNode_GetType(found));
-            if (found != NULL) Qlx_Release(found);
-        }
-        if (QlxPdfForms_FieldNode_GetType(node) == QLX_FIELD_NODE_SUB_FORM) {
-            TQlxPdfForms_FieldNodeMap* children =
-                QlxPdfForms_SubForm_GetChildren((TQlxPdfForms_SubForm*)node);
-            Walk(top, children, name, depth + 1);
-            Qlx_Release(children);
-        }
-        free(name);
-        Qlx_Release(node);
-    }
+/* Prints a node; the top-level map (context) looks up each node above
+ * kMaxLookupDepth by its qualified name ("lookup NAME SAME TYPE"). */
+static void VisitNode(TQlxPdfForms_FieldNode* node, const unsigned short* name, int depth, void* top) {
+    TQlxPdfForms_FieldNode* found;
+    PrintNode(node, name);
+    if (depth >= kMaxLookupDepth) return;
+    found = QlxPdfForms_FieldNodeMap_LookupW((TQlxPdfForms_FieldNodeMap*)top, name);
+    fputs("lookup", stdout);
+    PrintUnits(name);
+    printf(" %d %d\n", found != NULL && Qlx_Equals(found, node), QlxPdfForms_FieldNode_GetType(found));
+    if (found != NULL) Qlx_Release(found);
 }
 
 /* "page N COUNT" and each widget of the page's list. */
@@ -218,7 +187,7 @@ static int Read(const char* path) {
     if (document == NULL) return CHECK_RESULT();
     top = QlxPdf_Document_GetFormFields(document);
     CHECK(top != NULL && Succeeded());
-    Walk(top, top, NULL, 0);
+    WalkFieldNodes(top, NULL, 0, VisitNode, top);
     Qlx_Release(top);
     PrintPages(document);
     QlxPdf_Document_Close(document);
