@@ -1,10 +1,11 @@
 /* A C host of the document functions: it reads a document's permissions,
- * linearization, open destination, viewer settings, optional-content groups
- * and its three lists of embedded files (each file's data saved for
- * comparison), copies an opened document's files into created documents of
- * each conformance, and sets the open destination, the PDF/UA declaration
- * and the output intent of created documents. check_document.py compares
- * what it prints and writes with qpdf, pikepdf and pdfdetach.
+ * linearization, open destination, viewer settings, optional-content groups,
+ * the qualified names of its terminal form fields and its three lists of
+ * embedded files (each file's data saved for comparison), copies an opened
+ * document's files into created documents of each conformance, and sets the
+ * open destination, the PDF/UA declaration and the output intent of created
+ * documents. check_document.py compares what it prints and writes with qpdf,
+ * pikepdf and pdfdetach.
  *
  *   c_api_document read FILE DIR [PASSWORD]
  *                                      lines on standard output, the data of
@@ -20,6 +21,7 @@
 #include <string.h>
 
 #include "c_api_check.h"
+#include "c_api_form_walk.h"
 #include "calvorin_gantrel_c.h"
 
 int g_failures = 0;
@@ -106,6 +108,27 @@ static void PrintGroups(TQlxPdf_Document* document) {
     Qlx_Release(groups);
 }
 
+/* "field NAME" for a terminal field, its qualified name in UTF-16 units. */
+static void PrintTerminalField(TQlxPdfForms_FieldNode* node, const unsigned short* name, int depth,
+                               void* context) {
+    size_t length = 0;
+    (void)depth;
+    (void)context;
+    if (QlxPdfForms_FieldNode_GetType(node) == QLX_FIELD_NODE_SUB_FORM) return;
+    while (name[length] != 0) ++length;
+    printf("field");
+    PrintUnits("name", name, length + 1);
+    printf("\n");
+}
+
+static void PrintFormFields(TQlxPdf_Document* document) {
+    TQlxPdfForms_FieldNodeMap* fields = QlxPdf_Document_GetFormFields(document);
+    CHECK(fields != NULL && Qlx_GetLastError() == QLX_ERROR_SUCCESS);
+    if (fields == NULL) return;
+    WalkFieldNodes(fields, NULL, 0, PrintTerminalField, NULL);
+    Qlx_Release(fields);
+}
+
 /* The file's data written to path, if given; its size, -1 without data. */
 static long long SaveData(TQlxPdf_FileReference* file, const char* path) {
     TQlxSys_StreamDescriptor data;
@@ -177,6 +200,7 @@ static int Read(const char* path, const char* dir, const char* password) {
     PrintOpenDestination(document);
     PrintSettings(document);
     PrintGroups(document);
+    PrintFormFields(document);
     PrintFiles("plain", QlxPdf_Document_GetPlainEmbeddedFiles(document), NULL);
     PrintFiles("associated", QlxPdf_Document_GetAssociatedFiles(document), NULL);
     PrintFiles("all", QlxPdf_Document_GetAllEmbeddedFiles(document), dir);

@@ -1,11 +1,12 @@
 # c_api_document over every document of tests/data and the LaTeX manuals and
-# three fixtures: permissions and linearization as qpdf reads them; the open
+# four fixtures: permissions and linearization as qpdf reads them; the open
 # destination, viewer settings, optional-content groups and the plain,
 # associated and all embedded files as pikepdf reads them, the data as
-# pdfdetach -saveall writes it. Then the fixtures' files copied into plain,
-# PDF/A-2b and PDF/A-3b documents, and the open destination, PDF/UA and
-# output intent set, read by pdfdetach, pikepdf and qpdf --check. PROGRAM,
-# SCRIPTS, DATA, OUT.
+# pdfdetach -saveall writes it; the qualified names of the terminal form
+# fields as qpdf --json --json-key=acroform lists them. Then the fixtures'
+# files copied into plain, PDF/A-2b and PDF/A-3b documents, and the open
+# destination, PDF/UA and output intent set, read by pdfdetach, pikepdf and
+# qpdf --check. PROGRAM, SCRIPTS, DATA, OUT.
 set(Python3_EXECUTABLE /usr/bin/python3)
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFDETACH pdfdetach REQUIRED)
@@ -23,7 +24,10 @@ endfunction()
 
 run(${Python3_EXECUTABLE} ${script} make ${OUT})
 include(${SCRIPTS}/document_files.cmake)
-list(APPEND files ${OUT}/files.pdf ${OUT}/pdfa3.pdf ${OUT}/named-open.pdf)
+# A form tree whose Kids lead back to the top is read like any document
+# (pdfdetach does not finish within 90 s over the 5,000-level tree that
+# check_forms reads).
+list(APPEND files ${OUT}/files.pdf ${OUT}/pdfa3.pdf ${OUT}/named-open.pdf ${OUT}/kids-cycle.pdf)
 execute_process(COMMAND ${Python3_EXECUTABLE} ${script} readall ${PROGRAM} ${OUT} ${files}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "${output}")

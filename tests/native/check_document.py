@@ -6,7 +6,9 @@
                                              page-associated and an attached file),
                                              pdfa3.pdf (the same files, claiming
                                              PDF/A-3b), named-open.pdf (opening at a
-                                             named destination through GoTo)
+                                             named destination through GoTo), and
+                                             check_forms' hostile form trees
+                                             (kids-cycle.pdf is read)
   check_document.py readall PROGRAM OUT FILE...
                                              read over each FILE, PROGRAM's lines and
                                              data in OUT
@@ -16,7 +18,9 @@
                                              --check-linearization, the open
                                              destination, viewer settings, groups
                                              and the three file lists as pikepdf
-                                             reads them, the data as pdfdetach
+                                             reads them, the terminal form fields'
+                                             qualified names as qpdf --json lists
+                                             them, the data as pdfdetach
                                              -saveall writes it
   check_document.py copied OUT LINES WANT    the codes of c_api_document copy are
                                              WANT (the codes of each file, files apart by |), and
@@ -26,15 +30,18 @@
 """
 import concurrent.futures
 import hashlib
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 
 import pikepdf
 from pikepdf import Array, Dictionary, Name, String
 
+import check_forms as forms
 import check_links as links
 
 failures = []
@@ -149,6 +156,55 @@ def expected_groups(catalog):
     order_labels(config.get("/Order"), labels)
     groups += [(1, units(label)) for label in labels]
     return sorted(groups)
+
+
+# ---- Form fields ------------------------------------------------------------------------------------
+
+
+# Differences from qpdf --json --json-key=acroform left out of the comparison,
+# each with its cause:
+# - signature fields: the field tree of the interface holds no signature
+#   fields (they have their own list);
+# - nameless top-level fields: a field without a partial name is no child of
+#   the tree, which is keyed by partial names;
+# - names several separate fields share (hyperref's radio buttons): the tree
+#   holds the first field of a name only, qpdf lists them all under it;
+# - documents without /AcroForm on which qpdf stops (exit 2) at a widget whose
+#   Parent no form lists: qpdf writes no acroform key, and the host must list
+#   no field there (pikepdf finds no form);
+# - a field whose Parent chain loops (parent-loop.pdf of check_forms): qpdf
+#   names it through the loop, so that fixture is not read here.
+FIELDS_LEFT_OUT = ("signature", "nameless", "shared", "qpdf stops")
+statistics = {key: 0 for key in ("documents", "forms", "fields") + FIELDS_LEFT_OUT}
+statistics_lock = threading.Lock()
+
+
+def tally(**figures):
+    with statistics_lock:
+        for key, value in figures.items():
+            statistics[key] += value
+
+
+def expected_fields(path, password, pdf):
+    """The qualified names of the terminal fields qpdf --json lists, as the
+    host prints them, and the names left out of the comparison."""
+    result = run("qpdf", "--json", "--json-key=acroform", *qpdf_password(password), path)
+    if result.returncode == 2 and "/AcroForm" not in pdf.Root:
+        tally(**{"qpdf stops": 1})
+        return set(), set()
+    if result.returncode not in (0, 3):
+        raise RuntimeError("qpdf --json failed (%d): %s" % (result.returncode, result.stderr[-400:]))
+    names, signatures, nameless = set(), set(), 0
+    for entry in json.loads(result.stdout)["acroform"]["fields"]:
+        if entry["fieldtype"] == "/Sig":
+            signatures.add(entry["fullname"])
+        elif not entry["partialname"] and entry["parent"] is None:
+            nameless += 1
+        else:
+            names.add(entry["fullname"])
+    shared = forms.Walk(pdf).duplicates & names
+    tally(signature=len(signatures), nameless=nameless, shared=len(shared))
+    return {units(name) for name in names}, {units(name) for name in shared}
 
 
 # ---- Embedded files --------------------------------------------------------------------------------
@@ -279,12 +335,14 @@ def read(path, lines_path, out, password=()):
             fail("%s: refused for its password, which qpdf takes" % path)
         return
     shown = {"permissions": None, "linearized": None, "open": None, "settings": None}
-    groups, files = [], {"plain": [], "associated": [], "all": []}
+    groups, files, fields = [], {"plain": [], "associated": [], "all": []}, []
     for line in lines:
         key, _, rest = line.partition(" ")
         if key == "ocg":
             state, _, name = rest.partition(" name=")
             groups.append((int(state), name))
+        elif key == "field":
+            fields.append(rest.partition("name=")[2])
         elif key == "file":
             kind, _, rest = rest.partition(" ")
             files[kind].append(rest)
@@ -301,6 +359,14 @@ def read(path, lines_path, out, password=()):
         if sorted(groups) != expected_groups(catalog):
             fail("%s: groups %s, expected %s" % (path, sorted(groups), expected_groups(catalog)))
         expected = expected_files(pdf)
+        qpdf_names, shared = expected_fields(path, password, pdf)
+    if len(set(fields)) != len(fields):
+        fail("%s: form fields listed twice: %s" % (path, sorted(fields)))
+    fields = set(fields)
+    if fields - shared != qpdf_names - shared:
+        fail("%s: form fields %s more, %s fewer than qpdf" % (path, sorted(fields - qpdf_names),
+                                                              sorted(qpdf_names - fields)))
+    tally(documents=1, forms=int(bool(qpdf_names)), fields=len(qpdf_names - shared))
     got = {"plain": sorted(files["plain"]), "associated": files["associated"], "all": sorted(files["all"])}
     for kind in got:
         if got[kind] != expected[kind]:
@@ -356,6 +422,7 @@ def make(folder):
                                                               Array([pdf.pages[0].obj, Name.Fit])])))
     pdf.Root.OpenAction = Dictionary(S=Name.GoTo, D=String("intro"))
     pdf.save(os.path.join(folder, "named-open.pdf"))
+    forms.make_hostile(folder)
 
 
 def check_clean(path):
@@ -431,6 +498,9 @@ def read_all(program, out, paths):
     with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
         list(pool.map(one, enumerate(paths)))
     print("%d documents read, %d failures" % (len(paths), len(failures)))
+    print("form fields of %(documents)d documents compared with qpdf: %(fields)d fields of %(forms)d forms; "
+          "left out: %(signature)d signature fields, %(nameless)d nameless fields, %(shared)d shared names, "
+          "%(qpdf stops)d documents qpdf stops on" % statistics)
 
 
 def main():
