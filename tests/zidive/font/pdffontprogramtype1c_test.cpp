@@ -14,6 +14,7 @@
 #include "radeze/bsefilestream.h"
 #include "radeze/bsememorystream.h"
 #include "subset_support.h"
+#include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/fontfile/cff.h"
@@ -425,8 +426,11 @@ TEST(CFFProgramTest, CIDKeyedFontWrittenAsType1File) {
 
 // Every glyph runs some 64,500 operators, under its own limit; 65,535 of
 // them together would run 4 billion. The count of a font's work stops at the
-// first glyph past its limit, and read without repair such a font is refused
-// once its glyphs pass the font's budget; 20 of those glyphs are read.
+// first glyph past its limit. Read without repair, such a font reads (the
+// glyphs wait for the operations that use them), and each whole-font
+// operation (the widths, a write, the conversion to a CID-keyed font that
+// the document creator asks for) is refused once its glyphs pass the font's
+// budget; a font of 20 of those glyphs does them all.
 TEST(CFFProgramTest, FontsWhoseGlyphsTogetherRunTooLongAreRefused) {
     const auto font = [](int glyphs) {
         return MakeCFF({{".notdef", "endchar"}}, false, 1, [glyphs](CFF::CCFF&, CFF::CDictionary& top) {
@@ -460,8 +464,54 @@ TEST(CFFProgramTest, FontsWhoseGlyphsTogetherRunTooLongAreRefused) {
     const long long counted = CFF::CountGlyphOperators(*cff.m_apFonts[0], kLimit);
     EXPECT_GT(counted, kLimit);
     EXPECT_LE(counted, kLimit + one.OperatorsRun());
-    EXPECT_EQ(read(hostile), nullptr);
-    EXPECT_NE(read(font(20)), nullptr);
+    const auto write = [](CFontProgram& program) {
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(
+            new ZAZ::CBufferedOutputStream(memory, false));
+        return program.OnWrite(output);
+    };
+    const auto convert = [](CFontProgram& program) {
+        return dynamic_cast<CFontProgramType1C&>(program).m_cff.ConvertToCID(nullptr);
+    };
+    const std::vector<std::function<bool(CFontProgram&)>> operations = {
+        [](CFontProgram& program) { return program.OnGetWidths() != nullptr; }, write, convert};
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TTF::Testing::CLogCapture log;
+        const auto program = read(hostile);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(log.Count("Too many operators"), 0);
+        EXPECT_FALSE(operations[i](*program));
+        EXPECT_EQ(log.Count("Too many operators"), 1);
+        // Past the budget once, every whole-font operation is refused.
+        EXPECT_FALSE(write(*program));
+        EXPECT_FALSE(program->OnIsCID());
+        const auto small = read(font(20));
+        ASSERT_NE(small, nullptr);
+        EXPECT_TRUE(operations[i](*small));
+    }
+
+    // A set read back from what a font wrote (the document creator's
+    // conversion copy) takes over what the font's glyphs ran: the copy of a
+    // font past its budget is refused without interpreting a glyph again,
+    // and a font of other glyphs takes nothing over.
+    const auto deferred = [](CFF::CCFF& cff, const Testing::TCFFBytes& bytes) {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(
+            new ZAZ::CBufferedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(new ZAZ::CMemoryStream(
+                                              bytes.data(), static_cast<unsigned long>(bytes.size()))),
+                                          true));
+        return cff.Read(input, false, true);
+    };
+    const TTF::Testing::CLogCapture log;
+    CFF::CCFF source, copy, other;
+    ASSERT_TRUE(deferred(source, hostile) && deferred(copy, hostile) && deferred(other, font(20)));
+    EXPECT_FALSE(source.RepairGlyphs());
+    copy.TakeGlyphRepairs(source);
+    other.TakeGlyphRepairs(source);
+    EXPECT_FALSE(copy.RepairGlyph(5));
+    EXPECT_FALSE(copy.ConvertToCID(nullptr));
+    EXPECT_EQ(log.Count("Too many operators"), 1);
+    EXPECT_TRUE(other.ConvertToCID(nullptr));
 }
 
 }  // namespace

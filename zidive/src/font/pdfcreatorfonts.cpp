@@ -212,7 +212,8 @@ bool CEmbeddedFontBuilder::ReadProgram(ZAZ::IBasicStream<unsigned char>* stream,
             // The glyph names give the Unicode values, which a CID-keyed
             // font no longer has: they are taken first.
             m_pNaming->OnGetGIDToUnicodeMap();
-            cff->m_cff.ConvertToCID(nullptr);
+            // Refused when its glyphs together run too long.
+            if (!cff->m_cff.ConvertToCID(nullptr)) m_pProgram.reset();
         }
         if (m_pProgram != nullptr) {
             m_nGlyphs = m_pProgram->OnGetGlyphCount();

@@ -120,6 +120,10 @@ CFontProgram* CFontProgramOpenType::ConvertToCFForTTF() {
     }
     if (!written || !memory->Reset()) return nullptr;
     std::unique_ptr<CFontProgram> program(Create(memory, nullptr, false));
+    // Writing interpreted every glyph of the CFF font; the copy holds the
+    // same glyphs and takes that over rather than interpret them again.
+    if (auto* copy = dynamic_cast<CFontProgramType1C*>(program.get()); copy != nullptr && m_bCFFOutlines)
+        copy->m_cff.TakeGlyphRepairs(m_cff.m_cff);
     const std::vector<unsigned char>& set = GlyphSet();
     if (program != nullptr && !set.empty()) {
         if (unsigned char* target = program->GetGIDSet()) {

@@ -34,12 +34,6 @@ constexpr unsigned short kSpaceSID = 1;
 
 constexpr int kBold = 700;
 
-// Operators the glyphs of a font read without repair may run together, as
-// the repairing read allows: each glyph has its own budget, but 65,535
-// glyphs each spending it would make every width, outline or check of the
-// whole font cost some 4 billion operators.
-constexpr long long kMaxFontOperators = CFF::CCFF::kMaxRepairOperators;
-
 // Blue zones come in (bottom, top) pairs, BlueValues' first the baseline
 // zone: the ascent looks at the bottoms of the zones above it, the descent
 // at the bottoms of OtherBlues' zones.
@@ -101,13 +95,9 @@ bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigne
     Clear();
     m_aGIDToCID = {};
     m_szBaseFont[0] = 0;
-    if (!m_cff.Read(stream, repair, true)) return false;
-    // The repairing read leaves the glyphs to the operations that need them.
-    if (repair || Dictionary() == nullptr) return true;
-    if (CFF::CountGlyphOperators(*Dictionary(), kMaxFontOperators) <= kMaxFontOperators) return true;
-    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Glyphs run more than {:d} operators together",
-                   kMaxFontOperators);
-    return false;
+    // The read leaves the glyphs to the operations that need them, which
+    // interpret them under the font's operator budget.
+    return m_cff.Read(stream, repair, true);
 }
 
 bool CFontProgramType1C::GlyphRepaired(int gid) {

@@ -872,6 +872,7 @@ void CCFF::Init() {
     m_aUnrepaired = {};
     m_nRepairOperators = 0;
     m_bRepairRefused = false;
+    m_bRepairEmpties = false;
 }
 
 void CCFF::Clear() {

@@ -276,6 +276,8 @@ void ReplaceSeacs(CDictionary& font) {
 }
 
 bool CCFF::ConvertToCID(const bool*) {
+    // The seacs are looked for in every glyph: the budget is checked first.
+    if (!RepairGlyphs()) return false;
     for (CDictionary* font : m_apFonts) {
         if (font == nullptr || font->IsCIDKeyed()) continue;
         ReplaceSeacs(*font);

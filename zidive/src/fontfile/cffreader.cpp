@@ -238,7 +238,8 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs
     } catch (int) {
         return false;
     }
-    if (!repair) return true;
+    if (!repair && !deferGlyphs) return true;
+    m_bRepairEmpties = repair;
     m_aUnrepaired.assign(static_cast<std::size_t>(m_apFonts[0]->m_charStrings.m_nCount), true);
     return deferGlyphs || RepairGlyphs();
 }
@@ -280,7 +281,7 @@ void CCFF::RepairStrings(CDictionary& font) {
 bool CCFF::RepairWith(CType2Parser& parser, int gid) {
     m_aUnrepaired[static_cast<std::size_t>(gid)] = false;
     parser.Parse(gid);
-    if (parser.m_nError != CCharStringParser::eNoError) RefuseGlyph(*m_apFonts[0], gid);
+    if (m_bRepairEmpties && parser.m_nError != CCharStringParser::eNoError) RefuseGlyph(*m_apFonts[0], gid);
     if ((m_nRepairOperators += parser.OperatorsRun()) <= kMaxRepairOperators) return true;
     CVRN_LOG_ERROR(sz_Zidive, "Too many operators in font, at glyph {:8d}", gid);
     m_bRepairRefused = true;
@@ -308,6 +309,18 @@ bool CCFF::RepairGlyphs(const std::vector<unsigned char>* kept) {
     }
     if (kept == nullptr) m_aUnrepaired = {};
     return true;
+}
+
+void CCFF::TakeGlyphRepairs(const CCFF& source) {
+    const CDictionary* mine = m_apFonts[0];
+    const CDictionary* theirs = source.m_apFonts[0];
+    if (mine == nullptr || theirs == nullptr ||
+        mine->m_charStrings.m_nCount != theirs->m_charStrings.m_nCount)
+        return;
+    m_aUnrepaired = source.m_aUnrepaired;
+    m_nRepairOperators = source.m_nRepairOperators;
+    m_bRepairRefused = source.m_bRepairRefused;
+    m_bRepairEmpties = source.m_bRepairEmpties;
 }
 
 }  // namespace CFF

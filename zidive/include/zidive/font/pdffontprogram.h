@@ -670,17 +670,17 @@ public:
     CFF::CCFF m_cff;
 
 protected:
-    // The name is not used. Without repair too, a font whose glyphs together
-    // run more operators than the repairing read allows is refused
-    // (CFF::CountGlyphOperators). The repairing read interprets no glyph:
-    // each operation repairs the glyphs it works on first (GlyphsRepaired,
-    // GlyphRepaired), so that a subset of 40 glyphs of a font of 65,535
-    // interprets 40; one whose glyphs pass the budget fails.
+    // The name is not used. The read interprets no glyph, with repair or
+    // without: each operation repairs (or, without repair, counts) the
+    // glyphs it works on first (GlyphsRepaired, GlyphRepaired), so that a
+    // subset of 40 glyphs of a font of 65,535 interprets 40; an operation
+    // whose glyphs together pass the operator budget fails, as does every
+    // whole-font one after it.
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
-    // Every glyph a repairing read left interpreted once; false past the
-    // repairing read's operator budget.
+    // Every glyph the read left interpreted once; false past the font's
+    // operator budget (CFF::CCFF::kMaxRepairOperators).
     bool GlyphsRepaired() { return m_cff.RepairGlyphs(); }
     // The same for glyph gid of a CID-keyed font; a name-keyed glyph may
     // draw two others as an accented character, and such fonts are small,

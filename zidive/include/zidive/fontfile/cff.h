@@ -592,21 +592,28 @@ public:
     // running more than kMaxRepairOperators operators together; the model
     // then holds what was read before and must be cleared or read again.
     // Top DICTs beyond the names have no font and are dropped. With
-    // deferGlyphs a repairing read leaves the glyphs uninterpreted for
-    // RepairGlyph and RepairGlyphs, so that an operation on a few glyphs of
-    // a font of 65,535 interprets only those; it then fails only for a
-    // broken structure.
+    // deferGlyphs a read, repairing or not, leaves the glyphs uninterpreted
+    // for RepairGlyph and RepairGlyphs, so that an operation on a few glyphs
+    // of a font of 65,535 interprets only those; it then fails only for a
+    // broken structure. Without repair the glyphs are then only counted
+    // against the same budget, a glyph that does not interpret kept as it is.
     bool Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs = false);
     // Interprets glyph gid of the first font once, if a deferring read left
-    // it, emptying it when it fails; false once the glyphs so interpreted
-    // run more than kMaxRepairOperators operators together (and from then
-    // on). True for a glyph out of range and when no glyph is left.
+    // it, emptying it when it fails and the read repaired; false once the
+    // glyphs so interpreted run more than kMaxRepairOperators operators
+    // together (and from then on). True for a glyph out of range and when no
+    // glyph is left.
     bool RepairGlyph(int gid);
     // The same for the glyphs kept marks (all glyphs when null).
     bool RepairGlyphs(const std::vector<unsigned char>* kept = nullptr);
     // Called when the glyphs a deferring read left are gone from the font
     // (a subset keeps only glyphs RepairGlyphs has seen): none is left.
     void ForgetUnrepairedGlyphs() { m_aUnrepaired = {}; }
+    // Takes over which glyphs source has interpreted and the operators they
+    // ran, for a set read back from what source wrote (the same glyphs), so
+    // that the copy does not interpret them again. Nothing changes when the
+    // first fonts' glyph counts differ.
+    void TakeGlyphRepairs(const CCFF& source);
     // Writes the font set at the stream's position, which must be 0: the
     // header with the four INDEXes, then the data of each font, at offsets
     // laid out before anything is written and stored into the DICTs. False,
@@ -633,7 +640,9 @@ public:
     // Makes every name-keyed font CID-keyed, ordering Adobe-Identity with
     // CID = glyph index, one Font DICT and the local subroutines copied to
     // it; accented endchars are replaced by their components' outlines.
-    // usedGlyphs is not read. Always true.
+    // usedGlyphs is not read. False, nothing changed, when the glyphs a
+    // deferring read left run past kMaxRepairOperators (the conversion
+    // interprets every glyph).
     bool ConvertToCID(const bool* usedGlyphs);
     // Fills this fresh set with one font made from a Type 1 font, named by
     // its FontName, else FullName, else FamilyName; the result of
@@ -671,12 +680,16 @@ private:
     // passed kMaxRepairOperators.
     long long m_nRepairOperators = 0;
     bool m_bRepairRefused = false;
+    // Whether the deferring read repaired: a glyph that does not interpret
+    // is then emptied.
+    bool m_bRepairEmpties = false;
 
     int FindCustomString(const std::string& s);
     bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);
     void RepairStrings(CDictionary& font);
     // Interprets glyph gid of the first font with parser, emptying it when
-    // it fails and counting its operators; false past the budget.
+    // it fails under repair, and counts its operators; false past the
+    // budget.
     bool RepairWith(CType2Parser& parser, int gid);
     void IndexCustomStrings();
 };
