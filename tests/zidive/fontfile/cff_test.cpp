@@ -89,13 +89,50 @@ TEST(CFFIndexTest, WrittenIndexesReadBack) {
         ASSERT_EQ(bytes.size(), index.GetSize());
         if (c.entries.empty()) EXPECT_EQ(bytes, (TBytes{0, 0}));
         if (!c.entries.empty()) EXPECT_EQ(bytes[2], c.offSize);
-        CIndex read;
-        const auto input = BigEndianInput(bytes);
-        ASSERT_TRUE(read.Read(input));
-        EXPECT_EQ(Entries(read), c.entries);
-        EXPECT_EQ(input->Tell(), static_cast<long long>(bytes.size()))
-            << "the stream stands behind the INDEX";
+        for (const bool views : {false, true}) {
+            CIndex read;
+            const auto input = BigEndianInput(bytes);
+            ASSERT_TRUE(read.Read(input, views));
+            EXPECT_EQ(Entries(read), c.entries);
+            EXPECT_EQ(input->Tell(), static_cast<long long>(bytes.size()))
+                << "the stream stands behind the INDEX";
+        }
     }
+}
+
+// Entries read as views into one block change as owned ones do: a changed
+// entry takes a block of its own, keeping its leading bytes, and leaves the
+// others as they were; entries swap, shrink away, grow again, are read anew
+// and take blocks of their own, every block freed once (the sanitizer build
+// sees a double free or a view of a freed block).
+TEST(CFFIndexTest, ViewsBecomeBlocksOfTheirOwnWhenChanged) {
+    CIndex written;
+    SetEntries(written, {"alpha", "", "gamma", "delta"});
+    const TBytes bytes = Written(written);
+    CIndex index;
+    ASSERT_TRUE(index.Read(BigEndianInput(bytes), true));
+    CData& changed = *index.m_apData[0];
+    changed.Alloc(7);
+    std::memcpy(changed.m_pData + 5, "!?", 2);
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha!?", "", "gamma", "delta"}));
+    EXPECT_EQ(changed.m_pData[7], 0);
+    CData owned;
+    owned.Alloc(3);
+    std::memcpy(owned.m_pData, "new", 3);
+    index.m_apData[2]->Swap(owned);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(owned.m_pData), owned.m_nLength), "gamma");
+    std::swap(index.m_apData[1], index.m_apData[3]);
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha!?", "delta", "new", ""}));
+    index.Alloc(2);
+    index.Alloc(5);
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha!?", "delta", "", "", ""}));
+    ASSERT_TRUE(index.Read(BigEndianInput(bytes), true));
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha", "", "gamma", "delta"}));
+    // Owning its entries, the INDEX frees the block they viewed.
+    index.Alloc(3);
+    index.OwnEntries();
+    EXPECT_EQ(Entries(index), (std::vector<std::string>{"alpha", "", "gamma"}));
+    EXPECT_EQ(index.m_apData[2]->m_pData[5], 0);
 }
 
 TEST(CFFIndexTest, DamagedIndexesAreRefused) {
@@ -116,16 +153,21 @@ TEST(CFFIndexTest, DamagedIndexesAreRefused) {
         {{0, 2, 1, 1, 4, 9, 'a', 'b', 'c'}, "", 2},  // the second entry runs past the data
         {large, "Invalid DICT size    65537", 1},
     };
-    for (const TCase& c : cases) {
-        CLogCapture log;
+    // Read as views into one block, a damaged INDEX fails as read entry by
+    // entry.
+    for (const bool views : {false, true}) {
+        for (const TCase& c : cases) {
+            CLogCapture log;
+            CIndex index;
+            EXPECT_FALSE(index.Read(BigEndianInput(c.bytes), views)) << c.message;
+            EXPECT_EQ(index.m_nCount, c.entriesRead) << c.message;
+            if (!c.message.empty()) EXPECT_EQ(log.Count(c.message), 1) << c.message;
+        }
         CIndex index;
-        EXPECT_FALSE(index.Read(BigEndianInput(c.bytes))) << c.message;
-        EXPECT_EQ(index.m_nCount, c.entriesRead) << c.message;
-        if (!c.message.empty()) EXPECT_EQ(log.Count(c.message), 1) << c.message;
+        EXPECT_TRUE(index.Read(BigEndianInput(largest), views));
+        EXPECT_EQ(index.m_apData[0]->m_nLength, 65536u);
     }
     CIndex index;
-    EXPECT_TRUE(index.Read(BigEndianInput(largest)));
-    EXPECT_EQ(index.m_apData[0]->m_nLength, 65536u);
     EXPECT_TRUE(index.Read(BigEndianInput({0, 2, 1, 1, 1, 4, 'a', 'b', 'c'})));
     EXPECT_EQ(Entries(index), (std::vector<std::string>{"", "abc"}));
 }

@@ -82,6 +82,8 @@ bool CFontProgramType1C::OnDoSubsetting(int mode) {
     if (kept == OnGetGlyphCount()) return false;
     for (int gid = count; gid < OnGetGlyphCount(); ++gid) DropGlyph(*top, gid);
     top->m_charStrings.Alloc(kept);
+    // The kept charstrings no longer hold those of the whole font.
+    top->m_charStrings.OwnEntries();
     set.resize(static_cast<std::size_t>(kept));
     // The FDArray keeps its length, so that FDSelect entries stay valid.
     for (std::size_t fd = 0; fd < usedFontDicts.size(); ++fd)

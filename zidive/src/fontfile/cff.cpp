@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,12 +45,16 @@ constexpr int kReservedDictOperator = 25;
 }  // namespace
 
 CData::~CData() {
-    std::free(m_pData);
+    if (!m_bView) std::free(m_pData);
 }
 
 bool CData::Alloc(unsigned long n) {
-    auto* data = static_cast<unsigned char*>(std::realloc(m_pData, static_cast<std::size_t>(n) + 1));
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    auto* data = static_cast<unsigned char*>(m_bView ? std::malloc(size) : std::realloc(m_pData, size));
     if (data == nullptr) ZAZ::ThrowMemoryAllocateError();
+    if (m_bView && m_nLength != 0)
+        std::memcpy(data, m_pData, static_cast<std::size_t>(std::min<std::uint64_t>(m_nLength, n)));
+    m_bView = false;
     m_pData = data;
     m_pData[n] = 0;
     m_nLength = n;
@@ -55,10 +62,24 @@ bool CData::Alloc(unsigned long n) {
 }
 
 bool CData::Free() {
-    std::free(m_pData);
+    if (!m_bView) std::free(m_pData);
+    m_bView = false;
     m_pData = nullptr;
     m_nLength = 0;
     return true;
+}
+
+void CData::View(unsigned char* data, std::uint64_t length) {
+    Free();
+    m_pData = data;
+    m_nLength = length;
+    m_bView = true;
+}
+
+void CData::Swap(CData& other) noexcept {
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_nLength, other.m_nLength);
+    std::swap(m_bView, other.m_bView);
 }
 
 bool CData::Read(ZAZ::CBufferedInputStream* stream, long long offset, unsigned long size) {
@@ -82,12 +103,27 @@ CIndex::~CIndex() {
     Alloc(0);
 }
 
+bool CIndex::InArray(const CData* entry) const {
+    const std::less<const CData*> before;
+    return m_pEntries != nullptr && !before(entry, m_pEntries.get()) &&
+           before(entry, m_pEntries.get() + m_nEntries);
+}
+
 bool CIndex::Alloc(int n) {
-    while (m_nCount > std::max(n, 0)) delete m_apData[--m_nCount];
+    while (m_nCount > std::max(n, 0)) {
+        CData* entry = m_apData[--m_nCount];
+        if (InArray(entry))
+            entry->Free();
+        else
+            delete entry;
+    }
     if (n <= 0) {
         std::free(m_apData);
         m_apData = nullptr;
         m_nCapacity = 0;
+        m_pEntries.reset();
+        m_nEntries = 0;
+        m_pBlock.reset();
         return true;
     }
     if (n > m_nCapacity) {
@@ -97,6 +133,11 @@ bool CIndex::Alloc(int n) {
         if (slots == nullptr) ZAZ::ThrowMemoryAllocateError();
         m_apData = slots;
         m_nCapacity = capacity;
+    }
+    if (m_nCount == 0 && m_pEntries == nullptr) {
+        m_pEntries.reset(new CData[static_cast<std::size_t>(n)]);
+        m_nEntries = n;
+        for (; m_nCount < n; ++m_nCount) m_apData[m_nCount] = &m_pEntries[static_cast<std::size_t>(m_nCount)];
     }
     for (; m_nCount < n; ++m_nCount) m_apData[m_nCount] = new CData;
     return true;
@@ -116,12 +157,14 @@ std::uint64_t CIndex::GetSize() const {
     return 3 + static_cast<std::uint64_t>(OffsetSize(data + 1)) * (m_nCount + 1) + data;
 }
 
-bool CIndex::Read(ZAZ::CBufferedInputStream* stream) {
+bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views) {
     const int count = stream != nullptr ? stream->ReadShort() : -1;
     if (count < 0) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid INDEX count {:8d}.", -1);
         return false;
     }
+    // No entry of the INDEX read before stays, nor the block it viewed.
+    Alloc(0);
     Alloc(count);
     if (count == 0) return true;
     int offSize = stream->ReadChar();
@@ -143,6 +186,7 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream) {
     }
     // Offsets count from 1, the byte before the data.
     const long long base = stream->Tell() - 1;
+    if (views && ReadViews(stream, base, offsets)) return true;
     for (int j = 0; j < count; ++j) {
         const std::uint64_t size = offsets[j + 1] - offsets[j];
         if (!m_apData[j]->Read(stream, base + static_cast<long long>(offsets[j]),
@@ -150,6 +194,32 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream) {
             return false;
     }
     return true;
+}
+
+bool CIndex::ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
+                       const std::vector<std::uint64_t>& offsets) {
+    for (std::size_t j = 1; j < offsets.size(); ++j)
+        if (offsets[j] - offsets[j - 1] > CData::kMaxBlockSize) return false;
+    // Offsets take 32 bits at most and base is a position in the stream: the
+    // block is allocated only when the stream holds all of it.
+    const std::uint64_t size = offsets.back() - offsets.front();
+    const long long start = base + static_cast<long long>(offsets.front());
+    const long long length = stream->GetLength();
+    if (start < 0 || length < start || size > static_cast<std::uint64_t>(length - start)) return false;
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[std::max<std::size_t>(size, 1)]);
+    if (block == nullptr || !stream->Seek(start) ||
+        stream->ReadAll(block.get(), static_cast<unsigned long>(size)) != size)
+        return false;
+    for (int j = 0; j < m_nCount; ++j)
+        m_apData[j]->View(block.get() + (offsets[j] - offsets.front()), offsets[j + 1] - offsets[j]);
+    m_pBlock = std::move(block);
+    return true;
+}
+
+void CIndex::OwnEntries() {
+    if (m_pBlock == nullptr) return;
+    for (int i = 0; i < m_nCount; ++i) m_apData[i]->Own();
+    m_pBlock.reset();
 }
 
 bool CIndex::Write(ZAZ::CBufferedOutputStream* stream) const {

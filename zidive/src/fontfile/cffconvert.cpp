@@ -269,9 +269,7 @@ void ReplaceSeacs(CDictionary& font) {
         CType2SeacReplacer replacer(&font, block, components);
         replacer.Parse(g);
         if (!replacer.m_bReplaced || replacer.m_nError != CCharStringParser::eNoError) continue;
-        CData& glyph = *font.m_charStrings.m_apData[g];
-        std::swap(glyph.m_pData, block.m_pData);
-        std::swap(glyph.m_nLength, block.m_nLength);
+        font.m_charStrings.m_apData[g]->Swap(block);
     }
 }
 

@@ -112,7 +112,7 @@ bool ReadPrivate(ZAZ::CBufferedInputStream* stream, CDictionary& dictionary, int
     ParseDict(dictionary, block);
     if (dictionary.m_nSubrsOffset == 0) return true;
     if (SeekTo(stream, dictionary.m_nPrivateOffset + dictionary.m_nSubrsOffset) &&
-        dictionary.m_subrs.Read(stream))
+        dictionary.m_subrs.Read(stream, true))
         return true;
     if (font < 0)
         CVRN_LOG_ERROR(sz_Zidive, "Invalid Subrs Index");
@@ -221,7 +221,7 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Strings Index");
             return false;
         }
-        if (!m_globalSubrIndex.Read(stream)) {
+        if (!m_globalSubrIndex.Read(stream, true)) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Global Subrs Index");
             return false;
         }
@@ -251,7 +251,7 @@ bool CCFF::ReadFont(ZAZ::CBufferedInputStream* stream, int i) {
         CVRN_LOG_ERROR(sz_Zidive, "No charstrings.");
         return false;
     }
-    if (!SeekTo(stream, font.m_nCharStringsOffset) || !font.m_charStrings.Read(stream)) {
+    if (!SeekTo(stream, font.m_nCharStringsOffset) || !font.m_charStrings.Read(stream, true)) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid CharStrings Index");
         return false;
     }

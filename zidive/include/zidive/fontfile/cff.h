@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,9 +38,10 @@ class CDictionary;
 // The common base of the CFF classes; it holds nothing.
 class CTypes {};
 
-// An owned block of bytes from the system allocator. When allocated it holds
-// one byte more than its length, a 0, so that a name or string in it is also
-// a terminated string.
+// A block of bytes: owned, from the system allocator, or a view of bytes
+// that its INDEX holds (View). When allocated it holds one byte more than its
+// length, a 0, so that a name or string in it is also a terminated string; a
+// view has no such byte.
 class CData : public CTypes {
 public:
     // No DICT, string or charstring needs more; a larger entry is refused
@@ -51,10 +53,19 @@ public:
     CData& operator=(const CData&) = delete;
     virtual ~CData();
 
-    // Resizes to n bytes keeping the leading ones; throws the out-of-memory
-    // error.
+    // Resizes to n bytes keeping the leading ones, a view becoming a block
+    // of its own; throws the out-of-memory error.
     bool Alloc(unsigned long n);
     bool Free();
+    // Frees what the block owns and makes it a view of length bytes at data,
+    // which the caller keeps while the block views them.
+    void View(unsigned char* data, std::uint64_t length);
+    // Exchanges bytes, length and ownership with other.
+    void Swap(CData& other) noexcept;
+    // A view takes a block of its own with its bytes.
+    void Own() {
+        if (m_bView) Alloc(static_cast<unsigned long>(m_nLength));
+    }
     // Reads size bytes found at the absolute position offset: false, logged,
     // for a size above kMaxBlockSize; false for a position the stream cannot
     // reach and when fewer bytes arrive.
@@ -64,9 +75,13 @@ public:
 
     unsigned char* m_pData = nullptr;
     std::uint64_t m_nLength = 0;
+
+private:
+    bool m_bView = false;
 };
 
-// A counted array of owned blocks, the CFF INDEX.
+// A counted array of blocks, the CFF INDEX. The entries an empty INDEX grows
+// to are made in one array; those added later are allocated one by one.
 class CIndex : public CTypes {
 public:
     // The count of an INDEX takes 16 bits.
@@ -78,15 +93,24 @@ public:
     virtual ~CIndex();
 
     // n entries: those from n on are deleted, new ones are empty; throws the
-    // out-of-memory error. Entries below n stay where they are.
+    // out-of-memory error. Entries below n stay where they are; with n 0 the
+    // bytes the views of a block read hold are freed too.
     bool Alloc(int n);
     // The bytes Write produces.
     std::uint64_t GetSize() const;
     // Replaces the entries by the INDEX at the stream's position (its count
     // in the stream's byte order). False, logged, for a missing count, an
     // offset size outside 1 to 4, a decreasing offset or an entry that does
-    // not read; the entries read before stay.
-    bool Read(ZAZ::CBufferedInputStream* stream);
+    // not read; the entries read before stay. With views the data are read
+    // as one block that the entries view (charstrings and subroutines,
+    // 65,535 of them in a CJK font); an INDEX whose block cannot be had (an
+    // entry too large, data past the stream's end, no memory for the block)
+    // is read entry by entry, with the same failures.
+    bool Read(ZAZ::CBufferedInputStream* stream, bool views = false);
+    // Gives every entry that views the block read a block of its own and
+    // frees the block: for an INDEX that keeps a few of its entries (a
+    // subset's charstrings), so that it no longer holds all of them.
+    void OwnEntries();
     // Writes the INDEX at the stream's position and flushes the stream;
     // false, writing nothing, for more than kMaxCount entries, and false when
     // its target does not take every byte.
@@ -98,10 +122,21 @@ public:
 private:
     // The offset size that holds offsets up to last.
     static int OffsetSize(std::uint64_t last);
+    // Makes the entries views into one block read at base with offsets;
+    // false, nothing read, when the block cannot be had.
+    bool ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
+                   const std::vector<std::uint64_t>& offsets);
+    // Whether entry lies in m_pEntries, which frees it.
+    bool InArray(const CData* entry) const;
 
     // The slots of m_apData; they grow by doubling, so that an INDEX built
     // one entry at a time costs linear time.
     int m_nCapacity = 0;
+    // The entries made when the INDEX grew from empty, and the bytes that
+    // views of a block read point into.
+    std::unique_ptr<CData[]> m_pEntries;
+    int m_nEntries = 0;
+    std::unique_ptr<unsigned char[]> m_pBlock;
 };
 
 // Splits DICT data or a Type 2 charstring into operands, kept on a stack, and
