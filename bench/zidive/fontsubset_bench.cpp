@@ -1,12 +1,13 @@
-// A TrueType font cut to the glyphs of a 100-character text as a simple font
-// embeds it (read, subset, prepared for PDF, written), by the library's
-// zidive_subset and by hb-subset (libharfbuzz-bin), each in a process of its
-// own reading the font file, on DejaVuSans and on the first font of
-// wqy-zenhei; and the first face of Noto Sans CJK (CFF outlines, vertical
-// origins) cut to a 40-character text and to 1,000 ideographs as a CID font
-// embeds it, beside hb-subset and pyftsubset (python3-fonttools), every
-// subset written into the benchmark data folder and its size given
-// (Output_KB). The ratio of their CPU_s is what to watch.
+// A font cut to a text as the library embeds it (read, subset, prepared for
+// PDF, written) by its zidive_subset, beside hb-subset (libharfbuzz-bin) and
+// pyftsubset (python3-fonttools), each in a process of its own reading the
+// font file: DejaVu Sans and the first font of wqy-zenhei (TrueType outlines)
+// and C059 (a URW Latin font of CFF outlines) cut to 100 characters as a
+// simple font embeds them, and the first face of Noto Sans CJK (CFF outlines,
+// vertical origins) cut to a 40-character text and to 1,000 ideographs as a
+// CID font embeds it. Every subset is written into the benchmark data folder
+// and its size given (Output_KB). The ratios of their CPU_s and Output_KB are
+// what to watch.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,36 +21,37 @@
 namespace {
 
 struct TSample {
+    // Names the subsets written.
+    const char* name;
     const char* font;
-    // 100 characters.
     std::u32string text;
 };
 
-const TSample kDejaVu = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                         U"The quick brown fox jumps over the lazy dog; 0123456789. "
-                         U"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF \u20AC\u00A9\u00AE \u0391\u0392\u0393"
-                         U"\u0394 \u0410\u0411\u0412\u0413 fi ffl \u201Cq\u201D! JKLMNOPQR"};
-const TSample kZenHei = {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", [] {
-                             // The 100 characters from U+4E00 on.
-                             std::u32string text;
-                             for (char32_t c = 0x4E00; c < 0x4E00 + 100; ++c) text += c;
-                             return text;
-                         }()};
+// 100 characters.
+const std::u32string kLatin =
+    U"The quick brown fox jumps over the lazy dog; 0123456789. "
+    U"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF \u20AC\u00A9\u00AE \u0391\u0392\u0393"
+    U"\u0394 \u0410\u0411\u0412\u0413 fi ffl \u201Cq\u201D! JKLMNOPQR";
 
-// 40 characters.
-const std::u32string kJapanese =
-    U"\u6771\u4EAC\u306E\u7A7A\u306F\u9752\u304F\u3001\u6625\u306E\u98A8\u304C\u685C\u306E\u82B1\u3073\u3089"
-    U"\u3092\u904B\u3076\u3002\u65E5\u672C\u8A9E\u3068English 1234\u6587\u5B57\u3002";
+// The count ideographs from U+4E00 on.
+std::u32string Ideographs(int count) {
+    std::u32string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + static_cast<char32_t>(count); ++c) text += c;
+    return text;
+}
 
 // The first face of Noto Sans CJK, its vertical origins kept with the glyphs.
 constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-// The 1,000 ideographs from U+4E00 on.
-std::u32string Ideographs() {
-    std::u32string text;
-    for (char32_t c = 0x4E00; c < 0x4E00 + 1000; ++c) text += c;
-    return text;
-}
+const TSample kDejaVu = {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", kLatin};
+const TSample kZenHei = {"zenhei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", Ideographs(100)};
+const TSample kC059 = {"c059", "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf", kLatin};
+// 40 characters.
+const TSample kJapanese = {
+    "noto40", kNotoSansCJK,
+    U"\u6771\u4EAC\u306E\u7A7A\u306F\u9752\u304F\u3001\u6625\u306E\u98A8\u304C\u685C\u306E\u82B1\u3073\u3089"
+    U"\u3092\u904B\u3076\u3002\u65E5\u672C\u8A9E\u3068English 1234\u6587\u5B57\u3002"};
+const TSample kIdeographs = {"noto1000", kNotoSansCJK, Ideographs(1000)};
 
 std::string HexCodes(const std::u32string& text) {
     std::string codes;
@@ -61,76 +63,66 @@ std::string HexCodes(const std::u32string& text) {
     return codes;
 }
 
-void Library(benchmark::State& state, const TSample& sample) {
-    if (!std::filesystem::exists(sample.font)) return state.SkipWithError("the font is not installed");
-    PDF::Bench::TimeProcess(state, {CVRN_BENCH_FONT_SUBSET, sample.font, "/dev/null", HexCodes(sample.text)});
-}
-
-void HbSubset(benchmark::State& state, const TSample& sample) {
-    if (!std::filesystem::exists(sample.font)) return state.SkipWithError("the font is not installed");
-    PDF::Bench::TimeProcess(state, {"/usr/bin/hb-subset", std::string("--font-file=") + sample.font,
-                                    "--unicodes=" + HexCodes(sample.text), "--output-file=/dev/null"});
-}
-
-// Runs the command that makes the subset of contender, which it writes into
-// the data folder under the name it is given, and gives the subset's size.
+// Runs the command that makes the subset of sample by contender, which it
+// writes into the data folder under the name it is given, and gives the
+// subset's size.
 template <typename TCommand>
-void NotoSubset(benchmark::State& state, const char* contender, const TCommand& command) {
-    if (!std::filesystem::exists(kNotoSansCJK)) return state.SkipWithError("fonts-noto-cjk is missing");
+void Subset(benchmark::State& state, const TSample& sample, const char* contender, const TCommand& command) {
+    if (!std::filesystem::exists(sample.font)) return state.SkipWithError("the font is not installed");
     std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
-    const std::string output = std::string(CVRN_BENCH_DATA_DIR) + "/noto-subset-" + contender + ".otf";
+    const std::string output =
+        std::string(CVRN_BENCH_DATA_DIR) + "/subset-" + sample.name + "-" + contender + ".font";
     PDF::Bench::TimeProcess(state, command(output));
     state.counters["Output_KB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024;
 }
 
-void NotoLibrary(benchmark::State& state, const std::u32string& text) {
-    NotoSubset(state, "library", [&text](const std::string& output) {
-        return std::vector<std::string>{CVRN_BENCH_FONT_SUBSET, kNotoSansCJK, output, HexCodes(text)};
+void Library(benchmark::State& state, const TSample& sample) {
+    Subset(state, sample, "library", [&sample](const std::string& output) {
+        return std::vector<std::string>{CVRN_BENCH_FONT_SUBSET, sample.font, output, HexCodes(sample.text)};
     });
 }
 
-void NotoHbSubset(benchmark::State& state, const std::u32string& text) {
-    NotoSubset(state, "hb", [&text](const std::string& output) {
-        return std::vector<std::string>{"/usr/bin/hb-subset", std::string("--font-file=") + kNotoSansCJK,
-                                        "--unicodes=" + HexCodes(text), "--output-file=" + output};
+void HbSubset(benchmark::State& state, const TSample& sample) {
+    Subset(state, sample, "hb", [&sample](const std::string& output) {
+        return std::vector<std::string>{"/usr/bin/hb-subset", std::string("--font-file=") + sample.font,
+                                        "--unicodes=" + HexCodes(sample.text), "--output-file=" + output};
     });
 }
 
 // fontTools' subsetter, as its pyftsubset command runs it.
-void NotoPyftsubset(benchmark::State& state, const std::u32string& text) {
-    NotoSubset(state, "pyftsubset", [&text](const std::string& output) {
+void Pyftsubset(benchmark::State& state, const TSample& sample) {
+    Subset(state, sample, "pyftsubset", [&sample](const std::string& output) {
         return std::vector<std::string>{"/usr/bin/python3",       "-m",
-                                        "fontTools.subset",       kNotoSansCJK,
-                                        "--font-number=0",        "--unicodes=" + HexCodes(text),
+                                        "fontTools.subset",       sample.font,
+                                        "--font-number=0",        "--unicodes=" + HexCodes(sample.text),
                                         "--output-file=" + output};
     });
 }
 
-BENCHMARK_CAPTURE(NotoLibrary, Japanese40, kJapanese)
+BENCHMARK_CAPTURE(Library, Japanese40, kJapanese)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NotoHbSubset, Japanese40, kJapanese)
+BENCHMARK_CAPTURE(HbSubset, Japanese40, kJapanese)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NotoPyftsubset, Japanese40, kJapanese)
+BENCHMARK_CAPTURE(Pyftsubset, Japanese40, kJapanese)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NotoLibrary, Ideographs1000, Ideographs())
+BENCHMARK_CAPTURE(Library, Ideographs1000, kIdeographs)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NotoHbSubset, Ideographs1000, Ideographs())
+BENCHMARK_CAPTURE(HbSubset, Ideographs1000, kIdeographs)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NotoPyftsubset, Ideographs1000, Ideographs())
+BENCHMARK_CAPTURE(Pyftsubset, Ideographs1000, kIdeographs)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-
 BENCHMARK_CAPTURE(Library, DejaVuSans, kDejaVu)
     ->UseManualTime()
     ->Iterations(10)
@@ -138,6 +130,10 @@ BENCHMARK_CAPTURE(Library, DejaVuSans, kDejaVu)
 BENCHMARK_CAPTURE(HbSubset, DejaVuSans, kDejaVu)
     ->UseManualTime()
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pyftsubset, DejaVuSans, kDejaVu)
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Library, WqyZenHei, kZenHei)
     ->UseManualTime()
@@ -147,5 +143,12 @@ BENCHMARK_CAPTURE(HbSubset, WqyZenHei, kZenHei)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pyftsubset, WqyZenHei, kZenHei)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Library, C059, kC059)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HbSubset, C059, kC059)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pyftsubset, C059, kC059)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
