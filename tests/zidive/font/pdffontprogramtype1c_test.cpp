@@ -425,9 +425,8 @@ TEST(CFFProgramTest, CIDKeyedFontWrittenAsType1File) {
 }
 
 // Every glyph runs some 64,500 operators, under its own limit; 65,535 of
-// them together would run 4 billion. The count of a font's work stops at the
-// first glyph past its limit. Read without repair, such a font reads (the
-// glyphs wait for the operations that use them), and each whole-font
+// them together would run 4 billion. Read without repair, such a font reads
+// (the glyphs wait for the operations that use them), and each whole-font
 // operation (the widths, a write, the conversion to a CID-keyed font that
 // the document creator asks for) is refused once its glyphs pass the font's
 // budget; a font of 20 of those glyphs does them all.
@@ -460,10 +459,6 @@ TEST(CFFProgramTest, FontsWhoseGlyphsTogetherRunTooLongAreRefused) {
     one.Parse(0);
     EXPECT_EQ(one.m_nError, 0);
     EXPECT_GT(one.OperatorsRun(), 64000);
-    constexpr long long kLimit = 1000000;
-    const long long counted = CFF::CountGlyphOperators(*cff.m_apFonts[0], kLimit);
-    EXPECT_GT(counted, kLimit);
-    EXPECT_LE(counted, kLimit + one.OperatorsRun());
     const auto write = [](CFontProgram& program) {
         const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
         const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(

@@ -654,14 +654,4 @@ void CType2WidthParser::OnWidth(double w) {
     Stop();
 }
 
-long long CountGlyphOperators(CDictionary& font, long long limit) {
-    CType2Parser parser(&font);
-    long long operators = 0;
-    for (int g = 0; g < font.m_charStrings.m_nCount && operators <= limit; ++g) {
-        parser.Parse(g);
-        operators += parser.OperatorsRun();
-    }
-    return operators;
-}
-
 }  // namespace CFF

@@ -555,13 +555,6 @@ private:
     [[noreturn]] static void Stop() { throw 0; }
 };
 
-// The operators every glyph of font runs when each is interpreted once, all
-// glyphs together; the count stops at the first glyph that takes it past
-// limit, so that the work is bounded by limit + CType2Parser::kMaxOperators.
-// Whole-font work (widths, outlines, checks, conversions) costs no more than
-// this count, each glyph's run being the same whatever its handlers.
-long long CountGlyphOperators(CDictionary& font, long long limit);
-
 // Prints every width, stem, segment and end a glyph's interpretation reports
 // as a line of text, segments with absolute coordinates: the debug form of a
 // charstring, for DumpDictionary.
