@@ -226,10 +226,45 @@ TEST(TrueTypeOutlineTest, CompositePlacement) {
     }
 }
 
+TEST(TrueTypeOutlineTest, KeepsTheOutlinesLastHandedOut) {
+    // More glyphs than the program keeps outlines of: squares of sides
+    // 1 to 299, and a compound of the last two.
+    constexpr int kSquares = 300;
+    std::vector<TBytes> glyphs;
+    for (int side = 1; side < kSquares; ++side)
+        glyphs.push_back(SimpleGlyph({{{0, 0, true}, {side, 0, true}, {side, side, true}, {0, side, true}}}));
+    glyphs.push_back(CompositeGlyph({{kSquares - 3, 0, 0}, {kSquares - 2, 7, 7}}));
+    const auto square = [](int gid) {
+        const double side = gid + 1;
+        return std::vector<TPathPoint>{
+            {0, 0, kMove}, {side, 0, kLine}, {side, side, kLine}, {0, side, kLine | kClose}};
+    };
+    CGlyphProgram program(glyphs);
+
+    // Every outline asked for, then the first again: built anew, the same.
+    for (int gid = 0; gid < kSquares - 1; ++gid)
+        ASSERT_EQ(Points(program.OnGetGlyphOutline(gid, false)), square(gid));
+    EXPECT_EQ(Points(program.OnGetGlyphOutline(0, false)), square(0));
+
+    // A compound held while its components are asked for.
+    const auto* compound = dynamic_cast<const CCompound*>(program.OnGetGlyphOutline(kSquares - 1, false));
+    ASSERT_NE(compound, nullptr);
+    for (const CCompound::CComponent& component : compound->m_aComponents)
+        EXPECT_EQ(Points(program.OnGetGlyphOutline(component.glyph, false)), square(component.glyph));
+    EXPECT_EQ(compound->m_aComponents.size(), 2U);
+
+    // Cleared, the program keeps a new outline as long as a fresh one: what
+    // it kept before does not count.
+    program.Clear();
+    const CFontProgram::COutline* held = program.OnGetGlyphOutline(200, false);
+    for (int gid = 0; gid < 200; ++gid) ASSERT_NE(program.OnGetGlyphOutline(gid, false), nullptr);
+    EXPECT_EQ(Points(held), square(200));
+}
+
 TEST(TrueTypeOutlineTest, HostileComposites) {
     // maxComponentDepth 0 over three levels: the accent at the bottom keeps
-    // its outline. A 2-cycle ends at the cached compound. Twenty levels: the
-    // glyphs beyond sixteen have none.
+    // its outline. A 2-cycle gives two compounds naming each other. Twenty
+    // levels: the glyphs beyond sixteen have none.
     std::vector<TBytes> glyphs = {SimpleGlyph({kSquareOn}),    CompositeGlyph({{0, 0, 0}}),
                                   CompositeGlyph({{1, 0, 0}}), CompositeGlyph({{2, 0, 0}, {0, 5, 5}}),
                                   CompositeGlyph({{5, 0, 0}}), CompositeGlyph({{4, 0, 0}})};

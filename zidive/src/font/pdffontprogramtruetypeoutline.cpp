@@ -18,10 +18,10 @@ namespace {
 // understates the depth; a fixed bound keeps their accents and stops hostile
 // nesting.
 constexpr int kMaxComponentDepth = 16;
-// Components one glyph may place, its nested composites' included: far
-// above the few an accented or decomposed glyph uses, and a bound on the
-// work a hostile font can demand. Each composite met is charged its whole
-// count, since loading it reads them all.
+// Components one compound may place (a fingerprint: its nested composites'
+// included): far above the few an accented or decomposed glyph uses, and a
+// bound on the work a hostile font can demand. Each composite met is charged
+// its whole count, since loading it reads them all.
 constexpr std::ptrdiff_t kMaxComponents = 2048;
 constexpr std::ptrdiff_t kComponentsExhausted = -1;
 
@@ -198,11 +198,8 @@ CFontProgram::COutline* CFontProgramTrueType::OnGetGlyphOutline(int gid, bool) {
 }
 
 CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
-    std::ptrdiff_t budget = kMaxComponents;
-    return BuildOutline(gid, depth, budget);
-}
-
-CFontProgram::COutline* CFontProgramTrueType::BuildOutline(int gid, int depth, std::ptrdiff_t& budget) {
+    // A cleared program starts its cache anew: no kept glyph is left.
+    if (m_aOutlineCache.empty()) m_nKept = m_nNextKept = 0;
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
     if (slot == nullptr) return nullptr;
     if (*slot != nullptr) return slot->get();
@@ -220,28 +217,29 @@ CFontProgram::COutline* CFontProgramTrueType::BuildOutline(int gid, int depth, s
         auto path = std::make_unique<CPath>(value);
         path->Alloc(counter.PointsAdded(), 0);
         CSimpleGlyphPath<false>(glyf, path.get()).AddContours();
-        *slot = std::move(path);
-        return slot->get();
+        return KeepOutline(gid, *slot, std::move(path));
     }
-    if (glyf.numberOfContours != -1 || !ChargeComponents(budget, glyf.components.size())) return nullptr;
-    // The components are taken out of the glyph record, which the nested
-    // glyphs reload.
-    const std::vector<TTF::CComponent> components = glyf.components;
+    if (glyf.numberOfContours != -1 || glyf.components.size() > static_cast<std::size_t>(kMaxComponents))
+        return nullptr;
     auto compound = std::make_unique<CCompound>(value);
-    compound->m_aComponents.reserve(components.size());
-    for (const TTF::CComponent& component : components)
+    compound->m_aComponents.reserve(glyf.components.size());
+    for (const TTF::CComponent& component : glyf.components)
         compound->m_aComponents.push_back({component.glyphIndex, ComponentMatrix(component)});
-    // Cached before the components are built, so that a component leading
-    // back to this glyph finds it and ends there.
-    *slot = std::move(compound);
-    COutline* result = slot->get();
-    // Past a composite of too many components, the others are not loaded
-    // again and again to find the same.
-    for (const TTF::CComponent& component : components) {
-        if (budget == kComponentsExhausted) break;
-        BuildOutline(component.glyphIndex, depth + 1, budget);
+    return KeepOutline(gid, *slot, std::move(compound));
+}
+
+CFontProgram::COutline* CFontProgramTrueType::KeepOutline(int gid, std::unique_ptr<COutline>& slot,
+                                                          std::unique_ptr<COutline> outline) {
+    if (m_nKept < kKeptOutlines) {
+        m_aKeptOutlines[m_nKept++] = gid;
+    } else {
+        int& oldest = m_aKeptOutlines[m_nNextKept];
+        m_aOutlineCache[static_cast<std::size_t>(oldest)].reset();
+        oldest = gid;
+        m_nNextKept = (m_nNextKept + 1) % kKeptOutlines;
     }
-    return result;
+    slot = std::move(outline);
+    return slot.get();
 }
 
 bool CFontProgramTrueType::OnComputeFingerprint(ZAZ::CHashFunction& hash) {

@@ -12,6 +12,7 @@
 // values.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -403,10 +404,13 @@ public:
     // Glyph drawings and fingerprints (pdffontprogramtruetypeoutline.cpp).
     bool OnHasGlyphOutline(int gid) override;
     COutline* OnGetGlyphOutline(int gid, bool hinted) override;
-    // The outline of glyph gid reached through depth composite levels,
-    // cached; null out of range, for a glyph without data or drawing, and
-    // for composites nested more than 16 levels deep or placing more than
-    // 2,048 components.
+    // The outline of glyph gid reached through depth composite levels; null
+    // out of range, for a glyph without data or drawing, and for composites
+    // nested more than 16 levels deep or placing more than 2,048
+    // components. A compound names its components, whose outlines are
+    // built when they are asked for. The outline stays owned by the
+    // program, valid until kKeptOutlines other outlines were built or the
+    // program is read or cleared.
     COutline* GetOutline(int gid, int depth);
     bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
     bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool metrics) override;
@@ -500,10 +504,20 @@ private:
     // The code of each glyph, built by OnGetGIDToCIDMap; kept until the
     // program is destroyed.
     std::vector<unsigned short> m_aGIDToCID;
-    // GetOutline with the components the glyph asked for may still place,
-    // its nested composites' included; -1 once a composite placing more
-    // was met, which ends the building of nested outlines.
-    COutline* BuildOutline(int gid, int depth, std::ptrdiff_t& budget);
+    // Stores the new outline of glyph gid in its cache slot, letting go of
+    // the oldest kept outline once kKeptOutlines are kept.
+    COutline* KeepOutline(int gid, std::unique_ptr<COutline>& slot, std::unique_ptr<COutline> outline);
+    // The outlines handed out last, kept so that a caller may hold one (or
+    // a compound and those of its components) while it asks for others; a
+    // font's glyphs are not all kept at once (a CJK font's outlines take
+    // hundreds of megabytes), and building one again costs less than
+    // keeping it.
+    static constexpr std::size_t kKeptOutlines = 256;
+    // The glyphs whose outlines are kept, m_nKept of them, in the order
+    // they were built, as a ring whose next entry to reuse is m_nNextKept.
+    std::array<int, kKeptOutlines> m_aKeptOutlines{};
+    std::size_t m_nKept = 0;
+    std::size_t m_nNextKept = 0;
     // Feeds glyph gid into a glyph fingerprint: components that lead back
     // into path (the composites being fed) or lie too deep are not
     // followed; a composite placing more components than the budget leaves
