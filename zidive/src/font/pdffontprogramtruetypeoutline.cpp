@@ -75,11 +75,18 @@ const TTF::CMetric* Metric(const TTF::CTTF& font, int gid) {
 // Builds the cubic path of the loaded simple glyph: quadratic pieces
 // become cubic ones, implied on-curve points lie midway between two
 // off-curve points. Counting, it only counts the points it would add (and
-// needs no path), so that the path is given the room it needs and no more.
+// needs no path), so that the path is given the room it needs and no more;
+// filling, it writes the points into that room, held to it.
 template <bool kCounting>
 class CSimpleGlyphPath {
 public:
-    CSimpleGlyphPath(const TTF::CGlyf& glyf, CFontProgram::CPath* path) : m_glyf(glyf), m_path(path) {}
+    CSimpleGlyphPath(const TTF::CGlyf& glyf, CFontProgram::CPath* path) : m_glyf(glyf), m_path(path) {
+        if constexpr (!kCounting) {
+            m_pPoints = path->m_aPoints.data();
+            m_pTypes = path->m_aTypes.data();
+            m_nRoom = std::min(path->m_aPoints.size(), path->m_aTypes.size());
+        }
+    }
 
     // Every contour of three points or more, up to the first whose end
     // point lies past the glyph's points.
@@ -91,9 +98,10 @@ public:
             if (e - s + 1 >= 3) AddContour(s, e);
             s = e + 1;
         }
+        if constexpr (!kCounting) m_path->m_nPoints = static_cast<std::int32_t>(m_nAdded);
     }
 
-    int PointsAdded() const { return m_nAdded; }
+    int PointsAdded() const { return static_cast<int>(m_nAdded); }
 
 private:
     void AddContour(int s, int e) {
@@ -116,7 +124,8 @@ private:
             }
         }
         if (!OnCurve(e)) Quadratic(Point(e), OnCurve(s) ? Point(s) : Middle(e, s));
-        if constexpr (!kCounting) m_path->ClosePath();
+        if constexpr (!kCounting)
+            if (m_nAdded > 0) m_pTypes[m_nAdded - 1] |= CFontProgram::CPath::kClose;
     }
 
     bool OnCurve(int j) const { return (m_glyf.flags[static_cast<std::size_t>(j)] & kOnCurve) != 0; }
@@ -126,8 +135,12 @@ private:
     CFontProgram::CPoint Middle(int a, int b) const { return {(X(a) + X(b)) / 2, (Y(a) + Y(b)) / 2}; }
 
     void Add(double x, double y, unsigned char type) {
+        if constexpr (!kCounting) {
+            if (m_nAdded >= m_nRoom) return;
+            m_pPoints[m_nAdded] = {x, y};
+            m_pTypes[m_nAdded] = type;
+        }
         ++m_nAdded;
-        if constexpr (!kCounting) m_path->AddPoint(x, y, type);
     }
     void Move(CFontProgram::CPoint p) {
         Add(p.x, p.y, CFontProgram::CPath::kMoveTo);
@@ -149,8 +162,11 @@ private:
 
     const TTF::CGlyf& m_glyf;
     CFontProgram::CPath* m_path;
+    CFontProgram::CPoint* m_pPoints = nullptr;
+    unsigned char* m_pTypes = nullptr;
+    std::size_t m_nRoom = 0;
     CFontProgram::CPoint m_current;
-    int m_nAdded = 0;
+    std::size_t m_nAdded = 0;
 };
 
 // The placement of a component: its 2x2 part, and its offsets, scaled by that
