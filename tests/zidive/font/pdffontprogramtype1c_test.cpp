@@ -254,6 +254,29 @@ TEST(CFFProgramTest, OutlinesOnlyOfGlyphsThatDraw) {
     EXPECT_EQ(program->OnGetGlyphOutline(99, false), nullptr);
 }
 
+// More glyphs than the program keeps outlines of, lines of lengths 1 to
+// 300: one held stays valid while the kept others are drawn, and one let
+// go is drawn again the same.
+TEST(CFFProgramTest, KeepsTheOutlinesLastHandedOut) {
+    constexpr int kLines = 300;
+    std::vector<TCFFGlyph> glyphs;
+    for (int gid = 0; gid < kLines; ++gid)
+        glyphs.push_back(
+            {"g" + std::to_string(gid), "0 0 rmoveto " + std::to_string(gid + 1) + " 0 rlineto endchar"});
+    const auto program = CreateCFFProgram(MakeCFF(glyphs));
+    ASSERT_NE(program, nullptr);
+    const auto length = [&program](int gid) {
+        const auto* path = dynamic_cast<const CFontProgram::CPath*>(program->OnGetGlyphOutline(gid, false));
+        return path != nullptr && path->m_nPoints >= 2 ? path->m_aPoints[1].x : -1.0;
+    };
+    const auto* held = dynamic_cast<const CFontProgram::CPath*>(program->OnGetGlyphOutline(0, false));
+    ASSERT_NE(held, nullptr);
+    for (int gid = 1; gid < 256; ++gid) ASSERT_EQ(length(gid), gid + 1);
+    EXPECT_EQ(held->m_aPoints[1].x, 1);
+    for (int gid = 256; gid < kLines; ++gid) ASSERT_EQ(length(gid), gid + 1);
+    EXPECT_EQ(length(0), 1);
+}
+
 // Near-identical DICTs: each change beyond the tolerances makes the DICTs
 // and their fingerprints differ; changes within them do neither.
 TEST(CFFProgramTest, FontDictComparisonAndFingerprint) {

@@ -132,7 +132,7 @@ void CFontProgram::Clear() {
     m_aEncodingCache = {};
     m_aWidthCache = {};
     m_aGIDToUnicodeCache = {};
-    m_aOutlineCache = decltype(m_aOutlineCache)();
+    DropOutlines();
     m_aKeptNames.clear();
     m_aGIDSet = {};
     m_szPrefix[0] = '\0';
@@ -162,6 +162,27 @@ std::unique_ptr<CFontProgram::COutline>* CFontProgram::OutlineSlot(int gid) {
         }
     }
     return &m_aOutlineCache[static_cast<std::size_t>(gid)];
+}
+
+CFontProgram::COutline* CFontProgram::KeepOutline(int gid, std::unique_ptr<COutline>& slot,
+                                                  std::unique_ptr<COutline> outline) {
+    // A glyph without a drawing takes no room that a held outline needs.
+    if (outline == nullptr) return nullptr;
+    if (m_nKept < kKeptOutlines) {
+        m_aKeptOutlines[m_nKept++] = gid;
+    } else {
+        int& oldest = m_aKeptOutlines[m_nNextKept];
+        m_aOutlineCache[static_cast<std::size_t>(oldest)].reset();
+        oldest = gid;
+        m_nNextKept = (m_nNextKept + 1) % kKeptOutlines;
+    }
+    slot = std::move(outline);
+    return slot.get();
+}
+
+void CFontProgram::DropOutlines() {
+    m_aOutlineCache = decltype(m_aOutlineCache)();
+    m_nKept = m_nNextKept = 0;
 }
 
 bool CFontProgram::SetEncoding(const char** names) {

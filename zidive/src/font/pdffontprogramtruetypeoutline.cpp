@@ -214,8 +214,6 @@ CFontProgram::COutline* CFontProgramTrueType::OnGetGlyphOutline(int gid, bool) {
 }
 
 CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
-    // A cleared program starts its cache anew: no kept glyph is left.
-    if (m_aOutlineCache.empty()) m_nKept = m_nNextKept = 0;
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
     if (slot == nullptr) return nullptr;
     if (*slot != nullptr) return slot->get();
@@ -242,20 +240,6 @@ CFontProgram::COutline* CFontProgramTrueType::GetOutline(int gid, int depth) {
     for (const TTF::CComponent& component : glyf.components)
         compound->m_aComponents.push_back({component.glyphIndex, ComponentMatrix(component)});
     return KeepOutline(gid, *slot, std::move(compound));
-}
-
-CFontProgram::COutline* CFontProgramTrueType::KeepOutline(int gid, std::unique_ptr<COutline>& slot,
-                                                          std::unique_ptr<COutline> outline) {
-    if (m_nKept < kKeptOutlines) {
-        m_aKeptOutlines[m_nKept++] = gid;
-    } else {
-        int& oldest = m_aKeptOutlines[m_nNextKept];
-        m_aOutlineCache[static_cast<std::size_t>(oldest)].reset();
-        oldest = gid;
-        m_nNextKept = (m_nNextKept + 1) % kKeptOutlines;
-    }
-    slot = std::move(outline);
-    return slot.get();
 }
 
 bool CFontProgramTrueType::OnComputeFingerprint(ZAZ::CHashFunction& hash) {

@@ -198,7 +198,7 @@ bool CFontProgramType1::WriteModel(ZAZ::CBufferedOutputStream* stream, bool segm
     // The writer may rename glyphs and add copies: accented glyphs could find
     // other components now.
     m_aStandardGlyphs = {};
-    m_aOutlineCache = decltype(m_aOutlineCache)();
+    DropOutlines();
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aEncodingCache = {};
@@ -373,12 +373,12 @@ bool CFontProgramType1::OnHasGlyphOutline(int gid) {
 CFontProgram::COutline* CFontProgramType1::OnGetGlyphOutline(int gid, bool hinted) {
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
     if (slot == nullptr) return nullptr;
-    if (*slot == nullptr) {
-        CType1CharstringToOutlineConverter converter(m_pfb, hinted, StandardGlyphs());
-        *slot = converter.Parse(m_pfb.m_apCharStrings[gid], static_cast<std::uint64_t>(std::max<std::int64_t>(
-                                                                m_pfb.m_anCharStringLengths[gid], 0)));
-    }
-    return slot->get();
+    if (*slot != nullptr) return slot->get();
+    CType1CharstringToOutlineConverter converter(m_pfb, hinted, StandardGlyphs());
+    return KeepOutline(
+        gid, *slot,
+        converter.Parse(m_pfb.m_apCharStrings[gid], static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                                        m_pfb.m_anCharStringLengths[gid], 0))));
 }
 
 const std::int32_t* CFontProgramType1::StandardGlyphs() {
@@ -504,7 +504,7 @@ bool CFontProgramType1::OnDoSubsetting(int) {
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aGIDToUnicodeCache = {};
-    m_aOutlineCache = decltype(m_aOutlineCache)();
+    DropOutlines();
     return true;
 }
 
@@ -584,7 +584,7 @@ int CFontProgramType1::OnDoMerge(CFontProgram* other, int flags) {
     if (MergeGlyphs(*source, ours) || combine) CombineEncodings(theirs);
     // An accented glyph draws its components into its outline: any glyph
     // taken or added may be one of them.
-    m_aOutlineCache = decltype(m_aOutlineCache)();
+    DropOutlines();
     OnSetFontBBox(
         CRect(theirs.m_aFontBBox[0], theirs.m_aFontBBox[1], theirs.m_aFontBBox[2], theirs.m_aFontBBox[3]));
     return 1;
@@ -667,7 +667,7 @@ int CFontProgramType1::OnDuplicateGlyph(int gid, int code, const char* name) {
     const int copy = m_pfb.m_nGlyphs - 1;
     // The copy may become the component that accented glyphs find.
     m_aStandardGlyphs = {};
-    m_aOutlineCache = decltype(m_aOutlineCache)();
+    DropOutlines();
     if (!m_aWidthCache.empty()) Append(m_aWidthCache, m_aWidthCache[static_cast<std::size_t>(gid)]);
     if (!GlyphSet().empty()) Append(GlyphSet(), static_cast<unsigned char>(0));
     if (!m_aCharsetCache.empty()) Append<const char*>(m_aCharsetCache, m_pfb.m_aszGlyphNames[copy]);

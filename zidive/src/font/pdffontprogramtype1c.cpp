@@ -149,7 +149,7 @@ void CFontProgramType1C::DropGlyphCaches() {
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aGIDToUnicodeCache = {};
-    m_aOutlineCache = decltype(m_aOutlineCache)();
+    DropOutlines();
     m_aGIDToCID = {};
 }
 

@@ -141,8 +141,8 @@ bool CFontProgramType1C::OnHasGlyphOutline(int gid) {
 CFontProgram::COutline* CFontProgramType1C::OnGetGlyphOutline(int gid, bool hinted) {
     std::unique_ptr<COutline>* slot = OutlineSlot(gid);
     if (slot == nullptr || !GlyphRepaired(gid)) return nullptr;
-    if (*slot == nullptr) *slot = CType2CharstringToOutlineConverter(Dictionary(), hinted).Parse(gid);
-    return slot->get();
+    if (*slot != nullptr) return slot->get();
+    return KeepOutline(gid, *slot, CType2CharstringToOutlineConverter(Dictionary(), hinted).Parse(gid));
 }
 
 bool CFontProgramType1C::OnComputeFingerprint(ZAZ::CHashFunction& hash) {

@@ -198,7 +198,9 @@ public:
     virtual int OnGetGlyphCount() const { return 0; }
     virtual bool OnHasGlyphOutline(int gid) { return false; }
     // The glyph's outline, owned by the program; null for a glyph number out
-    // of range or a kind without outlines.
+    // of range or a kind without outlines. It stays valid until kKeptOutlines
+    // other outlines were built, or the program is read, cleared, subset or
+    // merged.
     virtual COutline* OnGetGlyphOutline(int gid, bool hinted) { return nullptr; }
     virtual bool OnSetBaseFont(const unsigned short* name) { return true; }
     virtual bool OnSetEncoding(const char** names) { return true; }
@@ -312,13 +314,29 @@ protected:
     std::vector<const char*> m_aEncodingCache;         // 256 names by code
     std::vector<double> m_aWidthCache;                 // one width per glyph
     std::vector<unsigned short> m_aGIDToUnicodeCache;  // one value per glyph
-    // One outline per glyph, built on first request.
-    std::vector<std::unique_ptr<COutline>> m_aOutlineCache;
     // The outline-cache slot of glyph gid, the cache first grown to the
     // glyph count; null for a glyph number outside the program.
     std::unique_ptr<COutline>* OutlineSlot(int gid);
+    // Stores the new outline of glyph gid in its slot, letting go of the
+    // oldest kept outline once kKeptOutlines are kept.
+    COutline* KeepOutline(int gid, std::unique_ptr<COutline>& slot, std::unique_ptr<COutline> outline);
+    // Lets go of every kept outline, for glyph data that changed.
+    void DropOutlines();
+    // The outlines handed out last, kept so that a caller may hold one (or
+    // a compound and those of its components) while it asks for others; a
+    // font's glyphs are not all kept at once (a CJK font's outlines take
+    // hundreds of megabytes), and building one again costs less than
+    // keeping it.
+    static constexpr std::size_t kKeptOutlines = 256;
 
 private:
+    // One slot per glyph, holding the outlines kept.
+    std::vector<std::unique_ptr<COutline>> m_aOutlineCache;
+    // The glyphs whose outlines are kept, m_nKept of them, in the order
+    // they were built, as a ring whose next entry to reuse is m_nNextKept.
+    std::array<int, kKeptOutlines> m_aKeptOutlines{};
+    std::size_t m_nKept = 0;
+    std::size_t m_nNextKept = 0;
     std::vector<unsigned char> m_aGIDSet;
     // Six capital letters and a terminating zero; empty until GetPrefix.
     char m_szPrefix[7] = {};
@@ -409,8 +427,7 @@ public:
     // nested more than 16 levels deep or placing more than 2,048
     // components. A compound names its components, whose outlines are
     // built when they are asked for. The outline stays owned by the
-    // program, valid until kKeptOutlines other outlines were built or the
-    // program is read or cleared.
+    // program, valid as OnGetGlyphOutline's.
     COutline* GetOutline(int gid, int depth);
     bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
     bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool metrics) override;
@@ -504,20 +521,6 @@ private:
     // The code of each glyph, built by OnGetGIDToCIDMap; kept until the
     // program is destroyed.
     std::vector<unsigned short> m_aGIDToCID;
-    // Stores the new outline of glyph gid in its cache slot, letting go of
-    // the oldest kept outline once kKeptOutlines are kept.
-    COutline* KeepOutline(int gid, std::unique_ptr<COutline>& slot, std::unique_ptr<COutline> outline);
-    // The outlines handed out last, kept so that a caller may hold one (or
-    // a compound and those of its components) while it asks for others; a
-    // font's glyphs are not all kept at once (a CJK font's outlines take
-    // hundreds of megabytes), and building one again costs less than
-    // keeping it.
-    static constexpr std::size_t kKeptOutlines = 256;
-    // The glyphs whose outlines are kept, m_nKept of them, in the order
-    // they were built, as a ring whose next entry to reuse is m_nNextKept.
-    std::array<int, kKeptOutlines> m_aKeptOutlines{};
-    std::size_t m_nKept = 0;
-    std::size_t m_nNextKept = 0;
     // Feeds glyph gid into a glyph fingerprint: components that lead back
     // into path (the composites being fed) or lie too deep are not
     // followed; a composite placing more components than the budget leaves
