@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "radeze/bsememorystream.h"
 #include "subset_support.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdffontprogramoutline.h"
 #include "zidive/font/pdfttfcmaphelper.h"
 
 namespace PDF {
@@ -89,8 +91,15 @@ TEST(TrueTypeSubsetTest, SubsettingKeepsGlyphNumbers) {
     ASSERT_TRUE(LoadProgram(source, "subset-composites.ttf"));
     ASSERT_TRUE(LoadProgram(program, "subset-composites.ttf"));
     EXPECT_FALSE(program.OnDoSubsetting(2)) << "without a glyph set";
+    // Outlines drawn before subsetting are not handed out after it for the
+    // glyphs it empties.
+    for (const int gid : {kA, kB, kAdieresis})
+        ASSERT_NE(program.OnGetGlyphOutline(gid, false), nullptr) << gid;
     UseGlyphs(program, {0, kB, kBox});
     ASSERT_TRUE(program.OnDoSubsetting(2));
+    EXPECT_EQ(program.OnGetGlyphOutline(kA, false), nullptr);
+    EXPECT_EQ(program.OnGetGlyphOutline(kAdieresis, false), nullptr);
+    EXPECT_NE(program.OnGetGlyphOutline(kB, false), nullptr);
 
     const TBytes written = WriteProgram(program);
     EXPECT_TRUE(Sanitizes(written));
@@ -243,6 +252,14 @@ TEST(TrueTypeSubsetTest, GlyphsFitTheWidthsOfAPdfFont) {
     std::vector<double> widths(256, 0);
     widths['B'] = advance(source, kB) / 2.0;
     widths['C'] = advance(source, kC) * 1.005;
+    // The rightmost x of B's outline, drawn before the fitting as well.
+    const auto right = [](CFontProgramTrueType& p) {
+        const auto* path = dynamic_cast<const CFontProgram::CPath*>(p.OnGetGlyphOutline(kB, false));
+        double x = -1;
+        for (int i = 0; path != nullptr && i < path->m_nPoints; ++i) x = std::max(x, path->m_aPoints[i].x);
+        return x;
+    };
+    const double unscaled = right(program);
     const auto name = TTF::Testing::Utf16("Fitted");
     EXPECT_FALSE(program.Taylor(nullptr, nullptr, widths.data(), 0, nullptr));
     ASSERT_TRUE(program.Taylor(name.data(), nullptr, widths.data(), 0, nullptr));
@@ -251,6 +268,8 @@ TEST(TrueTypeSubsetTest, GlyphsFitTheWidthsOfAPdfFont) {
     CFontProgramTrueType fitted;
     ASSERT_TRUE(LoadProgram(fitted, written));
     EXPECT_EQ(TTF::Testing::Narrow(fitted.OnGetBaseFont()), "Fitted");
+    EXPECT_LT(right(program), unscaled);
+    EXPECT_EQ(right(program), right(fitted));
 
     ASSERT_TRUE(LoadGlyph(source.m_ttf, GetGlyphSpan(source.m_ttf, kB)));
     const std::vector<std::int16_t> before = source.m_ttf.m_glyf.x;

@@ -522,7 +522,8 @@ int CFontProgramTrueType::OnDoMerge2(CFontProgram* otherProgram, int flags, cons
     }
     if (!merge.Apply()) return 0;
     // Every per-glyph cache and the names (post names changed) are built
-    // anew.
+    // anew: the glyphs taken may replace empty ones.
+    DropOutlines();
     m_aWidthCache = {};
     m_aCharsetCache = {};
     m_aEncodingCache = {};

@@ -444,6 +444,8 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
         return renumber ? newNumber[gid] : gid;
     };
 
+    // Glyphs left out lose their data, and renumbered ones change places.
+    DropOutlines();
     SubsetCharacterMaps(m_ttf, mapped);
     SubsetVerticalOrigins(m_ttf, used, mapped);
     RemoveTablesOfOldGlyphs(m_ttf);
@@ -554,6 +556,8 @@ bool CFontProgramTrueType::Taylor(const unsigned short* baseFont, const char** n
     m_ttf.m_hhea.Clear();
     m_ttf.m_hmtx.Clear();
     m_aWidthCache = {};
+    // The outlines drawn before are of the glyphs unscaled.
+    DropOutlines();
     return true;
 }
 
