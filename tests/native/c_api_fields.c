@@ -60,23 +60,7 @@ static bool FailedWithoutText(TQlx_ErrorCode code) {
 static const unsigned short* U(const char* utf8) {
     static unsigned short buffers[4][256];
     static int next;
-    unsigned short* out = buffers[next++ % 4];
-    const unsigned char* in = (const unsigned char*)utf8;
-    size_t n = 0;
-    while (*in != 0 && n < 254) {
-        uint32_t c = *in++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more > 0) c &= 0x3Fu >> more;
-        while (more-- > 0 && *in != 0) c = (c << 6) | (*in++ & 0x3Fu);
-        if (c >= 0x10000) {
-            out[n++] = (unsigned short)(0xD800 + ((c - 0x10000) >> 10));
-            out[n++] = (unsigned short)(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out[n++] = (unsigned short)c;
-        }
-    }
-    out[n] = 0;
-    return out;
+    return Utf16FromUtf8(utf8, buffers[next++ % 4], 256);
 }
 
 static bool Same(const unsigned short* a, const unsigned short* b) {

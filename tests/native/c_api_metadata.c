@@ -27,22 +27,7 @@ enum { kText = 512 };
 
 /* UTF-8 to UTF-16 into out (kText units). */
 static const unsigned short* W(const char* utf8, unsigned short* out) {
-    const unsigned char* p = (const unsigned char*)utf8;
-    size_t n = 0;
-    while (*p != 0 && n + 2 < kText) {
-        uint32_t c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more > 0) c &= 0x3F >> more;
-        while (more-- > 0 && *p != 0) c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000) {
-            out[n++] = (unsigned short)(0xD800 + ((c - 0x10000) >> 10));
-            out[n++] = (unsigned short)(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out[n++] = (unsigned short)c;
-        }
-    }
-    out[n] = 0;
-    return out;
+    return Utf16FromUtf8(utf8, out, kText);
 }
 
 /* UTF-16 to UTF-8 into out (4 * kText bytes). */
