@@ -18,45 +18,31 @@ endif()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  message(STATUS "${output}${errors}")
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${result}")
-  endif()
-endfunction()
-
-# Runs the host with its output into file.
-function(host file)
-  execute_process(COMMAND ${PROGRAM} ${ARGN} OUTPUT_FILE ${file} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} ${ARGN} failed: ${result}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 
 # The created annotations: entries, appearances, renders and structure.
 function(check_created pdf given)
-  run(${Python3_EXECUTABLE} ${script} kinds ${pdf} ${given})
-  run(${Python3_EXECUTABLE} ${script} render ${pdf})
-  run(${QPDF} --check ${pdf})
+  run_echoed(${Python3_EXECUTABLE} ${script} kinds ${pdf} ${given})
+  run_echoed(${Python3_EXECUTABLE} ${script} render ${pdf})
+  run_echoed(${QPDF} --check ${pdf})
 endfunction()
 
-run(${Python3_EXECUTABLE} ${SCRIPTS}/check_annotations.py make ${OUT})
+run_echoed(${Python3_EXECUTABLE} ${SCRIPTS}/check_annotations.py make ${OUT})
 host(${OUT}/created.txt create ${OUT}/kinds.pdf ${OUT}/created.pdf)
 check_created(${OUT}/created.pdf ${OUT}/created.txt)
 
-run(${Python3_EXECUTABLE} ${script} quads ${MANUAL} ${OUT}/quads.txt)
+run_echoed(${Python3_EXECUTABLE} ${script} quads ${MANUAL} ${OUT}/quads.txt)
 host(${OUT}/words.txt words ${MANUAL} ${OUT}/quads.txt ${OUT}/words.pdf)
 check_created(${OUT}/words.pdf ${OUT}/words.txt)
 
 # Attached files: names, descriptions and data as given.
 set(attached ${DATA}/gtl/photo.jpg ${DATA}/gtl/rgb.bmp ${SCRIPTS}/check_annotation_kinds.py)
 host(${OUT}/attached.txt attach ${OUT}/attached.pdf ${attached})
-run(${QPDF} --check ${OUT}/attached.pdf)
+run_echoed(${QPDF} --check ${OUT}/attached.pdf)
 execute_process(COMMAND ${PDFDETACH} -list ${OUT}/attached.pdf OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 message(STATUS "${listing}")
 file(MAKE_DIRECTORY ${OUT}/detached)
-run(${PDFDETACH} -saveall -o ${OUT}/detached ${OUT}/attached.pdf)
+run_echoed(${PDFDETACH} -saveall -o ${OUT}/detached ${OUT}/attached.pdf)
 file(STRINGS ${OUT}/attached.txt lines)
 list(LENGTH attached count)
 foreach(file IN LISTS attached)
@@ -69,12 +55,12 @@ foreach(file IN LISTS attached)
     message(FATAL_ERROR "${name} comes back changed")
   endif()
 endforeach()
-run(${Python3_EXECUTABLE} ${script} attached ${OUT}/attached.pdf ${OUT}/attached.txt)
+run_echoed(${Python3_EXECUTABLE} ${script} attached ${OUT}/attached.pdf ${OUT}/attached.txt)
 
 # Markup information and replies of the annotated test files, the
 # annotation model's fixtures (replies, group members, replies on another
 # page and by name) and what the host created.
-run(${Python3_EXECUTABLE} ${DATA}/annotation/annots.py make ${OUT})
+run_echoed(${Python3_EXECUTABLE} ${DATA}/annotation/annots.py make ${OUT})
 file(GLOB_RECURSE documents ${DATA}/*.pdf)
 set(number 0)
 foreach(document IN LISTS documents ITEMS ${OUT}/fixtures.pdf ${OUT}/markup.pdf ${OUT}/kinds.pdf
@@ -83,8 +69,8 @@ foreach(document IN LISTS documents ITEMS ${OUT}/fixtures.pdf ${OUT}/markup.pdf 
   if(annots)
     math(EXPR number "${number} + 1")
     host(${OUT}/markup-${number}.txt markup ${document})
-    run(${Python3_EXECUTABLE} ${script} markup ${document} ${OUT}/markup-${number}.txt)
+    run_echoed(${Python3_EXECUTABLE} ${script} markup ${document} ${OUT}/markup-${number}.txt)
   endif()
 endforeach()
 
-run(${PROGRAM} edges ${OUT}/kinds.pdf)
+run_echoed(${PROGRAM} edges ${OUT}/kinds.pdf)

@@ -15,12 +15,7 @@ set(PROFILE /usr/share/color/icc/sRGB.icc)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${result}\n${output}${errors}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 
 run(${Python3_EXECUTABLE} ${script} make ${OUT})
 include(${SCRIPTS}/document_files.cmake)

@@ -11,19 +11,7 @@ file(MAKE_DIRECTORY ${OUT})
 set(PYTHON /usr/bin/python3)
 set(CHECK ${SCRIPTS}/check_extract.py)
 
-# Runs the command; fails unless it succeeds and its output matches the
-# expression. The output is left in the variable named by OUTPUT.
-function(expect name)
-  cmake_parse_arguments(ARG "" "MATCHES;OUTPUT" "COMMAND" ${ARGN})
-  execute_process(COMMAND ${ARG_COMMAND} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
-  message(STATUS "${name}: ${output}")
-  if(NOT result EQUAL 0 OR NOT output MATCHES "${ARG_MATCHES}")
-    message(SEND_ERROR "${name}: ${ARG_COMMAND} gave ${result}:\n${output}${errors}")
-  endif()
-  if(ARG_OUTPUT)
-    set(${ARG_OUTPUT} "${output}" PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 
 expect(fixtures COMMAND ${PYTHON} ${CHECK} fixtures ${OUT})
 expect(checks COMMAND ${PROGRAM} checks ${OUT} ${OUT})

@@ -19,15 +19,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed: ${result}")
 endif()
 
-# Runs the command; fails unless it succeeds and its output matches.
-function(expect name)
-  cmake_parse_arguments(ARG "" "MATCHES" "COMMAND" ${ARGN})
-  execute_process(COMMAND ${ARG_COMMAND} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
-  message(STATUS "${name}: ${output}")
-  if(NOT result EQUAL 0 OR NOT output MATCHES "${ARG_MATCHES}")
-    message(SEND_ERROR "${name}: ${ARG_COMMAND} gave ${result}:\n${output}${errors}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 
 foreach(name images inverted pdfa2b)
   expect(${name}.pdf COMMAND ${QPDF} --check ${OUT}/${name}.pdf MATCHES "No syntax or stream encoding errors")
