@@ -5,9 +5,11 @@
 // optional-content group's name and state, and every file of the plain,
 // associated and all-files lists with its texts, date and data, the data
 // read into a memory descriptor; then the document closed. The interface's
-// promises are checked and abort when broken: getters of an opened document
-// answer code 0 (the stand-ins 1), a listed index gives a group, and a file
-// or code 16, and a file's data reads to its end or fails.
+// promises are checked and abort when broken: the other getters of an
+// opened document answer code 0, a listed index gives a group, and a file
+// or code 16, and a file's data reads to its end or fails. The form and
+// signature fields are only taken and let go: the signature-field list is
+// not built yet and answers code 1.
 #pragma once
 
 #include <cstddef>
