@@ -125,10 +125,34 @@ bool CBufferedInputStream::OnFill() {
     return true;
 }
 
+unsigned long CBufferedInputStream::ReadPastWindow(unsigned char* buffer, unsigned long count) {
+    const long long next = m_position + static_cast<long long>(m_filled);
+    const bool placed = HasStream() && (!m_stream->IsSeekable() || m_stream->Seek(next));
+    const unsigned long got = placed ? m_stream->Read(buffer, count) : 0;
+    if (got == 0) {
+        EndWindow();
+        return 0;
+    }
+    // The window stays empty at the position after the bytes handed out.
+    m_position = next + static_cast<long long>(got);
+    m_filled = 0;
+    m_readPointer = m_buffer;
+    m_atEnd = false;
+    return got;
+}
+
 unsigned long CBufferedInputStream::OnRead(unsigned char* buffer, unsigned long count) {
     if (!buffer || count == 0) return 0;
     unsigned long done = 0;
     while (done < count) {
+        if (m_readPointer == GetWindowEnd() && m_ownsBuffer && count - done >= m_bufferSize) {
+            // A window's worth or more goes straight to the caller: passing it
+            // through the window would only copy every byte once more.
+            const unsigned long got = ReadPastWindow(buffer + done, count - done);
+            if (got == 0) break;
+            done += got;
+            continue;
+        }
         if (m_readPointer == GetWindowEnd() && !OnFill()) break;
         const unsigned long piece =
             std::min(static_cast<unsigned long>(GetWindowEnd() - m_readPointer), count - done);

@@ -200,6 +200,36 @@ TEST(BufferedInputTest, SequentialSourceIsNeverMislabelled) {
     EXPECT_EQ(input->ReadChar(), -1);
 }
 
+TEST(BufferedInputTest, LargeReadsGoStraightToTheCaller) {
+    // Reads of a window or more bypass the window; the bytes, the position
+    // and what follows are as if they had passed through it.
+    const TBytes data = Pattern(1000);
+    for (const bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable);
+        const TPtr<CTestStream> source(new CTestStream(data));
+        source->m_seekable = seekable;
+        const auto input = BufferedOver(source, 64);
+        EXPECT_EQ(input->ReadChar(), data[0]);
+        TBytes read(300);
+        // 63 bytes come from the window, the rest in one read of the source.
+        ASSERT_EQ(input->Read(read.data(), read.size()), 300u);
+        EXPECT_EQ(read, TBytes(data.begin() + 1, data.begin() + 301));
+        EXPECT_EQ(source->m_reads, 2);
+        EXPECT_EQ(input->Tell(), 301);
+        EXPECT_EQ(input->ReadChar(), data[301]);
+        ASSERT_TRUE(input->Seek(10));
+        EXPECT_EQ(input->ReadChar(), data[10]);
+        // Past the end the read stops with what there was.
+        ASSERT_TRUE(input->Seek(900));
+        read.assign(500, 0);
+        ASSERT_EQ(input->Read(read.data(), read.size()), 100u);
+        EXPECT_EQ(TBytes(read.begin(), read.begin() + 100), TBytes(data.begin() + 900, data.end()));
+        EXPECT_EQ(input->Tell(), 1000);
+        EXPECT_EQ(input->ReadChar(), -1);
+        EXPECT_TRUE(input->IsAtEnd());
+    }
+}
+
 TEST(BufferedInputTest, KeptWindowsServeSeeksBackWithoutReading) {
     const TBytes data = Pattern(100000);
     struct Case {

@@ -183,6 +183,9 @@ protected:
     bool ShowBlock(unsigned char* block, unsigned long size, long long start, unsigned long filled,
                    long long next);
     bool SeekOutsideWindow(long long target);
+    // Reads count bytes after the window into buffer, leaving an empty window
+    // after them; 0 at the end of the data.
+    unsigned long ReadPastWindow(unsigned char* buffer, unsigned long count);
     bool FillUpTo(long long target);
     // Makes the kept window holding target the window; false when none does.
     bool TakeKeptWindow(long long target);
