@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "python_support.h"
@@ -279,6 +280,55 @@ TEST(OpenTypeProgramTest, ConversionsKeepTheGlyphSet) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->OnGetType(), 2);
     EXPECT_TRUE(read->OnIsCID());
+}
+
+// The bytes of the table tag of an sfnt, and those that pad it to 4 bytes;
+// both empty when it has none.
+std::pair<TBytes, TBytes> TableOf(const TBytes& sfnt, std::uint32_t tag) {
+    const auto number = [&sfnt](std::size_t at) {
+        return static_cast<std::uint32_t>(sfnt.at(at)) << 24 |
+               static_cast<std::uint32_t>(sfnt.at(at + 1)) << 16 |
+               static_cast<std::uint32_t>(sfnt.at(at + 2)) << 8 | sfnt.at(at + 3);
+    };
+    for (std::size_t record = 12; record < 12 + 16 * std::size_t{number(4) >> 16}; record += 16) {
+        if (number(record) != tag) continue;
+        const std::size_t offset = number(record + 8), length = number(record + 12);
+        const std::size_t padded = (length + 3) & ~std::size_t{3};
+        if (offset + padded > sfnt.size()) break;
+        const auto at = [&sfnt](std::size_t position) {
+            return sfnt.begin() + static_cast<std::ptrdiff_t>(position);
+        };
+        return {TBytes(at(offset), at(offset + length)), TBytes(at(offset + length), at(offset + padded))};
+    }
+    return {};
+}
+
+// The sfnt part writes the CFF table as read, and the program the CFF part
+// as it stands, padded with zeros however long the table was before; a font
+// read again writes its own table.
+TEST(OpenTypeProgramTest, TheCFFTableIsWrittenAsReadOrAsTheCFFPartStands) {
+    if (!fs::exists(kNimbusSans) || !fs::exists(kLatinModern))
+        GTEST_SKIP() << "needs fonts-urw-base35, fonts-lmodern";
+    constexpr std::uint32_t kCFF = TTF::MakeTag('C', 'F', 'F', ' ');
+    const TBytes source = Testing::ReadFileBytes(kNimbusSans);
+    const auto program = ReadOpenType(kNimbusSans);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(TableOf(Testing::WriteProgram(program->m_trueType), kCFF), TableOf(source, kCFF));
+
+    const auto whole = TableOf(Testing::WriteProgram(*program), kCFF);
+    ASSERT_FALSE(whole.first.empty());
+    unsigned char* set = program->GetGIDSet();
+    set[36] = set[37] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    ASSERT_TRUE(program->OnDoSubsetting(2));
+    for (const auto& [table, padding] : {whole, TableOf(Testing::WriteProgram(*program), kCFF)})
+        EXPECT_EQ(padding, TBytes(padding.size(), 0)) << table.size();
+
+    const TBytes other = Testing::ReadFileBytes(kLatinModern);
+    ASSERT_TRUE(program->Read(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(new ZAZ::CMemoryStream(
+                                  other.data(), static_cast<unsigned long>(other.size()))),
+                              nullptr, true));
+    EXPECT_EQ(TableOf(Testing::WriteProgram(program->m_trueType), kCFF), TableOf(other, kCFF));
 }
 
 // Compares the vertical origins of a subset with its source's, glyph by

@@ -32,23 +32,34 @@ bool CFontProgramOpenType::CanRead(ZAZ::CBufferedInputStream* stream, long long 
     return true;
 }
 
+CFontProgramOpenType::CFontProgramOpenType() {
+    m_trueType.m_ttf.m_aKnownTables.push_back({kCFFTag, &m_cffTable});
+}
+
 bool CFontProgramOpenType::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName,
                                   bool repair) {
     Clear();
     m_bCFFOutlines = false;
+    // A font read before leaves no bytes for the table to write.
+    m_cffTable.m_pShared.reset();
+    m_cffTable.m_nSharedLength = 0;
     if (!m_trueType.Read(ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>(stream), fontName, repair))
         return false;
-    const std::vector<TTF::CDirectoryEntry>& directory = m_trueType.m_ttf.m_aDirectory;
-    const auto entry = std::find_if(directory.begin(), directory.end(), [](const TTF::CDirectoryEntry& e) {
-        return e.tag == kCFFTag && e.m_pObject != nullptr && e.m_pObject->m_nLength != 0;
-    });
-    if (entry == directory.end()) return true;
+    const TTF::CDirectoryEntry* entry = nullptr;
+    for (const TTF::CDirectoryEntry& e : m_trueType.m_ttf.m_aDirectory)
+        if (e.tag == kCFFTag && e.m_pObject == &m_cffTable && m_cffTable.m_nLength != 0) entry = &e;
+    if (entry == nullptr) return true;
     m_bCFFOutlines = true;
-    // The CFF font is read where its table lies in the source rather than
-    // from a copy of the table, which is 16 MB in a CJK font.
+    // The CFF font views the table's bytes, 16 MB in a CJK font, where the
+    // sfnt read them; the rest of it is read where the table lies in the
+    // source.
+    m_cffTable.Share();
+    const CFF::CSharedBytes bytes{m_cffTable.m_pShared, m_cffTable.m_nSharedLength};
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data(
-        new ZAZ::CEmbeddedStream(stream, entry->offset, entry->m_pObject->m_nLength));
-    return m_cff.Read(data, nullptr, repair);
+        new ZAZ::CEmbeddedStream(stream, entry->offset, bytes.length));
+    const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> buffered(
+        new ZAZ::CBufferedInputStream(data, true, kBlockSize));
+    return m_cff.ReadInPlace(buffered, bytes, repair);
 }
 
 bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream) {
@@ -64,6 +75,9 @@ bool CFontProgramOpenType::OnWrite(ZAZ::CBufferedOutputStream* stream) {
             if (!m_cff.OnWrite(output) || !output->Flush()) return false;
         }
         const auto& bytes = memory->GetBuffer();
+        // A fresh block: the padding after the bytes is zeroed, never what a
+        // longer table left there.
+        table->Alloc(0);
         table->Alloc(static_cast<std::uint32_t>(bytes.size()));
         if (bytes.size() != 0) std::memcpy(table->m_pData, bytes.data(), bytes.size());
     }

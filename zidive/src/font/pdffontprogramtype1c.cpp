@@ -92,12 +92,17 @@ void GrowGlyphArrays(CFF::CDictionary& top, int count) {
 }
 
 bool CFontProgramType1C::OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short*, bool repair) {
+    return ReadInPlace(stream, {}, repair);
+}
+
+bool CFontProgramType1C::ReadInPlace(ZAZ::CBufferedInputStream* stream, const CFF::CSharedBytes& source,
+                                     bool repair) {
     Clear();
     m_aGIDToCID = {};
     m_szBaseFont[0] = 0;
     // The read leaves the glyphs to the operations that need them, which
     // interpret them under the font's operator budget.
-    return m_cff.Read(stream, repair, true);
+    return m_cff.Read(stream, repair, true, source.data != nullptr ? &source : nullptr);
 }
 
 bool CFontProgramType1C::GlyphRepaired(int gid) {

@@ -157,7 +157,7 @@ std::uint64_t CIndex::GetSize() const {
     return 3 + static_cast<std::uint64_t>(OffsetSize(data + 1)) * (m_nCount + 1) + data;
 }
 
-bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views) {
+bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views, const CSharedBytes* source) {
     const int count = stream != nullptr ? stream->ReadShort() : -1;
     if (count < 0) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid INDEX count {:8d}.", -1);
@@ -186,7 +186,7 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views) {
     }
     // Offsets count from 1, the byte before the data.
     const long long base = stream->Tell() - 1;
-    if (views && ReadViews(stream, base, offsets)) return true;
+    if (views && ReadViews(stream, base, offsets, source)) return true;
     for (int j = 0; j < count; ++j) {
         const std::uint64_t size = offsets[j + 1] - offsets[j];
         if (!m_apData[j]->Read(stream, base + static_cast<long long>(offsets[j]),
@@ -197,7 +197,7 @@ bool CIndex::Read(ZAZ::CBufferedInputStream* stream, bool views) {
 }
 
 bool CIndex::ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
-                       const std::vector<std::uint64_t>& offsets) {
+                       const std::vector<std::uint64_t>& offsets, const CSharedBytes* source) {
     for (std::size_t j = 1; j < offsets.size(); ++j)
         if (offsets[j] - offsets[j - 1] > CData::kMaxBlockSize) return false;
     // Offsets take 32 bits at most and base is a position in the stream: the
@@ -206,12 +206,22 @@ bool CIndex::ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
     const long long start = base + static_cast<long long>(offsets.front());
     const long long length = stream->GetLength();
     if (start < 0 || length < start || size > static_cast<std::uint64_t>(length - start)) return false;
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[std::max<std::size_t>(size, 1)]);
-    if (block == nullptr || !stream->Seek(start) ||
-        stream->ReadAll(block.get(), static_cast<unsigned long>(size)) != size)
-        return false;
+    std::shared_ptr<unsigned char[]> block;
+    unsigned char* first = nullptr;
+    const auto position = static_cast<std::uint64_t>(start);
+    if (source != nullptr && source->data != nullptr && position <= source->length &&
+        size <= source->length - position) {
+        block = source->data;
+        first = block.get() + position;
+    } else {
+        block.reset(new (std::nothrow) unsigned char[std::max<std::size_t>(size, 1)]);
+        first = block.get();
+        if (block == nullptr || !stream->Seek(start) ||
+            stream->ReadAll(first, static_cast<unsigned long>(size)) != size)
+            return false;
+    }
     for (int j = 0; j < m_nCount; ++j)
-        m_apData[j]->View(block.get() + (offsets[j] - offsets.front()), offsets[j + 1] - offsets[j]);
+        m_apData[j]->View(first + (offsets[j] - offsets.front()), offsets[j + 1] - offsets[j]);
     m_pBlock = std::move(block);
     return true;
 }

@@ -112,7 +112,7 @@ bool ReadPrivate(ZAZ::CBufferedInputStream* stream, CDictionary& dictionary, int
     ParseDict(dictionary, block);
     if (dictionary.m_nSubrsOffset == 0) return true;
     if (SeekTo(stream, dictionary.m_nPrivateOffset + dictionary.m_nSubrsOffset) &&
-        dictionary.m_subrs.Read(stream, true))
+        dictionary.m_subrs.Read(stream, true, dictionary.m_pFont->ReadSource()))
         return true;
     if (font < 0)
         CVRN_LOG_ERROR(sz_Zidive, "Invalid Subrs Index");
@@ -189,8 +189,17 @@ void RefuseGlyph(CDictionary& font, int gid) {
 
 }  // namespace
 
-bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs) {
+bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs,
+                const CSharedBytes* source) {
     Clear();
+    // The source serves this read only: what keeps it afterwards are the
+    // INDEXes viewing it.
+    struct CSourceScope {
+        const CSharedBytes*& held;
+        ~CSourceScope() { held = nullptr; }
+    };
+    m_pReadSource = source;
+    const CSourceScope scope{m_pReadSource};
     if (stream == nullptr || !stream->Reset()) return false;
     stream->SetBigEndian(true);
     for (unsigned char& byte : m_header) byte = static_cast<unsigned char>(Byte(stream));
@@ -221,7 +230,7 @@ bool CCFF::Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Strings Index");
             return false;
         }
-        if (!m_globalSubrIndex.Read(stream, true)) {
+        if (!m_globalSubrIndex.Read(stream, true, source)) {
             CVRN_LOG_ERROR(sz_Zidive, "Invalid Global Subrs Index");
             return false;
         }
@@ -251,7 +260,7 @@ bool CCFF::ReadFont(ZAZ::CBufferedInputStream* stream, int i) {
         CVRN_LOG_ERROR(sz_Zidive, "No charstrings.");
         return false;
     }
-    if (!SeekTo(stream, font.m_nCharStringsOffset) || !font.m_charStrings.Read(stream, true)) {
+    if (!SeekTo(stream, font.m_nCharStringsOffset) || !font.m_charStrings.Read(stream, true, m_pReadSource)) {
         CVRN_LOG_ERROR(sz_Zidive, "Invalid CharStrings Index");
         return false;
     }

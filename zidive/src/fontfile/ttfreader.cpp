@@ -246,8 +246,7 @@ void CTTF::ReadTableData(CBufferedInputStream& stream) {
         CTable* table = GetKnownTable(entry.tag);
         entry.m_bOwned = table == nullptr;
         entry.m_pObject = entry.m_bOwned ? new CTable : table;
-        entry.m_pObject->Alloc(0);
-        entry.m_pObject->Alloc(entry.length);
+        entry.m_pObject->AllocForRead(entry.length);
         entry.m_pObject->m_nPos = 0;
         if (entry.length == 0) continue;
         if (!stream.Seek(entry.offset) ||

@@ -64,6 +64,18 @@ void CTable::Alloc(std::uint32_t n) {
     m_nLength = n;
 }
 
+void CTable::AllocForRead(std::uint32_t n) {
+    Alloc(0);
+    if (n == 0) return;
+    const std::uint64_t needed = (static_cast<std::uint64_t>(n) + 3) & ~std::uint64_t{3};
+    auto* data = static_cast<unsigned char*>(std::malloc(needed));
+    if (!data) ZAZ::ThrowMemoryAllocateError();
+    std::memset(data + n, 0, needed - n);
+    m_pData = data;
+    m_nCapacity = needed;
+    m_nLength = n;
+}
+
 void ReportPastEnd(std::uint32_t& position) {
     if (position == CTable::kPastEnd) return;
     CVRN_LOG_ERROR(sz_Zidive, "GetByte() beyond table length");

@@ -28,6 +28,7 @@
 #include "radeze/bseobject.h"
 #include "radeze/bsestream.h"
 #include "zidive/fontfile/cff.h"
+#include "zidive/fontfile/otf.h"
 #include "zidive/fontfile/ttf.h"
 #include "zidive/object/pdfvaluetypes.h"
 
@@ -686,6 +687,11 @@ public:
 
     CFF::CCFF m_cff;
 
+    // Reads as OnRead does, from stream whose bytes source holds in memory:
+    // the charstrings and subroutines view source in place and keep it
+    // alive rather than copy it.
+    bool ReadInPlace(ZAZ::CBufferedInputStream* stream, const CFF::CSharedBytes& source, bool repair);
+
 protected:
     // The name is not used. The read interprets no glyph, with repair or
     // without: each operation repairs (or, without repair, counts) the
@@ -894,10 +900,20 @@ public:
     bool OnComputeFingerprint(ZAZ::CHashFunction& hash) override;
     bool OnComputeGlyphFingerprint(ZAZ::CHashFunction& hash, int gid, bool hinted) override;
 
+    CFontProgramOpenType();
+
+private:
+    // The sfnt's CFF table, whose bytes the CFF part views; declared first,
+    // it outlives the sfnt that refers to it.
+    OTF::CSharedCFFTable m_cffTable;
+
+public:
     CFontProgramTrueType m_trueType;
     CFontProgramType1C m_cff;
 
 protected:
+    // The sfnt tables are read, then the CFF font from the bytes of the CFF
+    // table, which the sfnt and the CFF part share rather than each read.
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:

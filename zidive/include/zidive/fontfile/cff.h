@@ -80,6 +80,13 @@ private:
     bool m_bView = false;
 };
 
+// Bytes several owners keep alive together: the data of a font held in
+// memory, whose INDEXes view them in place rather than copy them.
+struct CSharedBytes {
+    std::shared_ptr<unsigned char[]> data;
+    std::uint64_t length = 0;
+};
+
 // A counted array of blocks, the CFF INDEX. The entries an empty INDEX grows
 // to are made in one array; those added later are allocated one by one.
 class CIndex : public CTypes {
@@ -105,8 +112,11 @@ public:
     // as one block that the entries view (charstrings and subroutines,
     // 65,535 of them in a CJK font); an INDEX whose block cannot be had (an
     // entry too large, data past the stream's end, no memory for the block)
-    // is read entry by entry, with the same failures.
-    bool Read(ZAZ::CBufferedInputStream* stream, bool views = false);
+    // is read entry by entry, with the same failures. With source, the
+    // stream's bytes held in memory (byte p at position p), the views point
+    // into source and share it instead of reading a block of their own; the
+    // entries then must not be written in place (Alloc first, as always).
+    bool Read(ZAZ::CBufferedInputStream* stream, bool views = false, const CSharedBytes* source = nullptr);
     // Gives every entry that views the block read a block of its own and
     // frees the block: for an INDEX that keeps a few of its entries (a
     // subset's charstrings), so that it no longer holds all of them.
@@ -125,7 +135,7 @@ private:
     // Makes the entries views into one block read at base with offsets;
     // false, nothing read, when the block cannot be had.
     bool ReadViews(ZAZ::CBufferedInputStream* stream, long long base,
-                   const std::vector<std::uint64_t>& offsets);
+                   const std::vector<std::uint64_t>& offsets, const CSharedBytes* source);
     // Whether entry lies in m_pEntries, which frees it.
     bool InArray(const CData* entry) const;
 
@@ -133,10 +143,11 @@ private:
     // one entry at a time costs linear time.
     int m_nCapacity = 0;
     // The entries made when the INDEX grew from empty, and the bytes that
-    // views of a block read point into.
+    // views of a block read point into (a block of its own or the source
+    // shared).
     std::unique_ptr<CData[]> m_pEntries;
     int m_nEntries = 0;
-    std::unique_ptr<unsigned char[]> m_pBlock;
+    std::shared_ptr<unsigned char[]> m_pBlock;
 };
 
 // Splits DICT data or a Type 2 charstring into operands, kept on a stack, and
@@ -625,7 +636,12 @@ public:
     // of a font of 65,535 interprets only those; it then fails only for a
     // broken structure. Without repair the glyphs are then only counted
     // against the same budget, a glyph that does not interpret kept as it is.
-    bool Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs = false);
+    // With source, the stream's bytes held in memory, the charstrings and
+    // subroutines view them in place and keep them alive (CIndex::Read).
+    bool Read(ZAZ::CBufferedInputStream* stream, bool repair, bool deferGlyphs = false,
+              const CSharedBytes* source = nullptr);
+    // The source of the read in progress; null outside Read or without one.
+    const CSharedBytes* ReadSource() const { return m_pReadSource; }
     // Interprets glyph gid of the first font once, if a deferring read left
     // it, emptying it when it fails and the read repaired; false once the
     // glyphs so interpreted run more than kMaxRepairOperators operators
@@ -711,6 +727,8 @@ private:
     // Whether the deferring read repaired: a glyph that does not interpret
     // is then emptied.
     bool m_bRepairEmpties = false;
+
+    const CSharedBytes* m_pReadSource = nullptr;
 
     int FindCustomString(const std::string& s);
     bool ReadFont(ZAZ::CBufferedInputStream* stream, int i);

@@ -4,12 +4,31 @@
 // parses them.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "zidive/fontfile/ttf.h"
 
 namespace OTF {
 
 // The 'CFF ' table: bytes only, neither parsed nor rebuilt.
 class COTF_CFF : public TTF::CTable {};
+
+// A 'CFF ' table whose bytes, once read, move into a block that others
+// share (the CFF font read from them views it in place): the table then
+// holds no bytes of its own, and writing the sfnt copies the block's back
+// into it (OnStore), unless new bytes were put into the table meanwhile.
+class CSharedCFFTable : public TTF::CTable {
+public:
+    // Moves the bytes read into the shared block, replacing the one before;
+    // the table is then empty. Without bytes the block is let go.
+    void Share();
+    // The bytes of the block; false when there is none.
+    bool OnStore(TTF::CTTF* font) override;
+
+    std::shared_ptr<unsigned char[]> m_pShared;
+    std::uint32_t m_nSharedLength = 0;
+};
 
 // Room for a VORG table. It is not registered: a VORG table read from a file
 // stays in a plain table the directory owns (GetTable finds it).

@@ -51,6 +51,10 @@ public:
     // to that are zeroed, a shrinking table keeps its bytes. The position
     // stays. Throws the out-of-memory error.
     void Alloc(std::uint32_t n);
+    // Replaces the data by n bytes that the caller fills at once (a table
+    // read): only the padding to a multiple of 4 is zeroed. Throws the
+    // out-of-memory error.
+    void AllocForRead(std::uint32_t n);
 
     // Reads at the position and advance; past the end they give 0, reported
     // once until the position is set again.
