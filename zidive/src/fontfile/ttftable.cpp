@@ -1,5 +1,9 @@
 #include "zidive/fontfile/ttftable.h"
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,26 @@ namespace TTF {
 namespace {
 
 using ZAZ::Logging::sz_Zidive;
+
+#ifdef MADV_HUGEPAGE
+// A table this large (the CFF table of a CJK font, 16 MB) is read into huge
+// pages where the system has them: some 8 page faults in place of 4,000.
+// The last huge page may hold up to 2 MB beyond the table.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+#endif
+
+// A block of size bytes that std::free releases, null when memory ran out.
+void* AllocateLarge(std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (size >= kHugePage) {
+        const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+        void* data = std::aligned_alloc(kHugePage, rounded);
+        if (data != nullptr) madvise(data, rounded, MADV_HUGEPAGE);
+        return data;
+    }
+#endif
+    return std::malloc(size);
+}
 
 }  // namespace
 
@@ -68,7 +92,7 @@ void CTable::AllocForRead(std::uint32_t n) {
     Alloc(0);
     if (n == 0) return;
     const std::uint64_t needed = (static_cast<std::uint64_t>(n) + 3) & ~std::uint64_t{3};
-    auto* data = static_cast<unsigned char*>(std::malloc(needed));
+    auto* data = static_cast<unsigned char*>(AllocateLarge(needed));
     if (!data) ZAZ::ThrowMemoryAllocateError();
     std::memset(data + n, 0, needed - n);
     m_pData = data;
