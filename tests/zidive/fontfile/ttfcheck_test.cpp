@@ -2,6 +2,7 @@
 // the ways real and hostile fonts are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -462,6 +463,54 @@ TEST(TtfCheck, GlyphBytesSharedByManyEntriesAreCheckedOnce) {
     EXPECT_LE(font.m_glyf.m_nLength, size + 3 * 0xFFFF + 16);
     EXPECT_EQ(font.m_loca.GetLength(font, 0xFFFE), 0u);
     EXPECT_EQ(log.Count("beyond the glyf table's size"), 1);
+}
+
+// The check passes over a simple glyph's points without decoding them: it
+// must end where loading the glyph ends and agree with it on every glyph,
+// whole or damaged.
+TEST(TtfCheck, PassingOverPointsEndsWhereLoadingThemEnds) {
+    const auto glyph = [](unsigned points, const TBytes& flagsAndCoordinates) {
+        CBytesWriter bytes;
+        bytes.U16(1).Zeros(8).U16(points - 1).U16(2).Zeros(2);
+        bytes.bytes.insert(bytes.bytes.end(), flagsAndCoordinates.begin(), flagsAndCoordinates.end());
+        return bytes.bytes;
+    };
+    const TBytes words = glyph(2, {0x01, 0x01, 0, 5, 0, 6, 0, 7, 0, 8});
+    // Two points of byte deltas (one flag repeated), then a word for x.
+    const TBytes deltas = glyph(3, {0x3F, 1, 0x25, 4, 5, 0, 6, 1, 2, 3});
+    struct Case {
+        const char* what;
+        TBytes bytes;
+    };
+    const Case cases[] = {
+        {"points at the origin", SimpleGlyph(300)},
+        {"word coordinates", words},
+        {"byte deltas, words and a repeat", deltas},
+        {"coordinates cut short", TBytes(words.begin(), words.end() - 3)},
+        {"the last coordinate byte missing", TBytes(deltas.begin(), deltas.end() - 1)},
+        {"flags cut short", glyph(4, {0x01})},
+        {"a repeat without its count", glyph(4, {0x39})},
+        {"a repeat past the points", glyph(3, {0x39, 3})},
+        {"a repeat up to the last point", glyph(3, {0x39, 2})},
+        {"end points out of order", CBytesWriter().U16(2).Zeros(8).U16(4).U16(2).U16(0).Zeros(4).bytes},
+        {"instructions past the glyph", CBytesWriter().U16(1).Zeros(8).U16(0).U16(40).U16(0).bytes},
+        {"no contours", CBytesWriter().U16(0).Zeros(8).bytes},
+        {"a composite", CompositeGlyph({1, 2})},
+    };
+    for (const Case& c : cases) {
+        CGlyf loaded, passed;
+        for (CGlyf* glyf : {&loaded, &passed}) {
+            glyf->Alloc(static_cast<std::uint32_t>(c.bytes.size()));
+            std::copy(c.bytes.begin(), c.bytes.end(), glyf->m_pData);
+            glyf->m_nPos = 0;
+        }
+        EXPECT_EQ(passed.LoadShape(), loaded.OnLoad(nullptr)) << c.what;
+        EXPECT_EQ(passed.m_nPos, loaded.m_nPos) << c.what;
+        EXPECT_EQ(passed.GetPointCount(), loaded.GetPointCount()) << c.what;
+        EXPECT_EQ(passed.instructionLength, loaded.instructionLength) << c.what;
+        EXPECT_EQ(passed.components.size(), loaded.components.size()) << c.what;
+        EXPECT_TRUE(passed.x.empty() && passed.flags.empty()) << c.what;
+    }
 }
 
 }  // namespace

@@ -336,7 +336,7 @@ void CIntegrityCheck::Locate(CGlyphLocation& record) {
     }
     if (record.offset == next) return;
     glyf.m_nPos = record.offset;
-    if (GetShort(glyf) != 0) {
+    if (CTableReader(glyf).Short() != 0) {
         record.length = next - record.offset;
     } else if (glyph == 0 && record.offset == 0 && next == kEmptyGlyphZeroLength &&
                glyf.m_nLength == kEmptyGlyphZeroLength) {
@@ -373,11 +373,16 @@ bool CIntegrityCheck::CheckGlyphs() {
     m_sharedWith.resize(n);
     m_overrunLeft = m_font.m_glyf.m_nLength;
     // Loca entries may all point at one glyph: its bytes are checked once.
+    // Glyphs with bytes share none while loca ascends.
     std::unordered_map<std::uint32_t, std::uint16_t> checkedAt;
     for (CGlyphLocation& record : m_records) {
         const auto glyph = static_cast<std::uint16_t>(record.glyph);
         m_sharedWith[glyph] = glyph;
         if (record.length == 0) continue;
+        if (m_ascending) {
+            CheckGlyph(record);
+            continue;
+        }
         const auto [first, added] = checkedAt.try_emplace(record.offset, glyph);
         if (added) {
             CheckGlyph(record);
@@ -400,7 +405,8 @@ void CIntegrityCheck::CheckGlyph(CGlyphLocation& record) {
     glyf.m_nLength =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(tableLength, rangeEnd + m_overrunLeft));
     glyf.m_nPos = record.offset;
-    const bool loaded = glyf.OnLoad(&m_font) && glyf.m_nPos != CTable::kPastEnd;
+    // Only the glyph's extent and counts are checked: its points are passed over.
+    const bool loaded = glyf.LoadShape() && glyf.m_nPos != CTable::kPastEnd;
     glyf.m_nLength = tableLength;
     if (!loaded) {
         CVRN_LOG_ERROR(sz_Zidive, "Unable to load glyph {:d}.", unsigned{glyph});

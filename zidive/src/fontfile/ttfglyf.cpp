@@ -1,6 +1,7 @@
 #include "zidive/fontfile/ttfglyf.h"
 
 #include <algorithm>
+#include <array>
 
 #include "fontfile/ttfdata.h"
 #include "radeze/bselog.h"
@@ -67,6 +68,14 @@ void CGlyf::Copy(CGlyf& other) {
 }
 
 bool CGlyf::OnLoad(CTTF*) {
+    return Load(true);
+}
+
+bool CGlyf::LoadShape() {
+    return Load(false);
+}
+
+bool CGlyf::Load(bool points) {
     ResetGlyph();
     if (m_nPos >= m_nLength) return true;
     if (m_nLength - m_nPos < kGlyphHeaderSize) return false;
@@ -92,12 +101,12 @@ bool CGlyf::OnLoad(CTTF*) {
         ResetGlyph();
         return false;
     }
-    if (LoadSimple(in)) return true;
+    if (LoadSimple(in, points)) return true;
     ResetGlyph();
     return false;
 }
 
-bool CGlyf::LoadSimple(CTableReader& in) {
+bool CGlyf::LoadSimple(CTableReader& in, bool withPoints) {
     endPtsOfContours.resize(static_cast<std::size_t>(numberOfContours));
     for (std::size_t i = 0; i < endPtsOfContours.size(); ++i) {
         endPtsOfContours[i] = in.UShort();
@@ -108,6 +117,7 @@ bool CGlyf::LoadSimple(CTableReader& in) {
     }
     LoadInstructions(in);
     const std::size_t points = static_cast<std::size_t>(GetPointCount());
+    if (!withPoints) return SkipPoints(in, points);
     if (!LoadFlags(in, points)) return false;
     LoadCoordinates(in, x, kXShort, kXSame);
     LoadCoordinates(in, y, kYShort, kYSame);
@@ -140,6 +150,63 @@ bool CGlyf::LoadFlags(CTableReader& in, std::size_t points) {
         std::fill_n(flags.begin() + static_cast<std::ptrdiff_t>(i), repeats, kept);
         i += repeats;
     }
+    return true;
+}
+
+namespace {
+
+// The bytes of both coordinates of a point that its flag stores: none for the
+// same value, one for a short delta, two for a word.
+constexpr std::uint32_t CoordinateBytes(unsigned flag) {
+    const auto bytes = [flag](unsigned char shortBit, unsigned char sameBit) -> std::uint32_t {
+        if (flag & shortBit) return 1;
+        return flag & sameBit ? 0 : 2;
+    };
+    return bytes(kXShort, kXSame) + bytes(kYShort, kYSame);
+}
+
+constexpr auto kCoordinateBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned flag = 0; flag < table.size(); ++flag)
+        table[flag] = static_cast<unsigned char>(CoordinateBytes(flag));
+    return table;
+}();
+
+}  // namespace
+
+// Reads the flags as LoadFlags does, with its repeat check, and passes over
+// the coordinates they give.
+bool CGlyf::SkipPoints(CTableReader& in, std::size_t points) {
+    const std::uint32_t left = in.Left();
+    const unsigned char* const flagBytes = left != 0 ? in.Here() : nullptr;
+    // Flags past the end read 0 and repeat nothing, so no error can follow:
+    // the reads end past the end.
+    const auto passEnd = [&in, left] {
+        in.Skip(left);
+        in.Byte();
+        return true;
+    };
+    std::uint32_t read = 0;
+    std::uint64_t coordinateBytes = 0;
+    for (std::size_t i = 0; i < points;) {
+        if (read == left) return passEnd();
+        const unsigned char flag = flagBytes[read++];
+        std::size_t run = 1;
+        if (flag & kRepeat) {
+            if (read == left) return passEnd();
+            const std::size_t repeats = flagBytes[read++];
+            if (repeats > points - i - 1) {
+                CVRN_LOG_ERROR(sz_Zidive, "Invalid repeat count");
+                in.Skip(read);
+                return false;
+            }
+            run += repeats;
+        }
+        coordinateBytes += run * kCoordinateBytes[flag];
+        i += run;
+    }
+    if (coordinateBytes > left - read) return passEnd();
+    in.Skip(read + static_cast<std::uint32_t>(coordinateBytes));
     return true;
 }
 

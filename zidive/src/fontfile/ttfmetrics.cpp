@@ -261,15 +261,16 @@ bool CMetricTable::OnLoad(CTTF* font) {
 
 void CMetricTable::ReadEntries(int longMetrics) {
     m_nPos = 0;
+    CTableReader in(*this);
     CMetric last;
     int i = 0;
-    for (; i < longMetrics && m_nPos < m_nLength; ++i) {
-        last.advance = GetUShort();
-        last.sideBearing = GetShort(*this);
+    for (; i < longMetrics && in.Left() != 0; ++i) {
+        last.advance = in.UShort();
+        last.sideBearing = in.Short();
         m_pEntries[i] = last;
     }
     for (; i < m_nEntries; ++i) {
-        if (m_nPos < m_nLength) last.sideBearing = GetShort(*this);
+        if (in.Left() != 0) last.sideBearing = in.Short();
         m_pEntries[i] = last;
     }
 }

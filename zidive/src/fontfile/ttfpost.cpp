@@ -369,12 +369,16 @@ bool CPost::OnLoad(CTTF*) {
     if (version != kVersion20 && version != kVersion25) return true;
     numGlyphs = GetUShort();
     glyphNameIndex.resize(numGlyphs);
-    for (std::uint16_t glyph = 0; glyph < numGlyphs; ++glyph) {
-        // Version 2.5 stores each glyph's signed distance to its standard
-        // glyph.
-        glyphNameIndex[glyph] = version == kVersion20
-                                    ? GetUShort()
-                                    : static_cast<std::uint16_t>(glyph + static_cast<signed char>(GetByte()));
+    {
+        CTableReader in(*this);
+        for (std::uint16_t glyph = 0; glyph < numGlyphs; ++glyph) {
+            // Version 2.5 stores each glyph's signed distance to its standard
+            // glyph.
+            glyphNameIndex[glyph] =
+                version == kVersion20
+                    ? in.UShort()
+                    : static_cast<std::uint16_t>(glyph + static_cast<signed char>(in.Byte()));
+        }
     }
     if (version == kVersion20) LoadNames();
     return true;

@@ -38,6 +38,11 @@ public:
     // Parses the glyph at the position: true for a parsed or empty glyph,
     // false for a damaged one (then held empty).
     bool OnLoad(CTTF* font) override;
+    // OnLoad without the points: a simple glyph's flags are checked and its
+    // coordinates passed over, so flags, x and y stay empty while the
+    // position, the result and every other field are those of OnLoad. For
+    // checks that need a glyph's extent and counts, not its outline.
+    bool LoadShape();
     // Writes the held glyph at the position, growing the table as needed, and
     // pads to 4 bytes. False only when the table would pass 4 GB.
     bool OnStore(CTTF* font) override;
@@ -63,7 +68,9 @@ public:
     std::vector<CComponent> components;
 
 private:
-    bool LoadSimple(CTableReader& in);
+    bool Load(bool points);
+    bool LoadSimple(CTableReader& in, bool points);
+    bool SkipPoints(CTableReader& in, std::size_t points);
     bool LoadFlags(CTableReader& in, std::size_t points);
     void LoadCoordinates(CTableReader& in, std::vector<std::int16_t>& values, unsigned char shortBit,
                          unsigned char sameBit);
