@@ -109,6 +109,7 @@ TEST(TrueTypeSubsetTest, SubsettingKeepsGlyphNumbers) {
     for (int gid = 0; gid <= kBox; ++gid) {
         const bool kept = gid == 0 || gid == kB || gid == kBox;
         EXPECT_EQ(GlyphBytes(subset, gid), kept ? GlyphBytes(source, gid) : TBytes{}) << gid;
+        if (!kept) continue;
         EXPECT_EQ(subset.m_ttf.m_hmtx.m_pEntries[gid].advance, source.m_ttf.m_hmtx.m_pEntries[gid].advance);
         EXPECT_EQ(subset.m_ttf.m_vmtx.m_pEntries[gid].sideBearing,
                   source.m_ttf.m_vmtx.m_pEntries[gid].sideBearing);
@@ -140,6 +141,63 @@ TEST(TrueTypeSubsetTest, SubsettingKeepsGlyphNumbers) {
     EXPECT_STREQ(post.GetName(subset.m_ttf, kPair), ".notdef");
     // The names the program gives its glyphs follow.
     EXPECT_STREQ(program.OnGetCharset()[kPair], ".notdef");
+}
+
+// Glyph numbers kept, the glyphs dropped below the last kept one still have
+// entries: loca takes 16-bit entries when the kept glyphs fit them, and the
+// dropped glyphs take the last glyph's advance so that the long metrics end
+// before them. Kept glyphs keep their bytes and metrics, and the font passes
+// ots-sanitize.
+TEST(TrueTypeSubsetTest, SubsettingStoresTheKeptGlyphsCompactly) {
+    const char* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs fonts-dejavu-core";
+    CFontProgramTrueType source;
+    ASSERT_TRUE(LoadProgram(source, path));
+    ASSERT_EQ(source.m_ttf.m_head.indexToLocFormat, 1);
+    const int glyphs = source.OnGetGlyphCount();
+    // A, a, a composite (uni0453) and uni2120, all of different advances.
+    std::vector<int> few = {36, 68, 1000, 3000};
+    std::vector<int> all(static_cast<std::size_t>(glyphs));
+    for (int gid = 0; gid < glyphs; ++gid) all[static_cast<std::size_t>(gid)] = gid;
+    struct Case {
+        const char* what;
+        std::vector<int> kept;
+        int locaFormat;
+    };
+    for (const Case& c : {Case{"a few glyphs", few, 0}, Case{"every glyph, past 16-bit loca", all, 1}}) {
+        CFontProgramTrueType program;
+        ASSERT_TRUE(LoadProgram(program, path));
+        Subset(program, c.kept);
+        const TBytes written = WriteProgram(program);
+        EXPECT_TRUE(Sanitizes(written)) << c.what;
+        CFontProgramTrueType subset;
+        ASSERT_TRUE(LoadProgram(subset, written));
+        const TTF::CTTF& font = subset.m_ttf;
+        EXPECT_EQ(font.m_head.indexToLocFormat, c.locaFormat) << c.what;
+        const int count = c.kept.back() + 1;
+        ASSERT_EQ(subset.OnGetGlyphCount(), count) << c.what;
+        EXPECT_EQ(font.m_loca.m_nLength, (c.locaFormat == 0 ? 2u : 4u) * static_cast<unsigned>(count + 1));
+        for (const int gid : c.kept) {
+            TBytes bytes = GlyphBytes(subset, gid);
+            const TBytes expected = GlyphBytes(source, gid);
+            // 16-bit entries pad a glyph to an even length.
+            if (bytes.size() == expected.size() + 1 && bytes.back() == 0) bytes.pop_back();
+            ASSERT_EQ(bytes, expected) << c.what << " " << gid;
+            EXPECT_EQ(font.m_hmtx.m_pEntries[gid].advance, source.m_ttf.m_hmtx.m_pEntries[gid].advance)
+                << gid;
+            EXPECT_EQ(font.m_hmtx.m_pEntries[gid].sideBearing,
+                      source.m_ttf.m_hmtx.m_pEntries[gid].sideBearing)
+                << gid;
+        }
+        if (c.kept == few) {
+            // The long metrics end with glyph 1001, which takes glyph 3000's
+            // advance; the glyphs after it store side bearings only.
+            EXPECT_EQ(font.m_hhea.numberOfHMetrics, 1002) << c.what;
+            EXPECT_EQ(font.m_hmtx.m_nLength,
+                      4u * font.m_hhea.numberOfHMetrics +
+                          2u * static_cast<unsigned>(count - font.m_hhea.numberOfHMetrics));
+        }
+    }
 }
 
 // The sfnt half of a CFF font has no glyph data: its kept glyphs are

@@ -174,40 +174,72 @@ bool SubsetGlyphNames(TTF::CTTF& font, const TGlyphTest& used, int newCount, std
     return true;
 }
 
-// Moves the data of the kept glyphs below newCount down over the others and
-// writes loca for them; glyphs from newCount on disappear.
+// The reach of 16-bit loca entries, which hold half the offset.
+constexpr std::uint64_t kMaxShortLocaData = 0x1FFFE;
+// A glyf table stays within 4 GB.
+constexpr std::uint64_t kMaxGlyphData = 0xFFFFFFFF;
+
+// Copies the data of the kept glyphs below newCount into a table of their
+// own and writes loca for them; glyphs from newCount on disappear. 16-bit loca
+// entries are taken whenever the kept glyphs fit them, each glyph then padded
+// to an even length: a font whose glyph numbers stay keeps an entry for every
+// glyph below the last kept one, so this halves loca.
 void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
-    const bool shortEntries = font.m_head.indexToLocFormat == 0;
     std::vector<TGlyphSpan> spans(static_cast<std::size_t>(newCount));
-    bool ascending = true;
-    for (int gid = 0, end = 0; gid < newCount; ++gid) {
+    std::uint64_t evenTotal = 0;
+    for (int gid = 0; gid < newCount; ++gid) {
         if (!used(gid)) continue;
-        spans[static_cast<std::size_t>(gid)] = GetGlyphSpan(font, gid);
-        ascending =
-            ascending && spans[static_cast<std::size_t>(gid)].start >= static_cast<std::uint32_t>(end);
-        end = static_cast<int>(spans[static_cast<std::size_t>(gid)].start +
-                               spans[static_cast<std::size_t>(gid)].length);
+        TGlyphSpan& span = spans[static_cast<std::size_t>(gid)];
+        span = GetGlyphSpan(font, gid);
+        evenTotal += span.length + span.length % 2;
     }
-    // Kept glyphs whose data lie in glyph order move down in place; data in
-    // another order (the reader refuses such fonts, a merge never makes
-    // them) are copied from a copy of the table.
-    std::vector<unsigned char> original;
-    if (!ascending) original.assign(font.m_glyf.m_pData, font.m_glyf.m_pData + font.m_glyf.m_nLength);
-    const unsigned char* source = ascending ? font.m_glyf.m_pData : original.data();
+    const bool shortEntries = evenTotal <= kMaxShortLocaData;
+    if (shortEntries != (font.m_head.indexToLocFormat == 0)) {
+        font.m_head.indexToLocFormat = shortEntries ? 0 : 1;
+        font.m_head.Clear();
+    }
+    TTF::CTable kept;
+    kept.Alloc(static_cast<std::uint32_t>(std::min(evenTotal, kMaxGlyphData)));
     std::vector<std::uint32_t> offsets(static_cast<std::size_t>(newCount) + 1, 0);
     std::uint32_t position = 0;
     for (int gid = 0; gid < newCount; ++gid) {
         const TGlyphSpan& span = spans[static_cast<std::size_t>(gid)];
-        if (span.length != 0 && span.start != position)
-            std::memmove(font.m_glyf.m_pData + position, source + span.start, span.length);
-        position += span.length;
-        // 16-bit entries hold even offsets: an odd glyph at the table's cut
-        // end gets a zero byte.
-        if (shortEntries && position % 2 != 0) font.m_glyf.m_pData[position++] = 0;
+        // Glyphs that would take the table past 4 GB are left empty.
+        if (span.length != 0 && span.length <= kept.m_nLength - position) {
+            std::memcpy(kept.m_pData + position, font.m_glyf.m_pData + span.start, span.length);
+            position += span.length;
+            // The zero byte Alloc left.
+            if (shortEntries) position += span.length % 2;
+        }
         offsets[static_cast<std::size_t>(gid) + 1] = position;
     }
-    font.m_glyf.Alloc(position);
+    kept.Alloc(position);
+    std::swap(font.m_glyf.m_pData, kept.m_pData);
+    std::swap(font.m_glyf.m_nLength, kept.m_nLength);
+    std::swap(font.m_glyf.m_nCapacity, kept.m_nCapacity);
     WriteLoca(font, offsets);
+}
+
+// Glyphs not kept take the metric of the last glyph, and the count of long
+// metrics drops the run of equal advances that ends the table: glyphs past
+// the count repeat the last long advance, so a font whose glyph numbers stay
+// stores little more than a side bearing for each glyph it dropped. The
+// advance and side bearing of every kept glyph stay.
+void CompactMetrics(TTF::CMetricTable& table, std::uint16_t& longMetrics, const TGlyphTest& used,
+                    int newCount) {
+    const int entries = std::min(table.m_nEntries, newCount);
+    if (entries == 0 || longMetrics == 0) return;
+    const int lastLong = std::min<int>(longMetrics, entries) - 1;
+    const int last = entries - 1;
+    // Past the long metrics each glyph repeats the last long advance.
+    const std::uint16_t finalAdvance = table.m_pEntries[std::min(last, lastLong)].advance;
+    for (int gid = 0; gid < entries; ++gid) {
+        if (!used(gid)) table.m_pEntries[gid] = {finalAdvance, 0};
+    }
+    int count = std::min<int>(longMetrics, entries);
+    while (count > 1 && table.m_pEntries[count - 2].advance == finalAdvance) --count;
+    longMetrics = static_cast<std::uint16_t>(count);
+    table.Clear();
 }
 
 // Moves the metrics of the kept glyphs to their new numbers.
@@ -466,10 +498,15 @@ bool CFontProgramTrueType::OnDoSubsetting(int) {
     m_ttf.m_maxp.numGlyphs = static_cast<std::uint16_t>(newCount);
     if (m_ttf.m_hhea.numberOfHMetrics > newCount)
         m_ttf.m_hhea.numberOfHMetrics = static_cast<std::uint16_t>(newCount);
-    if (HasVerticalMetrics(m_ttf)) {
+    const bool vertical = HasVerticalMetrics(m_ttf);
+    if (vertical) {
         m_ttf.m_vhea.numberOfHMetrics = std::min<std::uint16_t>(m_ttf.m_vhea.numberOfHMetrics, newCount);
         m_ttf.m_vhea.Clear();
         m_ttf.m_vmtx.Clear();
+    }
+    if (!renumber) {
+        CompactMetrics(m_ttf.m_hmtx, m_ttf.m_hhea.numberOfHMetrics, used, newCount);
+        if (vertical) CompactMetrics(m_ttf.m_vmtx, m_ttf.m_vhea.numberOfHMetrics, used, newCount);
     }
     m_ttf.m_maxp.Clear();
     m_ttf.m_hmtx.Clear();
