@@ -1,7 +1,8 @@
 // A font cut to a text as the library embeds it (read, subset, prepared for
 // PDF, written) by its zidive_subset, beside hb-subset (libharfbuzz-bin) and
 // pyftsubset (python3-fonttools), each in a process of its own reading the
-// font file: DejaVu Sans and the first font of wqy-zenhei (TrueType outlines)
+// font file: DejaVu Sans and the first font of wqy-zenhei (TrueType outlines,
+// whose subsets keep glyph numbers: hb-subset --retain-gids too)
 // and C059 (a URW Latin font of CFF outlines) cut to 100 characters as a
 // simple font embeds them, and the first face of Noto Sans CJK (CFF outlines,
 // vertical origins) cut to a 40-character text and to 1,000 ideographs as a
@@ -89,6 +90,15 @@ void HbSubset(benchmark::State& state, const TSample& sample) {
     });
 }
 
+// hb-subset keeping glyph numbers, as the library's TrueType subsets do.
+void HbSubsetRetainGids(benchmark::State& state, const TSample& sample) {
+    Subset(state, sample, "hb-retain-gids", [&sample](const std::string& output) {
+        return std::vector<std::string>{"/usr/bin/hb-subset", "--retain-gids",
+                                        std::string("--font-file=") + sample.font,
+                                        "--unicodes=" + HexCodes(sample.text), "--output-file=" + output};
+    });
+}
+
 // fontTools' subsetter, as its pyftsubset command runs it.
 void Pyftsubset(benchmark::State& state, const TSample& sample) {
     Subset(state, sample, "pyftsubset", [&sample](const std::string& output) {
@@ -131,6 +141,10 @@ BENCHMARK_CAPTURE(HbSubset, DejaVuSans, kDejaVu)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HbSubsetRetainGids, DejaVuSans, kDejaVu)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pyftsubset, DejaVuSans, kDejaVu)
     ->UseManualTime()
     ->Iterations(5)
@@ -140,6 +154,10 @@ BENCHMARK_CAPTURE(Library, WqyZenHei, kZenHei)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(HbSubset, WqyZenHei, kZenHei)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HbSubsetRetainGids, WqyZenHei, kZenHei)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
