@@ -220,23 +220,20 @@ void SubsetGlyphData(TTF::CTTF& font, const TGlyphTest& used, int newCount) {
     WriteLoca(font, offsets);
 }
 
-// Glyphs not kept take the metric of the last glyph, and the count of long
-// metrics drops the run of equal advances that ends the table: glyphs past
-// the count repeat the last long advance, so a font whose glyph numbers stay
-// stores little more than a side bearing for each glyph it dropped. The
+// Glyphs past the long metrics repeat the last long advance. Glyphs not kept
+// take that advance and no side bearing, and the long metrics end before the
+// run of that advance which ends the table, so a font whose glyph numbers
+// stay stores little more than a side bearing for each glyph it dropped. The
 // advance and side bearing of every kept glyph stay.
 void CompactMetrics(TTF::CMetricTable& table, std::uint16_t& longMetrics, const TGlyphTest& used,
                     int newCount) {
     const int entries = std::min(table.m_nEntries, newCount);
     if (entries == 0 || longMetrics == 0) return;
-    const int lastLong = std::min<int>(longMetrics, entries) - 1;
-    const int last = entries - 1;
-    // Past the long metrics each glyph repeats the last long advance.
-    const std::uint16_t finalAdvance = table.m_pEntries[std::min(last, lastLong)].advance;
+    int count = std::min<int>(longMetrics, entries);
+    const std::uint16_t finalAdvance = table.m_pEntries[count - 1].advance;
     for (int gid = 0; gid < entries; ++gid) {
         if (!used(gid)) table.m_pEntries[gid] = {finalAdvance, 0};
     }
-    int count = std::min<int>(longMetrics, entries);
     while (count > 1 && table.m_pEntries[count - 2].advance == finalAdvance) --count;
     longMetrics = static_cast<std::uint16_t>(count);
     table.Clear();
