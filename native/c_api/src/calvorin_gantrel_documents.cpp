@@ -79,16 +79,10 @@ bool TQlxPdf_Document::DoClose() {
     return closed;
 }
 
-bool TQlxPdf_Page::OnIsValid() const {
-    return m_pPage != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-}
-
 bool TQlxPdf_Page::DoClose() {
     if (m_pPage != nullptr && m_pPage->IsOpen())
         CVRN_LOG_ERROR(ZAZ::Logging::sz_CApi, "Closing page that has not been serialized yet.");
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
+    return TModelChild::DoClose();
 }
 
 std::uint32_t TQlxPdf_Page::GetHashCode() const {

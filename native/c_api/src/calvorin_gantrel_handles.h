@@ -1,7 +1,8 @@
 // The handle objects behind the C interface's opaque handle types.
 //
-// Every handle class derives from CApiObject alone, so a handle's address is
-// that of its CApiObject: the exports that take any handle (void*) rely on it.
+// Every handle class derives from CApiObject alone (directly or through one
+// of the single bases below), so a handle's address is that of its
+// CApiObject: the exports that take any handle (void*) rely on it.
 // A handle class that compares by value overrides Equals(CApiObject*) to call
 // the other object's Equals overload for its own type, and that overload;
 // every other handle is equal only to itself.
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "calvorin_gantrel_c.h"
@@ -244,15 +246,91 @@ private:
     std::shared_ptr<PDF::GTL::CParentTreeTracker> m_pParentTreeTracker;
 };
 
+// A handle whose parent is a document handle.
+struct CDocumentChild : CApiObject {
+    explicit CDocumentChild(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+
+    // Whether the parent is still open.
+    bool IsDocumentOpen() const { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+
+    // The parent, not referenced: the document closes its children before
+    // it goes, which clears this.
+    TQlxPdf_Document* m_pDocument;
+};
+
+// How a document child tests its parent: as a host's handle (the type
+// included), or only whether it is open, for handles used a call per run
+// of text, whose parent pointer the document clears when it closes them.
+enum class TParentTest { eHandle, eOpen };
+
+// A child of a document handle over objects of the model, held in the
+// members of Self that the tuple Self::kHeld points to (pointers or object
+// pointers): valid while it holds the first and its document is open;
+// closing lets go of them in their order, then of the document.
+template <class Self, TParentTest kTest = TParentTest::eHandle, class Base = CDocumentChild>
+struct TModelChild : Base {
+    using Base::Base;
+
+    bool OnIsValid() const override {
+        if (self().*std::get<0>(Self::kHeld) == nullptr) return false;
+        if constexpr (kTest == TParentTest::eOpen)
+            return this->m_pDocument != nullptr && this->m_pDocument->OnIsValid();
+        else
+            return this->IsDocumentOpen();
+    }
+    bool DoClose() override {
+        std::apply([this](auto... held) { ((self().*held = nullptr), ...); }, Self::kHeld);
+        this->m_pDocument = nullptr;
+        return true;
+    }
+
+    // The first object held, or null.
+    const void* GetModelAddress() const { return AddressOf(self().*std::get<0>(Self::kHeld)); }
+
+private:
+    const Self& self() const { return static_cast<const Self&>(*this); }
+    Self& self() { return static_cast<Self&>(*this); }
+    template <class T>
+    static const void* AddressOf(T* object) {
+        return object;
+    }
+    template <class T>
+    static const void* AddressOf(const ZAZ::CObjectPtr<T>& object) {
+        return object.Get();
+    }
+};
+
+// Whether two handles that hold no object (closed ones) are equal.
+enum class TEmptyEquality { eEqual, eDiffer };
+
+// A document child whose handles over one object are equal and hash alike
+// (of the object's address), whatever their classes below Self.
+template <class Self, TEmptyEquality kEmpty = TEmptyEquality::eEqual,
+          TParentTest kTest = TParentTest::eHandle, class Base = CDocumentChild>
+struct TComparedModelChild : TModelChild<Self, kTest, Base> {
+    using TModelChild<Self, kTest, Base>::TModelChild;
+
+    std::uint32_t GetHashCode() const override {
+        const void* object = this->GetModelAddress();
+        return Crc32(0, &object, sizeof object);
+    }
+    using CApiObject::Equals;
+    bool Equals(CApiObject* other) override { return other->Equals(static_cast<Self*>(this)); }
+    bool Equals(Self* other) override {
+        const void* object = this->GetModelAddress();
+        if constexpr (kEmpty == TEmptyEquality::eDiffer)
+            if (object == nullptr) return false;
+        return object == other->GetModelAddress();
+    }
+};
+
 // A page of a document: its page of the assembly layer, a child of the
 // document handle.
-struct TQlxPdf_Page : CApiObject {
-    explicit TQlxPdf_Page(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+struct TQlxPdf_Page : TModelChild<TQlxPdf_Page> {
+    using TModelChild::TModelChild;
 
-    // Valid while it holds a page and its document is open.
-    bool OnIsValid() const override;
-    // Lets go of the page and the document; a page still open for content
-    // is logged, since what it was given is lost unless it was appended.
+    // A page still open for content is logged, since what it was given is
+    // lost unless it was appended.
     bool DoClose() override;
     // Pages over one page object are equal.
     std::uint32_t GetHashCode() const override;
@@ -260,19 +338,17 @@ struct TQlxPdf_Page : CApiObject {
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     bool Equals(TQlxPdf_Page* other) override;
 
-    // The parent, not referenced: the document closes its children before
-    // it goes, which clears this.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdf_Page::m_pPage};
 };
 
 // The pages of a document's page tree, a live view of it; a child of the
 // document handle. A range of it is a TPageSubList.
-struct TQlxPdf_PageList : CApiObject {
-    explicit TQlxPdf_PageList(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+struct TQlxPdf_PageList : CDocumentChild {
+    using CDocumentChild::CDocumentChild;
 
     // Valid while the document is open.
-    bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+    bool OnIsValid() const override { return IsDocumentOpen(); }
     // Lets go of the document.
     bool DoClose() override {
         m_pDocument = nullptr;
@@ -292,10 +368,6 @@ struct TQlxPdf_PageList : CApiObject {
     // Appends the list's pages to its document; false when the list holds
     // no pages waiting to be appended.
     virtual bool AddPagesToDocument() { return false; }
-
-    // The parent, not referenced: the document closes its children before
-    // it goes, which clears this.
-    TQlxPdf_Document* m_pDocument;
 
 protected:
     // The index of the list's first page in its document.
