@@ -18,16 +18,15 @@ struct TQlxPdfNav_DirectDestination;
 
 // A destination of a document, over the PDF object that stands for it.
 // Handles over one object are equal, whatever their classes.
-struct TQlxPdfNav_Destination : CApiObject {
-    explicit TQlxPdfNav_Destination(TQlxPdf_Document* document)
-        : CApiObject(document), m_pDocument(document) {}
+struct TQlxPdfNav_Destination : CDocumentChild {
+    using CDocumentChild::CDocumentChild;
 
     // The handle for object with no reference for the caller: a named
     // destination for a name or a string, the direct destination of an
     // array; null for any other object and none.
     static TQlxPdfNav_Destination* Create(TQlxPdf_Document* document, const PDF::CObjectPtr& object);
 
-    bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+    bool OnIsValid() const override { return IsDocumentOpen(); }
     bool DoClose() override {
         m_pDocument = nullptr;
         return true;
@@ -46,8 +45,6 @@ struct TQlxPdfNav_Destination : CApiObject {
     // itself); null when it leads nowhere.
     virtual TQlxPdfNav_DirectDestination* GetTarget() = 0;
     virtual TQlxPdfNav_DestinationType GetDestinationType() const = 0;
-
-    TQlxPdf_Document* m_pDocument;
 };
 
 // A destination given by a name (Dests dictionary) or a string (Dests name

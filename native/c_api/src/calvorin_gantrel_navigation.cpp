@@ -378,11 +378,6 @@ QLX_EXPORT bool QlxPdfNav_FitRectangleDestination_GetRectangle(
 
 // ---- Outline items ------------------------------------------------------------------------
 
-std::uint32_t TQlxPdfNav_OutlineItem::GetHashCode() const {
-    const PDF::COutlineItem* item = m_pItem.Get();
-    return Crc32(0, &item, sizeof item);
-}
-
 std::uint32_t TQlxPdfNav_OutlineCopyOptions::GetHashCode() const {
     const std::int32_t settings[] = {m_copyLogicalStructure ? 1 : 0, m_namedDestinations};
     return Crc32(0, settings, sizeof settings);

@@ -9,43 +9,21 @@
 #include "zidive/document/pdfoutline.h"
 
 // One outline item of a document; handles over one item are equal.
-struct TQlxPdfNav_OutlineItem : CApiObject {
+struct TQlxPdfNav_OutlineItem : TComparedModelChild<TQlxPdfNav_OutlineItem> {
     TQlxPdfNav_OutlineItem(TQlxPdf_Document* document, PDF::COutlineItem* item)
-        : CApiObject(document), m_pDocument(document), m_pItem(item) {}
+        : TComparedModelChild(document), m_pItem(item) {}
 
-    bool OnIsValid() const override {
-        return m_pItem != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pItem = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfNav_OutlineItem* other) override { return other->m_pItem.Get() == m_pItem.Get(); }
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::COutlineItem> m_pItem;
+    static constexpr std::tuple kHeld{&TQlxPdfNav_OutlineItem::m_pItem};
 };
 
 // The children of an outline node, a live view of them.
-struct TQlxPdfNav_OutlineItemList : CApiObject {
+struct TQlxPdfNav_OutlineItemList : TModelChild<TQlxPdfNav_OutlineItemList> {
     TQlxPdfNav_OutlineItemList(TQlxPdf_Document* document, PDF::COutline* node)
-        : CApiObject(document), m_pDocument(document), m_pNode(node) {}
+        : TModelChild(document), m_pNode(node) {}
 
-    bool OnIsValid() const override {
-        return m_pNode != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pNode = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::COutline> m_pNode;
+    static constexpr std::tuple kHeld{&TQlxPdfNav_OutlineItemList::m_pNode};
 };
 
 // The settings of an outline copy; a value holder that belongs to no
