@@ -28,28 +28,3 @@ std::uint32_t TQlxPdfForms_RadioButton::GetHashCode() const {
     const PDF::CRadioButton* button = m_pButton.Get();
     return Crc32(0, &button, sizeof button);
 }
-
-bool TQlxPdfForms_RadioButtonList::DoClose() {
-    m_pGroup = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
-bool TQlxPdfForms_ChoiceItem::DoClose() {
-    m_pItem = nullptr;
-    m_pField = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
-std::uint32_t TQlxPdfForms_ChoiceItem::GetHashCode() const {
-    const PDF::CChoiceItem* item = m_pItem.Get();
-    return Crc32(0, &item, sizeof item);
-}
-
-bool TQlxPdfForms_ChoiceItemList::DoClose() {
-    m_pChosenOf = nullptr;
-    m_pField = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}

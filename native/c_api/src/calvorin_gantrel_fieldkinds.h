@@ -90,12 +90,12 @@ std::size_t WriteWholeTextW(const unsigned short* text, unsigned short* buffer, 
 // button refers to it without holding it. Its validity is its document's,
 // whether it holds a button or not: the functions on buttons refuse one
 // without (code 2).
-struct TQlxPdfForms_RadioButton : CApiObject {
+struct TQlxPdfForms_RadioButton : CDocumentChild {
     TQlxPdfForms_RadioButton(TQlxPdf_Document* document, PDF::CRadioButtonField* group,
                              PDF::CRadioButton* button)
-        : CApiObject(document), m_pDocument(document), m_pGroup(group), m_pButton(button) {}
+        : CDocumentChild(document), m_pGroup(group), m_pButton(button) {}
 
-    bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+    bool OnIsValid() const override { return IsDocumentOpen(); }
     bool DoClose() override;
     // Of the button's address.
     std::uint32_t GetHashCode() const override;
@@ -103,69 +103,48 @@ struct TQlxPdfForms_RadioButton : CApiObject {
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     bool Equals(TQlxPdfForms_RadioButton* other) override { return other->m_pButton == m_pButton; }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CRadioButtonField> m_pGroup;
     ZAZ::CObjectPtr<PDF::CRadioButton> m_pButton;
 };
 
 // The buttons of a group, as the group holds them at each call.
-struct TQlxPdfForms_RadioButtonList : CApiObject {
+struct TQlxPdfForms_RadioButtonList : TModelChild<TQlxPdfForms_RadioButtonList> {
     TQlxPdfForms_RadioButtonList(TQlxPdf_Document* document, PDF::CRadioButtonField* group)
-        : CApiObject(document), m_pDocument(document), m_pGroup(group) {}
+        : TModelChild(document), m_pGroup(group) {}
 
-    bool OnIsValid() const override {
-        return m_pGroup != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override;
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CRadioButtonField> m_pGroup;
+    static constexpr std::tuple kHeld{&TQlxPdfForms_RadioButtonList::m_pGroup};
 };
 
 // An item of a choice field. The handle holds the field too, as the item
 // refers to it without holding it.
-struct TQlxPdfForms_ChoiceItem : CApiObject {
+struct TQlxPdfForms_ChoiceItem : TComparedModelChild<TQlxPdfForms_ChoiceItem> {
     TQlxPdfForms_ChoiceItem(TQlxPdf_Document* document, PDF::CChoiceItem* item)
-        : CApiObject(document), m_pDocument(document), m_pField(item->GetChoiceField()), m_pItem(item) {}
+        : TComparedModelChild(document), m_pField(item->GetChoiceField()), m_pItem(item) {}
 
-    bool OnIsValid() const override {
-        return m_pItem != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override;
-    // Of the item's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfForms_ChoiceItem* other) override { return other->m_pItem == m_pItem; }
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CChoiceField> m_pField;
     ZAZ::CObjectPtr<PDF::CChoiceItem> m_pItem;
+    static constexpr std::tuple kHeld{&TQlxPdfForms_ChoiceItem::m_pItem, &TQlxPdfForms_ChoiceItem::m_pField};
 };
 
 // Either every item of a choice field (read only through the list) or the
 // chosen items of a list box (changeable through it), as the field holds
 // them at each call.
-struct TQlxPdfForms_ChoiceItemList : CApiObject {
+struct TQlxPdfForms_ChoiceItemList : TModelChild<TQlxPdfForms_ChoiceItemList> {
     // The items of field, or the chosen items of chosenOf when given (field
     // is then that list box).
     TQlxPdfForms_ChoiceItemList(TQlxPdf_Document* document, PDF::CChoiceField* field,
                                 PDF::CListBoxField* chosenOf = nullptr)
-        : CApiObject(document), m_pDocument(document), m_pField(field), m_pChosenOf(chosenOf) {}
-
-    bool OnIsValid() const override {
-        return m_pField != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override;
+        : TModelChild(document), m_pField(field), m_pChosenOf(chosenOf) {}
 
     // The items the list shows.
     const PDF::TChoiceItems& GetItems() const {
         return m_pChosenOf != nullptr ? m_pChosenOf->GetChosenItems() : m_pField->GetChoiceItems();
     }
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CChoiceField> m_pField;
     // The list box whose chosen items the list shows; null for an item list.
     ZAZ::CObjectPtr<PDF::CListBoxField> m_pChosenOf;
+    static constexpr std::tuple kHeld{&TQlxPdfForms_ChoiceItemList::m_pField,
+                                      &TQlxPdfForms_ChoiceItemList::m_pChosenOf};
 };

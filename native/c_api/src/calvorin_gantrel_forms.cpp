@@ -55,17 +55,6 @@ TQlxPdfForms_FieldNode* TQlxPdfForms_FieldNode::Create(TQlxPdf_Document* documen
     }
 }
 
-bool TQlxPdfForms_FieldNode::DoClose() {
-    m_pNode = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
-std::uint32_t TQlxPdfForms_FieldNode::GetHashCode() const {
-    const CFormField* node = m_pNode.Get();
-    return Crc32(0, &node, sizeof node);
-}
-
 bool IsFormWritable(const TQlxPdf_Document& document, TQlx_ErrorCode code, ZAZ::CLastErrorSetter& lastError) {
     if (document.GetOutputDocument() != nullptr) return true;
     return Refused(lastError, code, g_szErrorDocReadOnly);

@@ -17,30 +17,19 @@
 
 // A node of a document's field tree, or one made or copied for it. Handles
 // over one node are equal whatever their class.
-struct TQlxPdfForms_FieldNode : CApiObject {
+struct TQlxPdfForms_FieldNode : TComparedModelChild<TQlxPdfForms_FieldNode> {
     TQlxPdfForms_FieldNode(TQlxPdf_Document* document, PDF::CFormField* node)
-        : CApiObject(document), m_pDocument(document), m_pNode(node) {}
+        : TComparedModelChild(document), m_pNode(node) {}
 
     // The handle of the most derived class that fits the node's field type,
     // with no reference for the caller; null for no node and a node of no
     // known kind.
     static TQlxPdfForms_FieldNode* Create(TQlxPdf_Document* document, PDF::CFormField* node);
 
-    bool OnIsValid() const override {
-        return m_pNode != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override;
-    // Of the node's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfForms_FieldNode* other) override { return other->m_pNode == m_pNode; }
-
     virtual TQlxPdfForms_FieldNodeType GetFieldNodeType() const { return QLX_FIELD_NODE_FIELD_NODE; }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CFormField> m_pNode;
+    static constexpr std::tuple kHeld{&TQlxPdfForms_FieldNode::m_pNode};
 };
 
 struct TQlxPdfForms_SubForm : TQlxPdfForms_FieldNode {
@@ -88,54 +77,35 @@ CVRN_FIELD_KIND(TQlxPdfForms_ComboBox, TQlxPdfForms_ChoiceField, QLX_FIELD_NODE_
 #undef CVRN_FIELD_KIND
 
 // The children of one sub form, a live view of them.
-struct TQlxPdfForms_FieldNodeMap : CApiObject {
+struct TQlxPdfForms_FieldNodeMap : TModelChild<TQlxPdfForms_FieldNodeMap> {
     TQlxPdfForms_FieldNodeMap(TQlxPdf_Document* document, PDF::CSubForm* subForm)
-        : CApiObject(document), m_pDocument(document), m_pSubForm(subForm) {}
+        : TModelChild(document), m_pSubForm(subForm) {}
 
-    bool OnIsValid() const override {
-        return m_pSubForm != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pSubForm = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CSubForm> m_pSubForm;
+    static constexpr std::tuple kHeld{&TQlxPdfForms_FieldNodeMap::m_pSubForm};
 };
 
 // A widget of a field or radio button, with the page it was on when the
 // handle was made (none for a widget on no page).
-struct TQlxPdfForms_Widget : CApiObject {
+struct TQlxPdfForms_Widget : TComparedModelChild<TQlxPdfForms_Widget> {
     TQlxPdfForms_Widget(TQlxPdf_Document* document, PDF::CWidgetAnnotation* widget);
 
-    bool OnIsValid() const override {
-        return m_pWidget != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override;
-    // Of the widget's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfForms_Widget* other) override { return other->m_pWidget == m_pWidget; }
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CWidgetAnnotation> m_pWidget;
     ZAZ::CObjectPtr<PDF::CPage_new> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfForms_Widget::m_pWidget, &TQlxPdfForms_Widget::m_pPage};
 };
 
 // The widgets of exactly one of: a terminal field, a radio button, a page.
 // A page's widgets are filtered from its annotations again only when the
 // page holds another number of annotations, so that reading all of them
 // stays linear.
-struct TQlxPdfForms_WidgetList : CApiObject {
+struct TQlxPdfForms_WidgetList : CDocumentChild {
     TQlxPdfForms_WidgetList(TQlxPdf_Document* document, PDF::CTerminalFormField* field)
-        : CApiObject(document), m_pDocument(document), m_pField(field) {}
+        : CDocumentChild(document), m_pField(field) {}
     TQlxPdfForms_WidgetList(TQlxPdf_Document* document, PDF::CRadioButton* button)
-        : CApiObject(document), m_pDocument(document), m_pButton(button) {}
+        : CDocumentChild(document), m_pButton(button) {}
     TQlxPdfForms_WidgetList(TQlxPdf_Document* document, ZAZ::CObjectPtr<PDF::GTL::CPage> page)
-        : CApiObject(document), m_pDocument(document), m_pPage(std::move(page)) {}
+        : CDocumentChild(document), m_pPage(std::move(page)) {}
 
     bool OnIsValid() const override;
     bool DoClose() override;
@@ -144,7 +114,6 @@ struct TQlxPdfForms_WidgetList : CApiObject {
     // Null outside 0 to count - 1.
     PDF::CWidgetAnnotation* GetWidget(int index);
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CTerminalFormField> m_pField;
     ZAZ::CObjectPtr<PDF::CRadioButton> m_pButton;
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;

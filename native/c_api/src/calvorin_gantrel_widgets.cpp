@@ -24,19 +24,7 @@ using PDF::CWidgetAnnotation;
 }  // namespace
 
 TQlxPdfForms_Widget::TQlxPdfForms_Widget(TQlxPdf_Document* document, CWidgetAnnotation* widget)
-    : CApiObject(document), m_pDocument(document), m_pWidget(widget), m_pPage(widget->GetPage()) {}
-
-bool TQlxPdfForms_Widget::DoClose() {
-    m_pWidget = nullptr;
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
-std::uint32_t TQlxPdfForms_Widget::GetHashCode() const {
-    const CWidgetAnnotation* widget = m_pWidget.Get();
-    return Crc32(0, &widget, sizeof widget);
-}
+    : TComparedModelChild(document), m_pWidget(widget), m_pPage(widget->GetPage()) {}
 
 TQlxPdfForms_Widget* HandedOutWidget(TQlxPdf_Document* document, CWidgetAnnotation* widget) {
     return widget != nullptr ? HandedOut(new TQlxPdfForms_Widget(document, widget)) : nullptr;
@@ -52,8 +40,7 @@ bool IsUsableWidgetRectangle(const TQlxGeomReal_Rectangle* rect, ZAZ::CLastError
 // ---- Widget lists ----------------------------------------------------------------------
 
 bool TQlxPdfForms_WidgetList::OnIsValid() const {
-    return (m_pField != nullptr || m_pButton != nullptr || m_pPage != nullptr) && m_pDocument != nullptr &&
-           IsUsableHandle(m_pDocument);
+    return (m_pField != nullptr || m_pButton != nullptr || m_pPage != nullptr) && IsDocumentOpen();
 }
 
 bool TQlxPdfForms_WidgetList::DoClose() {
