@@ -54,10 +54,7 @@ TQlxPdfAnnots_Annotation* Make(TQlxPdf_Document* document, CAnnotation* annotati
 // ---- Handles ---------------------------------------------------------------------------
 
 TQlxPdfAnnots_Annotation::TQlxPdfAnnots_Annotation(TQlxPdf_Document* document, CAnnotation* annotation)
-    : CApiObject(document),
-      m_pDocument(document),
-      m_pAnnotation(annotation),
-      m_pPage(annotation->GetPage()) {}
+    : TComparedModelChild(document), m_pAnnotation(annotation), m_pPage(annotation->GetPage()) {}
 
 TQlxPdfAnnots_Annotation* TQlxPdfAnnots_Annotation::Create(TQlxPdf_Document* document,
                                                            const ZAZ::CObjectPtr<CAnnotation>& annotation) {
@@ -106,55 +103,13 @@ TQlxPdfAnnots_Annotation* TQlxPdfAnnots_Annotation::Create(TQlxPdf_Document* doc
     }
 }
 
-bool TQlxPdfAnnots_Annotation::OnIsValid() const {
-    return m_pAnnotation != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-}
-
-bool TQlxPdfAnnots_Annotation::DoClose() {
-    m_pAnnotation = nullptr;
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
-std::uint32_t TQlxPdfAnnots_Annotation::GetHashCode() const {
-    const CAnnotation* annotation = m_pAnnotation.Get();
-    return Crc32(0, &annotation, sizeof annotation);
-}
-
 bool TQlxPdfAnnots_CustomStamp::OnIsValid() const {
     if (!TQlxPdfAnnots_Stamp::OnIsValid()) return false;
     return m_pGroup != nullptr ||
            m_pAnnotation->GetAppearance(PDF::eAnnotAPNormal, m_pAnnotation->GetAppearanceState()) == nullptr;
 }
 
-TQlxPdfAnnots_Popup::TQlxPdfAnnots_Popup(TQlxPdf_Document* document, CAnnotation* popup)
-    : CApiObject(document), m_pDocument(document), m_pPopup(popup), m_pPage(popup->GetPage()) {}
-
-bool TQlxPdfAnnots_Popup::OnIsValid() const {
-    return m_pPopup != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-}
-
-std::uint32_t TQlxPdfAnnots_Popup::GetHashCode() const {
-    const CAnnotation* popup = m_pPopup.Get();
-    return Crc32(0, &popup, sizeof popup);
-}
-
-bool TQlxPdfAnnots_Popup::DoClose() {
-    m_pPopup = nullptr;
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
 // ---- Annotation lists --------------------------------------------------------------------
-
-bool TQlxPdfAnnots_AnnotationList::DoClose() {
-    m_listed.clear();
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
 
 // The page's own listing leaves out pop-ups with a parent and replies; links
 // and widgets have lists of their own.

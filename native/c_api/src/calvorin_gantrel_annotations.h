@@ -16,7 +16,7 @@
 // An annotation of a document, with the page it was on when the handle was
 // made (none for an annotation on no page). Handles over one annotation are
 // equal whatever their class.
-struct TQlxPdfAnnots_Annotation : CApiObject {
+struct TQlxPdfAnnots_Annotation : TComparedModelChild<TQlxPdfAnnots_Annotation> {
     TQlxPdfAnnots_Annotation(TQlxPdf_Document* document, PDF::CAnnotation* annotation);
 
     // The handle of the class that matches the annotation's kind, with no
@@ -24,20 +24,12 @@ struct TQlxPdfAnnots_Annotation : CApiObject {
     static TQlxPdfAnnots_Annotation* Create(TQlxPdf_Document* document,
                                             const ZAZ::CObjectPtr<PDF::CAnnotation>& annotation);
 
-    bool OnIsValid() const override;
-    bool DoClose() override;
-    // Of the annotation's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfAnnots_Annotation* other) override { return other->m_pAnnotation == m_pAnnotation; }
-
     virtual TQlxPdfAnnots_AnnotationType GetAnnotationType() const { return QLX_ANNOTATION_ANNOTATION; }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CAnnotation> m_pAnnotation;
     ZAZ::CObjectPtr<PDF::CPage_new> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfAnnots_Annotation::m_pAnnotation,
+                                      &TQlxPdfAnnots_Annotation::m_pPage};
 };
 
 // The class constants of a handle class: its annotation type and, below the
@@ -144,40 +136,33 @@ CVRN_THIRD_LEVEL_KIND(TQlxPdfAnnots_Squiggly, TQlxPdfAnnots_TextMarkup, QLX_ANNO
 
 // The pop-up of a markup annotation, with the page it was on when the
 // handle was made.
-struct TQlxPdfAnnots_Popup : CApiObject {
-    TQlxPdfAnnots_Popup(TQlxPdf_Document* document, PDF::CAnnotation* popup);
+struct TQlxPdfAnnots_Popup : TComparedModelChild<TQlxPdfAnnots_Popup> {
+    TQlxPdfAnnots_Popup(TQlxPdf_Document* document, PDF::CAnnotation* popup)
+        : TComparedModelChild(document), m_pPopup(popup), m_pPage(popup->GetPage()) {}
 
-    bool OnIsValid() const override;
-    bool DoClose() override;
-    // Of the pop-up's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfAnnots_Popup* other) override { return other->m_pPopup == m_pPopup; }
-
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CAnnotation> m_pPopup;
     ZAZ::CObjectPtr<PDF::CPage_new> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfAnnots_Popup::m_pPopup, &TQlxPdfAnnots_Popup::m_pPage};
 };
 
 // The annotations of a page as a reader lists them, without links and
 // widgets. The list is filtered once and again only when the page's
 // annotations change, so that reading all of them stays linear.
-struct TQlxPdfAnnots_AnnotationList : CApiObject {
+struct TQlxPdfAnnots_AnnotationList : TModelChild<TQlxPdfAnnots_AnnotationList> {
     TQlxPdfAnnots_AnnotationList(TQlxPdf_Document* document, ZAZ::CObjectPtr<PDF::GTL::CPage> page)
-        : CApiObject(document), m_pDocument(document), m_pPage(std::move(page)) {}
+        : TModelChild(document), m_pPage(std::move(page)) {}
 
-    bool OnIsValid() const override {
-        return m_pPage != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    bool DoClose() override {
+        m_listed.clear();
+        return TModelChild::DoClose();
     }
-    bool DoClose() override;
 
     // The annotations listed, refreshed when the page holds another number
     // of annotations than when they were last filtered.
     const std::vector<ZAZ::CObjectPtr<PDF::CAnnotation>>& GetListed();
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfAnnots_AnnotationList::m_pPage};
 
 private:
     std::vector<ZAZ::CObjectPtr<PDF::CAnnotation>> m_listed;

@@ -56,7 +56,7 @@ bool IsListed(const CLinkAnnotation& link, const TQlxPdf_Document& document) {
 // ---- Handles ---------------------------------------------------------------------------
 
 TQlxPdfNav_Link::TQlxPdfNav_Link(TQlxPdf_Document* document, CLinkAnnotation* link)
-    : CApiObject(document), m_pDocument(document), m_pLink(link), m_pPage(link->GetPage()) {}
+    : TComparedModelChild(document), m_pLink(link), m_pPage(link->GetPage()) {}
 
 TQlxPdfNav_Link* TQlxPdfNav_Link::Create(TQlxPdf_Document* document,
                                          const ZAZ::CObjectPtr<CLinkAnnotation>& link) {
@@ -66,22 +66,6 @@ TQlxPdfNav_Link* TQlxPdfNav_Link::Create(TQlxPdf_Document* document,
     if (HasActionOfType(*l, "GoToE")) return new TQlxPdfNav_EmbeddedPdfLink(document, l);
     if (!l->GetDestination().IsEmpty()) return new TQlxPdfNav_InternalLink(document, l);
     return new TQlxPdfNav_Link(document, l);
-}
-
-bool TQlxPdfNav_Link::OnIsValid() const {
-    return m_pLink != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument) && IsOfKind();
-}
-
-bool TQlxPdfNav_Link::DoClose() {
-    m_pLink = nullptr;
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
-
-std::uint32_t TQlxPdfNav_Link::GetHashCode() const {
-    const CLinkAnnotation* link = m_pLink.Get();
-    return Crc32(0, &link, sizeof link);
 }
 
 bool TQlxPdfNav_InternalLink::IsOfKind() const {
@@ -97,13 +81,6 @@ bool TQlxPdfNav_EmbeddedPdfLink::IsOfKind() const {
 }
 
 // ---- Link lists ------------------------------------------------------------------------
-
-bool TQlxPdfNav_LinkList::DoClose() {
-    m_listed.clear();
-    m_pPage = nullptr;
-    m_pDocument = nullptr;
-    return true;
-}
 
 const std::vector<ZAZ::CObjectPtr<CLinkAnnotation>>& TQlxPdfNav_LinkList::GetListed() {
     const int held = m_pPage->GetCorePage().GetAnnotCount();

@@ -13,7 +13,7 @@
 // A link of a document, with the page it was on when the handle was made
 // (none for a link on no page). Handles over one link are equal whatever
 // their class; a handle is valid while its link is of the handle's kind.
-struct TQlxPdfNav_Link : CApiObject {
+struct TQlxPdfNav_Link : TComparedModelChild<TQlxPdfNav_Link> {
     TQlxPdfNav_Link(TQlxPdf_Document* document, PDF::CLinkAnnotation* link);
 
     // The handle of the class that the link's action or destination asks
@@ -21,22 +21,15 @@ struct TQlxPdfNav_Link : CApiObject {
     static TQlxPdfNav_Link* Create(TQlxPdf_Document* document,
                                    const ZAZ::CObjectPtr<PDF::CLinkAnnotation>& link);
 
-    bool OnIsValid() const override;
-    bool DoClose() override;
-    // Of the link's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfNav_Link* other) override { return other->m_pLink == m_pLink; }
+    bool OnIsValid() const override { return TComparedModelChild::OnIsValid() && IsOfKind(); }
 
     virtual TQlxPdfNav_LinkType GetLinkType() const { return QLX_LINK_LINK; }
     // Whether the link still is of this handle's kind.
     virtual bool IsOfKind() const { return true; }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CLinkAnnotation> m_pLink;
     ZAZ::CObjectPtr<PDF::CPage_new> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfNav_Link::m_pLink, &TQlxPdfNav_Link::m_pPage};
 };
 
 // A link to a destination that exists: an explicit one, or a name the
@@ -64,19 +57,19 @@ struct TQlxPdfNav_EmbeddedPdfLink : TQlxPdfNav_Link {
 // The links of a page that a host can follow. The list is filtered once
 // and again only when the page's annotations change, so that reading all
 // of them stays linear.
-struct TQlxPdfNav_LinkList : CApiObject {
+struct TQlxPdfNav_LinkList : TModelChild<TQlxPdfNav_LinkList> {
     TQlxPdfNav_LinkList(TQlxPdf_Document* document, ZAZ::CObjectPtr<PDF::GTL::CPage> page)
-        : CApiObject(document), m_pDocument(document), m_pPage(std::move(page)) {}
+        : TModelChild(document), m_pPage(std::move(page)) {}
 
-    bool OnIsValid() const override {
-        return m_pPage != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
+    bool DoClose() override {
+        m_listed.clear();
+        return TModelChild::DoClose();
     }
-    bool DoClose() override;
 
     const std::vector<ZAZ::CObjectPtr<PDF::CLinkAnnotation>>& GetListed();
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfNav_LinkList::m_pPage};
 
 private:
     std::vector<ZAZ::CObjectPtr<PDF::CLinkAnnotation>> m_listed;

@@ -15,57 +15,33 @@ using PDF::CMarkupAnnotation;
 
 // A markup annotation, or a reply, with the page it was on when the handle
 // was made.
-struct TQlxPdfAnnots_MarkupInfo : CApiObject {
+struct TQlxPdfAnnots_MarkupInfo : TComparedModelChild<TQlxPdfAnnots_MarkupInfo> {
     TQlxPdfAnnots_MarkupInfo(TQlxPdf_Document* document, CMarkupAnnotation* annotation)
-        : CApiObject(document),
-          m_pDocument(document),
-          m_pAnnotation(annotation),
-          m_pPage(annotation->GetPage()) {}
-
-    bool OnIsValid() const override {
-        return m_pAnnotation != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pAnnotation = nullptr;
-        m_pPage = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-    std::uint32_t GetHashCode() const override {
-        const CMarkupAnnotation* annotation = m_pAnnotation.Get();
-        return Crc32(0, &annotation, sizeof annotation);
-    }
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfAnnots_MarkupInfo* other) override { return other->m_pAnnotation == m_pAnnotation; }
+        : TComparedModelChild(document), m_pAnnotation(annotation), m_pPage(annotation->GetPage()) {}
 
     bool IsWritable() const { return m_pDocument->GetOutputDocument() != nullptr; }
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<CMarkupAnnotation> m_pAnnotation;
     ZAZ::CObjectPtr<PDF::CPage_new> m_pPage;
+    static constexpr std::tuple kHeld{&TQlxPdfAnnots_MarkupInfo::m_pAnnotation,
+                                      &TQlxPdfAnnots_MarkupInfo::m_pPage};
 };
 
 // The replies an annotation had when the list was made.
-struct TQlxPdfAnnots_MarkupInfoList : CApiObject {
+struct TQlxPdfAnnots_MarkupInfoList : TModelChild<TQlxPdfAnnots_MarkupInfoList> {
     TQlxPdfAnnots_MarkupInfoList(TQlxPdf_Document* document, CAnnotation* annotation, PDF::CPage_new* page)
-        : CApiObject(document), m_pDocument(document), m_pAnnotation(annotation), m_pPage(page) {}
+        : TModelChild(document), m_pAnnotation(annotation), m_pPage(page) {}
 
-    bool OnIsValid() const override {
-        return m_pAnnotation != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
     bool DoClose() override {
         m_replies.clear();
-        m_pAnnotation = nullptr;
-        m_pPage = nullptr;
-        m_pDocument = nullptr;
-        return true;
+        return TModelChild::DoClose();
     }
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<CAnnotation> m_pAnnotation;
     ZAZ::CObjectPtr<PDF::CPage_new> m_pPage;
     std::vector<ZAZ::CObjectPtr<CMarkupAnnotation>> m_replies;
+    static constexpr std::tuple kHeld{&TQlxPdfAnnots_MarkupInfoList::m_pAnnotation,
+                                      &TQlxPdfAnnots_MarkupInfoList::m_pPage};
 };
 
 namespace {
