@@ -76,11 +76,6 @@ bool AdmitTransparency(PDF::GTL::COutputDocument& document) {
     return true;
 }
 
-std::uint32_t TQlxPdfContent_ColorSpace::GetHashCode() const {
-    const PDF::CColorSpace* colorSpace = m_pColorSpace;
-    return Crc32(0, &colorSpace, sizeof colorSpace);
-}
-
 std::uint32_t TQlxPdfContent_Transparency::GetHashCode() const {
     return Crc32(Crc32(0, &m_blendMode, sizeof m_blendMode), &m_alpha, sizeof m_alpha);
 }

@@ -25,28 +25,13 @@ bool ForbidsTransparency(const PDF::CCompliance& compliance);
 bool AdmitTransparency(PDF::GTL::COutputDocument& document);
 
 // A colour space of a document, which keeps it alive until it closes.
-struct TQlxPdfContent_ColorSpace : CApiObject {
+struct TQlxPdfContent_ColorSpace : TComparedModelChild<TQlxPdfContent_ColorSpace> {
     TQlxPdfContent_ColorSpace(TQlxPdf_Document* document, PDF::CColorSpace* colorSpace)
-        : CApiObject(document), m_pDocument(document), m_pColorSpace(colorSpace) {}
+        : TComparedModelChild(document), m_pColorSpace(colorSpace) {}
 
-    bool OnIsValid() const override {
-        return m_pColorSpace != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pColorSpace = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-    // Of the colour space's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_ColorSpace* other) override { return other->m_pColorSpace == m_pColorSpace; }
-
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     // Not referenced: the document owns its colour spaces.
     PDF::CColorSpace* m_pColorSpace;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_ColorSpace::m_pColorSpace};
 };
 
 struct TQlxPdfContent_IccBasedColorSpace : TQlxPdfContent_ColorSpace {
@@ -60,13 +45,12 @@ struct TQlxPdfContent_IccBasedColorSpace : TQlxPdfContent_ColorSpace {
 };
 
 // A colour in a colour space of a document, with its alpha and blend mode.
-struct TQlxPdfContent_Paint : CApiObject {
+struct TQlxPdfContent_Paint : CDocumentChild {
     TQlxPdfContent_Paint(TQlxPdf_Document* document, const DOC::CPaint& paint)
-        : CApiObject(document), m_pDocument(document), m_paint(paint) {}
+        : CDocumentChild(document), m_paint(paint) {}
 
     bool OnIsValid() const override {
-        return m_pDocument != nullptr && IsUsableHandle(m_pDocument) && m_paint.m_pColorSpace != nullptr &&
-               m_paint.m_color.m_count > 0;
+        return IsDocumentOpen() && m_paint.m_pColorSpace != nullptr && m_paint.m_color.m_count > 0;
     }
     bool DoClose() override {
         m_paint = DOC::CPaint();
@@ -74,7 +58,6 @@ struct TQlxPdfContent_Paint : CApiObject {
         return true;
     }
 
-    TQlxPdf_Document* m_pDocument;
     DOC::CPaint m_paint;
 };
 

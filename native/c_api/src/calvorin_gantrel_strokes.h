@@ -7,16 +7,12 @@
 
 // The parameters P (DOC::CStrokeParams or DOC::CFillParams) of a document.
 template <class P>
-struct TPaintingParams : CApiObject {
-    TPaintingParams(TQlxPdf_Document* document, const DOC::CPaint& paint)
-        : CApiObject(document), m_pDocument(document) {
+struct TPaintingParams : CDocumentChild {
+    TPaintingParams(TQlxPdf_Document* document, const DOC::CPaint& paint) : CDocumentChild(document) {
         m_params.m_paint = paint;
     }
 
-    bool OnIsValid() const override {
-        return m_pDocument != nullptr && IsUsableHandle(m_pDocument) &&
-               m_params.m_paint.m_pColorSpace != nullptr;
-    }
+    bool OnIsValid() const override { return IsDocumentOpen() && m_params.m_paint.m_pColorSpace != nullptr; }
     // Back to the defaults, without paint.
     bool DoClose() override {
         m_params = P();
@@ -24,8 +20,6 @@ struct TPaintingParams : CApiObject {
         return true;
     }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     P m_params;
 };
 
