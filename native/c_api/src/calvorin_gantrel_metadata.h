@@ -12,26 +12,15 @@
 
 // What the metadata handles have in common: the metadata and the document
 // handle it was obtained from or made for, which is the parent.
-struct CMetadataHandle : CApiObject {
+struct CMetadataHandle : TModelChild<CMetadataHandle> {
     CMetadataHandle(TQlxPdf_Document* document, PDF::CMetadata* metadata)
-        : CApiObject(document), m_pDocument(document), m_pMetadata(metadata) {}
+        : TModelChild(document), m_pMetadata(metadata) {}
 
-    // Valid while it holds metadata and its document is open.
-    bool OnIsValid() const override {
-        return m_pMetadata != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    // Lets go of the metadata and the document.
-    bool DoClose() override {
-        m_pMetadata = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
     // Changes need a document being created.
     bool IsWritable() const { return m_pDocument->GetOutputDocument() != nullptr; }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::CMetadata> m_pMetadata;
+    static constexpr std::tuple kHeld{&CMetadataHandle::m_pMetadata};
 };
 
 struct TQlxPdf_Metadata : CMetadataHandle {
