@@ -9,21 +9,16 @@
 #include "zidive/gtl/gtlcontent.h"
 
 // A group of an output document, a child of its document handle.
-struct TQlxPdfContent_Group : CApiObject {
+struct TQlxPdfContent_Group : TModelChild<TQlxPdfContent_Group> {
     TQlxPdfContent_Group(TQlxPdf_Document* document, ZAZ::CObjectPtr<PDF::GTL::CGroup> group)
-        : CApiObject(document), m_pDocument(document), m_pGroup(std::move(group)) {}
+        : TModelChild(document), m_pGroup(std::move(group)) {}
 
-    bool OnIsValid() const override {
-        return m_pGroup != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
     // A group still waiting for its content is logged: it stays in the
     // document with an empty form.
     bool DoClose() override {
         if (m_pGroup != nullptr && m_pGroup->CanAddContentStream(false))
             CVRN_LOG_ERROR(ZAZ::Logging::sz_CApi, "Closing Group that has not been serialized yet.");
-        m_pGroup = nullptr;
-        m_pDocument = nullptr;
-        return true;
+        return TModelChild::DoClose();
     }
     // Of the form object's address, which equality compares.
     std::uint32_t GetHashCode() const override {
@@ -36,6 +31,6 @@ struct TQlxPdfContent_Group : CApiObject {
         return m_pGroup != nullptr && other->m_pGroup != nullptr && m_pGroup->Equals(other->m_pGroup.Get());
     }
 
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CGroup> m_pGroup;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_Group::m_pGroup};
 };

@@ -106,25 +106,17 @@ struct TQlxPdfStructure_NodeList : CApiObject {
     std::vector<cvrn::StructElem> m_children;
 };
 
-struct TQlxPdfStructure_RoleMap : CApiObject {
+struct TQlxPdfStructure_RoleMap : TModelChild<TQlxPdfStructure_RoleMap> {
     TQlxPdfStructure_RoleMap(TQlxPdf_Document* document, PDF::CObjectPtr map)
-        : CApiObject(document), m_pDocument(document), m_pMap(std::move(map)) {}
+        : TModelChild(document), m_pMap(std::move(map)) {}
 
-    bool OnIsValid() const override {
-        return m_pMap != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pMap = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
     using CApiObject::Equals;
     bool Equals(CApiObject* other) override { return other->Equals(this); }
     bool Equals(TQlxPdfStructure_RoleMap* other) override { return other->m_pMap.Get() == m_pMap.Get(); }
 
-    TQlxPdf_Document* m_pDocument;
     // The dictionary itself, never a reference to it: positions are its own.
     PDF::CObjectPtr m_pMap;
+    static constexpr std::tuple kHeld{&TQlxPdfStructure_RoleMap::m_pMap};
 };
 
 // Tags and role-map entries are UTF-8 in the file whatever the variant, so
