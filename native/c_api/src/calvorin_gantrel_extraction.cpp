@@ -133,11 +133,6 @@ size_t CopyExpression(const std::string& expression, Unit* buffer, size_t size, 
 
 }  // namespace
 
-std::uint32_t TQlxPdfContent_ContentElement::GetHashCode() const {
-    const PDF::Edit::CElement* element = m_pElement;
-    return Crc32(0, &element, sizeof element);
-}
-
 std::uint32_t TQlxPdfContent_OptionalContentMembership::GetHashCode() const {
     const PDF::Edit::CElement* element = m_pElement;
     return Crc32(0, &element, sizeof element);

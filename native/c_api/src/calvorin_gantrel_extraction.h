@@ -15,23 +15,13 @@
 
 // The element source over one content, a child of the content's document
 // handle.
-struct TQlxPdfContent_ContentExtractor : CApiObject {
+struct TQlxPdfContent_ContentExtractor : TModelChild<TQlxPdfContent_ContentExtractor> {
     TQlxPdfContent_ContentExtractor(TQlxPdf_Document* document,
                                     ZAZ::CObjectPtr<PDF::Edit::CContentExtractor> source)
-        : CApiObject(document), m_pDocument(document), m_pSource(std::move(source)) {}
+        : TModelChild(document), m_pSource(std::move(source)) {}
 
-    bool OnIsValid() const override {
-        return m_pSource != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pSource = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::Edit::CContentExtractor> m_pSource;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_ContentExtractor::m_pSource};
 };
 
 // A walk over an extractor's elements; the extractor's reading position is
@@ -54,29 +44,13 @@ struct TQlxPdfContent_ContentExtractorIterator : CApiObject {
 
 // One content element, a child of the document handle it belongs to. Handles
 // over one element are equal and hash alike, whatever their kind.
-struct TQlxPdfContent_ContentElement : CApiObject {
+struct TQlxPdfContent_ContentElement
+    : TComparedModelChild<TQlxPdfContent_ContentElement, TEmptyEquality::eDiffer> {
     TQlxPdfContent_ContentElement(TQlxPdf_Document* document, ZAZ::CObjectPtr<PDF::Edit::CElement> element)
-        : CApiObject(document), m_pDocument(document), m_pElement(std::move(element)) {}
+        : TComparedModelChild(document), m_pElement(std::move(element)) {}
 
-    bool OnIsValid() const override {
-        return m_pElement != nullptr && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
-    bool DoClose() override {
-        m_pElement = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-    // Of the element's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_ContentElement* other) override {
-        return m_pElement != nullptr && m_pElement.Get() == other->m_pElement.Get();
-    }
-
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::Edit::CElement> m_pElement;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_ContentElement::m_pElement};
 };
 
 // The kinds, each over an element of its kind (CreateContentElement picks
