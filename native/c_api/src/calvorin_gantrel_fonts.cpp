@@ -84,6 +84,16 @@ TQlxPdfContent_Font* UsableFont(ZAZ::CLastErrorSetter& lastError, TQlxPdfContent
     return nullptr;
 }
 
+// The base name of a usable font; null with code 2 stored for an unusable
+// handle, with code 16 for a font without name.
+const unsigned short* BaseNameOf(ZAZ::CLastErrorSetter& lastError, TQlxPdfContent_Font* font) {
+    if (UsableFont(lastError, font) == nullptr) return nullptr;
+    const unsigned short* name = font->GetBaseName();
+    if (name != nullptr && name[0] != 0) return name;
+    lastError = Failure(QLX_ERROR_CORRUPT);
+    return nullptr;
+}
+
 // A metric of a usable font, else code 2 and 0.
 template <class Metric>
 double MetricOf(TQlxPdfContent_Font* font, Metric&& metric) {
@@ -99,11 +109,6 @@ std::uint32_t TQlxPdfContent_Text::GetHashCode() const {
     const void* text = m_pText != nullptr ? static_cast<const void*>(m_pText.Get()) : m_pElement.Get();
     if (text == nullptr) return CApiObject::GetHashCode();
     return Crc32(0, &text, sizeof text);
-}
-
-std::uint32_t TQlxPdfContent_CreatedFont::GetHashCode() const {
-    const PDF::CFont* font = m_pFont;
-    return Crc32(0, &font, sizeof font);
 }
 
 const unsigned short* WithoutSubsetTag(const ZAZ::CBasicString<unsigned short>& name) {
@@ -219,12 +224,8 @@ QLX_EXPORT TQlxPdfContent_Font* QlxPdfContent_Font_CreateFromSystemA(TQlxPdf_Doc
 QLX_EXPORT size_t QlxPdfContent_Font_GetBaseFontW(TQlxPdfContent_Font* font, unsigned short* buffer,
                                                   size_t size) {
     ZAZ::CLastErrorSetter lastError;
-    if (UsableFont(lastError, font) == nullptr) return 0;
-    const unsigned short* name = font->GetBaseName();
-    if (name == nullptr || name[0] == 0) {
-        lastError = Failure(QLX_ERROR_CORRUPT);
-        return 0;
-    }
+    const unsigned short* name = BaseNameOf(lastError, font);
+    if (name == nullptr) return 0;
     const std::size_t length = WriteTextW(name, buffer, size);
     if (length == 0) lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
     return length;
@@ -232,13 +233,8 @@ QLX_EXPORT size_t QlxPdfContent_Font_GetBaseFontW(TQlxPdfContent_Font* font, uns
 
 QLX_EXPORT size_t QlxPdfContent_Font_GetBaseFontA(TQlxPdfContent_Font* font, char* buffer, size_t size) {
     ZAZ::CLastErrorSetter lastError;
-    if (UsableFont(lastError, font) == nullptr) return 0;
-    const unsigned short* name = font->GetBaseName();
-    if (name == nullptr || name[0] == 0) {
-        lastError = Failure(QLX_ERROR_CORRUPT);
-        return 0;
-    }
-    return WriteTextA(name, buffer, size);
+    const unsigned short* name = BaseNameOf(lastError, font);
+    return name != nullptr ? WriteTextA(name, buffer, size) : 0;
 }
 
 QLX_EXPORT bool QlxPdfContent_Font_GetWeight(TQlxPdfContent_Font* font, int32_t* weight) {

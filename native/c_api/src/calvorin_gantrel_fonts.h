@@ -20,11 +20,11 @@ class CFont;
 // The handles below ask their document (a pointer of their own, which the
 // document clears when it closes its children) whether it is open, without
 // the type test a host's handle needs: text is laid out a call per run.
-struct TQlxPdfContent_Text : CApiObject {
+struct TQlxPdfContent_Text : CDocumentChild {
     TQlxPdfContent_Text(TQlxPdf_Document* document, PDF::GTL::CText* text)
-        : CApiObject(document), m_pDocument(document), m_pText(text) {}
+        : CDocumentChild(document), m_pText(text) {}
     TQlxPdfContent_Text(TQlxPdf_Document* document, PDF::Edit::CTextElement* element)
-        : CApiObject(document), m_pDocument(document), m_pElement(element) {}
+        : CDocumentChild(document), m_pElement(element) {}
 
     bool OnIsValid() const override {
         return (m_pText != nullptr || m_pElement != nullptr) && m_pDocument != nullptr &&
@@ -46,8 +46,6 @@ struct TQlxPdfContent_Text : CApiObject {
         return m_pElement != nullptr && m_pElement.Get() == other->m_pElement.Get();
     }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     // One of the two: a generated text, or an extracted text element.
     ZAZ::CObjectPtr<PDF::GTL::CText> m_pText;
     ZAZ::CObjectPtr<PDF::Edit::CTextElement> m_pElement;
@@ -59,8 +57,8 @@ const unsigned short* WithoutSubsetTag(const ZAZ::CBasicString<unsigned short>& 
 
 // A font of a document and its metrics. Metrics scaled by the font's scale
 // are in units of the font size.
-struct TQlxPdfContent_Font : CApiObject {
-    explicit TQlxPdfContent_Font(TQlxPdf_Document* document) : CApiObject(document), m_pDocument(document) {}
+struct TQlxPdfContent_Font : CDocumentChild {
+    using CDocumentChild::CDocumentChild;
 
     // Whether text can be generated in it.
     virtual bool IsCreatedFont() const = 0;
@@ -77,31 +75,16 @@ struct TQlxPdfContent_Font : CApiObject {
     // Writes the raw leading; true, the leading scaled, when it is above 0.
     virtual bool GetLeading(double& leading) = 0;
     virtual bool IsEmbedded() = 0;
-
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
 };
 
-// A font made for a document being created, which owns it.
-struct TQlxPdfContent_CreatedFont : TQlxPdfContent_Font {
-    TQlxPdfContent_CreatedFont(TQlxPdf_Document* document, PDF::CFont* font)
-        : TQlxPdfContent_Font(document), m_pFont(font) {}
+// The base of a font class Self: handles over one font object are equal.
+template <class Self>
+using TFontOf = TComparedModelChild<Self, TEmptyEquality::eDiffer, TParentTest::eOpen, TQlxPdfContent_Font>;
 
-    bool OnIsValid() const override {
-        return m_pFont != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
-    }
-    bool DoClose() override {
-        m_pFont = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-    // Of the font object's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_CreatedFont* other) override {
-        return m_pFont != nullptr && m_pFont == other->m_pFont;
-    }
+// A font made for a document being created, which owns it.
+struct TQlxPdfContent_CreatedFont : TFontOf<TQlxPdfContent_CreatedFont> {
+    TQlxPdfContent_CreatedFont(TQlxPdf_Document* document, PDF::CFont* font)
+        : TComparedModelChild(document), m_pFont(font) {}
 
     bool IsCreatedFont() const override { return true; }
     const unsigned short* GetBaseName() override;
@@ -116,27 +99,18 @@ struct TQlxPdfContent_CreatedFont : TQlxPdfContent_Font {
 
     // Not referenced: the document owns its fonts.
     PDF::CFont* m_pFont;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_CreatedFont::m_pFont};
 
 private:
     ZAZ::CBasicString<unsigned short> m_baseName;
 };
 
 // A generator writing into a text, in created fonts of the text's document.
-struct TQlxPdfContent_TextGenerator : CApiObject {
+// Closing it, the text keeps what was shown.
+struct TQlxPdfContent_TextGenerator : TModelChild<TQlxPdfContent_TextGenerator, TParentTest::eOpen> {
     TQlxPdfContent_TextGenerator(TQlxPdf_Document* document, PDF::GTL::CTextGenerator* generator)
-        : CApiObject(document), m_pDocument(document), m_pGenerator(generator) {}
+        : TModelChild(document), m_pGenerator(generator) {}
 
-    bool OnIsValid() const override {
-        return m_pGenerator != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
-    }
-    // The text keeps what was shown.
-    bool DoClose() override {
-        m_pGenerator = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CTextGenerator> m_pGenerator;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_TextGenerator::m_pGenerator};
 };

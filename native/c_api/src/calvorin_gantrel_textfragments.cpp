@@ -131,7 +131,7 @@ bool TQlxPdfContent_Glyph::Equals(TQlxPdfContent_Glyph* other) {
 }
 
 TQlxPdfContent_ExtractedFont::TQlxPdfContent_ExtractedFont(TQlxPdf_Document* document, DOC::IFont* font)
-    : TQlxPdfContent_Font(document), m_pFont(font) {
+    : TComparedModelChild(document), m_pFont(font) {
     if (font == nullptr) return;
     ZAZ::CBasicString<unsigned short> name;
     font->GetName(name);
@@ -145,11 +145,6 @@ TQlxPdfContent_ExtractedFont::TQlxPdfContent_ExtractedFont(TQlxPdf_Document* doc
     } catch (const ZAZ::IError*) {
     } catch (ZAZ::IError&) {
     }
-}
-
-std::uint32_t TQlxPdfContent_ExtractedFont::GetHashCode() const {
-    const DOC::IFont* font = m_pFont;
-    return Crc32(0, &font, sizeof font);
 }
 
 double TQlxPdfContent_ExtractedFont::GetCharacterWidth(int code) {

@@ -12,23 +12,16 @@
 
 // A fragment shared with the text element it came from: a removal through
 // one handle is seen through every other and by the element.
-struct TQlxPdfContent_TextFragment : CApiObject {
+struct TQlxPdfContent_TextFragment : TModelChild<TQlxPdfContent_TextFragment, TParentTest::eOpen> {
     TQlxPdfContent_TextFragment(TQlxPdf_Document* document, PDF::Edit::CTextFragment* fragment)
-        : CApiObject(document), m_pDocument(document), m_pFragment(fragment) {}
+        : TModelChild(document), m_pFragment(fragment) {}
 
     bool OnIsValid() const override {
-        return m_pFragment != nullptr && m_pFragment->GetParams() != nullptr && m_pDocument != nullptr &&
-               m_pDocument->OnIsValid();
-    }
-    bool DoClose() override {
-        m_pFragment = nullptr;
-        m_pDocument = nullptr;
-        return true;
+        return TModelChild::OnIsValid() && m_pFragment->GetParams() != nullptr;
     }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::Edit::CTextFragment> m_pFragment;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_TextFragment::m_pFragment};
 };
 
 // A value: the glyph's record, its text and its fragment's writing mode as
@@ -52,25 +45,9 @@ struct TQlxPdfContent_Glyph : CApiObject {
 // A font of an opened document as a fragment shows it, with its name,
 // metrics and widths read once. Metrics times the scale are fractions of
 // the font size.
-struct TQlxPdfContent_ExtractedFont : TQlxPdfContent_Font {
+struct TQlxPdfContent_ExtractedFont : TFontOf<TQlxPdfContent_ExtractedFont> {
     // A null font gives a handle that is never valid.
     TQlxPdfContent_ExtractedFont(TQlxPdf_Document* document, DOC::IFont* font);
-
-    bool OnIsValid() const override {
-        return m_pFont != nullptr && m_pDocument != nullptr && m_pDocument->OnIsValid();
-    }
-    bool DoClose() override {
-        m_pFont = nullptr;
-        m_pDocument = nullptr;
-        return true;
-    }
-    // Of the font object's address.
-    std::uint32_t GetHashCode() const override;
-    using CApiObject::Equals;
-    bool Equals(CApiObject* other) override { return other->Equals(this); }
-    bool Equals(TQlxPdfContent_ExtractedFont* other) override {
-        return m_pFont != nullptr && m_pFont.Get() == other->m_pFont.Get();
-    }
 
     bool IsCreatedFont() const override { return false; }
     const unsigned short* GetBaseName() override { return m_baseName; }
@@ -86,6 +63,7 @@ struct TQlxPdfContent_ExtractedFont : TQlxPdfContent_Font {
     bool IsEmbedded() override { return m_pFont->IsEmbedded(); }
 
     ZAZ::CObjectPtr<DOC::IFont> m_pFont;
+    static constexpr std::tuple kHeld{&TQlxPdfContent_ExtractedFont::m_pFont};
 
 private:
     ZAZ::CBasicString<unsigned short> m_baseName;
