@@ -85,6 +85,18 @@ CAPIError* AdmitCopy(unsigned word, GTL::COutputDocument& target, GTL::CInputDoc
     return nullptr;
 }
 
+GTL::COutputDocument* MergedCopyTarget(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Document& target,
+                                       TQlxPdf_Document& source) {
+    GTL::COutputDocument* output = target.GetOutputDocument();
+    if (output == nullptr)
+        return Refused<GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+    GTL::CInputDocument* input = source.GetInputDocument();
+    if (input == nullptr) return Refused<GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!output->MergeCompliance(input))
+        return Refused<GTL::COutputDocument*>(lastError, QLX_ERROR_CONFORMANCE);
+    return output;
+}
+
 // ---- The options handle --------------------------------------------------------------
 
 namespace {

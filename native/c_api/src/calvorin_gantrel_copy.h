@@ -17,3 +17,22 @@ unsigned CreateGroupCopyOptions(const TQlxPdf_PageCopyOptions* options);
 // structure kind and version the copy needs), else the error to report,
 // with nothing changed.
 CAPIError* AdmitCopy(unsigned word, PDF::GTL::COutputDocument& target, PDF::GTL::CInputDocument& source);
+
+// The output document of target that a copy of an object of source's
+// document goes into, once target is created (else refused with code 3 and
+// "The document is not writable."), source's document is opened (else code
+// 3) and its conformance merges with target's (else the conformance code);
+// null with the refusal stored otherwise.
+PDF::GTL::COutputDocument* MergedCopyTarget(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Document& target,
+                                            TQlxPdf_Document& source);
+
+// The same for the object of a handle of type H, after both handles are
+// found usable (else code 3).
+template <class H>
+PDF::GTL::COutputDocument* CopyTarget(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Document* target, H* source) {
+    if (!IsUsableHandle(target) || !IsUsableHandle(source)) {
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT);
+        return nullptr;
+    }
+    return MergedCopyTarget(lastError, *target, *source->m_pDocument);
+}

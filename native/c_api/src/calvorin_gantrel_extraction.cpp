@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "calvorin_gantrel_content.h"
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_factories.h"
 #include "calvorin_gantrel_failures.h"
@@ -82,23 +83,6 @@ bool IsUsableKind(ZAZ::CLastErrorSetter& lastError, K* element) {
 
 void CopyRectangle(const ZAZ::CRect& from, TQlxGeomReal_Rectangle& to) {
     to = {from.left, from.bottom, from.right, from.top};
-}
-
-// The checks both copies make, in their order; the output document to copy
-// into, or null with the refusal stored.
-PDF::GTL::COutputDocument* CopyTarget(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Document* target,
-                                      TQlxPdfContent_ContentElement* element) {
-    if (!IsUsableHandle(target) || !IsUsableHandle(element))
-        return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
-    if (output == nullptr)
-        return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT,
-                                                   g_szErrorDocReadOnly);
-    PDF::GTL::CInputDocument* input = element->m_pDocument->GetInputDocument();
-    if (input == nullptr) return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!output->MergeCompliance(input))
-        return Refused<PDF::GTL::COutputDocument*>(lastError, QLX_ERROR_CONFORMANCE);
-    return output;
 }
 
 // A copy of the path element's stroke or fill parameters (member) as a new

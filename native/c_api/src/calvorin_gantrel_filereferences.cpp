@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_date.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_filereference.h"
@@ -312,17 +313,12 @@ QLX_EXPORT bool QlxPdf_FileReference_GetData(TQlxPdf_FileReference* file,
 
 QLX_EXPORT TQlxPdf_FileReference* QlxPdf_FileReference_Copy(TQlxPdf_Document* target,
                                                             TQlxPdf_FileReference* file) {
-    using R = TQlxPdf_FileReference*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(target) || !IsUsableHandle(file))
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
-    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    PDF::GTL::CInputDocument* source = file->m_pDocument->GetInputDocument();
-    if (source == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!output->MergeCompliance(source)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
-    const ZAZ::CObjectPtr<PDF::CEmbeddedFile> copy = output->CopyEmbeddedFile(source, file->m_pFile);
-    if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+    PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, file);
+    if (output == nullptr) return nullptr;
+    const ZAZ::CObjectPtr<PDF::CEmbeddedFile> copy =
+        output->CopyEmbeddedFile(file->m_pDocument->GetInputDocument(), file->m_pFile);
+    if (copy == nullptr) return Refused<TQlxPdf_FileReference*>(lastError, QLX_ERROR_IO);
     return HandedOut(new TQlxPdf_FileReference(target, copy.Get()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_date.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_stream_adapter.h"
@@ -126,17 +127,12 @@ QLX_EXPORT TQlxPdf_Metadata* QlxPdf_Metadata_Create(TQlxPdf_Document* document,
 }
 
 QLX_EXPORT TQlxPdf_Metadata* QlxPdf_Metadata_Copy(TQlxPdf_Document* target, TQlxPdf_Metadata* metadata) {
-    using R = TQlxPdf_Metadata*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(target) || !IsUsableHandle(metadata))
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = target->GetOutputDocument();
-    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    PDF::GTL::CInputDocument* source = metadata->m_pDocument->GetInputDocument();
-    if (source == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!output->MergeCompliance(source)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
-    const ZAZ::CObjectPtr<PDF::CMetadata> copy = output->CopyMetadata(source, metadata->m_pMetadata.Get());
-    if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+    PDF::GTL::COutputDocument* output = CopyTarget(lastError, target, metadata);
+    if (output == nullptr) return nullptr;
+    const ZAZ::CObjectPtr<PDF::CMetadata> copy =
+        output->CopyMetadata(metadata->m_pDocument->GetInputDocument(), metadata->m_pMetadata.Get());
+    if (copy == nullptr) return Refused<TQlxPdf_Metadata*>(lastError, QLX_ERROR_IO);
     return HandOut(target, copy.Get());
 }
 

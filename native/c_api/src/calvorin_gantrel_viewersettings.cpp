@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_factories.h"
 #include "calvorin_gantrel_failures.h"
@@ -290,16 +291,10 @@ QLX_EXPORT bool QlxPdfNav_ViewerSettings_SetDisplayDocumentTitle(TQlxPdfNav_View
 
 QLX_EXPORT TQlxPdfNav_ViewerSettings* QlxPdfNav_ViewerSettings_Copy(TQlxPdf_Document* document,
                                                                     TQlxPdfNav_ViewerSettings* settings) {
-    using R = TQlxPdfNav_ViewerSettings*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document) || !IsUsableHandle(settings))
-        return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    PDF::GTL::CInputDocument* input = settings->m_pDocument->GetInputDocument();
-    if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!output->MergeCompliance(input)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
-    PDF::CObjectPtr copy = output->CopyViewerSettings(input);
-    if (copy == nullptr) return Refused<R>(lastError, QLX_ERROR_IO);
+    PDF::GTL::COutputDocument* output = CopyTarget(lastError, document, settings);
+    if (output == nullptr) return nullptr;
+    PDF::CObjectPtr copy = output->CopyViewerSettings(settings->m_pDocument->GetInputDocument());
+    if (copy == nullptr) return Refused<TQlxPdfNav_ViewerSettings*>(lastError, QLX_ERROR_IO);
     return HandedOut(new TQlxPdfNav_ViewerSettings(document, std::move(copy)));
 }
