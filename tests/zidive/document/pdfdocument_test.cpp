@@ -270,6 +270,8 @@ TEST(Document, OpensClosesAndReopens) {
     EXPECT_EQ(document.GetPageCount(), 0);
     EXPECT_FALSE(document.Open(Testing::Memory("not a pdf"), CTextString(), false));
     EXPECT_FALSE(document.IsOpen());
+    EXPECT_FALSE(document.Open(nullptr, CTextString(), false));  // its own file is not open
+    EXPECT_FALSE(document.IsOpen());
 
     const CByteStreamPtr first = Testing::Memory(OnePage(""));
     ASSERT_TRUE(document.Open(first, CTextString(), false));
@@ -298,6 +300,10 @@ TEST(Document, OpensClosesAndReopens) {
     EXPECT_TRUE(document.Close());
     EXPECT_FALSE(document.IsOpen());
     EXPECT_EQ(listener.closed, 2);
+    EXPECT_EQ(document.GetPageCount(), 0);
+    ASSERT_TRUE(document.Open(second, CTextString(), false));
+    EXPECT_FALSE(document.Open(nullptr, CTextString(), false));  // closes its file, opens nothing
+    EXPECT_FALSE(document.IsOpen());
     EXPECT_EQ(document.GetPageCount(), 0);
 }
 
@@ -338,6 +344,8 @@ TEST(Document, LentFileStaysOpen) {
         EXPECT_EQ(document.GetPageCount(), 1);
         EXPECT_TRUE(document.Close());
         EXPECT_FALSE(document.IsOpen());
+        EXPECT_TRUE(document.Open(nullptr, CTextString(), false));  // reads the lent file again
+        EXPECT_EQ(document.GetPageCount(), 1);
     }
     EXPECT_TRUE(file.IsOpen());
 }

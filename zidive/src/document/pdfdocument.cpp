@@ -120,7 +120,10 @@ bool CDocument::DoOpen(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*
         m_pCatalog = m_pFile->GetRoot();
         if (!OpenCollection(password)) return false;
     } else {
+        // Without a stream the file must already be open: a file that is not
+        // has no catalog, and the document stays unopened.
         m_pCatalog = m_pFile->GetRoot();
+        if (m_pCatalog == nullptr) return false;
     }
     LoadOptionalContent();
     CreatePageTree(forUpdate);
@@ -128,7 +131,7 @@ bool CDocument::DoOpen(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*
         const CObjectPtr files = Entry(Entry(m_pCatalog, "Names"), "EmbeddedFiles");
         m_embeddedFilesTree.Load(files.Get());
     }
-    return m_pCatalog != nullptr || stream == nullptr;
+    return m_pCatalog != nullptr;
 }
 
 bool CDocument::OpenFileOn(IByteStream* stream, const ZAZ::CObjectArray<IByteStream*>& annotationStreams,
