@@ -493,9 +493,12 @@ CObjectPtr<IByteStream> Fetch(const char* name, CURL& url, IErrorContext* contex
 
 }  // namespace
 
+// A resource name comes from a document or its host: one that is missing or
+// empty names nothing, and must not make the library read its process's
+// standard input, which a file stream without a path would.
 IByteStream* CURLStream::Create(const char* name, IErrorContext* context) {
-    if (name == nullptr || std::strncmp(name, "http:", 5) != 0)
-        return new CFileStream(name, CFileStream::eRead, context);
+    if (name == nullptr || *name == '\0') return new CFileStream(-1, CFileStream::eRead, false);
+    if (std::strncmp(name, "http:", 5) != 0) return new CFileStream(name, CFileStream::eRead, context);
     CURL url(name);
     CObjectPtr<IByteStream> body = Fetch(name, url, context);
     return new CDelegateFilter(body, url.GetUrl());

@@ -491,6 +491,14 @@ TEST_F(UrlStreamTest, OtherNamesOpenLocalFiles) {
     CLogCapture log;
     EXPECT_FALSE(Fetch("https://127.0.0.1/x")->IsValid());
     EXPECT_EQ(OnlyError().GetErrorCode(), static_cast<TPDFErrorCode>(ENOENT));
+    handler.errors.clear();
+
+    // No name is no file, never the standard input of the process.
+    for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+        CObjectPtr<IByteStream> none(CURLStream::Create(name, &handler));
+        EXPECT_FALSE(none->IsValid());
+        EXPECT_EQ(none->GetFileName(), nullptr);
+    }
 }
 
 }  // namespace
