@@ -233,6 +233,44 @@ for annot in pdf.pages[1].Annots:
     EXPECT_EQ(Testing::RunPython(script, "'" + Saved(merged, "hide.pdf") + "'"), "/Hide agree\n");
 }
 
+// pikepdf's list of the named fields under /Fields, each with the number
+// of its widgets that the pages hold, sorted.
+std::string ListedFields(const std::string& bytes) {
+    static const char* script = R"(
+import pikepdf, sys
+pdf = pikepdf.open(sys.argv[1])
+shown = {annot.objgen for page in pdf.pages for annot in page.obj.get("/Annots", [])}
+names, nodes = [], list(pdf.Root.AcroForm.get("/Fields", []))
+while nodes:
+    node = nodes.pop()
+    kids = list(node.get("/Kids", []))
+    nodes += kids
+    widgets = [node] if "/Subtype" in node else [kid for kid in kids if "/T" not in kid]
+    if "/T" in node:
+        names.append("%s:%d" % (node.T, sum(w.objgen in shown for w in widgets)))
+print(" ".join(sorted(names)))
+)";
+    return Testing::RunPython(script, "'" + Saved(bytes, "listed.pdf") + "'");
+}
+
+TEST(SplMrgFormsTest, RemovedFieldsLeaveNoEntryInTheForm) {
+    if (!HasOracles()) GTEST_SKIP() << "needs pikepdf and qpdf";
+    const struct {
+        unsigned flags;
+        const char* listed;
+    } cases[] = {
+        {kFields, "agree:1 both:1 name:1 unsigned:1\n"},
+        {CSplMrgCopier::kCopyFormFields, "agree:1 both:1 name:1\n"},
+        {CSplMrgCopier::kCopyUnsignedSignatures, "unsigned:1\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.flags);
+        const std::string merged = Merge({{"form.pdf", 1, 1}}, test.flags);
+        ASSERT_FALSE(merged.empty());
+        EXPECT_EQ(ListedFields(merged), test.listed);
+    }
+}
+
 TEST(SplMrgFormsTest, pdftkReadsTheMergedFields) {
     if (!Testing::Succeeds("pdftk --version")) GTEST_SKIP() << "needs pdftk";
     const std::string merged = Merge({{"form.pdf"}, {"form_other.pdf"}, {"hyperref.bin"}}, kFields);

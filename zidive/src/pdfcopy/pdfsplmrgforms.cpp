@@ -304,7 +304,12 @@ bool CSplMrgCopier::OnCopyFormFieldWidget(const CFieldPath& path, const CObjectP
             ZAZ::IErrorContext::ReportError(this, new ZAZ::CError(kSignatureNotCopied));
             return false;
         }
-        if ((m_nFlags & kFlattenFormFields) != 0) return false;
+        // The widget of an unsigned signature travels only with its own bit,
+        // and its field with it: a field whose widget stays behind would be
+        // listed with nothing on the pages to show for it.
+        if ((m_nFlags & kFlattenFormFields) != 0 || (m_nFlags & kCopyUnsignedSignatures) == 0) return false;
+    } else if ((m_nFlags & (kCopyFormFields | kFlattenFormFields)) == 0) {
+        return false;  // other fields are removed with their widgets
     }
     CFormFieldArray* level = FieldLevel(path, fieldDepth);
     if (level == nullptr) return false;
