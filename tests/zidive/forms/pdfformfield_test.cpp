@@ -180,6 +180,29 @@ TEST(FormFieldTree, LookupFollowsDottedNames) {
     EXPECT_EQ(root->Lookup(nullptr), root);
 }
 
+// A host can nest sub forms far deeper than a file may: looking up,
+// committing and letting go of such a tree take no call stack per level.
+TEST(FormFieldTree, AHundredThousandLevelsAreLookedUpAndCommitted) {
+    constexpr int kLevels = 100000;
+    const ZAZ::CObjectPtr<CSubForm> top(new CSubForm(nullptr, CObjectPtr(new CDictionaryObject()).Get()));
+    CSubForm* form = top.Get();
+    std::u16string name;
+    for (int level = 0; level < kLevels; ++level) {
+        const ZAZ::CObjectPtr<CSubForm> child(
+            new CSubForm(nullptr, CObjectPtr(new CDictionaryObject()).Get()));
+        const std::u16string part = U(std::to_string(level).c_str());
+        ASSERT_EQ(form->AddChild(W(part), child.Get()), 0);
+        form = child.Get();
+        name += (level == 0 ? u"" : u".") + part;
+    }
+    EXPECT_EQ(top->Lookup(W(name)), form);
+    EXPECT_EQ(top->Commit(), top->GetObject());
+    EXPECT_FALSE(form->IsModified());
+    EXPECT_FALSE(form->GetParent()->IsModified());
+    EXPECT_NE(form->GetObject()->GetEntry("T"), nullptr);
+    EXPECT_EQ(form->GetObject()->GetEntry("Parent").Get(), form->GetParent()->GetObject());
+}
+
 TEST(FormFieldTree, AddChildAnswersItsCodes) {
     CUpdatedDocument file(Form());
     ASSERT_TRUE(file.opened);

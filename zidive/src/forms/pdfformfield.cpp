@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "forms/pdfformtext.h"
 #include "object/pdfvalueaccess.h"
@@ -169,12 +171,15 @@ bool CFormField::Load() {
 }
 
 PDF::CObject* CFormField::Commit() {
+    return CommitOwnEntries(GetInheritedAttr("Ff"));
+}
+
+PDF::CObject* CFormField::CommitOwnEntries(const CObjectPtr& inherited) {
     PDF::CObject* dictionary = GetObject();
     if (dictionary == nullptr || !IsModified()) return dictionary;
     dictionary->AddEntry("T", FieldTextObject(m_identifier));
     if (!m_displayName.empty()) dictionary->AddEntry("TU", FieldTextObject(m_displayName));
     if (!m_exportName.empty()) dictionary->AddEntry("TM", FieldTextObject(m_exportName));
-    const CObjectPtr inherited = GetInheritedAttr("Ff");
     if (inherited != nullptr ? inherited->GetIntegerValue() != m_nFlags : m_nFlags != 0)
         dictionary->AddEntry("Ff", new CIntegerObject(m_nFlags));
     if (m_pDA != nullptr) dictionary->AddEntry("DA", new CStringObject(m_pDA->GetDA()));
@@ -262,10 +267,61 @@ CFormField* CSubForm::Lookup(const unsigned short* name) {
     }
 }
 
+// A deep tree is let go without a destructor running inside another: the
+// children of every sub form held only here are taken out of it, level by
+// level, and the levels are released deepest first, so that a dictionary
+// naming its parent's goes before that one too.
+CSubForm::~CSubForm() {
+    std::vector<ZAZ::CIObjectArray> levels;
+    levels.push_back(std::move(m_aChildren));
+    for (std::size_t taken = 0; taken < levels.size(); ++taken) {
+        for (int index = 0; index < levels[taken].size(); ++index) {
+            auto* form = dynamic_cast<CSubForm*>(levels[taken][index]);
+            if (form != nullptr && form->OnGetRefCount() == 1) levels.push_back(std::move(form->m_aChildren));
+        }
+    }
+    while (!levels.empty()) levels.pop_back();
+}
+
+bool CSubForm::IsUncommitted(const CFormField* field) {
+    return field->GetObject() != nullptr && field->IsModified();
+}
+
 PDF::CObject* CSubForm::Commit() {
-    if (GetObject() == nullptr || !IsModified()) return GetObject();
-    for (int index = 0; index < GetChildCount(); ++index) GetChild(index)->Commit();
+    if (!IsUncommitted(this)) return GetObject();
+    CommitDescendants();
     return CFormField::Commit();
+}
+
+// The children before their parent, as a commit of each sub form in turn
+// would, with a stack of our own, so that the depth of a tree built by a
+// host costs no call stack. Ancestors are committed after their
+// descendants, so the Ff a node inherits is read once on the way down.
+void CSubForm::CommitDescendants() {
+    struct CLevel {
+        CSubForm* form;
+        CObjectPtr inheritedFlags;
+        int next;
+    };
+    std::vector<CLevel> levels{{this, GetInheritedAttr("Ff"), 0}};
+    while (!levels.empty()) {
+        CLevel& level = levels.back();
+        if (level.next == level.form->GetChildCount()) {
+            CSubForm* done = level.form;
+            const CObjectPtr flags = std::move(level.inheritedFlags);
+            levels.pop_back();
+            if (!levels.empty()) done->CommitOwnEntries(flags);
+            continue;
+        }
+        CFormField* child = level.form->GetChild(level.next++);
+        if (child == nullptr) continue;
+        if (child->GetFieldType() != eFormSubForm) {
+            child->Commit();
+        } else if (IsUncommitted(child)) {
+            const CObjectPtr own = Entry(child->GetObject(), "Ff");
+            levels.push_back({static_cast<CSubForm*>(child), own != nullptr ? own : level.inheritedFlags, 0});
+        }
+    }
 }
 
 PDF::CObject* CSubForm::Store() {
@@ -297,8 +353,8 @@ CFormFieldRoot::~CFormFieldRoot() {
 }
 
 PDF::CObject* CFormFieldRoot::Commit() {
-    if (GetObject() == nullptr || !IsModified()) return GetObject();
-    for (int index = 0; index < GetChildCount(); ++index) GetChild(index)->Commit();
+    if (!IsUncommitted(this)) return GetObject();
+    CommitDescendants();
     SetModified(false);
     return GetObject();
 }

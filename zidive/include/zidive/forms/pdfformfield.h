@@ -139,6 +139,8 @@ private:
     friend class CSubForm;
 
     void SetName(TFieldText& name, const unsigned short* text);
+    // Commit with the Ff the node inherits.
+    PDF::CObject* CommitOwnEntries(const CObjectPtr& inherited);
     // GetInheritedAttr of Ff as a load needs it.
     CObjectPtr LoadedInheritedFlags() const;
     // Makes dictionary the node's, registered in the root and locked.
@@ -164,6 +166,7 @@ public:
     // A copy of source into document without children, which the copier
     // adds one by one.
     CSubForm(CDocument* document, const CSubForm& source) : CFormField(document, source) {}
+    ~CSubForm() override;
 
     int GetFieldType() const override { return eFormSubForm; }
     // The node, then its kids, each in its place; kids that make no node are
@@ -192,6 +195,10 @@ protected:
     // entries in their places; null when a child stores nothing and
     // stopAtFailure.
     CObjectPtr StoreKids(bool stopAtFailure);
+    // Commits every node below this one, children before their parent.
+    void CommitDescendants();
+    // Whether Commit has anything to write for the field.
+    static bool IsUncommitted(const CFormField* field);
 
 private:
     friend class CFormField;
