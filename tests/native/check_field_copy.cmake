@@ -1,8 +1,7 @@
 # Runs PROGRAM on SOURCE with form fields copied into TARGET, then compares
 # the fields qpdf lists (one entry per widget: qualified name, type, flags,
-# value) with the source's. Signature fields, which the copy's options
-# remove, are left out, and so is a field without a name, which the copy
-# names as it resolves name conflicts ("[0]").
+# value) with the source's, a field without a name included. Signature
+# fields, which the copy's options remove, are left out.
 execute_process(COMMAND ${PROGRAM} ${SOURCE} fields=${TARGET} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed: ${result}")
@@ -28,9 +27,6 @@ function(fields_of file out)
         continue()
       endif()
       string(JSON name GET "${json}" acroform fields ${i} fullname)
-      if(name STREQUAL "" OR name MATCHES "^\\[[0-9]+\\]$")
-        continue()
-      endif()
       string(JSON flags GET "${json}" acroform fields ${i} fieldflags)
       string(JSON value GET "${json}" acroform fields ${i} value)
       list(APPEND fields "${name} ${type} ${flags} ${value}")

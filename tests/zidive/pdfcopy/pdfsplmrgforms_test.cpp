@@ -150,28 +150,28 @@ TEST(SplMrgFormsTest, AFormMergedWithItselfJoinsOrRenamesItsFields) {
         int renamed, discarded;
     } cases[] = {
         // Joined: one field per name with the widgets of both copies; the
-        // unnamed button gets a name of its own in each.
+        // unnamed button stays unnamed, a field of its own in each.
         {"form.pdf",
          kFields,
-         {"[0]|/Btn|None|2", "[1]|/Btn|None|4", "agree|/Btn|/Yes|1", "agree|/Btn|/Yes|3", "both|/Tx|u:same|1",
-          "both|/Tx|u:same|2", "both|/Tx|u:same|3", "both|/Tx|u:same|4", "name|/Tx|u:Ann|1",
-          "name|/Tx|u:Ann|3", "unsigned|/Sig|None|1", "unsigned|/Sig|None|3"},
+         {"agree|/Btn|/Yes|1", "agree|/Btn|/Yes|3", "both|/Tx|u:same|1", "both|/Tx|u:same|2",
+          "both|/Tx|u:same|3", "both|/Tx|u:same|4", "name|/Tx|u:Ann|1", "name|/Tx|u:Ann|3",
+          "unsigned|/Sig|None|1", "unsigned|/Sig|None|3", "|/Btn|None|2", "|/Btn|None|4"},
          0,
          0},
         // The first value stays, the second is reported.
         {"form_other.pdf",
          kFields,
-         {"[0]|/Btn|None|2", "[1]|/Btn|None|4", "agree|/Btn|/Yes|1", "agree|/Btn|/Yes|3", "both|/Tx|u:same|1",
-          "both|/Tx|u:same|2", "both|/Tx|u:same|3", "both|/Tx|u:same|4", "name|/Tx|u:Ann|1",
-          "name|/Tx|u:Ann|3", "unsigned|/Sig|None|1", "unsigned|/Sig|None|3"},
+         {"agree|/Btn|/Yes|1", "agree|/Btn|/Yes|3", "both|/Tx|u:same|1", "both|/Tx|u:same|2",
+          "both|/Tx|u:same|3", "both|/Tx|u:same|4", "name|/Tx|u:Ann|1", "name|/Tx|u:Ann|3",
+          "unsigned|/Sig|None|1", "unsigned|/Sig|None|3", "|/Btn|None|2", "|/Btn|None|4"},
          0,
          1},
         // Never joined: the second copy's fields are renamed.
         {"form.pdf",
          kFields | kRename,
-         {"[0]|/Btn|None|2", "[1]|/Btn|None|4", "agree[0]|/Btn|/Yes|3", "agree|/Btn|/Yes|1",
-          "both[0]|/Tx|u:same|3", "both[0]|/Tx|u:same|4", "both|/Tx|u:same|1", "both|/Tx|u:same|2",
-          "name[0]|/Tx|u:Ann|3", "name|/Tx|u:Ann|1", "unsigned[0]|/Sig|None|3", "unsigned|/Sig|None|1"},
+         {"agree[0]|/Btn|/Yes|3", "agree|/Btn|/Yes|1", "both[0]|/Tx|u:same|3", "both[0]|/Tx|u:same|4",
+          "both|/Tx|u:same|1", "both|/Tx|u:same|2", "name[0]|/Tx|u:Ann|3", "name|/Tx|u:Ann|1",
+          "unsigned[0]|/Sig|None|3", "unsigned|/Sig|None|1", "|/Btn|None|2", "|/Btn|None|4"},
          4,
          0},
     };

@@ -175,7 +175,8 @@ PDF::CObject* CFormFieldSplMrg::Store(CDocument* document, PDF::CObject* parent)
         CSemanticObject::Load(dictionary.Get());
     }
     if (parent != nullptr) dictionary->AddEntry("Parent", CObjectPtr(parent));
-    dictionary->AddEntry("T", CObjectPtr(new CStringObject(m_name)));
+    // An unnamed field keeps what its copy holds.
+    if (!m_name.IsEmpty()) dictionary->AddEntry("T", CObjectPtr(new CStringObject(m_name)));
     if (!IsTerminal()) {
         dictionary->AddEntry("Kids", m_kids->Store(document, dictionary.Get()));
     } else {

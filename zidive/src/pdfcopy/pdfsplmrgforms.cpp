@@ -313,17 +313,15 @@ bool CSplMrgCopier::OnCopyFormFieldWidget(const CFieldPath& path, const CObjectP
     }
     CFormFieldArray* level = FieldLevel(path, fieldDepth);
     if (level == nullptr) return false;
+    // A field without a name is placed as it stands, unnamed: no other field
+    // shares its name, and one made up would be a field the input never had.
     CTextString name = PartialName(path[fieldDepth]);
-    if (name.IsEmpty()) {
-        // A field need not have a name; it gets one of its level's, once.
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Discard form field with no name (obj {:d}).",
-                       leaf->GetObjNumber());
-        if (CopyOutputAssociation(path[fieldDepth]) == nullptr) GetNewFieldName(name, level, nullptr);
+    if (OnDoCopyFormFieldWidget(path, depth, fieldDepth, name, level, outputForm)) return true;
+    if (!name.IsEmpty()) {
+        GetNewFieldName(name, level, (m_nFlags & kRenameConflictingFields) == 0 ? type.Get() : nullptr);
+        ReportFieldName(kFieldRenamed, leaf, &name);
+        if (OnDoCopyFormFieldWidget(path, depth, fieldDepth, name, level, outputForm)) return true;
     }
-    if (OnDoCopyFormFieldWidget(path, depth, fieldDepth, name, level, outputForm)) return true;
-    GetNewFieldName(name, level, (m_nFlags & kRenameConflictingFields) == 0 ? type.Get() : nullptr);
-    ReportFieldName(kFieldRenamed, leaf, &name);
-    if (OnDoCopyFormFieldWidget(path, depth, fieldDepth, name, level, outputForm)) return true;
     ZAZ::CBasicString<unsigned short> qualified;
     GetQualifiedFieldName(qualified, leaf.Get());
     const CTextString text(static_cast<const unsigned short*>(qualified));
