@@ -139,9 +139,9 @@ static void PrintValues(const char* key, const double* values, int count) {
     for (i = 0; i < count; ++i) printf(i == 0 ? "%g" : ",%g", values[i]);
 }
 
-/* Adds the annotation to the list, sets its author, subject and dates
- * (the creation date at +05:30, the modification date at -00:01) and ends
- * its line with them. */
+/* Sets the annotation's author, subject and dates (the creation date at
+ * +05:30, the modification date at -00:01), before it is added to the list
+ * for even numbers and after for odd ones, and ends its line with them. */
 static void Place(TQlxPdfAnnots_AnnotationList* list, void* annotation, int number) {
     TQlxPdfAnnots_MarkupInfo* info;
     const TQlxSys_Date created = {2024, 3, 5, 10, 20, 30, 1, 5, 30};
@@ -156,13 +156,14 @@ static void Place(TQlxPdfAnnots_AnnotationList* list, void* annotation, int numb
     info = QlxPdfAnnots_MarkupAnnotation_GetInfo((TQlxPdfAnnots_MarkupAnnotation*)annotation);
     snprintf(author, sizeof author, "Author-%d", number);
     snprintf(subject, sizeof subject, "Subject-%d", number);
+    if (number % 2 == 1) CHECK(QlxPdfAnnots_AnnotationList_Add(list, (TQlxPdfAnnots_Annotation*)annotation));
     CHECK(QlxPdfAnnots_MarkupInfo_SetAuthorA(info, author) &&
           QlxPdfAnnots_MarkupInfo_SetSubjectA(info, subject));
     CHECK(QlxPdfAnnots_MarkupInfo_SetCreationDate(info, &created));
     CHECK(QlxPdfAnnots_MarkupInfo_SetModificationDate(info, &modified));
     CHECK(QlxPdfAnnots_MarkupInfo_GetModificationDate(info, &read) && read.tzSign == -1 &&
           read.tzMinutes == 1);
-    CHECK(QlxPdfAnnots_AnnotationList_Add(list, (TQlxPdfAnnots_Annotation*)annotation));
+    if (number % 2 == 0) CHECK(QlxPdfAnnots_AnnotationList_Add(list, (TQlxPdfAnnots_Annotation*)annotation));
     if (QlxPdfAnnots_Annotation_GetType((TQlxPdfAnnots_Annotation*)annotation) == QLX_ANNOTATION_LINE) {
         /* On the page the points read as stored, in its user space. */
         TQlxGeomReal_Point stored[2];

@@ -85,13 +85,19 @@ R ReadInfo(TQlxPdfAnnots_MarkupInfo* info, Read&& read) {
     return read(*info->m_pAnnotation, lastError);
 }
 
-// Changes a usable info of a writable document: code 2, else 1.
+// Changes a usable info of a writable document: code 2, else 1. An
+// annotation already on a page of the output was stored when it was added:
+// it is stored again, so that the change reaches its dictionary.
 template <class Write>
 bool WriteInfo(TQlxPdfAnnots_MarkupInfo* info, Write&& write) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(info)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (!info->IsWritable()) return Refuse<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
-    return write(*info->m_pAnnotation, lastError);
+    CMarkupAnnotation& annotation = *info->m_pAnnotation;
+    if (!write(annotation, lastError)) return false;
+    PDF::CDocument* output = info->m_pDocument->GetOutputDocument();
+    if (annotation.GetPage() != nullptr && annotation.GetDocument() == output) annotation.Store(output);
+    return true;
 }
 
 // An absent field is the empty text.
