@@ -162,6 +162,85 @@ TEST(TextMarkupPeers, MarksOverWordsDrawLikeTheirOperators) {
     fs::remove_all(folder);
 }
 
+// A raster turned a half about its centre.
+Testing::CRaster TurnedHalf(const Testing::CRaster& raster) {
+    Testing::CRaster turned = raster;
+    const std::size_t pixels = raster.rgb.size() / 3;
+    for (std::size_t index = 0; index < pixels; ++index)
+        std::copy_n(&raster.rgb[3 * (pixels - 1 - index)], 3, &turned.rgb[3 * index]);
+    return turned;
+}
+
+// The pixels inside box (in points, on a page side points high drawn at 72
+// dots per inch) that are not white.
+std::size_t Ink(const Testing::CRaster& raster, const CRect& box, double side) {
+    std::size_t ink = 0;
+    for (int y = static_cast<int>(side - box.top); y < static_cast<int>(side - box.bottom); ++y)
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+            const unsigned char* pixel = raster.At(x, y);
+            ink += pixel[0] < 240 || pixel[1] < 240 || pixel[2] < 240;
+        }
+    return ink;
+}
+
+// An underline and a squiggly mark over a line of text, upright on the
+// first page and turned a half about the page's centre on the second: both
+// renderers draw the turned marks in the turned boxes, the squiggle's band
+// along the base line rather than across it.
+TEST(TextMarkupPeers, MarksTurnedAHalfDrawInTheTurnedBoxes) {
+    if (!Testing::HasRenderer(Testing::TRenderer::ePoppler) ||
+        !Testing::HasRenderer(Testing::TRenderer::eMutool))
+        GTEST_SKIP() << "a renderer is missing";
+    constexpr double kSide = 200;
+    Testing::CNewDocument document;
+    ASSERT_TRUE(document.created);
+    const CRect boxes[] = {CRect(20, 90, 120, 110), CRect(30, 40, 170, 64)};
+    for (const bool turned : {false, true}) {
+        CObjectPtr dictionary = document.creator.GetPageTree()->CreatePage();
+        dictionary->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, kSide, kSide)));
+        document.creator.GetPageTree()->AddPage(dictionary, -1);
+        CPage_new* page = document.creator.GetPageNew(dictionary);
+        const char* kinds[] = {"Underline", "Squiggly"};
+        for (int k = 0; k < 2; ++k) {
+            const CRect& b = boxes[k];
+            // P1 P2 the top edge, P3 P4 the base line.
+            std::vector<double> quad = {b.left, b.top, b.right, b.top, b.left, b.bottom, b.right, b.bottom};
+            if (turned)
+                for (double& value : quad) value = kSide - value;
+            ZAZ::CObjectPtr<CTextMarkupAnnotation> mark(
+                dynamic_cast<CTextMarkupAnnotation*>(CAnnotation::Create(kinds[k])));
+            mark->SetRect(turned ? CRect(kSide - b.right, kSide - b.top, kSide - b.left, kSide - b.bottom)
+                                 : b);
+            mark->SetQuadPoints(quad);
+            CColor colour;
+            colour.CreateRgbColor(0.9, 0.1, 0.1);
+            mark->SetColor(colour);
+            ASSERT_TRUE(page->AddAnnot(mark.Get()));
+            ASSERT_TRUE(mark->CreateAppearance(eAnnotAPNormal, nullptr, false));
+            mark->Store(nullptr);
+        }
+    }
+    const std::string written = document.Written();
+    EXPECT_TRUE(Testing::QpdfAccepts(written));
+    for (const Testing::TRenderer renderer : {Testing::TRenderer::ePoppler, Testing::TRenderer::eMutool}) {
+        const auto upright = Testing::Render(renderer, written, 1, 72);
+        const auto turned = Testing::Render(renderer, written, 2, 72);
+        ASSERT_TRUE(upright && turned) << Testing::RendererName(renderer);
+        // Each mark inks its own box on both pages; the squiggle's band, of
+        // many pixels, as much on both (thin lines snap to other rows).
+        const Testing::CRaster back = TurnedHalf(*turned);
+        for (const CRect& box : boxes) {
+            const std::size_t ink = Ink(*upright, box, kSide), turnedInk = Ink(back, box, kSide);
+            EXPECT_GT(ink, 100u) << Testing::RendererName(renderer);
+            EXPECT_GT(turnedInk, 50u) << Testing::RendererName(renderer) << " " << Testing::Corners(box);
+        }
+        const std::size_t band = Ink(*upright, boxes[1], kSide), turnedBand = Ink(back, boxes[1], kSide);
+        EXPECT_NEAR(static_cast<double>(turnedBand), static_cast<double>(band),
+                    0.25 * static_cast<double>(band))
+            << Testing::RendererName(renderer);
+    }
+}
+
 // The lines textmarkup.py read prints, from the model.
 std::string ModelLine(int index, CAnnotation& annotation) {
     std::string line = std::to_string(index) + " " + static_cast<const char*>(annotation.GetSubtype()) +

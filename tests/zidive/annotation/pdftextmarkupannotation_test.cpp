@@ -334,6 +334,35 @@ TEST(TextMarkupAnnotation, AppearancesOfTheFourKinds) {
     }
 }
 
+// Text turned past a quarter runs its base line towards negative x: the
+// underline still lies on the side of the text and the squiggle turns with
+// the base line instead of standing up at its start.
+TEST(TextMarkupAnnotation, MarksFollowBaseLinesTurnedPastAQuarter) {
+    // Turned a half: P3 (100, 12) to P4 (0, 12), the text below.
+    const TNumbers half = {100, 0, 0, 0, 100, 12, 0, 12};
+    // Turned three eighths: the base line from (120, 60) to (60, 120).
+    const TNumbers threeEighths = {60, 0, 0, 60, 120, 60, 60, 120};
+    const struct {
+        const char* subtype;
+        TNumbers quads;
+        std::vector<std::string> content;
+    } cases[] = {
+        {"Underline", half, {"100 10.25 m ", " 10.25 l S"}},
+        {"Squiggly", half, {"q -0.403846 ", " -0.230769 100 12 cm 0 0 247.619 12 re f"}},
+        {"Underline", threeEighths, {"111.25 51.25 m 51.25 111.25 l S"}},
+        {"Squiggly", threeEighths, {"q -2.01923 2.01923 -1.15385 -1.15385 120 60 cm"}},
+    };
+    for (const auto& c : cases) {
+        CMarkPage page;
+        const ZAZ::CObjectPtr<CTextMarkupAnnotation> mark =
+            page.Add(c.subtype, CRect(0, 0, 120, 120), c.quads);
+        ASSERT_TRUE(mark->CreateAppearance(eAnnotAPNormal, nullptr, false)) << c.subtype;
+        const std::string content = Content(*mark);
+        for (const std::string& piece : c.content)
+            EXPECT_NE(content.find(piece), std::string::npos) << c.subtype << ": " << content;
+    }
+}
+
 TEST(TextMarkupAnnotation, HighlightsMultiplyAndMarksTakeTheOpacity) {
     CMarkPage page;
     const ZAZ::CObjectPtr<CTextMarkupAnnotation> mark =

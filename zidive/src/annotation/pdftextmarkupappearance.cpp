@@ -19,7 +19,8 @@ namespace PDF {
 
 namespace {
 
-// Below this the base line counts as vertical.
+// Below this in size the run of the base line across x counts as none: the
+// base line is vertical.
 constexpr double kVertical = 1e-6;
 // The line width per unit of text height.
 constexpr double kLineWidthPerHeight = 1.0 / 12;
@@ -110,11 +111,17 @@ void StrokeSegment(CContentGeneratorEx& generator, TPoint from, TPoint to) {
     generator.StrokePath();
 }
 
+// The direction of the base line from P3 to P4, in all four quadrants: text
+// turned more than a quarter runs towards negative x.
+double BaseLineAngle(const TQuad& q) {
+    return std::atan2(q.dy(), q.dx());
+}
+
 // The line beyond the base line, on the side away from the text.
 void DrawUnderline(CContentGeneratorEx& generator, const TQuad& q) {
     TPoint normal;
-    if (q.dx() > kVertical) {
-        const double angle = std::atan(q.dy() / q.dx()) + std::numbers::pi / 2;
+    if (std::fabs(q.dx()) > kVertical) {
+        const double angle = BaseLineAngle(q) + std::numbers::pi / 2;
         normal = {std::cos(angle), std::sin(angle)};
     } else {
         normal = q.dy() < 0 ? TPoint{1, 0} : TPoint{-1, 1.2246467991473532e-16};
@@ -132,8 +139,8 @@ void DrawStrikeOut(CContentGeneratorEx& generator, const TQuad& q) {
 // unit scaled, turned along the base line and moved to its start.
 CTransformMatrix SquiggleMatrix(const TQuad& q, double unit) {
     double cosine, sine;
-    if (q.dx() > kVertical) {
-        const double angle = std::atan(q.dy() / q.dx());
+    if (std::fabs(q.dx()) > kVertical) {
+        const double angle = BaseLineAngle(q);
         cosine = std::cos(angle), sine = std::sin(angle);
     } else {
         cosine = 6.123233995736766e-17, sine = q.dy() < 0 ? -1 : 1;
