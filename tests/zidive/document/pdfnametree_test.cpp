@@ -69,6 +69,41 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"<</Names [(a) 1 (b)]>>", "b", -1}, LookupCase{"[(a) 1]", "a", -1},
                       LookupCase{"<</Kids [5 [(a) 1] <</Names [(a) 3]>>]>>", "a", 3}));
 
+// The index answers every case as the walk does, unless it stands aside for
+// a tree a map cannot stand for.
+TEST_P(NameTreeLookup, IndexAnswersAsTheWalkWhenItStandsForTheTree) {
+    CFakeFile file;
+    const CObjectPtr root = ParseText(GetParam().tree, &file);
+    CNameTreeIndex index;
+    if (index.Build(root))
+        EXPECT_EQ(Found(index.Lookup(GetParam().key)), GetParam().expected) << GetParam().tree;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstPairs, NameTreeLookup,
+    ::testing::Values(LookupCase{"<</Kids [<</Names [(a) 1 (a) 2]>> <</Names [(a) 3]>>]>>", "a", 1},
+                      // A pair without value sends the walk on to the next leaf.
+                      LookupCase{"<</Kids [<</Names [(b) 1 (a)]>> <</Names [(a) 3]>>]>>", "a", 3},
+                      LookupCase{"<</Kids [<</Limits [(a) (c)] /Kids [<</Names [(c) 4]>>]>>]>>", "c", 4}));
+
+TEST(NameTreeIndex, StandsAsideForTreesAWalkReadsOtherwise) {
+    const struct {
+        const char* tree;
+        bool stands;
+    } cases[] = {
+        {"<</Names [(a) 1 (b) 2]>>", true},
+        {"<</Kids [<</Limits [(a) (c)] /Names [(b) 1]>> <</Names [(z) 2]>>]>>", true},
+        // A key its leaf's Limits, or those of a node above, leave out.
+        {"<</Kids [<</Limits [(c) (f)] /Names [(b) 1]>>]>>", false},
+        {"<</Kids [<</Limits [(a) (b)] /Kids [<</Names [(c) 1]>>]>>]>>", false},
+    };
+    for (const auto& c : cases) {
+        CFakeFile file;
+        CNameTreeIndex index;
+        EXPECT_EQ(index.Build(ParseText(c.tree, &file)), c.stands) << c.tree;
+    }
+}
+
 struct NumberCase {
     const char* tree;
     int key;
@@ -140,6 +175,16 @@ TEST_F(HostileTrees, WalksEndAndFindWhatIsReachable) {
     EXPECT_EQ(Found(CNumberTree(m_file.GetObject(10, 0)).Lookup(50, foundKey)), -1);
     EXPECT_EQ(Found(CNameTree(m_file.GetObject(100, 0)).Lookup("k")), -1);
     EXPECT_EQ(Found(CNameTree(m_file.GetObject(2000, 0)).Lookup("k")), 7);
+
+    // A node reached twice makes the index stand aside, at once: the
+    // 2^30 paths are not walked.
+    CNameTreeIndex index;
+    EXPECT_FALSE(index.Build(m_file.GetObject(1, 0)));
+    EXPECT_FALSE(index.Build(m_file.GetObject(10, 0)));
+    EXPECT_TRUE(index.Build(m_file.GetObject(100, 0)));
+    EXPECT_EQ(Found(index.Lookup("k")), -1);
+    EXPECT_TRUE(index.Build(m_file.GetObject(2000, 0)));
+    EXPECT_EQ(Found(index.Lookup("k")), 7);
 
     ZAZ::CObjectPtr<COutputNameTree> loaded = new COutputNameTree();
     loaded->Load(m_file.GetObject(1, 0));

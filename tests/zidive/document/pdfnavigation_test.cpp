@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "document_support.h"
 #include "pdfbuilder.h"
+#include "python_support.h"
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/forms/pdfformfield.h"
@@ -94,6 +96,67 @@ TEST(Navigation, NamedDestinationsLeadToThePagesQpdfShows) {
     EXPECT_TRUE(file.document.GetDestination(wrapped).IsEmpty());
     EXPECT_TRUE(file.document.GetDestination(CObjectPtr()).IsEmpty());
     EXPECT_TRUE(file.document.GetDestination(static_cast<const char*>(nullptr)).IsEmpty());
+}
+
+// Names are read through the tree the catalog names at the time: one put in
+// place of the first answers from then on.
+TEST(Navigation, NamedDestinationsFollowATreePutInPlace) {
+    CUpdatedDocument file(Navigation(""));
+    ASSERT_TRUE(file.opened);
+    const int first = file.document.GetPage(1)->GetObjNumber(),
+              third = file.document.GetPage(3)->GetObjNumber();
+    const auto targetOf = [&file](const char* name) {
+        const CDestination destination = file.document.GetDestination(name);
+        return destination.IsEmpty() ? 0 : destination.GetObject()->GetAt(0)->GetObjNumber();
+    };
+    EXPECT_EQ(targetOf("beta"), first);
+    const CObjectPtr names = file.document.GetCatalog()->GetEntry("Names");
+    const CObjectPtr leaf = new CDictionaryObject(), pairs = new CArrayObject(), fit = new CArrayObject();
+    fit->Add(file.document.GetPage(3));
+    fit->Add(CObjectPtr(new CNameObject("Fit")));
+    pairs->Add(CObjectPtr(new CStringObject(CString("beta"))));
+    pairs->Add(fit);
+    leaf->AddEntry("Names", pairs);
+    names->AddEntry("Dests", leaf);
+    EXPECT_EQ(targetOf("beta"), third);
+    EXPECT_EQ(targetOf("alpha"), 0);
+}
+
+// Every name of a LaTeX manual's Dests tree (tens of thousands, a tree of
+// many levels) leads to the page pikepdf finds for it.
+TEST(Navigation, NamedDestinationsOfAManualLeadToThePagesPikepdfFinds) {
+    const std::filesystem::path manual = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
+    if (!std::filesystem::exists(manual) || !Testing::HasPython("pikepdf"))
+        GTEST_SKIP() << "no manual or pikepdf";
+    const std::string listing = Testing::RunPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+pages = {page.objgen: index for index, page in enumerate(pdf.pages, 1)}
+for name, value in pikepdf.NameTree(pdf.Root.Names.Dests).items():
+    if isinstance(value, pikepdf.Dictionary):
+        value = value.get('/D')
+    target = value[0] if isinstance(value, pikepdf.Array) and len(value) > 0 else None
+    print(name, pages.get(target.objgen, 0) if isinstance(target, pikepdf.Dictionary) else 0)
+)",
+                                                   "'" + manual.string() + "'");
+    std::ifstream in(manual, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CUpdatedDocument file(bytes);
+    ASSERT_TRUE(file.opened);
+    std::map<int, int> positions;
+    for (int page = 1; page <= file.document.GetPageCount(); ++page)
+        positions[file.document.GetPage(page)->GetObjNumber()] = page;
+    std::istringstream lines(listing);
+    int names = 0, differing = 0;
+    std::string name;
+    for (int page = 0; lines >> name >> page; ++names) {
+        const CDestination destination = file.document.GetDestination(name.c_str());
+        const int ours =
+            destination.IsEmpty() ? 0 : positions[destination.GetObject()->GetAt(0)->GetObjNumber()];
+        if (ours != page && ++differing < 5) ADD_FAILURE() << name << ": " << ours << " against " << page;
+    }
+    EXPECT_GT(names, 10000);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Navigation, AnnotationsPopupsAndXfaOfPages) {

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -321,6 +322,11 @@ void CDocument::ReleaseOpenState() {
     m_pOutlines = nullptr;
     // Parts of the file that closes would point into its objects.
     m_pDPartRoot = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_destinationNames.lock);
+        m_destinationNames.root = nullptr;
+        m_destinationNames.index.Clear();
+    }
     // Fields belong to the file that closes: a document opened again reads
     // its own.
     m_pFormFields = nullptr;

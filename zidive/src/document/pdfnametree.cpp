@@ -64,6 +64,17 @@ CObjectPtr TwoLimits(const CObjectPtr& node) {
     return IsArray(limits) && limits->GetSize() == 2 ? limits : CObjectPtr();
 }
 
+// Whether the node's Limits leave key out, so that a lookup skips it.
+bool LimitsExclude(const CObjectPtr& node, const CString& key) {
+    const CObjectPtr limits = TwoLimits(node);
+    return limits != nullptr && (StringOf(limits->GetAt(0)) > key || StringOf(limits->GetAt(1)) < key);
+}
+
+std::string KeyText(const CString& key) {
+    return std::string(reinterpret_cast<const char*>(key.GetData()),
+                       static_cast<std::size_t>(key.GetLength()));
+}
+
 // Writes sorted entries bottom-up as a tree of numbered nodes. Only the open
 // node of each level is kept; every node is stored as soon as it is complete.
 class CTreeWriter {
@@ -176,10 +187,7 @@ void ReleaseValue(void* value) {
 }  // namespace
 
 CObjectPtr CNameTree::Lookup(const CString& key, const CObjectPtr& node) const {
-    const auto outside = [&key](const CObjectPtr& candidate) {
-        const CObjectPtr limits = TwoLimits(candidate);
-        return limits != nullptr && (StringOf(limits->GetAt(0)) > key || StringOf(limits->GetAt(1)) < key);
-    };
+    const auto outside = [&key](const CObjectPtr& candidate) { return LimitsExclude(candidate, key); };
     const auto find = [&key](const CObjectPtr& names) {
         for (int i = 0; i < names->GetSize(); i += 2) {
             if (StringOf(names->GetAt(i)) == key) return names->GetAt(i + 1);
@@ -187,6 +195,55 @@ CObjectPtr CNameTree::Lookup(const CString& key, const CObjectPtr& node) const {
         return CObjectPtr();
     };
     return CTreeWalk().Walk(node, "Names", outside, find);
+}
+
+bool CNameTreeIndex::Build(const CObjectPtr& root) {
+    m_entries.clear();
+    m_entered.clear();
+    std::vector<CObjectPtr> limited;
+    const bool built = Add(root, limited, 0);
+    if (!built) m_entries.clear();
+    m_entered.clear();
+    return built;
+}
+
+CObjectPtr CNameTreeIndex::Lookup(const CString& key) const {
+    const auto found = m_entries.find(KeyText(key));
+    return found != m_entries.end() ? found->second : CObjectPtr();
+}
+
+// The walk of CTreeWalk over every node, limited holding the nodes above
+// with Limits (the node itself included).
+bool CNameTreeIndex::Add(const CObjectPtr& node, std::vector<CObjectPtr>& limited, int depth) {
+    if (depth > kMaxNameTreeDepth || node == nullptr || !node->IsDictionary()) return true;
+    if (node->IsReference() && !m_entered.insert(node.Get()).second) return false;
+    const bool hasLimits = TwoLimits(node) != nullptr;
+    if (hasLimits) limited.push_back(node);
+    bool regular = true;
+    if (const CObjectPtr pairs = node->GetEntry("Names"); IsArray(pairs)) {
+        regular = AddLeaf(pairs, limited);
+    } else if (const CObjectPtr kids = node->GetEntry("Kids"); IsArray(kids)) {
+        for (int i = 0; regular && i < kids->GetSize(); ++i)
+            regular = Add(kids->GetAt(i), limited, depth + 1);
+    }
+    if (hasLimits) limited.pop_back();
+    return regular;
+}
+
+// A lookup stops at the first pair of a leaf with its key and goes on to
+// the next leaf when that pair has no value.
+bool CNameTreeIndex::AddLeaf(const CObjectPtr& names, const std::vector<CObjectPtr>& limited) {
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < names->GetSize(); i += 2) {
+        const CString& key = StringOf(names->GetAt(i));
+        for (const CObjectPtr& node : limited)
+            if (LimitsExclude(node, key)) return false;
+        std::string text = KeyText(key);
+        if (!seen.insert(text).second) continue;
+        if (CObjectPtr value = names->GetAt(i + 1); value != nullptr)
+            m_entries.emplace(std::move(text), value);
+    }
+    return true;
 }
 
 CObjectPtr CNumberTree::Lookup(int key, const CObjectPtr& node, int& foundKey) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "document/pdfbtree.h"
 #include "object/pdfvalueaccess.h"
@@ -102,7 +103,7 @@ CDestination CDocument::GetDestination(const CObjectPtr& object) const {
     if (object != nullptr && object->IsString()) {
         const CObjectPtr tree = Entry(Entry(m_pCatalog, "Names"), "Dests");
         if (tree == nullptr) return CDestination();
-        destination = CNameTree(tree).Lookup(object->GetStringValue());
+        destination = LookupDestinationName(tree, object->GetStringValue());
     } else if (object != nullptr && object->IsName()) {
         const CObjectPtr dests = Entry(m_pCatalog, "Dests");
         if (dests == nullptr || !dests->IsDictionary()) return CDestination();
@@ -110,6 +111,16 @@ CDestination CDocument::GetDestination(const CObjectPtr& object) const {
     }
     if (destination != nullptr && destination->IsDictionary()) destination = destination->GetEntry("D");
     return destination != nullptr && destination->IsArray() ? CDestination(destination) : CDestination();
+}
+
+CObjectPtr CDocument::LookupDestinationName(const CObjectPtr& root, const CString& name) const {
+    CDestinationNames& names = m_destinationNames;
+    const std::lock_guard<std::mutex> lock(names.lock);
+    if (names.root.Get() != root.Get()) {
+        names.root = root;
+        names.indexed = names.index.Build(root);
+    }
+    return names.indexed ? names.index.Lookup(name) : CNameTree(root).Lookup(name);
 }
 
 // A document with a Dests dictionary looks names up only there.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -503,6 +504,9 @@ private:
     friend class CColorSpace;
 
     bool CloseDocument();
+    // The value under name in the Dests name tree at root, through the
+    // index of its entries when a map can stand for the tree.
+    CObjectPtr LookupDestinationName(const CObjectPtr& root, const CString& name) const;
     // Widths and a descriptor from a standard font's built-in metrics.
     void AddStandardMetrics(CFont& font, const CObjectPtr& dictionary, const unsigned short* name,
                             const CStandardFont& standard);
@@ -571,6 +575,16 @@ private:
     COCGList m_aOCGs;
     ZAZ::CObjectPtr<COutline> m_pOutlines;
     ZAZ::CObjectPtr<CDPartRoot> m_pDPartRoot;
+    // The Dests name tree's entries, read at the first lookup of a name and
+    // read again once the catalog names another tree: a manual's links
+    // would walk the tree once each. Locked, as the lookup is a reading.
+    struct CDestinationNames {
+        std::mutex lock;
+        CObjectPtr root;
+        bool indexed = false;
+        CNameTreeIndex index;
+    };
+    mutable CDestinationNames m_destinationNames;
     // The form-field root (a CFormFieldRoot of the forms layer).
     ZAZ::CObjectPtr<CSemanticObject> m_pFormFields;
     std::vector<std::vector<int>> m_aOCGRadioGroups;

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "radeze/bsecoll.h"
 #include "zidive/object/pdfobject.h"
@@ -41,6 +43,29 @@ public:
 
 private:
     CObjectPtr m_root;
+};
+
+// Every entry of a name tree read once into a map, for a tree that many
+// lookups go through (the named destinations of a manual's links). It gives
+// the answers CNameTree::Lookup gives: the first pair with the key in walk
+// order whose value is there.
+class CNameTreeIndex {
+public:
+    // Reads the tree below root. False, and no entries, for a tree a map
+    // cannot stand for: one with a key outside the Limits of a node above
+    // it (a lookup would pass that leaf by) or a numbered node reached
+    // twice (a lookup would enter it only once); CNameTree serves those.
+    bool Build(const CObjectPtr& root);
+    // The value under key, as stored; empty when there is none.
+    CObjectPtr Lookup(const CString& key) const;
+    void Clear() { m_entries.clear(); }
+
+private:
+    bool Add(const CObjectPtr& node, std::vector<CObjectPtr>& limited, int depth);
+    bool AddLeaf(const CObjectPtr& names, const std::vector<CObjectPtr>& limited);
+
+    std::unordered_map<std::string, CObjectPtr> m_entries;
+    std::unordered_set<const CObject*> m_entered;
 };
 
 // Searches an existing number tree.
