@@ -552,6 +552,28 @@ TEST_F(FileTest, ObjectStreamsListedBeforeAnyLoad) {
     EXPECT_EQ(streams[1]->GetStreamNumber(), 7);
 }
 
+// More streams than are gathered before they join the ordered list, each met
+// first through an object loaded in an order unlike the streams' own.
+TEST_F(FileTest, ObjectStreamsMetOutOfOrderAreFoundAndListedInOrder) {
+    constexpr int kStreams = 700;
+    constexpr int kFirstStream = kStreams + 2;
+    CPdfBuilder pdf("%PDF-1.5\n");
+    pdf.Object(1, "<</Type /Catalog>>");
+    for (int i = 0; i < kStreams; ++i)
+        pdf.ObjectStream(kFirstStream + i, {{2 + i, "(" + std::to_string(i) + ")"}});
+    const int size = kFirstStream + kStreams;
+    pdf.XRefStream(size, " /Size " + std::to_string(size + 1) + " /Root 1 0 R");
+    ASSERT_TRUE(Open(pdf.Text()));
+    // 0, 699, 1, 698, ...: each new stream lands between two met before.
+    for (int step = 0; step < kStreams; ++step) {
+        const int i = step % 2 == 0 ? step / 2 : kStreams - 1 - step / 2;
+        ASSERT_EQ(Text(Value(2 + i)), std::to_string(i));
+    }
+    const auto& streams = m_file.GetObjectStreams();
+    ASSERT_EQ(streams.size(), static_cast<std::size_t>(kStreams));
+    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(streams[i]->GetStreamNumber(), kFirstStream + i);
+}
+
 // -------------------------------------------------------------- encryption
 
 // The catalog inside an object stream whose data cannot be read as it

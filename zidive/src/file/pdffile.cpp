@@ -642,18 +642,48 @@ int CFile::IndexInStream(CObjectStream& stream, int number) {
     return found;
 }
 
+namespace {
+
+using CObjectStreamRun = std::vector<std::unique_ptr<CObjectStream>>;
+
+bool ComesBefore(const std::unique_ptr<CObjectStream>& stream, int number) {
+    return stream->GetStreamNumber() < number;
+}
+
+CObjectStream* FindInRun(const CObjectStreamRun& run, int number) {
+    const auto place = std::lower_bound(run.begin(), run.end(), number, ComesBefore);
+    return place != run.end() && (*place)->GetStreamNumber() == number ? place->get() : nullptr;
+}
+
+}  // namespace
+
 CObjectStream* CFile::FindObjectStream(int number) {
-    const auto place = std::lower_bound(m_objectStreams.begin(), m_objectStreams.end(), number,
-                                        [](const std::unique_ptr<CObjectStream>& stream, int key) {
-                                            return stream->GetStreamNumber() < key;
-                                        });
-    if (place != m_objectStreams.end() && (*place)->GetStreamNumber() == number) return place->get();
+    if (CObjectStream* found = FindInRun(m_objectStreams, number)) return found;
+    if (CObjectStream* found = FindInRun(m_newObjectStreams, number)) return found;
     // Only an object stored directly can hold others: one held in an object
     // stream itself could hold the objects its own data depends on.
     if (m_xrefTable.GetEntry(number).kind != CXRefTable::eInUse) return nullptr;
     const CObjectPtr object = m_xrefTable.GetEntry(number, 0);
     if (object == nullptr) return nullptr;
-    return m_objectStreams.insert(place, std::make_unique<CObjectStream>(object))->get();
+    return AddObjectStream(object);
+}
+
+CObjectStream* CFile::AddObjectStream(const CObjectPtr& object) {
+    if (m_newObjectStreams.size() >= kNewObjectStreams) MergeObjectStreams();
+    auto stream = std::make_unique<CObjectStream>(object);
+    const auto place = std::lower_bound(m_newObjectStreams.begin(), m_newObjectStreams.end(),
+                                        stream->GetStreamNumber(), ComesBefore);
+    return m_newObjectStreams.insert(place, std::move(stream))->get();
+}
+
+void CFile::MergeObjectStreams() {
+    const auto middle = static_cast<std::ptrdiff_t>(m_objectStreams.size());
+    m_objectStreams.insert(m_objectStreams.end(), std::make_move_iterator(m_newObjectStreams.begin()),
+                           std::make_move_iterator(m_newObjectStreams.end()));
+    m_newObjectStreams.clear();
+    std::inplace_merge(
+        m_objectStreams.begin(), m_objectStreams.begin() + middle, m_objectStreams.end(),
+        [](const auto& one, const auto& other) { return one->GetStreamNumber() < other->GetStreamNumber(); });
 }
 
 void CFile::KeepDecoded(CObjectStream* stream) {
@@ -680,12 +710,14 @@ void CFile::DropObjectStreams() {
     m_pLastReadObjectStream = nullptr;
     m_pWriter->ForgetPendingObjectStreams();
     m_objectStreams.clear();
+    m_newObjectStreams.clear();
 }
 
 const std::vector<std::unique_ptr<CObjectStream>>& CFile::GetObjectStreams() {
     m_xrefTable.ForEachEntry([this](int, const CXRefTable::CEntry& entry) {
         if (entry.kind == CXRefTable::eCompressed) FindObjectStream(static_cast<int>(entry.nFirst));
     });
+    MergeObjectStreams();
     return m_objectStreams;
 }
 

@@ -236,12 +236,7 @@ CObjectStream* CFileWriter::PendingObjectStream(TObjStmCategory category) {
     if (object == nullptr) return nullptr;
     // Met later in the same pass, it would be written empty.
     if (m_bStoringRevision) object->Lock();
-    const int number = object->GetObjNumber();
-    const auto place = std::lower_bound(m_file.m_objectStreams.begin(), m_file.m_objectStreams.end(), number,
-                                        [](const std::unique_ptr<CObjectStream>& stream, int key) {
-                                            return stream->GetStreamNumber() < key;
-                                        });
-    slot = m_file.m_objectStreams.insert(place, std::make_unique<CObjectStream>(object))->get();
+    slot = m_file.AddObjectStream(object);
     return slot;
 }
 
@@ -360,8 +355,7 @@ bool CFileWriter::GenerateSection(const CObjectPtr& trailer, long long position,
     }
     const long long length = generator.GenerateXrefStm(position, m_file.m_xrefTable, revisionStart, trailer);
     if (length < 0) return false;
-    m_nSavedBytes +=
-        19 * (m_file.m_xrefTable.GetSize() - static_cast<long long>(m_file.m_objectStreams.size())) - length;
+    m_nSavedBytes += 19 * (m_file.m_xrefTable.GetSize() - m_file.CountObjectStreams()) - length;
     generator.GenerateTrailer(CObjectPtr(), position);
     return true;
 }
