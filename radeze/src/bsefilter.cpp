@@ -29,6 +29,9 @@ CFilter::CFilter(IByteStream* stream, IErrorContext* context) : m_stream(stream)
     if (HasStream() && stream->IsValid()) m_length = stream->GetLength();
 }
 
+CFilter::CFilter(IByteStream* stream, IErrorContext* context, long long length)
+    : m_stream(stream), m_length(length), m_context(context) {}
+
 bool CFilter::OnIsValid() const {
     return HasStream() && m_stream->IsValid();
 }

@@ -49,6 +49,9 @@ CEmbeddedStream::CEmbeddedStream(IByteStream* stream, long long offset, long lon
         m_length = rest >= 0 && rest < length ? rest : length;
 }
 
+CEmbeddedStream::CEmbeddedStream(IByteStream* stream, long long offset, long long length, CFoundWithin)
+    : CFilter(stream, nullptr, length), m_offset(offset) {}
+
 unsigned long CEmbeddedStream::OnGetPreferredBufferSize() const {
     return m_length >= 0 ? CFilter::OnGetPreferredBufferSize() : 1;
 }

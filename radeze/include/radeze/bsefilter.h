@@ -28,6 +28,8 @@ public:
     // Takes a reference to `stream` (none when it is missing); the length
     // starts as the stream's length when it is valid, else 0.
     CFilter(IByteStream* stream, IErrorContext* context);
+    // The same with the length given, the stream not asked for its own.
+    CFilter(IByteStream* stream, IErrorContext* context, long long length);
 
     using IBasicStream<unsigned char>::IsValid;
 

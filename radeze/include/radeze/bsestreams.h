@@ -42,6 +42,13 @@ public:
     // stream holds when its length is known. A length of 0 reaches to the end
     // of the stream (-1, not known, when the stream's length is not known).
     CEmbeddedStream(IByteStream* stream, long long offset, long long length);
+    // A window of `length` bytes (above 0) that the caller found within
+    // `stream`, as a parser that read the end of the window there: its
+    // length is taken as it stands, without asking for the stream's, which
+    // for a file is a call to the system for each of its thousands of
+    // streams.
+    struct CFoundWithin {};
+    CEmbeddedStream(IByteStream* stream, long long offset, long long length, CFoundWithin);
 
     // The stream's preferred size for a window of known length; 1 otherwise,
     // so that a buffered reader never reads beyond an open-ended window.

@@ -624,11 +624,12 @@ bool CParser::ParseStreamData(CIndirectObject& object, const CObjectPtr& diction
             dictionary->AddEntry("Length", new CIntegerObject(length));
     }
     if (byReference && !known) m_pFile->KeepStreamLength(number, {afterKeyword, length, corrected});
-    const CObjectPtr stream = length > 0
-                                  ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length))
-                                  : CObjectPtr(new CStreamObject(new ZAZ::CMemoryStream()));
+    const bool ended = IsTokenAt(start + length, {CScanner::eTokenEndStream});
+    const CObjectPtr stream =
+        length > 0 ? CObjectPtr(new CEmbeddedStreamObject(CObjectPtr(&object), start, length, ended))
+                   : CObjectPtr(new CStreamObject(new ZAZ::CMemoryStream()));
     object.SetLoaded(dictionary, stream);
-    if (!IsTokenAt(start + length, {CScanner::eTokenEndStream})) {
+    if (!ended) {
         Report(0x80410307);
         return false;
     }

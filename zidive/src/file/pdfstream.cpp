@@ -26,17 +26,22 @@ void ReportToFile(const CObjectPtr& owner, ZAZ::CContextError* error) {
 CStreamObject::CStreamObject(IByteStream* stream)
     : m_stream(ZAZ::IsValidPointer(stream) ? stream : nullptr) {}
 
-CEmbeddedStreamObject::CEmbeddedStreamObject(const CObjectPtr& object, long long offset, long long length)
+CEmbeddedStreamObject::CEmbeddedStreamObject(const CObjectPtr& object, long long offset, long long length,
+                                             bool foundWithin)
     : m_file(object ? object->GetFile() : nullptr),
       m_objNumber(object ? object->GetObjNumber() : 0),
       m_genNumber(object ? object->GetGenNumber() : 0),
       m_offset(offset),
-      m_length(length) {}
+      m_length(length),
+      m_bFoundWithin(foundWithin && length > 0) {}
 
 IByteStream* CEmbeddedStreamObject::OnGetStream() {
     IByteStream* input = m_file != nullptr ? m_file->GetInputStream() : nullptr;
     if (input == nullptr) return nullptr;
-    IByteStream* window = new ZAZ::CEmbeddedStream(input, m_file->GetHeaderOffset() + m_offset, m_length);
+    const long long start = m_file->GetHeaderOffset() + m_offset;
+    IByteStream* window = m_bFoundWithin ? new ZAZ::CEmbeddedStream(input, start, m_length,
+                                                                    ZAZ::CEmbeddedStream::CFoundWithin{})
+                                         : new ZAZ::CEmbeddedStream(input, start, m_length);
     CSecurityHandler* handler = m_file->GetHandler();
     if (handler == nullptr || !handler->IsAuthenticated() || IsStoredInClear()) return window;
     return handler->CreateDecryptedStream(window, m_objNumber, m_genNumber);

@@ -46,8 +46,12 @@ private:
 class CEmbeddedStreamObject : public CObject {
 public:
     // Records the file, object number and generation of object (none for an
-    // empty pointer) and the range; keeps no reference to object.
-    CEmbeddedStreamObject(const CObjectPtr& object, long long offset, long long length);
+    // empty pointer) and the range; keeps no reference to object. With
+    // foundWithin the range was read in the file (its end followed by the
+    // keyword that closes it), so that its windows need not be cut to the
+    // file's length.
+    CEmbeddedStreamObject(const CObjectPtr& object, long long offset, long long length,
+                          bool foundWithin = false);
 
     TObjectType OnGetType() const override { return eStream; }
     bool OnIsStream() override { return true; }
@@ -72,6 +76,7 @@ private:
     int m_genNumber;
     long long m_offset;
     long long m_length;
+    bool m_bFoundWithin;
 };
 
 class CFileStreamObject : public CObject {
