@@ -9,6 +9,7 @@
 #include "file/pdfgenerator.h"
 #include "file/pdfobjectstream.h"
 #include "file/pdfparser.h"
+#include "file/pdfsigplaceholder.h"
 #include "radeze/bselog.h"
 #include "zidive/file/pdfsecurity.h"
 #include "zidive/object/pdfcontainers.h"
@@ -210,7 +211,8 @@ bool CFileWriter::IsCompressible(const CObjectPtr& object) {
     if (!HasObjectStreams(m_file.m_version) || object->IsStream() || object->GetGenNumber() != 0)
         return false;
     const CObjectPtr value = object->GetValueObject();
-    return value != nullptr && value->GetType() != eIndirect && !HoldsPlaceholder(value);
+    return value != nullptr && value->GetType() != eIndirect &&
+           !(CLivePlaceholder::AnyAlive() && HoldsPlaceholder(value));
 }
 
 // A signature placeholder is patched at the position where it was written,

@@ -7,10 +7,29 @@
 // tells them from ordinary values, and record where they were written.
 #pragma once
 
+#include <atomic>
+
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfobject.h"
 
 namespace PDF {
+
+// Counts the placeholders alive in the process, so that the writer need not
+// search the values it writes for one while there is none.
+class CLivePlaceholder {
+public:
+    CLivePlaceholder() noexcept { s_nAlive.fetch_add(1, std::memory_order_relaxed); }
+    CLivePlaceholder(const CLivePlaceholder&) noexcept : CLivePlaceholder() {}
+    CLivePlaceholder& operator=(const CLivePlaceholder&) noexcept { return *this; }
+    ~CLivePlaceholder() { s_nAlive.fetch_sub(1, std::memory_order_relaxed); }
+
+    // A placeholder put into a value before the value reached the caller
+    // was counted before, however it reached the caller.
+    static bool AnyAlive() noexcept { return s_nAlive.load(std::memory_order_relaxed) != 0; }
+
+private:
+    static inline std::atomic<long long> s_nAlive{0};
+};
 
 // A string of zero bytes, room for the signature, written as "<00...00>".
 class CContentsObject : public CStringObject {
@@ -32,6 +51,7 @@ public:
 private:
     long long m_position;
     long long m_width;
+    CLivePlaceholder m_live;
 };
 
 // The array [0 2147483647 2147483647 2147483647] until it is updated: as wide
@@ -55,6 +75,7 @@ private:
     CObjectPtr m_contents;
     long long m_position = 0;
     long long m_length = 0;
+    CLivePlaceholder m_live;
 };
 
 }  // namespace PDF
