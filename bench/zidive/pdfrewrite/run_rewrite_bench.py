@@ -7,7 +7,8 @@ PROGRAM is zidive_pdfrewrite. The large files (about 300 MB, 60,000 objects,
 one behind a table and one with object streams) are made from SOURCE into
 DATADIR by make_large_pdf.py when they are missing, and so are a 100 MB file
 of the same kind (4,000 pages, behind a table) and an object-heavy file of
-120,000 small dictionaries in 20 interleaved object streams (made by
+120,000 small dictionaries in 20 interleaved object streams and one of
+30,000 dictionaries each in an object stream of its own (both made by
 tests/data/objstm/make_interleaved.py) and an object-heavy file of real
 documents (about 147,000 objects: the pages of five TeX Live manuals joined by
 `qpdf --empty --pages`; left out when the manuals are not installed). Each
@@ -32,13 +33,14 @@ CONTENDERS = {
     "qpdf": lambda program, source, target: ["qpdf", "--object-streams=generate", source, target],
     "mutool": lambda program, source, target: ["mutool", "clean", "-gg", source, target],
 }
-FILES = ["large.pdf", "large-objstm.pdf", "medium.pdf", "objects.pdf", "manuals.pdf"]
+FILES = ["large.pdf", "large-objstm.pdf", "medium.pdf", "objects.pdf", "streams.pdf", "manuals.pdf"]
 MANUALS = [os.path.join("/usr/share/doc/texlive-doc/latex", name) for name in (
     "base/source2e.pdf", "l3kernel/interface3.pdf", "l3kernel/source3.pdf", "hyperref/hyperref.pdf",
     "koma-script/scrguide-en.pdf")]
 HERE = os.path.dirname(os.path.abspath(__file__))
 MEDIUM_PAGES = "4000"
-SMALL_OBJECTS = "120000"
+# The object-heavy files of make_interleaved.py: objects, object streams.
+INTERLEAVED = {"objects.pdf": ("120000", "20"), "streams.pdf": ("30000", "30000")}
 
 
 def make_files(source, folder):
@@ -50,10 +52,11 @@ def make_files(source, folder):
         scratch = os.path.join(folder, "medium")
         subprocess.run([sys.executable, make_large, source, scratch, MEDIUM_PAGES], check=True)
         os.replace(os.path.join(scratch, "large.pdf"), medium)
-    objects = os.path.join(folder, "objects.pdf")
-    if not os.path.exists(objects):
-        make_interleaved = os.path.join(HERE, "..", "..", "..", "tests", "data", "objstm", "make_interleaved.py")
-        subprocess.run([sys.executable, make_interleaved, objects, SMALL_OBJECTS, "20"], check=True)
+    make_interleaved = os.path.join(HERE, "..", "..", "..", "tests", "data", "objstm", "make_interleaved.py")
+    for name, counts in INTERLEAVED.items():
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            subprocess.run([sys.executable, make_interleaved, path, *counts], check=True)
     manuals = os.path.join(folder, "manuals.pdf")
     if not os.path.exists(manuals) and all(os.path.exists(manual) for manual in MANUALS):
         subprocess.run(["qpdf", "--empty", "--pages"] + MANUALS + ["--", manuals], check=True)
