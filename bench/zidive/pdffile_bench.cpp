@@ -18,8 +18,17 @@
 //   with and without object streams in a process of its own, by the
 //   library's zidive_pdfwrite and by qpdf_pdfwrite on qpdf's library, with
 //   the peak resident memory of each.
+// - PdfRewriteProcess/...: every object of a file rewritten into a new one
+//   with object streams, in a process of its own, by the library's
+//   zidive_pdfrewrite, by `mutool clean -gg` and by
+//   `qpdf --object-streams=generate`: the pages of five TeX Live manuals
+//   joined by `qpdf --empty --pages` (about 147,000 objects), 120,000 small
+//   dictionaries in 20 interleaved object streams and 30,000 each in a
+//   stream of its own (bench/zidive/pdfrewrite/run_rewrite_bench.py runs
+//   the same with the contenders taking turns).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -117,6 +126,45 @@ BENCHMARK_CAPTURE(PdfFileObjectsProcess, library, {CVRN_BENCH_WALK, "FILE"})->Ap
 BENCHMARK_CAPTURE(PdfFileObjectsProcess, qpdf_check, {"qpdf", "--check", "FILE"})->Apply(ObjectsSettings);
 BENCHMARK_CAPTURE(PdfFileObjectsProcess, mutool, {"mutool", "show", "-o", "/dev/null", "FILE", "grep"})
     ->Apply(ObjectsSettings);
+
+// The files rewritten, made on first use: 0 the joined manuals, 1 the
+// small objects in 20 streams, 2 the objects each in a stream of its own.
+std::string RewrittenFile(long long which) {
+    if (which == 2) return ObjectsFile(true);
+    const fs::path folder(CVRN_BENCH_DATA_DIR);
+    if (which == 1)
+        return PDF::Bench::MadeOnce(folder / "rewrite-objects.pdf",
+                                    {"python3", CVRN_BENCH_MAKE_INTERLEAVED, "FILE", "120000", "20"});
+    const std::string manuals = "/usr/share/doc/texlive-doc/latex/";
+    std::vector<std::string> maker = {"qpdf", "--empty", "--pages"};
+    for (const char* name : {"base/source2e.pdf", "l3kernel/interface3.pdf", "l3kernel/source3.pdf",
+                             "hyperref/hyperref.pdf", "koma-script/scrguide-en.pdf"})
+        maker.push_back(manuals + name);
+    maker.insert(maker.end(), {"--", "FILE"});
+    return PDF::Bench::MadeOnce(folder / "manuals.pdf", maker);
+}
+
+void PdfRewriteProcess(benchmark::State& state, std::vector<std::string> command) {
+    const std::string output = (fs::path(CVRN_BENCH_DATA_DIR) / "rewritten.pdf").string();
+    std::replace(command.begin(), command.end(), std::string("OUT"), output);
+    PDF::Bench::TimeOnFile(state, command, RewrittenFile(state.range(0)), "the file could not be made");
+    if (!state.error_occurred())
+        state.counters["FileSize_MB"] = static_cast<double>(fs::file_size(output)) / (1024.0 * 1024.0);
+}
+
+void RewriteSettings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("file")
+        ->DenseRange(0, 2)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+}
+
+BENCHMARK_CAPTURE(PdfRewriteProcess, library, {CVRN_BENCH_REWRITE, "FILE", "OUT"})->Apply(RewriteSettings);
+BENCHMARK_CAPTURE(PdfRewriteProcess, mutool, {"mutool", "clean", "-gg", "FILE", "OUT"})
+    ->Apply(RewriteSettings);
+BENCHMARK_CAPTURE(PdfRewriteProcess, qpdf, {"qpdf", "--object-streams=generate", "FILE", "OUT"})
+    ->Apply(RewriteSettings);
 
 BENCHMARK_CAPTURE(PdfFileWriteProcess, library, CVRN_BENCH_WRITE)
     ->Apply(Settings)
