@@ -1,20 +1,24 @@
 // A font cut to a text as the library embeds it (read, subset, prepared for
 // PDF, written) by its zidive_subset, beside hb-subset (libharfbuzz-bin) and
 // pyftsubset (python3-fonttools), each in a process of its own reading the
-// font file: DejaVu Sans and the first font of wqy-zenhei (TrueType outlines,
-// whose subsets keep glyph numbers: hb-subset --retain-gids too)
-// and C059 (a URW Latin font of CFF outlines) cut to 100 characters as a
-// simple font embeds them, and the first face of Noto Sans CJK (CFF outlines,
-// vertical origins) cut to a 40-character text and to 1,000 ideographs as a
-// CID font embeds it. Every subset is written into the benchmark data folder
-// and its size given (Output_KB). The ratios of their CPU_s and Output_KB are
-// what to watch.
+// font file. DejaVu Sans and the first font of wqy-zenhei have TrueType
+// outlines, whose subsets keep glyph numbers, so hb-subset --retain-gids runs
+// beside them too; C059 (a URW Latin font) and the first face of Noto Sans CJK
+// (a CID-keyed font with vertical origins) have CFF outlines. The Latin fonts
+// are cut to 40, 100 and about 1,000 characters (C059 maps 854, of which the
+// largest text holds the 789 outside the private use area), wqy-zenhei to 100
+// ideographs, Noto Sans CJK to a 40-character Japanese text and to 1,000
+// ideographs. Every subset is written into the benchmark data folder and its
+// size given (Output_KB). The ratios of their CPU_s and Output_KB are what to
+// watch.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benchprocess.h"
@@ -44,9 +48,25 @@ std::u32string Ideographs(int count) {
 // The first face of Noto Sans CJK, its vertical origins kept with the glyphs.
 constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-const TSample kDejaVu = {"dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", kLatin};
+// The code points of the ranges [first, last], joined.
+std::u32string Ranges(std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+    std::u32string text;
+    for (const auto& [first, last] : ranges)
+        for (char32_t c = first; c <= last; ++c) text += c;
+    return text;
+}
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kC059Roman = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
+const TSample kDejaVu40 = {"dejavu40", kDejaVuSans, kLatin.substr(0, 40)};
+const TSample kDejaVu = {"dejavu", kDejaVuSans, kLatin};
+// DejaVu Sans maps 1,000 of these.
+const TSample kDejaVu1000 = {"dejavu1000", kDejaVuSans, Ranges({{0x20, 0x455}})};
 const TSample kZenHei = {"zenhei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", Ideographs(100)};
-const TSample kC059 = {"c059", "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf", kLatin};
+const TSample kC05940 = {"c05940", kC059Roman, kLatin.substr(0, 40)};
+const TSample kC059 = {"c059", kC059Roman, kLatin};
+const TSample kC059All = {"c059all", kC059Roman,
+                          Ranges({{0x20, 0x4FF}, {0x1E00, 0x1EFF}, {0x2000, 0x26FF}, {0xFB00, 0xFB06}})};
 // 40 characters.
 const TSample kJapanese = {
     "noto40", kNotoSansCJK,
@@ -109,64 +129,40 @@ void Pyftsubset(benchmark::State& state, const TSample& sample) {
     });
 }
 
-BENCHMARK_CAPTURE(Library, Japanese40, kJapanese)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubset, Japanese40, kJapanese)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pyftsubset, Japanese40, kJapanese)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Library, Ideographs1000, kIdeographs)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubset, Ideographs1000, kIdeographs)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pyftsubset, Ideographs1000, kIdeographs)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Library, DejaVuSans, kDejaVu)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubset, DejaVuSans, kDejaVu)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubsetRetainGids, DejaVuSans, kDejaVu)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pyftsubset, DejaVuSans, kDejaVu)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Library, WqyZenHei, kZenHei)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubset, WqyZenHei, kZenHei)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubsetRetainGids, WqyZenHei, kZenHei)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pyftsubset, WqyZenHei, kZenHei)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Library, C059, kC059)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(HbSubset, C059, kC059)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Pyftsubset, C059, kC059)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// The contenders of each sample, registered in this order: a sample's runs
+// stand together.
+struct TContender {
+    const char* name;
+    void (*run)(benchmark::State&, const TSample&);
+    int iterations;
+};
+
+void Register(const char* caseName, const TSample& sample, std::initializer_list<TContender> contenders) {
+    for (const TContender& contender : contenders) {
+        benchmark::RegisterBenchmark((std::string(contender.name) + "/" + caseName).c_str(), contender.run,
+                                     sample)
+            ->UseManualTime()
+            ->Iterations(contender.iterations)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+const TContender kLibrary = {"Library", Library, 10};
+const TContender kHbSubset = {"HbSubset", HbSubset, 10};
+const TContender kHbSubsetRetainGids = {"HbSubsetRetainGids", HbSubsetRetainGids, 10};
+const TContender kPyftsubset = {"Pyftsubset", Pyftsubset, 5};
+
+[[maybe_unused]] const bool kRegistered = [] {
+    Register("Japanese40", kJapanese, {kLibrary, kHbSubset, kPyftsubset});
+    Register("Ideographs1000", kIdeographs, {kLibrary, kHbSubset, kPyftsubset});
+    for (const auto& [caseName, sample] :
+         {std::pair{"DejaVuSans40", &kDejaVu40}, std::pair{"DejaVuSans", &kDejaVu},
+          std::pair{"DejaVuSans1000", &kDejaVu1000}, std::pair{"WqyZenHei", &kZenHei}})
+        Register(caseName, *sample, {kLibrary, kHbSubset, kHbSubsetRetainGids, kPyftsubset});
+    for (const auto& [caseName, sample] :
+         {std::pair{"C05940", &kC05940}, std::pair{"C059", &kC059}, std::pair{"C059All", &kC059All}})
+        Register(caseName, *sample, {kLibrary, kHbSubset, kPyftsubset});
+    return true;
+}();
 
 }  // namespace
