@@ -8,8 +8,8 @@
 // program (read from memory, each glyph's outline asked for once) beside
 // FreeType opening the same bytes and loading every glyph unscaled, on DejaVu
 // Sans (fonts-dejavu-core), Droid Sans Fallback (fonts-droid-fallback), the
-// first face of WenQuanYi Zen Hei and that of Noto Sans CJK (CFF outlines,
-// fonts-noto-cjk). Counter Heap_MB is the heap the
+// first face of WenQuanYi Zen Hei, and on two fonts of CFF outlines: C059
+// (fonts-urw-base35) and the first face of Noto Sans CJK (fonts-noto-cjk). Counter Heap_MB is the heap the
 // contender still holds once all glyphs are loaded, before it is closed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -176,16 +176,19 @@ void OutlinesFreeType(benchmark::State& state, const char* path) {
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr const char* kC059 = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
 
 BENCHMARK_CAPTURE(OutlinesProgram, dejavu_sans, kDejaVuSans)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OutlinesProgram, droid_fallback, kDroidFallback)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OutlinesProgram, wqy_zenhei, kFontPath)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OutlinesProgram, noto_sans_cjk, kNotoSansCJK)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OutlinesProgram, c059, kC059)->Unit(benchmark::kMillisecond);
 #ifdef CVRN_BENCH_FREETYPE
 BENCHMARK_CAPTURE(OutlinesFreeType, dejavu_sans, kDejaVuSans)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OutlinesFreeType, droid_fallback, kDroidFallback)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OutlinesFreeType, wqy_zenhei, kFontPath)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OutlinesFreeType, noto_sans_cjk, kNotoSansCJK)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OutlinesFreeType, c059, kC059)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
