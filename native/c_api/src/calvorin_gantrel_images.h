@@ -10,13 +10,11 @@
 #include "zidive/image/pdfimage.h"
 
 // An image XObject of a document, with what both kinds of image share.
-struct TQlxPdfContent_ImageBase : CApiObject {
+struct TQlxPdfContent_ImageBase : CDocumentChild {
     TQlxPdfContent_ImageBase(TQlxPdf_Document* document, const PDF::CImage& image)
-        : CApiObject(document), m_pDocument(document), m_image(image) {}
+        : CDocumentChild(document), m_image(image) {}
 
-    bool OnIsValid() const override {
-        return m_image && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
+    bool OnIsValid() const override { return m_image && IsDocumentOpen(); }
     bool DoClose() override {
         m_image = PDF::CImage(PDF::CObjectPtr());
         m_pExtracted = nullptr;
@@ -31,8 +29,6 @@ struct TQlxPdfContent_ImageBase : CApiObject {
         return m_image && m_image.Get() == other->m_image.Get();
     }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     PDF::CImage m_image;
     // The painted image of an image from extracted content, which alone is
     // extracted into files and tells its resolution; null for a created one.
