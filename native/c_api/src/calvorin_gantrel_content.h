@@ -13,9 +13,9 @@ class CMCIDTagger;
 }  // namespace PDF::GTL
 
 // The content of a page or group of a document; no tagger for a group's.
-struct TQlxPdfContent_Content : CApiObject {
+struct TQlxPdfContent_Content : CDocumentChild {
     TQlxPdfContent_Content(TQlxPdf_Document* document, PDF::GTL::CContent* content)
-        : CApiObject(document), m_pDocument(document), m_pContent(content) {}
+        : CDocumentChild(document), m_pContent(content) {}
 
     bool OnIsValid() const override { return m_pContent != nullptr; }
     bool DoClose() override {
@@ -31,8 +31,6 @@ struct TQlxPdfContent_Content : CApiObject {
     // Over the same page or group.
     bool Equals(TQlxPdfContent_Content* other) override;
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     ZAZ::CObjectPtr<PDF::GTL::CContent> m_pContent;
     std::shared_ptr<PDF::GTL::CMCIDTagger> m_pTagger;
 };
@@ -40,20 +38,17 @@ struct TQlxPdfContent_Content : CApiObject {
 // A generator writing one new content stream into a content; the stream is
 // added when the generator closes, with every state the host left saved
 // restored, so that the content after it runs as it did.
-struct TQlxPdfContent_ContentGenerator : CApiObject {
+struct TQlxPdfContent_ContentGenerator : CDocumentChild {
     TQlxPdfContent_ContentGenerator(TQlxPdf_Document* document,
                                     std::unique_ptr<cvrn::ContentGenerator> generator)
-        : CApiObject(document), m_pDocument(document), m_pGenerator(std::move(generator)) {}
+        : CDocumentChild(document), m_pGenerator(std::move(generator)) {}
     // Logs a generator that was never closed: its content is lost.
     ~TQlxPdfContent_ContentGenerator() override;
 
-    bool OnIsValid() const override {
-        return m_bOpen && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
+    bool OnIsValid() const override { return m_bOpen && IsDocumentOpen(); }
     // Restores what is left saved and adds the stream; whether that worked.
     bool DoClose() override;
 
-    TQlxPdf_Document* m_pDocument;
     std::unique_ptr<cvrn::ContentGenerator> m_pGenerator;
     bool m_bOpen = true;
     // The saves of the host not restored yet.
