@@ -9,11 +9,11 @@
 
 // The viewer settings of a document: a live view of its catalog, or a
 // dictionary of their own (a copy) until the document takes it.
-struct TQlxPdfNav_ViewerSettings : CApiObject {
+struct TQlxPdfNav_ViewerSettings : CDocumentChild {
     TQlxPdfNav_ViewerSettings(TQlxPdf_Document* document, PDF::CObjectPtr own)
-        : CApiObject(document), m_pDocument(document), m_pOwn(std::move(own)) {}
+        : CDocumentChild(document), m_pOwn(std::move(own)) {}
 
-    bool OnIsValid() const override { return m_pDocument != nullptr && IsUsableHandle(m_pDocument); }
+    bool OnIsValid() const override { return IsDocumentOpen(); }
     bool DoClose() override {
         m_pOwn = PDF::CObjectPtr();
         m_pDocument = nullptr;
@@ -29,6 +29,5 @@ struct TQlxPdfNav_ViewerSettings : CApiObject {
     // the document as it is now; null for a document without catalog.
     PDF::CObjectPtr GetDictionary() const;
 
-    TQlxPdf_Document* m_pDocument;
     PDF::CObjectPtr m_pOwn;
 };
