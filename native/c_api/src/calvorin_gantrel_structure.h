@@ -29,32 +29,26 @@ inline bool IsWritable(const TQlxPdf_Document* document) {
     return document != nullptr && document->GetOutputDocument() != nullptr;
 }
 
-struct TQlxPdfStructure_Tree : CApiObject {
+struct TQlxPdfStructure_Tree : CDocumentChild {
     TQlxPdfStructure_Tree(TQlxPdf_Document* document, cvrn::StructTreeRoot root)
-        : CApiObject(document), m_pDocument(document), m_root(std::move(root)) {}
+        : CDocumentChild(document), m_root(std::move(root)) {}
 
-    bool OnIsValid() const override {
-        return m_root.has_value() && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
+    bool OnIsValid() const override { return m_root.has_value() && IsDocumentOpen(); }
     bool DoClose() override {
         m_root.reset();
         m_pDocument = nullptr;
         return true;
     }
 
-    // The parent, not referenced: the document closes its children first.
-    TQlxPdf_Document* m_pDocument;
     std::optional<cvrn::StructTreeRoot> m_root;
 };
 
 // A node keeps the page given to it until it is closed.
-struct TQlxPdfStructure_Node : CApiObject {
+struct TQlxPdfStructure_Node : CDocumentChild {
     TQlxPdfStructure_Node(TQlxPdf_Document* document, TStructureOwner owner)
-        : CApiObject(document), m_pDocument(document), m_owner(std::move(owner)) {}
+        : CDocumentChild(document), m_owner(std::move(owner)) {}
 
-    bool OnIsValid() const override {
-        return m_owner.index() != 0 && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
+    bool OnIsValid() const override { return m_owner.index() != 0 && IsDocumentOpen(); }
     bool DoClose() override {
         m_owner = std::monostate();
         m_pPage = nullptr;
@@ -72,22 +66,19 @@ struct TQlxPdfStructure_Node : CApiObject {
     // Null for a node over the root.
     cvrn::StructElem* Element() { return std::get_if<cvrn::StructElem>(&m_owner); }
 
-    TQlxPdf_Document* m_pDocument;
     TStructureOwner m_owner;
     ZAZ::CObjectPtr<PDF::GTL::CPage> m_pPage;
 };
 
 // A snapshot of an owner's children, taken again after each addition
 // through this list.
-struct TQlxPdfStructure_NodeList : CApiObject {
+struct TQlxPdfStructure_NodeList : CDocumentChild {
     TQlxPdfStructure_NodeList(TQlxPdf_Document* document, TStructureOwner owner)
-        : CApiObject(document), m_pDocument(document), m_owner(std::move(owner)) {
+        : CDocumentChild(document), m_owner(std::move(owner)) {
         ReadChildren();
     }
 
-    bool OnIsValid() const override {
-        return m_owner.index() != 0 && m_pDocument != nullptr && IsUsableHandle(m_pDocument);
-    }
+    bool OnIsValid() const override { return m_owner.index() != 0 && IsDocumentOpen(); }
     bool DoClose() override {
         m_owner = std::monostate();
         m_children.clear();
@@ -101,7 +92,6 @@ struct TQlxPdfStructure_NodeList : CApiObject {
 
     void ReadChildren();
 
-    TQlxPdf_Document* m_pDocument;
     TStructureOwner m_owner;
     std::vector<cvrn::StructElem> m_children;
 };
