@@ -3,6 +3,7 @@
 // (type, name, flags, rectangle, paint and pop-up).
 #include "calvorin_gantrel_annotations.h"
 
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_failures.h"
 #include "calvorin_gantrel_paints.h"
@@ -228,28 +229,9 @@ QLX_EXPORT bool QlxPdfAnnots_AnnotationList_Add(TQlxPdfAnnots_AnnotationList* li
 QLX_EXPORT TQlxPdfAnnots_Annotation* QlxPdfAnnots_Annotation_Copy(TQlxPdf_Document* document,
                                                                   TQlxPdfAnnots_Annotation* annotation) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_STATE);
-        return nullptr;
-    }
-    if (!IsUsableHandle(annotation)) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
+    PDF::GTL::COutputDocument* output = AnnotationCopyTarget(lastError, document, annotation);
+    if (output == nullptr) return nullptr;
     PDF::GTL::CInputDocument* input = annotation->m_pDocument->GetInputDocument();
-    if (input == nullptr) {
-        lastError = Failure(QLX_ERROR_ILLEGAL_ARGUMENT);
-        return nullptr;
-    }
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) {
-        lastError = new CAPIError(QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-        return nullptr;
-    }
-    if (!output->MergeCompliance(input)) {
-        lastError = Failure(QLX_ERROR_CONFORMANCE);
-        return nullptr;
-    }
     const ZAZ::CObjectPtr<CAnnotation> copy = output->CopyAnnotation(input, annotation->m_pAnnotation);
     if (copy == nullptr) {
         lastError = Failure(QLX_ERROR_IO);

@@ -86,14 +86,15 @@ CAPIError* AdmitCopy(unsigned word, GTL::COutputDocument& target, GTL::CInputDoc
 }
 
 GTL::COutputDocument* MergedCopyTarget(ZAZ::CLastErrorSetter& lastError, TQlxPdf_Document& target,
-                                       TQlxPdf_Document& source) {
+                                       TQlxPdf_Document& source, TCopyCheckOrder order) {
+    using R = GTL::COutputDocument*;
     GTL::COutputDocument* output = target.GetOutputDocument();
-    if (output == nullptr)
-        return Refused<GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
     GTL::CInputDocument* input = source.GetInputDocument();
-    if (input == nullptr) return Refused<GTL::COutputDocument*>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (!output->MergeCompliance(input))
-        return Refused<GTL::COutputDocument*>(lastError, QLX_ERROR_CONFORMANCE);
+    const bool sourceFirst = order == TCopyCheckOrder::eSourceFirst;
+    if (sourceFirst && input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
+    if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!output->MergeCompliance(input)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
     return output;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calvorin_gantrel_copy.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_factories.h"
 #include "calvorin_gantrel_failures.h"
@@ -327,13 +328,9 @@ QLX_EXPORT TQlxPdfNav_EmbeddedPdfLink* QlxPdfNav_EmbeddedPdfLink_CreateFromQuadr
 QLX_EXPORT TQlxPdfNav_Link* QlxPdfNav_Link_Copy(TQlxPdf_Document* document, TQlxPdfNav_Link* link) {
     using R = TQlxPdfNav_Link*;
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(document)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_STATE);
-    if (!IsUsableHandle(link)) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    PDF::GTL::COutputDocument* output = AnnotationCopyTarget(lastError, document, link);
+    if (output == nullptr) return nullptr;
     PDF::GTL::CInputDocument* input = link->m_pDocument->GetInputDocument();
-    if (input == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    PDF::GTL::COutputDocument* output = document->GetOutputDocument();
-    if (output == nullptr) return Refused<R>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT, g_szErrorDocReadOnly);
-    if (!output->MergeCompliance(input)) return Refused<R>(lastError, QLX_ERROR_CONFORMANCE);
     const ZAZ::CObjectPtr<PDF::CAnnotation> copy =
         output->CopyAnnotation(input, ZAZ::CObjectPtr<PDF::CAnnotation>(link->m_pLink.Get()));
     auto* copied = dynamic_cast<CLinkAnnotation*>(copy.Get());
