@@ -3,12 +3,14 @@
 // for an RGB intent kept in meaning in an output made for a CMYK one
 // (pikepdf reads the result, mutool and pdftoppm draw it as the input), and
 // hostile colour spaces that end at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,65 @@ TEST(SplMrgColourTest, HostileBasesEndAtOnce) {
         for (; space != nullptr && space->IsArray() && length <= kChain; space = space->GetAt(1)) ++length;
         EXPECT_EQ(length, kChain - 1);
     }
+}
+
+// Standard input read from a file for the life of the object; a closed
+// standard input is closed again at the end.
+class CStandardInputFrom {
+public:
+    explicit CStandardInputFrom(const std::string& path) : m_saved(dup(0)) {
+        const int descriptor = open(path.c_str(), O_RDONLY);
+        if (descriptor <= 0) return;  // 0: standard input was closed and is the file now
+        dup2(descriptor, 0);
+        close(descriptor);
+    }
+    CStandardInputFrom(const CStandardInputFrom&) = delete;
+    CStandardInputFrom& operator=(const CStandardInputFrom&) = delete;
+    ~CStandardInputFrom() {
+        if (m_saved < 0) {
+            close(0);
+            return;
+        }
+        dup2(m_saved, 0);
+        close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+TEST(SplMrgFileNamesTest, NoNameIsRefusedWithoutReadingStandardInput) {
+    if (!std::filesystem::exists(kCMYKProfile)) GTEST_SKIP() << "needs ghostscript's profiles";
+    const std::string packet =
+        (std::filesystem::temp_directory_path() / ("cvrn-packet-" + std::to_string(getpid()) + ".xmp"))
+            .string();
+    std::ofstream(packet)
+        << "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>"
+           "<?xpacket end='w'?>";
+    CMerge merge;
+    CDocumentCopier copier(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(
+        copier.Open(Testing::Memory(ReadFileBytes(Testing::CopierData("inherited.pdf"))), CTextString()));
+    struct Case {
+        const char* setter;
+        std::string file;  // accepted by the setter when named
+        std::function<bool(const char*)> set;
+    };
+    const Case cases[] = {
+        {"output intent", kCMYKProfile,
+         [&](const char* name) { return merge.Output()->SetOutputIntent(name); }},
+        {"metadata", packet, [&](const char* name) { return copier.SetMetadata(name); }},
+    };
+    for (const Case& c : cases) {
+        {
+            const CStandardInputFrom input(c.file);
+            EXPECT_FALSE(c.set("")) << c.setter;
+            EXPECT_FALSE(c.set(nullptr)) << c.setter;
+        }
+        EXPECT_TRUE(c.set(c.file.c_str())) << c.setter;
+    }
+    std::filesystem::remove(packet);
 }
 
 }  // namespace

@@ -433,6 +433,8 @@ bool CDocumentCopierT<TObjectCopier>::SetMetadata(IByteStream* stream) {
 
 template <class TObjectCopier>
 bool CDocumentCopierT<TObjectCopier>::SetMetadata(const char* path) {
+    // A file stream without a path reads standard input.
+    if (path == nullptr || *path == '\0') return false;
     const ZAZ::CObjectPtr<ZAZ::CFileStream> stream(
         new ZAZ::CFileStream(path, ZAZ::CFileStream::eRead, GetOutputFile()));
     return stream->IsValid() && SetMetadata(stream.Get());

@@ -378,7 +378,8 @@ bool CSplMrgOutputDocument::SetOutputIntent(IByteStream* profile) {
 }
 
 bool CSplMrgOutputDocument::SetOutputIntent(const char* path) {
-    if (path == nullptr) return false;
+    // A file stream without a path reads standard input.
+    if (path == nullptr || *path == '\0') return false;
     const ZAZ::CObjectPtr<ZAZ::CFileStream> file(
         new ZAZ::CFileStream(path, ZAZ::CFileStream::eRead, nullptr));
     return SetOutputIntent(file.Get());
