@@ -20,6 +20,7 @@ namespace {
 
 using Testing::Array;
 using Testing::CLogCapture;
+using Testing::CNewDocument;
 using Testing::CPdfBuilder;
 using Testing::CUpdatedDocument;
 using Testing::Dict;
@@ -201,6 +202,36 @@ TEST(FormFieldTree, AHundredThousandLevelsAreLookedUpAndCommitted) {
     EXPECT_FALSE(form->GetParent()->IsModified());
     EXPECT_NE(form->GetObject()->GetEntry("T"), nullptr);
     EXPECT_EQ(form->GetObject()->GetEntry("Parent").Get(), form->GetParent()->GetObject());
+}
+
+// Stored, such a tree of a document's dictionaries gives each level a Kids
+// holding the next one alone, and the walk takes no call stack per level.
+TEST(FormFieldTree, AHundredThousandLevelsAreStored) {
+    constexpr int kLevels = 100000;
+    CNewDocument output;
+    ASSERT_TRUE(output.created);
+    const ZAZ::CObjectPtr<CSubForm> top(new CSubForm(&output.creator));
+    std::vector<CSubForm*> forms{top.Get()};
+    for (int level = 0; level < kLevels; ++level) {
+        const ZAZ::CObjectPtr<CSubForm> child(new CSubForm(&output.creator));
+        ASSERT_EQ(forms.back()->AddChild(W(U(std::to_string(level).c_str())), child.Get()), 0);
+        forms.push_back(child.Get());
+    }
+    ASSERT_EQ(top->Store(), top->GetObject());
+    int firstWrong = -1;
+    for (int level = 0; level < kLevels && firstWrong < 0; ++level) {
+        const CObjectPtr kids = forms[level]->GetObject()->GetEntry("Kids");
+        const CObjectPtr parent = forms[level + 1]->GetObject()->GetEntry("Parent");
+        if (kids == nullptr || kids->GetSize() != 1 || forms[level]->IsModified() ||
+            kids->GetAt(0)->GetObjNumber() != forms[level + 1]->GetObject()->GetObjNumber() ||
+            parent == nullptr || parent->GetObjNumber() != forms[level]->GetObject()->GetObjNumber())
+            firstWrong = level;
+    }
+    EXPECT_EQ(firstWrong, -1);
+    const CObjectPtr deepest = forms.back()->GetObject()->GetEntry("Kids");
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(deepest->GetSize(), 0);
+    EXPECT_FALSE(output.Written().empty());
 }
 
 TEST(FormFieldTree, AddChildAnswersItsCodes) {

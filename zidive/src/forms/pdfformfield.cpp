@@ -332,9 +332,42 @@ PDF::CObject* CSubForm::Store() {
     return StoreDictionary(dictionary);
 }
 
+// Each sub form below this one is stored as its own Store would, committed,
+// then its kids, then its dictionary with the new Kids, but with a stack of
+// our own, so that the depth of a tree built by a host costs no call stack.
+// Only this node's own kids stop at a failure.
 CObjectPtr CSubForm::StoreKids(bool stopAtFailure) {
-    return StoreWithKept(GetChildCount(), m_aKept, stopAtFailure,
-                         [this](int index) { return GetChild(index)->Store(); });
+    struct CLevel {
+        CSubForm* form;
+        CKidsArray kids;
+        int next;
+    };
+    std::vector<CLevel> levels;
+    levels.push_back({this, CKidsArray(m_aKept), 0});
+    for (;;) {
+        CLevel& level = levels.back();
+        PDF::CObject* stored = nullptr;
+        if (level.next == level.form->GetChildCount()) {
+            const CObjectPtr kids = level.kids.Finish();
+            if (levels.size() == 1) return kids;
+            PDF::CObject* dictionary = level.form->GetObject();
+            levels.pop_back();
+            dictionary->AddEntry("Kids", kids);
+            stored = StoreDictionary(dictionary);
+        } else {
+            CFormField* child = level.form->GetChild(level.next++);
+            if (child != nullptr && child->GetFieldType() == eFormSubForm && child->GetObject() != nullptr) {
+                auto* form = static_cast<CSubForm*>(child);
+                form->Commit();
+                levels.push_back({form, CKidsArray(form->m_aKept), 0});
+                continue;
+            }
+            stored = child != nullptr ? child->Store() : nullptr;
+        }
+        CLevel& parent = levels.back();
+        if (stored == nullptr && stopAtFailure && levels.size() == 1) return CObjectPtr();
+        parent.kids.Add(parent.next - 1, stored);
+    }
 }
 
 // ------------------------------------------------------------------ root

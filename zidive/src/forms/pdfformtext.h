@@ -37,23 +37,42 @@ PDF::CObject* StoreDictionary(PDF::CObject* dictionary);
 // nodes before it.
 using TKeptEntries = std::vector<std::pair<int, CObjectPtr>>;
 
+// A new Kids array built item by item, with the kept entries in their
+// places.
+class CKidsArray {
+public:
+    explicit CKidsArray(const TKeptEntries& kept) : m_kept(&kept), m_kids(new CArrayObject()) {}
+    // Adds the kept entries that stand before item index, then stored
+    // unless it is null (nothing stored).
+    void Add(int index, PDF::CObject* stored) {
+        for (; m_next < m_kept->size() && (*m_kept)[m_next].first <= index; ++m_next)
+            m_kids->Add((*m_kept)[m_next].second);
+        if (stored != nullptr) m_kids->Add(stored);
+    }
+    // The array with the kept entries that stand after every item.
+    CObjectPtr Finish() {
+        for (; m_next < m_kept->size(); ++m_next) m_kids->Add((*m_kept)[m_next].second);
+        return m_kids;
+    }
+
+private:
+    const TKeptEntries* m_kept;
+    CObjectPtr m_kids;
+    std::size_t m_next = 0;
+};
+
 // A new Kids array of count items, stored by store(index) (null: nothing
 // stored), with the kept entries in their places; null when an item stores
 // nothing and stopAtFailure.
 template <typename TStore>
 CObjectPtr StoreWithKept(int count, const TKeptEntries& kept, bool stopAtFailure, TStore store) {
-    const CObjectPtr kids = new CArrayObject();
-    std::size_t next = 0;
+    CKidsArray kids(kept);
     for (int index = 0; index < count; ++index) {
-        for (; next < kept.size() && kept[next].first <= index; ++next) kids->Add(kept[next].second);
         PDF::CObject* stored = store(index);
-        if (stored != nullptr)
-            kids->Add(stored);
-        else if (stopAtFailure)
-            return CObjectPtr();
+        if (stored == nullptr && stopAtFailure) return CObjectPtr();
+        kids.Add(index, stored);
     }
-    for (; next < kept.size(); ++next) kids->Add(kept[next].second);
-    return kids;
+    return kids.Finish();
 }
 
 }  // namespace PDF
