@@ -1103,6 +1103,44 @@ static void TestTextMarkup(TQlxPdf_Document* document, TQlxPdf_Document* other, 
     Qlx_Release(quads);
 }
 
+/* Once its page has been appended an annotation is in the file: a change,
+ * which could no longer reach it, is refused with code 3 and leaves what was
+ * set before. */
+static void TestAfterAppending(TQlxPdf_Document* document) {
+    const TQlxGeomReal_Size size = {200, 200};
+    const TQlxGeomReal_Point at = {50, 150};
+    const TQlxGeomReal_Rectangle box = {10, 10, 100, 50};
+    const TQlxSys_Date date = {2024, 3, 5, 10, 20, 30, 1, 0, 0};
+    TQlxPdf_Page* page = QlxPdf_Page_Create(document, &size);
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+    TQlxPdfAnnots_AnnotationList* list = QlxPdf_Page_GetAnnotations(page);
+    TQlxPdfContent_Paint* paint = Gray(document, 0, 1);
+    TQlxPdfAnnots_StickyNote* note = QlxPdfAnnots_StickyNote_CreateA(document, &at, "note", paint);
+    TQlxPdfAnnots_FreeText* text = QlxPdfAnnots_FreeText_CreateA(document, &box, "text", NULL, NULL);
+    TQlxPdfAnnots_MarkupInfo* info = InfoOf(note);
+    char read[16] = "";
+    CHECK(QlxPdfAnnots_AnnotationList_Add(list, (TQlxPdfAnnots_Annotation*)note) &&
+          QlxPdfAnnots_AnnotationList_Add(list, (TQlxPdfAnnots_Annotation*)text));
+    CHECK(QlxPdfAnnots_MarkupInfo_SetAuthorA(info, "before") && QlxPdfAnnots_FreeText_SetFontSize(text, 9));
+    CHECK(QlxPdf_PageList_Add(pages, page));
+    CHECK(!QlxPdfAnnots_MarkupInfo_SetAuthorA(info, "after") && Failed(3, NULL));
+    CHECK(!QlxPdfAnnots_MarkupInfo_SetSubjectW(info, NULL) && Failed(3, NULL));
+    CHECK(!QlxPdfAnnots_MarkupInfo_SetContentA(info, "after") && Failed(3, NULL));
+    CHECK(!QlxPdfAnnots_MarkupInfo_SetCreationDate(info, &date) && Failed(3, NULL));
+    CHECK(!QlxPdfAnnots_MarkupInfo_SetModificationDate(info, NULL) && Failed(3, NULL));
+    CHECK(!QlxPdfAnnots_MarkupInfo_SetLocked(info, true) && Failed(3, NULL));
+    CHECK(!QlxPdfAnnots_FreeText_SetFontSize(text, 14) && Failed(3, NULL));
+    CHECK(QlxPdfAnnots_MarkupInfo_GetAuthorA(info, read, sizeof read) == 7 && strcmp(read, "before") == 0);
+    CHECK(!QlxPdfAnnots_MarkupInfo_GetLocked(info) && QlxPdfAnnots_FreeText_GetFontSize(text) == 9);
+    Qlx_Release(info);
+    Qlx_Release(text);
+    Qlx_Release(note);
+    Qlx_Release(paint);
+    Qlx_Release(list);
+    Qlx_Release(pages);
+    Qlx_Release(page);
+}
+
 static int Edges(const char* opened_path) {
     const TQlxGeomReal_Size size = {200, 200};
     TMemory memory = CreateInMemory(0x1700), other = CreateInMemory(0x1700);
@@ -1122,6 +1160,7 @@ static int Edges(const char* opened_path) {
     TestDrawing(memory.document, other.document, opened);
     TestTextMarkup(memory.document, other.document, opened, page);
     CHECK(QlxPdf_PageList_Add(pages, page));
+    TestAfterAppending(memory.document);
     Qlx_Release(pages);
     Qlx_Release(page);
     QlxPdf_Document_Close(opened);

@@ -403,7 +403,14 @@ QLX_EXPORT bool QlxPdfAnnots_FreeText_SetFontSize(TQlxPdfAnnots_FreeText* annota
     if (annotation->m_pDocument->GetOutputDocument() == nullptr)
         return Refuse<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
     if (!(size >= 0) || !std::isfinite(size)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    AnnotationOf<PDF::CFreeTextAnnotation>(*annotation).SetFontSize(size);
+    auto& freeText = AnnotationOf<PDF::CFreeTextAnnotation>(*annotation);
+    // A page is kept locked in memory until it is appended: after that its
+    // annotations are in the file, and a new size would not reach it.
+    PDF::CPage_new* page = freeText.GetPage();
+    if (freeText.GetDocument() == annotation->m_pDocument->GetOutputDocument() && page != nullptr &&
+        page->GetObject() != nullptr && !page->GetObject()->IsLocked())
+        return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    freeText.SetFontSize(size);
     return true;
 }
 

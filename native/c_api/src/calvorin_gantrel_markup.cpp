@@ -77,6 +77,15 @@ void CollectReplies(TQlxPdfAnnots_MarkupInfoList& list) {
     }
 }
 
+// Whether the annotation is on a page that has gone to the output file: a
+// page is kept locked in memory until it is appended, and its annotations
+// are written with it.
+bool IsOnWrittenPage(const CAnnotation& annotation) {
+    PDF::CPage_new* page = annotation.GetPage();
+    PDF::CObject* dictionary = page != nullptr ? page->GetObject() : nullptr;
+    return dictionary != nullptr && !dictionary->IsLocked();
+}
+
 // The value read from a usable info, else R() with code 2.
 template <class R, class Read>
 R ReadInfo(TQlxPdfAnnots_MarkupInfo* info, Read&& read) {
@@ -87,16 +96,20 @@ R ReadInfo(TQlxPdfAnnots_MarkupInfo* info, Read&& read) {
 
 // Changes a usable info of a writable document: code 2, else 1. An
 // annotation already on a page of the output was stored when it was added:
-// it is stored again, so that the change reaches its dictionary.
+// it is stored again, so that the change reaches its dictionary; once the
+// page has been appended its dictionary is in the file, and a change that
+// could no longer reach it is refused with code 3.
 template <class Write>
 bool WriteInfo(TQlxPdfAnnots_MarkupInfo* info, Write&& write) {
     ZAZ::CLastErrorSetter lastError;
     if (!IsUsableHandle(info)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (!info->IsWritable()) return Refuse<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
     CMarkupAnnotation& annotation = *info->m_pAnnotation;
-    if (!write(annotation, lastError)) return false;
     PDF::CDocument* output = info->m_pDocument->GetOutputDocument();
-    if (annotation.GetPage() != nullptr && annotation.GetDocument() == output) annotation.Store(output);
+    const bool ofOutput = annotation.GetDocument() == output;
+    if (ofOutput && IsOnWrittenPage(annotation)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
+    if (!write(annotation, lastError)) return false;
+    if (annotation.GetPage() != nullptr && ofOutput) annotation.Store(output);
     return true;
 }
 
