@@ -195,11 +195,16 @@ static void CreateKinds(TQlxPdf_Document* document, TQlxPdf_Page* page, int p) {
     }
     {
         const TQlxGeomReal_Rectangle box = {60, 280, 200, 340};
+        TQlxPdfAnnots_FreeText* text = QlxPdfAnnots_FreeText_CreateA(document, &box, "free", cmyk, dashed);
         printf("%d %d FreeText", p, n);
         PrintRect("Rect", &box);
         PrintValues("C", kCmyk, 4);
-        printf(" CA=0.8 BS.W=1.5 BS.D=4,2 Contents=free");
-        Place(list, QlxPdfAnnots_FreeText_CreateA(document, &box, "free", cmyk, dashed), n++);
+        printf(" CA=0.8 BS.W=1.5 BS.D=4,2 Contents=free FontSize=9");
+        if (text != NULL) Qlx_AddRef(text);
+        Place(list, text, n++);
+        /* Added to the page already: the new size reaches the file. */
+        CHECK(QlxPdfAnnots_FreeText_SetFontSize(text, 9));
+        if (text != NULL) Qlx_Release(text);
     }
     {
         const TQlxGeomReal_Point line[2] = {{220, 290}, {340, 340}};

@@ -132,6 +132,11 @@ def check_entry(page, annot, key, value):
         got = ",".join(name_of(n) for n in annot.get("/LE", Array([Name("/None"), Name("/None")]))) \
             if "/LE" in annot else "None,None"
         return None if got == value else got
+    if key == "FontSize":
+        # The size operand of the default appearance's Tf.
+        found = re.search(r"([-+.\d]+)\s+Tf", str(annot.get("/DA", "")))
+        got = float(found.group(1)) if found else None
+        return None if got == float(value) else got
     if key in ("Contents", "T", "Subj", "Name"):
         got = annot.get("/" + key)
         got = name_of(got) if key == "Name" else (str(got) if got is not None else None)

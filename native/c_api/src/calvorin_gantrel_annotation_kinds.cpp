@@ -404,13 +404,16 @@ QLX_EXPORT bool QlxPdfAnnots_FreeText_SetFontSize(TQlxPdfAnnots_FreeText* annota
         return Refuse<bool>(lastError, QLX_ERROR_NOT_SUPPORTED, g_szErrorDocReadOnly);
     if (!(size >= 0) || !std::isfinite(size)) return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     auto& freeText = AnnotationOf<PDF::CFreeTextAnnotation>(*annotation);
-    // A page is kept locked in memory until it is appended: after that its
-    // annotations are in the file, and a new size would not reach it.
-    PDF::CPage_new* page = freeText.GetPage();
-    if (freeText.GetDocument() == annotation->m_pDocument->GetOutputDocument() && page != nullptr &&
-        page->GetObject() != nullptr && !page->GetObject()->IsLocked())
+    // An annotation on a page of the output was stored when it was added: it
+    // is stored again, so that the new size reaches its dictionary. A page is
+    // kept locked in memory until it is appended; after that its annotations
+    // are in the file, and a new size would not reach it.
+    PDF::CDocument* output = annotation->m_pDocument->GetOutputDocument();
+    PDF::CPage_new* page = freeText.GetDocument() == output ? freeText.GetPage() : nullptr;
+    if (page != nullptr && page->GetObject() != nullptr && !page->GetObject()->IsLocked())
         return Refuse<bool>(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
     freeText.SetFontSize(size);
+    if (page != nullptr) freeText.Store(output);
     return true;
 }
 
