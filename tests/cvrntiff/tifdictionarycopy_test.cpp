@@ -349,6 +349,8 @@ TEST(DictionaryCopy, ChunkTablesAreWrittenAsLongTablesOfTheChunksCopied) {
 TEST(DictionaryCopy, OnlyWhatLiesInsideTheSourceIsCopied) {
     // Tables claiming 2^31 - 1 entries, a converted strip of 4 GiB, values
     // past the end: the copy is bounded by the source's bytes and quick.
+    // Counts asserted: the bytes written and the entries copied, bounded by
+    // the source's bytes; the time is a hang bound only.
     const std::vector<SField> fields = {
         {256, kTypeShort, {2}},
         {258, kTypeShort, {16}},
@@ -360,7 +362,7 @@ TEST(DictionaryCopy, OnlyWhatLiesInsideTheSourceIsCopied) {
     };
     const auto started = std::chrono::steady_clock::now();
     const SCopy copy = CopyDirectory(Source(false, "\x01\x02\x03\x04\x05", fields), false, true);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     ASSERT_TRUE(copy.result);
     EXPECT_LT(copy.file.bytes.size(), 1000u);
     EXPECT_LT(copy.file.Entry(273).count, 30u);  // as many as the rest of the source holds

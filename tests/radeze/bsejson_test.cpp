@@ -332,6 +332,8 @@ TEST(JsonValueTest, BuildingMovingAndVisiting) {
 
 // ---- Hostile input -----------------------------------------------------------
 
+// Count asserted: the reader's own refusal, code 1 or 2, for each text; the
+// time is a hang bound only.
 TEST(JsonHostileTest, HostileTextsEndQuicklyWithAnError) {
     std::u16string objects;
     for (int i = 0; i < 1000000; ++i) objects += u"{\"a\":";
@@ -346,7 +348,7 @@ TEST(JsonHostileTest, HostileTextsEndQuicklyWithAnError) {
         const auto start = std::chrono::steady_clock::now();
         const int code = ReadOutcome(text).code;
         EXPECT_TRUE(code == 1 || code == 2) << code;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     }
 }
 

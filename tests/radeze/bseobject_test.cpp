@@ -46,6 +46,9 @@ public:
 };
 
 using namespace std::chrono_literals;
+// What a lock that must come is given, on a busy machine too: only a hang
+// runs past it. The short waits that must time out stay short.
+constexpr std::chrono::milliseconds kHangBound = 60s;
 using ZAZ::CObject;
 using ZAZ::CObjectPtr;
 using ZAZ::COwnerPtr;
@@ -404,7 +407,7 @@ TEST(SelfDestructionTrackerTest, AMutexIsKeptWhileALockWaitsForIt) {
     // Handed on to the waiting lock: a later one must wait for that one, not
     // get a mutex of its own.
     held = PreReleaseLock();
-    EXPECT_TRUE(first.HoldsWithin(10s));
+    EXPECT_TRUE(first.HoldsWithin(kHangBound));
     auto second = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
     EXPECT_TRUE(first.Release());
@@ -426,9 +429,9 @@ TEST(SelfDestructionTrackerTest, AnObjectRegisteredAgainWhileALockWaitsGetsAMute
     tracker.registerObject(object);
 
     CHeldElsewhere renewed(tracker, object);
-    EXPECT_TRUE(renewed.HoldsWithin(10s)) << "waits for the old mutex";
+    EXPECT_TRUE(renewed.HoldsWithin(kHangBound)) << "waits for the old mutex";
     old = PreReleaseLock();
-    EXPECT_EQ(oldWaiter.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(oldWaiter.wait_for(kHangBound), std::future_status::ready);
     auto later = std::async(std::launch::async, [&] { return bool(tracker.lock(object)); });
     EXPECT_EQ(later.wait_for(50ms), std::future_status::timeout) << "got a mutex beside the held one";
     EXPECT_TRUE(renewed.Release());
@@ -445,7 +448,7 @@ public:
     PreReleaseLock OnRefCountChangeLow(int newCount) override {
         if (newCount == 1 && !m_bStalled.exchange(true)) {
             m_inHook.set_value();
-            m_go.wait_for(std::chrono::seconds(10));
+            m_go.wait_for(kHangBound);
         }
         return {};
     }

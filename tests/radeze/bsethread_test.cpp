@@ -20,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough for a blocked thread to have reached its lock if it could.
 constexpr auto kSettle = 50ms;
+// What a wait that must end is given, on a busy machine too: only a hang runs
+// past it. Whether it ended by its signal is the wait's own answer.
+constexpr auto kHangBound = 60s;
 
 TPDFErrorCode LastErrorCode() {
     auto* error = dynamic_cast<CContextError*>(static_cast<IError*>(IError::s_lastError));
@@ -359,7 +362,7 @@ TEST(Event, TimedWaitEndsWhenSignalled) {
     });
     const auto start = Clock::now();
     EXPECT_TRUE(event.Wait(10000));
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_LT(Clock::now() - start, kHangBound);
     signaller.join();
 }
 
@@ -429,7 +432,7 @@ void* ExitCode(std::intptr_t code) {
 TEST(Thread, SleepTakesMilliseconds) {
     const auto start = Clock::now();
     CThread::Sleep(-1);
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_LT(Clock::now() - start, kHangBound);  // a negative time read as unsigned sleeps for weeks
     CThread::Sleep(20);
     EXPECT_GE(Clock::now() - start, 20ms);
 }

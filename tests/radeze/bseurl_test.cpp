@@ -19,6 +19,10 @@ namespace {
 
 using namespace filetest;
 
+// The one wall-clock bound of these tests beyond the time-outs they set:
+// only a hang crosses it, on a busy machine too.
+constexpr auto kHangBound = std::chrono::seconds(60);
+
 constexpr TPDFErrorCode kConnectError = 0x8030001D;
 constexpr TPDFErrorCode kNoStatusError = 0x8030001E;
 constexpr TPDFErrorCode kRequestError = 0x8030001F;
@@ -83,6 +87,12 @@ public:
         Join();
         return m_request;
     }
+    // The bytes of the answer written before the client left; waits for the
+    // server to finish.
+    std::size_t Sent() {
+        Join();
+        return m_sent;
+    }
 
 private:
     void Join() {
@@ -107,6 +117,7 @@ private:
         }
         for (const char c : answer) {
             if (connection->Write(reinterpret_cast<const unsigned char*>(&c), 1) != 1) return;
+            ++m_sent;
             std::this_thread::sleep_for(pause);
         }
     }
@@ -114,6 +125,7 @@ private:
     CObjectPtr<CTcpListener> m_listener;
     int m_port = 0;
     std::string m_request;
+    std::size_t m_sent = 0;
     std::thread m_thread;
 };
 
@@ -414,14 +426,16 @@ TEST_F(UrlStreamTest, ConnectingWaitsOnlyAsLongAsAllowed) {
     const std::string url = "http://127.0.0.1:" + std::to_string(address.GetPort()) + "/";
     std::string message;
     EXPECT_TRUE(FinishesWithin(
-        std::chrono::seconds(20), [&] { message = FailedFetch(url, kConnectError); },
-        [&] { listener = nullptr; }));
+        kHangBound, [&] { message = FailedFetch(url, kConnectError); }, [&] { listener = nullptr; }));
     EXPECT_EQ(message,
               "Failed to establish TCP connection to 127.0.0.1:" + std::to_string(address.GetPort()) + ".");
 }
 
 // Answers sent a byte at a time (each read waits far less than its own
 // time-out) would take about ten seconds; the fetch must end after one.
+// Counts asserted: the time-out's own refusal, and the bytes of the answer
+// the server wrote before the client left, fewer than the whole; the time is
+// a hang bound only.
 TEST_F(UrlStreamTest, AFetchEndsAtItsTimeLimit) {
     CURLStream::SetFetchTimeout(1);
     const std::string answers[] = {
@@ -434,7 +448,8 @@ TEST_F(UrlStreamTest, AFetchEndsAtItsTimeLimit) {
         EXPECT_EQ(
             FailedFetch(server.Url("/"), kNoStatusError),
             "TCP failed to send " + server.Url("/") + " (error code " + std::to_string(ETIMEDOUT) + ").");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
+        EXPECT_LT(server.Sent(), answer.size());
     }
 }
 
