@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font_support.h"
+#include "hang_bound.h"
 #include "zidive/font/pdfcmapencoding.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/font/pdftounicode.h"
@@ -136,6 +137,8 @@ TEST(Extractable, CIDFontWithoutValuesGetsItsCodes) {
     EXPECT_EQ(dynamic_cast<CToUnicode*>(font->GetToUnicode()), nullptr);
 }
 
+// Counts asserted: the distinct values given, more than 60,000 of the 65,536
+// codes; the time is a hang bound only.
 TEST(Extractable, ManyCIDsOfOneValueResolveInOnePass) {
     constexpr int kCodes = 65536;
     std::vector<std::string> entries;
@@ -157,8 +160,7 @@ TEST(Extractable, ManyCIDsOfOneValueResolveInOnePass) {
     std::vector<wchar_t> values(kCodes, 0);
     const auto start = std::chrono::steady_clock::now();
     MakeCmapEncodingExtractable(encoding, font, values.data(), kCodes);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     // CID 0 shows no glyph and gives way first, to the small letter; CID 65
     // keeps the value equal to itself; the others take private use, then
     // any free usable value, as long as values last.

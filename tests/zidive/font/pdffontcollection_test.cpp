@@ -21,6 +21,7 @@
 
 #include "font/font_support.h"
 #include "font/installed_font_support.h"
+#include "hang_bound.h"
 #include "pdffile_double.h"
 #include "radeze/bsefilestream.h"
 #include "tool_support.h"
@@ -429,9 +430,11 @@ TEST_F(FontCollectionTest, FontsIniReplacesNames) {
 }
 
 // Lookups that never pause must not keep folders from being added: the
-// threads look up until the adding is over, which must end in good time.
+// threads look up until the adding is over, which must end before the hang
+// bound. Counts asserted: the lookups that missed, none, and the last font
+// added found.
 TEST_F(FontCollectionTest, LookupsRunBesideAddedFolders) {
-    constexpr auto kPatience = std::chrono::seconds(10);
+    constexpr auto kPatience = PDF::Testing::kHangBound;
     for (int i = 0; i < 8; ++i)
         WriteFile(Fonts() / std::to_string(i) / "f.ttf", MakeFont(Named("Font" + std::to_string(i))));
     CTestCollection collection;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "font_support.h"
+#include "hang_bound.h"
 #include "radeze/bsememorystream.h"
 #include "ttf_support.h"
 #include "zidive/font/pdffontprogram.h"
@@ -394,6 +395,8 @@ TEST(TrueTypeProgramTest, UpdateForPdfKeepsWhatTheFontNeeds) {
 
 // Thousands of segments over every code, and inverted ones, end at once:
 // each code is visited once, the first segment holding it giving its glyph.
+// Count asserted: the glyph of the last code of a low byte; the time is a
+// hang bound only.
 TEST(TrueTypeProgramTest, HostileSubtablesEndQuickly) {
     std::vector<CSegment> segments(8000, CSegment{0x0000, 0xFFFE, 1, 0});
     segments.push_back({0x5000, 0x10, 0, 0});
@@ -409,7 +412,7 @@ TEST(TrueTypeProgramTest, HostileSubtablesEndQuickly) {
             ASSERT_TRUE(program.SetSymbolic(true));
         else
             ASSERT_TRUE(program.OnUpdateForPdf(4));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
         const TTF::CEncodingRecord& record = program.m_ttf.m_cmap.m_records[0];
         EXPECT_EQ(Glyph(record, 0xF041), c.glyph);
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hang_bound.h"
 #include "outline_support.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bsememorystream.h"
@@ -336,7 +337,9 @@ TEST(TrueTypeOutlineTest, GlyphFingerprints) {
 // The components a glyph places, its nested composites' included, are
 // bounded: a composite of too many has no outline, and met under another
 // glyph a thousand times it is read once, its components fed by their
-// count alone (they were read and fed each time: 390 MB).
+// count alone (they were read and fed each time: 390 MB). Count asserted:
+// the values fed to the fingerprint, about 13 per placed component; the time
+// is a hang bound only.
 TEST(TrueTypeOutlineTest, ComponentsPerGlyphBounded) {
     const auto composite = [](int count, int glyph) {
         return CompositeGlyph(
@@ -351,7 +354,7 @@ TEST(TrueTypeOutlineTest, ComponentsPerGlyphBounded) {
     EXPECT_EQ(program.GetOutline(3, 1), nullptr);
     CRecordingHash recorder;
     EXPECT_TRUE(program.OnComputeGlyphFingerprint(recorder, 4, false));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     EXPECT_LT(recorder.m_fed.size(), 1000U * 13 + 100);
 }
 

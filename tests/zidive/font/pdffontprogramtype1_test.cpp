@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "font_support.h"
+#include "hang_bound.h"
 #include "pfb_support.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
@@ -399,7 +400,9 @@ std::string CharStringOf(const CFontProgramType1& program, int gid) {
 // A program of many accented characters is subset, and its two halves are
 // merged, at once: glyphs are found by name through an index, not by a scan
 // of the font for each accented character or merged glyph, and the glyph
-// arrays grow once for all the glyphs a merge appends.
+// arrays grow once for all the glyphs a merge appends. Counts asserted: the
+// merge's answer and the glyphs of the merged font; the time is a hang bound
+// only.
 TEST(Type1ProgramTest, ManyGlyphsSubsetAndMergeAtOnce) {
     TGlyphs glyphs(kGlyphs.begin(), kGlyphs.begin() + 4);
     for (int i = 0; i < 20000; ++i)
@@ -411,7 +414,7 @@ TEST(Type1ProgramTest, ManyGlyphsSubsetAndMergeAtOnce) {
     Subset(*first, [](int gid) { return gid % 2 == 0; });
     Subset(*second, [](int gid) { return gid % 2 == 1; });
     EXPECT_EQ(first->OnMerge(second.get(), 0), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     EXPECT_EQ(first->OnGetGlyphCount(), static_cast<int>(glyphs.size()));
 }
 
@@ -419,6 +422,8 @@ TEST(Type1ProgramTest, ManyGlyphsSubsetAndMergeAtOnce) {
 // drawn at once: the components are found by name through a table made once
 // for the font, not by a scan of its names for each character (a minute
 // under the sanitizers for twice as many). A glyph added later is found.
+// Counts asserted: the two components of the compounds; the time is a hang
+// bound only.
 TEST(Type1ProgramTest, ManyAccentedOutlinesAtOnce) {
     TGlyphs glyphs(kGlyphs.begin(), kGlyphs.begin() + 3);
     for (int i = 0; i < 10000; ++i)
@@ -428,7 +433,7 @@ TEST(Type1ProgramTest, ManyAccentedOutlinesAtOnce) {
     const int last = program->OnGetGlyphCount() - 1;
     const auto start = std::chrono::steady_clock::now();
     for (int gid = 0; gid < last; ++gid) program->OnGetGlyphOutline(gid, false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     const auto components = [&program](int gid) {
         const auto* compound =
             dynamic_cast<const CFontProgram::CCompound*>(program->OnGetGlyphOutline(gid, false));

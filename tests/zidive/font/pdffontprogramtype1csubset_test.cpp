@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cffprogram_support.h"
+#include "hang_bound.h"
 #include "python_support.h"
 #include "radeze/bsehashopenssl.h"
 #include "subset_support.h"
@@ -69,7 +70,10 @@ TEST(CFFSubsetTest, AccentedCharactersKeepTheirComponents) {
 // Twenty thousand accented characters whose components come last: each
 // finds them in one table of the font's standard codes, so that keeping the
 // components and making the font CID-keyed (which draws the components into
-// each accented glyph) take time linear in the glyph count.
+// each accented glyph) take time linear in the glyph count. Counts asserted:
+// the glyphs kept (every accented one and its two components, not the third
+// glyph) and each kept glyph a drawn path; the time is a hang bound only, the
+// speed is bench/zidive/hostile_bench.cpp's CFFSubsetManyAccented.
 TEST(CFFSubsetTest, ManyAccentedCharactersSubsetInLinearTime) {
     constexpr int kAccentedGlyphs = 20000;
     std::vector<TCFFGlyph> glyphs = {kAccented[0]};
@@ -86,7 +90,8 @@ TEST(CFFSubsetTest, ManyAccentedCharactersSubsetInLinearTime) {
     ASSERT_TRUE(program->OnPrepareSubsetting());
     const std::vector<unsigned char> set = Set(*program);
     ASSERT_TRUE(program->OnDoSubsetting(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
+    EXPECT_EQ(std::count(set.begin(), set.end(), 1), kAccentedGlyphs + 3);
     EXPECT_EQ(std::vector<unsigned char>(set.end() - 3, set.end()), (std::vector<unsigned char>{1, 1, 0}));
     ASSERT_EQ(program->OnGetGlyphCount(), kAccentedGlyphs + 3);
     for (const int gid : {1, kAccentedGlyphs}) {

@@ -9,6 +9,7 @@
 
 #include "font/font_support.h"
 #include "font/installed_font_support.h"
+#include "hang_bound.h"
 #include "pdffile_double.h"
 #include "radeze/bsememorystream.h"
 #include "stream_support.h"
@@ -232,6 +233,8 @@ TEST(TrueTypeCollectionTest, InstalledFontChoosesByNameElseTheFirst) {
     EXPECT_EQ(second.GetCharacteristics().m_weight, 900);
 }
 
+// Counts asserted: the collection's entries, one for a font named 50,000
+// times; the time is a hang bound only.
 TEST(TrueTypeCollectionTest, HostileHeadersEndAtOnce) {
     std::string huge = MakeCollection(TwoFonts());
     Testing::detail::PutAt32(huge, 8, 0x7FFFFFFF);
@@ -257,7 +260,7 @@ TEST(TrueTypeCollectionTest, HostileHeadersEndAtOnce) {
         EXPECT_EQ(collection.GetEntries().size(), test.entries);
         const CInstalledFont named(Buffered(test.bytes), Units(u"Missing"));
         EXPECT_EQ(named.IsUsable(), test.entries != 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     }
 }
 

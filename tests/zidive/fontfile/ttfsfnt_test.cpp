@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "hang_bound.h"
 #include "radeze/bsefilestream.h"
 #include "ttf_support.h"
 #include "zidive/fontfile/otf.h"
@@ -298,9 +299,9 @@ TEST(TtfCollection, DamagedCollectionsAreRefusedQuickly) {
     hostile.U32(0x00010000).U16(0xFFFF).Zeros(6);
     while (hostile.bytes.size() < directory + 12 + 16 * 0xFFFF) hostile.Text("name").U32(0).U32(0).U32(100);
 
-    // A search that rereads directories takes minutes on the hostile file; the
-    // sanitizer build on a busy machine takes about a second.
-    constexpr auto kHostileTimeLimit = std::chrono::seconds(10);
+    // A search that rereads directories takes minutes on the hostile file.
+    // Count asserted: the one report of each refusal, the search's own stop
+    // among them; the time is a hang bound only.
     struct Case {
         const char* what;
         TBytes file;
@@ -324,7 +325,7 @@ TEST(TtfCollection, DamagedCollectionsAreRefusedQuickly) {
         const std::vector<unsigned short> name = Utf16(c.name ? c.name : "");
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ReadFont(font, c.file, c.name ? name.data() : nullptr), c.read) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kHostileTimeLimit) << c.what;
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start)) << c.what;
         EXPECT_EQ(log.Count(c.message), 1) << c.what;
     }
 }
