@@ -11,6 +11,7 @@
 
 #include "annotation_support.h"
 #include "drawing_support.h"
+#include "hang_bound.h"
 #include "zidive/annotation/pdflineannotation.h"
 #include "zidive/annotation/pdfpolyannotation.h"
 #include "zidive/annotation/pdfshapeannotation.h"
@@ -118,6 +119,9 @@ double Perimeter(double a, double b) {
     return std::numbers::pi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
 }
 
+// Counts asserted: the curves drawn (two per arc, 2,000 arcs at most however
+// large the circle) and the bytes of the content; the time is a hang bound
+// only, the speed is bench/zidive/hostile_bench.cpp's CloudyHugeCircle.
 TEST(DrawingAppearance, CloudyCirclesHaveBoundedArcsThatClose) {
     const struct {
         CRect rect;
@@ -141,7 +145,7 @@ TEST(DrawingAppearance, CloudyCirclesHaveBoundedArcsThatClose) {
         ASSERT_TRUE(circle->CreateAppearance(eAnnotAPNormal, nullptr, false));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_LT(seconds, 1.0) << c.rect.right;
+        EXPECT_LT(seconds, std::chrono::duration<double>(PDF::Testing::kHangBound).count()) << c.rect.right;
         const std::string content = NormalContent(*circle);
         EXPECT_LT(content.size(), 300u * 1024) << c.rect.right;
         if (c.arcs == 2000) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "hang_bound.h"
 #include "python_support.h"
 
 namespace PDF {
@@ -100,7 +101,10 @@ TEST(JSNumberFormat, FormatsByTheCallsStyles) {
 }
 
 // Scripts that are not the call, or not one this formatter can follow,
-// leave the output alone; hostile ones are answered at once.
+// leave the output alone; hostile ones are answered at once. Counts
+// asserted: the refusal and the four units of the output, none written for
+// a billion decimals or 100,000 digits; the time is a hang bound only, the
+// speed is bench/zidive/hostile_bench.cpp's JSNumberFormatRefusals.
 TEST(JSNumberFormat, RefusesOtherScriptsAndHostileOnes) {
     const std::u16string huge = Call("1000000000, 0, 0, 0, \"\", false");
     const std::u16string many = Call(std::string(100000, '9') + ", 0, 0, 0, \"\", false");
@@ -139,7 +143,7 @@ TEST(JSNumberFormat, RefusesOtherScriptsAndHostileOnes) {
         TText out(Utf16(u"kept"));
         EXPECT_EQ(JSNumberFormat(out, Utf16(c.value), Utf16(c.script)), eNumberFormatRefused) << c.label;
         EXPECT_EQ(Formatted(out), u"kept") << c.label;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << c.label;
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start)) << c.label;
     }
     TText out;
     EXPECT_EQ(JSNumberFormat(out, nullptr, Utf16(Call("2, 0, 0, 0, \"\", false"))), eNumberFormatRefused);

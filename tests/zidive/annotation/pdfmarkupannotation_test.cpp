@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "annotation_support.h"
+#include "hang_bound.h"
 #include "object/pdfvalueaccess.h"
 #include "pdffile_double.h"
 #include "stream_support.h"
@@ -432,19 +433,27 @@ std::string ReplyChain(int count, int listed, const std::string& key = "IRT") {
     return builder.Text();
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The annotations the document has built over objects 4 to 4 + count - 1,
+// the notes of ReplyChain.
+int BuiltNotes(const CDocument& document, int count) {
+    int built = 0;
+    for (int number = 4; number < 4 + count; ++number)
+        if (document.GetSemanticObject(number) != nullptr) ++built;
+    return built;
 }
 
-// Seconds to load the annotations of the file's page, once it is open.
-double LoadSeconds(const std::string& bytes) {
+// The notes built to load the annotations of the file's page.
+int LoadedNotes(const std::string& bytes, int count) {
     CAnnotatedDocument file(bytes);
     EXPECT_TRUE(file.opened);
-    const auto start = std::chrono::steady_clock::now();
     file.Count();
-    return Seconds(start);
+    return BuiltNotes(file.document, count);
 }
 
+// Counts asserted: the notes built by the load, the listed ones alone (a
+// chain's replies are built as they are asked for), and then each note of a
+// walk once; the time is a hang bound only, the speed is
+// bench/zidive/hostile_bench.cpp's ReplyChainLoad.
 TEST(MarkupAnnotation, LongReplyChainsAndCyclesLoadAtOnce) {
     constexpr int kChain = 100000;
     const struct {
@@ -460,24 +469,22 @@ TEST(MarkupAnnotation, LongReplyChainsAndCyclesLoadAtOnce) {
             ASSERT_EQ(file.Count(), c.listed) << c.what;
             CMarkupAnnotation* first = Markup(file, 0);
             EXPECT_EQ(first->GetReplyType(), ePDFAnnotReplyGroup);
-            EXPECT_LT(Seconds(start), 1.0) << c.what;
-            RecordProperty(c.what, std::to_string(Seconds(start)));
+            EXPECT_LE(BuiltNotes(file.document, c.count), std::min(c.count, c.listed + 1)) << c.what;
+            EXPECT_TRUE(PDF::Testing::BeforeHangBound(start)) << c.what;
             // Walked to the end, the chain comes back to the first note; the
             // notes no page lists are let go of one by one at the close.
             CAnnotation* at = first;
             for (int step = 0; step < c.count && at != nullptr; ++step)
                 at = static_cast<CMarkupAnnotation*>(at)->GetIrtAnnot();
             EXPECT_EQ(at, first) << c.what;
+            EXPECT_EQ(BuiltNotes(file.document, c.count), c.count) << c.what;
             EXPECT_NE(first->Store(nullptr), nullptr);
         }
     }
     // Every note of the chain listed: the replies add nothing to what loading
-    // so many annotations costs anyway.
-    const double replies = LoadSeconds(ReplyChain(kChain, kChain));
-    const double none = LoadSeconds(ReplyChain(kChain, kChain, "NoReply"));
-    RecordProperty("listed chain", std::to_string(replies));
-    RecordProperty("listed without replies", std::to_string(none));
-    EXPECT_LT(replies, 1.5 * none + 0.5);
+    // so many annotations costs anyway, each note built once.
+    EXPECT_EQ(LoadedNotes(ReplyChain(kChain, kChain), kChain), kChain);
+    EXPECT_EQ(LoadedNotes(ReplyChain(kChain, kChain, "NoReply"), kChain), kChain);
 }
 
 // Notes on no page that reply to each other hold each other only one way.
@@ -538,12 +545,10 @@ TEST(MarkupAnnotation, RichTextBombsAreNotRead) {
                           {"/Filter /FlateDecode", Bomb(1000), true}}));
     ASSERT_TRUE(file.opened);
     const long before = PeakKilobytes();
-    const auto start = std::chrono::steady_clock::now();
     CMarkupAnnotation* bombed = Markup(file, 0);
     ASSERT_NE(bombed, nullptr);
     RecordProperty("peak growth kB", std::to_string(PeakKilobytes() - before));
     EXPECT_LT(PeakKilobytes() - before, 100L << 10);
-    RecordProperty("seconds", std::to_string(Seconds(start)));
     EXPECT_EQ(bombed->GetRtString().GetLength(), 0);
     EXPECT_EQ(Text(bombed->GetTextLabel()), "kept");
     EXPECT_EQ(log.Count("Rich text of annotation 4 is too long; it is not read."), 1);

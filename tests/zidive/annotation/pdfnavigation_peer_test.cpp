@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "annotation_support.h"
+#include "hang_bound.h"
 #include "pdfcopy/copier_support.h"
 #include "python_support.h"
 #include "tool_support.h"
@@ -352,8 +353,9 @@ TEST(NavigationPeers, EditedOutlinesSaveCleanly) {
     fs::remove_all(folder);
 }
 
-// Each ends in well under a second: nothing is followed twice, and nothing
-// below the depth bound.
+// Each ends at once: nothing is followed twice, and nothing below the depth
+// bound. Count asserted: the outline items listed, each once (two of the
+// cycle, the depth bound's of the deep one); the time is a hang bound only.
 TEST(NavigationPeers, DamagedOutlinesEndAtOnce) {
     if (!HasPeers()) GTEST_SKIP() << "qpdf or pikepdf missing";
     const fs::path folder = WorkFolder("navigation-damage");
@@ -372,7 +374,7 @@ TEST(NavigationPeers, DamagedOutlinesEndAtOnce) {
         EXPECT_NE(file.document.GetOutlines()->Store(&file.document), nullptr) << c.file;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.items) << c.file;
-        EXPECT_LT(took, std::chrono::milliseconds(500)) << c.file;
+        EXPECT_LT(took, PDF::Testing::kHangBound) << c.file;
         RecordProperty(c.file,
                        std::to_string(std::chrono::duration<double, std::milli>(took).count()) + " ms");
     }
