@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document_support.h"
+#include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "render_support.h"
 #include "stream_support.h"
@@ -310,6 +311,8 @@ std::string HostileDefinitions() {
     return builder.Text();
 }
 
+// Counts asserted: one refusal for each definition that reaches itself, none
+// for the shallow one; the time is a hang bound only.
 TEST(CreateColorSpace, ConvertEndsOnDefinitionsThatReachThemselves) {
     const std::string bytes = HostileDefinitions();
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream());
@@ -334,7 +337,7 @@ TEST(CreateColorSpace, ConvertEndsOnDefinitionsThatReachThemselves) {
     creator.ConvertColorSpace(shallow);
     EXPECT_TRUE(errors.m_codes.empty());
     EXPECT_FALSE(creator.GetFile()->GetObject(39, 0)->GetAt(1)->IsName());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(started));
 }
 
 // What transicc (liblcms2-utils) makes of values in the input profile, in

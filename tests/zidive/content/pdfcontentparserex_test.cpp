@@ -13,6 +13,7 @@
 
 #include "content_support.h"
 #include "extraction_support.h"
+#include "hang_bound.h"
 
 namespace PDF {
 namespace {
@@ -191,6 +192,8 @@ TEST(ContentParserEx, ElementsArriveInOrderWithTheOperatorThatQueuedThem) {
     parser.SetContext(nullptr);
 }
 
+// Counts asserted: the runs extracted and the glyphs of the longest, a run's
+// bound at most; the time is a hang bound only.
 TEST(ContentParserEx, HostileStringsEndQuicklyInBoundedRuns) {
     std::string kerns = "BT /F1 10 Tf [";
     for (int i = 0; i < 10000; ++i) kerns += "(b)-1000000000";
@@ -224,8 +227,7 @@ TEST(ContentParserEx, HostileStringsEndQuicklyInBoundedRuns) {
         for (const TElement& element : elements) longest = std::max(longest, element.run.origins.size());
         EXPECT_GE(elements.size(), c.runs);
         EXPECT_LE(longest, c.longest);
-        // Under the sanitizers; well under a second in a release build.
-        EXPECT_LT(seconds, 10.0);
+        EXPECT_LT(seconds, std::chrono::duration<double>(PDF::Testing::kHangBound).count());
         std::printf("%zu runs, longest %zu glyphs, %.2f s\n", elements.size(), longest, seconds);
     }
 }

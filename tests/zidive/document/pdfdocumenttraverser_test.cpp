@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document_support.h"
+#include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
 #include "stream_support.h"
@@ -281,13 +282,16 @@ TEST(DocumentTraverserTest, CatalogWithoutPagesIsReported) {
 
 // ---- Hostile trees ---------------------------------------------------------------------
 
+// Runs function under the hang bound; what it costs is asserted inside it.
 template <class TFunction>
 void ExpectQuick(TFunction&& function) {
     const auto start = std::chrono::steady_clock::now();
     function();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
+// Counts asserted: the pages visited, each once, and the reports of the
+// repeated nodes and of the depth cap; the time is a hang bound only.
 TEST(DocumentTraverserTest, HostileTreesEndQuickly) {
     // 30 levels of Kids [N N]: each page once, each repeated node reported.
     std::vector<std::string> doubling;

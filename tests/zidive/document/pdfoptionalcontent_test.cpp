@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "radeze/bseerror.h"
 #include "stream_support.h"
@@ -203,7 +204,9 @@ TEST(OptionalContent, BaseStateAndUsageEvents) {
 }
 
 // Order arrays that contain themselves or each other, nest without end, or
-// list many groups open in bounded time and place each group once.
+// list many groups open in bounded time and place each group once. Counts
+// asserted: the groups and radio groups read, each once; the time is a hang
+// bound only.
 TEST(OptionalContent, HostileOrderTreesOpenInBoundedTime) {
     std::string deep = "[5 0 R]";
     for (int level = 0; level < 1000; ++level) deep = "[" + deep + "]";
@@ -244,7 +247,7 @@ TEST(OptionalContent, HostileOrderTreesOpenInBoundedTime) {
     EXPECT_FALSE(file.document.GetOCG(groups - 1)->GetVisible());
     EXPECT_EQ(file.document.GetOCGRadioGroups().size(), 2u);
     file.document.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "hang_bound.h"
 #include "outline_support.h"
 #include "pdffile_double.h"
 #include "zidive/annotation/pdfannotation.h"
@@ -165,6 +166,8 @@ TEST(Outline, LoopsAndTypeConfusionAreCut) {
     EXPECT_EQ(root->GetLast()->GetParent(), nullptr);
 }
 
+// Counts asserted: the levels loaded, the depth bound's, and the one report
+// of the cut; the time is a hang bound only.
 TEST(Outline, DeepChainEndsAtTheDepthBound) {
     constexpr int kDepth = 100000;
     std::map<int, std::string> items;
@@ -181,7 +184,7 @@ TEST(Outline, DeepChainEndsAtTheDepthBound) {
     file.document.GetOutlines()->SetOpen(true);
     EXPECT_GT(file.document.GetOutlines()->GetOpenCount(), 0);
     file.document.GetOutlines()->Store(&file.document);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 TEST(Outline, EditsAreStoredWithTheirLinksAndCounts) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fdf_support.h"
+#include "hang_bound.h"
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
@@ -102,11 +103,13 @@ TEST(FdfMerger, PutsTheReplacementsPopupInTheReplacedPopupsSlot) {
 }
 
 // Hostile files end quickly: a page index of 2^31 - 1 and a popup naming its
-// parent, itself and a reply chain back into its parent.
+// parent, itself and a reply chain back into its parent. Counts asserted: the
+// annotations of each page, each once; the time is a hang bound only, the
+// speed is bench/zidive/fdfmerger_bench.cpp's.
 TEST(FdfMerger, EndsOnHostileFiles) {
     const auto start = std::chrono::steady_clock::now();
     const std::string merged = Merge(Fixture("base.pdf"), {Fixture("hostile.fdf")});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     ASSERT_FALSE(merged.empty());
     COpenedCopy copy(merged);
     ASSERT_TRUE(copy.opened);

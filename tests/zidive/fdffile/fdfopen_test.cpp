@@ -169,7 +169,8 @@ public:
                                     " " + m_portFile.string() + " " + m_log.string() +
                                     " > /dev/null 2>&1 & echo $!";
         m_pid = std::stoi("0" + Output(command));
-        for (int wait = 0; wait < 200 && !fs::exists(m_portFile); ++wait)
+        // Up to a minute for the interpreter to start on a busy machine.
+        for (int wait = 0; wait < 1200 && !fs::exists(m_portFile); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream(m_portFile) >> m_port;
     }

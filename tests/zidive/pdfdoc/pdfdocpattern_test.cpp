@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hang_bound.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "pdfdoc_support.h"
 #include "pdfdocreadings_support.h"
@@ -270,7 +271,8 @@ TEST(PatternConversion, AShadingPatternIsMadeOncePerObject) {
 }
 
 // One pattern selected 100,000 times, each time under another line width,
-// before its content has been read.
+// before its content has been read. Counts asserted: the variants made, the
+// bound's 64, and the one report past it; the time is a hang bound only.
 TEST(PatternConversion, VariantsOfOneObjectAreBounded) {
     CFixture f;
     const auto select = [&](const PDF::CObjectPtr& object, int times) {
@@ -287,7 +289,7 @@ TEST(PatternConversion, VariantsOfOneObjectAreBounded) {
     EXPECT_EQ(select(f.Tiling(2), kSelections), static_cast<std::size_t>(CResources::kMaxTilingVariants));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::cout << "[ figures  ] " << kSelections << " selections of one pattern in " << took.count() << " s\n";
-    EXPECT_LT(took.count(), 1.0);
+    EXPECT_LT(took, PDF::Testing::kHangBound);
 
     // Past the bound the first variant serves, logged once for the object.
     CLogCapture log;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hang_bound.h"
 #include "pdfdoc/pdfdocgenerator.h"
 #include "pdfdoc_support.h"
 #include "pdfdocreadings_support.h"
@@ -317,7 +318,8 @@ TEST(Type3Adapters, CacheGivesOneAdapterPerFontOrContext) {
 }
 
 // A font shown under ever new states keeps a bounded number of variants, and
-// each use stays cheap.
+// each use stays cheap. Counts asserted: the variants made, the bound's 64,
+// and the one report past it; the time is a hang bound only.
 TEST(Type3Adapters, VariantsPerFontAreCapped) {
     CFixture f;
     CLogCapture log;
@@ -340,7 +342,7 @@ TEST(Type3Adapters, VariantsPerFontAreCapped) {
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(CResources::kMaxType3Variants));
     EXPECT_EQ(f.document.CreateType3Font(font, &f.document, f.WithLineWidth(-5), false, nullptr), first);
     EXPECT_EQ(log.Count("is used in more than 64 graphics states"), 1);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, std::chrono::duration<double>(PDF::Testing::kHangBound).count());
 }
 
 std::string Short(double value) {

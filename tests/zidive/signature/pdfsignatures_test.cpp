@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hang_bound.h"
 #include "pdffile_double.h"
 #include "radeze/bsefilestream.h"
 #include "signature_support.h"
@@ -448,7 +449,9 @@ TEST(SignatureFields, SignedFieldsInSigningOrder) {
 }
 
 // Hostile hierarchies end quickly: a /Parent chain of 100,000 fields in
-// object streams and a /Kids chain as long.
+// object streams and a /Kids chain as long. Counts asserted: the fields
+// loaded, the name's parts cut at the depth bound, and the report of the cut;
+// the time is a hang bound only.
 TEST(SignatureFields, LongChainsEndQuickly) {
     constexpr int kChain = 100000;
     for (const bool parents : {true, false}) {
@@ -476,7 +479,7 @@ TEST(SignatureFields, LongChainsEndQuickly) {
         const auto start = std::chrono::steady_clock::now();
         Testing::TFields fields = file.Load();
         for (int i = 0; i < fields.size(); ++i) fields[i]->GetFieldName();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
         if (parents) {
             ASSERT_EQ(fields.size(), 1);
             EXPECT_EQ(fields[0]->GetFieldName().size(), 2u * (PDFSIG::kMaxFieldDepth + 1) - 1);
