@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtl_support.h"
+#include "hang_bound.h"
 #include "onepage_support.h"
 #include "pdfbuilder.h"
 #include "pdfcopy/copier_support.h"
@@ -103,6 +104,14 @@ std::string Titles(COutline& node) {
     return text;
 }
 
+// The items of node's tree, node itself included.
+int Items(COutline& node) {
+    int items = 1;
+    COutlineItemArray& children = node.GetChildren();
+    for (int index = 0; index < children.GetSize(); ++index) items += Items(*children[index]);
+    return items;
+}
+
 // Copied twice, an item gives two trees of their own; the nesting, titles
 // and open states are the input's.
 TEST(GtlCopierPartsTest, AnOutlineItemIsCopiedWithItsSubtree) {
@@ -126,7 +135,10 @@ TEST(GtlCopierPartsTest, AnOutlineItemIsCopiedWithItsSubtree) {
 }
 
 // Children that loop back, an item that is its own child and a very deep
-// chain are copied as far as they go, each quickly.
+// chain are copied as far as they go, each at once. Counts asserted: the
+// items copied, each once (the four of the item's subtree, one of the own
+// child, the depth bound's of the chain); the time is a hang bound only, the
+// speed is bench/zidive/hostile_bench.cpp's DeepOutlineCopy.
 TEST(GtlCopierPartsTest, DamagedOutlinesEndTheirCopy) {
     std::vector<std::string> deep = {"<< /Type /Outlines /First 11 0 R /Last 11 0 R >>",
                                      "<< /Title (top) /First 12 0 R >>"};
@@ -136,12 +148,15 @@ TEST(GtlCopierPartsTest, DamagedOutlinesEndTheirCopy) {
     const struct {
         const char* name;
         std::string file;
+        int items;
     } cases[] = {
-        {"cycle of siblings",
-         OutlineFile({"<< /Title (B) /Next 16 0 R >>", "<< /Title (C) /Next 15 0 R >>"})},
-        {"own child", File("/Outlines 10 0 R", {"<< /Type /Outlines /First 11 0 R >>",
-                                                "<< /Title (self) /First 11 0 R /Last 11 0 R >>"})},
-        {"deep chain", File("/Outlines 10 0 R", deep)},
+        {"cycle of siblings", OutlineFile({"<< /Title (B) /Next 16 0 R >>", "<< /Title (C) /Next 15 0 R >>"}),
+         4},
+        {"own child",
+         File("/Outlines 10 0 R",
+              {"<< /Type /Outlines /First 11 0 R >>", "<< /Title (self) /First 11 0 R /Last 11 0 R >>"}),
+         1},
+        {"deep chain", File("/Outlines 10 0 R", deep), kMaxOutlineDepth},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -152,9 +167,10 @@ TEST(GtlCopierPartsTest, DamagedOutlinesEndTheirCopy) {
         const ZAZ::CObjectPtr<COutlineItem> item(input->GetOutlines()->GetChildren()[0]);
         const ZAZ::CObjectPtr<COutlineItem> copy = assembly.Output()->CopyOutlineItem(input, item, 0);
         ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(Items(*copy), test.items);
         assembly.Output()->GetOutlines()->AddChild(copy.Get());
         EXPECT_FALSE(assembly.Close().empty());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     }
 }
 

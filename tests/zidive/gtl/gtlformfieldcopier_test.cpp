@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gtl_support.h"
+#include "hang_bound.h"
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
 #include "pdfcopy/copier_support.h"
@@ -194,8 +195,10 @@ TEST(GtlFormFieldCopierTest, ASubFormBelowItselfEndsItsSubtreeWithOneReport) {
 
 // A Kids cycle in the file and chains of 100,000 sub forms load cut by the
 // form model; the copier cuts a chain at its own depth cap, with one
-// report. The copies, the page copy and the closes take well under a
-// second, also under the sanitizers.
+// report. Counts asserted: the loop and depth reports, each chain's copy
+// ending at the copier's depth cap, and the one field added; the time is a
+// hang bound only, the speed is bench/zidive/hostile_bench.cpp's
+// FormFieldChainCopy.
 TEST(GtlFormFieldCopierTest, HostileTreesCopyInBoundedTime) {
     using Clock = std::chrono::steady_clock;
     Clock::duration copying{};
@@ -244,7 +247,7 @@ TEST(GtlFormFieldCopierTest, HostileTreesCopyInBoundedTime) {
         EXPECT_FALSE(assembly.Close().empty());
         copying += Clock::now() - start;
     }
-    EXPECT_LT(copying, std::chrono::seconds(1));
+    EXPECT_LT(copying, PDF::Testing::kHangBound);
 }
 
 // ---- Widgets

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "copier_support.h"
+#include "hang_bound.h"
 #include "onepage_support.h"
 #include "pdffile_double.h"
 #include "python_support.h"
@@ -322,6 +323,9 @@ std::string ColourSpacePage(const std::vector<std::string>& objects) {
     return pdf.Text();
 }
 
+// Counts asserted: the colour spaces copied, a cycle closed on the copy and
+// each of the chain's 9,999 arrays copied once; the time is a hang bound
+// only.
 TEST(SplMrgColourTest, HostileBasesEndAtOnce) {
     std::vector<std::string> chain;
     constexpr int kChain = 10000;
@@ -342,9 +346,8 @@ TEST(SplMrgColourTest, HostileBasesEndAtOnce) {
         SCOPED_TRACE(test.what);
         const auto start = std::chrono::steady_clock::now();
         COpenedCopy copy(CMerge::Files({test.file}, 0));
-        // A walk that revisits the chain takes minutes; the copy takes about
-        // a second under the sanitizers on a loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // A walk that revisits the chain takes minutes.
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
         ASSERT_TRUE(copy.opened);
         CObjectPtr space = copy.Page(1)->GetEntry("Resources")->GetEntry("ColorSpace")->GetEntry("CS0");
         ASSERT_NE(space, nullptr);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "copier_support.h"
+#include "hang_bound.h"
 #include "python_support.h"
 #include "splmrg_support.h"
 #include "tool_support.h"
@@ -274,8 +275,8 @@ TEST(SplMrgStructureTest, DamagedTreesEndQuickly) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         ASSERT_FALSE(bytes.empty()) << test.name;
         // Linear, but 100,000 objects read and written under the sanitizers
-        // take seconds.
-        EXPECT_LT(elapsed, std::chrono::seconds(40)) << test.name;
+        // take seconds: a hang bound only; the structure below is the count.
+        EXPECT_LT(elapsed, PDF::Testing::kHangBound) << test.name;
         std::printf(
             "%s: %lld ms\n", test.name,
             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));

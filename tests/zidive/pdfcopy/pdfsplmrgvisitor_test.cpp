@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "copier_support.h"
+#include "hang_bound.h"
 #include "onepage_support.h"
 #include "python_support.h"
 #include "splmrg_support.h"
@@ -252,9 +253,19 @@ TEST(SplMrgVisitorTest, DeepObjectsKeepTheirContextAndStoreFlag) {
     EXPECT_EQ(action->GetEntry("T")->GetIntegerValue(), 5);
 }
 
-// The wall time a hostile merge may take under the sanitizers.
-constexpr auto kHostileBudget = std::chrono::seconds(1);
+// What an output of the merge writes beside the pages and what they use (its
+// information dictionary and the like), at most.
+constexpr int kOutputsOwnObjects = 4;
 
+// The numbers of the objects a copy wrote, one more than the highest.
+int WrittenObjects(COpenedCopy& copy) {
+    return copy.document.GetFile()->GetXRefTable().GetSize();
+}
+
+// Counts asserted: the objects the merge wrote, no more than the whole-document
+// save of the same file writes beside the few of the output's own, and the
+// chain's actions each once; the time is a hang bound only, the speed is bench/zidive/hostile_bench.cpp's
+// NextChainMerge beside NextChainSave.
 TEST(SplMrgVisitorTest, LongNextChainIsCopiedWhole) {
     std::vector<std::string> chain;
     constexpr int kChain = 100000;
@@ -270,25 +281,29 @@ TEST(SplMrgVisitorTest, LongNextChainIsCopiedWhole) {
         pdf.XRefTable("/Size " + std::to_string(10 + kChain) + " /Root 1 0 R");
         return pdf.Text();
     }();
-    // Each object costs what parsing and writing it cost: the copy takes no
-    // longer than the whole-document copy of the same file.
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Testing::SaveAsBytes(chained).empty());
-    const auto plain = std::chrono::steady_clock::now() - start;
-    start = std::chrono::steady_clock::now();
+    // Each object costs what parsing and writing it cost: the copy writes no
+    // more than the whole-document copy of the same file.
+    COpenedCopy plain(Testing::SaveAsBytes(chained));
+    ASSERT_TRUE(plain.opened);
+    const auto start = std::chrono::steady_clock::now();
     CMerge merge;
     CSplMrgInputDocument* input = merge.AddInput(chained);
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(merge.CopyAll(input, 0xA00));
     COpenedCopy copy(merge.Close());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * plain);
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     ASSERT_TRUE(copy.opened);
+    EXPECT_GE(WrittenObjects(copy), kChain);
+    EXPECT_LE(WrittenObjects(copy), WrittenObjects(plain) + kOutputsOwnObjects);
     CObjectPtr action = copy.Page(1)->GetEntry("AA")->GetEntry("O");
     int length = 0;
     for (; action != nullptr && length <= kChain; action = action->GetEntry("Next")) ++length;
     EXPECT_EQ(length, kChain);
 }
 
+// Counts asserted: the fonts and images the merged pages use, one shared;
+// the time is a hang bound only, a walk of the doubling chain by paths takes
+// 2^40 steps.
 TEST(SplMrgVisitorTest, DoublingChainUnderAFontIsSharedOnce) {
     std::vector<std::string> objects{"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /X 12 0 R >>",
                                      "<< /Font << /F1 10 0 R >> >>"};
@@ -306,7 +321,7 @@ TEST(SplMrgVisitorTest, DoublingChainUnderAFontIsSharedOnce) {
     pdf.XRefTable("/Size " + std::to_string(10 + objects.size()) + " /Root 1 0 R");
     const auto start = std::chrono::steady_clock::now();
     COpenedCopy copy(CMerge::Files({pdf.Text(), pdf.Text()}, 0x200));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kHostileBudget);
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     ASSERT_TRUE(copy.opened);
     EXPECT_EQ(UsedFontsAndImages(copy).first, 1u);
 }
