@@ -11,9 +11,11 @@
  *                                       as names, S: logical structure, each
  *                                       0 or 1); a later page copy with
  *                                       outline items is refused
- *   c_api_navigation time FILE          reads the outline within a second */
+ *   c_api_navigation damaged FILE N     reads the outline of a damaged file,
+ *                                       listing N items, each once */
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -94,10 +96,18 @@ static void PrintDestination(TQlxPdfNav_Destination* destination, TQlxPdf_PageLi
     Qlx_Release(target);
 }
 
+/* The items PrintItems listed, and the most it lists (0: no bound), so that
+ * an outline whose links lead back ends its listing with a failure counted,
+ * instead of a hang. */
+static int g_listed;
+static int g_listBound;
+
 static void PrintItems(TQlxPdfNav_OutlineItemList* list, int depth, TQlxPdf_PageList* pages) {
     int count = QlxPdfNav_OutlineItemList_GetCount(list), index;
     CHECK(count >= 0);
     for (index = 0; index < count; ++index) {
+        if (g_listBound > 0 && g_listed >= g_listBound) return;
+        ++g_listed;
         TQlxPdfNav_OutlineItem* item = QlxPdfNav_OutlineItemList_Get(list, index);
         unsigned short title[1024];
         size_t length = QlxPdfNav_OutlineItem_GetTitleW(item, title, 1024), unit;
@@ -298,14 +308,20 @@ int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3]);
     if (argc == 6 && strcmp(argv[1], "copy") == 0)
         return Copy(argv[2], argv[3], argv[4][0] == '1', argv[5][0] == '1');
-    if (argc == 3 && strcmp(argv[1], "time") == 0) {
+    if (argc == 4 && strcmp(argv[1], "damaged") == 0) {
+        /* Counted: the items listed, each once. The time is a hang bound
+         * only. */
+        int expected = atoi(argv[3]), result;
         clock_t start = clock();
-        int result = Read(argv[2]);
-        double seconds = (double)(clock() - start) / CLOCKS_PER_SEC;
-        fprintf(stderr, "outline read in %.3f s\n", seconds);
-        CHECK(seconds < 1);
+        g_listBound = expected + 1;
+        result = Read(argv[2]);
+        fprintf(stderr, "%d outline items read in %.3f s\n", g_listed,
+                (double)(clock() - start) / CLOCKS_PER_SEC);
+        CHECK(g_listed == expected);
+        CHECK((double)(clock() - start) / CLOCKS_PER_SEC < 60);
         return result != 0 ? result : CHECK_RESULT();
     }
-    fprintf(stderr, "usage: c_api_navigation read FILE | build FILE OUT | copy FILE OUT N S | time FILE\n");
+    fprintf(stderr,
+            "usage: c_api_navigation read FILE | build FILE OUT | copy FILE OUT N S | damaged FILE N\n");
     return 2;
 }

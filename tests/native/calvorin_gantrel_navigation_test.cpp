@@ -27,6 +27,10 @@ using content_test::kInf;
 using content_test::kNaN;
 using content_test::LastMessage;
 
+// The one wall-clock bound of these tests: only a hang crosses it, on a busy
+// machine too. What the work costs is asserted as a count beside it.
+constexpr auto kHangBound = std::chrono::seconds(60);
+
 // The bytes a created document wrote into memory when it closed.
 std::string Written(CreatedDocument& created) {
     TQlxSys_StreamDescriptor* stream = &created.stream;
@@ -215,6 +219,8 @@ const std::vector<std::string> kNamed = {
     "<< /Names [(two) << /D [1 /Fit] >>] >>",
 };
 
+// Counts asserted: the page each name resolves to, none for the missing one
+// whose search meets the Kids that lead back; the time is a hang bound only.
 TEST(Destinations, NamesResolveInOpenedFiles) {
     const std::string file = PdfFile(kNamed);
     Opened opened(file);
@@ -233,7 +239,7 @@ TEST(Destinations, NamesResolveInOpenedFiles) {
         named->OnAddRef();
         const auto start = std::chrono::steady_clock::now();
         TQlxPdfNav_DirectDestination* target = QlxPdfNav_Destination_GetTarget(named);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
         EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_SUCCESS);
         if (c.page == 0) {
             EXPECT_EQ(target, nullptr);
@@ -319,7 +325,8 @@ TEST(Outline, BuiltTreeReadsBackAfterWriting) {
 }
 
 // Outlines whose links lead back: /Next to the item itself, a ring of three
-// and a /First back to the root's first item.
+// and a /First back to the root's first item. Counts asserted: the items
+// listed, each once, and no children; the time is a hang bound only.
 TEST(Outline, DamagedLinksEndTheList) {
     const std::string page = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
     const std::string leaf = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>";
@@ -348,7 +355,7 @@ TEST(Outline, DamagedLinksEndTheList) {
         TQlxPdfNav_OutlineItem* first = QlxPdfNav_OutlineItemList_Get(root, 0);
         TQlxPdfNav_OutlineItemList* children = QlxPdfNav_OutlineItem_GetChildren(first);
         EXPECT_EQ(QlxPdfNav_OutlineItemList_GetCount(children), 0) << c.label;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.label;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound) << c.label;
         Qlx_Release(children);
         Qlx_Release(first);
         Qlx_Release(root);

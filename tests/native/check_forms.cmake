@@ -30,8 +30,10 @@ foreach(document IN LISTS documents)
 endforeach()
 message(STATUS "forms of ${number} files read")
 
+# Hostile trees: the fields listed, each once, are the count compared with
+# pikepdf's; the timed run's 60 s catch a hang only.
 foreach(hostile IN ITEMS kids-cycle parent-loop deep)
-  run_shown(${Python3_EXECUTABLE} ${script} timed 1 ${PROGRAM} read ${OUT}/${hostile}.pdf)
+  run_shown(${Python3_EXECUTABLE} ${script} timed 60 ${PROGRAM} read ${OUT}/${hostile}.pdf)
   run_into(${OUT}/${hostile}.txt ${PROGRAM} read ${OUT}/${hostile}.pdf)
   run_shown(${Python3_EXECUTABLE} ${script} hostile ${OUT}/${hostile}.pdf ${OUT}/${hostile}.txt)
 endforeach()

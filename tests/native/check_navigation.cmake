@@ -4,7 +4,7 @@
 # turned pages with offset boxes, as qpdf and mutool read it; a manual's
 # outline copied item by item onto copies of its pages, with and without
 # named destinations and structure, after which page copies refuse outline
-# items; damaged outlines read within a second. PROGRAM, SCRIPTS, DATA, OUT.
+# items; damaged outlines listing each item once. PROGRAM, SCRIPTS, DATA, OUT.
 # Debian's interpreter, which has pikepdf.
 set(Python3_EXECUTABLE /usr/bin/python3)
 find_program(QPDF qpdf REQUIRED)
@@ -41,6 +41,9 @@ foreach(options IN ITEMS "1;1" "0;1" "1;0" "0;0")
   run(${Python3_EXECUTABLE} ${script} copied ${manual} ${copy})
 endforeach()
 
-foreach(damaged IN ITEMS next-self next-ring dests-kids-cycle)
-  run(${PROGRAM} time ${OUT}/${damaged}.pdf)
+# Damaged outlines list each of their items once: the file and its count.
+foreach(damaged IN ITEMS "next-self;1" "next-ring;3" "dests-kids-cycle;1")
+  list(GET damaged 0 name)
+  list(GET damaged 1 items)
+  run(${PROGRAM} damaged ${OUT}/${name}.pdf ${items})
 endforeach()
