@@ -71,6 +71,9 @@ packages=(
   jq
   # tests: pikepdf reads back the resources of written pages
   python3-pikepdf
+  # tests: mpmath's elliptic integrals are the reference of the numerical
+  # integration the macOS build evaluates them with
+  python3-mpmath
   # tests: lxml reads the rich-text markup of the free-text fixtures beside
   # the rich-text parser (tests/data/annotation/richtext.py)
   python3-lxml

@@ -8,8 +8,22 @@ public:
     // Incomplete elliptic integral of the second kind, E(k, φ), the integral
     // of √(1 − k²·sin²θ) from 0 to φ: arc lengths along an ellipse of
     // eccentricity k. Reports nothing; |k| > 1 or a φ that is no number
-    // gives a result that is no number.
+    // gives a result that is no number. The Linux build evaluates the
+    // standard library's closed form, the macOS build IntegrateSecondKind.
     static double ellint_2(double k, double phi);
+
+    // E(k, φ) by adaptive Simpson integration (tolerance 1e-10, at most 20
+    // halvings) over φ reduced to [−π/2, π/2], with E(φ + nπ) = E(φ) + 2n·E(π/2).
+    // No number, without integrating, for |k| > 1 and a φ that is not finite.
+    static double IntegrateSecondKind(double k, double phi);
+
+    // The integration steps: Simpson's rule over [a, b] refined by halving
+    // until the halves agree within 15·epsilon or depth runs out.
+    static double AdaptiveSimpson(double a, double b, double k, double epsilon, int depth);
+    static double Simpson(double a, double b, double k);
+    static double Recurse(double a, double b, double k, double epsilon, double whole, int depth);
+    // √(1 − k²·sin²θ).
+    static double EllipticEIntegrand(double theta, double k);
 };
 
 }  // namespace ZAZ::Math
