@@ -284,26 +284,36 @@ bool detail::ProbeDefaultCertLocations(const char* const* candidates, int count)
     return false;
 }
 
-bool CSslLibraryHandle::Initialize() {
+void detail::StartEngine() {
     OPENSSL_init();
     g_legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     if (g_legacy == nullptr) CVRN_LOG_WARN(Logging::sz_Radeze, "Failed to load Legacy provider");
     g_deflt = OSSL_PROVIDER_load(nullptr, "default");
     if (g_deflt == nullptr) CVRN_LOG_WARN(Logging::sz_Radeze, "Failed to load Default provider");
     g_pBioMeth = BIO_meth_new_networkstream();
-    detail::ProbeDefaultCertLocations(kSystemLibraries, static_cast<int>(std::size(kSystemLibraries)));
-    CVRN_LOG_INFO(Logging::sz_Radeze, "OpenSSL initialization finished.");
-    return true;
 }
 
 // The engine itself is left running: once cleaned up it cannot start again
 // in this process, while the registry may start the module again, and the
 // hashes use the engine too. It cleans up at process exit on its own.
-void CSslLibraryHandle::Destroy() {
+void detail::EndEngine() {
     CSslContext::s_pDefaultContext = nullptr;
     BIO_meth_free(g_pBioMeth);
     g_pBioMeth = nullptr;
 }
+
+#ifndef __APPLE__
+bool CSslLibraryHandle::Initialize() {
+    detail::StartEngine();
+    detail::ProbeDefaultCertLocations(kSystemLibraries, static_cast<int>(std::size(kSystemLibraries)));
+    CVRN_LOG_INFO(Logging::sz_Radeze, "OpenSSL initialization finished.");
+    return true;
+}
+
+void CSslLibraryHandle::Destroy() {
+    detail::EndEngine();
+}
+#endif
 
 // ---- Transport ----------------------------------------------------------------------
 
@@ -427,8 +437,7 @@ CSslContext::CSslContext(TSslMode mode) : m_mode(mode) {
         return;
     }
     ApplyFixedSettings();
-    LoadDefaultVerifyFile();
-    LoadDefaultVerifyDir();
+    LoadTrustedCertificates();
     ERR_clear_error();
     SetSuccess();
 }
@@ -445,6 +454,13 @@ void CSslContext::ApplyFixedSettings() {
     X509_STORE_set_flags(SSL_CTX_get_cert_store(m_pContext), X509_V_FLAG_PARTIAL_CHAIN);
     SSL_CTX_set_verify(m_pContext, SSL_VERIFY_PEER, nullptr);
 }
+
+#ifndef __APPLE__
+void CSslContext::LoadTrustedCertificates() {
+    LoadDefaultVerifyFile();
+    LoadDefaultVerifyDir();
+}
+#endif
 
 void CSslContext::LoadDefaultVerifyFile() {
     for (const char* file : kCertificateFiles)

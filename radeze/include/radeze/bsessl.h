@@ -57,6 +57,11 @@ extern std::string g_X509_cert_file;
 extern std::string g_X509_cert_dir;
 
 namespace detail {
+// What the start and end of the module do on every platform: the engine's
+// providers and the transport method; the end also lets go of the default
+// context.
+void StartEngine();
+void EndEngine();
 // Asks the first loadable library among `candidates` that is of the engine's
 // major version for the default certificate file and folder, honouring the
 // environment variables it names, and stores them in the two strings above.
@@ -189,6 +194,9 @@ public:
 
 private:
     void ApplyFixedSettings();
+    // The trust every new context starts with: the system's bundle and
+    // folder on Linux, the system's list (bsesystemcerts.h) on macOS.
+    void LoadTrustedCertificates();
     void LoadDefaultVerifyFile();
     void LoadDefaultVerifyDir();
     bool UseCertificateAndKey(x509_st* certificate, evp_pkey_st* key);
