@@ -155,6 +155,10 @@ TEST_F(CFileStreamTest, TemporaryStreamsLiveInTheTemporaryFolder) {
         {nullptr, tmpFolder.c_str(), tmpFolder},
     };
     ASSERT_EQ(mkdir(tmpFolder.c_str(), 0700), 0);
+    // TMPDIR, which some systems' temporary names prefer, is never taken.
+    const std::string otherFolder = scratch / "other";
+    ASSERT_EQ(mkdir(otherFolder.c_str(), 0700), 0);
+    CEnvironmentValue tmpDir("TMPDIR", otherFolder.c_str());
     for (const auto& c : cases) {
         CEnvironmentValue pdf("PDFTMPDIR", c.pdfTmpDir);
         CEnvironmentValue tmp("TMP", c.tmp);
@@ -172,11 +176,13 @@ TEST_F(CFileStreamTest, TemporaryStreamsLiveInTheTemporaryFolder) {
             }
         }
         ASSERT_EQ(count, 1u);
+        EXPECT_TRUE(std::filesystem::is_empty(otherFolder));
         EXPECT_EQ(name.size(), 9u);
         EXPECT_EQ(name.substr(0, 3), "qlc");
         struct stat info;
         ASSERT_EQ(stat((c.expectedFolder + "/" + name).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(info.st_size, 0);
 
         EXPECT_EQ(WriteText(stream, "payload"), 7u);
         CObjectPtr<IByteStream> duplicate = stream->Duplicate();
