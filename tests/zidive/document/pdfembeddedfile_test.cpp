@@ -117,11 +117,50 @@ TEST(FileSpec, SetFileNameWritesTheFormOfThePlatform) {
     EXPECT_TRUE(spec.SetFileName(Wide("a.pdf"), nullptr));
     EXPECT_EQ(Keys(spec.GetObject()), "Type UF F ");
     EXPECT_TRUE(spec.SetFileName(Wide("/a.pdf"), "UNIX"));
-    EXPECT_EQ(Keys(spec.GetObject()), "Type UNIX ");
+    EXPECT_EQ(Keys(spec.GetObject()), "Type UNIX UF F ");
     EXPECT_EQ(FileNameOf(spec, "UNIX"), "/a.pdf");
+    EXPECT_EQ(FileNameOf(spec), "/a.pdf");  // readers that look for UF or F find it too
     const CObjectPtr kept = spec.GetObject();
     EXPECT_FALSE(spec.SetFileName(Wide("a.pdf"), "Mac"));
     EXPECT_EQ(spec.GetObject(), kept);
+}
+
+struct PlatformNameCase {
+    const TFileSpecPlatform& native;
+    const char* name;
+    const char* platform;
+    const char* keys;  // empty: refused
+    const char* stored;
+};
+
+// Both platforms' rules, whichever the build is for: the Mac form turns the
+// ':' of native names into '/', under its own key, UF and F alike, and
+// leaves URLs alone.
+TEST(FileSpec, PlatformRulesNameNativeFiles) {
+    const PlatformNameCase cases[] = {
+        {kUnixFileSpecPlatform, "a:b/c.pdf", "UNIX", "Type UNIX UF F ", "a:b/c.pdf"},
+        {kUnixFileSpecPlatform, "a:b/c.pdf", nullptr, "Type UF F ", "a:b/c.pdf"},
+        {kUnixFileSpecPlatform, "a.pdf", "Mac", "", ""},
+        {kMacFileSpecPlatform, "Disk:Folder:a.pdf", "Mac", "Type Mac UF F ", "Disk/Folder/a.pdf"},
+        {kMacFileSpecPlatform, "Disk:Folder:a.pdf", nullptr, "Type UF F ", "Disk/Folder/a.pdf"},
+        {kMacFileSpecPlatform, "http://h:8080/a.pdf", nullptr, "Type FS UF F ", "http://h:8080/a.pdf"},
+        {kMacFileSpecPlatform, "a.pdf", "UNIX", "", ""},
+    };
+    for (const PlatformNameCase& c : cases) {
+        CFileSpec spec(nullptr, nullptr);
+        const CObjectPtr before = spec.GetObject();
+        const bool set = spec.SetFileName(Wide(c.name), c.platform, c.native);
+        EXPECT_EQ(set, *c.keys != 0) << c.name;
+        if (!set) {
+            EXPECT_EQ(spec.GetObject(), before) << c.name;
+            continue;
+        }
+        EXPECT_EQ(Keys(spec.GetObject()), c.keys) << c.name;
+        EXPECT_EQ(FileNameOf(spec), c.stored) << c.name;
+        if (c.platform != nullptr) {
+            EXPECT_EQ(FileNameOf(spec, c.platform), c.stored) << c.name;
+        }
+    }
 }
 
 struct ResolveCase {
@@ -379,6 +418,45 @@ bool CreateInto(CCreator& creator, const ZAZ::CObjectPtr<ZAZ::CMemoryStream>& ou
                 TPDFCompliance version) {
     creator.SetCompliance(version);
     return creator.Create(output.Get(), CTextString(), CTextString(), -1, 128, "", "", CString(), false);
+}
+
+// Written into a file, the names of both platforms' rules (with letters
+// beyond ASCII) are read by qpdf and pikepdf under UF, F and the platform key.
+TEST(FileSpec, PlatformNamesReadByPeers) {
+    if (!Testing::Succeeds("command -v qpdf") || !Testing::HasPython("pikepdf"))
+        GTEST_SKIP() << "peers missing";
+    const CUTF16 name = Wide("Disk:Caf\xE9:a.pdf");
+    CFileSpec onUnix(nullptr, nullptr), onMac(nullptr, nullptr);
+    ASSERT_TRUE(onUnix.SetFileName(name, "UNIX", kUnixFileSpecPlatform));
+    ASSERT_TRUE(onMac.SetFileName(name, "Mac", kMacFileSpecPlatform));
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream);
+    {
+        CCreator creator(nullptr);
+        ASSERT_TRUE(CreateInto(creator, output, ePDF17));
+        CObjectPtr specs(new CArrayObject());
+        specs->Add(onUnix.GetObject());
+        specs->Add(onMac.GetObject());
+        creator.GetCatalog()->AddEntry("Specs", specs);
+        ASSERT_TRUE(creator.Close());
+    }
+    output->Reset();
+    const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "platform-names.pdf";
+    const std::string bytes = Testing::ReadAll(output.Get());
+    Testing::SaveFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + pdf.string() + "' >/dev/null"));
+    const std::string json = Testing::Output("qpdf --json --json-key=qpdf '" + pdf.string() + "'");
+    for (const char* key : {"\"/UF\"", "\"/F\"", "\"/UNIX\"", "\"/Mac\""})
+        EXPECT_NE(json.find(key), std::string::npos) << key;
+    const std::string read = Testing::RunPython(
+        "import pikepdf, sys\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "for spec in pdf.Root.Specs:\n"
+        "    for key in ('/UF', '/F', '/UNIX', '/Mac'):\n"
+        "        if key in spec: print(key, str(spec[key]).encode('unicode_escape').decode())\n",
+        "'" + pdf.string() + "'");
+    EXPECT_EQ(read,
+              "/UF Disk:Caf\\xe9:a.pdf\n/F Disk:Caf\\xe9:a.pdf\n/UNIX Disk:Caf\\xe9:a.pdf\n"
+              "/UF Disk/Caf\\xe9/a.pdf\n/F Disk/Caf\\xe9/a.pdf\n/Mac Disk/Caf\\xe9/a.pdf\n");
 }
 
 // Files added before and after the document is first stored all read back

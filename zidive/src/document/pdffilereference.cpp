@@ -109,30 +109,39 @@ bool CFileSpec::GetDescription(CUTF16& description) const {
     return true;
 }
 
+#ifndef __APPLE__
 bool CFileSpec::SetFileName(const unsigned short* name, const char* platform) {
+    return SetFileName(name, platform, kUnixFileSpecPlatform);
+}
+#endif
+
+bool CFileSpec::SetFileName(const unsigned short* name, const char* platform,
+                            const TFileSpecPlatform& native) {
     enum { eUrl, eIndependent, ePlatform } form;
     const std::string_view requested = platform != nullptr ? platform : "";
     if (platform == nullptr)
         form = name != nullptr && ZAZ::CURL::IsURL(name) ? eUrl : eIndependent;
     else if (requested == "URL")
         form = eUrl;
-    else if (requested == "UNIX")
+    else if (requested == native.name)
         form = ePlatform;
     else {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
-                       "CFileSpec::SetFileName() was used with szPlatform != Unix in Unix Environment");
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "{}", native.refusal);
         return false;
     }
-    const CTextString text(name);
+    CUTF16 stored;
+    if (name != nullptr) stored = name;
+    if (form != eUrl && native.separator != 0) {
+        for (unsigned long i = 0; i < stored.size(); ++i)
+            if (stored[i] == static_cast<unsigned short>(native.separator)) stored[i] = '/';
+    }
+    const CTextString text(static_cast<const unsigned short*>(stored));
     CObjectPtr dictionary(new CDictionaryObject());
     dictionary->AddEntry("Type", NewName("Filespec"));
-    if (form == ePlatform) {
-        dictionary->AddEntry(platform, NewString(text));
-    } else {
-        if (form == eUrl) dictionary->AddEntry("FS", NewName("URL"));
-        dictionary->AddEntry("UF", NewString(text));
-        dictionary->AddEntry("F", NewString(text.GetPDFDocEncodedString()));
-    }
+    if (form == eUrl) dictionary->AddEntry("FS", NewName("URL"));
+    if (form == ePlatform) dictionary->AddEntry(native.name, NewString(text));
+    dictionary->AddEntry("UF", NewString(text));
+    dictionary->AddEntry("F", NewString(text.GetPDFDocEncodedString()));
     m_object = dictionary;
     return true;
 }

@@ -12,6 +12,21 @@
 
 namespace PDF {
 
+// How a platform names its own files in file specifications: the platform
+// name callers pass and the key the name is stored under, the character its
+// names hold where the system-independent form has '/' (0 for none), and
+// the text logged when another platform is asked for.
+struct TFileSpecPlatform {
+    const char* name;
+    char separator;
+    const char* refusal;
+};
+
+inline constexpr TFileSpecPlatform kUnixFileSpecPlatform{
+    "UNIX", 0, "CFileSpec::SetFileName() was used with szPlatform != Unix in Unix Environment"};
+inline constexpr TFileSpecPlatform kMacFileSpecPlatform{
+    "Mac", ':', "CFileSpec::SetFileName() was used with szPlatform != Mac in Mac OS Environment"};
+
 class CFileSpec {
 public:
     explicit CFileSpec(const CObjectPtr& object) : m_object(object) {}
@@ -51,10 +66,16 @@ public:
 
     // Replaces the object by a new direct file specification for name: platform
     // "URL" (or none with a name beginning with http:// or https://) makes a
-    // URL one with Type, FS, UF and F; none makes Type, UF and F; "UNIX"
-    // makes Type and a UNIX entry. False, logged, with the object kept for
-    // any other platform.
+    // URL one with Type, FS, UF and F; none makes Type, UF and F; the
+    // build's own platform ("UNIX" on Linux, "Mac" on macOS) makes Type, an
+    // entry under the platform's name, UF and F, so that readers looking for
+    // UF or F find the name too. False, logged, with the object kept for any
+    // other platform.
     bool SetFileName(const unsigned short* name, const char* platform);
+    // SetFileName under the rules of native, whichever platform the build is
+    // for: a name that is not a URL has each of native's separators turned
+    // into '/' first.
+    bool SetFileName(const unsigned short* name, const char* platform, const TFileSpecPlatform& native);
     // Completes the relative name under key (required) with the base's
     // folder, then removes "." and ".." segments. True for an absolute name,
     // which stays; false, logged, when either name cannot be read.
