@@ -189,6 +189,28 @@ TEST_F(FontCollectionTest, FoldersAddedBeforeStartUpWaitForIt) {
     EXPECT_EQ(std::string(collection.GetFont(Units(u"Alpha"))->m_path), (Fonts() / "a.ttf").string());
 }
 
+// Each platform's default folders in order, whichever the build is for: the
+// Linux list ends with the user's folders, the macOS one has none of them.
+TEST_F(FontCollectionTest, DefaultFoldersFollowThePlatformsTable) {
+    const char* saved = std::getenv("PDFFONTDIR");
+    const std::string previous = saved != nullptr ? saved : "";
+    const std::string home = (m_root / "home").string();
+    using TFolders = std::vector<std::string>;
+    unsetenv("PDFFONTDIR");
+    EXPECT_EQ(CInstalledFontCollection::ListDefaultDirectories(kLinuxFontFolders),
+              (TFolders{"/usr/share/fonts", "/usr/local/share/fonts", home + "/.fonts",
+                        "/usr/lib/X11/fonts/Type1"}));
+    setenv("PDFFONTDIR", "/opt/fonts", 1);
+    EXPECT_EQ(CInstalledFontCollection::ListDefaultDirectories(kLinuxFontFolders).back(), "/opt/fonts");
+    EXPECT_EQ(CInstalledFontCollection::ListDefaultDirectories(kMacFontFolders),
+              (TFolders{"/System/Library/Fonts", "/Library/Fonts"}));
+    if (saved != nullptr) {
+        setenv("PDFFONTDIR", previous.c_str(), 1);
+    } else {
+        unsetenv("PDFFONTDIR");
+    }
+}
+
 TEST_F(FontCollectionTest, SecondLoadTakesTheCacheAndRereadsOnlyChangedFiles) {
     const std::string alpha = MakeFont(Named("Alpha"));
     WriteFile(Fonts() / "a.ttf", alpha);

@@ -138,14 +138,23 @@ void CInstalledFontCollection::Initialize() {
     m_bInitialized.store(true, std::memory_order_release);
 }
 
+#ifndef __APPLE__
 void CInstalledFontCollection::AddDefaultDirectories() {
-    AddFontDirectory("/usr/share/fonts");
-    AddFontDirectory("/usr/local/share/fonts");
+    for (const std::string& folder : ListDefaultDirectories(kLinuxFontFolders))
+        AddFontDirectory(folder.c_str());
+}
+#endif
+
+std::vector<std::string> CInstalledFontCollection::ListDefaultDirectories(
+    const TDefaultFontFolders& platform) {
+    std::vector<std::string> folders(platform.fixed.begin(), platform.fixed.end());
+    if (!platform.userFolders) return folders;
     ZAZ::CFile home;
     home.SetUserHomeDirectory();
-    if (home) AddFontDirectory(ZAZ::CFile(home, ".fonts", nullptr).GetPath());
+    if (home) folders.emplace_back(ZAZ::CFile(home, ".fonts", nullptr).GetPath());
     const char* extra = std::getenv("PDFFONTDIR");
-    AddFontDirectory(extra != nullptr ? extra : "/usr/lib/X11/fonts/Type1");
+    folders.emplace_back(extra != nullptr ? extra : "/usr/lib/X11/fonts/Type1");
+    return folders;
 }
 
 void CInstalledFontCollection::AddCustomFontDirectory(const char* path) {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ public:
 private:
     std::vector<CInstalledFont*> m_fonts;
 };
+
+// Where a platform keeps its fonts: fixed folders, in order, then, where it
+// has them, the user's own folders (".fonts" in the home folder, and the one
+// PDFFONTDIR names, else the X11 Type 1 folder).
+struct TDefaultFontFolders {
+    std::span<const char* const> fixed;
+    bool userFolders;
+};
+
+inline constexpr const char* kLinuxFontFolderList[] = {"/usr/share/fonts", "/usr/local/share/fonts"};
+inline constexpr const char* kMacFontFolderList[] = {"/System/Library/Fonts", "/Library/Fonts"};
+inline constexpr TDefaultFontFolders kLinuxFontFolders{kLinuxFontFolderList, true};
+inline constexpr TDefaultFontFolders kMacFontFolders{kMacFontFolderList, false};
 
 class CInstalledFontCollection {
 public:
@@ -110,6 +124,10 @@ public:
     CInstalledFont* GetNearestFont(CFont* font, CFontCollection* synthesized, int& flags, const bool* used,
                                    int usedCount);
 
+    // The default folders of a platform, in the order start-up adds them,
+    // whichever platform the build is for.
+    static std::vector<std::string> ListDefaultDirectories(const TDefaultFontFolders& platform);
+
     // The cache folder: ".calvorin/Caches/Installed Fonts" in the home
     // directory, else "calvorin-<user id>/Caches/Installed Fonts" in the
     // temporary folder. Returns file.
@@ -121,7 +139,9 @@ public:
     static bool ComputeDigest(const TFontFiles& files, unsigned char digest[20]);
 
 protected:
-    // Folder loading, in the order start-up runs it.
+    // Folder loading, in the order start-up runs it: the default folders of
+    // the build's platform (kLinuxFontFolders, kMacFontFolders), then those
+    // added before start-up.
     void AddDefaultDirectories();
     // The number of fonts added.
     int AddFontDirectory(const char* path);
