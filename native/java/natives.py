@@ -165,11 +165,21 @@ def exports(natives, path, write):
     c_functions = {line for line in lines if line.startswith("Qlx")}
     symbols = [n.symbol for n in natives]
     if write:
-        kept = [line for line in lines if not line.startswith("Java_") and line != EXPORTS_HEADER]
-        while kept and not kept[-1]:
-            kept.pop()
+        # The block stays where it stands, so that lines added after it elsewhere meet no change.
+        if EXPORTS_HEADER in lines:
+            start = lines.index(EXPORTS_HEADER)
+            end = start + 1
+            while end < len(lines) and lines[end].startswith("Java_"):
+                end += 1
+        else:
+            while lines and not lines[-1]:
+                lines.pop()
+            lines.append("")
+            start = end = len(lines)
+        kept = [line for line in lines[:start] + lines[end:] if not line.startswith("Java_")]
+        start -= sum(1 for line in lines[:start] if line.startswith("Java_"))
         with open(path, "w", encoding="utf-8") as listing:
-            listing.write("\n".join(kept + ["", EXPORTS_HEADER] + symbols) + "\n")
+            listing.write("\n".join(kept[:start] + [EXPORTS_HEADER] + symbols + kept[start:]) + "\n")
         return True
     good = compare("export list against the native table", [line for line in lines if line.startswith("Java_")],
                    symbols)
