@@ -22,10 +22,13 @@ import java.nio.file.Path;
 import java.time.OffsetDateTime;
 import java.time.ZoneOffset;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
 import java.util.HexFormat;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Objects;
 import java.util.Random;
 import java.util.Set;
 import java.util.TreeMap;
@@ -153,7 +156,7 @@ public class DocumentInfoTest {
         return entries;
     }
 
-    static String[] textKeys = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer"};
+    static final String[] TEXT_KEYS = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer"};
 
     static String text(long metadata, String key) {
         switch (key) {
@@ -185,7 +188,7 @@ public class DocumentInfoTest {
             Files.deleteIfExists(packet);
             oracle("xmp", file.toString(), packet.toString());
             String xmpText = Files.exists(packet) ? Files.readString(packet, StandardCharsets.UTF_8) : "";
-            for (String key : textKeys) {
+            for (String key : TEXT_KEYS) {
                 String value = text(metadata, key);
                 // An entry the dictionary lacks is answered from the XMP packet,
                 // which pdfinfo and pikepdf's docinfo do not read.
@@ -193,9 +196,9 @@ public class DocumentInfoTest {
                     check(xmpText.contains(value), name + " " + key + ": " + value + " from the XMP packet");
                     continue;
                 }
-                check(java.util.Objects.equals(value, shown.get(key)), name + " " + key + ": " + value + ", pdfinfo "
+                check(Objects.equals(value, shown.get(key)), name + " " + key + ": " + value + ", pdfinfo "
                     + shown.get(key));
-                check(java.util.Objects.equals(value, pike.get(key)), name + " " + key + ": " + value + ", pikepdf "
+                check(Objects.equals(value, pike.get(key)), name + " " + key + ": " + value + ", pikepdf "
                     + pike.get(key));
             }
             OffsetDateTime[] dates = {Metadata.getCreationDateNative(metadata),
@@ -203,7 +206,7 @@ public class DocumentInfoTest {
             String[] dateKeys = {"CreationDate", "ModDate"};
             for (int i = 0; i < 2; i++) {
                 OffsetDateTime expected = shown.containsKey(dateKeys[i]) ? isoDate(shown.get(dateKeys[i])) : null;
-                check(java.util.Objects.equals(dates[i], expected),
+                check(Objects.equals(dates[i], expected),
                     name + " " + dateKeys[i] + ": " + dates[i] + ", pdfinfo " + shown.get(dateKeys[i]));
                 if (expected != null)
                     check(dates[i].getOffset().equals(expected.getOffset()), name + " " + dateKeys[i] + " offset");
@@ -217,7 +220,7 @@ public class DocumentInfoTest {
 
             NativeStream xmp = Metadata.getXmpNative(metadata);
             if (Files.exists(packet)) {
-                check(xmp != null && java.util.Arrays.equals(readAll(xmp), Files.readAllBytes(packet)),
+                check(xmp != null && Arrays.equals(readAll(xmp), Files.readAllBytes(packet)),
                     name + ": the XMP packet as pikepdf reads it");
             } else {
                 check(xmp == null, name + ": no XMP packet");
@@ -325,7 +328,7 @@ public class DocumentInfoTest {
         long fromXmp = Metadata.createNative(document, COMPANION, new BytesStream(packet));
         check(fromXmp != 0, "metadata from an XMP packet");
         NativeStream xmp = Metadata.getXmpNative(fromXmp);
-        check(xmp != null && java.util.Arrays.equals(readAll(xmp), packet), "the packet given is the packet read");
+        check(xmp != null && Arrays.equals(readAll(xmp), packet), "the packet given is the packet read");
         check("Grüße ✓ 𝄞".equals(Metadata.getTitleNative(fromXmp)), "the title of the packet");
         check(Metadata.setCreationDateNative(fromXmp, false, 2024, 1, 2, 3, 4, 5, 0), "a date in UTC");
         OffsetDateTime utc = Metadata.getCreationDateNative(fromXmp);
@@ -442,7 +445,7 @@ public class DocumentInfoTest {
             check(orEmpty(FileReference.getMediaTypeNative(reference)).equals(expected.mediaType),
                 what + " " + name + ": media type " + FileReference.getMediaTypeNative(reference));
             OffsetDateTime modified = FileReference.getModificationDateNative(reference);
-            check(java.util.Objects.equals(modified, pdfDate(expected.modified)),
+            check(Objects.equals(modified, pdfDate(expected.modified)),
                 what + " " + name + ": date " + modified + ", qpdf " + expected.modified);
             int index = names.indexOf(name);
             check(index >= 0, what + ": pdfdetach lists " + name);
@@ -544,7 +547,7 @@ public class DocumentInfoTest {
         check(!FileReferenceList.addNative(plain, file, COMPANION), "add a file twice");
         checkError(22, "add a file twice");
         NativeStream data = FileReference.getDataNative(file);
-        check(data != null && java.util.Arrays.equals(readAll(data), bytes), "data read back before close");
+        check(data != null && Arrays.equals(readAll(data), bytes), "data read back before close");
         NativeObject.finalize(undated);
         NativeObject.finalize(plain);
         check(Document.close(document), "close with created files");
@@ -583,8 +586,8 @@ public class DocumentInfoTest {
                 actual.add(OptionalContentGroup.getNameNative(group) + "\t" + OptionalContentGroup.getStateNative(group));
                 NativeObject.finalize(group);
             }
-            java.util.Collections.sort(expected);
-            java.util.Collections.sort(actual);
+            Collections.sort(expected);
+            Collections.sort(actual);
             check(actual.equals(expected), file.getFileName() + ": groups " + actual + ", pikepdf " + expected);
             try {
                 OptionalContentGroupList.insertNative(groups, 0, 0, COMPANION);
@@ -691,8 +694,8 @@ public class DocumentInfoTest {
             PageCopyOptions.getSignedSignaturesNative(options), PageCopyOptions.getUnsignedSignaturesNative(options),
             PageCopyOptions.getAnnotationsNative(options), PageCopyOptions.getFormFieldConflictResolutionNative(options),
             PageCopyOptions.getOcgConflictResolutionNative(options), PageCopyOptions.getNamedDestinationsNative(options)};
-        check(java.util.Arrays.equals(defaults, new int[] {1, 1, 3, 1, 1, 1, 1, 1}), "default strategies "
-            + java.util.Arrays.toString(defaults));
+        check(Arrays.equals(defaults, new int[] {1, 1, 3, 1, 1, 1, 1, 1}), "default strategies "
+            + Arrays.toString(defaults));
         check(PageCopyOptions.getCopyOutlineItemsNative(options) && PageCopyOptions.getCopyAssociatedFilesNative(options)
                 && PageCopyOptions.getCopyLogicalStructureNative(options) && PageCopyOptions.getOptimizeResourcesNative(options)
                 && !PageCopyOptions.getDoNotCopyContentNative(options), "default switches");
