@@ -18,6 +18,7 @@ import com.calvorin.gantrel.pdf.content.IccBasedColorSpace;
 import com.calvorin.gantrel.pdf.content.Image;
 import com.calvorin.gantrel.pdf.content.ImageElement;
 import com.calvorin.gantrel.pdf.content.ImageMask;
+import com.calvorin.gantrel.pdf.content.ImageMaskElement;
 import com.calvorin.gantrel.pdf.content.Paint;
 import com.calvorin.gantrel.pdf.content.Path;
 import com.calvorin.gantrel.pdf.content.PathGenerator;
@@ -59,6 +60,8 @@ public class ContentGenerationTest {
         java.nio.file.Path scene = m1Scene();
         families();
         extraction(scene);
+        maskExtraction();
+        copies(scene);
         if (JavaBindingTest.failures() > 0) {
             System.err.println(JavaBindingTest.failures() + " checks failed");
             System.exit(1);
@@ -454,6 +457,10 @@ public class ContentGenerationTest {
         checkError(3, "restore without save");
         check(ContentGenerator.tagAsArtifactNative(generator, 1) && ContentGenerator.stopTaggingNative(generator),
             "an artifact");
+        check(!ContentGenerator.tagAsNative(generator, 0, COMPANION, "de"), "tag as no structure node");
+        checkError(3, "tag as no structure node");
+        check(!ContentGenerator.appendContentElementNative(generator, 0, COMPANION), "append no element");
+        checkError(3, "append no element");
         check(!ContentGenerator.paintGroupNative(generator, 0, COMPANION, false, 0, 0, 0, 0, 0, COMPANION), "paint no group");
         checkError(3, "paint no group");
         for (long handle : new long[] {half, fill, path, content, group}) release(handle);
@@ -545,5 +552,81 @@ public class ContentGenerationTest {
         for (long image : images) release(image);
         for (long handle : new long[] {iterator, extractor, content, page, pages}) release(handle);
         check(Document.close(document), "close the extracted file");
+    }
+
+    // The mask of the families' page, extracted in its default type (TIFF).
+    static void maskExtraction() throws Exception {
+        java.nio.file.Path file = out.resolve("families.pdf");
+        long document = PdfPackageTest.openFile(file, null);
+        long pages = Document.getPagesNative(document);
+        long page = PageList.getNative(pages, 0);
+        long content = Page.getContentNative(page);
+        long extractor = ContentExtractor.newNative(content, COMPANION);
+        long iterator = ContentExtractor.getIterator(extractor);
+        long mask = 0;
+        while (mask == 0 && ContentExtractor.moveNext(iterator)) {
+            long element = ContentExtractor.getValue(iterator);
+            if (ContentElement.getType(element) == 5) mask = ImageMaskElement.getImageMaskNative(element);
+            release(element);
+        }
+        check(mask != 0, "the mask extracted");
+        if (mask != 0) {
+            BytesStream tiff = new BytesStream();
+            check(ImageMask.extractNative(mask, tiff, 1, true), "extract the mask in its default type");
+            java.nio.file.Path written = out.resolve("mask.tif");
+            Files.write(written, tiff.bytes());
+            String info = run("tiffinfo", written.toString()).output;
+            check(info.contains("Bits/Sample: 1"), "tiffinfo reads a one-bit TIFF:\n" + info);
+            check(ImageMask.getResolutionNative(mask, 100, 0, 0, 96, 0, 0) > 0, "the mask's resolution");
+            check(!ImageMask.extractNative(mask, null, 0, true), "extract the mask to no stream");
+            checkError(3, "extract the mask to no stream");
+        }
+        for (long handle : new long[] {mask, iterator, extractor, content, page, pages}) release(handle);
+        check(Document.close(document), "close the families' file");
+    }
+
+    // A page of the scene as a group, the photo's colour space and an ICC
+    // output intent, copied or set into a new document.
+    static void copies(java.nio.file.Path scene) throws Exception {
+        long source = PdfPackageTest.openFile(scene, null);
+        long sourcePages = Document.getPagesNative(source);
+        long scenePageHandle = PageList.getNative(sourcePages, scenePage - 1);
+        BytesStream stream = new BytesStream();
+        long target = create(stream);
+        long options = PageCopyOptions.newNative();
+        long group = Group.copyFromPageNative(target, COMPANION, scenePageHandle, COMPANION, options, COMPANION);
+        com.calvorin.gantrel.geometry.real.Size size = Group.getSizeNative(group);
+        check(size != null && size.width == 595 && size.height == 842, "the scene page as a group");
+        long icc = IccBasedColorSpace.createNative(target, COMPANION,
+            new BytesStream(Files.readAllBytes(java.nio.file.Path.of(PROFILE))));
+        check(Document.setOutputIntentNative(target, icc, COMPANION), "an ICC output intent");
+        check(!Document.setOutputIntentNative(target, icc, COMPANION), "a second output intent");
+        checkError(1, "a second output intent");
+        long copiedIcc = IccBasedColorSpace.copyNative(target, COMPANION, icc);
+        check(copiedIcc == 0, "copy a space of the created document");
+        checkError(3, "copy a space of the created document");
+        long page = Page.createNative(target, COMPANION, 300, 421);
+        long content = Page.getContentNative(page);
+        long generator = ContentGenerator.newNative(content, COMPANION, false);
+        check(ContentGenerator.paintGroupNative(generator, group, COMPANION, true, 0, 0, 297.5, 421, 0, COMPANION),
+            "the scene at half its size");
+        check(ContentGenerator.close(generator), "close the copy's generator");
+        long pages = Document.getPagesNative(target);
+        check(PageList.addNative(pages, page, COMPANION), "add the copy's page");
+        for (long handle : new long[] {pages, content, page, icc, group, options}) release(handle);
+        check(Document.close(target), "close the copies");
+        for (long handle : new long[] {scenePageHandle, sourcePages}) release(handle);
+        check(Document.close(source), "close the scene file");
+        java.nio.file.Path file = out.resolve("copies.pdf");
+        Files.write(file, stream.bytes());
+        PdfPackageTest.Run checked = run("qpdf", "--check", file.toString());
+        check(checked.status == 0, "qpdf --check of the copies:\n" + checked.output);
+        String text = run("pdftotext", file.toString(), "-").output;
+        check(text.contains(Scene.SANS_LINE), "the group keeps the scene's text:\n" + text);
+        long reread = PdfPackageTest.openFile(file, null);
+        long intent = Document.getOutputIntentNative(reread);
+        check(intent != 0 && ColorSpace.getComponentCountNative(intent) == 3, "the output intent read back");
+        release(intent);
+        check(Document.close(reread), "close copies.pdf");
     }
 }
