@@ -354,6 +354,57 @@ TEST_F(FileRepairTest, ObjectsAfterStreamWithoutEndAreFound) {
     ExpectRecoveredAsByQpdf(text);
 }
 
+// A stream without "endstream" whose object ends on the line of the trailer
+// ("endobj trailer"), and one that nothing ends at all: the scan goes on after
+// the data and finds the trailer, as mutool does (qpdf finds no trailer in
+// the second, which has no line ends after "stream").
+TEST_F(FileRepairTest, TrailerAfterStreamWithoutEndIsFound) {
+    for (const std::string tail : {"\nendobj trailer <</Root 1 0 R>>\n", " endobj trailer <</Root 1 0 R>>"}) {
+        CPdfBuilder pdf;
+        pdf.Object(1, kCatalog);
+        pdf.Object(2, kPages);
+        pdf.Object(3, kPage);
+        const std::string text = pdf.Text() + "4 0 obj\n<</Length 99>>\nstream\n" + kContent + tail;
+        ASSERT_TRUE(Open(text)) << tail;
+        EXPECT_EQ(TypeAt("/Pages/Kids[0]"), "Page");
+        EXPECT_EQ(PageContent().substr(0, std::string(kContent).size()), kContent);
+        ExpectRecoveredAsByQpdf(text);
+        if (std::system("command -v mutool >/dev/null 2>&1") == 0) {
+            const std::filesystem::path path =
+                std::filesystem::temp_directory_path() / ("repair-" + std::to_string(getpid()) + ".pdf");
+            std::ofstream(path, std::ios::binary) << text;
+            EXPECT_NE(Output("mutool show '" + path.string() + "' trailer 2>/dev/null").find("/Root 1 0 R"),
+                      std::string::npos);
+            std::filesystem::remove(path);
+        }
+        m_file.Close();
+    }
+}
+
+// A literal string left open ends before the next line that begins an object
+// header, "xref", "trailer" or "startxref" (a line of "endobj" alone does not
+// end it): the objects and the trailer after it are found, as qpdf finds
+// them.
+TEST_F(FileRepairTest, UnbalancedStringEndsAtTheNextStructureLine) {
+    const std::string page = "3 0 obj\n" + std::string(kPage) + "\nendobj\n";
+    const std::string content =
+        "4 0 obj\n<</Length 15>>\nstream\n" + std::string(kContent) + "\nendstream\nendobj\n";
+    const std::string trailer = "trailer\n<</Root 1 0 R>>\n";
+    for (const std::string& after :
+         {page + content + trailer, "xref\n0 1\n0000000000 65535 f\r\n" + page + content + trailer,
+          trailer + page + content, "startxref\n0\n%%EOF\n" + page + content + trailer}) {
+        CPdfBuilder pdf;
+        pdf.Object(1, kCatalog);
+        pdf.Object(2, kPages);
+        pdf.Object(5, "(open");
+        const std::string text = pdf.Text() + after;
+        ASSERT_TRUE(Open(text)) << after;
+        ExpectPageReadable();
+        ExpectRecoveredAsByQpdf(text);
+        m_file.Close();
+    }
+}
+
 // Stream data is found whatever its dictionary claims as length.
 TEST_F(FileRepairTest, StreamLengthsOfEveryKind) {
     for (const std::string length : {"/Length 3", "", "/Length 6 0 R", "/Length -5",

@@ -160,9 +160,9 @@ private:
     // Stream data is never read as tokens: an object header in it is data.
     // Data whose direct Length does not end at "endstream" is searched for
     // its end; an object header, "xref", "trailer" or "startxref" at a line
-    // start before it ends the data unterminated, and the scan goes on there
-    // (an unbalanced "(" in such data would otherwise hide every later
-    // object).
+    // start (also after "endobj") before it ends the data unterminated, and
+    // the scan goes on there (an unbalanced "(" in such data would otherwise
+    // hide every later object).
     void SkipStreamData() {
         if (m_object.nNumber > 0 && m_objectKind != CRepairFinding::eTrailer) {
             m_object.kind = m_objectKind;
@@ -176,7 +176,12 @@ private:
         if (!m_file.m_pParser->Seek(data - m_file.m_nHeaderOffset)) return;
         bool ended = false;
         const long long stop = m_scanner.ScanToEndOfUnsizedStream(ended);
-        if (stop >= 0 && !ended) m_file.m_pParser->Seek(stop - m_file.m_nHeaderOffset);
+        // Data that nothing ends is read as tokens from its start: the
+        // objects and the trailer after it are found then.
+        if (stop < 0)
+            m_file.m_pParser->Seek(data - m_file.m_nHeaderOffset);
+        else if (!ended)
+            m_file.m_pParser->Seek(stop - m_file.m_nHeaderOffset);
     }
 
     // Whether "endstream" follows the data of the claimed length; the input
@@ -223,9 +228,11 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
     }
     const bool recording = scanner.m_bRecordPositions;
     scanner.m_bRecordPositions = true;
+    scanner.m_bStringsEndAtStructure = true;
     std::vector<CRepairFinding> findings;
     if (scanner.SetBegin()) findings = CRepairScan(*this, keep).Run();
     scanner.m_bRecordPositions = recording;
+    scanner.m_bStringsEndAtStructure = false;
 
     // Object streams first: a trailer's Root may lie in one.
     for (const CRepairFinding& found : findings) {
@@ -283,7 +290,10 @@ bool CFile::IsEntryStanding(int number, int generation, long long offset) {
     CScanner& scanner = m_pParser->GetScanner();
     CScanner::CScannerState state;
     scanner.Save(state);
+    // The object is read as every load reads it.
+    scanner.m_bStringsEndAtStructure = false;
     const bool stands = position == 0 ? LoadObject(object) : IsObjectHeaderAt(number, generation, position);
+    scanner.m_bStringsEndAtStructure = true;
     scanner.Restore(state);
     return stands;
 }

@@ -443,6 +443,64 @@ void CScanner::ReadNumber(CCursor& input) {
     while ((c = input.Peek()) >= 0 && m_iCharType[static_cast<unsigned char>(c)] == eRegular) input.Skip();
 }
 
+namespace {
+
+// Lines are looked at only this far for the beginning of a file structure:
+// an object header of two 10-digit numbers fits.
+constexpr std::size_t kStructureLinePrefix = 40;
+
+bool IsRegular(char c) {
+    return CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eRegular;
+}
+
+// Skips the run of bytes of which take is true; false for an empty run.
+template <typename Take>
+bool SkipRun(std::string_view& text, Take take) {
+    std::size_t length = 0;
+    while (length < text.size() && take(text[length])) ++length;
+    text.remove_prefix(length);
+    return length > 0;
+}
+
+// Whether text begins with word as a whole keyword.
+bool BeginsWithWord(std::string_view text, std::string_view word) {
+    return text.substr(0, word.size()) == word &&
+           (text.size() == word.size() || !IsRegular(text[word.size()]));
+}
+
+// Whether a line beginning with line begins "N G obj", "xref", "trailer" or
+// "startxref", also after an "endobj" that ends the object before on the same
+// line ("endobj trailer").
+bool BeginsStructure(std::string_view line) {
+    const auto space = [](char c) {
+        return CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eWhiteSpace;
+    };
+    if (BeginsWithWord(line, "endobj")) {
+        line.remove_prefix(std::string_view("endobj").size());
+        if (!SkipRun(line, space)) return false;
+    }
+    for (const std::string_view keyword : {"xref", "trailer", "startxref"})
+        if (BeginsWithWord(line, keyword)) return true;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return SkipRun(line, digit) && SkipRun(line, space) && SkipRun(line, digit) && SkipRun(line, space) &&
+           BeginsWithWord(line, "obj");
+}
+
+}  // namespace
+
+bool CScanner::LineBeginsStructure(CCursor& input) {
+    const long long start = input.Tell();
+    std::array<char, kStructureLinePrefix> line{};
+    std::size_t length = 0;
+    for (int c; length < line.size() && (c = input.Peek()) >= 0 && c != '\r' && c != '\n'; ++length) {
+        line[length] = static_cast<char>(c);
+        input.Skip();
+    }
+    const bool begins = BeginsStructure({line.data(), length});
+    input.Seek(start);
+    return begins;
+}
+
 void CScanner::ReadLiteralString(CCursor& input) {
     ClearText();
     std::uint64_t depth = 1;
@@ -451,8 +509,9 @@ void CScanner::ReadLiteralString(CCursor& input) {
             ++depth;
         } else if (c == ')') {
             if (--depth == 0) break;
-        } else if (c == '\r') {
-            if (input.Peek() == '\n') input.Skip();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && input.Peek() == '\n') input.Skip();
+            if (m_bStringsEndAtStructure && LineBeginsStructure(input)) break;
             c = '\n';
         } else if (c == '\\') {
             c = input.Next();
@@ -717,46 +776,6 @@ long long CScanner::ScanToEndOfStreamData() {
     }
     return -1;
 }
-
-namespace {
-
-// Lines are looked at only this far for the beginning of a file structure:
-// an object header of two 10-digit numbers fits.
-constexpr std::size_t kStructureLinePrefix = 40;
-
-bool IsRegular(char c) {
-    return CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eRegular;
-}
-
-// Skips the run of bytes of which take is true; false for an empty run.
-template <typename Take>
-bool SkipRun(std::string_view& text, Take take) {
-    std::size_t length = 0;
-    while (length < text.size() && take(text[length])) ++length;
-    text.remove_prefix(length);
-    return length > 0;
-}
-
-// Whether text begins with word as a whole keyword.
-bool BeginsWithWord(std::string_view text, std::string_view word) {
-    return text.substr(0, word.size()) == word &&
-           (text.size() == word.size() || !IsRegular(text[word.size()]));
-}
-
-// Whether a line beginning with line begins "N G obj", "xref", "trailer" or
-// "startxref".
-bool BeginsStructure(std::string_view line) {
-    for (const std::string_view keyword : {"xref", "trailer", "startxref"})
-        if (BeginsWithWord(line, keyword)) return true;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto space = [](char c) {
-        return CScanner::m_iCharType[static_cast<unsigned char>(c)] == CScanner::eWhiteSpace;
-    };
-    return SkipRun(line, digit) && SkipRun(line, space) && SkipRun(line, digit) && SkipRun(line, space) &&
-           BeginsWithWord(line, "obj");
-}
-
-}  // namespace
 
 long long CScanner::ScanToEndOfUnsizedStream(bool& ended) {
     constexpr std::string_view kEndStream = "endstream";

@@ -146,7 +146,8 @@ public:
     // From the data of a stream whose length is unknown, in the repair scan:
     // positions the input at the next "endstream" (ended true) or, before
     // it, at the start of a line that begins a part of the file's structure,
-    // an object header "N G obj", "xref", "trailer" or "startxref" (ended
+    // an object header "N G obj", "xref", "trailer" or "startxref", also
+    // after an "endobj" ("endobj trailer") (ended
     // false; the data ended unterminated), and returns that position; -1
     // when the input ends first.
     long long ScanToEndOfUnsizedStream(bool& ended);
@@ -197,6 +198,11 @@ public:
     // Its start position, recorded while m_bRecordPositions is on.
     long long m_tokenStart = -1;
     bool m_bRecordPositions = false;
+    // While set (in the repair scan), a literal string also ends before a
+    // line that begins "N G obj", "xref", "trailer" or "startxref" (also
+    // after "endobj"), so that an unbalanced "(" does not hide the rest of
+    // the file.
+    bool m_bStringsEndAtStructure = false;
     // Every number sets both: a real its value and its truncation, an integer
     // its value twice.
     std::int64_t m_iValue = 0;
@@ -219,6 +225,9 @@ private:
     bool SkipWhiteSpace(CCursor& input);
     void ReadNumber(CCursor& input);
     void ReadLiteralString(CCursor& input);
+    // Whether the line that begins at the input begins a part of the file's
+    // structure; the input stays where it is.
+    bool LineBeginsStructure(CCursor& input);
     void ReadHexString(CCursor& input);
     void ReadName(CCursor& input);
     void ReadKeyword(CCursor& input);
