@@ -151,13 +151,13 @@ public:
     // A generic or refinement region wider or taller than the page is
     // refused: the decoder would decode all of it to keep what the page
     // shows. A striped page of open height is as tall as the image. A region
-    // of unknown height is as tall as the row count that ends its data
-    // (`rows`; 0 when they have none).
+    // whose data of unknown length end with a row count (`rows`; 0 when they
+    // have none) is as tall as that count, whatever height it states: the
+    // decoder takes the count.
     const char* CheckRegion(const unsigned char* data, size_t size, uint32_t rows = 0) const {
         if (!m_known || size < 8) return nullptr;
         const uint32_t height = m_height != kUnknownPageHeight ? m_height : m_imageHeight;
-        uint32_t regionHeight = ReadUint32(data + 4);
-        if (regionHeight == kUnknownRegionHeight && rows > 0) regionHeight = rows;
+        const uint32_t regionHeight = rows > 0 ? rows : ReadUint32(data + 4);
         if (ReadUint32(data) > m_width || (height && regionHeight > height))
             return "region is larger than the page";
         return nullptr;

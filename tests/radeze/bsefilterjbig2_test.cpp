@@ -11,6 +11,9 @@
 #include "radeze/bseerrorhandling.h"
 #include "teststreams.h"
 
+// Last: it defines inline away, which the standard headers must not see.
+#include <jbig2.h>
+
 namespace ZAZ::Testing {
 namespace {
 
@@ -249,10 +252,29 @@ TEST(JBIG2Filters, RegionsAskingForMoreWorkThanTheirDataHoldAreRefusedBeforeDeco
     }
 }
 
-// The generic region of an encoded page made one of unknown length and
-// height: its data end with the end marker of their coding and the row
-// count, `rows`.
-TBytes WithOpenRegion(TBytes page, uint32_t rows) {
+// The rows of the page jbig2dec decodes from embedded segments, inverted as
+// the filter delivers them (jbig2dec's 1 is black, the filter's 0); empty
+// when it decodes none.
+TBytes DecodedByJbig2dec(const TBytes& segments) {
+    Jbig2Ctx* context = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+    TBytes rows;
+    if (jbig2_data_in(context, segments.data(), segments.size()) >= 0 && jbig2_complete_page(context) >= 0) {
+        if (Jbig2Image* image = jbig2_page_out(context)) {
+            const size_t rowBytes = (image->width + 7) / 8;
+            for (uint32_t y = 0; y < image->height; ++y)
+                for (size_t x = 0; x < rowBytes; ++x)
+                    rows.push_back(static_cast<unsigned char>(~image->data[y * image->stride + x]));
+            jbig2_release_page(context, image);
+        }
+    }
+    jbig2_ctx_free(context);
+    return rows;
+}
+
+// The generic region of an encoded page made one of unknown length that
+// states the height `stated` (unknown by default): its data end with the end
+// marker of their coding and the row count, `rows`.
+TBytes WithOpenRegion(TBytes page, uint32_t rows, uint32_t stated = 0xFFFFFFFF) {
     constexpr size_t kLength = kPageInformationBytes + 7, kData = kPageInformationBytes + 11;
     const auto field = [&page](size_t at) {
         return uint32_t{page[at]} << 24 | uint32_t{page[at + 1]} << 16 | uint32_t{page[at + 2]} << 8 |
@@ -261,8 +283,8 @@ TBytes WithOpenRegion(TBytes page, uint32_t rows) {
     const size_t end = kData + field(kLength);
     EXPECT_EQ(page[end - 2], 0xFF);
     EXPECT_EQ(page[end - 1], 0xAC);
-    for (const size_t at : {kLength, kData + 4})
-        std::fill_n(page.begin() + static_cast<std::ptrdiff_t>(at), 4, 0xFF);
+    std::fill_n(page.begin() + static_cast<std::ptrdiff_t>(kLength), 4, 0xFF);
+    for (int i = 0; i < 4; ++i) page[kData + 4 + i] = static_cast<unsigned char>(stated >> (24 - 8 * i));
     const TBytes count = {static_cast<unsigned char>(rows >> 24), static_cast<unsigned char>(rows >> 16),
                           static_cast<unsigned char>(rows >> 8), static_cast<unsigned char>(rows)};
     page.insert(page.begin() + static_cast<std::ptrdiff_t>(end), count.begin(), count.end());
@@ -286,6 +308,13 @@ TEST(JBIG2Filters, RegionsOfUnknownHeightAndPagesTallerThanTheImageDecoded) {
               TBytes(rows.begin(), rows.begin() + 30 * 13));
     // A row count beyond the page is still refused.
     EXPECT_EQ(RefusalOf(WithOpenRegion(page, 41)), u"region is larger than the page");
+    // A stated height beyond the page gives way to the row count, as it does
+    // in jbig2dec, which decodes the same rows.
+    const TBytes taller = WithOpenRegion(page, 40, 45);
+    CJBIG2Parameters stated;
+    EXPECT_EQ(Decode(taller, stated), rows);
+    EXPECT_EQ(DecodedByJbig2dec(taller), rows);
+    EXPECT_EQ(RefusalOf(WithOpenRegion(page, 41, 45)), u"region is larger than the page");
 }
 
 TEST(JBIG2Filters, PagesWiderThanTheImageAndRegionsLargerThanThePageAreRefused) {
