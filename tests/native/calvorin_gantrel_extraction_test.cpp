@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -147,6 +149,184 @@ TEST(CApiExtraction, ElementHandlesFollowTheirKind) {
     opened.document = nullptr;
     EXPECT_EQ(QLX_CONTENT_ELEMENT_UNKNOWN, QlxPdfContent_ContentElement_GetType(elements[0]));
     EXPECT_EQ(QLX_ERROR_ILLEGAL_STATE, Qlx_GetLastError());
+    for (TQlxPdfContent_ContentElement* element : elements) Qlx_Release(element);
+}
+
+// Values below 4096 are never objects: every export of the family answers its
+// neutral result with code 2 (the copies code 3) without converting the
+// value first, which the sanitizer build would report for the kind-specific
+// exports that take an element of another type. An element of another kind
+// given for a path answers false with code 0.
+TEST(CApiExtraction, HandlesBelow4096AreTestedBeforeUse) {
+    TQlxGeomReal_Rectangle box{};
+    TQlxGeomReal_AffineTransform transform{1, 0, 0, 1, 0, 0};
+    char text[4];
+    unsigned short wide[4];
+    for (const std::uintptr_t value : {std::uintptr_t{1}, std::uintptr_t{4095}}) {
+        void* const h = reinterpret_cast<void*>(value);
+        const struct {
+            const char* name;
+            std::function<bool()> neutral;
+            int code;
+        } cases[] = {
+            {"ContentExtractor_New",
+             [&] { return !QlxPdfContent_ContentExtractor_New(static_cast<TQlxPdfContent_Content*>(h)); }, 2},
+            {"ContentExtractor_GetIterator",
+             [&] {
+                 return !QlxPdfContent_ContentExtractor_GetIterator(
+                     static_cast<TQlxPdfContent_ContentExtractor*>(h));
+             },
+             2},
+            {"ContentExtractor_GetUngrouping",
+             [&] {
+                 return QlxPdfContent_ContentExtractor_GetUngrouping(
+                            static_cast<TQlxPdfContent_ContentExtractor*>(h)) == 0;
+             },
+             2},
+            {"ContentExtractor_SetUngrouping",
+             [&] {
+                 return !QlxPdfContent_ContentExtractor_SetUngrouping(
+                     static_cast<TQlxPdfContent_ContentExtractor*>(h), QLX_UNGROUPING_NONE);
+             },
+             2},
+            {"ContentExtractorIterator_MoveNext",
+             [&] {
+                 return !QlxPdfContent_ContentExtractorIterator_MoveNext(
+                     static_cast<TQlxPdfContent_ContentExtractorIterator*>(h));
+             },
+             2},
+            {"ContentExtractorIterator_GetValue",
+             [&] {
+                 return !QlxPdfContent_ContentExtractorIterator_GetValue(
+                     static_cast<TQlxPdfContent_ContentExtractorIterator*>(h));
+             },
+             2},
+            {"ContentElement_GetType",
+             [&] {
+                 return QlxPdfContent_ContentElement_GetType(
+                            static_cast<TQlxPdfContent_ContentElement*>(h)) == QLX_CONTENT_ELEMENT_UNKNOWN;
+             },
+             2},
+            {"ContentElement_GetBoundingBox",
+             [&] {
+                 return !QlxPdfContent_ContentElement_GetBoundingBox(
+                     static_cast<TQlxPdfContent_ContentElement*>(h), &box);
+             },
+             2},
+            {"ContentElement_GetTransform",
+             [&] {
+                 return !QlxPdfContent_ContentElement_GetTransform(
+                     static_cast<TQlxPdfContent_ContentElement*>(h), &transform);
+             },
+             2},
+            {"ContentElement_SetTransform",
+             [&] {
+                 return !QlxPdfContent_ContentElement_SetTransform(
+                     static_cast<TQlxPdfContent_ContentElement*>(h), &transform);
+             },
+             2},
+            {"ContentElement_GetOcm",
+             [&] {
+                 return !QlxPdfContent_ContentElement_GetOcm(static_cast<TQlxPdfContent_ContentElement*>(h));
+             },
+             2},
+            {"ContentElement_Copy",
+             [&] {
+                 return !QlxPdfContent_ContentElement_Copy(static_cast<TQlxPdf_Document*>(h),
+                                                           static_cast<TQlxPdfContent_ContentElement*>(h));
+             },
+             3},
+            {"TextElement_GetText",
+             [&] { return !QlxPdfContent_TextElement_GetText(static_cast<TQlxPdfContent_TextElement*>(h)); },
+             2},
+            {"GroupElement_GetGroup",
+             [&] {
+                 return !QlxPdfContent_GroupElement_GetGroup(static_cast<TQlxPdfContent_GroupElement*>(h));
+             },
+             2},
+            {"GroupElement_CopyWithoutContent",
+             [&] {
+                 return !QlxPdfContent_GroupElement_CopyWithoutContent(
+                     static_cast<TQlxPdf_Document*>(h), static_cast<TQlxPdfContent_GroupElement*>(h));
+             },
+             3},
+            {"PathElement_GetPath",
+             [&] { return !QlxPdfContent_PathElement_GetPath(static_cast<TQlxPdfContent_PathElement*>(h)); },
+             2},
+            {"PathElement_GetAlignmentBox",
+             [&] {
+                 return !QlxPdfContent_PathElement_GetAlignmentBox(
+                     static_cast<TQlxPdfContent_PathElement*>(h), &box);
+             },
+             2},
+            {"PathElement_GetStroke",
+             [&] {
+                 return !QlxPdfContent_PathElement_GetStroke(static_cast<TQlxPdfContent_PathElement*>(h));
+             },
+             2},
+            {"PathElement_GetFill",
+             [&] { return !QlxPdfContent_PathElement_GetFill(static_cast<TQlxPdfContent_PathElement*>(h)); },
+             2},
+            {"ImageElement_GetImage",
+             [&] {
+                 return !QlxPdfContent_ImageElement_GetImage(static_cast<TQlxPdfContent_ImageElement*>(h));
+             },
+             2},
+            {"ImageMaskElement_GetImageMask",
+             [&] {
+                 return !QlxPdfContent_ImageMaskElement_GetImageMask(
+                     static_cast<TQlxPdfContent_ImageMaskElement*>(h));
+             },
+             2},
+            {"ImageMaskElement_GetPaint",
+             [&] {
+                 return !QlxPdfContent_ImageMaskElement_GetPaint(
+                     static_cast<TQlxPdfContent_ImageMaskElement*>(h));
+             },
+             2},
+            {"OptionalContentMembership_IsVisible",
+             [&] {
+                 return !QlxPdfContent_OptionalContentMembership_IsVisible(
+                     static_cast<TQlxPdfContent_OptionalContentMembership*>(h));
+             },
+             2},
+            {"OptionalContentMembership_DependsOn",
+             [&] {
+                 return !QlxPdfContent_OptionalContentMembership_DependsOn(
+                     static_cast<TQlxPdfContent_OptionalContentMembership*>(h),
+                     static_cast<TQlxPdf_OptionalContentGroup*>(h));
+             },
+             2},
+            {"OptionalContentMembership_GetExpressionW",
+             [&] {
+                 return QlxPdfContent_OptionalContentMembership_GetExpressionW(
+                            static_cast<TQlxPdfContent_OptionalContentMembership*>(h), wide, 4) == 0;
+             },
+             2},
+            {"OptionalContentMembership_GetExpressionA",
+             [&] {
+                 return QlxPdfContent_OptionalContentMembership_GetExpressionA(
+                            static_cast<TQlxPdfContent_OptionalContentMembership*>(h), text, 4) == 0;
+             },
+             2},
+        };
+        for (const auto& c : cases) {
+            EXPECT_TRUE(c.neutral()) << c.name << " " << value;
+            EXPECT_EQ(c.code, Qlx_GetLastError()) << c.name << " " << value;
+        }
+    }
+
+    Opened opened(OptionalContentFile());
+    const std::vector<TQlxPdfContent_ContentElement*> elements = Elements(opened.document);
+    ASSERT_EQ(5u, elements.size());
+    // The text element passed where a path is asked for.
+    EXPECT_FALSE(QlxPdfContent_PathElement_GetAlignmentBox(
+        reinterpret_cast<TQlxPdfContent_PathElement*>(elements[4]), &box));
+    EXPECT_EQ(QLX_ERROR_SUCCESS, Qlx_GetLastError());
+    ASSERT_TRUE(QlxPdfContent_PathElement_GetAlignmentBox(
+        static_cast<TQlxPdfContent_PathElement*>(elements[0]), &box));
+    EXPECT_EQ(0.0, box.left);
+    EXPECT_EQ(1.0, box.top);
     for (TQlxPdfContent_ContentElement* element : elements) Qlx_Release(element);
 }
 

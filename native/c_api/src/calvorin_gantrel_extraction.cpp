@@ -81,6 +81,16 @@ bool IsUsableKind(ZAZ::CLastErrorSetter& lastError, K* element) {
     return IsUsableHandle(element) || Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
 }
 
+// The handle as an element of whatever kind, tested before it is converted
+// (a value below 4096, or a handle of another kind in the place of the one
+// named, is no object of the type it is passed as); null when unusable.
+template <class K>
+TQlxPdfContent_ContentElement* UsableElement(K* handle) {
+    if (!ZAZ::IsValidPointer(static_cast<const void*>(handle))) return nullptr;
+    auto* element = dynamic_cast<TQlxPdfContent_ContentElement*>(AsApiObject(static_cast<void*>(handle)));
+    return element != nullptr && element->OnIsValid() ? element : nullptr;
+}
+
 void CopyRectangle(const ZAZ::CRect& from, TQlxGeomReal_Rectangle& to) {
     to = {from.left, from.bottom, from.right, from.top};
 }
@@ -351,11 +361,12 @@ QLX_EXPORT TQlxPdfContent_Path* QlxPdfContent_PathElement_GetPath(TQlxPdfContent
 QLX_EXPORT bool QlxPdfContent_PathElement_GetAlignmentBox(TQlxPdfContent_PathElement* element,
                                                           TQlxGeomReal_Rectangle* box) {
     ZAZ::CLastErrorSetter lastError;
-    if (!IsUsableHandle(static_cast<TQlxPdfContent_ContentElement*>(element)))
-        return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
+    // An element of any kind is usable here: the kind is answered below.
+    TQlxPdfContent_ContentElement* any = UsableElement(element);
+    if (any == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_STATE);
     if (box == nullptr) return Refused(lastError, QLX_ERROR_ILLEGAL_ARGUMENT);
-    if (element->m_pElement->GetType() != PDF::Edit::CElement::ePath) return false;
-    CopyRectangle(element->GetPathElement().GetAlignmentBox(), *box);
+    if (any->m_pElement->GetType() != PDF::Edit::CElement::ePath) return false;
+    CopyRectangle(static_cast<PDF::Edit::CPathElement&>(*any->m_pElement).GetAlignmentBox(), *box);
     return true;
 }
 
