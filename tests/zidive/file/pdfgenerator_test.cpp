@@ -64,14 +64,19 @@ TEST(Generator, ScalarForms) {
         {new CRealObject(1.5), "1.5"},
         {new CRealObject(2.0), "2"},
         {new CRealObject(-0.00025), "-0.00025"},
-        {new CRealObject(1.0e20), "100000000000000000000"},
+        {new CRealObject(1.0e20), "100000000000000000000.0"},
+        {new CRealObject(2147483647.0), "2147483647"},
+        {new CRealObject(-2147483648.0), "-2147483648.0"},
+        {new CRealObject(3.4e38), "340000000000000000000000000000000000000.0"},
         {new CRealObject(1.0 / 3), "0.333333333333"},
         {new CRealObject(-0.0), "0"},
         {new CRealObject(1e-39), "0"},
         {new CRealObject(std::nan("")), "0"},
-        {new CRealObject(123456789012.5), "123456789013"},
-        {new CRealObject(1234567890123.4), "1234567890123"},
-        {new CRealObject(-1e39), "-340300000000000000000000000000000000000"},
+        // Whole numbers beyond 32 bits keep a point: readers with 32-bit
+        // integers would overflow.
+        {new CRealObject(123456789012.5), "123456789013.0"},
+        {new CRealObject(1234567890123.4), "1234567890123.0"},
+        {new CRealObject(-1e39), "-340300000000000000000000000000000000000.0"},
         {Bytes("a)b"), "(a\\)b)"},
         {Bytes(std::string("\0\1\2", 3)), "<000102>"},
         {Bytes("\xFF"), "<FF>"},
@@ -597,7 +602,10 @@ TEST(Generator, WrittenObjectsPassAnIndependentCheck) {
                                {"MediaBox", Array({new CIntegerObject(0), new CIntegerObject(0),
                                                    new CRealObject(595.5), new CRealObject(842.25)})},
                                {"Contents", content},
-                               {"Odd Name#", Bytes(std::string("(\x01\xFF)\\", 5))}}));
+                               {"Odd Name#", Bytes(std::string("(\x01\xFF)\\", 5))},
+                               // qpdf takes a 39-digit integer as null, and
+                               // the whole dictionary with it.
+                               {"Decode", Array({new CRealObject(-3.4e38), new CRealObject(1e39)})}}));
     content->Encode(Memory("0 0 m 100 100 l S\n"), "FlateDecode", nullptr);
     {
         CGenerator generator(&file);
@@ -621,6 +629,12 @@ TEST(Generator, WrittenObjectsPassAnIndependentCheck) {
               0);
     std::ifstream in(shown, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0 0 m 100 100 l S\n");
+    ASSERT_EQ(std::system(("qpdf --show-object=3 " + path + " > " + shown).c_str()), 0);
+    std::ifstream shownPage(shown, std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(shownPage), {})
+                  .find("/Decode [ -340000000000000000000000000000000000000.0 "
+                        "340300000000000000000000000000000000000.0 ]"),
+              std::string::npos);
 }
 
 // Whole files framed by the generator, each with an incremental update, as a

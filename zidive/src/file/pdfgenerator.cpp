@@ -1,5 +1,6 @@
 #include "file/pdfgenerator.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,11 @@ constexpr int kNumberText = 64;
 // sign; hexadecimal ones any 32-bit value.
 constexpr int kDecimalField = 12;
 constexpr int kHexField = 9;
+// Readers take a number written without a point as an integer, and integers
+// beyond 32 bits, the range ISO 32000 gives them, overflow in some readers
+// (qpdf drops the whole value that holds a 39-digit one): a real of greater
+// magnitude keeps a point.
+constexpr double kLargestRealWithoutPoint = 2147483647.0;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -742,7 +748,9 @@ void CGenerator::WriteInt(long long value) {
 
 void CGenerator::WriteReal(double value) {
     char text[kNumberText];
-    Write(ftoa(value, text, sizeof text));
+    const char* written = ftoa(value, text, sizeof text);
+    Write(written);
+    if (std::fabs(value) > kLargestRealWithoutPoint && std::strchr(written, '.') == nullptr) Write(".0");
 }
 
 void CGenerator::WriteName(const char* text) {

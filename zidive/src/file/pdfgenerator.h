@@ -4,7 +4,9 @@
 // Forms written:
 // - integers in decimal, "-" first when negative;
 // - reals as plain decimal text without exponent (zaz_ftoa with its default
-//   precision: 12 significant digits, trailing zeros dropped);
+//   precision: 12 significant digits, trailing zeros dropped; magnitudes
+//   above 3.403e38 written as 3.403e38), with ".0" after a whole number of
+//   more than 32 bits, which readers would take as an integer out of range;
 // - names as "/" and the bytes, with every byte outside 0x21 to 0x7F, "#" and
 //   the delimiters ( ) < > [ ] { } / % written as "#" and two upper-case
 //   hexadecimal digits;
