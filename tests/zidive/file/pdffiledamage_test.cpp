@@ -79,6 +79,13 @@ std::string QpdfShows(const std::string& bytes, int number) {
 
 class FileDamageTest : public Testing::CFileFixture {};
 
+// Counts the times a file says it corrected or rebuilt its table.
+class CRepairCounter : public CFileEventListener {
+public:
+    void CFileEvent_RecoveredXRefTable(CFile*) override { ++m_nCount; }
+    int m_nCount = 0;
+};
+
 // ---------------------------------------------------------------- revisions
 
 TEST_F(FileDamageTest, ObjectNamedByAnOlderTrailerTakesTheGenerationOfItsNewestEntry) {
@@ -133,6 +140,54 @@ TEST_F(FileDamageTest, UpdateOfAFileWhoseTableIsRebuiltStands) {
     ASSERT_TRUE(reread.Open(Testing::Memory(updated), false));
     expectNewest(reread, updated);
     reread.Close();
+}
+
+// Files whose table the scan rebuilt (no startxref, one naming no section, a
+// Prev naming its own section): the update's section lists every object and names no
+// older section (a Prev of -1 or of the broken one would lose the objects it
+// does not list), so that this reader and qpdf both see the new catalog and
+// the old page without repairing.
+TEST_F(FileDamageTest, UpdateOfARebuiltFileListsEveryObject) {
+    CPdfBuilder sound;
+    sound.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    sound.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+    sound.Object(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>>");
+    sound.XRefTable("/Size 4 /Root 1 0 R");
+    const std::string text = sound.Text();
+    const std::string body = text.substr(0, text.find("xref\n"));
+    for (const std::string& damaged :
+         {body + "trailer\n<</Size 4 /Root 1 0 R>>\n",
+          body + "trailer\n<</Size 4 /Root 1 0 R>>\nstartxref\n12\n%%EOF\n",
+          text.substr(0, text.find("/Size 4")) + "/Prev " + std::to_string(body.size()) + " " +
+              text.substr(text.find("/Size 4"))}) {
+        const std::string updated = Updated(damaged, [](CFile& file) {
+            file.GetRoot()->AddEntry("Lang", new CStringObject(CString("updated")));
+            Restore(file, file.GetRoot());
+        });
+        const std::string update = updated.substr(damaged.size());
+        EXPECT_EQ(update.find("/Prev"), std::string::npos) << update;
+        EXPECT_NE(update.find("xref\n0 4\n"), std::string::npos) << update;
+        CRepairCounter repairs;
+        CFile reread(nullptr);
+        reread.AddEventListener(&repairs);
+        ASSERT_TRUE(reread.Open(Testing::Memory(updated), false)) << update;
+        EXPECT_EQ(reread.GetRoot()->GetEntry("Lang")->GetStringValue(), CString("updated"));
+        EXPECT_EQ(reread.GetObject(3, 0)->GetEntry("Type")->GetName(), std::string("Page"));
+        // Read as it stands, without a repair.
+        EXPECT_EQ(repairs.m_nCount, 0) << update;
+        reread.RemoveEventListener(&repairs);
+        reread.Close();
+        const std::string trailer = Qpdf(updated, "--show-object=trailer");
+        if (trailer.empty()) continue;
+        EXPECT_EQ(trailer.find("/Prev"), std::string::npos) << trailer;
+        EXPECT_NE(QpdfShows(updated, 1).find("/Lang (updated)"), std::string::npos);
+        // Exit status 0: no warning, qpdf reconstructs nothing either.
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("cvrn-rebuilt-" + std::to_string(getpid()) + ".pdf");
+        std::ofstream(path, std::ios::binary) << updated;
+        EXPECT_TRUE(Testing::Succeeds("qpdf --check '" + path.string() + "'")) << update;
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(FileDamageTest, BrokenChainRebuildsTheWholeTable) {

@@ -767,6 +767,79 @@ TEST_F(FileWriteTest, FailedWritesFailTheStoreAndTheFlush) {
     EXPECT_FALSE(m_file.Close());
 }
 
+// A file whose every number up to the limit readers take is in use or
+// listed free: a new object takes the first number listed free, with the
+// generation its entry gives for the next use, and one listed at the
+// greatest generation is never used again.
+TEST_F(FileWriteTest, NewObjectReusesAFreeNumberWhenEveryNumberIsTaken) {
+    constexpr int kLastNumber = 8388607;
+    ASSERT_TRUE(Create(false, {1, 4}));
+    CXRefTable& table = m_file.GetXRefTable();
+    table.AddFreeEntry(1, 65535, 0);
+    for (int number = 2; number <= kLastNumber; ++number) table.AddFreeEntry(number, 3, 0);
+    const CObjectPtr created = m_file.CreateObject(0, 0, kNoObjectStream);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetObjNumber(), 2);
+    EXPECT_EQ(created->GetGenNumber(), 3);
+    EXPECT_EQ(table.GetEntry(2).kind, CXRefTable::eInUse);
+    EXPECT_EQ(m_file.CreateObject(0, 0, kNoObjectStream)->GetObjNumber(), 3);
+    EXPECT_EQ(table.GetSize(), kLastNumber + 1);
+    EXPECT_TRUE(m_handler.m_codes.empty());
+}
+
+// An object written and changed again before the file is closed is written
+// again by the flush, whether it was written directly or into an object
+// stream: the file read back, and qpdf, see the change.
+TEST_F(FileWriteTest, ObjectChangedAfterItWasWrittenIsWrittenAgain) {
+    for (const bool objectStreams : {false, true}) {
+        const ZAZ::CObjectPtr<ZAZ::CMemoryStream> output = new ZAZ::CMemoryStream();
+        CFile file(&m_handler);
+        ASSERT_TRUE(file.Create(output.Get(), CString(), objectStreams));
+        ASSERT_TRUE(file.SetVersion({1, 5}));
+        CObjectPtr note = file.CreateObject(0, 0, 0);
+        note->SetValueObject(Dict({{"Note", Text("first")}}));
+        CObjectPtr catalog = file.CreateObject(0, 0, 0);
+        catalog->SetValueObject(Dict({{"Type", new CNameObject("Catalog")}, {"Note", note}}));
+        file.SetRoot(catalog);
+        ASSERT_TRUE(file.StoreObject(catalog, true));
+        note->AddEntry("Note", Text("second"));
+        EXPECT_TRUE(note->IsDirty());
+        ASSERT_TRUE(file.Close());
+
+        const std::string bytes = Contents(output.Get());
+        CFile reread(nullptr);
+        ASSERT_TRUE(reread.Open(Testing::Memory(bytes), false)) << objectStreams;
+        EXPECT_EQ(reread.GetRoot()->GetEntry("Note")->GetEntry("Note")->GetStringValue(), CString("second"))
+            << objectStreams;
+        reread.Close();
+        if (!HasQpdf()) continue;
+        const std::string shown =
+            Testing::Output("qpdf --show-object=" + std::to_string(note->GetObjNumber()) + " " +
+                            TempFile(bytes, "changed-after-write") + " 2>/dev/null");
+        EXPECT_NE(shown.find("/Note (second)"), std::string::npos) << shown;
+    }
+}
+
+// A stream whose data cannot be written (its source cannot be read from the
+// start) fails its store, and the flush that tries it again, and the close:
+// the file lacks the object, and closing must not answer that it is
+// complete.
+TEST_F(FileWriteTest, FailedStreamEncodingFailsTheFlushAndTheClose) {
+    class CForwardOnly : public ZAZ::CMemoryStream {
+    public:
+        bool OnReset() override { return false; }
+    };
+    ASSERT_TRUE(Create(false, {1, 4}));
+    CObjectPtr content = m_file.CreateObject(0, 0, 0);
+    content->Encode(new CForwardOnly(), "FlateDecode", nullptr);
+    m_file.SetRoot(New(Dict({{"Type", new CNameObject("Catalog")}, {"Data", content}})));
+    EXPECT_FALSE(m_file.StoreObject(m_file.GetRoot(), true));
+    EXPECT_TRUE(content->IsDirty());
+    EXPECT_FALSE(m_file.Flush());
+    EXPECT_TRUE(m_file.IsModified());
+    EXPECT_FALSE(m_file.Close());
+}
+
 // An output taking pieces that are not whole AES blocks: no encrypt filter
 // can be built over it.
 class COddPieceOutput : public ZAZ::CMemoryStream {

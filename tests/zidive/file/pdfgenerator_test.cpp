@@ -456,8 +456,10 @@ TEST(Generator, ChangedObjectsOnlyMakeTheUpdate) {
     created->SetValueObject(Int(5));
 
     CGenerator generator(&file);
+    // A new file's owner stores its new objects; one written and changed
+    // since is stored again.
     EXPECT_TRUE(generator.StoreObjects(file.GetXRefTable(), 0));
-    EXPECT_TRUE(file.m_stored.empty());  // a new file's owner stores its objects
+    EXPECT_EQ(file.m_stored, (std::vector<int>{3}));
     file.m_bStoreFails = true;
     EXPECT_FALSE(generator.StoreObjects(file.GetXRefTable(), 100));
     file.m_bStoreFails = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <unordered_set>
 
 #include "file/pdffilewriter.h"
@@ -29,6 +30,21 @@ namespace {
 
 // Identifiers shorter than this are replaced by random ones.
 constexpr int kIdentifierLength = 16;
+// A free entry of this generation is never used again.
+constexpr int kMaxGeneration = 65535;
+
+// A trailer names its objects before the sections are read; a newer section
+// may free the number and use it again, which leaves the object named
+// outside the table: value becomes the table's object of the number then.
+// A number left free keeps its object, for the repair to judge.
+void TakeTableObject(CXRefTable& table, CObjectPtr& value) {
+    if (value == nullptr || !value->IsReference()) return;
+    const int number = value->GetObjNumber();
+    const CXRefTable::CEntry& entry = table.GetEntry(number);
+    if (entry.pObject == value.Get() || entry.kind == CXRefTable::eFree) return;
+    const int generation = entry.kind == CXRefTable::eInUse ? entry.nSecond : 0;
+    if (CObjectPtr held = table.GetEntry(number, generation)) value = held;
+}
 
 // The 64-bit value of a number, an indirect one followed to its value.
 long long NumberValue(const CObjectPtr& number) {
@@ -133,8 +149,9 @@ void CFile::ForgetTable() {
     m_xrefKind = eXRefNone;
     m_nStartXRef = 0;
     m_xrefTable.Clear();
-    m_nUnusedNumberFrom = 1;
+    m_nUnusedNumberFrom = m_nReusedNumberFrom = 1;
     m_bRepairScanDone = false;
+    m_bTableRebuilt = false;
     // Nothing of a file opened before may survive into this one.
     m_trailer = m_root = m_encrypt = m_info = CObjectPtr();
     DropObjectStreams();
@@ -151,6 +168,7 @@ bool CFile::Open(IByteStream* stream, bool update) {
         const bool walked = ReadTrailerChain(sections);
         const bool loaded = LoadSections(sections, someLoaded);
         repairNeeded = !walked || !loaded;
+        for (CObjectPtr* value : {&m_root, &m_info, &m_encrypt}) TakeTableObject(m_xrefTable, *value);
     }
     if (m_xrefTable.GetSize() == 0 || !m_xrefTable.IsHeadFree())
         ReportCode(0x8041010E);
@@ -725,7 +743,7 @@ CObjectPtr CFile::CreateObject(int number, int generation, TObjStmCategory categ
     if (number != 0) {
         if (CObjectPtr existing = m_xrefTable.GetEntry(number, generation)) return existing;
     } else {
-        number = NewObjectNumber();
+        std::tie(number, generation) = NewObjectNumber();
         if (number == 0) {
             // A section naming a number beyond the limit would be dropped by
             // every reader, this one too.
@@ -744,17 +762,25 @@ CObjectPtr CFile::CreateObject(int number, int generation, TObjStmCategory categ
     return created;
 }
 
-int CFile::NewObjectNumber() {
+std::pair<int, int> CFile::NewObjectNumber() {
     const int next = std::max(m_xrefTable.GetSize(), 1);
-    if (next <= CXRefStream::kMaxObjectNumber) return next;
+    if (next <= CXRefStream::kMaxObjectNumber) return {next, 0};
     // A file whose numbers reach the limit: a number no revision used, the
     // search going on from the last one taken.
     for (; m_nUnusedNumberFrom <= CXRefStream::kMaxObjectNumber; ++m_nUnusedNumberFrom) {
         const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(m_nUnusedNumberFrom);
         if (entry.kind == CXRefTable::eFree && !entry.IsDeleted() && entry.pObject == nullptr)
-            return m_nUnusedNumberFrom++;
+            return {m_nUnusedNumberFrom++, 0};
     }
-    return 0;
+    // Then a deleted number, with the generation its free entry gives for
+    // its next use, so that references to the deleted object stay null; one
+    // at the greatest generation is never used again.
+    for (; m_nReusedNumberFrom <= CXRefStream::kMaxObjectNumber; ++m_nReusedNumberFrom) {
+        const CXRefTable::CEntry& entry = m_xrefTable.GetEntry(m_nReusedNumberFrom);
+        if (entry.IsDeleted() && entry.pObject == nullptr && entry.nSecond < kMaxGeneration)
+            return {m_nReusedNumberFrom++, entry.nSecond};
+    }
+    return {0, 0};
 }
 
 // ----------------------------------------------------------------- creating
@@ -778,7 +804,8 @@ bool CFile::Create(IByteStream* stream, const CString& id, bool objectStreams) {
     m_xrefKind = eXRefNone;
     m_nStartXRef = 0;
     m_xrefTable.Clear();
-    m_nUnusedNumberFrom = 1;
+    m_nUnusedNumberFrom = m_nReusedNumberFrom = 1;
+    m_bTableRebuilt = false;
     m_revisionEnds.clear();
     m_bUseObjectStreams = objectStreams;
     m_bModified = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file/pdfgenerator.h"
+#include "file/pdfindirect.h"
 #include "file/pdfobjectstream.h"
 #include "file/pdfparser.h"
 #include "file/pdfsigplaceholder.h"
@@ -80,6 +81,7 @@ CFileWriter::~CFileWriter() = default;
 void CFileWriter::BeginNewFile() {
     m_pGenerator.reset();
     m_nRevisionStart = 0;
+    m_unwritten.clear();
     m_bHeaderWritten = false;
     // A new file has no revisions to separate.
     m_bRevisionSeparatorWritten = true;
@@ -98,6 +100,7 @@ bool CFileWriter::WriteHeader() {
 void CFileWriter::End() {
     m_pGenerator.reset();
     m_nRevisionStart = 0;
+    m_unwritten.clear();
 }
 
 void CFileWriter::ForgetPendingObjectStreams() {
@@ -179,7 +182,25 @@ bool CFileWriter::DoStoreObject(const CObjectPtr& object, bool withReferences) {
     return true;
 }
 
+bool CFileWriter::StoreUnwritten() {
+    for (const int number : std::exchange(m_unwritten, {})) {
+        const CObjectPtr object(m_file.m_xrefTable.GetEntry(number).pObject);
+        if (object != nullptr && object->IsDirty() && !object->IsLocked() && !object->Store(true))
+            return false;
+    }
+    return true;
+}
+
 bool CFileWriter::WriteObject(const CObjectPtr& object) {
+    const bool written = TryWriteObject(object);
+    if (!written)
+        m_unwritten.insert(object->GetObjNumber());
+    else if (!m_unwritten.empty())
+        m_unwritten.erase(object->GetObjNumber());
+    return written;
+}
+
+bool CFileWriter::TryWriteObject(const CObjectPtr& object) {
     if (!MayWrite(object)) return false;
     const TObjStmCategory category = object->GetObjStmCategory();
     if (m_file.m_bUseObjectStreams && category >= 0 && category < kNoObjectStream) {
@@ -260,7 +281,12 @@ bool CFileWriter::Flush() {
     if (!m_file.m_bModified) return true;
     if (m_file.m_outputStream == nullptr || !m_file.DrawMissingIdentifiers()) return false;
     BeginRevision();
-    const long long previous = m_file.m_nStartXRef;
+    // After a rebuild the section states the whole table: the sections
+    // before are wrong or missing, and a reader that followed them (or one
+    // that took a Prev of -1) would lose every object this revision does not
+    // list.
+    const bool complete = m_file.m_bTableRebuilt;
+    const long long previous = complete ? 0 : m_file.m_nStartXRef;
     const long long revisionStart = m_nRevisionStart;
 
     // The objects still being collected are written last: the pass over the
@@ -269,7 +295,7 @@ bool CFileWriter::Flush() {
         if (stream != nullptr && stream->IsCollecting()) (*stream)->Lock();
     }
     m_bStoringRevision = true;
-    const bool stored = Generator().StoreObjects(m_file.m_xrefTable, revisionStart);
+    const bool stored = StoreUnwritten() && Generator().StoreObjects(m_file.m_xrefTable, revisionStart);
     m_bStoringRevision = false;
     if (!stored) {
         // Streams that were written meanwhile have dropped the lock already.
@@ -283,8 +309,11 @@ bool CFileWriter::Flush() {
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Saved bytes in object streams: {:d}", m_nSavedBytes);
 
     const long long position = Generator().GetLength();
-    if (!GenerateSection(BuildTrailer(previous), position, revisionStart) || !FlushOutput(0)) return false;
+    if (!GenerateSection(BuildTrailer(previous), position, complete ? 0 : revisionStart, complete) ||
+        !FlushOutput(0))
+        return false;
     m_file.m_nStartXRef = position;
+    m_file.m_bTableRebuilt = false;
     m_file.m_bModified = false;
     return true;
 }
@@ -301,7 +330,7 @@ bool CFileWriter::FinishFdf() {
 CObjectPtr CFileWriter::BuildTrailer(long long previous) {
     const CObjectPtr trailer(new CDictionaryObject);
     trailer->AddEntry("Size", new CIntegerObject(m_file.m_xrefTable.GetSize()));
-    if (previous != 0) trailer->AddEntry("Prev", new CIntegerObject(previous));
+    if (previous > 0) trailer->AddEntry("Prev", new CIntegerObject(previous));
     if (m_file.m_root != nullptr) trailer->AddEntry("Root", m_file.m_root);
     if (m_file.m_encrypt != nullptr) trailer->AddEntry("Encrypt", m_file.m_encrypt);
     if (m_file.m_info != nullptr) trailer->AddEntry("Info", m_file.m_info);
@@ -333,6 +362,14 @@ void CFileWriter::CarryTrailerEntries(const CObjectPtr& trailer) {
     }
 }
 
+bool CFileWriter::HasCompressedEntries() {
+    bool found = false;
+    m_file.m_xrefTable.ForEachEntry([&found](int, const CXRefTable::CEntry& entry) {
+        found = found || entry.kind == CXRefTable::eCompressed;
+    });
+    return found;
+}
+
 bool CFileWriter::ChooseXRefStream(long long position) {
     if (m_file.m_xrefKind == CFile::eXRefNone)
         m_file.m_xrefKind = m_file.m_bUseObjectStreams && HasObjectStreams(m_file.m_version)
@@ -345,7 +382,12 @@ bool CFileWriter::ChooseXRefStream(long long position) {
     return true;
 }
 
-bool CFileWriter::GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart) {
+bool CFileWriter::GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart,
+                                  bool complete) {
+    // A table cannot list objects in object streams: a complete section of
+    // a table that has some is a stream.
+    if (complete && m_file.m_xrefKind != CFile::eXRefStream && HasCompressedEntries())
+        m_file.m_xrefKind = CFile::eXRefStream;
     const bool stream = ChooseXRefStream(position);
     // Neither the section nor the trailer is ever encrypted.
     const CFile::CHandlerSetAside clear(&m_file);

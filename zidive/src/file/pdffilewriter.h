@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfobject.h"
@@ -56,8 +57,13 @@ private:
     // updated one, when not yet written.
     void BeginRevision();
     bool DoStoreObject(const CObjectPtr& object, bool withReferences);
-    // Writes one object directly or into an object stream.
+    // Writes one object directly or into an object stream; one that fails
+    // is kept among the unwritten.
     bool WriteObject(const CObjectPtr& object);
+    bool TryWriteObject(const CObjectPtr& object);
+    // Stores once more each object whose writing failed and that is still
+    // unwritten: a revision must not end as complete without it.
+    bool StoreUnwritten();
     // False, reported, for an object that would have to be encrypted
     // without a key.
     bool MayWrite(const CObjectPtr& object);
@@ -78,8 +84,13 @@ private:
     void CarryTrailerEntries(const CObjectPtr& trailer);
     // Whether the section of the revision is written as a stream.
     bool ChooseXRefStream(long long position);
-    // Writes the cross-reference section at position and the trailer.
-    bool GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart);
+    // Whether the table holds objects of object streams.
+    bool HasCompressedEntries();
+    // Writes the cross-reference section at position and the trailer;
+    // complete, every entry of the table (as for a new file) in a form that
+    // can state them all.
+    bool GenerateSection(const CObjectPtr& trailer, long long position, long long revisionStart,
+                         bool complete);
 
     CFile& m_file;
     std::unique_ptr<CGenerator> m_pGenerator;
@@ -88,6 +99,8 @@ private:
     // A flush is storing the revision's objects: object streams begun now
     // are locked like those collecting before.
     bool m_bStoringRevision = false;
+    // The numbers of the objects whose writing failed since the last flush.
+    std::set<int> m_unwritten;
     bool m_bHeaderWritten = false;
     bool m_bRevisionSeparatorWritten = false;
     long long m_nSavedBytes = 0;

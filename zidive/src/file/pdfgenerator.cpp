@@ -539,12 +539,17 @@ void CGenerator::GenerateRevSep() {
 }
 
 bool CGenerator::StoreObjects(CXRefTable& table, long long revisionStart) {
-    if (revisionStart == 0) return true;
     // Storing may add objects (the length of a stream), which are stored in
-    // turn.
+    // turn. An update stores every changed object; a new file those written
+    // and changed since, whose entries would name what they held before (its
+    // owner stores its new objects itself, and one never stored may be
+    // meant for nothing).
     bool stored = true;
-    table.ForEachEntry([&stored](int, const CXRefTable::CEntry& entry) {
+    table.ForEachEntry([&stored, revisionStart](int, const CXRefTable::CEntry& entry) {
         if (!stored || entry.pObject == nullptr) return;  // never loaded, hence unchanged
+        const bool written =
+            entry.kind == CXRefTable::eCompressed || (entry.kind == CXRefTable::eInUse && entry.nFirst >= 0);
+        if (revisionStart == 0 && !written) return;
         const CObjectPtr object(entry.pObject);
         if (object->Tell() < 0 && !object->IsLocked()) stored = object->Store(true);
     });

@@ -80,8 +80,9 @@ public:
     // The line feed that starts an incremental update after the old "%%EOF".
     void GenerateRevSep();
     // Writes every object of table from number 1 that holds unwritten changes
-    // and is not locked; nothing for a new file (revisionStart 0), whose owner
-    // stores its objects itself. False at the first object that fails.
+    // and is not locked; of a new file (revisionStart 0), whose owner stores
+    // its new objects itself, only those written before. False at the first
+    // object that fails.
     bool StoreObjects(CXRefTable& table, long long revisionStart);
     // The output's length: where a cross-reference section would start.
     long long GetLength() const;

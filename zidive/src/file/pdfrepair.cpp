@@ -267,7 +267,7 @@ bool CFile::RecoverXRefTable(bool keep, bool needTrailer) {
         }
         if (!CheckRecoveredRoot()) return false;
     }
-    if (!keep) m_bOpened = true;
+    if (!keep) m_bOpened = m_bTableRebuilt = true;
     return true;
 }
 

@@ -381,9 +381,10 @@ private:
     // stream's header numbers it when the two disagree (reported).
     int IndexInStream(CObjectStream& stream, int number);
 
-    // The number of a new object: the next after the table's, or within the
-    // numbers a reader takes an unused one; 0 when none is left.
-    int NewObjectNumber();
+    // The number and generation of a new object: the next number after the
+    // table's, or within the numbers a reader takes an unused one, then a
+    // deleted one with its next generation; {0, 0} when none is left.
+    std::pair<int, int> NewObjectNumber();
     // Whether the identifiers may still be made random.
     bool MayReplaceIdentifiers() const { return !m_bOpened && m_pHandler == nullptr; }
     // Gives an opened file without identifiers random ones; false when the
@@ -474,10 +475,16 @@ private:
     static constexpr std::size_t kMaxLoadDepth = 64;
     std::vector<int> m_loadingObjects;
     std::unordered_map<int, CStreamLength> m_streamLengths;
-    // Where NewObjectNumber looks for an unused number within the limit.
+    // Where NewObjectNumber looks for an unused number within the limit, and
+    // for a deleted one.
     int m_nUnusedNumberFrom = 1;
+    int m_nReusedNumberFrom = 1;
     bool m_bOpened = false;
     bool m_bRepairScanDone = false;
+    // The table was rebuilt by the repair scan since the file was opened and
+    // no section has stated it yet: the file's own sections are wrong or
+    // missing, so the next section lists every object and names none of them.
+    bool m_bTableRebuilt = false;
     bool m_bModified = false;
     std::unique_ptr<CSecurityHandler> m_pHandler;
     // The generator, pending object streams and revision state of writing.
