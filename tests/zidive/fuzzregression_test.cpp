@@ -265,6 +265,10 @@ TEST(ZidiveFuzzRegressionTest, KeptJPEG2000InputsRunCleanlyThroughTheCodec) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "jpx", Fuzzing::FuzzJPXCodec);
 }
 
+TEST(ZidiveFuzzRegressionTest, KeptTextExtractionInputsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kKept / "textextract", Fuzzing::FuzzTextExtract);
+}
+
 TEST(ZidiveFuzzRegressionTest, KeptTextInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdftext", Fuzzing::FuzzPDFText);
 }

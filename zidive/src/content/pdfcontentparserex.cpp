@@ -346,9 +346,14 @@ void CContentParserEx::OnInlineImage(const CObjectPtr& image) {
     const char* key = Entry(image, "CS") != nullptr ? "CS" : "ColorSpace";
     const char* name = NameOf(Entry(image, key));
     static constexpr const char* kDevice[] = {"G", "RGB", "CMYK", "DeviceGray", "DeviceRGB", "DeviceCMYK"};
+    // An image mask has no colour space, and an inline one may be an array: only a name is looked up.
+    if (name == nullptr) {
+        QueueImage(image);
+        return;
+    }
     const bool device = std::any_of(std::begin(kDevice), std::end(kDevice),
                                     [&](const char* n) { return std::strcmp(n, name) == 0; });
-    if (name != nullptr && !device && m_pContext != nullptr) {
+    if (!device && m_pContext != nullptr) {
         if (CColorSpace* space = m_pContext->m_resources.GetColorSpace(m_pDocument, name)) {
             const CObjectPtr& value = static_cast<const CPtrSemanticObject&>(*space);
             if (value != nullptr) image->AddEntry(key, value);
