@@ -1,11 +1,13 @@
 // The to-Unicode mapping of CID-keyed fonts without ToUnicode CMap: each
 // code's CID through the character collection its CMap encoding names.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "cvrndoc/doctounicodedecoder.h"
 #include "doccidwalk.h"
 #include "doctexthelpershared.h"
+#include "zidive/font/pdffontprogram.h"
 #include "zidive/font/pdffonttables.h"
 
 namespace DOC {
@@ -157,22 +159,66 @@ void CToUnicodeDecoder::LoadCmapEncoding(CCmapEntrySource& entries, const PDF::C
         [&](const CCmapEntry& entry) { AddUndecodable(entry.m_low, entry.m_high, true); });
 }
 
+void CToUnicodeDecoder::LoadProgramCidUnicodes(ICidKeyedFont* font) {
+    m_cidUnicodes.clear();
+    auto* stream = dynamic_cast<IStreamFont*>(font);
+    if (stream == nullptr || !font->IsEmbedded()) return;
+    const IStreamFont::TFormat format = stream->GetFontFileFormat();
+    if (format != IStreamFont::eTrueType && format != IStreamFont::eOpenTypeTrueType) return;
+    ZAZ::CBasicString<unsigned short> name;
+    font->GetName(name);
+    const std::unique_ptr<PDF::CFontProgram> program(
+        PDF::CFontProgram::Create(stream->GetFontFile(), name, false));
+    if (program == nullptr) return;
+    const unsigned short* unicodes = program->OnGetGIDToUnicodeMap();
+    const int glyphs = program->OnGetGlyphCount();
+    if (unicodes == nullptr || glyphs <= 0) return;
+    const int cids = font->GetCidToGidMap({});
+    if (cids < 0) {
+        m_cidUnicodes.assign(unicodes, unicodes + glyphs);
+        return;
+    }
+    // A map longer than the CIDs a code can name serves no code.
+    std::vector<unsigned short> cidToGid(static_cast<std::size_t>(std::min<std::int64_t>(cids, kMaxCid + 1)));
+    font->GetCidToGidMap({cidToGid.data(), cidToGid.size()});
+    m_cidUnicodes.resize(cidToGid.size());
+    for (std::size_t c = 0; c < cidToGid.size(); ++c) {
+        if (cidToGid[c] < glyphs) m_cidUnicodes[c] = unicodes[cidToGid[c]];
+    }
+}
+
 void CToUnicodeDecoder::AddCidRange(CBytes low, CBytes high, std::int32_t cid,
                                     const PDF::COrdering* ordering) {
     if (!TakeCidCodes(low, high)) return;
-    if (ordering == nullptr) {
+    if (ordering == nullptr && m_cidUnicodes.empty()) {
         AddUnicode(low, high, CResult::Unit(kReplacement), false);
         return;
     }
     // Runs of CIDs in one Unicode or exception range are added at once;
+    // the CIDs the collection leaves out are taken in runs from the program;
     // codes whose CID has no Unicode go to the fallback table.
     ForEachRow(low, high, cid, [&](CRow& row, std::int64_t rowCid) {
+        const auto fromProgram = [&](unsigned code, std::int64_t c, std::int64_t codes) -> TSpan {
+            const auto held = static_cast<std::int64_t>(m_cidUnicodes.size());
+            if (c >= held) return {static_cast<std::uint32_t>(codes), false};
+            const unsigned short first = m_cidUnicodes[static_cast<std::size_t>(c)];
+            std::int64_t count = 1;
+            while (count < codes && c + count < held &&
+                   m_cidUnicodes[static_cast<std::size_t>(c + count)] ==
+                       (first == 0 ? 0 : static_cast<unsigned short>(first + count)))
+                ++count;
+            if (first == 0) return {static_cast<std::uint32_t>(count), false};
+            const bool added = AddUnicode(row.Low(code), row.High(code + static_cast<unsigned>(count) - 1),
+                                          CResult::Unit(first), true);
+            return {static_cast<std::uint32_t>(count), true, !added};
+        };
         const auto find = [&](unsigned code, std::int64_t c, unsigned left) -> TSpan {
             const std::int64_t codes = std::int64_t{left} + 1;
             if (c < 0 || c > kMaxCid) return {static_cast<std::uint32_t>(codes), false};
+            if (ordering == nullptr) return fromProgram(code, c, codes);
             const TCollectionHit hit = LookUp(*ordering, c);
             if (hit.range == nullptr && hit.exception == nullptr) {
-                return {static_cast<std::uint32_t>(std::min(codes, hit.next - c)), false};
+                return fromProgram(code, c, std::min(codes, hit.next - c));
             }
             const PDF::CCodeRange& found = hit.range != nullptr ? *hit.range : *hit.exception;
             std::int64_t count = std::min<std::int64_t>(codes, found.m_last - c + 1);

@@ -20,6 +20,8 @@ using CResult = CToUnicodeDecoder::CResult;
 namespace {
 
 constexpr std::uint32_t kInvalidCodePoint = 0xFFFFFF;
+// Where a TrueType symbol subtable places the one-byte codes.
+constexpr unsigned short kSymbolArea = 0xF000;
 
 bool IsHighSurrogate(unsigned unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -39,6 +41,56 @@ int FindGlyph(const char* name) {
     const char* const* found = std::lower_bound(
         begin, end, name, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
     return found != end && std::strcmp(*found, name) == 0 ? static_cast<int>(found - begin) : -1;
+}
+
+bool IsDingbatsName(const char* name) {
+    if (name[0] != 'a' || name[1] == '\0') return false;
+    for (const char* p = name + 1; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
+    return true;
+}
+
+// The value of digits in base, or -1 when one is not a digit of it or there
+// are none or more than maxDigits.
+long ParseNumber(const char* digits, int base, std::size_t maxDigits) {
+    const std::size_t length = std::strlen(digits);
+    if (length == 0 || length > maxDigits) return -1;
+    long value = 0;
+    for (const char* p = digits; *p != '\0'; ++p) {
+        int digit = -1;
+        if (*p >= '0' && *p <= '9') digit = *p - '0';
+        if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+        if (*p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+        if (digit < 0 || digit >= base) return -1;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+// The longest numbers the numeric glyph-name forms carry: uniXXXX and
+// uXXXX..uXXXXXX in hexadecimal, the code forms in decimal up to 255 or in
+// hexadecimal (Gxx, g00xx).
+constexpr std::size_t kUniDigits = 4;
+constexpr std::size_t kUMaxDigits = 6;
+constexpr std::size_t kCodeDigits = 4;
+
+// The Unicode value that a numeric glyph name stands for at code, or -1: a
+// number equal to the code is the code; otherwise the number by the form
+// the producers that write it use.
+long NumericNameValue(const char* name, unsigned code) {
+    if (std::strncmp(name, "uni", 3) == 0 && std::strlen(name) == 3 + kUniDigits)
+        return ParseNumber(name + 3, 16, kUniDigits);
+    if (name[0] == 'u' && std::strlen(name + 1) >= kUniDigits) return ParseNumber(name + 1, 16, kUMaxDigits);
+    if (std::strchr("acCgG", name[0]) == nullptr || name[0] == '\0') return -1;
+    const char* digits = name + 1;
+    const long decimal = ParseNumber(digits, 10, kCodeDigits);
+    const long hexadecimal = ParseNumber(digits, 16, kCodeDigits);
+    if (decimal == static_cast<long>(code) || hexadecimal == static_cast<long>(code)) return code;
+    const std::size_t length = std::strlen(digits);
+    if (name[0] == 'G') return length == 2 ? hexadecimal : -1;
+    if (name[0] == 'g') return length == 4 ? hexadecimal : -1;
+    return decimal;
 }
 
 }  // namespace
@@ -113,16 +165,33 @@ void CToUnicodeDecoder::AppendResult(ZAZ::CBasicString<unsigned short>& text, co
     }
 }
 
+std::int64_t CToUnicodeDecoder::Find(CResult& result, const CBytes& bytes, bool& known) const {
+    std::int64_t length = m_codes.Decode(result, bytes);
+    known = length > 0 && (result.GetKind() != CResult::eUnit || result.GetUnit() != kReplacement);
+    if (length == 0) length = m_fallback.Decode(result, bytes);
+    return length;
+}
+
 void CToUnicodeDecoder::DecodeChar(ZAZ::CBasicString<unsigned short>& text, CBytes& bytes) const {
     CResult result;
-    std::int64_t length = m_codes.Decode(result, bytes);
-    if (length == 0) {
-        length = m_fallback.Decode(result, bytes);
-        if (length == 0) {
-            text += kReplacement;
-            bytes = Advanced(bytes, 1);
+    bool known = false;
+    const std::int64_t length = Find(result, bytes, known);
+    if (!known && m_pEncoding != nullptr) {
+        // The font's encoding answers for a code the ToUnicode CMap left out,
+        // when both read a code of the same length there.
+        CResult encoded;
+        bool encodedKnown = false;
+        const std::int64_t encodedLength = m_pEncoding->Find(encoded, bytes, encodedKnown);
+        if (encodedKnown && (length <= 0 || encodedLength == length)) {
+            m_pEncoding->AppendResult(text, encoded);
+            bytes = Advanced(bytes, static_cast<std::size_t>(encodedLength));
             return;
         }
+    }
+    if (length == 0) {
+        text += kReplacement;
+        bytes = Advanced(bytes, 1);
+        return;
     }
     if (length < 0) {
         text += kReplacement;
@@ -268,17 +337,24 @@ void CToUnicodeDecoder::LoadStandardEncoding() {
     LoadEncoding(PDF::g_iStandardEncoding);
 }
 
+unsigned short CToUnicodeDecoder::UnicodeOfName(const char* name, unsigned code) const {
+    if (m_bDingbats || !IsDingbatsName(name)) {
+        const int glyph = FindGlyph(name);
+        if (glyph >= 0) return PDF::g_iUnicode[glyph];
+    }
+    const long value = NumericNameValue(name, code);
+    // Control codes and surrogates are no text.
+    if (value < 0x20 || value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    return static_cast<unsigned short>(value);
+}
+
 void CToUnicodeDecoder::LoadDifferences(const char* const* glyphNames, THeuristic heuristic) {
     unsigned short unicodes[256] = {};
     bool unknown = false;
     for (unsigned code = 0; code < 256; ++code) {
         if (glyphNames[code] == nullptr) continue;
-        const int glyph = FindGlyph(glyphNames[code]);
-        if (glyph < 0) {
-            unknown = true;
-        } else {
-            unicodes[code] = PDF::g_iUnicode[glyph];
-        }
+        unicodes[code] = UnicodeOfName(glyphNames[code], code);
+        if (unicodes[code] == 0 && FindGlyph(glyphNames[code]) < 0) unknown = true;
     }
     LoadUnicodeRuns(unicodes);
     if ((heuristic & eKeepKnownDifferences) != 0 || !unknown) return;
@@ -311,6 +387,10 @@ void CToUnicodeDecoder::LoadBuiltinEncoding(ISimpleStreamFont* font, THeuristic 
         }
     }
     const IStreamFont::TFormat format = font->GetFontFileFormat();
+    if (format == IStreamFont::eTrueType || format == IStreamFont::eOpenTypeTrueType) {
+        LoadTrueTypeEncoding(font, name, heuristic);
+        return;
+    }
     if (format != IStreamFont::eType1 && format != IStreamFont::eCFF && format != IStreamFont::eOpenTypeCFF)
         return;
     LoadStandardEncoding();
@@ -320,7 +400,42 @@ void CToUnicodeDecoder::LoadBuiltinEncoding(ISimpleStreamFont* font, THeuristic 
     if (const char* const* names = program->OnGetEncoding()) LoadDifferences(names, heuristic);
 }
 
+// A TrueType program's glyphs are reached as a viewer reaches them without
+// an encoding: a non-symbolic font through the standard encoding's names in
+// its Unicode subtable, a symbolic one by the code in its symbol subtable
+// (0xF000 + code), else in its Macintosh subtable. A glyph reached by code
+// reads as the Unicode value the program gives it, else as the code.
+void CToUnicodeDecoder::LoadTrueTypeEncoding(ISimpleStreamFont* font,
+                                             const ZAZ::CBasicString<unsigned short>& name,
+                                             THeuristic heuristic) {
+    LoadStandardEncoding();
+    const std::unique_ptr<PDF::CFontProgram> program(
+        PDF::CFontProgram::Create(font->GetFontFile(), name, false));
+    if (program == nullptr) return;
+    if (const char* const* names = program->OnGetEncoding()) LoadDifferences(names, heuristic);
+    if (font->GetType() != 1) return;
+    const std::unique_ptr<unsigned short[]> glyphs = program->OnGetCIDToGIDMap(256, true, nullptr);
+    const unsigned short* unicodes = program->OnGetGIDToUnicodeMap();
+    if (glyphs == nullptr) return;
+    const int count = program->OnGetGlyphCount();
+    unsigned short byCode[256] = {};
+    for (unsigned code = 0x20; code < 256; ++code) {
+        const unsigned short glyph = glyphs[code];
+        if (glyph == 0 || glyph >= count) continue;
+        // A symbol subtable's own values (0xF000 + code) are no text.
+        const unsigned short value = unicodes != nullptr ? unicodes[glyph] : 0;
+        byCode[code] = value != 0 && (value < kSymbolArea || value > kSymbolArea + 0xFF)
+                           ? value
+                           : static_cast<unsigned short>(code);
+    }
+    LoadUnicodeRuns(byCode);
+}
+
 void CToUnicodeDecoder::LoadSimpleFont(ISimpleFont* font, THeuristic heuristic) {
+    ZAZ::CBasicString<unsigned short> name;
+    font->GetName(name);
+    static constexpr unsigned short kDingbatsPart[] = {'D', 'i', 'n', 'g', 'b', 'a', 't', 's', 0};
+    m_bDingbats = name.Contains(kDingbatsPart);
     const ZAZ::CObjectPtr<ISimpleEncoding> encoding = font->GetEncoding();
     auto* differences = dynamic_cast<IDifferenceEncoding*>(encoding.Get());
     ZAZ::CObjectPtr<IPredefinedSimpleEncoding> base =
@@ -343,11 +458,27 @@ void CToUnicodeDecoder::LoadSimpleFont(ISimpleFont* font, THeuristic heuristic) 
 void CToUnicodeDecoder::LoadFont(IFont* font, THeuristic heuristic, ZAZ::IErrorContext* context) {
     if (font == nullptr) return;
     const CContextScope scope(*this, context);
-    if (const ZAZ::CObjectPtr<IToUnicode> toUnicode = font->GetToUnicode()) {
-        LoadToUnicode(toUnicode.Get(), context);
-    } else if (auto* simple = dynamic_cast<ISimpleFont*>(font)) {
+    const ZAZ::CObjectPtr<IToUnicode> toUnicode = font->GetToUnicode();
+    if (toUnicode == nullptr) {
+        LoadFontEncoding(font, heuristic, context);
+        return;
+    }
+    LoadToUnicode(toUnicode.Get(), context);
+    // The other sources only fill the gaps of the font's own map: what they
+    // cannot read is not the font's fault, and leaves those gaps as they are.
+    auto encoding = std::make_unique<CToUnicodeDecoder>();
+    try {
+        encoding->LoadFontEncoding(font, heuristic, nullptr);
+    } catch (const ZAZ::CError&) {
+    }
+    m_pEncoding = std::move(encoding);
+}
+
+void CToUnicodeDecoder::LoadFontEncoding(IFont* font, THeuristic heuristic, ZAZ::IErrorContext* context) {
+    if (auto* simple = dynamic_cast<ISimpleFont*>(font)) {
         LoadSimpleFont(simple, heuristic);
     } else if (auto* cidKeyed = dynamic_cast<ICidKeyedFont*>(font)) {
+        LoadProgramCidUnicodes(cidKeyed);
         CCidSystemInfo info;
         cidKeyed->GetCidSystemInfo(info);
         LoadCmapEncoding(cidKeyed->GetEncoding().Get(), info, context);

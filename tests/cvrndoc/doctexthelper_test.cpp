@@ -478,11 +478,12 @@ TEST(ToUnicodeDecoderTest, SimpleFontsUseTheirEncodings) {
 
     font->m_bEmbedded = true;
     font->m_eFormat = IStreamFont::eTrueType;
-    EXPECT_EQ(FontText(font, "41"), "<FFFD>") << "an embedded TrueType program gives no encoding";
+    EXPECT_EQ(FontText(font, "41"), "A") << "a TrueType program that cannot be read: StandardEncoding";
 
     font->m_toUnicode = new CToUnicodeDouble("beginbfchar <41> <005A> endbfchar");
     font->m_encoding = winAnsi;
-    EXPECT_EQ(FontText(font, "41 42"), "Z|<FFFD>") << "a ToUnicode CMap is all that counts";
+    EXPECT_EQ(FontText(font, "41 42"), "Z|B")
+        << "the encoding answers for the codes the ToUnicode CMap leaves out";
 }
 
 TEST(ToUnicodeDecoderTest, Type3FontsTakeStandardEncodingUnlessSymbolic) {

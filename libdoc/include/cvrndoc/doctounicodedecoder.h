@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "cvrndoc/doccmapdecoder.h"
 #include "cvrndoc/doccmaploader.h"
@@ -78,10 +80,12 @@ public:
     void Decode(ZAZ::CBasicString<unsigned short>& text, CBytes& bytes) const;
 
     // Loads what the font offers, in order of preference: its ToUnicode CMap;
-    // else the CMap encoding and character collection of a CID-keyed font;
-    // else a simple font's encoding with its differences or its program's
-    // built-in encoding. Errors of a CMap program leave it as thrown
-    // ZAZ::CError; what was loaded stays.
+    // else the CMap encoding and character collection of a CID-keyed font,
+    // and for the CIDs the collection leaves out the character map of a
+    // TrueType program; else a simple font's encoding with its differences or
+    // its program's built-in encoding. A code that the ToUnicode CMap leaves
+    // unmapped is decoded by those other sources, code by code. Errors of a
+    // CMap program leave it as thrown ZAZ::CError; what was loaded stays.
     void LoadFont(IFont* font, THeuristic heuristic, ZAZ::IErrorContext* context);
     void LoadToUnicode(IToUnicode* toUnicode, ZAZ::IErrorContext* context);
     void LoadToUnicode(ZAZ::IBasicStream<unsigned char>* stream, ZAZ::IErrorContext* context);
@@ -91,9 +95,17 @@ public:
     void LoadPredefinedSimpleEncoding(IPredefinedSimpleEncoding* encoding);
     void LoadStandardEncoding();
     void LoadDifferences(IDifferenceEncoding* encoding, THeuristic heuristic);
-    // 256 glyph names, null where a code has none.
+    // 256 glyph names, null where a code has none. Names that the glyph list
+    // does not hold still give Unicode by their numeric forms (uniXXXX, uXXXX
+    // to uXXXXXX, and a, c, C, g or G with the number of the code or of its
+    // Unicode value); the ITC Zapf Dingbats names (a1 to a191) are read as
+    // such only for a simple font whose name holds "Dingbats".
     void LoadDifferences(const char* const* glyphNames, THeuristic heuristic);
+    // The encoding of a program: a Type 1 or CFF program's own; a TrueType
+    // program's character map (3,1 through the standard encoding's names,
+    // (3,0) over 0xF000 to 0xF0FF, else (1,0) through the Mac Roman names).
     void LoadBuiltinEncoding(ISimpleStreamFont* font, THeuristic heuristic);
+
     // Maps low..high to the terminated destination, its last unit raised by
     // the code's distance from low. An empty destination maps to no text.
     void AddRange(CBytes low, CBytes high, const unsigned short* destination);
@@ -126,6 +138,19 @@ public:
                                              ZAZ::IErrorContext* context);
 
 private:
+    // The length of the code at the front of bytes (0 for none, -1 for an
+    // incomplete code) and its result; known is false for U+FFFD.
+    std::int64_t Find(CResult& result, const CBytes& bytes, bool& known) const;
+    // The sources other than a ToUnicode CMap.
+    void LoadFontEncoding(IFont* font, THeuristic heuristic, ZAZ::IErrorContext* context);
+    void LoadTrueTypeEncoding(ISimpleStreamFont* font, const ZAZ::CBasicString<unsigned short>& name,
+                              THeuristic heuristic);
+    // The Unicode value of each CID of a CID-keyed TrueType font through its
+    // program's character map; empty when the program gives none.
+    void LoadProgramCidUnicodes(ICidKeyedFont* font);
+    // The Unicode of a glyph name at code: the glyph list, else its numeric
+    // form; 0 for none.
+    unsigned short UnicodeOfName(const char* name, unsigned code) const;
     // False when the table refused the codes (reported).
     bool AddUnicode(CBytes low, CBytes high, const CResult& value, bool increment);
     bool AddDestination(CBytes low, CBytes high, const unsigned short* destination, std::size_t length);
@@ -138,6 +163,11 @@ private:
     CCmapDecoder<CResult> m_codes;
     CCmapDecoder<CResult> m_fallback;  // valid unmapped codes, all U+FFFD
     ZAZ::CStringArray<unsigned short*> m_strings;
+    // Where a ToUnicode CMap is loaded, the font's other sources, for the
+    // codes that the CMap leaves unmapped.
+    std::unique_ptr<CToUnicodeDecoder> m_pEncoding;
+    std::vector<unsigned short> m_cidUnicodes;
+    bool m_bDingbats = false;
 };
 
 extern template class CCmapDecoder<CToUnicodeDecoder::CResult>;
