@@ -235,6 +235,20 @@ TEST_F(AdapterOperatorSwitch, GraphicsStateDictionaries) {
         EXPECT_EQ(functions, c.functions) << c.content;
         EXPECT_EQ(Describe(params.m_softMaskMatrix), c.softMaskMatrix) << c.content;
     }
+
+    // A form's content starts from the state the form was painted in, its
+    // matrix joined to the soft mask's: parsing starts with a reset, which
+    // keeps the join.
+    CCallRecorder recorder;
+    CContentStreamParser page(document.Get(), PDF::Testing::Memory("/Mask gs").Get(), Resources(), nullptr,
+                              true, ZAZ::CTransformMatrix());
+    ASSERT_TRUE(page.ParseContent(&recorder, 0));
+    const CGraphicsState painted = page.GetStack();
+    CContentStreamParser form(document.Get(), PDF::Testing::Memory("h f").Get(), Resources(), &painted, true,
+                              ZAZ::CTransformMatrix(2, 0, 0, 2, 10, 0));
+    ASSERT_TRUE(form.ParseContent(&recorder, 0));
+    EXPECT_EQ(Describe(form.GetStack().GetInitial().m_colorParams.m_softMaskMatrix), "[2 0 0 2 10 0]");
+    EXPECT_EQ(Describe(form.GetStack().m_colorParams.m_softMaskMatrix), "[2 0 0 2 10 0]");
     EXPECT_TRUE(errors.m_errors.empty());
 }
 

@@ -58,6 +58,8 @@ CContentStreamParser::CContentStreamParser(PDF::CDocument* document, PDF::IByteS
     if (initial == nullptr) return;
     m_stack.Set(*initial);
     m_stack.ModifyTransform(matrix);
+    // Parsing starts with a reset: the content's matrix must outlive it.
+    m_stack.KeepAsInitial();
 }
 
 CContentStreamParser::~CContentStreamParser() = default;

@@ -50,6 +50,8 @@ public:
     bool Restore();
     // Back to slot 0 with depth 1; the used-but-not-set mask stays.
     bool Reset();
+    // The current state becomes slot 0, the state every Reset returns to.
+    void KeepAsInitial() { m_slots.front() = *this; }
     bool CanRestore() const { return m_depth > 1; }
     std::size_t GetDepth() const { return m_depth; }
 
