@@ -314,6 +314,36 @@ TEST(ContentGeneratorText, AdjustmentsReachTheTargets) {
 // wider than the glyph: the numbers written keep the text within half a
 // thousandth of each target, and the tracked matrix ends where the array
 // really puts the text.
+// Moves are written with six significant digits, and a move across less
+// than 1e-4 is written as none: each next move starts from where the
+// written ones reached, so that the lines keep to the asked positions.
+TEST(ContentGeneratorText, LineMovesDoNotDrift) {
+    CTextFixture f;
+    f.Use(3, 10);
+    f->SetTextPosition(0, 700);
+    Show(*f, u"A");
+    const int lines = 100;
+    for (int line = 0; line < lines; ++line) {
+        f->AdvanceTextPosition(0.00009, -12.3456789);
+        Show(*f, u"A");
+    }
+    const std::string written = f.Text();
+    double x = 0, y = 0, leading = 0;
+    const std::regex move(R"((-?[0-9.]+) (-?[0-9.]+) (Td|TD)\n|T\*\n)");
+    for (std::sregex_iterator it(written.begin(), written.end(), move), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (m[3].matched) {
+            x += std::stod(m[1]);
+            y += std::stod(m[2]);
+            if (m[3] == "TD") leading = -std::stod(m[2]);
+        } else {
+            y -= leading;
+        }
+    }
+    EXPECT_NEAR(x, lines * 0.00009, 1e-4) << written;
+    EXPECT_NEAR(y, 700 - lines * 12.3456789, 1e-4) << written;
+}
+
 TEST(ContentGeneratorText, LongAdjustedLinesDoNotDrift) {
     for (const double scaling : {1.0, 0.5, 1.5}) {
         CTextFixture f;

@@ -234,7 +234,8 @@ private:
     // The last step of UpdateGS with text: the pending text position.
     void WriteTextPosition();
     // "Td" (or "TD" for leading) with the number form of positions.
-    void WriteMove(double tx, double ty, const char* op);
+    // Writes "tx ty" and op; tx and ty become the numbers as written.
+    void WriteMove(double& tx, double& ty, const char* op);
     // The text matrix moved by an advance along the writing direction, and
     // written as it is.
     void MoveTextMatrix(double advance);

@@ -224,12 +224,17 @@ void CContentGeneratorEx::AdvanceTextPosition(double dx, double dy) {
     m_pending.m_textMatrix = m_pending.m_textLineMatrix;
 }
 
-void CContentGeneratorEx::WriteMove(double tx, double ty, const char* op) {
+void CContentGeneratorEx::WriteMove(double& tx, double& ty, const char* op) {
     const int digits = m_iPrecision == -1 || m_iPrecision > kPositionDigits ? kPositionDigits : m_iPrecision;
     char text[kNumberText];
-    WriteText(zaz_ftoa(text, kNumberText, digits, digits, tx));
+    const auto write = [&](double& value) {
+        const char* written = zaz_ftoa(text, kNumberText, digits, digits, value);
+        WriteText(written);
+        value = std::strtod(written, nullptr);
+    };
+    write(tx);
     WriteText(" ");
-    WriteText(zaz_ftoa(text, kNumberText, digits, digits, ty));
+    write(ty);
     WriteText(op);
 }
 
@@ -248,9 +253,14 @@ void CContentGeneratorEx::WriteTextPosition() {
     const CTransformMatrix& line = p.m_textLineMatrix;
     const double limit = m_bPdfA1 ? kPdfA1MoveLimit : kMoveLimit;
     const auto tooLarge = [limit](double value) { return !(std::fabs(value) <= limit); };
+    // The line as written: a move reaches the asked position only as closely
+    // as its numbers are written, and later moves start from there.
+    CTransformMatrix written = line;
     if (SameMatrix(line, w.m_textLineMatrix)) {
         if (SameMatrix(p.m_textMatrix, w.m_textMatrix)) return;
-        WriteMove(0, 0, " Td\n");
+        written = w.m_textLineMatrix;
+        double none = 0;
+        WriteMove(none, none, " Td\n");
     } else if (SameLinearPart(line, w.m_textLineMatrix)) {
         const double dx = line.e - w.m_textLineMatrix.e;
         const double dy = line.f - w.m_textLineMatrix.f;
@@ -268,21 +278,28 @@ void CContentGeneratorEx::WriteTextPosition() {
             }
             if (tooLarge(tx) || tooLarge(ty)) {
                 DoTextMatrix(p.m_textMatrix);
-            } else if (std::fabs(tx) < kPositionTolerance && ty < -kPositionTolerance) {
-                if (std::fabs(w.m_dLeading + ty) < kPositionTolerance) {
-                    WriteText("T*\n");
-                } else {
-                    WriteMove(0, ty, " TD\n");
-                    p.m_dLeading = w.m_dLeading = -ty;
-                }
             } else {
-                WriteMove(tx, ty, " Td\n");
+                if (std::fabs(tx) < kPositionTolerance && ty < -kPositionTolerance) {
+                    tx = 0;
+                    if (std::fabs(w.m_dLeading + ty) < kPositionTolerance) {
+                        WriteText("T*\n");
+                        ty = -w.m_dLeading;
+                    } else {
+                        WriteMove(tx, ty, " TD\n");
+                        p.m_dLeading = w.m_dLeading = -ty;
+                    }
+                } else {
+                    WriteMove(tx, ty, " Td\n");
+                }
+                const CTransformMatrix& from = w.m_textLineMatrix;
+                written.e = from.e + tx * line.a + ty * line.c;
+                written.f = from.f + tx * line.b + ty * line.d;
             }
         }
     } else {
         DoTextMatrix(p.m_textMatrix);
     }
-    w.m_textMatrix = w.m_textLineMatrix = line;
+    w.m_textMatrix = w.m_textLineMatrix = written;
 }
 
 // ------------------------------------------------------------ advancing
