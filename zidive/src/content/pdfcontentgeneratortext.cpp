@@ -144,7 +144,11 @@ struct CContentGeneratorEx::TFontView {
 
     int CIDOf(unsigned short value, bool& complete) const {
         int code = Encode(value);
-        if (code < 0 && unicode && symbolic) code = Encode((value + kSymbolOffset) & 0xFFFF);
+        // A symbolic font's one-byte codes stand at 0xF000 to 0xF0FF; other
+        // characters have no second place to look.
+        if (code < 0 && unicode && symbolic && value <= 0xFF) code = Encode(value + kSymbolOffset);
+        if (code >= 0 && unicode && glyphSet != nullptr && code < glyphCount && !(code == 0 && drop))
+            font->NoteShownCharacter(code, value);
         if (code < 0) {
             complete = false;
             code = Replacement();

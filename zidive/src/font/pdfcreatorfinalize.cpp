@@ -375,12 +375,52 @@ CObjectPtr OwnToUnicode(CCreator& creator, CFont& font, const TSubsetName& name,
     return creator.CreateToUnicode(used, count, values.data(), true, true, name.utf16.data());
 }
 
-// The used glyphs' values from the program, else from the font's own map.
+// The blocks of characters that share their glyphs with the unified
+// ideographs they stand for: CJK and Kangxi radicals, and compatibility
+// ideographs. A glyph reads as one of these only when it has no other.
+bool IsRadicalOrCompatibility(unsigned short unicode) {
+    return (unicode >= 0x2E80 && unicode <= 0x2FDF) || (unicode >= 0xF900 && unicode <= 0xFAFF);
+}
+
+// The Unicode value of each of count glyphs: the character text showed with
+// it, else the program's value, a radical or compatibility value giving way
+// to another character of the glyph. Empty when neither gives any.
+std::vector<unsigned short> GlyphUnicodes(CFont& font, CFontProgram& program, int count) {
+    std::vector<unsigned short> values;
+    if (const unsigned short* unicodes = program.OnGetGIDToUnicodeMap()) {
+        values.assign(unicodes, unicodes + count);
+        CCodeRanges unicodeToGlyph, glyphToUnicode;
+        if (program.OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode)) {
+            for (int i = 0; i < unicodeToGlyph.GetCount(); ++i) {
+                const CCodeRange& range = unicodeToGlyph[i];
+                for (unsigned unicode = range.m_first; unicode <= range.m_last; ++unicode) {
+                    const unsigned glyph = range.m_cid + (unicode - range.m_first);
+                    if (glyph >= static_cast<unsigned>(count) ||
+                        IsRadicalOrCompatibility(static_cast<unsigned short>(unicode)))
+                        continue;
+                    if (IsRadicalOrCompatibility(values[glyph]))
+                        values[glyph] = static_cast<unsigned short>(unicode);
+                }
+            }
+        }
+    }
+    const std::vector<unsigned short>& shown = font.GetShownCharacters();
+    if (values.empty() && shown.empty()) return values;
+    values.resize(static_cast<std::size_t>(count), 0);
+    for (std::size_t glyph = 0; glyph < shown.size() && glyph < values.size(); ++glyph) {
+        if (shown[glyph] != 0) values[glyph] = shown[glyph];
+    }
+    return values;
+}
+
+// The used glyphs' values (GlyphUnicodes), else from the font's own map.
 CObjectPtr CIDToUnicode(CCreator& creator, CFont& font, CFontProgram& program, const TSubsetName& name,
                         const unsigned char* used, int count) {
     const std::unique_ptr<bool[]> flags = UsedFlags(used, count);
-    const CObjectPtr map = creator.CreateToUnicode(flags.get(), count, program.OnGetGIDToUnicodeMap(), true,
-                                                   true, name.utf16.data());
+    const std::vector<unsigned short> unicodes = GlyphUnicodes(font, program, count);
+    const CObjectPtr map = unicodes.empty() ? CObjectPtr()
+                                            : creator.CreateToUnicode(flags.get(), count, unicodes.data(),
+                                                                      true, true, name.utf16.data());
     return map != nullptr ? map : OwnToUnicode(creator, font, name, flags.get(), count);
 }
 

@@ -212,6 +212,14 @@ unsigned char* CFont::GetCIDSet() {
     return m_aCIDSet.data();
 }
 
+// Glyph numbers are the program's, below its 16-bit glyph count.
+void CFont::NoteShownCharacter(int glyph, unsigned short character) {
+    if (glyph < 0 || glyph > 0xFFFF || character == 0) return;
+    const auto index = static_cast<std::size_t>(glyph);
+    if (index >= m_aShownCharacters.size()) m_aShownCharacters.resize(index + 1, 0);
+    if (m_aShownCharacters[index] == 0) m_aShownCharacters[index] = character;
+}
+
 const unsigned short* CFont::GetToGIDMap() {
     if (m_pToGIDMap != nullptr) return m_pToGIDMap.get();
     CFontProgram* program = GetFontProgram();

@@ -116,6 +116,11 @@ public:
     virtual const unsigned short* GetToGIDMap();
     // One byte per CID, non-zero for a CID shown; grows with the CID count.
     virtual unsigned char* GetCIDSet();
+    // The character that new text first showed with each glyph of the
+    // program (0 for none), so that the font's ToUnicode map gives back what
+    // was written where several characters share a glyph.
+    void NoteShownCharacter(int glyph, unsigned short character);
+    const std::vector<unsigned short>& GetShownCharacters() const { return m_aShownCharacters; }
     virtual void OnUpdateCIDCount(int oldCount, int newCount);
     virtual double OnGetSpaceWidth() = 0;
 
@@ -180,6 +185,7 @@ protected:
     int m_codePage = 0;
     ZAZ::CObjectPtr<CCompoundFont> m_pCompoundFont;
     std::vector<unsigned char> m_aCIDSet;
+    std::vector<unsigned short> m_aShownCharacters;
     int m_nCIDCount = -1;
     ZAZ::CBasicString<unsigned short> m_baseFont;
     int m_symbolic = -1;
