@@ -302,7 +302,8 @@ TEST_F(TextLayout, HandlesOfAClosedDocumentAreRefused) {
 }
 
 // Painting and clipping take generated texts of the generator's document; a
-// character the font cannot show fails the writer (code 10).
+// character the font cannot show is written as a replacement: the answer is
+// true, and the last error (code 10) tells of the replacement.
 TEST_F(TextLayout, PaintingTakesTextsOfItsDocumentThatTheFontCanShow) {
     const TQlxGeomReal_Size size = {200, 100};
     TQlxPdf_Page* page = QlxPdf_Page_Create(document, &size);
@@ -335,8 +336,14 @@ TEST_F(TextLayout, PaintingTakesTextsOfItsDocumentThatTheFontCanShow) {
     TQlxPdfContent_Text* unshowable = QlxPdfContent_Text_Create(document);
     TQlxPdfContent_TextGenerator* writer = QlxPdfContent_TextGenerator_New(unshowable, plain, 10, nullptr);
     ASSERT_TRUE(QlxPdfContent_TextGenerator_ShowW(writer, Units(u"\u4e00\u4e8c")));
-    EXPECT_FALSE(QlxPdfContent_ContentGenerator_PaintText(painter, unshowable));
-    EXPECT_EQ(Qlx_GetLastError(), 10);
+    for (auto paint :
+         {QlxPdfContent_ContentGenerator_PaintText, QlxPdfContent_ContentGenerator_ClipWithText}) {
+        EXPECT_TRUE(paint(painter, unshowable));
+        EXPECT_EQ(Qlx_GetLastError(), 10);
+        char message[128] = "";
+        Qlx_GetLastErrorMessageA(message, sizeof message);
+        EXPECT_STREQ(message, "The text was written; characters that its fonts cannot show were replaced.");
+    }
     QlxPdfContent_TextGenerator_Close(writer);
     Qlx_Release(unshowable);
     Qlx_Release(plain);

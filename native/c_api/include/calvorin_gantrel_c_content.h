@@ -232,7 +232,9 @@ bool QlxPdfContent_ContentGenerator_ClipWithPath(TQlxPdfContent_ContentGenerator
  * each run filled, stroked or both as the text generator set it (black when
  * neither was set, invisible when the fill was set to none). Code 3 for a
  * missing text or one of another document "The text object belongs to a
- * different document."; 10 when the text cannot be written. */
+ * different document.". A character that its font cannot show is written as
+ * a replacement (bullet, space or '?'): the answer is still true, with the
+ * last error at code 10. */
 bool QlxPdfContent_ContentGenerator_PaintText(TQlxPdfContent_ContentGenerator* generator,
                                               TQlxPdfContent_Text* text);
 /* Adds the outlines of the text's glyphs to the clipping path; the same

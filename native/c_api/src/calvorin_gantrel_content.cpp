@@ -25,6 +25,8 @@ constexpr CWideLiteral kFillElsewhere("The fill object belongs to a different do
 constexpr CWideLiteral kStrokeInvalid("The stroke object is not valid.");
 constexpr CWideLiteral kStrokeElsewhere("The stroke object belongs to a different document.");
 constexpr CWideLiteral kTextElsewhere("The text object belongs to a different document.");
+constexpr CWideLiteral kCharactersReplaced(
+    "The text was written; characters that its fonts cannot show were replaced.");
 constexpr CWideLiteral kImageElsewhere("The image object belongs to a different document.");
 constexpr CWideLiteral kMaskElsewhere("The image mask object belongs to a different document.");
 constexpr CWideLiteral kPaintElsewhere("The paint object belongs to a different document.");
@@ -219,8 +221,10 @@ QLX_EXPORT bool QlxPdfContent_ContentGenerator_ClipWithPath(TQlxPdfContent_Conte
 
 namespace {
 
-// Paints or clips with a generated text of the generator's document; a
-// failure of the writer (a character the font cannot show) gives code 10.
+// Paints or clips with a generated text of the generator's document. The
+// text is written even where a font cannot show a character (it shows a
+// replacement): the answer is true, and the last error, code 10, reports the
+// replacement, so that a host does not write the text a second time.
 bool PaintOrClipWithText(TQlxPdfContent_ContentGenerator* generator, TQlxPdfContent_Text* text, bool clip) {
     const auto check = [&](ZAZ::CLastErrorSetter& lastError) {
         if (!IsUsableHandle(text) || text->m_pText == nullptr)
@@ -230,8 +234,9 @@ bool PaintOrClipWithText(TQlxPdfContent_ContentGenerator* generator, TQlxPdfCont
     };
     return Generate(generator, check, [&](cvrn::ContentGenerator& g, ZAZ::CLastErrorSetter& lastError) {
         PDF::GTL::CText& painted = *text->m_pText;
-        return (clip ? g.clipWithText(painted) : g.paintText(painted)) ||
-               Refuse(lastError, QLX_ERROR_GENERIC);
+        if (!(clip ? g.clipWithText(painted) : g.paintText(painted)))
+            lastError = new CAPIError(QLX_ERROR_GENERIC, kCharactersReplaced.units);
+        return true;
     });
 }
 
