@@ -14,6 +14,7 @@
 #include "gtl/gtl_support.h"
 #include "gtl/gtlcontentgenerator.h"
 #include "pdfcopy/copier_support.h"
+#include "zidive/font/pdfcompoundfont.h"
 #include "zidive/font/pdffont.h"
 
 namespace PDF::GTL {
@@ -237,27 +238,32 @@ TEST_F(GtlTextPainting, MeasuresAddSpacingAndScaling) {
 }
 
 // A font shown without embedding is a compound font: Latin text followed by
-// Cyrillic text is measured in two runs, and the Cyrillic run's font is left
-// current.
+// Cyrillic text is measured in two runs, each in its own font; measuring
+// leaves the fragment's font as it was, so the text painted next is painted
+// in it.
 TEST_F(GtlTextPainting, CompoundFontsAreMeasuredRunByRun) {
     CFont* latin = Output().CreateFont(Memory(ReadFileBytes(kDejaVu)).Get(), nullptr, false);
     ASSERT_NE(latin, nullptr);
-    ASSERT_NE(latin->GetCompoundFont(), nullptr);
+    CCompoundFont* compound = latin->GetCompoundFont();
+    ASSERT_NE(compound, nullptr);
     const ZAZ::CObjectPtr<CText> text(new CText());
     CTextGenerator generator(text, latin, 10, nullptr);
     const std::u16string mixed = u"ab \u0416\u044f";
     const double width = generator.GetWidthEx(Text(mixed));
     CTextFragment& last = *text->GetFragments().back();
-    CFont* cyrillic = last.m_state.m_pFont;
+    EXPECT_EQ(last.m_state.m_pFont, latin);
+    EXPECT_EQ(generator.GetWidthEx(Text(mixed)), width);
+    CFont* cyrillic = compound->GetFont(compound->GetCodePage(u'\u0416', latin->GetCodePage()));
+    ASSERT_NE(cyrillic, nullptr);
     ASSERT_NE(cyrillic, latin);
     EXPECT_EQ(cyrillic->GetCodePage(), 1251);
-    CTextFragment first;
-    first.m_state = last.m_state;
-    first.m_state.m_pFont = latin;
+    CTextFragment second;
+    second.m_state = last.m_state;
+    second.m_state.m_pFont = cyrillic;
     const double expected =
-        CTextGenerator::GetWidth(Text(mixed), 3, first) + CTextGenerator::GetWidth(Text(mixed) + 3, 2, last);
+        CTextGenerator::GetWidth(Text(mixed), 3, last) + CTextGenerator::GetWidth(Text(mixed) + 3, 2, second);
     EXPECT_NEAR(width, expected, 1e-9);
-    EXPECT_GT(CTextGenerator::GetWidth(Text(mixed) + 3, 2, last), 0);
+    EXPECT_GT(CTextGenerator::GetWidth(Text(mixed) + 3, 2, second), 0);
 }
 
 }  // namespace

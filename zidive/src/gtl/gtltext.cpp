@@ -163,9 +163,10 @@ void CTextGenerator::ShowLine(const unsigned short* text) {
     EndLine();
 }
 
-double CTextGenerator::GetWidth(const unsigned short* text, unsigned long count,
-                                const CTextFragment& fragment) {
-    const CTextFragment::CTextState& state = fragment.m_state;
+namespace {
+
+// The advance of count units of text in state.
+double WidthInState(const unsigned short* text, unsigned long count, const CTextFragment::CTextState& state) {
     CFont* font = state.m_pFont;
     if (font == nullptr || text == nullptr) return 0;
     const IToUnicode* map = font->GetToUnicode();
@@ -191,17 +192,25 @@ double CTextGenerator::GetWidth(const unsigned short* text, unsigned long count,
     return width;
 }
 
+}  // namespace
+
+double CTextGenerator::GetWidth(const unsigned short* text, unsigned long count,
+                                const CTextFragment& fragment) {
+    return WidthInState(text, count, fragment.m_state);
+}
+
 // The runs follow the rule text output divides text by, so that what was
-// measured is painted in the same fonts.
+// measured is painted in the same fonts. The runs are measured in a copy of
+// the state: measuring leaves the fragment's font as it was.
 double CTextGenerator::GetWidthEx(const unsigned short* text) {
     const std::vector<ZAZ::CObjectPtr<CTextFragment>>& fragments = m_pText->GetFragments();
     if (text == nullptr || text[0] == 0 || fragments.empty()) return 0;
-    CTextFragment& fragment = *fragments.back();
-    CFont* font = fragment.m_state.m_pFont;
+    CTextFragment::CTextState state = fragments.back()->m_state;
+    CFont* font = state.m_pFont;
     const unsigned long count = LengthOf(text);
     if (font == nullptr) return 0;
     CCompoundFont* compound = font->GetCompoundFont();
-    if (compound == nullptr) return GetWidth(text, count, fragment);
+    if (compound == nullptr) return WidthInState(text, count, state);
     int current = font->GetCodePage();
     double width = 0;
     unsigned long start = 0;
@@ -210,12 +219,12 @@ double CTextGenerator::GetWidthEx(const unsigned short* text) {
         if (page == current) continue;
         CFont* next = compound->GetFont(page);
         if (next == nullptr) continue;
-        width += GetWidth(text + start, i - start, fragment);
-        fragment.m_state.m_pFont = next;
+        width += WidthInState(text + start, i - start, state);
+        state.m_pFont = next;
         current = page;
         start = i;
     }
-    return width + GetWidth(text + start, count - start, fragment);
+    return width + WidthInState(text + start, count - start, state);
 }
 
 }  // namespace PDF::GTL

@@ -117,8 +117,8 @@ public:
     // content's units; 0 without font.
     static double GetWidth(const unsigned short* text, unsigned long count, const CTextFragment& fragment);
     // The advance of terminated text in the current state, divided into the
-    // runs the fonts of a compound font show (the last run's font becomes
-    // the current one); 0 for null or empty text and without font.
+    // runs the fonts of a compound font show; the state stays as it was. 0
+    // for null or empty text and without font.
     double GetWidthEx(const unsigned short* text);
 
 private:
