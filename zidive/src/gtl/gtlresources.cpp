@@ -65,6 +65,42 @@ CInstalledFont* InstalledSynonym(CInstalledFontCollection& fonts, const std::u16
     return nullptr;
 }
 
+// Per standard font (in the order of g_StandardFont) the installed fonts of
+// the same metrics that embed in its place: the URW base-35 fonts, then the
+// Liberation fonts.
+constexpr const char16_t* kMetricCompatible[g_nStandardFonts][3] = {
+    {u"NimbusMonoPS-Regular", u"LiberationMono", nullptr},
+    {u"NimbusMonoPS-Bold", u"LiberationMono-Bold", nullptr},
+    {u"NimbusMonoPS-BoldItalic", u"LiberationMono-BoldItalic", nullptr},
+    {u"NimbusMonoPS-Italic", u"LiberationMono-Italic", nullptr},
+    {u"NimbusSans-Regular", u"LiberationSans", nullptr},
+    {u"NimbusSans-Bold", u"LiberationSans-Bold", nullptr},
+    {u"NimbusSans-BoldItalic", u"LiberationSans-BoldItalic", nullptr},
+    {u"NimbusSans-Italic", u"LiberationSans-Italic", nullptr},
+    {u"StandardSymbolsPS", nullptr, nullptr},
+    {u"NimbusRoman-Bold", u"LiberationSerif-Bold", nullptr},
+    {u"NimbusRoman-BoldItalic", u"LiberationSerif-BoldItalic", nullptr},
+    {u"NimbusRoman-Italic", u"LiberationSerif-Italic", nullptr},
+    {u"NimbusRoman-Regular", u"LiberationSerif", nullptr},
+    {u"D050000L", nullptr, nullptr},
+};
+
+// The first installed font of the standard font's metric-compatible list.
+CInstalledFont* InstalledCompatible(CInstalledFontCollection& fonts, const CStandardFont& standard) {
+    const auto index = static_cast<std::size_t>(&standard - g_StandardFont);
+    for (const char16_t* name : kMetricCompatible[index]) {
+        if (name == nullptr) break;
+        if (CInstalledFont* font = Installed(fonts, name)) return font;
+    }
+    return nullptr;
+}
+
+// A standard font's own encoding for Symbol and ZapfDingbats, else
+// WinAnsiEncoding.
+const char* StandardEncodingOf(const CStandardFont& standard) {
+    return standard.m_encoding == g_szStandardEncoding ? "WinAnsiEncoding" : nullptr;
+}
+
 // The font's file read-only, else the program held in memory; null when
 // neither can be read.
 ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> OpenInstalled(const CInstalledFont& font) {
@@ -97,13 +133,22 @@ CFont* COutputDocument::CreateFont(ZAZ::IBasicStream<unsigned char>* stream, con
     return CreateEmbeddedFont(stream, name, EncodingFor(embedded), true, embedded);
 }
 
+// A font of the name installed is taken first. A standard font's name (or
+// synonym) otherwise needs no program when it is not embedded: the library
+// has its metrics. To embed one, an installed font of the same metrics
+// stands in, else one of the synonyms.
 CFont* COutputDocument::CreateFont(const unsigned short* family, const unsigned short* style, bool embedded) {
     CLibrary* library = CLibrary::GetInstance();
     CInstalledFontCollection* fonts = library != nullptr ? library->GetInstalledFontCollection() : nullptr;
     const std::u16string name = LookupName(family, style);
+    const CStandardFont* standard = name.empty() ? nullptr : FindStandardFontExactly(name);
     CInstalledFont* font = nullptr;
+    if (fonts != nullptr && !name.empty()) font = Installed(*fonts, name);
+    if (font == nullptr && standard != nullptr && !embedded)
+        return CreateStandardFont(reinterpret_cast<const unsigned short*>(standard->m_name),
+                                  StandardEncodingOf(*standard));
     if (fonts != nullptr && !name.empty()) {
-        font = Installed(*fonts, name);
+        if (font == nullptr && standard != nullptr) font = InstalledCompatible(*fonts, *standard);
         if (font == nullptr) font = InstalledSynonym(*fonts, name);
     }
     const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> data =
