@@ -93,12 +93,53 @@ void ExpectForgotten(CCharProc& glyph) {
     glyph.SetContextDependency(CGraphicsState::eFillColor);
 }
 
+// The encoding adapters of the fonts read the PDF fonts' encodings: one
+// kept past its font's PDF font reads as an adapter without encoding (ASan
+// sees no read of the freed encoding).
+std::vector<ZAZ::CObjectPtr<DOC::IResource> > EncodingsOf(const std::vector<ZAZ::CObjectPtr<CFont> >& fonts) {
+    std::vector<ZAZ::CObjectPtr<DOC::IResource> > encodings;
+    for (const ZAZ::CObjectPtr<CFont>& font : fonts) {
+        if (auto* simple = dynamic_cast<DOC::ISimpleFont*>(font.Get())) {
+            if (const ZAZ::CObjectPtr<DOC::ISimpleEncoding> encoding = simple->GetEncoding())
+                encodings.emplace_back(encoding.Get());
+        } else if (auto* cid = dynamic_cast<CCidKeyedFont*>(font.Get())) {
+            if (const ZAZ::CObjectPtr<DOC::ICmapEncoding> encoding = cid->GetEncoding())
+                encodings.emplace_back(encoding.Get());
+        }
+    }
+    return encodings;
+}
+
+void ExpectForgotten(DOC::IResource& encoding) {
+    if (auto* differences = dynamic_cast<DOC::IDifferenceEncoding*>(&encoding)) {
+        const char* names[256] = {};
+        differences->GetDifferences(names);
+        for (const char* name : names) EXPECT_EQ(name, nullptr);
+        if (const auto base = differences->GetBase()) (void)base->GetType();
+    }
+    if (auto* predefined = dynamic_cast<DOC::IPredefinedSimpleEncoding*>(&encoding))
+        (void)predefined->GetType();
+    if (auto* cmap = dynamic_cast<DOC::ICmapEncoding*>(&encoding)) {
+        std::string name = "kept";
+        cmap->GetName(name);
+        EXPECT_TRUE(name.empty());
+        DOC::CCidSystemInfo info;
+        cmap->GetCidSystemInfo(info);
+        if (auto* custom = dynamic_cast<DOC::ICustomCmapEncoding*>(cmap)) {
+            EXPECT_EQ(custom->GetWritingMode(), DOC::eHorizontal);
+            if (const auto base = custom->GetBase()) ExpectForgotten(*base);
+        }
+    }
+}
+
 TEST(AdapterFontRelease, FontsAndGlyphsKeptPastTheDocumentAnswerTheirFailureValues) {
     // Read through the cache: simple and Type 0 fonts, a Type 3 font and its
     // glyph procedure.
     ZAZ::CObjectPtr<CDocument> read = OpenBytes(DataFile("pdfdoc/fonts.pdf"));
     std::vector<ZAZ::CObjectPtr<CFont> > fonts = PageFonts(*read);
     ASSERT_GT(fonts.size(), 40u);
+    const std::vector<ZAZ::CObjectPtr<DOC::IResource> > encodings = EncodingsOf(fonts);
+    ASSERT_FALSE(encodings.empty());
     ZAZ::CObjectPtr<CDocument> resources = OpenBytes(DataFile("pdfdoc/resources.pdf"));
     PDF::CResources page(*resources->GetPage(1)->GetResources(false));
     auto* pdfType3 = dynamic_cast<PDF::CType3Font*>(page.GetFont(resources.Get(), "F2"));
@@ -125,6 +166,7 @@ TEST(AdapterFontRelease, FontsAndGlyphsKeptPastTheDocumentAnswerTheirFailureValu
     resources = nullptr;
     made.document = nullptr;
     for (const ZAZ::CObjectPtr<CFont>& font : fonts) ExpectForgotten(*font);
+    for (const ZAZ::CObjectPtr<DOC::IResource>& encoding : encodings) ExpectForgotten(*encoding);
     ExpectForgotten(dynamic_cast<CFont&>(*simple));
     ExpectForgotten(*type3, newGlyph.Get());
     ExpectForgotten(dynamic_cast<CType3Font&>(*newType3), glyph.Get());

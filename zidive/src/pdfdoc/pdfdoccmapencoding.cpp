@@ -123,6 +123,11 @@ void CCustomCmapEncoding::GetName(std::string& name) {
     SetName(GetEncoding(), name);
 }
 
+void CCustomCmapEncoding::ForgetEncoding() {
+    CEncodingBase::ForgetEncoding();
+    ForgetEncodingOf(m_pBase.Get());
+}
+
 void CCustomCmapEncoding::GetCidSystemInfo(DOC::CCidSystemInfo& info) {
     const auto* cmap = dynamic_cast<const PDF::CEmbeddedCMapEncoding*>(GetEncoding());
     if (cmap == nullptr) return;

@@ -87,6 +87,14 @@ void CEncodingBase::Finalize() {
     if (m_object != nullptr) m_object->Store(true);
 }
 
+void CEncodingBase::ForgetEncoding() {
+    if (!m_bOwned) m_pEncoding = nullptr;
+}
+
+void ForgetEncodingOf(DOC::IResource* adapter) {
+    if (auto* encoding = dynamic_cast<CEncodingBase*>(adapter)) encoding->ForgetEncoding();
+}
+
 DOC::IPredefinedSimpleEncoding::TType CPredefinedSimpleEncoding::GetType() const {
     const PDF::CEncoding* encoding = GetEncoding();
     if (dynamic_cast<const PDF::CMacRomanEncoding*>(encoding) != nullptr) return eMacRomanEncoding;
@@ -94,6 +102,11 @@ DOC::IPredefinedSimpleEncoding::TType CPredefinedSimpleEncoding::GetType() const
     if (dynamic_cast<const PDF::CWinAnsiEncoding*>(encoding) != nullptr) return eWinAnsiEncoding;
     CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "invalid predefined simple encoding");
     return eMacRomanEncoding;
+}
+
+void CDifferenceEncoding::ForgetEncoding() {
+    CEncodingBase::ForgetEncoding();
+    ForgetEncodingOf(m_pBase.Get());
 }
 
 void CDifferenceEncoding::GetDifferences(const char** names) {

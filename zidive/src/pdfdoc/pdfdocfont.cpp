@@ -278,8 +278,11 @@ int CSimpleFont::GetType() const {
 }
 
 // The encoding reads the PDF font's encoding, which goes with the document.
+// The encoding adapter reads the PDF font's encoding: a host that holds it
+// past the font's PDF font finds it empty, not dangling.
 void CSimpleFont::ForgetDocument() {
     CStreamFont::ForgetDocument();
+    ForgetEncodingOf(m_pEncoding.Get());
     m_pEncoding = nullptr;
 }
 
@@ -290,6 +293,7 @@ CCidKeyedFont::CCidKeyedFont(PDF::CType0Font* font, CDocument* document, DOC::IC
 
 void CCidKeyedFont::ForgetDocument() {
     CStreamFont::ForgetDocument();
+    ForgetEncodingOf(m_pEncoding.Get());
     m_pEncoding = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "zidive/font/pdfsimplefont.h"
 #include "zidive/object/pdfcontainers.h"
 #include "zidive/object/pdfvaluetypes.h"
+#include "zidive/pdfdoc/pdfdocencoding.h"
 
 namespace PDFDOC {
 namespace {
@@ -144,6 +145,7 @@ void CType3Font::FillCharProcs(ZAZ::IErrorContext* context) {
 
 void CType3Font::ForgetDocument() {
     CFont::ForgetDocument();
+    ForgetEncodingOf(m_pEncoding.Get());
     m_pEncoding = nullptr;
     m_charProcs.Clear();
     m_resources = PDF::CObjectPtr();

@@ -43,6 +43,7 @@ public:
     // CMap.
     void GetCidSystemInfo(DOC::CCidSystemInfo& info) override;
     ZAZ::CObjectPtr<DOC::ICmapEncoding> GetBase() override { return m_pBase; }
+    void ForgetEncoding() override;
     // The decoded CMap program; empty without stream.
     ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetCMap() override;
     DOC::TWritingMode GetWritingMode() override;

@@ -55,6 +55,10 @@ public:
     PDF::CEncoding* GetEncoding() const { return m_pEncoding; }
     // Empty for encodings read from fonts.
     const PDF::CObjectPtr& GetObject() const { return m_object; }
+    // For the font whose PDF encoding this adapter reads, when the font lets
+    // go of its PDF font: an encoding the adapter does not own is dropped
+    // (with its base's), and the adapter answers as one without encoding.
+    virtual void ForgetEncoding();
 
 private:
     PDF::CEncoding* m_pEncoding;
@@ -87,9 +91,14 @@ public:
     // PDF encoding's base, or all 256 when it has none; other entries keep
     // what the caller put there.
     void GetDifferences(const char** names) override;
+    void ForgetEncoding() override;
 
 private:
     ZAZ::CObjectPtr<DOC::IPredefinedSimpleEncoding> m_pBase;
 };
+
+// ForgetEncoding of an encoding adapter of this layer; nothing for any other
+// object or null.
+void ForgetEncodingOf(DOC::IResource* adapter);
 
 }  // namespace PDFDOC
