@@ -21,6 +21,7 @@
 #include "python_support.h"
 #include "render_support.h"
 #include "splmrg_support.h"
+#include "zidive/font/pdffont.h"
 
 namespace PDF {
 namespace {
@@ -302,6 +303,24 @@ void CloseInOrder(const std::string& source, TCloseOrder order) {
     const CByteStreamPtr written = Testing::Memory(bytes);
     ASSERT_TRUE(copy.Open(written.Get(), CTextString(), false));
     EXPECT_EQ(copy.GetPageCount(), 1);
+}
+
+// An input document makes no fonts of its own to write: one made on it for
+// text waits, as made, and closing the input does not complete it (the
+// dictionary is still held back).
+TEST(SplMrgCloseTest, InputsLeaveTheirFontsUnfinished) {
+    const std::string dejaVu = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (dejaVu.empty()) GTEST_SKIP() << "fonts-dejavu-core is needed";
+    CMerge merge;
+    CSplMrgInputDocument* input = merge.AddInput(OnePageFile());
+    ASSERT_NE(input, nullptr);
+    CFont* font = input->CreateEmbeddedFont(Testing::Memory(dejaVu).Get(), nullptr, "Identity-H", true, true);
+    ASSERT_NE(font, nullptr);
+    const CObjectPtr dictionary = static_cast<const CObjectPtr&>(*font);
+    EXPECT_TRUE(merge.CloseInput(input));
+    // Completing it would have unlocked and stored it.
+    EXPECT_TRUE(dictionary->IsLocked());
+    EXPECT_FALSE(merge.CloseOutput().empty());
 }
 
 TEST(SplMrgCloseThreadTest, EveryCloseOrderLeavesAWrittenOutputAndNoTask) {

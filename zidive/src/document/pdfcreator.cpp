@@ -102,7 +102,7 @@ bool CCreator::FinalizeDocument() {
         collection->Unlock();
         result = collection->Store(true);
     }
-    if (result) result = FinalizeFonts();
+    if (result && FinalizesFonts()) result = FinalizeFonts();
     // Emptied in any case, so that a second call does not retry them.
     m_aFontsToFinalize.clear();
     m_mapFonts.clear();

@@ -280,6 +280,11 @@ public:
     COutlineItem* AddOutlineItem(COutline* parent, const CString& title, const CObjectPtr& destination);
 
 protected:
+    // Whether FinalizeDocument completes and writes the fonts made for new
+    // text; the input document of the split/merge layer makes none of its
+    // own to write, and keeps its fonts as they were read.
+    virtual bool FinalizesFonts() const { return true; }
+
     // Whether fonts keep the space glyph when they are subset, text having
     // shown it or not.
     bool m_bKeepSpaceGlyph = false;

@@ -172,6 +172,9 @@ public:
     // Cuts every link, queueing a clean-up task on each output still linked.
     void RemoveSiblingData();
 
+protected:
+    bool FinalizesFonts() const override { return false; }
+
 private:
     friend bool LinkDocuments(CSplMrgInputDocument& input, CSplMrgOutputDocument& output);
 
