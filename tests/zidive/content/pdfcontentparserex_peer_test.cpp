@@ -3,6 +3,7 @@
 // (tests/data/producers/compare_runs.py), and the text per marked-content
 // identifier against pdfminer's tagged output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -185,6 +186,33 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnTheLaTeXManuals) {
         EXPECT_LE(worstOrigin, 0.25);
         EXPECT_LE(farOff, files.size() / 50);
     }
+}
+
+// One text from six producers and a CJK page (tests/data/wordset/
+// make_pages.sh), made when the producers are installed: the shares of
+// poppler's words and mutool's lines found, per file and over the set.
+TEST(ContentParserExPeer, RunsAgreeWithThePeersOnTheWordSet) {
+    if (!HasPeers()) GTEST_SKIP() << "poppler-utils and mupdf-tools are needed";
+    if (!Testing::Succeeds("command -v soffice && command -v pdflatex && command -v ps2pdf"))
+        GTEST_SKIP() << "LibreOffice, pdflatex and ghostscript are needed";
+    const fs::path folder = fs::temp_directory_path() / ("cvrn-wordset-" + std::to_string(getpid()));
+    const fs::path script = fs::path(CVRN_TEST_DATA_DIR) / "wordset" / "make_pages.sh";
+    ASSERT_TRUE(Testing::Succeeds("sh '" + script.string() + "' '" + folder.string() + "'"));
+    double words = 0, matched = 0, lines = 0, equal = 0;
+    for (const char* name : {"latex.pdf", "writer.pdf", "docx.pdf", "cairo.pdf", "ps2pdf.pdf", "cjk.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string output = CompareRuns(folder / name);
+        std::printf("%s: %s\n", name, output.c_str());
+        ASSERT_GT(Figure(output, "words", "total"), 0) << output;
+        words += Figure(output, "words", "total");
+        matched += Figure(output, "words", "matched");
+        lines += Figure(output, "lines", "total");
+        equal += Figure(output, "lines", "equal");
+    }
+    std::printf("word set: %.0f of %.0f words, %.0f of %.0f lines\n", matched, words, equal, lines);
+    fs::remove_all(folder);
+    EXPECT_GE(matched, 0.99 * words);
+    EXPECT_GE(equal, 0.99 * lines);
 }
 
 // The text of every page's runs per marked-content identifier, as
