@@ -2,14 +2,18 @@
 // replays: the input is read as a CMap program by the to-Unicode decoder
 // twice (as a ToUnicode CMap, and as the CMap of a font of the Japan1
 // collection) and by the widths and vertical-metrics decoders (CIDs with
-// ranges of constant and of explicit widths and metrics); then the input's
-// own first bytes are decoded by each. A decode that takes no byte of its input,
+// ranges of constant and of explicit widths and metrics), and its words as
+// the glyph names of a Differences array (names outside the glyph list read
+// by their numeric forms); then the input's own first bytes are decoded by
+// each. A decode that takes no byte of its input,
 // or takes more than it has, aborts; so does anything the sanitizers see.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "cvrndoc/doctexthelper.h"
 #include "radeze/bseerror.h"
@@ -66,7 +70,24 @@ inline int FuzzCmapDecoder(const uint8_t* data, size_t size) {
         collection.LoadCustomCmapEncoding(CmapStream(data, size).Get(), CCidSystemInfo{"Adobe", "Japan1", 6},
                                           &context);
     });
-    for (const CToUnicodeDecoder* decoder : {&toUnicode, &collection}) {
+    // The input's first 256 words as the glyph names of codes 0 to 255.
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = 0; i < input.size() && words.size() < 256; ++i) {
+        const char c = static_cast<char>(input[i]);
+        if (c == ' ' || c == '\n' || c == '\0') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty() && words.size() < 256) words.push_back(word);
+    const char* names[256] = {};
+    for (size_t code = 0; code < words.size(); ++code) names[code] = words[code].c_str();
+    CToUnicodeDecoder differences;
+    differences.LoadDifferences(names, CToUnicodeDecoder::eKeepKnownDifferences);
+    for (const CToUnicodeDecoder* decoder : {&toUnicode, &collection, &differences}) {
         TakeCodes(input, [&](CBytes& bytes) {
             ZAZ::CBasicString<unsigned short> text;
             decoder->DecodeChar(text, bytes);

@@ -495,6 +495,29 @@ TEST(ToUnicodeDecoderTest, Type3FontsTakeStandardEncodingUnlessSymbolic) {
     EXPECT_EQ(FontText(font, "01 41"), "a|<FFFD>");
 }
 
+// Names outside the glyph list read by their numeric forms; the Dingbats
+// names (a1 to a191) as Dingbats only in a font named as a Dingbats font.
+TEST(ToUnicodeDecoderTest, NumericGlyphNamesGiveTheirCharacters) {
+    const ZAZ::CObjectPtr<CType3FontDouble> font(new CType3FontDouble);
+    font->m_nType = 1;
+    font->m_encoding = Differences(nullptr, {{0x48, "a72"},
+                                             {0x30, "g0041"},
+                                             {0x31, "G42"},
+                                             {0x32, "c67"},
+                                             {0x33, "uni0044"},
+                                             {0x34, "u00C9"},
+                                             {0x35, "a70"},
+                                             {0x36, "u1F600"},
+                                             {0x37, "a1"},
+                                             {0x38, "uniD800"},
+                                             {0x39, "g0x"}});
+    EXPECT_EQ(FontText(font, "48 30 31 32 33 34 35"), "H|A|B|C|D|<00C9>|F");
+    EXPECT_EQ(FontText(font, "36 37 38 39"), "<FFFD>|<FFFD>|<FFFD>|<FFFD>")
+        << "above U+FFFF, a control code, a surrogate, no number";
+    font->m_name = "ABCDEF+ZapfDingbats";
+    EXPECT_EQ(FontText(font, "48 37"), "<274D>|<2701>");
+}
+
 // ---------------------------------------------------------------------------
 // CID-keyed fonts without ToUnicode CMap
 
