@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "document/pdfbtree.h"
 #include "document_support.h"
 #include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
+#include "python_support.h"
 #include "render_support.h"
 #include "stream_support.h"
 #include "tool_support.h"
@@ -123,6 +127,132 @@ TEST(CreatorAnnotationsTest, HighlightsInOneCall) {
     }
     creator.SetModified(true);
     EXPECT_TRUE(Testing::QpdfAccepts(document.Written()));
+}
+
+CColor Components(std::initializer_list<double> values) {
+    CColor color;
+    color.m_count = static_cast<int>(values.size());
+    int index = 0;
+    for (const double value : values) color.m_components[index++] = value;
+    return color;
+}
+
+// The rules a PDF/A validator applies to a highlight's appearance, read by
+// pikepdf: each fill colour has as many components as its space, a device
+// space only where the output intent's family allows it (gray always), and
+// in PDF/A-1 no blend mode but Normal, no constant alpha but 1 and no soft
+// mask. One line per fault; argv: file, part, intent family (RGB or CMYK).
+constexpr const char* kPdfAScript = R"py(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+part, intent = int(sys.argv[2]), sys.argv[3]
+COUNTS = {'/DeviceGray': 1, '/DeviceRGB': 3, '/DeviceCMYK': 4}
+def components(space):
+    if isinstance(space, pikepdf.Name):
+        return COUNTS.get(str(space), 0), str(space)
+    family = str(space[0])
+    if family == '/ICCBased':
+        return int(space[1].N), family
+    if family == '/CalRGB' or family == '/Lab':
+        return 3, family
+    if family == '/CalGray':
+        return 1, family
+    return 0, family
+faults = []
+for number, page in enumerate(pdf.pages, 1):
+    for annot in page.obj.get('/Annots', []):
+        form = annot.AP.N
+        resources = form.get('/Resources', pikepdf.Dictionary())
+        for name, state in resources.get('/ExtGState', {}).items():
+            if part == 1:
+                if str(state.get('/BM', '/Normal')) not in ('/Normal', '/Compatible'):
+                    faults.append('%d: BM %s' % (number, state.BM))
+                for key in ('/CA', '/ca'):
+                    if float(state.get(key, 1)) != 1:
+                        faults.append('%d: %s' % (number, key))
+                if str(state.get('/SMask', '/None')) != '/None':
+                    faults.append('%d: SMask' % number)
+        count, family = 0, None
+        fills = 0
+        allowed = {'/DeviceGray': True, '/DeviceRGB': intent == 'RGB', '/DeviceCMYK': intent == 'CMYK'}
+        shorthand = {'g': '/DeviceGray', 'rg': '/DeviceRGB', 'k': '/DeviceCMYK'}
+        for operands, operator in pikepdf.parse_content_stream(form):
+            op = str(operator)
+            if op == 'cs':
+                name = operands[0]
+                space = resources.get('/ColorSpace', {}).get(str(name), name)
+                count, family = components(space)
+            elif op in shorthand:
+                family = shorthand[op]
+                count = COUNTS[family]
+            if op in ('cs',) or op in shorthand:
+                if not allowed.get(family, True):
+                    faults.append('%d: %s under a %s intent' % (number, family, intent))
+            if op in ('scn', 'sc') or op in shorthand:
+                fills += 1
+                if len(operands) != count:
+                    faults.append('%d: %d components in %s' % (number, len(operands), family))
+        if fills != 1:
+            faults.append('%d: %d fills' % (number, fills))
+for fault in faults:
+    print(fault)
+)py";
+
+// Gray, RGB and CMYK highlights in one call, in PDF/A-1b and PDF/A-2b
+// documents of an sRGB intent: each colour in a space of its component
+// count the document may use, blended with Multiply only where the part
+// allows it.
+TEST(CreatorAnnotationsTest, HighlightsInEveryColourKeepTheirPdfAPart) {
+    const std::string profile = "/usr/share/color/icc/ghostscript/srgb.icc";
+    if (!std::filesystem::exists(profile) || !Testing::HasPython("pikepdf"))
+        GTEST_SKIP() << "needs the ICC profiles and pikepdf";
+    const CColor colours[] = {Components({0.5}), Components({1, 1, 0}), Components({0, 0, 1, 0})};
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+        SCOPED_TRACE(compliance);
+        Testing::CNewDocument document(compliance);
+        CCreator& creator = document.creator;
+        ASSERT_NE(creator.SetOutputIntent(profile.c_str()), nullptr);
+        for (CColor colour : colours) {
+            CObjectPtr page = creator.GetPageTree()->CreatePage();
+            page->AddEntry("MediaBox", static_cast<CObjectPtr>(CRect(0, 0, 200, 200)));
+            ASSERT_GT(creator.GetPageTree()->AddPage(page, -1), 0);
+            const int number = creator.GetPageTree()->GetPageCount();
+            CRect rect(20, 20, 120, 40);
+            CHighlightAnnotation* highlight =
+                creator.CreateAnnotationHighlight(number, rect, colour, 4, CString(), CString());
+            ASSERT_NE(highlight, nullptr) << colour.m_count;
+            const CObjectPtr states =
+                Entry(Entry(highlight->GetAppearance(eAnnotAPNormal, nullptr), "Resources"), "ExtGState");
+            EXPECT_EQ(states != nullptr, compliance == ePDFA2b) << colour.m_count;
+        }
+        creator.SetModified(true);
+        const std::string bytes = document.Written();
+        EXPECT_TRUE(Testing::QpdfAccepts(bytes));
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("cvrn-highlight-" + std::to_string(getpid()) + ".pdf");
+        std::ofstream(path, std::ios::binary) << bytes;
+        EXPECT_EQ(Testing::RunPython(
+                      kPdfAScript, "'" + path.string() + "' " + (compliance == ePDFA1b ? "1" : "2") + " RGB"),
+                  "");
+        std::filesystem::remove(path);
+    }
+}
+
+// A page the document has no companion for (a page dictionary written
+// straight into its Kids, of no object number) takes no annotation: the
+// highlight is not handed out.
+TEST(CreatorAnnotationsTest, AHighlightThePageRefusesGivesNoHandle) {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    builder.Object(2, "<</Type/Pages/Kids[<</Type/Page/MediaBox[0 0 200 200]>>]/Count 1>>");
+    builder.XRefTable("/Size 3/Root 1 0 R");
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(document.Open(Testing::Memory(builder.Text()), CTextString(), false));
+    ASSERT_EQ(document.GetPageCount(), 1);
+    CRect rect(10, 10, 50, 20);
+    CColor yellow;
+    yellow.CreateRgbColor(1, 1, 0);
+    EXPECT_EQ(document.CreateAnnotationHighlight(1, rect, yellow, 4, CString(), CString()), nullptr);
 }
 
 }  // namespace

@@ -18,9 +18,11 @@ CAnnotation* CCreator::CreateAnnotation(const char* subtype, CRect& rect, const 
     return annotation;
 }
 
-// Pages out of range give null; failures of the parts below are reported by
-// them and the annotation is still returned. A page without companion does
-// not take it: the caller then takes its first reference.
+// Pages out of range give null, and so does a page that does not take the
+// highlight; failures of the parts below are reported by them and the
+// annotation is still returned. The colour's component count chooses the
+// device space; a count of none leaves the box unfilled, as a highlight's own
+// appearance does.
 CHighlightAnnotation* CDocument::CreateAnnotationHighlight(int pageNumber, CRect& rect, CColor& color,
                                                            int flags, const CString& contents,
                                                            const CString& textLabel) {
@@ -30,7 +32,7 @@ CHighlightAnnotation* CDocument::CreateAnnotationHighlight(int pageNumber, CRect
     if (page == nullptr) return nullptr;
     CRect placed;
     page.ConvertRect(rect, placed, true, nullptr, 0);
-    auto* highlight = new CHighlightAnnotation();
+    const ZAZ::CObjectPtr<CHighlightAnnotation> highlight(new CHighlightAnnotation());
     const CObjectPtr pageObject = page;
     if (auto* document = static_cast<CDocument*>(pageObject->GetUserData())) {
         if (auto* companion =
@@ -44,13 +46,14 @@ CHighlightAnnotation* CDocument::CreateAnnotationHighlight(int pageNumber, CRect
     highlight->SetTextLabel(textLabel);
     highlight->SetQuadPoints(placed);
     const double width = placed.right - placed.left, height = placed.top - placed.bottom;
-    const CObjectPtr form =
-        DrawMarkupForm(*this, width, height, [this, &color, width, height](CContentGeneratorEx& generator) {
-            FillHighlightBox(generator, CreateColorSpace(DOC::IColorSpace::eDeviceRGB), color, width, height);
-        });
+    CColorSpace* space = highlight->GetColorSpace();
+    const CObjectPtr form = DrawMarkupForm(*this, width, height, [&](CContentGeneratorEx& generator) {
+        if (space != nullptr) FillHighlightBox(generator, *this, space, color, width, height);
+    });
     highlight->SetAppearance(eAnnotAPNormal, nullptr, form);
-    page.AddAnnot(highlight);
-    return highlight;
+    // The page's list holds the highlight it takes; one it refuses goes here.
+    if (!page.AddAnnot(highlight.Get())) return nullptr;
+    return highlight.Get();
 }
 
 }  // namespace PDF

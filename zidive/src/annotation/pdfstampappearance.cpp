@@ -8,6 +8,7 @@
 #include <string>
 
 #include "annotation/pdfapgenerator.h"
+#include "annotation/pdftextmarkupform.h"
 #include "content/pdfcontentgeneratorex.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bsehashopenssl.h"
@@ -108,15 +109,6 @@ std::string MarkKey(const CObjectPtr& form) {
 bool IsSharedForm(CDocument& document, const CObjectPtr& appearance) {
     if (appearance == nullptr || appearance->GetObjNumber() == 0) return false;
     return document.GetAppearanceObjects()[MarkKey(appearance).c_str()] == appearance.Get();
-}
-
-bool IsPDFA1(const CCompliance* compliance) {
-    return compliance != nullptr && compliance->IsPDFA() && compliance->GetPart() == 1;
-}
-
-bool AllowsTransparency(CDocument& document) {
-    return !IsPDFA1(&document.GetCompliance()) &&
-           !(document.GetFile() != nullptr && IsPDFA1(document.GetFile()->GetValidateCompliance()));
 }
 
 // In PDF/A the installed stand-in, embedded; else, and when there is none,

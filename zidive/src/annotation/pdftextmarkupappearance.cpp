@@ -82,12 +82,29 @@ CObjectPtr Integer(int value) {
     return CObjectPtr(new CIntegerObject(value));
 }
 
-void DrawHighlight(CContentGeneratorEx& generator, CColorSpace* space, const CColor& color,
-                   const std::vector<TQuad>& quads, double width, double height) {
+bool IsPdfA1(const CCompliance* compliance) {
+    return compliance != nullptr && compliance->IsPDFA() && compliance->GetPart() == 1;
+}
+
+}  // namespace
+
+bool AllowsTransparency(CDocument& document) {
+    return !IsPdfA1(&document.GetCompliance()) &&
+           !(document.GetFile() != nullptr && IsPdfA1(document.GetFile()->GetValidateCompliance()));
+}
+
+namespace {
+
+// PDF/A-1 allows no blend mode but Normal: there the band is painted over
+// the text, as viewers without transparency draw highlights anyway.
+void DrawHighlight(CContentGeneratorEx& generator, CDocument& document, CColorSpace* space,
+                   const CColor& color, const std::vector<TQuad>& quads, double width, double height) {
     generator.SetFillColorSpace(space);
     generator.SetFillColor(color, CObjectPtr());
-    generator.SetGraphicsStateParameter("BM", Name("Multiply"));
-    generator.SetGraphicsStateParameter("AIS", CObjectPtr(new CBooleanObject(false)));
+    if (AllowsTransparency(document)) {
+        generator.SetGraphicsStateParameter("BM", Name("Multiply"));
+        generator.SetGraphicsStateParameter("AIS", CObjectPtr(new CBooleanObject(false)));
+    }
     if (quads.empty()) {
         generator.Move(0, 0);
         generator.Line(width, 0);
@@ -201,7 +218,7 @@ struct TPaint {
 void DrawMarks(CContentGeneratorEx& generator, CDocument& document, const TPaint& paint,
                const std::vector<TQuad>& quads, double width, double height) {
     if (paint.type == CAnnotation::eHighlight)
-        return DrawHighlight(generator, paint.space, paint.color, quads, width, height);
+        return DrawHighlight(generator, document, paint.space, paint.color, quads, width, height);
     for (const TQuad& q : quads) {
         generator.LineWidth(q.Height() * kLineWidthPerHeight);
         if (paint.type == CAnnotation::eSquiggly) {
@@ -236,9 +253,9 @@ CObjectPtr DrawMarkupForm(CDocument& document, double width, double height,
     return form;
 }
 
-void FillHighlightBox(CContentGeneratorEx& generator, CColorSpace* space, const CColor& color, double width,
-                      double height) {
-    DrawHighlight(generator, space, color, std::vector<TQuad>(), width, height);
+void FillHighlightBox(CContentGeneratorEx& generator, CDocument& document, CColorSpace* space,
+                      const CColor& color, double width, double height) {
+    DrawHighlight(generator, document, space, color, std::vector<TQuad>(), width, height);
 }
 
 bool CTextMarkupAnnotation::CreateAppearance(TAnnotAPKey key, const char* state, bool) {
@@ -249,7 +266,7 @@ bool CTextMarkupAnnotation::CreateAppearance(TAnnotAPKey key, const char* state,
     const CRect rect = GetRect();
     const double width = rect.right - rect.left, height = rect.top - rect.bottom;
     const CObjectPtr form = DrawMarkupForm(*document, width, height, [&](CContentGeneratorEx& generator) {
-        if (GetOpacity() != 1) {
+        if (GetOpacity() != 1 && AllowsTransparency(*document)) {
             generator.StrokeAlpha(GetOpacity());
             generator.FillAlpha(GetOpacity());
         }

@@ -19,9 +19,13 @@ class CDocument;
 CObjectPtr DrawMarkupForm(CDocument& document, double width, double height,
                           const std::function<void(CContentGeneratorEx&)>& draw);
 
+// False in a document made or checked as PDF/A-1, which allows no blend
+// mode but Normal and no constant alpha but 1.
+bool AllowsTransparency(CDocument& document);
+
 // Fills the box [0 0 width height] in space and color, blended with
-// Multiply.
-void FillHighlightBox(CContentGeneratorEx& generator, CColorSpace* space, const CColor& color, double width,
-                      double height);
+// Multiply where the document allows it.
+void FillHighlightBox(CContentGeneratorEx& generator, CDocument& document, CColorSpace* space,
+                      const CColor& color, double width, double height);
 
 }  // namespace PDF
