@@ -228,8 +228,9 @@ TEST(FreeTextAnnotation, TransformsAddQuarterTurns) {
     const ZAZ::CTransformMatrix quarter(0, 1, -1, 0, 0, 0);
     CFreeTextAnnotation annotation;
     annotation.SetRect(CRect(10, 20, 110, 70));
+    // The text turns with the matrix.
     EXPECT_TRUE(annotation.Transform(quarter));
-    EXPECT_EQ(annotation.GetRotate(), 270);
+    EXPECT_EQ(annotation.GetRotate(), 90);
     EXPECT_EQ(Testing::Corners(annotation.GetRect()), "-70 10 -20 110");
     EXPECT_TRUE(annotation.Transform(quarter));
     EXPECT_EQ(annotation.GetRotate(), 180);

@@ -281,10 +281,10 @@ TEST(StampAnnotation, TransformAddsQuarterTurnsAndMovesTheRectangle) {
     } cases[] = {
         {{1, 0, 0, 1, 0, 0}, 1, true, 0, "10 20 50 40", nullptr},
         {{2, 0, 0, 2, 0, 0}, 1, true, 0, "20 40 100 80", nullptr},
-        // The page turned by a quarter counter-clockwise turns the stamp back.
-        {{0, 1, -1, 0, 0, 0}, 1, true, 270, "-40 10 -20 50", nullptr},
+        // A quarter turn counter-clockwise turns the stamp with it.
+        {{0, 1, -1, 0, 0, 0}, 1, true, 90, "-40 10 -20 50", nullptr},
         {{0, 1, -1, 0, 0, 0}, 2, true, 180, "-50 -40 -10 -20", nullptr},
-        {{0, -1, 1, 0, 0, 0}, 3, true, 270, "-40 10 -20 50", nullptr},
+        {{0, -1, 1, 0, 0, 0}, 3, true, 90, "-40 10 -20 50", nullptr},
         {{c45, c45, -c45, c45, 0, 0}, 1, false, 0, "10 20 50 40", kAngle},
         {{1, 0, 1, 1, 0, 0}, 1, false, 0, "10 20 50 40", kSkew},
         {{0, 0, 0, 0, 0, 0}, 1, false, 0, "10 20 50 40", nullptr},

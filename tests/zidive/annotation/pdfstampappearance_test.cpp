@@ -276,6 +276,21 @@ TEST(StampAppearance, ChangingOneSharedStampLeavesTheOthers) {
     first->SetOpacity(1);
     ASSERT_TRUE(first->CreateAppearance(eAnnotAPNormal, nullptr, false));
     EXPECT_EQ(Normal(*first).Get(), form.Get());
+    // A stamp of a custom name, which has no look of its own to draw anew,
+    // turns through a form of its own that shows the shared one.
+    const TStamp custom = page.Add(CStampAnnotation::eTopSecret);
+    custom->SetStampName("Mine");
+    ASSERT_FALSE(custom->HasPredefinedName());
+    ASSERT_TRUE(custom->CreateStampAppearanceCustom(
+        eAnnotAPNormal, CStampAnnotation::m_aPredefinedStampTextsEn[CStampAnnotation::eTopSecret],
+        CStampAnnotation::eStampRed, nullptr, 0));
+    const CObjectPtr shared = Normal(*custom);
+    custom->SetRotate(90);
+    const CObjectPtr turned = Normal(*custom);
+    ASSERT_NE(turned.Get(), shared.Get());
+    EXPECT_EQ(Entry(Entry(Entry(turned, "Resources"), "XObject"), "FRM").Get(), shared.Get());
+    EXPECT_EQ(Numbers(Entry(turned, "Matrix")), "0 1 -1 0 0 0");
+    EXPECT_EQ(Entry(shared, "Matrix"), nullptr);
 }
 
 }  // namespace

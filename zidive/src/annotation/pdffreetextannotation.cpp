@@ -252,8 +252,9 @@ bool CFreeTextAnnotation::Transform(const ZAZ::CTransformMatrix& matrix) {
                 "Rotating annotations by values which are not divisible by 90 is not implemented.");
             return false;
         }
-        // Quarter turns add up: two of them turn the text upside down.
-        SetRotate(m_nRotate - static_cast<int>(nearest) * 90);
+        // The text turns with the matrix, so that one made upright in the
+        // coordinates of a turned page reads upright where it is shown.
+        SetRotate(m_nRotate + static_cast<int>(nearest) * 90);
     }
     const CTrackingOff untracked(*this);
     CRect rect = GetRect();

@@ -179,8 +179,9 @@ bool CStampAnnotation::Transform(const ZAZ::CTransformMatrix& matrix) {
                            "Rotating stamp annotations by arbitrary angle is not implemented.");
             return false;
         }
-        // Quarter turns of the page add up: the stamp turns against them.
-        SetRotate(m_nRotate - Normalized(static_cast<int>(nearest) * 90));
+        // The stamp turns with the matrix, so that one made upright in the
+        // coordinates of a turned page reads upright where it is shown.
+        SetRotate(m_nRotate + Normalized(static_cast<int>(nearest) * 90));
     }
     const CTrackingOff off(*this);
     CRect rect = GetRect();

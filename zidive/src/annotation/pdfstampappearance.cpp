@@ -264,6 +264,40 @@ CTransformMatrix RotationMatrix(int rotation, const CRect& rect) {
     }
 }
 
+// A new form of this stamp's own that paints the shared form turned by a
+// quarter turns more (turn is 90, 180 or 270); null when the file makes no
+// object. Its box is the shared form's as that form's Matrix places it.
+CObjectPtr TurnedWrapper(CFile& file, const CObjectPtr& shared, int turn) {
+    const CObjectPtr wrapper = file.CreateObject(0, 0, kNoObjectStream);
+    if (wrapper == nullptr) return wrapper;
+    {
+        // The encoder completes its data when the last reference to it goes.
+        const CByteStreamPtr encoder = wrapper->GetEncodeFilter("FlateDecode", CObjectPtr());
+        static const char kContent[] = "/FRM Do\n";
+        if (encoder != nullptr)
+            encoder->WriteAll(reinterpret_cast<const unsigned char*>(kContent), sizeof kContent - 1);
+    }
+    CRect box;
+    box = Entry(shared, "BBox");
+    CTransformMatrix placed;
+    placed = Entry(shared, "Matrix");
+    placed.ZAZ::CTransformMatrix::Transform(box);
+    const CTransformMatrix turned = turn == 90    ? CTransformMatrix(0, 1, -1, 0, 0, 0)
+                                    : turn == 180 ? CTransformMatrix(-1, 0, 0, -1, 0, 0)
+                                    : turn == 270 ? CTransformMatrix(0, -1, 1, 0, 0, 0)
+                                                  : CTransformMatrix::Identity;
+    const CObjectPtr xobjects(new CDictionaryObject()), resources(new CDictionaryObject());
+    xobjects->AddEntry("FRM", shared);
+    resources->AddEntry("XObject", xobjects);
+    wrapper->AddEntry("Type", Name("XObject"));
+    wrapper->AddEntry("Subtype", Name("Form"));
+    wrapper->AddEntry("FormType", CIntegerObject::Shared(1));
+    wrapper->AddEntry("Resources", resources);
+    wrapper->AddEntry("BBox", static_cast<CObjectPtr>(box));
+    wrapper->AddEntry("Matrix", static_cast<CObjectPtr>(turned));
+    return wrapper;
+}
+
 }  // namespace
 
 bool CStampAnnotation::CreateAppearance(TAnnotAPKey key, const char* state, bool) {
@@ -345,11 +379,14 @@ void CStampAnnotation::TurnAppearance(int turn) {
     if (appearance == nullptr) return;
     if (GetDocument() != nullptr && IsSharedForm(*GetDocument(), appearance)) {
         // Other stamps show this form: this one takes the form of its new
-        // rotation instead (a custom stamp has no look to make one of).
+        // rotation instead, and a custom stamp, which has no look to make
+        // one of, a form of its own that shows the shared one turned.
+        CFile* file = GetDocument()->GetFile();
         const CObjectPtr turned =
             HasPredefinedName()
                 ? SharedForm(GetPredefinedStampTextEn(), m_aPredefinedStampColors[m_ePredefinedName])
-                : CObjectPtr();
+            : file != nullptr ? TurnedWrapper(*file, appearance, turn)
+                              : CObjectPtr();
         if (turned != nullptr) SetAppearance(eAnnotAPNormal, nullptr, turned);
         return;
     }
