@@ -128,6 +128,26 @@ TEST(CodecTIFFTest, SamplesWithAlphaBelow8BitsWidened) {
     EXPECT_EQ(Content(opened.codec->GetSMask()), "\xFF\x55"s);
 }
 
+// A fourth RGB sample is alpha only when ExtraSamples calls it associated or
+// unassociated alpha; one of unspecified meaning, or of no ExtraSamples, is
+// split off and dropped, so that the image paints opaque.
+TEST(CodecTIFFTest, OnlyAlphaExtraSamplesBecomeTheSoftMask) {
+    const struct {
+        int kind;  // the ExtraSamples value, -1 for no tag
+        bool mask;
+    } cases[] = {{0, false}, {-1, false}, {1, true}, {2, true}};
+    for (const auto& c : cases) {
+        std::vector<STag> tags = OneStrip(2, 1, 8, 4, 2, 8);
+        if (c.kind >= 0) tags.push_back({338, TIFF::kTypeShort, 1, static_cast<std::uint32_t>(c.kind)});
+        COpenedCodec opened(MakeTiff(tags, "\x10\x20\x30\x01\x40\x50\x60\x02"s));
+        ASSERT_TRUE(opened.opened) << c.kind;
+        EXPECT_EQ(Content(opened.codec->GetSamples()), "\x10\x20\x30\x40\x50\x60"s) << c.kind;
+        ZAZ::IBasicStream<unsigned char>* mask = opened.codec->GetSMask();
+        ASSERT_EQ(mask != nullptr, c.mask) << c.kind;
+        if (c.mask) EXPECT_EQ(Content(mask), "\x01\x02"s) << c.kind;
+    }
+}
+
 TEST(CodecTIFFTest, XRayByMarksAndDepthWithTextsBoundedByFile) {
     struct TCase {
         const char* name;

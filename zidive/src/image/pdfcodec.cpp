@@ -166,7 +166,7 @@ void CCodec::Init() {
     m_bitsPerComponent = m_componentsPerPixel = 0;
     m_maskIndex = -1;
     m_quality = 75;
-    m_premultipliedAlpha = m_fillOrder = false;
+    m_premultipliedAlpha = m_fillOrder = m_dropAlpha = false;
 }
 
 void CCodec::Clear() {
@@ -266,7 +266,7 @@ bool CCodec::MakeSamples() {
             if (!WriteBytes(m_mask.Get(), maskRow.data(), maskRow.size())) return false;
         }
     }
-    if (alpha && opaque) m_softMask = nullptr;
+    if (alpha && (opaque || m_dropAlpha)) m_softMask = nullptr;
     // Readers take the streams from their start.
     for (ZAZ::IBasicStream<unsigned char>* stream : {m_samples.Get(), m_mask.Get(), m_softMask.Get()})
         if (stream) stream->Reset();

@@ -287,7 +287,11 @@ bool CCodecTIFF::SetColorModel(bool alpha) {
             if (IsCCITT(compression)) m_decompress = true;
             return true;
         case TIFF::kRGB:
+            // Only an associated or unassociated alpha is alpha; a fourth
+            // sample of another kind, or of none stated, is split off as if
+            // it were and dropped.
             m_colorSpace = alpha || m_componentsPerPixel == 4 ? eColorRGBAlpha : eColorRGB;
+            m_dropAlpha = !alpha && m_componentsPerPixel == 4;
             return true;
         case TIFF::kPalette:
             if (m_bitsPerComponent > 8) {

@@ -292,6 +292,9 @@ protected:
     int m_quality = 75;
     bool m_premultipliedAlpha = false;
     bool m_fillOrder = false;
+    // The last sample of an alpha colour model is split off and dropped:
+    // it is a sample of no stated meaning, not alpha.
+    bool m_dropAlpha = false;
 
 private:
     // Drops the streams and the page state of an open codec.
