@@ -62,7 +62,8 @@ inline void CallShadingGetters(CShading& shading) {
     (void)shading.GetAntiAlias();
     if (auto* mesh = dynamic_cast<CMeshShading*>(&shading)) {
         (void)mesh->GetMeshType();
-        (void)(mesh->GetBitsPerCoordinate() + mesh->GetBitsPerComponent() + mesh->GetBitsPerFlag());
+        (void)(mesh->GetBitsPerCoordinate() + mesh->GetBitsPerComponent() + mesh->GetBitsPerFlag() +
+               mesh->GetVerticesPerRow());
         ZAZ::CPoint min, max;
         DOC::CColor cmax;
         if (mesh->GetDecode(min, max, color, cmax)) {

@@ -735,9 +735,10 @@ CDriver::Ptr<IShading> CDriver::CopyMeshShading(IMeshShading* shading, TContaine
         const int bitsPerCoordinate = shading->GetBitsPerCoordinate();
         const int bitsPerComponent = shading->GetBitsPerComponent();
         const int bitsPerFlag = shading->GetBitsPerFlag();
+        const int verticesPerRow = shading->GetVerticesPerRow();
         const auto data = shading->GetStream();
-        const Ptr<IMeshShading> made = target->CreateMeshShading(type, colorSpace, bitsPerCoordinate,
-                                                                 bitsPerComponent, bitsPerFlag, data);
+        const Ptr<IMeshShading> made = target->CreateMeshShading(
+            type, colorSpace, bitsPerCoordinate, bitsPerComponent, bitsPerFlag, verticesPerRow, data);
         if (made == nullptr) return nullptr;
         CopyShadingSettings(*shading, *made);
         ZAZ::CPoint minimum, maximum;

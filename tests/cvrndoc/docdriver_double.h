@@ -674,7 +674,7 @@ public:
     Ptr<IShadingPattern> CreateShadingPattern(IShading*, const ZAZ::CTransformMatrix&) override {
         return Unused("CreateShadingPattern");
     }
-    Ptr<IMeshShading> CreateMeshShading(IMeshShading::TMeshType, IColorSpace*, int, int, int,
+    Ptr<IMeshShading> CreateMeshShading(IMeshShading::TMeshType, IColorSpace*, int, int, int, int,
                                         TStream*) override {
         return Unused("CreateMeshShading");
     }

@@ -224,9 +224,11 @@ public:
                                                     const ZAZ::CSize& step) = 0;
     virtual Ptr<IShadingPattern> CreateShadingPattern(IShading* shading,
                                                       const ZAZ::CTransformMatrix& matrix) = 0;
+    // bitsPerFlag is that of free-form and patch meshes, verticesPerRow
+    // that of lattice-form meshes; each kind ignores the other.
     virtual Ptr<IMeshShading> CreateMeshShading(IMeshShading::TMeshType type, IColorSpace* colorSpace,
                                                 int bitsPerCoordinate, int bitsPerComponent, int bitsPerFlag,
-                                                TStream* data) = 0;
+                                                int verticesPerRow, TStream* data) = 0;
     virtual Ptr<IFunctionBasedShading> CreateFunctionBasedShading(IColorSpace* colorSpace,
                                                                   const ZAZ::CRect& domain,
                                                                   const ZAZ::CTransformMatrix& matrix,

@@ -328,6 +328,8 @@ public:
     virtual int GetBitsPerCoordinate() = 0;
     virtual int GetBitsPerComponent() = 0;
     virtual int GetBitsPerFlag() = 0;
+    // The vertices of each row of a lattice-form mesh; 0 for other kinds.
+    virtual int GetVerticesPerRow() = 0;
     virtual bool GetDecode(ZAZ::CPoint& minimum, ZAZ::CPoint& maximum, CColor& colorMinimum,
                            CColor& colorMaximum) const = 0;
     virtual ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char> > GetStream() = 0;

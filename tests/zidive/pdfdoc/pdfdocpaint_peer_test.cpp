@@ -48,9 +48,9 @@ ZAZ::CObjectPtr<DOC::IShading> Recreate(CDocument& target, CShading& source) {
     const ZAZ::CObjectPtr<DOC::IColorSpace> space = RecreateColorSpace(target, source.GetColorSpace().Get());
     ZAZ::CObjectPtr<DOC::IShading> copy;
     if (auto* mesh = dynamic_cast<CMeshShading*>(&source)) {
-        const auto made = target.CreateMeshShading(mesh->GetMeshType(), space.Get(),
-                                                   mesh->GetBitsPerCoordinate(), mesh->GetBitsPerComponent(),
-                                                   mesh->GetBitsPerFlag(), mesh->GetStream().Get());
+        const auto made = target.CreateMeshShading(
+            mesh->GetMeshType(), space.Get(), mesh->GetBitsPerCoordinate(), mesh->GetBitsPerComponent(),
+            mesh->GetBitsPerFlag(), mesh->GetVerticesPerRow(), mesh->GetStream().Get());
         ZAZ::CPoint min, max;
         DOC::CColor cmin, cmax;
         if (mesh->GetDecode(min, max, cmin, cmax)) made->SetDecode(min, max, cmin, cmax);
@@ -90,13 +90,13 @@ struct CSource {
     int number;
 };
 
-// The shadings of the fixtures, by file and object number. A lattice-form
-// mesh is left out: the mesh interface has no VerticesPerRow, so that a
-// recreated one cannot be drawn.
+// The shadings of the fixtures, by file and object number: meshes.pdf's
+// are of types 4, 5 (a lattice of 3 vertices a row), 6 and 7.
 const std::vector<CSource> kShadings = {
     {"pdfdoc/shadings.pdf", 11}, {"pdfdoc/shadings.pdf", 13}, {"pdfdoc/shadings.pdf", 15},
     {"pdfdoc/shadings.pdf", 17}, {"pdfdoc/shadings.pdf", 19}, {"pdfdoc/shadings.pdf", 21},
-    {"pdfdoc/meshes.pdf", 8},    {"pdfdoc/meshes.pdf", 26},   {"pdfdoc/meshes.pdf", 35},
+    {"pdfdoc/meshes.pdf", 8},    {"pdfdoc/meshes.pdf", 17},   {"pdfdoc/meshes.pdf", 26},
+    {"pdfdoc/meshes.pdf", 35},
 };
 // The Coons mesh whose colours come from a Function.
 const CSource kMeshWithFunction = {"pdfdoc/meshes.pdf", 45};

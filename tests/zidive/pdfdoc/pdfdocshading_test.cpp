@@ -350,14 +350,15 @@ TEST(ShadingFactories, WriteOnlyTheEntriesThatDiffer) {
         {"lattice mesh",
          [&]() -> TShading {
              return f.document
-                 .CreateMeshShading(DOC::IMeshShading::eLatticeFormTriangles, rgb, 8, 8, 8, nullptr)
+                 .CreateMeshShading(DOC::IMeshShading::eLatticeFormTriangles, rgb, 8, 8, 8, 3, nullptr)
                  .Get();
          },
-         "ShadingType ColorSpace BitsPerCoordinate BitsPerComponent Filter", "", ""},
+         "ShadingType ColorSpace BitsPerCoordinate BitsPerComponent VerticesPerRow Filter", "VerticesPerRow",
+         "3"},
         {"free-form mesh",
          [&]() -> TShading {
              return f.document
-                 .CreateMeshShading(DOC::IMeshShading::eFreeFormTriangles, rgb, 16, 8, 8, nullptr)
+                 .CreateMeshShading(DOC::IMeshShading::eFreeFormTriangles, rgb, 16, 8, 8, 3, nullptr)
                  .Get();
          },
          "ShadingType ColorSpace BitsPerCoordinate BitsPerComponent BitsPerFlag Filter", "", ""},
@@ -411,8 +412,16 @@ TEST(ShadingFactories, WriteOnlyTheEntriesThatDiffer) {
         }
     }
     const auto mesh =
-        f.document.CreateMeshShading(DOC::IMeshShading::eFreeFormTriangles, rgb, 16, 8, 8, nullptr);
+        f.document.CreateMeshShading(DOC::IMeshShading::eFreeFormTriangles, rgb, 16, 8, 8, 3, nullptr);
     EXPECT_EQ(mesh->GetBitsPerFlag(), 8);
+    EXPECT_EQ(mesh->GetVerticesPerRow(), 0);
+    const auto lattice =
+        f.document.CreateMeshShading(DOC::IMeshShading::eLatticeFormTriangles, rgb, 16, 8, 0, 4, nullptr);
+    EXPECT_EQ(lattice->GetVerticesPerRow(), 4);
+    // A lattice needs two vertices a row.
+    EXPECT_EQ(
+        f.document.CreateMeshShading(DOC::IMeshShading::eLatticeFormTriangles, rgb, 16, 8, 0, 1, nullptr),
+        nullptr);
 
     // Colour spaces and functions of another document are refused.
     CDocumentFixture other;

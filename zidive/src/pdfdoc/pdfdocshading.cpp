@@ -161,6 +161,10 @@ int CMeshShading::GetBitsPerFlag() {
     return IntegerOf(EntryOf(m_pObject, "BitsPerFlag"));
 }
 
+int CMeshShading::GetVerticesPerRow() {
+    return GetMeshType() == eLatticeFormTriangles ? IntegerOf(EntryOf(m_pObject, "VerticesPerRow")) : 0;
+}
+
 bool CMeshShading::GetDecode(ZAZ::CPoint& minimum, ZAZ::CPoint& maximum, DOC::CColor& colorMinimum,
                              DOC::CColor& colorMaximum) const {
     const PDF::CObjectPtr array = ArrayEntry(m_pObject, "Decode");
@@ -252,7 +256,10 @@ PDF::CObjectPtr CDocument::NewShadingObject(int type, PDF::CColorSpace* colorSpa
 CDocument::Ptr<DOC::IMeshShading> CDocument::CreateMeshShading(DOC::IMeshShading::TMeshType type,
                                                                DOC::IColorSpace* colorSpace,
                                                                int bitsPerCoordinate, int bitsPerComponent,
-                                                               int bitsPerFlag, TStream* data) {
+                                                               int bitsPerFlag, int verticesPerRow,
+                                                               TStream* data) {
+    // A lattice row joins at least two vertices.
+    if (type == DOC::IMeshShading::eLatticeFormTriangles && verticesPerRow < 2) return nullptr;
     PDF::CColorSpace* space = OwnColorSpace(colorSpace);
     if (space == nullptr) {
         ReportInconsistentColorSpace();
@@ -262,8 +269,10 @@ CDocument::Ptr<DOC::IMeshShading> CDocument::CreateMeshShading(DOC::IMeshShading
     if (object == nullptr) return nullptr;
     object->AddEntry("BitsPerCoordinate", PDF::CIntegerObject::Shared(bitsPerCoordinate));
     object->AddEntry("BitsPerComponent", PDF::CIntegerObject::Shared(bitsPerComponent));
-    // Lattice-form meshes have no edge flags.
-    if (type != DOC::IMeshShading::eLatticeFormTriangles)
+    // Lattice-form meshes have rows instead of edge flags.
+    if (type == DOC::IMeshShading::eLatticeFormTriangles)
+        object->AddEntry("VerticesPerRow", PDF::CIntegerObject::Shared(verticesPerRow));
+    else
         object->AddEntry("BitsPerFlag", PDF::CIntegerObject::Shared(bitsPerFlag));
     ZAZ::CObjectPtr<TStream> empty;
     if (data == nullptr) data = empty = new ZAZ::CMemoryStream();

@@ -472,11 +472,12 @@ public:
     // document, with the entries that differ from their defaults; those of
     // other documents are reported as above and give an empty result. A
     // mesh gets its data (none for null) Flate-encoded and no Decode (see
-    // SetDecode), a lattice-form mesh no BitsPerFlag; an axial gradient
-    // ignores the radii.
+    // SetDecode), a lattice-form mesh VerticesPerRow and no BitsPerFlag (a
+    // lattice of fewer than 2 vertices a row gives an empty result); an
+    // axial gradient ignores the radii.
     Ptr<DOC::IMeshShading> CreateMeshShading(DOC::IMeshShading::TMeshType type, DOC::IColorSpace* colorSpace,
                                              int bitsPerCoordinate, int bitsPerComponent, int bitsPerFlag,
-                                             TStream* data) override;
+                                             int verticesPerRow, TStream* data) override;
     Ptr<DOC::IFunctionBasedShading> CreateFunctionBasedShading(DOC::IColorSpace* colorSpace,
                                                                const ZAZ::CRect& domain,
                                                                const ZAZ::CTransformMatrix& matrix,

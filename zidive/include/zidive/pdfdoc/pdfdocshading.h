@@ -61,6 +61,8 @@ public:
     int GetBitsPerCoordinate() override;
     int GetBitsPerComponent() override;
     int GetBitsPerFlag() override;
+    // VerticesPerRow as it stands, read for lattice-form meshes only.
+    int GetVerticesPerRow() override;
     // The coordinate ranges and one colour pair per component of the colour
     // space; false, nothing written, when Decode is no array.
     bool GetDecode(ZAZ::CPoint& minimum, ZAZ::CPoint& maximum, DOC::CColor& colorMinimum,
