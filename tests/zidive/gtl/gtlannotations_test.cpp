@@ -248,6 +248,7 @@ TEST(GtlPageAnnotations, GeometryIsStoredInRawCoordinatesAndMarkupGetsPopups) {
     EXPECT_FALSE(page->AddAnnotation(nullptr, nullptr));
 }
 
+// A group member (IRT with RT Group) is no reply: it is listed.
 TEST(GtlPageAnnotations, PopupsWithParentAndRepliesAreNotListed) {
     CAssembly assembly;
     COutputDocument& output = *assembly.Output();
@@ -266,6 +267,12 @@ TEST(GtlPageAnnotations, PopupsWithParentAndRepliesAreNotListed) {
     const auto another = output.CreateCircleAnnotation(CRect(0, 0, 10, 10), nullptr, nullptr);
     ASSERT_TRUE(page->AddAnnotation(another.Get(), nullptr));
     EXPECT_EQ(page->GetAnnotation(1).Get(), another.Get());
+    const auto member = output.CreateCircleAnnotation(CRect(0, 0, 10, 10), nullptr, nullptr);
+    member->SetIrtAnnot(another.Get());
+    member->SetReplyType(ePDFAnnotReplyGroup);
+    ASSERT_TRUE(page->AddAnnotation(member.Get(), nullptr));
+    ASSERT_EQ(page->GetAnnotationCount(), 3);
+    EXPECT_EQ(page->GetAnnotation(2).Get(), member.Get());
 }
 
 TEST(GtlPageAnnotations, AGroupBecomesTheAppearanceUnlessItHoldsInteractiveContent) {

@@ -22,12 +22,15 @@ bool TakesPopup(CAnnotation::TPDFAnnotation type) {
 }
 
 // Pop-ups of a parent and replies are shown through the annotation they
-// belong to.
+// belong to; the members of a group (IRT with RT Group) are no replies and
+// are listed.
 bool IsListed(CAnnotation* annotation) {
     if (annotation == nullptr) return false;
     if (annotation->IsPopup() && static_cast<CPopupAnnotation*>(annotation)->GetParent() != nullptr)
         return false;
-    return !annotation->IsMarkup() || static_cast<CMarkupAnnotation*>(annotation)->GetIrtAnnot() == nullptr;
+    if (!annotation->IsMarkup()) return true;
+    auto* markup = static_cast<CMarkupAnnotation*>(annotation);
+    return markup->GetReplyType() == ePDFAnnotReplyGroup || markup->GetIrtAnnot() == nullptr;
 }
 
 void RegisterWidget(CDocument& document, CAnnotation& annotation, CPage_new* page) {
