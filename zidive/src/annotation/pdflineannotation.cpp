@@ -230,8 +230,13 @@ bool CLineAnnotation::Load(PDF::CObject* dictionary, CPage_new* page) {
     m_captionStyle = NameOf(Entry(own, "CP"));
     const CObjectPtr offset = Entry(own, "CO");
     m_captionOffset = ZAZ::CPoint(Drawing::RealAt(offset, 0), Drawing::RealAt(offset, 1));
+    // The metrics of a line without a rectangle are made now; the rectangle
+    // reads as the file holds it until the line changes or is drawn.
     const CRect rect = GetRect();
-    if (rect.right - rect.left <= 0 || rect.top - rect.bottom <= 0) CalcMetrics();
+    if (rect.right - rect.left <= 0 || rect.top - rect.bottom <= 0) {
+        CalcMetrics();
+        SetRectAsIs(rect);
+    }
     SetModified(false);
     return true;
 }
