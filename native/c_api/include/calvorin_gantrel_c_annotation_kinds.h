@@ -262,7 +262,12 @@ TQlxPdfContent_Paint* QlxPdfAnnots_EllipseAnnotation_GetFill(TQlxPdfAnnots_Ellip
 
 /* ---- Text markup ----------------------------------------------------------------------
  * Over the quadrilaterals of the list (not empty), coloured by the paint
- * (required). Invalid document: code 2. */
+ * (required). Invalid document: code 2. Each quadrilateral gives the marked
+ * text's corners in the page's displayed coordinates as the text reads:
+ * p1 lower left, p2 lower right (p1 to p2 the base line), p3 upper right,
+ * p4 upper left. The file's QuadPoints order (upper left, upper right, lower
+ * left, lower right) given here marks nothing visible; GetMarkupArea
+ * answers the order given here. */
 TQlxPdfAnnots_Highlight* QlxPdfAnnots_Highlight_CreateFromQuadrilaterals(
     TQlxPdf_Document* document, TQlxGeomReal_QuadrilateralList* quadrilaterals, TQlxPdfContent_Paint* paint);
 TQlxPdfAnnots_Underline* QlxPdfAnnots_Underline_CreateFromQuadrilaterals(

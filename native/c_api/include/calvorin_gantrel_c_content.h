@@ -128,7 +128,10 @@ bool QlxPdfContent_Transparency_SetAlpha(TQlxPdfContent_Transparency* transparen
 /* The document's colour space for device colours of the type: the device
  * space, or in PDF/A without a fitting output intent a calibrated or
  * ICC-based one. A document made for no conformance and without a fitting
- * intent is lowered to its plain PDF version instead. */
+ * intent is lowered to its plain PDF version instead, and keeps that
+ * version: a page of a later version (PDF 2.0) copied afterwards with
+ * QlxPdf_Page_Copy is refused with code 18. Copy such pages first, then
+ * make the colour space. */
 TQlxPdfContent_ColorSpace* QlxPdfContent_ColorSpace_CreateProcessColorSpace(
     TQlxPdf_Document* document, TQlxPdfContent_ProcessColorSpaceType type);
 /* From an RGB or CMYK ICC profile (code 15 for any other). */
