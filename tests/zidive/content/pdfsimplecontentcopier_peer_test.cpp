@@ -86,5 +86,32 @@ TEST(SimpleContentCopierPeer, RewrittenPagesDrawAsTheirSources) {
     EXPECT_GT(compared, 40);
 }
 
+// A W before the path it clips is invalid, but mutool and pdftoppm clip
+// with it: the copy, where the W follows its path, draws as the source.
+TEST(SimpleContentCopierPeer, AClipBeforeItsPathClipsTheCopyAsTheSource) {
+    if (!Testing::HasCopierPeers())
+        GTEST_SKIP() << "python3-pikepdf, mupdf-tools, poppler-utils or qpdf is missing";
+    const std::string source =
+        Testing::CopierPageFile("q W 50 20 100 60 re n 0 0 1 rg 0 0 200 100 re f Q", "<<>>");
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(document.Open(Testing::Memory(source), CTextString(), false));
+    CPage page = document.GetPage(1);
+    const CByteStreamPtr content = page.GetContent();
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> output(new ZAZ::CMemoryStream());
+    {
+        CSimpleContentCopier copier(&document, content.Get(), CRect(0, 0, 200, 100), 0, output.Get());
+        CParserContext context(&document, page.GetResources());
+        copier.ParseContent(&context, false);
+    }
+    const std::string copy = Testing::CopierPageFile(Testing::Text(*output), "<<>>");
+    for (const auto renderer : {Testing::TRenderer::eMutool, Testing::TRenderer::ePoppler}) {
+        const auto theirs = Testing::Render(renderer, source), ours = Testing::Render(renderer, copy);
+        ASSERT_TRUE(theirs && ours) << Testing::RendererName(renderer);
+        EXPECT_LE(Testing::DifferingShare(*ours, *theirs), 0.005) << Testing::RendererName(renderer);
+        // The source is clipped: white around the blue box.
+        EXPECT_EQ(theirs->At(10, 10)[0], 255) << Testing::RendererName(renderer);
+    }
+}
+
 }  // namespace
 }  // namespace PDF

@@ -64,6 +64,8 @@ TEST(SimpleContentCopier, WritesEachOperatorInItsNormalForm) {
         {"1 0 0 1 0 0 cm 2 0 0 2 5 5 cm", "2 0 0 2 5 5 cm\n"},
         // A close before the stroke is folded into it; v stays v.
         {"0 0 m 10 10 l h S 0 0 m 1 1 2 2 v W* n", "0 0 m\n10 10 l\ns\n0 0 m\n1 1 2 2 v\nW*\nn\n"},
+        // A W before its path is written with the path's painting.
+        {"W 5 5 10 10 re n 0 0 9 9 re f", "5 5 10 10 re\nW\nn\n0 0 9 9 re\nf\n"},
         // The text operators that the parser takes apart.
         {"BT /F1 12 Tf 1 2 TD 3 TL T* (a) ' 1 2 (b) \" 50 Tz ET",
          "BT\n/F1 12 Tf\n-2 TL\n1 2 Td\n3 TL\n0 -3 Td\n0 -3 Td\n(a) Tj\n1 Tw\n2 Tc\n0 -3 Td\n(b) Tj\n50 "

@@ -127,8 +127,15 @@ void CSimpleContentCopier::OnRectangle(double x, double y, double w, double h) {
     if (Writes()) m_generator.Rectangle(x, y, w, h);
 }
 
+// A W met before the path it clips is invalid, but viewers keep it until
+// the path is painted: it is written with the painting, where it is valid.
 void CSimpleContentCopier::OnIntersectClipping() {
-    if (Writes()) m_generator.SetClipPath();
+    if (Writes()) m_bClipPending = true;
+}
+
+void CSimpleContentCopier::ClipPending() {
+    if (m_bClipPending) m_generator.SetClipPath();
+    m_bClipPending = false;
 }
 
 void CSimpleContentCopier::OnClosePath() {
@@ -144,19 +151,27 @@ void CSimpleContentCopier::OnClipPathFillMode(bool evenOdd) {
 }
 
 void CSimpleContentCopier::OnStroke() {
-    if (Writes()) m_generator.StrokePath();
+    if (!Writes()) return;
+    ClipPending();
+    m_generator.StrokePath();
 }
 
 void CSimpleContentCopier::OnFill() {
-    if (Writes()) m_generator.FillPath();
+    if (!Writes()) return;
+    ClipPending();
+    m_generator.FillPath();
 }
 
 void CSimpleContentCopier::OnStrokeAndFill() {
-    if (Writes()) m_generator.StrokeAndFillPath();
+    if (!Writes()) return;
+    ClipPending();
+    m_generator.StrokeAndFillPath();
 }
 
 void CSimpleContentCopier::OnEndPath() {
-    if (Writes()) m_generator.EndNoPaintPath();
+    if (!Writes()) return;
+    ClipPending();
+    m_generator.EndNoPaintPath();
 }
 
 // Images and XObjects -----------------------------------------------------

@@ -88,10 +88,13 @@ private:
     // dictionary, which its "gs" stands for, nor for what the parser closes
     // once the content has ended.
     bool Writes() const { return !m_bInGraphicsState && !m_bEnded; }
+    // Writes the clip of a W since the last painting before the painting.
+    void ClipPending();
 
     CContentGenerator m_generator;
     bool m_bInGraphicsState = false;
     bool m_bEnded = false;
+    bool m_bClipPending = false;
 };
 
 }  // namespace PDF
