@@ -10,6 +10,7 @@
 
 #include "content_support.h"
 #include "radeze/bsememorystream.h"
+#include "zidive/file/pdffile.h"
 #include "zidive/font/pdffont.h"
 
 namespace PDF {
@@ -238,6 +239,21 @@ TEST(ContentParser, InlineImagesEndAtTheirEIAndReadingGoesOn) {
         EXPECT_EQ(page.Count(kImageLength), c.lengthReports) << c.image;
         EXPECT_EQ(page.Count(kOperandCount), 0) << c.image;
     }
+}
+
+// A form another reader holds locked is no form that contains itself.
+TEST(ContentParser, AFormLockedElsewhereIsParsed) {
+    CParsedPage page(
+        PageFile("/X1 Do", "<</XObject<</X1 5 0 R>>>>", {{5, Form("0 0 m 1 1 l S", "/BBox[0 0 5 5]")}}));
+    ASSERT_TRUE(page.opened);
+    const CObjectPtr form = page.document.GetFile()->GetObject(5, 0);
+    ASSERT_TRUE(form->Lock());
+    page.Calls().clear();
+    page.parser->Reset(true);
+    page.parser->ParseContent(page.context.get(), false);
+    EXPECT_EQ(page.Count(kFormContainsItself), 0);
+    EXPECT_EQ(page.Calls(), (std::vector<std::string>{"Do X1", "m 0 0", "l 1 1", "S"}));
+    form->Unlock();
 }
 
 TEST(ContentParser, FormsAreParsedOnceWithinTheirBounds) {

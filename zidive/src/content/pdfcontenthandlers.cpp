@@ -271,11 +271,17 @@ void CContentParser::OnInvokeFormXObject(const char* name) {
         ReportName(kUnknownXObject, name);
         return;
     }
-    if (form->IsLocked()) {
+    if (IsBeingRead(form.Get())) {
         ReportName(kFormContainsItself, name);
         return;
     }
     ParseNestedForm(form, name);
+}
+
+bool CContentParser::IsBeingRead(const CObject* form) const {
+    for (const CContentParser* parser = this; parser != nullptr; parser = parser->m_pEnclosing)
+        if (parser->m_pReadForm == form) return true;
+    return false;
 }
 
 void CContentParser::ParseNestedForm(const CObjectPtr& form, const char* name) {
@@ -314,6 +320,8 @@ void CContentParser::ParseForm(const CObjectPtr& form, const char* name, IByteSt
     child->m_bIgnoreOptionalContent = m_bIgnoreOptionalContent;
     child->m_pOperatorBudget = m_pOperatorBudget;
     child->m_nFormDepth = m_nFormDepth + 1;
+    child->m_pEnclosing = this;
+    child->m_pReadForm = form.Get();
     const CObjectPtr structParents = form->GetEntry("StructParents");
     const CObjectPtr structParent = form->GetEntry("StructParent");
     if (structParents != nullptr && structParents->IsInteger()) {

@@ -228,6 +228,8 @@ private:
     void ApplyGraphicsStateEntry(const char* key, const CObjectPtr& value);
     // Parses a form's content with a child parser.
     void ParseForm(const CObjectPtr& form, const char* name, IByteStream* content);
+    // Whether form is read by this parser or one that encloses it.
+    bool IsBeingRead(const CObject* form) const;
 
     // The resources of the current context, empty without one.
     const CResources& Resources() const;
@@ -239,6 +241,12 @@ private:
     long long* m_pOperatorBudget;
     long long m_nOperatorBudget = kMaxOperatorsPerPage;
     int m_nFormDepth = 0;
+    // The parser of the enclosing content and the form this parser reads
+    // for it, null for a page's: a form met again on this chain contains
+    // itself. A lock on the form says nothing of that, as another reader
+    // may hold it.
+    const CContentParser* m_pEnclosing = nullptr;
+    const CObject* m_pReadForm = nullptr;
     // Saves refused over kMaxSavedStates, whose restores pop nothing.
     int m_nRefusedSaves = 0;
     // BDCs refused over kMaxMarkedContentDepth, whose EMCs pop nothing.
