@@ -282,6 +282,36 @@ TEST_F(TextLayout, DescriptorValuesReadAsMetrics) {
     }
 }
 
+// The document's close closed them: closing them again fails with code 2
+// and gives back the reference.
+TEST(GeneratorClose, GeneratorsOfAClosedDocumentFailWithCode2) {
+    TQlxSys_StreamDescriptor memory;
+    QlxSys_MemoryStreamDescriptor_Create(&memory);
+    TQlxPdf_Document* document = QlxPdf_Document_Create(&memory, nullptr, nullptr);
+    TQlxPdfContent_Font* font =
+        QlxPdfContent_Font_CreateFromSystemW(document, Units(u"DejaVu Sans"), nullptr, true);
+    TQlxPdfContent_Text* text = QlxPdfContent_Text_Create(document);
+    TQlxPdfContent_TextGenerator* textGenerator = QlxPdfContent_TextGenerator_New(text, font, 12, nullptr);
+    const TQlxGeomReal_Size size = {200, 200};
+    TQlxPdf_Page* page = QlxPdf_Page_Create(document, &size);
+    TQlxPdfContent_Content* content = QlxPdf_Page_GetContent(page);
+    TQlxPdfContent_ContentGenerator* contentGenerator = QlxPdfContent_ContentGenerator_New(content, false);
+    ASSERT_NE(textGenerator, nullptr);
+    ASSERT_NE(contentGenerator, nullptr);
+    QlxPdf_Document_Close(document);
+    Qlx_SetLastErrorA(0, nullptr);
+    EXPECT_FALSE(QlxPdfContent_TextGenerator_Close(textGenerator));
+    EXPECT_EQ(Qlx_GetLastError(), 2);
+    Qlx_SetLastErrorA(0, nullptr);
+    EXPECT_FALSE(QlxPdfContent_ContentGenerator_Close(contentGenerator));
+    EXPECT_EQ(Qlx_GetLastError(), 2);
+    Qlx_Release(content);
+    Qlx_Release(page);
+    Qlx_Release(text);
+    Qlx_Release(font);
+    QlxSys_MemoryStreamDescriptor_Close(&memory);
+}
+
 TEST_F(TextLayout, HandlesOfAClosedDocumentAreRefused) {
     Open();
     TQlxSys_StreamDescriptor other;

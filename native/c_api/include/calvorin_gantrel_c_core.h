@@ -193,7 +193,9 @@ void Qlx_Release(void* handle);
 /* Closes the children, then the object, and gives back the caller's
  * reference (see "Closing" above). NULL gives false with code 3. The
  * generators' close functions are the same entry, which closes whatever
- * handle it is given: pass each only the type it names. */
+ * handle it is given: pass each only the type it names. A content or text
+ * generator whose document was closed first (which closed the generator)
+ * gives false with code 2, and its reference is given back too. */
 bool QlxPdf_Document_Close(TQlxPdf_Document* document);
 bool QlxPdfContent_ContentGenerator_Close(TQlxPdfContent_ContentGenerator* generator);
 bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* generator);

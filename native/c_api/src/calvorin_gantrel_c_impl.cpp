@@ -77,6 +77,19 @@ bool CloseHandle(void* handle) {
     return closed;
 }
 
+// A generator that its document closed, as every handle closed already,
+// fails with code 2, as every child of a closed document does; the caller's
+// reference is given back all the same.
+bool CloseGenerator(void* generator) {
+    if (ZAZ::IsValidPointer(generator) && !AsApiObject(generator)->OnIsValid()) {
+        ZAZ::CLastErrorSetter lastError;
+        lastError = new CAPIError(QLX_ERROR_ILLEGAL_STATE);
+        AsApiObject(generator)->OnRelease();
+        return false;
+    }
+    return CloseHandle(generator);
+}
+
 }  // namespace
 
 QLX_EXPORT bool QlxPdf_Document_Close(TQlxPdf_Document* document) {
@@ -84,7 +97,7 @@ QLX_EXPORT bool QlxPdf_Document_Close(TQlxPdf_Document* document) {
 }
 
 QLX_EXPORT bool QlxPdfContent_ContentGenerator_Close(TQlxPdfContent_ContentGenerator* generator) {
-    return CloseHandle(generator);
+    return CloseGenerator(generator);
 }
 
 QLX_EXPORT bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* generator) {
@@ -92,7 +105,7 @@ QLX_EXPORT bool QlxPdfContent_PathGenerator_Close(TQlxPdfContent_PathGenerator* 
 }
 
 QLX_EXPORT bool QlxPdfContent_TextGenerator_Close(TQlxPdfContent_TextGenerator* generator) {
-    return CloseHandle(generator);
+    return CloseGenerator(generator);
 }
 
 // ---- Calls on stream descriptors -----------------------------------------------
