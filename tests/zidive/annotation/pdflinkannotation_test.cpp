@@ -240,7 +240,9 @@ TEST(LinkAnnotation, NewLinksFromTheFactory) {
     EXPECT_TRUE(link->GetURIAction().IsEmpty());
     link->SetQuadPoints(CRect(0, 0, 10, 10));
     EXPECT_EQ(link->GetQuadPoints().size(), 8u);
-    EXPECT_FALSE(link->CreateAppearance(eAnnotAPNormal, nullptr, false));
+    // Of no colour, it draws no border.
+    EXPECT_TRUE(link->CreateAppearance(eAnnotAPNormal, nullptr, false));
+    EXPECT_EQ(link->GetAppearance(eAnnotAPNormal, nullptr), nullptr);
 }
 
 }  // namespace

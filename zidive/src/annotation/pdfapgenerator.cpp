@@ -349,7 +349,10 @@ CFont* CAPGenerator::CreatorFont(const CStandardFont& standard, const unsigned s
     }
     if (found == nullptr) found = installed->GetNearestStandardFont(StandardIndex(standard));
     if (found == nullptr) return nullptr;
-    return creator.CreateEmbeddedFont(found, pdfa ? "Identity-H" : "WinAnsiEncoding", true, pdfa);
+    // Text beyond the western code pages needs the composite font in every
+    // document: a simple font's WinAnsi codes would show it as bullets.
+    const bool composite = pdfa || (mask & kWesternCodePages) == 0;
+    return creator.CreateEmbeddedFont(found, composite ? "Identity-H" : "WinAnsiEncoding", true, pdfa);
 }
 
 // Without an installed font: the standard font itself, or a font of its

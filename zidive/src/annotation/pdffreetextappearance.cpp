@@ -3,6 +3,8 @@
 // the text, laid out from the rich text or from the plain contents. The
 // content is written to memory first, so that a text that cannot be laid
 // out leaves the previous appearance and no new object in the file.
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
 #include "zidive/annotation/pdffreetextannotation.h"
+#include "zidive/color/pdfcolorspace.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/font/pdffonttables.h"
@@ -247,6 +250,84 @@ std::u16string MergeStyle(std::u16string text, const std::u16string& style) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char16_t* kRichTextStart =
+    u"<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\" "
+    u"xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\" xfa:APIVersion=\"Acrobat:23.1.0\" "
+    u"xfa:spec=\"2.0.2\"><p>";
+constexpr const char16_t* kRichTextEnd = u"</p></body>";
+constexpr const char* kFallbackStyle = "font-family:Helvetica; font-size:12pt; color:#000000";
+
+// The contents as the text of an XML element: line ends become character
+// references that the rich text reads as line breaks.
+std::u16string ElementText(const std::u16string& text) {
+    std::u16string out;
+    for (const char16_t c : text) {
+        switch (c) {
+            case u'\n':
+            case u'\r':
+                out += u"&#13;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'\'':
+                out += u"&apos;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A colour component in 0 to 255, truncated.
+unsigned Byte(double component) {
+    return static_cast<unsigned>(std::clamp(component, 0.0, 1.0) * 255);
+}
+
+}  // namespace
+
+void CFreeTextAnnotation::GenerateRichtextFromContents() {
+    if (!m_richText.IsEmpty()) return;
+    const std::u16string rich = kRichTextStart + ElementText(Units(GetContents())) + kRichTextEnd;
+    m_richText = reinterpret_cast<const unsigned short*>(rich.c_str());
+    m_mergedRichText = CTextString();
+    if (m_defaultStyle.IsEmpty()) {
+        std::string style = kFallbackStyle;
+        if (ParseDA() && m_pPendingFont != nullptr) {
+            double rgb[3] = {0, 0, 0};
+            if (IsColor(m_fontColor)) {
+                DOC::CColor color;
+                color.m_count = m_fontColor.m_count;
+                for (int i = 0; i < color.m_count; ++i) color.m_components[i] = m_fontColor.m_components[i];
+                if (CColorSpace* space = DeviceSpace(*this, m_fontColor);
+                    space == nullptr || !space->ColorToRGB(color, rgb))
+                    rgb[0] = rgb[1] = rgb[2] = 0;
+            }
+            const std::u16string family = m_pPendingFont->m_family;
+            char text[256];
+            std::snprintf(text, sizeof text, "font-family:%s; font-size:%fpt; color:#%02X%02X%02X",
+                          std::string(family.begin(), family.end()).c_str(), m_dFontSize, Byte(rgb[0]),
+                          Byte(rgb[1]), Byte(rgb[2]));
+            style = text;
+        }
+        m_defaultStyle = style.c_str();
+    }
+    HandTextsToParser();
+    MarkChanged(false);
+}
 
 const CTextString& CFreeTextAnnotation::GetRichText() {
     if (m_defaultStyle.IsEmpty() || m_richText.IsEmpty()) return m_richText;

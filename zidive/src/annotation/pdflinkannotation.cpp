@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "annotation/pdftextmarkupform.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
+#include "zidive/annotation/pdfannotborder.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -25,6 +27,31 @@ bool IsGoTo(const CAction& action) {
 void AddPoint(std::vector<double>& numbers, const ZAZ::CPoint& point) {
     numbers.push_back(point.x);
     numbers.push_back(point.y);
+}
+
+// Links draw no border thinner than this.
+constexpr double kMinBorderWidth = 1;
+
+bool IsUnderlined(const CObjectPtr& link) {
+    return NameIs(Entry(Entry(link, "BS"), "S"), "U");
+}
+
+// One quadrilateral's outline: a rectangle when its edges are upright in
+// either corner order, else the closed path through its corners.
+void DrawQuadrilateral(CContentGeneratorEx& generator, const double* q) {
+    const double x1 = q[0], y1 = q[1], x2 = q[2], y2 = q[3], x3 = q[4], y3 = q[5], x4 = q[6], y4 = q[7];
+    const double left = std::min({x1, x2, x3, x4}), bottom = std::min({y1, y2, y3, y4});
+    if (x1 == x2 && y2 == y3 && x3 == x4 && y4 == y1) {
+        generator.Rectangle(left, bottom, std::fabs(x3 - x1), std::fabs(y4 - y3));
+    } else if (y1 == y2 && x2 == x3 && y3 == y4 && x4 == x1) {
+        generator.Rectangle(left, bottom, std::fabs(x2 - x1), std::fabs(y3 - y2));
+    } else {
+        generator.Move(x1, y1);
+        generator.Line(x2, y2);
+        generator.Line(x3, y3);
+        generator.Line(x4, y4);
+        generator.CloseSubpath();
+    }
 }
 
 }  // namespace
@@ -161,6 +188,48 @@ bool CLinkAnnotation::Load(PDF::CObject* dictionary, CPage_new* page) {
         CAnnotation::SetQuadPoints(numbers);
     }
     SetModified(false);
+    return true;
+}
+
+bool CLinkAnnotation::CreateAppearance(TAnnotAPKey key, const char* state, bool) {
+    CBaseAnnotBorder* border = GetBorder();
+    const double width = border != nullptr ? border->m_dWidth : 0;
+    const CColor& color = GetColor();
+    CColorSpace* space =
+        color.m_count == 1 || color.m_count == 3 || color.m_count == 4 ? GetColorSpace() : nullptr;
+    if (space == nullptr || width < kMinBorderWidth) {
+        SetAppearance(key, state, CObjectPtr());
+        return true;
+    }
+    CDocument* document = GetDocument();
+    if (document == nullptr) return false;
+    const CRect rect = GetRect();
+    const double w = rect.right - rect.left, h = rect.top - rect.bottom, half = width / 2;
+    // The corners in the box, kept half a line width inside it.
+    std::vector<double> numbers = GetQuadPoints();
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+        numbers[i] = std::max(half, std::min(w - half, numbers[i] - rect.left));
+        numbers[i + 1] = std::max(half, std::min(h - half, numbers[i + 1] - rect.bottom));
+    }
+    const bool underline = IsUnderlined(CObjectPtr(GetObject()));
+    const CObjectPtr form = DrawMarkupForm(*document, w, h, [&](CContentGeneratorEx& generator) {
+        generator.SetStrokeColorSpace(space);
+        generator.SetStrokeColor(color, CObjectPtr());
+        generator.LineWidth(width);
+        if (border->IsDashed()) generator.DashPattern(border->m_aDashes, border->m_nDashes, 0);
+        for (std::size_t at = 0; at + 8 <= numbers.size(); at += 8) {
+            const double* q = numbers.data() + at;
+            if (underline) {
+                generator.Move(q[0], q[1]);
+                generator.Line(q[2], q[3]);
+            } else {
+                DrawQuadrilateral(generator, q);
+            }
+        }
+        generator.StrokePath();
+    });
+    if (form == nullptr) return false;
+    SetAppearance(key, state, form);
     return true;
 }
 

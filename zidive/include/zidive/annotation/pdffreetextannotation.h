@@ -78,6 +78,10 @@ public:
     // attribute (in front of its own declarations); the rich text as it is
     // without a default style or when it is no XML with a body.
     const CTextString& GetRichText();
+    // Without rich text: a rich text of one paragraph holding the plain
+    // contents and, without a default style, one of the DA's font family,
+    // size and colour (Helvetica 12 black when there is no DA to read).
+    void GenerateRichtextFromContents();
     const CTextString& GetRawRichText() const { return m_richText; }
     const CTextString& GetDefaultStyle() const { return m_defaultStyle; }
     void SetDefaultStyle(const CString& style);

@@ -58,6 +58,12 @@ public:
     // a skew is refused.
     bool Transform(const ZAZ::CTransformMatrix& matrix) override;
     bool Load(PDF::CObject* dictionary, CPage_new* page) override;
+    // The border in the colour, around each quadrilateral (made from the
+    // rectangle when there are none) kept inside the box by half the line
+    // width, or under its first edge for a BS of style U. A colour of no
+    // device space or a border thinner than 1 removes the appearance of key
+    // and state, and still answers true.
+    bool CreateAppearance(TAnnotAPKey key, const char* state, bool force) override;
     // A clean link with a dictionary is returned as it is.
     PDF::CObject* Store(CDocument* document) override;
 
