@@ -1,6 +1,7 @@
 # What `cmake --install` delivers to a host: the shared library (versioned
-# SONAME, unversioned link for the linker), the public C headers, a pkg-config
-# file and a CMake package, under the GNUInstallDirs folders. Static archives
+# SONAME, unversioned link for the linker) with its debug file, the public C
+# headers, a pkg-config file and a CMake package, under the GNUInstallDirs
+# folders. Static archives
 # and private headers are the build's own and stay out.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -10,6 +11,15 @@ set(cvrn_cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/CalvorinGantrel)
 install(TARGETS Calvorin_Gantrel EXPORT CalvorinGantrelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The library goes out stripped, its debug information in a file of its own
+# under lib/debug (InstallDebugFile.cmake): a tenth of the size for a host,
+# and a debugger still finds the symbols, types and lines.
+install(CODE "
+  set(LIBRARY \"${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:Calvorin_Gantrel>\")
+  set(OBJCOPY \"${CMAKE_OBJCOPY}\")
+  set(READELF \"${CMAKE_READELF}\")
+  set(WORK \"${PROJECT_BINARY_DIR}/debug-file\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/InstallDebugFile.cmake\")")
 # calvorin_gantrel_c.h and the family headers it includes.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/native/c_api/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

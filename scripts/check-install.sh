@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a new prefix and uses it as a host would: checks that
-# the prefix holds the shared library with its SONAME, the C headers, the
-# pkg-config file and the CMake package and nothing else, builds the example
+# the prefix holds the shared library with its SONAME, stripped, with its
+# debug file under lib/debug that gdb finds (a build with debug information),
+# the C headers, the pkg-config file and the CMake package and nothing else,
+# builds the example
 # of examples/ against it once through pkg-config and once through
 # find_package, and runs both on files of tests/data, reading what they wrote
 # with qpdf.
@@ -18,11 +20,16 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 version=$(sed -n 's/^project(CalvorinGantrel VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
 major=${version%%.*}
 headers=$(cd native/c_api/include && ls calvorin_gantrel_c*.h | sed 's#^#include/#')
+library=$prefix/lib/libCalvorin_Gantrel.so.$version
+build_id=$(readelf --notes "$library" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+[ -n "$build_id" ] || { echo "check-install: the library has no build ID" >&2; exit 1; }
+debug_file=lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 expected="$headers
 lib/cmake/CalvorinGantrel/CalvorinGantrelConfig.cmake
 lib/cmake/CalvorinGantrel/CalvorinGantrelConfigVersion.cmake
 lib/cmake/CalvorinGantrel/CalvorinGantrelTargets-relwithdebinfo.cmake
 lib/cmake/CalvorinGantrel/CalvorinGantrelTargets.cmake
+$debug_file
 lib/libCalvorin_Gantrel.so
 lib/libCalvorin_Gantrel.so.$major
 lib/libCalvorin_Gantrel.so.$version
@@ -33,11 +40,26 @@ if [ "$installed" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$installed") >&2 || true
   exit 1
 fi
-soname=$(readelf -d "$prefix/lib/libCalvorin_Gantrel.so.$version" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+soname=$(readelf -d "$library" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = "libCalvorin_Gantrel.so.$major" ] || { echo "check-install: SONAME '$soname'" >&2; exit 1; }
 [ "$(readlink "$prefix/lib/libCalvorin_Gantrel.so")" = "libCalvorin_Gantrel.so.$major" ] ||
   { echo "check-install: the unversioned link does not lead to the SONAME" >&2; exit 1; }
 echo "check-install: $(echo "$installed" | wc -l) files, SONAME $soname"
+
+# The library is stripped (unstripped it is over ten times the size), and
+# gdb reads the types and lines of its code from the debug file alone.
+size=$(stat -c %s "$library")
+limit=$((16 * 1024 * 1024))
+[ "$size" -le $limit ] || { echo "check-install: the library has $size bytes, over $limit" >&2; exit 1; }
+! readelf --section-headers "$library" | grep -q '\.debug_' ||
+  { echo "check-install: the library keeps debug sections" >&2; exit 1; }
+readelf --string-dump=.gnu_debuglink "$library" | grep -q "${build_id:2}\.debug" ||
+  { echo "check-install: the library's debug link does not name its debug file" >&2; exit 1; }
+gdb_answer=$(gdb -batch -nx -ex "set debug-file-directory $prefix/lib/debug" -ex "file $library" \
+  -ex 'info line Qlx_Initialize' -ex 'ptype struct TQlxPdf_Document' 2>&1)
+grep -q '^Line [0-9]* of ".*\.cpp"' <<<"$gdb_answer" && grep -q 'GetOutputDocument' <<<"$gdb_answer" ||
+  { echo "check-install: gdb finds no debug information for the library:" >&2; echo "$gdb_answer" >&2; exit 1; }
+echo "check-install: the library has $size bytes, gdb reads its debug file ($(stat -c %s "$prefix/$debug_file") bytes)"
 
 # The two ways the README gives a host.
 cc -std=c99 -Wall -Wextra -pedantic -Werror examples/encrypted_copy.c -o "$work/with-pkg-config" \

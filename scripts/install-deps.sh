@@ -16,6 +16,8 @@ packages=(
   default-jdk-headless
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # the install check: gdb reads the installed library's debug file
+  gdb
   # tests: the ASN.1 codec is checked against openssl asn1parse, cms and
   # x509 over the roots of ca-certificates and CMS made at test time, and a
   # certificate that python3-cryptography writes (tests/data/cvrnsig); TLS
