@@ -5,13 +5,20 @@
 # errors), then runs through CTest every test binary as a few shards with the
 # export check, the replays of the inputs the fuzz targets once failed on, and
 # the fuzz targets for a short while from their seed corpora. Then the
-# library as it ships: the release preset (g++) is built and its unit tests
-# run (the comparisons with outside tools, label oracle, stay with the
-# sanitizer build), and it is installed into a new prefix, against which the
+# library as it ships: the release preset (g++) is built and runs its unit
+# tests and the comparisons with outside tools (label oracle). These run in
+# the release build alone: they spend their time reading every document of
+# the tests and the manuals, several times faster in optimised code, while
+# the sanitizers keep the unit tests, the replays and the fuzz runs. The
+# release build is then installed into a new prefix, against which the
 # example host is built and run (scripts/check-install.sh). Ends with the
-# time each stage took.
+# time each stage took and the slowest CTest entries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache finds the objects of a build of the same sources in any folder:
+# paths under the source root are hashed relative to it, and the build
+# folder is not hashed.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 stages=()
 # Runs a stage and records its time, that of a failing stage too.
@@ -23,10 +30,20 @@ stage() {
   stages+=("$(printf '%-16s %4d s%s' "$name" $((SECONDS - start)) "$note")")
   return $status
 }
+# Each CTest run writes its entries' times into a JUnit file of its own.
+junit=()
+run_ctest() {
+  local file=$PWD/build/junit-$1.xml
+  shift
+  junit+=("$file")
+  rm -f "$file"
+  ctest "$@" --output-junit "$file"
+}
 summary() {
   local status=$?
   echo "== stage times =="
   printf '%s\n' "${stages[@]}"
+  [ ${#junit[@]} -eq 0 ] || python3 scripts/slowest-tests.py 10 "${junit[@]}" || true
   return $status
 }
 trap summary EXIT
@@ -38,16 +55,19 @@ format_check() {
 }
 
 jobs=$(nproc)
+# Seconds of fuzzing per core: the fuzz runs take about the same time on a
+# machine of any size.
+fuzz_budget=$((30 * jobs))
 replays='*FuzzRegression*'
 stage dependencies bash scripts/install-deps.sh
 stage format-check format_check
-stage configure cmake --preset ci
+stage configure cmake --preset ci -DCVRN_FUZZ_BUDGET=$fuzz_budget
 stage build cmake --build --preset ci
 # The replays run apart from the other tests so that their time shows.
-stage tests env GTEST_FILTER="-$replays" ctest --preset ci -j "$jobs" -LE fuzz
-stage fuzz-replays env GTEST_FILTER="$replays" ctest --preset ci -j "$jobs" -L gtest
-stage fuzz-runs ctest --preset ci -j "$jobs" -L fuzz
+GTEST_FILTER="-$replays" stage tests run_ctest tests --preset ci -j "$jobs" -LE 'fuzz|oracle'
+GTEST_FILTER="$replays" stage fuzz-replays run_ctest fuzz-replays --preset ci -j "$jobs" -L gtest
+stage fuzz-runs run_ctest fuzz-runs --preset ci -j "$jobs" -L fuzz
 stage release-config cmake --preset release
 stage release-build cmake --build --preset release
-stage release-tests ctest --preset release -j "$jobs" -LE oracle
+stage release-tests run_ctest release-tests --preset release -j "$jobs"
 stage install-check bash scripts/check-install.sh build/release

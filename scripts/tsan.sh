@@ -8,6 +8,8 @@
 # (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache finds the objects of a build of the same sources in any folder.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 cmake --preset tsan
 cmake --build --preset tsan --target radeze_tests zidive_tests c_api_tests c_api_frame c_api_documents c_api_copy jni_tests
