@@ -17,13 +17,21 @@ endfunction()
 # (the folder defaults to the library's name) and the sub-folders that mirror
 # the library's own; test helpers in tests/<folder> are found from any of
 # them. CTest runs it as
-# CVRN_TEST_SHARDS processes, each taking its share of the tests through
-# GoogleTest's sharding variables; with CVRN_TEST_DISCOVERY every test is
-# registered on its own instead (ctest -N lists them, ctest -R picks them).
+# CVRN_TEST_SHARDS processes (WEIGHT times as many for a binary that holds
+# several times the tests of the others, so that no shard holds up the
+# run), each taking its share of the tests through GoogleTest's sharding
+# variables; with CVRN_TEST_DISCOVERY every test is registered on its own
+# instead (ctest -N lists them, ctest -R picks them).
+# cvrn_library_tests(name [folder] [WEIGHT n])
 function(cvrn_library_tests name)
+  cmake_parse_arguments(ARG "" "WEIGHT" "" ${ARGN})
   set(folder ${name})
-  if(ARGC GREATER 1)
-    set(folder ${ARGV1})
+  if(ARG_UNPARSED_ARGUMENTS)
+    list(GET ARG_UNPARSED_ARGUMENTS 0 folder)
+  endif()
+  set(shards ${CVRN_TEST_SHARDS})
+  if(ARG_WEIGHT)
+    math(EXPR shards "${CVRN_TEST_SHARDS} * ${ARG_WEIGHT}")
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   if(NOT sources)
@@ -45,12 +53,12 @@ function(cvrn_library_tests name)
       DISCOVERY_TIMEOUT 60)
     return()
   endif()
-  math(EXPR last "${CVRN_TEST_SHARDS} - 1")
+  math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${name}.shard${index} COMMAND ${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}.shard${index} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${CVRN_TEST_SHARDS};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       LABELS gtest)
   endforeach()
 endfunction()

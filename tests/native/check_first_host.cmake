@@ -5,17 +5,21 @@
 # copied pages as it renders the input's and the new page as the same page
 # made by mutool create, the new page's text comes back from pdftotext, and
 # its font is an embedded subset. Inputs that need a password are skipped
-# (the host answers 77).
+# (the host answers 77). With SHARDS, only the share SHARD of the documents.
+include(${SCRIPTS}/check_support.cmake)
 include(${SCRIPTS}/document_files.cmake)
 # Its only page is a string, which no copy takes (the copy answers null
 # with code 4).
 list(REMOVE_ITEM files ${DATA}/fuzz/pdfcopy/page-without-dictionary.pdf)
+take_share(files)
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
 find_program(PDFFONTS pdffonts REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 file(MAKE_DIRECTORY ${OUT})
+# mutool's new page is rendered once per run, for every output.
+file(REMOVE ${OUT}/reference.npy)
 set(jpeg ${DATA}/dct/gradient.jpg)
 set(png ${OUT}/rgba.png)
 execute_process(COMMAND ${PYTHON} ${SCRIPTS}/make_rgba_png.py ${png} COMMAND_ERROR_IS_FATAL ANY)
@@ -63,7 +67,7 @@ foreach(input IN LISTS files)
   if(NOT result EQUAL 0)
     list(APPEND failures "${input}: the copied pages render otherwise (${share})")
   endif()
-  execute_process(COMMAND ${PYTHON} ${SCRIPTS}/compare_new_page.py ${output} ${jpeg} ${png}
+  execute_process(COMMAND ${PYTHON} ${SCRIPTS}/compare_new_page.py ${output} ${jpeg} ${png} ${OUT}/reference.npy
     OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     list(APPEND failures "${input}: the new page renders otherwise than mutool's (${share})")

@@ -4,7 +4,8 @@
 # pdfinfo -url, pdfdetach and qpdf read them; a manual page's links copied
 # onto the copy of that page; viewer settings read, copied and set, as
 # pikepdf reads them; the refusals of copies that cannot join a conformance.
-# PROGRAM, SCRIPTS, DATA, OUT.
+# PROGRAM, SCRIPTS, DATA, OUT; PART, SHARD and SHARDS as check_support.cmake
+# says.
 # Debian's interpreter, which has pikepdf.
 set(Python3_EXECUTABLE /usr/bin/python3)
 find_program(QPDF qpdf REQUIRED)
@@ -18,17 +19,23 @@ include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 
 # The manuals whole (their links may sit in object streams), and the files
 # of the tests that show a link.
-include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
-set(documents ${manuals})
-list(REMOVE_ITEM files ${manuals})
-append_files_holding(documents "/Link" ${files})
-set(number 0)
-foreach(document IN LISTS documents)
-  math(EXPR number "${number} + 1")
-  run_into(${OUT}/read-${number}.txt ${PROGRAM} read ${document})
-  run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${number}.txt)
-endforeach()
-message(STATUS "links of ${number} files read")
+if(documents_part)
+  include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
+  set(documents ${manuals})
+  list(REMOVE_ITEM files ${manuals})
+  append_files_holding(documents "/Link" ${files})
+  take_share(documents)
+  set(number 0)
+  foreach(document IN LISTS documents)
+    math(EXPR number "${number} + 1")
+    run_into(${OUT}/read-${number}.txt ${PROGRAM} read ${document})
+    run(${Python3_EXECUTABLE} ${script} read ${document} ${OUT}/read-${number}.txt)
+  endforeach()
+  message(STATUS "links of ${number} files read")
+endif()
+if(NOT checks_part)
+  return()
+endif()
 
 run(${Python3_EXECUTABLE} ${script} make ${OUT})
 run_into(${OUT}/read-links.txt ${PROGRAM} read ${OUT}/links.pdf)

@@ -4,7 +4,8 @@
 # turned pages with offset boxes, as qpdf and mutool read it; a manual's
 # outline copied item by item onto copies of its pages, with and without
 # named destinations and structure, after which page copies refuse outline
-# items; damaged outlines listing each item once. PROGRAM, SCRIPTS, DATA, OUT.
+# items; damaged outlines listing each item once. PROGRAM, SCRIPTS, DATA, OUT;
+# PART, SHARD and SHARDS as check_support.cmake says.
 # Debian's interpreter, which has pikepdf.
 set(Python3_EXECUTABLE /usr/bin/python3)
 find_program(QPDF qpdf REQUIRED)
@@ -17,15 +18,21 @@ file(MAKE_DIRECTORY ${OUT})
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 
-execute_process(COMMAND ${DPKG} -L texlive-latex-base-doc OUTPUT_VARIABLE manuals RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "texlive-latex-base-doc is not installed")
+if(documents_part)
+  execute_process(COMMAND ${DPKG} -L texlive-latex-base-doc OUTPUT_VARIABLE manuals RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "texlive-latex-base-doc is not installed")
+  endif()
+  string(REGEX MATCHALL "[^\n]+\\.pdf" documents "${manuals}")
+  file(GLOB_RECURSE data ${DATA}/*.pdf)
+  append_files_holding(documents "/Outlines" ${data})
+  take_share(documents)
+  compare_reads(${documents})
+  message(STATUS "${number} outlines read")
 endif()
-string(REGEX MATCHALL "[^\n]+\\.pdf" documents "${manuals}")
-file(GLOB_RECURSE data ${DATA}/*.pdf)
-append_files_holding(documents "/Outlines" ${data})
-compare_reads(${documents})
-message(STATUS "${number} outlines read")
+if(NOT checks_part)
+  return()
+endif()
 
 run(${Python3_EXECUTABLE} ${script} make ${OUT})
 run(${PROGRAM} build ${OUT}/pages.pdf ${OUT}/built.pdf)

@@ -4,14 +4,17 @@
 # the copy than in the source, pdfinfo's page count and boxes and
 # pdftotext's text of every page are the same (a source with widgets aside:
 # the copy's options remove them), and pdftoppm's renders of the pages
-# without their annotations match.
+# without their annotations match. With SHARDS, only the share SHARD of
+# the files.
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFINFO pdfinfo REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
 find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
 # Fuzz findings are no documents.
 list(FILTER files EXCLUDE REGEX "/fuzz/")
+take_share(files)
 file(MAKE_DIRECTORY ${OUT})
 
 # The boxes and rotation of every page, and the page count. A rotation that

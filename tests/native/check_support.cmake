@@ -85,3 +85,36 @@ function(compare_reads)
   endforeach()
   set(number ${count} PARENT_SCOPE)
 endfunction()
+
+# A step whose loop over the documents is long runs as entries that CTest
+# runs side by side (tests/CMakeLists.txt, cvrn_oracle_check): with PART
+# documents only that loop, over the share SHARD of SHARDS of the documents,
+# with PART checks only the other steps; without PART the step runs whole.
+set(documents_part TRUE)
+set(checks_part TRUE)
+if(PART STREQUAL "documents")
+  set(checks_part FALSE)
+elseif(PART STREQUAL "checks")
+  set(documents_part FALSE)
+elseif(DEFINED PART)
+  message(FATAL_ERROR "PART is documents or checks, not ${PART}")
+endif()
+
+# Keeps of the list named its share: every SHARDS-th item from the SHARD-th
+# (from 0), so that the manuals and the files of the tests mix in each
+# share. Without SHARDS the list stays whole.
+function(take_share list)
+  if(NOT DEFINED SHARDS)
+    return()
+  endif()
+  set(kept "")
+  set(index 0)
+  foreach(item IN LISTS ${list})
+    math(EXPR place "${index} % ${SHARDS}")
+    if(place EQUAL SHARD)
+      list(APPEND kept "${item}")
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${list} "${kept}" PARENT_SCOPE)
+endfunction()

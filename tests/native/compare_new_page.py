@@ -3,11 +3,14 @@ same images and the same placements, by `mutool create`, and compares
 pdftoppm's renders of the two at 72 dpi in grey: prints the share of pixels
 more than LEVELS grey levels apart, and exits 1 when it passes SHARE.
 
-usage: compare_new_page.py OUTPUT JPEG PNG
+usage: compare_new_page.py OUTPUT JPEG PNG [REFERENCE]
   OUTPUT is the host's file, whose last page is the new one; the font is the
   file fontconfig gives for DejaVu Sans, the family the host asks for. In a
   PDF/A-1 file, which has no soft masks, the PNG's alpha becomes a stencil
-  mask: the PNG's square is then left out, and must have such a mask."""
+  mask: the PNG's square is then left out, and must have such a mask.
+  REFERENCE, a .npy file, keeps mutool's page rendered: made when missing,
+  read when there, so that a check of many outputs renders it once."""
+import os
 import pathlib
 import subprocess
 import sys
@@ -58,18 +61,35 @@ def render(pdf, page, stem):
     return numpy.asarray(Image.open(stem + ".pgm"), dtype=numpy.int16)
 
 
-def main(output, jpeg, png):
+def reference_render(jpeg, png, folder):
+    """mutool's page with the host's text and images, rendered."""
     font = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans"], check=True, capture_output=True,
                           text=True).stdout
+    (folder / "page.txt").write_text(CONTENT.format(*LINES, font=font, jpeg=jpeg, png=png))
+    reference = str(folder / "reference.pdf")
+    subprocess.run(["mutool", "create", "-o", reference, str(folder / "page.txt")], check=True, capture_output=True)
+    return render(reference, 1, str(folder / "reference"))
+
+
+def kept_reference_render(jpeg, png, folder, kept):
+    """The reference render kept in the file kept, made first when missing
+    (written under another name and renamed, for checks that run at once)."""
+    if kept is None:
+        return reference_render(jpeg, png, folder)
+    kept = pathlib.Path(kept)
+    if not kept.exists():
+        made = kept.with_name(f"{kept.stem}-{os.getpid()}.npy")
+        numpy.save(made, reference_render(jpeg, png, folder))
+        os.replace(made, kept)
+    return numpy.load(kept)
+
+
+def main(output, jpeg, png, kept=None):
     pages = subprocess.run(["qpdf", "--show-npages", output], capture_output=True, text=True).stdout.strip()
     with tempfile.TemporaryDirectory() as work:
         folder = pathlib.Path(work)
-        (folder / "page.txt").write_text(CONTENT.format(*LINES, font=font, jpeg=jpeg, png=png))
-        reference = str(folder / "reference.pdf")
-        subprocess.run(["mutool", "create", "-o", reference, str(folder / "page.txt")], check=True,
-                       capture_output=True)
         a = render(output, int(pages), str(folder / "new"))
-        b = render(reference, 1, str(folder / "reference"))
+        b = kept_reference_render(jpeg, png, folder, kept)
     # A4's part points are one more row and column at the bottom and right.
     rows, columns = min(a.shape[0], b.shape[0]), min(a.shape[1], b.shape[1])
     a, b = a[:rows, :columns], b[:rows, :columns]
@@ -81,4 +101,4 @@ def main(output, jpeg, png):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:5]))
