@@ -112,7 +112,10 @@ bool QlxPdf_Document_SetViewerSettings(TQlxPdf_Document* document, TQlxPdfNav_Vi
 /* The outline (see "Navigation: the outline"); code 2 for an invalid
  * document. */
 TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* document);
-/* Not supported yet: code 2 for an invalid document, else 1. */
+/* A new map of the top level of the document's form fields (see "Field
+ * tree"); a document without a form, or whose form does not load, gives an
+ * empty map. A created document's tree is made at the first call. Code 2
+ * for an invalid document. */
 TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document);
 /* Not supported yet: code 2 for an invalid document, else 1. Once built, the
  * list is made at the first call on a document handle and handed out again
@@ -265,8 +268,7 @@ bool QlxPdf_PageList_AddRange(TQlxPdf_PageList* list, TQlxPdf_PageList* pages);
  * QlxPdf_PageList_AddRange or QlxPdf_PageList_Add. NULL options copy the
  * pages without their content. Codes: 2 invalid document, 3 invalid list,
  * 1 a list of a created document or a target opened for reading ("The
- * document is not writable."), 1 options asking for what cannot be copied
- * yet (see "Page copy options"), 3 for a target that cannot take what is
+ * document is not writable."), 3 for a target that cannot take what is
  * copied (a structure tree it builds, form fields or outline items it has),
  * 18 for conformance the target cannot take, 4 when the copy fails. */
 TQlxPdf_PageList* QlxPdf_PageList_Copy(TQlxPdf_Document* document, TQlxPdf_PageList* list,
@@ -287,7 +289,7 @@ TQlxPdf_Page* QlxPdf_Page_Create(TQlxPdf_Document* document, const TQlxGeomReal_
  * created, to be appended with QlxPdf_PageList_Add. NULL options copy the
  * page without its content. Code 3 for an invalid document or page, a page
  * of a created document, "The document is not writable.", and the refusals
- * of QlxPdf_PageList_Copy (with their codes 1 and 18); a failed copy gives
+ * of QlxPdf_PageList_Copy (with their codes 3 and 18); a failed copy gives
  * 18 "Cannot copy file attachment annotations without copying associated
  * files in PDF/A-3." or else 4. */
 TQlxPdf_Page* QlxPdf_Page_Copy(TQlxPdf_Document* document, TQlxPdf_Page* page,
@@ -318,7 +320,8 @@ TQlxPdfAnnots_AnnotationList* QlxPdf_Page_GetAnnotations(TQlxPdf_Page* page);
 /* A new list of the page's links (see "Navigation: links"); code 2 for an
  * invalid page. */
 TQlxPdfNav_LinkList* QlxPdf_Page_GetLinks(TQlxPdf_Page* page);
-/* Not supported yet: code 1 for a valid page. */
+/* A new list of the widgets among the page's annotations (see "Widgets"),
+ * counted anew at each call; code 2 for an invalid page. */
 TQlxPdfForms_WidgetList* QlxPdf_Page_GetWidgets(TQlxPdf_Page* page);
 
 #ifdef __cplusplus
