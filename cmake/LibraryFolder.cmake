@@ -21,7 +21,8 @@ endfunction()
 # several times the tests of the others, so that no shard holds up the
 # run), each taking its share of the tests through GoogleTest's sharding
 # variables; with CVRN_TEST_DISCOVERY every test is registered on its own
-# instead (ctest -N lists them, ctest -R picks them).
+# instead (ctest -N lists them, ctest -R picks them). With
+# CVRN_BUILD_UNIT_TESTS off the program is neither built nor registered.
 # cvrn_library_tests(name [folder] [WEIGHT n])
 function(cvrn_library_tests name)
   cmake_parse_arguments(ARG "" "WEIGHT" "" ${ARGN})
@@ -38,6 +39,11 @@ function(cvrn_library_tests name)
     return()
   endif()
   add_executable(${name}_tests ${sources})
+  # Left out, the program is still defined (for the settings the tests
+  # make on it) but neither built nor run.
+  if(NOT CVRN_BUILD_UNIT_TESTS)
+    set_target_properties(${name}_tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
   target_link_libraries(${name}_tests PRIVATE ${name}_internal GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
   cvrn_define_test_data_dir(${sources})
@@ -46,7 +52,9 @@ function(cvrn_library_tests name)
     target_compile_options(${name}_tests PRIVATE -Wno-self-assign-overloaded -Wno-self-move)
   endif()
 
-  if(CVRN_TEST_DISCOVERY)
+  if(NOT CVRN_BUILD_UNIT_TESTS)
+    return()
+  elseif(CVRN_TEST_DISCOVERY)
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60)

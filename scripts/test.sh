@@ -5,13 +5,14 @@
 # errors), then runs through CTest every test binary as a few shards with the
 # export check, the replays of the inputs the fuzz targets once failed on, and
 # the fuzz targets for a short while from their seed corpora. Then the
-# library as it ships: the release preset (g++) is built and runs its unit
-# tests and the comparisons with outside tools (label oracle). These run in
-# the release build alone: they spend their time reading every document of
-# the tests and the manuals, several times faster in optimised code, while
-# the sanitizers keep the unit tests, the replays and the fuzz runs. The
-# release build is then installed into a new prefix, against which the
-# example host is built and run (scripts/check-install.sh). Ends with the
+# library as it ships: the release preset (g++) is built without the
+# GoogleTest programs, which the sanitizer build runs, and runs the other
+# entries: the comparisons with outside tools (label oracle), which run in
+# the release build alone (they spend their time reading every document of
+# the tests and the manuals, several times faster in optimised code), the
+# export checks, the C hosts and the Java binding's tests. The release build
+# is then installed into a new prefix, against which the example host is
+# built and run (scripts/check-install.sh). Ends with the
 # time each stage took and the slowest CTest entries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,7 +68,7 @@ stage build cmake --build --preset ci
 GTEST_FILTER="-$replays" stage tests run_ctest tests --preset ci -j "$jobs" -LE 'fuzz|oracle'
 GTEST_FILTER="$replays" stage fuzz-replays run_ctest fuzz-replays --preset ci -j "$jobs" -L gtest
 stage fuzz-runs run_ctest fuzz-runs --preset ci -j "$jobs" -L fuzz
-stage release-config cmake --preset release
+stage release-config cmake --preset release -DCVRN_BUILD_UNIT_TESTS=OFF
 stage release-build cmake --build --preset release
 stage release-tests run_ctest release-tests --preset release -j "$jobs"
 stage install-check bash scripts/check-install.sh build/release
