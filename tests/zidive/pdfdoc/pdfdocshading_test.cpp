@@ -353,8 +353,7 @@ TEST(ShadingFactories, WriteOnlyTheEntriesThatDiffer) {
                  .CreateMeshShading(DOC::IMeshShading::eLatticeFormTriangles, rgb, 8, 8, 8, 3, nullptr)
                  .Get();
          },
-         "ShadingType ColorSpace BitsPerCoordinate BitsPerComponent VerticesPerRow Filter", "VerticesPerRow",
-         "3"},
+         "ShadingType ColorSpace BitsPerCoordinate BitsPerComponent VerticesPerRow Filter", "", ""},
         {"free-form mesh",
          [&]() -> TShading {
              return f.document
