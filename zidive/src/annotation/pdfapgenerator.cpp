@@ -38,6 +38,8 @@ constexpr double kLeadingFactor = 1.15;
 // serves (Latin-1, Latin-2, Cyrillic, Greek, Turkish, Hebrew): a text in one
 // of them is shown with the standard font's installed stand-in.
 constexpr unsigned kWesternCodePages = 0x3F;
+// The private use area of the basic plane.
+constexpr unsigned short kPrivateUseFirst = 0xE000, kPrivateUseLast = 0xF8FF;
 // "The font %font% must be embedded.", a warning.
 constexpr TPDFErrorCode kFontMustBeEmbedded = 0x00418704;
 
@@ -324,12 +326,17 @@ CFont* CAPGenerator::CreatorFont(const CStandardFont& standard, const unsigned s
     auto& creator = static_cast<CCreator&>(*m_pDoc);
     if (!IsStandardEncoding(standard)) return creator.CreateStandardFont(Units(standard.m_name), nullptr);
     unsigned mask = text != nullptr ? ~0u : 1u;
+    // A character of a script beyond the western code pages; private-use
+    // characters belong to none.
+    bool beyondWestern = false;
     for (int i = 0; i < length; ++i) {
         unsigned codePages = 0;
         if (!CodePagesOf(text[i], codePages)) {
             CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "No code page found for Unicode U+{:04X}.", text[i]);
             continue;
         }
+        const bool privateUse = text[i] >= kPrivateUseFirst && text[i] <= kPrivateUseLast;
+        beyondWestern = beyondWestern || ((codePages & kWesternCodePages) == 0 && !privateUse);
         mask &= codePages;
         if (mask == 0) {
             CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive,
@@ -351,7 +358,7 @@ CFont* CAPGenerator::CreatorFont(const CStandardFont& standard, const unsigned s
     if (found == nullptr) return nullptr;
     // Text beyond the western code pages needs the composite font in every
     // document: a simple font's WinAnsi codes would show it as bullets.
-    const bool composite = pdfa || (mask & kWesternCodePages) == 0;
+    const bool composite = pdfa || beyondWestern;
     return creator.CreateEmbeddedFont(found, composite ? "Identity-H" : "WinAnsiEncoding", true, pdfa);
 }
 
