@@ -11,14 +11,15 @@
 
 #include "content_support.h"
 #include "extractor_support.h"
+#include "pdfbuilder.h"
 #include "pdffile_double.h"
+#include "zidive/annotation/pdfannotation.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/image/pdfimage.h"
 
 namespace PDF {
 namespace {
 
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 constexpr TPDFErrorCode kFormContainsItself = 0x8041080E;
 constexpr TPDFErrorCode kFormTooDeep = 0x80410505;
 constexpr TPDFErrorCode kBudgetSpent = 0x80410510;
@@ -123,6 +124,18 @@ TEST(ContentExtractor, FormsAndColouredCellsArriveInPaintingOrder) {
     }
 }
 
+// A form another reader holds locked is no form that paints itself.
+TEST(ContentExtractor, AFormLockedElsewhereIsRead) {
+    CExtractedPage page("/X1 Do", Resources("/XObject<</X1 5 0 R>>"),
+                        {{5, Testing::Form(Text("inside", 0, 0))}});
+    ASSERT_TRUE(page.opened);
+    const CObjectPtr form = page.document.GetFile()->GetObject(5, 0);
+    ASSERT_TRUE(form->Lock());
+    EXPECT_EQ(page.Texts(), std::vector<std::string>{"inside"});
+    EXPECT_EQ(page.Count(kFormContainsItself), 0);
+    form->Unlock();
+}
+
 TEST(ContentExtractor, LevelsArePlacedByTheirMatricesAndLeaveTheStateAsItWas) {
     // The form's matrix moves its text; a pattern cell lies in the page's
     // default space, whatever the CTM when it is selected; the state after
@@ -201,21 +214,82 @@ TEST(ContentExtractor, RunsImagesAndPathsComeOneKindAtATime) {
     owned(all);
 }
 
-TEST(ContentExtractor, AnnotationsAreRefusedUntilTheyCanBeRead) {
-    CExtractedPage page(Text("page", 10, 10), Resources());
-    ASSERT_TRUE(page.opened);
-    CPage pdfPage = page.document.GetPage(1);
+// A page of annotations: a check box in state Yes whose appearance shows
+// "box", a text field of value Hello without appearance, a hidden widget
+// and a pop-up.
+std::string AnnotatedPage() {
+    Testing::CPdfBuilder builder;
+    builder.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    builder.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    builder.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Resources " + Resources() +
+                          "/Contents 4 0 R/Annots[5 0 R 7 0 R 8 0 R 9 0 R]>>");
+    builder.Stream(4, "", Text("page", 10, 80));
+    builder.Object(5,
+                   "<</Type/Annot/Subtype/Widget/FT/Btn/T(c)/Rect[20 20 40 40]/AS/Yes"
+                   "/AP<</N<</Yes 6 0 R>>>>>>");
+    builder.Object(6, Testing::Form(Text("box", 0, 0), "/BBox[0 0 10 10]/Resources" + Resources()));
+    builder.Object(7,
+                   "<</Type/Annot/Subtype/Widget/FT/Tx/T(t)/Rect[100 20 180 40]/V(Hello)"
+                   "/DA(/Helv 10 Tf 0 g)>>");
+    builder.Object(8,
+                   "<</Type/Annot/Subtype/Widget/FT/Tx/T(h)/F 2/Rect[100 50 180 70]/V(Hidden)"
+                   "/DA(/Helv 10 Tf 0 g)>>");
+    builder.Object(9, "<</Type/Annot/Subtype/Popup/Rect[0 0 50 50]>>");
+    builder.XRefTable("/Size 10/Root 1 0 R");
+    return builder.Text();
+}
+
+TEST(ContentExtractor, AnnotationsFollowThePageContentPlacedByTheirRectangles) {
+    for (const bool ignoreOptionalContent : {false, true}) {
+        SCOPED_TRACE(ignoreOptionalContent);
+        Testing::CRecordingHandler handler;
+        CDocument document(&handler);
+        ASSERT_TRUE(document.Open(Testing::Memory(AnnotatedPage()), CTextString(), false));
+        CPage page = document.GetPage(1);
+        CRect box;
+        page.GetCropBox(box);
+        CContentExtractor extractor(&document, page.GetContent().Get(), box, 0);
+        CExtractorContext context(&document, page.GetResources(), page);
+        extractor.m_pContext = &context;
+        extractor.m_bIgnoreOptionalContent = ignoreOptionalContent;
+        EXPECT_TRUE(extractor.SetExtractAnnotations(true));
+        extractor.Reset(true);
+        std::vector<std::string> texts;
+        std::vector<double> lefts;
+        while (CText* run = extractor.GetNextText(false)) {
+            if (run->m_nLength == 0) continue;
+            texts.push_back(Testing::RunText(*run));
+            lefts.push_back(run->Map(0, 0).x);
+        }
+        // The box's content, scaled onto its rectangle, then its state; the
+        // field's value drawn into an appearance made for it.
+        std::vector<std::string> expected = {"page", "box", "Yes", "Hello"};
+        if (!ignoreOptionalContent) expected.push_back("Hidden");
+        EXPECT_EQ(texts, expected);
+        ASSERT_GE(lefts.size(), 4u);
+        EXPECT_NEAR(lefts[1], 20, 1e-9);
+        EXPECT_NEAR(lefts[2], 20, 1e-9);
+        EXPECT_GE(lefts[3], 100);
+        EXPECT_LT(lefts[3], 180);
+        extractor.m_pContext = nullptr;
+    }
+}
+
+TEST(ContentExtractor, WithoutAnnotationsThePageContentEndsAtOnce) {
+    Testing::CRecordingHandler handler;
+    CDocument document(&handler);
+    ASSERT_TRUE(document.Open(Testing::Memory(AnnotatedPage()), CTextString(), false));
+    CPage pdfPage = document.GetPage(1);
     CRect box;
     pdfPage.GetCropBox(box);
-    CContentExtractor extractor(&page.document, pdfPage.GetContent().Get(), box, 0);
-    CExtractorContext context(&page.document, pdfPage.GetResources(), pdfPage);
+    CContentExtractor extractor(&document, pdfPage.GetContent().Get(), box, 0);
+    CExtractorContext context(&document, pdfPage.GetResources(), pdfPage);
     extractor.m_pContext = &context;
     EXPECT_TRUE(extractor.SetExtractAnnotations(false));
-    EXPECT_FALSE(extractor.SetExtractAnnotations(true));
-    EXPECT_EQ(page.Count(kNotImplemented), 1);
     extractor.Reset(true);
     ASSERT_NE(extractor.GetNextText(false), nullptr);
     EXPECT_EQ(extractor.GetNextElement(), CContentParserEx::kEndOfContent);
+    EXPECT_EQ(pdfPage.GetAnnot(1)->GetAppearance(eAnnotAPNormal, nullptr), nullptr);
     extractor.m_pContext = nullptr;
 }
 

@@ -106,6 +106,34 @@ TEST(ExtractorPeer, RunsThroughFormsAndPatternsArePaintedAsMutoolPaintsThem) {
     }
 }
 
+// Text that lies in a text field's and a free text's appearances comes out
+// after the page's own, word for word as mutool's structured text reads it
+// (tests/data/annotation/annotated_text.py); the link without appearance
+// adds none.
+TEST(ExtractorPeer, AnnotationTextComesOutAsMutoolsStructuredText) {
+    if (!Testing::HasPython("pikepdf") || !Testing::Succeeds("command -v mutool >/dev/null"))
+        GTEST_SKIP() << "needs python3-pikepdf and mupdf-tools";
+    const fs::path script = kData / "annotation" / "annotated_text.py";
+    const fs::path file = fs::temp_directory_path() / ("cvrn-annotated-" + std::to_string(getpid()) + ".pdf");
+    ASSERT_TRUE(
+        Testing::Succeeds(std::string(Testing::kPython) + " " + Quote(script) + " make " + Quote(file)));
+    std::istringstream listed(
+        Testing::Output(std::string(Testing::kPython) + " " + Quote(script) + " stext " + Quote(file)));
+    std::multiset<std::string> theirs{std::istream_iterator<std::string>(listed), {}};
+    COpenedFile opened(file);
+    ASSERT_TRUE(opened.opened);
+    std::vector<std::string> ours;
+    for (const std::string& text :
+         Testing::RunTexts(Testing::ExtractAll(opened.document, opened.document.GetPage(1)))) {
+        std::istringstream words(text);
+        ours.insert(ours.end(), std::istream_iterator<std::string>(words), {});
+    }
+    EXPECT_EQ(std::multiset<std::string>(ours.begin(), ours.end()), theirs);
+    // In painting order: the page, then the annotations in Annots order.
+    EXPECT_EQ(ours, (std::vector<std::string>{"Page", "words", "Field", "value", "Free", "text", "words"}));
+    fs::remove(file);
+}
+
 TEST(ExtractorPeer, PageLabelsAgreeWithPikepdf) {
     if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is needed";
     for (const char* name : {"labels.pdf", "latex-labels.pdf"}) {

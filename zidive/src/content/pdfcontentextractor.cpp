@@ -1,12 +1,15 @@
 #include "content/pdfcontentextractor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
 #include "zidive/color/pdfcolorspace.h"
+#include "zidive/document/pdfpagecompanion.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/image/pdfimage.h"
 
@@ -14,9 +17,10 @@ namespace PDF {
 
 namespace {
 
-constexpr TPDFErrorCode kNotImplemented = 0x80300050;
 constexpr TPDFErrorCode kFormContainsItself = 0x8041080E;
 constexpr TPDFErrorCode kFormTooDeep = 0x80410505;
+// Units of an appearance state's name as text: names hold at most 127 bytes.
+constexpr std::size_t kMaxNameUnits = 256;
 
 bool IsPatternSpace(const CColorSpace* space) {
     const char* name = space != nullptr ? space->GetName() : nullptr;
@@ -33,14 +37,8 @@ CContentExtractor::~CContentExtractor() {
 }
 
 bool CContentExtractor::SetExtractAnnotations(bool extract) {
-    if (!extract) {
-        m_bExtractAnnotations = false;
-        return true;
-    }
-    auto* error = new ZAZ::CError(kNotImplemented);
-    error->GetProperties().Add("feature", "annotation extraction");
-    ZAZ::IErrorContext::ReportError(this, error);
-    return false;
+    m_bExtractAnnotations = extract;
+    return true;
 }
 
 void CContentExtractor::LeaveAll() {
@@ -55,6 +53,8 @@ void CContentExtractor::Reset(bool pageSetUp) {
     LeaveAll();
     m_gsStack.ShrinkSize(0, true);
     m_gs.Clear();
+    m_iAnnot = 0;
+    m_annotationText.clear();
     CContentParserEx::Reset(pageSetUp);
     m_baseCTM = m_gs.m_ctm;
 }
@@ -68,11 +68,17 @@ int CContentExtractor::GetNextElement() {
             Push();
             return token;
         }
-        if ((token != kEndOfContent && token != kStopped) || m_stack.empty()) return token;
+        if (token != kEndOfContent && token != kStopped) return token;
+        if (m_stack.empty()) {
+            // The page's content ended: its annotations follow.
+            if (token == kStopped || !m_bExtractAnnotations || !ReadNextAnnotation()) return token;
+            continue;
+        }
         // The level's content ended: back to the state before it was
         // prepared.
         Pop();
         if (m_gsStack.size() > 0) CContentParserEx::OnRestore();
+        if (m_stack.empty()) QueueAnnotationText();
     }
 }
 
@@ -119,7 +125,7 @@ int CContentExtractor::GetNextObject() {
 
 bool CContentExtractor::Admit(const CObjectPtr& object, const char* name) {
     if (m_next.content != nullptr) return false;
-    if (object->IsLocked()) {
+    if (IsOnStack(object)) {
         ReportName(kFormContainsItself, name);
         return false;
     }
@@ -128,6 +134,14 @@ bool CContentExtractor::Admit(const CObjectPtr& object, const char* name) {
         return false;
     }
     return Charge(kFormInvocationCost);
+}
+
+// The levels of this extractor, not a lock that another reader may hold,
+// tell a form that paints itself.
+bool CContentExtractor::IsOnStack(const CObjectPtr& object) const {
+    if (m_pForm.Get() == object.Get()) return true;
+    return std::any_of(m_stack.begin(), m_stack.end(),
+                       [&object](const TLevel& level) { return level.form.Get() == object.Get(); });
 }
 
 void CContentExtractor::Prepare(const CObjectPtr& object, const CByteStreamPtr& content) {
@@ -190,6 +204,119 @@ void CContentExtractor::OnFillColor(const CColor& color, const char* pattern) {
     CContentParserEx::OnFillColor(color, pattern);
     if (IsPatternSpace(m_gs.m_pFillColorSpace) && m_gs.m_pFillPattern != nullptr)
         OnPattern(m_gs.m_pFillPattern);
+}
+
+// Annotations -----------------------------------------------------------------
+
+bool CContentExtractor::ReadNextAnnotation() {
+    const auto* context = dynamic_cast<const CExtractorContext*>(m_pContext);
+    if (context == nullptr) return false;
+    const CPage& page = context->m_page;
+    for (const int count = page.GetAnnotCount(); m_iAnnot < count;) {
+        // Held while it is read: generating its appearance may change the list.
+        const ZAZ::CObjectPtr<CAnnotation> annotation(page.GetAnnot(m_iAnnot++));
+        if (annotation == nullptr) continue;
+        if (m_bIgnoreOptionalContent && !annotation->IsVisible(false)) continue;
+        ReadAnnotation(*annotation);
+        return true;
+    }
+    return false;
+}
+
+void CContentExtractor::ReadAnnotation(CAnnotation& annotation) {
+    const char* state = annotation.GetAppearanceState();
+    CObjectPtr appearance = annotation.GetAppearance(eAnnotAPNormal, state);
+    const CObjectPtr catalog = m_pDocument != nullptr ? m_pDocument->GetCatalog() : CObjectPtr();
+    const CObjectPtr needAppearances = Entry(Entry(catalog, "AcroForm"), "NeedAppearances");
+    const bool stale =
+        annotation.IsWidget() && static_cast<CWidgetAnnotation&>(annotation).IsVariableText() &&
+        needAppearances != nullptr && needAppearances->IsBoolean() && needAppearances->GetBooleanValue();
+    if ((appearance == nullptr || stale) && MayGenerateAppearance(annotation) &&
+        annotation.CreateAppearance(eAnnotAPNormal, state, true))
+        appearance = annotation.GetAppearance(eAnnotAPNormal, state);
+    const bool stream = appearance != nullptr && appearance->IsStream();
+    m_annotationRect = annotation.GetRect();
+    m_annotationText.clear();
+    if (state != nullptr && *state != 0) {
+        unsigned short name[kMaxNameUnits] = {0};
+        CName::Name2UTF16(name, kMaxNameUnits, state);
+        m_annotationText = reinterpret_cast<const char16_t*>(name);
+    } else if (annotation.IsWidget() && !stream) {
+        const CObjectPtr value = static_cast<CWidgetAnnotation&>(annotation).GetInheritedAttr("V", nullptr);
+        if (value != nullptr && value->IsString()) {
+            CTextString text;
+            text = value->GetStringValue();
+            if (const unsigned short* units = text; units != nullptr)
+                m_annotationText = reinterpret_cast<const char16_t*>(units);
+        }
+    }
+    if (stream) EnterAppearance(annotation, appearance);
+    // Read in place, the appearance queues the text when it ends.
+    if (m_stack.empty()) QueueAnnotationText();
+}
+
+// Only where what is extracted may show in it: paths in every drawn kind,
+// text in free texts, stamps and widgets.
+bool CContentExtractor::MayGenerateAppearance(const CAnnotation& annotation) const {
+    switch (annotation.GetType()) {
+        case CAnnotation::eFreeText:
+        case CAnnotation::eStamp:
+        case CAnnotation::eWidget:
+            return m_bExtractPaths || m_bExtractText;
+        case CAnnotation::ePopup:
+            return false;
+        case CAnnotation::eGeneric:
+        case CAnnotation::eFileAttachment:
+        case CAnnotation::eSound:
+        case CAnnotation::eMovie:
+            return true;
+        default:
+            return annotation.GetType() > CAnnotation::eWidget || m_bExtractPaths;
+    }
+}
+
+// Placed as viewers place an appearance: its box, turned by its Matrix,
+// scaled and moved onto the rectangle, in the page's default space.
+void CContentExtractor::EnterAppearance(const CAnnotation& annotation, const CObjectPtr& appearance) {
+    const CByteStreamPtr content = appearance->GetDecodedStream();
+    if (content == nullptr || !content->IsValid() || !Admit(appearance, "AP")) return;
+    const CRect rect = annotation.GetRect();
+    const double width = rect.right - rect.left, height = rect.top - rect.bottom;
+    CRect box(0, 0, width, height);
+    if (const CObjectPtr bbox = Entry(appearance, "BBox"); IsArray(bbox) && bbox->GetSize() == 4) box = bbox;
+    CTransformMatrix matrix;
+    if (const CObjectPtr entry = Entry(appearance, "Matrix"); IsArray(entry) && entry->GetSize() == 6)
+        matrix = entry;
+    ZAZ::CRect turned(box.left, box.bottom, box.right, box.top);
+    matrix.ZAZ::CTransformMatrix::Transform(turned);
+    const double turnedWidth = turned.right - turned.left, turnedHeight = turned.top - turned.bottom;
+    const double sx = turnedWidth > 0 ? width / turnedWidth : 0,
+                 sy = turnedHeight > 0 ? height / turnedHeight : 0;
+    CTransformMatrix placed(sx, 0, 0, sy, rect.left - turned.left * sx, rect.bottom - turned.bottom * sy);
+    placed.LeftMultiply(matrix);
+    CContentParserEx::OnSave();
+    m_gs.Clear();
+    m_gs.m_ctm = m_baseCTM;
+    OnCTM(placed);
+    Prepare(appearance, content);
+    Push();
+}
+
+// A run of no font and no metrics, which only carries the text.
+void CContentExtractor::QueueAnnotationText() {
+    const std::u16string text = std::exchange(m_annotationText, std::u16string());
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), CText::kMaxGlyphs));
+    if (length == 0) return;
+    auto run = std::make_unique<CText>(nullptr);
+    if (!run->Alloc(length)) return;
+    std::copy_n(text.data(), length, run->m_pText.get());
+    run->m_pText[length] = 0;
+    run->m_ctm = m_baseCTM;
+    run->m_textMatrix = CTransformMatrix(1, 0, 0, 1, m_annotationRect.left, m_annotationRect.bottom);
+    CContentFifo::CFifoEntry* entry = m_fifo.ShiftIn();
+    entry->m_gs = m_gs;
+    entry->m_gs.m_pFont = m_pDocument != nullptr ? m_pDocument->GetDefaultFont() : nullptr;
+    entry->m_pText = run.release();
 }
 
 void CContentExtractor::Push() {

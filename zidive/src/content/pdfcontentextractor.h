@@ -11,14 +11,22 @@
 // once; levels go no deeper than the content parser's form nesting cap, and
 // every operator and every level entered counts against the page's operator
 // budget, so neither a long chain nor a chain that paints each child twice
-// runs away. Nothing read here changes the document.
+// runs away.
 //
-// Annotations are not read yet: asking for them is refused.
+// With annotation extraction on, the page's annotations follow its content,
+// each placed by its rectangle as viewers place it: its normal appearance
+// (for its appearance state) read in place, then its state's name or, for a
+// widget without appearance stream, its field's value as a run of text at
+// the rectangle's lower-left corner. An annotation without appearance, or a
+// variable-text widget of a form that needs appearances, gets one generated
+// first where the kinds asked for may show in it: that, and nothing else
+// read here, changes the document.
 //
 // An extractor belongs to one thread, like its document.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/pdfcontentparserex.h"
@@ -36,9 +44,7 @@ public:
     CContentExtractor(const CContentExtractor&) = delete;
     CContentExtractor& operator=(const CContentExtractor&) = delete;
 
-    // False is always taken. True is refused, reporting 0x80300050
-    // ("annotation extraction") to the parser's error context, and gives
-    // false: the annotations' appearances and values are not read yet.
+    // Whether the page's annotations are read after its content; true.
     bool SetExtractAnnotations(bool extract);
 
     // Leaves every entered level, drops every saved graphics state, clears
@@ -99,6 +105,16 @@ private:
     // next level after the caller's save; false, with nothing prepared, when
     // it is painting itself, too deep, over budget or unreadable.
     bool Admit(const CObjectPtr& object, const char* name);
+    // Whether object is read at the current level or one enclosing it.
+    bool IsOnStack(const CObjectPtr& object) const;
+    // Enters the next annotation of the page, or queues its text; false
+    // when none is left.
+    bool ReadNextAnnotation();
+    void ReadAnnotation(CAnnotation& annotation);
+    bool MayGenerateAppearance(const CAnnotation& annotation) const;
+    void EnterAppearance(const CAnnotation& annotation, const CObjectPtr& appearance);
+    // Queues the text of the annotation read last, once its appearance is.
+    void QueueAnnotationText();
     void Prepare(const CObjectPtr& object, const CByteStreamPtr& content);
     void OnPattern(const CObjectPtr& pattern);
     void Push();
@@ -114,7 +130,12 @@ private:
     // The default space of the current level: a pattern's matrix maps into
     // it.
     CTransformMatrix m_baseCTM;
-    bool m_bExtractAnnotations = false;
+    bool m_bExtractAnnotations = true;
+    // The page's annotation to read next, and the text and rectangle of the
+    // one read last, queued after its appearance.
+    int m_iAnnot = 0;
+    std::u16string m_annotationText;
+    CRect m_annotationRect;
 };
 
 }  // namespace PDF
