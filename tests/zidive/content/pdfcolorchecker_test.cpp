@@ -184,6 +184,20 @@ TEST(ColorChecker, FormsAreParsedAsPartOfThePageAndHiddenContentCounts) {
     EXPECT_FALSE(self.HasColor(2));
 }
 
+// A restore without a save is reported once per content, not once per Q:
+// a stream of a hundred thousand of them costs one report, where it cost a
+// report (an error object and its delivery) each.
+TEST(ColorChecker, RestoresWithoutSaveAreReportedOnce) {
+    constexpr TPDFErrorCode kStackUnderflow = 0x80410321;
+    std::string restores;
+    for (int i = 0; i < 100'000; ++i) restores += "Q ";
+    CCheckedFile file(PageFile(restores + "0.5 g 0 0 1 1 re f", "<<>>"));
+    ASSERT_TRUE(file.opened);
+    EXPECT_FALSE(file.HasColor());
+    EXPECT_EQ(file.Count(kStackUnderflow), 1);
+    EXPECT_EQ(file.handler.m_codes.size(), 1u);
+}
+
 // Forms 10 on, each painting the next twice; the last paints last.
 std::map<int, std::string> DoublingForms(int count, const std::string& last) {
     std::map<int, std::string> forms;

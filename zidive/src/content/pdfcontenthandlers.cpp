@@ -76,7 +76,7 @@ void CContentParser::OnRestore() {
         return;
     }
     if (m_gsStack.size() == 0) {
-        Report(kStackUnderflow);
+        if (m_nUnderflows++ == 0) Report(kStackUnderflow);
         return;
     }
     const std::int32_t textObject = m_gs.m_iTextObject;

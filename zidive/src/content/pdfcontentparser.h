@@ -249,6 +249,9 @@ private:
     const CObject* m_pReadForm = nullptr;
     // Saves refused over kMaxSavedStates, whose restores pop nothing.
     int m_nRefusedSaves = 0;
+    // Restores met without a save: the first is reported, as a stream of
+    // millions of them would otherwise cost a report each.
+    long long m_nUnderflows = 0;
     // BDCs refused over kMaxMarkedContentDepth, whose EMCs pop nothing.
     int m_nRefusedMarkedContents = 0;
     // Fonts of ExtGState dictionaries, kept apart from the page's resources.
