@@ -144,7 +144,9 @@ TEST(CodecTIFFTest, OnlyAlphaExtraSamplesBecomeTheSoftMask) {
         EXPECT_EQ(Content(opened.codec->GetSamples()), "\x10\x20\x30\x40\x50\x60"s) << c.kind;
         ZAZ::IBasicStream<unsigned char>* mask = opened.codec->GetSMask();
         ASSERT_EQ(mask != nullptr, c.mask) << c.kind;
-        if (c.mask) EXPECT_EQ(Content(mask), "\x01\x02"s) << c.kind;
+        if (c.mask) {
+            EXPECT_EQ(Content(mask), "\x01\x02"s) << c.kind;
+        }
     }
 }
 
