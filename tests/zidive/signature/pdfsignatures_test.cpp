@@ -49,8 +49,22 @@ CSignedSignatureField* Signed(Testing::TFields& fields, int index = 0) {
     return dynamic_cast<CSignedSignatureField*>(fields[index]);
 }
 
-// The walk lists every field of type Sig once per way it is reached, ends at
-// cycles of dictionaries and of arrays, and names fields from the root down.
+// Twenty levels of nodes whose /Kids name the next level twice, the last a
+// signature field: 2^20 ways lead to one field. Bodies from object 3 on.
+std::vector<std::string> SharedKids() {
+    constexpr int kLevels = 20;
+    std::vector<std::string> bodies;
+    for (int n = 3; n < 3 + kLevels; ++n) {
+        const std::string next = std::to_string(n + 1) + " 0 R";
+        bodies.push_back("<< /Kids [" + next + " " + next + "] >>");
+    }
+    bodies.push_back("<< /FT /Sig /T (S) >>");
+    return bodies;
+}
+
+// The walk lists every field of type Sig once however many ways reach it,
+// ends at cycles of dictionaries and of arrays, and names fields from the
+// root down.
 TEST(SignatureFields, WalkFindsAndNamesFields) {
     struct Case {
         const char* what;
@@ -86,8 +100,9 @@ TEST(SignatureFields, WalkFindsAndNamesFields) {
         {"reached twice without a cycle",
          {sig, "<< /T (P) /Kids [3 0 R] >>"},
          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [3 0 R 4 0 R] >> >>",
-         {"S", "S"},
+         {"S"},
          0},
+        {"kids shared level by level", SharedKids(), "", {"S"}, 0},
         {"FT is not inherited",
          {"<< /FT /Sig /T (P) /Kids [4 0 R] >>", "<< /T (K) /Parent 3 0 R >>"},
          "",

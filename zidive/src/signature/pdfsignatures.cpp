@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "cvrnsig/sigcms.h"
@@ -158,38 +159,49 @@ private:
 
 // ------------------------------------------------------------ the field walk
 
-void AddFields(TSignatureFields& list, const CObjectPtr& node, CDocument* document, int depth);
+// One walk of the field tree: the list it fills and the numbered objects it
+// has entered, so that kids shared by several parents (a /Kids graph that is
+// no tree) are walked once and not once per path.
+struct TFieldWalk {
+    TSignatureFields& list;
+    CDocument* document;
+    std::unordered_set<int> seen;
+};
+
+void AddFields(TFieldWalk& walk, const CObjectPtr& node, int depth);
 
 // Walks one node that is not yet being walked: its own field, then its kids.
-void AddNode(TSignatureFields& list, const CObjectPtr& node, CDocument* document, int depth) {
+void AddNode(TFieldWalk& walk, const CObjectPtr& node, int depth) {
     if (node->IsArray()) {
         const CObjectLockGuard visiting(node, false);
         const int size = node->GetSize();
-        for (int i = 0; i < size; ++i) AddFields(list, At(node, i), document, depth + 1);
+        for (int i = 0; i < size; ++i) AddFields(walk, At(node, i), depth + 1);
         return;
     }
     if (!node->IsDictionary()) return;
     // /FT is the dictionary's own: a field typed only by its parent is found
     // through the parent.
-    if (NameIs(Entry(node, "FT"), "Sig")) list.Add(CSignatureField::Create(document, node).Get());
+    if (NameIs(Entry(node, "FT"), "Sig")) walk.list.Add(CSignatureField::Create(walk.document, node).Get());
     const CObjectPtr kids = Entry(node, "Kids");
     if (kids == nullptr) return;
     const CObjectLockGuard visiting(node, false);
-    AddFields(list, kids, document, depth + 1);
+    AddFields(walk, kids, depth + 1);
 }
 
-void AddFields(TSignatureFields& list, const CObjectPtr& node, CDocument* document, int depth) {
+void AddFields(TFieldWalk& walk, const CObjectPtr& node, int depth) {
     if (node == nullptr) return;
     if (IsLocked(node)) {
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Cyclic reference detected in form field hierarchy.");
         return;
     }
+    const int number = node->GetObjNumber();
+    if (number != 0 && !walk.seen.insert(number).second) return;
     if (depth > kMaxWalkDepth) {
         CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Form field hierarchy deeper than {:d} levels.",
                       kMaxFieldDepth);
         return;
     }
-    AddNode(list, node, document, depth);
+    AddNode(walk, node, depth);
 }
 
 // What the list is ordered by: signed fields by the start of their value,
@@ -245,7 +257,8 @@ TSignatureFields CSignatureField::LoadSignatures(CDocument* document) {
     if (document == nullptr) return list;
     const CObjectPtr fields = Entry(Entry(document->GetCatalog(), "AcroForm"), "Fields");
     if (fields == nullptr || !fields->IsArray()) return list;
-    AddFields(list, fields, document, 0);
+    TFieldWalk walk{list, document, {}};
+    AddFields(walk, fields, 0);
     SortFields(list);
     ZAZ::CDate date;
     for (int i = list.size() - 1; i >= 0; --i)
