@@ -11,6 +11,8 @@ tests (run at test time; needs python3 and openssl):
                    the first, by a second signer
     fields.pdf     an unsigned field, an invisible signature and a visible one
     wrapped.pdf    a signature whose /Contents digits are wrapped in lines
+    encrypted.pdf  plain.pdf encrypted by qpdf (AES-128, empty user
+                   password) before it is signed
     many.pdf       with --many COUNT, only this: COUNT signatures, each in an
                    update of its own, for the benchmark
 
@@ -211,6 +213,43 @@ def fields_file(folder, manifest):
     save(folder, "fields.pdf", pdf)
 
 
+class Bytes:
+    """A file's bytes, for sign()."""
+
+    def __init__(self, data):
+        self.data = data
+
+
+def encrypted_file(folder, manifest):
+    """plain.pdf's form encrypted by qpdf (AES-128, empty user password),
+    then signed: ISO 32000 leaves the signature's /Contents unencrypted."""
+    pdf = Writer()
+    pdf.obj(1, catalog([4]))
+    pdf.obj(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.obj(3, PAGE % b"4 0 R")
+    pdf.obj(4, widget(b"Sig1", 5, b"20 20 120 60"))
+    # qpdf writes the zeros of the usual slot as "0": numbers this wide keep
+    # room for the patched range.
+    pdf.obj(5, signature_dict({}).replace(RANGE_SLOT, b"[0 1000000000 1000000000 1000000000]"))
+    pdf.end_revision()
+    clear = os.path.join(folder, "clear.pdf")
+    save(folder, "clear.pdf", pdf)
+    out = os.path.join(folder, "encrypted.pdf")
+    run("qpdf", "--object-streams=disable", "--static-id", "--encrypt", "", "owner", "128", "--use-aes=y",
+        "--", clear, out)
+    os.remove(clear)
+    with open(out, "rb") as f:
+        data = bytearray(f.read())
+    slot = data.index(b"/ByteRange [") + len(b"/ByteRange ")
+    end = data.index(b"]", slot) + 1
+    assert end - slot >= len(RANGE_SLOT)
+    data[slot:end] = RANGE_SLOT + b" " * (end - slot - len(RANGE_SLOT))
+    signed = Bytes(data)
+    sign(signed, folder, {}, slot)
+    save(folder, "encrypted.pdf", signed)
+    manifest.append(b"encrypted.pdf Sig1 approval 0")
+
+
 def save(folder, name, pdf):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(pdf.data)
@@ -235,6 +274,7 @@ def main():
     single(folder, "wrapped.pdf", {"wrapped": True}, manifest, b"approval")
     incremental(folder, "two.pdf", 2, manifest)
     fields_file(folder, manifest)
+    encrypted_file(folder, manifest)
     with open(os.path.join(folder, "MANIFEST"), "wb") as f:
         f.write(b"\n".join(manifest) + b"\n")
 

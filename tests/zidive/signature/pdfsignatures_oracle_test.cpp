@@ -16,6 +16,7 @@
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
 #include "signature_support.h"
+#include "stream_support.h"
 #include "tool_support.h"
 #include "zidive/signature/pdfsignatures.h"
 
@@ -224,9 +225,35 @@ TEST_F(SignatureOracle, GeneratedSetReadsAsPeersReadIt) {
         if (kinds.count(file) == 0) order.push_back(file);
         kinds[file].push_back(kind + " " + permissions);
     }
-    ASSERT_EQ(order.size(), 10u);
+    ASSERT_EQ(order.size(), 11u);
     // The manifest lists fields.pdf's unsigned field last, in our order.
     for (const std::string& file : order) Compare(s_folder / file, kinds[file]);
+}
+
+// An update of the encrypted signed file that writes its signature
+// dictionary again keeps the value as it was signed, unencrypted: pdfsig
+// still finds the signature valid, and the file still reads as signed.
+TEST_F(SignatureOracle, AnUpdateOfAnEncryptedFileKeepsItsSignature) {
+    const std::vector<unsigned char> original = Testing::LoadFile(s_folder / "encrypted.pdf");
+    ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory = new ZAZ::CMemoryStream();
+    memory->Write(original.data(), static_cast<unsigned long>(original.size()));
+    memory->Reset();
+    {
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ASSERT_TRUE(document.Open(memory.Get(), CTextString(), true));
+        const CObjectPtr signature = document.GetFile()->GetObject(5, 0);
+        ASSERT_NE(signature, nullptr);
+        signature->AddEntry("Reason", CObjectPtr(new CStringObject(CString("Updated"))));
+        ASSERT_TRUE(document.GetFile()->StoreObject(signature, true));
+        ASSERT_TRUE(document.Close());
+    }
+    const fs::path updated = s_folder / "updated.pdf";
+    memory->Reset();
+    std::ofstream(updated, std::ios::binary) << Testing::ReadAll(memory.Get());
+    ASSERT_GT(fs::file_size(updated), original.size());
+    EXPECT_NE(Testing::Output("pdfsig -nocert '" + updated.string() + "' 2>&1").find("Signature is Valid."),
+              std::string::npos);
+    Compare(updated, {"approval 0"});
 }
 
 // Neither signed file of the test data has an interactive form: pdfsig finds

@@ -322,6 +322,17 @@ void CGenerator::Write(const char* text) {
 
 // ------------------------------------------------------------------- values
 
+namespace {
+
+// The /Contents string of a signature dictionary, which an encrypted file
+// keeps unencrypted, as it was read.
+bool IsSignatureValue(const CObjectPtr& dictionary, const char* key, const CObjectPtr& value) {
+    return std::strcmp(key, "Contents") == 0 && value != nullptr && value->GetType() == eString &&
+           !value->IsSpecial() && IsSignatureDictionary(dictionary);
+}
+
+}  // namespace
+
 template <bool bLineBreaks>
 void CGenerator::GenerateValue(const CObjectPtr& value) {
     if (value == nullptr) return Write("null");
@@ -357,9 +368,14 @@ void CGenerator::GenerateDictionary(const CObjectPtr& dictionary) {
     if (dictionary == nullptr) return Write(">>");
     const int end = dictionary->GetEnd();
     for (int position = dictionary->GetBegin(); position != end; position = dictionary->GetNext(position)) {
-        WriteName(dictionary->GetKey(position));
+        const char* key = dictionary->GetKey(position);
+        WriteName(key);
         Write(" ");
-        GenerateValue<true>(dictionary->GetValue(position));
+        const CObjectPtr value = dictionary->GetValue(position);
+        if (m_pEncryptor != nullptr && IsSignatureValue(dictionary, key, value))
+            WriteString(value->GetStringValue());
+        else
+            GenerateValue<true>(value);
         if constexpr (bLineBreaks) Write("\n");
     }
     Write(">>");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -378,16 +379,24 @@ CObjectPtr CParser::ParseDictionary() {
     m_pScanner->GetToken();
     std::string key;
     int added = 0;
+    std::optional<CString> storedContents;
     while (m_pScanner->m_token == CScanner::eTokenName) {
         CheckNameEncoding();
         key.assign(m_pScanner->GetText(), m_pScanner->m_nLength);
         m_pScanner->GetToken();
+        // The bytes of an encrypted /Contents string as the file has them.
+        if (key == "Contents" && m_pDecryptor != nullptr && m_pScanner->m_token == CScanner::eTokenString)
+            storedContents.emplace().Copy(reinterpret_cast<const unsigned char*>(m_pScanner->GetText()),
+                                          static_cast<std::size_t>(m_pScanner->m_nLength));
         const CObjectPtr value = ParseValue();
         if (value) {
             dictionary->AddEntry(key.c_str(), value);
             ++added;
         }
     }
+    // The signature value is never encrypted: what was decrypted is noise.
+    if (storedContents && IsSignatureDictionary(dictionary))
+        dictionary->AddEntry("Contents", CObjectPtr(new CStringObject(*storedContents)));
     entries->Compact();
     if (added > kMaxDictionarySize && IsCountLimited()) Report(0x00418313);
     if (m_pScanner->m_token == CScanner::eTokenDictEnd) m_pScanner->GetToken();

@@ -17,4 +17,12 @@ CByteRangeObject::CByteRangeObject(const CObjectPtr& contents) : m_contents(cont
     for (int i = 0; i < 3; ++i) OnAdd(new CIntegerObject(INT_MAX));
 }
 
+bool IsSignatureDictionary(const CObjectPtr& dictionary) {
+    if (dictionary == nullptr || !dictionary->IsDictionary()) return false;
+    const CObjectPtr type = dictionary->GetEntry("Type");
+    if (type != nullptr) return type->NameIs("Sig") || type->NameIs("DocTimeStamp");
+    const CObjectPtr range = dictionary->GetEntry("ByteRange");
+    return range != nullptr && range->IsArray();
+}
+
 }  // namespace PDF

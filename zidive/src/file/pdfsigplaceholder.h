@@ -78,4 +78,9 @@ private:
     CLivePlaceholder m_live;
 };
 
+// Whether dictionary is a signature dictionary, whose /Contents string ISO
+// 32000 leaves unencrypted in an encrypted file: its /Type is Sig or
+// DocTimeStamp, or it has no /Type and a /ByteRange array.
+bool IsSignatureDictionary(const CObjectPtr& dictionary);
+
 }  // namespace PDF
