@@ -13,6 +13,8 @@ compare with them.
                    /St 2000 /S /A, /St 2147483647 /S /D
     outline.pdf    an outline 25 levels deep beside a closed branch, and two
                    attachments
+    labels-tree.pdf  page labels in two leaves: pages 6 to 9 fall between
+                   them, under the first leaf's last label
     latex-labels.pdf  pdflatex with hyperref: roman front matter, then
                    arabic pages
 
@@ -121,6 +123,16 @@ def labels():
     save(pdf, "labels.pdf")
 
 
+def labels_tree():
+    pdf = new_pdf(12)
+    leaves = [
+        Dictionary(Limits=Array([0, 4]), Nums=Array([0, Dictionary(S=Name.D), 4, Dictionary(S=Name.r)])),
+        Dictionary(Limits=Array([9, 9]), Nums=Array([9, Dictionary(S=Name.D, P=pikepdf.String("B-"))])),
+    ]
+    pdf.Root.PageLabels = Dictionary(Kids=Array([pdf.make_indirect(leaf) for leaf in leaves]))
+    save(pdf, "labels-tree.pdf")
+
+
 def outline():
     pdf = new_pdf()
     with pdf.open_outline(max_depth=100) as tree:
@@ -202,5 +214,6 @@ if __name__ == "__main__":
     forms()
     patterns()
     labels()
+    labels_tree()
     outline()
     latex_labels()

@@ -136,7 +136,7 @@ TEST(ExtractorPeer, AnnotationTextComesOutAsMutoolsStructuredText) {
 
 TEST(ExtractorPeer, PageLabelsAgreeWithPikepdf) {
     if (!Testing::HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is needed";
-    for (const char* name : {"labels.pdf", "latex-labels.pdf"}) {
+    for (const char* name : {"labels.pdf", "labels-tree.pdf", "latex-labels.pdf"}) {
         SCOPED_TRACE(name);
         const fs::path file = kFixtures / name;
         std::stringstream peer(Testing::Output(std::string(Testing::kPython) +

@@ -11,6 +11,7 @@
 #include "pdffile_double.h"
 #include "stream_support.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfnumbertreeindex.h"
 
 namespace PDF {
 namespace {
@@ -136,6 +137,57 @@ INSTANTIATE_TEST_SUITE_P(Trees, NumberTreeLookup,
                                            NumberCase{"<</Nums [0 1 10]>>", 12, -1, -7},
                                            NumberCase{"<</Nums 3 /Kids [<</Nums [0 4]>>]>>", 1, 4, 0}));
 
+// The index answers the entry with the greatest key at or below the key,
+// across leaves; for trees with Limits that rise as ISO 32000 asks, that is
+// the walk's answer except for a key between two leaves, which the walk's
+// pruning misses.
+TEST(NumberTreeIndex, FindsTheGreatestKeyAtOrBelow) {
+    constexpr const char* kGap =
+        "<</Kids [<</Limits [0 5] /Nums [0 1 5 2]>> <</Limits [10 20] /Nums [10 3]>>]>>";
+    const NumberCase cases[] = {
+        {"<</Nums [0 1 10 2]>>", 5, 1, 0},
+        {"<</Nums [0 1 10 2]>>", INT_MAX, 2, 10},
+        {"<</Nums [0 1 10 2]>>", -1, -1, -7},
+        {kTwoLeaves, 7, 2, 5},
+        {kTwoLeaves, 25, 3, 10},
+        {kGap, 7, 2, 5},
+        {kGap, 10, 3, 10},
+        {"<</Nums [0 1 10]>>", 12, -1, -7},
+        {"<</Kids [<</Limits [0 9] /Kids [<</Nums [0 1 3 2]>>]>> <</Nums [12 5]>>]>>", 11, 2, 3},
+    };
+    for (const NumberCase& c : cases) {
+        CFakeFile file;
+        CNumberTreeIndex index;
+        ASSERT_TRUE(index.Build(ParseText(c.tree, &file))) << c.tree;
+        int foundKey = -7;
+        EXPECT_EQ(Found(index.Lookup(c.key, foundKey)), c.expected) << c.tree << " " << c.key;
+        EXPECT_EQ(foundKey, c.foundKey) << c.tree << " " << c.key;
+    }
+    CFakeFile file;
+    int foundKey = -7;
+    EXPECT_EQ(Found(CNumberTree(ParseText(kGap, &file)).Lookup(7, foundKey)), -1);
+}
+
+TEST(NumberTreeIndex, StandsAsideForTreesWhoseKeysDoNotRise) {
+    const struct {
+        const char* tree;
+        bool stands;
+    } cases[] = {
+        {"<</Nums [0 1 10 2]>>", true},
+        {"<</Nums [10 1 0 2]>>", false},
+        {"<</Nums [3 1 3 2]>>", false},
+        {"<</Kids [<</Nums [5 1]>> <</Nums [2 2]>>]>>", false},
+        // A key its leaf's Limits, or those of a node above, leave out.
+        {"<</Kids [<</Limits [0 4] /Nums [5 1]>>]>>", false},
+        {"<</Kids [<</Limits [0 4] /Kids [<</Nums [3 1 6 2]>>]>>]>>", false},
+    };
+    for (const auto& c : cases) {
+        CFakeFile file;
+        CNumberTreeIndex index;
+        EXPECT_EQ(index.Build(ParseText(c.tree, &file)), c.stands) << c.tree;
+    }
+}
+
 // Trees whose Kids lead back up, share subtrees or go very deep, in a file.
 class HostileTrees : public ::testing::Test {
 protected:
@@ -185,6 +237,11 @@ TEST_F(HostileTrees, WalksEndAndFindWhatIsReachable) {
     EXPECT_EQ(Found(index.Lookup("k")), -1);
     EXPECT_TRUE(index.Build(m_file.GetObject(2000, 0)));
     EXPECT_EQ(Found(index.Lookup("k")), 7);
+    CNumberTreeIndex numbers;
+    EXPECT_FALSE(numbers.Build(m_file.GetObject(1, 0)));
+    EXPECT_FALSE(numbers.Build(m_file.GetObject(10, 0)));
+    EXPECT_TRUE(numbers.Build(m_file.GetObject(2000, 0)));
+    EXPECT_EQ(Found(numbers.Lookup(5, foundKey)), 8);
 
     ZAZ::CObjectPtr<COutputNameTree> loaded = new COutputNameTree();
     loaded->Load(m_file.GetObject(1, 0));

@@ -92,8 +92,9 @@ const unsigned short* CExtractor::GetPageLabel(int pageNumber) {
     const std::int64_t index = static_cast<std::int64_t>(pageNumber) - 1;
     int key = 0;
     const CObjectPtr label =
-        index >= 0 ? CNumberTree(Entry(GetDocument()->GetCatalog(), "PageLabels")).Lookup(pageNumber - 1, key)
-                   : CObjectPtr();
+        index >= 0
+            ? m_pageLabels.Lookup(Entry(GetDocument()->GetCatalog(), "PageLabels"), pageNumber - 1, key)
+            : CObjectPtr();
     if (IsDictionary(label)) {
         const CObjectPtr prefix = Entry(label, "P");
         if (prefix != nullptr && prefix->IsString()) {
@@ -131,6 +132,7 @@ void CExtractor::Initialize() {
     m_colorSpaces.clear();
     m_colorSpacesFound.clear();
     m_pending.clear();
+    m_pageLabels.Clear();
     m_bTraversed = false;
     m_iFont = m_iImage = m_iForm = m_iColorSpace = 0;
     m_iEmbeddedFile = 0;

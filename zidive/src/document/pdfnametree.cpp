@@ -10,6 +10,7 @@
 #include "file/pdfgenerator.h"
 #include "object/pdfvalueaccess.h"
 #include "zidive/document/pdfdocument.h"
+#include "zidive/document/pdfnumbertreeindex.h"
 #include "zidive/file/pdffile.h"
 #include "zidive/object/pdfcontainers.h"
 
@@ -266,6 +267,71 @@ CObjectPtr CNumberTree::Lookup(int key, const CObjectPtr& node, int& foundKey) c
         return CObjectPtr();
     };
     return CTreeWalk().Walk(node, "Nums", outside, find);
+}
+
+bool CNumberTreeIndex::Build(const CObjectPtr& root) {
+    m_entries.clear();
+    m_entered.clear();
+    std::vector<CObjectPtr> limited;
+    const bool built = Add(root, limited, 0);
+    if (!built) m_entries.clear();
+    m_entered.clear();
+    return built;
+}
+
+CObjectPtr CNumberTreeIndex::Lookup(int key, int& foundKey) const {
+    const auto after = std::upper_bound(m_entries.begin(), m_entries.end(), key,
+                                        [](int wanted, const auto& entry) { return wanted < entry.first; });
+    if (after == m_entries.begin()) return CObjectPtr();
+    const auto& entry = *(after - 1);
+    if (entry.second != nullptr) foundKey = entry.first;
+    return entry.second;
+}
+
+// The walk of CTreeWalk over every node, limited holding the nodes above
+// with Limits (the node itself included).
+bool CNumberTreeIndex::Add(const CObjectPtr& node, std::vector<CObjectPtr>& limited, int depth) {
+    if (depth > kMaxNameTreeDepth || node == nullptr || !node->IsDictionary()) return true;
+    if (node->IsReference() && !m_entered.insert(node.Get()).second) return false;
+    const bool hasLimits = TwoLimits(node) != nullptr;
+    if (hasLimits) limited.push_back(node);
+    bool regular = true;
+    if (const CObjectPtr pairs = node->GetEntry("Nums"); IsArray(pairs)) {
+        regular = AddLeaf(pairs, limited);
+    } else if (const CObjectPtr kids = node->GetEntry("Kids"); IsArray(kids)) {
+        for (int i = 0; regular && i < kids->GetSize(); ++i)
+            regular = Add(kids->GetAt(i), limited, depth + 1);
+    }
+    if (hasLimits) limited.pop_back();
+    return regular;
+}
+
+bool CNumberTreeIndex::AddLeaf(const CObjectPtr& nums, const std::vector<CObjectPtr>& limited) {
+    const int size = nums->GetSize();
+    for (int i = 0; i < size; i += 2) {
+        const int key = IntegerOf(nums->GetAt(i));
+        if (!m_entries.empty() && key <= m_entries.back().first) return false;
+        for (const CObjectPtr& node : limited) {
+            const CObjectPtr limits = TwoLimits(node);
+            if (key < IntegerOf(limits->GetAt(0)) || key > IntegerOf(limits->GetAt(1))) return false;
+        }
+        m_entries.emplace_back(key, i + 1 < size ? nums->GetAt(i + 1) : CObjectPtr());
+    }
+    return true;
+}
+
+CObjectPtr CIndexedNumberTree::Lookup(const CObjectPtr& root, int key, int& foundKey) {
+    if (m_root.Get() != root.Get()) {
+        m_root = root;
+        m_bIndexed = m_index.Build(root);
+    }
+    return m_bIndexed ? m_index.Lookup(key, foundKey) : CNumberTree(root).Lookup(key, foundKey);
+}
+
+void CIndexedNumberTree::Clear() {
+    m_root = nullptr;
+    m_bIndexed = false;
+    m_index.Clear();
 }
 
 COutputNameTree::~COutputNameTree() {

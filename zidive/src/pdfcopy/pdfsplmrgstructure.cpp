@@ -353,7 +353,7 @@ CObjectPtr CSplMrgCopier::OnCopyStructParent(int key, const CObjectPtr& inObject
     if (!m_bBound) return CObjectPtr();
     const CObjectPtr tree = Entry(Entry(m_pSplMrgInput->GetCatalog(), "StructTreeRoot"), "ParentTree");
     int found = -1;
-    const CObjectPtr entry = tree != nullptr ? CNumberTree(tree).Lookup(key, found) : CObjectPtr();
+    const CObjectPtr entry = tree != nullptr ? m_structParents.Lookup(tree, key, found) : CObjectPtr();
     if (entry == nullptr || found != key) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                        "Structural information: entry for StructParent {:d} missing.", key);

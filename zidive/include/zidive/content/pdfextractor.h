@@ -25,6 +25,7 @@
 
 #include "zidive/document/pdfdocument.h"
 #include "zidive/document/pdfdocumenttraverser.h"
+#include "zidive/document/pdfnumbertreeindex.h"
 
 namespace PDF {
 
@@ -120,6 +121,8 @@ private:
     std::vector<CObjectPtr> m_pending;
     bool m_bDraining = false;
     std::vector<unsigned short> m_pageLabel;
+    // The document's page labels, indexed at the first label asked for.
+    CIndexedNumberTree m_pageLabels;
     std::unique_ptr<CImage> m_pImage;
     std::vector<COutlineItem*> m_outlinePath;
     std::unordered_set<const COutlineItem*> m_outlineSeen;

@@ -15,6 +15,7 @@
 #include "radeze/bseerrorcontext.h"
 #include "radeze/bsememorystream.h"
 #include "radeze/bseobject.h"
+#include "zidive/document/pdfnumbertreeindex.h"
 #include "zidive/pdfcopy/pdfcopyoption.h"
 #include "zidive/pdfcopy/pdfdigests.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
@@ -604,6 +605,9 @@ private:
         std::set<int> placed;
     };
     std::unordered_map<const CObject*, CPlacedKids> m_placedKids;
+    // The input's structure parent tree, indexed at its first lookup: every
+    // link and widget of a page asks it.
+    CIndexedNumberTree m_structParents;
     struct CInputKids {
         CObjectPtr kids;
         std::unordered_map<int, int> positions;
