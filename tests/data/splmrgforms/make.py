@@ -22,6 +22,16 @@
 #                   annotation model, storing its widgets again, drops their
 #                   /BS << /S /S /W 1 >> and so changes how they are drawn: the
 #                   whole-file checks of the annotation tests would fail on it.
+#   radios.bin      one page of radio groups whose field trees are no plain
+#                   field with widget kids: "set" with kids [widget, a node
+#                   without /T holding a widget, widget]; "r1" with kids [a
+#                   field "one" merged with its widget, two widgets];
+#                   "typed", whose field dictionary says /Subtype /Widget
+#                   and holds one widget; "bare", whose one widget has no
+#                   appearance. Not named as a PDF file while the form model
+#                   reads "set" with two widgets and "r1" as a sub form, where
+#                   qpdf reads three and a radio group of two: the form
+#                   checks of the C hosts would fail on it.
 #   (hostile)       "make.py hostile DIR" writes, for the tests to make at
 #                   run time: /Kids doubling 30 levels deep, a 100,000-deep
 #                   /Kids chain, a widget whose /Parent chain loops and
@@ -192,6 +202,48 @@ def make_hyperref():
         shutil.copy(os.path.join(work, "form.pdf"), os.path.join(here, "hyperref.bin"))
 
 
+def make_radios():
+    pdf = new_document(1)
+    page = pdf.pages[0]
+    font = helvetica(pdf)
+
+    def states(rect, on):
+        shown = appearance(pdf, rect, "o", font, "0.2 0.2 0.9").N
+        hidden = appearance(pdf, rect, "", font, "1 1 1").N
+        return Dictionary(N=Dictionary({"/" + on: shown, "/Off": hidden}))
+
+    def button(rect, on, shown, **entries):
+        return widget(pdf, page, rect, font, "", shared=states(rect, on), AS=Name("/" + (on if shown else "Off")),
+                      **entries)
+
+    def group(name, value, **entries):
+        return pdf.make_indirect(Dictionary(FT=Name.Btn, Ff=49152, T=String(name), V=Name("/" + value),
+                                            Kids=Array(), **entries))
+
+    radio_set = group("set", "b")
+    untitled = pdf.make_indirect(Dictionary(Parent=radio_set, Kids=Array()))
+    untitled.Kids.append(button([20, 250, 40, 270], "b", True, Parent=untitled))
+    radio_set.Kids.extend([button([50, 250, 70, 270], "a", False, Parent=radio_set), untitled,
+                           button([80, 250, 100, 270], "c", False, Parent=radio_set)])
+
+    r1 = group("r1", "y")
+    one = button([20, 200, 40, 220], "x", False, Parent=r1, T=String("one"))
+    r1.Kids.extend([one, button([50, 200, 70, 220], "y", True, Parent=r1),
+                    button([80, 200, 100, 220], "z", False, Parent=r1)])
+
+    typed = group("typed", "t", Type=Name.Annot, Subtype=Name.Widget, F=4)
+    typed.Kids.append(button([20, 150, 40, 170], "t", True, Parent=typed))
+
+    bare = group("bare", "Off")
+    lone = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Rect=Array([20, 100, 40, 120]), F=4,
+                                        P=page.obj, AS=Name.Off, Parent=bare))
+    page.obj.Annots.append(lone)
+    bare.Kids.append(lone)
+
+    form(pdf, [radio_set, r1, typed, bare], font)
+    save(pdf, "radios.bin")
+
+
 def hostile(directory):
     def one_page(name, build):
         pdf = new_document(1)
@@ -255,6 +307,7 @@ if __name__ == "__main__":
     make_form("form_other.pdf", "Bob")
     make_clash()
     make_orphan()
+    make_radios()
     make_dr("dr_a.pdf", fonts + "DejaVuSans.ttf", "DejaVuSans", "Sans")
     make_dr("dr_b.pdf", fonts + "DejaVuSerif.ttf", "DejaVuSerif", "Serif")
     make_hyperref()

@@ -194,6 +194,25 @@ TEST(SplMrgFormsTest, AFormMergedWithItselfJoinsOrRenamesItsFields) {
     }
 }
 
+// Radio groups whose kids mix widgets with fields, with an untitled node or
+// a merged field and widget, whose field dictionary says it is a widget, or
+// whose one widget has no appearance: every widget of the page arrives, in
+// its field, and /Annots holds each of them, as qpdf reads the input.
+TEST(SplMrgFormsTest, EveryWidgetOfARadioGroupTravelsWithItsPage) {
+    if (!HasOracles()) GTEST_SKIP() << "needs pikepdf and qpdf";
+    const std::string output = Merge({{"radios.bin"}}, kFields);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(Widgets(output), Widgets(ReadFileBytes(FormsData("radios.bin"))));
+    EXPECT_EQ(ParentChains(output), "ok\n");
+    EXPECT_EQ(Testing::RunPython(
+                  "import pikepdf, sys\n"
+                  "pdf = pikepdf.open(sys.argv[1])\n"
+                  "annots = pdf.pages[0].obj.Annots\n"
+                  "print(len(annots), sum(1 for a in annots if not isinstance(a, pikepdf.Dictionary)))\n",
+                  "'" + Saved(output, "radios.pdf") + "'"),
+              "8 0\n");
+}
+
 TEST(SplMrgFormsTest, RangesTypesAndActionsOfTheCopiedFields) {
     if (!HasOracles()) GTEST_SKIP() << "needs pikepdf and qpdf";
     const struct {
@@ -457,11 +476,12 @@ TEST(SplMrgFormsTest, ASecondWidgetSplitsAMergedFieldAndWidget) {
     EXPECT_EQ(merged->GetEntry("Parent"), field);
     EXPECT_EQ(second->GetEntry("Parent"), field);
     EXPECT_TRUE(merged->IsLocked() && second->IsLocked() && field->IsLocked());
-    // A record with kid records takes none.
+    // A record with kid records takes widgets beside them, as a radio group
+    // whose kids are widgets and a named field does.
     const CTextString kid("k");
     record->GetKids()->Add(new CFormFieldSplMrg(Field(file, "Tx", false).Get(), &kid));
-    EXPECT_FALSE(record->AddWidget(Field(file, nullptr, true).Get()));
-    EXPECT_EQ(kids->GetSize(), 2);
+    EXPECT_TRUE(record->AddWidget(Field(file, nullptr, true).Get()));
+    EXPECT_EQ(kids->GetSize(), 3);
 }
 
 TEST(SplMrgFormsTest, QualifiedNamesSkipUnnamedNodesAndEndAtALoop) {

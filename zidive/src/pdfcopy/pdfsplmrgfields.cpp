@@ -138,7 +138,6 @@ void CFormFieldSplMrg::Split(const CObjectPtr& old, const CObjectPtr& kids) {
 }
 
 bool CFormFieldSplMrg::AddWidget(PDF::CObject* widget) {
-    if (!IsTerminal()) return false;
     const CObjectPtr dictionary(GetObject());
     if (dictionary == nullptr) return false;
     CObjectPtr kids = dictionary->GetEntry("Kids");
@@ -149,10 +148,11 @@ bool CFormFieldSplMrg::AddWidget(PDF::CObject* widget) {
     if (IsWidget()) {
         Split(dictionary, kids);
     } else if (kids->GetSize() == 0) {
+        // The widget's own entries stay: the field's only fill its gaps.
         for (const char* key : g_szNecessarilyWidgetKeys) {
             const CObjectPtr value = dictionary->GetEntry(key);
             if (value == nullptr) continue;
-            if (widget != nullptr) widget->AddEntry(key, value);
+            if (widget != nullptr && widget->GetEntry(key) == nullptr) widget->AddEntry(key, value);
             dictionary->DeleteEntry(key);
         }
     }
@@ -177,20 +177,26 @@ PDF::CObject* CFormFieldSplMrg::Store(CDocument* document, PDF::CObject* parent)
     if (parent != nullptr) dictionary->AddEntry("Parent", CObjectPtr(parent));
     // An unnamed field keeps what its copy holds.
     if (!m_name.IsEmpty()) dictionary->AddEntry("T", CObjectPtr(new CStringObject(m_name)));
+    // The widgets, then the kid fields: a field may hold both, as a radio
+    // group whose kids are widgets and a named field does.
+    const bool dropColour = IsPDFA1WithoutRGB(document);
+    const CObjectPtr widgets = dictionary->GetEntry("Kids");
+    const int count = IsArray(widgets) ? widgets->GetSize() : 0;
+    for (int index = 0; index < count; ++index) {
+        const CObjectPtr widget = widgets->GetAt(index);
+        if (widget == nullptr) continue;
+        if (dropColour) widget->DeleteEntry("C");
+        widget->Unlock();
+        widget->Store(true);
+    }
     if (!IsTerminal()) {
-        dictionary->AddEntry("Kids", m_kids->Store(document, dictionary.Get()));
-    } else {
-        const bool dropColour = IsPDFA1WithoutRGB(document);
-        const CObjectPtr kids = dictionary->GetEntry("Kids");
-        const int count = IsArray(kids) ? kids->GetSize() : 0;
-        for (int index = 0; index < count; ++index) {
-            const CObjectPtr widget = kids->GetAt(index);
-            if (widget == nullptr) continue;
-            if (dropColour) widget->DeleteEntry("C");
-            widget->Unlock();
-            widget->Store(true);
-        }
-        if (count == 0 && dropColour) dictionary->DeleteEntry("C");
+        const CObjectPtr fields = m_kids->Store(document, dictionary.Get());
+        const CObjectPtr kids(new CArrayObject());
+        for (int index = 0; index < count; ++index) kids->Add(widgets->GetAt(index));
+        for (int index = 0; index < fields->GetSize(); ++index) kids->Add(fields->GetAt(index));
+        dictionary->AddEntry("Kids", kids);
+    } else if (count == 0 && dropColour) {
+        dictionary->DeleteEntry("C");
     }
     dictionary->Unlock();
     SetModified(false);

@@ -33,11 +33,6 @@ bool IsWidget(const CObjectPtr& node) {
     return NameIs(Entry(node, "Subtype"), "Widget");
 }
 
-// A node with /Kids is an inner field, unless it is a widget.
-bool IsInnerField(const CObjectPtr& node) {
-    return Entry(node, "Kids") != nullptr && !IsWidget(node);
-}
-
 CTextString PartialName(const CObjectPtr& node) {
     CTextString name;
     name = StringOf(Entry(node, "T"));
@@ -146,6 +141,7 @@ bool RenameFontsOf(const CObjectPtr& dictionary, const std::map<std::string, std
 
 void CSplMrgCopier::ResetFormState() {
     m_widgetPages.clear();
+    m_namedNodes.clear();
     m_formRoots = CFormRoots();
     m_rangeFields.clear();
     m_rangeWidgets.clear();
@@ -179,6 +175,13 @@ void CSplMrgCopier::OnSetupWidgetAnnot(const CObjectPtr& widget, int page) {
     if (!m_formRoots.listed.insert(FieldNodeKey(node.Get())).second) return;
     CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Add missing root form field to AcroForm.");
     m_formRoots.added.push_back(node);
+}
+
+// A node with /Kids is an inner field, unless it is a widget on a page: a
+// field dictionary that also says /Subtype /Widget but lies on no page holds
+// its widgets in /Kids.
+bool CSplMrgCopier::IsInnerField(const CObjectPtr& node) const {
+    return Entry(node, "Kids") != nullptr && (!IsWidget(node) || PageOf(node) == 0);
 }
 
 int CSplMrgCopier::PageOf(const CObjectPtr& node) const {
@@ -296,8 +299,7 @@ bool CSplMrgCopier::OnCopyFormFieldWidget(const CFieldPath& path, const CObjectP
                        type != nullptr ? type : "");
         return false;
     }
-    // A widget with /T, or one listed in /Fields itself, is its own field.
-    const int fieldDepth = Entry(leaf, "T") != nullptr || depth == 1 ? depth : depth - 1;
+    const int fieldDepth = FieldDepth(path, depth);
     const CObjectPtr type = GetInheritedAttr("FT", leaf);
     if (NameIs(type, "Sig")) {
         if (IsDictionary(GetInheritedAttr("V", leaf))) {
@@ -331,6 +333,18 @@ bool CSplMrgCopier::OnCopyFormFieldWidget(const CFieldPath& path, const CObjectP
     return false;
 }
 
+// A widget with /T, or one listed in /Fields itself, is its own field.
+// Otherwise its field is the nearest named node above it: nodes without a
+// name between them only group widgets (a radio group's kids may hold one),
+// and readers name the widgets after that field. Without a named node above
+// it, its parent.
+int CSplMrgCopier::FieldDepth(const CFieldPath& path, int depth) {
+    if (Entry(path[depth], "T") != nullptr || depth == 1) return depth;
+    for (int field = depth - 1; field >= 1; --field)
+        if (!PartialName(path[field]).IsEmpty()) return field;
+    return depth - 1;
+}
+
 // The level the field goes into: its named ancestors, made on first use as
 // output fields with nothing but their names.
 CFormFieldArray* CSplMrgCopier::FieldLevel(const CFieldPath& path, int fieldDepth) {
@@ -345,6 +359,7 @@ CFormFieldArray* CSplMrgCopier::FieldLevel(const CFieldPath& path, int fieldDept
             dictionary->SetValueObject(NewDictionary());
             record = new CFormFieldSplMrg(dictionary.Get(), &name);
             level->Add(record);
+            if (const int number = path[depth]->GetObjNumber(); number > 0) m_namedNodes[number] = record;
         }
         level = record->GetKids();
     }
@@ -356,9 +371,19 @@ bool CSplMrgCopier::OnDoCopyFormFieldWidget(const CFieldPath& path, int widgetDe
                                             const CObjectPtr& outputForm) {
     if (CopyOutputAssociation(path[widgetDepth]) != nullptr) return true;
     const CObjectPtr copied = CopyOutputAssociation(path[fieldDepth]);
-    CFormFieldSplMrg* record = copied != nullptr ? level->FindFormField(copied) : level->FindFormField(name);
+    CFormFieldSplMrg* record =
+        copied != nullptr ? level->FindFormField(copied) : NamedNodeOf(path[fieldDepth]);
+    const bool sameField = record != nullptr;
+    if (record == nullptr) record = level->FindFormField(name);
     if (record == nullptr) return PlaceNewField(path, widgetDepth, fieldDepth, name, level, outputForm);
-    return JoinField(path, widgetDepth, fieldDepth, record, outputForm);
+    return JoinField(path, widgetDepth, fieldDepth, record, sameField, outputForm);
+}
+
+// The record made in this range for node as a named node above other fields.
+CFormFieldSplMrg* CSplMrgCopier::NamedNodeOf(const CObjectPtr& node) const {
+    const int number = node->GetObjNumber();
+    const auto found = number > 0 ? m_namedNodes.find(number) : m_namedNodes.end();
+    return found != m_namedNodes.end() ? found->second : nullptr;
 }
 
 // A copy of a field or widget dictionary without /Parent, /Kids and its
@@ -400,6 +425,9 @@ bool CSplMrgCopier::PlaceNewField(const CFieldPath& path, int widgetDepth, int f
     const bool flatten = (m_nFlags & kFlattenFormFields) != 0;
     CObjectPtr widget = copy;
     if (widgetDepth != fieldDepth) {
+        // A field dictionary that says /Subtype /Widget but holds its widgets
+        // is no widget itself, and is not split into one.
+        if (IsWidget(copy)) copy->DeleteEntry("Subtype");
         widget = flatten ? CObjectPtr() : CopyFieldDictionary(path[widgetDepth], true);
         if (widget != nullptr) record->AddWidget(widget.Get());
     }
@@ -412,11 +440,18 @@ bool CSplMrgCopier::PlaceNewField(const CFieldPath& path, int widgetDepth, int f
 }
 
 bool CSplMrgCopier::JoinField(const CFieldPath& path, int widgetDepth, int fieldDepth,
-                              CFormFieldSplMrg* record, const CObjectPtr& outputForm) {
+                              CFormFieldSplMrg* record, bool sameField, const CObjectPtr& outputForm) {
     const CObjectPtr& field = path[fieldDepth];
-    if (!record->IsTerminal()) return false;
-    if ((m_nFlags & kRenameConflictingFields) != 0 && CopyOutputAssociation(field) == nullptr) return false;
+    if ((m_nFlags & kRenameConflictingFields) != 0 && !sameField) return false;
     const char* type = NameOf(GetInheritedAttr("FT", field));
+    // A field with kid fields takes widgets of its own beside them; made as
+    // a node with nothing but its name, it first takes the field's entries.
+    // A node without a field type of its own stays a node of other fields.
+    if (!record->IsTerminal()) {
+        if (sameField && type != nullptr && record->GetFieldType() == nullptr)
+            FillNamedNode(path, fieldDepth, record);
+        if (record->GetFieldType() == nullptr) return false;
+    }
     const char* own = record->GetFieldType();
     if (type == nullptr || own == nullptr || std::strcmp(type, own) != 0) return false;
     if (!SameValue(m_comparer, GetInheritedAttr("V", field), record->GetValue()) ||
@@ -436,6 +471,26 @@ bool CSplMrgCopier::JoinField(const CFieldPath& path, int widgetDepth, int field
     SetDefaultAppearance(path, widgetDepth, widget, outputForm);
     m_rangeWidgets.push_back(widget);
     return true;
+}
+
+// The entries of the field that a node made with only its name lacks, as a
+// new field's copy has them, its inherited attributes included.
+void CSplMrgCopier::FillNamedNode(const CFieldPath& path, int fieldDepth, CFormFieldSplMrg* record) {
+    const CObjectPtr output(record->GetObject());
+    const CObjectPtr entries = path[fieldDepth]->GetValueObject();
+    for (int position = entries->GetBegin(); IsDictionary(entries) && position != entries->GetEnd();
+         position = entries->GetNext(position)) {
+        const char* key = entries->GetKey(position);
+        if (KeyIs(key, "T") || KeyIs(key, "Kids") || KeyIs(key, "Parent") || output->GetEntry(key) != nullptr)
+            continue;
+        if (CObjectPtr copy =
+                Traverse(entries->GetValue(position), GetNextContext(g_aSingleFormField, key), true);
+            copy != nullptr)
+            output->AddEntry(key, copy);
+    }
+    if (IsWidget(output)) output->DeleteEntry("Subtype");
+    CopyInheritedAttributes(path, fieldDepth, output, false);
+    m_rangeFields.push_back(output);
 }
 
 // The widget part of a merged field and widget that joins another field:

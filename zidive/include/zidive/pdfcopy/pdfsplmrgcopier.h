@@ -622,6 +622,10 @@ private:
     void ResetFormState();
     void IndexFormRoots();
     int PageOf(const CObjectPtr& node) const;
+    bool IsInnerField(const CObjectPtr& node) const;
+    static int FieldDepth(const CFieldPath& path, int depth);
+    CFormFieldSplMrg* NamedNodeOf(const CObjectPtr& node) const;
+    void FillNamedNode(const CFieldPath& path, int fieldDepth, CFormFieldSplMrg* record);
     bool WalkFormFieldTree(int first, int last, const CFieldPath& start,
                            std::unordered_set<std::uintptr_t>& seen);
     bool CopyFormFieldLeaf(int first, int last, const CFieldPath& path, int depth);
@@ -632,7 +636,7 @@ private:
     bool PlaceNewField(const CFieldPath& path, int widgetDepth, int fieldDepth, const CTextString& name,
                        CFormFieldArray* level, const CObjectPtr& outputForm);
     bool JoinField(const CFieldPath& path, int widgetDepth, int fieldDepth, CFormFieldSplMrg* record,
-                   const CObjectPtr& outputForm);
+                   bool sameField, const CObjectPtr& outputForm);
     CObjectPtr CopyFieldDictionary(const CObjectPtr& node, bool perRange);
     CObjectPtr SplitOffWidget(const CFieldPath& path, int fieldDepth);
     void CopyInheritedAttributes(const CFieldPath& path, int fieldDepth, const CObjectPtr& output,
@@ -649,6 +653,9 @@ private:
     // those leaving it), and the output fields and widgets made from the
     // input, whose /DA follows the fonts a /DR merge renames.
     std::unordered_map<int, int> m_widgetPages;
+    // The records made in the range for named input nodes above other
+    // fields, by the node's object number.
+    std::unordered_map<int, CFormFieldSplMrg*> m_namedNodes;
     struct CFormRoots {
         bool indexed = false;
         std::unordered_set<std::uintptr_t> listed, removed;

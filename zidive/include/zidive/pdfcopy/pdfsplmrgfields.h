@@ -40,10 +40,10 @@ public:
     // Takes dictionary (locked from now on) and name, or its /T without one;
     // the kids level starts empty again. True.
     bool Load(PDF::CObject* dictionary, const CString* name);
-    // Writes the record: /Parent (when given), /T, the kids' levels or else
-    // the widgets, each unlocked and written; the dictionary is unlocked and
-    // returned (no reference added). A PDF/A-1 document whose output intent
-    // is not RGB loses the widgets' /C.
+    // Writes the record: /Parent (when given), /T, /Kids with its widgets,
+    // each unlocked and written, and then its kid fields; the dictionary is
+    // unlocked and returned (no reference added). A PDF/A-1 document whose
+    // output intent is not RGB loses the widgets' /C.
     PDF::CObject* Store(CDocument* document, PDF::CObject* parent);
 
     bool IsTerminal() const;
@@ -56,11 +56,11 @@ public:
     const char* GetFieldType() const;
     CObjectPtr GetValue() const;
     CObjectPtr GetDefaultValue() const;
-    // Adds widget (locked from now on) to a terminal record; a merged field
-    // and widget is split first, so that both widgets become its kids.
-    // Without a widget only the split (or the move of the widget keys off a
-    // field without kids) is done. False, changing nothing, for a record
-    // with kid records.
+    // Adds widget (locked from now on) to the record, beside its kid records
+    // when it has some; a merged field and widget is split first, so that
+    // both widgets become its kids. Without a widget only the split (or the
+    // move of the widget keys off a field without kids, into the gaps of
+    // the widget) is done. False without a dictionary.
     bool AddWidget(PDF::CObject* widget);
 
 private:
