@@ -256,8 +256,14 @@ TEST(SplMrgFlattenTest, TheFormKeepsItsBoxAndIsPlacedOnTheRectangle) {
 // A missing appearance is made first; a kind that has no maker reports
 // 0x8A140008 once per annotation and the copy goes on without it. Under
 // NeedAppearances a text field's appearance is made anew.
+// Annotations whose appearance cannot be made stay annotations, which
+// viewers draw themselves.
 TEST(SplMrgFlattenTest, MissingAppearancesAreMadeOrReported) {
     const std::string square = std::string("/Subtype /Square ") + kRect + " /C [1 0 0] /AP << >>";
+    const std::string highlight = std::string("/Subtype /Highlight ") + kRect +
+                                  " /QuadPoints [20 40 40 40 20 20 40 20] /C [1 1 0] /AP << >>";
+    const std::string ink =
+        std::string("/Subtype /Ink ") + kRect + " /InkList [[20 20 40 40]] /C [0 0 1] /AP << >>";
     const std::string unknown = std::string("/Subtype /Sound ") + kRect + " /AP << >>";
     const std::string field =
         std::string("/Subtype /Widget /FT /Tx /T (t) /V (Hello) /DA (/Helv 10 Tf 0 g) ") + kRect;
@@ -265,14 +271,17 @@ TEST(SplMrgFlattenTest, MissingAppearancesAreMadeOrReported) {
         std::vector<std::string> annotations;
         std::string catalog;
         int drawn, reports;
+        std::vector<std::string> kept;
     } cases[] = {
-        {{square}, "", 1, 0},
-        {{unknown, unknown}, "", 0, 2},
-        {{field + " /AP << /N 11 0 R >>"}, "", 0, 0},
+        {{square}, "", 1, 0, {}},
+        {{highlight, ink}, "", 2, 0, {}},
+        {{unknown, square, unknown}, "", 1, 2, {"Sound", "Sound"}},
+        {{field + " /AP << /N 11 0 R >>"}, "", 0, 0, {}},
         {{field + " /AP << /N 11 0 R >>"},
          "/AcroForm << /NeedAppearances true /Fields [20 0 R] /DR << /Font << /Helv 30 0 R >> >> >>",
          1,
-         0},
+         0,
+         {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.annotations[0] + test.catalog);
@@ -283,6 +292,7 @@ TEST(SplMrgFlattenTest, MissingAppearancesAreMadeOrReported) {
         COpenedCopy copy(flattened.bytes);
         ASSERT_TRUE(copy.opened);
         EXPECT_EQ(View(copy).Drawn(), test.drawn);
+        EXPECT_EQ(View(copy).annotations, test.kept);
         EXPECT_EQ(std::count(flattened.inputReports.begin(), flattened.inputReports.end(),
                              CSplMrgCopier::kAppearanceNotCreated),
                   test.reports);

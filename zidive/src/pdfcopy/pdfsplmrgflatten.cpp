@@ -4,6 +4,7 @@
 // rectangle.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "content/pdfpagechecks.h"
 #include "object/pdfvalueaccess.h"
@@ -123,6 +124,7 @@ CObjectPtr CSplMrgCopier::FlattenAnnotation(CPage page, int index, CTransformMat
         companion != nullptr ? CAnnotation::Create(dictionary.Get(), companion) : nullptr);
     if (annotation == nullptr || !annotation->IsVisible(false)) return CObjectPtr();
     const CObjectPtr appearance = FlattenedAppearance(*annotation, dictionary);
+    if (appearance == nullptr && bit == kFlattenAnnotations) m_unflattened.push_back(dictionary);
     // An appearance that paints nothing is left out.
     if (appearance == nullptr || !Paints(GetInputDocument(), appearance)) return CObjectPtr();
     CTransformMatrix form;
@@ -189,8 +191,28 @@ void CSplMrgCopier::DrawFlattenedAnnotations(int number, const CObjectPtr& sourc
         }
         input.Unload();
     }
+    KeepUnflattened(page);
     if (content->GetLength() <= 2) return;
     AppendFlattenedContent(page, content);
+}
+
+// Into a new direct /Annots after those copied: a numbered one may have been
+// written already.
+void CSplMrgCopier::KeepUnflattened(const CObjectPtr& page) {
+    if (m_unflattened.empty()) return;
+    const CObjectPtr annotations(new CArrayObject());
+    if (const CObjectPtr copied = page->GetEntry("Annots"); IsArray(copied))
+        for (int index = 0; index < copied->GetSize(); ++index) annotations->Add(copied->GetAt(index));
+    struct CRestore {
+        CSplMrgCopier& copier;
+        CObjectPtr page;
+        ~CRestore() { copier.m_pAnnotationPage = page; }
+    } restore{*this, std::exchange(m_pAnnotationPage, page)};
+    for (const CObjectPtr& annotation : m_unflattened)
+        if (const CObjectPtr copy = Traverse(annotation, g_aAnnot, true); copy != nullptr)
+            annotations->Add(copy);
+    m_unflattened.clear();
+    if (annotations->GetSize() > 0) page->AddEntry("Annots", annotations);
 }
 
 void CSplMrgCopier::AppendFlattenedContent(const CObjectPtr& page,

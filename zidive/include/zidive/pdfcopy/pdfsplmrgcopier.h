@@ -212,8 +212,9 @@ public:
     // annotation's rectangle; matrix (the identity on entry) is the one
     // the caller draws it with. Null otherwise; an appearance that cannot
     // be made is logged and reports kAppearanceNotCreated to the input's
-    // file. With kCopyLogicalStructure the form takes the annotation's
-    // place in the structure.
+    // file; an annotation of kFlattenAnnotations without one is kept for
+    // the page's /Annots (KeepUnflattened). With kCopyLogicalStructure the
+    // form takes the annotation's place in the structure.
     CObjectPtr FlattenAnnotation(CPage page, int index, CTransformMatrix& matrix);
 
     // ---- Logical structure
@@ -541,6 +542,8 @@ private:
     // source) behind the copied content of page.
     void DrawFlattenedAnnotations(int number, const CObjectPtr& source, const CObjectPtr& page);
     void AppendFlattenedContent(const CObjectPtr& page, const ZAZ::CObjectPtr<ZAZ::CMemoryStream>& data);
+    // Copies the annotations flattening had to keep into page's /Annots.
+    void KeepUnflattened(const CObjectPtr& page);
     CObjectPtr CopyAnnotation(const CObjectPtr& annotation, bool& refused);
     CObjectPtr CopyActions(const CObjectPtr& actions);
     bool IsPDFA(int part) const;
@@ -605,6 +608,9 @@ private:
         std::set<int> placed;
     };
     std::unordered_map<const CObject*, CPlacedKids> m_placedKids;
+    // The input annotations of the page being flattened for which no
+    // appearance could be made: viewers draw them, so they stay annotations.
+    std::vector<CObjectPtr> m_unflattened;
     // The input's structure parent tree, indexed at its first lookup: every
     // link and widget of a page asks it.
     CIndexedNumberTree m_structParents;
