@@ -9,6 +9,13 @@
  *                                     without fields
  *   c_api_forms copy FORM OUT         copies FORM's fields into OUT, then
  *                                     its pages with their widgets attached
+ *   c_api_forms fill FORM OUT         copies FORM as copy does, then fills
+ *                                     every field of OUT: texts "filled"
+ *                                     (those without widgets: one with
+ *                                     widgets takes no new text),
+ *                                     check boxes checked, radio groups
+ *                                     their last button (see check_forms.py
+ *                                     filled)
  *   c_api_forms edges FORM OUT        the refusals and edge cases, FORM an
  *                                     opened form whose first field is a
  *                                     read-only sub form, OUT a created
@@ -333,7 +340,43 @@ static TQlxPdf_PageCopyOptions* AttachingWidgets(void) {
     return options;
 }
 
-static int Copy(const char* path, const char* out) {
+/* Fills one field node of the output as the fill mode says. */
+static void FillNode(TQlxPdfForms_FieldNode* node, const unsigned short* name, int depth, void* context) {
+    TQlxPdfForms_RadioButtonList* buttons;
+    int count;
+    (void)name;
+    (void)depth;
+    (void)context;
+    switch (QlxPdfForms_FieldNode_GetType(node)) {
+        case QLX_FIELD_NODE_GENERAL_TEXT_FIELD:
+        case QLX_FIELD_NODE_COMB_TEXT_FIELD:
+            /* The text of a field that has widgets is set before they are. */
+            if (!QlxPdfForms_TextField_SetTextA((TQlxPdfForms_TextField*)node, "filled")) {
+                char text[160] = "";
+                Qlx_GetLastErrorMessageA(text, sizeof text);
+                CHECK(strcmp(text, "The form field has widgets.") == 0);
+            }
+            break;
+        case QLX_FIELD_NODE_CHECK_BOX:
+            CHECK(QlxPdfForms_CheckBox_SetChecked((TQlxPdfForms_CheckBox*)node, true));
+            break;
+        case QLX_FIELD_NODE_RADIO_BUTTON_GROUP:
+            buttons = QlxPdfForms_RadioButtonGroup_GetButtons((TQlxPdfForms_RadioButtonGroup*)node);
+            count = QlxPdfForms_RadioButtonList_GetCount(buttons);
+            if (count > 0) {
+                TQlxPdfForms_RadioButton* last = QlxPdfForms_RadioButtonList_Get(buttons, count - 1);
+                CHECK(
+                    QlxPdfForms_RadioButtonGroup_SetChosenButton((TQlxPdfForms_RadioButtonGroup*)node, last));
+                Qlx_Release(last);
+            }
+            Qlx_Release(buttons);
+            break;
+        default:
+            break;
+    }
+}
+
+static int Copy(const char* path, const char* out, bool fill) {
     TQlxPdf_Document* input = OpenInput(path);
     TQlxPdf_Document* output = CreateOutput(&g_output, out);
     TQlxPdfForms_FieldNodeMap *from, *to;
@@ -364,6 +407,9 @@ static int Copy(const char* path, const char* out) {
     }
     CHECK(QlxPdfForms_FieldNodeMap_GetCount(to) == end);
     copies = CopyPages(input, output, options, &count);
+    /* Fields are filled before their pages are appended: a written page
+     * takes no change. */
+    if (fill) WalkFieldNodes(to, NULL, 0, FillNode, NULL);
     AppendPages(output, copies, count);
     Qlx_Release(options);
     Qlx_Release(to);
@@ -594,7 +640,8 @@ int main(int argc, char** argv) {
     Qlx_Initialize();
     if (argc == 3 && strcmp(argv[1], "read") == 0) return Read(argv[2]);
     if (argc == 5 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4]);
-    if (argc == 4 && strcmp(argv[1], "copy") == 0) return Copy(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "copy") == 0) return Copy(argv[2], argv[3], false);
+    if (argc == 4 && strcmp(argv[1], "fill") == 0) return Copy(argv[2], argv[3], true);
     if (argc == 4 && strcmp(argv[1], "edges") == 0) return Edges(argv[2], argv[3]);
     fprintf(stderr, "usage: %s read FILE | build PAGES OUT PLAIN | copy FORM OUT | edges FORM OUT\n",
             argv[0]);

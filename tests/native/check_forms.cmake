@@ -3,7 +3,8 @@
 # hostile trees (a Kids cycle, a looping Parent chain, a 5,000-level chain)
 # read in well under a second; a form built on turned cropped pages, as
 # qpdf, pikepdf and pdftoppm read it; fields copied with their widgets
-# attached by a page copy; the refusals and edge cases.
+# attached by a page copy; forms filled and saved; the refusals and edge
+# cases.
 # PROGRAM, SCRIPTS, DATA, OUT.
 # Debian's interpreter, which has pikepdf.
 set(Python3_EXECUTABLE /usr/bin/python3)
@@ -42,8 +43,11 @@ run_shown(${PROGRAM} build ${DATA}/pdfcopy/rotated.pdf ${OUT}/built.pdf ${OUT}/p
 run_shown(${Python3_EXECUTABLE} ${script} built ${OUT}/built.pdf ${OUT}/plain.pdf)
 run_shown(${PROGRAM} copy ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
 run_shown(${Python3_EXECUTABLE} ${script} copied ${DATA}/splmrgforms/form.pdf ${OUT}/copied.pdf)
+# A form filled and saved, read back by pikepdf.
+run_shown(${PROGRAM} fill ${DATA}/splmrgforms/form.pdf ${OUT}/filled.pdf)
+run_shown(${Python3_EXECUTABLE} ${script} filled ${DATA}/splmrgforms/form.pdf ${OUT}/filled.pdf)
 # What the host wrote reads back as the peers read it.
-foreach(written IN ITEMS built copied)
+foreach(written IN ITEMS built copied filled)
   run_into(${OUT}/${written}.txt ${PROGRAM} read ${OUT}/${written}.pdf)
   run_shown(${Python3_EXECUTABLE} ${script} read ${OUT}/${written}.pdf ${OUT}/${written}.txt)
 endforeach()

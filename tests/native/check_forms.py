@@ -41,6 +41,7 @@ failures = []
 TOLERANCE = 1e-4
 # Field kinds as the host prints them.
 SUB_FORM, GENERAL, COMB, PUSH, CHECK, RADIO, LIST, COMBO = 1, 4, 5, 6, 7, 8, 10, 11
+RADIO_FLAG, PUSH_FLAG = 0x8000, 0x10000
 READ_ONLY, REQUIRED, NO_EXPORT = 1, 2, 4
 HIDDEN, PRINT, LOCKED = 2, 4, 128
 # Form trees of real files are shallow; a walk stops below this.
@@ -353,6 +354,47 @@ def make_nested(folder):
     pdf.save(os.path.join(folder, "nested.pdf"))
 
 
+def filled(form, out):
+    """Every field of form is in out, filled as the host's fill mode says;
+    some field of out holds the new text."""
+    check_clean(out)
+    source, pdf = Walk(pikepdf.open(form)), Walk(pikepdf.open(out))
+    if sorted(pdf.nodes) != sorted(source.nodes):
+        fail("filled: fields %s, expected %s" % (sorted(pdf.nodes), sorted(source.nodes)))
+    written = pikepdf.open(out)
+    placed = {annotation.objgen for page in written.pages for annotation in page.obj.get("/Annots") or []}
+    pdf = Walk(written)
+    count = 0
+    for name, (kind, node) in sorted(pdf.nodes.items()):
+        if kind == SUB_FORM:
+            continue
+        value, flags = inherited(node, "/V"), int(inherited(node, "/Ff") or 0)
+        field_type = inherited(node, "/FT")
+        if field_type == Name.Tx:
+            # A text field with widgets takes no new text: it keeps its own.
+            kept = text_of(inherited(source.nodes[name][1], "/V"))
+            expected = text_of(value) == "filled" or (widgets_of(node) and text_of(value) == kept)
+        elif field_type == Name.Btn and flags & (RADIO_FLAG | PUSH_FLAG) == 0:
+            normal = [(widget.get("/AP") or Dictionary()).get("/N") for widget in widgets_of(node)]
+            states = [str(key) for states in normal if isinstance(states, Dictionary) and
+                      not isinstance(states, pikepdf.Stream) for key in states.keys() if str(key) != "/Off"]
+            expected = isinstance(value, Name) and str(value) != "/Off" and (not states or str(value) in states)
+        elif field_type == Name.Btn and flags & RADIO_FLAG:
+            # Buttons are widgets on pages: a group whose widgets lie on none
+            # has none to choose, and keeps its value.
+            if any(widget.objgen in placed for widget in widgets_of(node)):
+                expected = isinstance(value, Name) and str(value) != "/Off"
+            else:
+                expected = value == inherited(source.nodes[name][1], "/V")
+        else:
+            continue
+        count += 1
+        if not expected:
+            fail("filled: %s reads %s" % (name, value))
+    texts = sum(1 for kind, node in pdf.nodes.values() if text_of(inherited(node, "/V")) == "filled")
+    print("filled: %d of %d fields read back filled, %d with the new text" % (count, len(pdf.nodes), texts))
+
+
 def make_hostile(folder):
     # Kids that lead back to the top, a Parent chain that loops, and a chain
     # of sub forms deeper than any walk goes.
@@ -500,6 +542,8 @@ def main():
         built(sys.argv[2], sys.argv[3])
     elif mode == "copied":
         copied(sys.argv[2], sys.argv[3])
+    elif mode == "filled":
+        filled(sys.argv[2], sys.argv[3])
     elif mode == "timed":
         start = time.monotonic()
         with open(os.devnull, "w") as quiet:

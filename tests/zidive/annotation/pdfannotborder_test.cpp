@@ -54,11 +54,12 @@ TEST(AnnotationBorder, BorderArrayKeepsRadiiAndWidthAndChecksTheDash) {
         {"[5 5 2]", 2, {}, {5, 5, 2}, false},
         {"[5 5 2 [3 0]]", 2, {3, 0}, {5, 5, 2}, true},
         {"[0 0 1 [3 0]]", 1, {3, 0}, {0, 0, 1}, true},
-        {"[0 0 1 [0 0]]", 1, {}, {}, false},          // default: not written
+        // The default, stated by the file: written back as it was read.
+        {"[0 0 1 [0 0]]", 1, {}, {0, 0, 1}, true},
         {"[0 0 3 [3 -1]]", 3, {}, {0, 0, 3}, false},  // bad dash: dropped, width kept
         {"[0 0 3 [3 /x]]", 3, {}, {0, 0, 3}, false},
-        {"[0 0 1 [] 4]", 1, {}, {}, false},  // five elements: no dash read
-        {"[0 0]", 1, {}, {}, false},
+        {"[0 0 1 [] 4]", 1, {}, {0, 0, 1}, false},  // five elements: no dash read
+        {"[0 0]", 1, {}, {0, 0}, false},
         {"[0 0 0]", 0, {}, {0, 0, 0}, false},
     };
     for (const Case& c : cases) {
@@ -86,7 +87,9 @@ TEST(AnnotationBorder, BorderStyleReadsWidthStyleAndDash) {
     };
     const Case cases[] = {
         {"<</S /D>>", 1, ePDFAnnotBorderDashed, {3}, "S"},
-        {"<</W 1>>", 1, ePDFAnnotBorderSolid, {}, nullptr},
+        // The default, stated by the file: written back as it was read.
+        {"<</W 1>>", 1, ePDFAnnotBorderSolid, {}, "W"},
+        {"<</S /S /W 1>>", 1, ePDFAnnotBorderSolid, {}, "S W"},
         {"<</W 2 /S /U>>", 2, ePDFAnnotBorderUnderline, {}, "W S"},
         {"<</S /D /D [2 1]>>", 1, ePDFAnnotBorderDashed, {2, 1}, "S D"},
         {"<</S /Q /D [2]>>", 1, ePDFAnnotBorderSolid, {2}, "D?"},

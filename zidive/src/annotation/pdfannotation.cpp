@@ -4,10 +4,12 @@
 #include "zidive/annotation/pdfannotation.h"
 
 #include <cstring>
+#include <utility>
 
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
 #include "radeze/bseuuid.h"
+#include "zidive/annotation/pdfannotborder.h"
 #include "zidive/annotation/pdffileattachmentannotation.h"
 #include "zidive/annotation/pdffreetextannotation.h"
 #include "zidive/annotation/pdflineannotation.h"
@@ -330,9 +332,30 @@ void CAnnotation::MarkHoldersChanged() {
     if (CFile* file = page->GetFile()) file->SetModified(true);
 }
 
+namespace {
+
+// The dictionary's own BS or Border when it states the default border (width
+// 1, solid, no dash), with its key; empty when it has none or another.
+std::pair<const char*, CObjectPtr> DefaultBorderEntry(const CObjectPtr& dictionary) {
+    if (CObjectPtr style = dictionary->GetEntry("BS"); IsDictionary(style)) {
+        const ZAZ::CObjectPtr<CAnnotBorderStyle> read(new CAnnotBorderStyle(nullptr, style));
+        return {"BS", read->IsDefault() ? style : CObjectPtr()};
+    }
+    if (CObjectPtr border = dictionary->GetEntry("Border"); IsArray(border)) {
+        const ZAZ::CObjectPtr<CAnnotBorder> read(new CAnnotBorder(nullptr, border));
+        return {"Border", read->IsDefault() ? border : CObjectPtr()};
+    }
+    return {nullptr, CObjectPtr()};
+}
+
+}  // namespace
+
 void CAnnotation::StoreEntries(const CObjectPtr& dictionary) {
     dictionary->AddEntry("Subtype", NewName(m_subtype));
     dictionary->AddEntry("Rect", m_rect);
+    // A default border the dictionary states stays as it is: readers draw a
+    // widget with a border entry otherwise than one without.
+    const auto [keptBorderKey, keptBorder] = DefaultBorderEntry(dictionary);
     for (const char* key : kBaseKeys) dictionary->DeleteEntry(key);
     if (!m_contents.IsEmpty()) dictionary->AddEntry("Contents", NewString(m_contents));
     if (GetPage() != nullptr) {
@@ -346,6 +369,8 @@ void CAnnotation::StoreEntries(const CObjectPtr& dictionary) {
     if (*m_pBorder) {
         const bool style = dynamic_cast<CAnnotBorderStyle*>(m_pBorder.Get()) != nullptr;
         dictionary->AddEntry(style ? "BS" : "Border", *m_pBorder);
+    } else if (keptBorder != nullptr) {
+        dictionary->AddEntry(keptBorderKey, keptBorder);
     }
     if (m_color && MayWriteColor()) dictionary->AddEntry("C", m_color);
     if (m_nStructParent != -1) dictionary->AddEntry("StructParent", NewInteger(m_nStructParent));

@@ -107,7 +107,40 @@ CCheckBoxField::CCheckBoxField(CDocument* document, const CCheckBoxField& source
     Commit();
 }
 
+namespace {
+
+// The first state name but Off that a widget's normal or down appearances
+// declare, whatever its value: a box whose appearance streams are null still
+// names its on state there. Empty when none does.
+std::string DeclaredOnState(const CObjectPtr& widget) {
+    const CObjectPtr appearances = Entry(widget, "AP");
+    for (const char* key : {"N", "D"}) {
+        const CObjectPtr states = Entry(appearances, key);
+        if (!IsDictionary(states) || states->IsStream()) continue;
+        for (int position = states->GetBegin(); position != states->GetEnd();
+             position = states->GetNext(position)) {
+            const char* name = states->GetKey(position);
+            if (name != nullptr && *name != '\0' && !IsOffState(name)) return name;
+        }
+    }
+    return std::string();
+}
+
+// The on state of a box whose appearances name none: the first that a
+// widget declares, else "Yes", as for a new box; the empty name would read
+// as unchecked once the box is checked.
+std::string DeclaredOnState(const CCheckBoxField& field) {
+    for (int index = 0; index < field.GetWidgetCount(); ++index)
+        if (std::string name = DeclaredOnState(CObjectPtr(field.GetWidget(index)->GetObject()));
+            !name.empty())
+            return name;
+    return "Yes";
+}
+
+}  // namespace
+
 void CCheckBoxField::SetChecked(bool checked) {
+    if (checked && m_onStateName.empty()) m_onStateName = DeclaredOnState(*this);
     m_bChecked = checked;
     m_bRegular = true;
     SetModified(true);
@@ -165,7 +198,7 @@ bool CCheckBoxField::Load() {
         m_bChecked = true;
         if (m_onStateName.empty()) m_onStateName = state;
         state = m_onStateName;
-        GetWidget(0)->SetAppearanceState(state.c_str());
+        if (GetWidgetCount() > 0) GetWidget(0)->SetAppearanceState(state.c_str());
     }
     PDF::CObject* dictionary = GetObject();
     const CObjectPtr value = dictionary->GetEntry("V");
