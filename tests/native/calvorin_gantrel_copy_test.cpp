@@ -271,6 +271,70 @@ TEST_F(CopyAdmission, OldSourceFixesTheVersionThatANewOneCannotJoin) {
     EXPECT_EQ(Output().GetCompliance().GetCode(), PDF::ePDF14);
 }
 
+// The pages of files copied in turn into a document created without
+// conformance, with the encryption given (none: NULL); the codes of the
+// copies and the conformance the output ends with.
+struct CMergeResult {
+    std::vector<TQlx_ErrorCode> codes;
+    TPDFCompliance compliance = 0;
+};
+CMergeResult MergePages(const std::vector<const char*>& files, TQlxPdf_Encryption* encryption) {
+    CMergeResult result;
+    TQlxSys_StreamDescriptor out;
+    EXPECT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&out));
+    TQlxPdf_Document* output = QlxPdf_Document_Create(&out, nullptr, encryption);
+    EXPECT_NE(output, nullptr);
+    TQlxPdf_PageCopyOptions* options = QlxPdf_PageCopyOptions_New();
+    std::vector<TQlxSys_StreamDescriptor> streams(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string bytes = ReadFile(std::filesystem::path(CVRN_TEST_DATA_DIR) / files[i]);
+        EXPECT_TRUE(QlxSys_MemoryStreamDescriptor_Create(&streams[i]));
+        QlxSys_StreamDescriptor_Write(&streams[i], bytes.data(), bytes.size());
+        TQlxPdf_Document* input = QlxPdf_Document_OpenA(&streams[i], nullptr);
+        EXPECT_NE(input, nullptr) << files[i];
+        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
+        TQlxPdf_PageList* copies = QlxPdf_PageList_Copy(output, pages, options);
+        result.codes.push_back(copies != nullptr ? QLX_ERROR_SUCCESS : Qlx_GetLastError());
+        if (copies != nullptr) {
+            TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
+            EXPECT_TRUE(QlxPdf_PageList_AddRange(target, copies));
+            Qlx_Release(target);
+            Qlx_Release(copies);
+        }
+        Qlx_Release(pages);
+        QlxPdf_Document_Close(input);
+    }
+    result.compliance = output->GetOutputDocument()->GetCompliance().GetCode();
+    Qlx_Release(options);
+    EXPECT_TRUE(QlxPdf_Document_Close(output));
+    QlxSys_MemoryStreamDescriptor_Close(&out);
+    for (TQlxSys_StreamDescriptor& stream : streams) QlxSys_MemoryStreamDescriptor_Close(&stream);
+    return result;
+}
+
+// PDF/A-1b and PDF/A-2b merge into plain PDF 1.7, in either order, as the
+// conformance merge combines them; a document created encrypted without
+// conformance takes a PDF 2.0 file's pages, its version fixed by that copy.
+TEST(CopyThroughTheInterface, AnUnfixedTargetTakesWhatItsFirstCopyFixes) {
+    const std::vector<TQlx_ErrorCode> copied{QLX_ERROR_SUCCESS, QLX_ERROR_SUCCESS};
+    for (const auto& order :
+         {std::vector<const char*>{"compliance/gs-pdfa1.pdf", "compliance/gs-pdfa2.pdf"},
+          std::vector<const char*>{"compliance/gs-pdfa2.pdf", "compliance/gs-pdfa1.pdf"}}) {
+        const CMergeResult merged = MergePages(order, nullptr);
+        EXPECT_EQ(merged.codes, copied) << order[0];
+        EXPECT_EQ(merged.compliance, PDF::ePDF17) << order[0];
+    }
+    TQlxPdf_Encryption* encryption = QlxPdf_Encryption_NewA("user", "owner", -1);
+    const CMergeResult modern = MergePages({"compliance/plain-2.0.pdf"}, encryption);
+    EXPECT_EQ(modern.codes, std::vector<TQlx_ErrorCode>{QLX_ERROR_SUCCESS});
+    EXPECT_EQ(modern.compliance, PDF::ePDF20);
+    // An older file fixes an encrypted target at the version of its cipher.
+    const CMergeResult old = MergePages({"compliance/plain-1.4.pdf", "compliance/plain-2.0.pdf"}, encryption);
+    EXPECT_EQ(old.codes, (std::vector<TQlx_ErrorCode>{QLX_ERROR_SUCCESS, QLX_ERROR_CONFORMANCE}));
+    EXPECT_EQ(old.compliance, PDF::ePDF17);
+    Qlx_Release(encryption);
+}
+
 // A conforming target takes only what its conformance can hold.
 TEST_F(CopyAdmission, RequestedConformanceDecides) {
     PDF::GTL::CInputDocument& old = Open("capi/boxes.pdf");

@@ -266,11 +266,12 @@ const char* CryptFilterFor(TPDFCompliance conformance) {
     return "V2";
 }
 
-// The settings of an encryption request for the conformance, which an
-// encryption without conformance raises to PDF 1.7. Null with the failure
-// stored in lastError when the request cannot be met.
+// The settings of an encryption request for the conformance. Without one
+// the document stays unfixed, so that its first copy takes in any source's
+// version, and is encrypted as PDF 1.7 and later are (AES-256). Null with
+// the failure stored in lastError when the request cannot be met.
 std::optional<TEncryptionSettings> EncryptionFor(const TQlxPdf_Encryption& encryption,
-                                                 TPDFCompliance& conformance,
+                                                 TPDFCompliance conformance,
                                                  ZAZ::CLastErrorSetter& lastError) {
     TEncryptionSettings settings{
         PDF::CTextString(static_cast<const unsigned short*>(encryption.m_userPassword)),
@@ -355,7 +356,8 @@ TQlxPdf_Document* CreateDocument(CCAPIStreamAdapter& output, CCAPIStreamAdapter*
     created.SetCompliance(conformance);
     created.SetRequestedCompliance(PDF::CCompliance(conformance));
     // 128-bit RC4 keys came with PDF 1.4.
-    if (settings.cryptFilter != nullptr && conformance < PDF::ePDF14) created.SetMinimalVersion(1, 4);
+    if (settings.cryptFilter != nullptr && conformance != PDF::ePDFUnknown && conformance < PDF::ePDF14)
+        created.SetMinimalVersion(1, 4);
     if (fdfStream != nullptr && !StartFdfFile(*document, *fdfStream)) {
         lastError = Failure(CreateFailure(document->GetErrorHandler().GetLastCode()));
         return nullptr;

@@ -226,6 +226,15 @@ TEST(PageTree, RepairRebuildsCountAndKidsOfABrokenRoot) {
     EXPECT_EQ(file.m_document.GetFile()->GetObject(3, 0)->GetEntry("Count")->GetIntegerValue(), 2);
 }
 
+// A root /Count above the pages its kids hold: the count is that of the
+// pages reached, as qpdf and mutool copy them, and every one is there.
+TEST(PageTree, ACountAboveTheKidsCountsThePagesReached) {
+    OpenTree file(TreeFile({"<</Type /Pages /Kids [3 0 R] /Count 2>>", Page(2)}));
+    EXPECT_EQ(file.Tree().GetPageCount(), 1);
+    EXPECT_NE(file.Tree().GetPage(1), nullptr);
+    EXPECT_EQ(file.m_document.GetPageCount(), 1);
+}
+
 // Trees that loop, repeat or nest without end: each opens, answers a count
 // and every position within the time a walk over its objects takes.
 struct HostileTree {

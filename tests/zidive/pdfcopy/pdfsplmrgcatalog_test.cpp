@@ -55,7 +55,8 @@ TEST(SplMrgCatalogTest, ConformanceOfTheInputJoinsTheOutput) {
         // Accessible PDF/A without its structure is lowered, with it kept.
         {"pdfa2a.pdf", ePDFUnknown, 0, true, ePDFA2u, "2U", "1.7"},
         {"pdfa2a.pdf", ePDFUnknown, CSplMrgCopier::kCopyLogicalStructure, true, ePDFA2a, "2A", "1.7"},
-        {"pdfa1b.pdf", ePDFA2b, 0, false, ePDFA2b, "2B", "1.7"},
+        // PDF/A of two parts merges into the plain version of the higher.
+        {"pdfa1b.pdf", ePDFA2b, 0, true, ePDF17, "--", "1.7"},
         {"v13.pdf", ePDF13, 0, true, ePDF14, "--", "1.4"},
     };
     for (const auto& test : cases) {

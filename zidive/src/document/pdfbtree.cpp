@@ -113,7 +113,9 @@ int CBTree::GetPageCount() {
         // Every page is a numbered object, so the file cannot hold more pages
         // than it has objects.
         m_nPageCount = std::min(count->GetIntegerValue(), m_pFile->GetXRefTable().GetSize());
-        return m_nPageCount;
+        // A count above the pages the kids hold names pages that cannot be
+        // had: without its last page the tree is counted from what it reaches.
+        if (m_nPageCount == 0 || GetPage(m_nPageCount) != nullptr) return m_nPageCount;
     }
     const int found = Repair(root);
     SetCount(root, found);

@@ -519,6 +519,11 @@ void CDocument::SetCompliance(const CCompliance& compliance) {
 void CDocument::MergeCompliance(TPDFCompliance code) {
     m_bComplianceDetermined = true;
     m_compliance.MergeCompliance(CCompliance(code));
+    // An encrypted document created without a version is fixed by what it
+    // takes in first, and its cipher needs the version it came with.
+    const CSecurityHandler* handler = m_pFile != nullptr ? m_pFile->GetHandler() : nullptr;
+    if (handler != nullptr && !m_compliance.IsUnset())
+        m_compliance.SetMinimalVersion(handler->GetMinimalVersion());
     ApplyComplianceVersion();
 }
 

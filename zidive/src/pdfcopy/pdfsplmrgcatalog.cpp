@@ -22,12 +22,12 @@ namespace PDF {
 namespace {
 
 // Whether content claiming input may join a document claiming output: the
-// conformance layer's rule (one major PDF version) and, for two PDF/A
-// claims, one PDF version, since a PDF/A-1 document cannot take in PDF/A-2
-// content nor the reverse.
+// conformance layer's rule, one major PDF version. Two PDF/A claims of
+// different parts merge into the plain version of the higher one, as the
+// conformance merge combines them; a document that asked for a part refuses
+// other parts before it copies.
 bool Combines(const CCompliance& output, const CCompliance& input) {
-    if (!output.IsCompatibleWith(input)) return false;
-    return !output.IsPDFA() || !input.IsPDFA() || output.GetVersion() == input.GetVersion();
+    return output.IsCompatibleWith(input);
 }
 
 // The catalog a file names as its root, as a dictionary.
