@@ -261,8 +261,14 @@ TEST(MetadataEntries, GettersReadXmpFirstThenInfo) {
     } cases[] = {
         {"1.7", ePDFUnknown, "/Title (Info)", "", u"Info"},
         {"1.7", ePDFUnknown, "/Title (Info)", Title("Xmp"), u"Xmp"},
-        // A Lang Alt without a default item gives nothing, Info or not.
-        {"1.7", ePDFUnknown, "/Title (Info)", Title("English", "en"), u"(none)"},
+        // A Lang Alt without a default item gives its first item, as pikepdf
+        // reads it; one without items leaves Info to answer.
+        {"1.7", ePDFUnknown, "/Title (Info)", Title("English", "en-US"), u"English"},
+        {"1.7", ePDFUnknown, "/Title (Info)",
+         "<dc:title><rdf:Alt><rdf:li xml:lang='de'>Deutsch</rdf:li><rdf:li xml:lang='fr'>Fran</rdf:li>"
+         "</rdf:Alt></dc:title>",
+         u"Deutsch"},
+        {"1.7", ePDFUnknown, "/Title (Info)", "<dc:title><rdf:Alt></rdf:Alt></dc:title>", u"Info"},
         // An empty literal answers its terminator, an empty Info entry nothing.
         {"1.7", ePDFUnknown, "", "<dc:title></dc:title>", u""},
         {"1.7", ePDFUnknown, "/Title ()", "<dc:format>x</dc:format>", u"(none)"},

@@ -531,10 +531,18 @@ namespace {
 
 // The text a getter answers for the XMP property of an entry; none when the
 // property does not hold it in a usable form.
+// The text of a language alternative: its x-default item, else its first:
+// a title given in one language only still names the document, as readers
+// take it.
+const unsigned short* AltText(XMP::CAlt& alt) {
+    if (const unsigned short* text = alt.GetTextForLang(Units(kDefaultLanguage))) return text;
+    return alt.size() > 0 && alt[0] != nullptr ? alt[0]->GetTextContent() : nullptr;
+}
+
 const unsigned short* EntryText(CNode* node, CXMPHelper::TType form) {
     if (auto* literal = dynamic_cast<XMP::CLiteral*>(node)) return literal->GetTextContent();
     if (form == CXMPHelper::eLangAlt) {
-        if (auto* alt = dynamic_cast<XMP::CAlt*>(node)) return alt->GetTextForLang(Units(kDefaultLanguage));
+        if (auto* alt = dynamic_cast<XMP::CAlt*>(node)) return AltText(*alt);
     } else if (form == CXMPHelper::eSeq) {
         if (auto* array = dynamic_cast<XMP::CArray*>(node)) {
             auto* first = dynamic_cast<XMP::CLiteral*>((*array)[0]);
@@ -546,8 +554,11 @@ const unsigned short* EntryText(CNode* node, CXMPHelper::TType form) {
 
 }  // namespace
 
+// A property without text of the form asked (a language alternative
+// without items) leaves the Info entry to answer.
 std::size_t CMetadata::GetText(const CEntry& entry, unsigned short* buffer, std::size_t size) const {
-    if (CNode* node = FindProperty(entry)) return CopyOut(EntryText(node, entry.form), buffer, size);
+    if (CNode* node = FindProperty(entry))
+        if (const unsigned short* text = EntryText(node, entry.form)) return CopyOut(text, buffer, size);
     const TText text = InfoText(InfoFallback(entry.key));
     return text.empty() ? 0 : CopyOut(text, buffer, size);
 }
