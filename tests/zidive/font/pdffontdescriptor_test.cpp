@@ -1,8 +1,18 @@
 #include "zidive/font/pdffontdescriptor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "font_support.h"
+#include "pfb_support.h"
+#include "python_support.h"
+#include "script_fixtures_support.h"
+#include "subset_support.h"
 
 namespace PDF {
 namespace {
@@ -90,6 +100,92 @@ TEST(FontDescriptor, GettersOfMissingEntries) {
     EXPECT_EQ(full.GetAscent(), 718);
     EXPECT_EQ(full.GetItalicAngle(), -12.5);
     EXPECT_EQ(full.GetStemV(), 88);
+}
+
+// The fixtures of make_font_bomb.py: font files whose data go on for 2 GiB
+// after their program.
+const std::filesystem::path& BombFolder() {
+    static const Testing::CScriptFixtures fixtures("fontprogram/make_font_bomb.py", "font-bombs");
+    return fixtures.Folder();
+}
+
+// A field of /proc/self/status in KiB.
+long long StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// The growth of the resident set's peak while work runs (Linux restarts
+// the peak at the present size when clear_refs is given 5).
+template <class TWork>
+long long PeakGrowthKiB(TWork work) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = StatusKiB("VmRSS");
+    work();
+    return StatusKiB("VmHWM") - before;
+}
+
+class CBombDocument {
+public:
+    explicit CBombDocument(const char* file)
+        : m_bytes(Testing::ReadFileBytes((BombFolder() / file).string())) {
+        opened =
+            document.Open(Testing::Memory(std::string(m_bytes.begin(), m_bytes.end())), CTextString(), false);
+    }
+
+    CFont* PageFont() { return CResources(document.GetPage(1).GetResources()).GetFont(&document, "F1"); }
+
+    CDocument document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+    bool opened = false;
+
+private:
+    Testing::TBytes m_bytes;
+};
+
+constexpr long long kBombMemoryKiB = 100 << 10;
+
+// The program is read as far as its table directory reaches, in far less
+// memory than the 2 GiB behind it, and draws as FreeType draws the program
+// alone.
+TEST(FontFile, ProgramFollowedByGigabytesIsReadToItsOwnEnd) {
+    if (!Testing::HasPython("fontTools.fontBuilder") || !Testing::HasPython("freetype"))
+        GTEST_SKIP() << "needs python3-fonttools and python3-freetype";
+    CBombDocument bomb("bomb.pdf");
+    ASSERT_TRUE(bomb.opened);
+    CFontProgram* program = nullptr;
+    EXPECT_LT(PeakGrowthKiB([&] {
+                  CFont* font = bomb.PageFont();
+                  program = font != nullptr ? font->GetFontProgram() : nullptr;
+              }),
+              kBombMemoryKiB);
+    ASSERT_NE(dynamic_cast<CFontProgramTrueType*>(program), nullptr);
+    EXPECT_EQ(program->OnGetGlyphCount(), 4);
+    const Testing::CTempFont written(Testing::WriteProgram(*program), "bomb");
+    const PFB::Testing::TFreeTypeVerdicts verdicts = PFB::Testing::CompareInFreeType(
+        " '" + (BombFolder() / "bomb.ttf").string() + "' '" + written.Path() + "'");
+    EXPECT_EQ(verdicts.same, 1);
+    EXPECT_EQ(verdicts.glyphs, 4);
+}
+
+// A directory that places a table 1 GiB into the data is refused with the
+// font's failure once the limit is read, which bounds the memory taken.
+TEST(FontFile, ProgramClaimingMoreThanTheLimitIsRefused) {
+    if (!Testing::HasPython("fontTools.fontBuilder")) GTEST_SKIP() << "needs python3-fonttools";
+    CBombDocument bomb("beyond-limit.pdf");
+    ASSERT_TRUE(bomb.opened);
+    Testing::CLogCapture log;
+    CFont* font = nullptr;
+    EXPECT_LT(PeakGrowthKiB([&] {
+                  font = bomb.PageFont();
+                  ASSERT_NE(font, nullptr);
+                  EXPECT_EQ(font->GetFontProgram(), nullptr);
+              }),
+              (CFontFile::kMaxProgramBytes >> 10) + kBombMemoryKiB);
+    EXPECT_EQ(log.Count("Font program exceeds 67108864 decoded bytes."), 1);
+    EXPECT_EQ(log.Count("Couldn't read font program for font Bomb."), 1);
 }
 
 }  // namespace

@@ -789,28 +789,59 @@ TEST(TtfFixtureFonts, EmptyPostNamesThatGlyphsUseAreWritten) {
     EXPECT_EQ(GetBytes(rebuilt.m_post), GetBytes(original.m_post));
 }
 
-// A source that tells no length, as a decoded PDF stream does until it was
-// read to its end.
-class CUnknownLengthStream : public ZAZ::CMemoryStream {
+// A font followed by 2 GiB of zeros, told without length and counting the
+// bytes it serves, as an inflated font file stream of a hostile PDF is.
+class CFontThenZeros : public ZAZ::CObject, public ZAZ::IBasicStream<unsigned char> {
 public:
-    explicit CUnknownLengthStream(const TBytes& data)
-        : CMemoryStream(data.data(), static_cast<unsigned long>(data.size())) {}
+    static constexpr long long kZeros = 2LL << 30;
+
+    explicit CFontThenZeros(TBytes font) : m_font(std::move(font)) {}
+
+    unsigned long long Served() const { return m_served; }
+
+    using ZAZ::IBasicStream<unsigned char>::IsValid;
+    bool OnIsValid() const override { return true; }
     long long OnGetLength() const override { return -1; }
+    bool OnIsSeekable() const override { return false; }
+    bool OnReset() override {
+        m_position = 0;
+        return true;
+    }
+    long long OnTell() const override { return m_position; }
+    bool OnSeek(long long) override { return false; }
+    unsigned long OnGetPreferredBufferSize() const override { return ZAZ::kNeutralBufferSize; }
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
+        const auto fontSize = static_cast<long long>(m_font.size());
+        const long long left = fontSize + kZeros - m_position;
+        const auto got = static_cast<unsigned long>(std::min<long long>(count, left));
+        for (unsigned long i = 0; i < got; ++i, ++m_position)
+            buffer[i] = m_position < fontSize ? m_font[static_cast<std::size_t>(m_position)] : 0;
+        m_served += got;
+        return got;
+    }
+
+private:
+    TBytes m_font;
+    long long m_position = 0;
+    unsigned long long m_served = 0;
 };
 
 // Read through the caching stream over such a source, a font keeps every
-// table a read from memory keeps, and learns its length.
-TEST(TtfFixtureFonts, StreamsOfUnknownLengthKeepEveryTable) {
+// table a read from memory keeps, and learns its length from its directory:
+// the zeros behind it are not read (the cache reads ahead a block).
+TEST(TtfFixtureFonts, StreamsOfUnknownLengthAreReadToTheFontsEnd) {
     for (const char* fixture : {"right-of-origin.ttf", "cff.otf"}) {
         SCOPED_TRACE(fixture);
         const TBytes bytes = ReadFile(std::string(CVRN_TEST_DATA_DIR "/ttf/") + fixture);
         CTTF known, unknown;
         ASSERT_TRUE(Testing::ReadFont(known, bytes));
-        const ZAZ::CObjectPtr<ZAZ::IByteStream> source(new CUnknownLengthStream(bytes));
-        const ZAZ::CObjectPtr<ZAZ::IByteStream> cached(new ZAZ::CCachedInputStream(source));
+        const ZAZ::CObjectPtr<CFontThenZeros> source(new CFontThenZeros(bytes));
+        const ZAZ::CObjectPtr<ZAZ::IByteStream> cached(
+            new ZAZ::CCachedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(source.Get())));
         const ZAZ::CObjectPtr<ZAZ::CBufferedInputStream> input(new ZAZ::CBufferedInputStream(cached, false));
         ASSERT_TRUE(unknown.Read(input, nullptr, true));
         EXPECT_EQ(unknown.m_nFileLength, bytes.size());
+        EXPECT_LE(source->Served(), bytes.size() + 2 * ZAZ::kNeutralBufferSize);
         ASSERT_EQ(unknown.m_aDirectory.size(), known.m_aDirectory.size());
         for (std::size_t i = 0; i < known.m_aDirectory.size(); ++i)
             EXPECT_EQ(unknown.m_aDirectory[i].tag, known.m_aDirectory[i].tag);

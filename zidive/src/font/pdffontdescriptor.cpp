@@ -1,9 +1,11 @@
 #include "zidive/font/pdffontdescriptor.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "object/pdfvalueaccess.h"
+#include "radeze/bsefilter.h"
 #include "radeze/bselog.h"
 #include "radeze/bsestreams.h"
 #include "zidive/document/pdfdocument.h"
@@ -18,6 +20,43 @@ namespace {
 constexpr std::size_t kMaxEncodingNameInKey = 63;
 // Font files are read in blocks of this size for their content digest.
 constexpr unsigned long kDigestBlockSize = 65536;
+
+// A font file's decoded data up to CFontFile::kMaxProgramBytes; a read
+// beyond that finds the end, and whether the data went on is remembered. A
+// length beyond the limit is not told, so that readers take the program's
+// own structure for its extent.
+class CProgramDataLimit : public ZAZ::CFilter {
+public:
+    explicit CProgramDataLimit(IByteStream* source) : ZAZ::CFilter(source, nullptr) {
+        if (m_length > CFontFile::kMaxProgramBytes) m_length = -1;
+    }
+
+    // Bytes beyond the limit were asked for and the data held them.
+    bool Exceeded() const { return m_exceeded; }
+
+    bool OnIsSeekable() const override { return false; }
+    bool OnReset() override {
+        m_position = 0;
+        return HasStream() && m_stream->Reset();
+    }
+    unsigned long OnRead(unsigned char* buffer, unsigned long count) override {
+        if (!HasStream() || count == 0) return 0;
+        if (m_position >= CFontFile::kMaxProgramBytes) {
+            unsigned char beyond;
+            m_exceeded = m_exceeded || m_stream->Read(&beyond, 1) != 0;
+            return 0;
+        }
+        count =
+            static_cast<unsigned long>(std::min<long long>(count, CFontFile::kMaxProgramBytes - m_position));
+        const unsigned long got = m_stream->Read(buffer, count);
+        m_position += static_cast<long long>(got);
+        return got;
+    }
+    unsigned long OnWrite(const unsigned char*, unsigned long) override { return 0; }
+
+private:
+    bool m_exceeded = false;
+};
 
 bool IsNumbered(const CObjectPtr& object) {
     return object != nullptr && object->IsReference();
@@ -34,14 +73,16 @@ std::string Digest(const CObjectPtr& object) {
     return Digest(hasher);
 }
 
-// A direct stream has no number: it is told apart by its dictionary and data.
+// A direct stream has no number: it is told apart by its dictionary and data,
+// as far as a program may reach.
 std::string ContentDigest(const CObjectPtr& stream) {
     CObjectHasher hasher;
     hasher.Add(stream);
     if (const CByteStreamPtr data = stream != nullptr ? stream->GetDecodedStream() : nullptr;
         data != nullptr) {
+        const ZAZ::CObjectPtr<CProgramDataLimit> limited(new CProgramDataLimit(data.Get()));
         std::unique_ptr<unsigned char[]> block(new unsigned char[kDigestBlockSize]);
-        for (unsigned long read; (read = data->Read(block.get(), kDigestBlockSize)) > 0;)
+        for (unsigned long read; (read = limited->Read(block.get(), kDigestBlockSize)) > 0;)
             hasher.Add(block.get(), read);
     }
     return Digest(hasher);
@@ -145,16 +186,26 @@ CFontFile::~CFontFile() = default;
 
 CFontProgram* CFontFile::GetFontProgram(bool detach) {
     if (m_pProgram == nullptr && !m_bRead) {
-        const CByteStreamPtr data = *this != nullptr ? (*this)->GetDecodedStream() : nullptr;
-        ZAZ::CObjectPtr<ZAZ::IByteStream> cached;
-        if (data != nullptr)
-            cached = new ZAZ::CCachedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(data.Get()));
-        m_pProgram.reset(CFontProgram::Create(cached, nullptr, true));
+        m_pProgram.reset(ReadProgram());
         m_bRead = true;
     }
     if (!detach) return m_pProgram.get();
     m_bRead = false;
     return m_pProgram.release();
+}
+
+CFontProgram* CFontFile::ReadProgram() const {
+    const CByteStreamPtr data = *this != nullptr ? (*this)->GetDecodedStream() : nullptr;
+    if (data == nullptr) return nullptr;
+    const ZAZ::CObjectPtr<CProgramDataLimit> limited(new CProgramDataLimit(data.Get()));
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> cached(
+        new ZAZ::CCachedInputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(limited.Get())));
+    std::unique_ptr<CFontProgram> program(CFontProgram::Create(cached, nullptr, true));
+    if (limited->Exceeded()) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Font program exceeds {} decoded bytes.", kMaxProgramBytes);
+        return nullptr;
+    }
+    return program.release();
 }
 
 void CFontFile::SetFontProgram(CFontProgram* program) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -57,12 +58,35 @@ bool IsAcceptedTag(std::uint32_t tag) {
     return std::find(std::begin(g_tag), std::end(g_tag), tag) != std::end(g_tag);
 }
 
-// The stream's length; one that does not know it (a decoded PDF stream
-// before its end) is read to its end to find it, since table records are
-// only taken when the data can hold them.
+// Where the structure of the sfnt at the stream's position ends: after its
+// table directory and the last table the directory records, with that
+// table's padding to four bytes.
+std::uint64_t DirectoryExtent(CBufferedInputStream& stream) {
+    ReadULong(stream);
+    const std::uint16_t numTables = ReadUShort(stream);
+    stream.Skip(kOffsetTableSize - 6);
+    std::uint64_t extent = kOffsetTableSize + std::uint64_t{kTableRecordSize} * numTables;
+    for (std::uint16_t i = 0; i < numTables; ++i) {
+        ReadULong(stream);
+        ReadULong(stream);
+        const std::uint64_t offset = ReadULong(stream);
+        extent = std::max(extent, offset + ReadULong(stream));
+    }
+    return (extent + 3) & ~std::uint64_t{3};
+}
+
+// The stream's length. One that does not know it (a decoded PDF stream
+// before its end) is read as far as the font's directory reaches, since
+// table records are only taken when the data can hold them, and no further:
+// what follows the font is never read. A collection, whose fonts lie
+// anywhere, is read to its end.
 std::uint64_t MeasureLength(CBufferedInputStream& stream) {
     const long long known = stream.GetLength();
     if (known >= 0) return static_cast<std::uint64_t>(known);
+    std::uint64_t extent = ~std::uint64_t{0};
+    if (ReadULong(stream) != kCollectionVersion && stream.Reset()) extent = DirectoryExtent(stream);
+    if (extent <= static_cast<std::uint64_t>(LLONG_MAX) && stream.Seek(static_cast<long long>(extent)))
+        return extent;
     if (!stream.Seek(-1)) return 0;
     return static_cast<std::uint64_t>(std::max(0LL, stream.Tell()));
 }

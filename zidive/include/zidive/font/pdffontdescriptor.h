@@ -54,6 +54,15 @@ private:
 
 class CFontFile : public CFontBase {
 public:
+    // What a font file stream may decode to before its program is refused.
+    // The largest programs PDF files embed, whole CJK fonts, take some 20 to
+    // 30 MB; a chain of expanding filters over a few kilobytes could yield
+    // gigabytes, and the reader keeps every byte it was given. Readers stop
+    // where the program's own structure ends, so only a program that claims
+    // more than this, or a stream read to its end to find it, meets the
+    // limit.
+    static constexpr long long kMaxProgramBytes = 64LL << 20;
+
     // The document's font file of a stream for a font (or for none).
     static CFontFile* Create(CDocument* document, CFont* font, const CObjectPtr& stream);
 
@@ -79,6 +88,9 @@ public:
                                   const char* filter);
 
 private:
+    // The program of the stream's decoded data, of at most kMaxProgramBytes.
+    CFontProgram* ReadProgram() const;
+
     std::unique_ptr<CFontProgram> m_pProgram;
     bool m_bRead = false;
 };
