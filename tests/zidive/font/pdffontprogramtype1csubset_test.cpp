@@ -180,7 +180,7 @@ TEST(CFFSubsetTest, RepairingReadInterpretsOnlyTheGlyphsASubsetKeeps) {
                 kGlyphs, CFF::Testing::Charstring(
                              "-107 callgsubr -107 callgsubr -107 callgsubr -107 callgsubr endchar"));
             glyphs[0] = CFF::Testing::Charstring("endchar");
-            glyphs[7] = glyphs[8] = CFF::Testing::Charstring("rlineto endchar");
+            glyphs[7] = glyphs[8] = CFF::Testing::Charstring("callsubr endchar");
             CFF::Testing::SetBytes(top.m_charStrings, glyphs);
             std::free(top.m_pCharset);
             std::free(top.m_pFDSelect);

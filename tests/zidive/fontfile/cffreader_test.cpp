@@ -191,9 +191,10 @@ TEST(CFFReaderTest, RepairClearsUnknownStringsAndChecksGlyphs) {
     EXPECT_EQ(cff.m_apFonts[0]->m_nFullName, 391);
     EXPECT_EQ(log.Count("String not defined:      500"), 1);
 
-    // A glyph that does not interpret (too few operands, a subroutine the
-    // font lacks) is emptied by the repairing read; the font stays.
-    for (const char* charstring : {"rlineto endchar", "5 callsubr endchar"}) {
+    // A glyph that does not interpret (a subroutine call without number, a
+    // subroutine the font lacks) is emptied by the repairing read; the font
+    // stays.
+    for (const char* charstring : {"callsubr endchar", "5 callsubr endchar"}) {
         std::map<int, TBytes> blocks = NameKeyedBlocks(1);
         const TBytes glyph = Testing::Charstring(charstring);
         blocks[kCharStrings] = Index({glyph});

@@ -156,6 +156,32 @@ TEST(CFFType2ParserTest, SubroutinesShareStackAndState) {
               "subr 0; move 5 10; gsubr 1; line 7 10; close; endchar => 0 w 500");
 }
 
+// An operator short of its operands reports its complete groups, drops the
+// rest and the glyph goes on, as FreeType draws such glyphs.
+TEST(CFFType2ParserTest, OperatorsShortOfOperandsAreDropped) {
+    struct TCase {
+        std::string glyph;
+        std::string trace;
+    };
+    const TCase cases[] = {
+        {"0 0 rmoveto 5 0 rlineto rlineto endchar", "move 0 0; line 5 0; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 5 0 rlineto 1 rlineto endchar", "move 0 0; line 5 0; close; endchar => 0 w 500"},
+        {"0 0 rmoveto hlineto 5 vlineto endchar", "move 0 0; line 0 5; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 rrcurveto 5 0 rlineto endchar",
+         "move 0 0; line 5 0; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 rcurveline endchar", "move 0 0; line 1 2; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 4 5 6 rlinecurve endchar",
+         "move 0 0; curve 1 2 4 6 9 12; close; endchar => 0 w 500"},
+        {"0 0 rmoveto 1 2 3 rlinecurve 1 vvcurveto 1 2 hhcurveto 1 2 3 hvcurveto vhcurveto endchar",
+         "move 0 0; endchar => 0 w 500"},
+        // A short moveto is dropped as well; an odd stem count still gives
+        // the width.
+        {"5 rmoveto 1 1 rlineto endchar", "line 1 1; close; endchar => 0 w 500"},
+        {"9 hstem vstem 10 20 rmoveto endchar", "width 109; move 10 20; endchar => 0 w 109"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Trace(c.glyph), c.trace) << c.glyph;
+}
+
 TEST(CFFType2ParserTest, HostileGlyphsEndBeforeHandlersRun) {
     struct TCase {
         std::string glyph;
@@ -163,10 +189,6 @@ TEST(CFFType2ParserTest, HostileGlyphsEndBeforeHandlersRun) {
         std::string trace;
     };
     const TCase cases[] = {
-        {"rlineto endchar", {}, " => 2 w 500"},
-        {"1 rlineto endchar", {}, " => 2 w 500"},
-        {"0 0 rmoveto 1 2 3 4 5 rrcurveto", {}, "move 0 0 => 2 w 500"},
-        {"1 hstem", {}, " => 2 w 500"},
         {"callsubr", {}, " => 2 w 500"},
         // Index -1 and index = count lie outside the INDEX.
         {"-108 callsubr", {"return"}, " => 5 w 500"},

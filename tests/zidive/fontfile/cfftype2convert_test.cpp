@@ -108,7 +108,7 @@ TEST(CFFType2ToType1Test, FlexDrawsThroughTheSubroutinesAddedToTheModel) {
 }
 
 TEST(CFFType2ToType1Test, AGlyphThatFailsKeepsWhatWasWrittenAndAnswersZero) {
-    TFont font({"10 20 rmoveto rlineto endchar"});
+    TFont font({"10 20 rmoveto callsubr endchar"});
     PFB::CPFB model;
     int error = -1;
     EXPECT_EQ(ToType1(font, model, 0, error), PFB::Testing::CharString("0 500 hsbw 10 20 rmoveto"));

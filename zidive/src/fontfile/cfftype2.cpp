@@ -258,14 +258,12 @@ int CType2Parser::OnOperation(unsigned char op, unsigned char escOp, int n, Oper
         case 4:
             return MoveTo(n, stack, 1, true);
         case 5:
-            if (n < 2) return 2;
             for (int i = 0; i + 1 < n; i += 2) LineTo(stack[i].dValue, stack[i + 1].dValue);
             return n;
         case 6:
         case 7:
             return AlternatingLines(op == 6, n, stack);
         case 8:
-            if (n < 6) return 6;
             for (int i = 0; i + 5 < n; i += 6)
                 CurveTo(stack[i].dValue, stack[i + 1].dValue, stack[i + 2].dValue, stack[i + 3].dValue,
                         stack[i + 4].dValue, stack[i + 5].dValue);
@@ -318,7 +316,6 @@ void CType2Parser::DeclareStems(bool horizontal, int n, const Operand* stack) {
 }
 
 int CType2Parser::Stems(bool horizontal, int n, const Operand* stack) {
-    if (n < 2) return 2;
     DeclareStems(horizontal, n, stack);
     return n;
 }
@@ -341,7 +338,7 @@ void CType2Parser::ClosePathIfOpen() {
 }
 
 int CType2Parser::MoveTo(int n, const Operand* stack, int args, bool vertical) {
-    if (n < args) return args;
+    if (n < args) return n;
     if (n > args) OnWidth(stack[0].dValue);
     const Operand* delta = stack + (n > args ? 1 : 0);
     ClosePathIfOpen();
@@ -372,7 +369,6 @@ void CType2Parser::CurveTo(double dx1, double dy1, double dx2, double dy2, doubl
 }
 
 int CType2Parser::AlternatingLines(bool horizontal, int n, const Operand* stack) {
-    if (n < 1) return 1;
     for (int i = 0; i < n; ++i, horizontal = !horizontal) {
         if (horizontal)
             LineTo(stack[i].dValue, 0);
@@ -384,7 +380,6 @@ int CType2Parser::AlternatingLines(bool horizontal, int n, const Operand* stack)
 
 // rcurveline (curves, then a line) and rlinecurve (lines, then a curve).
 int CType2Parser::CurveLine(bool curvesFirst, int n, const Operand* stack) {
-    if (n < 8) return 8;
     const auto curve = [&](int i) {
         CurveTo(stack[i].dValue, stack[i + 1].dValue, stack[i + 2].dValue, stack[i + 3].dValue,
                 stack[i + 4].dValue, stack[i + 5].dValue);
@@ -404,7 +399,6 @@ int CType2Parser::CurveLine(bool curvesFirst, int n, const Operand* stack) {
 // hhcurveto (horizontal) and vvcurveto: an odd count's first operand is the
 // first curve's other start delta.
 int CType2Parser::SameDirectionCurves(bool horizontal, int n, const Operand* stack) {
-    if (n < 4) return 4;
     double first = n % 2 == 1 ? stack[0].dValue : 0;
     for (int i = n % 2; n - i >= 4; i += 4, first = 0) {
         const double a = stack[i].dValue, bx = stack[i + 1].dValue, by = stack[i + 2].dValue,
@@ -421,7 +415,6 @@ int CType2Parser::SameDirectionCurves(bool horizontal, int n, const Operand* sta
 // horizontal and vertical tangents, a fifth operand of the last one being
 // its other end delta.
 int CType2Parser::AlternatingCurves(bool horizontal, int n, const Operand* stack) {
-    if (n < 4) return 4;
     for (int i = 0; n - i >= 4; i += 4, horizontal = !horizontal) {
         const double a = stack[i].dValue, bx = stack[i + 1].dValue, by = stack[i + 2].dValue,
                      c = stack[i + 3].dValue;

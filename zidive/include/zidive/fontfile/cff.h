@@ -447,8 +447,11 @@ private:
 // handlers get deltas and are called with the current point (m_dX, m_dY)
 // still at the segment's start. Local and global subroutines are followed.
 //
-// Glyph data are untrusted: an operator with fewer operands than it takes,
-// more than kMaxHints stems, subroutines nested beyond kMaxSubrDepth and more
+// A drawing or hint operator short of its operands reports the complete
+// groups it has (often none) and drops the rest, and the glyph goes on, as
+// FreeType reads such glyphs: real fonts end a contour with an empty
+// rlineto. Glyph data are untrusted: a subroutine call without number, more
+// than kMaxHints stems, subroutines nested beyond kMaxSubrDepth and more
 // than kMaxOperators operators end the glyph, with the code in m_nError,
 // before any handler sees the offending operator.
 class CType2Parser : public CCharStringParser {
@@ -520,7 +523,8 @@ public:
     double m_dY = 0;
 
 private:
-    // Each answers the operands it consumed: more than n when too few came.
+    // Each answers the operands it consumed: more than n when too few came
+    // for the operator to run at all.
     int Stems(bool horizontal, int n, const Operand* stack);
     int Mask(bool hint, int n, const Operand* stack);
     int MoveTo(int n, const Operand* stack, int args, bool vertical);
