@@ -700,7 +700,8 @@ TEST(CFFDictionaryTest, ArrayEntries) {
 }
 
 // An operator short of operands changes nothing and drops them, and the
-// parse goes on, as the peers read such DICTs; so does the reserved byte 25.
+// parse goes on, as the peers read such DICTs; so do the reserved bytes 25
+// and 31.
 TEST(CFFDictionaryTest, OperatorsShortOfOperands) {
     struct TCase {
         TBytes data;
@@ -716,6 +717,7 @@ TEST(CFFDictionaryTest, OperatorsShortOfOperands) {
         {Entry({}, Esc(9)), "BlueScale", "Dictionary operator 12 9 lacks operands."},
         {Entry({}, Esc(16)), "an ignored operator", "Dictionary operator 12 16 lacks operands."},
         {Entry({5, 6}, 25), "the reserved byte 25", "Dictionary operator not supported:       25"},
+        {Entry({5, 6}, 31), "the reserved byte 31", "Dictionary operator not supported:       31"},
     };
     for (const TCase& c : cases) {
         CLogCapture log;

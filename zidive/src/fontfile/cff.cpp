@@ -39,8 +39,12 @@ constexpr int kMaxRealExponent = 100000;
 // digit could overflow 64 bits.
 constexpr long long kFullMantissa = 0x0CCCCCCCCCCCCCCC;
 
-// A byte DICT data reserves; it is skipped, not refused.
-constexpr int kReservedDictOperator = 25;
+// Bytes DICT data reserve that are skipped as operators no entry has, not
+// refused: 25, and 31, which fonts that FreeType reads carry in their
+// Private DICT.
+constexpr bool IsSkippedDictByte(int b) {
+    return b == 25 || b == 31;
+}
 
 }  // namespace
 
@@ -314,14 +318,14 @@ void CCharStringParser::Step(int b, bool dict) {
         return PushOperand(value, value);
     }
     if (dict && b == 30) return PushReal();
-    if (dict && b == kReservedDictOperator) {
+    if (dict && IsSkippedDictByte(b)) {
         // As FreeType reads it: an operator no entry has, which drops the
         // operands before it.
         CVRN_LOG_INFO(sz_Zidive, "Dictionary operator not supported: {:8d}", b);
         m_nStack = 0;
         return;
     }
-    if (dict && ((b >= 22 && b <= 27) || b == 31)) {
+    if (dict && b >= 22 && b <= 27) {
         CVRN_LOG_INFO(sz_Zidive, "Operand not supported: {:8d}", b);
         Fail(eUnsupportedOperand);
     }
