@@ -80,16 +80,15 @@ public:
 };
 
 struct TRun {
-    bool parsed;
     std::string stack;
     std::string current;
 };
 
 TRun Interpret(const std::string& program) {
     const auto parser = std::make_unique<CRecordingParser>(program);
-    const bool parsed = parser->Parse();
+    parser->Parse();
     EXPECT_TRUE(parser->IsClear()) << program;
-    return {parsed, parser->m_stack, parser->m_current};
+    return {parser->m_stack, parser->m_current};
 }
 
 struct TCase {
@@ -153,17 +152,21 @@ TEST(PSParserTest, DefinitionsNeedAKeyAndADictionary) {
     EXPECT_EQ(log.Count("edef: m_pCurrentDict == nullptr"), 2);
 }
 
-TEST(PSParserTest, RefusedOperatorsEndTheRun) {
+// An operator nobody knows takes the operands pushed since the operator
+// before it, and the run goes on; the first is logged.
+TEST(PSParserTest, UnknownOperatorsAreSkippedWithTheirOperands) {
     CLogCapture log;
-    const auto parser = std::make_unique<CRecordingParser>("1 2 foo 3 result");
-    EXPECT_FALSE(parser->Parse());
+    const auto parser = std::make_unique<CRecordingParser>("1 2 foo 3 result 4 5 moveto foo 6 result");
+    parser->Parse();
     EXPECT_TRUE(parser->IsClear());
-    EXPECT_EQ(parser->m_stack, "(no result)");
+    EXPECT_EQ(parser->m_stack, "3 6");
     EXPECT_EQ(log.Count("Unimplemented PS operator foo"), 1);
-    const TRun keyword = Interpret("1 2 moveto 3 result");
-    EXPECT_TRUE(keyword.parsed);
-    EXPECT_EQ(keyword.stack, "(no result)");
-    EXPECT_TRUE(Interpret("").parsed);
+    EXPECT_EQ(log.Count("Unimplemented PS operator"), 1);
+    EXPECT_EQ(Interpret("1 dict begin /A 7 def /B 1 2 foo def /C 8 def currentdict end result").stack,
+              "<</A 7 /C 8>>");
+    EXPECT_EQ(Interpret("/M matrix defaultmatrix result").stack, "/M [1 0 0 1 0 0]");
+    EXPECT_EQ(Interpret("1 mark 2 3 cleartomark result").stack, "1");
+    EXPECT_EQ(Interpret("").stack, "(no result)");
 }
 
 // The usual layout of a Type 1 font program: the Private dictionary is begun
@@ -174,7 +177,7 @@ TEST(PSParserTest, FindsTheFontAndPrivateDictionaries) {
         "currentfile eexec dup /Private 8 dict dup begin /BlueValues [-10 0] def\n"
         "/CharStrings 2 dict dup begin /a (x) def end end readonly put noaccess put\n"
         "dup /FontName get exch definefont pop mark currentfile closefile");
-    EXPECT_TRUE(parser->Parse());
+    parser->Parse();
     EXPECT_EQ(Describe(parser->FontDict()),
               "<</FontName /Test /FontMatrix [0.001 0 0 0.001 0 0] /Private <</BlueValues [-10 0]>> "
               "/CharStrings <</a (x)>>>>");
@@ -194,7 +197,7 @@ TEST(PSParserTest, ContainersNeverHoldThemselves) {
     // A font whose Private entries stand in the font dictionary itself.
     const auto parser = std::make_unique<CRecordingParser>(
         "10 dict begin /FontName /T def /BlueValues [1] def /CharStrings 1 dict def");
-    EXPECT_TRUE(parser->Parse());
+    parser->Parse();
     EXPECT_EQ(Describe(parser->FontDict()), "<</FontName /T /BlueValues [1] /CharStrings <<>>>>");
     EXPECT_EQ(log.Count("the container would hold itself"), 5);
 }
@@ -208,7 +211,7 @@ std::string Repeat(const std::string& text, int count) {
 
 // Programs made to exhaust the stack, memory or time end within bounds.
 TEST(PSParserTest, HostileProgramsEndWithinBounds) {
-    EXPECT_TRUE(Interpret(Repeat("[", 200000)).parsed);
+    Interpret(Repeat("[", 200000));
     EXPECT_EQ(Interpret("2000000000 array -1 array 3 array result").stack, "[] [] [null null null]");
     EXPECT_EQ(Interpret("1 dict begin" + Repeat(" 1 dict dup /x exch def begin", 100000) + " result").stack,
               "");
@@ -225,7 +228,7 @@ TEST(PSParserTest, StoredContainersAreBounded) {
     // released recursively: a chain of a few thousand stops growing.
     const auto parser = std::make_unique<CRecordingParser>("1 dict begin /FontName /F def" +
                                                            Repeat(" 1 dict dup /x exch def begin", 5000));
-    EXPECT_TRUE(parser->Parse());
+    parser->Parse();
     int depth = 0;
     for (CObjectPtr d = parser->FontDict(); d; d = d->GetEntry("x")) ++depth;
     EXPECT_GT(depth, 1000);
@@ -320,7 +323,7 @@ std::vector<std::string> ReadFontProgram(const std::filesystem::path& program) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const auto parser = std::make_unique<Fuzzing::CFuzzParser>(
         new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size())));
-    EXPECT_TRUE(parser->Parse()) << program;
+    parser->Parse();
     if (!parser->Font()) return {"no font defined"};
     return DumpFont(parser->Font());
 }

@@ -280,7 +280,7 @@ private:
             program->OnAddStream(plain);
         }
         const auto parser = std::make_unique<CParser>(program);
-        if (!parser->Parse()) return nullptr;
+        parser->Parse();
         return parser->Font();
     }
 

@@ -81,7 +81,7 @@ bool CParser::Seek(long long position) {
     return m_scanner.m_pStream && m_scanner.m_pStream->Seek(position);
 }
 
-bool CParser::Parse() {
+void CParser::Parse() {
     StartRun();
     while (m_scanner.m_token != CScanner::eEndOfFile) {
         const CScanner::TToken token = m_scanner.m_token;
@@ -91,15 +91,23 @@ bool CParser::Parse() {
         }
         if (token == CScanner::eclosefile) break;
         const bool known = token != CScanner::eOperator && RunKeyword(token);
-        if (!known && !OnOperator(token, m_scanner.m_szName)) {
-            CVRN_LOG_ERROR(sz_Zidive, "Unimplemented PS operator {}", m_scanner.m_szName);
-            Clear();
-            return token != CScanner::eOperator;
-        }
+        if (!known && !OnOperator(token, m_scanner.m_szName)) SkipOperator();
+        m_nOperandsAfterOperator = m_nOperands;
         m_scanner.GetToken();
     }
     Clear();
-    return true;
+}
+
+// An operator nobody here knows takes the operands pushed since the
+// operator before it and gives nothing, as far as can be told: real programs
+// run such operators on values of their own (a device's matrix, a version
+// test) before they define their charstrings, and the definitions around
+// them still read. The first of a run is logged.
+void CParser::SkipOperator() {
+    if (!m_bUnknownOperatorLogged)
+        CVRN_LOG_ERROR(sz_Zidive, "Unimplemented PS operator {}", m_scanner.m_szName);
+    m_bUnknownOperatorLogged = true;
+    while (m_nOperands > m_nOperandsAfterOperator) Pop();
 }
 
 void CParser::StartRun() {
@@ -110,6 +118,8 @@ void CParser::StartRun() {
     m_nStoredContainers = kMaxStoredContainers;
     m_bIndexTwoUsed = false;
     m_bNestingLogged = false;
+    m_bUnknownOperatorLogged = false;
+    m_nOperandsAfterOperator = 0;
     m_scanner.GetToken();
 }
 
@@ -147,6 +157,9 @@ bool CParser::RunKeyword(CScanner::TToken token) {
         {S::eindex, [](CParser& p) { p.Index(); }},
         {S::emark, [](CParser& p) { p.Push(nullptr); }},
         {S::ematrix, [](CParser& p) { p.Push(IdentityMatrix()); }},
+        // There is no device: its default matrix is the identity.
+        {S::edefaultmatrix, [](CParser& p) { p.Pop(), p.Push(IdentityMatrix()); }},
+        {S::ecleartomark, [](CParser& p) { p.ClearToMark(); }},
         {S::eget, [](CParser& p) { p.Get(); }},
         {S::eput, [](CParser& p) { p.Put(); }},
         {S::eknown, [](CParser& p) { p.Known(); }},
@@ -318,6 +331,11 @@ void CParser::ConvertToName() {
     const std::string name(reinterpret_cast<const char*>(text.GetData()),
                            std::min<std::size_t>(text.GetLength(), kMaxKeyLength));
     Push(new PDF::CNameObject(name.c_str()));
+}
+
+// Pops through the topmost mark, all when there is none.
+void CParser::ClearToMark() {
+    for (bool marked = false; m_nOperands > 0 && !marked;) marked = !Pop();
 }
 
 void CParser::Discard(int count) {

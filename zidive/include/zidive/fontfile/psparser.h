@@ -44,10 +44,11 @@ public:
     // may use the stacks, the current dictionary and the scanner's stream.
     virtual bool OnOperator(CScanner::TToken token, const char* name) = 0;
 
-    // Interprets the whole program from the start of the stream. False when
-    // OnOperator refuses an executable name; true otherwise, also when it
-    // refuses a keyword (the interpretation ends there). Ends with Clear.
-    bool Parse();
+    // Interprets the whole program from the start of the stream; an operator
+    // neither this class nor OnOperator knows is skipped with the operands
+    // pushed since the operator before it, and the first such is logged.
+    // Reads the program to its end or its closefile, and ends with Clear.
+    void Parse();
 
     // The value that starts at the current token, leaving the scanner on the
     // token after it; empty for null, at the end of the data and beyond
@@ -107,7 +108,9 @@ private:
     void Known();
     void Where();
     void ConvertToName();
+    void ClearToMark();
     void Discard(int count);
+    void SkipOperator();
     // Whether container may take value: false, logged, when value holds
     // container or the run's budgets for stored containers are spent.
     bool MayHold(const PDF::CObjectPtr& container, const PDF::CObjectPtr& value);
@@ -123,6 +126,10 @@ private:
     int m_nNesting = 0;
     bool m_bNestingLogged = false;
     bool m_bIndexTwoUsed = false;
+    bool m_bUnknownOperatorLogged = false;
+    // The operand count the last operator left: what is pushed above it are
+    // the next operator's operands.
+    std::int32_t m_nOperandsAfterOperator = 0;
 };
 
 }  // namespace PS
