@@ -370,39 +370,102 @@ TEST(CFFProgramTest, UnreadableDataGiveNoProgram) {
     }
 }
 
-// Font files by name: the bare CFF data, a Type 1 font with its PFM file;
+// What fontTools and FreeType read of a written font file: the glyph count
+// of each, as "<fontTools> <FreeType>", or "error" for a reader that refuses
+// it. fontTools reads a ".cff" name as CFF data, a ".pfb" name as a Type 1
+// font and any other as an sfnt.
+std::string ReadByPeers(const std::filesystem::path& file) {
+    return Testing::RunPython(
+        "import io, sys, freetype\n"
+        "from fontTools.cffLib import CFFFontSet\n"
+        "from fontTools.t1Lib import T1Font\n"
+        "from fontTools.ttLib import TTFont\n"
+        "path = sys.argv[1]\n"
+        "try:\n"
+        "    if path.lower().endswith('.cff'):\n"
+        "        cff = CFFFontSet()\n"
+        "        cff.decompile(open(path, 'rb'), None)\n"
+        "        counted = len(cff[cff.fontNames[0]].CharStrings)\n"
+        "    elif path.endswith('.pfb'):\n"
+        "        font = T1Font(path)\n"
+        "        font.parse()\n"
+        "        counted = len(font['CharStrings'])\n"
+        "    else:\n"
+        "        counted = len(TTFont(path).getGlyphOrder())\n"
+        "except Exception:\n"
+        "    counted = 'error'\n"
+        "try:\n"
+        "    faced = freetype.Face(path).num_glyphs\n"
+        "except Exception:\n"
+        "    faced = 'error'\n"
+        "print(counted, faced)\n",
+        "'" + file.string() + "'");
+}
+
+// Font files by name and form, of a name-keyed and a CID-keyed program: the
+// bare CFF data for a ".cff" name (also stand-alone) and for another name
+// outside the stand-alone form, a Type 1 font with its PFM file for ".pfb";
 // OpenType and TrueType files, and the stand-alone form of other names (an
 // OpenType file), are conversions that take their character map from the
-// PDF font, so without one they are refused.
-TEST(CFFProgramTest, FontFilesByName) {
+// PDF font, so without one they are refused with their reason, and the file
+// they leave empty is removed. Each file written is read by fontTools and
+// FreeType with every glyph.
+TEST(CFFProgramTest, FontFilesByNameAndForm) {
     namespace fs = std::filesystem;
+    if (!Testing::HasPython("fontTools.t1Lib") || !Testing::HasPython("freetype"))
+        GTEST_SKIP() << "needs python3-fonttools and python3-freetype";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffprogram-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     // Type 1 fonts name each glyph once.
-    const auto program =
-        CreateCFFProgram(MakeCFF({kNameKeyed[0], kNameKeyed[1], kNameKeyed[2], kNameKeyed[4]}));
-    ASSERT_NE(program, nullptr);
-    const Testing::TCFFBytes embedded = Testing::WriteProgram(*program);
+    const std::unique_ptr<CFontProgramType1C> programs[] = {
+        CreateCFFProgram(MakeCFF({kNameKeyed[0], kNameKeyed[1], kNameKeyed[2], kNameKeyed[4]})), CIDKeyed()};
     const struct {
         const char* file;
-        bool fileForm, written;
+        bool fileForm;
+        const char* failure;  // null when written
     } cases[] = {
-        {"font.cff", false, true}, {"other.cff", true, false}, {"font.otf", false, false},
-        {"font.ttf", true, false}, {"font.pfb", true, true},
+        {"font.cff", false, nullptr},
+        {"other.CFF", true, nullptr},
+        {"font.pfb", true, nullptr},
+        {"font.bin", false, nullptr},
+        {"font.otf", false, "its OpenType form could not be made"},
+        {"other.bin", true, "its OpenType form could not be made"},
+        {"font.ttf", true, "its TrueType form could not be made"},
     };
-    for (const auto& c : cases) {
-        const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
-            new ZAZ::CFileStream((folder / c.file).c_str(), ZAZ::CFileStream::eWrite, nullptr));
-        EXPECT_EQ(program->Write(stream, nullptr, c.fileForm, false), c.written)
-            << c.file << " " << c.fileForm;
+    for (const auto& program : programs) {
+        ASSERT_NE(program, nullptr);
+        const Testing::TCFFBytes embedded = Testing::WriteProgram(*program);
+        const std::string glyphs = std::to_string(program->OnGetGlyphCount());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (c.fileForm ? " stand-alone" : "") +
+                         (program->OnIsCID() ? " CID-keyed" : " name-keyed"));
+            const fs::path path = folder / c.file;
+            TTF::Testing::CLogCapture log;
+            {
+                const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>> stream(
+                    new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eWrite, nullptr));
+                EXPECT_EQ(program->Write(stream, nullptr, c.fileForm, false), c.failure == nullptr);
+            }
+            if (c.failure != nullptr) {
+                EXPECT_FALSE(fs::exists(path));
+                EXPECT_EQ(
+                    log.Count("CFF font program not written to " + path.string() + ": " + c.failure + "."),
+                    1);
+                continue;
+            }
+            const bool bare = path.extension() != ".pfb";
+            if (bare)
+                EXPECT_EQ(Testing::ReadFileBytes(path.string()), embedded);
+            else
+                EXPECT_TRUE(fs::exists(folder / "font.pfm"));
+            // fontTools reads the other name as an sfnt, which bare CFF is not;
+            // FreeType numbers the glyphs of CID-keyed CFF data by CID, up to
+            // the highest (7).
+            const std::string faced = bare && program->OnIsCID() ? "8" : glyphs;
+            EXPECT_EQ(ReadByPeers(path),
+                      (std::string(c.file) == "font.bin" ? "error" : glyphs) + " " + faced + "\n");
+        }
     }
-    EXPECT_EQ(Testing::ReadFileBytes((folder / "font.cff").string()), embedded);
-    const auto type1 = Testing::CreateProgram(Testing::ReadFileBytes((folder / "font.pfb").string()));
-    ASSERT_NE(type1, nullptr);
-    EXPECT_EQ(type1->OnGetType(), 1);
-    EXPECT_EQ(type1->OnGetGlyphCount(), program->OnGetGlyphCount());
-    EXPECT_STREQ(type1->OnGetCharset()[2], "uni20AC");
-    EXPECT_TRUE(fs::exists(folder / "font.pfm"));
     fs::remove_all(folder);
 }
 

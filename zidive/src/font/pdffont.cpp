@@ -279,10 +279,16 @@ bool CFont::MergeFontPrograms(CFont* other, int flags) {
 bool CFont::Write(ZAZ::IBasicStream<unsigned char>* stream, bool fileForm, bool extractableNames) {
     CFontProgram* program = GetFontDescriptor() != nullptr ? GetFontProgram() : nullptr;
     if (program == nullptr || stream == nullptr) return false;
-    ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> buffered =
-        new ZAZ::CBufferedOutputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(stream), false);
-    const char* fileName = stream->IsFile() ? stream->GetFileName() : nullptr;
-    return program->OnWrite(buffered.Get(), this, fileName, fileForm, extractableNames);
+    bool written;
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> buffered =
+            new ZAZ::CBufferedOutputStream(ZAZ::CObjectPtr<ZAZ::IByteStream>(stream), false);
+        const char* fileName = stream->IsFile() ? stream->GetFileName() : nullptr;
+        written =
+            program->OnWrite(buffered.Get(), this, fileName, fileForm, extractableNames) && buffered->Flush();
+    }
+    if (!written) CFontProgram::RemoveIfLeftEmpty(*stream);
+    return written;
 }
 
 // ------------------------------------------------------------------- names

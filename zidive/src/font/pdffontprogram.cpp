@@ -122,9 +122,20 @@ bool CFontProgram::Read(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>&
 
 bool CFontProgram::Write(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream, CFont* font,
                          bool fileForm, bool extractableNames) {
-    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> buffered(
-        new ZAZ::CBufferedOutputStream(stream.Get(), true));
-    return OnWrite(buffered, font, stream->GetFileName(), fileForm, extractableNames);
+    bool written;
+    {
+        const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> buffered(
+            new ZAZ::CBufferedOutputStream(stream.Get(), true));
+        written =
+            OnWrite(buffered, font, stream->GetFileName(), fileForm, extractableNames) && buffered->Flush();
+    }
+    if (!written) RemoveIfLeftEmpty(*stream);
+    return written;
+}
+
+void CFontProgram::RemoveIfLeftEmpty(ZAZ::IBasicStream<unsigned char>& stream) {
+    const char* name = stream.IsFile() ? stream.GetFileName() : nullptr;
+    if (name != nullptr && stream.GetLength() == 0) ZAZ::CFile(name, nullptr).Delete(false);
 }
 
 void CFontProgram::Clear() {

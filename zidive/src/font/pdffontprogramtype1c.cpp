@@ -115,7 +115,16 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream) {
 
 bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
                                  bool fileForm, bool extractableNames) {
-    if (!GlyphsRepaired()) return false;
+    const char* failure = WriteFileForm(stream, font, fileName, fileForm, extractableNames);
+    if (failure == nullptr) return true;
+    CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "CFF font program not written to {}: {}.",
+                   fileName != nullptr ? fileName : "a stream", failure);
+    return false;
+}
+
+const char* CFontProgramType1C::WriteFileForm(ZAZ::CBufferedOutputStream* stream, CFont* font,
+                                              const char* fileName, bool fileForm, bool extractableNames) {
+    if (!GlyphsRepaired()) return "its glyphs run too many operators";
     const auto named = [fileName](const char* extension) { return HasFileExtension(fileName, extension); };
     if (named("pfb")) {
         // The Type 1 kind writes the converted font as its own: with the PDF
@@ -123,13 +132,22 @@ bool CFontProgramType1C::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font
         CFontProgramType1 type1;
         CFF::CDictionary* top = Dictionary();
         PFM::CPFM metrics;
-        if (top == nullptr || !top->ConvertToType1(type1.m_pfb, metrics)) return false;
-        return type1.OnWrite(stream, font, fileName, fileForm, extractableNames);
+        if (top == nullptr || !top->ConvertToType1(type1.m_pfb, metrics))
+            return "it holds no font to convert";
+        if (!type1.OnWrite(stream, font, fileName, fileForm, extractableNames))
+            return "its Type 1 form or its metrics could not be written";
+        return nullptr;
     }
-    if (named("ttf")) return WriteConverted(stream, font, extractableNames);
-    // The stand-alone form of a bare CFF font is the OpenType font around it.
-    if (named("otf") || fileForm) return WriteConvertedOpenType(m_cff, stream, font, extractableNames);
-    return m_cff.Write(stream);
+    if (named("ttf"))
+        return WriteConverted(stream, font, extractableNames) ? nullptr
+                                                              : "its TrueType form could not be made";
+    // A file named for CFF data takes them bare; the stand-alone form of any
+    // other is the OpenType font around them.
+    if (named("otf") || (fileForm && !named("cff")))
+        return WriteConvertedOpenType(m_cff, stream, font, extractableNames)
+                   ? nullptr
+                   : "its OpenType form could not be made";
+    return m_cff.Write(stream) ? nullptr : "its CFF data could not be written";
 }
 
 bool CFontProgramType1C::OnIsCID() const {

@@ -149,7 +149,8 @@ public:
     // font file; false, with nothing changed, when either has no program or
     // the merge fails.
     bool MergeFontPrograms(CFont* other, int flags);
-    // Writes the font program as a font file; false without program.
+    // Writes the font program as a font file; false without program and
+    // when the write fails, a file it left empty then removed.
     bool Write(ZAZ::IBasicStream<unsigned char>* stream, bool fileForm, bool extractableNames);
     double GetSpaceWidth() {
         if (!m_bSpaceWidthKnown) {

@@ -71,9 +71,13 @@ public:
     // file name. A Type 1 file (a Type 1 program, or a CFF program written to
     // a ".pfb" name) in the stand-alone form also writes its metrics file
     // beside it: the same name with the extension ".pfm". False on failure,
-    // also when the metrics file cannot be written.
+    // also when the metrics file cannot be written; a file the failed write
+    // left empty is removed.
     bool Write(const ZAZ::CObjectPtr<ZAZ::IBasicStream<unsigned char>>& stream, CFont* font, bool fileForm,
                bool extractableNames);
+    // Removes the file of stream when it is empty, after a failed write: an
+    // empty font file would pass for one written.
+    static void RemoveIfLeftEmpty(ZAZ::IBasicStream<unsigned char>& stream);
 
     // Frees the caches, the glyph set and the subset tag (every reader starts
     // with it).
@@ -574,9 +578,10 @@ public:
     bool OnWrite(ZAZ::CBufferedOutputStream* stream) override;
     // By the file name's extension, in any case: "pfb" the font converted to
     // Type 1 (a CID-keyed font's glyphs named "cid<n>"), written as the Type 1
-    // kind writes its files (a PFM file beside it with fileForm); "otf",
-    // "ttf" and, with fileForm, any other name ask for a conversion of the
-    // outlines not made here (false); else the bare CFF data.
+    // kind writes its files (a PFM file beside it with fileForm); "ttf" the
+    // font converted to TrueType; "otf" and, with fileForm, any other name
+    // but "cff" the OpenType font around the CFF data; else the bare CFF
+    // data. A write that fails is logged with its reason.
     bool OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName, bool fileForm,
                  bool extractableNames) override;
     bool OnUpdateForPdf(int mode) override { return true; }
@@ -702,6 +707,9 @@ protected:
     bool OnRead(ZAZ::CBufferedInputStream* stream, const unsigned short* fontName, bool repair) override;
 
 private:
+    // The file form OnWrite writes: null when written, else why not.
+    const char* WriteFileForm(ZAZ::CBufferedOutputStream* stream, CFont* font, const char* fileName,
+                              bool fileForm, bool extractableNames);
     // Every glyph the read left interpreted once; false past the font's
     // operator budget (CFF::CCFF::kMaxRepairOperators).
     bool GlyphsRepaired() { return m_cff.RepairGlyphs(); }
