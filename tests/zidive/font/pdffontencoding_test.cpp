@@ -91,8 +91,9 @@ std::u16string TextOf(const CEncoding& encoding, int code) {
 
 TEST(DifferenceEncoding, ANameThatSpellsNoTextLosesOnlyItsOwn) {
     const CObjectPtr dictionary =
-        Differences({"65", "/A", "/zero.os", "/ff", "70", "/uniFB01", "/u1D400", "/uni00660069", "/u0041",
-                     "/uni0041", "/unifb01", "/uniD800", "/u110000", "/uni004", "/u12", "/u1234567"},
+        Differences({"65", "/A", "/zero.os", "/ff", "/notinthelist", "70", "/uniFB01", "/u1D400",
+                     "/uni00660069", "/u0041", "/uni0041", "/unifb01", "/uniD800", "/u110000", "/uni004",
+                     "/u12", "/u1234567", "/uni0041.sc", "/.sc"},
                     "StandardEncoding");
     CTestFont type3(CFont::kType3, u"F1");
     CTestFont type1(CFont::kType1, u"F2");
@@ -100,8 +101,12 @@ TEST(DifferenceEncoding, ANameThatSpellsNoTextLosesOnlyItsOwn) {
     for (CTestFont* font : {&type3, &type1, &trueType}) {
         const auto encoding = FromEntry(dictionary, font);
         EXPECT_EQ(TextOf(*encoding, 65), u"A");
-        EXPECT_EQ(TextOf(*encoding, 66), u"");  // zero.os
+        // A name is read up to its first period.
+        EXPECT_EQ(TextOf(*encoding, 66), u"0");  // zero.os
+        EXPECT_EQ(TextOf(*encoding, 81), u"A");  // uni0041.sc
+        EXPECT_EQ(TextOf(*encoding, 82), u"");   // .sc
         EXPECT_EQ(TextOf(*encoding, 67), u"\uFB00");
+        EXPECT_EQ(TextOf(*encoding, 68), u"");   // notinthelist
         EXPECT_EQ(TextOf(*encoding, 69), u"E");  // not a Differences code
         EXPECT_EQ(TextOf(*encoding, 70), u"\uFB01");
         EXPECT_EQ(TextOf(*encoding, 71), u"\U0001D400");

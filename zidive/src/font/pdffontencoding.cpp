@@ -51,11 +51,13 @@ void AppendUTF16(std::u16string& text, long value) {
     }
 }
 
-// The text a glyph name stands for: its glyph-list value, else the values
-// that a name "uni" followed by groups of four digits, or "u" followed by
-// four to six digits, spells (upper-case hexadecimal, no surrogates); empty
-// for any other name.
-std::u16string GlyphNameText(std::string_view name) {
+// The text a glyph name stands for, read from its part before the first
+// period, as the glyph-list rules read it ("zero.os" is a form of "zero"):
+// its glyph-list value, else the values that a name "uni" followed by
+// groups of four digits, or "u" followed by four to six digits, spells
+// (upper-case hexadecimal, no surrogates); empty for any other name.
+std::u16string GlyphNameText(std::string_view glyphName) {
+    const std::string_view name = glyphName.substr(0, glyphName.find('.'));
     std::u16string text;
     if (const unsigned short listed = GlyphListUnicode(name); listed != 0) {
         text += static_cast<char16_t>(listed);
