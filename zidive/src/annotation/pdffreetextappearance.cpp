@@ -4,6 +4,7 @@
 // content is written to memory first, so that a text that cannot be laid
 // out leaves the previous appearance and no new object in the file.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -317,10 +318,14 @@ void CFreeTextAnnotation::GenerateRichtextFromContents() {
                     rgb[0] = rgb[1] = rgb[2] = 0;
             }
             const std::u16string family = m_pPendingFont->m_family;
+            // The size as "%f" writes it, but with a point whatever the
+            // host's locale.
+            char size[64] = "";
+            std::to_chars(size, size + sizeof size - 1, m_dFontSize, std::chars_format::fixed, 6);
             char text[256];
-            std::snprintf(text, sizeof text, "font-family:%s; font-size:%fpt; color:#%02X%02X%02X",
-                          std::string(family.begin(), family.end()).c_str(), m_dFontSize, Byte(rgb[0]),
-                          Byte(rgb[1]), Byte(rgb[2]));
+            std::snprintf(text, sizeof text, "font-family:%s; font-size:%spt; color:#%02X%02X%02X",
+                          std::string(family.begin(), family.end()).c_str(), size, Byte(rgb[0]), Byte(rgb[1]),
+                          Byte(rgb[2]));
             style = text;
         }
         m_defaultStyle = style.c_str();

@@ -4,8 +4,9 @@
 // the codes and glyphs used marked for subsetting), "Tj" or "TJ" with
 // adjustments to prescribed advances, and the text matrix kept in step with
 // what was written.
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 
 #include "content/pdfcontentgeneratorex.h"
 #include "content/pdfcontentreader.h"
@@ -234,7 +235,9 @@ void CContentGeneratorEx::WriteMove(double& tx, double& ty, const char* op) {
     const auto write = [&](double& value) {
         const char* written = zaz_ftoa(text, kNumberText, digits, digits, value);
         WriteText(written);
-        value = std::strtod(written, nullptr);
+        // Read back as written whatever the host's locale: strtod would
+        // stop at the point under a decimal comma.
+        std::from_chars(written, written + std::strlen(written), value);
     };
     write(tx);
     WriteText(" ");
