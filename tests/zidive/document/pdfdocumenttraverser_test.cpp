@@ -234,18 +234,21 @@ TEST(DocumentTraverserTest, BadTreesAreReportedAndEnd) {
         int reports;
         std::vector<int> pages;
     } cases[] = {
+        // The counts are those of the pages the kids reach: a count above
+        // them is counted again from the tree, which mends it first.
         {"kids holding their own parent",
-         {"<</Type /Pages /Kids [3 0 R 2 0 R] /Count 2>>", Page(2)},
+         {"<</Type /Pages /Kids [3 0 R 2 0 R] /Count 1>>", Page(2)},
          false,
          1,
          {3}},
         {"parent loop",
-         {"<</Type /Pages /Kids [3 0 R] /Count 1>>", "<</Type /Pages /Parent 2 0 R /Kids [2 0 R]>>"},
+         {"<</Type /Pages /Kids [3 0 R] /Count 0>>", "<</Type /Pages /Parent 2 0 R /Kids [2 0 R]>>"},
          false,
          1,
          {}},
         {"empty kids, count 0", {"<</Type /Pages /Kids [] /Count 0>>"}, true, 0, {}},
-        {"empty kids, count 3", {"<</Type /Pages /Kids [] /Count 3>>"}, false, 0, {}},
+        // Counted from its kids: none.
+        {"empty kids, count 3", {"<</Type /Pages /Kids [] /Count 3>>"}, true, 0, {}},
         {"no kids", {"<</Type /Pages /Count 1>>"}, false, 1, {}},
         {"kids naming the catalog", {"<</Type /Pages /Kids [1 0 R 3 0 R] /Count 2>>", Page(2)}, false, 0, {}},
         {"a page listed twice", {"<</Type /Pages /Kids [3 0 R 3 0 R] /Count 2>>", Page(2)}, true, 1, {3}},
@@ -305,14 +308,16 @@ TEST(DocumentTraverserTest, HostileTreesEndQuickly) {
         EXPECT_EQ(opened.traverser.m_pages.size(), 1u);
         EXPECT_EQ(opened.context.Count(kBadKids), 30);
     });
-    // A consistent chain of 100,000 nodes stops at the page tree's depth cap.
+    // A consistent chain of 100,000 nodes stops at the page tree's depth cap:
+    // its page cannot be had, so the tree is counted again, cut at the cap
+    // (reported once), and the walk ends on what is left, no page.
     std::vector<std::string> chain;
     for (int node = 2; node < 100002; ++node)
         chain.push_back("<</Type /Pages /Kids [" + std::to_string(node + 1) + " 0 R] /Count 1>>");
     chain.push_back(Page(100001));
     ExpectQuick([&] {
         COpened opened(TreeFile(chain));
-        EXPECT_FALSE(opened.traverser.Traverse());
+        EXPECT_TRUE(opened.traverser.Traverse());
         EXPECT_TRUE(opened.traverser.m_pages.empty());
         EXPECT_EQ(opened.context.Count(kBadKids), 1);
     });
