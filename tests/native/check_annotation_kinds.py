@@ -349,7 +349,12 @@ def compare_markup(path, listing):
             for i, annot in enumerate(listed(page)):
                 if name_of(annot.Subtype) not in MARKUP:
                     continue
-                expected = [info_of(annot)] + [info_of(r) for r in replies_of(page, annot)]
+                # A member of a group reads the information of the annotation
+                # it is grouped with, and has no replies of its own.
+                if name_of(annot.get("/RT")) == "Group" and is_annotation(annot.get("/IRT")):
+                    expected = [info_of(annot.IRT)]
+                else:
+                    expected = [info_of(annot)] + [info_of(r) for r in replies_of(page, annot)]
                 got = read.pop((p, i), None)
                 compared += 1
                 if got is None or len(got) != len(expected) or \

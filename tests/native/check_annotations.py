@@ -12,7 +12,7 @@
 
 A page lists its annotations in /Annots order without links, widgets,
 pop-ups that have a parent and markup annotations that reply to another
-(IRT). Each listed line of c_api_annotations is
+(IRT without RT Group). Each listed line of c_api_annotations is
 
   page index type left bottom right top hidden noprint nozoom norotate id paint popup
 
@@ -85,7 +85,8 @@ def listed(page):
             continue
         if subtype == "Popup" and is_annotation(annot.get("/Parent")):
             continue
-        if subtype in MARKUP and is_annotation(annot.get("/IRT")):
+        # A member of a group (RT Group) is no reply and is listed.
+        if subtype in MARKUP and is_annotation(annot.get("/IRT")) and name_of(annot.get("/RT")) != "Group":
             continue
         shown.append(annot)
     return shown
@@ -151,8 +152,10 @@ def expected_line(page_index, index, page, annot):
     flags = int(annot.get("/F", 0)) | (NOTE_FLAGS if kind == 2 else 0)
     nm = annot.get("/NM")
     ident = str(nm).encode("utf-8").hex() if isinstance(nm, String) and str(nm) else "-"
+    # A member of a group shows the pop-up of the annotation it is grouped with.
+    head = annot.IRT if name_of(annot.get("/RT")) == "Group" and is_annotation(annot.get("/IRT")) else annot
     popup = "-" if kind in WITHOUT_POPUP or kind == 0 or kind == 1 else (
-        "1" if is_annotation(annot.get("/Popup")) else "0")
+        "1" if is_annotation(annot.get("/Popup")) or is_annotation(head.get("/Popup")) else "0")
     return [page_index, index, kind, logical(page, numbers(annot.Rect)),
             [int(bool(flags & 2)), int(not flags & 4), int(bool(flags & 8)), int(bool(flags & 16))],
             ident, paint_of(annot, kind), popup]
