@@ -185,6 +185,28 @@ void ReleaseValue(void* value) {
     owner.Attach(static_cast<CObject*>(value));
 }
 
+// The walk of CTreeWalk over every node below node, limited holding the
+// nodes above with Limits (the node itself included), handing the array of
+// each leaf under leafKey to addLeaf. False as soon as a leaf says the tree
+// is one an index cannot stand for, or a numbered node is reached twice.
+template <typename TAddLeaf>
+bool AddTreeNode(const CObjectPtr& node, const char* leafKey, std::unordered_set<const CObject*>& entered,
+                 std::vector<CObjectPtr>& limited, int depth, const TAddLeaf& addLeaf) {
+    if (depth > kMaxNameTreeDepth || node == nullptr || !node->IsDictionary()) return true;
+    if (node->IsReference() && !entered.insert(node.Get()).second) return false;
+    const bool hasLimits = TwoLimits(node) != nullptr;
+    if (hasLimits) limited.push_back(node);
+    bool regular = true;
+    if (const CObjectPtr pairs = node->GetEntry(leafKey); IsArray(pairs)) {
+        regular = addLeaf(pairs, limited);
+    } else if (const CObjectPtr kids = node->GetEntry("Kids"); IsArray(kids)) {
+        for (int i = 0; regular && i < kids->GetSize(); ++i)
+            regular = AddTreeNode(kids->GetAt(i), leafKey, entered, limited, depth + 1, addLeaf);
+    }
+    if (hasLimits) limited.pop_back();
+    return regular;
+}
+
 }  // namespace
 
 CObjectPtr CNameTree::Lookup(const CString& key, const CObjectPtr& node) const {
@@ -213,22 +235,11 @@ CObjectPtr CNameTreeIndex::Lookup(const CString& key) const {
     return found != m_entries.end() ? found->second : CObjectPtr();
 }
 
-// The walk of CTreeWalk over every node, limited holding the nodes above
-// with Limits (the node itself included).
 bool CNameTreeIndex::Add(const CObjectPtr& node, std::vector<CObjectPtr>& limited, int depth) {
-    if (depth > kMaxNameTreeDepth || node == nullptr || !node->IsDictionary()) return true;
-    if (node->IsReference() && !m_entered.insert(node.Get()).second) return false;
-    const bool hasLimits = TwoLimits(node) != nullptr;
-    if (hasLimits) limited.push_back(node);
-    bool regular = true;
-    if (const CObjectPtr pairs = node->GetEntry("Names"); IsArray(pairs)) {
-        regular = AddLeaf(pairs, limited);
-    } else if (const CObjectPtr kids = node->GetEntry("Kids"); IsArray(kids)) {
-        for (int i = 0; regular && i < kids->GetSize(); ++i)
-            regular = Add(kids->GetAt(i), limited, depth + 1);
-    }
-    if (hasLimits) limited.pop_back();
-    return regular;
+    return AddTreeNode(node, "Names", m_entered, limited, depth,
+                       [this](const CObjectPtr& pairs, const std::vector<CObjectPtr>& above) {
+                           return AddLeaf(pairs, above);
+                       });
 }
 
 // A lookup stops at the first pair of a leaf with its key and goes on to
@@ -288,22 +299,11 @@ CObjectPtr CNumberTreeIndex::Lookup(int key, int& foundKey) const {
     return entry.second;
 }
 
-// The walk of CTreeWalk over every node, limited holding the nodes above
-// with Limits (the node itself included).
 bool CNumberTreeIndex::Add(const CObjectPtr& node, std::vector<CObjectPtr>& limited, int depth) {
-    if (depth > kMaxNameTreeDepth || node == nullptr || !node->IsDictionary()) return true;
-    if (node->IsReference() && !m_entered.insert(node.Get()).second) return false;
-    const bool hasLimits = TwoLimits(node) != nullptr;
-    if (hasLimits) limited.push_back(node);
-    bool regular = true;
-    if (const CObjectPtr pairs = node->GetEntry("Nums"); IsArray(pairs)) {
-        regular = AddLeaf(pairs, limited);
-    } else if (const CObjectPtr kids = node->GetEntry("Kids"); IsArray(kids)) {
-        for (int i = 0; regular && i < kids->GetSize(); ++i)
-            regular = Add(kids->GetAt(i), limited, depth + 1);
-    }
-    if (hasLimits) limited.pop_back();
-    return regular;
+    return AddTreeNode(node, "Nums", m_entered, limited, depth,
+                       [this](const CObjectPtr& pairs, const std::vector<CObjectPtr>& above) {
+                           return AddLeaf(pairs, above);
+                       });
 }
 
 bool CNumberTreeIndex::AddLeaf(const CObjectPtr& nums, const std::vector<CObjectPtr>& limited) {
