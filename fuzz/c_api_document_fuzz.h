@@ -8,8 +8,8 @@
 // promises are checked and abort when broken: the other getters of an
 // opened document answer code 0, a listed index gives a group, and a file
 // or code 16, and a file's data reads to its end or fails. The form and
-// signature fields are only taken and let go: the signature-field list is
-// not built yet and answers code 1.
+// signature fields are only taken and let go (c_api_forms_fuzz.h and
+// c_api_signatures_fuzz.h read them).
 #pragma once
 
 #include <cstddef>

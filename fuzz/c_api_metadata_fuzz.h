@@ -23,10 +23,6 @@ namespace CApi::Fuzzing {
 // that does not end must still stop.
 constexpr int kFuzzedEntries = 100000;
 
-inline void RequireSuccess() {
-    Require(Qlx_GetLastError() == QLX_ERROR_SUCCESS);
-}
-
 // A W getter's length, then the text into a buffer of that length; get
 // takes the buffer and its size.
 template <class G>

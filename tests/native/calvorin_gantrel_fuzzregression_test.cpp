@@ -14,6 +14,7 @@
 #include "c_api_forms_fuzz.h"
 #include "c_api_metadata_fuzz.h"
 #include "c_api_navigation_fuzz.h"
+#include "c_api_signatures_fuzz.h"
 #include "c_api_structure_fuzz.h"
 
 namespace {
@@ -106,6 +107,14 @@ TEST(CApiFuzzRegressionTest, KeptDocumentInputsRunCleanly) {
 // text, optional content) and what it found.
 TEST(CApiFuzzRegressionTest, KeptExtractionInputsRunCleanly) {
     EXPECT_GE(Replay({Seeds("c_api_extract"), Kept("c_api_extract")}, CApi::Fuzzing::FuzzExtract), 12);
+}
+
+// The signature target's seeds (each kind of signed field, an encrypted
+// signed file, Kids and Parent loops, unsigned and invisible fields) and
+// what it found.
+TEST(CApiFuzzRegressionTest, KeptSignatureInputsRunCleanly) {
+    EXPECT_GE(Replay({Seeds("c_api_signatures"), Kept("c_api_signatures")}, CApi::Fuzzing::FuzzSignatures),
+              9);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@
 #include "calvorin_gantrel_c_links.h"
 #include "calvorin_gantrel_c_metadata.h"
 #include "calvorin_gantrel_c_navigation.h"
+#include "calvorin_gantrel_c_signatures.h"
 #include "calvorin_gantrel_c_structure.h"
 #include "calvorin_gantrel_c_text.h"
 #include "calvorin_gantrel_c_textfragments.h"

@@ -117,10 +117,12 @@ TQlxPdfNav_OutlineItemList* QlxPdf_Document_GetOutline(TQlxPdf_Document* documen
  * empty map. A created document's tree is made at the first call. Code 2
  * for an invalid document. */
 TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document);
-/* Not supported yet: code 2 for an invalid document, else 1. Once built, the
- * list is made at the first call on a document handle and handed out again
- * by every later call: it is never rebuilt, so signature fields added to the
- * document afterwards are not in it. */
+/* The signature fields of the document's form (see "Signature fields"),
+ * one more reference for the caller: the list is made at the first call on
+ * a document handle and handed out again by every later call. It is never
+ * rebuilt, so signature fields added to the document afterwards are not in
+ * it. A document without a form gives an empty list. Code 2 for an invalid
+ * document. */
 TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document);
 /* The destination the document opens at: the catalog's OpenAction when it is
  * a destination array (a direct destination) or a name or string (a named

@@ -396,7 +396,3 @@ QLX_EXPORT TQlxPdf_Document* QlxPdf_Document_CreateWithFdf(const TQlxSys_StreamD
 QLX_EXPORT TQlxPdfForms_FieldNodeMap* QlxPdf_Document_GetFormFields(TQlxPdf_Document* document) {
     return TopLevelFormFields(document);
 }
-
-QLX_EXPORT TQlxPdfForms_SignatureFieldList* QlxPdf_Document_GetSignatureFields(TQlxPdf_Document* document) {
-    return NotBuiltYet<TQlxPdfForms_SignatureFieldList*>(document);
-}

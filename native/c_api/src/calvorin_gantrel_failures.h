@@ -1,6 +1,6 @@
 // The answers the exported functions share: an error to report, the
-// function's failure value with the thread's last error set, the answer of
-// functions whose parts are not built yet, and a handle handed out.
+// function's failure value with the thread's last error set, and a handle
+// handed out.
 #pragma once
 
 #include "calvorin_gantrel_c.h"
@@ -18,13 +18,6 @@ R FailWith(TQlx_ErrorCode code, const unsigned short* text = nullptr) {
     ZAZ::CLastErrorSetter lastError;
     lastError = new CAPIError(code, text);
     return R();
-}
-
-// The answer of the functions on a page or document whose parts are not
-// built yet: code 2 for an unusable handle, else 1.
-template <class R, class H>
-R NotBuiltYet(H* handle) {
-    return FailWith<R>(IsUsableHandle(handle) ? QLX_ERROR_NOT_SUPPORTED : QLX_ERROR_ILLEGAL_STATE);
 }
 
 // Stores a refusal of code (with text, when given) in lastError and gives the

@@ -226,6 +226,9 @@ struct TQlxPdf_Document : CApiObject {
     // The tracker of the structure elements tagged on the document's pages,
     // made on first request.
     PDF::GTL::CParentTreeTracker& GetParentTreeTracker();
+    // Where the signature-field list is kept once the first request made it;
+    // closing the document empties it.
+    ZAZ::CObjectPtr<CApiObject>& GetSignatureFieldsSlot() { return m_pSignatureFields; }
 
 private:
     // Closes one document; whether that succeeded.

@@ -15,6 +15,13 @@ tests (run at test time; needs python3 and openssl):
                    password) before it is signed
     many.pdf       with --many COUNT, only this: COUNT signatures, each in an
                    update of its own, for the benchmark
+    names-ou.pdf, names-o.pdf, names-email.pdf, noattr.pdf, stamped.pdf
+                   with --extra, only these (listed in MANIFEST-extra):
+                   signers whose certificates name them by organizational
+                   unit, organization or e-mail address alone; a signature
+                   without signed attributes, its /M in local time; one
+                   with a time-stamp token embedded in its signer's
+                   unsigned attributes
 
 The placeholders of /ByteRange and /Contents are written first, the byte
 range patched in once the file is complete, and the value openssl makes over
@@ -22,7 +29,7 @@ the signed bytes written into the placeholder. MANIFEST lists each file's
 fields in signing order as "file field kind permissions". The certificates
 come from ../cvrnsig/make_fixtures.sh (signer.pem, second.pem, tsa.pem).
 
-Usage: make_signed.py FOLDER [--many COUNT]
+Usage: make_signed.py FOLDER [--many COUNT | --extra]
 """
 
 import os
@@ -77,7 +84,54 @@ def cms_value(folder, signed, options):
     command += options.get("cms", [])
     run(*command)
     with open(out, "rb") as f:
-        return f.read()
+        value = f.read()
+    return with_time_stamp(folder, value) if options.get("stamped") else value
+
+
+def der(tag, body):
+    """One DER element: tag, definite length, body."""
+    size = len(body)
+    if size < 0x80:
+        length = bytes([size])
+    else:
+        digits = size.to_bytes((size.bit_length() + 7) // 8, "big")
+        length = bytes([0x80 | len(digits)]) + digits
+    return bytes([tag]) + length + body
+
+
+def elements(body):
+    """The (tag, contents) of the DER elements one after another in body."""
+    found, at = [], 0
+    while at < len(body):
+        tag, size, at = body[at], body[at + 1], at + 2
+        if size & 0x80:
+            count = size & 0x7F
+            size, at = int.from_bytes(body[at:at + count], "big"), at + count
+        found.append((tag, body[at:at + size]))
+        at += size
+    return found
+
+
+TIME_STAMP_TOKEN_OID = bytes.fromhex("060B2A864886F70D010910020E")
+
+
+def with_time_stamp(folder, value):
+    """CMS signed data with the token of a local time-stamping authority over
+    its signer's signature value added as an unsigned attribute, as
+    signatures with embedded time stamps carry it."""
+    (_, content_info), = elements(value)
+    oid, (_, signed_data) = elements(content_info)
+    parts = elements(elements(signed_data)[0][1])
+    (_, signer_info), = elements(parts[-1][1])
+    fields = elements(signer_info)
+    signature = next(body for tag, body in fields if tag == 0x04)
+    token = token_value(folder, signature)
+    attribute = der(0x30, TIME_STAMP_TOKEN_OID + der(0x31, token))
+    fields.append((0xA1, attribute))
+    signer_info = der(0x30, b"".join(der(tag, body) for tag, body in fields))
+    parts[-1] = (0x31, signer_info)
+    signed_data = der(0x30, b"".join(der(tag, body) for tag, body in parts))
+    return der(0x30, der(*oid) + der(0xA0, signed_data))
 
 
 def token_value(folder, signed):
@@ -125,7 +179,10 @@ def signature_dict(options):
     else:
         sub = b"ETSI.CAdES.detached" if "-cades" in options.get("cms", []) else b"adbe.pkcs7.detached"
         head = b"/Type /Sig /Filter /Adobe.PPKLite /SubFilter /" + sub
-        head += b" /M (D:20240102030405Z) /Name (Name Entry) /Reason (Testing) /Location (Here)"
+        head += b" /M (%s) /Name (Name Entry) /Reason (Testing) /Location (Here)" % options.get(
+            "m", b"D:20240102030405Z")
+        if "contact" in options:
+            head += b" /ContactInfo (%s)" % options["contact"]
     if kind == "certification":
         head += (b" /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams "
                  b"<< /Type /TransformParams /P %d /V /1.2 >> >>]" % options["permissions"])
@@ -250,6 +307,21 @@ def encrypted_file(folder, manifest):
     manifest.append(b"encrypted.pdf Sig1 approval 0")
 
 
+def extra_files(folder, manifest):
+    """Signers named by each of the attributes a signer's name is taken
+    from, and the sources of a signing date: the signing-time attribute
+    (the other files), an embedded time stamp, and /M with an offset."""
+    for name, subject in (("names-ou", "/OU=Signing Unit/O=Calvorin Tests"), ("names-o", "/O=Organisation Only"),
+                          ("names-email", "/emailAddress=signer@example.test")):
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+            os.path.join(folder, name + ".key"), "-out", os.path.join(folder, name + ".pem"), "-days", "30",
+            "-subj", subject)
+        single(folder, name + ".pdf", {"signer": name + ".pem", "key": name + ".key"}, manifest, b"approval")
+    single(folder, "noattr.pdf", {"cms": ["-noattr"], "m": b"D:20240102030405-05'30'", "contact": b"Desk 7"},
+           manifest, b"approval")
+    single(folder, "stamped.pdf", {"stamped": True, "cms": ["-noattr"]}, manifest, b"approval")
+
+
 def save(folder, name, pdf):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(pdf.data)
@@ -263,6 +335,11 @@ def main():
     manifest = []
     if len(sys.argv) > 3 and sys.argv[2] == "--many":
         incremental(folder, "many.pdf", int(sys.argv[3]), manifest)
+        return
+    if len(sys.argv) > 2 and sys.argv[2] == "--extra":
+        extra_files(folder, manifest)
+        with open(os.path.join(folder, "MANIFEST-extra"), "wb") as f:
+            f.write(b"\n".join(manifest) + b"\n")
         return
     single(folder, "plain.pdf", {}, manifest, b"approval")
     single(folder, "cades.pdf", {"cms": ["-cades"]}, manifest, b"approval")
