@@ -312,8 +312,10 @@ static void TestBoxes(void) {
           Qlx_GetLastError() == 3);
     CHECK(LastMessageIs("The document is not writable."));
     Qlx_Release(content);
-    /* Parts of later families answer "not supported" for now. */
-    CHECK(QlxPdf_Document_GetSignatureFields(document) == NULL && Qlx_GetLastError() == 1);
+    TQlxPdfForms_SignatureFieldList* signatures = QlxPdf_Document_GetSignatureFields(document);
+    CHECK(signatures != NULL && QlxPdfForms_SignatureFieldList_GetCount(signatures) == 0 &&
+          Qlx_GetLastError() == 0);
+    Qlx_Release(signatures);
     CHECK(QlxPdf_PageList_Copy(document, pages, NULL) == NULL && Qlx_GetLastError() == 1);
     CHECK(!QlxPdf_PageList_Add(pages, page) && Qlx_GetLastError() == 1);
     CHECK(LastMessageIs("The document is not writable."));

@@ -47,7 +47,7 @@ public class PdfPackageTest {
             encryptedFiles();
             created();
             failingWrites();
-            unbuilt();
+            documentParts();
             threads();
             droppedWrappers();
         }
@@ -485,16 +485,15 @@ public class PdfPackageTest {
         checkError(4, "close on a stream whose writes fail");
     }
 
-    // Natives over C functions not built yet answer their failure, code 1.
-    static void unbuilt() throws IOException {
+    // The lists and parts an opened document hands out, each with code 0.
+    static void documentParts() throws IOException {
         long document = openFile(data.resolve("compliance/plain-1.7.pdf"), null);
         long pages = Document.getPagesNative(document);
         long page = PageList.getNative(pages, 0);
-        List<Supplier<Long>> getters = List.of(() -> Document.getSignatureFieldsNative(document));
-        for (int i = 0; i < getters.size(); i++) {
-            check(getters.get(i).get() == 0, "unbuilt " + i);
-            checkError(1, "unbuilt " + i);
-        }
+        long signatures = Document.getSignatureFieldsNative(document);
+        check(signatures != 0, "signature fields of an opened document");
+        checkError(0, "signature fields of an opened document");
+        NativeObject.finalize(signatures);
         // An empty stream is no exchange file to merge.
         check(Document.openWithFdfNative(new BytesStream(), new BytesStream(), null) == 0, "open with an empty FDF");
         checkError(3, "open with an empty FDF");
@@ -540,7 +539,7 @@ public class PdfPackageTest {
         checkError(3, "annotation file without PDF");
         NativeObject.finalize(page);
         NativeObject.finalize(pages);
-        check(Document.close(document), "close after the unbuilt calls");
+        check(Document.close(document), "close after the parts were read");
     }
 
     static void threads() throws Exception {
