@@ -4,7 +4,8 @@
 // into an equal tree; the scanner steps over the same bytes and must land
 // inside them. The same bytes are read as a certificate and as CMS signed
 // data with a time-stamp token through every getter, and a token is set into
-// the tree. Anything else aborts or is seen by the sanitizers.
+// the tree; the CMS scanners read the same bytes, and the tree is dumped as
+// XML-like text. Anything else aborts or is seen by the sanitizers.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,13 @@
 
 #include "cvrnsig/sigcertificate.h"
 #include "cvrnsig/sigcms.h"
+#include "cvrnsig/sigcmsscanner.h"
 #include "cvrnsig/sigdatavalue.h"
 #include "cvrnsig/sigdistinguished.h"
 #include "cvrnsig/sigmessage.h"
 #include "cvrnsig/sigtstinfo.h"
+#include "cvrnsig/sigxmldump.h"
+#include "radeze/bsememorystream.h"
 
 namespace ZAZ::Fuzzing {
 
@@ -141,7 +145,41 @@ inline void ReadSignedData(SIG::CDataValue* cms) {
     SIG::CMessage(0).Encode(cms);
 }
 
+// The bytes as a ContentInfo and a SignedData through the scanners: every
+// position handed out lies inside the bytes and the certificates follow
+// each other.
+inline void ScanCms(const std::uint8_t* data, std::size_t size) {
+    const auto inside = [&](const void* at, unsigned long length) {
+        const auto* start = static_cast<const std::uint8_t*>(at);
+        if (start < data || start + length > data + size) std::abort();
+    };
+    SIG::CContentInfoScanner::GetContentType(data, size);
+    const void* content = data;
+    unsigned long contentSize = static_cast<unsigned long>(size);
+    if (SIG::CContentInfoScanner::GetContent(data, size, content, contentSize)) inside(content, contentSize);
+    SIG::CSignedDataScanner::GetContentInfo(content, contentSize);
+    SIG::CSignedDataScanner scanner;
+    const void* certificate = nullptr;
+    unsigned long length = 0;
+    const std::uint8_t* previous = nullptr;
+    for (bool more = scanner.GetFirstCertificate(content, contentSize, certificate, length); more;
+         more = scanner.GetNextCertificate(certificate, length)) {
+        inside(certificate, length);
+        if (certificate <= previous || length == 0) std::abort();
+        previous = static_cast<const std::uint8_t*>(certificate);
+    }
+}
+
+// The tree written as XML-like text into memory: the converter always
+// succeeds on a decoded tree.
+inline void DumpAsXml(SIG::CDataValue* tree) {
+    const CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    SIG::CToXMLConverter converter(memory);
+    if (!tree->OnVisit(&converter)) std::abort();
+}
+
 inline int FuzzAsn1(const std::uint8_t* data, std::size_t size) {
+    ScanCms(data, size);
     {
         const CObjectPtr<SIG::CDataValue> encoded(new SIG::CEncodedValue(data, size));
         const CObjectPtr<SIG::CEmbeddedCertificate> certificate(new SIG::CEmbeddedCertificate(encoded));
@@ -157,6 +195,7 @@ inline int FuzzAsn1(const std::uint8_t* data, std::size_t size) {
     SIG::CMessage message(data, size);
     const CObjectPtr<SIG::CDataValue> tree = message.Decode();
     if (tree == nullptr) return 0;
+    DumpAsXml(tree);
     if (message.GetPosition() < 0 || static_cast<std::size_t>(message.GetPosition()) > size) std::abort();
     const std::string dump = CAsn1Dump::Of(tree);
     SIG::CMessage der(0);

@@ -11,6 +11,7 @@
 #include "radeze/bseerror.h"
 #include "radeze/bsehashopenssl.h"
 #include "radeze/bsethread.h"
+#include "sigsigner.h"
 
 namespace SIG {
 
@@ -370,25 +371,28 @@ CObjectPtr<CDataValue> CSignedData::GetTimeStamp(const CDataValue* signedData) {
     return At(GetUnsignedAttribute(signedData, kTimeStampToken), 0);
 }
 
+bool SignerIdentifierOctets(const CDataValue* identifier, TSignerOctets& wanted) {
+    if (identifier == nullptr) return false;
+    wanted.byKey = identifier->GetId() == kTagSubjectKeyId;
+    return wanted.byKey ? KeyIdentifierOctets(identifier, wanted.octets)
+                        : EncodeDer(SerialAsEncoded(const_cast<CDataValue*>(identifier)), wanted.octets);
+}
+
+bool NamesCertificate(const TSignerOctets& wanted, const CCertificate& candidate) {
+    TBytes octets;
+    const bool made =
+        wanted.byKey ? CopyOctets(candidate.GetSubjectKeyIdentifier(), octets)
+                     : EncodeDer(IssuerAndSerial(candidate.GetIssuer(), candidate.GetSerialNumber()), octets);
+    return made && SameBytes(wanted.octets, octets);
+}
+
 CObjectPtr<CCertificate> CSignedData::GetSignerCertificate(const CDataValue* signedData) {
-    const CObjectPtr<CDataValue> identifier = GetSignerIdentifier(signedData);
-    if (identifier == nullptr) return nullptr;
-    const bool byKey = identifier->GetId() == kTagSubjectKeyId;
-    TBytes wanted;
-    if (byKey ? !KeyIdentifierOctets(identifier, wanted) : !EncodeDer(SerialAsEncoded(identifier), wanted))
-        return nullptr;
+    TSignerOctets wanted;
+    if (!SignerIdentifierOctets(GetSignerIdentifier(signedData), wanted)) return nullptr;
     const CObjectPtr<CDataValue> certificates = GetCertificates(signedData);
     for (int i = 0; certificates != nullptr && i < certificates->OnGetCount(); ++i) {
         const CObjectPtr<CEmbeddedCertificate> candidate(new CEmbeddedCertificate(certificates->OnGetAt(i)));
-        TBytes octets;
-        if (byKey) {
-            const CObjectPtr<CDataValue> keyId = candidate->GetSubjectKeyIdentifier();
-            if (!CopyOctets(keyId, octets)) continue;
-        } else {
-            if (!EncodeDer(IssuerAndSerial(candidate->GetIssuer(), candidate->GetSerialNumber()), octets))
-                continue;
-        }
-        if (SameBytes(wanted, octets)) return candidate.Get();
+        if (NamesCertificate(wanted, *candidate)) return candidate.Get();
     }
     return nullptr;
 }
