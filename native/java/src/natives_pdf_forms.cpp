@@ -1,0 +1,76 @@
+// Natives of the pdf.forms package written by hand: rectangles in and out,
+// the optional font size and maximum length of text fields, boxed in and
+// out, and the choice-item list's remove, which hands back the item that
+// was at the index. The other natives of the package are generated.
+#include <jni.h>
+
+#include <cstdint>
+
+#include "calvorin_gantrel_c.h"
+#include "jcommon/jniconvert.h"
+#include "jcommon/jniforward.h"
+#include "jcommon/jniguards.h"
+#include "jcommon/jnilist.h"
+
+using namespace PDF::Java;
+
+extern "C" JNIEXPORT jobject JNICALL
+Java_com_calvorin_gantrel_pdf_forms_Widget_getBoundingBoxNative(JNIEnv* env, jclass, jlong widget) {
+    TQlxGeomReal_Rectangle box{};
+    if (!QlxPdfForms_Widget_GetBoundingBox(FromJ(widget), &box)) return nullptr;
+    return MakeJRectangle(env, box);
+}
+
+extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_forms_Field_addNewWidgetNative(
+    JNIEnv*, jclass, jlong field, jdouble left, jdouble bottom, jdouble right, jdouble top) {
+    const TQlxGeomReal_Rectangle box{left, bottom, right, top};
+    return ToJ<jlong>(QlxPdfForms_Field_AddNewWidget(FromJ(field), &box));
+}
+
+extern "C" JNIEXPORT jlong JNICALL Java_com_calvorin_gantrel_pdf_forms_RadioButton_addNewWidgetNative(
+    JNIEnv*, jclass, jlong button, jdouble left, jdouble bottom, jdouble right, jdouble top) {
+    const TQlxGeomReal_Rectangle box{left, bottom, right, top};
+    return ToJ<jlong>(QlxPdfForms_RadioButton_AddNewWidget(FromJ(button), &box));
+}
+
+// An automatic size (0) reads as no size: null.
+extern "C" JNIEXPORT jobject JNICALL
+Java_com_calvorin_gantrel_pdf_forms_TextField_getFontSizeNative(JNIEnv* env, jclass, jlong field) {
+    double size = 0;
+    if (!QlxPdfForms_TextField_GetFontSize(FromJ(field), &size)) return nullptr;
+    return MakeJPrimitiveTypeDouble(env, &size);
+}
+
+// Null passes no size, which the C function takes as automatic.
+extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_forms_TextField_setFontSizeNative(
+    JNIEnv* env, jclass, jlong field, jobject size) {
+    double value = 0;
+    double* given = nullptr;
+    MakeCPrimitiveTypeDouble(env, size, value, given);
+    return ToJ<jboolean>(QlxPdfForms_TextField_SetFontSize(FromJ(field), given));
+}
+
+extern "C" JNIEXPORT jobject JNICALL
+Java_com_calvorin_gantrel_pdf_forms_GeneralTextField_getMaxLengthNative(JNIEnv* env, jclass, jlong field) {
+    int32_t length = 0;
+    if (!QlxPdfForms_GeneralTextField_GetMaxLength(FromJ(field), &length)) return nullptr;
+    const int value = length;
+    return MakeJPrimitiveTypeInteger(env, &value);
+}
+
+// Null passes no length, which removes the maximum.
+extern "C" JNIEXPORT jboolean JNICALL Java_com_calvorin_gantrel_pdf_forms_GeneralTextField_setMaxLengthNative(
+    JNIEnv* env, jclass, jlong field, jobject maxLength) {
+    int value = 0;
+    int* given = nullptr;
+    MakeCPrimitiveTypeInteger(env, maxLength, value, given);
+    const int32_t length = value;
+    return ToJ<jboolean>(
+        QlxPdfForms_GeneralTextField_SetMaxLength(FromJ(field), given != nullptr ? &length : nullptr));
+}
+
+extern "C" JNIEXPORT jlong JNICALL
+Java_com_calvorin_gantrel_pdf_forms_ChoiceItemList_removeNative(JNIEnv*, jclass, jlong list, jint index) {
+    TQlxPdfForms_ChoiceItemList* items = FromJ(list);
+    return RemoveFromList(items, index, &QlxPdfForms_ChoiceItemList_Get, &QlxPdfForms_ChoiceItemList_Remove);
+}
