@@ -1,7 +1,8 @@
 // Natives of the pdf.forms package written by hand: rectangles in and out,
 // the optional font size and maximum length of text fields, boxed in and
-// out, and the choice-item list's remove, which hands back the item that
-// was at the index. The other natives of the package are generated.
+// out, the choice-item list's remove, which hands back the item that was
+// at the index, and a signature's date and contents bytes. The other
+// natives of the package are generated.
 #include <jni.h>
 
 #include <cstdint>
@@ -73,4 +74,23 @@ extern "C" JNIEXPORT jlong JNICALL
 Java_com_calvorin_gantrel_pdf_forms_ChoiceItemList_removeNative(JNIEnv*, jclass, jlong list, jint index) {
     TQlxPdfForms_ChoiceItemList* items = FromJ(list);
     return RemoveFromList(items, index, &QlxPdfForms_ChoiceItemList_Get, &QlxPdfForms_ChoiceItemList_Remove);
+}
+
+// The signing date as the signature data claim it, nothing verified.
+extern "C" JNIEXPORT jobject JNICALL
+Java_com_calvorin_gantrel_pdf_forms_SignedSignatureField_getDateNative(JNIEnv* env, jclass, jlong field) {
+    TQlxSys_Date date{};
+    if (!QlxPdfForms_SignedSignatureField_GetDate(FromJ(field), &date)) return nullptr;
+    return MakeJOffsetDateTime(env, &date);
+}
+
+// The C function answers 0 on every failure, so a failure gives an empty
+// array, the last error telling which.
+extern "C" JNIEXPORT jbyteArray JNICALL
+Java_com_calvorin_gantrel_pdf_forms_SignedSignatureField_getSignatureContentsNative(JNIEnv* env, jclass,
+                                                                                    jlong field) {
+    return ByteArrayOut(env, [&](unsigned char* buffer, long long size) {
+        return static_cast<long long>(QlxPdfForms_SignedSignatureField_GetSignatureContents(
+            FromJ(field), buffer, static_cast<size_t>(size)));
+    });
 }
