@@ -9,7 +9,8 @@ One line per fully qualified name that qpdf lists, sorted:
 kind is text, comb, push, check, radio, list or combo; flags the names of
 the field flags set (inherited ones included) among those the natives
 read, joined by ","; value the text, "on"/"off", the chosen items joined
-by ",", or for a radio group the boxes of the chosen button's widgets;
+by ",", or for a radio group the boxes of the chosen button's widgets, with
+backslashes, line feeds and carriage returns escaped as \\\\, \\n, \\r;
 widgets the sorted boxes of every widget in the page's displayed
 coordinates (crop-box corner first, then the rotation), each with the
 hidden, locked and no-print annotation flags as three digits. A box is
@@ -98,6 +99,12 @@ def text_of(objects, value):
     return str(value)
 
 
+def escaped(text):
+    """A value on one line: backslash, line feed and carriage return as
+    \\\\, \\n and \\r."""
+    return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+
+
 def kind_of(field_type, flags):
     if field_type == "/Tx":
         return "comb" if flags & COMB else "text"
@@ -176,7 +183,7 @@ def describe(objects, pages, name, entries):
         shown_value = ",".join(text_of(objects, v) for v in values)
     else:
         shown_value = ""
-    return "|".join([name, kind, ",".join(named), shown_value, ";".join(sorted(boxes))])
+    return "|".join([name, kind, ",".join(named), escaped(shown_value), ";".join(sorted(boxes))])
 
 
 def listing(path):

@@ -44,20 +44,27 @@ public class FormsTest {
     static final String PYTHON = "/usr/bin/python3";
     static final int SUB_FORM = 1, GENERAL_TEXT = 4, COMB_TEXT = 5, PUSH_BUTTON = 6, CHECK_BOX = 7, RADIO_GROUP = 8,
                      LIST_BOX = 10, COMBO_BOX = 11;
+    static Path data;
     static Path out;
     static String oracle;
     static final List<Long> handles = new ArrayList<>();
 
     public static void main(String[] args) throws Exception {
         System.load(System.getProperty("cvrn.library"));
-        Path data = Path.of(args[0]);
+        data = Path.of(args[0]);
         out = Path.of(args[1]);
         oracle = args[2];
         Path scripts = Path.of(args[3]);
         Files.createDirectories(out);
-        for (String script : new String[] {"check_fields.py", "check_forms.py"}) {
-            PdfPackageTest.Run made = run(PYTHON, scripts.resolve(script).toString(), "make", out.toString());
-            check(made.status == 0, "pikepdf makes the forms of " + script + ": " + made.output);
+        Path tree = Files.createDirectories(out.resolve("tree"));
+        String[][] makers = {
+            {scripts.resolve("check_fields.py").toString(), "make", out.toString()},
+            {scripts.resolve("check_forms.py").toString(), "make", out.toString()},
+            {data.resolve("forms/buttons.py").toString(), "make", out.resolve("buttons.pdf").toString()},
+            {data.resolve("forms/fields.py").toString(), "make", tree.toString()}};
+        for (String[] maker : makers) {
+            PdfPackageTest.Run made = run(PYTHON, maker[0], maker[1], maker[2]);
+            check(made.status == 0, "pikepdf makes the forms of " + maker[0] + ": " + made.output);
         }
         PdfPackageTest.Run built = runHost(args[4], "build", data.resolve("pdfcopy/rotated.pdf").toString(),
             out.resolve("hosts-forms.pdf").toString(), out.resolve("hosts-plain.pdf").toString());
@@ -66,7 +73,10 @@ public class FormsTest {
         check(built.status == 0, "the fields host builds its form: " + built.output);
 
         List<Path> forms = new ArrayList<>(List.of(out.resolve("kinds.pdf"), out.resolve("nested.pdf"),
+            out.resolve("buttons.pdf"), tree.resolve("nested.pdf"), tree.resolve("widgets.pdf"),
             out.resolve("hosts-forms.pdf"), out.resolve("hosts-fields.pdf")));
+        // fields.py makes its hyperref form where pdflatex is installed.
+        if (Files.exists(tree.resolve("hyperref.pdf"))) forms.add(tree.resolve("hyperref.pdf"));
         for (String name : new String[] {"inherit.bin", "hyperref-text.bin", "hyperref-buttons.bin"}) {
             forms.add(data.resolve("forms").resolve(name));
         }
@@ -167,19 +177,22 @@ public class FormsTest {
     // sub form, and hyperref's radio group, three top-level fields of one
     // name, of which the model keeps the first as a group of one button
     // and no choice where qpdf reads one group of three with M chosen; and
-    // the radio group of nested.pdf, whose state appearances are streams
-    // without /Subtype /Form, which the model takes for no states: no
-    // buttons, none chosen, where qpdf reads b chosen.
+    // the radio groups of the two nested.pdf, whose state appearances are
+    // streams without /Subtype /Form, which the model takes for no states:
+    // no buttons, none chosen, where qpdf reads b chosen. Files are named
+    // below the output or data folder.
     static final java.util.Map<String, List<String>> DEPARTURES = java.util.Map.of(
         "nested.pdf", List.of("radio"),
-        "radios.bin", List.of("set", "r1", "r1.one", "bare"),
-        "hyperref-buttons.bin", List.of("size"));
+        "tree/nested.pdf", List.of("group"),
+        "splmrgforms/radios.bin", List.of("set", "r1", "r1.one", "bare"),
+        "forms/hyperref-buttons.bin", List.of("size"));
 
     static boolean departs(Path file, String line) {
         String name = line.split("\\|", -1)[0];
         // A top-level field without a partial name has no key in the map.
         if (name.isEmpty()) return true;
-        return DEPARTURES.getOrDefault(file.getFileName().toString(), List.of()).contains(name);
+        String named = (file.startsWith(out) ? out.relativize(file) : data.relativize(file)).toString();
+        return DEPARTURES.getOrDefault(named, List.of()).contains(name);
     }
 
     static void survey(Path file) throws Exception {
@@ -232,6 +245,11 @@ public class FormsTest {
             shown.add(rectangle == null ? "no box" : withFlags ? box(rectangle) + " " + flags : box(rectangle));
         }
         return shown;
+    }
+
+    // A value on one line, escaped as forms_oracle.py escapes it.
+    static String escaped(String value) {
+        return value.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
     }
 
     static String itemValue(long item) {
@@ -297,7 +315,7 @@ public class FormsTest {
         List<String> widgets = boxes(keep(Field.getWidgetsNative(node)), true);
         if (widgets.isEmpty()) return null;
         Collections.sort(widgets);
-        return String.join("|", name, kind, String.join(",", flags), value, String.join(";", widgets));
+        return String.join("|", name, kind, String.join(",", flags), escaped(value), String.join(";", widgets));
     }
 
     // ---- A form built from Java -----------------------------------------------------
