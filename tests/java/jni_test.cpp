@@ -21,7 +21,15 @@
 #include "jcommon/jniguards.h"
 #include "jcommon/jnilist.h"
 #include "jcommon/jnistream.h"
+#include "scene/scene.h"
 #include "test_jvm.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define CVRN_LEAK_CHECKED 1
+#endif
+#endif
 
 extern "C" {
 jint Java_com_calvorin_gantrel_internal_NativeStream_readNative(JNIEnv*, jclass, jlong, jlong, jbyteArray,
@@ -593,21 +601,36 @@ TEST_F(JniTest, TextsInAndOut) {
         EXPECT_EQ(m_Env->GetStringLength(made), static_cast<jsize>(length));
     }
     EXPECT_EQ(TextOut(m_Env, [](unsigned short*, size_t) -> size_t { return 0; }), nullptr);
+    int calls = 0;
+    Qlx_SetLastErrorW(0, nullptr);
+    EXPECT_EQ(TextOut(m_Env,
+                      [&](unsigned short*, size_t) -> size_t {
+                          ++calls;
+                          return static_cast<size_t>(INT_MAX) + 2;
+                      }),
+              nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Qlx_GetLastError(), QLX_ERROR_ILLEGAL_ARGUMENT);
     EXPECT_EQ(MakeJStringW(m_Env, nullptr), nullptr);
     const jstring narrow = MakeJStringA(m_Env, "plain");
     EXPECT_EQ(m_Env->GetStringLength(narrow), 5);
 }
 
 TEST_F(JniTest, ArraysOutRefuseCountsAJavaArrayCannotHold) {
+    // A failure's count keeps the C function's error; a count Java cannot
+    // hold is refused with code 3.
     for (long long count :
          {-1LL, -2LL, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX) + 1}) {
         int calls = 0;
+        Qlx_SetLastErrorW(QLX_ERROR_CORRUPT, nullptr);
         const jdoubleArray array = DoubleArrayOut(m_Env, [&](double*, long long) {
             ++calls;
             return count;
         });
         EXPECT_EQ(array, nullptr) << count;
         EXPECT_EQ(calls, 1) << count;
+        EXPECT_EQ(Qlx_GetLastError(), count > INT_MAX ? QLX_ERROR_ILLEGAL_ARGUMENT : QLX_ERROR_CORRUPT)
+            << count;
     }
     const jdoubleArray empty = DoubleArrayOut(m_Env, [](double*, long long) { return 0LL; });
     ASSERT_NE(empty, nullptr);
@@ -738,4 +761,230 @@ TEST_F(JniTest, DocumentsOpenOnEightThreadsAtOnce) {
             EXPECT_EQ(opened.width, expected[t].width) << names[t];
         }
     }
+}
+
+// A thousand pages of the content tests' scene walked through the reading
+// natives on a thread of the VM, with iterators over the elements, the
+// subpaths of paths and the fragments and glyphs of texts, while Java
+// threads release every handle handed out, as dropped wrappers do. Under
+// LeakSanitizer (jni_tests.ContentWalk) nothing the walk made is left.
+extern "C" {
+jlong Java_com_calvorin_gantrel_pdf_Page_getContentNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_ContentExtractor_newNative(JNIEnv*, jclass, jlong, jobject);
+jlong Java_com_calvorin_gantrel_pdf_content_ContentExtractor_getIterator(JNIEnv*, jclass, jlong);
+jboolean Java_com_calvorin_gantrel_pdf_content_ContentExtractor_moveNext(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_ContentExtractor_getValue(JNIEnv*, jclass, jlong);
+jint Java_com_calvorin_gantrel_pdf_content_ContentElement_getType(JNIEnv*, jclass, jlong);
+jobject Java_com_calvorin_gantrel_pdf_content_ContentElement_getTransformNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_TextElement_getTextNative(JNIEnv*, jclass, jlong);
+jint Java_com_calvorin_gantrel_pdf_content_Text_sizeNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_Text_getNative(JNIEnv*, jclass, jlong, jint);
+jstring Java_com_calvorin_gantrel_pdf_content_TextFragment_getTextNative(JNIEnv*, jclass, jlong);
+jint Java_com_calvorin_gantrel_pdf_content_TextFragment_sizeNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_TextFragment_getNative(JNIEnv*, jclass, jlong, jint);
+jlong Java_com_calvorin_gantrel_pdf_content_TextFragment_getFontNative(JNIEnv*, jclass, jlong);
+jstring Java_com_calvorin_gantrel_pdf_content_Glyph_getTextNative(JNIEnv*, jclass, jlong);
+jobject Java_com_calvorin_gantrel_pdf_content_Glyph_getPositionNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_PathElement_getPathNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_PathElement_getFillNative(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_Path_getIterator(JNIEnv*, jclass, jlong);
+jboolean Java_com_calvorin_gantrel_pdf_content_Path_moveNext(JNIEnv*, jclass, jlong);
+jlong Java_com_calvorin_gantrel_pdf_content_Path_getValue(JNIEnv*, jclass, jlong);
+jint Java_com_calvorin_gantrel_pdf_content_Subpath_sizeNative(JNIEnv*, jclass, jlong);
+jobject Java_com_calvorin_gantrel_pdf_content_Subpath_getNative(JNIEnv*, jclass, jlong, jint);
+jlong Java_com_calvorin_gantrel_pdf_content_ImageElement_getImageNative(JNIEnv*, jclass, jlong);
+void Java_com_calvorin_gantrel_internal_NativeObject_finalize(JNIEnv*, jclass, jlong);
+}
+
+namespace {
+
+constexpr int kWalkedPages = 1000;
+
+// What the walk met, summed over the pages.
+struct TWalked {
+    long elements = 0;
+    long segments = 0;
+    long glyphs = 0;
+    long handles = 0;
+    bool operator==(const TWalked&) const = default;
+};
+
+// The scene's pages, written through the C interface.
+void WriteScenePages(const std::string& path, int count) {
+    const SceneFiles files = {CVRN_TEST_DATA "/dct/gradient.jpg", CVRN_TEST_DATA "/dct/gradient.jpg",
+                              "/usr/share/color/icc/sRGB.icc",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    TQlxSys_StreamDescriptor out;
+    ASSERT_TRUE(QlxSys_PathStreamDescriptor_CreateA(&out, path.c_str(), false));
+    TQlxPdf_Document* document = QlxPdf_Document_Create(&out, nullptr, nullptr);
+    SceneResources resources;
+    ASSERT_TRUE(document != nullptr && Scene_MakeResources(document, &files, &resources));
+    for (int page = 0; page < count; ++page) ASSERT_TRUE(Scene_AppendPage(document, &resources)) << page;
+    Scene_ReleaseResources(&resources);
+    ASSERT_TRUE(QlxPdf_Document_Close(document));
+    Scene_CloseFiles(&resources);
+    QlxSys_PathStreamDescriptor_Close(&out);
+}
+
+class CContentWalk {
+public:
+    CContentWalk(JNIEnv* env, jobject dropper)
+        : m_Env(env),
+          m_Dropper(dropper),
+          m_Drop(env->GetMethodID(env->GetObjectClass(dropper), "drop", "(J)V")) {}
+
+    TWalked Page(jlong page) {
+        m_Walked = TWalked{};
+        m_Env->PushLocalFrame(64);
+        const jlong content = Take(Java_com_calvorin_gantrel_pdf_Page_getContentNative(m_Env, nullptr, page));
+        const jlong extractor = Take(Java_com_calvorin_gantrel_pdf_content_ContentExtractor_newNative(
+            m_Env, nullptr, content, nullptr));
+        const jlong iterator = Take(
+            Java_com_calvorin_gantrel_pdf_content_ContentExtractor_getIterator(m_Env, nullptr, extractor));
+        while (Java_com_calvorin_gantrel_pdf_content_ContentExtractor_moveNext(m_Env, nullptr, iterator)) {
+            ++m_Walked.elements;
+            Element(Take(
+                Java_com_calvorin_gantrel_pdf_content_ContentExtractor_getValue(m_Env, nullptr, iterator)));
+        }
+        EXPECT_EQ(Qlx_GetLastError(), 0);
+        for (const jlong handle : {iterator, extractor, content}) Drop(handle);
+        m_Env->PopLocalFrame(nullptr);
+        return m_Walked;
+    }
+
+    void Drop(jlong handle) {
+        if (handle == 0) return;
+        ++m_Walked.handles;
+        m_Env->CallVoidMethod(m_Dropper, m_Drop, handle);
+    }
+
+private:
+    // Counts a handle handed out; 0 fails the walk.
+    jlong Take(jlong handle) {
+        EXPECT_NE(handle, 0);
+        return handle;
+    }
+
+    void Element(jlong element) {
+        m_Env->DeleteLocalRef(
+            Java_com_calvorin_gantrel_pdf_content_ContentElement_getTransformNative(m_Env, nullptr, element));
+        switch (Java_com_calvorin_gantrel_pdf_content_ContentElement_getType(m_Env, nullptr, element)) {
+            case 1:
+                Text(Take(Java_com_calvorin_gantrel_pdf_content_TextElement_getTextNative(m_Env, nullptr,
+                                                                                          element)));
+                break;
+            case 3:
+                Path(element);
+                break;
+            case 4:
+                Drop(Take(Java_com_calvorin_gantrel_pdf_content_ImageElement_getImageNative(m_Env, nullptr,
+                                                                                            element)));
+                break;
+            default:
+                ADD_FAILURE() << "an element of the scene of another kind";
+        }
+        Drop(element);
+    }
+
+    void Text(jlong text) {
+        const jint fragments = Java_com_calvorin_gantrel_pdf_content_Text_sizeNative(m_Env, nullptr, text);
+        for (jint i = 0; i < fragments; ++i) {
+            const jlong fragment =
+                Take(Java_com_calvorin_gantrel_pdf_content_Text_getNative(m_Env, nullptr, text, i));
+            m_Env->DeleteLocalRef(
+                Java_com_calvorin_gantrel_pdf_content_TextFragment_getTextNative(m_Env, nullptr, fragment));
+            Drop(Take(
+                Java_com_calvorin_gantrel_pdf_content_TextFragment_getFontNative(m_Env, nullptr, fragment)));
+            const jint glyphs =
+                Java_com_calvorin_gantrel_pdf_content_TextFragment_sizeNative(m_Env, nullptr, fragment);
+            for (jint g = 0; g < glyphs; ++g) {
+                const jlong glyph = Take(Java_com_calvorin_gantrel_pdf_content_TextFragment_getNative(
+                    m_Env, nullptr, fragment, g));
+                m_Env->DeleteLocalRef(
+                    Java_com_calvorin_gantrel_pdf_content_Glyph_getTextNative(m_Env, nullptr, glyph));
+                m_Env->DeleteLocalRef(
+                    Java_com_calvorin_gantrel_pdf_content_Glyph_getPositionNative(m_Env, nullptr, glyph));
+                ++m_Walked.glyphs;
+                Drop(glyph);
+            }
+            Drop(fragment);
+        }
+        Drop(text);
+    }
+
+    void Path(jlong element) {
+        Drop(Java_com_calvorin_gantrel_pdf_content_PathElement_getFillNative(m_Env, nullptr, element));
+        const jlong path =
+            Take(Java_com_calvorin_gantrel_pdf_content_PathElement_getPathNative(m_Env, nullptr, element));
+        const jlong iterator =
+            Take(Java_com_calvorin_gantrel_pdf_content_Path_getIterator(m_Env, nullptr, path));
+        while (Java_com_calvorin_gantrel_pdf_content_Path_moveNext(m_Env, nullptr, iterator)) {
+            const jlong subpath =
+                Take(Java_com_calvorin_gantrel_pdf_content_Path_getValue(m_Env, nullptr, iterator));
+            const jint count =
+                Java_com_calvorin_gantrel_pdf_content_Subpath_sizeNative(m_Env, nullptr, subpath);
+            for (jint i = 0; i < count; ++i) {
+                m_Env->DeleteLocalRef(
+                    Java_com_calvorin_gantrel_pdf_content_Subpath_getNative(m_Env, nullptr, subpath, i));
+                ++m_Walked.segments;
+            }
+            Drop(subpath);
+        }
+        Drop(iterator);
+        Drop(path);
+    }
+
+    JNIEnv* m_Env;
+    jobject m_Dropper;
+    jmethodID m_Drop;
+    TWalked m_Walked;
+};
+
+}  // namespace
+
+TEST_F(JniTest, AThousandPagesWalkedWhileJavaThreadsReleaseTheHandles) {
+    const std::string path = testing::TempDir() + "jni_content_walk.pdf";
+    WriteScenePages(path, kWalkedPages);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    // The dropping threads release through the binding's own native.
+    const jclass nativeObject = m_Env->FindClass("com/calvorin/gantrel/internal/NativeObject");
+    const JNINativeMethod finalize = {
+        const_cast<char*>("finalize"), const_cast<char*>("(J)V"),
+        reinterpret_cast<void*>(&Java_com_calvorin_gantrel_internal_NativeObject_finalize)};
+    ASSERT_EQ(m_Env->RegisterNatives(nativeObject, &finalize, 1), JNI_OK);
+    const jclass dropperClass = m_Env->FindClass("binding/HandleDropper");
+    ASSERT_NE(dropperClass, nullptr);
+    const jobject dropper =
+        m_Env->NewObject(dropperClass, m_Env->GetMethodID(dropperClass, "<init>", "(I)V"), jint{4});
+    ASSERT_NE(dropper, nullptr);
+    jbyteArray content = m_Env->NewByteArray(static_cast<jsize>(bytes.size()));
+    m_Env->SetByteArrayRegion(content, 0, static_cast<jsize>(bytes.size()),
+                              reinterpret_cast<const jbyte*>(bytes.data()));
+    const jobject stream = New(m_Env, "binding/BytesStream", "([B)V", content);
+    const jlong document = Java_com_calvorin_gantrel_pdf_Document_openNative(m_Env, nullptr, stream, nullptr);
+    ASSERT_NE(document, 0);
+    const jlong pages = Java_com_calvorin_gantrel_pdf_Document_getPagesNative(m_Env, nullptr, document);
+    ASSERT_EQ(Java_com_calvorin_gantrel_pdf_PageList_sizeNative(m_Env, nullptr, pages), kWalkedPages);
+    CContentWalk walk(m_Env, dropper);
+    TWalked first;
+    for (int n = 0; n < kWalkedPages; ++n) {
+        const jlong page = Java_com_calvorin_gantrel_pdf_PageList_getNative(m_Env, nullptr, pages, n);
+        const TWalked walked = walk.Page(page);
+        if (n == 0) first = walked;
+        EXPECT_EQ(walked, first) << "page " << n + 1;
+        walk.Drop(page);
+    }
+    walk.Drop(pages);
+    // Text, path and both images; glyphs of both lines.
+    EXPECT_EQ(first.elements, 4);
+    EXPECT_GT(first.glyphs, 60);
+    EXPECT_GT(first.segments, 8);
+    m_Env->CallVoidMethod(dropper, m_Env->GetMethodID(m_Env->GetObjectClass(dropper), "finish", "()V"));
+    ASSERT_FALSE(m_Env->ExceptionCheck());
+    EXPECT_TRUE(Java_com_calvorin_gantrel_pdf_Document_close(m_Env, nullptr, document));
+#if CVRN_LEAK_CHECKED
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }

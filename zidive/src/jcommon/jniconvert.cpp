@@ -104,6 +104,11 @@ jclass FindJClass(JNIEnv* env, const char* classText) {
     return env->FindClass(plain.c_str());
 }
 
+void RefuseBeyondJavaBound() {
+    static constexpr char16_t kTooLong[] = u"The value is too long for a Java string or array.";
+    Qlx_SetLastErrorW(QLX_ERROR_ILLEGAL_ARGUMENT, reinterpret_cast<const unsigned short*>(kTooLong));
+}
+
 void ThrowUnsupported(JNIEnv* env) {
     const jclass klass = FindJClass(env, "java/lang/UnsupportedOperationException");
     if (klass != nullptr) env->ThrowNew(klass, nullptr);

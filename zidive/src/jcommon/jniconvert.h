@@ -31,6 +31,10 @@ jstring MakeJStringA(JNIEnv* env, const char* text);
 // Texts up to this many units are built in the native's own frame.
 inline constexpr std::size_t kFrameTextUnits = 256;
 
+// Sets code 3 for a text or array longer than a Java string or array can
+// be (INT_MAX elements): the C function succeeded, but Java cannot take it.
+void RefuseBeyondJavaBound();
+
 // The text-out pattern over get(buffer, size) → length with the terminator:
 // null when the size query or the second call answers 0.
 template <class F>
@@ -41,8 +45,10 @@ jstring TextOut(JNIEnv* env, F get) {
     std::unique_ptr<unsigned short[]> heap;
     unsigned short* buffer = frame;
     if (size > kFrameTextUnits) {
-        // A Java string holds at most INT_MAX units.
-        if (size - 1 > static_cast<std::size_t>(INT_MAX)) return nullptr;
+        if (size - 1 > static_cast<std::size_t>(INT_MAX)) {
+            RefuseBeyondJavaBound();
+            return nullptr;
+        }
         heap.reset(new (std::nothrow) unsigned short[size]);
         if (!heap) return nullptr;
         buffer = heap.get();
@@ -53,8 +59,9 @@ jstring TextOut(JNIEnv* env, F get) {
 }
 
 // The array-out pattern over get(buffer, size) → count: null for a count
-// below 0 or above INT_MAX (a Java array's bound), else an array of that
-// many elements filled by the second call (empty for 0).
+// below 0 (the C function's failure) or above INT_MAX (a Java array's
+// bound, code 3), else an array of that many elements filled by the second
+// call (empty for 0).
 jdoubleArray MakeJDoubleArray(JNIEnv* env, const double* values, jsize count);
 jbyteArray MakeJByteArray(JNIEnv* env, const unsigned char* values, jsize count);
 
@@ -66,6 +73,7 @@ inline bool IsArrayCount(long long count) {
 template <class TElement, class F, class M>
 auto ArrayOut(JNIEnv* env, F get, M make) -> decltype(make(env, nullptr, 0)) {
     const long long count = get(static_cast<TElement*>(nullptr), 0);
+    if (count > INT_MAX) RefuseBeyondJavaBound();
     if (!IsArrayCount(count)) return nullptr;
     std::unique_ptr<TElement[]> buffer(new (std::nothrow) TElement[count > 0 ? count : 1]);
     if (!buffer) return nullptr;
