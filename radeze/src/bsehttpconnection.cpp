@@ -52,23 +52,9 @@ std::string BasicCredentials(const std::string& userInfo) {
     return "Basic " + encoded;
 }
 
-// The authority without its user information, its text rebuilt.
-CUriAuthority WithoutUserInfo(const CUriAuthority& authority) {
-    return CUriAuthority(authority.GetHost().c_str(), authority.GetPort(), nullptr);
-}
-
-// The URI as error messages show it: without user information.
-std::string ShownUrl(const CUri& uri) {
-    if (!uri.HasAuthority() || uri.GetAuthority()->GetUserInfo().empty()) return uri.GetText();
-    CUri shown(uri.HasScheme() ? uri.GetScheme()->c_str() : nullptr,
-               WithoutUserInfo(*uri.GetAuthority()).GetText().c_str(), uri.GetPath().GetText(),
-               uri.HasQuery() ? uri.GetQuery()->c_str() : nullptr,
-               uri.HasFragment() ? uri.GetFragment()->c_str() : nullptr);
-    return shown.GetText();
-}
-
 void SetStatusError(const CUri& uri, int status) {
-    IError::s_lastError.Replace(new CError(kStatusError, "url", ShownUrl(uri).c_str(), "code", status));
+    IError::s_lastError.Replace(
+        new CError(kStatusError, "url", GetTextWithoutUserInfo(uri).c_str(), "code", status));
 }
 
 // The host as the TLS layer checks it: an IPv6 literal without brackets.

@@ -193,4 +193,17 @@ void CUri::Normalize(int defaultPort, bool rootPathForEmpty) {
     Generate();
 }
 
+CUriAuthority WithoutUserInfo(const CUriAuthority& authority) {
+    return CUriAuthority(authority.GetHost().c_str(), authority.GetPort(), nullptr);
+}
+
+std::string GetTextWithoutUserInfo(const CUri& uri) {
+    if (!uri.HasAuthority() || uri.GetAuthority()->GetUserInfo().empty()) return uri.GetText();
+    const CUri shown(uri.HasScheme() ? uri.GetScheme()->c_str() : nullptr,
+                     WithoutUserInfo(*uri.GetAuthority()).GetText().c_str(), uri.GetPath().GetText(),
+                     uri.HasQuery() ? uri.GetQuery()->c_str() : nullptr,
+                     uri.HasFragment() ? uri.GetFragment()->c_str() : nullptr);
+    return shown.GetText();
+}
+
 }  // namespace ZAZ

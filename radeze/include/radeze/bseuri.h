@@ -95,4 +95,10 @@ private:
     std::optional<std::string> m_fragment;
 };
 
+// The authority with its host and port alone, its text rebuilt.
+CUriAuthority WithoutUserInfo(const CUriAuthority& authority);
+// The URI's text as messages, logs and cache names show it: without user
+// information.
+std::string GetTextWithoutUserInfo(const CUri& uri);
+
 }  // namespace ZAZ
