@@ -22,14 +22,6 @@ constexpr char kPathSegmentSignature[] =
     "(Lcom/calvorin/gantrel/geometry/real/Point;Lcom/calvorin/gantrel/pdf/content/PathSegmentType;"
     "Lcom/calvorin/gantrel/geometry/real/Point;Lcom/calvorin/gantrel/geometry/real/Point;)V";
 
-// The value object of the record get fills; null, with nothing looked up,
-// when get answers false.
-template <class TRecord, class F>
-jobject RecordOut(JNIEnv* env, F get, jobject (*make)(JNIEnv*, const TRecord&)) {
-    TRecord record{};
-    return get(&record) ? make(env, record) : nullptr;
-}
-
 jobject MakeJPathSegment(JNIEnv* env, const TQlxPdfContent_PathSegment& segment) {
     const jclass klass = FindJClass(env, kPathSegmentClass);
     if (klass == nullptr) return nullptr;

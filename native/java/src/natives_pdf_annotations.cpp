@@ -15,18 +15,6 @@ using namespace PDF::Java;
 namespace {
 
 template <class F>
-jobject RectangleOut(JNIEnv* env, F get) {
-    TQlxGeomReal_Rectangle box{};
-    return get(&box) ? MakeJRectangle(env, box) : nullptr;
-}
-
-template <class F>
-jobject PointOut(JNIEnv* env, F get) {
-    TQlxGeomReal_Point point{};
-    return get(&point) ? MakeJPoint(env, point) : nullptr;
-}
-
-template <class F>
 jobject DateOut(JNIEnv* env, F get) {
     TQlxSys_Date date{};
     return get(&date) ? MakeJOffsetDateTime(env, &date) : nullptr;
@@ -58,30 +46,35 @@ jlong TextStamp(JNIEnv* env, jdouble x, jdouble y, jobject height, F create) {
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_annotations_Annotation_getBoundingBoxNative(JNIEnv* env, jclass,
                                                                           jlong annotation) {
-    return RectangleOut(env, [&](TQlxGeomReal_Rectangle* box) {
-        return QlxPdfAnnots_Annotation_GetBoundingBox(FromJ(annotation), box);
-    });
+    return RecordOut<TQlxGeomReal_Rectangle>(
+        env,
+        [&](TQlxGeomReal_Rectangle* box) {
+            return QlxPdfAnnots_Annotation_GetBoundingBox(FromJ(annotation), box);
+        },
+        MakeJRectangle);
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_annotations_Popup_getBoundingBoxNative(JNIEnv* env, jclass, jlong popup) {
-    return RectangleOut(env, [&](TQlxGeomReal_Rectangle* box) {
-        return QlxPdfAnnots_Popup_GetBoundingBox(FromJ(popup), box);
-    });
+    return RecordOut<TQlxGeomReal_Rectangle>(
+        env,
+        [&](TQlxGeomReal_Rectangle* box) { return QlxPdfAnnots_Popup_GetBoundingBox(FromJ(popup), box); },
+        MakeJRectangle);
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_annotations_LineAnnotation_getStartNative(JNIEnv* env, jclass, jlong line) {
-    return PointOut(env, [&](TQlxGeomReal_Point* point) {
-        return QlxPdfAnnots_LineAnnotation_GetStart(Line(line), point);
-    });
+    return RecordOut<TQlxGeomReal_Point>(
+        env,
+        [&](TQlxGeomReal_Point* point) { return QlxPdfAnnots_LineAnnotation_GetStart(Line(line), point); },
+        MakeJPoint);
 }
 
 extern "C" JNIEXPORT jobject JNICALL
 Java_com_calvorin_gantrel_pdf_annotations_LineAnnotation_getEndNative(JNIEnv* env, jclass, jlong line) {
-    return PointOut(env, [&](TQlxGeomReal_Point* point) {
-        return QlxPdfAnnots_LineAnnotation_GetEnd(Line(line), point);
-    });
+    return RecordOut<TQlxGeomReal_Point>(
+        env, [&](TQlxGeomReal_Point* point) { return QlxPdfAnnots_LineAnnotation_GetEnd(Line(line), point); },
+        MakeJPoint);
 }
 
 // ---- Markup dates -----------------------------------------------------------------

@@ -99,6 +99,14 @@ jobject MakeJQuadrilateral(JNIEnv* env, const TQlxGeomReal_Quadrilateral& quadri
 jobject MakeJAffineTransform(JNIEnv* env, const TQlxGeomReal_AffineTransform& transform);
 jobject MakeJIntegerSize(JNIEnv* env, jint width, jint height);
 
+// The value object of the record get fills, built by make; null, with
+// nothing looked up, when get answers false.
+template <class TRecord, class F>
+jobject RecordOut(JNIEnv* env, F get, jobject (*make)(JNIEnv*, const TRecord&)) {
+    TRecord record{};
+    return get(&record) ? make(env, record) : nullptr;
+}
+
 // Records in, from the separate Java parameters in record order.
 TQlxGeomReal_Quadrilateral QuadrilateralIn(jdouble x1, jdouble y1, jdouble x2, jdouble y2, jdouble x3,
                                            jdouble y3, jdouble x4, jdouble y4);
