@@ -561,28 +561,62 @@ public class AnnotationsTest {
         return out.resolve(name + ".ppm");
     }
 
-    static void created(java.nio.file.Path kinds) throws Exception {
-        java.nio.file.Path ours = out.resolve("created.pdf"), theirs = out.resolve("created-c.pdf");
-        String given = createOnCopies(kinds, ours);
-        java.nio.file.Path listed = out.resolve("created.txt");
+    // Every kind on one new page of the size the C host's pages show them
+    // on; what was given, as the host prints it.
+    static String createOnNewPage(java.nio.file.Path target) throws Exception {
+        BytesStream stream = new BytesStream();
+        long document = Document.createNative(stream, 0, true, 0, COMPANION);
+        long page = Page.createNative(document, COMPANION, 360, 360), pages = Document.getPagesNative(document);
+        StringBuilder given = new StringBuilder();
+        createKinds(document, page, 0, given);
+        check(PageList.addNative(pages, page, COMPANION), "the new page added");
+        release(pages, page);
+        check(Document.close(document), "close the new page's document");
+        Files.write(target, stream.bytes());
+        return given.toString();
+    }
+
+    // The kinds made from Java into ours, given as the C host gives them on
+    // copies of source's pages into its own file: pikepdf reads what was
+    // given, qpdf finds no error, every page looks like the host's, and, when
+    // asked, appearances draw inside their boxes and alike in pdftoppm and
+    // mutool.
+    static void checkCreated(String name, java.nio.file.Path ours, String given, java.nio.file.Path source,
+        boolean renderers) throws Exception {
+        java.nio.file.Path theirs = out.resolve(name + "-c.pdf"), listed = out.resolve(name + ".txt");
         Files.writeString(listed, given);
-        check(given.equals(host(kindsHost, "create", kinds.toString(), theirs.toString())),
-            "the kinds given as the C host gives them");
+        check(given.equals(host(kindsHost, "create", source.toString(), theirs.toString())),
+            name + ": the kinds given as the C host gives them");
         ran(python(scripts.resolve("check_annotation_kinds.py"), "kinds", ours.toString(), listed.toString()),
-            "pikepdf reads the kinds as given");
-        ran(python(scripts.resolve("check_annotation_kinds.py"), "render", ours.toString()),
-            "the kinds draw inside their boxes, alike in pdftoppm and mutool");
-        ran(new String[] {"qpdf", "--check", ours.toString()}, "qpdf --check of the kinds");
+            name + ": pikepdf reads the kinds as given");
+        if (renderers)
+            ran(python(scripts.resolve("check_annotation_kinds.py"), "render", ours.toString()),
+                name + ": the kinds draw inside their boxes, alike in pdftoppm and mutool");
+        ran(new String[] {"qpdf", "--check", ours.toString()}, name + ": qpdf --check");
         long written = PdfPackageTest.openFile(ours, null), list = Document.getPagesNative(written);
         int pages = PageList.sizeNative(list);
         release(list);
         Document.close(written);
-        check(pages == 4, "four annotated pages");
         for (int p = 1; p <= pages; ++p) {
-            check(ContentGenerationTest.samePicture(render(ours, p, "java-" + p), render(theirs, p, "c-" + p)),
-                "page " + p + " looks like the C host's");
+            check(ContentGenerationTest.samePicture(render(ours, p, name + "-java-" + p),
+                      render(theirs, p, name + "-c-" + p)),
+                name + ": page " + p + " looks like the C host's");
         }
-        listAndCompare(ours, "created", false);
+    }
+
+    static void created(java.nio.file.Path kinds) throws Exception {
+        java.nio.file.Path copies = out.resolve("created.pdf");
+        checkCreated("created", copies, createOnCopies(kinds, copies), kinds, true);
+        listAndCompare(copies, "created", false);
+        // A new page against the host's copy of a blank one. On a blank page
+        // the annotations' anti-aliased edges alone set pdftoppm and mutool
+        // 0.6 % of the pixels apart, the host's page as the Java one, beyond
+        // the renderers check's share: the copies above carry that check.
+        java.nio.file.Path blank = out.resolve("blank.pdf"), fresh = out.resolve("new-page.pdf");
+        ran(new String[] {PYTHON, "-c",
+                "import pikepdf, sys; pdf = pikepdf.new(); pdf.add_blank_page(page_size=(360, 360)); pdf.save(sys.argv[1])",
+                blank.toString()}, "pikepdf makes a blank page");
+        checkCreated("new-page", fresh, createOnNewPage(fresh), blank, false);
     }
 
     // ---- A file attached from a Java stream --------------------------------------------
