@@ -489,6 +489,61 @@ TEST(TrueTypeProgramTest, FontFilesOfSimpleFonts) {
     EXPECT_TRUE(TTF::Testing::Sanitizes(bytes));
 }
 
+// A program embedded without a name table (a producer's subset) written as a
+// font file to install, for a simple font, a CID font and a CID font's
+// Unicode copy: the file is named after its PDF font, and ots-sanitize and
+// fontTools take it.
+TEST(TrueTypeProgramTest, FontFilesOfNamelessProgramsAreNamed) {
+    TTF::CTTF nameless;
+    ASSERT_TRUE(TTF::Testing::ReadFont(nameless, ReadFile(CVRN_TEST_DATA_DIR "/ttf/right-of-origin.ttf")));
+    nameless.RemoveTable(TTF::MakeTag('n', 'a', 'm', 'e'));
+    nameless.m_name.m_records.clear();
+    nameless.m_name.count = 0;
+    const TBytes program = TTF::Testing::WriteFont(nameless);
+    Testing::CFontDocument fixture({
+        {3,
+         "<</Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Simple /Encoding /WinAnsiEncoding "
+         "/FontDescriptor 5 0 R>>"},
+        {4,
+         "<</Type /Font /Subtype /Type0 /BaseFont /GHIJKL+Keyed /Encoding /Identity-H /DescendantFonts [6 0 "
+         "R]>>"},
+        {5, "<</Type /FontDescriptor /FontName /ABCDEF+Simple /Flags 32 /FontFile2 7 0 R>>"},
+        {6,
+         "<</Type /Font /Subtype /CIDFontType2 /BaseFont /GHIJKL+Keyed /CIDSystemInfo <</Registry (Adobe) "
+         "/Ordering (Identity) /Supplement 0>> /CIDToGIDMap /Identity /FontDescriptor 8 0 R>>"},
+        {7, "stream:" + std::string(program.begin(), program.end())},
+        {8, "<</Type /FontDescriptor /FontName /GHIJKL+Keyed /Flags 32 /FontFile2 9 0 R>>"},
+        {9, "stream:" + std::string(program.begin(), program.end())},
+    });
+    struct Case {
+        int object;
+        bool extractable;
+        const char* name;
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-nameless-" + std::to_string(::getpid()) + ".ttf");
+    for (const Case& c :
+         {Case{3, false, "ABCDEF+Simple"}, Case{4, false, "GHIJKL+Keyed"}, Case{4, true, "GHIJKL+Keyed"}}) {
+        SCOPED_TRACE(std::to_string(c.object) + (c.extractable ? " extractable" : ""));
+        CFont* font = fixture.Font(c.object);
+        ASSERT_NE(font, nullptr);
+        TTF::CTTF written;
+        TBytes bytes;
+        ASSERT_TRUE(WriteFontFile(font, c.extractable, written, bytes));
+        EXPECT_EQ(Narrow(written.m_name.GetName(TTF::kPostScriptName, TTF::kPlatformWindows)), c.name);
+        EXPECT_TRUE(TTF::Testing::Sanitizes(bytes));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::string names = TTF::Testing::RunCommand(
+            "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; n = "
+            "TTFont(sys.argv[1])['name']; "
+            "print(n.getDebugName(1), n.getDebugName(2), n.getDebugName(6))\" '" +
+            path.string() + "'");
+        EXPECT_EQ(names, std::string(c.name) + " Regular " + c.name + "\n");
+    }
+    std::filesystem::remove(path);
+}
+
 // The fonts of the font packages the tests install, each read as a program:
 // its widths are the hmtx advances fontTools reads (fonttools_program.py) in
 // thousandths, and prepared for a simple font, non-symbolic or made

@@ -327,15 +327,18 @@ const unsigned short* CFontProgramTrueType::OnGetBaseFont() {
     return m_szBaseFont;
 }
 
-bool CFontProgramTrueType::OnSetBaseFont(const unsigned short* name) {
-    m_ttf.AddTable(TTF::MakeTag('n', 'a', 'm', 'e'), &m_ttf.m_name);
-    TTF::CName& table = m_ttf.m_name;
+namespace {
+
+// Gives ttf the names 0 to 6 of a font known by name (empty for null).
+void SetNames(TTF::CTTF& ttf, const unsigned short* name) {
+    ttf.AddTable(TTF::MakeTag('n', 'a', 'm', 'e'), &ttf.m_name);
+    TTF::CName& table = ttf.m_name;
     table.m_records.clear();
     table.m_records.reserve(14);
     table.count = 0;
 
     // The names take the encoding of the font's first Windows subtable.
-    const std::vector<TTF::CEncodingRecord>& records = m_ttf.m_cmap.m_records;
+    const std::vector<TTF::CEncodingRecord>& records = ttf.m_cmap.m_records;
     const auto windows = std::find_if(records.begin(), records.end(), [](const TTF::CEncodingRecord& r) {
         return r.platformID == TTF::kPlatformWindows;
     });
@@ -358,6 +361,18 @@ bool CFontProgramTrueType::OnSetBaseFont(const unsigned short* name) {
                   reinterpret_cast<const unsigned short*>(u"Version 1.0"));
     table.AddName(platformEncoding, TTF::kPostScriptName, fontName);
     table.Clear();
+}
+
+// A font file to be installed needs names: a program embedded without them
+// (a CID font's, or one a producer stripped) is named after its PDF font.
+void NameIfNameless(TTF::CTTF& ttf, CFont& font) {
+    if (ttf.m_name.m_records.empty()) SetNames(ttf, font.GetBaseFont());
+}
+
+}  // namespace
+
+bool CFontProgramTrueType::OnSetBaseFont(const unsigned short* name) {
+    SetNames(m_ttf, name);
     return true;
 }
 
@@ -603,6 +618,7 @@ bool CFontProgramTrueType::OnWrite(ZAZ::CBufferedOutputStream* stream, CFont* fo
             MakeUnicodeCMapForFile(codes, encoding != nullptr ? encoding->GetEncoding() : nullptr);
         }
         FitVerticalMetricsToBox();
+        NameIfNameless(m_ttf, *font);
     }
     m_ttf.m_head.Clear();
     m_ttf.m_hhea.Clear();
@@ -627,6 +643,7 @@ bool CFontProgramTrueType::WriteUnicodeCopy(ZAZ::CBufferedOutputStream* stream, 
             new ZAZ::CBufferedInputStream(data, true, kCopyBlockSize));
         if (!copy.Read(input, nullptr, false)) return false;
     }
+    NameIfNameless(copy, *font);
     copy.AddTable(TTF::MakeTag('c', 'm', 'a', 'p'), &copy.m_cmap);
     const bool isCID = font->IsCID();
     const int codes = std::max(font->GetCIDCount(), 0);
