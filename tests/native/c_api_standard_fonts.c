@@ -1,7 +1,8 @@
 /* Text in the standard fonts as a C host makes it: all 14 by name without
  * embedding (from the library's own metrics, whatever is installed), the
- * three text families embedded through the installed fonts of the same
- * metrics (and Times-BoldItalic), and Noto Sans CJK text. Writes OUT/fonts.pdf, one line per font,
+ * base families embedded through the installed fonts of the same metrics
+ * (Courier, Helvetica, Times, Symbol, and ZapfDingbats), and Noto Sans CJK
+ * text. Writes OUT/fonts.pdf, one line per font,
  * and OUT/lines.txt, the lines as UTF-8 in the order shown; the check script
  * reads the file back with pdffonts and pdftotext.
  *   c_api_standard_fonts OUT */
@@ -17,7 +18,7 @@ static const char* const kStandard[] = {
     "Courier",          "Courier-Bold",          "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
     "Helvetica-Bold",   "Helvetica-BoldOblique", "Helvetica-Oblique",   "Symbol",          "Times-Bold",
     "Times-BoldItalic", "Times-Italic",          "Times-Roman",         "ZapfDingbats"};
-static const char* const kEmbedded[] = {"Courier", "Helvetica", "Times-Roman", "Times-BoldItalic"};
+static const char* const kEmbedded[] = {"Courier", "Helvetica", "Times-Roman", "Symbol", "ZapfDingbats"};
 
 /* What each font shows: Greek for Symbol, dingbats for ZapfDingbats. */
 static const char* Sample(const char* font) {

@@ -1,7 +1,8 @@
 # Runs PROGRAM into OUT, then reads the page it made with pdffonts and
 # pdftotext: each of the 14 standard fonts listed by its own name without a
 # program, the embedded ones as subsets of the installed fonts of the same
-# metrics, the Noto Sans CJK font embedded, and every line written
+# metrics (Symbol and ZapfDingbats among them, whose text reads back as
+# written), the Noto Sans CJK font embedded, and every line written
 # (OUT/lines.txt) given back as written.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -27,7 +28,7 @@ foreach(name Courier Courier-Bold Courier-BoldOblique Courier-Oblique Helvetica 
 endforeach()
 # Courier: TeX Live's Type 1 font of that name, where it is installed, else
 # Nimbus Mono PS.
-foreach(name "(Courier|NimbusMonoPS-Regular)" NimbusSans-Regular NimbusRoman-Regular NimbusRoman-BoldItalic
+foreach(name "(Courier|NimbusMonoPS-Regular)" NimbusSans-Regular NimbusRoman-Regular StandardSymbolsPS D050000L
              NotoSansCJK)
   if(NOT fonts MATCHES "\n[A-Z][A-Z][A-Z][A-Z][A-Z][A-Z]\\+${name}[A-Za-z-]* +[A-Za-z0-9 ]+ +[A-Za-z-]+ +yes +yes")
     message(SEND_ERROR "pdffonts lists no embedded subset of ${name}")
@@ -41,8 +42,8 @@ if(NOT result EQUAL 0)
 endif()
 file(STRINGS ${OUT}/lines.txt lines ENCODING UTF-8)
 list(LENGTH lines count)
-if(NOT count EQUAL 19)
-  message(SEND_ERROR "${count} lines written, not 19")
+if(NOT count EQUAL 20)
+  message(SEND_ERROR "${count} lines written, not 20")
 endif()
 foreach(line IN LISTS lines)
   string(FIND "${text}" "${line}" at)

@@ -17,6 +17,7 @@
 #include "radeze/bsememorystream.h"
 #include "subset_support.h"
 #include "zidive/font/pdffontprogram.h"
+#include "zidive/font/pdftounicode.h"
 #include "zidive/fontfile/cff.h"
 
 namespace PDF {
@@ -257,6 +258,39 @@ TEST(OpenTypeProgramTest, SfntValuesComeFirstAndSettersChangeBothParts) {
     program->OnSetFontBBox(CRect(0, -40000, 100, 100));
     EXPECT_EQ(sfnt.m_head.yMin, -0x7FFF);
     EXPECT_EQ(top.m_aFontBBox[1], -40000);
+}
+
+// The URW Symbol and Dingbats fonts map their own one-byte codes in a
+// subtable that calls them Unicode (0x61 to alpha): their glyphs read as
+// their names say, and give no Unicode ranges from the subtable. A text font,
+// whose subtable reaches above U+00FF, keeps the subtable's values.
+TEST(OpenTypeProgramTest, SymbolFontsThatMapTheirCodesReadByGlyphNames) {
+    const std::string folder = "/usr/share/fonts/opentype/urw-base35/";
+    if (!fs::exists(folder + "StandardSymbolsPS.otf")) GTEST_SKIP() << "needs fonts-urw-base35";
+    struct Case {
+        const char* file;
+        const char* glyph;
+        unsigned short unicode;
+        bool ranges;
+    };
+    for (const Case& c :
+         {Case{"StandardSymbolsPS.otf", "alpha", 0x03B1, false},
+          Case{"StandardSymbolsPS.otf", "universal", 0x2200, false},
+          Case{"D050000L.otf", "a118", 0x2708, false}, Case{"NimbusSans-Regular.otf", "a", 0x61, true},
+          Case{"NimbusSans-Regular.otf", "mu", 0x00B5, true}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.glyph);
+        const auto program = ReadOpenType(folder + c.file);
+        ASSERT_NE(program, nullptr);
+        const char* const* names = program->OnGetCharset();
+        const unsigned short* unicodes = program->OnGetGIDToUnicodeMap();
+        ASSERT_TRUE(names != nullptr && unicodes != nullptr);
+        int gid = 0;
+        while (gid < program->OnGetGlyphCount() && std::string(names[gid]) != c.glyph) ++gid;
+        ASSERT_LT(gid, program->OnGetGlyphCount());
+        EXPECT_EQ(unicodes[gid], c.unicode);
+        CCodeRanges unicodeToGlyph, glyphToUnicode;
+        EXPECT_EQ(program->OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode), c.ranges);
+    }
 }
 
 // A subset converted into a plain CFF program keeps its glyph set; an sfnt

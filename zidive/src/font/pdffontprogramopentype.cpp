@@ -40,6 +40,7 @@ bool CFontProgramOpenType::OnRead(ZAZ::CBufferedInputStream* stream, const unsig
                                   bool repair) {
     Clear();
     m_bCFFOutlines = false;
+    m_iUnicodeByNames = -1;
     // A font read before leaves no bytes for the table to write.
     m_cffTable.m_pShared.reset();
     m_cffTable.m_nSharedLength = 0;
@@ -141,8 +142,28 @@ const double* CFontProgramOpenType::OnGetWidths() {
     return m_aWidthCache.data();
 }
 
+bool CFontProgramOpenType::ReadsUnicodeByNames() {
+    if (m_iUnicodeByNames >= 0) return m_iUnicodeByNames == 1;
+    m_iUnicodeByNames = 0;
+    const unsigned short* mapped = SfntCoversGlyphs() ? m_trueType.OnGetGIDToUnicodeMap() : nullptr;
+    const unsigned short* named = m_bCFFOutlines ? m_cff.OnGetGIDToUnicodeMap() : nullptr;
+    if (mapped == nullptr || named == nullptr) return false;
+    bool namedBeyond = false;
+    for (int gid = 0; gid < OnGetGlyphCount(); ++gid) {
+        if (mapped[gid] > 0xFF) return false;
+        namedBeyond = namedBeyond || (mapped[gid] != 0 && named[gid] > 0xFF);
+    }
+    m_iUnicodeByNames = namedBeyond ? 1 : 0;
+    return namedBeyond;
+}
+
 const unsigned short* CFontProgramOpenType::OnGetGIDToUnicodeMap() {
+    if (ReadsUnicodeByNames()) return m_cff.OnGetGIDToUnicodeMap();
     return SfntCoversGlyphs() ? m_trueType.OnGetGIDToUnicodeMap() : nullptr;
+}
+
+bool CFontProgramOpenType::OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) {
+    return !ReadsUnicodeByNames() && m_trueType.OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode);
 }
 
 std::unique_ptr<unsigned short[]> CFontProgramOpenType::OnGetCIDToGIDMap(int count, const wchar_t* unicodes) {

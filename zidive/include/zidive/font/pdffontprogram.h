@@ -873,9 +873,8 @@ public:
     std::unique_ptr<unsigned short[]> OnGetCIDToGIDMap(int count, const wchar_t* unicodes) override;
     const unsigned short* OnGetGIDToCIDMap() override { return m_cff.OnGetGIDToCIDMap(); }
     bool OnGetCpr(unsigned int* ranges) override { return m_trueType.OnGetCpr(ranges); }
-    bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) override {
-        return m_trueType.OnGetUnicodeRanges(unicodeToGlyph, glyphToUnicode);
-    }
+    // None when the glyph names give the glyphs' values (ReadsUnicodeByNames).
+    bool OnGetUnicodeRanges(CCodeRanges& unicodeToGlyph, CCodeRanges& glyphToUnicode) override;
     int OnGetCIDCount(const char* const* glyphNames) const override {
         return m_cff.OnGetCIDCount(glyphNames);
     }
@@ -928,9 +927,17 @@ private:
     bool HasVerticalOrigins() const;
     // Whether the sfnt tables count every glyph of the CFF font.
     bool SfntCoversGlyphs() const { return m_trueType.OnGetGlyphCount() >= OnGetGlyphCount(); }
+    // Whether the sfnt's Unicode subtable is the font's own one-byte encoding
+    // under another name: it maps no character above U+00FF, while glyph
+    // names of its glyphs read as characters above it (the URW Symbol and
+    // Dingbats fonts). The glyph names then give the glyphs' values, as a
+    // Type 1 program's do.
+    bool ReadsUnicodeByNames();
 
     // Set by OnRead when the sfnt has a CFF table with data.
     bool m_bCFFOutlines = false;
+    // ReadsUnicodeByNames's answer, 1 or 0; -1 until it is asked after a read.
+    signed char m_iUnicodeByNames = -1;
 };
 
 }  // namespace PDF
