@@ -1,5 +1,6 @@
 // Text of fonts that give it without a complete ToUnicode map, read as the C
-// interface reads it (the editor's text elements, groups ungrouped), on the
+// interface reads it (the editor's text elements, groups ungrouped) and as
+// the extraction parser reads it, on the
 // pages of tests/data/textreading/make_fixtures.py, against pdftotext and
 // mutool:
 // TrueType programs without an encoding (Unicode, symbol and Macintosh
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "extraction_support.h"
+#include "extractor_support.h"
 #include "fragment_support.h"
 #include "pdfdoc/pdfeditor.h"
 #include "python_support.h"
@@ -74,6 +76,18 @@ protected:
         return read;
     }
     static std::string Text(const std::string& name) { return Read(name).text; }
+    // The page's words as the extraction parser reads them, one space
+    // between runs.
+    static std::string ParsedText(const std::string& name) {
+        std::string text;
+        CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+        ZAZ::CObjectPtr<ZAZ::CFileStream> input(
+            new ZAZ::CFileStream((m_folder / name).c_str(), ZAZ::CFileStream::eRead, nullptr));
+        if (!document.Open(input.Get(), CTextString(), false)) return text;
+        for (const Testing::TElement& element : Testing::ExtractAll(document, document.GetPage(1)))
+            text += (text.empty() ? "" : " ") + element.run.text;
+        return text;
+    }
     // A peer's text of the page, its trailing line ends and form feed cut.
     static std::string Peer(const std::string& command, const std::string& name) {
         std::string text = Testing::Output(command + " '" + (m_folder / name).string() + "' - 2>/dev/null");
@@ -103,6 +117,7 @@ TEST_F(TextReadingPeer, FontsWithoutToUnicodeReadAsThePeersReadThem) {
         EXPECT_EQ(Pdftotext(page), kShown);
         EXPECT_EQ(Mutool(page), kShown);
         EXPECT_EQ(Text(page), kShown);
+        EXPECT_EQ(ParsedText(page), kShown);
     }
 }
 
@@ -113,6 +128,7 @@ TEST_F(TextReadingPeer, CidKeyedTrueTypeWithoutToUnicodeReadsThroughItsProgram) 
     // the program's.
     EXPECT_NE(Pdftotext("cid-truetype-without-tounicode.pdf"), kShown);
     EXPECT_EQ(Text("cid-truetype-without-tounicode.pdf"), kShown);
+    EXPECT_EQ(ParsedText("cid-truetype-without-tounicode.pdf"), kShown);
 }
 
 TEST_F(TextReadingPeer, TextInATransformedFormIsPlacedThroughItsMatrix) {

@@ -25,6 +25,7 @@
 namespace PDF {
 
 class CImage;
+class IToUnicode;
 
 class CContentFifo {
 public:
@@ -213,6 +214,20 @@ private:
     // run (false).
     bool FillGap(CText& run, double a1, double g, unsigned char spaceCode);
     void StoreGlyph(const unsigned short* units, unsigned long count, TGlyphMetrics metrics, unsigned code);
+    // The text of the code of font shown by bytes, at most kMaxUnicodesPerCode
+    // units into units: the font's decoder's (its ToUnicode map, its encoding
+    // and program code by code, as the element model reads them), else
+    // map's for key; 0 when neither knows the code.
+    unsigned long CodeText(CFont& font, const unsigned char* bytes, int length, const IToUnicode* map,
+                           unsigned key, unsigned short* units);
+
+    // The decoders of the fonts shown, made on first use (one per font for
+    // the parser's life, the document's fonts outliving it).
+    struct CTextDecoders;
+    struct CTextDecodersDeleter {
+        void operator()(CTextDecoders* decoders) const;
+    };
+    std::unique_ptr<CTextDecoders, CTextDecodersDeleter> m_pDecoders;
 
     // The marked-content identifier of each level, kept by the base's level
     // count: a sequence without one inherits its parent's.

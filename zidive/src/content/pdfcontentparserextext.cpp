@@ -3,17 +3,27 @@
 // the text matrix.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "content/pdfcontentparserex.h"
+#include "cvrndoc/doctounicodedecoder.h"
+#include "radeze/bseerror.h"
+#include "radeze/bselog.h"
 #include "zidive/font/pdffont.h"
 #include "zidive/object/pdfencoding.h"
 #include "zidive/object/pdfglyphlist.h"
+#include "zidive/pdfdoc/pdfdoc.h"
+#include "zidive/pdfdoc/pdfdocfont.h"
+#include "zidive/pdfdoc/pdfgraphicsstate.h"
 
 namespace PDF {
 
 namespace {
 
+// What the font's decoder gives a code it cannot read.
+constexpr unsigned short kUnreadCode = 0xFFFD;
 // A code of one font has at most this many Unicode values here; longer
 // texts (a ToUnicode entry may hold a whole word) are cut.
 constexpr unsigned long kMaxUnicodesPerCode = 32;
@@ -45,7 +55,54 @@ unsigned char SpaceCode(const IToUnicode* map) {
     return 0x20;
 }
 
+void LogPartlyRead(CFont& font) {
+    const char* name = font._GetBaseFont();
+    CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "The text of font {} is read in part.",
+                  name != nullptr ? name : "");
+}
+
 }  // namespace
+
+// The fonts' adapters to the format-neutral model, which the decoders read
+// the fonts through, and the decoders.
+struct CContentParserEx::CTextDecoders {
+    PDFDOC::CResources adapters;
+    std::unordered_map<const CFont*, std::unique_ptr<DOC::CToUnicodeDecoder>> byFont;
+};
+
+void CContentParserEx::CTextDecodersDeleter::operator()(CTextDecoders* decoders) const {
+    delete decoders;
+}
+
+unsigned long CContentParserEx::CodeText(CFont& font, const unsigned char* bytes, int length,
+                                         const IToUnicode* map, unsigned key, unsigned short* units) {
+    if (m_pDecoders == nullptr) m_pDecoders.reset(new CTextDecoders());
+    std::unique_ptr<DOC::CToUnicodeDecoder>& decoder = m_pDecoders->byFont[&font];
+    if (decoder == nullptr) {
+        decoder = std::make_unique<DOC::CToUnicodeDecoder>();
+        const ZAZ::CObjectPtr<PDFDOC::CFont> adapter =
+            m_pDecoders->adapters.CreateFont(&font, nullptr, PDFDOC::CGraphicsState(), false, nullptr);
+        // What the decoder read before a failure still reads.
+        try {
+            if (adapter != nullptr)
+                decoder->LoadFont(adapter.Get(), DOC::CToUnicodeDecoder::eKeepKnownDifferences, nullptr);
+        } catch (ZAZ::IError&) {
+            LogPartlyRead(font);
+        } catch (const ZAZ::IError*) {
+            LogPartlyRead(font);
+        }
+    }
+    ZAZ::CBasicString<unsigned short> text;
+    DOC::CBytes code(bytes, static_cast<std::size_t>(length));
+    decoder->DecodeChar(text, code);
+    const bool known = text.size() > 0 && !(text.size() == 1 && text[0] == kUnreadCode);
+    if (!known)
+        return map != nullptr ? map->GetUnicodes(static_cast<unsigned short>(key), units, kMaxUnicodesPerCode)
+                              : 0;
+    const unsigned long count = std::min<unsigned long>(text.size(), kMaxUnicodesPerCode);
+    std::copy_n(static_cast<const unsigned short*>(text), count, units);
+    return count;
+}
 
 CText* CContentParserEx::CurrentRun() const {
     CContentFifo::CFifoEntry* tail = m_fifo.Tail();
@@ -193,8 +250,10 @@ void CContentParserEx::OnText(const CString& string) {
     CFont* font = m_gs.m_pFont;
     CEncoding* encoding = font != nullptr ? font->GetEncoding() : nullptr;
     if (encoding == nullptr) return;
-    IToUnicode* map = m_bGuessUnicode ? font->GuessToUnicode() : font->GetToUnicode();
-    const bool usable = m_bExtractText && map != nullptr && map->HasUnicodes();
+    IToUnicode* guessed = m_bGuessUnicode ? font->GuessToUnicode() : font->GetToUnicode();
+    // Codes the font's decoder leaves unknown read through the font layer's
+    // map, guesses included.
+    const IToUnicode* map = guessed != nullptr && guessed->HasUnicodes() ? guessed : nullptr;
     const double* widths = font->GetWidths();
     const double tc = m_gs.m_dCharSpacing, tw = m_gs.m_dWordSpacing, size = m_gs.m_dFontSize;
     const double th = m_gs.m_dHorizontalScaling;
@@ -208,12 +267,14 @@ void CContentParserEx::OnText(const CString& string) {
     const unsigned char* bytes = string.GetData();
     const int length = string.GetLength();
     unsigned short units[kMaxUnicodesPerCode];
-    // The string's codes: their text (count 0 when unknown), metrics and move.
+    // The string's codes: their text (a stand-in when unknown, read tells),
+    // metrics and move.
+    bool read = false;
     const auto decode = [&](int at, unsigned& code, unsigned long& count, TGlyphMetrics& metrics) {
         if (!cid) {
             code = bytes[at];
-            count =
-                usable ? map->GetUnicodes(static_cast<unsigned short>(code), units, kMaxUnicodesPerCode) : 0;
+            count = m_bExtractText ? CodeText(*font, bytes + at, 1, map, code, units) : 0;
+            read = count != 0;
             if (count == 0 || (count == 1 && units[0] == 0)) units[0] = 0x20, count = 1;
             const double w = (widths != nullptr ? widths[code] : 0.0) * m_gs.m_dFontScale * size;
             metrics = {w * th, (tc + (code == 32 ? tw : 0.0) + w) * th};
@@ -221,7 +282,8 @@ void CContentParserEx::OnText(const CString& string) {
         }
         const TShownCode shown = ReadShownCode(*encoding, bytes + at, length - at);
         code = shown.code;
-        count = usable ? map->GetUnicodes(shown.cid, units, kMaxUnicodesPerCode) : 0;
+        count = m_bExtractText ? CodeText(*font, bytes + at, shown.length, map, shown.cid, units) : 0;
+        read = count != 0;
         if (count == 0) units[0] = code == 0 ? 0x20 : static_cast<unsigned short>(code), count = 1;
         const double word = shown.single && code == 32 ? tw : 0.0;
         const double w = (vertical ? font->GetW1(shown.cid) : font->GetW0(shown.cid)) * 0.001 * size;
@@ -235,7 +297,7 @@ void CContentParserEx::OnText(const CString& string) {
             unsigned long n = 0;
             TGlyphMetrics metrics{};
             at += decode(at, code, n, metrics);
-            if (!usable) {
+            if (!read) {
                 allWhite = IsWhiteSpace(code);
             } else if (n > 1 || !IsWhiteSpace(units[0])) {
                 allWhite = false;
@@ -259,7 +321,7 @@ void CContentParserEx::OnText(const CString& string) {
             if (last.advance > threshold + last.width) {
                 const bool wide = last.advance > (m_dSpaceFactor + 1) * base + last.width;
                 const int asked = wide ? kSpacesForWideGaps : kSpacesForGaps | kSpacesForWideGaps;
-                if (spaceCode < 0) spaceCode = SpaceCode(map);
+                if (spaceCode < 0) spaceCode = SpaceCode(guessed);
                 if (!(a1 > 0.1 && (m_iFlags & asked) != 0 &&
                       FillGap(*run, a1, g, static_cast<unsigned char>(spaceCode))))
                     StartRun();
