@@ -1,12 +1,14 @@
 // Decoding large TIFF images: RGB images of 8192 x 8192 pixels (192 MiB of
 // samples) and of 4000 x 3000 (a camera's 36 MB) stored in LZW strips with
-// horizontal differencing, read row by row through the sample stream, beside
+// horizontal differencing (and the large one without), read row by row through the sample stream, beside
 // libtiff decoding the same file with `tiffcp -c none` (a whole process, which
 // also writes the samples it decodes) and PIL loading it (the load alone,
 // timed inside its interpreter). Each file is made once in the build folder:
 // written uncompressed here, then coded by tiffcp -c lzw:2.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,16 +24,19 @@ namespace {
 
 constexpr std::uint32_t kRowsPerStrip = 8;
 
-struct TSize {
+struct TImage {
     std::uint32_t width;
     std::uint32_t height;
+    // Horizontal differencing before the coding.
+    bool predictor;
 
     long long SampleBytes() const { return 3ll * width * height; }
     std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 
-constexpr TSize kLarge{8192, 8192};
-constexpr TSize kCamera{4000, 3000};
+constexpr TImage kLarge{8192, 8192, true};
+constexpr TImage kLargeWithoutPredictor{8192, 8192, false};
+constexpr TImage kCamera{4000, 3000, true};
 
 const std::filesystem::path kFolder = std::filesystem::path(CVRN_BENCH_DATA_DIR) / "tiff";
 
@@ -47,7 +52,7 @@ void PutLong(std::string& out, std::uint32_t value) {
 
 // A smooth picture with some noise, so that LZW codes it about as well as a
 // photograph: the header, one strip of all rows, the directory.
-void WriteUncompressed(const std::filesystem::path& path, TSize size) {
+void WriteUncompressed(const std::filesystem::path& path, TImage size) {
     const std::uint64_t rowBytes = 3ull * size.width;
     const std::uint64_t dataBytes = rowBytes * size.height;
     std::ofstream file(path, std::ios::binary);
@@ -81,52 +86,90 @@ void WriteUncompressed(const std::filesystem::path& path, TSize size) {
     file << directory;
 }
 
-std::filesystem::path CodedFile(TSize size) {
+std::filesystem::path CodedFile(TImage size) {
     std::filesystem::create_directories(kFolder);
-    const std::filesystem::path path = kFolder / ("rgb-" + size.Name() + "-lzw-predictor.tif");
+    const std::filesystem::path path =
+        kFolder / ("rgb-" + size.Name() + (size.predictor ? "-lzw-predictor.tif" : "-lzw.tif"));
     if (!std::filesystem::exists(path)) {
         const std::filesystem::path plain = kFolder / ("rgb-" + size.Name() + "-plain.tif");
         WriteUncompressed(plain, size);
-        const std::string command = "tiffcp -c lzw:2 -r " + std::to_string(kRowsPerStrip) + " '" +
-                                    plain.string() + "' '" + path.string() + "'";
+        const std::string command = std::string("tiffcp -c ") + (size.predictor ? "lzw:2" : "lzw") + " -r " +
+                                    std::to_string(kRowsPerStrip) + " '" + plain.string() + "' '" +
+                                    path.string() + "'";
         if (std::system(command.c_str()) != 0) std::abort();
         std::filesystem::remove(plain);
     }
     return path;
 }
 
-void DecodeSamples(benchmark::State& state, TSize size) {
-    const std::filesystem::path path = CodedFile(size);
-    std::vector<unsigned char> buffer(1 << 20);
+// Decodes every sample of the file at path; aborts unless all of size came.
+void DecodeOnce(const std::filesystem::path& path, TImage size, std::vector<unsigned char>& buffer) {
+    const ZAZ::CObjectPtr<ZAZ::CFileStream> file(
+        new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
+    const ZAZ::CObjectPtr<TIFF::CDocument> document(new TIFF::CDocument(file, nullptr, false));
+    const ZAZ::CObjectPtr<TIFF::CPage> page(document->GetPage(1));
+    const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = TIFF::Adopt(page->GetSamples());
+    if (!samples) std::abort();
     long long total = 0;
-    for (auto _ : state) {
-        const ZAZ::CObjectPtr<ZAZ::CFileStream> file(
-            new ZAZ::CFileStream(path.c_str(), ZAZ::CFileStream::eRead, nullptr));
-        const ZAZ::CObjectPtr<TIFF::CDocument> document(new TIFF::CDocument(file, nullptr, false));
-        const ZAZ::CObjectPtr<TIFF::CPage> page(document->GetPage(1));
-        const ZAZ::CObjectPtr<ZAZ::IByteStream> samples = TIFF::Adopt(page->GetSamples());
-        if (!samples) std::abort();
-        total = 0;
-        for (unsigned long got;
-             (got = samples->Read(buffer.data(), static_cast<unsigned long>(buffer.size()))) > 0;)
-            total += got;
-        if (total != size.SampleBytes()) std::abort();
-    }
-    state.SetBytesProcessed(state.iterations() * total);
+    for (unsigned long got;
+         (got = samples->Read(buffer.data(), static_cast<unsigned long>(buffer.size()))) > 0;)
+        total += got;
+    if (total != size.SampleBytes()) std::abort();
 }
 
-void DecodeWithTiffcp(benchmark::State& state, TSize size) {
+void DecodeSamples(benchmark::State& state, TImage size) {
     const std::filesystem::path path = CodedFile(size);
-    const std::filesystem::path out = kFolder / "tiffcp-out.tif";
-    const std::string command = "tiffcp -c none '" + path.string() + "' '" + out.string() + "'";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) std::abort();
-    std::filesystem::remove(out);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (auto _ : state) DecodeOnce(path, size, buffer);
     state.SetBytesProcessed(state.iterations() * size.SampleBytes());
 }
 
+std::string TiffcpCommand(const std::filesystem::path& path) {
+    return "tiffcp -c none '" + path.string() + "' '" + (kFolder / "tiffcp-out.tif").string() + "'";
+}
+
+void DecodeWithTiffcp(benchmark::State& state, TImage size) {
+    const std::filesystem::path path = CodedFile(size);
+    const std::string command = TiffcpCommand(path);
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) std::abort();
+    std::filesystem::remove(kFolder / "tiffcp-out.tif");
+    state.SetBytesProcessed(state.iterations() * size.SampleBytes());
+}
+
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The library and tiffcp in turn, each iteration a pair, timed by processor
+// time (tiffcp's whole process), which a loaded machine disturbs less than
+// two benchmarks apart. The counter SpeedVsTiffcp is the median pair's
+// tiffcp time over the library's: above 1 is faster.
+void DecodeBesideTiffcp(benchmark::State& state, TImage size) {
+    const std::filesystem::path path = CodedFile(size);
+    const std::string command = TiffcpCommand(path);
+    std::vector<unsigned char> buffer(1 << 20);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double start = CpuSeconds(RUSAGE_SELF);
+        DecodeOnce(path, size, buffer);
+        const double ours = CpuSeconds(RUSAGE_SELF) - start;
+        const double peerStart = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(command.c_str()) != 0) std::abort();
+        ratios.push_back((CpuSeconds(RUSAGE_CHILDREN) - peerStart) / ours);
+    }
+    std::filesystem::remove(kFolder / "tiffcp-out.tif");
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["SpeedVsTiffcp"] = ratios[ratios.size() / 2];
+}
+
 // The interpreter prints the seconds of Image.load, which decodes every strip.
-void DecodeWithPIL(benchmark::State& state, TSize size) {
+void DecodeWithPIL(benchmark::State& state, TImage size) {
     const std::filesystem::path path = CodedFile(size);
     const std::string command =
         "/usr/bin/python3 -c 'import sys, time\nfrom PIL import Image\nimage = Image.open(sys.argv[1])\n"
@@ -158,6 +201,11 @@ BENCHMARK_CAPTURE(DecodeWithTiffcp, 4000x3000, kCamera)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK_CAPTURE(DecodeBesideTiffcp, 8192x8192, kLarge)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(DecodeBesideTiffcp, 8192x8192_no_predictor, kLargeWithoutPredictor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK_CAPTURE(DecodeBesideTiffcp, 4000x3000, kCamera)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(DecodeWithPIL, 4000x3000, kCamera)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

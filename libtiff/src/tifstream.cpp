@@ -493,16 +493,19 @@ CPredictorDecodeFilter::CPredictorDecodeFilter(const CImage* image, ZAZ::IByteSt
 }
 
 bool CPredictorDecodeFilter::NextRow(unsigned char* row) {
-    if (m_source->ReadAll(row, static_cast<unsigned long>(m_rowLength)) != m_rowLength) return false;
+    // In locals: a store into the row may alias any member.
+    const unsigned long long rowLength = m_rowLength;
+    const unsigned long long distance = static_cast<unsigned>(m_distance);
+    if (m_source->ReadAll(row, static_cast<unsigned long>(rowLength)) != rowLength) return false;
     if (m_bitsPerSample == 8) {
-        for (unsigned long long i = static_cast<unsigned>(m_distance); i < m_rowLength; ++i)
-            row[i] = static_cast<unsigned char>(row[i] + row[i - m_distance]);
+        for (unsigned long long i = distance; i < rowLength; ++i)
+            row[i] = static_cast<unsigned char>(row[i] + row[i - distance]);
     } else if (m_bitsPerSample == 16) {
-        const unsigned long long step = 2ull * m_distance;
-        for (unsigned long long i = step; i + 1 < m_rowLength; i += 2)
-            WriteSample16(row + i,
-                          ReadSample16(row + i, m_bigEndian) + ReadSample16(row + i - step, m_bigEndian),
-                          m_bigEndian);
+        const unsigned long long step = 2 * distance;
+        const bool bigEndian = m_bigEndian;
+        for (unsigned long long i = step; i + 1 < rowLength; i += 2)
+            WriteSample16(row + i, ReadSample16(row + i, bigEndian) + ReadSample16(row + i - step, bigEndian),
+                          bigEndian);
     }
     return true;
 }

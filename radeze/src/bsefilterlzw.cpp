@@ -44,8 +44,10 @@ CLZWDecodeFilter::CLZWDecodeFilter(IByteStream* source, CLZWParameters* paramete
     : CBufferedDecodeFilter(source, context), m_parameters(Sanitized(parameters)) {
     m_clearCode = 1 << m_parameters.m_literalBits;
     m_endCode = m_clearCode + 1;
-    for (int literal = 0; literal < m_clearCode; ++literal) m_length[literal] = 1;
-    RestartTable();
+    for (int literal = 0; literal < m_clearCode; ++literal)
+        m_table[literal] = {
+            {static_cast<unsigned char>(literal)}, -1, 1, static_cast<unsigned char>(literal)};
+    RestartTable(m_cursor);
     DetectBitOrder();
     if (IsValidPointer(parameters)) *parameters = m_parameters;
 }
@@ -67,17 +69,16 @@ void CLZWDecodeFilter::DetectBitOrder() {
     if (m_parameters.m_leastSignificantBitFirst) m_parameters.m_earlyChange = 0;
 }
 
-void CLZWDecodeFilter::RestartTable() {
-    m_previousCode = -1;
-    m_nextCode = m_endCode + 1;
-    m_width = m_parameters.m_literalBits + 1;
-    m_largestCode = LargestCodeOf(m_width);
+void CLZWDecodeFilter::RestartTable(TCursor& cursor) const {
+    cursor.previousCode = -1;
+    cursor.nextCode = m_endCode + 1;
+    cursor.width = m_parameters.m_literalBits + 1;
+    cursor.largestCode = LargestCodeOf(cursor.width);
 }
 
 bool CLZWDecodeFilter::OnReset() {
-    RestartTable();
-    m_bits = 0;
-    m_bitCount = 0;
+    m_cursor = TCursor();
+    RestartTable(m_cursor);
     m_pendingStart = m_pendingEnd = 0;
     return CBufferedDecodeFilter::OnReset();
 }
@@ -91,93 +92,118 @@ void CLZWDecodeFilter::Fail(TPDFErrorCode code) {
     IErrorContext::ReportError(m_context, new CError(code));
 }
 
-void CLZWDecodeFilter::Refill() {
+inline void CLZWDecodeFilter::Refill(TCursor& cursor) {
     // Whole bytes go into the bit buffer while they fit, so that most codes
     // take none; straight from the input's window when it holds them all.
-    const int room = (kBitBufferBits - m_bitCount) / 8;
+    const int room = (kBitBufferBits - cursor.bitCount) / 8;
     const unsigned char* p = m_input->GetReadPointer();
-    const bool lsbFirst = m_parameters.m_leastSignificantBitFirst;
     if (m_input->GetWindowEnd() - p >= room) {
-        for (int i = 0; i < room; ++i, m_bitCount += 8) AddByte(p[i], lsbFirst);
+        for (int i = 0; i < room; ++i) AddByte(cursor, p[i]);
         m_input->SetReadPointer(const_cast<unsigned char*>(p) + room);
         return;
     }
-    for (int byte; m_bitCount <= kBitBufferBits - 8 && (byte = m_input->ReadChar()) >= 0; m_bitCount += 8)
-        AddByte(static_cast<unsigned char>(byte), lsbFirst);
+    m_cursor = cursor;
+    RefillByteByByte();
+    cursor = m_cursor;
 }
 
-int CLZWDecodeFilter::ReadCode() {
-    if (m_bitCount < m_width) {
-        Refill();
-        if (m_bitCount < m_width) return -1;
+void CLZWDecodeFilter::RefillByteByByte() {
+    for (int byte; m_cursor.bitCount <= kBitBufferBits - 8 && (byte = m_input->ReadChar()) >= 0;)
+        AddByte(m_cursor, static_cast<unsigned char>(byte));
+}
+
+inline bool CLZWDecodeFilter::ReadCode(TCursor& cursor, int& code) {
+    if (cursor.bitCount < cursor.width) {
+        Refill(cursor);
+        if (cursor.bitCount < cursor.width) return false;
     }
-    const std::uint64_t mask = static_cast<std::uint64_t>(m_largestCode);
-    m_bitCount -= m_width;
+    const std::uint64_t mask = static_cast<std::uint64_t>(cursor.largestCode);
+    cursor.bitCount -= cursor.width;
     if (m_parameters.m_leastSignificantBitFirst) {
-        const int code = static_cast<int>(m_bits & mask);
-        m_bits >>= m_width;
-        return code;
-    }
-    return static_cast<int>((m_bits >> m_bitCount) & mask);
-}
-
-unsigned char CLZWDecodeFilter::WriteString(int code, unsigned char* out) const {
-    // Table codes always extend a lower code, so the walk ends at a literal
-    // exactly at out.
-    const int endCode = m_endCode;  // kept out of the stores' reach
-    unsigned char* p = out + m_length[code];
-    for (; code > endCode; code = m_prefix[code]) *--p = m_suffix[code];
-    *--p = static_cast<unsigned char>(code);
-    return *p;
-}
-
-void CLZWDecodeFilter::DefineCode(unsigned char first) {
-    if (m_previousCode < 0 || m_nextCode > kLastCode) return;
-    m_prefix[m_nextCode] = static_cast<std::int16_t>(m_previousCode);
-    m_suffix[m_nextCode] = first;
-    m_length[m_nextCode] = static_cast<std::uint16_t>(m_length[m_previousCode] + 1);
-    ++m_nextCode;
-    if (m_nextCode > m_largestCode - m_parameters.m_earlyChange && m_width < kMaxWidth)
-        m_largestCode = LargestCodeOf(++m_width);
-}
-
-bool CLZWDecodeFilter::DecodeCode(unsigned char* out, unsigned long room, unsigned long& written) {
-    written = 0;
-    const int code = ReadCode();
-    if (code < 0) {
-        Fail(kMissingEndCode);
-        return false;
-    }
-    if (code == m_endCode) {
-        m_endOfData = true;
-        return false;
-    }
-    if (code == m_clearCode) {
-        RestartTable();
-        return true;
-    }
-    // The code about to be defined stands for the previous string followed
-    // by its own first byte, so it needs a previous string; a full table
-    // defines no more, and its next code cannot occur.
-    const bool undefined = code == m_nextCode;
-    if (code > m_nextCode || (undefined && (m_previousCode < 0 || m_nextCode > kLastCode))) {
-        Fail(kInvalidCode);
-        return false;
-    }
-    const int known = undefined ? m_previousCode : code;
-    const unsigned long length = m_length[known] + (undefined ? 1u : 0u);
-    unsigned char* target = length <= room ? out : m_pending;
-    const unsigned char first = WriteString(known, target);
-    if (undefined) target[length - 1] = first;
-    if (target == m_pending) {
-        m_pendingStart = 0;
-        m_pendingEnd = static_cast<int>(length);
+        code = static_cast<int>(cursor.bits & mask);
+        cursor.bits >>= cursor.width;
     } else {
-        written = length;
+        code = static_cast<int>((cursor.bits >> cursor.bitCount) & mask);
     }
-    DefineCode(first);
-    m_previousCode = code;
     return true;
+}
+
+inline void CLZWDecodeFilter::WriteString(int code, unsigned char* out, unsigned long room) const {
+    const TEntry* table = m_table;  // kept out of the stores' reach
+    const unsigned length = table[code].length;
+    if (length <= kHeadBytes && room >= kHeadBytes) {
+        std::memcpy(out, table[code].head, kHeadBytes);
+        return;
+    }
+    // Beyond the head, back to front along the prefixes; table codes always
+    // extend a lower code, so the walk ends at the head's code.
+    const unsigned char* head = table[code].head;
+    unsigned char* p = out + length;
+    for (unsigned left = length; left > kHeadBytes; --left, code = table[code].prefix)
+        *--p = table[code].last;
+    std::memcpy(out, head, std::min(length, kHeadBytes));
+}
+
+inline void CLZWDecodeFilter::DefineCode(TCursor& cursor, unsigned char first) {
+    if (cursor.previousCode < 0 || cursor.nextCode > kLastCode) return;
+    const TEntry& previous = m_table[cursor.previousCode];
+    TEntry& entry = m_table[cursor.nextCode];
+    entry = previous;
+    if (previous.length < kHeadBytes) entry.head[previous.length] = first;
+    entry.prefix = static_cast<std::int16_t>(cursor.previousCode);
+    entry.length = static_cast<std::uint16_t>(previous.length + 1);
+    entry.last = first;
+    ++cursor.nextCode;
+    if (cursor.nextCode > cursor.largestCode - m_parameters.m_earlyChange && cursor.width < kMaxWidth)
+        cursor.largestCode = LargestCodeOf(++cursor.width);
+}
+
+unsigned long CLZWDecodeFilter::DecodeRun(unsigned char* out, unsigned long count) {
+    TCursor cursor = m_cursor;
+    const int clearCode = m_clearCode;
+    const int endCode = m_endCode;
+    unsigned long written = 0;
+    while (written < count) {
+        int code;
+        if (!ReadCode(cursor, code)) {
+            Fail(kMissingEndCode);
+            break;
+        }
+        if (code == endCode) {
+            m_endOfData = true;
+            break;
+        }
+        if (code == clearCode) {
+            RestartTable(cursor);
+            continue;
+        }
+        // The code about to be defined stands for the previous string
+        // followed by its own first byte, so it needs a previous string; a
+        // full table defines no more, and its next code cannot occur.
+        const bool undefined = code == cursor.nextCode;
+        if (code > cursor.nextCode ||
+            (undefined && (cursor.previousCode < 0 || cursor.nextCode > kLastCode))) {
+            Fail(kInvalidCode);
+            break;
+        }
+        const int known = undefined ? cursor.previousCode : code;
+        const unsigned long length = m_table[known].length + (undefined ? 1u : 0u);
+        const bool fits = length <= count - written;
+        unsigned char* target = fits ? out + written : m_pending;
+        WriteString(known, target, fits ? count - written : kTableSize);
+        const unsigned char first = m_table[known].head[0];
+        if (undefined) target[length - 1] = first;
+        DefineCode(cursor, first);
+        cursor.previousCode = code;
+        if (target == m_pending) {
+            m_pendingStart = 0;
+            m_pendingEnd = static_cast<int>(length);
+            break;
+        }
+        written += length;
+    }
+    m_cursor = cursor;
+    return written;
 }
 
 unsigned long CLZWDecodeFilter::TakePending(unsigned char* buffer, unsigned long count) {
@@ -190,11 +216,9 @@ unsigned long CLZWDecodeFilter::TakePending(unsigned char* buffer, unsigned long
 unsigned long CLZWDecodeFilter::OnRead(unsigned char* buffer, unsigned long count) {
     if (!buffer || !IsValidPointer(m_input)) return 0;
     unsigned long delivered = TakePending(buffer, count);
-    while (delivered < count && !m_endOfData) {
-        unsigned long written = 0;
-        if (!DecodeCode(buffer + delivered, count - delivered, written)) break;
-        delivered += written;
-        if (m_pendingEnd > m_pendingStart) delivered += TakePending(buffer + delivered, count - delivered);
+    if (delivered < count && !m_endOfData) {
+        delivered += DecodeRun(buffer + delivered, count - delivered);
+        delivered += TakePending(buffer + delivered, count - delivered);
     }
     m_position += static_cast<long long>(delivered);
     return delivered;

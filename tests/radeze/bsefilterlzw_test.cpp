@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "codec_test_support.h"
@@ -214,13 +215,21 @@ TEST(LZWFilterTest, DamagedDataReportsOnceAndKeepsEarlierBytes) {
 
 // A run of one byte codes as strings one byte longer each, the last of them
 // longer than most of these reads: what does not fit waits for the next read.
+// Repeated lines code as strings of differing bytes, short and long, which
+// reads around 8 bytes cut at every offset.
 TEST(LZWFilterTest, StringsLongerThanTheReadArriveWhole) {
-    const TBytes run(5000, 'x');
-    const TBytes encoded = Encode(run);
-    for (const size_t piece : {1, 2, 7, 99, 100, 101, 4096}) {
-        CCollectingHandler handler;
-        EXPECT_EQ(Decode(encoded, &handler, 1, piece), run) << piece;
-        EXPECT_TRUE(handler.errors.empty());
+    TBytes lines;
+    for (int line = 0; lines.size() < 30000; ++line) {
+        const std::string row = "0 " + std::to_string(line % 13) + " Td (Hello, world) Tj\n";
+        lines.insert(lines.end(), row.begin(), row.end());
+    }
+    for (const TBytes& input : {TBytes(5000, 'x'), lines}) {
+        const TBytes encoded = Encode(input);
+        for (const size_t piece : {1, 2, 7, 8, 9, 99, 100, 101, 4096}) {
+            CCollectingHandler handler;
+            EXPECT_EQ(Decode(encoded, &handler, 1, piece), input) << piece;
+            EXPECT_TRUE(handler.errors.empty());
+        }
     }
 }
 

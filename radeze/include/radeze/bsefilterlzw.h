@@ -44,46 +44,63 @@ public:
     unsigned long OnRead(unsigned char* buffer, unsigned long count) override;
 
 private:
+    // What a run of codes changes. The run keeps a copy in locals while it
+    // writes into the caller's buffer: a store of a byte may alias any
+    // member, which would then be read again after every byte written.
+    struct TCursor {
+        std::uint64_t bits = 0;
+        int bitCount = 0;
+        int width = 0;
+        int largestCode = 0;
+        int nextCode = 0;
+        int previousCode = -1;
+    };
+
     void DetectBitOrder();
-    void RestartTable();
-    // The next code, or -1 when the data ended first.
-    int ReadCode();
-    void Refill();
-    void AddByte(unsigned char byte, bool leastSignificantBitFirst) {
-        if (leastSignificantBitFirst)
-            m_bits |= static_cast<std::uint64_t>(byte) << m_bitCount;
+    void RestartTable(TCursor& cursor) const;
+    // Decodes codes into out until count bytes are written, a string does
+    // not fit (it goes to the pending string) or decoding ends; returns the
+    // bytes written.
+    unsigned long DecodeRun(unsigned char* out, unsigned long count);
+    // The next code into code; false when the data ended first.
+    bool ReadCode(TCursor& cursor, int& code);
+    void Refill(TCursor& cursor);
+    void RefillByteByByte();
+    void AddByte(TCursor& cursor, unsigned char byte) const {
+        if (m_parameters.m_leastSignificantBitFirst)
+            cursor.bits |= static_cast<std::uint64_t>(byte) << cursor.bitCount;
         else
-            m_bits = (m_bits << 8) | byte;
+            cursor.bits = (cursor.bits << 8) | byte;
+        cursor.bitCount += 8;
     }
-    // Reads and expands one code into out (room bytes free), or into the
-    // pending string when it is longer; false when decoding has ended.
-    bool DecodeCode(unsigned char* out, unsigned long room, unsigned long& written);
-    // Writes the string of a defined code, length bytes, back to front from
-    // out + length; returns its first byte.
-    unsigned char WriteString(int code, unsigned char* out) const;
-    void DefineCode(unsigned char first);
+    // Writes the string of a defined code to out, room bytes free (at least
+    // its length); a short string may fill up to kHeadBytes of the room.
+    void WriteString(int code, unsigned char* out, unsigned long room) const;
+    void DefineCode(TCursor& cursor, unsigned char first);
     unsigned long TakePending(unsigned char* buffer, unsigned long count);
     void Fail(TPDFErrorCode code);
 
     CLZWParameters m_parameters;
     int m_clearCode;
     int m_endCode;
-    // Each code's string: the code of all but its last byte, that byte and
-    // the length. A string is at most one byte longer than the longest
-    // before it, so none reaches kTableSize bytes.
-    std::int16_t m_prefix[kTableSize] = {};
-    unsigned char m_suffix[kTableSize] = {};
-    std::uint16_t m_length[kTableSize] = {};
+    // A code's string: its first kHeadBytes bytes (all of a shorter one),
+    // the code of all but its last byte, that byte and the length. A short
+    // string is written as one block, without a walk whose end a branch
+    // would have to guess. A string is at most one byte longer than the
+    // longest before it, so none reaches kTableSize bytes.
+    static constexpr unsigned kHeadBytes = 8;
+    struct TEntry {
+        unsigned char head[kHeadBytes];
+        std::int16_t prefix;
+        std::uint16_t length;
+        unsigned char last;
+    };
+    TEntry m_table[kTableSize] = {};
     // The rest of a string that did not fit into the caller's buffer.
     unsigned char m_pending[kTableSize];
     int m_pendingStart = 0;
     int m_pendingEnd = 0;
-    int m_width = 0;
-    int m_largestCode = 0;
-    int m_nextCode = 0;
-    int m_previousCode = -1;
-    std::uint64_t m_bits = 0;
-    int m_bitCount = 0;
+    TCursor m_cursor;
 };
 
 class CLZWEncodeFilter : public CBufferedEncodeFilter {
