@@ -1,0 +1,637 @@
+#include "zidive/pdfcopy/pdfcontext.h"
+
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <variant>
+#include <vector>
+
+#include "pdfbuilder.h"
+#include "pdffile_double.h"
+#include "schema_walk_fuzz.h"
+#include "stream_support.h"
+#include "zidive/annotation/pdfwidgetannotation.h"
+
+namespace CTX {
+namespace {
+
+namespace fs = std::filesystem;
+using PDF::CFile;
+using PDF::CObjectPtr;
+namespace Testing = PDF::Testing;
+namespace Fuzzing = PDF::Fuzzing;
+
+// The name a context's class has in the schema, such as CTX::CWeakRef<CTX::CPages>.
+std::string NameOf(const IContext* context) {
+    if (context == nullptr) return "null";
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(*context).name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 ? name.get() : typeid(*context).name();
+}
+
+// The contexts that have no instance of their own in the library, made here
+// to ask their lookups.
+const CAnnot kAnnot;
+const CInfo kInfo;
+const CArray kArray;
+IContext* Array() {
+    return const_cast<CArray*>(&kArray);
+}
+IContext* Annot() {
+    return const_cast<CAnnot*>(&kAnnot);
+}
+IContext* Info() {
+    return const_cast<CInfo*>(&kInfo);
+}
+
+// A file holding the streams and references the cases name: 4 is a
+// calculator function, 5 a plain stream, 6 a dictionary.
+class CSchemaFixture : public ::testing::Test {
+protected:
+    CSchemaFixture() {
+        Testing::CPdfBuilder pdf;
+        pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+        pdf.Object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
+        pdf.Object(3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>>");
+        pdf.Stream(4, "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ }");
+        pdf.Stream(5, "", "data");
+        pdf.Object(6, "<</FunctionType 2 /N 1>>");
+        pdf.XRefTable("/Size 7 /Root 1 0 R");
+        m_text = pdf.Text();
+        EXPECT_TRUE(m_file.Open(Testing::Memory(m_text), false));
+    }
+    ~CSchemaFixture() override { m_file.Close(); }
+
+    // The value written in text ("null" for none), references resolved.
+    CObjectPtr Value(const std::string& text) { return Testing::ParseText(text, &m_file); }
+
+    std::string m_text;
+    CFile m_file{nullptr};
+};
+
+// What a walker asks: the context of key or index under context, or the
+// marker "no lookup" when the context is of neither shape.
+using TWhere = std::variant<const char*, int>;
+std::string Ask(IContext* context, const TWhere& where, PDF::CObject* value) {
+    if (const auto* key = std::get_if<const char*>(&where)) {
+        const auto* dictionary = dynamic_cast<const CDict*>(context);
+        return dictionary != nullptr ? NameOf(dictionary->Get(*key, value)) : "no lookup";
+    }
+    const auto* array = dynamic_cast<const CArray*>(context);
+    return array != nullptr ? NameOf(array->Get(std::get<int>(where), value)) : "no lookup";
+}
+
+struct TCase {
+    IContext* context;
+    TWhere where;
+    const char* value;
+    std::string expected;
+};
+
+std::string Where(const TWhere& where) {
+    if (const auto* key = std::get_if<const char*>(&where)) return std::string("/") + *key;
+    return "[" + std::to_string(std::get<int>(where)) + "]";
+}
+
+template <class T>
+IContext* I() {
+    return Instance<T>();
+}
+
+using CFontArray = CArrayImp<CFont, CReal>;
+
+TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
+    const std::string fieldValueArray = "CTX::CArrayImpRep<CTX::CTextString, void, void, void, void, void>";
+    const std::string numberArray = "CTX::CArrayImpRep<CTX::CReal, void, void, void, void, void>";
+    const TCase cases[] = {
+        // The bases type nothing.
+        {I<CDict>(), "Type", "/Page", "null"},
+        {Array(), 3, "/A", "null"},
+        {I<CArrayImpRep<CName>>(), -7, "/A", "CTX::CName"},
+        // A plain field answers CNull for a null value, alternatives null.
+        {I<CPages>(), "Count", "null", "CTX::CNull"},
+        {I<CExtGState>(), "TR", "null", "null"},
+        // Positions: a fixed array answers its positions only; a repeated
+        // one by the remainder with its sign.
+        {I<CArrayImp<CInteger, CInteger>>(), 1, "3", "CTX::CInteger"},
+        {I<CArrayImp<CInteger, CInteger>>(), 2, "3", "null"},
+        {I<CArrayImp<CInteger, CInteger>>(), -1, "3", "null"},
+        {I<CArrayImpRep<CString, CPage>>(), 4, "(a)", "CTX::CString"},
+        {I<CArrayImpRep<CString, CPage>>(), 5, "<<>>", "CTX::CPage"},
+        {I<CArrayImpRep<CString, CPage>>(), -1, "<<>>", "null"},
+        {I<CArrayImpRep<CString, CPage>>(), -2, "(a)", "CTX::CString"},
+        // Alternatives by kind: an integer is no real; a stream is a function.
+        {I<CArrayImp<CAltType<CReal, CRectangle>>>(), 0, "3", "null"},
+        {I<CArrayImp<CAltType<CReal, CRectangle>>>(), 0, "3.5", "CTX::CReal"},
+        {I<CArrayImp<CAltType<CReal, CRectangle>>>(), 0, "[1 2 3 4]", "CTX::CRectangle"},
+        {I<CSMaskDict>(), "TR", "4 0 R", "CTX::CType4Function"},
+        // Keys compare exactly.
+        {I<CPages>(), "type", "/Pages", "null"},
+        {I<CPages>(), "Type ", "/Pages", "null"},
+        {I<CNameTree<CPage>>(), "Kids", "[]",
+         "CTX::CArrayImpRep<CTX::CNameTree<CTX::CPage>, void, void, void, void, void>"},
+        {I<CArrayImpRep<CString, CPage>>(), 1, "null", "CTX::CNull"},
+
+        // Page-tree kids, functions, colour spaces, shadings, patterns.
+        {I<CPagesKids>(), 0, "<</Kids <<>>>>", "CTX::CPage"},
+        {I<CPagesKids>(), 1000, "<</Kids []>>", "CTX::CPages"},
+        {I<CPagesKids>(), -1, "7", "CTX::CPage"},
+        {I<CPagesKids>(), 0, "null", "CTX::CNull"},
+        {I<CSMaskDict>(), "TR", "<<>>", "CTX::CType0Function"},
+        {I<CSMaskDict>(), "TR", "<</FunctionType 1>>", "null"},
+        {I<CSMaskDict>(), "TR", "<</FunctionType /Two>>", "null"},
+        {I<CSMaskDict>(), "TR", "6 0 R", "CTX::CType2Function"},
+        {I<CColorSpaceResources>(), "A", "[/Pattern /DeviceRGB]", "CTX::CUncoloredPatternColorSpace"},
+        {I<CColorSpaceResources>(), "A", "[/Pattern]", "CTX::CColoredPatternColorSpace"},
+        {I<CColorSpaceResources>(), "A", "[/DeviceRGB]", "CTX::CDeviceColorSpace"},
+        {I<CColorSpaceResources>(), "A", "/G", "CTX::CDeviceColorSpace"},
+        {I<CColorSpaceResources>(), "A", "[/I /DeviceRGB 1 (ab)]", "CTX::CIndexedColorSpace"},
+        {I<CColorSpaceResources>(), "A", "[/Lab <<>>]", "CTX::CABCBasedColorSpace"},
+        {I<CColorSpaceResources>(), "A", "[/Foo]", "null"},
+        {I<CColorSpaceResources>(), "A", "[/DeviceRGB /DeviceGray]", "null"},
+        {I<CColorSpaceResources>(), "A", "<</N 3>>", "null"},
+        {I<CColorSpaceResources>(), "A", "null", "null"},
+        {I<CShadingResources>(), "S", "<</ShadingType 7>>", "CTX::CType7Shading"},
+        {I<CShadingResources>(), "S", "<</ShadingType 8>>", "null"},
+        {I<CShadingResources>(), "S", "<<>>", "null"},
+        {I<CPatternResources>(), "P", "<</PatternType 1>>", "CTX::CTilingPattern"},
+        {I<CPatternResources>(), "P", "<</PatternType 2>>", "CTX::CShadingPattern"},
+        {I<CPatternResources>(), "P", "<<>>", "null"},
+        {I<CPropertiesResources>(), "P", "<</Anything 1>>", "CTX::CProperties"},
+        {I<CPropertiesResources>(), "P", "null", "CTX::CProperties"},
+
+        // The catalog.
+        {I<CCatalog>(), "Pages", "2 0 R", "CTX::CPages"},
+        {I<CCatalog>(), "Type", "/Catalog", "null"},
+        {I<CCatalog>(), "Threads", "[]", "CTX::CArrayImpRep<CTX::CThread, void, void, void, void, void>"},
+        // The page: its own keys, then those of the page tree.
+        {I<CPage>(), "Contents", "null", "null"},
+        {I<CPage>(), "Contents", "/Name", "null"},
+        {I<CPage>(), "Thumb", "null", "CTX::CNull"},
+        {I<CPage>(), "Rotate", "90", "null"},
+        {I<CPage>(), "Parent", "2 0 R", "CTX::CWeakRef<CTX::CPages>"},
+        {I<CPage>(), "MediaBox", "/Letter", "CTX::CRectangle"},
+        {I<CPage>(), "TrimBox", "[0 0 1 1]", "CTX::CRectangle"},
+        {I<CPage>(), "Resources", "[]", "CTX::CResources"},
+        {I<CPage>(), "SeparationInfo", "<<>>", "CTX::CSeparation"},
+        // Annotations: /P for any value; generated names.
+        {Annot(), "P", "null", "CTX::CWeakRef<CTX::CPage>"},
+        {Annot(), "Rect", "null", "CTX::CNull"},
+        {Annot(), "Contents", "(x)", "CTX::CTextString"},
+        // Form fields.
+        {I<CFormField>(), "V", "/Off", "CTX::CName"},
+        {I<CFormField>(), "V", "3", "null"},
+        {I<CFormField>(), "V", "null", "null"},
+        {I<CFormField>(), "DV", "5 0 R", "CTX::CStream"},
+        {I<CFormField>(), "V", "[(a) (b)]", fieldValueArray},
+        {I<CFormField>(), "Parent", "null", "CTX::CWeakRef<CTX::CFormField>"},
+        {I<CFormField>(), "DA", "(/Helv 0 Tf)", "CTX::CString"},
+        // Document information: any string is a text string.
+        {Info(), "Title", "(A title)", "CTX::CTextString"},
+        {Info(), "Title", "3", "null"},
+        {Info(), "Custom", "(x)", "CTX::CTextString"},
+        {Info(), "Trapped", "/False", "CTX::CName"},
+        // Optional-content order.
+        {I<COCGOrder>(), 0, "(Label)", "CTX::CTextString"},
+        {I<COCGOrder>(), 2, "[]", "CTX::COCGOrder"},
+        {I<COCGOrder>(), 1, "(Label)", "null"},
+        {I<COCGOrder>(), 0, "null", "null"},
+
+        // Page tree and resources.
+        {I<CPages>(), "Parent", "<<>>", "CTX::CWeakRef<CTX::CPages>"},
+        {I<CWeakRef<CPages>>(), "Kids", "[]", "CTX::CPagesKids"},
+        {I<CPages>(), "Parent", "null", "CTX::CNull"},
+        {I<CPages>(), "Rotate", "0", "null"},
+        {I<CPages>(), "Count", "3", "CTX::CPageCount"},
+        {I<CPageCount>(), "Any", "1", "no lookup"},
+        {I<CExtGStateResources>(), "GS1", "7", "CTX::CExtGState"},
+        {I<CExtGStateResources>(), "GS1", "null", "CTX::CNull"},
+        {I<CResources>(), "ProcSet", "[/PDF]", "CTX::CProcSet"},
+        {I<CProcSet>(), 0, "/PDF", "no lookup"},
+        {I<CProcSet>(), "PDF", "/PDF", "CTX::CProcSetName"},
+        {I<CExtGState>(), "TR", "[/Identity /Identity /Identity /Identity]",
+         "CTX::CArrayImp<CTX::CAltType<CTX::CName, CTX::CFunction, void, void>, CTX::CAltType<CTX::CName, "
+         "CTX::CFunction, void, void>, CTX::CAltType<CTX::CName, CTX::CFunction, void, void>, "
+         "CTX::CAltType<CTX::CName, CTX::CFunction, void, void>, void, void>"},
+        {I<CExtGState>(), "TR", "/Identity", "CTX::CName"},
+        {I<CExtGState>(), "TR2", "6 0 R", "CTX::CType2Function"},
+        {I<CExtGState>(), "TR", "1", "null"},
+        {I<CTransferArray>(), 3, "<<>>", "CTX::CType0Function"},
+        {I<CTransferArray>(), 4, "/Identity", "null"},
+        {I<CExtGState>(), "BG", "/Default", "CTX::CName"},
+        {I<CExtGState>(), "UCR2", "4 0 R", "CTX::CType4Function"},
+        {I<CExtGState>(), "Font", "3", "CTX::CArrayImp<CTX::CFont, CTX::CReal, void, void, void, void>"},
+        {I<CExtGState>(), "Font", "null", "CTX::CNull"},
+        {I<CFontArray>(), 1, "12", "CTX::CReal"},
+        {I<CFontArray>(), 1, "null", "CTX::CNull"},
+        {I<CFontArray>(), 2, "12", "null"},
+        {I<CExtGState>(), "SMask", "/None", "CTX::CName"},
+        {I<CExtGState>(), "SMask", "<</S /Luminosity>>", "CTX::CSMaskDict"},
+        {I<CExtGState>(), "LW", "1", "null"},
+        {I<CSMaskDict>(), "TR", "/Identity", "CTX::CName"},
+        {I<CSMaskDict>(), "BC", "[0]", "null"},
+        {I<CSeparation>(), "Pages", "[]", "CTX::CArrayImpRep<CTX::CPage, void, void, void, void, void>"},
+        {I<CArrayImpRep<CPage>>(), 3, "3 0 R", "CTX::CPage"},
+        {I<CSeparation>(), "ColorSpace", "[/Separation /Spot /DeviceCMYK 6 0 R]",
+         "CTX::CSeparationColorSpace"},
+        {I<CSeparation>(), "DeviceColorant", "/Spot", "null"},
+        {I<CBoxColorInfo>(), "CropBox", "<<>>", "null"},
+        {I<CTransition>(), "S", "/Wipe", "null"},
+        {I<CPagePiece>(), "App", "<<>>", "null"},
+
+        // Colour-space arrays by position.
+        {I<CICCBasedColorSpace>(), 0, "/ICCBased", "CTX::CName"},
+        {I<CICCBasedColorSpace>(), 1, "5 0 R", "CTX::CICCProfile"},
+        {I<CICCBasedColorSpace>(), 2, "5 0 R", "null"},
+        {I<CICCProfile>(), "Alternate", "/DeviceRGB", "CTX::CDeviceColorSpace"},
+        {I<CICCProfile>(), "N", "3", "null"},
+        {I<CIndexedColorSpace>(), 1, "/DeviceRGB", "CTX::CDeviceColorSpace"},
+        {I<CIndexedColorSpace>(), 1, "null", "null"},
+        {I<CIndexedColorSpace>(), 2, "255", "CTX::CInteger"},
+        {I<CIndexedColorSpace>(), 3, "(abc)", "CTX::CString"},
+        {I<CIndexedColorSpace>(), 3, "5 0 R", "CTX::CLookupStream"},
+        {I<CIndexedColorSpace>(), 3, "/Lookup", "null"},
+        {I<CSeparationColorSpace>(), 1, "/Spot", "CTX::CName"},
+        {I<CSeparationColorSpace>(), 2, "/DeviceCMYK", "CTX::CDeviceColorSpace"},
+        {I<CSeparationColorSpace>(), 3, "6 0 R", "CTX::CType2Function"},
+        {I<CSeparationColorSpace>(), 4, "null", "null"},
+        {I<CDeviceNColorSpace>(), 1, "[/Cyan /Spot]",
+         "CTX::CArrayImpRep<CTX::CName, void, void, void, void, void>"},
+        {I<CArrayImpRep<CName>>(), 1, "/Spot", "CTX::CName"},
+        {I<CDeviceNColorSpace>(), 4, "<<>>", "CTX::CDeviceNAttrs"},
+        {I<CDeviceNAttrs>(), "Colorants", "<<>>",
+         "CTX::CDictImp<CTX::CDict, CTX::CFieldAnyName<CTX::CSeparationColorSpace> >"},
+        {I<CColorantsMap>(), "Spot", "[/Separation /Spot /DeviceGray 6 0 R]", "CTX::CSeparationColorSpace"},
+        {I<CColorantsMap>(), "Spot", "/DeviceGray", "CTX::CSeparationColorSpace"},
+        {I<CColorantsMap>(), "Spot", "null", "CTX::CNull"},
+        {I<CDeviceNAttrs>(), "Process", "<<>>", "null"},
+        {I<CABCBasedColorSpace>(), 1, "<<>>", "CTX::CDict"},
+        {I<CDict>(), "WhitePoint", "[1 1 1]", "null"},
+        {I<CDeviceColorSpace>(), "Any", "1", "no lookup"},
+        {I<CDeviceColorSpace>(), 0, "1", "no lookup"},
+        {I<CUncoloredPatternColorSpace>(), 1, "/DeviceRGB", "CTX::CDeviceColorSpace"},
+        // Functions.
+        {I<CType0Function>(), "Encode", "[0 1]", numberArray},
+        {I<CType0Function>(), "Decode", "[0 1]", numberArray},
+        {I<CType0Function>(), "Range", "[0 1]", numberArray},
+        {I<CType0Function>(), "Size", "[2]", "null"},
+        {I<CType3Function>(), "Range", "[0 1]", numberArray},
+        {I<CType3Function>(), "Functions", "[]", "null"},
+        {I<CType3Function>(), "Bounds", "[]", "null"},
+        {I<CType4Function>(), "Range", "[0 1]", numberArray},
+        {I<CType2Function>(), "C0", "[0]", "null"},
+        {I<CNumberArray>(), -3, "1", "CTX::CReal"},
+        {I<CNumberArray>(), 0, "null", "CTX::CNull"},
+        // Shadings and patterns.
+        {I<CType2Shading>(), "Function", "[6 0 R 6 0 R]", "CTX::CType0Function"},
+        {I<CType2Shading>(), "ColorSpace", "/DeviceRGB", "CTX::CDeviceColorSpace"},
+        {I<CType4Shading>(), "Function", "6 0 R", "CTX::CType2Function"},
+        {I<CType4Shading>(), "Filter", "/FlateDecode", "null"},
+        {I<CType2Shading>(), "Coords", "[0 0 1 1]", "null"},
+        {I<CTilingPattern>(), "Resources", "<<>>", "CTX::CResources"},
+        {I<CTilingPattern>(), "Matrix", "[1 0 0 1 0 0]", "CTX::CMatrix"},
+        {I<CTilingPattern>(), "BBox", "[0 0 1 1]", "CTX::CRectangle"},
+        {I<CTilingPattern>(), "Filter", "/FlateDecode", "null"},
+        {I<CMatrix>(), 5, "0", "CTX::CReal"},
+        {I<CMatrix>(), 6, "0", "null"},
+        {I<CShadingPattern>(), "Shading", "<</ShadingType 2>>", "CTX::CType2Shading"},
+        {I<CShadingPattern>(), "ExtGState", "<<>>", "CTX::CExtGState"},
+        {I<CShadingPattern>(), "Matrix", "[1 0 0 1 0 0]", "null"},
+    };
+    for (const TCase& c : cases) {
+        const CObjectPtr value = Value(c.value);
+        EXPECT_EQ(Ask(c.context, c.where, value.Get()), c.expected)
+            << NameOf(c.context) << " " << Where(c.where) << " " << c.value;
+    }
+}
+
+TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
+    const struct {
+        const char* value;
+        std::string expected;
+    } cases[] = {
+        {"<</Type /Pages /Kids []>>", "CTX::CPages"},
+        {"3 0 R", "CTX::CPage"},
+        {"1 0 R", "CTX::CCatalog"},
+        {"<</Type /ExtGState>>", "CTX::CExtGState"},
+        {"<</Type /Mask /S /Alpha>>", "CTX::CSMaskDict"},
+        {"<</Type /Pattern /PatternType 2>>", "CTX::CShadingPattern"},
+        {"<</Type /Pattern>>", "null"},
+        {"<</Type /Pages>>", "CTX::CPages"},
+        {"<</Type (Page)>>", "null"},
+        {"/Page", "null"},
+        {"null", "null"},
+    };
+    for (const auto& c : cases) {
+        const CObjectPtr value = Value(c.value);
+        EXPECT_EQ(NameOf(CSpecializer<CTypedObject>::Specialize(value.Get())), c.expected) << c.value;
+    }
+}
+
+// Annotations name themselves with a UUID or "stamp-" and upper-case
+// letters and digits when an application makes the name up.
+TEST_F(CSchemaFixture, GeneratedAnnotationNamesAreVolatile) {
+    const struct {
+        const char* name;
+        bool generated;
+    } cases[] = {
+        {"(1B4E28BA-2FA1-11D2-883F-B9A761BDE3FB)", true},
+        {"(1b4e28ba-2fa1-11d2-883f-b9a761bde3fb)", true},
+        {"(1B4E28BA-2FA1-11D2-883F-B9A761BDE3F!)", false},
+        {"(1B4E28BA.2FA1-11D2-883F-B9A761BDE3FB)", false},
+        {"(stamp-AB12CD34EF56GH78IJ90KL12MN34OP)", true},
+        {"(stamp-AB12)", true},
+        {"(stamp-)", true},
+        {"(stamp-a)", false},
+        {"(Stamp-AB12)", false},
+        {"(stamp)", false},
+        {"(My note)", false},
+        {"()", false},
+        {"/stamp-AB12", false},
+        {"null", false},
+    };
+    for (const auto& c : cases) {
+        const CObjectPtr value = Value(c.name);
+        IContext* context = dynamic_cast<const CDict*>(Annot())->Get("NM", value.Get());
+        const std::string expected =
+            c.generated ? "CTX::CVolatile<(CTX::TVolatile)4, CTX::CTextString>" : "CTX::CTextString";
+        EXPECT_EQ(NameOf(context), expected) << c.name;
+    }
+}
+
+// Back references and values that change whenever a document is written.
+TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
+    const struct {
+        IContext* context;
+        const char* key;
+        bool weak;
+        // IsVolatile for the masks 1, 2 and 4 as bits 0, 1 and 2.
+        unsigned int volatileFor;
+    } cases[] = {
+        {I<CPages>(), "Parent", true, 0},
+        {I<CPage>(), "Parent", true, 0},
+        {Annot(), "P", true, 0},
+        {I<CFormField>(), "Parent", true, 0},
+        {I<CPage>(), "LastModified", false, 1},
+        {Annot(), "M", false, 4},
+        {Info(), "Producer", false, 1},
+        {Info(), "ModDate", false, 1},
+        {Info(), "Creator", false, 2},
+        {Info(), "CreationDate", false, 2},
+        {I<CPages>(), "Kids", false, 0},
+        {Info(), "Title", false, 0},
+    };
+    for (const auto& c : cases) {
+        const CObjectPtr value = Value("(x)");
+        auto* context =
+            dynamic_cast<CTX::CObject*>(dynamic_cast<const CDict*>(c.context)->Get(c.key, value.Get()));
+        ASSERT_NE(context, nullptr) << c.key;
+        EXPECT_EQ(context->IsWeakReference(), c.weak) << c.key;
+        EXPECT_FALSE(context->IsVolatile(0)) << c.key;
+        for (unsigned int bit : {1u, 2u, 4u})
+            EXPECT_EQ(context->IsVolatile(bit), (c.volatileFor & bit) != 0) << c.key << " " << bit;
+        EXPECT_EQ(context->IsVolatile(7), c.volatileFor != 0) << c.key;
+    }
+    auto* created = dynamic_cast<CTX::CObject*>(I<CVolatile<eVolatileCreated, CDate>>());
+    for (unsigned int mask = 0; mask < 8; ++mask)
+        EXPECT_EQ(created->IsVolatile(mask), (mask & 2) != 0) << mask;
+}
+
+TEST_F(CSchemaFixture, EveryLookupOfOneTypeAnswersItsOneInstance) {
+    const CObjectPtr box = Value("[0 0 1 1]");
+    EXPECT_EQ(dynamic_cast<const CDict*>(I<CPages>())->Get("MediaBox", box.Get()), I<CRectangle>());
+    EXPECT_EQ(dynamic_cast<const CDict*>(I<CPage>())->Get("ArtBox", box.Get()), I<CRectangle>());
+    EXPECT_EQ(dynamic_cast<const CDict*>(I<CTilingPattern>())->Get("BBox", box.Get()), I<CRectangle>());
+    EXPECT_EQ(I<CRectangle>(), static_cast<IContext*>(&CUnique<CRectangle>::m_instance));
+}
+
+// The widget contexts read /FT up a /Parent chain; a chain from a file may
+// close on itself, and the walk up must end.
+TEST_F(CSchemaFixture, InheritedFieldTypeEndsOnAParentRing) {
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog>>");
+    pdf.Object(2, "<</Parent 3 0 R>>");
+    pdf.Object(3, "<</Parent 4 0 R>>");
+    pdf.Object(4, "<</Parent 2 0 R>>");
+    pdf.Object(5, "<</Parent 5 0 R>>");
+    pdf.Object(6, "<</Parent 7 0 R>>");
+    pdf.Object(7, "<</Parent 6 0 R /FT /Sig>>");
+    pdf.XRefTable("/Size 8 /Root 1 0 R");
+    const std::string text = pdf.Text();
+    CFile file(nullptr);
+    ASSERT_TRUE(file.Open(Testing::Memory(text), false));
+    const CObjectPtr form = Testing::ParseText("<</FT /Tx>>", nullptr);
+    for (const char* start : {"2 0 R", "3 0 R", "5 0 R"}) {
+        const CObjectPtr widget = Testing::ParseText(start, &file);
+        EXPECT_EQ(PDF::CWidgetAnnotation::GetInheritedAttr(widget.Get(), "FT", nullptr), nullptr) << start;
+        EXPECT_TRUE(PDF::CWidgetAnnotation::GetInheritedAttr(widget.Get(), "FT", form.Get())->NameIs("Tx"))
+            << start;
+    }
+    const CObjectPtr inRing = Testing::ParseText("6 0 R", &file);
+    EXPECT_TRUE(PDF::CWidgetAnnotation::GetInheritedAttr(inRing.Get(), "FT", nullptr)->NameIs("Sig"));
+    file.Close();
+}
+
+// ------------------------------------------------------- the whole schema
+
+// Values of every kind, and of each kind a specializer tells apart.
+const char* const kShapes[] = {
+    "null",
+    "true",
+    "1",
+    "1.5",
+    "/DeviceRGB",
+    "/Pattern",
+    "/Other",
+    "(text)",
+    "[]",
+    "<<>>",
+    "5 0 R",
+    "4 0 R",
+    "<</Kids []>>",
+    "<</FunctionType 2>>",
+    "<</FunctionType 3>>",
+    "<</ShadingType 1>>",
+    "<</ShadingType 2>>",
+    "<</ShadingType 3>>",
+    "<</ShadingType 4>>",
+    "<</ShadingType 5>>",
+    "<</ShadingType 6>>",
+    "<</ShadingType 7>>",
+    "<</PatternType 1>>",
+    "<</PatternType 2>>",
+    "[/CalRGB <<>>]",
+    "[/ICCBased 5 0 R]",
+    "[/Indexed /DeviceRGB 1 (ab)]",
+    "[/Separation /S /DeviceCMYK 6 0 R]",
+    "[/DeviceN [/C] /DeviceCMYK 6 0 R <<>>]",
+    "[/Pattern /DeviceRGB]",
+};
+
+// Every key the tables name, and one they do not.
+const char* const kKeys[] = {
+    sz_A, sz_AA, sz_AF, sz_AFRelationship, sz_AP, sz_Alternate, sz_Alternates, sz_App, sz_Assets, sz_BBox,
+    sz_BE, sz_BG, sz_BG2, sz_BS, sz_BaseEncoding, sz_BaseFont, sz_ByteRange, sz_CF, sz_CIDSet,
+    sz_CIDSystemInfo, sz_CIDToGIDMap, sz_CO, sz_CRLs, sz_CS, sz_Calvorin_AG, sz_Certs, sz_CharProcs,
+    sz_CharSet, sz_CheckSum, sz_Child, sz_ColorSpace, sz_Colorants, sz_Configs, sz_Contents, sz_Count,
+    sz_CreationDate, sz_Creator, sz_CropBox, sz_D, sz_DA, sz_DOS, sz_DR, sz_DV, sz_Data, sz_Decode,
+    sz_DecodeParms, sz_DefaultsForPrinting, sz_DescendantFonts, sz_Dest, sz_DestOutputProfile, sz_Dests,
+    sz_Differences, sz_DocMDP, sz_EF, sz_EmbeddedFiles, sz_Encode, sz_Encoding, sz_Encrypt, sz_ExtGState,
+    sz_F, sz_FD, sz_FDecodeParms, sz_FFilter, sz_FS, sz_Fields, sz_Filter, sz_First, sz_FixedPrint, sz_Flags,
+    sz_Folders, sz_Font, sz_FontBBox, sz_FontDescriptor, sz_FontFile, sz_FontFile2, sz_FontFile3,
+    sz_FontMatrix, sz_FontName, sz_Fonts, sz_Function, sz_G, sz_Group, sz_I, sz_ID, sz_IDTree, sz_IRT, sz_IX,
+    sz_Image, sz_ImageMask, sz_Index, sz_Info, sz_JBIG2Globals, sz_K, sz_Kids, sz_Lang, sz_Last,
+    sz_LastModified, sz_Length, sz_Length1, sz_Length2, sz_Limits, sz_Locked, sz_M, sz_MK, sz_Mac, sz_Mask,
+    sz_Matrix, sz_MediaBox, sz_Metadata, sz_ModDate, sz_Movie, sz_N, sz_Name, sz_Names, sz_Next, sz_Nums,
+    sz_O, sz_OC, sz_OCGs, sz_OCSPs, sz_OE, sz_OFF, sz_ON, sz_OPI, sz_Obj, sz_Order, sz_P, sz_PA, sz_Pages,
+    sz_Params, sz_Parent, sz_ParentTree, sz_ParentTreeNextKey, sz_Pattern, sz_Perms, sz_Pg, sz_PieceInfo,
+    sz_Popup, sz_Poster, sz_Prev, sz_Private, sz_ProcSet, sz_Producer, sz_Prop_Build, sz_Properties, sz_R,
+    sz_RBGroups, sz_RC, sz_REx, sz_RF, sz_RI, sz_RV, sz_Range, sz_Rect, sz_Ref, sz_Reference, sz_Resources,
+    sz_RichMediaContent, sz_RoleMap, sz_Root, sz_S, sz_SE, sz_SMask, sz_Schema, sz_Shading, sz_Size, sz_Sort,
+    sz_Sound, sz_Stamps, sz_Stm, sz_StmF, sz_StmOwn, sz_StrF, sz_StructParent, sz_StructParents, sz_Style,
+    sz_Subtype, sz_T, sz_TR, sz_TR2, sz_Templates, sz_Thumb, sz_ToUnicode, sz_Trapped, sz_Type, sz_U, sz_UCR,
+    sz_UCR2, sz_UE, sz_UF, sz_UR, sz_UR3, sz_Unix, sz_V, sz_W, sz_W2, sz_Widths, sz_X, sz_XFA, sz_XObject,
+    // The keys only the hand-written lookups compare.
+    "AcroForm", "Annots", "ArtBox", "B", "BleedBox", "BoxColorInfo", "Collection", "DSS", "Ff", "MarkInfo",
+    "NM", "OCProperties", "OpenAction", "OutputIntents", "PageLabels", "SeparationInfo", "SpiderInfo",
+    "StructTreeRoot", "Threads", "Title", "Trans", "TrimBox", "Outlines", "ViewerPreferences",
+    // A key of no table.
+    "Zz"};
+
+std::string Marks(IContext* context) {
+    const auto* object = dynamic_cast<const CTX::CObject*>(context);
+    std::string marks;
+    if (object != nullptr && object->IsWeakReference()) marks += " weak";
+    for (unsigned int bit : {1u, 2u, 4u})
+        if (object != nullptr && object->IsVolatile(bit)) marks += " volatile " + std::to_string(bit);
+    return marks;
+}
+
+// What a key or index answers for each shape of value, one clause per
+// answer: "any" for every value that is not null.
+template <class TAsk>
+std::string Answers(const std::vector<CObjectPtr>& shapes, TAsk ask, std::map<std::string, IContext*>& met) {
+    std::map<std::string, std::vector<std::string>> byAnswer;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        IContext* found = ask(shapes[i].Get());
+        if (found == nullptr) continue;
+        byAnswer[NameOf(found)].push_back(kShapes[i]);
+        met.emplace(NameOf(found), found);
+    }
+    std::string text;
+    for (const auto& [found, values] : byAnswer) {
+        text += text.empty() ? " " : "; ";
+        text += found + " for";
+        const bool null = values.front() == std::string("null");
+        if (values.size() - (null ? 1 : 0) == shapes.size() - 1) {
+            text += null ? " any, null included" : " any";
+            continue;
+        }
+        for (const auto& value : values) text += " " + value;
+    }
+    return text;
+}
+
+// Every context reachable from the walks' starting points and from the
+// contexts without an instance, with each key or index that answers for
+// some shape of value and what it answers. A map that types every key is
+// shown once, under "any key".
+TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
+    std::vector<CObjectPtr> shapes;
+    for (const char* shape : kShapes) shapes.push_back(Value(shape));
+    std::map<std::string, IContext*> pending;
+    for (IContext* root : {I<CCatalog>(), I<CPage>(), I<CFormField>(), I<COCGOrder>(), Annot(), Info()})
+        pending.emplace(NameOf(root), root);
+    std::map<std::string, std::string> dump;
+    while (!pending.empty()) {
+        const auto [name, context] = *pending.begin();
+        pending.erase(pending.begin());
+        if (dump.count(name) != 0) continue;
+        std::map<std::string, IContext*> met;
+        std::string lines = name + Marks(context) + "\n";
+        if (const auto* dictionary = dynamic_cast<const CDict*>(context)) {
+            const auto at = [&](const char* key) {
+                return Answers(
+                    shapes, [&](PDF::CObject* value) { return dictionary->Get(key, value); }, met);
+            };
+            const std::string anyKey = at("Zz");
+            if (!anyKey.empty()) lines += "  any key:" + anyKey + "\n";
+            for (const char* key : kKeys)
+                if (const std::string answers = at(key); !answers.empty() && answers != anyKey)
+                    lines += std::string("  /") + key + ":" + answers + "\n";
+        }
+        if (const auto* array = dynamic_cast<const CArray*>(context)) {
+            for (int index : {-2, -1, 0, 1, 2, 3, 4, 5, 6}) {
+                const std::string answers = Answers(
+                    shapes, [&](PDF::CObject* value) { return array->Get(index, value); }, met);
+                if (!answers.empty()) lines += "  [" + std::to_string(index) + "]:" + answers + "\n";
+            }
+        }
+        dump[name] = lines;
+        for (const auto& [found, next] : met)
+            if (dump.count(found) == 0) pending.emplace(found, next);
+    }
+    std::string text;
+    for (const auto& [name, lines] : dump) text += lines;
+
+    const fs::path golden = fs::path(CVRN_TEST_DATA_DIR) / "pdfcontext" / "schema.txt";
+    std::ifstream file(golden);
+    const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (text != expected) {
+        const fs::path actual = fs::temp_directory_path() / "pdfcontext-schema.txt";
+        std::ofstream(actual) << text;
+        ADD_FAILURE() << "the schema differs from " << golden << "; what it answers now is in " << actual;
+    }
+}
+
+// ----------------------------------------------------------- the walk
+
+TEST_F(CSchemaFixture, WalkTypesTheGraphFromTheCatalog) {
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 5 0 R>>");
+    pdf.Object(3, "<</Type /Page /Parent 2 0 R>>");
+    pdf.Object(4, "<</Type /Page /Parent 2 0 R /Resources <</ExtGState <</G 6 0 R>>>> /Rotate [7 0 R]>>");
+    pdf.Object(5, "<</ColorSpace <</C 8 0 R>> /Pattern <</P 9 0 R>>>>");
+    pdf.Object(6, "<</TR 10 0 R>>");
+    pdf.Object(7, "<</Type /Page>>");
+    pdf.Object(8, "[/Separation /Spot /DeviceGray 10 0 R]");
+    pdf.Object(9, "<</PatternType 2 /Shading <</ShadingType 2 /Function 10 0 R>>>>");
+    pdf.Object(10, "<</FunctionType 2 /N 1 /Domain [0 1]>>");
+    pdf.XRefTable("/Size 11 /Root 1 0 R");
+    const std::string text = pdf.Text();
+    CFile file(nullptr);
+    ASSERT_TRUE(file.Open(Testing::Memory(text), false));
+    const Fuzzing::CSchemaWalk walk = Fuzzing::WalkSchema(file);
+    std::map<int, std::set<std::string>> met;
+    for (const auto& [number, contexts] : walk.contexts)
+        for (IContext* context : contexts) met[number].insert(NameOf(context));
+    const std::map<int, std::set<std::string>> expected{
+        {1, {"CTX::CCatalog"}},
+        {2, {"CTX::CPages", "CTX::CWeakRef<CTX::CPages>"}},
+        {3, {"CTX::CPage"}},
+        {4, {"CTX::CPage"}},
+        {5, {"CTX::CResources"}},
+        {6, {"CTX::CExtGState"}},
+        // Under a key the page does not type, no context.
+        {7, {"null"}},
+        {8, {"CTX::CSeparationColorSpace"}},
+        {9, {"CTX::CShadingPattern"}},
+        {10, {"CTX::CType2Function"}},
+    };
+    EXPECT_EQ(met, expected);
+    file.Close();
+}
+
+}  // namespace
+}  // namespace CTX

@@ -1,0 +1,655 @@
+// The typed schema of PDF objects: one stateless context object per kind of
+// PDF value (the catalog, a page, a resource dictionary, a colour space of
+// one family, a rectangle, a name, ...). A dictionary context answers, for a
+// key and the value found under it, the context of that value; an array
+// context answers the same for an index. Every context also says whether the
+// value it stands for is a back reference (IsWeakReference: a link to a
+// parent a walker must not treat as owned) and whether it changes whenever a
+// document is written (IsVolatile, by the bits of TVolatile).
+//
+// How a walker asks (the calling contract of the queued copier):
+//  1. It keeps a stack of IContext*. Copying the catalog pushes
+//     &CUnique<CCatalog>::m_instance, copying a page &CUnique<CPage>::m_instance.
+//  2. Visiting a value with a context pushes that context (null included)
+//     for the duration of the visit.
+//  3. For each entry (key, value) of a dictionary it visits, it casts the
+//     top of the stack to CDict (dynamic_cast; none on an empty stack) and,
+//     when that succeeds, takes Get(key, value) as the context of the value;
+//     a failed cast gives the value no context.
+//  4. For each element (index, value) of an array, the same with CArray and
+//     Get(index, value).
+//  5. A reference queued for later keeps the context on top of the stack;
+//     processing the queued object pushes that context again. Contexts are
+//     singletons that never change, so a stored pointer keeps its meaning.
+// The value passed to Get is the entry as the dictionary holds it: null for
+// a null entry (any pointer below 4096), an indirect object for a reference
+// (the kind tests and entry lookups see through it). Get answers null for a
+// key or index it does not type, or a value that fits none of the key's
+// alternatives; nothing is reported or thrown. A value whose context is null,
+// a leaf context (name, number, string...), or a context of the other shape
+// passes no context to its children.
+//
+// Lookup rules. A dictionary context is a CDictImp<Base, Fields...>: its
+// fields, compared in order, then the base's. A field's context for a value
+// is what CSpecializer<T> answers for it: the primary template gives CNull
+// for a null value and T's instance for any other, whatever its kind; the
+// specialised types choose by the value (/Type, /Subtype, the function,
+// shading or pattern type, the colour-space family). A field that answers
+// null lets the lookup go on to the next field and the base. CAltType
+// alternatives answer null for a null value and are tried by the value's
+// kind in their order. Contexts hold no data and are immutable after load, so
+// they may be asked from any thread; a lookup reads the value under the
+// threading rule of its document.
+//
+// Contexts whose tables are not built yet are declared below with a
+// CSpecializer that answers null ("no context"), never a guessed one.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <type_traits>
+
+#include "radeze/bsecommon.h"
+#include "zidive/object/pdfobject.h"
+#include "zidive/pdfcopy/pdfcontextkeys.h"
+
+namespace CTX {
+
+// The volatility bits a caller asks IsVolatile with, in any combination.
+enum TVolatile : unsigned int {
+    // Modification dates, the producer, lengths, sizes, checksums, password
+    // hashes, resource names and structure-parent numbers.
+    eVolatileWritten = 1,
+    // Creation dates, the creator and the values of a signature.
+    eVolatileCreated = 2,
+    // The dates and generated names annotations and stamps carry.
+    eVolatileAnnotation = 4,
+};
+
+// ------------------------------------------------------------ the model
+
+class IContext {
+public:
+    virtual ~IContext() = default;
+};
+
+class CObject : public virtual IContext {
+public:
+    virtual bool IsVolatile(unsigned int mask) const { return false; }
+    virtual bool IsWeakReference() const { return false; }
+};
+
+// The base of every dictionary and stream context: it types no key.
+class CDict : public CObject {
+public:
+    virtual IContext* Get(const char* key, PDF::CObject* value) const;
+};
+
+// The base of every array context: it types no index.
+class CArray : public CObject {
+public:
+    virtual IContext* Get(int index, PDF::CObject* value) const;
+};
+
+class CNull : public CObject {};
+class CBoolean : public CObject {};
+class CReal : public CObject {};
+class CInteger : public CReal {};
+class CName : public CObject {};
+class CString : public CObject {};
+class CTextString : public CString {};
+class CDate : public CString {};
+
+// The one instance of context type T; lookups answer its address.
+template <class T>
+struct CUnique {
+    static T m_instance;
+};
+template <class T>
+T CUnique<T>::m_instance;
+
+template <class T>
+IContext* Instance() {
+    return &CUnique<T>::m_instance;
+}
+
+// The concrete context of a value declared with context type T. Types whose
+// values are placed by their content specialise Specialize below.
+template <class T>
+struct CSpecializer {
+    static IContext* Specialize(PDF::CObject* value) {
+        return ZAZ::IsValidPointer(value) ? Instance<T>() : Instance<CNull>();
+    }
+};
+
+// The specializer of a context whose table is not built yet.
+struct CNotTypedYet {
+    static IContext* Specialize(PDF::CObject*) { return nullptr; }
+};
+
+// How a field or position finds the context of its value.
+using TRule = IContext* (*)(PDF::CObject* value);
+
+// One typed key (any key when key is null) of a dictionary context.
+struct TFieldRow {
+    const char* key;
+    TRule rule;
+};
+
+// The first row matching key whose rule answers a context, or null.
+IContext* LookUp(const TFieldRow* rows, std::size_t count, const char* key, PDF::CObject* value);
+
+// A typed key: the key constant (such as sz_Limits) and the value's context.
+template <const char* Key, class T>
+struct CField {
+    static constexpr TFieldRow row{Key, &CSpecializer<T>::Specialize};
+};
+
+// Every key, whatever its text, has a value of context T.
+template <class T>
+struct CFieldAnyName {
+    static constexpr TFieldRow row{nullptr, &CSpecializer<T>::Specialize};
+};
+
+// A dictionary context: its fields in order, then those of its base B
+// (CDict or another dictionary context).
+template <class B, class... Fields>
+class CDictImp : public virtual B {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override {
+        static constexpr std::array<TFieldRow, sizeof...(Fields)> rows{Fields::row...};
+        if (IContext* found = LookUp(rows.data(), rows.size(), key, value)) return found;
+        return B::Get(key, value);
+    }
+};
+
+template <class T>
+constexpr TRule PositionRule() {
+    if constexpr (std::is_void_v<T>)
+        return nullptr;
+    else
+        return &CSpecializer<T>::Specialize;
+}
+
+// The rules of up to six positions; void ends the list.
+template <class... T>
+struct CPositions {
+    static constexpr std::array<TRule, sizeof...(T)> all{PositionRule<T>()...};
+    static constexpr int count = [] {
+        int used = 0;
+        while (used < static_cast<int>(all.size()) && all[used] != nullptr) ++used;
+        return used;
+    }();
+};
+
+// An array context of up to six positions, position i (from 0) of context
+// T(i+1); any other index has none.
+template <class T1, class T2 = void, class T3 = void, class T4 = void, class T5 = void, class T6 = void>
+class CArrayImp : public CArray {
+public:
+    IContext* Get(int index, PDF::CObject* value) const override {
+        using P = CPositions<T1, T2, T3, T4, T5, T6>;
+        return index >= 0 && index < P::count ? P::all[index](value) : nullptr;
+    }
+};
+
+// An array context whose positions repeat: T1 to Tn describe elements 0 to
+// n-1, n to 2n-1 and so on. The position is the index's remainder with its
+// sign, so negative indices other than multiples of n have none.
+template <class T1, class T2 = void, class T3 = void, class T4 = void, class T5 = void, class T6 = void>
+class CArrayImpRep : public CArray {
+public:
+    IContext* Get(int index, PDF::CObject* value) const override {
+        using P = CPositions<T1, T2, T3, T4, T5, T6>;
+        const int position = index % P::count;
+        return position >= 0 ? P::all[position](value) : nullptr;
+    }
+};
+
+// Up to four alternative contexts of one value, chosen by the value's kind.
+template <class A, class B = void, class C = void, class D = void>
+struct CAltType;
+
+// T reached through a back reference.
+template <class T>
+class CWeakRef : public T {
+public:
+    bool IsWeakReference() const override { return true; }
+};
+
+// T whose value changes on its own in the sense of bit n.
+template <TVolatile n, class T>
+class CVolatile : public T {
+public:
+    bool IsVolatile(unsigned int mask) const override { return (mask & n) != 0; }
+};
+
+// A dictionary that is both A and B: A's whole lookup, then B's.
+template <class A, class B>
+class CMergeDict : public A, public B {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override {
+        if (IContext* found = A::Get(key, value)) return found;
+        return B::Get(key, value);
+    }
+};
+
+template <class T>
+class CNameTree;
+template <class T>
+class CNumberTree;
+
+// --------------------------------------------- every context, declared
+
+class CRectangle;
+class CMatrix;
+class CStmObj;
+class CStream;
+class CCatalog;
+class CPage;
+class CAnnot;
+class CFormField;
+class CInfo;
+class COCGOrder;
+class CPageNode;
+class CPages;
+class CPagesKids;
+class CPageCount;
+class CResources;
+class CExtGStateResources;
+class CColorSpaceResources;
+class CPatternResources;
+class CShadingResources;
+class CXObjectResources;
+class CFontResources;
+class CProcSet;
+class CProcSetName;
+class CPropertiesResources;
+class CProperties;
+class CExtGState;
+class CSMaskDict;
+class CThumbnail;
+class CSeparation;
+class CBoxColorInfo;
+class CTransition;
+class CPagePiece;
+class CColorSpace;
+class CDeviceColorSpace;
+class CColoredPatternColorSpace;
+class CABCBasedColorSpace;
+class CICCBasedColorSpace;
+class CIndexedColorSpace;
+class CSeparationColorSpace;
+class CDeviceNColorSpace;
+class CUncoloredPatternColorSpace;
+class CICCProfile;
+class CLookupStream;
+class CDeviceNAttrs;
+class CFunction;
+class CType0Function;
+class CType2Function;
+class CType3Function;
+class CType4Function;
+class CShading;
+class CType1Shading;
+class CType2Shading;
+class CType3Shading;
+class CType4Shading;
+class CType5Shading;
+class CType6Shading;
+class CType7Shading;
+class CTilingPattern;
+class CShadingPattern;
+// Names of specializers only.
+class CPattern;
+class CTypedObject;
+
+// Specialised types (defined with the schema).
+template <>
+IContext* CSpecializer<CPageNode>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CColorSpace>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CFunction>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CShading>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CPattern>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CProperties>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CTypedObject>::Specialize(PDF::CObject* value);
+
+// Contexts of streams, XObjects, images, fonts and metadata, and of the
+// catalog's periphery, whose tables are not built yet.
+class CMetadata;
+class CDocumentMetadata;
+class CXObject;
+class CFont;
+class CGroupAttrs;
+class CContent;
+class CContents;
+class CViewerPreferences;
+class CWebCaptureInfo;
+class COutputIntent;
+class CCatalogPiece;
+class CCollection;
+template <>
+struct CSpecializer<CMetadata> : CNotTypedYet {};
+template <>
+struct CSpecializer<CDocumentMetadata> : CNotTypedYet {};
+template <>
+struct CSpecializer<CXObject> : CNotTypedYet {};
+template <>
+struct CSpecializer<CFont> : CNotTypedYet {};
+template <>
+struct CSpecializer<CGroupAttrs> : CNotTypedYet {};
+template <>
+struct CSpecializer<CContent> : CNotTypedYet {};
+template <>
+struct CSpecializer<CContents> : CNotTypedYet {};
+template <>
+struct CSpecializer<CViewerPreferences> : CNotTypedYet {};
+template <>
+struct CSpecializer<CWebCaptureInfo> : CNotTypedYet {};
+template <>
+struct CSpecializer<COutputIntent> : CNotTypedYet {};
+template <>
+struct CSpecializer<CCatalogPiece> : CNotTypedYet {};
+template <>
+struct CSpecializer<CCollection> : CNotTypedYet {};
+
+// Contexts of annotations, actions, destinations, file specifications,
+// forms, structure, optional content, outlines and name trees, whose tables
+// are not built yet.
+class CPageLabels;
+class CNames;
+class CDests;
+class COutline;
+class CThread;
+class CBead;
+class CAction;
+class CAdditionalActions;
+class CAcroForm;
+class CStructTreeRoot;
+class CMarkInfo;
+class COCProperties;
+class CPerms;
+class CAssociatedFilesArray;
+class CDSS;
+class CAnnotArray;
+class CStructParent;
+class CStructParents;
+class CAnnotFlags;
+class CAppearance;
+class COC;
+class CFormFields;
+class CFieldFlags;
+class CRichTextString;
+class CRichTextStream;
+class COCGroup;
+template <>
+struct CSpecializer<CPageLabels> : CNotTypedYet {};
+template <>
+struct CSpecializer<CNames> : CNotTypedYet {};
+template <>
+struct CSpecializer<CDests> : CNotTypedYet {};
+template <>
+struct CSpecializer<COutline> : CNotTypedYet {};
+template <>
+struct CSpecializer<CThread> : CNotTypedYet {};
+template <>
+struct CSpecializer<CBead> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAction> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAdditionalActions> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAcroForm> : CNotTypedYet {};
+template <>
+struct CSpecializer<CStructTreeRoot> : CNotTypedYet {};
+template <>
+struct CSpecializer<CMarkInfo> : CNotTypedYet {};
+template <>
+struct CSpecializer<COCProperties> : CNotTypedYet {};
+template <>
+struct CSpecializer<CPerms> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAssociatedFilesArray> : CNotTypedYet {};
+template <>
+struct CSpecializer<CDSS> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAnnotArray> : CNotTypedYet {};
+template <>
+struct CSpecializer<CStructParent> : CNotTypedYet {};
+template <>
+struct CSpecializer<CStructParents> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAnnotFlags> : CNotTypedYet {};
+template <>
+struct CSpecializer<CAppearance> : CNotTypedYet {};
+template <>
+struct CSpecializer<COC> : CNotTypedYet {};
+template <>
+struct CSpecializer<CFormFields> : CNotTypedYet {};
+template <>
+struct CSpecializer<CFieldFlags> : CNotTypedYet {};
+template <>
+struct CSpecializer<CRichTextString> : CNotTypedYet {};
+template <>
+struct CSpecializer<CRichTextStream> : CNotTypedYet {};
+template <>
+struct CSpecializer<COCGroup> : CNotTypedYet {};
+
+// Whether an alternative of context T accepts a value of this kind: the
+// stream test before the dictionary test, since an indirect stream passes
+// both; an integer is no real.
+template <class T>
+bool AcceptsKind(PDF::CObject* value) {
+    if constexpr (std::is_base_of_v<CStream, T>)
+        return value->IsStream();
+    else if constexpr (std::is_base_of_v<CDict, T>)
+        return value->IsDictionary();
+    else if constexpr (std::is_base_of_v<CArray, T>)
+        return value->IsArray();
+    else if constexpr (std::is_base_of_v<CName, T>)
+        return value->IsName();
+    else if constexpr (std::is_base_of_v<CString, T>)
+        return value->IsString();
+    else if constexpr (std::is_base_of_v<CBoolean, T>)
+        return value->IsBoolean();
+    else if constexpr (std::is_base_of_v<CInteger, T>)
+        return value->IsInteger();
+    else {
+        static_assert(std::is_base_of_v<CReal, T>, "an alternative must name a context of one kind");
+        return value->IsReal();
+    }
+}
+
+// The first alternative that accepts the value's kind decides: its
+// specializer's answer, which may be null.
+template <class T, class... Rest>
+IContext* ChooseAlternative(PDF::CObject* value) {
+    if constexpr (std::is_void_v<T>) {
+        return nullptr;
+    } else {
+        if (AcceptsKind<T>(value)) return CSpecializer<T>::Specialize(value);
+        if constexpr (sizeof...(Rest) > 0)
+            return ChooseAlternative<Rest...>(value);
+        else
+            return nullptr;
+    }
+}
+
+template <class A, class B, class C, class D>
+struct CSpecializer<CAltType<A, B, C, D>> {
+    static IContext* Specialize(PDF::CObject* value) {
+        return ZAZ::IsValidPointer(value) ? ChooseAlternative<A, B, C, D>(value) : nullptr;
+    }
+};
+
+// ------------------------------------------------ the context model's own
+
+class CRectangle : public CArrayImp<CReal, CReal, CReal, CReal> {};
+class CMatrix : public CArrayImp<CReal, CReal, CReal, CReal, CReal, CReal> {};
+
+template <class T>
+class CNameTree : public CDictImp<CDict, CField<sz_Kids, CArrayImpRep<CNameTree<T>>>,
+                                  CField<sz_Names, CArrayImpRep<CString, T>>,
+                                  CField<sz_Limits, CArrayImp<CString, CString>>> {};
+template <class T>
+class CNumberTree : public CDictImp<CDict, CField<sz_Kids, CArrayImpRep<CNumberTree<T>>>,
+                                    CField<sz_Nums, CArrayImpRep<CInteger, T>>,
+                                    CField<sz_Limits, CArrayImp<CInteger, CInteger>>> {};
+
+// Streams. Their own entries (filters, decode parameters, file
+// specifications) are not typed yet: a stream context answers them with no
+// context.
+class CStmObj : public virtual CDict {};
+class CStream : public virtual CStmObj {};
+
+// --------------------------------------------- hand-written lookups
+
+// The catalog: where the copier starts a document.
+class CCatalog : public virtual CDict {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override;
+};
+
+// The fields every node of the page tree shares.
+class CPageNode
+    : public CDictImp<CDict, CField<sz_Parent, CWeakRef<CPages>>, CField<sz_Resources, CResources>,
+                      CField<sz_MediaBox, CRectangle>, CField<sz_CropBox, CRectangle>> {};
+
+// A page: its own keys, then those of every page-tree node.
+class CPage : public CPageNode {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override;
+};
+
+// The entries every annotation shares; the base of the subtype contexts,
+// with no instance of its own.
+class CAnnot : public virtual CDict {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override;
+};
+
+// The entries every form field shares.
+class CFormField : public virtual CDict {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override;
+};
+
+// The document information dictionary. No lookup leads to it: a walker that
+// wants it types the trailer's /Info with a context of its own making.
+class CInfo : public virtual CDict {
+public:
+    IContext* Get(const char* key, PDF::CObject* value) const override;
+};
+
+// An element of an optional-content /Order array or of an array nested in it.
+class COCGOrder : public CArray {
+public:
+    IContext* Get(int index, PDF::CObject* value) const override;
+};
+
+// ------------------------------ page tree, resources and graphics states
+
+class CPages : public CDictImp<CPageNode, CField<sz_Type, CName>, CField<sz_Kids, CPagesKids>,
+                               CField<sz_Count, CPageCount>> {};
+class CPagesKids : public CArrayImpRep<CPageNode> {};
+class CPageCount : public CInteger {};
+
+class CResources
+    : public CDictImp<CDict, CField<sz_ExtGState, CExtGStateResources>,
+                      CField<sz_ColorSpace, CColorSpaceResources>, CField<sz_Pattern, CPatternResources>,
+                      CField<sz_Shading, CShadingResources>, CField<sz_XObject, CXObjectResources>,
+                      CField<sz_Font, CFontResources>, CField<sz_ProcSet, CProcSet>,
+                      CField<sz_Properties, CPropertiesResources>> {};
+class CExtGStateResources : public CDictImp<CDict, CFieldAnyName<CExtGState>> {};
+class CColorSpaceResources : public CDictImp<CDict, CFieldAnyName<CColorSpace>> {};
+class CPatternResources : public CDictImp<CDict, CFieldAnyName<CPattern>> {};
+class CShadingResources : public CDictImp<CDict, CFieldAnyName<CShading>> {};
+class CXObjectResources : public CDictImp<CDict, CFieldAnyName<CXObject>> {};
+class CFontResources : public CDictImp<CDict, CFieldAnyName<CFont>> {};
+// A dictionary context, as it always was: a /ProcSet array under it gives
+// its elements no context.
+class CProcSet : public CDictImp<CDict, CFieldAnyName<CProcSetName>> {};
+class CProcSetName : public CName {};
+class CPropertiesResources : public CDictImp<CDict, CFieldAnyName<CProperties>> {};
+class CProperties
+    : public CDictImp<CDict, CField<sz_Metadata, CMetadata>, CField<sz_AF, CAssociatedFilesArray>> {};
+
+// A transfer function for each of four colour components.
+using CTransferArray = CArrayImp<CAltType<CName, CFunction>, CAltType<CName, CFunction>,
+                                 CAltType<CName, CFunction>, CAltType<CName, CFunction>>;
+
+class CExtGState
+    : public CDictImp<CDict, CField<sz_Font, CArrayImp<CFont, CReal>>,
+                      CField<sz_BG, CAltType<CFunction, CName>>, CField<sz_BG2, CAltType<CFunction, CName>>,
+                      CField<sz_UCR, CAltType<CFunction, CName>>, CField<sz_UCR2, CAltType<CFunction, CName>>,
+                      CField<sz_TR, CAltType<CName, CFunction, CTransferArray>>,
+                      CField<sz_TR2, CAltType<CName, CFunction, CTransferArray>>,
+                      CField<sz_SMask, CAltType<CSMaskDict, CName>>> {};
+class CSMaskDict : public CDictImp<CDict, CField<sz_G, CXObject>, CField<sz_TR, CAltType<CName, CFunction>>> {
+};
+// A page's thumbnail image. The image entries are not typed yet, so it
+// answers every key with no context.
+class CThumbnail : public virtual CDict {};
+class CSeparation
+    : public CDictImp<CDict, CField<sz_Pages, CArrayImpRep<CPage>>, CField<sz_ColorSpace, CColorSpace>> {};
+class CBoxColorInfo : public virtual CDict {};
+class CTransition : public virtual CDict {};
+class CPagePiece : public virtual CDict {};
+
+// ---------------------- colour spaces, functions, shadings and patterns
+
+// The declared type the colour-space specializer resolves. Each family is a
+// name context or an array context besides, sharing one IContext.
+class CColorSpace : public virtual IContext {};
+class CDeviceColorSpace : public CColorSpace, public CName {};
+class CColoredPatternColorSpace : public CColorSpace, public CName {};
+class CABCBasedColorSpace : public CColorSpace, public CArrayImp<CName, CDict> {};
+class CICCBasedColorSpace : public CColorSpace, public CArrayImp<CName, CICCProfile> {};
+class CIndexedColorSpace : public CColorSpace,
+                           public CArrayImp<CName, CColorSpace, CInteger, CAltType<CString, CLookupStream>> {
+};
+class CSeparationColorSpace : public CColorSpace, public CArrayImp<CName, CName, CColorSpace, CFunction> {};
+class CDeviceNColorSpace
+    : public CColorSpace,
+      public CArrayImp<CName, CArrayImpRep<CName>, CColorSpace, CFunction, CDeviceNAttrs> {};
+class CUncoloredPatternColorSpace : public CColorSpace, public CArrayImp<CName, CColorSpace> {};
+
+class CICCProfile
+    : public CDictImp<CStream, CField<sz_Metadata, CMetadata>, CField<sz_Alternate, CColorSpace>> {};
+class CLookupStream : public CStream {};
+// Every colorant of a DeviceN space is taken as a separation space.
+using CColorantsMap = CDictImp<CDict, CFieldAnyName<CSeparationColorSpace>>;
+class CDeviceNAttrs : public CDictImp<CDict, CField<sz_Subtype, CName>, CField<sz_Colorants, CColorantsMap>> {
+};
+
+using CNumberArray = CArrayImpRep<CReal>;
+class CFunction : public CDictImp<CDict, CField<sz_Range, CNumberArray>> {};
+class CType0Function
+    : public CMergeDict<
+          CStream, CDictImp<CFunction, CField<sz_Encode, CNumberArray>, CField<sz_Decode, CNumberArray>>> {};
+class CType2Function : public CFunction {};
+class CType3Function : public CFunction {};
+class CType4Function : public CMergeDict<CStream, CFunction> {};
+
+class CShading : public CDictImp<CDict, CField<sz_ColorSpace, CColorSpace>> {};
+using CShadingFields = CDictImp<CShading, CField<sz_Function, CFunction>>;
+class CType1Shading : public CShadingFields {};
+class CType2Shading : public CShadingFields {};
+class CType3Shading : public CShadingFields {};
+class CType4Shading : public CShadingFields {};
+class CType5Shading : public CShadingFields {};
+class CType6Shading : public CShadingFields {};
+class CType7Shading : public CShadingFields {};
+
+class CTilingPattern : public CDictImp<CDict, CField<sz_BBox, CRectangle>, CField<sz_Resources, CResources>,
+                                       CField<sz_Matrix, CMatrix>> {};
+class CShadingPattern
+    : public CDictImp<CDict, CField<sz_Shading, CShading>, CField<sz_ExtGState, CExtGState>> {};
+
+}  // namespace CTX

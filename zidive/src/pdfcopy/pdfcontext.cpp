@@ -1,0 +1,406 @@
+#include "zidive/pdfcopy/pdfcontext.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace CTX {
+namespace {
+
+bool IsNull(PDF::CObject* value) {
+    return !ZAZ::IsValidPointer(value);
+}
+
+// The rule of a key typed for any value, a null value included.
+template <class T>
+IContext* Always(PDF::CObject*) {
+    return Instance<T>();
+}
+
+template <class T>
+constexpr TRule Plain = &CSpecializer<T>::Specialize;
+
+// A rule whose target context is not built yet.
+constexpr TRule kNotTypedYet = &CNotTypedYet::Specialize;
+
+PDF::CObjectPtr Entry(PDF::CObject* value, const char* key) {
+    return IsNull(value) ? PDF::CObjectPtr() : value->GetEntry(key);
+}
+
+const char* NameOf(const PDF::CObjectPtr& object) {
+    return object != nullptr ? object->GetName() : nullptr;
+}
+
+// The integer of an entry, or fallback when it is absent; false for an
+// entry of another kind.
+bool IntegerEntry(PDF::CObject* value, const char* key, int fallback, int& number) {
+    const PDF::CObjectPtr entry = Entry(value, key);
+    if (entry == nullptr) {
+        number = fallback;
+        return true;
+    }
+    if (!entry->IsInteger()) return false;
+    number = entry->GetIntegerValue();
+    return true;
+}
+
+bool EntryNameIs(PDF::CObject* value, const char* key, const char* name) {
+    const char* text = NameOf(Entry(value, key));
+    return text != nullptr && std::strcmp(text, name) == 0;
+}
+
+bool IsOneOf(const char* text, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (std::strcmp(text, name) == 0) return true;
+    return false;
+}
+
+template <std::size_t N>
+IContext* LookUp(const TFieldRow (&rows)[N], const char* key, PDF::CObject* value) {
+    return CTX::LookUp(rows, N, key, value);
+}
+
+// ----------------------------------------------------------- the catalog
+
+constexpr TFieldRow kCatalogFields[] = {
+    {"Pages", Plain<CPages>},
+    {"PageLabels", Plain<CPageLabels>},
+    {"Names", Plain<CNames>},
+    {"Dests", Plain<CDests>},
+    {"ViewerPreferences", Plain<CViewerPreferences>},
+    {"Outlines", Plain<COutline>},
+    {"Threads", Plain<CArrayImpRep<CThread>>},
+    {"OpenAction", kNotTypedYet},  // an action or a destination
+    {"AA", Plain<CAdditionalActions>},
+    {"AcroForm", Plain<CAcroForm>},
+    {"Metadata", Plain<CDocumentMetadata>},
+    {"StructTreeRoot", Plain<CStructTreeRoot>},
+    {"MarkInfo", Plain<CMarkInfo>},
+    {"SpiderInfo", Plain<CWebCaptureInfo>},
+    {"OutputIntents", Plain<CArrayImpRep<COutputIntent>>},
+    {"PieceInfo", Plain<CCatalogPiece>},
+    {"OCProperties", Plain<COCProperties>},
+    {"Perms", Plain<CPerms>},
+    {"Collection", Plain<CCollection>},
+    {"AF", Plain<CAssociatedFilesArray>},
+    {"DSS", Plain<CDSS>},
+};
+
+// -------------------------------------------------------------- the page
+
+IContext* ContentsRule(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    if (value->IsStream()) return CSpecializer<CContent>::Specialize(value);
+    if (value->IsArray()) return CSpecializer<CContents>::Specialize(value);
+    return nullptr;
+}
+
+constexpr TFieldRow kPageFields[] = {
+    {"LastModified", Plain<CVolatile<eVolatileWritten, CString>>},
+    {"BleedBox", Plain<CRectangle>},
+    {"TrimBox", Plain<CRectangle>},
+    {"ArtBox", Plain<CRectangle>},
+    {"BoxColorInfo", Plain<CBoxColorInfo>},
+    {"Contents", ContentsRule},
+    {"Group", Plain<CGroupAttrs>},
+    {"Thumb", Plain<CThumbnail>},
+    {"B", Plain<CArrayImpRep<CBead>>},
+    {"Trans", Plain<CTransition>},
+    {"Annots", Plain<CAnnotArray>},
+    {"AA", Plain<CAdditionalActions>},
+    {"Metadata", Plain<CMetadata>},
+    {"PieceInfo", Plain<CPagePiece>},
+    {"SeparationInfo", Plain<CSeparation>},
+    {"AF", Plain<CAssociatedFilesArray>},
+    {"StructParent", Plain<CStructParent>},
+    {"StructParents", Plain<CStructParents>},
+};
+
+// -------------------------------------------------------- the annotation
+
+bool IsAlphanumeric(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The textual layout of a UUID: 36 letters and digits with dashes at 8,
+// 13, 18 and 23.
+bool HasUuidLayout(const PDF::CString& text) {
+    if (text.GetLength() != 36) return false;
+    for (int i = 0; i < 36; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (dash ? c != '-' : !IsAlphanumeric(c)) return false;
+    }
+    return true;
+}
+
+// "stamp-" and upper-case letters and digits after it.
+bool HasStampLayout(const PDF::CString& text) {
+    static constexpr char kPrefix[] = "stamp-";
+    constexpr int prefixLength = sizeof(kPrefix) - 1;
+    if (text.GetLength() < prefixLength) return false;
+    for (int i = 0; i < prefixLength; ++i)
+        if (text[i] != kPrefix[i]) return false;
+    for (int i = prefixLength; i < text.GetLength(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return true;
+}
+
+// Names that applications generate for annotations change with every
+// copy that makes them anew; names people gave do not.
+IContext* AnnotationNameRule(PDF::CObject* value) {
+    const PDF::CString& text = IsNull(value) ? PDF::CString::Null : value->GetStringValue();
+    if (HasUuidLayout(text) || HasStampLayout(text))
+        return Instance<CVolatile<eVolatileAnnotation, CTextString>>();
+    return Instance<CTextString>();
+}
+
+constexpr TFieldRow kAnnotFields[] = {
+    {"Rect", Plain<CRectangle>},
+    {"StructParent", Plain<CStructParent>},
+    {"Contents", Plain<CTextString>},
+    {"P", Always<CWeakRef<CPage>>},
+    {"M", Always<CVolatile<eVolatileAnnotation, CDate>>},
+    {"F", Plain<CAnnotFlags>},
+    {"AP", Plain<CAppearance>},
+    {"OC", Plain<COC>},
+    {"AF", kNotTypedYet},  // associated files, for any value
+    {"NM", AnnotationNameRule},
+};
+
+// -------------------------------------------------------- the form field
+
+IContext* RichValueRule(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    if (value->IsString()) return CSpecializer<CRichTextString>::Specialize(value);
+    if (value->IsStream()) return CSpecializer<CRichTextStream>::Specialize(value);
+    return nullptr;
+}
+
+using CFieldValue = CAltType<CTextString, CName, CStream, CArrayImpRep<CTextString>>;
+
+constexpr TFieldRow kFormFieldFields[] = {
+    {"Parent", Always<CWeakRef<CFormField>>},
+    {"Kids", Plain<CFormFields>},
+    {"T", Plain<CTextString>},
+    {"Ff", Plain<CFieldFlags>},
+    {"V", Plain<CFieldValue>},
+    {"DV", Plain<CFieldValue>},
+    {"AA", Plain<CAdditionalActions>},
+    {"DA", Plain<CString>},
+    {"RV", RichValueRule},
+};
+
+// ------------------------------------------- the document information
+
+IContext* CustomInfoRule(PDF::CObject* value) {
+    return !IsNull(value) && value->IsString() ? Instance<CTextString>() : nullptr;
+}
+
+constexpr TFieldRow kInfoFields[] = {
+    {"Creator", Plain<CVolatile<eVolatileCreated, CTextString>>},
+    {"Producer", Plain<CVolatile<eVolatileWritten, CTextString>>},
+    {"CreationDate", Plain<CVolatile<eVolatileCreated, CDate>>},
+    {"ModDate", Plain<CVolatile<eVolatileWritten, CDate>>},
+    {"Trapped", Plain<CName>},
+    {nullptr, CustomInfoRule},
+};
+
+// ------------------------------------------------------- colour spaces
+
+IContext* ColorSpaceByName(const char* name) {
+    if (name == nullptr) return nullptr;
+    if (IsOneOf(name, {"DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK"}))
+        return Instance<CDeviceColorSpace>();
+    if (std::strcmp(name, "Pattern") == 0) return Instance<CColoredPatternColorSpace>();
+    return nullptr;
+}
+
+IContext* ColorSpaceByArray(PDF::CObject* array) {
+    const char* family = NameOf(array->GetAt(0));
+    if (family == nullptr) return nullptr;
+    if (IsOneOf(family, {"CalGray", "CalRGB", "CalCMYK", "Lab"})) return Instance<CABCBasedColorSpace>();
+    if (std::strcmp(family, "ICCBased") == 0) return Instance<CICCBasedColorSpace>();
+    if (IsOneOf(family, {"Indexed", "I"})) return Instance<CIndexedColorSpace>();
+    if (std::strcmp(family, "Pattern") == 0 && array->GetSize() > 1)
+        return Instance<CUncoloredPatternColorSpace>();
+    if (std::strcmp(family, "Separation") == 0) return Instance<CSeparationColorSpace>();
+    if (std::strcmp(family, "DeviceN") == 0) return Instance<CDeviceNColorSpace>();
+    // [/DeviceRGB] is the space its one element names.
+    return array->GetSize() == 1 ? ColorSpaceByName(family) : nullptr;
+}
+
+// ------------------------------------------------------- typed objects
+
+struct TTypeRow {
+    const char* type;
+    TRule rule;
+};
+
+// By /Type; the rows whose contexts are not built yet answer none.
+constexpr TTypeRow kTypedObjects[] = {
+    {"Catalog", Plain<CCatalog>},
+    {"Pages", Plain<CPages>},
+    {"Page", Plain<CPage>},
+    {"Filespec", kNotTypedYet},
+    {"EmbeddedFile", kNotTypedYet},
+    {"ExtGState", Plain<CExtGState>},
+    {"Pattern", &CSpecializer<CPattern>::Specialize},
+    {"XObject", &CSpecializer<CXObject>::Specialize},
+    {"Group", &CSpecializer<CGroupAttrs>::Specialize},
+    {"OCG", &CSpecializer<COCGroup>::Specialize},
+    {"OCMD", kNotTypedYet},
+    {"Font", &CSpecializer<CFont>::Specialize},
+    {"Encoding", kNotTypedYet},
+    {"CMap", kNotTypedYet},
+    {"FontDescriptor", kNotTypedYet},
+    {"Mask", Plain<CSMaskDict>},
+    {"Outlines", &CSpecializer<COutline>::Specialize},
+    {"Thread", &CSpecializer<CThread>::Specialize},
+    {"Bead", &CSpecializer<CBead>::Specialize},
+    {"Annot", kNotTypedYet},
+    {"Border", kNotTypedYet},
+    {"Action", &CSpecializer<CAction>::Specialize},
+    {"Sig", kNotTypedYet},
+    {"DocTimeStamp", kNotTypedYet},
+    {"SigRef", kNotTypedYet},
+    {"DSS", &CSpecializer<CDSS>::Specialize},
+    {"Metadata", &CSpecializer<CMetadata>::Specialize},
+    {"StructTreeRoot", &CSpecializer<CStructTreeRoot>::Specialize},
+    {"StructElem", kNotTypedYet},
+    {"MCR", kNotTypedYet},
+    {"OBJR", kNotTypedYet},
+    {"OutputIntent", &CSpecializer<COutputIntent>::Specialize},
+    {"OPI", kNotTypedYet},
+};
+
+}  // namespace
+
+// ------------------------------------------------------- the lookups
+
+IContext* LookUp(const TFieldRow* rows, std::size_t count, const char* key, PDF::CObject* value) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const TFieldRow& row = rows[i];
+        if (row.key != nullptr && (key == nullptr || std::strcmp(row.key, key) != 0)) continue;
+        if (IContext* found = row.rule(value)) return found;
+    }
+    return nullptr;
+}
+
+IContext* CDict::Get(const char*, PDF::CObject*) const {
+    return nullptr;
+}
+
+IContext* CArray::Get(int, PDF::CObject*) const {
+    return nullptr;
+}
+
+IContext* CCatalog::Get(const char* key, PDF::CObject* value) const {
+    return LookUp(kCatalogFields, key, value);
+}
+
+IContext* CPage::Get(const char* key, PDF::CObject* value) const {
+    if (IContext* found = LookUp(kPageFields, key, value)) return found;
+    return CPageNode::Get(key, value);
+}
+
+IContext* CAnnot::Get(const char* key, PDF::CObject* value) const {
+    return LookUp(kAnnotFields, key, value);
+}
+
+IContext* CFormField::Get(const char* key, PDF::CObject* value) const {
+    return LookUp(kFormFieldFields, key, value);
+}
+
+IContext* CInfo::Get(const char* key, PDF::CObject* value) const {
+    return LookUp(kInfoFields, key, value);
+}
+
+IContext* COCGOrder::Get(int index, PDF::CObject* value) const {
+    if (IsNull(value)) return nullptr;
+    if (value->IsDictionary()) return CSpecializer<COCGroup>::Specialize(value);
+    if (value->IsArray()) return Instance<COCGOrder>();
+    if (index == 0 && value->IsString()) return Instance<CTextString>();
+    return nullptr;
+}
+
+// ------------------------------------------------------- the specializers
+
+template <>
+IContext* CSpecializer<CPageNode>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CNull>();
+    const PDF::CObjectPtr kids = value->GetEntry("Kids");
+    return kids != nullptr && kids->IsArray() ? Instance<CPages>() : Instance<CPage>();
+}
+
+template <>
+IContext* CSpecializer<CColorSpace>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    if (value->IsName()) return ColorSpaceByName(value->GetName());
+    if (value->IsArray()) return ColorSpaceByArray(value);
+    return nullptr;
+}
+
+template <>
+IContext* CSpecializer<CFunction>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CNull>();
+    int type = 0;
+    // Sampled functions are the ones old writers left untyped.
+    if (!IntegerEntry(value, "FunctionType", 0, type)) return nullptr;
+    switch (type) {
+        case 0:
+            return Instance<CType0Function>();
+        case 2:
+            return Instance<CType2Function>();
+        case 3:
+            return Instance<CType3Function>();
+        case 4:
+            return Instance<CType4Function>();
+        default:
+            return nullptr;
+    }
+}
+
+template <>
+IContext* CSpecializer<CShading>::Specialize(PDF::CObject* value) {
+    static IContext* const kShadings[] = {
+        Instance<CType1Shading>(), Instance<CType2Shading>(), Instance<CType3Shading>(),
+        Instance<CType4Shading>(), Instance<CType5Shading>(), Instance<CType6Shading>(),
+        Instance<CType7Shading>(),
+    };
+    int type = 0;
+    if (!IntegerEntry(value, "ShadingType", 0, type)) return nullptr;
+    return type >= 1 && type <= 7 ? kShadings[type - 1] : nullptr;
+}
+
+template <>
+IContext* CSpecializer<CPattern>::Specialize(PDF::CObject* value) {
+    int type = 0;
+    if (!IntegerEntry(value, "PatternType", 0, type)) return nullptr;
+    if (type == 1) return Instance<CTilingPattern>();
+    if (type == 2) return Instance<CShadingPattern>();
+    return nullptr;
+}
+
+template <>
+IContext* CSpecializer<CProperties>::Specialize(PDF::CObject* value) {
+    // Optional-content groups and memberships, and metadata streams, are
+    // typed with their own tables.
+    if (EntryNameIs(value, "Type", "OCG") || EntryNameIs(value, "Type", "OCMD")) return nullptr;
+    if (EntryNameIs(value, "Subtype", "XML")) return CSpecializer<CMetadata>::Specialize(value);
+    return Instance<CProperties>();
+}
+
+template <>
+IContext* CSpecializer<CTypedObject>::Specialize(PDF::CObject* value) {
+    if (const char* name = NameOf(Entry(value, "Type"))) {
+        for (const TTypeRow& row : kTypedObjects)
+            if (std::strcmp(row.type, name) == 0) return row.rule(value);
+    }
+    // Placing by /Subtype picks images, forms, fonts, annotations and
+    // metadata, which are typed with their own tables.
+    return nullptr;
+}
+
+}  // namespace CTX
