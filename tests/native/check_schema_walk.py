@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""The peer of zidive_schema_walk: pikepdf classifies the objects of a file
+that the schema walk reaches from the catalog through the page tree, the
+resources of page-tree nodes and pages, their graphics states, colour spaces,
+patterns and shadings, with their functions, by /Type, /Kids, /PatternType,
+/ShadingType, /FunctionType and the heads of colour-space arrays.
+
+  check_schema_walk.py make OUT          writes the fixtures of the check
+  check_schema_walk.py read PDF LINES    compares the walk's lines with pikepdf
+
+A read fails unless the objects the walk typed as pages are pdf.pages, every
+object pikepdf classifies got that context from the walk (a back reference
+counts as its context), every object the walk typed with one of these
+contexts is one pikepdf classifies so, and no object got two contexts."""
+import os
+import sys
+
+import pikepdf
+from pikepdf import Array, Dictionary, Name, Stream
+
+DEVICE = {"/DeviceGray", "/G", "/DeviceRGB", "/RGB", "/DeviceCMYK", "/CMYK"}
+FAMILIES = [
+    ({"/CalGray", "/CalRGB", "/CalCMYK", "/Lab"}, "CABCBasedColorSpace"),
+    ({"/ICCBased"}, "CICCBasedColorSpace"),
+    ({"/Indexed", "/I"}, "CIndexedColorSpace"),
+    ({"/Separation"}, "CSeparationColorSpace"),
+    ({"/DeviceN"}, "CDeviceNColorSpace"),
+]
+# The contexts this check classifies; any other is left to the schema's own
+# tests.
+CLASSIFIED = {"CPage", "CPages", "CResources", "CExtGState", "CSMaskDict", "CTilingPattern", "CShadingPattern",
+              "CICCProfile", "CLookupStream", "CDeviceNAttrs", "CDeviceColorSpace", "CColoredPatternColorSpace",
+              "CUncoloredPatternColorSpace"} | {name for _, name in FAMILIES} \
+    | {"CType%dFunction" % n for n in (0, 2, 3, 4)} | {"CType%dShading" % n for n in range(1, 8)}
+
+
+# Files the two readers read apart, each with what qpdf reads otherwise;
+# the walk is not compared on them.
+READERS_DIFFER = {
+    "prev-zero.pdf": "a /Prev of 0 ends qpdf's chain of sections before the first, which holds the page tree",
+    "page-without-dictionary.pdf": "qpdf reads the page object, whose dictionary opens with '<:', as null",
+}
+
+
+def is_dict(value):
+    return isinstance(value, (Dictionary, Stream))
+
+
+class Classifier:
+    def __init__(self):
+        self.expected = {}
+        self.seen = set()
+
+    def note(self, value, name):
+        """Records the context of a numbered object; True the first time it
+        is met with that context, so that cycles end."""
+        if not value.is_indirect:
+            return True
+        key = (value.objgen[0], name)
+        if key in self.seen:
+            return False
+        self.seen.add(key)
+        self.expected.setdefault(value.objgen[0], set()).add(name)
+        return True
+
+    def page_tree(self, node):
+        while_stack = [node]
+        while while_stack:
+            node = while_stack.pop()
+            if not is_dict(node):
+                continue
+            kids = node.get("/Kids")
+            if not self.note(node, "CPages" if isinstance(kids, Array) else "CPage"):
+                continue
+            if "/Resources" in node:
+                self.resources(node.Resources)
+            separation = node.get("/SeparationInfo")
+            if is_dict(separation):
+                self.color_space(separation.get("/ColorSpace"))
+                if isinstance(separation.get("/Pages"), Array):
+                    for page in separation.Pages:
+                        if is_dict(page) and self.note(page, "CPage"):
+                            while_stack.append(page)
+            if isinstance(kids, Array):
+                while_stack.extend(reversed(list(kids)))
+
+    def resources(self, resources):
+        if not self.note(resources, "CResources") or not is_dict(resources):
+            return
+        for category, visit in (("/ExtGState", self.graphics_state), ("/ColorSpace", self.color_space),
+                                ("/Pattern", self.pattern), ("/Shading", self.shading)):
+            entries = resources.get(category)
+            if is_dict(entries):
+                for key in entries.keys():
+                    visit(entries[key])
+
+    def graphics_state(self, state):
+        if not self.note(state, "CExtGState") or not is_dict(state):
+            return
+        for key in ("/BG", "/BG2", "/UCR", "/UCR2"):
+            if is_dict(state.get(key)):
+                self.function(state[key])
+        for key in ("/TR", "/TR2"):
+            value = state.get(key)
+            if is_dict(value):
+                self.function(value)
+            elif isinstance(value, Array):
+                for element in list(value)[:4]:
+                    if is_dict(element):
+                        self.function(element)
+        mask = state.get("/SMask")
+        if is_dict(mask) and self.note(mask, "CSMaskDict") and is_dict(mask.get("/TR")):
+            self.function(mask.TR)
+
+    def function(self, function):
+        kind = function.get("/FunctionType", 0) if is_dict(function) else 0
+        if isinstance(kind, int) and kind in (0, 2, 3, 4):
+            self.note(function, "CType%dFunction" % kind)
+
+    @staticmethod
+    def named_family(name):
+        if str(name) in DEVICE:
+            return "CDeviceColorSpace"
+        return "CColoredPatternColorSpace" if str(name) == "/Pattern" else None
+
+    def color_space(self, space):
+        if isinstance(space, Name):
+            if self.named_family(space):
+                self.note(space, self.named_family(space))
+            return
+        if not isinstance(space, Array) or len(space) == 0 or not isinstance(space[0], Name):
+            return
+        head = str(space[0])
+        elements = list(space)
+        for names, family in FAMILIES:
+            if head in names:
+                if not self.note(space, family):
+                    return
+                self.color_space_parts(family, elements)
+                return
+        if head == "/Pattern" and len(elements) > 1:
+            if self.note(space, "CUncoloredPatternColorSpace"):
+                self.color_space(elements[1])
+        elif len(elements) == 1 and self.named_family(space[0]):
+            # [/DeviceRGB] is the space its one element names.
+            self.note(space, self.named_family(space[0]))
+
+    def color_space_parts(self, family, elements):
+        if family == "CICCBasedColorSpace" and len(elements) > 1 and is_dict(elements[1]):
+            if self.note(elements[1], "CICCProfile") and "/Alternate" in elements[1]:
+                self.color_space(elements[1].Alternate)
+        elif family == "CIndexedColorSpace":
+            if len(elements) > 1:
+                self.color_space(elements[1])
+            if len(elements) > 3 and isinstance(elements[3], Stream):
+                self.note(elements[3], "CLookupStream")
+        elif family in ("CSeparationColorSpace", "CDeviceNColorSpace"):
+            if len(elements) > 2:
+                self.color_space(elements[2])
+            if len(elements) > 3 and elements[3] is not None:
+                self.function(elements[3])
+            if family == "CDeviceNColorSpace" and len(elements) > 4 and is_dict(elements[4]):
+                attributes = elements[4]
+                if self.note(attributes, "CDeviceNAttrs") and is_dict(attributes.get("/Colorants")):
+                    for key in attributes.Colorants.keys():
+                        colorant = attributes.Colorants[key]
+                        # Every colorant is taken as a separation space.
+                        if self.note(colorant, "CSeparationColorSpace"):
+                            self.color_space_parts("CSeparationColorSpace", list(colorant)
+                                                   if isinstance(colorant, Array) else [])
+
+    def pattern(self, pattern):
+        kind = pattern.get("/PatternType") if is_dict(pattern) else None
+        if kind == 1:
+            if self.note(pattern, "CTilingPattern") and "/Resources" in pattern:
+                self.resources(pattern.Resources)
+        elif kind == 2:
+            if self.note(pattern, "CShadingPattern"):
+                if "/Shading" in pattern:
+                    self.shading(pattern.Shading)
+                if "/ExtGState" in pattern:
+                    self.graphics_state(pattern.ExtGState)
+
+    def shading(self, shading):
+        kind = shading.get("/ShadingType") if is_dict(shading) else None
+        if not isinstance(kind, int) or not 1 <= kind <= 7 or not self.note(shading, "CType%dShading" % kind):
+            return
+        if "/ColorSpace" in shading:
+            self.color_space(shading.ColorSpace)
+        function = shading.get("/Function")
+        if function is not None:
+            self.function(function)
+
+
+def walked(lines_path):
+    """The walk's contexts by object number, without the CTX:: prefix and
+    with back references as the contexts they refer back to."""
+    contexts = {}
+    with open(lines_path) as lines:
+        for line in lines:
+            number, *names = line.split()
+            found = set()
+            for name in names:
+                name = name.replace("CTX::", "")
+                if name.startswith("CWeakRef<"):
+                    name = name[len("CWeakRef<"):-1]
+                if name != "null":
+                    found.add(name)
+            contexts[int(number)] = found
+    return contexts
+
+
+def read(path, lines_path):
+    contexts = walked(lines_path)
+    if os.path.basename(path) in READERS_DIFFER:
+        print("%s: not compared, %s" % (path, READERS_DIFFER[os.path.basename(path)]))
+        return
+    try:
+        # The page tree as the file holds it, inherited entries where they are.
+        pdf = pikepdf.open(path, inherit_page_attributes=False)
+    except pikepdf.PasswordError:
+        print("%s: needs a password, not compared" % path)
+        return
+    with pdf:
+        classifier = Classifier()
+        classifier.page_tree(pdf.Root.get("/Pages"))
+        pages = {page.objgen[0] for page in pdf.pages}
+    failures = []
+    typed_pages = {number for number, names in contexts.items() if "CPage" in names}
+    if typed_pages != pages:
+        failures.append("pages: walk %s, pikepdf %s" % (sorted(typed_pages - pages), sorted(pages - typed_pages)))
+    for number, names in sorted(classifier.expected.items()):
+        if not names <= contexts.get(number, set()):
+            failures.append("%d: pikepdf %s, walk %s" % (number, sorted(names), sorted(contexts.get(number, ()))))
+    for number, names in sorted(contexts.items()):
+        if len(names) > 1:
+            failures.append("%d: contexts %s" % (number, sorted(names)))
+        unexpected = (names & CLASSIFIED) - classifier.expected.get(number, set())
+        if unexpected:
+            failures.append("%d: walk %s, pikepdf %s" % (number, sorted(unexpected),
+                                                          sorted(classifier.expected.get(number, ()))))
+    if failures:
+        sys.exit("%s:\n  %s" % (path, "\n  ".join(failures)))
+    print("%s: %d objects typed, %d classified, %d pages" % (path, len(contexts), len(classifier.expected),
+                                                            len(pages)))
+
+
+def make(out):
+    """A page tree three levels deep whose resources are inherited, shared
+    and reached again from a tiling pattern, with graphics states, colour
+    spaces of every family, functions of every type, shadings and patterns."""
+    pdf = pikepdf.new()
+    function = pdf.make_indirect(Dictionary(FunctionType=2, Domain=[0, 1], C0=[0], C1=[1], N=1))
+    sampled = pdf.make_indirect(Stream(pdf, b"\x00\xff", FunctionType=0, Domain=[0, 1], Range=[0, 1], Size=[2],
+                                       BitsPerSample=8))
+    calculator = pdf.make_indirect(Stream(pdf, b"{ }", FunctionType=4, Domain=[0, 1], Range=[0, 1]))
+    stitching = pdf.make_indirect(Dictionary(FunctionType=3, Domain=[0, 1], Functions=[function, function],
+                                             Bounds=[0.5], Encode=[0, 1, 0, 1]))
+    profile = pdf.make_indirect(Stream(pdf, b"", N=3, Alternate=Name.DeviceRGB))
+    lookup = pdf.make_indirect(Stream(pdf, b"\x00\x00\x00\xff\xff\xff"))
+    separation = pdf.make_indirect(Array([Name.Separation, Name.Spot, Name.DeviceCMYK, sampled]))
+    spaces = {
+        "/Cal": pdf.make_indirect(Array([Name.CalRGB, Dictionary(WhitePoint=[1, 1, 1])])),
+        "/Icc": pdf.make_indirect(Array([Name.ICCBased, profile])),
+        "/Idx": pdf.make_indirect(Array([Name.Indexed, Name.DeviceRGB, 1, lookup])),
+        "/Sep": separation,
+        "/DevN": pdf.make_indirect(Array([Name.DeviceN, [Name.Cyan, Name.Spot], Name.DeviceCMYK, calculator,
+                                          pdf.make_indirect(Dictionary(Colorants=Dictionary(Spot=separation)))])),
+        "/Pat": pdf.make_indirect(Array([Name.Pattern, Name.DeviceGray])),
+        "/One": pdf.make_indirect(Array([Name.DeviceRGB])),
+    }
+    shadings = {"/S%d" % kind: pdf.make_indirect(Dictionary(ShadingType=kind, ColorSpace=Name.DeviceRGB,
+                                                            Function=function))
+                for kind in (1, 2, 3)}
+    shadings["/S4"] = pdf.make_indirect(Stream(pdf, b"", ShadingType=4, ColorSpace=spaces["/Sep"],
+                                               Function=stitching, BitsPerCoordinate=8, BitsPerComponent=8,
+                                               BitsPerFlag=8, Decode=[0, 1, 0, 1, 0, 1]))
+    state = pdf.make_indirect(Dictionary(TR=[Name.Identity, function, sampled, Name.Identity], BG=function,
+                                         SMask=pdf.make_indirect(Dictionary(S=Name.Luminosity, TR=function))))
+    resources = pdf.make_indirect(Dictionary(ExtGState=Dictionary(GS=state), ColorSpace=Dictionary(spaces),
+                                             Shading=Dictionary(shadings), ProcSet=[Name.PDF]))
+    tiling = pdf.make_indirect(Stream(pdf, b"", PatternType=1, PaintType=1, TilingType=1, BBox=[0, 0, 1, 1],
+                                      XStep=1, YStep=1, Resources=resources))
+    shaded = pdf.make_indirect(Dictionary(PatternType=2, Shading=shadings["/S2"], ExtGState=state))
+    resources.Pattern = Dictionary(T=tiling, P=shaded)
+    own = pdf.make_indirect(Dictionary(ExtGState=Dictionary(GS2=pdf.make_indirect(Dictionary(TR2=calculator)))))
+    for number in range(4):
+        pdf.add_blank_page(page_size=(100, 100))
+    pages = pdf.Root.Pages
+    kids = list(pages.Kids)
+    middle = pdf.make_indirect(Dictionary(Type=Name.Pages, Parent=pages, Kids=kids[1:], Count=3,
+                                          Resources=resources))
+    inner = pdf.make_indirect(Dictionary(Type=Name.Pages, Parent=middle, Kids=kids[2:], Count=2))
+    middle.Kids = [kids[1], inner]
+    for kid in kids[1:]:
+        del kid["/Resources"]
+    kids[1].Parent = middle
+    for kid in kids[2:]:
+        kid.Parent = inner
+    kids[0].Resources = own
+    kids[3].Resources = resources
+    pages.Kids = [kids[0], middle]
+    pages.Count = 4
+    pdf.save(os.path.join(out, "schema-walk.pdf"), object_stream_mode=pikepdf.ObjectStreamMode.generate)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2])
+    elif sys.argv[1] == "read":
+        read(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit("make OUT | read PDF LINES")
