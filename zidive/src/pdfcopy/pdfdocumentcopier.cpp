@@ -489,6 +489,12 @@ bool CDocumentCopierT<TObjectCopier>::SaveAs(const CByteStreamPtr& stream, const
     return output.Close() && copied;
 }
 
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::OnIndirectObject(const CObjectPtr& value) {
+    return CObjectCopierNonRec::OnIndirectObject(value);
+}
+
 template class CDocumentCopierT<CObjectCopier>;
+template class CDocumentCopierT<CObjectCopierNonRec>;
 
 }  // namespace PDF

@@ -6,8 +6,9 @@
 //
 // The copier is a template over the object copier it derives from; the
 // derived copiers change its behaviour through the virtual operations below.
-// Only the instance over the recursive CObjectCopier is built. A copier and
-// its documents belong to one thread at a time; it takes no locks.
+// It is built over the recursive CObjectCopier and over the queued
+// CObjectCopierNonRec. A copier and its documents belong to one thread at a
+// time; it takes no locks.
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@
 #include "zidive/file/pdftraverser.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfstring.h"
+#include "zidive/pdfcopy/pdfqueuedcopier.h"
 
 namespace PDF {
 
@@ -132,9 +134,13 @@ protected:
     ZAZ::CObjectPtr<XMP::CSchemaDescriptionPool> m_pSchemaPool;
 };
 
-// The instance the system builds. One over the non-recursive copier, which
-// nothing constructs, is not built.
+// The queued copier answers references itself: queued, with their output
+// objects filled when the queue is worked off.
+template <>
+CObjectPtr CDocumentCopierT<CObjectCopierNonRec>::OnIndirectObject(const CObjectPtr& value);
+
 extern template class CDocumentCopierT<CObjectCopier>;
+extern template class CDocumentCopierT<CObjectCopierNonRec>;
 using CDocumentCopier = CDocumentCopierT<CObjectCopier>;
 
 }  // namespace PDF

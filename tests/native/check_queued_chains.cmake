@@ -1,0 +1,48 @@
+# Makes the long chains of tests/data/queuedcopy/make_chains.py in OUT and
+# has PROGRAM (queued_copy_host) copy each with the queued copier, its
+# stack limited to 256 KB: the /Next ring and the
+# chain of forms come out whole, each object once; the page tree deeper than
+# the reader's cap may be refused, but no copy may crash.
+find_program(QPDF qpdf REQUIRED)
+find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
+file(MAKE_DIRECTORY ${OUT})
+run(${PYTHON} ${DATA}/queuedcopy/make_chains.py ${OUT})
+
+set(failures "")
+foreach(mode queued)
+  foreach(name ring forms deep-tree)
+    set(copy ${OUT}/${name}-${mode}.pdf)
+    execute_process(COMMAND sh -c "ulimit -s 256 && exec \"$0\" \"$1\" \"$2\" \"$3\""
+      ${PROGRAM} ${mode} ${OUT}/${name}.pdf ${copy} RESULT_VARIABLE result)
+    if(name STREQUAL "deep-tree")
+      if(NOT (result EQUAL 0 OR result EQUAL 1))
+        list(APPEND failures "${name} (${mode}): the copy ended with ${result}")
+      endif()
+      continue()
+    endif()
+    if(NOT result EQUAL 0)
+      list(APPEND failures "${name} (${mode}): the copy ended with ${result}")
+      continue()
+    endif()
+    execute_process(COMMAND ${QPDF} --check ${copy} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+    if(result EQUAL 2)
+      list(APPEND failures "${name} (${mode}): qpdf finds errors in the copy")
+    endif()
+    execute_process(COMMAND ${PYTHON} ${SCRIPTS}/check_queued_chains.py ${name} ${copy}
+      OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+    if(name STREQUAL "ring")
+      set(expected 100000)
+    else()
+      set(expected 10000)
+    endif()
+    if(NOT result EQUAL 0 OR NOT count EQUAL expected)
+      list(APPEND failures "${name} (${mode}): ${count} objects on the chain, ${expected} expected")
+    endif()
+    file(REMOVE ${copy})
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" failures)
+  message(FATAL_ERROR "${failures}")
+endif()

@@ -1,0 +1,78 @@
+# Has PROGRAM (queued_copy_host) copy every PDF file of DATA and of the
+# LaTeX manuals (texlive-latex-base-doc) that qpdf gives pages for into OUT,
+# whole, with the queued copier and with the recursive one, and compares:
+# qpdf --check finds no errors in the queued copy that it does not find in
+# the source, pdftotext's text and pdftoppm's renders of the pages are the
+# same, and the two copies rewritten by qpdf --qdf hold as many objects.
+# With SHARDS, only the share SHARD of the files.
+find_program(QPDF qpdf REQUIRED)
+find_program(PDFTOTEXT pdftotext REQUIRED)
+find_program(PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/check_support.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/document_files.cmake)
+# Fuzz findings are no documents.
+list(FILTER files EXCLUDE REGEX "/fuzz/")
+take_share(files)
+file(MAKE_DIRECTORY ${OUT})
+
+# 0 no error, 3 warnings only, 2 errors.
+function(errors path variable)
+  execute_process(COMMAND ${QPDF} --check ${path} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  set(${variable} ${result} PARENT_SCOPE)
+endfunction()
+
+# The objects of the file as qpdf writes them in QDF form.
+function(qdf_objects path variable)
+  execute_process(COMMAND ${QPDF} --qdf --object-streams=disable ${path} ${path}.qdf OUTPUT_QUIET ERROR_QUIET)
+  file(STRINGS ${path}.qdf headers REGEX "^[0-9]+ 0 obj$")
+  list(LENGTH headers count)
+  file(REMOVE ${path}.qdf)
+  set(${variable} ${count} PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+set(copied 0)
+foreach(path ${files})
+  execute_process(COMMAND ${QPDF} --show-npages ${path} OUTPUT_VARIABLE pages ERROR_QUIET RESULT_VARIABLE result)
+  string(STRIP "${pages}" pages)
+  if(NOT (result EQUAL 0 OR result EQUAL 3) OR NOT pages MATCHES "^[1-9][0-9]*$")
+    continue()
+  endif()
+  math(EXPR copied "${copied} + 1")
+  set(queued ${OUT}/${copied}.pdf)
+  set(recursive ${OUT}/${copied}-recursive.pdf)
+  execute_process(COMMAND ${PROGRAM} queued ${path} ${queued} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(APPEND failures "${path}: queued copy failed (${result})")
+    continue()
+  endif()
+  errors(${path} before)
+  errors(${queued} after)
+  if(after EQUAL 2 AND NOT before EQUAL 2)
+    list(APPEND failures "${path}: qpdf finds errors in the copy")
+  endif()
+  execute_process(COMMAND ${PDFTOTEXT} -q ${path} - OUTPUT_VARIABLE expected ERROR_QUIET)
+  execute_process(COMMAND ${PDFTOTEXT} -q ${queued} - OUTPUT_VARIABLE actual ERROR_QUIET)
+  if(NOT expected STREQUAL actual)
+    list(APPEND failures "${path}: text differs")
+  endif()
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/compare_renders.py ${path} ${queued}
+    OUTPUT_VARIABLE share OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(APPEND failures "${path}: renders differ (${share})")
+  endif()
+  execute_process(COMMAND ${PROGRAM} recursive ${path} ${recursive} RESULT_VARIABLE result)
+  if(result EQUAL 0)
+    qdf_objects(${queued} queued_objects)
+    qdf_objects(${recursive} recursive_objects)
+    if(NOT queued_objects EQUAL recursive_objects)
+      list(APPEND failures "${path}: ${queued_objects} objects, the recursive copier's ${recursive_objects}")
+    endif()
+  endif()
+  file(REMOVE ${queued} ${recursive})
+endforeach()
+if(failures)
+  list(JOIN failures "\n" failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "${copied} files copied and compared")
