@@ -11,7 +11,8 @@ patterns and shadings, with their functions, by /Type, /Kids, /PatternType,
 A read fails unless the objects the walk typed as pages are pdf.pages, every
 object pikepdf classifies got that context from the walk (a back reference
 counts as its context), every object the walk typed with one of these
-contexts is one pikepdf classifies so, and no object got two contexts."""
+contexts is one pikepdf classifies so, and no object got two contexts but
+for two roles pikepdf finds too."""
 import os
 import sys
 
@@ -31,7 +32,10 @@ FAMILIES = [
 CLASSIFIED = {"CPage", "CPages", "CResources", "CExtGState", "CSMaskDict", "CTilingPattern", "CShadingPattern",
               "CICCProfile", "CLookupStream", "CDeviceNAttrs", "CDeviceColorSpace", "CColoredPatternColorSpace",
               "CUncoloredPatternColorSpace"} | {name for _, name in FAMILIES} \
-    | {"CType%dFunction" % n for n in (0, 2, 3, 4)} | {"CType%dShading" % n for n in range(1, 8)}
+    | {"CType%dFunction" % n for n in (0, 2, 3, 4)} | {"CType%dShading" % n for n in range(1, 8)} \
+    | {"CImage", "CMaskImage", "CSMaskImage", "CForm", "CGroup", "CTransparencyGroup", "CContent", "CContents",
+       "CDocumentMetadata", "CCollection", "CCollectionSchema", "CCollectionField", "CCollectionSort",
+       "CCollectionFolder"}
 
 
 # Files the two readers read apart, each with what qpdf reads otherwise;
@@ -74,6 +78,14 @@ class Classifier:
                 continue
             if "/Resources" in node:
                 self.resources(node.Resources)
+            self.contents(node.get("/Contents"))
+            group = node.get("/Group")
+            if is_dict(group) and group.get("/S") == Name.Transparency:
+                self.color_space(group.get("/CS"))
+            thumbnail = node.get("/Thumb")
+            if is_dict(thumbnail):
+                self.color_space(thumbnail.get("/ColorSpace"))
+                self.image_entries(thumbnail)
             separation = node.get("/SeparationInfo")
             if is_dict(separation):
                 self.color_space(separation.get("/ColorSpace"))
@@ -88,7 +100,7 @@ class Classifier:
         if not self.note(resources, "CResources") or not is_dict(resources):
             return
         for category, visit in (("/ExtGState", self.graphics_state), ("/ColorSpace", self.color_space),
-                                ("/Pattern", self.pattern), ("/Shading", self.shading)):
+                                ("/Pattern", self.pattern), ("/Shading", self.shading), ("/XObject", self.xobject)):
             entries = resources.get(category)
             if is_dict(entries):
                 for key in entries.keys():
@@ -109,8 +121,90 @@ class Classifier:
                     if is_dict(element):
                         self.function(element)
         mask = state.get("/SMask")
-        if is_dict(mask) and self.note(mask, "CSMaskDict") and is_dict(mask.get("/TR")):
-            self.function(mask.TR)
+        if is_dict(mask) and self.note(mask, "CSMaskDict"):
+            if is_dict(mask.get("/TR")):
+                self.function(mask.TR)
+            if "/G" in mask:
+                self.xobject(mask.G)
+
+    def collection(self, collection):
+        if not is_dict(collection) or not self.note(collection, "CCollection"):
+            return
+        schema = collection.get("/Schema")
+        if schema is not None and self.note(schema, "CCollectionSchema") and is_dict(schema):
+            for key in schema.keys():
+                self.note(schema[key], "CCollectionField")
+        if collection.get("/Sort") is not None:
+            self.note(collection.Sort, "CCollectionSort")
+        stack = [collection.get("/Folders")]
+        while stack:
+            folder = stack.pop()
+            if folder is None or not self.note(folder, "CCollectionFolder") or not is_dict(folder):
+                continue
+            if folder.get("/Parent") is not None:
+                self.note(folder.Parent, "CCollectionFolder")
+            stack += [folder.get("/Child"), folder.get("/Next")]
+            if is_dict(folder.get("/Thumb")):
+                self.color_space(folder.Thumb.get("/ColorSpace"))
+                self.image_entries(folder.Thumb)
+
+    def contents(self, contents):
+        if isinstance(contents, Stream):
+            self.note(contents, "CContent")
+        elif isinstance(contents, Array) and self.note(contents, "CContents"):
+            for element in contents:
+                if element is not None:
+                    self.note(element, "CContent")
+
+    def xobject(self, xobject):
+        """The XObject specializer: by /Subtype, else a /BBox makes a form
+        and an integer /Width an image."""
+        if not is_dict(xobject):
+            return
+        subtype = xobject.get("/Subtype")
+        if isinstance(subtype, Name):
+            kind = {"/Form": "form", "/Image": "image"}.get(str(subtype))
+        elif isinstance(xobject.get("/BBox"), Array):
+            kind = "form"
+        else:
+            kind = "image" if isinstance(xobject.get("/Width"), int) else None
+        if kind == "form":
+            self.form(xobject)
+        elif kind == "image":
+            self.image(xobject, "CMaskImage" if xobject.get("/ImageMask") is True else "CImage")
+
+    def form(self, form):
+        group = form.get("/Group")
+        name = "CForm"
+        if is_dict(group):
+            name = "CTransparencyGroup" if group.get("/S") == Name.Transparency else "CGroup"
+        if not self.note(form, name):
+            return
+        if "/Resources" in form:
+            self.resources(form.Resources)
+        if is_dict(group):
+            if name == "CTransparencyGroup" or group.get("/S") == Name.Transparency:
+                self.color_space(group.get("/CS"))
+
+    def image(self, image, name):
+        if self.note(image, name) and name != "CMaskImage":
+            self.color_space(image.get("/ColorSpace"))
+            if name == "CImage":
+                self.image_entries(image)
+
+    def image_entries(self, image):
+        """What an image (or a page's thumbnail) leads to beside its colour
+        space: its masks and alternate images."""
+        mask = image.get("/Mask")
+        if isinstance(mask, Stream):
+            self.image(mask, "CMaskImage")
+        if is_dict(image.get("/SMask")):
+            self.image(image.SMask, "CSMaskImage")
+        if isinstance(image.get("/Alternates"), Array):
+            for alternate in image.Alternates:
+                if is_dict(alternate) and is_dict(alternate.get("/Image")):
+                    self.image(alternate.Image, "CMaskImage" if alternate.Image.get("/ImageMask") is True
+                               else "CImage")
 
     def function(self, function):
         kind = function.get("/FunctionType", 0) if is_dict(function) else 0
@@ -224,6 +318,9 @@ def read(path, lines_path):
     with pdf:
         classifier = Classifier()
         classifier.page_tree(pdf.Root.get("/Pages"))
+        classifier.collection(pdf.Root.get("/Collection"))
+        if pdf.Root.get("/Metadata") is not None:
+            classifier.note(pdf.Root.Metadata, "CDocumentMetadata")
         pages = {page.objgen[0] for page in pdf.pages}
     failures = []
     typed_pages = {number for number, names in contexts.items() if "CPage" in names}
@@ -233,7 +330,9 @@ def read(path, lines_path):
         if not names <= contexts.get(number, set()):
             failures.append("%d: pikepdf %s, walk %s" % (number, sorted(names), sorted(contexts.get(number, ()))))
     for number, names in sorted(contexts.items()):
-        if len(names) > 1:
+        # Two contexts are two roles pikepdf sees too (an image drawn and
+        # the soft mask of another), or a contradiction.
+        if len(names) > 1 and not names <= classifier.expected.get(number, set()):
             failures.append("%d: contexts %s" % (number, sorted(names)))
         unexpected = (names & CLASSIFIED) - classifier.expected.get(number, set())
         if unexpected:
@@ -283,6 +382,19 @@ def make(out):
                                       XStep=1, YStep=1, Resources=resources))
     shaded = pdf.make_indirect(Dictionary(PatternType=2, Shading=shadings["/S2"], ExtGState=state))
     resources.Pattern = Dictionary(T=tiling, P=shaded)
+    stencil = pdf.make_indirect(Stream(pdf, b"\x80", Type=Name.XObject, Subtype=Name.Image, Width=1, Height=1,
+                                       ImageMask=True))
+    soft = pdf.make_indirect(Stream(pdf, b"\x80", Type=Name.XObject, Subtype=Name.Image, Width=1, Height=1,
+                                    ColorSpace=Name.DeviceGray, BitsPerComponent=8))
+    image = pdf.make_indirect(Stream(pdf, b"\x00\x00\x00", Type=Name.XObject, Subtype=Name.Image, Width=1,
+                                     Height=1, ColorSpace=spaces["/Icc"], BitsPerComponent=8, SMask=soft,
+                                     Mask=pdf.make_indirect(Stream(pdf, b"\x80", Width=1, Height=1))))
+    group = pdf.make_indirect(Stream(pdf, b"", Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 1, 1],
+                                     Group=Dictionary(S=Name.Transparency, CS=spaces["/Cal"]),
+                                     Resources=Dictionary(XObject=Dictionary(I=image, M=stencil))))
+    form = pdf.make_indirect(Stream(pdf, b"", BBox=[0, 0, 1, 1], Resources=resources))
+    state.SMask.G = group
+    resources.XObject = Dictionary(F=form, G=group)
     own = pdf.make_indirect(Dictionary(ExtGState=Dictionary(GS2=pdf.make_indirect(Dictionary(TR2=calculator)))))
     for number in range(4):
         pdf.add_blank_page(page_size=(100, 100))
@@ -298,8 +410,23 @@ def make(out):
     for kid in kids[2:]:
         kid.Parent = inner
     kids[0].Resources = own
+    kids[0].Contents = pdf.make_indirect(Array([pdf.make_indirect(Stream(pdf, b"q Q")),
+                                                pdf.make_indirect(Stream(pdf, b"Q"))]))
+    kids[1].Group = Dictionary(S=Name.Transparency, CS=spaces["/Sep"])
     kids[3].Resources = resources
     pages.Kids = [kids[0], middle]
+    # A portable collection with a folder tree two levels deep.
+    root = pdf.make_indirect(Dictionary(Name="root", ID=1))
+    first = pdf.make_indirect(Dictionary(Name="first", ID=2, Parent=root, CreationDate="D:20260101",
+                                         ModDate="D:20260102"))
+    thumbnail = pdf.make_indirect(Stream(pdf, b"\x00", Width=1, Height=1, ColorSpace=Name.DeviceGray,
+                                         BitsPerComponent=8, SMask=soft))
+    second = pdf.make_indirect(Dictionary(Name="second", ID=3, Parent=root, Thumb=thumbnail))
+    first.Next = second
+    root.Child = first
+    pdf.Root.Collection = pdf.make_indirect(Dictionary(
+        Type=Name.Collection, Folders=root, Sort=pdf.make_indirect(Dictionary(S=Name.Size)),
+        Schema=pdf.make_indirect(Dictionary(Size=pdf.make_indirect(Dictionary(Subtype=Name.Z, N="Size"))))))
     pages.Count = 4
     pdf.save(os.path.join(out, "schema-walk.pdf"), object_stream_mode=pikepdf.ObjectStreamMode.generate)
 

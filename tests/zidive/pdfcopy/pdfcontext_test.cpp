@@ -19,6 +19,7 @@
 #include "pdffile_double.h"
 #include "schema_walk_fuzz.h"
 #include "stream_support.h"
+#include "tool_support.h"
 #include "zidive/annotation/pdfwidgetannotation.h"
 
 namespace CTX {
@@ -55,7 +56,8 @@ IContext* Info() {
 }
 
 // A file holding the streams and references the cases name: 4 is a
-// calculator function, 5 a plain stream, 6 a dictionary.
+// calculator function, 5 a plain stream, 6 an exponential function, 7 a
+// stencil mask.
 class CSchemaFixture : public ::testing::Test {
 protected:
     CSchemaFixture() {
@@ -66,7 +68,8 @@ protected:
         pdf.Stream(4, "/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ }");
         pdf.Stream(5, "", "data");
         pdf.Object(6, "<</FunctionType 2 /N 1>>");
-        pdf.XRefTable("/Size 7 /Root 1 0 R");
+        pdf.Stream(7, "/ImageMask true /Width 1 /Height 1", "\xFF");
+        pdf.XRefTable("/Size 8 /Root 1 0 R");
         m_text = pdf.Text();
         EXPECT_TRUE(m_file.Open(Testing::Memory(m_text), false));
     }
@@ -307,6 +310,122 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<CShadingPattern>(), "Shading", "<</ShadingType 2>>", "CTX::CType2Shading"},
         {I<CShadingPattern>(), "ExtGState", "<<>>", "CTX::CExtGState"},
         {I<CShadingPattern>(), "Matrix", "[1 0 0 1 0 0]", "null"},
+
+        // Streams: filters, decode parameters; /Length and /DL untyped.
+        {I<CStream>(), "Length", "5", "null"},
+        {I<CContent>(), "DL", "5", "null"},
+        {I<CICCProfile>(), "Length", "5", "null"},
+        {I<CStream>(), "Filter", "/FlateDecode", "CTX::CFilter"},
+        {I<CStream>(), "FFilter", "[/A85 /Fl]", "CTX::CFilterArray"},
+        {I<CFilterArray>(), 1, "null", "CTX::CNull"},
+        {I<CFilterArray>(), 0, "/Fl", "CTX::CFilter"},
+        {I<CStream>(), "Filter", "null", "null"},
+        {I<CStream>(), "Filter", "<<>>", "null"},
+        {I<CStream>(), "Filter", "3", "null"},
+        {I<CStream>(), "DecodeParms", "<</JBIG2Globals 5 0 R>>", "CTX::CJBIG2DecodeParms"},
+        {I<CStream>(), "DecodeParms", "<</JBIG2Globals <<>>>>", "CTX::CDecodeParms"},
+        {I<CJBIG2DecodeParms>(), "JBIG2Globals", "5 0 R", "CTX::CJBIG2Globals"},
+        {I<CJBIG2DecodeParms>(), "Predictor", "12", "null"},
+        {I<CJBIG2Globals>(), "Filter", "/Fl", "CTX::CFilter"},
+        {I<CStream>(), "FDecodeParms", "[<<>> null]", "CTX::CDecodeParmsArray"},
+        {I<CDecodeParmsArray>(), 1, "null", "CTX::CDecodeParms"},
+        {I<CDecodeParms>(), "Columns", "3", "null"},
+        {I<CStream>(), "DecodeParms", "null", "null"},
+        {I<CType0Function>(), "Filter", "/FlateDecode", "CTX::CFilter"},
+        {I<CType4Function>(), "DecodeParms", "<<>>", "CTX::CDecodeParms"},
+        // Metadata, XObjects, images, masks.
+        {I<CCatalog>(), "Metadata", "5 0 R", "CTX::CDocumentMetadata"},
+        {I<CImage>(), "Metadata", "null", "CTX::CNull"},
+        {I<CImage>(), "Metadata", "5 0 R", "CTX::CMetadata"},
+        {I<CMetadata>(), "Subtype", "/XML", "CTX::CName"},
+        {I<CImage>(), "Subtype", "/Image", "null"},
+        {I<CForm>(), "Type", "/XObject", "null"},
+        {I<CImage>(), "Width", "1", "null"},
+        {I<CImage>(), "Mask", "5 0 R", "CTX::CMaskImage"},
+        {I<CImage>(), "Mask", "[1 2]", "CTX::CColorKeyMask"},
+        {I<CColorKeyMask>(), 1, "2", "CTX::CInteger"},
+        {I<CImage>(), "Mask", "/None", "null"},
+        {I<CImage>(), "Mask", "null", "null"},
+        {I<CImage>(), "SMask", "6 0 R", "CTX::CSMaskImage"},
+        {I<CImage>(), "SMask", "null", "CTX::CNull"},
+        {I<CSMaskImage>(), "ColorSpace", "/DeviceGray", "CTX::CDeviceColorSpace"},
+        {I<CMaskImage>(), "ImageMask", "true", "CTX::CBoolean"},
+        {I<CMaskImage>(), "OPI", "<<>>", "CTX::COPI"},
+        {I<COPI>(), "Version", "1.3", "null"},
+        {I<CImage>(), "Resources", "<<>>", "null"},
+        {I<CImage>(), "Alternates", "7", "CTX::CArrayImpRep<CTX::CAlternate, void, void, void, void, void>"},
+        {I<CImage>(), "Alternates", "null", "CTX::CNull"},
+        {I<CArrayImpRep<CAlternate>>(), 2, "<<>>", "CTX::CAlternate"},
+        {I<CAlternate>(), "Image", "7 0 R", "CTX::CMaskImage"},
+        {I<CAlternate>(), "Image", "null", "CTX::CImage"},
+        {I<CAlternate>(), "DefaultsForPrinting", "true", "CTX::CBoolean"},
+        {I<CThumbnail>(), "ColorSpace", "/DeviceRGB", "CTX::CDeviceColorSpace"},
+        // Forms and groups.
+        {I<CForm>(), "Resources", "<<>>", "CTX::CResources"},
+        {I<CForm>(), "BBox", "[0 0 1 1]", "CTX::CRectangle"},
+        {I<CForm>(), "Matrix", "[1 0 0 1 0 0]", "CTX::CMatrix"},
+        {I<CForm>(), "PieceInfo", "<<>>", "CTX::CPagePiece"},
+        {I<CForm>(), "Ref", "<<>>", "CTX::CReference"},
+        {I<CReference>(), "F", "(file.pdf)", "null"},
+        {I<CForm>(), "Group", "<</S /Transparency>>", "null"},
+        {I<CForm>(), "FormType", "1", "null"},
+        {I<CGroup>(), "Group", "<</S /Transparency>>", "CTX::CTransparencyGroupAttrs"},
+        {I<CGroup>(), "Group", "<</S /Other>>", "CTX::CGroupAttrs"},
+        {I<CGroup>(), "Group", "null", "CTX::CGroupAttrs"},
+        {I<CTransparencyGroup>(), "Group", "<</S /Other>>", "CTX::CTransparencyGroupAttrs"},
+        {I<CTransparencyGroup>(), "Resources", "<<>>", "CTX::CResources"},
+        {I<CTransparencyGroupAttrs>(), "CS", "/DeviceRGB", "CTX::CDeviceColorSpace"},
+        {I<CTransparencyGroupAttrs>(), "S", "/Transparency", "CTX::CName"},
+        {I<CTransparencyGroupAttrs>(), "I", "true", "null"},
+        {I<CContents>(), 1000, "5 0 R", "CTX::CContent"},
+        {I<CContents>(), 0, "null", "CTX::CNull"},
+        // The XObject, form and group specializers.
+        {I<CXObjectResources>(), "X", "<</Subtype /PS /BBox [0 0 1 1]>>", "null"},
+        {I<CXObjectResources>(), "X", "<</BBox [0 0 1 1]>>", "CTX::CForm"},
+        {I<CXObjectResources>(), "X", "<</Width 3>>", "CTX::CImage"},
+        {I<CXObjectResources>(), "X", "<</Width 3.5>>", "null"},
+        {I<CXObjectResources>(), "X", "7 0 R", "CTX::CMaskImage"},
+        {I<CXObjectResources>(), "X", "<</Subtype /Form /Group <</S /Transparency>>>>",
+         "CTX::CTransparencyGroup"},
+        {I<CXObjectResources>(), "X", "<</Subtype /Form /Group <<>>>>", "CTX::CGroup"},
+        {I<CXObjectResources>(), "X", "<</Subtype /Form /Group /None>>", "CTX::CForm"},
+        {I<CXObjectResources>(), "X", "<</Subtype (Form) /Width 3>>", "CTX::CImage"},
+        {I<CXObjectResources>(), "X", "null", "null"},
+        {I<CSMaskDict>(), "G", "<</Subtype /Form /BBox [0 0 1 1]>>", "CTX::CForm"},
+        {I<CPage>(), "Contents", "5 0 R", "CTX::CContent"},
+        {I<CPage>(), "Contents", "[5 0 R]", "CTX::CContents"},
+        {I<CPage>(), "Group", "<</S /Transparency>>", "CTX::CTransparencyGroupAttrs"},
+        {I<CPage>(), "Group", "null", "CTX::CGroupAttrs"},
+        {I<CPropertiesResources>(), "P", "<</Subtype /XML>>", "CTX::CMetadata"},
+        {I<CICCProfile>(), "Metadata", "5 0 R", "CTX::CMetadata"},
+
+        // Encryption: only the standard handler's dictionary types passwords.
+        {I<CEncryptStandard>(), "P", "-4", "CTX::CEncryptionP"},
+        {I<CEncryptStandard>(), "O", "null", "CTX::CNull"},
+        {I<CEncryptStandard>(), "V", "5", "CTX::CEncryptionV"},
+        {I<CEncryptStandard>(), "Filter", "/Standard", "null"},
+        {I<CEncrypt>(), "O", "(x)", "null"},
+        {I<CEncrypt>(), "Perms", "(x)", "null"},
+        {I<CEncrypt>(), "StmF", "/StdCF", "CTX::CEncryptionF"},
+        {I<CEncrypt>(), "CF", "<<>>", "CTX::CDictImp<CTX::CDict, CTX::CFieldAnyName<CTX::CEncryptionCF> >"},
+        {I<CCryptFilters>(), "StdCF", "<<>>", "CTX::CEncryptionCF"},
+        {I<CCryptFilters>(), "Identity", "<<>>", "CTX::CEncryptionCF"},
+        {I<CEncryptionCF>(), "CFM", "/AESV2", "null"},
+        {I<CEncrypt>(), "EncryptMetadata", "false", "null"},
+        // Portable collections.
+        {I<CCatalog>(), "Collection", "<<>>", "CTX::CCollection"},
+        {I<CCollection>(), "Folders", "<<>>", "CTX::CCollectionFolder"},
+        {I<CCollection>(), "Schema", "<<>>", "CTX::CCollectionSchema"},
+        {I<CCollection>(), "Sort", "<<>>", "CTX::CCollectionSort"},
+        {I<CCollection>(), "View", "/D", "null"},
+        {I<CCollectionSchema>(), "Any name", "<<>>", "CTX::CCollectionField"},
+        {I<CCollectionSchema>(), "Any name", "null", "CTX::CNull"},
+        {I<CCollectionField>(), "Subtype", "/S", "null"},
+        {I<CCollectionFolder>(), "Parent", "<<>>", "CTX::CWeakRef<CTX::CCollectionFolder>"},
+        {I<CWeakRef<CCollectionFolder>>(), "Child", "<<>>", "CTX::CCollectionFolder"},
+        {I<CCollectionFolder>(), "Next", "<<>>", "CTX::CCollectionFolder"},
+        {I<CCollectionFolder>(), "Thumb", "5 0 R", "CTX::CThumbnail"},
+        {I<CCollectionFolder>(), "Name", "(Folder)", "null"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -330,12 +449,62 @@ TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
         {"<</Type /Pages>>", "CTX::CPages"},
         {"<</Type (Page)>>", "null"},
         {"/Page", "null"},
+        {"<</Type /XObject /Subtype /Form /Group <</S /Transparency>>>>", "CTX::CTransparencyGroup"},
+        {"<</Type /Group /S /Transparency>>", "CTX::CTransparencyGroupAttrs"},
+        {"<</Type /Metadata /Subtype /XML>>", "CTX::CMetadata"},
+        {"<</Type /OPI>>", "CTX::COPI"},
+        {"<</Subtype /Image>>", "CTX::CImage"},
+        {"<</Type /Foo /Subtype /Form>>", "CTX::CForm"},
+        {"<</Subtype /XML>>", "CTX::CMetadata"},
+        {"<</Subtype /Other>>", "null"},
         {"null", "null"},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value(c.value);
         EXPECT_EQ(NameOf(CSpecializer<CTypedObject>::Specialize(value.Get())), c.expected) << c.value;
     }
+}
+
+// Every encrypted file of the tests that qpdf reads with the standard
+// security handler gets the standard context for its encryption
+// dictionary, whose password entries and encrypted keys change with every
+// writing.
+TEST(SchemaEncryption, EncryptedFilesGetTheStandardContext) {
+    const fs::path folder = fs::path(CVRN_TEST_DATA_DIR) / "pdffiles" / "encrypted";
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".pdf") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string shown = PDF::Testing::Output("qpdf --show-encryption --password=user '" +
+                                                       entry.path().string() + "' 2>/dev/null");
+        ASSERT_NE(shown.find("R = "), std::string::npos) << shown;
+        std::ifstream input(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+        CFile file(nullptr);
+        ASSERT_TRUE(file.Open(Testing::Memory(text), false));
+        const CObjectPtr encrypt = file.GetTrailer()->GetEntry("Encrypt");
+        IContext* context = CSpecializer<CEncrypt>::Specialize(encrypt.Get());
+        ASSERT_EQ(context, I<CEncryptStandard>());
+        for (int p = encrypt->GetBegin(); p != encrypt->GetEnd(); p = encrypt->GetNext(p)) {
+            const std::string key = encrypt->GetKey(p);
+            const CObjectPtr value = encrypt->GetValue(p);
+            const auto* found = dynamic_cast<CTX::CObject*>(
+                dynamic_cast<const CDict*>(context)->Get(key.c_str(), value.Get()));
+            const unsigned int expected = key == "O" || key == "U" || key == "OE" || key == "UE" ? 1
+                                          : key == "Perms"                                       ? 2
+                                                                                                 : 0;
+            for (unsigned int bit : {1u, 2u, 4u})
+                EXPECT_EQ(found != nullptr && found->IsVolatile(bit), (expected & bit) != 0)
+                    << key << " " << bit;
+        }
+        file.Close();
+        ++files;
+    }
+    EXPECT_GE(files, 7);
+    EXPECT_EQ(CSpecializer<CEncrypt>::Specialize(nullptr), I<CEncrypt>());
+    EXPECT_EQ(
+        CSpecializer<CEncrypt>::Specialize(Testing::ParseText("<</Filter /Adobe.PubSec>>", nullptr).Get()),
+        I<CEncrypt>());
 }
 
 // Annotations name themselves with a UUID or "stamp-" and upper-case
@@ -390,6 +559,19 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {Info(), "CreationDate", false, 2},
         {I<CPages>(), "Kids", false, 0},
         {Info(), "Title", false, 0},
+        {I<CImage>(), "Name", false, 1},
+        {I<CForm>(), "Name", false, 1},
+        {I<CThumbnail>(), "Name", false, 1},
+        {I<CForm>(), "BBox", false, 0},
+        {I<CEncryptStandard>(), "O", false, 1},
+        {I<CEncryptStandard>(), "U", false, 1},
+        {I<CEncryptStandard>(), "OE", false, 1},
+        {I<CEncryptStandard>(), "UE", false, 1},
+        {I<CEncryptStandard>(), "Perms", false, 2},
+        {I<CEncryptStandard>(), "P", false, 0},
+        {I<CCollectionFolder>(), "Parent", true, 0},
+        {I<CCollectionFolder>(), "ModDate", false, 1},
+        {I<CCollectionFolder>(), "CreationDate", false, 2},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value("(x)");
@@ -476,6 +658,13 @@ const char* const kShapes[] = {
     "[/Separation /S /DeviceCMYK 6 0 R]",
     "[/DeviceN [/C] /DeviceCMYK 6 0 R <<>>]",
     "[/Pattern /DeviceRGB]",
+    "7 0 R",
+    "<</Subtype /Image>>",
+    "<</Subtype /Form /BBox [0 0 1 1]>>",
+    "<</Subtype /Form /Group <</S /Transparency>>>>",
+    "<</Subtype /Form /Group <<>>>>",
+    "<</S /Transparency>>",
+    "<</JBIG2Globals 5 0 R>>",
 };
 
 // Every key the tables name, and one they do not.
@@ -550,7 +739,8 @@ TEST_F(CSchemaFixture, GoldenDumpOfEveryContext) {
     std::vector<CObjectPtr> shapes;
     for (const char* shape : kShapes) shapes.push_back(Value(shape));
     std::map<std::string, IContext*> pending;
-    for (IContext* root : {I<CCatalog>(), I<CPage>(), I<CFormField>(), I<COCGOrder>(), Annot(), Info()})
+    for (IContext* root : {I<CCatalog>(), I<CPage>(), I<CFormField>(), I<COCGOrder>(), Annot(), Info(),
+                           I<CEncrypt>(), I<CEncryptStandard>()})
         pending.emplace(NameOf(root), root);
     std::map<std::string, std::string> dump;
     while (!pending.empty()) {

@@ -272,7 +272,20 @@ constexpr TTypeRow kTypedObjects[] = {
     {"MCR", kNotTypedYet},
     {"OBJR", kNotTypedYet},
     {"OutputIntent", &CSpecializer<COutputIntent>::Specialize},
-    {"OPI", kNotTypedYet},
+    {"OPI", Plain<COPI>},
+};
+
+// By /Subtype, for an object without a known /Type; the rows of fonts and
+// annotations, whose contexts are not built yet, answer none.
+constexpr TTypeRow kTypedBySubtype[] = {
+    {"Image", &CSpecializer<CImage>::Specialize},
+    {"Form", &CSpecializer<CForm>::Specialize},
+    {"Type1", kNotTypedYet},
+    {"Type3", kNotTypedYet},
+    {"CIDFontType0", kNotTypedYet},
+    {"CIDFontType2", kNotTypedYet},
+    {"Type0", kNotTypedYet},
+    {"XML", Plain<CMetadata>},
 };
 
 }  // namespace
@@ -398,9 +411,67 @@ IContext* CSpecializer<CTypedObject>::Specialize(PDF::CObject* value) {
         for (const TTypeRow& row : kTypedObjects)
             if (std::strcmp(row.type, name) == 0) return row.rule(value);
     }
-    // Placing by /Subtype picks images, forms, fonts, annotations and
-    // metadata, which are typed with their own tables.
+    const char* subtype = NameOf(Entry(value, "Subtype"));
+    if (subtype == nullptr) return nullptr;
+    for (const TTypeRow& row : kTypedBySubtype)
+        if (std::strcmp(row.type, subtype) == 0) return row.rule(value);
     return nullptr;
+}
+
+template <>
+IContext* CSpecializer<CDecodeParms>::Specialize(PDF::CObject* value) {
+    const PDF::CObjectPtr globals = Entry(value, "JBIG2Globals");
+    return globals != nullptr && globals->IsStream() ? Instance<CJBIG2DecodeParms>()
+                                                     : Instance<CDecodeParms>();
+}
+
+template <>
+IContext* CSpecializer<CXObject>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return nullptr;
+    const PDF::CObjectPtr subtype = value->GetEntry("Subtype");
+    if (subtype != nullptr && subtype->IsName()) {
+        if (subtype->NameIs("Form")) return CSpecializer<CForm>::Specialize(value);
+        if (subtype->NameIs("Image")) return CSpecializer<CImage>::Specialize(value);
+        return nullptr;
+    }
+    // Without a subtype, a box makes a form and a width an image.
+    const PDF::CObjectPtr box = value->GetEntry("BBox");
+    if (box != nullptr && box->IsArray()) return CSpecializer<CForm>::Specialize(value);
+    const PDF::CObjectPtr width = value->GetEntry("Width");
+    if (width != nullptr && width->IsInteger()) return CSpecializer<CImage>::Specialize(value);
+    return nullptr;
+}
+
+template <>
+IContext* CSpecializer<CImage>::Specialize(PDF::CObject* value) {
+    const PDF::CObjectPtr mask = Entry(value, "ImageMask");
+    return mask != nullptr && mask->IsBoolean() && mask->GetBooleanValue() ? Instance<CMaskImage>()
+                                                                           : Instance<CImage>();
+}
+
+template <>
+IContext* CSpecializer<CForm>::Specialize(PDF::CObject* value) {
+    const PDF::CObjectPtr group = Entry(value, "Group");
+    return group != nullptr && group->IsDictionary() ? CSpecializer<CGroup>::Specialize(value)
+                                                     : Instance<CForm>();
+}
+
+template <>
+IContext* CSpecializer<CGroup>::Specialize(PDF::CObject* value) {
+    const PDF::CObjectPtr group = Entry(value, "Group");
+    return EntryNameIs(group.Get(), "S", "Transparency") ? Instance<CTransparencyGroup>()
+                                                         : Instance<CGroup>();
+}
+
+template <>
+IContext* CSpecializer<CEncrypt>::Specialize(PDF::CObject* value) {
+    return EntryNameIs(value, "Filter", "Standard") ? Instance<CEncryptStandard>() : Instance<CEncrypt>();
+}
+
+template <>
+IContext* CSpecializer<CGroupAttrs>::Specialize(PDF::CObject* value) {
+    return EntryNameIs(value, "S", "Transparency") ? Instance<CTransparencyGroupAttrs>()
+                                                   : Instance<CGroupAttrs>();
 }
 
 }  // namespace CTX

@@ -151,6 +151,12 @@ struct CFieldAnyName {
     static constexpr TFieldRow row{nullptr, &CSpecializer<T>::Specialize};
 };
 
+// A typed key whose value contexts are not built yet: it answers none.
+template <const char* Key>
+struct CFieldNotTypedYet {
+    static constexpr TFieldRow row{Key, &CNotTypedYet::Specialize};
+};
+
 // A dictionary context: its fields in order, then those of its base B
 // (CDict or another dictionary context).
 template <class B, class... Fields>
@@ -300,6 +306,34 @@ class CType6Shading;
 class CType7Shading;
 class CTilingPattern;
 class CShadingPattern;
+class CFilter;
+class CFilterArray;
+class CDecodeParms;
+class CDecodeParmsArray;
+class CJBIG2DecodeParms;
+class CJBIG2Globals;
+class CContent;
+class CContents;
+class CMetadata;
+class CDocumentMetadata;
+class CXObject;
+class CImageBase;
+class CImage;
+class CSMaskImage;
+class CMaskImage;
+class CColorKeyMask;
+class CAlternate;
+class CForm;
+class CGroup;
+class CTransparencyGroup;
+class CGroupAttrs;
+class CTransparencyGroupAttrs;
+class COPI;
+class CReference;
+class CEncrypt;
+class CEncryptStandard;
+class CCollection;
+class CCollectionFolder;
 // Names of specializers only.
 class CPattern;
 class CTypedObject;
@@ -319,35 +353,30 @@ template <>
 IContext* CSpecializer<CProperties>::Specialize(PDF::CObject* value);
 template <>
 IContext* CSpecializer<CTypedObject>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CDecodeParms>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CXObject>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CImage>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CForm>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CGroup>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CGroupAttrs>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CEncrypt>::Specialize(PDF::CObject* value);
 
-// Contexts of streams, XObjects, images, fonts and metadata, and of the
-// catalog's periphery, whose tables are not built yet.
-class CMetadata;
-class CDocumentMetadata;
-class CXObject;
+// Contexts of fonts and of the catalog's periphery, whose tables are not
+// built yet.
 class CFont;
-class CGroupAttrs;
-class CContent;
-class CContents;
 class CViewerPreferences;
 class CWebCaptureInfo;
 class COutputIntent;
 class CCatalogPiece;
-class CCollection;
-template <>
-struct CSpecializer<CMetadata> : CNotTypedYet {};
-template <>
-struct CSpecializer<CDocumentMetadata> : CNotTypedYet {};
-template <>
-struct CSpecializer<CXObject> : CNotTypedYet {};
 template <>
 struct CSpecializer<CFont> : CNotTypedYet {};
-template <>
-struct CSpecializer<CGroupAttrs> : CNotTypedYet {};
-template <>
-struct CSpecializer<CContent> : CNotTypedYet {};
-template <>
-struct CSpecializer<CContents> : CNotTypedYet {};
 template <>
 struct CSpecializer<CViewerPreferences> : CNotTypedYet {};
 template <>
@@ -356,8 +385,6 @@ template <>
 struct CSpecializer<COutputIntent> : CNotTypedYet {};
 template <>
 struct CSpecializer<CCatalogPiece> : CNotTypedYet {};
-template <>
-struct CSpecializer<CCollection> : CNotTypedYet {};
 
 // Contexts of annotations, actions, destinations, file specifications,
 // forms, structure, optional content, outlines and name trees, whose tables
@@ -388,6 +415,8 @@ class CFieldFlags;
 class CRichTextString;
 class CRichTextStream;
 class COCGroup;
+class CFileSpecString;
+class CFileSpecDict;
 template <>
 struct CSpecializer<CPageLabels> : CNotTypedYet {};
 template <>
@@ -502,11 +531,53 @@ class CNumberTree : public CDictImp<CDict, CField<sz_Kids, CArrayImpRep<CNumberT
                                     CField<sz_Nums, CArrayImpRep<CInteger, T>>,
                                     CField<sz_Limits, CArrayImp<CInteger, CInteger>>> {};
 
-// Streams. Their own entries (filters, decode parameters, file
-// specifications) are not typed yet: a stream context answers them with no
-// context.
+// ------------------------------------------------ streams and XObjects
+
 class CStmObj : public virtual CDict {};
-class CStream : public virtual CStmObj {};
+class CFilter : public CName {};
+class CFilterArray : public CArrayImpRep<CFilter> {};
+class CDecodeParms : public virtual CDict {};
+class CDecodeParmsArray : public CArrayImpRep<CDecodeParms> {};
+using CFilters = CAltType<CFilter, CFilterArray>;
+using CDecodeParmsOrArray = CAltType<CDecodeParms, CDecodeParmsArray>;
+// The entries every stream has; /F names a file specification, whose
+// contexts are not built yet.
+class CStream : public CDictImp<CStmObj, CField<sz_Filter, CFilters>,
+                                CField<sz_DecodeParms, CDecodeParmsOrArray>, CFieldNotTypedYet<sz_F>,
+                                CField<sz_FFilter, CFilters>, CField<sz_FDecodeParms, CDecodeParmsOrArray>> {
+};
+class CJBIG2Globals : public CStream {};
+class CJBIG2DecodeParms : public CDictImp<CDecodeParms, CField<sz_JBIG2Globals, CJBIG2Globals>> {};
+class CContent : public CStream {};
+class CContents : public CArrayImpRep<CContent> {};
+class CMetadata : public CDictImp<CStream, CField<sz_Type, CName>, CField<sz_Subtype, CName>> {};
+class CDocumentMetadata : public CMetadata {};
+class COPI : public virtual CDict {};
+class CReference : public virtual CDict {};
+
+// The entries every XObject has.
+class CXObject
+    : public CDictImp<CStream, CField<sz_Metadata, CMetadata>, CField<sz_OPI, COPI>,
+                      CField<sz_StructParent, CStructParent>, CField<sz_StructParents, CStructParents>,
+                      CField<sz_Name, CVolatile<eVolatileWritten, CName>>, CField<sz_OC, COC>,
+                      CField<sz_AF, CAssociatedFilesArray>> {};
+class CImageBase : public CXObject {};
+class CColorKeyMask : public CArrayImpRep<CInteger> {};
+class CImage
+    : public CDictImp<CImageBase, CField<sz_ColorSpace, CColorSpace>,
+                      CField<sz_Mask, CAltType<CMaskImage, CColorKeyMask>>,
+                      CField<sz_Alternates, CArrayImpRep<CAlternate>>, CField<sz_SMask, CSMaskImage>> {};
+class CSMaskImage : public CDictImp<CImageBase, CField<sz_ColorSpace, CColorSpace>> {};
+class CMaskImage : public CDictImp<CImageBase, CField<sz_ImageMask, CBoolean>> {};
+class CAlternate : public CDictImp<CDict, CField<sz_Image, CImage>, CField<sz_DefaultsForPrinting, CBoolean>,
+                                   CField<sz_OC, COC>> {};
+class CForm : public CDictImp<CXObject, CField<sz_BBox, CRectangle>, CField<sz_Matrix, CMatrix>,
+                              CField<sz_Resources, CResources>, CField<sz_Ref, CReference>,
+                              CField<sz_Metadata, CMetadata>, CField<sz_PieceInfo, CPagePiece>> {};
+class CGroup : public CDictImp<CForm, CField<sz_Group, CGroupAttrs>> {};
+class CTransparencyGroup : public CDictImp<CGroup, CField<sz_Group, CTransparencyGroupAttrs>> {};
+class CGroupAttrs : public CDictImp<CDict, CField<sz_S, CName>> {};
+class CTransparencyGroupAttrs : public CDictImp<CGroupAttrs, CField<sz_CS, CColorSpace>> {};
 
 // --------------------------------------------- hand-written lookups
 
@@ -593,9 +664,7 @@ class CExtGState
                       CField<sz_SMask, CAltType<CSMaskDict, CName>>> {};
 class CSMaskDict : public CDictImp<CDict, CField<sz_G, CXObject>, CField<sz_TR, CAltType<CName, CFunction>>> {
 };
-// A page's thumbnail image. The image entries are not typed yet, so it
-// answers every key with no context.
-class CThumbnail : public virtual CDict {};
+class CThumbnail : public CImage {};
 class CSeparation
     : public CDictImp<CDict, CField<sz_Pages, CArrayImpRep<CPage>>, CField<sz_ColorSpace, CColorSpace>> {};
 class CBoxColorInfo : public virtual CDict {};
@@ -651,5 +720,41 @@ class CTilingPattern : public CDictImp<CDict, CField<sz_BBox, CRectangle>, CFiel
                                        CField<sz_Matrix, CMatrix>> {};
 class CShadingPattern
     : public CDictImp<CDict, CField<sz_Shading, CShading>, CField<sz_ExtGState, CExtGState>> {};
+
+// ------------------------------------------------------------ encryption
+
+// The encryption dictionary, which only the trailer names: a walker types
+// it with CSpecializer<CEncrypt>. Password hashes and encrypted keys change
+// with every new file key, the encrypted permissions with every writing.
+class CEncryptionCF : public virtual CDict {};
+class CEncryptionF : public CName {};
+class CEncryptionV : public CInteger {};
+class CEncryptionLength : public CInteger {};
+class CEncryptionR : public CInteger {};
+class CEncryptionP : public CInteger {};
+using CCryptFilters = CDictImp<CDict, CFieldAnyName<CEncryptionCF>>;
+class CEncrypt : public CDictImp<CDict, CField<sz_V, CEncryptionV>, CField<sz_Length, CEncryptionLength>,
+                                 CField<sz_CF, CCryptFilters>, CField<sz_StmF, CEncryptionF>,
+                                 CField<sz_StrF, CEncryptionF>> {};
+using CPasswordString = CVolatile<eVolatileWritten, CString>;
+class CEncryptStandard : public CDictImp<CEncrypt, CField<sz_R, CEncryptionR>, CField<sz_O, CPasswordString>,
+                                         CField<sz_U, CPasswordString>, CField<sz_OE, CPasswordString>,
+                                         CField<sz_UE, CPasswordString>, CField<sz_P, CEncryptionP>,
+                                         CField<sz_Perms, CVolatile<eVolatileCreated, CString>>> {};
+
+// ----------------------------------------------------- portable collections
+
+class CCollectionField : public virtual CDict {};
+class CCollectionSchema : public CDictImp<CDict, CFieldAnyName<CCollectionField>> {};
+class CCollectionSort : public virtual CDict {};
+class CCollectionFolder
+    : public CDictImp<CDict, CField<sz_Parent, CWeakRef<CCollectionFolder>>,
+                      CField<sz_Child, CCollectionFolder>, CField<sz_Next, CCollectionFolder>,
+                      CField<sz_CreationDate, CVolatile<eVolatileCreated, CDate>>,
+                      CField<sz_ModDate, CVolatile<eVolatileWritten, CDate>>, CField<sz_Thumb, CThumbnail>> {
+};
+class CCollection : public CDictImp<CDict, CField<sz_Schema, CCollectionSchema>,
+                                    CField<sz_Sort, CCollectionSort>, CField<sz_Folders, CCollectionFolder>> {
+};
 
 }  // namespace CTX
