@@ -5,6 +5,7 @@
 #include <jni.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -800,6 +801,17 @@ namespace {
 
 constexpr int kWalkedPages = 1000;
 
+// The hand-over of handles to the dropping threads as ThreadSanitizer can
+// see it: the Java queue orders it inside the VM, whose code the sanitizer
+// does not follow, so the walk also counts each handle it hands over, and a
+// dropping thread reads the count before it releases one.
+std::atomic<long> g_HandedOver{0};
+
+void JNICALL ReleaseHandedOver(JNIEnv* env, jclass klass, jlong handle) {
+    g_HandedOver.load(std::memory_order_acquire);
+    Java_com_calvorin_gantrel_internal_NativeObject_finalize(env, klass, handle);
+}
+
 // What the walk met, summed over the pages.
 struct TWalked {
     long elements = 0;
@@ -826,6 +838,21 @@ void WriteScenePages(const std::string& path, int count) {
     QlxSys_PathStreamDescriptor_Close(&out);
 }
 
+// The local references the natives make during one call of the walk, given
+// back as the VM gives them back when a native returns to Java.
+class CLocalFrame {
+public:
+    explicit CLocalFrame(JNIEnv* env) : m_Env(env) { m_Env->PushLocalFrame(kNativeLocalReferences); }
+    ~CLocalFrame() { m_Env->PopLocalFrame(nullptr); }
+    CLocalFrame(const CLocalFrame&) = delete;
+    CLocalFrame& operator=(const CLocalFrame&) = delete;
+
+private:
+    // What the VM guarantees a native.
+    static constexpr jint kNativeLocalReferences = 16;
+    JNIEnv* m_Env;
+};
+
 class CContentWalk {
 public:
     CContentWalk(JNIEnv* env, jobject dropper)
@@ -835,7 +862,6 @@ public:
 
     TWalked Page(jlong page) {
         m_Walked = TWalked{};
-        m_Env->PushLocalFrame(64);
         const jlong content = Take(Java_com_calvorin_gantrel_pdf_Page_getContentNative(m_Env, nullptr, page));
         const jlong extractor = Take(Java_com_calvorin_gantrel_pdf_content_ContentExtractor_newNative(
             m_Env, nullptr, content, nullptr));
@@ -848,17 +874,25 @@ public:
         }
         EXPECT_EQ(Qlx_GetLastError(), 0);
         for (const jlong handle : {iterator, extractor, content}) Drop(handle);
-        m_Env->PopLocalFrame(nullptr);
         return m_Walked;
     }
 
     void Drop(jlong handle) {
         if (handle == 0) return;
         ++m_Walked.handles;
+        g_HandedOver.fetch_add(1, std::memory_order_release);
         m_Env->CallVoidMethod(m_Dropper, m_Drop, handle);
+        EXPECT_FALSE(m_Env->ExceptionCheck());
     }
 
 private:
+    // A native that answers a Java object, called in a frame of its own.
+    template <class F>
+    void Discard(F call) {
+        const CLocalFrame frame(m_Env);
+        call();
+    }
+
     // Counts a handle handed out; 0 fails the walk.
     jlong Take(jlong handle) {
         EXPECT_NE(handle, 0);
@@ -866,8 +900,10 @@ private:
     }
 
     void Element(jlong element) {
-        m_Env->DeleteLocalRef(
-            Java_com_calvorin_gantrel_pdf_content_ContentElement_getTransformNative(m_Env, nullptr, element));
+        Discard([&] {
+            return Java_com_calvorin_gantrel_pdf_content_ContentElement_getTransformNative(m_Env, nullptr,
+                                                                                           element);
+        });
         switch (Java_com_calvorin_gantrel_pdf_content_ContentElement_getType(m_Env, nullptr, element)) {
             case 1:
                 Text(Take(Java_com_calvorin_gantrel_pdf_content_TextElement_getTextNative(m_Env, nullptr,
@@ -891,8 +927,10 @@ private:
         for (jint i = 0; i < fragments; ++i) {
             const jlong fragment =
                 Take(Java_com_calvorin_gantrel_pdf_content_Text_getNative(m_Env, nullptr, text, i));
-            m_Env->DeleteLocalRef(
-                Java_com_calvorin_gantrel_pdf_content_TextFragment_getTextNative(m_Env, nullptr, fragment));
+            Discard([&] {
+                return Java_com_calvorin_gantrel_pdf_content_TextFragment_getTextNative(m_Env, nullptr,
+                                                                                        fragment);
+            });
             Drop(Take(
                 Java_com_calvorin_gantrel_pdf_content_TextFragment_getFontNative(m_Env, nullptr, fragment)));
             const jint glyphs =
@@ -900,10 +938,13 @@ private:
             for (jint g = 0; g < glyphs; ++g) {
                 const jlong glyph = Take(Java_com_calvorin_gantrel_pdf_content_TextFragment_getNative(
                     m_Env, nullptr, fragment, g));
-                m_Env->DeleteLocalRef(
-                    Java_com_calvorin_gantrel_pdf_content_Glyph_getTextNative(m_Env, nullptr, glyph));
-                m_Env->DeleteLocalRef(
-                    Java_com_calvorin_gantrel_pdf_content_Glyph_getPositionNative(m_Env, nullptr, glyph));
+                Discard([&] {
+                    return Java_com_calvorin_gantrel_pdf_content_Glyph_getTextNative(m_Env, nullptr, glyph);
+                });
+                Discard([&] {
+                    return Java_com_calvorin_gantrel_pdf_content_Glyph_getPositionNative(m_Env, nullptr,
+                                                                                         glyph);
+                });
                 ++m_Walked.glyphs;
                 Drop(glyph);
             }
@@ -924,8 +965,10 @@ private:
             const jint count =
                 Java_com_calvorin_gantrel_pdf_content_Subpath_sizeNative(m_Env, nullptr, subpath);
             for (jint i = 0; i < count; ++i) {
-                m_Env->DeleteLocalRef(
-                    Java_com_calvorin_gantrel_pdf_content_Subpath_getNative(m_Env, nullptr, subpath, i));
+                Discard([&] {
+                    return Java_com_calvorin_gantrel_pdf_content_Subpath_getNative(m_Env, nullptr, subpath,
+                                                                                   i);
+                });
                 ++m_Walked.segments;
             }
             Drop(subpath);
@@ -943,21 +986,22 @@ private:
 }  // namespace
 
 TEST_F(JniTest, AThousandPagesWalkedWhileJavaThreadsReleaseTheHandles) {
-    const std::string path = testing::TempDir() + "jni_content_walk.pdf";
+    // Of this process: entries running at once write files of their own.
+    const std::string path = testing::TempDir() + "jni_content_walk_" + std::to_string(getpid()) + ".pdf";
     WriteScenePages(path, kWalkedPages);
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
     // The dropping threads release through the binding's own native.
     const jclass nativeObject = m_Env->FindClass("com/calvorin/gantrel/internal/NativeObject");
-    const JNINativeMethod finalize = {
-        const_cast<char*>("finalize"), const_cast<char*>("(J)V"),
-        reinterpret_cast<void*>(&Java_com_calvorin_gantrel_internal_NativeObject_finalize)};
+    const JNINativeMethod finalize = {const_cast<char*>("finalize"), const_cast<char*>("(J)V"),
+                                      reinterpret_cast<void*>(&ReleaseHandedOver)};
     ASSERT_EQ(m_Env->RegisterNatives(nativeObject, &finalize, 1), JNI_OK);
     const jclass dropperClass = m_Env->FindClass("binding/HandleDropper");
     ASSERT_NE(dropperClass, nullptr);
     const jobject dropper =
         m_Env->NewObject(dropperClass, m_Env->GetMethodID(dropperClass, "<init>", "(I)V"), jint{4});
+    ASSERT_FALSE(m_Env->ExceptionCheck());
     ASSERT_NE(dropper, nullptr);
     jbyteArray content = m_Env->NewByteArray(static_cast<jsize>(bytes.size()));
     m_Env->SetByteArrayRegion(content, 0, static_cast<jsize>(bytes.size()),
