@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "annotation_support.h"
+#include "file_shares.h"
 #include "pdfcopy/copier_support.h"
 #include "python_support.h"
 #include "tool_support.h"
@@ -255,16 +256,34 @@ TEST(AnnotationPeers, AnnotationsReadAndStoreAsPikepdfReadsThem) {
     if (!HasPeers()) GTEST_SKIP() << "qpdf, poppler-utils or pikepdf missing";
     const fs::path folder = WorkFolder("annotation-peers");
     Python("make '" + folder.string() + "'");
-    std::vector<fs::path> files = PdfFiles(CVRN_TEST_DATA_DIR);
-    files.push_back(folder / "fixtures.pdf");
-    files.push_back(folder / "markup.pdf");
     int compared = 0, annotations = 0;
-    EXPECT_EQ(CompareFiles(files, folder, compared, annotations), "");
+    EXPECT_EQ(CompareFiles({folder / "fixtures.pdf", folder / "markup.pdf"}, folder, compared, annotations),
+              "");
     RecordProperty("files", compared);
     RecordProperty("annotations", annotations);
-    EXPECT_GE(compared, 2);
+    EXPECT_EQ(compared, 2);
     fs::remove_all(folder);
 }
+
+// The files of tests/data in shares that the test shards run side by side,
+// each holding a file with annotations.
+class AnnotationPeerFiles : public ::testing::TestWithParam<Testing::TShare> {};
+
+TEST_P(AnnotationPeerFiles, AnnotationsReadAndStoreAsPikepdfReadsThem) {
+    if (!HasPeers()) GTEST_SKIP() << "qpdf, poppler-utils or pikepdf missing";
+    const fs::path folder = WorkFolder("annotation-peers");
+    int compared = 0, annotations = 0;
+    EXPECT_EQ(CompareFiles(Testing::ShareOf(PdfFiles(CVRN_TEST_DATA_DIR), GetParam()), folder, compared,
+                           annotations),
+              "");
+    RecordProperty("files", compared);
+    RecordProperty("annotations", annotations);
+    EXPECT_GE(compared, 1);
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestFiles, AnnotationPeerFiles, ::testing::ValuesIn(Testing::Shares(8)),
+                         Testing::ShareName);
 
 TEST(AnnotationPeers, LargerSetReadsAndStoresAsPikepdfReadsIt) {
     const char* corpus = std::getenv("CVRN_PDF_CORPUS");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document_support.h"
+#include "file_shares.h"
 #include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
@@ -147,10 +148,13 @@ std::map<std::string, std::vector<std::string>> PikepdfWalks(const std::vector<f
     return walks;
 }
 
-TEST(DocumentTraverserTest, WalksAsQpdfAndPikepdfReadTheFiles) {
+// The files in shares that the test shards run side by side.
+class DocumentTraverserFiles : public ::testing::TestWithParam<Testing::TShare> {};
+
+TEST_P(DocumentTraverserFiles, WalksAsQpdfAndPikepdfReadTheFiles) {
     if (!Testing::Succeeds("/usr/bin/python3 -c 'import pikepdf' && command -v qpdf"))
         GTEST_SKIP() << "needs qpdf and python3-pikepdf";
-    const std::vector<fs::path> files = ProducerFiles();
+    const std::vector<fs::path> files = Testing::ShareOf(ProducerFiles(), GetParam());
     const auto walks = PikepdfWalks(files);
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
@@ -164,6 +168,9 @@ TEST(DocumentTraverserTest, WalksAsQpdfAndPikepdfReadTheFiles) {
         EXPECT_TRUE(opened.context.m_codes.empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Producers, DocumentTraverserFiles, ::testing::ValuesIn(Testing::Shares(8)),
+                         Testing::ShareName);
 
 TEST(DocumentTraverserTest, ADocumentBeingCreatedIsWalked) {
     Testing::CNewDocument created;

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,26 +155,51 @@ std::string StreamData(const fs::path& file, int number) {
                            file.string() + "'");
 }
 
-// The producers' files and the fixtures of the kinds they lack (a symbolic
-// TrueType font, a CID-keyed one with a CIDToGIDMap stream, a Type 1 font
-// with Differences, made by export_fixtures.py).
-std::vector<fs::path> SourceFiles(const fs::path& folder) {
-    std::vector<fs::path> files;
-    // cairo-ttf.pdf is left out: cairo drops the name table of its TrueType
-    // subsets, and the Windows preparation makes none, so ots-sanitize
-    // refuses the files (fontTools and FreeType read them).
-    for (const char* file : {"latex.pdf", "gs-latex.pdf", "gs-urw.pdf", "cairo-cff.pdf", "writer.pdf",
-                             "gs-ttf.pdf", "lualatex.pdf", "groff.pdf"})
-        files.push_back(Producers() / file);
+// A file whose embedded fonts are written, and whether they must give an
+// OpenType file and a Type 1 file among them.
+struct TConvertedFile {
+    const char* name;
+    // Made by export_fixtures.py: a kind the producers' files lack (a
+    // symbolic TrueType font, a CID-keyed one with a CIDToGIDMap stream, a
+    // Type 1 font with Differences).
+    bool fixture;
+    bool givesOpenType, givesType1;
+};
+
+// cairo-ttf.pdf is left out: cairo drops the name table of its TrueType
+// subsets, and the Windows preparation makes none, so ots-sanitize refuses
+// the files (fontTools and FreeType read them).
+const TConvertedFile kConvertedFiles[] = {
+    {"latex.pdf", false, true, false},
+    {"gs-latex.pdf", false, true, true},
+    {"gs-urw.pdf", false, true, true},
+    {"cairo-cff.pdf", false, true, false},
+    {"writer.pdf", false, false, false},
+    {"gs-ttf.pdf", false, false, false},
+    {"lualatex.pdf", false, true, false},
+    {"groff.pdf", false, true, true},
+    {"symbolic-truetype.pdf", true, false, false},
+    {"cid-truetype.pdf", true, false, false},
+    {"type1-differences.pdf", true, true, true},
+};
+
+void PrintTo(const TConvertedFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+// The file, made in folder when it is a fixture.
+fs::path SourceFile(const TConvertedFile& file, const fs::path& folder) {
+    if (!file.fixture) return Producers() / file.name;
     const fs::path fixtures = fs::path(CVRN_TEST_DATA_DIR) / "fonts" / "export_fixtures.py";
     EXPECT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " '" + fixtures.string() + "' '" +
                                   folder.string() + "' 2>/dev/null"));
-    for (const char* file : {"symbolic-truetype.pdf", "cid-truetype.pdf", "type1-differences.pdf"})
-        files.push_back(folder / file);
-    return files;
+    return folder / file.name;
 }
 
-TEST(FontConvertPeer, EmbeddedFontsBecomeFontFilesThatShowWhatThePagesShow) {
+// One case per file, which the test shards run side by side.
+class FontConvertPeer : public ::testing::TestWithParam<TConvertedFile> {};
+
+TEST_P(FontConvertPeer, EmbeddedFontsBecomeFontFilesThatShowWhatThePagesShow) {
     if (!Testing::HasPython("freetype") || !Testing::HasPython("fontTools") ||
         !Testing::HasPython("pikepdf") || !Testing::HasPython("numpy") ||
         !Testing::Succeeds("(command -v ots-sanitize && command -v mutool) >/dev/null"))
@@ -182,50 +209,62 @@ TEST(FontConvertPeer, EmbeddedFontsBecomeFontFilesThatShowWhatThePagesShow) {
     fs::create_directories(folder);
     const fs::path checker = fs::path(CVRN_TEST_DATA_DIR) / "fonts" / "export_check.py";
     CWritten written;
-    for (const fs::path& source : SourceFiles(folder)) {
-        SCOPED_TRACE(source.filename().string());
-        const fs::path files = folder / source.stem();
-        fs::create_directories(files);
-        const std::vector<unsigned char> bytes = Testing::LoadFile(source);
-        Testing::CUpdatedDocument updated(std::string(bytes.begin(), bytes.end()));
-        ASSERT_TRUE(updated.opened);
-        std::string fontArguments;
-        std::vector<int> toUnicodeStreams;
-        for (const auto& [number, dictionary] : PageFonts(updated.document)) {
-            CFont* font = CFont::Create(&updated.document, dictionary);
-            if (font == nullptr || font->GetFontProgram() == nullptr) continue;
-            const std::vector<std::u16string> before = Texts(*font);
-            const std::string stem = (files / std::to_string(number)).string();
-            fontArguments += " " + std::to_string(number) + "=" + WriteFontFiles(*font, stem, written);
-            EXPECT_EQ(Texts(*font), before) << "font " << number;
-            if (const CObjectPtr map = dictionary->GetEntry("ToUnicode");
-                map != nullptr && map->GetObjNumber() > 0)
-                toUnicodeStreams.push_back(map->GetObjNumber());
-        }
-        // Each glyph the pages show: the cmap of the written files maps its
-        // text to its outline.
-        const std::string report = Testing::Output(std::string(Testing::kPython) + " '" + checker.string() +
-                                                   "' '" + source.string() + "'" + fontArguments);
-        EXPECT_EQ(report.find("fail"), std::string::npos) << report;
-        std::printf("%s", report.c_str());
-        // Saved again, the document extracts to the same text from the same
-        // ToUnicode streams.
-        updated.document.SetModified(true);
-        const std::string saved = updated.Written();
-        const fs::path copy = files / "saved.pdf";
-        Testing::SaveFile(copy, std::vector<unsigned char>(saved.begin(), saved.end()));
-        EXPECT_EQ(Testing::Output("pdftotext '" + copy.string() + "' -"),
-                  Testing::Output("pdftotext '" + source.string() + "' -"));
-        for (const int number : toUnicodeStreams)
-            EXPECT_EQ(StreamData(copy, number), StreamData(source, number)) << "ToUnicode " << number;
+    const fs::path source = SourceFile(GetParam(), folder);
+    SCOPED_TRACE(source.filename().string());
+    const fs::path files = folder / source.stem();
+    fs::create_directories(files);
+    const std::vector<unsigned char> bytes = Testing::LoadFile(source);
+    Testing::CUpdatedDocument updated(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(updated.opened);
+    std::string fontArguments;
+    std::vector<int> toUnicodeStreams;
+    for (const auto& [number, dictionary] : PageFonts(updated.document)) {
+        CFont* font = CFont::Create(&updated.document, dictionary);
+        if (font == nullptr || font->GetFontProgram() == nullptr) continue;
+        const std::vector<std::u16string> before = Texts(*font);
+        const std::string stem = (files / std::to_string(number)).string();
+        fontArguments += " " + std::to_string(number) + "=" + WriteFontFiles(*font, stem, written);
+        EXPECT_EQ(Texts(*font), before) << "font " << number;
+        if (const CObjectPtr map = dictionary->GetEntry("ToUnicode");
+            map != nullptr && map->GetObjNumber() > 0)
+            toUnicodeStreams.push_back(map->GetObjNumber());
     }
+    // Each glyph the pages show: the cmap of the written files maps its
+    // text to its outline.
+    const std::string report = Testing::Output(std::string(Testing::kPython) + " '" + checker.string() +
+                                               "' '" + source.string() + "'" + fontArguments);
+    EXPECT_EQ(report.find("fail"), std::string::npos) << report;
+    std::printf("%s", report.c_str());
+    // Saved again, the document extracts to the same text from the same
+    // ToUnicode streams.
+    updated.document.SetModified(true);
+    const std::string saved = updated.Written();
+    const fs::path copy = files / "saved.pdf";
+    Testing::SaveFile(copy, std::vector<unsigned char>(saved.begin(), saved.end()));
+    EXPECT_EQ(Testing::Output("pdftotext '" + copy.string() + "' -"),
+              Testing::Output("pdftotext '" + source.string() + "' -"));
+    for (const int number : toUnicodeStreams)
+        EXPECT_EQ(StreamData(copy, number), StreamData(source, number)) << "ToUnicode " << number;
     if (std::getenv("KEEP") == nullptr) fs::remove_all(folder);
     EXPECT_GT(written.files, 0);
-    EXPECT_GT(written.openType, 0);
-    EXPECT_GT(written.type1, 0);
+    if (GetParam().givesOpenType) {
+        EXPECT_GT(written.openType, 0);
+    }
+    if (GetParam().givesType1) {
+        EXPECT_GT(written.type1, 0);
+    }
     std::printf("[ figures  ] %d TrueType and OpenType files, %d of them OpenType; %d Type 1 files\n",
                 written.files, written.openType, written.type1);
 }
+
+// "gs_latex" for gs-latex.pdf.
+std::string CaseName(const ::testing::TestParamInfo<TConvertedFile>& info) {
+    std::string name = fs::path(info.param.name).stem().string();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FontConvertPeer, ::testing::ValuesIn(kConvertedFiles), CaseName);
 
 }  // namespace
 }  // namespace PDF

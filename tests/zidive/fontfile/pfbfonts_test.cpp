@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "file_shares.h"
 #include "pfb_support.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
@@ -194,8 +195,11 @@ std::vector<long long> SegmentLengths(const TBytes& file) {
     return lengths;
 }
 
-TEST(Type1FontsTest, InstalledFontsReadAsFontToolsReadsThem) {
-    const std::vector<fs::path> files = FontFiles();
+// The installed fonts in shares that the test shards run side by side.
+class Type1FontFiles : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
+TEST_P(Type1FontFiles, InstalledFontsReadAsFontToolsReadsThem) {
+    const std::vector<fs::path> files = PDF::Testing::ShareOf(FontFiles(), GetParam());
     if (files.empty() || !PDF::Testing::HasPython("fontTools.t1Lib"))
         GTEST_SKIP() << "no fonts or no fontTools";
     std::string command = std::string(PDF::Testing::kPython) + " '" +
@@ -269,11 +273,13 @@ TEST(Type1FontsTest, InstalledFontsReadAsFontToolsReadsThem) {
                 glyphs, seacs, widths);
 }
 
-TEST(Type1FontsTest, PfaCopiesReadAsTheirPfbFiles) {
+TEST_P(Type1FontFiles, PfaCopiesReadAsTheirPfbFiles) {
     if (!PDF::Testing::Succeeds("t1ascii --version")) GTEST_SKIP() << "no t1ascii";
     const fs::path copy = fs::temp_directory_path() / ("cvrn-pfa-" + std::to_string(getpid()) + ".pfa");
-    for (const fs::path& file : FontFiles()) {
-        if (file.extension() != ".pfb") continue;
+    std::vector<fs::path> pfbFiles;
+    for (const fs::path& file : FontFiles())
+        if (file.extension() == ".pfb") pfbFiles.push_back(file);
+    for (const fs::path& file : PDF::Testing::ShareOf(pfbFiles, GetParam())) {
         SCOPED_TRACE(file.string());
         ASSERT_TRUE(PDF::Testing::Succeeds("t1ascii '" + file.string() + "' '" + copy.string() + "'"));
         CPFB pfb, pfa;
@@ -292,6 +298,9 @@ TEST(Type1FontsTest, PfaCopiesReadAsTheirPfbFiles) {
     }
     fs::remove(copy);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, Type1FontFiles, ::testing::ValuesIn(PDF::Testing::Shares(8)),
+                         PDF::Testing::ShareName);
 
 // The fonts of the first two folders written in both forms into a folder of
 // their own each, under the source's file name.

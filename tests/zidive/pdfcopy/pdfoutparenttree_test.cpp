@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "python_support.h"
@@ -63,33 +64,48 @@ public:
     static inline int live = 0;
 };
 
-TEST(OutParentTreeTest, WrittenTreesHoldEveryKey) {
-    if (!HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is missing";
-    const struct {
-        int entries, depth;
-    } cases[] = {{1, 0}, {64, 0}, {65, 1}, {8192, 1}, {8193, 2}, {1000000, 2}};
-    for (const auto& test : cases) {
-        CMerge merge;
-        ASSERT_TRUE(merge.Opened());
-        COutParentTree tree(merge.Output(), 7);
-        EXPECT_EQ(tree.Finalize(), nullptr);
-        for (int key = 0; key < test.entries; ++key) {
-            ASSERT_EQ(tree.Add(new CCountedInteger(key * 3 + 1)), key);
-            // Only the open leaf's entries stay in memory.
-            ASSERT_LE(CCountedInteger::live, COutParentTree::kLeafPairs) << key;
-        }
-        EXPECT_EQ(tree.GetParentTreeNextKey(), test.entries);
-        merge.Output()->GetCatalog()->AddEntry("TestTree", tree.Finalize());
-        const std::string bytes = merge.CloseOutput();
-        ASSERT_FALSE(bytes.empty());
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("cvrn-parenttree-" + std::to_string(getpid()) + ".pdf");
-        std::ofstream(path, std::ios::binary) << bytes;
-        EXPECT_EQ(RunPython(kWalker, "'" + path.string() + "'"),
-                  "ok " + std::to_string(test.entries) + " " + std::to_string(test.depth) + "\n");
-        std::filesystem::remove(path);
-    }
+// A tree of so many entries, and the depth pikepdf finds below its root.
+struct TTreeSize {
+    int entries, depth;
+};
+
+void PrintTo(const TTreeSize& size, std::ostream* out) {
+    *out << size.entries << " entries";
 }
+
+// One case per size, which the test shards run side by side.
+class OutParentTreeSizes : public ::testing::TestWithParam<TTreeSize> {};
+
+TEST_P(OutParentTreeSizes, WrittenTreesHoldEveryKey) {
+    if (!HasPython("pikepdf")) GTEST_SKIP() << "python3-pikepdf is missing";
+    const TTreeSize test = GetParam();
+    CMerge merge;
+    ASSERT_TRUE(merge.Opened());
+    COutParentTree tree(merge.Output(), 7);
+    EXPECT_EQ(tree.Finalize(), nullptr);
+    for (int key = 0; key < test.entries; ++key) {
+        ASSERT_EQ(tree.Add(new CCountedInteger(key * 3 + 1)), key);
+        // Only the open leaf's entries stay in memory.
+        ASSERT_LE(CCountedInteger::live, COutParentTree::kLeafPairs) << key;
+    }
+    EXPECT_EQ(tree.GetParentTreeNextKey(), test.entries);
+    merge.Output()->GetCatalog()->AddEntry("TestTree", tree.Finalize());
+    const std::string bytes = merge.CloseOutput();
+    ASSERT_FALSE(bytes.empty());
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cvrn-parenttree-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(path, std::ios::binary) << bytes;
+    EXPECT_EQ(RunPython(kWalker, "'" + path.string() + "'"),
+              "ok " + std::to_string(test.entries) + " " + std::to_string(test.depth) + "\n");
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OutParentTreeSizes,
+                         ::testing::Values(TTreeSize{1, 0}, TTreeSize{64, 0}, TTreeSize{65, 1},
+                                           TTreeSize{8192, 1}, TTreeSize{8193, 2}, TTreeSize{1000000, 2}),
+                         [](const ::testing::TestParamInfo<TTreeSize>& info) {
+                             return "Entries" + std::to_string(info.param.entries);
+                         });
 
 TEST(OutParentTreeTest, SeededLeafContinuesAfterItsLimits) {
     CMerge merge;

@@ -323,16 +323,27 @@ TEST(SplMrgCloseTest, InputsLeaveTheirFontsUnfinished) {
     EXPECT_FALSE(merge.CloseOutput().empty());
 }
 
-TEST(SplMrgCloseThreadTest, EveryCloseOrderLeavesAWrittenOutputAndNoTask) {
+// One case per order, which the test shards run side by side.
+class SplMrgCloseThreadOrders : public ::testing::TestWithParam<TCloseOrder> {};
+
+TEST_P(SplMrgCloseThreadOrders, EveryCloseOrderLeavesAWrittenOutputAndNoTask) {
     const std::string source = ReadFileBytes(SplMrgData("annots.pdf"));
-    for (const TCloseOrder order : {TCloseOrder::eInputFirstOnAnotherThread, TCloseOrder::eOutputFirst,
-                                    TCloseOrder::eBothAtOnce, TCloseOrder::eInputDuringOutputClose})
-        for (int round = 0; round < 1000; ++round) {
-            CloseInOrder(source, order);
-            if (::testing::Test::HasFailure())
-                FAIL() << "order " << static_cast<int>(order) << " round " << round;
-        }
+    for (int round = 0; round < 1000; ++round) {
+        CloseInOrder(source, GetParam());
+        if (::testing::Test::HasFailure()) FAIL() << "round " << round;
+    }
 }
+
+std::string OrderName(const ::testing::TestParamInfo<TCloseOrder>& info) {
+    const char* const names[] = {"InputFirstOnAnotherThread", "OutputFirst", "BothAtOnce",
+                                 "InputDuringOutputClose"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SplMrgCloseThreadOrders,
+                         ::testing::Values(TCloseOrder::eInputFirstOnAnotherThread, TCloseOrder::eOutputFirst,
+                                           TCloseOrder::eBothAtOnce, TCloseOrder::eInputDuringOutputClose),
+                         OrderName);
 
 }  // namespace
 }  // namespace PDF

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "content/pdftext.h"
+#include "file_shares.h"
 #include "pdfdoc/pdfdocinterpreter.h"
 #include "pdfdoc_support.h"
 #include "python_support.h"
@@ -272,18 +273,30 @@ void Print(const char* what, const TSummary& s) {
         s.strings, s.skipped, s.differs, s.fatal);
 }
 
-TEST(AdapterOperatorSwitchPeer, TestFilesAsMutoolTracesThem) {
-    if (!HasPeers()) GTEST_SKIP() << "mupdf-tools or python3-pikepdf is not installed";
-    TSummary summary;
-    for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath(""))) {
+std::vector<fs::path> TestFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath("")))
         if (entry.path().extension() == ".pdf" && entry.file_size() < (4 << 20) &&
             entry.path().string().find("/fuzz/") == std::string::npos)
-            Compare(entry.path(), summary);
-    }
+            files.push_back(entry.path());
+    return files;
+}
+
+// The test files in shares that the test shards run side by side: together
+// they compare more than 100 pages.
+class AdapterOperatorSwitchPeer : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
+TEST_P(AdapterOperatorSwitchPeer, TestFilesAsMutoolTracesThem) {
+    if (!HasPeers()) GTEST_SKIP() << "mupdf-tools or python3-pikepdf is not installed";
+    TSummary summary;
+    for (const fs::path& file : PDF::Testing::ShareOf(TestFiles(), GetParam())) Compare(file, summary);
     Print("test files", summary);
-    EXPECT_GT(summary.compared, 100);
+    EXPECT_TRUE(PDF::Testing::AboveItsPart(summary.compared, GetParam(), 100)) << summary.compared;
     EXPECT_EQ(summary.differs + summary.fatal, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, AdapterOperatorSwitchPeer, ::testing::ValuesIn(PDF::Testing::Shares(12)),
+                         PDF::Testing::ShareName);
 
 TEST(AdapterOperatorSwitchPeer, ManualsAsMutoolTracesThem) {
     // Two minutes and more under the sanitizers: run on request.
