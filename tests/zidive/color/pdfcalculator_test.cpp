@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "hang_bound.h"
 #include "pdffile_double.h"
 #include "stream_support.h"
 #include "tool_support.h"
@@ -195,7 +196,7 @@ TEST(Calculator, ProceduresThatRunThemselvesStop) {
         RunProgram(program, {}, 1);
         // A bound far above the time taken, which sanitizers and a busy machine
         // stretch: it fails a runaway, not a slow run.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "cvrndoc/doccms.h"
 #include "document/pdfbtree.h"
+#include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
 #include "python_support.h"
@@ -380,7 +381,7 @@ TEST_F(ColorSpaceTest, SelfReferencesEndQuickly) {
     for (int i = 0; i < kChainLength; ++i) ASSERT_NE(Create(Object(kChain + i)), nullptr);
     // A bound far above the time taken, which sanitizers and a busy machine
     // stretch: it fails a runaway, not a slow run.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 TEST_F(ColorSpaceTest, ProcessColorantsMapATintOntoTheirComponent) {

@@ -20,6 +20,7 @@
 
 #include "colorspace_support.h"
 #include "document/pdfbtree.h"
+#include "hang_bound.h"
 #include "pdfcolorspace_fuzz.h"
 #include "python_support.h"
 #include "tool_support.h"
@@ -300,7 +301,7 @@ TEST_F(ColorSpacePages, HostileDefinitionsAreHandledQuickly) {
     // Alone the page takes about half a second under the sanitizers (most of
     // it making transforms), over a second on a busy machine; the bound
     // catches a definition that makes the work run away, not a slow machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 // Lab samples are relative to their white point: the same samples under D65

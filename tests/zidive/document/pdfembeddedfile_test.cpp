@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/pdfbtree.h"
+#include "hang_bound.h"
 #include "object/pdfvalueaccess.h"
 #include "pdfbuilder.h"
 #include "pdffile_double.h"
@@ -338,7 +339,7 @@ TEST(DocumentFiles, TenThousandAttachmentsOverTenThousandPages) {
         ASSERT_EQ(file->GetAssociate(), index + 1) << index;
         ASSERT_TRUE(file->GetUsedInAnnot()) << index;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 // A document without pages whose EmbeddedFiles tree holds names and whose

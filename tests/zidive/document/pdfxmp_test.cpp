@@ -16,6 +16,7 @@
 #include "cvrnxmp/xmpschemaconstant.h"
 #include "cvrnxmp/xmpvalidator.h"
 #include "document/pdfbtree.h"
+#include "hang_bound.h"
 #include "pdfbuilder.h"
 #include "python_support.h"
 #include "radeze/bselibrary.h"
@@ -246,7 +247,7 @@ TEST(Metadata, PacketDeclaringEntitiesIsRefusedAtOnce) {
     EXPECT_EQ(file.document.GetClaimedCompliance(), ePDF17);
     EXPECT_EQ(file.Root(), nullptr);
     EXPECT_TRUE(file.Metadata().HadInformationLoss());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 // ------------------------------------------------------------------ entries

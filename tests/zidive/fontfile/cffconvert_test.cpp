@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cff_support.h"
+#include "hang_bound.h"
 #include "pfb_support.h"
 #include "python_support.h"
 #include "radeze/bsememorystream.h"
@@ -400,7 +401,7 @@ TEST(CFFConvertTest, HostileFontsConvertToValidFonts) {
         EXPECT_EQ(accented, c.accented);
         // A bound far above the time taken, which sanitizers and a busy
         // machine stretch: it fails a runaway, not a slow run.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
         for (const char* made : {"-from-type1.cff", "-from-type1-cid.cff", ".cff", "-cid.cff"})
             sanitize += " '" + (folder / (c.name + std::string(made))).string() + "'";
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cff_support.h"
+#include "hang_bound.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
@@ -260,7 +261,7 @@ TEST(CFFReaderTest, HostileFontsEndFast) {
     EXPECT_EQ(log.Count("Too many operators in font, at glyph      258"), 1);
     // A bound far above the time taken, which sanitizers and a busy machine
     // stretch: it fails a runaway, not a slow run.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 // The outline of a glyph as fonttools_cff.py writes it (outline_text).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cff_support.h"
+#include "hang_bound.h"
 #include "ttf_support.h"
 #include "zidive/fontfile/cff.h"
 
@@ -231,7 +232,7 @@ TEST(CFFType2ParserTest, HostileGlyphsEndBeforeHandlersRun) {
     EXPECT_EQ(parser.m_nError, CType2Parser::eTooLong);
     // A bound far above the time taken, which sanitizers and a busy machine
     // stretch: it fails a runaway, not a slow run.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
 }
 
 TEST(CFFType2ParserTest, BiasFollowsSubroutineCount) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "hang_bound.h"
 #include "pfb_fuzz.h"
 #include "pfb_support.h"
 #include "python_support.h"
@@ -377,7 +378,7 @@ TEST(Type1ReadTest, AccentedCharactersWithoutTheirAccentReadInLinearTime) {
     const auto start = std::chrono::steady_clock::now();
     CPFB font;
     ASSERT_TRUE(ReadFont(font, pfb));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     EXPECT_GT(font.m_anCharStringLengths[GlyphIndex(font, "g39999")], 0);
 }
 
@@ -426,7 +427,7 @@ TEST(Type1ReadTest, HostileFontsEndWithinBounds) {
         EXPECT_EQ(Fuzzing::FuzzType1Reading(file.data(), file.size()), 0);
         // A bound far above the time taken, which sanitizers and a busy machine
         // stretch: it fails a runaway, not a slow run.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
         if (!c.read) continue;
         const int a = GlyphIndex(font, "A");
         ASSERT_GE(a, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hang_bound.h"
 #include "pfb_support.h"
 #include "ttf_support.h"
 #include "zidive/fontfile/pfb.h"
@@ -312,7 +313,7 @@ TEST(Type1CharStringTest, SelfCallingSubroutinesEndAtTheBounds) {
     EXPECT_EQ(log.Count("Glyph executes more than 65536 operators"), 1);
     // A bound far above the time taken, which sanitizers and a busy machine
     // stretch: it fails a runaway, not a slow run.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(PDF::Testing::BeforeHangBound(start));
     // Errors inside a subroutine other than the bounds leave the caller going.
     CTestFont broken({}, {"rlineto 5 hlineto"});
     CRecorder caller(broken.font);
