@@ -12,8 +12,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "content/pdfcontentgenerator.h"
+#include "file_shares.h"
 #include "pdfcontent_rewrite.h"
 #include "python_support.h"
 #include "radeze/bsefilestream.h"
@@ -108,13 +110,30 @@ bool HasPeers() {
            Testing::Succeeds("qpdf --version");
 }
 
-TEST(ContentGeneratorPeer, RewrittenTestFilesDrawAsTheirSources) {
+std::vector<fs::path> TestFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(kData))
+        if (entry.path().extension() == ".pdf" && entry.file_size() < (4 << 20))
+            files.push_back(entry.path());
+    return files;
+}
+
+// The test files in shares that the test shards run side by side: together
+// they compare more than 100 pages.
+class ContentGeneratorPeerFiles : public ::testing::TestWithParam<Testing::TShare> {};
+
+TEST_P(ContentGeneratorPeerFiles, RewrittenTestFilesDrawAsTheirSources) {
     if (!HasPeers()) GTEST_SKIP() << "python3-pikepdf, mupdf-tools or qpdf is not installed";
     int compared = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(kData)) {
-        if (entry.path().extension() == ".pdf" && entry.file_size() < (4 << 20))
-            compared += CompareRewritten(entry.path());
-    }
+    for (const fs::path& file : Testing::ShareOf(TestFiles(), GetParam())) compared += CompareRewritten(file);
+    EXPECT_TRUE(Testing::AboveItsPart(compared, GetParam(), 100)) << compared;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContentGeneratorPeerFiles, ::testing::ValuesIn(Testing::Shares(12)),
+                         Testing::ShareName);
+
+TEST(ContentGeneratorPeer, RewrittenInlineImagesDrawAsTheirSources) {
+    if (!HasPeers()) GTEST_SKIP() << "python3-pikepdf, mupdf-tools or qpdf is not installed";
     const fs::path inline_images =
         fs::path(::testing::TempDir()) / ("inline-" + std::to_string(getpid()) + ".pdf");
     ASSERT_TRUE(Testing::Succeeds(std::string(Testing::kPython) + " '" +
@@ -123,9 +142,8 @@ TEST(ContentGeneratorPeer, RewrittenTestFilesDrawAsTheirSources) {
     // Page 9 holds " EI " inside its data, which the generator refuses to
     // write inline; page 10 gives widths that do not match the data: pikepdf
     // and the library end the data at "EI", mutool after the width's bytes.
-    compared += CompareRewritten(inline_images, {9, 10});
+    EXPECT_GT(CompareRewritten(inline_images, {9, 10}), 0);
     fs::remove(inline_images);
-    EXPECT_GT(compared, 100);
 }
 
 TEST(ContentGeneratorPeer, RewrittenManualDrawsAsItsSource) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_shares.h"
 #include "fontfile/cff_support.h"
 #include "outline_support.h"
 #include "pfb_support.h"
@@ -423,11 +424,14 @@ std::string Type2Text(const CFontProgram::COutline* outline) {
     return text;
 }
 
+// The installed fonts in shares that the test shards run side by side.
+class OutlineInstalledFonts : public ::testing::TestWithParam<Testing::TShare> {};
+
 // Every glyph of the installed OpenType fonts with CFF outlines (one Noto
 // Sans CJK face) has the outline fontTools' T2CharString.draw gives.
-TEST(OutlineTest, Type2OutlinesOfInstalledFontsMatchFontTools) {
+TEST_P(OutlineInstalledFonts, Type2OutlinesOfInstalledFontsMatchFontTools) {
     namespace fs = std::filesystem;
-    const std::vector<fs::path> fonts = CFF::Testing::InstalledCFFFonts(true);
+    const std::vector<fs::path> fonts = Testing::ShareOf(CFF::Testing::InstalledCFFFonts(true), GetParam());
     if (fonts.empty() || !Testing::HasPython("fontTools.pens.recordingPen"))
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-t2outlines-" + std::to_string(getpid()));
@@ -473,8 +477,8 @@ TEST(OutlineTest, Type2OutlinesOfInstalledFontsMatchFontTools) {
 // Every cubic of the installed OpenType fonts with CFF outlines (one Noto
 // Sans CJK face, all of 1000 units per em) becomes quadratic pieces that
 // stay close to it; the test prints the largest distance.
-TEST(OutlineTest, QuadraticPiecesStayNearTheCubicsOfInstalledFonts) {
-    const auto fonts = CFF::Testing::InstalledCFFFonts(true);
+TEST_P(OutlineInstalledFonts, QuadraticPiecesStayNearTheCubicsOfInstalledFonts) {
+    const auto fonts = Testing::ShareOf(CFF::Testing::InstalledCFFFonts(true), GetParam());
     if (fonts.empty()) GTEST_SKIP() << "needs OpenType fonts with CFF outlines";
     double worst = 0;
     std::string where;
@@ -517,6 +521,9 @@ TEST(OutlineTest, QuadraticPiecesStayNearTheCubicsOfInstalledFonts) {
     // ends in a tight hook strays about a hundredth of the em.
     EXPECT_LT(worst, 15.0) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, OutlineInstalledFonts, ::testing::ValuesIn(Testing::Shares(8)),
+                         Testing::ShareName);
 
 }  // namespace
 }  // namespace PDF

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_shares.h"
 #include "font_support.h"
 #include "hang_bound.h"
 #include "pfb_support.h"
@@ -634,6 +635,9 @@ void WriteFontFile(CFontProgramType1& program, const std::filesystem::path& path
     EXPECT_TRUE(program.Write(stream, nullptr, true, false)) << path;
 }
 
+// The installed fonts in shares that the test shards run side by side.
+class Type1ProgramInstalledFonts : public ::testing::TestWithParam<Testing::TShare> {};
+
 // Two subsets of every Type 1 font of fonts-urw-base35 and fonts-lmodern:
 // the glyphs at even numbers, and those at odd numbers and every third, each
 // with what its accented characters need. Glyphs both keep have the same
@@ -643,9 +647,9 @@ void WriteFontFile(CFontProgramType1& program, const std::filesystem::path& path
 // merged font, written as PFB files, load in FreeType with every glyph as
 // the source's, and t1lint finds nothing in them it does not find in the
 // source.
-TEST(Type1ProgramTest, InstalledFontSubsetsMergeLintAndLoadAsTheirSources) {
+TEST_P(Type1ProgramInstalledFonts, InstalledFontSubsetsMergeLintAndLoadAsTheirSources) {
     namespace fs = std::filesystem;
-    const std::vector<std::string> files = InstalledFonts();
+    const std::vector<std::string> files = Testing::ShareOf(InstalledFonts(), GetParam());
     if (files.empty() || !Testing::Succeeds("t1lint --version") || !Testing::HasPython("freetype"))
         GTEST_SKIP() << "no fonts, no t1lint or no python3-freetype";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-type1-subsets-" + std::to_string(::getpid()));
@@ -698,6 +702,9 @@ TEST(Type1ProgramTest, InstalledFontSubsetsMergeLintAndLoadAsTheirSources) {
     std::printf("%d fonts: %d glyphs merged, %d kept glyphs loaded by FreeType as in the source\n",
                 static_cast<int>(sources.size()), merged, verdicts.glyphs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, Type1ProgramInstalledFonts, ::testing::ValuesIn(Testing::Shares(6)),
+                         Testing::ShareName);
 
 // Glyphs that differ in one detail have different fingerprints; so do fonts
 // whose values differ beyond the fingerprint's rounding (a ten-thousandth

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cff_support.h"
+#include "file_shares.h"
 #include "hang_bound.h"
 #include "pfb_support.h"
 #include "python_support.h"
@@ -261,6 +262,9 @@ void ConvertURWFont(const fs::path& folder, const std::string& name) {
     PDF::Testing::SaveFile(folder / (name + "-cid.cff"), WrittenCFF(cid));
 }
 
+// The URW fonts in shares that the test shards run side by side.
+class CFFConvertURWFonts : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
 // Every URW font converted each way keeps its outlines and widths: the CFF
 // made of its Type 1 font draws as the source and as tx's CFF of it, and
 // passes ots-sanitize inside an OpenType font; the Type 1 font made of its
@@ -269,7 +273,7 @@ void ConvertURWFont(const fs::path& folder, const std::string& name) {
 // cfftot1's; made CID-keyed, the CFF reads as Adobe-Identity with one Font
 // DICT, holds no accented endchar, draws as the source and passes
 // ots-sanitize.
-TEST(CFFConvertTest, URWFontsConvertWithTheirOutlines) {
+TEST_P(CFFConvertURWFonts, URWFontsConvertWithTheirOutlines) {
     const fs::path type1 = "/usr/share/fonts/type1/urw-base35";
     std::vector<std::string> names;
     std::error_code error;
@@ -282,7 +286,7 @@ TEST(CFFConvertTest, URWFontsConvertWithTheirOutlines) {
         !PDF::Testing::Succeeds("cfftot1 --version") || !fs::exists("/usr/libexec/afdko/tx"))
         GTEST_SKIP() << "needs fonts-urw-base35, python3-fonttools, opentype-sanitizer, t1utils, "
                         "lcdf-typetools and afdko-bin";
-    std::sort(names.begin(), names.end());
+    names = PDF::Testing::ShareOf(names, GetParam());
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffconvert-" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::string arguments = "'" + folder.string() + "'";
@@ -321,6 +325,9 @@ TEST(CFFConvertTest, URWFontsConvertWithTheirOutlines) {
     EXPECT_EQ(checked, 3 * static_cast<int>(names.size()));
     fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, CFFConvertURWFonts, ::testing::ValuesIn(PDF::Testing::Shares(6)),
+                         PDF::Testing::ShareName);
 
 // Finds the accented form of endchar.
 class CSeacFinder : public CType2Parser {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cff_support.h"
+#include "file_shares.h"
 #include "hang_bound.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
@@ -327,12 +328,15 @@ std::uint32_t Crc32(const std::string& text) {
     return ~crc;
 }
 
+// The fonts in shares that the test shards run side by side.
+class CFFReaderInstalledFonts : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
 // Every glyph of the installed fonts (one Noto Sans CJK face) draws the
 // outline fontTools' T2CharString.draw gives, with its width; the fonts read
 // with repair.
-TEST(CFFReaderTest, OutlinesOfInstalledFontsMatchFontTools) {
+TEST_P(CFFReaderInstalledFonts, OutlinesOfInstalledFontsMatchFontTools) {
     namespace fs = std::filesystem;
-    const std::vector<fs::path> fonts = Testing::InstalledCFFFonts(true);
+    const std::vector<fs::path> fonts = PDF::Testing::ShareOf(Testing::InstalledCFFFonts(true), GetParam());
     if (fonts.empty() || !PDF::Testing::HasPython("fontTools.pens.recordingPen"))
         GTEST_SKIP() << "needs python3-fonttools and OpenType fonts with CFF outlines";
     const fs::path folder = fs::temp_directory_path() / ("cvrn-cffoutlines-" + std::to_string(getpid()));
@@ -375,6 +379,9 @@ TEST(CFFReaderTest, OutlinesOfInstalledFontsMatchFontTools) {
     std::printf("%d fonts, %d glyphs compared\n", fontsRead, glyphs);
     fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, CFFReaderInstalledFonts, ::testing::ValuesIn(PDF::Testing::Shares(8)),
+                         PDF::Testing::ShareName);
 
 }  // namespace
 }  // namespace CFF

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cff_support.h"
+#include "file_shares.h"
 #include "python_support.h"
 #include "radeze/bsebufferedstream.h"
 #include "radeze/bsememorystream.h"
@@ -253,14 +254,17 @@ TEST(CFFWriterTest, RefusesWhatItCannotWrite) {
     EXPECT_EQ(log.Count("Positioning error."), 1);
 }
 
+// The fonts in shares that the test shards run side by side.
+class CFFWriterInstalledFonts : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
 // The CFF tables of the installed fonts (one Noto Sans CJK face), read with
 // repair and written, replace the tables of their fonts, which the sfnt
 // writer writes again: ots-sanitize takes the fonts, FreeType loads every
 // glyph unscaled as from the source, and fontTools reads the same DICT
 // values, charstrings, outlines and widths.
-TEST(CFFWriterTest, RewrittenInstalledFontsMatchTheirSources) {
+TEST_P(CFFWriterInstalledFonts, RewrittenInstalledFontsMatchTheirSources) {
     namespace fs = std::filesystem;
-    const std::vector<fs::path> fonts = Testing::InstalledCFFFonts(true);
+    const std::vector<fs::path> fonts = PDF::Testing::ShareOf(Testing::InstalledCFFFonts(true), GetParam());
     if (fonts.empty() || !PDF::Testing::HasPython("fontTools.pens.recordingPen") ||
         std::system("ots-sanitize --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs python3-fonttools, opentype-sanitizer and OpenType fonts with CFF outlines";
@@ -307,6 +311,9 @@ TEST(CFFWriterTest, RewrittenInstalledFontsMatchTheirSources) {
     std::printf("%d fonts, %d glyphs rewritten\n", checked, glyphs);
     fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, CFFWriterInstalledFonts, ::testing::ValuesIn(PDF::Testing::Shares(8)),
+                         PDF::Testing::ShareName);
 
 }  // namespace
 }  // namespace CFF

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "copier_support.h"
+#include "file_shares.h"
 #include "python_support.h"
 #include "render_support.h"
 #include "splmrg_support.h"
@@ -251,22 +252,31 @@ std::optional<std::string> RangeCopy(const std::string& bytes, unsigned flags) {
     return merge.Close();
 }
 
-// The files of tests/data that qpdf reads without errors, and the manuals.
-TEST(SplMrgPagesTest, EveryDataFileCopiesAsItIs) {
+// The files of tests/data that qpdf reads without errors, and the manuals,
+// in shares that the test shards run side by side.
+class SplMrgPagesFiles : public ::testing::TestWithParam<Testing::TShare> {};
+
+TEST_P(SplMrgPagesFiles, EveryDataFileCopiesAsItIs) {
     if (!Testing::HasWholeFileTools()) GTEST_SKIP() << "needs pikepdf, poppler-utils and qpdf";
-    for (const std::filesystem::path& path : Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR)) {
+    for (const std::filesystem::path& path :
+         Testing::ShareOf(Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR), GetParam())) {
         if (!Testing::Succeeds("qpdf --check '" + path.string() + "' >/dev/null 2>&1")) continue;
         Testing::ExpectCopiedAsItIs(path, kHostWord, RangeCopy);
     }
 }
 
-TEST(SplMrgPagesTest, EveryManualCopiesAsItIs) {
+TEST_P(SplMrgPagesFiles, EveryManualCopiesAsItIs) {
     if (!Testing::HasWholeFileTools() || !std::filesystem::exists(kManuals))
         GTEST_SKIP() << "needs texlive-latex-base-doc";
+    std::vector<std::filesystem::path> manuals;
     for (const auto& entry : std::filesystem::directory_iterator(kManuals))
-        if (entry.path().extension() == ".pdf")
-            Testing::ExpectCopiedAsItIs(entry.path(), kHostWord, RangeCopy);
+        if (entry.path().extension() == ".pdf") manuals.push_back(entry.path());
+    for (const std::filesystem::path& manual : Testing::ShareOf(manuals, GetParam()))
+        Testing::ExpectCopiedAsItIs(manual, kHostWord, RangeCopy);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, SplMrgPagesFiles, ::testing::ValuesIn(Testing::Shares(12)),
+                         Testing::ShareName);
 
 }  // namespace
 }  // namespace PDF

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "file_shares.h"
 #include "pdfdoc_support.h"
 #include "python_support.h"
 #include "radeze/bseerror.h"
@@ -153,21 +154,33 @@ void Print(const char* what, const TCopies& copies) {
                 copies.files, copies.pages, copies.below, kMinPsnr, copies.refused);
 }
 
-TEST(ExtractorCopyPeer, TestFilesCopiedOperatorByOperator) {
+std::vector<fs::path> TestFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath("")))
+        if (entry.path().extension() == ".pdf" && entry.file_size() < (1 << 20) &&
+            entry.path().string().find("/fuzz/") == std::string::npos)
+            files.push_back(entry.path());
+    return files;
+}
+
+// The test files in shares that the test shards run side by side: together
+// they copy more than 100 pages.
+class ExtractorCopyPeerFiles : public ::testing::TestWithParam<PDF::Testing::TShare> {};
+
+TEST_P(ExtractorCopyPeerFiles, TestFilesCopiedOperatorByOperator) {
     if (!HasPeers()) GTEST_SKIP() << "mupdf-tools, qpdf or python3-pikepdf is not installed";
     const fs::path folder = fs::path(::testing::TempDir()) / ("copies-" + std::to_string(getpid()));
     fs::create_directories(folder);
     TCopies copies;
-    for (const auto& entry : fs::recursive_directory_iterator(Testing::DataPath(""))) {
-        if (entry.path().extension() != ".pdf" || entry.file_size() >= (1 << 20) ||
-            entry.path().string().find("/fuzz/") != std::string::npos)
-            continue;
-        CopyAndCompare(entry.path(), folder, copies);
-    }
+    for (const fs::path& file : PDF::Testing::ShareOf(TestFiles(), GetParam()))
+        CopyAndCompare(file, folder, copies);
     fs::remove_all(folder);
     Print("test files", copies);
-    EXPECT_GT(copies.pages, 100);
+    EXPECT_TRUE(PDF::Testing::AboveItsPart(copies.pages, GetParam(), 100)) << copies.pages;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ExtractorCopyPeerFiles, ::testing::ValuesIn(PDF::Testing::Shares(12)),
+                         PDF::Testing::ShareName);
 
 TEST(ExtractorCopyPeer, ManualsCopiedOperatorByOperator) {
     // Many minutes under the sanitizers: run on request.
