@@ -13,7 +13,7 @@
 # export checks, the C hosts and the Java binding's tests. The release build
 # is then installed into a new prefix, against which the example host is
 # built and run (scripts/check-install.sh). Ends with the
-# time each stage took and the slowest CTest entries.
+# time and the processor time each stage took and the slowest CTest entries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache finds the objects of a build of the same sources in any folder:
@@ -22,13 +22,27 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 stages=()
-# Runs a stage and records its time, that of a failing stage too.
+# The processor time (user and system, in hundredths of a second) of the
+# processes this shell has waited for, into cpu_centis: the second line of
+# the times builtin, which must run in this shell (a subshell counts its own
+# children).
+cpu_file=$(mktemp)
+children_cpu() {
+  times >"$cpu_file"
+  cpu_centis=$(awk 'NR == 2 { s = 0; for (i = 1; i <= 2; ++i) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%d", s * 100 }' "$cpu_file")
+}
+# Runs a stage and records its time and the processor time it took (which
+# tells what the stage takes on a machine with fewer cores), that of a
+# failing stage too.
 stage() {
-  local name=$1 start=$SECONDS status=0 note=""
+  local name=$1 start=$SECONDS cpu status=0 note=""
   shift
+  children_cpu
+  cpu=$cpu_centis
   "$@" || status=$?
   [ $status -eq 0 ] || note=" (failed: $status)"
-  stages+=("$(printf '%-16s %4d s%s' "$name" $((SECONDS - start)) "$note")")
+  children_cpu
+  stages+=("$(printf '%-16s %4d s  cpu %5d s%s' "$name" $((SECONDS - start)) $(((cpu_centis - cpu) / 100)) "$note")")
   return $status
 }
 # Each CTest run writes its entries' times into a JUnit file of its own.
@@ -42,6 +56,7 @@ run_ctest() {
 }
 summary() {
   local status=$?
+  rm -f "$cpu_file"
   echo "== stage times =="
   printf '%s\n' "${stages[@]}"
   [ ${#junit[@]} -eq 0 ] || python3 scripts/slowest-tests.py 10 "${junit[@]}" || true
