@@ -18,6 +18,7 @@
 
 #include "gtl/gtl_support.h"
 #include "object/pdfvalueaccess.h"
+#include "pdfbuilder.h"
 #include "pdfcopy/wholefile_support.h"
 
 namespace PDF::GTL {
@@ -151,11 +152,12 @@ TEST(GtlPagePeers, AppendedContentIsWhereViewersShowTheLogicalPoint) {
 
 // ---------------------------------------------------------- open saves
 
-// The copy of the page of source with a red square appended at logical
-// (10, 10); with grow, the crop box first grows by 20 on every side.
-std::string AppendedCopy(const char* source, bool grow) {
+// The copy of the page of source (a file's bytes) with a red square
+// appended at logical (10, 10); with grow, the crop box first grows by 20 on
+// every side.
+std::string AppendedCopy(const std::string& source, bool grow) {
     CAssembly assembly;
-    CInputDocument* input = assembly.AddInput(ReadFileBytes(GtlData(source)));
+    CInputDocument* input = assembly.AddInput(source);
     if (input == nullptr) return std::string();
     CPage first(input->GetPage(1), input, eContentClosed);
     const ZAZ::CObjectPtr<CPage> page = assembly.Output()->CopyPage(first, 0xA00);
@@ -171,8 +173,10 @@ TEST(GtlPagePeers, ContentLeavingSavesOpenIsDrawnAsBalancedContent) {
     for (const bool grow : {false, true}) {
         SCOPED_TRACE(grow ? "grown crop box" : "appended content");
         const PDF::Testing::CFolder folder;
-        const std::string balanced = Saved(AppendedCopy("balanced.pdf", grow), "balanced");
-        const std::string unbalanced = Saved(AppendedCopy("unbalanced.pdf", grow), "unbalanced");
+        const std::string balanced =
+            Saved(AppendedCopy(ReadFileBytes(GtlData("balanced.pdf")), grow), "balanced");
+        const std::string unbalanced =
+            Saved(AppendedCopy(ReadFileBytes(GtlData("unbalanced.pdf")), grow), "unbalanced");
         const auto expected = PDF::Testing::Draw(balanced, folder.path, "balanced");
         const auto drawn = PDF::Testing::Draw(unbalanced, folder.path, "unbalanced");
         ASSERT_EQ(expected.size(), 1u);
@@ -180,6 +184,47 @@ TEST(GtlPagePeers, ContentLeavingSavesOpenIsDrawnAsBalancedContent) {
         EXPECT_LE(PDF::Testing::ApartPerMille(drawn[0], expected[0]), 5);
         std::filesystem::remove(balanced);
         std::filesystem::remove(unbalanced);
+    }
+}
+
+// A file of one page drawing content.
+std::string OnePage(const std::string& content) {
+    PDF::Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    pdf.Stream(4, "", content);
+    pdf.XRefTable("/Size 5 /Root 1 0 R");
+    return pdf.Text();
+}
+
+// Content that restores more than it saves would undo the save enclosing
+// it, and what is appended would run moved, clipped away or scaled by what
+// it leaves behind: the square is drawn where a page without the extra
+// restores draws it.
+TEST(GtlPagePeers, ContentRestoringMoreThanItSavesIsDrawnAsBalancedContent) {
+    if (!PDF::Testing::Succeeds("pdftoppm -v 2>/dev/null")) GTEST_SKIP() << "needs poppler-utils";
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"moved", "1 0 0 1 200 200 cm 0 0 1 rg 0 0 100 100 re f"},
+        {"clipped", "300 300 100 100 re W n 0 0 1 rg 300 300 100 100 re f"},
+        {"scaled", "2 0 0 2 0 0 cm 0 0 1 rg 100 100 50 50 re f"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const PDF::Testing::CFolder folder;
+        const std::string balanced = Saved(AppendedCopy(OnePage(test.content), false), "balanced");
+        const std::string restoring =
+            Saved(AppendedCopy(OnePage(std::string("Q Q ") + test.content), false), "restoring");
+        const auto expected = PDF::Testing::Draw(balanced, folder.path, "balanced");
+        const auto drawn = PDF::Testing::Draw(restoring, folder.path, "restoring");
+        ASSERT_EQ(expected.size(), 1u);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_LE(PDF::Testing::ApartPerMille(drawn[0], expected[0]), 5);
+        std::filesystem::remove(balanced);
+        std::filesystem::remove(restoring);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gtl/gtl_support.h"
 #include "object/pdfvalueaccess.h"
@@ -148,15 +149,19 @@ TEST(GtlPage, GrowingTheCropBoxClipsOnlyTheContentDrawnBefore) {
 }
 
 // Content left with saves open (common in damaged files) would keep its
-// matrix and clip for what is appended: each is closed before it.
+// matrix and clip for what is appended, and a restore without a save would
+// undo the save put before it: the content is balanced by streams in front
+// of and behind it, then enclosed.
 TEST(GtlPage, AppendedContentStartsFromTheInitialState) {
     const struct {
         const char* old;
-        const char* restores;
+        std::vector<std::string> contents;
     } cases[] = {
-        {"0 0 m 9 9 l S", "Q\n"},
-        {"q 2 0 0 2 0 0 cm q q 0 0 m 9 9 l S", "Q\nQ\nQ\nQ\n"},
-        {"q Q Q q", "Q\nQ\n"},
+        {"0 0 m 9 9 l S", {"q\n", "0 0 m 9 9 l S", "Q\n0 0 1 1 re f"}},
+        {"q 2 0 0 2 0 0 cm q q 0 0 m 9 9 l S",
+         {"q\n", "q 2 0 0 2 0 0 cm q q 0 0 m 9 9 l S", "Q\nQ\nQ\n", "Q\n0 0 1 1 re f"}},
+        {"q Q Q q", {"q\n", "q\n", "q Q Q q", "Q\n", "Q\n0 0 1 1 re f"}},
+        {"Q Q 1 0 0 1 200 200 cm", {"q\n", "q\nq\n", "Q Q 1 0 0 1 200 200 cm", "Q\n0 0 1 1 re f"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.old);
@@ -168,11 +173,13 @@ TEST(GtlPage, AppendedContentStartsFromTheInitialState) {
         ASSERT_TRUE(page.AddContentStream(Text("0 0 1 1 re f").Get(), false));
         ASSERT_TRUE(page.AddContentStream(Text("2 2 1 1 re f").Get(), false));
         const CObjectPtr contents = page.GetCorePage().GetContents();
-        ASSERT_EQ(contents->GetSize(), 4);
-        EXPECT_EQ(Decoded(contents->GetAt(0)), "q\n");
-        EXPECT_EQ(Decoded(contents->GetAt(2)), std::string(test.restores) + "0 0 1 1 re f");
+        std::vector<std::string> decoded;
+        for (int index = 0; index < contents->GetSize(); ++index)
+            decoded.push_back(Decoded(contents->GetAt(index)));
         // The second stream needs no further save or restore.
-        EXPECT_EQ(Decoded(contents->GetAt(3)), "2 2 1 1 re f");
+        std::vector<std::string> expected = test.contents;
+        expected.emplace_back("2 2 1 1 re f");
+        EXPECT_EQ(decoded, expected);
         EXPECT_TRUE(page.IsContentAdded());
     }
 }
@@ -284,8 +291,10 @@ TEST(GtlCopier, ACopiedPageEnclosesItsContentOnce) {
     EXPECT_TRUE(copy->IsOpen());
     ASSERT_TRUE(copy->AddContentStream(Text("0 0 1 1 re f").Get(), false));
     const CObjectPtr contents = copy->GetCorePage().GetContents();
-    ASSERT_EQ(contents->GetSize(), 3);
-    EXPECT_EQ(Decoded(contents->GetAt(2)), "Q\nQ\n0 0 1 1 re f");
+    // The save the copied content leaves open is closed behind it.
+    ASSERT_EQ(contents->GetSize(), 4);
+    EXPECT_EQ(Decoded(contents->GetAt(2)), "Q\n");
+    EXPECT_EQ(Decoded(contents->GetAt(3)), "Q\n0 0 1 1 re f");
     ASSERT_TRUE(assembly.Output()->AppendPage(*copy));
     EXPECT_FALSE(assembly.Close().empty());
 }

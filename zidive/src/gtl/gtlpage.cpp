@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "content/pdfpagechecks.h"
 #include "file/pdfgenerator.h"
 #include "object/pdfvalueaccess.h"
 #include "radeze/bselog.h"
@@ -30,12 +29,6 @@ int NormalizedRotation(std::int64_t rotate) {
 ZAZ::CObjectPtr<ZAZ::CMemoryStream> TextStream(const std::string& text) {
     return ZAZ::CObjectPtr<ZAZ::CMemoryStream>(
         new ZAZ::CMemoryStream(text.data(), static_cast<unsigned long>(text.size())));
-}
-
-std::string Repeated(const char* text, long long count) {
-    std::string repeated;
-    for (long long i = 0; i < count; ++i) repeated += text;
-    return repeated;
 }
 
 }  // namespace
@@ -112,16 +105,6 @@ CTransformMatrix CPage::LtoRTransform(const PDF::CPage& page) {
     }
 }
 
-long long CPage::OpenSaves() {
-    const CByteStreamPtr content = m_pPage->PDF::CPage::GetContent(m_pPage->GetContents());
-    if (content == nullptr) return 0;
-    CContentqQChecker checker(m_pDocument, content.Get(), CRect(), 0);
-    CParserContext context(m_pDocument, m_pPage->GetAttribute("Resources"));
-    checker.m_bIgnoreOptionalContent = true;
-    checker.ParseContent(&context, false);
-    return checker.OpenSaves();
-}
-
 bool CPage::AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prepend) {
     CFile* file = m_pDocument != nullptr && stream != nullptr ? m_pDocument->GetFile() : nullptr;
     const CObjectPtr object = file != nullptr ? file->CreateObject(0, 0, kNoObjectStream) : CObjectPtr();
@@ -148,10 +131,14 @@ bool CPage::AddContentStream(ZAZ::IBasicStream<unsigned char>* stream, bool prep
             auto* output = dynamic_cast<CSplMrgOutputDocument*>(m_pDocument);
             const CObjectPtr save = output != nullptr ? output->CreateSaveOp() : CObjectPtr();
             if ((m_nState & eContentEnclose) != 0 && save != nullptr) {
-                // Saves the old content leaves open would keep their matrix
-                // and clip for the new content: they are closed first.
+                // The old content is balanced first: a restore it has no save
+                // for would undo the enclosing save, and a save it leaves open
+                // would keep its matrix and clip for the new content.
+                bool changesState = false;
+                m_pDocument->SanitizeContent(page, changesState);
+                parts = page.GetContents();
                 closed = new ZAZ::CCompoundStream();
-                const auto restores = TextStream(Repeated("Q\n", OpenSaves() + 1));
+                const auto restores = TextStream("Q\n");
                 if (!closed->OnAddStream(restores.Get()) || !closed->OnAddStream(stream)) return false;
                 written = closed.Get();
                 parts->Insert(0);

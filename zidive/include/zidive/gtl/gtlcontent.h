@@ -201,9 +201,6 @@ public:
 private:
     bool GetOwnBox(const char* key, CRect& rect) const;
     void ToLogical(CRect& rect) const;
-    // Restores to close what the existing content leaves open, and the
-    // one of the save put before it.
-    long long OpenSaves();
 
     ZAZ::CObjectPtr<PDFDOC::CPage> m_pPage;
     ZAZ::CObjectPtr<CPage_new> m_pSemantic;
