@@ -16,6 +16,7 @@
 
 #include "copier_support.h"
 #include "hang_bound.h"
+#include "pdfbuilder.h"
 #include "python_support.h"
 #include "splmrg_support.h"
 #include "tool_support.h"
@@ -249,6 +250,69 @@ TEST(SplMrgStructureTest, WithoutTheBitNothingIsTagged) {
     EXPECT_EQ(copy.Catalog()->GetEntry("MarkInfo"), nullptr);
     EXPECT_EQ(copy.Page(1)->GetEntry("StructParents"), nullptr);
     EXPECT_EQ(copy.Page(3)->GetEntry("Annots")->GetAt(0)->GetEntry("StructParent"), nullptr);
+}
+
+// A link on page 1 whose destination is the paragraph of page 2, given as
+// a structure destination, as PDF 2.0 writes them.
+std::string StructureDestinationFile() {
+    Testing::CPdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R] >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /StructParents 0 >>");
+    pdf.Object(5, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 30] /Dest [11 0 R /XYZ 20 180 0] >>");
+    pdf.Stream(6, "", "/P << /MCID 0 >> BDC 0 0 m 10 10 l S EMC");
+    pdf.Object(10, "<< /Type /StructTreeRoot /K [11 0 R] /ParentTree 12 0 R /ParentTreeNextKey 1 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /P /P 10 0 R /Pg 4 0 R /K 0 >>");
+    pdf.Object(12, "<< /Nums [0 [11 0 R]] >>");
+    pdf.XRefTable("/Size 13 /Root 1 0 R");
+    return pdf.Text();
+}
+
+// The element's copy takes the page's place when the structure is copied,
+// also when the link is copied before the element's page; without the
+// structure the destination names the element's page, and without that
+// page it goes.
+TEST(SplMrgStructureTest, StructureDestinationsNameTheCopiedElement) {
+    const struct {
+        const char* name;
+        unsigned flags;
+        std::vector<std::pair<int, int>> runs;
+        const char* target;
+    } cases[] = {
+        {"one run", kStructure, {{1, 2}}, "element"},
+        {"link first", kStructure, {{1, 1}, {2, 2}}, "element"},
+        {"no structure", CSplMrgCopier::kCopyLinks, {{1, 2}}, "page"},
+        {"element's page not copied", kStructure, {{1, 1}}, "none"},
+    };
+    for (const auto& test : cases) {
+        CMerge merge;
+        CSplMrgInputDocument* input = merge.AddInput(StructureDestinationFile());
+        ASSERT_NE(input, nullptr) << test.name;
+        Fuzzing::CPageCopyDriver driver(input, merge.Output(), test.flags);
+        for (const auto& [first, last] : test.runs) ASSERT_TRUE(driver.CopyRange(first, last)) << test.name;
+        COpenedCopy copy(merge.Close());
+        ASSERT_TRUE(copy.opened) << test.name;
+        const CObjectPtr destination = copy.Page(1)->GetEntry("Annots")->GetAt(0)->GetEntry("Dest");
+        if (std::string(test.target) == "none") {
+            EXPECT_EQ(destination, nullptr) << test.name;
+            continue;
+        }
+        ASSERT_NE(destination, nullptr) << test.name;
+        ASSERT_EQ(destination->GetSize(), 5) << test.name;
+        EXPECT_STREQ(destination->GetAt(1)->GetName(), "XYZ") << test.name;
+        EXPECT_EQ(destination->GetAt(3)->GetRealValue(), 180) << test.name;
+        const CObjectPtr target = destination->GetAt(0);
+        if (std::string(test.target) == "page") {
+            EXPECT_EQ(target->GetObjNumber(), copy.Page(2)->GetObjNumber()) << test.name;
+            continue;
+        }
+        const CObjectPtr paragraph = copy.Catalog()->GetEntry("StructTreeRoot")->GetEntry("K");
+        const CObjectPtr element = paragraph->IsArray() ? paragraph->GetAt(0) : paragraph;
+        EXPECT_EQ(target->GetObjNumber(), element->GetObjNumber()) << test.name;
+        EXPECT_STREQ(target->GetEntry("S")->GetName(), "P") << test.name;
+        EXPECT_EQ(target->GetEntry("Pg")->GetObjNumber(), copy.Page(2)->GetObjNumber()) << test.name;
+    }
 }
 
 // The damaged trees are made at run time: 100,000 objects each.

@@ -650,7 +650,12 @@ CObjectPtr CSplMrgCopier::OnDictionaryObject(const CObjectPtr& value) {
         m_pContext = entered;
     }
     FinishDictionary(context, entries);
-    if (context == g_aStructElem) LinkStructElem(inputHolder, entries);
+    if (context == g_aStructElem) {
+        LinkStructElem(inputHolder, entries);
+        // Structure destinations into the element wait for its copy.
+        m_pSplMrgOutput->GetDestinationManager().SetStructureElementCopy(
+            inputHolder, CopyOutputAssociation(inputHolder), this);
+    }
     return result;
 }
 

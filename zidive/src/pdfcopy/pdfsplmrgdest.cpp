@@ -199,7 +199,7 @@ CExplicitOutputDest::CExplicitOutputDest(CSplMrgOutputDocument* output, const CO
 void CExplicitOutputDest::SetPage(const CObjectPtr& page, const CTransformMatrix& matrix, int rotation,
                                   const CRect& crop) {
     if (m_pHolder == nullptr) return;
-    m_pHolder->AddEntry(m_key.c_str(), OnTransformDest(m_pDestination, page, matrix, rotation, crop));
+    m_pHolder->AddEntry(m_key.c_str(), OnTransformDest(m_pDestination, Target(page), matrix, rotation, crop));
     ReleaseObject(m_pHolder);
 }
 
@@ -226,7 +226,7 @@ void CGoToOutputDest::SetPage(const CObjectPtr& page, const CTransformMatrix& ma
                               const CRect& crop) {
     if (m_pHolder == nullptr) return;
     if (m_pAction != nullptr)
-        m_pAction->AddEntry("D", OnTransformDest(m_pDestination, page, matrix, rotation, crop));
+        m_pAction->AddEntry("D", OnTransformDest(m_pDestination, Target(page), matrix, rotation, crop));
     Finish();
 }
 
@@ -371,8 +371,25 @@ CObjectPtr DestinationPage(CDocument* input, const CObjectPtr& destination) {
     return inside ? input->GetPageTree()->GetPage(static_cast<int>(index + 1)) : CObjectPtr();
 }
 
+namespace {
+
+// A structure element, which a structure destination names in place of a
+// page: of type StructElem, or without a type and with a structure type and
+// parent.
+bool IsStructureElement(const CObjectPtr& value) {
+    if (!IsDictionary(value)) return false;
+    const CObjectPtr type = value->GetEntry("Type");
+    if (type != nullptr) return NameIs(type, "StructElem");
+    return NameOf(value->GetEntry("S")) != nullptr && value->GetEntry("P") != nullptr;
+}
+
+}  // namespace
+
 // A page index outside the input's pages, like any page that is no numbered
-// object, removes the destination.
+// object, removes the destination. A structure destination names the copy
+// of its element, which the structure copy may make later than the link's,
+// in the space of the element's page; without the structure copied, it
+// names that page.
 void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d,
                                CSplMrgCopier* copier) {
     if (!IsArray(d)) {
@@ -380,6 +397,46 @@ void CDestinationManger::Place(const ZAZ::CObjectPtr<COutputDest>& destination, 
         return;
     }
     const CObjectPtr page = DestinationPage(copier->GetInputDocument(), d);
+    if (!IsStructureElement(page)) {
+        PlaceOnInputPage(destination, page, copier);
+        return;
+    }
+    if ((copier->GetCopyFlags() & CSplMrgCopier::kCopyLogicalStructure) == 0) {
+        PlaceOnInputPage(destination, page->GetEntry("Pg"), copier);
+        return;
+    }
+    if (!IsNumbered(page)) {
+        destination->RemoveDestination();
+        return;
+    }
+    const CObjectPtr copy =
+        copier->GetOutputFile()->GetOutputObject(copier->GetInputFile(), page->GetObjNumber());
+    if (copy == nullptr) {
+        m_elementDests[copier->GetInputFileNo()][page->GetObjNumber()].push_back(destination);
+        return;
+    }
+    destination->SetStructureElement(copy);
+    PlaceOnInputPage(destination, page->GetEntry("Pg"), copier);
+}
+
+void CDestinationManger::SetStructureElementCopy(const CObjectPtr& inElement, const CObjectPtr& outElement,
+                                                 CSplMrgCopier* copier) {
+    if (m_elementDests.empty() || inElement == nullptr || outElement == nullptr) return;
+    const auto slot = m_elementDests.find(copier->GetInputFileNo());
+    if (slot == m_elementDests.end()) return;
+    const auto list = slot->second.find(inElement->GetObjNumber());
+    if (list == slot->second.end()) return;
+    const TPendingList pending = std::move(list->second);
+    slot->second.erase(list);
+    const CObjectPtr page = inElement->GetEntry("Pg");
+    for (const auto& destination : pending) {
+        destination->SetStructureElement(outElement);
+        PlaceOnInputPage(destination, page, copier);
+    }
+}
+
+void CDestinationManger::PlaceOnInputPage(const ZAZ::CObjectPtr<COutputDest>& destination,
+                                          const CObjectPtr& page, CSplMrgCopier* copier) {
     if (!IsNumbered(page)) {
         destination->RemoveDestination();
         return;
@@ -511,13 +568,15 @@ void CDestinationManger::CloseInputFile(int inputFileNo) {
     RemoveAll(in);
     auto out = TakeSlot(m_outDests, inputFileNo);
     RemoveAll(out);
+    auto elements = TakeSlot(m_elementDests, inputFileNo);
+    RemoveAll(elements);
     auto named = TakeSlot(m_namedDests, inputFileNo);
     NameAll(named);
 }
 
 void CDestinationManger::Close() {
     m_pageTransforms.clear();
-    for (auto* table : {&m_inDests, &m_outDests}) {
+    for (auto* table : {&m_inDests, &m_outDests, &m_elementDests}) {
         auto slots = std::move(*table);
         table->clear();
         for (auto& [fileNo, lists] : slots) RemoveAll(lists);

@@ -60,9 +60,17 @@ public:
     // matrix (see the source for the rules of each type).
     CObjectPtr OnTransformDest(const CObjectPtr& destination, const CObjectPtr& page,
                                const CTransformMatrix& matrix, int rotation, const CRect& crop) const;
+    // Makes this a structure destination: the finished array names element,
+    // the copy of its structure element, in place of the page whose
+    // transform it takes (the element's page).
+    void SetStructureElement(const CObjectPtr& element) { m_pElement = element; }
 
 protected:
+    // What the finished destination names: its structure element, else page.
+    CObjectPtr Target(const CObjectPtr& page) const { return m_pElement != nullptr ? m_pElement : page; }
+
     CSplMrgOutputDocument* m_pOutput;
+    CObjectPtr m_pElement;
 };
 
 // A destination written under key of its output holder (a link annotation,
@@ -176,6 +184,12 @@ public:
     // does not hold, recorded as naming page; false when all are taken.
     bool TakeFreeName(const CString& name, const CObjectPtr& page, CString& freeName);
 
+    // The structure destinations of that input that wait for the copy of
+    // the structure element inElement (of the copier's input) name its copy
+    // outElement, and wait for the element's page.
+    void SetStructureElementCopy(const CObjectPtr& inElement, const CObjectPtr& outElement,
+                                 CSplMrgCopier* copier);
+
     // Finishes what is pending for the input file: destinations are
     // removed, references by name keep the input's name.
     void CloseInputFile(int inputFileNo);
@@ -201,6 +215,10 @@ private:
 
     // Where a copied destination d goes, by its kind.
     void Place(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& d, CSplMrgCopier* copier);
+    // Finishes destination with the transform of the input page, or lets it
+    // wait for the page.
+    void PlaceOnInputPage(const ZAZ::CObjectPtr<COutputDest>& destination, const CObjectPtr& page,
+                          CSplMrgCopier* copier);
     // Finishes destination with the transform recorded under outputKey, or
     // lets it wait for one.
     void PlaceOnOutputPage(const ZAZ::CObjectPtr<COutputDest>& destination, int inputFileNo, int outputKey);
@@ -219,6 +237,9 @@ private:
     // references waiting for a named destination's output name.
     TTable<int> m_inDests;
     TTable<int> m_outDests;
+    // Structure destinations waiting for the copy of their element, by the
+    // element's input object.
+    TTable<int> m_elementDests;
     TTable<std::string> m_namedDests;
     std::unordered_map<std::string, CNameVariants> m_nameVariants;
 };
