@@ -46,8 +46,12 @@ run_shown(${Python3_EXECUTABLE} ${script} copied ${DATA}/splmrgforms/form.pdf ${
 # A form filled and saved, read back by pikepdf.
 run_shown(${PROGRAM} fill ${DATA}/splmrgforms/form.pdf ${OUT}/filled.pdf)
 run_shown(${Python3_EXECUTABLE} ${script} filled ${DATA}/splmrgforms/form.pdf ${OUT}/filled.pdf)
+# The same for a form whose widgets lie in no page's Annots: its fields are
+# read, filled and written all the same.
+run_shown(${PROGRAM} fill ${OUT}/unplaced.pdf ${OUT}/filled-unplaced.pdf)
+run_shown(${Python3_EXECUTABLE} ${script} filled ${OUT}/unplaced.pdf ${OUT}/filled-unplaced.pdf)
 # What the host wrote reads back as the peers read it.
-foreach(written IN ITEMS built copied filled)
+foreach(written IN ITEMS built copied filled filled-unplaced)
   run_into(${OUT}/${written}.txt ${PROGRAM} read ${OUT}/${written}.pdf)
   run_shown(${Python3_EXECUTABLE} ${script} read ${OUT}/${written}.pdf ${OUT}/${written}.txt)
 endforeach()

@@ -91,12 +91,38 @@ def named_kids(node):
     return [kid for kid in kids if isinstance(kid, Dictionary) and "/T" in kid] if isinstance(kids, Array) else []
 
 
+def is_nameless_node(kid):
+    """A kid without /T that only groups widgets of its field."""
+    return "/T" not in kid and kid.get("/Subtype") != Name.Widget and isinstance(kid.get("/Kids"), Array)
+
+
 def widgets_of(field):
-    """The widget dictionaries of a terminal field, in order."""
+    """The widget dictionaries of a terminal field, in order, those below
+    kids without /T that group them included."""
     kids = field.get("/Kids")
-    if isinstance(kids, Array) and len(kids) > 0:
-        return [kid for kid in kids if isinstance(kid, Dictionary) and "/T" not in kid]
-    return [field] if field.get("/Subtype") == Name.Widget else []
+    if not isinstance(kids, Array) or len(kids) == 0:
+        return [field] if field.get("/Subtype") == Name.Widget else []
+    widgets, stack, seen = [], [iter(kids)], set()
+    while stack:
+        kid = next(stack[-1], None)
+        if kid is None:
+            stack.pop()
+        elif isinstance(kid, Dictionary) and "/T" not in kid:
+            if not is_nameless_node(kid):
+                widgets.append(kid)
+            elif kid.objgen not in seen and len(stack) < MAX_DEPTH:
+                seen.add(kid.objgen)
+                stack.append(iter(kid.Kids))
+    return widgets
+
+
+def holds_widgets(node):
+    """Widgets beside named kids make a node of a known field type a field
+    of its own, whose named kids the tree leaves out."""
+    kids = node.get("/Kids")
+    widgets = [kid for kid in kids if isinstance(kid, Dictionary) and "/T" not in kid and
+               kid.get("/Subtype") == Name.Widget] if isinstance(kids, Array) else []
+    return bool(widgets) and inherited(node, "/FT") in (Name.Tx, Name.Btn, Name.Ch)
 
 
 class Walk:
@@ -124,7 +150,7 @@ class Walk:
             if not partial:
                 continue
             name = prefix + "." + partial if prefix else partial
-            kids = named_kids(node)
+            kids = named_kids(node) if not holds_widgets(node) else []
             if kids:
                 self.add(name, SUB_FORM, node, depth)
                 stack.extend((kid, name, depth + 1) for kid in reversed(kids))
@@ -354,6 +380,32 @@ def make_nested(folder):
     pdf.save(os.path.join(folder, "nested.pdf"))
 
 
+def make_unplaced(folder):
+    """A form whose widgets have no /P and are in no page's /Annots: a text
+    field merged with its widget, a check box whose appearances are null, a
+    radio group of two widgets."""
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(300, 300))
+
+    def loose(rect, **entries):
+        return pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, Rect=Array(rect), F=4, **entries))
+
+    text = loose([20, 250, 180, 270], FT=Name.Tx, T=String("name"), V=String("Ann"), DA=String("/Helv 10 Tf 0 g"))
+    box = loose([20, 220, 35, 235], FT=Name.Btn, T=String("agree"), V=Name.Off, AS=Name.Off,
+                AP=Dictionary(N=Dictionary({"/Yes": None, "/Off": None})))
+    group = pdf.make_indirect(Dictionary(FT=Name.Btn, Ff=RADIO_FLAG, T=String("choice"), V=Name.Off, Kids=Array()))
+    for index, state in enumerate(("/one", "/two")):
+        rect = [20 + 30 * index, 180, 35 + 30 * index, 195]
+        kid = loose(rect, Parent=group, AS=Name.Off,
+                    AP=Dictionary(N=Dictionary({state: pdf.make_stream(b"0 g 0 0 15 15 re f"),
+                                                "/Off": pdf.make_stream(b"")})))
+        group.Kids.append(kid)
+    helvetica = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+    pdf.Root.AcroForm = Dictionary(Fields=Array([text, box, group]), DR=Dictionary(Font=Dictionary(Helv=helvetica)),
+                                   DA=String("/Helv 10 Tf 0 g"))
+    pdf.save(os.path.join(folder, "unplaced.pdf"))
+
+
 def filled(form, out):
     """Every field of form is in out, filled as the host's fill mode says;
     some field of out holds the new text."""
@@ -532,6 +584,7 @@ def main():
     mode = sys.argv[1]
     if mode == "make":
         make_nested(sys.argv[2])
+        make_unplaced(sys.argv[2])
         make_hostile(sys.argv[2])
     elif mode == "read":
         read(sys.argv[2], sys.argv[3])

@@ -143,10 +143,16 @@ def terminal_fields(path):
     fields = {}
     pdf = pikepdf.open(path)
     for entry in json.loads(output).get("acroform", {}).get("fields", []):
-        # A widget kid without a name of its own belongs to its parent.
+        # A widget kid without a name of its own belongs to its parent, or
+        # to the nearest named node above parents without names.
         own = entry["partialname"] == "" and entry["parent"] is not None
         number = int((entry["parent"] if own else entry["object"]).split()[0])
         dictionary = pdf.get_object(number, 0)
+        for _ in range(64):
+            if not own or "/T" in dictionary or not isinstance(dictionary.get("/Parent"), pikepdf.Dictionary):
+                break
+            dictionary = dictionary.Parent
+        number = dictionary.objgen[0]
         maxlen = dictionary.get("/MaxLen")
         found = fields.setdefault(number, [entry["fullname"], kind(entry["fieldtype"], entry["fieldflags"], maxlen),
                                            entry["fieldflags"], []])

@@ -160,5 +160,58 @@ TEST(FormFieldPeer, TreeAndAnalysisAgreeWithQpdf) {
     fs::remove_all(made);
 }
 
+// Radio groups whose kids mix widgets with an untitled node holding a
+// widget, or with a named field, read as qpdf reads them: the untitled
+// node's widget is the group's, and a group with widgets beside a named kid
+// is a group of those widgets. Its named kid, a field below a field, has no
+// place in the tree and stays in the file. Written again, every Kids array
+// is the one read.
+TEST(FormFieldPeer, RadioGroupsOfMixedKidsReadAsQpdfReadsThem) {
+    if (!Testing::HasPython("json") || !Testing::Succeeds("qpdf --version"))
+        GTEST_SKIP() << "qpdf is missing";
+    const fs::path file = fs::path(CVRN_TEST_DATA_DIR) / "splmrgforms" / "radios.bin";
+    // qpdf's widgets of each terminal field by qualified name.
+    const std::string counts = Testing::RunPython(R"(
+import json, subprocess, sys, collections
+fields = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", sys.argv[1]],
+                                   capture_output=True).stdout)["acroform"]["fields"]
+for name, count in sorted(collections.Counter(f["fullname"] for f in fields).items()): print(name, count)
+)",
+                                                  "'" + file.string() + "'");
+    EXPECT_EQ(counts, "bare 1\nr1 2\nr1.one 1\nset 3\ntyped 1\n");
+    Testing::CUpdatedDocument opened(ReadFile(file));
+    ASSERT_TRUE(opened.opened);
+    auto* root = static_cast<CFormFieldRoot*>(opened.document.GetFormFields(false));
+    ASSERT_NE(root, nullptr);
+    std::string ours;
+    std::map<std::string, std::string> kidsBefore;
+    const auto kids = [&](const CObjectPtr& node) {
+        std::string numbers;
+        const CObjectPtr array = node->GetEntry("Kids");
+        for (int index = 0; array != nullptr && index < array->GetSize(); ++index)
+            numbers += std::to_string(array->GetAt(index)->GetObjNumber()) + " ";
+        return numbers;
+    };
+    for (int index = 0; index < root->GetChildCount(); ++index) {
+        auto* field = dynamic_cast<CTerminalFormField*>(root->GetChild(index));
+        ASSERT_NE(field, nullptr) << index;
+        TFieldText name;
+        field->GetFullyQualifiedFieldIdentifier(name);
+        EXPECT_EQ(field->GetFieldType(), eFormRadioGroup) << Utf8(name);
+        ours += Utf8(name) + " " + std::to_string(field->GetWidgetCount()) + "\n";
+        for (int widget = 0; widget < field->GetWidgetCount(); ++widget)
+            EXPECT_EQ(root->GetFormFieldFromWidget(field->GetWidget(widget)), field) << Utf8(name);
+        kidsBefore[Utf8(name)] = kids(field->GetObject());
+    }
+    EXPECT_EQ(ours, "set 3\nr1 2\ntyped 1\nbare 1\n");
+    for (int index = 0; index < root->GetChildCount(); ++index) {
+        auto* field = dynamic_cast<CTerminalFormField*>(root->GetChild(index));
+        TFieldText name;
+        field->GetFullyQualifiedFieldIdentifier(name);
+        ASSERT_NE(field->Store(), nullptr);
+        EXPECT_EQ(kids(field->GetObject()), kidsBefore[Utf8(name)]) << Utf8(name);
+    }
+}
+
 }  // namespace
 }  // namespace PDF

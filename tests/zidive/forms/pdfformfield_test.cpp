@@ -99,9 +99,14 @@ TEST(FormFieldTree, LoadsSubFormsAndKeepsWhatItSkipsInPlace) {
     auto* root = static_cast<CFormFieldRoot*>(file.document.GetFormFields(false));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(file.document.HasFormFields());
-    ASSERT_EQ(root->GetChildCount(), 1);
+    // a, and "lost", whose widget lies on no page of the document.
+    ASSERT_EQ(root->GetChildCount(), 2);
     CSubForm* a = dynamic_cast<CSubForm*>(root->GetChild(0));
     ASSERT_NE(a, nullptr);
+    const auto* lost = dynamic_cast<const CTerminalFormField*>(root->GetChild(1));
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(Name(lost), "lost");
+    EXPECT_EQ(lost->GetWidgetCount(), 0);
     EXPECT_EQ(a->GetFlags(), 4);
     // b, and the text field c.
     ASSERT_EQ(a->GetChildCount(), 2);
@@ -110,11 +115,12 @@ TEST(FormFieldTree, LoadsSubFormsAndKeepsWhatItSkipsInPlace) {
     EXPECT_EQ(root->GetSemanticObject(20), b);
     EXPECT_EQ(root->GetSemanticObject(0), nullptr);
     EXPECT_FALSE(root->IsModified() || a->IsModified() || b->IsModified());
-    // Entries 1 to 5 of Fields: the signature, the unknown type, the second
-    // "a", the T that is a name and the field without page.
-    for (int index = 1; index <= 5; ++index)
+    // Entries 1 to 4 of Fields: the signature, the unknown type, the second
+    // "a" and the T that is a name.
+    for (int index = 1; index <= 4; ++index)
         EXPECT_EQ(log.Count("Skipping top-level form field " + std::to_string(index) + "."), 1) << index;
     EXPECT_EQ(log.Count("Skipping top-level form field 0."), 0);
+    EXPECT_EQ(log.Count("Skipping top-level form field 5."), 0);
     EXPECT_EQ(log.Count("Skipping kid"), 0);
     EXPECT_EQ(log.Count("Duplicate form field identifier."), 1);
     EXPECT_EQ(log.Count("Skipping corrupt form field that lacks \"T\"."), 1);
@@ -247,14 +253,15 @@ TEST(FormFieldTree, AddChildAnswersItsCodes) {
     EXPECT_EQ(root->AddChild(W(u"a"), x.Get()), 1);
     EXPECT_EQ(root->AddChild(W(u"x.y"), x.Get()), 2);
     EXPECT_EQ(root->AddChild(W(u""), x.Get()), 2);
-    EXPECT_EQ(root->GetChildCount(), 1);
+    // a and lost.
+    EXPECT_EQ(root->GetChildCount(), 2);
     EXPECT_EQ(root->AddChild(W(u"x"), x.Get()), 0);
     EXPECT_EQ(x->GetParent(), root);
     EXPECT_TRUE(x->IsModified() && root->IsModified());
     EXPECT_EQ(Name(x.Get()), "x");
     // Removed, the child keeps its parent until it is unloaded.
     root->RemoveChild(x.Get());
-    EXPECT_EQ(root->GetChildCount(), 1);
+    EXPECT_EQ(root->GetChildCount(), 2);
     EXPECT_EQ(a->AddChild(W(u"x"), x.Get()), 2);
     x->Unload();
     EXPECT_EQ(a->AddChild(W(u"x"), x.Get()), 0);
@@ -323,8 +330,11 @@ TEST(TerminalFormField, LoadsItsWidgetsWithTheirPages) {
     } cases[] = {
         // 42's page is no page of the document; 43 lacks P until the repair.
         {40, true, 2, "Dropping form field widget that belongs to non-existing page."},
-        {44, false, 0, "Form field is merged with widget that does not belong to any page."},
-        {45, false, 0, "Terminal form field has no widgets."},
+        // A merged widget on no page leaves its field loaded, without a
+        // widget object: the field is written back as it was read.
+        {44, true, 0, "Form field is merged with widget that does not belong to any page."},
+        // A field without widgets keeps its value: it loads.
+        {45, true, 0, "Terminal form field has no widgets."},
         {46, true, 1, nullptr},
     };
     for (const auto& c : cases) {
@@ -340,12 +350,14 @@ TEST(TerminalFormField, LoadsItsWidgetsWithTheirPages) {
             root->RemoveObjectMapping(c.number);
             continue;
         }
-        EXPECT_EQ(field->IsMergedWithWidget(), c.number == 46);
+        EXPECT_EQ(field->IsMergedWithWidget(), c.number == 44 || c.number == 46);
         EXPECT_TRUE(field->NeedsAppearanceCreation());
         EXPECT_EQ(field->GetWidget(-1), nullptr);
         EXPECT_EQ(field->GetWidget(c.widgets), nullptr);
         EXPECT_EQ(field->GetPageCount(), c.widgets);
-        EXPECT_EQ(root->GetFormFieldFromWidget(field->GetWidget(0)), field.Get());
+        if (c.widgets > 0) {
+            EXPECT_EQ(root->GetFormFieldFromWidget(field->GetWidget(0)), field.Get());
+        }
     }
     // The repair gave 43 its page, and runs once.
     EXPECT_EQ(Object(file.document, 43)->GetEntry("P")->GetObjNumber(), 3);
@@ -428,11 +440,11 @@ TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
         file.document.SetModified(true);
         EXPECT_FALSE(file.Written().empty());
     };
-    // A kid naming an ancestor: a, b and c below it, leaf below b; b's extra
-    // kid is a again.
+    // A kid naming an ancestor: a, b and c below it, leaf below b, and lost;
+    // b's extra kid is a again.
     {
         CLogCapture log;
-        loads(Form(" 5 0 R"), 4);
+        loads(Form(" 5 0 R"), 5);
         EXPECT_EQ(log.Count("Loop in form field hierarchy detected."), 1);
     }
     // A Parent loop seen by the analyser: the field has no FT of its own.
@@ -462,7 +474,7 @@ TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
         EXPECT_EQ(log.Count("Form field hierarchy is too deep."), 1);
     }
     // 30 levels of two sub forms each holding both of the next level: 2^30
-    // paths, 60 nodes.
+    // paths, 60 nodes and the text field x below the last level, once.
     {
         constexpr int kLevels = 30;
         CPdfBuilder builder;
@@ -478,7 +490,7 @@ TEST(FormFieldTree, HostileTreesLoadEachNodeOnce) {
         }
         builder.Object(3, "<</T (x) /FT /Tx>>");
         builder.XRefTable("/Size " + std::to_string(10 + 2 * kLevels) + " /Root 1 0 R");
-        loads(builder.Text(), 2 * kLevels);
+        loads(builder.Text(), 2 * kLevels + 1);
     }
 }
 

@@ -440,10 +440,15 @@ CFormField* CFormFieldRoot::GetFormFieldFromWidget(CWidgetAnnotation* widget) co
     if (widget == nullptr) return nullptr;
     const CObjectPtr dictionary = widget->Store(nullptr);
     if (dictionary == nullptr) return nullptr;
-    const CObjectPtr field = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
-    if (field == nullptr) return nullptr;
-    auto* node = dynamic_cast<CTerminalFormField*>(GetSemanticObject(field->GetObjNumber()));
-    return node;
+    CObjectPtr field = dictionary->GetEntry("T") != nullptr ? dictionary : widget->GetParent();
+    // Parents without T between the widget and its field only group widgets.
+    for (int depth = 0; IsDictionary(field) && depth <= kMaxFormDepth; ++depth) {
+        if (auto* node = dynamic_cast<CTerminalFormField*>(GetSemanticObject(field->GetObjNumber())))
+            return node;
+        if (field->GetEntry("T") != nullptr) return nullptr;
+        field = field->GetEntry("Parent");
+    }
+    return nullptr;
 }
 
 // ------------------------------------------------------------------ document

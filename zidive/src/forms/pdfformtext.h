@@ -61,18 +61,4 @@ private:
     std::size_t m_next = 0;
 };
 
-// A new Kids array of count items, stored by store(index) (null: nothing
-// stored), with the kept entries in their places; null when an item stores
-// nothing and stopAtFailure.
-template <typename TStore>
-CObjectPtr StoreWithKept(int count, const TKeptEntries& kept, bool stopAtFailure, TStore store) {
-    CKidsArray kids(kept);
-    for (int index = 0; index < count; ++index) {
-        PDF::CObject* stored = store(index);
-        if (stored == nullptr && stopAtFailure) return CObjectPtr();
-        kids.Add(index, stored);
-    }
-    return kids.Finish();
-}
-
 }  // namespace PDF

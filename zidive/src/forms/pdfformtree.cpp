@@ -202,6 +202,18 @@ bool HasNamedKids(const CObjectPtr& dictionary) {
     return false;
 }
 
+// A kid without T that is a widget.
+bool HasWidgetKids(const CObjectPtr& dictionary) {
+    const CObjectPtr kids = dictionary->GetEntry("Kids");
+    const int count = IsArray(kids) ? kids->GetSize() : 0;
+    for (int index = 0; index < count; ++index) {
+        const CObjectPtr kid = kids->GetAt(index);
+        if (IsDictionary(kid) && kid->GetEntry("T") == nullptr && NameIs(kid->GetEntry("Subtype"), "Widget"))
+            return true;
+    }
+    return false;
+}
+
 // The first key of the kid's normal appearances, or null.
 const char* FirstStateName(const CObjectPtr& kid, CObjectPtr& normal) {
     normal = Entry(Entry(kid, "AP"), "N");
@@ -236,7 +248,14 @@ int CFormFieldAnalyzer::GetButtonType() const {
 int CFormFieldAnalyzer::GetType() const {
     if (!IsDictionary(m_pDictionary)) return eFormUnknown;
     if (m_pDictionary->GetEntry("Fields") != nullptr) return eFormNotAField;
-    if (HasNamedKids(m_pDictionary)) return eFormSubForm;
+    if (!HasNamedKids(m_pDictionary)) return GetTerminalType();
+    // Widgets beside named kids make the node a field of its type, whose
+    // named kids are fields of their own, as form readers take such nodes.
+    const int type = HasWidgetKids(m_pDictionary) ? GetTerminalType() : eFormUnknown;
+    return type != eFormUnknown ? type : eFormSubForm;
+}
+
+int CFormFieldAnalyzer::GetTerminalType() const {
     const CObjectPtr type = GetInheritedAttr("FT");
     if (NameIs(type, "Tx")) return FlagIsSet(CWidgetAnnotation::eComb) ? eFormCombText : eFormGeneralText;
     if (NameIs(type, "Btn")) return GetButtonType();

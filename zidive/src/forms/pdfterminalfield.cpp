@@ -1,6 +1,10 @@
 // Terminal fields and their widgets. A widget that cannot be placed (no page
 // of the document, no widget model for it) is dropped from the field but
-// kept in its place in Kids, so that writing the form loses nothing.
+// kept in its place in Kids, so that writing the form loses nothing. A field
+// loads whatever widgets it has: forms whose widgets are in no page's Annots
+// exist, fields made or copied without widgets are written so, and dropping
+// them would lose their values once the form is written again.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -37,10 +41,8 @@ bool CTerminalFormField::Load() {
         m_bMergedWithWidget = true;
         if (!LoadMergedWidget()) return false;
     }
-    if (GetWidgetCount() == 0) {
-        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Terminal form field has no widgets.");
-        return false;
-    }
+    if (GetWidgetCount() == 0 && !m_bMergedWithWidget && m_aKept.empty())
+        CVRN_LOG_INFO(ZAZ::Logging::sz_Zidive, "Terminal form field has no widgets.");
     const CFormFieldRoot* root = GetRoot();
     m_bNeedsAppearanceCreation = root != nullptr && root->GetNeedAppearances();
     return true;
@@ -59,17 +61,19 @@ CObjectPtr CTerminalFormField::PageOf(const CObjectPtr& widget, const char* noPa
 }
 
 // Loaded widgets join the lists as they are, through this class's AddWidget:
-// the kinds' own attach copied widgets and change them.
+// the kinds' own attach copied widgets and change them. A merged widget on
+// no page leaves the field without a widget object; its dictionary, the
+// field's own, is written back as it is.
 bool CTerminalFormField::LoadMergedWidget() {
     const CObjectPtr dictionary = GetObject();
     const CObjectPtr page =
         PageOf(dictionary, "Form field is merged with widget that does not belong to any page.");
-    if (page == nullptr) return false;
+    if (page == nullptr) return true;
     CPage_new* companion = GetDocument()->GetPageNew(page);
     if (companion == nullptr) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                        "Dropping form field widget that belongs to non-existing page.");
-        return false;
+        return true;
     }
     const ZAZ::CObjectPtr<CAnnotation> annotation(CAnnotation::Create(dictionary, companion));
     auto* widget = dynamic_cast<CWidgetAnnotation*>(annotation.Get());
@@ -81,11 +85,69 @@ bool CTerminalFormField::LoadMergedWidget() {
     return true;
 }
 
+namespace {
+
+// A kid with a text T is a field of its own, not a widget of this one.
+bool IsNamedKid(const CObjectPtr& kid) {
+    const CObjectPtr name = Entry(kid, "T");
+    return name != nullptr && name->IsString();
+}
+
+// A kid without T that is no widget but holds kids groups widgets of the
+// field: it names nothing, so its widgets are the field's.
+bool IsNamelessNode(const CObjectPtr& kid) {
+    return IsDictionary(kid) && !IsNamedKid(kid) && !NameIs(kid->GetEntry("Subtype"), "Widget") &&
+           IsArray(kid->GetEntry("Kids"));
+}
+
+}  // namespace
+
+// Kids that make no widget of this field keep their place in Kids.
 void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
+    if (IsDictionary(kid) && (IsNamedKid(kid) || IsNamelessNode(kid))) {
+        m_aKept.emplace_back(GetWidgetCount(), kid);
+        if (IsNamelessNode(kid)) {
+            std::unordered_set<int> seen;
+            LoadNamelessNode(kid, 1, seen);
+        }
+        return;
+    }
+    CPage_new* page = nullptr;
+    if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, page))
+        CTerminalFormField::AddWidget(widget.Get(), page);
+    else
+        m_aKept.emplace_back(GetWidgetCount(), kid);
+}
+
+// Nested widgets that cannot be placed, and named kids below the node, stay
+// in the node's own Kids.
+void CTerminalFormField::LoadNamelessNode(const CObjectPtr& node, int depth, std::unordered_set<int>& seen) {
+    const int number = node->GetObjNumber();
+    if (depth > kMaxFormDepth || (number != 0 && !seen.insert(number).second)) {
+        CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Loop in form field hierarchy detected.");
+        return;
+    }
+    const CObjectPtr kids = node->GetEntry("Kids");
+    for (int index = 0; index < kids->GetSize(); ++index) {
+        const CObjectPtr kid = kids->GetAt(index);
+        if (IsNamelessNode(kid)) {
+            LoadNamelessNode(kid, depth + 1, seen);
+        } else if (!IsNamedKid(kid)) {
+            CPage_new* page = nullptr;
+            if (const ZAZ::CObjectPtr<CWidgetAnnotation> widget = PlaceWidget(kid, page)) {
+                m_aNested.push_back(GetWidgetCount());
+                CTerminalFormField::AddWidget(widget.Get(), page);
+            }
+        }
+    }
+}
+
+ZAZ::CObjectPtr<CWidgetAnnotation> CTerminalFormField::PlaceWidget(const CObjectPtr& kid,
+                                                                   CPage_new*& companion) {
     const CObjectPtr page = IsDictionary(kid)
                                 ? PageOf(kid, "Dropping form field widget that does not belong to any page.")
                                 : CObjectPtr();
-    CPage_new* companion = page != nullptr ? GetDocument()->GetPageNew(page) : nullptr;
+    companion = page != nullptr ? GetDocument()->GetPageNew(page) : nullptr;
     if (page != nullptr && companion == nullptr)
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive,
                        "Dropping form field widget that belongs to non-existing page.");
@@ -94,10 +156,7 @@ void CTerminalFormField::LoadKidWidget(const CObjectPtr& kid) {
     auto* widget = dynamic_cast<CWidgetAnnotation*>(annotation.Get());
     if (companion != nullptr && widget == nullptr)
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Dropping form field widget because it cannot be loaded.");
-    if (widget != nullptr)
-        CTerminalFormField::AddWidget(widget, companion);
-    else
-        m_aKept.emplace_back(GetWidgetCount(), kid);
+    return ZAZ::CObjectPtr<CWidgetAnnotation>(widget);
 }
 
 PDF::CObject* CTerminalFormField::Commit() {
@@ -124,8 +183,14 @@ PDF::CObject* CTerminalFormField::Store() {
 }
 
 CObjectPtr CTerminalFormField::StoreWidgets(bool stopAtFailure) {
-    return StoreWithKept(GetWidgetCount(), m_aKept, stopAtFailure,
-                         [this](int index) { return GetWidget(index)->Store(GetDocument()); });
+    CKidsArray kids(m_aKept);
+    for (int index = 0; index < GetWidgetCount(); ++index) {
+        PDF::CObject* stored = GetWidget(index)->Store(GetDocument());
+        if (stored == nullptr && stopAtFailure) return CObjectPtr();
+        const bool nested = std::binary_search(m_aNested.begin(), m_aNested.end(), index);
+        kids.Add(index, nested ? nullptr : stored);
+    }
+    return kids.Finish();
 }
 
 // The field commits first, so that the widget reads the field as it is.

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -257,7 +258,9 @@ public:
         : CFormField(document, source), m_bMergedWithWidget(source.m_bMergedWithWidget) {}
 
     bool IsTerminal() const override { return true; }
-    // The node, then its widgets with their pages; false when none loads.
+    // The node, then the widgets it has on pages, with their pages; widgets
+    // on no page stay in the file. False when the node does not load, or a
+    // dictionary merged with its widget on a page makes no widget.
     bool Load() override;
     PDF::CObject* Commit() override;
     PDF::CObject* Store() override;
@@ -295,6 +298,13 @@ protected:
 private:
     bool LoadMergedWidget();
     void LoadKidWidget(const CObjectPtr& kid);
+    // The widgets below a kid without T that groups widgets, and below the
+    // nameless kids it holds; each such node once (seen) and no deeper than
+    // kMaxFormDepth.
+    void LoadNamelessNode(const CObjectPtr& node, int depth, std::unordered_set<int>& seen);
+    // The kid as a widget of its page, set into page; null when it lies on
+    // no page or is no widget.
+    ZAZ::CObjectPtr<CWidgetAnnotation> PlaceWidget(const CObjectPtr& kid, CPage_new*& page);
     CObjectPtr PageOf(const CObjectPtr& widget, const char* noPage);
     // Kids written anew from the widgets, with the kept entries in place.
     CObjectPtr StoreWidgets(bool stopAtFailure);
@@ -302,6 +312,9 @@ private:
     ZAZ::CIObjectArray m_aWidgets;
     ZAZ::CIObjectArray m_aPages;
     std::vector<std::pair<int, CObjectPtr>> m_aKept;
+    // Indexes of the widgets that a nameless kid holds: its Kids list them,
+    // so the field's own Kids do not.
+    std::vector<int> m_aNested;
     bool m_bMergedWithWidget = false;
     bool m_bNeedsAppearanceCreation = false;
 };
@@ -320,6 +333,8 @@ public:
     int GetType() const;
 
 private:
+    // The type by FT and flags, for a node that holds widgets.
+    int GetTerminalType() const;
     int GetButtonType() const;
 
     CObjectPtr m_pDictionary;
