@@ -10,6 +10,12 @@ namespace {
 // Additions after which adding a child looks for released children: rare
 // enough to keep adding constant-time, often enough to bound the pile.
 constexpr std::uint16_t kAdditionsBeforeCleanupTest = 1024;
+// Rows from which a children's set that is more than three quarters holes
+// is compacted before an addition. A released child leaves a hole, so a
+// long-lived parent of many short-lived handles (a document of every
+// glyph's) would otherwise grow its set, and every search in it, without
+// bound; a compaction follows at least three additions per row it keeps.
+constexpr int kRowsBeforeCompaction = 1024;
 
 std::int64_t NowInSeconds() {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -19,10 +25,15 @@ IObject* AsObject(CAPIObject* handle) {
     return detail::ConvertObjectPointer<IObject>(handle);
 }
 
-// Visits the children in set order. The visitor may remove the child it is
-// given: a removal leaves a hole that the walk skips.
+// Visits the children in set order, counted in walks meanwhile. The visitor
+// may remove the child it is given: a removal leaves a hole that the walk
+// skips.
 template <class F>
-void ForEachChild(const IObjectSet& children, F&& visit) {
+void ForEachChild(const IObjectSet& children, std::uint16_t& walks, F&& visit) {
+    struct TWalk {
+        std::uint16_t& walks;
+        ~TWalk() { --walks; }
+    } walk{++walks};
     for (int i = children.GetBegin(); i != children.GetEnd(); i = children.GetNext(i))
         visit(dynamic_cast<CAPIObject*>(children.GetValue(i)));
 }
@@ -49,13 +60,16 @@ bool CAPIObject::SetParent(CAPIObject* parent) {
 }
 
 void CAPIObject::DisconnectChildren() {
-    ForEachChild(m_children, [](CAPIObject* child) { child->m_pParent = nullptr; });
+    ForEachChild(m_children, m_nChildWalks, [](CAPIObject* child) { child->m_pParent = nullptr; });
     m_children.Clear();
 }
 
 bool CAPIObject::DoAddChild(CAPIObject* child) {
     if (!IsValidPointer(child)) return false;
     if (m_nAddedSinceCleanup++ > kAdditionsBeforeCleanupTest && IsCleanupDue()) RunCleanup();
+    if (m_nChildWalks == 0 && m_children.GetEnd() >= kRowsBeforeCompaction &&
+        m_children.GetCount() < m_children.GetEnd() / 4)
+        m_children.Compact();
     return m_children.AddEntry(AsObject(child)) >= 0;
 }
 
@@ -64,12 +78,12 @@ bool CAPIObject::DoRemoveChild(CAPIObject* child) {
 }
 
 void CAPIObject::DoCloseChildren() {
-    ForEachChild(m_children, [](CAPIObject* child) { child->DoClose(); });
+    ForEachChild(m_children, m_nChildWalks, [](CAPIObject* child) { child->DoClose(); });
 }
 
 unsigned CAPIObject::DoCleanupChildren() {
     unsigned removed = 0;
-    ForEachChild(m_children, [&](CAPIObject* child) {
+    ForEachChild(m_children, m_nChildWalks, [&](CAPIObject* child) {
         if (child->OnGetRefCount() != 1) return;  // the caller still holds it
         child->DoClose();
         child->m_pParent = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "radeze/bsebuffer.h"
 #include "radeze/bselog.h"
@@ -372,6 +373,13 @@ bool IObjectSet::Delete(IObject* object) {
 void IObjectSet::Clear() {
     for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) detail::ReleaseObject(GetValue(i));
     CBasicMap::Clear();
+}
+
+void IObjectSet::Compact() {
+    // The references move with the pointers.
+    CBasicPtrSet members;
+    for (int i = GetBegin(); i != GetEnd(); i = GetNext(i)) members.AddEntry(GetValue(i));
+    CBasicMap::operator=(std::move(members));
 }
 
 // ------------------------------------------------------ queues of object pointers

@@ -225,6 +225,28 @@ TEST_F(CAPIObjectTest, AdditionsBeyond1024LookForReleasedChildren) {
     EXPECT_EQ(m_record.destroyed, 36);
 }
 
+// The holes that 1,980 cleaned-up children leave are dropped before the next
+// addition; the children kept stay members, in their order.
+TEST_F(CAPIObjectTest, ChildrenKeptThroughACompactionCloseInTheirOrder) {
+    THandlePtr root = Make(nullptr);
+    std::vector<THandlePtr> kept;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2000; ++i) {
+        THandlePtr child = Make(root, std::to_string(i));
+        if (i % 100 != 0) continue;
+        kept.push_back(child);
+        expected.push_back(std::to_string(i));
+    }
+    root->CleanupChildren(true);
+    EXPECT_EQ(m_record.destroyed, 1980);
+    THandlePtr last = Make(root, "last");
+    expected.insert(expected.end(), {"last", ""});
+    m_record.closed.clear();
+    root->Close();
+    EXPECT_EQ(m_record.closed, expected);
+    EXPECT_EQ(m_record.destroyed, 1980);
+}
+
 TEST_F(CAPIObjectTest, DestroyingAParentReleasesItsChildrenAndCutsTheirLinks) {
     THandlePtr root = Make(nullptr);
     THandlePtr held = Make(root);

@@ -656,6 +656,23 @@ TEST_F(ObjectCollectionTest, SetReferencesEachMemberOnce) {
     EXPECT_EQ(Refs(1), 1);
 }
 
+TEST_F(ObjectCollectionTest, CompactingASetDropsItsHolesAndKeepsMembersOrderAndReferences) {
+    ZAZ::IObjectSet set;
+    for (int i = 0; i < 3; ++i) set.AddEntry(At(i));
+    set.Delete(At(0));
+    set.Compact();
+    EXPECT_EQ(set.GetEnd(), 2);
+    EXPECT_EQ(set.GetValue(set.GetBegin()), At(1));
+    EXPECT_EQ(set.GetValue(set.GetNext(set.GetBegin())), At(2));
+    EXPECT_EQ(set.GetIndex(At(2)), 1);
+    EXPECT_EQ(Refs(1), 2);
+    EXPECT_TRUE(set.Delete(At(1)));
+    EXPECT_EQ(Refs(1), 1);
+    set.Clear();
+    EXPECT_EQ(Refs(2), 1);
+    EXPECT_EQ(m_destroyed, 0);
+}
+
 template <class C>
 class ObjectMapTest : public ObjectCollectionTest {
 protected:

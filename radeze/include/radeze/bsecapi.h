@@ -75,6 +75,8 @@ private:
     void RunCleanup();
 
     std::uint16_t m_nAddedSinceCleanup = 0;  // wraps at 65536
+    // Walks of the children under way, which their compaction would upset.
+    std::uint16_t m_nChildWalks = 0;
     IObjectSet m_children;
     CAPIObject* m_pParent = nullptr;  // not referenced
     std::int64_t m_lastCleanup = 0;

@@ -447,6 +447,10 @@ public:
     // Releases a member and returns true; false when object is no member.
     bool Delete(IObject* object);
     void Clear();
+    // Moves the members to the first rows, in their order, dropping the
+    // holes that deletions leave (and with them the table they fill); every
+    // row index changes.
+    void Compact();
 };
 
 template <class K>
