@@ -9,10 +9,15 @@
 // - CApiExtractText/pdftotext: pdftotext -raw, writing the text to
 //   /dev/null.
 // The counters glyphs and elements are what the interface read.
+// CApiExtractOneGlyphShows: the same reading of one page of 10^6 `Tj` of
+// one glyph each.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../zidive/benchprocess.h"
 #include "calvorin_gantrel_c.h"
@@ -74,6 +79,26 @@ void ReadPage(TQlxPdf_Page* page, TCounts& counts) {
     Qlx_Release(content);
 }
 
+// Every page of the file at path read as ReadPage does; false when it does
+// not open.
+bool ReadDocument(const char* path, TCounts& counts) {
+    TQlxSys_StreamDescriptor input;
+    QlxSys_PathStreamDescriptor_CreateA(&input, path, true);
+    TQlxPdf_Document* document = QlxPdf_Document_OpenA(&input, nullptr);
+    if (document == nullptr) return false;
+    TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
+    const int count = QlxPdf_PageList_GetCount(pages);
+    for (int n = 0; n < count; ++n) {
+        TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, n);
+        ReadPage(page, counts);
+        Qlx_Release(page);
+    }
+    Qlx_Release(pages);
+    QlxPdf_Document_Close(document);
+    QlxSys_PathStreamDescriptor_Close(&input);
+    return true;
+}
+
 void CApiExtractText(benchmark::State& state, const char* contender) {
     if (!std::filesystem::exists(kManual)) return state.SkipWithError("source2e.pdf is not installed");
     const std::string which = contender;
@@ -85,27 +110,60 @@ void CApiExtractText(benchmark::State& state, const char* contender) {
     TCounts counts;
     for (auto _ : state) {
         counts = TCounts();
-        TQlxSys_StreamDescriptor input;
-        QlxSys_PathStreamDescriptor_CreateA(&input, kManual, true);
-        TQlxPdf_Document* document = QlxPdf_Document_OpenA(&input, nullptr);
-        if (document == nullptr) return state.SkipWithError("source2e.pdf does not open");
-        TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(document);
-        const int count = QlxPdf_PageList_GetCount(pages);
-        for (int n = 0; n < count; ++n) {
-            TQlxPdf_Page* page = QlxPdf_PageList_Get(pages, n);
-            ReadPage(page, counts);
-            Qlx_Release(page);
-        }
-        Qlx_Release(pages);
-        QlxPdf_Document_Close(document);
-        QlxSys_PathStreamDescriptor_Close(&input);
+        if (!ReadDocument(kManual, counts)) return state.SkipWithError("source2e.pdf does not open");
     }
     state.counters["glyphs"] = counts.glyphs;
     state.counters["elements"] = counts.elements;
 }
 
+// A page of 10^6 text-showing operators of one glyph each, in one text
+// object, written once into the build folder.
+std::string OneGlyphShowsFile() {
+    constexpr int kShows = 1000000;
+    const std::filesystem::path path = std::filesystem::path(CVRN_BENCH_DATA_DIR) / "one-glyph-shows.pdf";
+    if (std::filesystem::exists(path)) return path.string();
+    std::string content = "BT /F1 10 Tf 10 700 Td ";
+    for (int i = 0; i < kShows; ++i) content += "(a) Tj ";
+    content += "ET\n";
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    std::string file = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        const std::string number = std::to_string(offset);
+        file += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << file;
+    return path.string();
+}
+
+// The page of 10^6 one-glyph shows read as a host reads the manual's.
+void CApiExtractOneGlyphShows(benchmark::State& state) {
+    const std::string path = OneGlyphShowsFile();
+    TCounts counts;
+    for (auto _ : state) {
+        counts = TCounts();
+        if (!ReadDocument(path.c_str(), counts)) return state.SkipWithError("the file does not open");
+    }
+    state.counters["glyphs"] = counts.glyphs;
+}
+
 }  // namespace
 
+BENCHMARK(CApiExtractOneGlyphShows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CApiExtractText, c_interface, "c_interface")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CApiExtractText, mutool_stext, "mutool_stext")
     ->Unit(benchmark::kMillisecond)
