@@ -1,6 +1,6 @@
 # Makes the long chains of tests/data/queuedcopy/make_chains.py in OUT and
-# has PROGRAM (queued_copy_host) copy each with the queued copier, its
-# stack limited to 256 KB: the /Next ring and the
+# has PROGRAM (queued_copy_host) copy each with the queued and the
+# context-driven copier, its stack limited to 256 KB: the /Next ring and the
 # chain of forms come out whole, each object once; the page tree deeper than
 # the reader's cap may be refused, but no copy may crash.
 find_program(QPDF qpdf REQUIRED)
@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${OUT})
 run(${PYTHON} ${DATA}/queuedcopy/make_chains.py ${OUT})
 
 set(failures "")
-foreach(mode queued)
+foreach(mode queued context)
   foreach(name ring forms deep-tree)
     set(copy ${OUT}/${name}-${mode}.pdf)
     execute_process(COMMAND sh -c "ulimit -s 256 && exec \"$0\" \"$1\" \"$2\" \"$3\""

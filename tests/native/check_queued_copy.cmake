@@ -3,7 +3,8 @@
 # whole, with the queued copier and with the recursive one, and compares:
 # qpdf --check finds no errors in the queued copy that it does not find in
 # the source, pdftotext's text and pdftoppm's renders of the pages are the
-# same, and the two copies rewritten by qpdf --qdf hold as many objects.
+# same, and the two copies, and the context-driven copier's, rewritten by
+# qpdf --qdf hold as many objects.
 # With SHARDS, only the share SHARD of the files.
 find_program(QPDF qpdf REQUIRED)
 find_program(PDFTOTEXT pdftotext REQUIRED)
@@ -41,6 +42,7 @@ foreach(path ${files})
   math(EXPR copied "${copied} + 1")
   set(queued ${OUT}/${copied}.pdf)
   set(recursive ${OUT}/${copied}-recursive.pdf)
+  set(contextual ${OUT}/${copied}-context.pdf)
   execute_process(COMMAND ${PROGRAM} queued ${path} ${queued} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     list(APPEND failures "${path}: queued copy failed (${result})")
@@ -68,8 +70,14 @@ foreach(path ${files})
     if(NOT queued_objects EQUAL recursive_objects)
       list(APPEND failures "${path}: ${queued_objects} objects, the recursive copier's ${recursive_objects}")
     endif()
+    # The context-driven copier copies the same objects in another order.
+    execute_process(COMMAND ${PROGRAM} context ${path} ${contextual} RESULT_VARIABLE result)
+    qdf_objects(${contextual} contextual_objects)
+    if(NOT result EQUAL 0 OR NOT contextual_objects EQUAL recursive_objects)
+      list(APPEND failures "${path}: the context-driven copy holds ${contextual_objects} objects (${result})")
+    endif()
   endif()
-  file(REMOVE ${queued} ${recursive})
+  file(REMOVE ${queued} ${recursive} ${contextual})
 endforeach()
 if(failures)
   list(JOIN failures "\n" failures)

@@ -1,11 +1,12 @@
 // Copies a PDF file whole with one of the whole-document copiers, for the
 // checks that compare the queued copies with the tools and with the
 // recursive copier's, and for the copy benchmark:
-//   queued_copy_host queued|recursive IN OUT
+//   queued_copy_host queued|context|recursive IN OUT
 // Exits with 0 when SaveAs wrote OUT, 1 when it failed, 2 on bad arguments.
 #include <cstring>
 
 #include "radeze/bsefilestream.h"
+#include "zidive/pdfcopy/pdfcontextcopier.h"
 #include "zidive/pdfcopy/pdfdocumentcopier.h"
 
 namespace {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     if (argc != 4) return 2;
     if (std::strcmp(argv[1], "queued") == 0)
         return Copy<PDF::CDocumentCopierT<PDF::CObjectCopierNonRec>>(argv[2], argv[3]);
+    if (std::strcmp(argv[1], "context") == 0)
+        return Copy<PDF::CContextDocumentCopierNonRec>(argv[2], argv[3]);
     if (std::strcmp(argv[1], "recursive") == 0) return Copy<PDF::CDocumentCopier>(argv[2], argv[3]);
     return 2;
 }
