@@ -50,6 +50,7 @@
 #include "pfm_fuzz.h"
 #include "psparser_fuzz.h"
 #include "psscanner_fuzz.h"
+#include "queued_copy_fuzz.h"
 #include "richtext_fuzz.h"
 #include "splmrg_copy_fuzz.h"
 #include "splmrg_visit_fuzz.h"
@@ -163,6 +164,11 @@ TEST(ZidiveFuzzRegressionTest, XfdfSeedsAndKeptInputsRunCleanly) {
 
 TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
+}
+
+// The queued copy runs its seeds in every CI run.
+TEST(ZidiveFuzzRegressionTest, QueuedCopySeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "queued_copy", Fuzzing::FuzzQueuedCopy);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlContentInputsRunCleanly) {

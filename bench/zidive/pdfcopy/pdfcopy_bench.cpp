@@ -2,6 +2,9 @@
 // own, timed with its peak resident memory (counter PeakRSS_MB) and the size
 // of what it wrote (Output_MB):
 // - Copy/library: zidive_copy, the whole-document copier's SaveAs;
+// - Copy/queued: zidive_queued_copy, the same SaveAs over the queued object
+//   copier, and Copy/queued_context over the context-driven one;
+// - Copy/qpdf_rewrite: `qpdf IN OUT`, the peer of the whole-document copy;
 // - Copy/splitmerge: zidive_merge, the split/merge copier's page-range copy
 //   with the first host's word (0xA00);
 // - Copy/assembly: zidive_assemble, the same copy through the output
@@ -98,6 +101,9 @@ void Runs(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK_CAPTURE(Copy, library, {CVRN_BENCH_COPY, "IN", "OUT"})->Apply(Runs);
+BENCHMARK_CAPTURE(Copy, queued, {CVRN_BENCH_QUEUED_COPY, "queued", "IN", "OUT"})->Apply(Runs);
+BENCHMARK_CAPTURE(Copy, queued_context, {CVRN_BENCH_QUEUED_COPY, "context", "IN", "OUT"})->Apply(Runs);
+BENCHMARK_CAPTURE(Copy, qpdf_rewrite, {"/usr/bin/qpdf", "IN", "OUT"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, splitmerge, {CVRN_BENCH_MERGE, "OUT", "IN"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, assembly, {CVRN_BENCH_ASSEMBLE, "OUT", "IN"})->Apply(Runs);
 BENCHMARK_CAPTURE(Copy, capi, {CVRN_BENCH_CAPI_COPY, "OUT", "IN"})->Apply(Runs);
