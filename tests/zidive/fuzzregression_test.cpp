@@ -11,6 +11,7 @@
 #include "cvrn_views_fuzz.h"
 #include "da_fuzz.h"
 #include "doccopy_fuzz.h"
+#include "doctraverse_fuzz.h"
 #include "elementextract_fuzz.h"
 #include "elements_fuzz.h"
 #include "encodingupdate_fuzz.h"
@@ -166,9 +167,14 @@ TEST(ZidiveFuzzRegressionTest, KeptCopyInputsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kKept / "pdfcopy", Fuzzing::FuzzPDFCopy);
 }
 
-// The queued copy runs its seeds in every CI run.
+// The queued copy and the document traverser run their seeds, the hostile
+// files among them, in every CI run.
 TEST(ZidiveFuzzRegressionTest, QueuedCopySeedsRunCleanly) {
     ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "queued_copy", Fuzzing::FuzzQueuedCopy);
+}
+
+TEST(ZidiveFuzzRegressionTest, DocTraverseSeedsRunCleanly) {
+    ZAZ::Fuzzing::ReplayKeptInputs(kSeeds / "doctraverse", Fuzzing::FuzzDocTraverse);
 }
 
 TEST(ZidiveFuzzRegressionTest, KeptGtlContentInputsRunCleanly) {

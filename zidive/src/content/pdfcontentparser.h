@@ -149,6 +149,9 @@ public:
     void Reset(bool pageSetUp);
     // Runs the stream to its end and closes what is left open.
     bool Loop();
+    // Makes the parser and the children it makes charge budget, which the
+    // parses of one page share, instead of a budget of its own.
+    void ShareOperatorBudget(long long* budget) { m_pOperatorBudget = budget; }
     // Clamps a number operand to what the file's conformance allows.
     void CheckNumberValue(CContentOperand& operand);
 
