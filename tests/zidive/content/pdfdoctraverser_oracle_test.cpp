@@ -1,0 +1,129 @@
+// The document traverser's counts on every PDF file of tests/data and of the
+// LaTeX manuals against the tools: the pages qpdf counts, per page the image
+// XObjects pdfimages lists (by object number, inline images aside) and the
+// fonts of the text spans mutool trace shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "doctraverse_fuzz.h"
+#include "pdfcopy/wholefile_support.h"
+#include "tool_support.h"
+#include "zidive/document/pdfdocument.h"
+
+namespace PDF {
+namespace {
+
+namespace fs = std::filesystem;
+using Fuzzing::CCountingTraverser;
+
+const fs::path kManuals = "/usr/share/doc/texlive-doc/latex/base";
+
+// Page number to the object numbers of the images pdfimages lists drawn
+// there (rows of type image or stencil; masks are listed with the image
+// they belong to).
+std::map<int, std::set<int>> ListedImages(const std::string& path) {
+    std::map<int, std::set<int>> images;
+    std::istringstream rows(Testing::Output("pdfimages -list '" + path + "' 2>/dev/null"));
+    std::string line;
+    for (int header = 0; header < 2 && std::getline(rows, line); ++header) {
+    }
+    while (std::getline(rows, line)) {
+        std::istringstream fields(line);
+        int page = 0;
+        std::string number, type, skipped, object;
+        fields >> page >> number >> type;
+        for (int column = 0; column < 7; ++column) fields >> skipped;
+        fields >> object;
+        if ((type == "image" || type == "stencil") && !object.empty() && std::isdigit(object[0]))
+            images[page].insert(std::atoi(object.c_str()));
+    }
+    return images;
+}
+
+// Page number to the fonts of the text spans mutool trace shows there.
+std::map<int, std::set<std::string>> TracedFonts(const std::string& path) {
+    std::map<int, std::set<std::string>> fonts;
+    std::istringstream trace(Testing::Output("mutool trace '" + path + "' 2>/dev/null"));
+    static const std::regex page(R"re(<page number="(\d+)")re"), span(R"re(<span font="([^"]+)")re");
+    int current = 0;
+    std::smatch match;
+    for (std::string line; std::getline(trace, line);) {
+        if (std::regex_search(line, match, page)) current = std::atoi(match[1].str().c_str());
+        if (std::regex_search(line, match, span)) fonts[current].insert(match[1].str());
+    }
+    return fonts;
+}
+
+// Whether the fonts hold the one traced; mutool cuts names to this many
+// characters.
+constexpr std::size_t kTracedNameLength = 31;
+bool Selects(const std::set<std::string>& fonts, const std::string& traced) {
+    if (traced.size() < kTracedNameLength) return fonts.count(traced) != 0;
+    return std::any_of(fonts.begin(), fonts.end(),
+                       [&traced](const std::string& font) { return font.rfind(traced, 0) == 0; });
+}
+
+// Whether qpdf counts the file's pages, with their number.
+bool QpdfPages(const std::string& path, int& pages) {
+    const std::string counted = Testing::Output("qpdf --show-npages '" + path + "' 2>/dev/null");
+    pages = std::atoi(counted.c_str());
+    return pages > 0 && counted.find_first_not_of("0123456789\n") == std::string::npos;
+}
+
+void ExpectCountsOfTheTools(const fs::path& source) {
+    const std::string path = source.string();
+    int pages = 0;
+    if (!QpdfPages(path, pages)) return;
+    SCOPED_TRACE(path);
+    CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
+    ASSERT_TRUE(document.Open(Testing::Memory(Testing::ReadFileBytes(source)), CTextString(), false));
+    CCountingTraverser traverser(&document);
+    traverser.TraverseDocument();
+    ASSERT_EQ(static_cast<int>(traverser.m_pages.size()), pages);
+    const auto images = ListedImages(path);
+    const auto fonts = TracedFonts(path);
+    // mutool names the fonts it makes up for text without a font in the
+    // file (a widget without appearance, a Type 3 font without name): only
+    // names the file holds count.
+    const std::string objects =
+        Testing::Output("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    for (const CCountingTraverser::CPageRecord& page : traverser.m_pages) {
+        const auto listed = images.find(page.nNumber);
+        EXPECT_EQ(page.images, listed != images.end() ? listed->second : std::set<int>())
+            << "page " << page.nNumber;
+        const auto traced = fonts.find(page.nNumber);
+        if (traced == fonts.end()) continue;
+        for (const std::string& font : traced->second) {
+            if (objects.find("/" + font) == std::string::npos) continue;
+            EXPECT_TRUE(Selects(page.fonts, font)) << "page " << page.nNumber << ": " << font;
+        }
+    }
+}
+
+bool HasTools() {
+    return Testing::Succeeds("qpdf --version") && Testing::Succeeds("pdfimages -v") &&
+           Testing::Succeeds("mutool -v");
+}
+
+TEST(DocTraverserOracle, EveryDataFileCountsAsTheToolsDo) {
+    if (!HasTools()) GTEST_SKIP() << "needs qpdf, poppler-utils and mupdf-tools";
+    for (const fs::path& path : Testing::PdfFilesUnder(CVRN_TEST_DATA_DIR)) ExpectCountsOfTheTools(path);
+}
+
+TEST(DocTraverserOracle, EveryManualCountsAsTheToolsDo) {
+    if (!HasTools() || !fs::exists(kManuals)) GTEST_SKIP() << "needs texlive-latex-base-doc";
+    for (const auto& entry : fs::directory_iterator(kManuals))
+        if (entry.path().extension() == ".pdf") ExpectCountsOfTheTools(entry.path());
+}
+
+}  // namespace
+}  // namespace PDF
