@@ -91,9 +91,17 @@ run() {
       { echo "$input: pages of the copy" >&2; exit 1; }
   done
   ! qpdf --check --password=wrong "$output" >/dev/null 2>&1 || { echo "$input: opens without password" >&2; exit 1; }
+  # A document created without conformance takes the version of the pages
+  # it copies first: a PDF 2.0 file's copy says 2.0 in its header or its
+  # catalog's /Version.
+  if [ "$(head -c 8 "$input")" = "%PDF-2.0" ]; then
+    qpdf --password="user pw" --decrypt --qdf "$output" - | grep -aqE '^%PDF-2\.0|/Version /2\.0' ||
+      { echo "$input: the copy is not a PDF 2.0 file" >&2; exit 1; }
+  fi
   echo "check-install: $(basename "$example") on $input: $pages pages, copy of $((copied + blank))"
 }
 for example in "$work/with-pkg-config" "$work/with-cmake/encrypted_copy"; do
   run "$example" tests/data/capi/boxes.pdf
   run "$example" tests/data/compliance/gs-pdfa2.pdf
+  run "$example" tests/data/compliance/plain-2.0.pdf
 done
