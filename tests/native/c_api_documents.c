@@ -17,6 +17,7 @@
 #include <math.h>
 #include <pthread.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -202,6 +203,73 @@ static void TestOpenWithFdf(void) {
     CHECK(OpenWithFdf("fdfopen/locked.bin", "fdfopen/locked.fdf", "wrong", 16) == NULL);
     /* A PDF in place of the exchange file is neither FDF nor XFDF. */
     CHECK(OpenWithFdf("fdfopen/letter.bin", "fdfopen/letter.bin", NULL, 3) == NULL);
+}
+
+/* Writes the file at from to the path to, with the first occurrence of
+ * what (if given) replaced by with, of the same length. */
+static void WriteCopy(const char* from, const char* to, const char* what, const char* with) {
+    FILE *in = fopen(from, "rb"), *out = fopen(to, "wb");
+    static char bytes[1 << 16];
+    size_t size = in != NULL ? fread(bytes, 1, sizeof bytes, in) : 0;
+    CHECK(in != NULL && out != NULL && size > 0 && size < sizeof bytes);
+    if (what != NULL) {
+        char* found = NULL;
+        size_t at;
+        for (at = 0; found == NULL && at + strlen(what) <= size; ++at)
+            if (memcmp(bytes + at, what, strlen(what)) == 0) found = bytes + at;
+        CHECK(found != NULL && strlen(with) == strlen(what));
+        if (found != NULL) memcpy(found, with, strlen(with));
+    }
+    if (out != NULL) CHECK(fwrite(bytes, 1, size, out) == size);
+    if (in != NULL) fclose(in);
+    if (out != NULL) fclose(out);
+}
+
+/* An exchange file opened from its path in place of its PDF finds the PDF it
+ * names beside it and shows it with its annotations merged in; a name that
+ * could lead out of its folder is refused as a file that cannot be
+ * opened, not as a corrupt one. */
+static void TestExchangeFilesNamingTheirPdf(const char* out) {
+    static const struct {
+        const char* file;
+        const char* what;
+        const char* with;
+        int code;
+    } kCases[] = {
+        {"letter.fdf", NULL, NULL, 0},
+        {"letter.xfdf", NULL, NULL, 0},
+        {"letter.fdf", "(letter.pdf)", "(/etter.pdf)", 16},
+        {"letter.xfdf", "\"letter.pdf\"", "\"../ter.pdf\"", 16},
+    };
+    char path[1024], source[1024];
+    int plain[3], merged[3];
+    size_t i;
+    TQlxPdf_Document* document = OpenData("fdfopen/letter.bin", NULL, 0);
+    if (document == NULL) return;
+    CountAnnotations(document, plain, 3);
+    CloseDocument(document);
+    snprintf(path, sizeof path, "%s/letter.pdf", out);
+    WriteCopy(DataPath("fdfopen/letter.bin"), path, NULL, NULL);
+    for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        TQlxSys_StreamDescriptor stream;
+        snprintf(source, sizeof source, "fdfopen/%s", kCases[i].file);
+        snprintf(path, sizeof path, "%s/%d-%s", out, (int)i, kCases[i].file);
+        WriteCopy(DataPath(source), path, kCases[i].what, kCases[i].with);
+        CHECK(QlxSys_PathStreamDescriptor_CreateA(&stream, path, true));
+        document = QlxPdf_Document_OpenA(&stream, NULL);
+        if (Qlx_GetLastError() != kCases[i].code || (document == NULL) != (kCases[i].code != 0)) {
+            fprintf(stderr, "%s: code %d, expected %d\n", path, Qlx_GetLastError(), kCases[i].code);
+            ++g_failures;
+        }
+        if (document == NULL) {
+            CHECK(LastMessageIs("The file couldn't be opened."));
+        } else {
+            CountAnnotations(document, merged, 3);
+            CHECK(merged[0] == plain[0] + 2 && merged[1] == plain[1] && merged[2] == plain[2] + 2);
+            CHECK(QlxPdf_Document_Close(document));
+        }
+        QlxSys_PathStreamDescriptor_Close(&stream);
+    }
 }
 
 /* Files of later versions than the codes know read as the nearest one. */
@@ -546,6 +614,7 @@ static int RunChecks(const char* out) {
     const TQlxPdf_Conformance pdf16 = 0x1600, pdf14 = 0x1400, pdf12 = 0x1200;
     TestOpenFailures();
     TestOpenWithFdf();
+    TestExchangeFilesNamingTheirPdf(out);
     TestConformance();
     TestPasswords();
     TestBoxes();

@@ -28,8 +28,9 @@ def check(name, expected_annots, expected_pages):
         print(name, "FDF keys", sorted(fdf.keys()))
     if [bytes(i) for i in fdf.ID] != [bytes(i) for i in pdf.trailer.ID]:
         print(name, "FDF ID differs from the PDF's")
-    # The host's descriptors carry no file name: F is empty.
-    if str(fdf.F) != "":
+    # The host's path descriptors name their files: F is the PDF's path as
+    # the host gave it.
+    if str(fdf.F) != os.path.join(out, name + ".pdf"):
         print(name, "F", str(fdf.F))
     annots = sorted((str(a.NM), int(a.Page)) for a in fdf.Annots)
     if annots != expected_annots:

@@ -227,7 +227,10 @@ void QlxSys_StreamDescriptor_Release(TQlxSys_StreamDescriptor* descriptor);
 
 /* Opens the file for reading ("rb"), or creates or truncates it for reading
  * and writing ("wb+"). A failure prints "Failed to open file "<path>"." on
- * standard error and returns false, leaving the descriptor alone. The W
+ * standard error and returns false, leaving the descriptor alone. The
+ * library takes the path for the stream's file name until the descriptor is
+ * closed: an exchange file finds its PDF beside it, and an FDF file written
+ * for a document names the document by it. The W
  * variant converts the path to multibyte text, so a non-ASCII path needs the
  * host's locale in either variant (see "Text"). */
 bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* descriptor, const char* path,

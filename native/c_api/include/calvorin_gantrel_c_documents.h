@@ -46,7 +46,11 @@ bool QlxPdf_Encryption_SetPermissions(TQlxPdf_Encryption* encryption, TQlxPdf_Pe
  * needs read and seek callbacks. Codes: 3 without stream; 4 "The PDF stream
  * is not valid." when the stream has neither read nor write callback, 4
  * also without seek callback or when the stream fails while the file is
- * read; 16 no PDF file (no header, trailer or root object); 17 wrong
+ * read; 16 no PDF file (no header, trailer or root object), and 16 "The
+ * file couldn't be opened." for an FDF or XFDF file read in place of its PDF
+ * when that PDF cannot be opened (it is looked for in the exchange file's
+ * own folder, so the stream must come from a path descriptor; a name that
+ * leads out of that folder is refused); 17 wrong
  * password, or an encryption entry that no password opens; 1 an encryption
  * the library has no handler for (a security handler other than the
  * standard one, public-key encryption, or key lengths the standard handler's

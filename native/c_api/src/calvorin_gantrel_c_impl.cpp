@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "calvorin_gantrel_c.h"
 #include "calvorin_gantrel_error.h"
 #include "calvorin_gantrel_handles.h"
+#include "calvorin_gantrel_stream_adapter.h"
 #include "calvorin_gantrel_text.h"
 
 // ---- Last error ----------------------------------------------------------------
@@ -210,6 +214,19 @@ FILE* FileOf(void* handle) {
     return static_cast<FILE*>(handle);
 }
 
+// The paths the open path descriptors were opened by, by their files: a
+// path names the stream (an exchange file finds its PDF beside it). A
+// descriptor the host never closes keeps its entry, as it keeps its file.
+struct CDescriptorPaths {
+    std::mutex mutex;
+    std::unordered_map<const void*, std::string> paths;
+};
+
+CDescriptorPaths& DescriptorPaths() {
+    static CDescriptorPaths paths;
+    return paths;
+}
+
 int64_t FileGetLength(void* handle) {
     FILE* file = FileOf(handle);
     const off_t position = ftello(file);
@@ -238,6 +255,14 @@ int64_t FileWrite(void* handle, const void* buffer, size_t size) {
 
 }  // namespace
 
+std::string PathOfDescriptor(const TQlxSys_StreamDescriptor& descriptor) {
+    if (descriptor.read != FileRead || descriptor.handle == nullptr) return {};
+    CDescriptorPaths& registry = DescriptorPaths();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    const auto found = registry.paths.find(descriptor.handle);
+    return found != registry.paths.end() ? found->second : std::string();
+}
+
 QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* descriptor, const char* path,
                                                     bool readOnly) {
     if (descriptor == nullptr || path == nullptr) return false;
@@ -245,6 +270,11 @@ QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateA(TQlxSys_StreamDescriptor* de
     if (file == nullptr) {
         fprintf(stderr, "Failed to open file \"%s\".\n", path);
         return false;
+    }
+    {
+        CDescriptorPaths& registry = DescriptorPaths();
+        const std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.paths[file] = path;
     }
     *descriptor = {FileGetLength, FileSeek, FileTell, FileRead, FileWrite, nullptr, file};
     return true;
@@ -259,6 +289,11 @@ QLX_EXPORT bool QlxSys_PathStreamDescriptor_CreateW(TQlxSys_StreamDescriptor* de
 
 QLX_EXPORT void QlxSys_PathStreamDescriptor_Close(TQlxSys_StreamDescriptor* descriptor) {
     if (descriptor == nullptr || descriptor->handle == nullptr) return;
+    {
+        CDescriptorPaths& registry = DescriptorPaths();
+        const std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.paths.erase(descriptor->handle);
+    }
     fclose(FileOf(descriptor->handle));
     descriptor->handle = nullptr;
 }

@@ -104,6 +104,7 @@ constexpr CWideLiteral kFdfStreamInvalid("The FDF stream is not valid.");
 constexpr CWideLiteral kUnrenderedXfa("The PDF contains unrendered XFA fields.");
 constexpr CWideLiteral kCollection("PDF Collections are not supported.");
 constexpr CWideLiteral kConformanceUnsupported("The document's conformance level is not supported.");
+constexpr CWideLiteral kCannotOpen("The file couldn't be opened.");
 
 bool IsStreamFailure(TPDFErrorCode code) {
     return code >= 0x80300060 && code <= 0x80300062;  // read, write, seek
@@ -113,7 +114,11 @@ bool IsStreamFailure(TPDFErrorCode code) {
 CAPIError* OpenFailure(TPDFErrorCode last) {
     if (IsStreamFailure(last)) return Failure(QLX_ERROR_IO);
     switch (last) {
-        case 0x80410101:  // the file could not be opened
+        case 0x80410101:
+            // The file, or the PDF an exchange file names, could not be
+            // opened (a name refused among them): its text tells it from a
+            // file that is corrupt.
+            return new CAPIError(QLX_ERROR_CORRUPT, kCannotOpen.units);
         case 0x80410104:  // no header
         case 0x8041010E:  // no usable trailer
         case 0x8041010F:  // no root object

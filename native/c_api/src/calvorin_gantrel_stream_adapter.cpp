@@ -17,11 +17,13 @@ CCAPIStreamAdapter::CCAPIStreamAdapter(const TQlxSys_StreamDescriptor* descripto
     : m_pErrorContextPlug(new ZAZ::CErrorContextPlug(nullptr)) {
     if (descriptor == nullptr) return;
     m_descriptor = *descriptor;
+    m_fileName = PathOfDescriptor(*descriptor);
     OnSeek(0);
 }
 
 CCAPIStreamAdapter::CCAPIStreamAdapter(CCAPIStreamAdapter& primary, TDuplicateOf)
     : m_descriptor(primary.m_descriptor),
+      m_fileName(primary.m_fileName),
       m_pErrorContextPlug(new ZAZ::CErrorContextPlug(primary.m_pErrorContextPlug.Get())) {}
 
 CCAPIStreamAdapter::~CCAPIStreamAdapter() {

@@ -3,6 +3,8 @@
 // (FillStreamDescriptor).
 #pragma once
 
+#include <string>
+
 #include "calvorin_gantrel_c.h"
 #include "radeze/bsecapi.h"
 #include "radeze/bseerrorhandling.h"
@@ -61,6 +63,9 @@ public:
     // A new stream (no reference yet) over the same host stream; null without
     // a seek callback or when invalid.
     IBasicStream<unsigned char>* OnDuplicate() override;
+    // A stream over a path descriptor is a file named by its path.
+    bool OnIsFile() const override { return !m_fileName.empty(); }
+    const char* OnGetFileName() const override { return m_fileName.empty() ? nullptr : m_fileName.c_str(); }
 
 protected:
     // The block size the library's buffered readers and writers take.
@@ -94,6 +99,7 @@ private:
     bool Succeeds(bool success, TPDFErrorCode failureCode) const;
 
     TQlxSys_StreamDescriptor m_descriptor = {};
+    std::string m_fileName;
     ZAZ::CObjectPtr<ZAZ::CErrorContextPlug> m_pErrorContextPlug;
     long long m_position = 0;
     // In a primary adapter the number of living duplicates, in a duplicate 1.
@@ -120,6 +126,10 @@ protected:
 private:
     ZAZ::CObjectPtr<CCAPIStreamAdapter> m_pPrimary;
 };
+
+// The path an open descriptor of QlxSys_PathStreamDescriptor_Create was
+// opened by; empty for any other descriptor.
+std::string PathOfDescriptor(const TQlxSys_StreamDescriptor& descriptor);
 
 // Hands stream out through descriptor: a native stream object that holds the
 // stream and is a child of parent (may be null) gets one reference for the

@@ -105,7 +105,7 @@ TEST_F(XfdfFileTest, GoesByTheNameSetElseTheStreamsFileName) {
     EXPECT_EQ(memory->GetFileName(), nullptr);
 }
 
-TEST_F(XfdfFileTest, CloseAfterCreateWritesADocumentWithoutElements) {
+TEST_F(XfdfFileTest, CloseWritesOnlyACreatedDocument) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> stream(new ZAZ::CMemoryStream());
     FDF::CXfdfFile file(nullptr);
     ASSERT_TRUE(file.Create(stream.Get()));
@@ -113,6 +113,13 @@ TEST_F(XfdfFileTest, CloseAfterCreateWritesADocumentWithoutElements) {
     stream->Reset();
     EXPECT_EQ(ReadAll(stream.Get()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
     EXPECT_FALSE(FDF::CXfdfFile(nullptr).Close());
+    // An opened file is the host's input: its Close writes nothing into it.
+    const std::string text = Xfdf("");
+    const auto read = Memory(text);
+    FDF::CXfdfFile opened(nullptr);
+    ASSERT_TRUE(opened.OnOpen(read, false));
+    ASSERT_TRUE(opened.Close());
+    EXPECT_EQ(read->GetLength(), static_cast<long long>(text.size()));
 }
 
 // Elements by their zero-based page: missing or non-integer pages are

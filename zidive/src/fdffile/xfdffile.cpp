@@ -68,6 +68,7 @@ bool CXfdfFile::OnOpen(PDF::IByteStream* stream, bool) {
     }
     m_pNamespace = m_document->UriFromString(Units(kXfdfNamespace));
     m_stream = stream;
+    m_bCreated = false;
     return true;
 }
 
@@ -76,12 +77,16 @@ bool CXfdfFile::Create(PDF::IByteStream* stream) {
     m_pNamespace = nullptr;
     m_document = new XML::CDocument(nullptr, nullptr);
     m_stream = stream;
+    m_bCreated = true;
     return true;
 }
 
+// An exchange file read for a merge is the host's input: writing it back
+// would change (or, read only, fail on) a file the host only gave to read.
 bool CXfdfFile::Close() {
     m_pPages.reset();
-    return m_document != nullptr && m_stream != nullptr && m_document->Serialize(m_stream.Get());
+    if (m_document == nullptr || m_stream == nullptr) return false;
+    return !m_bCreated || m_document->Serialize(m_stream.Get());
 }
 
 bool CXfdfFile::GetFileSpec(PDF::CFileSpec& fileSpec) {

@@ -59,7 +59,8 @@ public:
     // An empty document to be written to stream; nothing is imported from
     // it.
     bool Create(PDF::IByteStream* stream) override;
-    // Writes the document into the stream (UTF-8), leaving it open.
+    // Writes a created document into the stream (UTF-8), leaving it open;
+    // an opened one is not written back into the stream it was read from.
     bool Close() override;
     // The "href" of "f" as the file name of fileSpec; false, fileSpec
     // unchanged, without document element, "f" or "href".
@@ -83,6 +84,8 @@ private:
     ZAZ::IErrorContext* m_pErrorContext;
     ZAZ::CObjectPtr<XML::CDocument> m_document;
     PDF::CByteStreamPtr m_stream;
+    // Made by Create, so written by Close.
+    bool m_bCreated = false;
     std::string m_fileName;
     // Interned in the document's pool when opened; null before and after
     // Create.
