@@ -87,11 +87,10 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
     // of math indices step down baselines that poppler takes as one; and
     // cairo writes letter spacing as TJ kerns wider than 0.3 of a space,
     // which split words here. lualatex.pdf's CID fonts map no code to a
-    // space: the font's space width is then the default width of the code
-    // 32 (a whole em), so its word gaps of 0.29 em stay below 0.3 of that
-    // space and join words. The glyph texts differ where a glyph has no
-    // Unicode value: mutool writes U+FFFD, the guessed map here a letter
-    // (the summation sign of the LaTeX math fonts).
+    // space, so their space is the average width of their glyphs. The glyph
+    // texts differ where a glyph has no Unicode value: mutool writes U+FFFD,
+    // the guessed map here a letter (the summation sign of the LaTeX math
+    // fonts).
     struct Case {
         const char* file;
         double words;
@@ -101,7 +100,7 @@ TEST(ContentParserExPeer, RunsAgreeWithThePeersOnRealProducers) {
         {"latex.pdf", 0.8, 0.66, false}, {"gs-latex.pdf", 0.8, 0.66, false},
         {"gs-urw.pdf", 1, 1, true},      {"cairo-cff.pdf", 0.75, 0.75, true},
         {"writer.pdf", 1, 1, true},      {"cairo-ttf.pdf", 0.93, 1, true},
-        {"gs-ttf.pdf", 1, 1, true},      {"lualatex.pdf", 0.74, 0.75, true},
+        {"gs-ttf.pdf", 1, 1, true},      {"lualatex.pdf", 0.96, 1, true},
         {"groff.pdf", 0.98, 1, true},    {"cairo-text.pdf", 0.96, 1, true},
     };
     for (const auto& [file, wordShare, lineShare, sameGlyphText] : cases) {

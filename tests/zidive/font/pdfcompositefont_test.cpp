@@ -335,10 +335,14 @@ TEST(Type0Font, SpaceWidths) {
         {5, "<</Subtype /Type0 /Encoding /Identity-V /DescendantFonts [12 0 R]>>"},
         {6, "<</Subtype /Type0 /Encoding /Identity-H /DescendantFonts [12 0 R]>>"},
         {7, "<</Subtype /Type0 /Encoding /Identity-H /DescendantFonts [13 0 R]>>"},
+        {8, "<</Subtype /Type0 /Encoding /Identity-H /DescendantFonts [14 0 R]>>"},
         {10, "<</Subtype /CIDFontType2 /W [3 [250] 4 [700]]>>"},
         {11, "<</Subtype /CIDFontType2 /W [1 [300 500]] /DW 0>>"},
         {12, "<</Subtype /CIDFontType2 /W [1 [0]] /DW 0>>"},
         {13, "<</Subtype /CIDFontType2 /W [1 [0]] /DW 0 /FontDescriptor <</Flags 1>> >>"},
+        {14,
+         "<</Subtype /CIDFontType2 /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> "
+         "/W [1 [300 500]]>>"},
         {20,
          "stream:1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfchar <0003> <0020> "
          "endbfchar"},
@@ -348,8 +352,11 @@ TEST(Type0Font, SpaceWidths) {
         double width;
     };
     // The space of the ToUnicode map, the descendant's average width, a
-    // vertical advance, a fixed-pitch or a proportional space.
-    for (const Case& c : {Case{3, 250}, Case{4, 400}, Case{5, 1000}, Case{6, 278}, Case{7, 600}}) {
+    // vertical advance, a fixed-pitch or a proportional space. The identity
+    // collection names no character: CID 32 (of the default width 1000) is
+    // no space.
+    for (const Case& c :
+         {Case{3, 250}, Case{4, 400}, Case{5, 1000}, Case{6, 278}, Case{7, 600}, Case{8, 400}}) {
         EXPECT_EQ(fixture.Font(c.object)->GetSpaceWidth(), c.width) << c.object;
         EXPECT_EQ(fixture.Font(c.object)->GetLegacySpaceWidth(), c.width) << c.object;
     }

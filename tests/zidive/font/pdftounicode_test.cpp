@@ -216,7 +216,9 @@ TEST(ToUnicode, CollectionsAndMeaningfulText) {
     EXPECT_EQ(GetUnicodes(GetOrdering("Japan1"), 34, &unit, 1), 1u);
     EXPECT_EQ(unit, u'A');
     EXPECT_EQ(GetOrdering("Nowhere"), nullptr);
-    EXPECT_EQ(GetOrdering("Identity")->m_nRanges, 1);
+    // The identity collection names no character: CID 0x41 is no "A".
+    EXPECT_EQ(GetOrdering("Identity")->m_nRanges, 0);
+    EXPECT_EQ(GetUnicodes(GetOrdering("Identity"), 0x41, &unit, 1), 0u);
 
     CFuzzFont font(CFont::kType1, u"Helvetica");
     const auto map = Read(Program("/Adobe-Japan1-UCS2 usecmap 3 beginbfchar <01> <E000> <02> <0009> <03> "

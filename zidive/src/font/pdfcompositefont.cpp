@@ -287,6 +287,9 @@ double CType0Font::OnGetSpaceWidth() {
     }
     CCIDFont* descendant = GetDescendant();
     if (descendant != nullptr) {
+        // Its default width is its DW once its widths are read: a font whose
+        // widths are all 0 gets the space of step 4, not 1000.
+        descendant->GetW0(0);
         if (const double width = descendant->GetSpaceWidth(); width != 0) return width;
     }
     if (GetEncoding()->IsVertical()) return 1000;

@@ -22,8 +22,9 @@ namespace {
 // The names a "usecmap" refers to are short; longer ones are cut.
 constexpr std::size_t kMaxNameLength = 79;
 
-constexpr CCodeRange kIdentityRange = {0x0000, 0xFFFF, 0x0000};
-constexpr COrdering kIdentityOrdering = {"Identity", &kIdentityRange, 1, nullptr, 0, nullptr};
+// The identity collection names no character: its CIDs are glyph numbers or
+// a producer's own codes, not Unicode values.
+constexpr COrdering kIdentityOrdering = {"Identity", nullptr, 0, nullptr, 0, nullptr};
 
 // Whether two ranges map their keys by the same offset.
 bool SameMapping(const CCodeRange& a, const CCodeRange& b) {
