@@ -22,6 +22,10 @@
 #include "zidive/content/pdfpath.h"
 #include "zidive/object/pdfstring.h"
 
+namespace DOC {
+class CToUnicodeDecoder;
+}  // namespace DOC
+
 namespace PDF {
 
 class CImage;
@@ -214,12 +218,15 @@ private:
     // run (false).
     bool FillGap(CText& run, double a1, double g, unsigned char spaceCode);
     void StoreGlyph(const unsigned short* units, unsigned long count, TGlyphMetrics metrics, unsigned code);
-    // The text of the code of font shown by bytes, at most kMaxUnicodesPerCode
-    // units into units: the font's decoder's (its ToUnicode map, its encoding
-    // and program code by code, as the element model reads them), else
-    // map's for key; 0 when neither knows the code.
-    unsigned long CodeText(CFont& font, const unsigned char* bytes, int length, const IToUnicode* map,
-                           unsigned key, unsigned short* units);
+    // The decoder of font's codes (its ToUnicode map, its encoding and
+    // program code by code, as the element model reads them), made on first
+    // use.
+    const DOC::CToUnicodeDecoder& DecoderOf(CFont& font);
+    // The text of the code shown by bytes, at most kMaxUnicodesPerCode units
+    // into units: the decoder's, else map's for key; 0 when neither knows
+    // the code.
+    static unsigned long CodeText(const DOC::CToUnicodeDecoder& decoder, const unsigned char* bytes,
+                                  int length, const IToUnicode* map, unsigned key, unsigned short* units);
 
     // The decoders of the fonts shown, made on first use (one per font for
     // the parser's life, the document's fonts outliving it).

@@ -74,8 +74,7 @@ void CContentParserEx::CTextDecodersDeleter::operator()(CTextDecoders* decoders)
     delete decoders;
 }
 
-unsigned long CContentParserEx::CodeText(CFont& font, const unsigned char* bytes, int length,
-                                         const IToUnicode* map, unsigned key, unsigned short* units) {
+const DOC::CToUnicodeDecoder& CContentParserEx::DecoderOf(CFont& font) {
     if (m_pDecoders == nullptr) m_pDecoders.reset(new CTextDecoders());
     std::unique_ptr<DOC::CToUnicodeDecoder>& decoder = m_pDecoders->byFont[&font];
     if (decoder == nullptr) {
@@ -92,9 +91,15 @@ unsigned long CContentParserEx::CodeText(CFont& font, const unsigned char* bytes
             LogPartlyRead(font);
         }
     }
+    return *decoder;
+}
+
+unsigned long CContentParserEx::CodeText(const DOC::CToUnicodeDecoder& decoder, const unsigned char* bytes,
+                                         int length, const IToUnicode* map, unsigned key,
+                                         unsigned short* units) {
     ZAZ::CBasicString<unsigned short> text;
     DOC::CBytes code(bytes, static_cast<std::size_t>(length));
-    decoder->DecodeChar(text, code);
+    decoder.DecodeChar(text, code);
     const bool known = text.size() > 0 && !(text.size() == 1 && text[0] == kUnreadCode);
     if (!known)
         return map != nullptr ? map->GetUnicodes(static_cast<unsigned short>(key), units, kMaxUnicodesPerCode)
@@ -254,6 +259,7 @@ void CContentParserEx::OnText(const CString& string) {
     // Codes the font's decoder leaves unknown read through the font layer's
     // map, guesses included.
     const IToUnicode* map = guessed != nullptr && guessed->HasUnicodes() ? guessed : nullptr;
+    const DOC::CToUnicodeDecoder* decoder = m_bExtractText ? &DecoderOf(*font) : nullptr;
     const double* widths = font->GetWidths();
     const double tc = m_gs.m_dCharSpacing, tw = m_gs.m_dWordSpacing, size = m_gs.m_dFontSize;
     const double th = m_gs.m_dHorizontalScaling;
@@ -273,7 +279,7 @@ void CContentParserEx::OnText(const CString& string) {
     const auto decode = [&](int at, unsigned& code, unsigned long& count, TGlyphMetrics& metrics) {
         if (!cid) {
             code = bytes[at];
-            count = m_bExtractText ? CodeText(*font, bytes + at, 1, map, code, units) : 0;
+            count = decoder != nullptr ? CodeText(*decoder, bytes + at, 1, map, code, units) : 0;
             read = count != 0;
             if (count == 0 || (count == 1 && units[0] == 0)) units[0] = 0x20, count = 1;
             const double w = (widths != nullptr ? widths[code] : 0.0) * m_gs.m_dFontScale * size;
@@ -282,7 +288,7 @@ void CContentParserEx::OnText(const CString& string) {
         }
         const TShownCode shown = ReadShownCode(*encoding, bytes + at, length - at);
         code = shown.code;
-        count = m_bExtractText ? CodeText(*font, bytes + at, shown.length, map, shown.cid, units) : 0;
+        count = decoder != nullptr ? CodeText(*decoder, bytes + at, shown.length, map, shown.cid, units) : 0;
         read = count != 0;
         if (count == 0) units[0] = code == 0 ? 0x20 : static_cast<unsigned short>(code), count = 1;
         const double word = shown.single && code == 32 ? tw : 0.0;
