@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -24,14 +25,10 @@ struct TRun {
     double cpuSeconds = 0;
 };
 
-// Runs command once under GNU time, which reports on the command alone (a
-// child of this process would count this process's memory too); its
-// standard output is dropped. False when it could not start or did not exit
-// with 0.
-inline bool RunOnce(const std::vector<std::string>& command, TRun& run) {
-    const std::string report = (std::filesystem::path(CVRN_BENCH_DATA_DIR) / "peak-rss.txt").string();
-    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M %U %S", "-o", report};
-    words.insert(words.end(), command.begin(), command.end());
+// Runs words (the first a path) in a process of its own, its standard output
+// dropped, and waits for it; false when it could not start or did not exit
+// with 0. usage, when given, receives the process's resource usage.
+inline bool Spawn(std::vector<std::string> words, rusage* usage = nullptr) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -42,11 +39,34 @@ inline bool RunOnce(const std::vector<std::string>& command, TRun& run) {
     const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (started != 0 || waitpid(child, &status, 0) != child) return false;
+    if (started != 0 || wait4(child, &status, 0, usage) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs command once under GNU time, which reports on the command alone (a
+// child of this process would count this process's memory too); its
+// standard output is dropped. False when it could not start or did not exit
+// with 0.
+inline bool RunOnce(const std::vector<std::string>& command, TRun& run) {
+    const std::string report = (std::filesystem::path(CVRN_BENCH_DATA_DIR) / "peak-rss.txt").string();
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M %U %S", "-o", report};
+    words.insert(words.end(), command.begin(), command.end());
+    if (!Spawn(words)) return false;
     double user = 0, system = 0;
     std::ifstream(report) >> run.peakKB >> user >> system;
     run.cpuSeconds = user + system;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return true;
+}
+
+// The processor time, user and kernel, that command takes, to the
+// microsecond: GNU time gives hundredths of a second, which for a process
+// of a few milliseconds say more of the rounding than of the process. A
+// negative time when it could not start or did not exit with 0.
+inline double ProcessorSeconds(const std::vector<std::string>& command) {
+    rusage usage{};
+    if (!Spawn(command, &usage)) return -1;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Times command once per iteration (manual time) and sets the counters

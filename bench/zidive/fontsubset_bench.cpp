@@ -10,9 +10,12 @@
 // ideographs, Noto Sans CJK to a 40-character Japanese text and to 1,000
 // ideographs. Every subset is written into the benchmark data folder and its
 // size given (Output_KB). The ratios of their CPU_s and Output_KB are what to
-// watch.
+// watch; for the 40 Japanese characters, the 100 ideographs of wqy-zenhei and
+// the 40 characters of C059, BesideHbSubset runs the library and hb-subset in
+// turn and gives the ratio of their processor times (CPU_vs_hb).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,17 +100,50 @@ void Subset(benchmark::State& state, const TSample& sample, const char* contende
     state.counters["Output_KB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024;
 }
 
+std::vector<std::string> LibraryCommand(const TSample& sample, const std::string& output) {
+    return {CVRN_BENCH_FONT_SUBSET, sample.font, output, HexCodes(sample.text)};
+}
+
+std::vector<std::string> HbSubsetCommand(const TSample& sample, const std::string& output) {
+    return {"/usr/bin/hb-subset", std::string("--font-file=") + sample.font,
+            "--unicodes=" + HexCodes(sample.text), "--output-file=" + output};
+}
+
 void Library(benchmark::State& state, const TSample& sample) {
-    Subset(state, sample, "library", [&sample](const std::string& output) {
-        return std::vector<std::string>{CVRN_BENCH_FONT_SUBSET, sample.font, output, HexCodes(sample.text)};
-    });
+    Subset(state, sample, "library",
+           [&sample](const std::string& output) { return LibraryCommand(sample, output); });
 }
 
 void HbSubset(benchmark::State& state, const TSample& sample) {
-    Subset(state, sample, "hb", [&sample](const std::string& output) {
-        return std::vector<std::string>{"/usr/bin/hb-subset", std::string("--font-file=") + sample.font,
-                                        "--unicodes=" + HexCodes(sample.text), "--output-file=" + output};
-    });
+    Subset(state, sample, "hb",
+           [&sample](const std::string& output) { return HbSubsetCommand(sample, output); });
+}
+
+// The library and hb-subset in turn, a pair of runs per iteration, so that
+// both meet the same load; each run's processor time is taken to the
+// microsecond, since hb-subset takes a few milliseconds. CPU_vs_hb is the
+// library's processor time over hb-subset's, summed over the pairs.
+void BesideHbSubset(benchmark::State& state, const TSample& sample) {
+    if (!std::filesystem::exists(sample.font)) return state.SkipWithError("the font is not installed");
+    std::filesystem::create_directories(CVRN_BENCH_DATA_DIR);
+    const std::string stem = std::string(CVRN_BENCH_DATA_DIR) + "/subset-" + sample.name;
+    const std::vector<std::string> library = LibraryCommand(sample, stem + "-library.font");
+    const std::vector<std::string> peer = HbSubsetCommand(sample, stem + "-hb.font");
+    double librarySeconds = 0, peerSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double ours = PDF::Bench::ProcessorSeconds(library);
+        const double theirs = PDF::Bench::ProcessorSeconds(peer);
+        if (ours < 0 || theirs < 0) return state.SkipWithError("a subsetter failed");
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        librarySeconds += ours;
+        peerSeconds += theirs;
+    }
+    state.counters["Library_CPU_ms"] =
+        benchmark::Counter(librarySeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["Hb_CPU_ms"] = benchmark::Counter(peerSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    if (peerSeconds > 0) state.counters["CPU_vs_hb"] = librarySeconds / peerSeconds;
 }
 
 // hb-subset keeping glyph numbers, as the library's TrueType subsets do.
@@ -151,17 +187,20 @@ const TContender kLibrary = {"Library", Library, 10};
 const TContender kHbSubset = {"HbSubset", HbSubset, 10};
 const TContender kHbSubsetRetainGids = {"HbSubsetRetainGids", HbSubsetRetainGids, 10};
 const TContender kPyftsubset = {"Pyftsubset", Pyftsubset, 5};
+const TContender kBesideHbSubset = {"BesideHbSubset", BesideHbSubset, 30};
 
 [[maybe_unused]] const bool kRegistered = [] {
-    Register("Japanese40", kJapanese, {kLibrary, kHbSubset, kPyftsubset});
+    Register("Japanese40", kJapanese, {kLibrary, kHbSubset, kPyftsubset, kBesideHbSubset});
     Register("Ideographs1000", kIdeographs, {kLibrary, kHbSubset, kPyftsubset});
     for (const auto& [caseName, sample] :
          {std::pair{"DejaVuSans40", &kDejaVu40}, std::pair{"DejaVuSans", &kDejaVu},
           std::pair{"DejaVuSans1000", &kDejaVu1000}, std::pair{"WqyZenHei", &kZenHei}})
         Register(caseName, *sample, {kLibrary, kHbSubset, kHbSubsetRetainGids, kPyftsubset});
+    Register("WqyZenHei", kZenHei, {kBesideHbSubset});
     for (const auto& [caseName, sample] :
          {std::pair{"C05940", &kC05940}, std::pair{"C059", &kC059}, std::pair{"C059All", &kC059All}})
         Register(caseName, *sample, {kLibrary, kHbSubset, kPyftsubset});
+    Register("C05940", kC05940, {kBesideHbSubset});
     return true;
 }();
 
