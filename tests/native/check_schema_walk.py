@@ -35,7 +35,7 @@ CLASSIFIED = {"CPage", "CPages", "CResources", "CExtGState", "CSMaskDict", "CTil
     | {"CType%dFunction" % n for n in (0, 2, 3, 4)} | {"CType%dShading" % n for n in range(1, 8)} \
     | {"CImage", "CMaskImage", "CSMaskImage", "CForm", "CGroup", "CTransparencyGroup", "CContent", "CContents",
        "CDocumentMetadata", "CCollection", "CCollectionSchema", "CCollectionField", "CCollectionSort",
-       "CCollectionFolder"}
+       "CCollectionFolder", "COutputIntent", "CViewerPreferences", "CWebCaptureInfo", "CCatalogPiece"}
 
 
 # Files the two readers read apart, each with what qpdf reads otherwise;
@@ -126,6 +126,21 @@ class Classifier:
                 self.function(mask.TR)
             if "/G" in mask:
                 self.xobject(mask.G)
+
+    def catalog_entries(self, catalog):
+        """Output intents with their profiles, and the catalog's viewer
+        preferences, web capture information and page-piece data."""
+        intents = catalog.get("/OutputIntents")
+        if isinstance(intents, Array):
+            for intent in intents:
+                if intent is not None and self.note(intent, "COutputIntent") and is_dict(intent):
+                    profile = intent.get("/DestOutputProfile")
+                    if profile is not None and self.note(profile, "CICCProfile") and is_dict(profile):
+                        self.color_space(profile.get("/Alternate"))
+        for key, name in (("/ViewerPreferences", "CViewerPreferences"), ("/SpiderInfo", "CWebCaptureInfo"),
+                          ("/PieceInfo", "CCatalogPiece")):
+            if catalog.get(key) is not None:
+                self.note(catalog[key], name)
 
     def collection(self, collection):
         if not is_dict(collection) or not self.note(collection, "CCollection"):
@@ -319,6 +334,7 @@ def read(path, lines_path):
         classifier = Classifier()
         classifier.page_tree(pdf.Root.get("/Pages"))
         classifier.collection(pdf.Root.get("/Collection"))
+        classifier.catalog_entries(pdf.Root)
         if pdf.Root.get("/Metadata") is not None:
             classifier.note(pdf.Root.Metadata, "CDocumentMetadata")
         pages = {page.objgen[0] for page in pdf.pages}
@@ -415,6 +431,13 @@ def make(out):
     kids[1].Group = Dictionary(S=Name.Transparency, CS=spaces["/Sep"])
     kids[3].Resources = resources
     pages.Kids = [kids[0], middle]
+    # An output intent and the catalog's document-wide dictionaries.
+    pdf.Root.OutputIntents = [pdf.make_indirect(Dictionary(
+        Type=Name.OutputIntent, S=Name.GTS_PDFA1, OutputConditionIdentifier="sRGB",
+        DestOutputProfile=pdf.make_indirect(Stream(pdf, b"", N=3))))]
+    pdf.Root.ViewerPreferences = pdf.make_indirect(Dictionary(HideToolbar=True))
+    pdf.Root.PieceInfo = pdf.make_indirect(Dictionary({"/Calvorin AG": Dictionary(LastModified="D:20260101",
+                                                                                   Private=Dictionary())}))
     # A portable collection with a folder tree two levels deep.
     root = pdf.make_indirect(Dictionary(Name="root", ID=1))
     first = pdf.make_indirect(Dictionary(Name="first", ID=2, Parent=root, CreationDate="D:20260101",

@@ -426,6 +426,32 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<CCollectionFolder>(), "Next", "<<>>", "CTX::CCollectionFolder"},
         {I<CCollectionFolder>(), "Thumb", "5 0 R", "CTX::CThumbnail"},
         {I<CCollectionFolder>(), "Name", "(Folder)", "null"},
+        // Output intents, viewer preferences, web capture, the library's
+        // page-piece data.
+        {I<CCatalog>(), "OutputIntents", "[]",
+         "CTX::CArrayImpRep<CTX::COutputIntent, void, void, void, void, void>"},
+        {I<CArrayImpRep<COutputIntent>>(), 3, "<<>>", "CTX::COutputIntent"},
+        {I<COutputIntent>(), "DestOutputProfile", "5 0 R", "CTX::CICCProfile"},
+        {I<COutputIntent>(), "DestOutputProfile", "null", "CTX::CNull"},
+        {I<COutputIntent>(), "OutputConditionIdentifier", "(sRGB)", "null"},
+        {I<CCatalog>(), "ViewerPreferences", "<<>>", "CTX::CViewerPreferences"},
+        {I<CViewerPreferences>(), "HideToolbar", "true", "null"},
+        {I<CCatalog>(), "SpiderInfo", "<<>>", "CTX::CWebCaptureInfo"},
+        {I<CWebCaptureInfo>(), "V", "1.0", "null"},
+        {I<CCatalog>(), "PieceInfo", "<<>>", "CTX::CCatalogPiece"},
+        {I<CCatalogPiece>(), "Calvorin AG", "<<>>", "CTX::CCVAPieceInfo"},
+        {I<CCatalogPiece>(), "Calvorin_AG", "<<>>", "null"},
+        {I<CCatalogPiece>(), "Other", "<<>>", "null"},
+        {I<CCVAPieceInfo>(), "Private", "<<>>", "CTX::CCVAPrivate"},
+        {I<CCVAPrivate>(), "Stamps", "<<>>",
+         "CTX::CDictImp<CTX::CDict, CTX::CFieldAnyName<CTX::CCVAStamp> >"},
+        {I<CDictImp<CDict, CFieldAnyName<CCVAStamp>>>(), "anything", "<<>>", "CTX::CCVAStamp"},
+        {I<CCVAPrivate>(), "Fonts", "<<>>", "CTX::CDictImp<CTX::CDict, CTX::CFieldAnyName<CTX::CFont> >"},
+        {I<CCVAStamp>(), "X", "<</BBox [0 0 1 1]>>", "CTX::CForm"},
+        {I<CCVAStamp>(), "XObject", "<</Group <</S /Transparency>>>>", "CTX::CTransparencyGroup"},
+        {I<CCVAStamp>(), "X", "null", "CTX::CForm"},
+        {I<CCVAStamp>(), "Private", "<<>>", "null"},
+        {I<CPagePiece>(), "Calvorin AG", "<<>>", "null"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -453,6 +479,7 @@ TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
         {"<</Type /Group /S /Transparency>>", "CTX::CTransparencyGroupAttrs"},
         {"<</Type /Metadata /Subtype /XML>>", "CTX::CMetadata"},
         {"<</Type /OPI>>", "CTX::COPI"},
+        {"<</Type /OutputIntent>>", "CTX::COutputIntent"},
         {"<</Subtype /Image>>", "CTX::CImage"},
         {"<</Type /Foo /Subtype /Form>>", "CTX::CForm"},
         {"<</Subtype /XML>>", "CTX::CMetadata"},
@@ -572,6 +599,8 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {I<CCollectionFolder>(), "Parent", true, 0},
         {I<CCollectionFolder>(), "ModDate", false, 1},
         {I<CCollectionFolder>(), "CreationDate", false, 2},
+        {I<CCVAPieceInfo>(), "LastModified", false, 1},
+        {I<CCVAStamp>(), "M", false, 4},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value("(x)");

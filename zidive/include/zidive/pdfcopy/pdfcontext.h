@@ -332,6 +332,13 @@ class COPI;
 class CReference;
 class CEncrypt;
 class CEncryptStandard;
+class COutputIntent;
+class CViewerPreferences;
+class CWebCaptureInfo;
+class CCatalogPiece;
+class CCVAPieceInfo;
+class CCVAPrivate;
+class CCVAStamp;
 class CCollection;
 class CCollectionFolder;
 // Names of specializers only.
@@ -368,23 +375,10 @@ IContext* CSpecializer<CGroupAttrs>::Specialize(PDF::CObject* value);
 template <>
 IContext* CSpecializer<CEncrypt>::Specialize(PDF::CObject* value);
 
-// Contexts of fonts and of the catalog's periphery, whose tables are not
-// built yet.
+// Contexts of fonts, whose tables are not built yet.
 class CFont;
-class CViewerPreferences;
-class CWebCaptureInfo;
-class COutputIntent;
-class CCatalogPiece;
 template <>
 struct CSpecializer<CFont> : CNotTypedYet {};
-template <>
-struct CSpecializer<CViewerPreferences> : CNotTypedYet {};
-template <>
-struct CSpecializer<CWebCaptureInfo> : CNotTypedYet {};
-template <>
-struct CSpecializer<COutputIntent> : CNotTypedYet {};
-template <>
-struct CSpecializer<CCatalogPiece> : CNotTypedYet {};
 
 // Contexts of annotations, actions, destinations, file specifications,
 // forms, structure, optional content, outlines and name trees, whose tables
@@ -756,5 +750,20 @@ class CCollectionFolder
 class CCollection : public CDictImp<CDict, CField<sz_Schema, CCollectionSchema>,
                                     CField<sz_Sort, CCollectionSort>, CField<sz_Folders, CCollectionFolder>> {
 };
+
+// ------------------------------------- the catalog's document-wide entries
+
+class COutputIntent : public CDictImp<CDict, CField<sz_DestOutputProfile, CICCProfile>> {};
+class CViewerPreferences : public virtual CDict {};
+class CWebCaptureInfo : public virtual CDict {};
+// The page-piece data of the catalog: only the library's own is typed.
+class CCatalogPiece : public CDictImp<CDict, CField<sz_Calvorin_AG, CCVAPieceInfo>> {};
+class CCVAPieceInfo : public CDictImp<CDict, CField<sz_LastModified, CVolatile<eVolatileWritten, CDate>>,
+                                      CField<sz_Private, CCVAPrivate>> {};
+// The library's named stamps and fonts.
+class CCVAPrivate : public CDictImp<CDict, CField<sz_Stamps, CDictImp<CDict, CFieldAnyName<CCVAStamp>>>,
+                                    CField<sz_Fonts, CDictImp<CDict, CFieldAnyName<CFont>>>> {};
+class CCVAStamp : public CDictImp<CDict, CField<sz_X, CForm>, CField<sz_XObject, CForm>,
+                                  CField<sz_M, CVolatile<eVolatileAnnotation, CDate>>> {};
 
 }  // namespace CTX
