@@ -12,8 +12,12 @@ A read fails unless the objects the walk typed as pages are pdf.pages, every
 object pikepdf classifies got that context from the walk (a back reference
 counts as its context), every object the walk typed with one of these
 contexts is one pikepdf classifies so, and no object got two contexts but
-for two roles pikepdf finds too."""
+for two roles pikepdf finds too; and each font that pdffonts lists and both
+reached has the context of pdffonts' type column, with a font file typed
+exactly when pdffonts says it is embedded."""
 import os
+import re
+import subprocess
 import sys
 
 import pikepdf
@@ -35,7 +39,17 @@ CLASSIFIED = {"CPage", "CPages", "CResources", "CExtGState", "CSMaskDict", "CTil
     | {"CType%dFunction" % n for n in (0, 2, 3, 4)} | {"CType%dShading" % n for n in range(1, 8)} \
     | {"CImage", "CMaskImage", "CSMaskImage", "CForm", "CGroup", "CTransparencyGroup", "CContent", "CContents",
        "CDocumentMetadata", "CCollection", "CCollectionSchema", "CCollectionField", "CCollectionSort",
-       "CCollectionFolder", "COutputIntent", "CViewerPreferences", "CWebCaptureInfo", "CCatalogPiece"}
+       "CCollectionFolder", "COutputIntent", "CViewerPreferences", "CWebCaptureInfo", "CCatalogPiece",
+       "CType1Font", "CTrueTypeFont", "CType3Font", "CType0Font", "CCIDFontType0", "CCIDFontType2",
+       "CFontDescriptor", "CFontFile", "CUCSCMap", "CEmbeddedCMap", "CDifferenceEncoding"}
+SIMPLE_FONTS = {"/Type1": "CType1Font", "/MMType1": "CType1Font", "/TrueType": "CTrueTypeFont",
+                "/Type3": "CType3Font"}
+CID_FONTS = {"/CIDFontType0": "CCIDFontType0", "/CIDFontType2": "CCIDFontType2"}
+# pdffonts' type column by the context of the font it lists.
+PDFFONTS_TYPES = {"CType1Font": {"Type 1", "Type 1C", "Type 1C (OT)"}, "CTrueTypeFont": {"TrueType",
+                  "TrueType (OT)"}, "CType3Font": {"Type 3"},
+                  "CType0Font": {"CID Type 0", "CID Type 0C", "CID Type 0C (OT)", "CID TrueType",
+                                 "CID TrueType (OT)"}}
 
 
 # Files the two readers read apart, each with what qpdf reads otherwise;
@@ -58,7 +72,7 @@ class Classifier:
     def note(self, value, name):
         """Records the context of a numbered object; True the first time it
         is met with that context, so that cycles end."""
-        if not value.is_indirect:
+        if not getattr(value, "is_indirect", False):
             return True
         key = (value.objgen[0], name)
         if key in self.seen:
@@ -100,7 +114,8 @@ class Classifier:
         if not self.note(resources, "CResources") or not is_dict(resources):
             return
         for category, visit in (("/ExtGState", self.graphics_state), ("/ColorSpace", self.color_space),
-                                ("/Pattern", self.pattern), ("/Shading", self.shading), ("/XObject", self.xobject)):
+                                ("/Pattern", self.pattern), ("/Shading", self.shading), ("/XObject", self.xobject),
+                                ("/Font", self.font)):
             entries = resources.get(category)
             if is_dict(entries):
                 for key in entries.keys():
@@ -120,12 +135,55 @@ class Classifier:
                 for element in list(value)[:4]:
                     if is_dict(element):
                         self.function(element)
+        font = state.get("/Font")
+        if isinstance(font, Array) and len(font) > 0:
+            self.font(font[0])
         mask = state.get("/SMask")
         if is_dict(mask) and self.note(mask, "CSMaskDict"):
             if is_dict(mask.get("/TR")):
                 self.function(mask.TR)
             if "/G" in mask:
                 self.xobject(mask.G)
+
+    def font(self, font):
+        """The font specializer: Type 0 and CID fonts by /Subtype, else the
+        simple fonts."""
+        if not is_dict(font):
+            return
+        subtype = str(font.get("/Subtype"))
+        name = "CType0Font" if subtype == "/Type0" else CID_FONTS.get(subtype) or SIMPLE_FONTS.get(subtype)
+        if name is None or not self.note(font, name):
+            return
+        if name in CID_FONTS.values():
+            self.cid_font_entries(font)
+            return
+        if font.get("/ToUnicode") is not None:
+            self.note(font.ToUnicode, "CUCSCMap")
+        encoding = font.get("/Encoding")
+        if name == "CType0Font":
+            if isinstance(encoding, Stream):
+                self.note(encoding, "CEmbeddedCMap")
+            if isinstance(font.get("/DescendantFonts"), Array):
+                for descendant in font.DescendantFonts:
+                    kind = CID_FONTS.get(str(descendant.get("/Subtype"))) if is_dict(descendant) else None
+                    if kind and self.note(descendant, kind):
+                        self.cid_font_entries(descendant)
+            return
+        if is_dict(encoding):
+            self.note(encoding, "CDifferenceEncoding")
+        self.descriptor(font.get("/FontDescriptor"))
+        if name == "CType3Font" and "/Resources" in font:
+            self.resources(font.Resources)
+
+    def cid_font_entries(self, font):
+        self.descriptor(font.get("/FontDescriptor"))
+
+    def descriptor(self, descriptor):
+        if descriptor is None or not self.note(descriptor, "CFontDescriptor") or not is_dict(descriptor):
+            return
+        for key in ("/FontFile", "/FontFile2", "/FontFile3"):
+            if descriptor.get(key) is not None:
+                self.note(descriptor[key], "CFontFile")
 
     def catalog_entries(self, catalog):
         """Output intents with their profiles, and the catalog's viewer
@@ -319,6 +377,52 @@ def walked(lines_path):
     return contexts
 
 
+# A line of pdffonts: name, type, encoding, emb, sub, uni, and the object
+# number and generation, or [none].
+PDFFONTS_ROW = re.compile(r"^.*?\s+((?:CID )?(?:Type 1C|Type 1|Type 0C|Type 0|Type 3|TrueType)(?: \(OT\))?|unknown)"
+                          r"\s+\S+\s+(yes|no)\s+(?:yes|no)\s+(?:yes|no)\s+(?:(\d+)\s+\d+|\[none\])\s*$")
+
+
+def pdffonts_disagreements(path, pdf, contexts, expected):
+    """Each font pdffonts lists that both the walk and pikepdf reached: its
+    type column fits the font's context, and it is embedded exactly when a
+    font file of its descriptor (or its descendant's) got the font-file
+    context."""
+    listed = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout.splitlines()
+    failures = []
+    checked = 0
+    for line in listed[2:]:
+        row = PDFFONTS_ROW.match(line)
+        if row is None:
+            failures.append("pdffonts line not read: %s" % line)
+            continue
+        if row.group(3) is None:
+            continue  # a font held directly, which has no object number
+        kind, embedded, number = row.group(1), row.group(2) == "yes", int(row.group(3))
+        names = contexts.get(number, set()) & set(PDFFONTS_TYPES)
+        if not names or number not in expected:
+            continue
+        name = next(iter(names))
+        checked += 1
+        if kind not in PDFFONTS_TYPES[name]:
+            failures.append("%d: pdffonts %s, walk %s" % (number, kind, name))
+        # A Type 3 font's glyphs are always in the file.
+        if embedded != (name == "CType3Font" or has_typed_font_file(pdf.get_object(number, 0), contexts)):
+            failures.append("%d: pdffonts emb %s, walk %s" % (number, embedded, sorted(contexts[number])))
+    return failures, checked
+
+
+def has_typed_font_file(font, contexts):
+    fonts = [font] + (list(font.DescendantFonts) if isinstance(font.get("/DescendantFonts"), Array) else [])
+    for each in fonts:
+        descriptor = each.get("/FontDescriptor") if is_dict(each) else None
+        for key in ("/FontFile", "/FontFile2", "/FontFile3"):
+            file = descriptor.get(key) if is_dict(descriptor) else None
+            if isinstance(file, Stream) and "CFontFile" in contexts.get(file.objgen[0], ()):
+                return True
+    return False
+
+
 def read(path, lines_path):
     contexts = walked(lines_path)
     if os.path.basename(path) in READERS_DIFFER:
@@ -338,7 +442,7 @@ def read(path, lines_path):
         if pdf.Root.get("/Metadata") is not None:
             classifier.note(pdf.Root.Metadata, "CDocumentMetadata")
         pages = {page.objgen[0] for page in pdf.pages}
-    failures = []
+        failures, fonts = pdffonts_disagreements(path, pdf, contexts, classifier.expected)
     typed_pages = {number for number, names in contexts.items() if "CPage" in names}
     if typed_pages != pages:
         failures.append("pages: walk %s, pikepdf %s" % (sorted(typed_pages - pages), sorted(pages - typed_pages)))
@@ -356,8 +460,8 @@ def read(path, lines_path):
                                                           sorted(classifier.expected.get(number, ()))))
     if failures:
         sys.exit("%s:\n  %s" % (path, "\n  ".join(failures)))
-    print("%s: %d objects typed, %d classified, %d pages" % (path, len(contexts), len(classifier.expected),
-                                                            len(pages)))
+    print("%s: %d objects typed, %d classified, %d pages, %d fonts as pdffonts lists them"
+          % (path, len(contexts), len(classifier.expected), len(pages), fonts))
 
 
 def make(out):
@@ -411,7 +515,27 @@ def make(out):
     form = pdf.make_indirect(Stream(pdf, b"", BBox=[0, 0, 1, 1], Resources=resources))
     state.SMask.G = group
     resources.XObject = Dictionary(F=form, G=group)
-    own = pdf.make_indirect(Dictionary(ExtGState=Dictionary(GS2=pdf.make_indirect(Dictionary(TR2=calculator)))))
+    # A Type 3 font with a glyph procedure and resources, and a Type 0 font
+    # over an embedded CID TrueType font.
+    procedure = pdf.make_indirect(Stream(pdf, b"0 0 d0 0 0 1 1 re f"))
+    type3 = pdf.make_indirect(Dictionary(
+        Type=Name.Font, Subtype=Name.Type3, FontBBox=[0, 0, 1, 1], FontMatrix=[1, 0, 0, 1, 0, 0],
+        CharProcs=Dictionary(a=procedure), FirstChar=97, LastChar=97, Widths=[1],
+        Encoding=pdf.make_indirect(Dictionary(Type=Name.Encoding, Differences=[97, Name.a])),
+        Resources=pdf.make_indirect(Dictionary(ProcSet=[Name.PDF]))))
+    descriptor = pdf.make_indirect(Dictionary(
+        Type=Name.FontDescriptor, FontName=Name("/ABCDEF+Fixture"), Flags=4, FontBBox=[0, 0, 1000, 1000],
+        ItalicAngle=0, Ascent=800, Descent=-200, CapHeight=700, StemV=80,
+        FontFile2=pdf.make_indirect(Stream(pdf, b"\x00\x01\x00\x00", Length1=4))))
+    cid = pdf.make_indirect(Dictionary(
+        Type=Name.Font, Subtype=Name.CIDFontType2, BaseFont=Name("/ABCDEF+Fixture"),
+        CIDSystemInfo=Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0), FontDescriptor=descriptor,
+        W=[1, [500, 600], 10, 20, 300], CIDToGIDMap=Name.Identity))
+    type0 = pdf.make_indirect(Dictionary(
+        Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/ABCDEF+Fixture"), Encoding=Name("/Identity-H"),
+        DescendantFonts=[cid], ToUnicode=pdf.make_indirect(Stream(pdf, b""))))
+    own = pdf.make_indirect(Dictionary(ExtGState=Dictionary(GS2=pdf.make_indirect(Dictionary(TR2=calculator))),
+                                       Font=Dictionary(T3=type3, F0=type0)))
     for number in range(4):
         pdf.add_blank_page(page_size=(100, 100))
     pages = pdf.Root.Pages

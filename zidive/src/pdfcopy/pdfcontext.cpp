@@ -252,9 +252,9 @@ constexpr TTypeRow kTypedObjects[] = {
     {"OCG", &CSpecializer<COCGroup>::Specialize},
     {"OCMD", kNotTypedYet},
     {"Font", &CSpecializer<CFont>::Specialize},
-    {"Encoding", kNotTypedYet},
-    {"CMap", kNotTypedYet},
-    {"FontDescriptor", kNotTypedYet},
+    {"Encoding", Plain<CDifferenceEncoding>},
+    {"CMap", Plain<CEmbeddedCMap>},
+    {"FontDescriptor", Plain<CFontDescriptor>},
     {"Mask", Plain<CSMaskDict>},
     {"Outlines", &CSpecializer<COutline>::Specialize},
     {"Thread", &CSpecializer<CThread>::Specialize},
@@ -275,16 +275,17 @@ constexpr TTypeRow kTypedObjects[] = {
     {"OPI", Plain<COPI>},
 };
 
-// By /Subtype, for an object without a known /Type; the rows of fonts and
-// annotations, whose contexts are not built yet, answer none.
+// By /Subtype, for an object without a known /Type; annotations, whose
+// contexts are not built yet, get none. A TrueType or multiple-master font
+// without /Type is not placed.
 constexpr TTypeRow kTypedBySubtype[] = {
     {"Image", &CSpecializer<CImage>::Specialize},
     {"Form", &CSpecializer<CForm>::Specialize},
-    {"Type1", kNotTypedYet},
-    {"Type3", kNotTypedYet},
-    {"CIDFontType0", kNotTypedYet},
-    {"CIDFontType2", kNotTypedYet},
-    {"Type0", kNotTypedYet},
+    {"Type1", Plain<CType1Font>},
+    {"Type3", Plain<CType3Font>},
+    {"CIDFontType0", &CSpecializer<CCIDFont>::Specialize},
+    {"CIDFontType2", &CSpecializer<CCIDFont>::Specialize},
+    {"Type0", Plain<CType0Font>},
     {"XML", Plain<CMetadata>},
 };
 
@@ -466,6 +467,34 @@ IContext* CSpecializer<CGroup>::Specialize(PDF::CObject* value) {
 template <>
 IContext* CSpecializer<CEncrypt>::Specialize(PDF::CObject* value) {
     return EntryNameIs(value, "Filter", "Standard") ? Instance<CEncryptStandard>() : Instance<CEncrypt>();
+}
+
+template <>
+IContext* CSpecializer<CFont>::Specialize(PDF::CObject* value) {
+    const char* subtype = NameOf(Entry(value, "Subtype"));
+    if (subtype != nullptr && std::strcmp(subtype, "Type0") == 0) return Instance<CType0Font>();
+    if (subtype != nullptr && IsOneOf(subtype, {"CIDFontType0", "CIDFontType2"}))
+        return CSpecializer<CCIDFont>::Specialize(value);
+    return CSpecializer<CSimpleFont>::Specialize(value);
+}
+
+template <>
+IContext* CSpecializer<CSimpleFont>::Specialize(PDF::CObject* value) {
+    const char* subtype = NameOf(Entry(value, "Subtype"));
+    if (subtype == nullptr) return nullptr;
+    if (IsOneOf(subtype, {"Type1", "MMType1"})) return Instance<CType1Font>();
+    if (std::strcmp(subtype, "TrueType") == 0) return Instance<CTrueTypeFont>();
+    if (std::strcmp(subtype, "Type3") == 0) return Instance<CType3Font>();
+    return nullptr;
+}
+
+template <>
+IContext* CSpecializer<CCIDFont>::Specialize(PDF::CObject* value) {
+    if (IsNull(value)) return Instance<CNull>();
+    const char* subtype = NameOf(value->GetEntry("Subtype"));
+    if (subtype != nullptr && std::strcmp(subtype, "CIDFontType0") == 0) return Instance<CCIDFontType0>();
+    if (subtype != nullptr && std::strcmp(subtype, "CIDFontType2") == 0) return Instance<CCIDFontType2>();
+    return Instance<CDict>();
 }
 
 template <>

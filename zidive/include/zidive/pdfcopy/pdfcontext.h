@@ -332,6 +332,19 @@ class COPI;
 class CReference;
 class CEncrypt;
 class CEncryptStandard;
+class CFont;
+class CSimpleFont;
+class CType1Font;
+class CTrueTypeFont;
+class CType3Font;
+class CType0Font;
+class CCIDFont;
+class CCIDFontType0;
+class CCIDFontType2;
+class CFontDescriptor;
+class CFontFile;
+class CDifferenceEncoding;
+class CEmbeddedCMap;
 class COutputIntent;
 class CViewerPreferences;
 class CWebCaptureInfo;
@@ -374,11 +387,12 @@ template <>
 IContext* CSpecializer<CGroupAttrs>::Specialize(PDF::CObject* value);
 template <>
 IContext* CSpecializer<CEncrypt>::Specialize(PDF::CObject* value);
-
-// Contexts of fonts, whose tables are not built yet.
-class CFont;
 template <>
-struct CSpecializer<CFont> : CNotTypedYet {};
+IContext* CSpecializer<CFont>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CSimpleFont>::Specialize(PDF::CObject* value);
+template <>
+IContext* CSpecializer<CCIDFont>::Specialize(PDF::CObject* value);
 
 // Contexts of annotations, actions, destinations, file specifications,
 // forms, structure, optional content, outlines and name trees, whose tables
@@ -765,5 +779,67 @@ class CCVAPrivate : public CDictImp<CDict, CField<sz_Stamps, CDictImp<CDict, CFi
                                     CField<sz_Fonts, CDictImp<CDict, CFieldAnyName<CFont>>>> {};
 class CCVAStamp : public CDictImp<CDict, CField<sz_X, CForm>, CField<sz_XObject, CForm>,
                                   CField<sz_M, CVolatile<eVolatileAnnotation, CDate>>> {};
+
+// ------------------------------------------ fonts, encodings and CMaps
+
+class CFontName : public CName {};
+class CFontBBox : public CRectangle {};
+class CFontDescFlags : public CInteger {};
+class CFontDictionary : public virtual CDict {};
+class CStyle : public virtual CDict {};
+class CCharSet : public CString {};
+class CCIDSet : public CStream {};
+class CCIDSystemInfo : public virtual CDict {};
+class CCIDToGIDMap : public CStream {};
+class CUCSCMap : public CStream {};
+// Widths and differences hold numbers and names only.
+class CWidths : public CArray {};
+class CCIDWidthsSlice : public CWidths {};
+// A CID width array: a first code and a slice of widths, or a first code,
+// a last code and one width; only reals and slices are typed.
+class CCIDWidths : public CArrayImpRep<CAltType<CReal, CCIDWidthsSlice>> {};
+class CDifferences : public CArray {};
+class CPredefinedEncoding : public CName {};
+class CPredefinedCMap : public CName {};
+class CDifferenceEncoding : public CDictImp<CDict, CField<sz_BaseEncoding, CPredefinedEncoding>,
+                                            CField<sz_Differences, CDifferences>> {};
+class CEmbeddedCMap : public CDictImp<CStream, CField<sz_CIDSystemInfo, CCIDSystemInfo>> {};
+class CCharProc : public virtual CDict {};
+class CCharProcs : public CDictImp<CDict, CFieldAnyName<CCharProc>> {};
+
+// Font programs change their lengths with every subset made of them.
+class CFontFile : public CDictImp<CStream, CField<sz_Metadata, CMetadata>,
+                                  CField<sz_Length1, CVolatile<eVolatileWritten, CInteger>>,
+                                  CField<sz_Length2, CVolatile<eVolatileWritten, CInteger>>> {};
+class CSimpleFontDescriptor : public CDictImp<CDict, CField<sz_CharSet, CCharSet>> {};
+class CCIDFontDescriptor : public CDictImp<CDict, CField<sz_Style, CStyle>, CField<sz_Lang, CName>,
+                                           CField<sz_FD, CFontDictionary>, CField<sz_CIDSet, CCIDSet>> {};
+// One descriptor context serves simple and CID fonts alike.
+class CFontDescriptor : public CDictImp<CMergeDict<CSimpleFontDescriptor, CCIDFontDescriptor>,
+                                        CField<sz_Flags, CFontDescFlags>, CField<sz_FontName, CFontName>,
+                                        CField<sz_FontBBox, CFontBBox>, CField<sz_FontFile, CFontFile>,
+                                        CField<sz_FontFile2, CFontFile>, CField<sz_FontFile3, CFontFile>> {};
+
+// The entries every font but a CID font has; the resource names of fonts
+// change when documents are merged.
+class CFont : public CDictImp<CDict, CField<sz_BaseFont, CFontName>, CField<sz_ToUnicode, CUCSCMap>,
+                              CField<sz_Name, CVolatile<eVolatileWritten, CName>>> {};
+class CSimpleFont
+    : public CDictImp<CFont, CField<sz_Encoding, CAltType<CDifferenceEncoding, CPredefinedEncoding>>,
+                      CField<sz_Widths, CWidths>, CField<sz_FontDescriptor, CFontDescriptor>> {};
+class CType1Font : public CSimpleFont {};
+class CTrueTypeFont : public CSimpleFont {};
+class CType3Font
+    : public CDictImp<CSimpleFont, CField<sz_FontBBox, CFontBBox>, CField<sz_FontMatrix, CMatrix>,
+                      CField<sz_CharProcs, CCharProcs>, CField<sz_Resources, CResources>> {};
+class CDescendantFonts : public CArrayImpRep<CCIDFont> {};
+class CType0Font : public CDictImp<CFont, CField<sz_Encoding, CAltType<CEmbeddedCMap, CPredefinedCMap>>,
+                                   CField<sz_DescendantFonts, CDescendantFonts>> {};
+class CCIDFont
+    : public CDictImp<CDict, CField<sz_BaseFont, CFontName>, CField<sz_CIDSystemInfo, CCIDSystemInfo>,
+                      CField<sz_FontDescriptor, CFontDescriptor>, CField<sz_W, CCIDWidths>,
+                      CField<sz_W2, CCIDWidths>, CField<sz_CIDToGIDMap, CCIDToGIDMap>> {};
+class CCIDFontType0 : public CCIDFont {};
+class CCIDFontType2 : public CCIDFont {};
 
 }  // namespace CTX
