@@ -8,6 +8,7 @@
 
 #include "content/pdfcontentgenerator.h"
 #include "radeze/bsebuffer.h"
+#include "zidive/content/pdfgraphics.h"
 
 namespace PDF {
 
@@ -227,8 +228,39 @@ bool CPath::IsRectangleAt(int i) const {
     return p[0].x == p[3].x && p[0].y == p[1].y && p[2].x == p[1].x && p[2].y == p[3].y;
 }
 
-bool CPath::Generate(CGraphics*, bool) {
-    return false;
+bool CPath::Generate(CGraphics* target, bool closeInPaint) {
+    if (target == nullptr) return false;
+    m_bClosedAtEnd = false;
+    for (int i = 0; i < m_nCount; ++i) {
+        const CPoint* p = m_pPoints + i;
+        if (IsRectangleAt(i)) {
+            target->Write("%f %f %f %f re\n", p[0].x, p[0].y, p[2].x - p[0].x, p[2].y - p[0].y);
+            i += 3;
+            continue;
+        }
+        switch (m_pTypes[i] & kKindMask) {
+            case kMove:
+                target->Write("%f %f m\n", p->x, p->y);
+                break;
+            case kLine:
+                target->Write("%f %f l\n", p->x, p->y);
+                break;
+            case kCurve:
+                // A curve needs its three points; a cut-off one is dropped.
+                if (m_nCount - i < 3) return true;
+                target->Write("%f %f %f %f %f %f c\n", p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+                i += 2;
+                break;
+            default:
+                break;
+        }
+        if ((m_pTypes[i] & kClose) == 0) continue;
+        if (closeInPaint && i == m_nCount - 1)
+            m_bClosedAtEnd = true;
+        else
+            target->Write("h\n");
+    }
+    return true;
 }
 
 void CPath::Generate(CContentGenerator* generator) const {

@@ -542,4 +542,11 @@ bool CFilter::IsAbbreviation(const char* name) {
     return false;
 }
 
+const char* CFilter::Abbreviate(const char* name) {
+    if (name == nullptr) return name;
+    for (const TFilterName& filter : kFilterNames)
+        if (filter.abbreviation != nullptr && std::strcmp(name, filter.full) == 0) return filter.abbreviation;
+    return name;
+}
+
 }  // namespace PDF

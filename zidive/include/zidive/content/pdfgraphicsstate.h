@@ -11,9 +11,25 @@
 #include <array>
 #include <cstdint>
 
+#include "cvrndoc/docgraphics.h"
 #include "zidive/color/pdfcolor.h"
 #include "zidive/object/pdfobject.h"
 #include "zidive/object/pdfvaluetypes.h"
+
+// Blend modes, line caps and line joins by their PDF integer values.
+using TPDFBlendMode = DOC::TBlendMode;
+
+enum TPDFLineCap : std::int32_t {
+    ePDFButtCap = 0,
+    ePDFRoundCap = 1,
+    ePDFProjectingSquareCap = 2,
+};
+
+enum TPDFLineJoin : std::int32_t {
+    ePDFMiterJoin = 0,
+    ePDFRoundJoin = 1,
+    ePDFBevelJoin = 2,
+};
 
 namespace PDF {
 

@@ -92,8 +92,9 @@ public:
     // Same points (bytewise), types, fill rule and closed-at-end mark.
     bool operator==(const CPath& other) const;
 
-    // Path-construction operators into a drawing target. Drawing targets are
-    // not available: false, the path and its mark unchanged.
+    // Path-construction operators into a drawing target's content; with
+    // closeInPaint a close after the last point is left to the painting
+    // operator and the mark set. False for a null target.
     bool Generate(CGraphics* target, bool closeInPaint) override;
     // Replays the path into generator's path operations: Rectangle for an
     // axis-aligned rectangle run, Move, Line, Curve, and CloseSubpath after

@@ -38,6 +38,7 @@ class CHighlightAnnotation;
 class CColorSpace;
 class CEmbeddedFile;
 class CDeviceGrayColorSpace;
+class CGraphics;
 class CPage;
 class CDocument;
 class CFile;
@@ -699,6 +700,9 @@ public:
     bool AddHeader(IByteStream* header);
     // Content behind the page's content, compressed and written at once.
     bool AddContent(IByteStream* content);
+    // A new drawing target on the page, owned by the caller. Defined with
+    // the drawing targets, whose layer sits above the document's.
+    CGraphics* AddGraphics(CDocument* document);
 
     // The "Private" value an application stored under key in the page's own
     // "PieceInfo"; empty when the entry, its data dictionary or the value is

@@ -41,6 +41,9 @@ public:
     // True exactly for the abbreviations of inline images ("AHx", "A85",
     // "RL", "LZW", "Fl", "CCF", "DCT").
     static bool IsAbbreviation(const char* name);
+    // The inline-image abbreviation of a full filter name; any other name
+    // as it is.
+    static const char* Abbreviate(const char* name);
 };
 
 }  // namespace PDF

@@ -17,6 +17,7 @@
 #include "cvrndoc/docgraphics.h"
 #include "radeze/bsegraphics.h"
 #include "radeze/bsestringutils.h"
+#include "zidive/content/pdfgraphicsstate.h"
 #include "zidive/object/pdfobject.h"
 
 namespace PDF {
@@ -24,20 +25,6 @@ class CColorSpace;
 class CDocument;
 class CFont;
 }  // namespace PDF
-
-using TPDFBlendMode = DOC::TBlendMode;
-
-enum TPDFLineCap : std::int32_t {
-    ePDFButtCap = 0,
-    ePDFRoundCap = 1,
-    ePDFProjectingSquareCap = 2,
-};
-
-enum TPDFLineJoin : std::int32_t {
-    ePDFMiterJoin = 0,
-    ePDFRoundJoin = 1,
-    ePDFBevelJoin = 2,
-};
 
 namespace PDFDOC {
 
