@@ -143,6 +143,12 @@ public:
         }
         m_pToGlyph = font->GetToGIDMap();
         if (m_pToGlyph != nullptr) m_nToGlyphCount = font->GetCIDCount();
+        // A simple font waiting for the end of the document is completed
+        // with the codes shown.
+        if (!m_bCID && static_cast<const CObjectPtr&>(*font)->IsLocked()) {
+            m_pCodeSet = font->GetCIDSet();
+            m_nCodeSetSize = font->GetCIDCount();
+        }
     }
 
     // The code of unit, marked used; -1 when the font has none.
@@ -151,6 +157,7 @@ public:
         if (code > (m_bCID ? 0xFFFF : 0xFF)) code = -1;
         if (code < 0) return -1;
         const int glyph = m_pToGlyph != nullptr && code < m_nToGlyphCount ? m_pToGlyph[code] : code;
+        if (m_pCodeSet != nullptr && code < m_nCodeSetSize) m_pCodeSet[code] = 1;
         if (m_pGlyphSet != nullptr && glyph < m_nGlyphCount) {
             m_pGlyphSet[glyph] = 1;
             if (m_bCID) m_pFont->NoteShownCharacter(glyph, unit);
@@ -181,6 +188,8 @@ private:
     int m_nGlyphCount = 0;
     const unsigned short* m_pToGlyph = nullptr;
     int m_nToGlyphCount = 0;
+    unsigned char* m_pCodeSet = nullptr;
+    int m_nCodeSetSize = 0;
 };
 
 }  // namespace
