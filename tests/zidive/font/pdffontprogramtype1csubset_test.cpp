@@ -215,6 +215,47 @@ TEST(CFFSubsetTest, RepairingReadInterpretsOnlyTheGlyphsASubsetKeeps) {
     EXPECT_EQ(log.Count("Too many operators"), 1);
 }
 
+// A name-keyed font's subset interprets the glyphs it keeps and the
+// components of their accented characters alone: 300 dropped glyphs of some
+// 64,500 operators each (together past the font's budget) and a broken
+// dropped one are never looked at, a broken kept one is emptied. Writing the
+// whole font still stops at the budget.
+TEST(CFFSubsetTest, NameKeyedSubsetsInterpretOnlyTheGlyphsTheyKeep) {
+    std::vector<TCFFGlyph> glyphs = kAccented;
+    glyphs[4].charstring = "callsubr endchar";
+    glyphs.push_back({"C", "callsubr endchar"});
+    for (int i = 0; i < 300; ++i)
+        glyphs.push_back(
+            {"h" + std::to_string(i), "-107 callsubr -107 callsubr -107 callsubr -107 callsubr endchar"});
+    const Testing::TCFFBytes bytes = MakeCFF(glyphs, false, 1, [](CFF::CCFF&, CFF::CDictionary& top) {
+        // Subroutine 0 calls subroutine 1 64 times, which runs 250 operators.
+        std::string calls, operators;
+        for (int i = 0; i < 64; ++i) calls += "-106 callsubr ";
+        for (int i = 0; i < 250; ++i) operators += "dotsection ";
+        CFF::Testing::SetCharstrings(top.m_subrs, {calls + "return", operators + "return"});
+    });
+    const TTF::Testing::CLogCapture log;
+    const auto program = CreateCFFProgram(bytes);
+    ASSERT_NE(program, nullptr);
+    for (const int gid : {3, 4}) program->GetGIDSet()[gid] = 1;
+    ASSERT_TRUE(program->OnPrepareSubsetting());
+    ASSERT_TRUE(program->OnDoSubsetting(2));
+    EXPECT_EQ(Names(*program), (std::vector<std::string>{".notdef", "A", "acute", "Aacute", "B"}));
+    EXPECT_EQ(log.Count("Glyph 4 cannot be interpreted"), 1);
+    EXPECT_EQ(log.Count("Glyph 5 cannot be interpreted"), 0);
+    EXPECT_EQ(log.Count("Too many operators"), 0);
+    const auto read = CreateCFFProgram(Testing::WriteProgram(*program));
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->OnGetGlyphOutline(3, false), nullptr);
+
+    const auto whole = CreateCFFProgram(bytes);
+    ASSERT_NE(whole, nullptr);
+    const ZAZ::CObjectPtr<ZAZ::CMemoryStream> memory(new ZAZ::CMemoryStream());
+    const ZAZ::CObjectPtr<ZAZ::CBufferedOutputStream> output(new ZAZ::CBufferedOutputStream(memory, false));
+    EXPECT_FALSE(whole->OnWrite(output));
+    EXPECT_EQ(log.Count("Too many operators"), 1);
+}
+
 TEST(CFFSubsetTest, DuplicatedGlyphs) {
     const auto program = CreateCFFProgram(
         MakeCFF(kAccented, false, 1, [](CFF::CCFF& cff, CFF::CDictionary&) { cff.PutString("g4.dup0"); }));

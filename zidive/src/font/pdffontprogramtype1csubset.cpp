@@ -37,15 +37,18 @@ bool CFontProgramType1C::OnPrepareSubsetting() {
     std::vector<unsigned char>& set = GlyphSet();
     CFF::CDictionary* top = Dictionary();
     if (set.empty() || top == nullptr) return false;
-    // Accented characters of a name-keyed font are interpreted for their
-    // components; a CID-keyed font's glyphs wait for the subsetting.
-    if (!top->IsCIDKeyed() && !GlyphsRepaired()) return false;
+    // The kept glyphs of a name-keyed font are interpreted, as repaired, for
+    // the components of their accented characters; the others wait for the
+    // subsetting, which interprets only what it keeps.
     const int count = std::min(OnGetGlyphCount(), static_cast<int>(set.size()));
     if (top->IsCIDKeyed()) set[0] = 1;
     CType2SeacChecker seacs(top, set.data());
     for (int gid = 0; gid < count; ++gid) {
         // Components marked above gid are parsed in their turn.
-        if (!top->IsCIDKeyed() && set[static_cast<std::size_t>(gid)] != 0) seacs.Parse(gid);
+        if (!top->IsCIDKeyed() && set[static_cast<std::size_t>(gid)] != 0) {
+            if (!m_cff.RepairGlyph(gid)) return false;
+            seacs.Parse(gid);
+        }
         if (top->m_pCharset != nullptr && top->m_pCharset[gid] == 0) set[static_cast<std::size_t>(gid)] = 1;
     }
     return true;
@@ -56,7 +59,7 @@ bool CFontProgramType1C::OnDoSubsetting(int mode) {
     CFF::CDictionary* top = Dictionary();
     if (set.empty() || top == nullptr || top->m_pCharset == nullptr) return false;
     // Only the kept glyphs are interpreted; the others are dropped unread.
-    if (!(top->IsCIDKeyed() ? m_cff.RepairGlyphs(&set) : GlyphsRepaired())) return false;
+    if (!m_cff.RepairGlyphs(&set)) return false;
     if ((mode & kModeCIDFont) != 0 && !top->IsCIDKeyed()) {
         if ((mode & kModeSimpleFont) != 0 || !m_cff.ConvertToCID(nullptr)) return false;
         // Names and codes are gone; glyph numbers stay.
