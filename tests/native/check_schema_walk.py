@@ -14,7 +14,8 @@ counts as its context), every object the walk typed with one of these
 contexts is one pikepdf classifies so, and no object got two contexts but
 for two roles pikepdf finds too; and each font that pdffonts lists and both
 reached has the context of pdffonts' type column, with a font file typed
-exactly when pdffonts says it is embedded."""
+exactly when pdffonts says it is embedded, and each image that pdfimages
+lists that of pdfimages' type column."""
 import os
 import re
 import subprocess
@@ -412,6 +413,39 @@ def pdffonts_disagreements(path, pdf, contexts, expected):
     return failures, checked
 
 
+# pdfimages' type column by the contexts of the images it lists.
+PDFIMAGES_TYPES = {"image": {"CImage"}, "mask": {"CMaskImage"}, "smask": {"CSMaskImage"},
+                   "stencil": {"CMaskImage"}}
+
+
+def pdfimages_disagreements(path, pdf, contexts, expected):
+    """Each image pdfimages lists by object number that both reached has the
+    context of pdfimages' type column. A mask or soft-mask row names the
+    image it belongs to; the context checked is that of its /Mask or
+    /SMask."""
+    listed = subprocess.run(["pdfimages", "-list", path], capture_output=True, text=True).stdout.splitlines()
+    failures = []
+    checked = 0
+    for line in listed[2:]:
+        fields = line.split()
+        if len(fields) < 12 or not fields[10].isdigit():
+            continue  # an inline image, which has no object number
+        kind, number = fields[2], int(fields[10])
+        if kind in ("mask", "smask"):
+            owner = pdf.get_object(number, 0)
+            mask = owner.get("/SMask" if kind == "smask" else "/Mask") if is_dict(owner) else None
+            if not isinstance(mask, Stream):
+                continue
+            number = mask.objgen[0]
+        names = contexts.get(number, set()) & {"CImage", "CMaskImage", "CSMaskImage"}
+        if not names or number not in expected:
+            continue
+        checked += 1
+        if not names & PDFIMAGES_TYPES.get(kind, set()):
+            failures.append("%d: pdfimages %s, walk %s" % (number, kind, sorted(names)))
+    return failures, checked
+
+
 def has_typed_font_file(font, contexts):
     fonts = [font] + (list(font.DescendantFonts) if isinstance(font.get("/DescendantFonts"), Array) else [])
     for each in fonts:
@@ -443,6 +477,8 @@ def read(path, lines_path):
             classifier.note(pdf.Root.Metadata, "CDocumentMetadata")
         pages = {page.objgen[0] for page in pdf.pages}
         failures, fonts = pdffonts_disagreements(path, pdf, contexts, classifier.expected)
+        image_failures, images = pdfimages_disagreements(path, pdf, contexts, classifier.expected)
+        failures += image_failures
     typed_pages = {number for number, names in contexts.items() if "CPage" in names}
     if typed_pages != pages:
         failures.append("pages: walk %s, pikepdf %s" % (sorted(typed_pages - pages), sorted(pages - typed_pages)))
@@ -460,8 +496,8 @@ def read(path, lines_path):
                                                           sorted(classifier.expected.get(number, ()))))
     if failures:
         sys.exit("%s:\n  %s" % (path, "\n  ".join(failures)))
-    print("%s: %d objects typed, %d classified, %d pages, %d fonts as pdffonts lists them"
-          % (path, len(contexts), len(classifier.expected), len(pages), fonts))
+    print("%s: %d objects typed, %d classified, %d pages, %d fonts as pdffonts and %d images as pdfimages list them"
+          % (path, len(contexts), len(classifier.expected), len(pages), fonts, images))
 
 
 def make(out):
@@ -509,7 +545,7 @@ def make(out):
     image = pdf.make_indirect(Stream(pdf, b"\x00\x00\x00", Type=Name.XObject, Subtype=Name.Image, Width=1,
                                      Height=1, ColorSpace=spaces["/Icc"], BitsPerComponent=8, SMask=soft,
                                      Mask=pdf.make_indirect(Stream(pdf, b"\x80", Width=1, Height=1))))
-    group = pdf.make_indirect(Stream(pdf, b"", Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 1, 1],
+    group = pdf.make_indirect(Stream(pdf, b"/I Do /M Do", Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 1, 1],
                                      Group=Dictionary(S=Name.Transparency, CS=spaces["/Cal"]),
                                      Resources=Dictionary(XObject=Dictionary(I=image, M=stencil))))
     form = pdf.make_indirect(Stream(pdf, b"", BBox=[0, 0, 1, 1], Resources=resources))
@@ -554,6 +590,7 @@ def make(out):
                                                 pdf.make_indirect(Stream(pdf, b"Q"))]))
     kids[1].Group = Dictionary(S=Name.Transparency, CS=spaces["/Sep"])
     kids[3].Resources = resources
+    kids[3].Contents = pdf.make_indirect(Stream(pdf, b"/G Do"))
     pages.Kids = [kids[0], middle]
     # An output intent and the catalog's document-wide dictionaries.
     pdf.Root.OutputIntents = [pdf.make_indirect(Dictionary(
