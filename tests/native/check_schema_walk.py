@@ -42,7 +42,8 @@ CLASSIFIED = {"CPage", "CPages", "CResources", "CExtGState", "CSMaskDict", "CTil
        "CDocumentMetadata", "CCollection", "CCollectionSchema", "CCollectionField", "CCollectionSort",
        "CCollectionFolder", "COutputIntent", "CViewerPreferences", "CWebCaptureInfo", "CCatalogPiece",
        "CType1Font", "CTrueTypeFont", "CType3Font", "CType0Font", "CCIDFontType0", "CCIDFontType2",
-       "CFontDescriptor", "CFontFile", "CUCSCMap", "CEmbeddedCMap", "CDifferenceEncoding"}
+       "CFontDescriptor", "CFontFile", "CUCSCMap", "CEmbeddedCMap", "CDifferenceEncoding", "COutline",
+       "COutlineItem"}
 SIMPLE_FONTS = {"/Type1": "CType1Font", "/MMType1": "CType1Font", "/TrueType": "CTrueTypeFont",
                 "/Type3": "CType3Font"}
 CID_FONTS = {"/CIDFontType0": "CCIDFontType0", "/CIDFontType2": "CCIDFontType2"}
@@ -185,6 +186,18 @@ class Classifier:
         for key in ("/FontFile", "/FontFile2", "/FontFile3"):
             if descriptor.get(key) is not None:
                 self.note(descriptor[key], "CFontFile")
+
+    def outline(self, outline):
+        """The outline and its items, through /First and /Next; /Last and
+        /Prev lead to items met that way."""
+        if outline is None or not self.note(outline, "COutline") or not is_dict(outline):
+            return
+        stack = [outline.get("/First"), outline.get("/Last")]
+        while stack:
+            item = stack.pop()
+            if item is None or not self.note(item, "COutlineItem") or not is_dict(item):
+                continue
+            stack += [item.get(key) for key in ("/Prev", "/Next", "/First", "/Last")]
 
     def catalog_entries(self, catalog):
         """Output intents with their profiles, and the catalog's viewer
@@ -473,12 +486,23 @@ def read(path, lines_path):
         classifier.page_tree(pdf.Root.get("/Pages"))
         classifier.collection(pdf.Root.get("/Collection"))
         classifier.catalog_entries(pdf.Root)
+        classifier.outline(pdf.Root.get("/Outlines"))
+        with pdf.open_outline() as outline:
+            opened = set()
+            stack = list(outline.root)
+            while stack:
+                item = stack.pop()
+                opened.add(item.obj.objgen[0])
+                stack += item.children
         if pdf.Root.get("/Metadata") is not None:
             classifier.note(pdf.Root.Metadata, "CDocumentMetadata")
         pages = {page.objgen[0] for page in pdf.pages}
         failures, fonts = pdffonts_disagreements(path, pdf, contexts, classifier.expected)
         image_failures, images = pdfimages_disagreements(path, pdf, contexts, classifier.expected)
         failures += image_failures
+    items = {number for number, names in contexts.items() if "COutlineItem" in names}
+    if not opened <= items:
+        failures.append("outline items: open_outline %s not typed" % sorted(opened - items))
     typed_pages = {number for number, names in contexts.items() if "CPage" in names}
     if typed_pages != pages:
         failures.append("pages: walk %s, pikepdf %s" % (sorted(typed_pages - pages), sorted(pages - typed_pages)))

@@ -520,6 +520,18 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<CDifferences>(), 1, "/space", "null"},
         {I<CEmbeddedCMap>(), "CIDSystemInfo", "<<>>", "CTX::CCIDSystemInfo"},
         {I<CEmbeddedCMap>(), "UseCMap", "/Identity-H", "null"},
+        // Outlines: items owned through /First and /Next.
+        {I<CCatalog>(), "Outlines", "<<>>", "CTX::COutline"},
+        {I<COutline>(), "Last", "<<>>", "CTX::CWeakRef<CTX::COutlineItem>"},
+        {I<CWeakRef<COutlineItem>>(), "Next", "<<>>", "CTX::COutlineItem"},
+        {I<COutline>(), "First", "null", "CTX::CNull"},
+        {I<COutline>(), "Count", "3", "CTX::CInteger"},
+        {I<COutlineItem>(), "Count", "3", "null"},
+        {I<COutlineItem>(), "Parent", "<<>>", "null"},
+        {I<COutlineItem>(), "Title", "(Chapter)", "null"},
+        {I<COutlineItem>(), "Prev", "<<>>", "CTX::CWeakRef<CTX::COutlineItem>"},
+        {I<COutlineItem>(), "First", "<<>>", "CTX::COutlineItem"},
+        {I<COutlineItem>(), "Dest", "null", "null"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -555,6 +567,7 @@ TEST_F(CSchemaFixture, TypedObjectsArePlacedByTheirType) {
         {"<</Type /FontDescriptor>>", "CTX::CFontDescriptor"},
         {"<</Type /Encoding>>", "CTX::CDifferenceEncoding"},
         {"<</Type /CMap>>", "CTX::CEmbeddedCMap"},
+        {"<</Type /Outlines>>", "CTX::COutline"},
         {"<</Subtype /Image>>", "CTX::CImage"},
         {"<</Type /Foo /Subtype /Form>>", "CTX::CForm"},
         {"<</Subtype /XML>>", "CTX::CMetadata"},
@@ -680,6 +693,10 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {I<CType0Font>(), "Name", false, 1},
         {I<CFontFile>(), "Length1", false, 1},
         {I<CFontFile>(), "Length2", false, 1},
+        {I<COutline>(), "Last", true, 0},
+        {I<COutlineItem>(), "Prev", true, 0},
+        {I<COutlineItem>(), "Last", true, 0},
+        {I<COutlineItem>(), "Next", false, 0},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value("(x)");

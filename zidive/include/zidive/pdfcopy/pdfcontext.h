@@ -332,6 +332,8 @@ class COPI;
 class CReference;
 class CEncrypt;
 class CEncryptStandard;
+class COutline;
+class COutlineItem;
 class CFont;
 class CSimpleFont;
 class CType1Font;
@@ -400,7 +402,6 @@ IContext* CSpecializer<CCIDFont>::Specialize(PDF::CObject* value);
 class CPageLabels;
 class CNames;
 class CDests;
-class COutline;
 class CThread;
 class CBead;
 class CAction;
@@ -423,6 +424,7 @@ class CFieldFlags;
 class CRichTextString;
 class CRichTextStream;
 class COCGroup;
+class CStructElem;
 class CFileSpecString;
 class CFileSpecDict;
 template <>
@@ -431,8 +433,6 @@ template <>
 struct CSpecializer<CNames> : CNotTypedYet {};
 template <>
 struct CSpecializer<CDests> : CNotTypedYet {};
-template <>
-struct CSpecializer<COutline> : CNotTypedYet {};
 template <>
 struct CSpecializer<CThread> : CNotTypedYet {};
 template <>
@@ -477,6 +477,8 @@ template <>
 struct CSpecializer<CRichTextStream> : CNotTypedYet {};
 template <>
 struct CSpecializer<COCGroup> : CNotTypedYet {};
+template <>
+struct CSpecializer<CStructElem> : CNotTypedYet {};
 
 // Whether an alternative of context T accepts a value of this kind: the
 // stream test before the dictionary test, since an indirect stream passes
@@ -841,5 +843,17 @@ class CCIDFont
                       CField<sz_W2, CCIDWidths>, CField<sz_CIDToGIDMap, CCIDToGIDMap>> {};
 class CCIDFontType0 : public CCIDFont {};
 class CCIDFontType2 : public CCIDFont {};
+
+// ------------------------------------------------------------- outlines
+
+// The items are owned through /First and the chain of /Next; /Last and
+// /Prev point back along it. An item's destination (named or explicit) is
+// not typed yet.
+class COutlineItem
+    : public CDictImp<CDict, CField<sz_Prev, CWeakRef<COutlineItem>>, CField<sz_Next, COutlineItem>,
+                      CField<sz_First, COutlineItem>, CField<sz_Last, CWeakRef<COutlineItem>>,
+                      CFieldNotTypedYet<sz_Dest>, CField<sz_A, CAction>, CField<sz_SE, CStructElem>> {};
+class COutline : public CDictImp<CDict, CField<sz_Type, CName>, CField<sz_First, COutlineItem>,
+                                 CField<sz_Last, CWeakRef<COutlineItem>>, CField<sz_Count, CInteger>> {};
 
 }  // namespace CTX
