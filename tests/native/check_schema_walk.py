@@ -43,7 +43,7 @@ CLASSIFIED = {"CPage", "CPages", "CResources", "CExtGState", "CSMaskDict", "CTil
        "CCollectionFolder", "COutputIntent", "CViewerPreferences", "CWebCaptureInfo", "CCatalogPiece",
        "CType1Font", "CTrueTypeFont", "CType3Font", "CType0Font", "CCIDFontType0", "CCIDFontType2",
        "CFontDescriptor", "CFontFile", "CUCSCMap", "CEmbeddedCMap", "CDifferenceEncoding", "COutline",
-       "COutlineItem"}
+       "COutlineItem", "CThread", "CBead"}
 SIMPLE_FONTS = {"/Type1": "CType1Font", "/MMType1": "CType1Font", "/TrueType": "CTrueTypeFont",
                 "/Type3": "CType3Font"}
 CID_FONTS = {"/CIDFontType0": "CCIDFontType0", "/CIDFontType2": "CCIDFontType2"}
@@ -198,6 +198,20 @@ class Classifier:
             if item is None or not self.note(item, "COutlineItem") or not is_dict(item):
                 continue
             stack += [item.get(key) for key in ("/Prev", "/Next", "/First", "/Last")]
+
+    def threads(self, catalog):
+        """Article threads and their beads, through each thread's /F and
+        each bead's /N, /V and /T."""
+        stack = [(thread, "CThread") for thread in catalog.get("/Threads", [])] if isinstance(
+            catalog.get("/Threads"), Array) else []
+        while stack:
+            value, name = stack.pop()
+            if value is None or not self.note(value, name) or not is_dict(value):
+                continue
+            if name == "CThread":
+                stack.append((value.get("/F"), "CBead"))
+            else:
+                stack += [(value.get("/N"), "CBead"), (value.get("/V"), "CBead"), (value.get("/T"), "CThread")]
 
     def catalog_entries(self, catalog):
         """Output intents with their profiles, and the catalog's viewer
@@ -373,6 +387,22 @@ class Classifier:
             self.function(function)
 
 
+def name_tree_values(node):
+    """The values of a name tree's leaves."""
+    values, stack, seen = [], [node], set()
+    while stack:
+        node = stack.pop()
+        if not is_dict(node) or (node.is_indirect and node.objgen in seen):
+            continue
+        if node.is_indirect:
+            seen.add(node.objgen)
+        if isinstance(node.get("/Names"), Array):
+            values += list(node.Names)[1::2]
+        if isinstance(node.get("/Kids"), Array):
+            stack += list(node.Kids)
+    return values
+
+
 def walked(lines_path):
     """The walk's contexts by object number, without the CTX:: prefix and
     with back references as the contexts they refer back to."""
@@ -487,6 +517,12 @@ def read(path, lines_path):
         classifier.collection(pdf.Root.get("/Collection"))
         classifier.catalog_entries(pdf.Root)
         classifier.outline(pdf.Root.get("/Outlines"))
+        classifier.threads(pdf.Root)
+        # Template pages, named in the name dictionary, are pages the walk
+        # types that pdf.pages does not list.
+        names = pdf.Root.get("/Names")
+        templates = {value.objgen[0] for value in name_tree_values(names.get("/Templates"))
+                     if getattr(value, "is_indirect", False)} if is_dict(names) else set()
         with pdf.open_outline() as outline:
             opened = set()
             stack = list(outline.root)
@@ -503,7 +539,7 @@ def read(path, lines_path):
     items = {number for number, names in contexts.items() if "COutlineItem" in names}
     if not opened <= items:
         failures.append("outline items: open_outline %s not typed" % sorted(opened - items))
-    typed_pages = {number for number, names in contexts.items() if "CPage" in names}
+    typed_pages = {number for number, names in contexts.items() if "CPage" in names} - templates
     if typed_pages != pages:
         failures.append("pages: walk %s, pikepdf %s" % (sorted(typed_pages - pages), sorted(pages - typed_pages)))
     for number, names in sorted(classifier.expected.items()):
@@ -623,6 +659,13 @@ def make(out):
     pdf.Root.ViewerPreferences = pdf.make_indirect(Dictionary(HideToolbar=True))
     pdf.Root.PieceInfo = pdf.make_indirect(Dictionary({"/Calvorin AG": Dictionary(LastModified="D:20260101",
                                                                                    Private=Dictionary())}))
+    # An article thread of two beads on the first two pages.
+    thread = pdf.make_indirect(Dictionary(I=Dictionary(Title="Article")))
+    first_bead = pdf.make_indirect(Dictionary(T=thread, P=kids[0], R=[0, 0, 10, 10]))
+    second_bead = pdf.make_indirect(Dictionary(T=thread, P=kids[1], R=[0, 0, 10, 10], V=first_bead, N=first_bead))
+    first_bead.N, first_bead.V, thread.F = second_bead, second_bead, first_bead
+    kids[0].B, kids[1].B = [first_bead], [second_bead]
+    pdf.Root.Threads = [thread]
     # A portable collection with a folder tree two levels deep.
     root = pdf.make_indirect(Dictionary(Name="root", ID=1))
     first = pdf.make_indirect(Dictionary(Name="first", ID=2, Parent=root, CreationDate="D:20260101",

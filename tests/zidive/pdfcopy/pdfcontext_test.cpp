@@ -532,6 +532,35 @@ TEST_F(CSchemaFixture, LookupsAnswerTheContextOfEachShapeOfValue) {
         {I<COutlineItem>(), "Prev", "<<>>", "CTX::CWeakRef<CTX::COutlineItem>"},
         {I<COutlineItem>(), "First", "<<>>", "CTX::COutlineItem"},
         {I<COutlineItem>(), "Dest", "null", "null"},
+        // Name trees, page labels, threads and beads.
+        {I<CCatalog>(), "Names", "<<>>", "CTX::CNames"},
+        {I<CNames>(), "Pages", "<<>>", "CTX::CNameTree<CTX::CPage>"},
+        {I<CNames>(), "Templates", "<<>>", "CTX::CNameTree<CTX::CPage>"},
+        {I<CNameTree<CPage>>(), "Names", "[]",
+         "CTX::CArrayImpRep<CTX::CString, CTX::CPage, void, void, void, void>"},
+        {I<CNames>(), "JavaScript", "<<>>", "null"},
+        {I<CCatalog>(), "Dests", "<<>>", "CTX::CDests"},
+        {I<CDests>(), "Chapter1", "[3 0 R /Fit]", "null"},
+        {I<CCatalog>(), "PageLabels", "<<>>", "CTX::CPageLabels"},
+        {I<CPageLabels>(), "Nums", "[]",
+         "CTX::CArrayImpRep<CTX::CInteger, CTX::CPageLabel, void, void, void, void>"},
+        {I<CArrayImpRep<CInteger, CPageLabel>>(), 1, "<</S /r>>", "CTX::CPageLabel"},
+        {I<CArrayImpRep<CInteger, CPageLabel>>(), 2, "10", "CTX::CInteger"},
+        {I<CPageLabels>(), "Kids", "[]",
+         "CTX::CArrayImpRep<CTX::CNumberTree<CTX::CPageLabel>, void, void, void, void, void>"},
+        {I<CArrayImp<CInteger, CInteger>>(), 2, "3", "null"},
+        {I<CPageLabel>(), "S", "/D", "null"},
+        {I<CArrayImpRep<CThread>>(), 0, "<<>>", "CTX::CThread"},
+        {I<CThread>(), "F", "<<>>", "CTX::CBead"},
+        {I<CThread>(), "I", "<<>>", "null"},
+        {I<CBead>(), "T", "<<>>", "CTX::CWeakRef<CTX::CThread>"},
+        {I<CWeakRef<CThread>>(), "F", "<<>>", "CTX::CBead"},
+        {I<CBead>(), "N", "<<>>", "CTX::CBead"},
+        {I<CBead>(), "V", "<<>>", "CTX::CWeakRef<CTX::CBead>"},
+        {I<CBead>(), "P", "3 0 R", "CTX::CWeakRef<CTX::CPage>"},
+        {I<CBead>(), "R", "[0 0 1 1]", "null"},
+        {I<CArrayImpRep<CBead>>(), 5, "<<>>", "CTX::CBead"},
+        {I<CArrayImpRep<CBead>>(), 5, "null", "CTX::CNull"},
     };
     for (const TCase& c : cases) {
         const CObjectPtr value = Value(c.value);
@@ -697,6 +726,11 @@ TEST_F(CSchemaFixture, WeakAndVolatileMarks) {
         {I<COutlineItem>(), "Prev", true, 0},
         {I<COutlineItem>(), "Last", true, 0},
         {I<COutlineItem>(), "Next", false, 0},
+        {I<CBead>(), "T", true, 0},
+        {I<CBead>(), "V", true, 0},
+        {I<CBead>(), "P", true, 0},
+        {I<CBead>(), "N", false, 0},
+        {I<CThread>(), "F", false, 0},
     };
     for (const auto& c : cases) {
         const CObjectPtr value = Value("(x)");

@@ -334,6 +334,12 @@ class CEncrypt;
 class CEncryptStandard;
 class COutline;
 class COutlineItem;
+class CNames;
+class CDests;
+class CPageLabels;
+class CPageLabel;
+class CThread;
+class CBead;
 class CFont;
 class CSimpleFont;
 class CType1Font;
@@ -399,11 +405,6 @@ IContext* CSpecializer<CCIDFont>::Specialize(PDF::CObject* value);
 // Contexts of annotations, actions, destinations, file specifications,
 // forms, structure, optional content, outlines and name trees, whose tables
 // are not built yet.
-class CPageLabels;
-class CNames;
-class CDests;
-class CThread;
-class CBead;
 class CAction;
 class CAdditionalActions;
 class CAcroForm;
@@ -427,16 +428,6 @@ class COCGroup;
 class CStructElem;
 class CFileSpecString;
 class CFileSpecDict;
-template <>
-struct CSpecializer<CPageLabels> : CNotTypedYet {};
-template <>
-struct CSpecializer<CNames> : CNotTypedYet {};
-template <>
-struct CSpecializer<CDests> : CNotTypedYet {};
-template <>
-struct CSpecializer<CThread> : CNotTypedYet {};
-template <>
-struct CSpecializer<CBead> : CNotTypedYet {};
 template <>
 struct CSpecializer<CAction> : CNotTypedYet {};
 template <>
@@ -855,5 +846,21 @@ class COutlineItem
                       CFieldNotTypedYet<sz_Dest>, CField<sz_A, CAction>, CField<sz_SE, CStructElem>> {};
 class COutline : public CDictImp<CDict, CField<sz_Type, CName>, CField<sz_First, COutlineItem>,
                                  CField<sz_Last, CWeakRef<COutlineItem>>, CField<sz_Count, CInteger>> {};
+
+// ------------------------ name trees, page labels and article threads
+
+// The name trees of destinations, appearances and embedded files hold
+// contexts not built yet; those of pages and templates hold pages.
+class CNames : public CDictImp<CDict, CFieldNotTypedYet<sz_Dests>, CFieldNotTypedYet<sz_AP>,
+                               CField<sz_Pages, CNameTree<CPage>>, CField<sz_Templates, CNameTree<CPage>>,
+                               CFieldNotTypedYet<sz_EmbeddedFiles>> {};
+class CDests : public virtual CDict {};
+class CPageLabel : public virtual CDict {};
+class CPageLabels : public CNumberTree<CPageLabel> {};
+// A thread owns its beads through /F and each bead's /N; a bead's thread,
+// previous bead and page point back.
+class CThread : public CDictImp<CDict, CField<sz_F, CBead>> {};
+class CBead : public CDictImp<CDict, CField<sz_T, CWeakRef<CThread>>, CField<sz_N, CBead>,
+                              CField<sz_V, CWeakRef<CBead>>, CField<sz_P, CWeakRef<CPage>>> {};
 
 }  // namespace CTX
