@@ -620,8 +620,9 @@ TEST(Type0Font, ProbePagesAgreeWithPeers) {
         CDocument document(static_cast<ZAZ::IErrorContext*>(nullptr));
         ASSERT_TRUE(document.Open(Testing::Memory(bytes), CTextString(), false));
         for (const auto& [object, row] : rows) {
-            if (row[1].rfind("CID", 0) == 0)
+            if (row[1].rfind("CID", 0) == 0) {
                 EXPECT_EQ(OurFontRow(document, object), row) << file << " " << object;
+            }
         }
     }
     std::filesystem::remove_all(folder);
