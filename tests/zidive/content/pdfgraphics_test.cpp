@@ -182,6 +182,10 @@ TEST(Graphics, EmptyPathsAndNonFiniteCoordinatesEndCleanly) {
     const std::string content = d.Content();
     EXPECT_NE(content.find("0 g\nW\nf\n"), std::string::npos);
     EXPECT_NE(content.find(" c\nS\n"), std::string::npos);
+    // No number is written as a token a reader cannot take.
+    EXPECT_NE(content.find("\n0 1 m\n"), std::string::npos) << content;
+    EXPECT_EQ(content.find("nan"), std::string::npos) << content;
+    EXPECT_EQ(content.find("inf"), std::string::npos) << content;
 }
 
 TEST(Graphics, TransparenciesAddOneGraphicsStatePerSide) {
