@@ -54,6 +54,20 @@ ZAZ::CObjectPtr<T> As(PDF::CColorSpace* space) {
     return ZAZ::CObjectPtr<T>(dynamic_cast<T*>(space));
 }
 
+// The families whose spaces hold parts (a profile's alternate, a base, a
+// tint transform) that preparation replaces; the others are used as they are.
+bool HasPartsToPrepare(const PDF::CColorSpace& space) {
+    switch (space.GetType()) {
+        case DOC::IColorSpace::eICCBased:
+        case DOC::IColorSpace::eIndexed:
+        case DOC::IColorSpace::eSeparation:
+        case DOC::IColorSpace::eDeviceN:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ creation
@@ -214,6 +228,9 @@ struct CResources::CPreparation {
 
 ZAZ::CObjectPtr<PDF::CColorSpace> CResources::CreateColorSpace(PDF::CColorSpace* colorSpace,
                                                                ZAZ::IErrorContext* context) {
+    // Every painting operator asks for its spaces: a device space costs no
+    // walk.
+    if (colorSpace != nullptr && !HasPartsToPrepare(*colorSpace)) return colorSpace;
     CPreparation preparation{context, {}};
     return Prepare(colorSpace, preparation, 0);
 }
