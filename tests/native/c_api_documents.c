@@ -74,7 +74,10 @@ static const char* g_data;
 /* path below the data folder, in a static buffer. */
 static const char* DataPath(const char* path) {
     static char buffer[1024];
-    snprintf(buffer, sizeof buffer, "%s/%s", g_data, path);
+    if (snprintf(buffer, sizeof buffer, "%s/%s", g_data, path) >= (int)sizeof buffer) {
+        fprintf(stderr, "data path too long: %s\n", path);
+        ++g_failures;
+    }
     return buffer;
 }
 
