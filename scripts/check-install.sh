@@ -94,8 +94,11 @@ run() {
   # A document created without conformance takes the version of the pages
   # it copies first: a PDF 2.0 file's copy says 2.0 in its header or its
   # catalog's /Version.
+  # (Through a file: grep -q leaves the pipe early, which pipefail counts
+  # as qpdf's failure.)
   if [ "$(head -c 8 "$input")" = "%PDF-2.0" ]; then
-    qpdf --password="user pw" --decrypt --qdf "$output" - | grep -aqE '^%PDF-2\.0|/Version /2\.0' ||
+    qpdf --password="user pw" --decrypt --qdf "$output" "$work/plain.pdf"
+    grep -aqE '^%PDF-2\.0|/Version /2\.0' "$work/plain.pdf" ||
       { echo "$input: the copy is not a PDF 2.0 file" >&2; exit 1; }
   fi
   echo "check-install: $(basename "$example") on $input: $pages pages, copy of $((copied + blank))"
