@@ -36,12 +36,15 @@ struct CFolder {
         std::filesystem::temp_directory_path() / ("cvrn-pages-all-" + std::to_string(getpid()));
 };
 
-// The pages of path drawn at 72 dpi in gray by pdftoppm, in page order.
+// The pages first to last of path (all pages when last is 0) drawn at 72 dpi
+// in gray by pdftoppm, in page order.
 inline std::vector<std::filesystem::path> Draw(const std::string& path, const std::filesystem::path& folder,
-                                               const char* prefix) {
+                                               const char* prefix, int first = 1, int last = 0) {
     std::vector<std::filesystem::path> pages;
+    const std::string range =
+        " -f " + std::to_string(first) + (last > 0 ? " -l " + std::to_string(last) : std::string());
     // The host word copies no annotations: they are not drawn.
-    if (!Testing::Succeeds("pdftoppm -r 72 -gray -hide-annotations '" + path + "' '" +
+    if (!Testing::Succeeds("pdftoppm -r 72 -gray -hide-annotations" + range + " '" + path + "' '" +
                            (folder / prefix).string() + "'"))
         return pages;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -93,6 +96,37 @@ inline int QpdfErrors(const std::string& path) {
     return std::atoi(found.c_str());
 }
 
+inline int PageCount(const std::string& path) {
+    const std::string info = Testing::Output("pdfinfo '" + path + "' 2>/dev/null");
+    const std::size_t at = info.find("\nPages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 7);
+}
+
+// A thousand-page manual drawn whole takes a gigabyte of pixels per file, and
+// several such checks run at once; pages are drawn and compared a batch at a
+// time so that a full scratch disk cannot cut the last pages short.
+inline constexpr int kPagesDrawnAtOnce = 40;
+
+// Each page of out drawn as its page of in, within 5 thousandths of pixels.
+inline void ExpectDrawnAlike(const std::string& out, const std::string& in,
+                             const std::filesystem::path& folder) {
+    const int pages = PageCount(in);
+    ASSERT_EQ(PageCount(out), pages);
+    for (int first = 1; first <= pages; first += kPagesDrawnAtOnce) {
+        const int last = std::min(pages, first + kPagesDrawnAtOnce - 1);
+        const auto drawn = Draw(out, folder, "out", first, last),
+                   expected = Draw(in, folder, "in", first, last);
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(last - first + 1))
+            << "pages " << first << "-" << last;
+        ASSERT_EQ(expected.size(), drawn.size()) << "pages " << first << "-" << last;
+        for (std::size_t page = 0; page < drawn.size(); ++page) {
+            EXPECT_LE(ApartPerMille(drawn[page], expected[page]), 5) << "page " << first + page;
+            std::filesystem::remove(drawn[page]);
+            std::filesystem::remove(expected[page]);
+        }
+    }
+}
+
 inline constexpr const char* kContentsScript = R"(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
@@ -117,10 +151,7 @@ inline void ExpectCopiedAsItIs(const std::filesystem::path& source, unsigned fla
               Testing::Output("pdftotext -q '" + in + "' -"));
     EXPECT_LE(FontCount(out), FontCount(in));
     EXPECT_EQ(Boxes(out), Boxes(in));
-    const auto drawn = Draw(out, folder.path, "out"), expected = Draw(in, folder.path, "in");
-    ASSERT_EQ(drawn.size(), expected.size());
-    for (std::size_t page = 0; page < drawn.size(); ++page)
-        EXPECT_LE(ApartPerMille(drawn[page], expected[page]), 5) << "page " << page + 1;
+    ExpectDrawnAlike(out, in, folder.path);
     const std::optional<std::string> bare = copy(bytes, flags | eSkipPageContent);
     ASSERT_TRUE(bare && !bare->empty());
     std::ofstream(out, std::ios::binary) << *bare;
