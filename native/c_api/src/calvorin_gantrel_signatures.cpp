@@ -160,6 +160,20 @@ std::size_t ReadText(H* handle, C* buffer, std::size_t size, Text&& text) {
     });
 }
 
+// The texts that a wide and a narrow export each read.
+TText SignerName(const TQlxPdfForms_SignedSignatureField& f) {
+    return f.Signed().GetName();
+}
+TText Location(const TQlxPdfForms_Signature& s) {
+    return s.Cms().GetLocation();
+}
+TText Reason(const TQlxPdfForms_Signature& s) {
+    return s.Cms().GetReason();
+}
+TText ContactInfo(const TQlxPdfForms_Signature& s) {
+    return s.Cms().GetContactInfo();
+}
+
 }  // namespace
 
 // ---- The document's list ---------------------------------------------------------------
@@ -220,14 +234,12 @@ QlxPdfForms_SignedSignatureField_GetType(TQlxPdfForms_SignedSignatureField* fiel
 
 QLX_EXPORT size_t QlxPdfForms_SignedSignatureField_GetNameW(TQlxPdfForms_SignedSignatureField* field,
                                                             unsigned short* buffer, size_t size) {
-    return ReadText(field, buffer, size,
-                    [](const TQlxPdfForms_SignedSignatureField& f) { return f.Signed().GetName(); });
+    return ReadText(field, buffer, size, SignerName);
 }
 
 QLX_EXPORT size_t QlxPdfForms_SignedSignatureField_GetNameA(TQlxPdfForms_SignedSignatureField* field,
                                                             char* buffer, size_t size) {
-    return ReadText(field, buffer, size,
-                    [](const TQlxPdfForms_SignedSignatureField& f) { return f.Signed().GetName(); });
+    return ReadText(field, buffer, size, SignerName);
 }
 
 QLX_EXPORT bool QlxPdfForms_SignedSignatureField_GetDate(TQlxPdfForms_SignedSignatureField* field,
@@ -265,38 +277,32 @@ QLX_EXPORT TQlxPdfForms_SignatureType QlxPdfForms_Signature_GetType(TQlxPdfForms
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetLocationW(TQlxPdfForms_Signature* signature,
                                                      unsigned short* buffer, size_t size) {
-    return ReadText(signature, buffer, size,
-                    [](const TQlxPdfForms_Signature& s) { return s.Cms().GetLocation(); });
+    return ReadText(signature, buffer, size, Location);
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetLocationA(TQlxPdfForms_Signature* signature, char* buffer,
                                                      size_t size) {
-    return ReadText(signature, buffer, size,
-                    [](const TQlxPdfForms_Signature& s) { return s.Cms().GetLocation(); });
+    return ReadText(signature, buffer, size, Location);
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetReasonW(TQlxPdfForms_Signature* signature, unsigned short* buffer,
                                                    size_t size) {
-    return ReadText(signature, buffer, size,
-                    [](const TQlxPdfForms_Signature& s) { return s.Cms().GetReason(); });
+    return ReadText(signature, buffer, size, Reason);
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetReasonA(TQlxPdfForms_Signature* signature, char* buffer,
                                                    size_t size) {
-    return ReadText(signature, buffer, size,
-                    [](const TQlxPdfForms_Signature& s) { return s.Cms().GetReason(); });
+    return ReadText(signature, buffer, size, Reason);
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetContactInfoW(TQlxPdfForms_Signature* signature,
                                                         unsigned short* buffer, size_t size) {
-    return ReadText(signature, buffer, size,
-                    [](const TQlxPdfForms_Signature& s) { return s.Cms().GetContactInfo(); });
+    return ReadText(signature, buffer, size, ContactInfo);
 }
 
 QLX_EXPORT size_t QlxPdfForms_Signature_GetContactInfoA(TQlxPdfForms_Signature* signature, char* buffer,
                                                         size_t size) {
-    return ReadText(signature, buffer, size,
-                    [](const TQlxPdfForms_Signature& s) { return s.Cms().GetContactInfo(); });
+    return ReadText(signature, buffer, size, ContactInfo);
 }
 
 QLX_EXPORT TQlxPdfForms_MdpPermissions
