@@ -1,7 +1,8 @@
 // Flattening annotations while pages are copied: which kinds the copy-flags
 // word draws into the page, appearances that paint nothing, made or
 // regenerated appearances, their placement, and the content that leaves
-// saves open, read back from the written output.
+// saves open or restores more than it saves, read back from the written
+// output and drawn by pdftoppm.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -189,25 +190,36 @@ TEST(SplMrgFlattenTest, HiddenAnnotationsAreNotDrawnAndTheRestIsPlaced) {
     EXPECT_TRUE(Testing::QpdfAccepts(copy.bytes));
 }
 
-// Content that leaves saves open has them closed before the appearances
-// are drawn, so that its matrix does not move them; without copied content
-// nothing needs closing.
-TEST(SplMrgFlattenTest, SavesLeftOpenAreClosedFirst) {
+// Content that leaves saves open or restores more than it saves is
+// balanced before the appearances are drawn, so that its matrix does not
+// move them: a stream of saves goes in front of the content and one of
+// restores behind it, within the enclosing save; without copied content
+// nothing needs balancing.
+TEST(SplMrgFlattenTest, CopiedContentIsBalancedFirst) {
     const struct {
         std::string content;
         unsigned flags;
-        const char* start;
+        std::vector<std::string> before;
     } cases[] = {
-        {"q q q 1 0 0 1 50 50 cm 0 g 0 0 5 5 re f", 0x40, "Q\nQ\nQ\nQ\nq\n"},
-        {"q 0 g 0 0 5 5 re f Q", 0x40, "Q\nq\n"},
-        {"q q q 1 0 0 1 50 50 cm", 0x40 | 0x20000, "q\n"},
-        {"", 0x40, "q\n"},
+        {"q q q 1 0 0 1 50 50 cm 0 g 0 0 5 5 re f", 0x40, {"q\n", "", "Q\nQ\nQ\n"}},
+        {"Q Q 1 0 0 1 50 50 cm 0 g 0 0 5 5 re f", 0x40, {"q\n", "q\nq\n", ""}},
+        {"Q q q 1 0 0 1 50 50 cm", 0x40, {"q\n", "q\n", "", "Q\nQ\n"}},
+        {"q 0 g 0 0 5 5 re f Q", 0x40, {"q\n", ""}},
+        {"q q q 1 0 0 1 50 50 cm", 0x40 | 0x20000, {}},
+        {"", 0x40, {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.content);
         COpenedCopy copy(Flatten(AnnotatedFile({kSquareAnnot}, test.content), test.flags).bytes);
-        const CPageView view = View(copy);
-        EXPECT_EQ(view.Flattened().rfind(test.start, 0), 0u) << view.Flattened();
+        CPageView view = View(copy);
+        ASSERT_FALSE(view.contents.empty());
+        const std::string flattened = view.contents.back();
+        view.contents.pop_back();
+        // The copied content itself stands as "" in the expected layout.
+        for (std::string& part : view.contents)
+            if (part == test.content) part.clear();
+        EXPECT_EQ(view.contents, test.before);
+        EXPECT_EQ(flattened.rfind(test.before.empty() ? "q\n" : "Q\nq\n", 0), 0u) << flattened;
     }
 }
 
@@ -318,6 +330,35 @@ std::optional<Testing::CRaster> Poppler(const std::filesystem::path& path, int p
     std::optional<Testing::CRaster> raster = Testing::ReadPPM(out + ".ppm");
     std::filesystem::remove(out + ".ppm");
     return raster;
+}
+
+// Copied content that restores more than it saves would undo the save
+// enclosing it, and the flattened square would be drawn moved, clipped away
+// or scaled by what that content leaves behind: pdftoppm draws such pages
+// as it draws their balanced twins.
+TEST(SplMrgFlattenPeerTest, ContentRestoringMoreThanItSavesIsDrawnAsBalancedContent) {
+    if (!Testing::HasRenderer(Testing::TRenderer::ePoppler)) GTEST_SKIP() << "needs poppler-utils";
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"moved", "1 0 0 1 100 100 cm 1 0 0 rg 0 0 20 20 re f"},
+        {"clipped", "150 150 40 40 re W n 1 0 0 rg 150 150 40 40 re f"},
+        {"scaled", "2 0 0 2 0 0 cm 1 0 0 rg 60 60 20 20 re f"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto balanced = Saved(Flatten(AnnotatedFile({kSquareAnnot}, test.content), 0x40).bytes,
+                                    std::string(test.name) + "-balanced");
+        const auto restoring =
+            Saved(Flatten(AnnotatedFile({kSquareAnnot}, std::string("Q Q ") + test.content), 0x40).bytes,
+                  std::string(test.name) + "-restoring");
+        const auto expected = Poppler(balanced, 1, ""), drawn = Poppler(restoring, 1, "");
+        ASSERT_TRUE(expected && drawn);
+        EXPECT_EQ(Testing::DifferingShare(*expected, *drawn), 0.0);
+        std::filesystem::remove(balanced);
+        std::filesystem::remove(restoring);
+    }
 }
 
 // The subtypes of the annotations pikepdf finds, one line per page.

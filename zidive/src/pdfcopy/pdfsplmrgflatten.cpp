@@ -151,24 +151,11 @@ CObjectPtr CSplMrgCopier::FlattenAnnotation(CPage page, int index, CTransformMat
     return copy;
 }
 
-// The saves the copied content leaves open: the page's content is run in a
-// save and restore pair, and each save it leaves open must be closed before
-// the appearances are drawn, or they would be drawn under its matrix and
-// clip.
-long long CSplMrgCopier::OpenSavesOf(const CObjectPtr& source) {
-    const CByteStreamPtr content = CPage::GetContent(Entry(source, "Contents"));
-    if (content == nullptr) return 0;
-    CContentqQChecker checker(GetInputDocument(), content.Get(), CRect(), 0);
-    CParserContext context(GetInputDocument(), CPage::GetAttribute(source, "Resources"));
-    checker.m_bIgnoreOptionalContent = true;
-    checker.ParseContent(&context, false);
-    return checker.OpenSaves();
-}
-
+// The copied content is run in a save and restore pair, and the appearances
+// are drawn after its restore.
 void CSplMrgCopier::DrawFlattenedAnnotations(int number, const CObjectPtr& source, const CObjectPtr& page) {
     const ZAZ::CObjectPtr<ZAZ::CMemoryStream> content(new ZAZ::CMemoryStream());
-    if (page->GetEntry("Contents") != nullptr)
-        for (long long open = OpenSavesOf(source); open >= 0; --open) WriteText(*content, "Q\n");
+    if (page->GetEntry("Contents") != nullptr) WriteText(*content, "Q\n");
     if (IsArray(Entry(source, "Annots"))) {
         CObjectPtr resources = page->GetEntry("Resources");
         if (!IsDictionary(resources)) {
@@ -221,11 +208,17 @@ void CSplMrgCopier::AppendFlattenedContent(const CObjectPtr& page,
     data->Reset();
     if (stream == nullptr || !stream->Encode(data.Get(), "FlateDecode", CObjectPtr())) return;
     stream->Store(true);
-    const CObjectPtr contents = page->GetEntry("Contents");
-    if (contents == nullptr) {
+    if (page->GetEntry("Contents") == nullptr) {
         page->AddEntry("Contents", stream);
         return;
     }
+    // The copied content is balanced first: a restore it has no save for
+    // would undo the enclosing save, and a save it leaves open would keep
+    // its matrix and clip for the appearances.
+    CPage copied(page);
+    bool changesState = false;
+    GetOutputDocument()->SanitizeContent(copied, changesState);
+    const CObjectPtr contents = page->GetEntry("Contents");
     const CObjectPtr save = m_pSplMrgOutput->CreateSaveOp();
     if (IsArray(contents)) {
         contents->Insert(0);

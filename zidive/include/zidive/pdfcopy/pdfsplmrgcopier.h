@@ -537,7 +537,6 @@ private:
     // Flattening.
     CObjectPtr FlattenedAppearance(CAnnotation& annotation, const CObjectPtr& dictionary);
     void ReportAppearanceFailure(CAnnotation& annotation, const CObjectPtr& dictionary, bool madeStream);
-    long long OpenSavesOf(const CObjectPtr& source);
     // Draws the flattened annotations of input page number (dictionary
     // source) behind the copied content of page.
     void DrawFlattenedAnnotations(int number, const CObjectPtr& source, const CObjectPtr& page);
