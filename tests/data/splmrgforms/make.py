@@ -28,10 +28,11 @@
 #                   field "one" merged with its widget, two widgets];
 #                   "typed", whose field dictionary says /Subtype /Widget
 #                   and holds one widget; "bare", whose one widget has no
-#                   appearance. Not named as a PDF file while the form model
-#                   reads "set" with two widgets and "r1" as a sub form, where
-#                   qpdf reads three and a radio group of two: the form
-#                   checks of the C hosts would fail on it.
+#                   appearance. Not named as a PDF file: qpdf lists "one"
+#                   as a field "r1.one" below the group beside its widgets,
+#                   which the form tree, whose terminal fields hold widgets
+#                   and no fields, keeps in the file but not in the tree, so
+#                   the form checks of the C hosts would fail on it.
 #   (hostile)       "make.py hostile DIR" writes, for the tests to make at
 #                   run time: /Kids doubling 30 levels deep, a 100,000-deep
 #                   /Kids chain, a widget whose /Parent chain loops and

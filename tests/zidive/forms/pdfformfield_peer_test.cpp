@@ -22,6 +22,7 @@
 #include "tool_support.h"
 #include "zidive/document/pdfdocument.h"
 #include "zidive/file/pdffile.h"
+#include "zidive/forms/pdfbuttonfield.h"
 #include "zidive/forms/pdfformfield.h"
 
 namespace PDF {
@@ -160,25 +161,32 @@ TEST(FormFieldPeer, TreeAndAnalysisAgreeWithQpdf) {
     fs::remove_all(made);
 }
 
+// qpdf's terminal fields of a file by qualified name: "name value widgets"
+// per line, sorted.
+std::string QpdfFieldCounts(const std::string& path) {
+    return Testing::RunPython(R"(
+import json, subprocess, sys, collections
+fields = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", sys.argv[1]],
+                                   capture_output=True).stdout)["acroform"]["fields"]
+counts = collections.Counter((f["fullname"], f["value"]) for f in fields)
+for (name, value), count in sorted(counts.items()): print(name, value, count)
+)",
+                              "'" + path + "'");
+}
+
 // Radio groups whose kids mix widgets with an untitled node holding a
 // widget, or with a named field, read as qpdf reads them: the untitled
 // node's widget is the group's, and a group with widgets beside a named kid
 // is a group of those widgets. Its named kid, a field below a field, has no
-// place in the tree and stays in the file. Written again, every Kids array
-// is the one read.
+// place in the tree, whose terminal fields hold widgets and no fields: it
+// stays in the file, in its place among the group's kids. A host that
+// chooses a button of the group and saves keeps every field and widget as
+// qpdf lists them, the named kid taking the group's new value.
 TEST(FormFieldPeer, RadioGroupsOfMixedKidsReadAsQpdfReadsThem) {
     if (!Testing::HasPython("json") || !Testing::Succeeds("qpdf --version"))
         GTEST_SKIP() << "qpdf is missing";
     const fs::path file = fs::path(CVRN_TEST_DATA_DIR) / "splmrgforms" / "radios.bin";
-    // qpdf's widgets of each terminal field by qualified name.
-    const std::string counts = Testing::RunPython(R"(
-import json, subprocess, sys, collections
-fields = json.loads(subprocess.run(["qpdf", "--json", "--json-key=acroform", sys.argv[1]],
-                                   capture_output=True).stdout)["acroform"]["fields"]
-for name, count in sorted(collections.Counter(f["fullname"] for f in fields).items()): print(name, count)
-)",
-                                                  "'" + file.string() + "'");
-    EXPECT_EQ(counts, "bare 1\nr1 2\nr1.one 1\nset 3\ntyped 1\n");
+    EXPECT_EQ(QpdfFieldCounts(file.string()), "bare /Off 1\nr1 /y 2\nr1.one /y 1\nset /b 3\ntyped /t 1\n");
     Testing::CUpdatedDocument opened(ReadFile(file));
     ASSERT_TRUE(opened.opened);
     auto* root = static_cast<CFormFieldRoot*>(opened.document.GetFormFields(false));
@@ -204,6 +212,11 @@ for name, count in sorted(collections.Counter(f["fullname"] for f in fields).ite
         kidsBefore[Utf8(name)] = kids(field->GetObject());
     }
     EXPECT_EQ(ours, "set 3\nr1 2\ntyped 1\nbare 1\n");
+    auto* group = dynamic_cast<CRadioButtonField*>(root->GetChild(1));
+    ASSERT_NE(group, nullptr);
+    CRadioButton* last = group->GetButton(group->GetButtonCount() - 1);
+    ASSERT_TRUE(last != nullptr && last->GetAppearanceName() == "z");
+    ASSERT_TRUE(group->SetChosenButton(last));
     for (int index = 0; index < root->GetChildCount(); ++index) {
         auto* field = dynamic_cast<CTerminalFormField*>(root->GetChild(index));
         TFieldText name;
@@ -211,6 +224,10 @@ for name, count in sorted(collections.Counter(f["fullname"] for f in fields).ite
         ASSERT_NE(field->Store(), nullptr);
         EXPECT_EQ(kids(field->GetObject()), kidsBefore[Utf8(name)]) << Utf8(name);
     }
+    const fs::path saved = fs::temp_directory_path() / ("cvrn-radios-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(saved, std::ios::binary) << opened.Written();
+    EXPECT_EQ(QpdfFieldCounts(saved.string()), "bare /Off 1\nr1 /z 2\nr1.one /z 1\nset /b 3\ntyped /t 1\n");
+    fs::remove(saved);
 }
 
 }  // namespace

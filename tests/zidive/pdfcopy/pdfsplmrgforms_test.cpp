@@ -197,12 +197,15 @@ TEST(SplMrgFormsTest, AFormMergedWithItselfJoinsOrRenamesItsFields) {
 // Radio groups whose kids mix widgets with fields, with an untitled node or
 // a merged field and widget, whose field dictionary says it is a widget, or
 // whose one widget has no appearance: every widget of the page arrives, in
-// its field, and /Annots holds each of them, as qpdf reads the input.
+// its field, and /Annots holds each of them, as qpdf reads the input; the
+// merged field below the group that qpdf lists as "r1.one" arrives too.
 TEST(SplMrgFormsTest, EveryWidgetOfARadioGroupTravelsWithItsPage) {
     if (!HasOracles()) GTEST_SKIP() << "needs pikepdf and qpdf";
     const std::string output = Merge({{"radios.bin"}}, kFields);
     ASSERT_FALSE(output.empty());
-    EXPECT_EQ(Widgets(output), Widgets(ReadFileBytes(FormsData("radios.bin"))));
+    const std::vector<std::string> widgets = Widgets(output);
+    EXPECT_EQ(widgets, Widgets(ReadFileBytes(FormsData("radios.bin"))));
+    EXPECT_EQ(std::count(widgets.begin(), widgets.end(), "r1.one|/Btn|/y|1"), 1);
     EXPECT_EQ(ParentChains(output), "ok\n");
     EXPECT_EQ(Testing::RunPython(
                   "import pikepdf, sys\n"
