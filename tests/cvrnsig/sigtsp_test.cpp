@@ -1,13 +1,16 @@
 // The time-stamp client against a time-stamp server on 127.0.0.1
 // (tests/data/cvrnsig/tsa_server.py, openssl ts behind python's
 // http.server, over HTTP and HTTPS): requests as openssl ts -query reads
-// them, tokens that openssl ts -verify accepts, every refusal with its code
-// and text, and the cache of replies.
+// them, tokens that openssl ts -verify accepts and that date a signed file
+// once set into its signature, every refusal with its code and text, and the
+// cache of replies.
 #include "cvrnsig/sigtsp.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +22,11 @@
 #include "cvrnsig/sigcms.h"
 #include "cvrnsig/sighash.h"
 #include "cvrnsig/sigmessage.h"
-#include "cvrnsig/sigtstinfo.h"
 #include "radeze/bsecache.h"
+#include "radeze/bsememorystream.h"
 #include "sigsupport.h"
+#include "zidive/document/pdfdocument.h"
+#include "zidive/signature/pdfsignatures.h"
 
 namespace SIG {
 namespace {
@@ -153,15 +158,57 @@ protected:
     static inline int s_https = 0;
 };
 
-// A token for the signature value of CMS that openssl cms made, over HTTP
-// and HTTPS, verifies with openssl ts -verify, and set into that CMS it is
-// the token the signature reads back, with the genTime openssl shows.
-TEST_F(SigTspServerTest, TokensForASignatureVerifyWithOpenSsl) {
-    const Testing::CTempFolder fixtures("tsp-cms");
-    ASSERT_FALSE(Testing::MakeFixtures(fixtures, "cms").empty());
-    const std::vector<unsigned char> bytes = ReadFile(fixtures.Path() / "plain.der");
-    CMessage message(bytes.data(), bytes.size());
-    const CObjectPtr<CDataValue> cms = message.Decode();
+// A signed file opened from memory and its one signature, as the
+// signature-field reader gives them.
+class CSignedFile {
+public:
+    explicit CSignedFile(const std::vector<unsigned char>& bytes)
+        : m_stream(new ZAZ::CMemoryStream(bytes.data(), static_cast<unsigned long>(bytes.size()))) {
+        if (m_document.Open(m_stream.Get(), PDF::CTextString(), false))
+            m_fields = PDF::PDFSIG::CSignatureField::LoadSignatures(&m_document);
+    }
+
+    PDF::PDFSIG::CSignature* Signature() {
+        return m_fields.size() == 1 ? dynamic_cast<PDF::PDFSIG::CSignature*>(m_fields[0]) : nullptr;
+    }
+
+private:
+    CObjectPtr<ZAZ::CMemoryStream> m_stream;
+    PDF::CDocument m_document{static_cast<ZAZ::IErrorContext*>(nullptr)};
+    ZAZ::CObjectArray<PDF::PDFSIG::CSignatureField*> m_fields;
+};
+
+// The file with another signature value written into the /Contents that
+// lies between its byte ranges, padded with zeros to the same size.
+std::vector<unsigned char> WithValue(std::vector<unsigned char> file, std::int64_t start, std::int64_t end,
+                                     const std::vector<unsigned char>& value) {
+    std::string digits = Testing::ToHex(value.data(), value.size());
+    const auto width = static_cast<std::size_t>(end - start - 2);
+    EXPECT_LE(digits.size(), width);
+    digits.resize(width, '0');
+    std::copy(digits.begin(), digits.end(), file.begin() + start + 1);
+    return file;
+}
+
+// A token over the signature value of a signed file
+// (tests/data/signatures/make_signed.py), fetched over HTTP and HTTPS,
+// verifies with openssl ts -verify; set into the signature's CMS and written
+// into the file, it is the token the signature reader finds, the file's
+// signing date is its genTime as openssl shows it, and pdfsig still finds the
+// signature valid.
+TEST_F(SigTspServerTest, TokensForASignatureVerifyAndDateTheSignedFile) {
+    const Testing::CTempFolder fixtures("tsp-signed");
+    const fs::path script = fs::path(CVRN_TEST_DATA_DIR) / "signatures" / "make_signed.py";
+    if (!Testing::Succeeds("/usr/bin/python3 " + Quoted(script) + " " + Quoted(fixtures.Path())))
+        GTEST_SKIP() << "the signed files were not made (needs openssl and qpdf)";
+    const std::vector<unsigned char> original = ReadFile(fixtures.Path() / "plain.pdf");
+    CSignedFile unstamped(original);
+    ASSERT_NE(unstamped.Signature(), nullptr);
+    const std::int64_t* range = unstamped.Signature()->GetByteRange();
+    ASSERT_NE(range, nullptr);
+    const std::int64_t contentsStart = range[1];
+    const std::int64_t contentsEnd = range[2];
+    const CObjectPtr<CDataValue> cms = unstamped.Signature()->GetCMS();
     const CObjectPtr<CDataValue> signature = CSignedData::GetSignature(CCMS::GetSignedData(cms));
     ASSERT_NE(signature, nullptr);
     const std::string value(static_cast<const char*>(signature->OnGetData()), signature->OnGetSize());
@@ -179,14 +226,25 @@ TEST_F(SigTspServerTest, TokensForASignatureVerifyWithOpenSsl) {
                        Quoted(fixtures.Path() / "token.der") + " -token_in -CAfile " +
                        Quoted(s_server->Path() / "ca.pem") + " 2>&1");
         EXPECT_NE(verified.find("Verification: OK"), std::string::npos) << verified;
+
         ASSERT_TRUE(CCMS::SetTimeStamp(cms, token));
-        ZAZ::CDate stamped;
-        ASSERT_TRUE(CTSTInfo::GetGenTime(
-            CTSTInfo::Create(CSignedData::GetTimeStamp(CCMS::GetSignedData(cms))), stamped));
+        const std::vector<unsigned char> bytes = WithValue(original, contentsStart, contentsEnd, Der(cms));
+        CSignedFile stamped(bytes);
+        ASSERT_NE(stamped.Signature(), nullptr);
+        EXPECT_EQ(Der(stamped.Signature()->GetTimestampCms()), der);
+        ZAZ::CDate date;
+        bool fromTimeStamp = false;
+        ASSERT_TRUE(stamped.Signature()->GetDate(date, &fromTimeStamp));
+        EXPECT_TRUE(fromTimeStamp);
         const std::string shown =
             RunCommand("openssl ts -reply -in " + Quoted(fixtures.Path() / "token.der") + " -token_in -text");
-        EXPECT_NE(shown.find("Time stamp: " + Testing::OpenSslDate(stamped).substr(0, 15)), std::string::npos)
-            << shown;
+        EXPECT_NE(shown.find("Time stamp: " + Testing::OpenSslDate(date) + "\n"), std::string::npos) << shown;
+
+        // pdfsig shows the signing-time attribute, never a token's time.
+        if (!Testing::HasTool("pdfsig")) continue;
+        Testing::WriteFile(fixtures.Path() / "stamped.pdf", bytes.data(), bytes.size());
+        const std::string checked = RunCommand("pdfsig -nocert " + Quoted(fixtures.Path() / "stamped.pdf"));
+        EXPECT_NE(checked.find("Signature Validation: Signature is Valid."), std::string::npos) << checked;
     }
 }
 
