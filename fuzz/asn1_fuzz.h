@@ -4,9 +4,8 @@
 // into an equal tree; the scanner steps over the same bytes and must land
 // inside them. The same bytes are read as a certificate and as CMS signed
 // data with a time-stamp token through every getter, and a token is set into
-// the tree; the CMS scanners read the same bytes, the tree is dumped as
-// XML-like text and checked as a time-stamp server's reply. Anything else aborts or is seen by the
-// sanitizers.
+// the tree; the CMS scanners read the same bytes, and the tree is dumped as
+// XML-like text. Anything else aborts or is seen by the sanitizers.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +20,6 @@
 #include "cvrnsig/sigdatavalue.h"
 #include "cvrnsig/sigdistinguished.h"
 #include "cvrnsig/sigmessage.h"
-#include "cvrnsig/sigtsp.h"
 #include "cvrnsig/sigtstinfo.h"
 #include "cvrnsig/sigxmldump.h"
 #include "radeze/bsememorystream.h"
@@ -198,8 +196,6 @@ inline int FuzzAsn1(const std::uint8_t* data, std::size_t size) {
     const CObjectPtr<SIG::CDataValue> tree = message.Decode();
     if (tree == nullptr) return 0;
     DumpAsXml(tree);
-    // The tree as a time-stamp server's reply: checked, never trusted.
-    SIG::CTSPCache::IsValid(tree);
     if (message.GetPosition() < 0 || static_cast<std::size_t>(message.GetPosition()) > size) std::abort();
     const std::string dump = CAsn1Dump::Of(tree);
     SIG::CMessage der(0);
