@@ -1,15 +1,17 @@
 /* Copies every page of a PDF file into a new one through the C interface,
- * for the copy benchmark: the first host's options, the page list copied and
- * appended, the input closed before the output:
- *   capi_copy OUT IN
+ * for the copy benchmarks: the first host's options (or, after the word
+ * default, the default options), the page list copied and appended, the
+ * input closed before the output:
+ *   capi_copy [default] OUT IN
  * Exits with 0 when OUT was written. */
 #include <stdbool.h>
+#include <string.h>
 
 #include "c_api_copy_options.h"
 #include "calvorin_gantrel_c.h"
 
-static bool CopyAll(TQlxPdf_Document* input, TQlxPdf_Document* output) {
-    TQlxPdf_PageCopyOptions* options = HostCopyOptions();
+static bool CopyAll(TQlxPdf_Document* input, TQlxPdf_Document* output, bool hostOptions) {
+    TQlxPdf_PageCopyOptions* options = hostOptions ? HostCopyOptions() : NULL;
     TQlxPdf_PageList* pages = QlxPdf_Document_GetPages(input);
     TQlxPdf_PageList* copied = QlxPdf_PageList_Copy(output, pages, options);
     TQlxPdf_PageList* target = QlxPdf_Document_GetPages(output);
@@ -17,7 +19,7 @@ static bool CopyAll(TQlxPdf_Document* input, TQlxPdf_Document* output) {
     Qlx_Release(target);
     if (copied != NULL) Qlx_Release(copied);
     Qlx_Release(pages);
-    Qlx_Release(options);
+    if (options != NULL) Qlx_Release(options);
     return appended;
 }
 
@@ -25,13 +27,14 @@ int main(int argc, char** argv) {
     TQlxSys_StreamDescriptor in, out;
     TQlxPdf_Document *input, *output;
     bool copied;
-    if (argc != 3) return 2;
+    const bool hostOptions = !(argc == 4 && strcmp(argv[1], "default") == 0);
+    if (argc != (hostOptions ? 3 : 4)) return 2;
     Qlx_Initialize();
-    if (!QlxSys_PathStreamDescriptor_CreateA(&in, argv[2], true)) return 1;
-    if (!QlxSys_PathStreamDescriptor_CreateA(&out, argv[1], false)) return 1;
+    if (!QlxSys_PathStreamDescriptor_CreateA(&in, argv[argc - 1], true)) return 1;
+    if (!QlxSys_PathStreamDescriptor_CreateA(&out, argv[argc - 2], false)) return 1;
     input = QlxPdf_Document_OpenA(&in, NULL);
     output = QlxPdf_Document_Create(&out, NULL, NULL);
-    copied = input != NULL && output != NULL && CopyAll(input, output);
+    copied = input != NULL && output != NULL && CopyAll(input, output, hostOptions);
     if (input != NULL) QlxPdf_Document_Close(input);
     copied = output != NULL && QlxPdf_Document_Close(output) && copied;
     QlxSys_PathStreamDescriptor_Close(&in);
