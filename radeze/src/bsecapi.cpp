@@ -25,9 +25,9 @@ IObject* AsObject(CAPIObject* handle) {
     return detail::ConvertObjectPointer<IObject>(handle);
 }
 
-// Visits the children in set order, counted in walks meanwhile. The visitor
-// may remove the child it is given: a removal leaves a hole that the walk
-// skips.
+// Visits the children in set order with their row indices, counted in walks
+// meanwhile, which keeps the rows in place. The visitor may remove the child
+// it is given: a removal leaves a hole that the walk skips.
 template <class F>
 void ForEachChild(const IObjectSet& children, std::uint16_t& walks, F&& visit) {
     struct TWalk {
@@ -35,7 +35,7 @@ void ForEachChild(const IObjectSet& children, std::uint16_t& walks, F&& visit) {
         ~TWalk() { --walks; }
     } walk{++walks};
     for (int i = children.GetBegin(); i != children.GetEnd(); i = children.GetNext(i))
-        visit(dynamic_cast<CAPIObject*>(children.GetValue(i)));
+        visit(dynamic_cast<CAPIObject*>(children.GetValue(i)), i);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ bool CAPIObject::SetParent(CAPIObject* parent) {
 }
 
 void CAPIObject::DisconnectChildren() {
-    ForEachChild(m_children, m_nChildWalks, [](CAPIObject* child) { child->m_pParent = nullptr; });
+    ForEachChild(m_children, m_nChildWalks, [](CAPIObject* child, int) { child->m_pParent = nullptr; });
     m_children.Clear();
 }
 
@@ -78,16 +78,16 @@ bool CAPIObject::DoRemoveChild(CAPIObject* child) {
 }
 
 void CAPIObject::DoCloseChildren() {
-    ForEachChild(m_children, m_nChildWalks, [](CAPIObject* child) { child->DoClose(); });
+    ForEachChild(m_children, m_nChildWalks, [](CAPIObject* child, int) { child->DoClose(); });
 }
 
 unsigned CAPIObject::DoCleanupChildren() {
     unsigned removed = 0;
-    ForEachChild(m_children, m_nChildWalks, [&](CAPIObject* child) {
+    ForEachChild(m_children, m_nChildWalks, [&](CAPIObject* child, int row) {
         if (child->OnGetRefCount() != 1) return;  // the caller still holds it
         child->DoClose();
         child->m_pParent = nullptr;
-        m_children.Delete(AsObject(child));  // the last reference: destroys it
+        m_children.DeleteAt(row);  // the last reference: destroys it
         ++removed;
     });
     m_nAddedSinceCleanup = 0;

@@ -127,9 +127,12 @@ int CBasicMap::GetIndex(const void* key, std::size_t length) const {
 }
 
 void* CBasicMap::Delete(const void* key, std::size_t length) {
-    const int row = GetIndex(key, length);
-    if (row < 0) return nullptr;
-    TEntry& entry = m_pEntries[row];
+    return DeleteAt(GetIndex(key, length));
+}
+
+void* CBasicMap::DeleteAt(int index) {
+    if (!IsRow(index) || m_pEntries[index].key == nullptr) return nullptr;
+    TEntry& entry = m_pEntries[index];
     void* value = entry.value;
     if (entry.length != 0) std::free(entry.key);
     entry = TEntry{nullptr, 0, nullptr, 0};

@@ -352,21 +352,28 @@ void CIObjectArray::ReleaseAll() const {
 
 // ----------------------------------------------------------------- IObjectSet
 
+// One search each: the count tells whether the member was new or gone.
 int IObjectSet::AddEntry(IObject* object) {
-    if (const int index = GetIndex(object); index >= 0) return index;
-    detail::AddRefObject(object);
-    try {
-        return CBasicPtrSet::AddEntry(object);
-    } catch (...) {
-        detail::ReleaseObject(object);
-        throw;
-    }
+    const int members = GetCount();
+    const int index = CBasicPtrSet::AddEntry(object);
+    if (GetCount() != members) detail::AddRefObject(object);
+    return index;
 }
 
 bool IObjectSet::Delete(IObject* object) {
-    if (!Contains(object)) return false;
+    const int members = GetCount();
     CBasicPtrSet::Delete(object);
+    if (GetCount() == members) return false;
     detail::ReleaseObject(object);
+    return true;
+}
+
+bool IObjectSet::DeleteAt(int index) {
+    const int members = GetCount();
+    IObject* member = GetValue(index);
+    CBasicMap::DeleteAt(index);
+    if (GetCount() == members) return false;
+    detail::ReleaseObject(member);
     return true;
 }
 

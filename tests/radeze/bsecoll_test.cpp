@@ -134,6 +134,17 @@ TEST(BasicMap, AbsentKeysAndBadRowsGiveMinusOneOrNull) {
     EXPECT_EQ(map.GetKeyLength(5), 0u);
 }
 
+TEST(BasicMap, DeletingARowLeavesTheProbeChainsOfTheOthers) {
+    CBasicMap map;
+    for (int i = 0; i < 1000; ++i) map.AddEntry(&i, sizeof i, Value(i + 1));
+    for (int row = 0; row < 1000; row += 2) EXPECT_EQ(map.DeleteAt(row), Value(row + 1));
+    EXPECT_EQ(map.DeleteAt(0), nullptr) << "a hole";
+    EXPECT_EQ(map.DeleteAt(-1), nullptr);
+    EXPECT_EQ(map.DeleteAt(1000), nullptr);
+    EXPECT_EQ(map.GetCount(), 500);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(map.GetIndex(&i, sizeof i), i % 2 == 0 ? -1 : i) << i;
+}
+
 TEST(BasicMap, CopyKeepsRowsAndHolesAndMoveEmptiesTheSource) {
     CBasicMap map;
     for (const char* key : {"a", "b", "c", "d"}) map.AddEntry(key, 1, Value(*key));

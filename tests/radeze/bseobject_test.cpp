@@ -647,13 +647,21 @@ TEST_F(ObjectCollectionTest, SetReferencesEachMemberOnce) {
     const int row = set.AddEntry(At(0));
     EXPECT_EQ(set.AddEntry(At(0)), row);
     EXPECT_EQ(Refs(0), 2);
-    set.AddEntry(At(1));
+    const int second = set.AddEntry(At(1));
     EXPECT_TRUE(set.Delete(At(0)));
     EXPECT_FALSE(set.Delete(At(0)));
     EXPECT_FALSE(set.Delete(nullptr));
     EXPECT_EQ(Refs(0), 1);
-    set.Clear();
+    set.AddEntry(At(2));
+    EXPECT_FALSE(set.DeleteAt(row)) << "a hole";
+    EXPECT_FALSE(set.DeleteAt(-1));
+    EXPECT_FALSE(set.DeleteAt(set.GetEnd()));
+    EXPECT_TRUE(set.DeleteAt(second));
     EXPECT_EQ(Refs(1), 1);
+    EXPECT_FALSE(set.Contains(At(1)));
+    EXPECT_EQ(set.GetCount(), 1);
+    set.Clear();
+    EXPECT_EQ(Refs(2), 1);
 }
 
 TEST_F(ObjectCollectionTest, CompactingASetDropsItsHolesAndKeepsMembersOrderAndReferences) {

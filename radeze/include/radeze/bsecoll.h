@@ -298,6 +298,10 @@ public:
     int GetIndex(const void* key, std::size_t length) const;
     // Removes the key and returns its value; null when absent.
     void* Delete(const void* key, std::size_t length);
+    // Removes the live row at index without searching its key, the slot
+    // that found it staying as Delete leaves it; returns its value, null for
+    // a hole or an index outside the rows.
+    void* DeleteAt(int index);
     void Clear();
 
     // Number of live keys.

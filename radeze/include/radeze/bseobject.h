@@ -446,6 +446,9 @@ public:
     int AddEntry(IObject* object);
     // Releases a member and returns true; false when object is no member.
     bool Delete(IObject* object);
+    // Releases the member at row index, found without a search; false for a
+    // hole or an index outside the rows.
+    bool DeleteAt(int index);
     void Clear();
     // Moves the members to the first rows, in their order, dropping the
     // holes that deletions leave (and with them the table they fill); every
