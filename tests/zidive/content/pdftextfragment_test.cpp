@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
 };
 
 struct TRun {
-    std::vector<std::pair<std::string, double> > strings;
+    std::vector<std::pair<std::string, double>> strings;
     double size = 10, charSpacing = 0, wordSpacing = 0, scaling = 1, rise = 0;
 };
 
@@ -143,7 +144,7 @@ TEST(TextFragment, RemovedGlyphsLeaveTheOthersInPlace) {
         TRun run;
         int index;
         std::string text;
-        std::vector<std::pair<std::string, double> > strings;
+        std::vector<std::pair<std::string, double>> strings;
     } cases[] = {
         {"a space folds in the word spacing",
          {{{"A B", 0},
@@ -200,14 +201,20 @@ TEST(TextFragment, RemovedGlyphsLeaveTheOthersInPlace) {
     }
 }
 
+// The cache reads each font's writing mode once: fonts of both modes in turn
+// keep their own.
 TEST(TextFragment, VerticalCmapsWriteDownwards) {
     CTextHelperCache cache(nullptr);
-    for (const char* name : {"Identity-V", "Identity-H"}) {
-        ZAZ::CObjectPtr<CCidFontDouble> font = new CCidFontDouble;
-        font->m_info = DOC::CCidSystemInfo{"Adobe", "Identity", 0};
-        font->m_encoding = new CStandardCmapDouble(name, font->m_info);
-        font->m_widths = DOC::CGlyphMetrics<double>(1000);
-        font->m_vertical = DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>({-1000, 500, 880});
+    std::map<std::string, ZAZ::CObjectPtr<CCidFontDouble>> fonts;
+    for (const char* name : {"Identity-V", "Identity-H", "Identity-V"}) {
+        ZAZ::CObjectPtr<CCidFontDouble>& font = fonts[name];
+        if (font == nullptr) {
+            font = new CCidFontDouble;
+            font->m_info = DOC::CCidSystemInfo{"Adobe", "Identity", 0};
+            font->m_encoding = new CStandardCmapDouble(name, font->m_info);
+            font->m_widths = DOC::CGlyphMetrics<double>(1000);
+            font->m_vertical = DOC::CGlyphMetrics<DOC::CVerticalGlyphMetric>({-1000, 500, 880});
+        }
         auto params = Params(font, {{{std::string("\0\1\0\2", 4), 0}}});
         ZAZ::CObjectPtr<CTextFragment> fragment = new CTextFragment(nullptr, params.get(), &cache, nullptr);
         const bool vertical = std::string(name) == "Identity-V";

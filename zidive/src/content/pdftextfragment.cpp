@@ -78,9 +78,27 @@ std::string MessageOf(ZAZ::IError& error) {
 // -------------------------------------------------------------------- cache
 
 CTextHelperCache::TEntry& CTextHelperCache::EntryOf(DOC::IFont* font) {
+    if (m_pLastEntry != nullptr && m_pLastFont == font) return *m_pLastEntry;
     TEntry& entry = m_entries[static_cast<const void*>(font)];
     if (entry.m_pFont == nullptr) entry.m_pFont = font;
+    m_pLastFont = font;
+    m_pLastEntry = &entry;
     return entry;
+}
+
+const CTextHelperCache::TFontFacts& CTextHelperCache::GetFontFacts(DOC::IFont* font) {
+    static const TFontFacts kNoFont;
+    if (font == nullptr) return kNoFont;
+    TEntry& entry = EntryOf(font);
+    if (!entry.m_facts) {
+        TFontFacts facts;
+        facts.m_eWritingMode = WritingModeOf(font);
+        facts.m_pCidFont = dynamic_cast<DOC::ICidKeyedFont*>(font);
+        if (auto* type3 = dynamic_cast<DOC::IType3Font*>(font))
+            facts.m_dGlyphSpaceFactor = type3->GetMatrix().a;
+        entry.m_facts = facts;
+    }
+    return *entry.m_facts;
 }
 
 DOC::CToUnicodeDecoder* CTextHelperCache::GetToUnicodeDecoder(DOC::IFont* font) {
@@ -139,11 +157,6 @@ void CTextFragment::TakeParams(std::unique_ptr<DOC::CTextFragmentParams> params)
     m_pParams = m_pOwnedParams.get();
 }
 
-double CTextFragment::GlyphSpaceFactor() const {
-    if (auto* type3 = dynamic_cast<DOC::IType3Font*>(m_pParams->m_pFont.Get())) return type3->GetMatrix().a;
-    return 0.001;
-}
-
 void CTextFragment::GetConcatenatedCTM(ZAZ::CTransformMatrix& ctm) const {
     ctm = ZAZ::CTransformMatrix();
     if (m_pState != nullptr) m_pState->ComputeConcatenatedCTM(ctm);
@@ -163,9 +176,9 @@ void CTextFragment::DecodeUnicodes(const DOC::CToUnicodeDecoder& decoder, DOC::C
 void CTextFragment::Extract() {
     if (m_pParams == nullptr || m_pCache == nullptr) return;
     DOC::IFont* font = m_pParams->m_pFont;
-    m_eWritingMode = WritingModeOf(font);
+    const CTextHelperCache::TFontFacts& facts = m_pCache->GetFontFacts(font);
+    m_eWritingMode = facts.m_eWritingMode;
     const bool vertical = m_eWritingMode == DOC::eVertical;
-    auto* cidFont = dynamic_cast<DOC::ICidKeyedFont*>(font);
     const DOC::CWidthsDecoder* widths = m_pCache->GetWidthsDecoder(font);
     if (widths == nullptr) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to get width decoder");
@@ -178,7 +191,7 @@ void CTextFragment::Extract() {
     }
     const DOC::CFontMetrics* metrics = vertical ? nullptr : m_pCache->GetFontMetrics(font);
     const DOC::CVerticalMetricsDecoder* verticals =
-        vertical ? m_pCache->GetVerticalMetricsDecoder(cidFont) : nullptr;
+        vertical ? m_pCache->GetVerticalMetricsDecoder(facts.m_pCidFont) : nullptr;
     if (!vertical && metrics == nullptr) {
         CVRN_LOG_ERROR(ZAZ::Logging::sz_Zidive, "Failed to get font metrics");
         return;
@@ -188,7 +201,7 @@ void CTextFragment::Extract() {
         return;
     }
 
-    const double g = GlyphSpaceFactor();
+    const double g = facts.m_dGlyphSpaceFactor;
     const double size = m_pParams->m_dFontSize;
     const double h = vertical ? 1 : m_pParams->m_dHorizontalScaling;
     const DOC::CText& text = m_pParams->m_text;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,15 @@ std::string MessageOf(ZAZ::IError& error);
 
 class CTextHelperCache {
 public:
+    // What a font's fragments all read the same way: its writing mode, the
+    // font as a CID-keyed font (null for another kind) and the factor from
+    // glyph space to text space (a Type 3 font's matrix, else 0.001).
+    struct TFontFacts {
+        DOC::TWritingMode m_eWritingMode = DOC::eHorizontal;
+        DOC::ICidKeyedFont* m_pCidFont = nullptr;
+        double m_dGlyphSpaceFactor = 0.001;
+    };
+
     explicit CTextHelperCache(ZAZ::IErrorContext* context) : m_pContext(context) {}
     CTextHelperCache(const CTextHelperCache&) = delete;
     CTextHelperCache& operator=(const CTextHelperCache&) = delete;
@@ -52,8 +62,14 @@ public:
     DOC::CWidthsDecoder* GetWidthsDecoder(DOC::IFont* font);
     DOC::CVerticalMetricsDecoder* GetVerticalMetricsDecoder(DOC::ICidKeyedFont* font);
     DOC::CFontMetrics* GetFontMetrics(DOC::IFont* font);
+    // Read once per font; a null font has the defaults.
+    const TFontFacts& GetFontFacts(DOC::IFont* font);
     // Drops every entry and the references to their fonts.
-    void Clear() { m_entries.clear(); }
+    void Clear() {
+        m_pLastFont = nullptr;
+        m_pLastEntry = nullptr;
+        m_entries.clear();
+    }
 
 private:
     struct TEntry {
@@ -62,12 +78,18 @@ private:
         std::unique_ptr<DOC::CWidthsDecoder> m_pWidths;
         std::unique_ptr<DOC::CVerticalMetricsDecoder> m_pVertical;
         std::unique_ptr<DOC::CFontMetrics> m_pMetrics;
+        std::optional<TFontFacts> m_facts;
     };
 
     TEntry& EntryOf(DOC::IFont* font);
 
     ZAZ::IErrorContext* m_pContext;
     std::unordered_map<const void*, TEntry> m_entries;
+    // The entry found last: a run of fragments mostly shares one font. The
+    // map's entries stay in place until they are cleared, and each keeps its
+    // font, so that another font cannot take the address meanwhile.
+    const void* m_pLastFont = nullptr;
+    TEntry* m_pLastEntry = nullptr;
 };
 
 class CTextFragment : public ZAZ::CObject {
@@ -115,7 +137,6 @@ private:
     void Extract();
     // Appends one record per code of bytes with its text.
     void DecodeUnicodes(const DOC::CToUnicodeDecoder& decoder, DOC::CBytes bytes);
-    double GlyphSpaceFactor() const;
 
     ZAZ::CObjectPtr<CElementStateTerminal> m_pState;
     CTextHelperCache* m_pCache;
